@@ -1,0 +1,38 @@
+#include "TestEnv.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace testenv {
+namespace {
+std::string gRoot;
+int gScratchCounter = 0;
+} // namespace
+
+void setUpPrivateFolders() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "korvatest-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    gRoot = pattern;
+    for (const char* sub : {"config", "data", "tmp"})
+        std::filesystem::create_directories(std::filesystem::path(gRoot) / sub);
+    setenv("XDG_CONFIG_HOME", (gRoot + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (gRoot + "/data").c_str(), 1);
+    setenv("TMPDIR", (gRoot + "/tmp").c_str(), 1);
+}
+
+const std::string& root() { return gRoot; }
+
+std::string makeScratchFolder() {
+    auto dir = std::filesystem::path(gRoot) / ("scratch" + std::to_string(++gScratchCounter));
+    std::filesystem::create_directories(dir);
+    return dir.string();
+}
+
+void removePrivateFolders() {
+    if (gRoot.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(gRoot, ec);
+    gRoot.clear();
+}
+} // namespace testenv

@@ -1,0 +1,15 @@
+#pragma once
+// Every test process runs with its own configuration, data and temporary folders, so that
+// no test reads or writes the user's real settings.
+#include <string>
+
+namespace testenv {
+// Points XDG_CONFIG_HOME, XDG_DATA_HOME and TMPDIR at fresh folders under one private root.
+void setUpPrivateFolders();
+// The private root made by setUpPrivateFolders (empty before it ran).
+const std::string& root();
+// A fresh, empty folder under the private root, for one test's files.
+std::string makeScratchFolder();
+// Removes the private root and everything under it.
+void removePrivateFolders();
+} // namespace testenv

@@ -1,0 +1,11 @@
+#include "TestEnv.h"
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    testenv::setUpPrivateFolders();
+    testing::InitGoogleTest(&argc, argv);
+    int rc = RUN_ALL_TESTS();
+    testenv::removePrivateFolders();
+    return rc;
+}
