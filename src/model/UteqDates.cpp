@@ -1,0 +1,302 @@
+#include "model/UteqDates.h"
+
+#include "model/UteqText.h"
+#include "platform/Clock.h"
+
+#include <cmath>
+#include <ctime>
+#include <utility>
+#include <vector>
+
+namespace korva {
+
+namespace {
+
+constexpr const char* kShortMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr const char* kLongMonths[12] = {"January",   "February", "March",    "April",
+                                         "May",       "June",     "July",     "August",
+                                         "September", "October",  "November", "December"};
+
+// Day number 0 of the date-time scale (30 December 1899).
+constexpr int32_t kDateTimeEpoch = 2415019;
+
+int32_t monthLimit(int32_t month) {
+    switch (month) {
+    case 2:
+        return 29;
+    case 4:
+    case 6:
+    case 9:
+    case 11:
+        return 30;
+    default:
+        return 31;
+    }
+}
+
+bool validDateParts(int32_t month, int32_t day) {
+    return month >= 1 && month <= 12 && day >= 1 && day <= monthLimit(month);
+}
+
+// The day-number rule over the "computation year" (the year, less one for January and
+// February) and the month counted from March. Divisions truncate; the result wraps to 32 bits
+// for absurd years rather than overflowing.
+int32_t dayNumberOf(int64_t computationYear, int64_t monthFromMarch, int64_t day) {
+    int64_t c = computationYear / 100;
+    int64_t r = computationYear - 100 * c;
+    int64_t n = (146097 * c) / 4 + (1461 * r) / 4 + (153 * monthFromMarch + 2) / 5 + day + 1721119;
+    return static_cast<int32_t>(n);
+}
+
+bool parseInteger(std::string_view text, int32_t& value) {
+    size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    if (i == text.size()) return false;
+    int64_t result = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        result = result * 10 + (text[i] - '0');
+        if (result > int64_t{INT32_MAX} + 1) return false;
+    }
+    if (negative) result = -result;
+    if (result > INT32_MAX || result < INT32_MIN) return false;
+    value = static_cast<int32_t>(result);
+    return true;
+}
+
+std::string twoDigits(int32_t value) {
+    return ZeroPad(value, 2);
+}
+
+int32_t realToday() {
+    platform::LocalDateTime now = platform::currentLocalTime();
+    return EncodeJulian(now.year, now.month, now.day);
+}
+
+std::vector<std::pair<std::string, std::string>>& macroList() {
+    static std::vector<std::pair<std::string, std::string>> list;
+    return list;
+}
+
+// Replaces every token of one entry in `text`, keeping `lower` (the lower-case copy that is
+// searched) in step; the search continues behind each inserted value.
+void expandToken(std::string& text, std::string& lower, const std::string& name,
+                 const std::string& value) {
+    const std::string token = "``" + ToLower(name) + "``";
+    for (size_t pos = lower.find(token); pos != std::string::npos;
+         pos = lower.find(token, pos + value.size())) {
+        text.replace(pos, token.size(), value);
+        lower.replace(pos, token.size(), value);
+    }
+}
+
+} // namespace
+
+bool gTestMode = false;
+int32_t gVirtualDate = realToday();
+int32_t gUtcBiasMinutes = 0;
+int32_t gSeasonBiasMinutes = 0;
+
+namespace {
+[[maybe_unused]] const bool kTimeZoneRead = (InitTimeZone(), true);
+}
+
+int32_t EncodeJulian(int32_t year, int32_t month, int32_t day) {
+    if (!validDateParts(month, day)) return -1;
+    if (month > 2) return dayNumberOf(year, month - 3, day);
+    return dayNumberOf(int64_t{year} - 1, month + 9, day);
+}
+
+void DecodeJulian(int32_t dayNumber, int32_t& year, int32_t& month, int32_t& day) {
+    if (dayNumber < 1) {
+        year = month = day = 0;
+        return;
+    }
+    int64_t j = 4 * int64_t{dayNumber} - 6884477;
+    int64_t c = j / 146097;
+    int64_t d = 4 * ((j % 146097) / 4) + 3;
+    int64_t r = d / 1461;
+    int64_t e = 5 * (((d % 1461) + 4) / 4) - 3;
+    int64_t m = e / 153;
+    day = static_cast<int32_t>(((e % 153) + 5) / 5);
+    if (m < 10) {
+        month = static_cast<int32_t>(m + 3);
+        year = static_cast<int32_t>(100 * c + r);
+    } else {
+        month = static_cast<int32_t>(m - 9);
+        year = static_cast<int32_t>(100 * c + r + 1);
+    }
+}
+
+std::string JulianToText(int32_t dayNumber) {
+    if (dayNumber <= 0) return "  /  /    ";
+    int32_t y, m, d;
+    DecodeJulian(dayNumber, y, m, d);
+    return twoDigits(m) + "/" + twoDigits(d) + "/" + ZeroPad(y, 4);
+}
+
+int32_t TextToJulian(std::string_view text) {
+    if (text.empty()) return 0;
+    std::string t(text);
+    std::string withoutBlanks;
+    for (char c : t)
+        if (c != ' ') withoutBlanks += c;
+    if (withoutBlanks == "//") return 0;
+
+    size_t slashes = 0;
+    for (char c : t) slashes += c == '/';
+    if (slashes < 2) return -1;
+
+    // Bring the text to the fixed layout "mm/dd/yyyy" by position.
+    if (t.size() < 10 && t.size() >= 2 && t[1] == '/') t.insert(0, "0");
+    if (t.size() < 10 && t.size() >= 5 && t[4] == '/') t.insert(3, "0");
+    if (t.size() == 8 && t[5] == '/') t.insert(6, "20");
+    if (t.size() < 8) return -1;
+
+    int32_t year, month, day;
+    if (!parseInteger(std::string_view(t).substr(6, 4), year)) return -1;
+    if (!parseInteger(std::string_view(t).substr(0, 2), month)) return -1;
+    if (!parseInteger(std::string_view(t).substr(3, 2), day)) return -1;
+    if (!validDateParts(month, day)) return -1;
+
+    // Years written with too few digits land in 1966..2065.
+    int64_t computationYear = int64_t{year} - (month <= 2 ? 1 : 0);
+    if (computationYear < 66) computationYear += 100;
+    if (computationYear < 166) computationYear += 1900;
+    return dayNumberOf(computationYear, month > 2 ? month - 3 : month + 9, day);
+}
+
+std::string JulianToDayMonthText(int32_t dayNumber, bool fourDigitYear) {
+    if (dayNumber <= 0) return std::string(14, ' ');
+    int32_t y, m, d;
+    DecodeJulian(dayNumber, y, m, d);
+    std::string yearText = fourDigitYear ? ZeroPad(y, 4) : twoDigits(((y % 100) + 100) % 100);
+    return std::to_string(d) + " " + kShortMonths[m - 1] + " " + yearText;
+}
+
+std::string JulianToShortText(int32_t dayNumber) {
+    if (dayNumber <= 0) return "  /  /  ";
+    int32_t y, m, d;
+    DecodeJulian(dayNumber, y, m, d);
+    return twoDigits(m) + "/" + twoDigits(d) + "/" + twoDigits(((y % 100) + 100) % 100);
+}
+
+std::string JulianToMonthDayText(int32_t dayNumber) {
+    if (dayNumber <= 0) return std::string(14, ' ');
+    int32_t y, m, d;
+    DecodeJulian(dayNumber, y, m, d);
+    return std::string(kShortMonths[m - 1]) + " " + twoDigits(d) + ", " + ZeroPad(y, 4);
+}
+
+int32_t TodayJulian() {
+    return gTestMode ? gVirtualDate : realToday();
+}
+
+std::string MillisecondsToHMS(uint32_t milliseconds) {
+    uint64_t seconds = (uint64_t{milliseconds} + 500) / 1000;
+    std::string hours = std::to_string(seconds / 3600);
+    if (hours.size() < 2) hours.insert(0, "0");
+    return hours + ":" + twoDigits(static_cast<int32_t>(seconds / 60 % 60)) + ":" +
+           twoDigits(static_cast<int32_t>(seconds % 60));
+}
+
+int32_t TicksSinceMidnight() {
+    platform::LocalDateTime now = platform::currentLocalTime();
+    int32_t ticks = now.hour * 65520 + now.minute * 1092 + (now.second / 5) * 91 +
+                    (now.second % 5) * 18 + now.millisecond / 55;
+    if (now.second % 5 >= 3) ++ticks;
+    return ticks;
+}
+
+TDateTime DateTimeNow() {
+    platform::LocalDateTime now = platform::currentLocalTime();
+    int32_t days = EncodeJulian(now.year, now.month, now.day) - kDateTimeEpoch;
+    int64_t ms = ((int64_t{now.hour} * 60 + now.minute) * 60 + now.second) * 1000 + now.millisecond;
+    return days + static_cast<double>(ms) / 86400000.0;
+}
+
+int32_t SecondsSince(TDateTime time) {
+    if (time == 0) return INT32_MAX;
+    TDateTime now = DateTimeNow();
+    if (time > now) return -1;
+    double seconds = std::round((now - time) * 86400.0);
+    if (!(seconds < double{INT32_MAX})) return INT32_MAX;
+    return static_cast<int32_t>(seconds);
+}
+
+void BuildDateMacros() {
+    platform::LocalDateTime now = platform::currentLocalTime();
+    const int32_t hour12 = now.hour % 12 == 0 ? 12 : now.hour % 12;
+    const int32_t month = now.month >= 1 && now.month <= 12 ? now.month : 1;
+    macroList() = {
+        {"yyyy", ZeroPad(now.year, 4)},    {"yy", twoDigits(((now.year % 100) + 100) % 100)},
+        {"month", kLongMonths[month - 1]}, {"mon", kShortMonths[month - 1]},
+        {"mm", twoDigits(now.month)},      {"m", std::to_string(now.month)},
+        {"dd", twoDigits(now.day)},        {"d", std::to_string(now.day)},
+        {"hh", std::to_string(now.hour)},  {"hz", twoDigits(now.hour)},
+        {"nn", twoDigits(now.minute)},     {"ss", twoDigits(now.second)},
+        {"h", std::to_string(hour12)},     {"p", now.hour < 12 ? "a" : "p"},
+    };
+}
+
+void ExpandDateMacros(std::string& text, std::string_view extraPairs) {
+    std::string lower = ToLower(text);
+    // Extra pairs come first, so one of them overrides a date macro of the same name. A pair
+    // without a name has no token and is skipped.
+    while (!extraPairs.empty()) {
+        size_t end = extraPairs.find('\x04');
+        std::string_view pair = extraPairs.substr(0, end);
+        extraPairs =
+            end == std::string_view::npos ? std::string_view() : extraPairs.substr(end + 1);
+        size_t equals = pair.find('=');
+        if (equals == std::string_view::npos || equals == 0) continue;
+        expandToken(text, lower, std::string(pair.substr(0, equals)),
+                    std::string(pair.substr(equals + 1)));
+    }
+    for (const auto& [name, value] : macroList()) expandToken(text, lower, name, value);
+}
+
+void InitTimeZone() {
+    platform::LocalDateTime now = platform::currentLocalTime();
+    std::tm tm{};
+    tm.tm_year = now.year - 1900;
+    tm.tm_mon = now.month - 1;
+    tm.tm_mday = now.day;
+    tm.tm_hour = now.hour;
+    tm.tm_min = now.minute;
+    tm.tm_sec = now.second;
+    tm.tm_isdst = -1;
+    if (std::mktime(&tm) == static_cast<std::time_t>(-1)) {
+        gUtcBiasMinutes = gSeasonBiasMinutes = 0;
+        return;
+    }
+    gUtcBiasMinutes = static_cast<int32_t>(-tm.tm_gmtoff / 60);
+    gSeasonBiasMinutes = 0;
+    if (tm.tm_isdst > 0) {
+        // The standard offset is the one of a day of the same year without daylight time.
+        for (int probeMonth : {0, 6}) {
+            std::tm probe{};
+            probe.tm_year = tm.tm_year;
+            probe.tm_mon = probeMonth;
+            probe.tm_mday = 1;
+            probe.tm_hour = 12;
+            probe.tm_isdst = -1;
+            if (std::mktime(&probe) != static_cast<std::time_t>(-1) && probe.tm_isdst == 0) {
+                gSeasonBiasMinutes = gUtcBiasMinutes - static_cast<int32_t>(-probe.tm_gmtoff / 60);
+                break;
+            }
+        }
+    }
+}
+
+void ResetDateState() {
+    gTestMode = false;
+    gVirtualDate = realToday();
+    macroList().clear();
+    InitTimeZone();
+}
+
+} // namespace korva

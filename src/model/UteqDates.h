@@ -1,0 +1,71 @@
+#pragma once
+// Day-number dates. Every date of the element model is a Julian day number of the Gregorian
+// calendar (1 January 2000 = 2451545); 0, or any number below 1, means "no date".
+//
+// Date and time texts use fixed formats and English month names, never the user's locale,
+// because they end up in element files, captions and reports that other machines read.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace korva {
+
+// Test mode: while it is on, "today" everywhere in the model is gVirtualDate.
+extern bool gTestMode;
+extern int32_t gVirtualDate;
+
+// Minutes to add to local time to get universal time, as in force when the program started,
+// and the seasonal part of it (the daylight-saving shift when it was in force, else 0).
+extern int32_t gUtcBiasMinutes;
+extern int32_t gSeasonBiasMinutes;
+
+// A point in time as days since 30 December 1899, the fraction being the time of day.
+using TDateTime = double;
+
+// Day number of a calendar date; -1 for a month outside 1..12, a day below 1 or above the
+// month's limit (February always allows 29; 29 February of a common year gives 1 March).
+int32_t EncodeJulian(int32_t year, int32_t month, int32_t day);
+// Calendar date of a day number; all three 0 for a day number below 1.
+void DecodeJulian(int32_t dayNumber, int32_t& year, int32_t& month, int32_t& day);
+
+// "mm/dd/yyyy"; the blank date text "  /  /    " for no date.
+std::string JulianToText(int32_t dayNumber);
+// Day number of a month/day/year text; 0 for an empty or blank date text, -1 for any other
+// text that is not a valid date. One-digit months and days are accepted; a two-digit year
+// means 20yy.
+int32_t TextToJulian(std::string_view text);
+// "5 Mar 2024", or "5 Mar 24" without the four-digit year; fourteen blanks for no date.
+std::string JulianToDayMonthText(int32_t dayNumber, bool fourDigitYear);
+// "mm/dd/yy"; "  /  /  " for no date.
+std::string JulianToShortText(int32_t dayNumber);
+// "Mar 05, 2024"; fourteen blanks for no date.
+std::string JulianToMonthDayText(int32_t dayNumber);
+
+// Today's day number: gVirtualDate in test mode, else the local date of the clock.
+int32_t TodayJulian();
+
+// "hh:mm:ss" of a duration rounded to the nearest second; hours do not wrap at 24.
+std::string MillisecondsToHMS(uint32_t milliseconds);
+// The local time of day in clock ticks of about 18.2 per second; changes every 55 ms.
+int32_t TicksSinceMidnight();
+// The local time now as a date-time value.
+TDateTime DateTimeNow();
+// Whole seconds from `time` to now, rounded; -1 when `time` is in the future, 2147483647 when
+// it is 0 (never) or further back than that many seconds.
+int32_t SecondsSince(TDateTime time);
+
+// Rebuilds the date macros (``yyyy``, ``mm``, ``d``, ...) from the local date and time now.
+void BuildDateMacros();
+// Replaces the macros in `text`: first the pairs of `extraPairs` ("name=value" entries
+// separated by character 4), then the date macros of the last BuildDateMacros. Tokens are
+// the name between two pairs of grave accents, matched without regard to case.
+void ExpandDateMacros(std::string& text, std::string_view extraPairs);
+
+// Reads the time-zone offsets into gUtcBiasMinutes and gSeasonBiasMinutes.
+void InitTimeZone();
+
+// Puts the module's date state back as at program start: test mode off, the virtual date the
+// real today, time zone read again, no date macros.
+void ResetDateState();
+
+} // namespace korva
