@@ -1,5 +1,6 @@
 #pragma once
 // The utility module: texts and text forms, day-number dates, bit sets and assign-if-changed
 // setters, files, folders and system queries. Include this header for all of it.
+#include "model/UteqBits.h"
 #include "model/UteqDates.h"
 #include "model/UteqText.h"
