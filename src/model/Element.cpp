@@ -1,0 +1,263 @@
+#include "model/Element.h"
+
+#include <unistd.h>
+
+#include <utility>
+
+namespace korva {
+
+// ---------------------------------------------------------------------------------------------
+// TDataFile
+
+TDataFile::TDataFile(TDataFile&& other) noexcept
+    : fd(std::exchange(other.fd, -1)), path(std::move(other.path)), openMode(other.openMode),
+      recordSize(other.recordSize), readOnly(other.readOnly) {}
+
+TDataFile& TDataFile::operator=(TDataFile&& other) noexcept {
+    if (this != &other) {
+        Close();
+        fd = std::exchange(other.fd, -1);
+        path = std::move(other.path);
+        openMode = other.openMode;
+        recordSize = other.recordSize;
+        readOnly = other.readOnly;
+    }
+    return *this;
+}
+
+TDataFile::~TDataFile() {
+    Close();
+}
+
+void TDataFile::Close() noexcept {
+    if (fd >= 0) {
+        ::close(fd);
+        fd = -1;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Initialisers
+
+void InitElement(TElement& element) {
+    static_cast<TElementData&>(element) = TElementData{};
+    element.riskTypeRefs = {&element.riskTypes[0], &element.riskTypes[1], &element.riskTypes[2]};
+}
+
+void InitRiskType(TRiskType& group) {
+    group = TRiskType{};
+}
+void InitCategory(TCategory& category) {
+    category = TCategory{};
+}
+void InitTemplate(TTemplate& item) {
+    item = TTemplate{};
+}
+void InitProdRisk(TProdRisk& risk) {
+    risk = TProdRisk{};
+}
+void InitProblem(TProblem& problem) {
+    problem = TProblem{};
+}
+void InitQuestion(TQuestion& question) {
+    question = TQuestion{};
+}
+void InitActionList(TActionItemList& list) {
+    list = TActionItemList{};
+}
+void InitHistory(THistory& history) {
+    history = THistory{};
+}
+void InitActionItem(TActionItem& action) {
+    action = TActionItem{};
+}
+void InitPersonnel(TPersonnel& person) {
+    person = TPersonnel{};
+}
+void InitSvrInfo(TSvrInfo& info) {
+    info = TSvrInfo{};
+}
+void InitUserVarDef(TUserVarDef& definition) {
+    definition = TUserVarDef{};
+}
+void InitSecClassInfo(TSecClassInfo& info) {
+    info = TSecClassInfo{};
+}
+
+void InitFilter(TFilter& filter) {
+    filter = TFilter{};
+    filter.page1Hide = 1;
+    filter.page2Show = 1;
+    filter.page3Show = 1;
+    filter.personRoles = kPersonRolePerform;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Element kinds
+
+bool IsServerElement(const TElement& element) {
+    if (element.svrInfo && element.svrInfo->serverType == kServerTypeKept) return true;
+    return element.openMode == kOpenModeServer;
+}
+
+bool IsExtractElement(const TElement& element) {
+    return element.fileType == kFileTypeExtract;
+}
+bool IsMasterElement(const TElement& element) {
+    return element.fileType == kFileTypeMaster;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Set-up copies
+
+namespace {
+
+template <class T> bool AssignChanged(T& dest, const T& value) {
+    if (dest == value) return false;
+    dest = value;
+    return true;
+}
+
+} // namespace
+
+bool AssignUserVarDef(const TUserVarDef& source, TUserVarDef& dest) {
+    bool changed = AssignChanged(dest.name, source.name);
+    changed |= AssignChanged(dest.optionCount, source.optionCount);
+    changed |= AssignChanged(dest.optionTexts, source.optionTexts);
+    changed |= AssignChanged(dest.optionCodes, source.optionCodes);
+    changed |= AssignChanged(dest.active, source.active);
+    changed |= AssignChanged(dest.value, source.value);
+    return changed;
+}
+
+bool AssignSecClassDefs(const TSecClassInfo& source, TSecClassInfo& dest) {
+    bool changed = AssignChanged(dest.definitionTexts, source.definitionTexts);
+    changed |= AssignChanged(dest.markerTexts, source.markerTexts);
+    changed |= AssignChanged(dest.definitionCount, source.definitionCount);
+    changed |= AssignChanged(dest.definitionCodes, source.definitionCodes);
+    return changed;
+}
+
+bool AssignSecClassInfo(const TSecClassInfo& source, TSecClassInfo& dest) {
+    bool changed = AssignChanged(dest.classType, source.classType);
+    changed |= AssignChanged(dest.reasons, source.reasons);
+    changed |= AssignChanged(dest.classifiedBy, source.classifiedBy);
+    changed |= AssignChanged(dest.declassify, source.declassify);
+    changed |= AssignChanged(dest.sourceCount, source.sourceCount);
+    if (dest.sources.size() != source.sources.size()) {
+        dest.sources.resize(source.sources.size());
+        changed = true;
+    }
+    for (size_t i = 0; i < source.sources.size(); ++i) {
+        changed |= AssignChanged(dest.sources[i].name, source.sources[i].name);
+        changed |= AssignChanged(dest.sources[i].declassify, source.sources[i].declassify);
+    }
+    changed |= AssignSecClassDefs(source, dest);
+    return changed;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Typed access
+
+TTemplate* AsTemplate(TItem* item) {
+    return dynamic_cast<TTemplate*>(item);
+}
+TProdRisk* AsProdRisk(TItem* item) {
+    return dynamic_cast<TProdRisk*>(item);
+}
+const TTemplate* AsTemplate(const TItem* item) {
+    return dynamic_cast<const TTemplate*>(item);
+}
+const TProdRisk* AsProdRisk(const TItem* item) {
+    return dynamic_cast<const TProdRisk*>(item);
+}
+
+TQuestion* TemplateQuestion(const TRiskType& group, const TTemplate& item, int32_t index) {
+    if (item.firstQuestion <= 0 || index < 0 || index >= item.questionCount) return nullptr;
+    return group.questions.Get(item.firstQuestion - 1 + index);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Capacity-checked additions
+
+namespace {
+
+template <class T, int32_t N, class Count, class U>
+T* AppendToBlock(RecordBlock<T, N>& block, Count& count, std::unique_ptr<U>& record) {
+    const int32_t used = static_cast<int32_t>(count);
+    if (!record || used < 0 || used >= N) return nullptr;
+    T* placed = record.get();
+    block[used] = std::move(record);
+    count = static_cast<Count>(used + 1);
+    return placed;
+}
+
+template <class T, int32_t N, class Count, class U>
+T* InsertIntoBlock(RecordBlock<T, N>& block, Count& count, int32_t index,
+                   std::unique_ptr<U>& record) {
+    const int32_t used = static_cast<int32_t>(count);
+    if (!record || used < 0 || used >= N || index < 0 || index > used) return nullptr;
+    for (int32_t i = used; i > index; --i) block[i] = std::move(block[i - 1]);
+    T* placed = record.get();
+    block[index] = std::move(record);
+    count = static_cast<Count>(used + 1);
+    return placed;
+}
+
+} // namespace
+
+TCategory* AppendCategory(TRiskType& group, std::unique_ptr<TCategory>& record) {
+    return AppendToBlock(group.categories, group.categoryCount, record);
+}
+
+TItem* AppendItem(TRiskType& group, std::unique_ptr<TItem>& record) {
+    return AppendToBlock(group.items, group.itemCount, record);
+}
+
+TQuestion* AppendQuestion(TRiskType& group, std::unique_ptr<TQuestion>& record) {
+    return AppendToBlock(group.questions, group.questionCount, record);
+}
+
+TPersonnel* AppendPerson(TElement& element, std::unique_ptr<TPersonnel>& record) {
+    return AppendToBlock(element.personnel, element.personnelCount, record);
+}
+
+TItem* InsertItem(TRiskType& group, int32_t index, std::unique_ptr<TItem>& record) {
+    return InsertIntoBlock(group.items, group.itemCount, index, record);
+}
+
+TQuestion* InsertQuestion(TRiskType& group, int32_t index, std::unique_ptr<TQuestion>& record) {
+    return InsertIntoBlock(group.questions, group.questionCount, index, record);
+}
+
+TActionItem* AppendActionItem(TActionItemList& list, std::unique_ptr<TActionItem>& record) {
+    if (!record || list.count >= kMaxActionItems) return nullptr;
+    // The array may hold spare records beyond the count; the new one takes the next slot.
+    if (list.items.size() > list.count) {
+        list.items[list.count] = std::move(record);
+    } else {
+        list.items.push_back(std::move(record));
+    }
+    return list.items[list.count++].get();
+}
+
+void AllocateMilestoneSlots(TElement& element) {
+    EnsureMilestoneSlots(element, kMilestoneSlots);
+}
+
+bool EnsureMilestoneSlots(TElement& element, int32_t slots) {
+    if (slots > kMaxMilestoneSlots) return false;
+    if (slots > 0 && element.milestones.size() < static_cast<size_t>(slots)) {
+        element.milestones.resize(static_cast<size_t>(slots));
+    }
+    return true;
+}
+
+TMilestone* AddMilestone(TElement& element) {
+    const int32_t used = element.milestoneCount;
+    if (used < 0 || static_cast<size_t>(used) >= element.milestones.size()) return nullptr;
+    element.milestoneCount = used + 1;
+    return &element.milestones[static_cast<size_t>(used)];
+}
+
+} // namespace korva

@@ -1,0 +1,87 @@
+#include "model/ModelState.h"
+
+#include <algorithm>
+
+namespace korva {
+
+APElement gElements;
+int32_t gElementCount = 0;
+int32_t gElementHeaderSize = kElementHeaderSize;
+int32_t gFilterBitSetSize = kFilterBitSetBytes;
+
+const char* const kOpenElementLimitMessage =
+    "No more Elements can be opened: 128 Elements are open already.\r"
+    "Please close an Element first.";
+
+TFilter gPrimaryFilter;
+TFilter gHighlightFilter;
+std::vector<TFilter> gAdditionalFilters;
+std::string gFilterState;
+std::string gHighlightFilterState;
+std::vector<std::string> gAdditionalFilterStates;
+
+std::string gProgramFolder;
+bool gAdminMode = false;
+int32_t gObjectLookupMisses = 0;
+int32_t gObjectLookupHits = 0;
+std::array<bool, kWarningFlagCount> gWarningFlags{};
+
+namespace {
+
+void IgnoreChange(void*, TElement&, uint32_t, const std::string&, const std::string&,
+                  const std::string&, int32_t) {}
+
+} // namespace
+
+SecurityKeyPrompt SecurityKeyPromptHook;
+ChangeLogHook TemplateChangeHook = IgnoreChange;
+ChangeLogHook AnswerChangeHook = IgnoreChange;
+UpdateIndexHandler UpdateIndexHook;
+
+TElement* AppendOpenElement(std::unique_ptr<TElement>& element) {
+    if (!element || gElementCount < 0 || gElementCount >= kMaxOpenElements) return nullptr;
+    element->listed = 1;
+    gElements[static_cast<size_t>(gElementCount)] = std::move(element);
+    return gElements[static_cast<size_t>(gElementCount++)].get();
+}
+
+std::unique_ptr<TElement> RemoveOpenElement(int32_t index) {
+    if (index < 0 || index >= gElementCount) return nullptr;
+    auto first = gElements.begin() + index;
+    std::unique_ptr<TElement> removed = std::move(*first);
+    std::move(first + 1, gElements.begin() + gElementCount, first);
+    --gElementCount;
+    return removed;
+}
+
+int32_t OpenElementIndex(const TElement* element) {
+    if (!element) return -1;
+    for (int32_t i = 0; i < gElementCount; ++i) {
+        if (gElements[static_cast<size_t>(i)].get() == element) return i;
+    }
+    return -1;
+}
+
+void ResetModelState() {
+    for (auto& element : gElements) element.reset();
+    gElementCount = 0;
+    gElementHeaderSize = kElementHeaderSize;
+    gFilterBitSetSize = kFilterBitSetBytes;
+    InitFilter(gPrimaryFilter);
+    InitFilter(gHighlightFilter);
+    gAdditionalFilters.clear();
+    gFilterState.clear();
+    gHighlightFilterState.clear();
+    gAdditionalFilterStates.clear();
+    gProgramFolder.clear();
+    gAdminMode = false;
+    gObjectLookupMisses = 0;
+    gObjectLookupHits = 0;
+    gWarningFlags.fill(false);
+    SecurityKeyPromptHook = nullptr;
+    TemplateChangeHook = IgnoreChange;
+    AnswerChangeHook = IgnoreChange;
+    UpdateIndexHook = nullptr;
+}
+
+} // namespace korva
