@@ -1,0 +1,40 @@
+#pragma once
+// Date-time values (days since 30 December 1899, the time of day as the fraction) and their
+// one fixed text form "yyyy-mm-dd hh:mm:ss". Transaction time stamps and date-time values
+// are written in this form whatever the user's locale, so a text written on one machine
+// reads back the same on any other.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace korva {
+
+struct DateTimeParts {
+    int32_t year = 0;
+    int32_t month = 0;
+    int32_t day = 0;
+    int32_t hour = 0;
+    int32_t minute = 0;
+    int32_t second = 0;
+    int32_t millisecond = 0;
+};
+
+// The date-time of a calendar date and time of day; nullopt for an invalid date or time or a
+// year outside 1 to 9999.
+std::optional<double> EncodeDateTime(const DateTimeParts& parts);
+
+// The calendar date and time of day, rounded to the millisecond; nullopt for a value that is
+// not finite or lies outside the years 1 to 9999.
+std::optional<DateTimeParts> DecodeDateTime(double value);
+
+// "yyyy-mm-dd hh:mm:ss", the time left out when it is exactly midnight; empty for a value
+// that DecodeDateTime refuses.
+std::string DateTimeToFixedText(double value);
+
+// Reads "yyyy-mm-dd", optionally followed by a blank and "hh:mm" or "hh:mm:ss" (one or two
+// digits per part, blanks around the whole text allowed). With `alsoMonthDayYear` the
+// month/day/year form with slashes ("m/d/yyyy", same optional time) is read as well.
+std::optional<double> FixedTextToDateTime(std::string_view text, bool alsoMonthDayYear = false);
+
+} // namespace korva
