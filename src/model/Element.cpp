@@ -1,5 +1,7 @@
 #include "model/Element.h"
 
+#include "model/UteqBits.h"
+
 #include <unistd.h>
 
 #include <utility>
@@ -112,45 +114,50 @@ bool IsMasterElement(const TElement& element) {
 
 namespace {
 
-template <class T> bool AssignChanged(T& dest, const T& value) {
-    if (dest == value) return false;
-    dest = value;
-    return true;
+// Copies an integer array element by element; a change of its length counts as a change.
+bool AssignCodes(std::vector<int32_t>& dest, const std::vector<int32_t>& source) {
+    bool changed = false;
+    if (dest.size() != source.size()) {
+        dest.resize(source.size());
+        changed = true;
+    }
+    for (size_t i = 0; i < source.size(); ++i) changed |= AssignIfChangedInt(dest[i], source[i]);
+    return changed;
 }
 
 } // namespace
 
 bool AssignUserVarDef(const TUserVarDef& source, TUserVarDef& dest) {
-    bool changed = AssignChanged(dest.name, source.name);
-    changed |= AssignChanged(dest.optionCount, source.optionCount);
-    changed |= AssignChanged(dest.optionTexts, source.optionTexts);
-    changed |= AssignChanged(dest.optionCodes, source.optionCodes);
-    changed |= AssignChanged(dest.active, source.active);
-    changed |= AssignChanged(dest.value, source.value);
+    bool changed = AssignIfChangedStr(dest.name, source.name);
+    changed |= AssignIfChangedInt(dest.optionCount, source.optionCount);
+    changed |= AssignIfChangedStr(dest.optionTexts, source.optionTexts);
+    changed |= AssignCodes(dest.optionCodes, source.optionCodes);
+    changed |= AssignIfChangedBool(dest.active, source.active);
+    changed |= AssignIfChangedInt(dest.value, source.value);
     return changed;
 }
 
 bool AssignSecClassDefs(const TSecClassInfo& source, TSecClassInfo& dest) {
-    bool changed = AssignChanged(dest.definitionTexts, source.definitionTexts);
-    changed |= AssignChanged(dest.markerTexts, source.markerTexts);
-    changed |= AssignChanged(dest.definitionCount, source.definitionCount);
-    changed |= AssignChanged(dest.definitionCodes, source.definitionCodes);
+    bool changed = AssignIfChangedStr(dest.definitionTexts, source.definitionTexts);
+    changed |= AssignIfChangedStr(dest.markerTexts, source.markerTexts);
+    changed |= AssignIfChangedInt(dest.definitionCount, source.definitionCount);
+    changed |= AssignCodes(dest.definitionCodes, source.definitionCodes);
     return changed;
 }
 
 bool AssignSecClassInfo(const TSecClassInfo& source, TSecClassInfo& dest) {
-    bool changed = AssignChanged(dest.classType, source.classType);
-    changed |= AssignChanged(dest.reasons, source.reasons);
-    changed |= AssignChanged(dest.classifiedBy, source.classifiedBy);
-    changed |= AssignChanged(dest.declassify, source.declassify);
-    changed |= AssignChanged(dest.sourceCount, source.sourceCount);
+    bool changed = AssignIfChangedChar(dest.classType, source.classType);
+    changed |= AssignIfChangedByte(dest.reasons, source.reasons);
+    changed |= AssignIfChangedStr(dest.classifiedBy, source.classifiedBy);
+    changed |= AssignIfChangedStr(dest.declassify, source.declassify);
+    changed |= AssignIfChangedWord(dest.sourceCount, source.sourceCount);
     if (dest.sources.size() != source.sources.size()) {
         dest.sources.resize(source.sources.size());
         changed = true;
     }
     for (size_t i = 0; i < source.sources.size(); ++i) {
-        changed |= AssignChanged(dest.sources[i].name, source.sources[i].name);
-        changed |= AssignChanged(dest.sources[i].declassify, source.sources[i].declassify);
+        changed |= AssignIfChangedStr(dest.sources[i].name, source.sources[i].name);
+        changed |= AssignIfChangedStr(dest.sources[i].declassify, source.sources[i].declassify);
     }
     changed |= AssignSecClassDefs(source, dest);
     return changed;
