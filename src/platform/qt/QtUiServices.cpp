@@ -1,0 +1,106 @@
+#include "platform/qt/QtUiServices.h"
+
+#include "platform/CodePage.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace platform {
+
+namespace {
+
+struct QtButton {
+    MessageButtons button;
+    QMessageBox::StandardButton standard;
+};
+
+constexpr QtButton kQtButtons[] = {
+    {buttons::OK, QMessageBox::Ok},           {buttons::Cancel, QMessageBox::Cancel},
+    {buttons::Abort, QMessageBox::Abort},     {buttons::Retry, QMessageBox::Retry},
+    {buttons::Ignore, QMessageBox::Ignore},   {buttons::Yes, QMessageBox::Yes},
+    {buttons::No, QMessageBox::No},           {buttons::YesToAll, QMessageBox::YesToAll},
+    {buttons::NoToAll, QMessageBox::NoToAll},
+};
+
+QMessageBox::StandardButton standardOf(MessageButtons button) {
+    for (const QtButton& b : kQtButtons)
+        if (b.button == button) return b.standard;
+    return QMessageBox::NoButton;
+}
+
+MessageButtons buttonOf(QMessageBox::StandardButton standard) {
+    for (const QtButton& b : kQtButtons)
+        if (b.standard == standard) return b.button;
+    return 0;
+}
+
+QMessageBox::Icon iconOf(MessageKind kind) {
+    switch (kind) {
+    case MessageKind::Warning:
+        return QMessageBox::Warning;
+    case MessageKind::Error:
+        return QMessageBox::Critical;
+    case MessageKind::Information:
+        return QMessageBox::Information;
+    case MessageKind::Confirmation:
+        return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QString toQString(std::string_view cp1252) {
+    return QString::fromStdString(messageTextToUtf8(cp1252));
+}
+
+} // namespace
+
+int QtUiServices::messageBox(MessageKind kind, std::string_view text, std::string_view caption,
+                             MessageButtons set, int defaultButton) {
+    if (set == 0) set = buttons::OK;
+    const std::string title = caption.empty() ? defaultCaption(kind) : std::string(caption);
+
+    QMessageBox box(QApplication::activeWindow());
+    box.setIcon(iconOf(kind));
+    box.setWindowTitle(toQString(title));
+    // Plain text: element names and file names must never be read as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(toQString(text));
+    QMessageBox::StandardButtons standards;
+    for (const QtButton& b : kQtButtons)
+        if (set & b.button) standards |= b.standard;
+    box.setStandardButtons(standards);
+    box.setDefaultButton(standardOf(buttonOfAnswer(defaultAnswer(set, defaultButton))));
+    // Escape and the close button give what a closed box answers.
+    if (QAbstractButton* escape =
+            box.button(standardOf(buttonOfAnswer(closeAnswer(set, defaultButton)))))
+        box.setEscapeButton(escape);
+
+    box.exec();
+    const auto clicked = box.standardButton(box.clickedButton());
+    const int answer = answerOfButton(buttonOf(clicked));
+    return answer ? answer : closeAnswer(set, defaultButton);
+}
+
+bool QtUiServices::passwordBox(std::string_view caption, std::string_view prompt,
+                               std::string& value) {
+    QInputDialog dialog(QApplication::activeWindow());
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setWindowTitle(toQString(caption));
+    dialog.setLabelText(toQString(prompt));
+    dialog.setTextEchoMode(QLineEdit::Password);
+    dialog.setTextValue(QString::fromStdString(cp1252ToUtf8(value)));
+    dialog.setOkButtonText(QStringLiteral("&Ok"));
+    dialog.setCancelButtonText(QStringLiteral("&Cancel"));
+    if (auto* edit = dialog.findChild<QLineEdit*>()) {
+        edit->setMaxLength(255);
+        edit->selectAll();
+    }
+    if (dialog.exec() != QDialog::Accepted) return false;
+    value = utf8ToCp1252(dialog.textValue().toStdString());
+    return true;
+}
+
+} // namespace platform

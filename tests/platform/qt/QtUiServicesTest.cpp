@@ -1,0 +1,116 @@
+#include "platform/qt/QtUiServices.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace platform;
+
+namespace {
+
+// Runs `act` on the modal dialog as soon as it is shown (the dialog's exec() blocks the test).
+void whenModalShown(std::function<void(QWidget*)> act) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            act(modal);
+        }
+    });
+    timer->start();
+}
+
+} // namespace
+
+TEST(QtUiServices, MessageBoxShowsKindTextAndButtonsAndAnswersTheDefault) {
+    QtUiServices services;
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons shown;
+    QMessageBox::StandardButton defaultShown = QMessageBox::NoButton;
+    whenModalShown([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        title = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        shown = box->standardButtons();
+        defaultShown = box->standardButton(box->defaultButton());
+        box->defaultButton()->click();
+    });
+    const int answer = services.messageBox(MessageKind::Confirmation, "Save caf\xE9?\rNow <b>?", "",
+                                           buttons::YesNoCancel, idNo);
+    EXPECT_EQ(answer, idNo);
+    EXPECT_EQ(title, QStringLiteral("Confirm"));
+    EXPECT_EQ(text, QString::fromUtf8("Save caf\xC3\xA9?\nNow <b>?"));
+    EXPECT_EQ(icon, QMessageBox::Question);
+    EXPECT_EQ(shown, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    EXPECT_EQ(defaultShown, QMessageBox::No);
+}
+
+TEST(QtUiServices, MessageBoxMapsEachClickedButtonAndEscape) {
+    QtUiServices services;
+    const MessageButtons all =
+        buttons::Yes | buttons::No | buttons::YesToAll | buttons::NoToAll | buttons::Cancel;
+    struct Case {
+        QMessageBox::StandardButton click;
+        int expected;
+    };
+    for (const Case& c : {Case{QMessageBox::YesToAll, idYesToAll},
+                          Case{QMessageBox::NoToAll, idNoToAll}, Case{QMessageBox::Yes, idYes}}) {
+        whenModalShown(
+            [&](QWidget* w) { qobject_cast<QMessageBox*>(w)->button(c.click)->click(); });
+        EXPECT_EQ(services.messageBox(MessageKind::Warning, "Replace?", "Copy", all), c.expected);
+    }
+    whenModalShown([](QWidget* w) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(w, &press);
+    });
+    EXPECT_EQ(services.messageBox(MessageKind::Warning, "Replace?", "Copy", all), idCancel);
+
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    whenModalShown([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        icon = box->icon();
+        box->button(QMessageBox::Abort)->click();
+    });
+    EXPECT_EQ(services.messageBox(MessageKind::Error, "x", "y", buttons::AbortRetryIgnore),
+              idAbort);
+    EXPECT_EQ(icon, QMessageBox::Critical);
+}
+
+TEST(QtUiServices, PasswordBoxIsMaskedAndConvertsTheTypedText) {
+    QtUiServices services;
+    QLineEdit::EchoMode mode = QLineEdit::Normal;
+    int maxLength = 0;
+    QString initial;
+    whenModalShown([&](QWidget* w) {
+        auto* dialog = qobject_cast<QInputDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        auto* edit = dialog->findChild<QLineEdit*>();
+        mode = edit->echoMode();
+        maxLength = edit->maxLength();
+        initial = edit->text();
+        edit->setText(QString::fromUtf8("n\xC3\xA9w"));
+        dialog->accept();
+    });
+    std::string value = "old\xE9";
+    EXPECT_TRUE(services.passwordBox("Security Key", "Key:", value));
+    EXPECT_EQ(value, "n\xE9w");
+    EXPECT_EQ(mode, QLineEdit::Password);
+    EXPECT_EQ(maxLength, 255);
+    EXPECT_EQ(initial, QString::fromUtf8("old\xC3\xA9"));
+
+    whenModalShown([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+    EXPECT_FALSE(services.passwordBox("Security Key", "Key:", value));
+    EXPECT_EQ(value, "n\xE9w");
+}
