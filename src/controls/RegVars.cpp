@@ -1,0 +1,886 @@
+#include "controls/RegVars.h"
+
+#include "platform/CodePage.h"
+#include "platform/Fs.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+#include "platform/Registry.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <stdexcept>
+#include <sys/stat.h>
+
+namespace korva {
+
+namespace {
+
+constexpr std::string_view kIniSection = "Settings";
+constexpr size_t kShortStringLength = 255;
+// An INI file larger than this is not one of ours; Save refuses to rewrite it.
+constexpr std::streamoff kMaxIniFileSize = 64 * 1024 * 1024;
+
+std::string_view TrimBlanks(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// All of `digits` as an unsigned number in `base`; nullopt when empty, not all digits, or
+// above `max`.
+std::optional<uint64_t> ParseDigits(std::string_view digits, int base, uint64_t max) {
+    if (digits.empty()) return std::nullopt;
+    uint64_t n = 0;
+    for (char c : digits) {
+        const int d = HexDigit(c);
+        if (d < 0 || d >= base) return std::nullopt;
+        n = n * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
+        if (n > max) return std::nullopt;
+    }
+    return n;
+}
+
+// Hexadecimal after "$" or "0x", else nullopt with `isHex` false.
+std::optional<uint64_t> ParseHexPrefixed(std::string_view text, bool& isHex) {
+    isHex = true;
+    if (!text.empty() && text.front() == '$') return ParseDigits(text.substr(1), 16, 0xFFFFFFFFu);
+    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        return ParseDigits(text.substr(2), 16, 0xFFFFFFFFu);
+    }
+    isHex = false;
+    return std::nullopt;
+}
+
+bool BindingFits(const TRegVariables::Binding& b, char code) {
+    switch (code) {
+    case '0':
+        return std::holds_alternative<bool*>(b);
+    case 'B':
+        return std::holds_alternative<uint8_t*>(b);
+    case 'C':
+        return std::holds_alternative<char*>(b);
+    case 'D':
+        return std::holds_alternative<uint32_t*>(b);
+    case 'I':
+        return std::holds_alternative<int32_t*>(b);
+    case 'R':
+    case 'T':
+    case 'r':
+        return std::holds_alternative<double*>(b);
+    case 'S':
+    case 's':
+        return std::holds_alternative<std::string*>(b);
+    case 'W':
+        return std::holds_alternative<uint16_t*>(b);
+    case 'X':
+        return std::holds_alternative<std::vector<uint8_t>*>(b);
+    default:
+        return false;
+    }
+}
+
+// The value of a number variable's text in the type's form, or nullopt when unreadable.
+std::optional<int64_t> ParseNumberForCode(char code, std::string_view text) {
+    switch (code) {
+    case 'B':
+    case 'I':
+        if (auto v = ParseIntegerText(text)) return *v;
+        return std::nullopt;
+    case 'D':
+        if (auto v = ParseCardinalText(text)) return *v;
+        // A negative number is readable but out of range.
+        if (auto v = ParseIntegerText(text)) return *v;
+        return std::nullopt;
+    case 'W': {
+        if (auto v = ParseWordText(text)) return *v;
+        if (auto v = ParseIntegerText(text)) return *v; // readable, out of range
+        return std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+// The range a number code's variable can hold.
+TRegVariables::Range TypeRange(char code) {
+    switch (code) {
+    case 'B':
+        return {0, 255};
+    case 'W':
+        return {0, 65535};
+    case 'D':
+        return {0, 0xFFFFFFFFll};
+    default:
+        return {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()};
+    }
+}
+
+bool InRange(const TRegVariables::TVariable& v, int64_t n) {
+    const TRegVariables::Range type = TypeRange(v.typeCode);
+    if (n < type.min || n > type.max) return false;
+    return !v.range || (n >= v.range->min && n <= v.range->max);
+}
+
+std::string RangeText(const TRegVariables::TVariable& v) {
+    TRegVariables::Range r = TypeRange(v.typeCode);
+    if (v.range) r = {std::max(r.min, v.range->min), std::min(r.max, v.range->max)};
+    return std::to_string(r.min) + " to " + std::to_string(r.max);
+}
+
+void StoreNumber(const TRegVariables::TVariable& v, int64_t n) {
+    switch (v.typeCode) {
+    case 'B':
+        *std::get<uint8_t*>(v.address) = static_cast<uint8_t>(n);
+        break;
+    case 'D':
+        *std::get<uint32_t*>(v.address) = static_cast<uint32_t>(n);
+        break;
+    case 'I':
+        *std::get<int32_t*>(v.address) = static_cast<int32_t>(n);
+        break;
+    case 'W':
+        *std::get<uint16_t*>(v.address) = static_cast<uint16_t>(n);
+        break;
+    default:
+        break;
+    }
+}
+
+int64_t NumberOf(const TRegVariables::TVariable& v) {
+    switch (v.typeCode) {
+    case 'B':
+        return *std::get<uint8_t*>(v.address);
+    case 'D':
+        return *std::get<uint32_t*>(v.address);
+    case 'I':
+        return *std::get<int32_t*>(v.address);
+    case 'W':
+        return *std::get<uint16_t*>(v.address);
+    default:
+        return 0;
+    }
+}
+
+std::string FloatToText(double value) {
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+std::string DoubleToBytes(double value) {
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    std::string bytes(8, '\0');
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+double BytesToDouble(std::string_view bytes) {
+    uint64_t bits = 0;
+    for (int i = 0; i < 8; ++i) bits |= uint64_t(static_cast<uint8_t>(bytes[i])) << (8 * i);
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+std::string BlockToHex(const std::vector<uint8_t>& block, size_t capacity) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    const size_t n = std::min(block.size(), capacity);
+    text.reserve(2 * n);
+    for (size_t i = 0; i < n; ++i) {
+        text += digits[block[i] >> 4];
+        text += digits[block[i] & 0x0F];
+    }
+    return text;
+}
+
+// Pairs of hexadecimal digits from the start of the text; a character that is not a digit
+// counts as 0, an odd last character is ignored.
+std::vector<uint8_t> HexToBlock(std::string_view text, size_t capacity) {
+    std::vector<uint8_t> block;
+    for (size_t i = 0; i + 1 < text.size() && block.size() < capacity; i += 2) {
+        const int hi = std::max(HexDigit(text[i]), 0);
+        const int lo = std::max(HexDigit(text[i + 1]), 0);
+        block.push_back(static_cast<uint8_t>(hi * 16 + lo));
+    }
+    return block;
+}
+
+// Days since 1 January 1970 of a civil date (proleptic Gregorian).
+int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+void CivilFromDays(int64_t z, int64_t& y, int64_t& m, int64_t& d) {
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp + (mp < 10 ? 3 : -9);
+    y = yoe + era * 400 + (m <= 2);
+}
+
+// Day 0 of the date-time serial, 30 December 1899, counted from 1 January 1970.
+constexpr int64_t kSerialEpochDays = -25569;
+constexpr int64_t kSecondsPerDay = 86400;
+
+std::string TwoDigits(int64_t n) {
+    return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10);
+}
+
+// A name or value in double quotes, for messages.
+std::string Quote(std::string_view text) {
+    return "\"" + std::string(text) + "\"";
+}
+
+std::optional<platform::Hive> HiveOf(TRootKeyType root) {
+    switch (root) {
+    case HKCU:
+        return platform::Hive::CurrentUser;
+    case HKLM:
+        return platform::Hive::LocalMachine;
+    default:
+        return std::nullopt;
+    }
+}
+
+bool FileExists(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// INI files can hold no line break inside a value.
+std::string OneLine(std::string_view value) {
+    std::string line(value);
+    for (char& c : line)
+        if (c == '\r' || c == '\n') c = ' ';
+    return line;
+}
+
+// Sets `values` in `section` of the INI text as WritePrivateProfileString does: the first line
+// of a matching key is replaced, a missing key is added at the end of the section, a missing
+// section at the end of the text. Everything else is kept as it stands.
+std::string UpdateIniText(std::string_view text, std::string_view section,
+                          const std::vector<std::pair<std::string, std::string>>& values) {
+    // Keep the file's line ends; a new file gets the platform's.
+    const std::string eol = text.find("\r\n") != std::string_view::npos ? "\r\n" : "\n";
+    std::vector<std::string> lines;
+    for (size_t pos = 0; pos < text.size();) {
+        size_t end = text.find_first_of("\r\n", pos);
+        if (end == std::string_view::npos) end = text.size();
+        lines.emplace_back(text.substr(pos, end - pos));
+        pos = end;
+        if (pos < text.size() && text[pos] == '\r') ++pos;
+        if (pos < text.size() && text[pos] == '\n') ++pos;
+    }
+
+    const std::string upperSection = platform::toUpperCp1252(section);
+    auto headerName = [](std::string_view line) -> std::optional<std::string> {
+        line = TrimBlanks(line);
+        if (line.empty() || line.front() != '[') return std::nullopt;
+        const size_t close = line.rfind(']');
+        if (close == std::string_view::npos) return std::nullopt;
+        return platform::toUpperCp1252(TrimBlanks(line.substr(1, close - 1)));
+    };
+
+    // The section's first line after its header, and the line after its last non-blank one.
+    size_t begin = 0, end = 0;
+    bool found = false;
+    for (size_t i = 0; i < lines.size() && !found; ++i) {
+        if (headerName(lines[i]) != upperSection) continue;
+        found = true;
+        begin = end = i + 1;
+        for (size_t j = begin; j < lines.size() && !headerName(lines[j]); ++j) {
+            if (!TrimBlanks(lines[j]).empty()) end = j + 1;
+        }
+    }
+    if (!found) {
+        if (!lines.empty() && !TrimBlanks(lines.back()).empty()) lines.emplace_back();
+        lines.push_back("[" + std::string(section) + "]");
+        begin = end = lines.size();
+    }
+
+    for (const auto& [key, value] : values) {
+        const std::string name(TrimBlanks(key));
+        const std::string upperKey = platform::toUpperCp1252(name);
+        const std::string line = name + "=" + OneLine(value);
+        bool replaced = false;
+        for (size_t i = begin; i < end; ++i) {
+            std::string_view l = TrimBlanks(lines[i]);
+            if (l.empty() || l.front() == ';') continue;
+            const size_t eq = l.find('=');
+            if (eq == std::string_view::npos) continue;
+            if (platform::toUpperCp1252(TrimBlanks(l.substr(0, eq))) == upperKey) {
+                lines[i] = line;
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) {
+            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(end), line);
+            ++end;
+        }
+    }
+
+    std::string out;
+    for (const std::string& l : lines) out += l + eol;
+    return out;
+}
+
+} // namespace
+
+// ---- Number texts ----------------------------------------------------------------------------
+
+std::optional<int32_t> ParseIntegerText(std::string_view text) {
+    text = TrimBlanks(text);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    bool isHex = false;
+    std::optional<uint64_t> magnitude = ParseHexPrefixed(text, isHex);
+    if (isHex) {
+        if (!magnitude) return std::nullopt;
+        // Hexadecimal digits give the bits of the number, as for colours "$80000000".
+        uint32_t bits = static_cast<uint32_t>(*magnitude);
+        if (negative) bits = 0u - bits;
+        return static_cast<int32_t>(bits);
+    }
+    magnitude = ParseDigits(text, 10, uint64_t(std::numeric_limits<int32_t>::max()) + 1);
+    if (!magnitude) return std::nullopt;
+    const int64_t n = negative ? -int64_t(*magnitude) : int64_t(*magnitude);
+    if (n > std::numeric_limits<int32_t>::max()) return std::nullopt;
+    return static_cast<int32_t>(n);
+}
+
+std::optional<uint32_t> ParseCardinalText(std::string_view text) {
+    text = TrimBlanks(text);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    bool isHex = false;
+    std::optional<uint64_t> n = ParseHexPrefixed(text, isHex);
+    if (!isHex) n = ParseDigits(text, 10, 0xFFFFFFFFu);
+    if (!n) return std::nullopt;
+    return static_cast<uint32_t>(*n);
+}
+
+std::optional<uint16_t> ParseWordText(std::string_view text) {
+    text = TrimBlanks(text);
+    std::optional<uint64_t> n;
+    bool isHex = false;
+    n = ParseHexPrefixed(text, isHex);
+    if (!isHex) {
+        if (!text.empty() && (text.back() == 'h' || text.back() == 'H')) {
+            n = ParseDigits(text.substr(0, text.size() - 1), 16, 0xFFFFFFFFu);
+        } else {
+            n = ParseDigits(text, 10, 0xFFFFFFFFu);
+        }
+    }
+    if (!n || *n > 0xFFFF) return std::nullopt;
+    return static_cast<uint16_t>(*n);
+}
+
+std::optional<double> ParseFloatText(std::string_view text) {
+    text = TrimBlanks(text);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    double value = 0;
+    auto result =
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+    if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return std::nullopt;
+    if (!std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+std::optional<double> ParseDateTimeText(std::string_view text) {
+    text = TrimBlanks(text);
+    auto field = [&](size_t pos, size_t len) -> std::optional<int64_t> {
+        if (pos + len > text.size()) return std::nullopt;
+        auto n = ParseDigits(text.substr(pos, len), 10, 9999);
+        if (!n) return std::nullopt;
+        return static_cast<int64_t>(*n);
+    };
+    if (text.size() != 10 && text.size() != 19) return std::nullopt;
+    if (text[4] != '-' || text[7] != '-') return std::nullopt;
+    const auto y = field(0, 4), m = field(5, 2), d = field(8, 2);
+    if (!y || !m || !d || *m < 1 || *m > 12 || *d < 1) return std::nullopt;
+    const int64_t days = DaysFromCivil(*y, *m, *d);
+    int64_t cy, cm, cd;
+    CivilFromDays(days, cy, cm, cd);
+    if (cd != *d || cm != *m) return std::nullopt; // 31 April and the like
+    int64_t seconds = 0;
+    if (text.size() == 19) {
+        if (text[10] != ' ' || text[13] != ':' || text[16] != ':') return std::nullopt;
+        const auto hh = field(11, 2), mm = field(14, 2), ss = field(17, 2);
+        if (!hh || !mm || !ss || *hh > 23 || *mm > 59 || *ss > 59) return std::nullopt;
+        seconds = *hh * 3600 + *mm * 60 + *ss;
+    }
+    const int64_t serialDays = days - kSerialEpochDays;
+    const double time = double(seconds) / double(kSecondsPerDay);
+    // Before day 0 the time of day still counts forwards, so it is subtracted.
+    return serialDays < 0 ? double(serialDays) - time : double(serialDays) + time;
+}
+
+std::string DateTimeToText(double dateTime) {
+    if (!std::isfinite(dateTime) || std::fabs(dateTime) > 3.0e6) dateTime = 0;
+    const double whole = std::trunc(dateTime);
+    int64_t seconds = std::llround(std::fabs(dateTime - whole) * kSecondsPerDay);
+    int64_t days = static_cast<int64_t>(whole);
+    if (seconds >= kSecondsPerDay) {
+        seconds -= kSecondsPerDay;
+        days += dateTime < 0 ? -1 : 1;
+    }
+    int64_t y, m, d;
+    CivilFromDays(days + kSerialEpochDays, y, m, d);
+    std::string year = std::to_string(y);
+    while (year.size() < 4) year.insert(year.begin(), '0');
+    return year + "-" + TwoDigits(m) + "-" + TwoDigits(d) + " " + TwoDigits(seconds / 3600) + ":" +
+           TwoDigits(seconds / 60 % 60) + ":" + TwoDigits(seconds % 60);
+}
+
+// ---- TRegVariables ---------------------------------------------------------------------------
+
+TRegVariables::TRegVariables(std::string applicationName)
+    : applicationName_(std::move(applicationName)) {
+    Loaded();
+}
+
+void TRegVariables::Loaded() {
+    if (key_.empty()) setKey("\\Software\\NORVEX\\" + applicationName_);
+    if (iniFile_.empty()) iniFile_ = "%APPDIR%\\" + applicationName_ + ".ini";
+    variables_.clear();
+    variables_.reserve(8);
+}
+
+void TRegVariables::setKey(std::string_view key) {
+    std::string k(key);
+    for (char& c : k)
+        if (c == '/') c = '\\';
+    if (!k.empty() && k.back() == '\\') k.pop_back();
+    key_ = std::move(k);
+}
+
+std::string TRegVariables::ResolvedIniFile() const {
+    std::string folder = platform::programFolder();
+    if (!folder.empty() && folder.back() == '/') folder.pop_back();
+    std::string path;
+    const std::string_view marker = "%APPDIR%";
+    for (size_t pos = 0; pos < iniFile_.size();) {
+        if (iniFile_.compare(pos, marker.size(), marker) == 0) {
+            path += folder;
+            pos += marker.size();
+        } else {
+            path += iniFile_[pos++];
+        }
+    }
+    path = platform::toNativePath(path);
+    if (FileExists(path)) return path;
+    // Files of the program folder are found whatever the case of their names.
+    const size_t slash = path.rfind('/');
+    if (slash != std::string::npos && path.substr(0, slash + 1) == platform::programFolder()) {
+        std::string found = platform::findProgramFile(path.substr(slash + 1));
+        if (!found.empty()) return found;
+    }
+    return path;
+}
+
+void TRegVariables::AddVariable(Binding variable, char typeCode, std::string name,
+                                std::string defaultText, size_t blockLength) {
+    if (std::visit([](auto* p) { return p == nullptr; }, variable)) {
+        throw std::invalid_argument("setting " + Quote(name) + ": no variable");
+    }
+    if (!BindingFits(variable, typeCode)) {
+        throw std::invalid_argument("setting " + Quote(name) + ": type code " +
+                                    std::string(1, typeCode) + " does not fit the variable");
+    }
+    TVariable v{variable, typeCode, std::move(name), std::move(defaultText), blockLength, {}};
+    bool readable = true;
+    switch (typeCode) {
+    case 'B':
+    case 'D':
+    case 'I':
+    case 'W': {
+        const auto n = ParseNumberForCode(typeCode, v.defaultText);
+        readable = n && InRange(v, *n);
+        break;
+    }
+    case 'C':
+        readable = !v.defaultText.empty();
+        break;
+    case 'R':
+    case 'r':
+        readable = ParseFloatText(v.defaultText).has_value();
+        break;
+    default:
+        break;
+    }
+    if (!readable) {
+        throw std::invalid_argument("setting " + Quote(v.name) + ": default " +
+                                    Quote(v.defaultText) + " cannot be read");
+    }
+    variables_.push_back(std::move(v));
+}
+
+void TRegVariables::AddString(std::string& s, std::string name, std::string defaultText) {
+    AddVariable(&s, 'S', std::move(name), std::move(defaultText));
+}
+
+void TRegVariables::AddInteger(int32_t& i, std::string name, std::string defaultText,
+                               std::optional<Range> range) {
+    AddVariable(&i, 'I', std::move(name), std::move(defaultText));
+    variables_.back().range = range;
+    if (range && !InRange(variables_.back(), *ParseIntegerText(variables_.back().defaultText))) {
+        const std::string n = variables_.back().name;
+        variables_.pop_back();
+        throw std::invalid_argument("setting " + Quote(n) + ": default outside its range");
+    }
+}
+
+void TRegVariables::AddWord(uint16_t& w, std::string name, std::string defaultText) {
+    AddVariable(&w, 'W', std::move(name), std::move(defaultText));
+}
+
+void TRegVariables::AddByte(uint8_t& b, std::string name, std::string defaultText,
+                            std::optional<Range> range) {
+    AddVariable(&b, 'B', std::move(name), std::move(defaultText));
+    variables_.back().range = range;
+    if (range && !InRange(variables_.back(), *ParseIntegerText(variables_.back().defaultText))) {
+        const std::string n = variables_.back().name;
+        variables_.pop_back();
+        throw std::invalid_argument("setting " + Quote(n) + ": default outside its range");
+    }
+}
+
+void TRegVariables::AddBoolean(bool& b, std::string name, std::string defaultText) {
+    AddVariable(&b, '0', std::move(name), std::move(defaultText));
+}
+
+void TRegVariables::ApplyDefault(const TVariable& v) {
+    const std::string& text = v.defaultText;
+    switch (v.typeCode) {
+    case '0':
+        *std::get<bool*>(v.address) = !text.empty() && (text[0] == 'T' || text[0] == 't');
+        break;
+    case 'B':
+    case 'D':
+    case 'I':
+    case 'W':
+        StoreNumber(v, *ParseNumberForCode(v.typeCode, text));
+        break;
+    case 'C':
+        *std::get<char*>(v.address) = text[0];
+        break;
+    case 'R':
+    case 'r':
+        *std::get<double*>(v.address) = *ParseFloatText(text);
+        break;
+    case 'S':
+        *std::get<std::string*>(v.address) = text;
+        break;
+    case 's':
+        *std::get<std::string*>(v.address) = text.substr(0, kShortStringLength);
+        break;
+    default:
+        break; // T and X keep their value
+    }
+}
+
+void TRegVariables::Report(const TVariable& v, const std::string& what) {
+    std::string message = "Setting " + Quote(v.name) + ": " + what;
+    if (v.typeCode == 'T' || v.typeCode == 'X') {
+        message += "; the value is left unchanged.";
+    } else {
+        message += "; the default " + Quote(v.defaultText) + " is used.";
+    }
+    if (log_) log_(message);
+    problems_.push_back(std::move(message));
+}
+
+void TRegVariables::Load() {
+    problems_.clear();
+    const std::string path = ResolvedIniFile();
+    if (storage_ == stFile && FileExists(path)) {
+        LoadFromIni(path);
+    } else {
+        LoadFromRegistry();
+    }
+}
+
+void TRegVariables::LoadFromRegistry() {
+    for (const TVariable& v : variables_) ApplyDefault(v);
+    const auto hive = HiveOf(rootKey_);
+    if (!hive) return;
+    platform::Registry& reg = platform::registry();
+    if (!reg.keyExists(*hive, key_)) return;
+
+    for (const TVariable& v : variables_) {
+        if (v.typeCode == 'D') continue;
+        const platform::RegistryValueType type = reg.valueType(*hive, key_, v.name);
+        if (type == platform::RegistryValueType::None) continue;
+        auto wrongType = [&] { Report(v, "the stored value has the wrong type"); };
+        switch (v.typeCode) {
+        case '0':
+        case 'B':
+        case 'I':
+        case 'W': {
+            const auto dword = reg.readDword(*hive, key_, v.name);
+            if (!dword) {
+                wrongType();
+                break;
+            }
+            if (v.typeCode == '0') {
+                *std::get<bool*>(v.address) = *dword != 0;
+                break;
+            }
+            const int64_t n =
+                v.typeCode == 'I' ? int64_t(static_cast<int32_t>(*dword)) : int64_t(*dword);
+            if (!InRange(v, n)) {
+                Report(v, "the stored value " + std::to_string(n) + " is outside " + RangeText(v));
+                break;
+            }
+            StoreNumber(v, n);
+            break;
+        }
+        case 'C':
+        case 'S':
+        case 's': {
+            const auto text = reg.readString(*hive, key_, v.name);
+            if (!text) {
+                wrongType();
+            } else if (v.typeCode == 'C') {
+                if (text->empty()) {
+                    Report(v, "the stored character is empty");
+                } else {
+                    *std::get<char*>(v.address) = (*text)[0];
+                }
+            } else {
+                *std::get<std::string*>(v.address) =
+                    v.typeCode == 's' ? text->substr(0, kShortStringLength) : *text;
+            }
+            break;
+        }
+        case 'R':
+        case 'T':
+        case 'r': {
+            const auto bytes = reg.readBinary(*hive, key_, v.name);
+            if (!bytes || bytes->size() != 8) {
+                wrongType();
+                break;
+            }
+            const double value = BytesToDouble(*bytes);
+            if (!std::isfinite(value)) {
+                Report(v, "the stored number is not finite");
+                break;
+            }
+            *std::get<double*>(v.address) = value;
+            break;
+        }
+        case 'X': {
+            const auto bytes = reg.readBinary(*hive, key_, v.name);
+            if (!bytes) {
+                wrongType();
+            } else if (bytes->size() > v.blockLength) {
+                Report(v, "the stored block of " + std::to_string(bytes->size()) +
+                              " bytes is larger than the " + std::to_string(v.blockLength) +
+                              " the variable holds");
+            } else {
+                std::get<std::vector<uint8_t>*>(v.address)->assign(bytes->begin(), bytes->end());
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+void TRegVariables::LoadFromIni(const std::string& path) {
+    for (const TVariable& v : variables_) ApplyDefault(v);
+    platform::IniFile ini;
+    ini.load(path);
+    for (const TVariable& v : variables_) {
+        if (v.typeCode == 'X') {
+            const std::string text = ini.readString(kIniSection, v.name, "");
+            *std::get<std::vector<uint8_t>*>(v.address) = HexToBlock(text, v.blockLength);
+            continue;
+        }
+        if (!ini.hasKey(kIniSection, v.name)) continue;
+        const std::string text = ini.readString(kIniSection, v.name, "");
+        switch (v.typeCode) {
+        case '0':
+            // As the profile functions read a Boolean: a number, true when not 0.
+            if (auto n = ParseIntegerText(text)) *std::get<bool*>(v.address) = *n != 0;
+            break;
+        case 'B':
+        case 'D':
+        case 'I':
+        case 'W': {
+            const auto n = ParseNumberForCode(v.typeCode, text);
+            if (!n) break; // not a number: the default stands
+            if (!InRange(v, *n)) {
+                Report(v, "the stored value " + std::to_string(*n) + " is outside " + RangeText(v));
+                break;
+            }
+            StoreNumber(v, *n);
+            break;
+        }
+        case 'C':
+            if (!text.empty()) *std::get<char*>(v.address) = text[0];
+            break;
+        case 'R':
+        case 'r':
+            if (auto f = ParseFloatText(text)) *std::get<double*>(v.address) = *f;
+            break;
+        case 'T':
+            if (auto t = ParseDateTimeText(text)) *std::get<double*>(v.address) = *t;
+            break;
+        case 'S':
+            *std::get<std::string*>(v.address) = text;
+            break;
+        case 's':
+            *std::get<std::string*>(v.address) = text.substr(0, kShortStringLength);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+bool TRegVariables::Save() {
+    if (storage_ == stFile) return SaveToIni(ResolvedIniFile());
+    return SaveToRegistry();
+}
+
+bool TRegVariables::SaveToRegistry() {
+    const auto hive = HiveOf(rootKey_);
+    if (!hive) return false;
+    platform::Registry& reg = platform::registry();
+    platform::RegistryBatch batch(reg);
+    if (!reg.createKey(*hive, key_)) return false;
+    bool ok = true;
+    for (const TVariable& v : variables_) {
+        switch (v.typeCode) {
+        case '0':
+            ok &= reg.writeDword(*hive, key_, v.name, *std::get<bool*>(v.address) ? 1 : 0);
+            break;
+        case 'B':
+        case 'I':
+        case 'W':
+            ok &= reg.writeDword(*hive, key_, v.name, static_cast<uint32_t>(NumberOf(v)));
+            break;
+        case 'C':
+            ok &= reg.writeString(*hive, key_, v.name, std::string(1, *std::get<char*>(v.address)));
+            break;
+        case 'S':
+            ok &= reg.writeString(*hive, key_, v.name, *std::get<std::string*>(v.address));
+            break;
+        case 's':
+            ok &= reg.writeString(
+                *hive, key_, v.name,
+                std::string_view(*std::get<std::string*>(v.address)).substr(0, kShortStringLength));
+            break;
+        case 'R':
+        case 'T':
+        case 'r':
+            ok &=
+                reg.writeBinary(*hive, key_, v.name, DoubleToBytes(*std::get<double*>(v.address)));
+            break;
+        case 'X': {
+            const auto& block = *std::get<std::vector<uint8_t>*>(v.address);
+            const size_t n = std::min(block.size(), v.blockLength);
+            ok &= reg.writeBinary(*hive, key_, v.name,
+                                  std::string(reinterpret_cast<const char*>(block.data()), n));
+            break;
+        }
+        default:
+            break; // D is kept only in INI files
+        }
+    }
+    return batch.commit() && ok;
+}
+
+bool TRegVariables::SaveToIni(const std::string& path) {
+    std::vector<std::pair<std::string, std::string>> values;
+    for (const TVariable& v : variables_) {
+        std::string text;
+        switch (v.typeCode) {
+        case '0':
+            text = *std::get<bool*>(v.address) ? "1" : "0";
+            break;
+        case 'B':
+        case 'D':
+        case 'I':
+        case 'W':
+            text = std::to_string(NumberOf(v));
+            break;
+        case 'C':
+            text = std::string(1, *std::get<char*>(v.address));
+            break;
+        case 'R':
+        case 'r':
+            text = FloatToText(*std::get<double*>(v.address));
+            break;
+        case 'S':
+            text = *std::get<std::string*>(v.address);
+            break;
+        case 's':
+            text = std::get<std::string*>(v.address)->substr(0, kShortStringLength);
+            break;
+        case 'T':
+            text = DateTimeToText(*std::get<double*>(v.address));
+            break;
+        case 'X':
+            text = BlockToHex(*std::get<std::vector<uint8_t>*>(v.address), v.blockLength);
+            break;
+        default:
+            break;
+        }
+        values.emplace_back(v.name, std::move(text));
+    }
+
+    std::string current;
+    if (FileExists(path)) {
+        std::ifstream in(path, std::ios::binary);
+        in.seekg(0, std::ios::end);
+        const std::streamoff size = in.tellg();
+        if (!in || size < 0 || size > kMaxIniFileSize) {
+            if (log_) log_("Settings file " + Quote(path) + " cannot be read; nothing was saved.");
+            return false;
+        }
+        in.seekg(0, std::ios::beg);
+        current.assign(static_cast<size_t>(size), '\0');
+        in.read(current.data(), size);
+        if (in.gcount() != size) {
+            if (log_) log_("Settings file " + Quote(path) + " cannot be read; nothing was saved.");
+            return false;
+        }
+    }
+    std::string error;
+    if (!platform::writeFileAtomically(path, UpdateIniText(current, kIniSection, values), &error)) {
+        if (log_) log_("Settings file " + Quote(path) + " cannot be written: " + error);
+        return false;
+    }
+    return true;
+}
+
+} // namespace korva
