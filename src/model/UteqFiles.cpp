@@ -1,0 +1,558 @@
+#include "model/UteqFiles.h"
+
+#include "model/UteqDates.h"
+#include "model/UteqText.h"
+#include "platform/Clock.h"
+#include "platform/Fs.h"
+#include "platform/Paths.h"
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace korva {
+
+namespace {
+
+constexpr size_t kPiece = 8192;
+
+std::function<bool(const std::string&)>& recycleHandler() {
+    static std::function<bool(const std::string&)> handler;
+    return handler;
+}
+
+std::function<void(const std::string&)>& errorHook() {
+    static std::function<void(const std::string&)> hook;
+    return hook;
+}
+
+std::string withoutTrailingSlash(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+std::string homeFolder() {
+    const char* home = std::getenv("HOME");
+    if (home && *home) return withoutTrailingSlash(home);
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    return "/";
+}
+
+// `rest` (starting with '/') under the home folder.
+std::string underHome(const std::string& home, const std::string& rest) {
+    return home == "/" ? rest : home + rest;
+}
+
+// A folder from the desktop's user-dirs.dirs (XDG_DOCUMENTS_DIR="$HOME/Documents" and the
+// like), else the usual folder under the home folder.
+std::string userDir(std::string_view key, std::string_view fallbackName) {
+    const std::string home = homeFolder();
+    const std::string content = LoadTextFile(platform::userConfigFolder() + "user-dirs.dirs");
+    size_t lineStart = 0;
+    while (lineStart < content.size()) {
+        size_t lineEnd = content.find('\n', lineStart);
+        if (lineEnd == std::string::npos) lineEnd = content.size();
+        std::string_view line(content.data() + lineStart, lineEnd - lineStart);
+        lineStart = lineEnd + 1;
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+            line.remove_prefix(1);
+        if (line.substr(0, key.size()) != key || line.substr(key.size(), 2) != "=\"") continue;
+        line.remove_prefix(key.size() + 2);
+        size_t quote = line.rfind('"');
+        if (quote == std::string_view::npos) continue;
+        std::string value(line.substr(0, quote));
+        if (value.rfind("$HOME", 0) == 0) value = underHome(home, value.substr(5));
+        if (!value.empty() && value.front() == '/') return withoutTrailingSlash(value);
+    }
+    return underHome(home, "/" + std::string(fallbackName));
+}
+
+bool isOurPrivateFolder(const std::string& folder) {
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        return false;
+    if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) return false;
+    return true;
+}
+
+bool pathExists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool isExistingFile(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+[[noreturn]] void raise(const std::string& what, int err) {
+    throw EInOutError(err ? what + ": " + std::strerror(err) : what, err);
+}
+
+void writeBytes(std::FILE* file, std::string_view bytes) {
+    if (!file) raise("File not open", EBADF);
+    while (!bytes.empty()) {
+        const size_t piece = std::min(bytes.size(), kPiece);
+        if (std::fwrite(bytes.data(), 1, piece, file) != piece) raise("Cannot write file", errno);
+        bytes.remove_prefix(piece);
+    }
+}
+
+// Reads exactly `count` bytes or raises.
+std::string readExactly(std::FILE* file, size_t count) {
+    if (!file) raise("File not open", EBADF);
+    std::string result;
+    while (result.size() < count) {
+        const size_t piece = std::min(count - result.size(), kPiece);
+        const size_t old = result.size();
+        result.resize(old + piece);
+        const size_t n = std::fread(result.data() + old, 1, piece, file);
+        if (n != piece) {
+            if (std::ferror(file)) raise("Cannot read file", errno);
+            raise("Read beyond end of file", 0);
+        }
+    }
+    return result;
+}
+
+// --- Recently used documents (freedesktop XBEL) ---
+
+std::string fileUri(const std::string& path) {
+    std::string absolute = path;
+    if (absolute.empty() || absolute.front() != '/') {
+        std::array<char, 4096> cwd{};
+        if (::getcwd(cwd.data(), cwd.size())) absolute = AddBackslash(cwd.data()) + absolute;
+    }
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string uri = "file://";
+    for (unsigned char c : absolute) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+            c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += kHex[c >> 4];
+            uri += kHex[c & 0x0F];
+        }
+    }
+    return uri;
+}
+
+std::string utcStampNow() {
+    platform::LocalDateTime now = platform::currentLocalTime();
+    std::tm local{};
+    local.tm_year = now.year - 1900;
+    local.tm_mon = now.month - 1;
+    local.tm_mday = now.day;
+    local.tm_hour = now.hour;
+    local.tm_min = now.minute;
+    local.tm_sec = now.second;
+    local.tm_isdst = -1;
+    std::time_t t = std::mktime(&local);
+    std::tm utc{};
+    if (t == static_cast<std::time_t>(-1) || !::gmtime_r(&t, &utc)) return "1970-01-01T00:00:00Z";
+    return ZeroPad(utc.tm_year + 1900, 4) + "-" + ZeroPad(utc.tm_mon + 1, 2) + "-" +
+           ZeroPad(utc.tm_mday, 2) + "T" + ZeroPad(utc.tm_hour, 2) + ":" + ZeroPad(utc.tm_min, 2) +
+           ":" + ZeroPad(utc.tm_sec, 2) + "Z";
+}
+
+// Sets attribute `name` inside the tag text to `value` when the tag has it.
+void setAttribute(std::string& tag, const std::string& name, const std::string& value) {
+    const std::string start = " " + name + "=\"";
+    size_t at = tag.find(start);
+    if (at == std::string::npos) return;
+    at += start.size();
+    size_t end = tag.find('"', at);
+    if (end != std::string::npos) tag.replace(at, end - at, value);
+}
+
+// --- Timing log ---
+
+struct TimingLog {
+    std::array<uint64_t, 65> counters{};
+    std::array<std::string, 65> captions;
+    int count = 0;
+    double ticksPerMillisecond = 1e6;
+};
+
+TimingLog& timingLog() {
+    static TimingLog log;
+    return log;
+}
+
+std::function<uint64_t()>& counterOverride() {
+    static std::function<uint64_t()> counter;
+    return counter;
+}
+
+[[maybe_unused]] const bool kTimerCalibrated = (CalibrateTimer(false), true);
+
+} // namespace
+
+// --- Folders and file names ---
+
+std::string AddBackslash(std::string_view path) {
+    std::string result(path);
+    if (!result.empty() && result.back() != '/') result += '/';
+    return result;
+}
+
+std::string ProgramFolder() {
+    return platform::programFolder();
+}
+
+std::string SpecialFolderPath(int32_t folderId) {
+    switch (folderId) {
+    case 0x00: // desktop
+    case 0x10: // desktop folder
+        return userDir("XDG_DESKTOP_DIR", "Desktop");
+    case 0x05:
+        return userDir("XDG_DOCUMENTS_DIR", "Documents");
+    case 0x0D:
+        return userDir("XDG_MUSIC_DIR", "Music");
+    case 0x0E:
+        return userDir("XDG_VIDEOS_DIR", "Videos");
+    case 0x1A:
+        return withoutTrailingSlash(platform::userConfigFolder());
+    case 0x1C:
+        return withoutTrailingSlash(platform::userDataFolder());
+    case 0x27:
+        return userDir("XDG_PICTURES_DIR", "Pictures");
+    case 0x28:
+        return homeFolder();
+    default:
+        return {};
+    }
+}
+
+std::string UserTempFolder() {
+    const std::string base = platform::tempFolder();
+    const std::string folder = base + "korva4-" + std::to_string(::getuid());
+    if ((::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) && isOurPrivateFolder(folder))
+        return folder + "/";
+
+    // Someone else holds the usual name: use a fresh private folder for this run.
+    static std::string fresh;
+    if (fresh.empty() || fresh.rfind(base, 0) != 0 || !isOurPrivateFolder(fresh)) {
+        std::string pattern = folder + "-XXXXXX";
+        fresh = ::mkdtemp(pattern.data()) ? pattern : std::string();
+    }
+    return fresh.empty() ? base : fresh + "/";
+}
+
+std::string NewTempFileName(std::string_view prefix) {
+    std::string safePrefix(prefix);
+    for (char& c : safePrefix)
+        if (c == '/') c = '_';
+    const std::string folder = UserTempFolder();
+    uint32_t number = static_cast<uint32_t>(TicksSinceMidnight()) + 1;
+    std::string name;
+    for (int attempt = 0; attempt < 100000; ++attempt, ++number) {
+        name = folder + safePrefix + LongToHex(number) + ".tmp";
+        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            return name;
+        }
+        if (errno != EEXIST) break; // the caller's own write will report the problem
+    }
+    return name;
+}
+
+std::string BackupFileName(std::string_view path) {
+    std::string result(path);
+    const size_t nameStart = result.rfind('/') == std::string::npos ? 0 : result.rfind('/') + 1;
+    const size_t dot = result.rfind('.');
+    if (dot != std::string::npos && dot >= nameStart)
+        result.insert(dot + 1, "~");
+    else
+        result += '~';
+    return result;
+}
+
+bool MakeBackupFile(const std::string& path) {
+    if (!isExistingFile(path)) raise("Cannot find file \"" + path + "\"", ENOENT);
+    const std::string backup = BackupFileName(path);
+    if (pathExists(backup) && !RecycleFile(backup)) {
+        if (errorHook())
+            errorHook()("Unable to delete old backup file!\rA new backup will not be created.");
+        return false;
+    }
+    if (::rename(path.c_str(), backup.c_str()) != 0)
+        raise("Cannot rename \"" + path + "\" to \"" + backup + "\"", errno);
+    return true;
+}
+
+bool RecycleFile(const std::string& path) {
+    if (!isExistingFile(path) || !recycleHandler()) return false;
+    return recycleHandler()(path);
+}
+
+void SetRecycleFileHandler(std::function<bool(const std::string&)> handler) {
+    recycleHandler() = std::move(handler);
+}
+
+void SetUtilityErrorHook(std::function<void(const std::string&)> hook) {
+    errorHook() = std::move(hook);
+}
+
+void AddToRecentDocuments(const std::string& path) {
+    static constexpr std::string_view kBookmarkNs =
+        "xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\"";
+    static constexpr std::string_view kMimeNs =
+        "xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\"";
+    if (path.empty()) return;
+    const std::string listFile = platform::userDataFolder() + "recently-used.xbel";
+    const std::string uri = fileUri(path);
+    const std::string stamp = utcStampNow();
+
+    std::string content;
+    if (pathExists(listFile)) {
+        content = LoadTextFile(listFile);
+        // Only a list we can read and extend without breaking it is touched.
+        if (content.find("<xbel") == std::string::npos ||
+            content.find(kBookmarkNs) == std::string::npos ||
+            content.find(kMimeNs) == std::string::npos)
+            return;
+    } else {
+        content = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\"\n      " +
+                  std::string(kBookmarkNs) + "\n      " + std::string(kMimeNs) + "\n>\n</xbel>\n";
+    }
+    const size_t close = content.rfind("</xbel>");
+    if (close == std::string::npos) return;
+
+    const std::string hrefStart = "<bookmark href=\"" + uri + "\"";
+    if (size_t at = content.find(hrefStart); at != std::string::npos) {
+        size_t tagEnd = content.find('>', at);
+        if (tagEnd == std::string::npos) return;
+        std::string tag = content.substr(at, tagEnd - at);
+        setAttribute(tag, "modified", stamp);
+        setAttribute(tag, "visited", stamp);
+        content.replace(at, tagEnd - at, tag);
+    } else {
+        const std::string entry =
+            "  " + hrefStart + " added=\"" + stamp + "\" modified=\"" + stamp + "\" visited=\"" +
+            stamp +
+            "\">\n    <info>\n      <metadata owner=\"http://freedesktop.org\">\n"
+            "        <mime:mime-type type=\"application/octet-stream\"/>\n"
+            "        <bookmark:applications>\n"
+            "          <bookmark:application name=\"Korva4\" exec=\"&apos;korva4 %u&apos;\" "
+            "modified=\"" +
+            stamp +
+            "\" count=\"1\"/>\n        </bookmark:applications>\n      </metadata>\n"
+            "    </info>\n  </bookmark>\n";
+        content.insert(close, entry);
+    }
+    ::mkdir(platform::userDataFolder().c_str(), 0700);
+    platform::writeFileAtomically(listFile, content, nullptr);
+}
+
+// --- Text files and text blocks ---
+
+void WriteTextBlock(std::FILE* file, std::string_view text) {
+    writeBytes(file, text);
+}
+
+void ReadTextBlock(std::FILE* file, std::string& text, int32_t count) {
+    text.clear();
+    if (!file || count <= 0) return;
+    size_t remaining = static_cast<size_t>(count);
+    while (remaining > 0) {
+        const size_t piece = std::min(remaining, kPiece);
+        const size_t old = text.size();
+        text.resize(old + piece);
+        const size_t n = std::fread(text.data() + old, 1, piece, file);
+        text.resize(old + n);
+        if (n != piece) return;
+        remaining -= piece;
+    }
+}
+
+void WriteCountedText(std::FILE* file, std::string_view text) {
+    if (text.size() > static_cast<size_t>(INT32_MAX))
+        raise("Text too long for its length field", EOVERFLOW);
+    const uint32_t length = static_cast<uint32_t>(text.size());
+    const char bytes[4] = {static_cast<char>(length), static_cast<char>(length >> 8),
+                           static_cast<char>(length >> 16), static_cast<char>(length >> 24)};
+    writeBytes(file, std::string_view(bytes, 4));
+    writeBytes(file, text);
+}
+
+void ReadCountedText(std::FILE* file, std::string& text) {
+    const std::string lengthBytes = readExactly(file, 4);
+    const auto* b = reinterpret_cast<const unsigned char*>(lengthBytes.data());
+    const auto length = static_cast<int32_t>(
+        static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+        (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24));
+    // The bytes are read piece by piece, so a damaged length cannot make us allocate more than
+    // the file actually holds.
+    text = length < 1 ? std::string() : readExactly(file, static_cast<size_t>(length));
+}
+
+void ReadTextBlockCounted(std::FILE* file, std::string& text, int32_t count, int32_t& bytesRead) {
+    bytesRead = 0;
+    text.clear();
+    if (!file) raise("File not open", EBADF);
+    size_t remaining = count > 0 ? static_cast<size_t>(count) : 0;
+    while (remaining > 0) {
+        const size_t piece = std::min(remaining, kPiece);
+        const size_t old = text.size();
+        text.resize(old + piece);
+        const size_t n = std::fread(text.data() + old, 1, piece, file);
+        text.resize(old + n);
+        bytesRead += static_cast<int32_t>(n);
+        if (std::ferror(file)) raise("Cannot read file", errno);
+        if (n != piece) return;
+        remaining -= piece;
+    }
+}
+
+bool SaveTextFile(std::string_view text, const std::string& fileName) {
+    std::string error;
+    if (!platform::writeFileAtomically(fileName, text, &error)) {
+        const int err = errno;
+        throw EInOutError(error.empty() ? "Cannot write \"" + fileName + "\"" : error, err);
+    }
+    return true;
+}
+
+std::string LoadTextFile(const std::string& fileName) {
+    std::FILE* file = std::fopen(fileName.c_str(), "rb");
+    if (!file) return {};
+    std::string text;
+    std::array<char, kPiece> buffer;
+    size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), file)) > 0)
+        text.append(buffer.data(), n);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    return failed ? std::string() : text;
+}
+
+// --- Platform questions ---
+
+std::string ReadRegistryText(platform::Hive root, std::string_view keyPath,
+                             std::string_view valueName) {
+    return platform::registry().readString(root, keyPath, valueName).value_or(std::string());
+}
+
+bool IsInternetConnected() {
+    // A connection to the outside world needs a default route on an interface other than the
+    // loopback one; the kernel lists its routes in these two tables.
+    auto hasDefaultRoute = [] {
+        const std::string v4 = LoadTextFile("/proc/net/route");
+        size_t lineStart = v4.find('\n');
+        while (lineStart != std::string::npos && lineStart + 1 < v4.size()) {
+            size_t lineEnd = v4.find('\n', lineStart + 1);
+            std::string line =
+                v4.substr(lineStart + 1, lineEnd == std::string::npos ? std::string::npos
+                                                                      : lineEnd - lineStart - 1);
+            lineStart = lineEnd;
+            char iface[64] = {}, destination[16] = {};
+            unsigned gateway = 0, flags = 0;
+            if (std::sscanf(line.c_str(), "%63s %15s %x %x", iface, destination, &gateway,
+                            &flags) == 4 &&
+                std::strcmp(destination, "00000000") == 0 && (flags & 1U) &&
+                std::strcmp(iface, "lo") != 0)
+                return true;
+        }
+        const std::string v6 = LoadTextFile("/proc/net/ipv6_route");
+        lineStart = 0;
+        while (lineStart < v6.size()) {
+            size_t lineEnd = v6.find('\n', lineStart);
+            if (lineEnd == std::string::npos) lineEnd = v6.size();
+            std::string line = v6.substr(lineStart, lineEnd - lineStart);
+            lineStart = lineEnd + 1;
+            char destination[40] = {}, prefix[4] = {}, iface[64] = {};
+            unsigned flags = 0;
+            if (std::sscanf(line.c_str(), "%39s %3s %*s %*s %*s %*s %*s %*s %x %63s", destination,
+                            prefix, &flags, iface) == 4 &&
+                std::string_view(destination) == std::string(32, '0') &&
+                std::strcmp(prefix, "00") == 0 && (flags & 1U) && std::strcmp(iface, "lo") != 0)
+                return true;
+        }
+        return false;
+    };
+    for (int attempt = 0; attempt < 3; ++attempt)
+        if (hasDefaultRoute()) return true;
+    return false;
+}
+
+// --- Timing log ---
+
+void ResetTimingLog() {
+    TimingLog& log = timingLog();
+    log.counters.fill(0);
+    for (std::string& caption : log.captions) caption.clear();
+    log.count = 0;
+    log.counters[0] = ReadTimeStampCounter();
+}
+
+void AddTimingMark(std::string_view caption) {
+    TimingLog& log = timingLog();
+    if (log.count < 64) ++log.count;
+    log.counters[static_cast<size_t>(log.count)] = ReadTimeStampCounter();
+    log.captions[static_cast<size_t>(log.count)] = std::string(caption);
+}
+
+std::string FormatTimingLog() {
+    const TimingLog& log = timingLog();
+    const double perMs = log.ticksPerMillisecond > 0 ? log.ticksPerMillisecond : 1e6;
+    std::string result;
+    for (int n = 1; n <= log.count; ++n) {
+        const auto i = static_cast<size_t>(n);
+        const double ms =
+            static_cast<double>(static_cast<int64_t>(log.counters[i] - log.counters[i - 1])) /
+            perMs;
+        // Fixed notation without the locale's decimal separator.
+        char digits[64];
+        auto [end, ec] =
+            std::to_chars(digits, digits + sizeof digits, ms, std::chars_format::fixed, 2);
+        std::string number = ec == std::errc() ? std::string(digits, end) : "0.00";
+        if (number.size() < 7) number.insert(0, 7 - number.size(), ' ');
+        result += std::to_string(n) + ": " + number + " ms  " + log.captions[i] + "\r\n";
+    }
+    return result;
+}
+
+void CalibrateTimer(bool measure) {
+    uint64_t ticksPerSecond = CpuHzFromRegistry();
+    if (measure || ticksPerSecond == 0) ticksPerSecond = MeasureTicksPerSecond();
+    timingLog().ticksPerMillisecond =
+        ticksPerSecond > 0 ? static_cast<double>(ticksPerSecond) / 1000.0 : 1e6;
+}
+
+uint64_t CpuHzFromRegistry() {
+    // The counter is the monotonic clock in nanoseconds, whose rate is known exactly.
+    return 1000000000ULL;
+}
+
+uint64_t MeasureTicksPerSecond() {
+    int64_t start = platform::monotonicMilliseconds();
+    int64_t now;
+    while ((now = platform::monotonicMilliseconds()) == start) {}
+    const uint64_t first = ReadTimeStampCounter();
+    while (platform::monotonicMilliseconds() - now < 1000) {}
+    return ReadTimeStampCounter() - first;
+}
+
+uint64_t ReadTimeStampCounter() {
+    if (counterOverride()) return counterOverride()();
+    using namespace std::chrono;
+    return static_cast<uint64_t>(
+        duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void SetTimeStampCounterForTests(std::function<uint64_t()> counter) {
+    counterOverride() = std::move(counter);
+}
+
+} // namespace korva

@@ -1,0 +1,31 @@
+#include "model/qt/UteqQt.h"
+
+#include "model/UteqFiles.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QGuiApplication>
+
+namespace korva {
+
+bool RecycleFileToTrash(const std::string& path) {
+    if (path.empty()) return false;
+    return QFile::moveToTrash(
+        QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size()))));
+}
+
+void InstallRecycleBin() {
+    SetRecycleFileHandler(RecycleFileToTrash);
+}
+
+TShiftState CurrentShiftState() {
+    // Asks the window system for the keys held now, not the state of the last input event.
+    const Qt::KeyboardModifiers keys = QGuiApplication::queryKeyboardModifiers();
+    TShiftState state;
+    state.shift = keys.testFlag(Qt::ShiftModifier);
+    state.ctrl = keys.testFlag(Qt::ControlModifier);
+    state.alt = keys.testFlag(Qt::AltModifier);
+    return state;
+}
+
+} // namespace korva
