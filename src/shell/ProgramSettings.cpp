@@ -1,0 +1,301 @@
+#include "shell/ProgramSettings.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "model/Settings.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+#include "platform/Registry.h"
+#include "shell/CommandLine.h"
+
+namespace korva {
+
+namespace {
+
+constexpr std::string_view kUserKeyTemplate = "\\Software\\NORVEX\\KORVA\\Version 4";
+constexpr std::string_view kUserIdMarker = "#USERID";
+
+std::string ReplaceEvery(std::string_view text, std::string_view word, std::string_view by) {
+    std::string out;
+    size_t pos = 0;
+    for (size_t hit; (hit = text.find(word, pos)) != std::string_view::npos;
+         pos = hit + word.size()) {
+        out.append(text.substr(pos, hit - pos));
+        out.append(by);
+    }
+    out.append(text.substr(pos));
+    return out;
+}
+
+std::string HexText(int32_t value) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text = "$";
+    for (int shift = 28; shift >= 0; shift -= 4) {
+        text += digits[(static_cast<uint32_t>(value) >> shift) & 0xF];
+    }
+    return text;
+}
+
+void ReadString(const platform::IniFile& ini, std::string_view section, std::string_view key,
+                std::string& value) {
+    value = ini.readString(section, key, value);
+}
+
+// A Boolean as the profile functions read it: a number, true when not 0; a value that is not
+// a number leaves the setting.
+void ReadBoolean(const platform::IniFile& ini, std::string_view section, std::string_view key,
+                 bool& value) {
+    if (!ini.hasKey(section, key)) return;
+    if (auto n = ParseIntegerText(ini.readString(section, key, ""))) value = *n != 0;
+}
+
+// An integer within [min, max]; a value that is not a number leaves the setting, one outside
+// the range is reported and leaves it too.
+template <typename T>
+void ReadInteger(const platform::IniFile& ini, std::string_view section, std::string_view key,
+                 T& value, int64_t min, int64_t max, const SettingsLog& log) {
+    if (!ini.hasKey(section, key)) return;
+    const std::string text = ini.readString(section, key, "");
+    const auto n = ParseIntegerText(text);
+    if (!n) return;
+    if (*n < min || *n > max) {
+        if (log) {
+            log("Setting \"" + std::string(key) + "\" of [" + std::string(section) + "]: " + text +
+                " is outside " + std::to_string(min) + " to " + std::to_string(max) +
+                "; the value " + std::to_string(value) + " is kept.");
+        }
+        return;
+    }
+    value = static_cast<T>(*n);
+}
+
+constexpr int64_t kIntMin = INT32_MIN;
+constexpr int64_t kIntMax = INT32_MAX;
+
+} // namespace
+
+// ---- Locations ---------------------------------------------------------------------------------
+
+std::string UserSettingsKey(std::string_view programId) {
+    return ReplaceEvery(kUserKeyTemplate, kDefaultProgramId, programId);
+}
+
+std::string MachineSettingsKey(std::string_view programId) {
+    return "\\Software\\NORVEX\\" + std::string(programId);
+}
+
+std::string IniFileName(std::string_view programId) {
+    return (programId == kDefaultProgramId ? std::string("korva4") : std::string(programId)) +
+           ".ini";
+}
+
+std::string IniFilePath(std::string_view programId) {
+    const std::string name = IniFileName(programId);
+    std::string found = platform::findProgramFile(name);
+    return found.empty() ? platform::programFolder() + name : found;
+}
+
+std::optional<std::string> ReadMachineInitialPath(std::string_view programId) {
+    auto path = platform::registry().readString(platform::Hive::LocalMachine,
+                                                MachineSettingsKey(programId), "initialPath");
+    if (!path) return std::nullopt;
+    const size_t marker = path->find(kUserIdMarker);
+    if (marker != std::string::npos) path->erase(marker, kUserIdMarker.size());
+    return platform::toNativePath(*path);
+}
+
+// ---- Per-user values -------------------------------------------------------------------------
+
+void RegisterUserSettings(TRegVariables& store, const ReportOptionDefaults& reportDefaults) {
+    store.AddBoolean(orgColors, "orgColors", "T");
+    store.AddString(customColors, "customColors", "");
+    store.AddString(VeltrumPath, "VeltrumPath", "");
+    store.AddString(NRXDataPath, "NRXDataPath", "");
+    store.AddInteger(autoSaveInterval, "autoSaveInterval", "300");
+    store.AddInteger(expandSystems, "expandSystems", "2", TRegVariables::Range{0, 2});
+    store.AddInteger(expandElements, "expandElements", "2", TRegVariables::Range{0, 2});
+    store.AddBoolean(allowImpactEditing, "allowImpactEditing", "T");
+    store.AddBoolean(allowAutoDataEntry, "allowAutoDataEntry", "F");
+    store.AddByte(activeImpactFactor, "activeImpactFactor", "1", TRegVariables::Range{1, 5});
+    store.AddBoolean(displayCategorySummaries, "displayCategorySummaries", "F");
+    store.AddBoolean(displayUdsCodes, "displayUdsCodes", "F");
+    store.AddInteger(trendDisplayRange, "trendDisplayRange", "0");
+    store.AddBoolean(Showtips, "Showtips", "T");
+    store.AddInteger(NextTip, "NextTip", "1");
+    store.AddString(initialPath, "initialPath", initialPath);
+    store.AddBoolean(displayEmptyCategories, "displayEmptyCategories", "T");
+    store.AddString(mainDisplayFont, "mainDisplayFont", "Arial;Bold;8");
+    store.AddInteger(numDisplayColumns, "numDisplayColumns", "3", TRegVariables::Range{1, 3});
+    store.AddByte(ColumnContent[0], "ColumnContent0", "128");
+    store.AddByte(ColumnContent[1], "ColumnContent1", "64");
+    store.AddByte(ColumnContent[2], "ColumnContent2", "32");
+    store.AddString(defaultFilterStr, "defaultFilterStr", "");
+    store.AddString(defaultLowFilterStr, "defaultLowFilterStr", "");
+    store.AddBoolean(autoReopenFiles, "autoReopenFiles", "F");
+    store.AddString(lastOpenFiles, "lastOpenFiles", "");
+    store.AddBoolean(useAdvancedWeighting, "useAdvancedWeighting", "F");
+    store.AddBoolean(passiveSpellChecking, "passiveSpellChecking", "T");
+    store.AddVariable(&reportArrowStyle, 's', "reportArrowStyle", "T");
+    store.AddInteger(lowColor, "lowColor", HexText(0x0033C033));
+    store.AddInteger(medColor, "medColor", HexText(0x0000FFFF));
+    store.AddInteger(hiColor, "hiColor ", HexText(0x000000FF)); // the stored name ends in a blank
+    store.AddInteger(FLoColor, "FLoColor", HexText(0));
+    store.AddInteger(FMedColor, "FMedColor", HexText(0));
+    store.AddInteger(FHiColor, "FHiColor", HexText(0));
+    store.AddInteger(catColor, "catColor", HexText(0x00D0B8A0));
+    store.AddInteger(FCatColor, "FCatColor", HexText(0));
+    store.AddString(suppressedWarnings, "suppressedWarnings", std::string(kSavedWarningCount, '-'));
+    store.AddString(defOverviewOpts, "defOverviewOpts", reportDefaults.overview);
+    store.AddString(defDetailedOpts, "defDetailedOpts", reportDefaults.detailed);
+    store.AddString(defQuadOpts, "defQuadOpts", reportDefaults.riskMatrix);
+    store.AddString(defDRiskOpts, "defDRiskOpts", reportDefaults.riskDetail);
+    store.AddString(defSummaryOpts, "defSummaryOpts", reportDefaults.summary);
+    for (size_t i = 0; i < MRU.size(); ++i) {
+        store.AddString(MRU[i], "MRU" + std::to_string(i + 1), "");
+    }
+}
+
+void RegisterAdditionalFilterSettings(TRegVariables& store) {
+    const int32_t count = std::clamp(addlFilterCount, 0, kMaxAdditionalFilters);
+    defAddlFilterStr.assign(static_cast<size_t>(count), std::string());
+    for (int32_t k = 0; k < count; ++k) {
+        store.AddString(defAddlFilterStr[static_cast<size_t>(k)],
+                        "defAddlFilterStr" + std::to_string(k), "");
+    }
+}
+
+// ---- INI file ----------------------------------------------------------------------------------
+
+void ReadSettingsSection(const platform::IniFile& ini, const SettingsLog& log) {
+    constexpr std::string_view s = "Settings";
+    if (ini.hasKey(s, "InitialDir")) {
+        initialPath = platform::toNativePath(ini.readString(s, "InitialDir", initialPath));
+    }
+    ReadInteger(ini, s, "addlFilterCount", addlFilterCount, 0, kMaxAdditionalFilters, log);
+    ReadBoolean(ini, s, "classifiedProcessing", classifiedProcessing);
+    ReadBoolean(ini, s, "sequentialProcessIds", sequentialProcessIds);
+    ReadBoolean(ini, s, "sequentialRiskIds", sequentialRiskIds);
+    ReadInteger(ini, s, "firstQuestionNum", firstQuestionNum, kIntMin, kIntMax, log);
+    ReadBoolean(ini, s, "suppressRiskPrefix", suppressRiskPrefix);
+    ReadBoolean(ini, s, "syncProblemIDs", syncProblemIDs);
+    ReadBoolean(ini, s, "inclDeprecatedXMLtags", inclDeprecatedXMLtags);
+    ReadInteger(ini, s, "pptUseMacros", pptUseMacros, 0, 255, log);
+    for (const char* file : {"korva4.ppa", "korva4.ppam", "ModifySlides.txt"}) {
+        if (platform::findProgramFile(file).empty()) pptUseMacros = 0;
+    }
+    ReadInteger(ini, s, "printerCloseDelay", printerCloseDelay, 0, kIntMax, log);
+    ReadHiddenSwitchWords(ini);
+}
+
+void ReadVersionInfoSection(const platform::IniFile& ini) {
+    ReadBoolean(ini, "versionInfo", "showTestVersion", showTestVersion);
+}
+
+void ReadReportsSection(const platform::IniFile& ini) {
+    ReadString(ini, "Reports", "titleroot", titleroot);
+}
+
+void ReadReportCaptionKeys(const platform::IniFile& ini) {
+    ReadString(ini, "RiskMatrixReport", "pageCaption", RiskMatrixPageCaption);
+    ReadString(ini, "RiskMatrixReport", "altPageCaption", altPageCaption);
+    ReadBoolean(ini, "RiskMatrixReport", "displayIncludeCatIds", displayIncludeCatIds);
+
+    constexpr std::string_view rd = "RiskDetailReport";
+    ReadString(ini, rd, "PrintUDFs", PrintUDFs);
+    ReadString(ini, rd, "PrintUDSs", PrintUDSs);
+    ReadBoolean(ini, rd, "PrintRiskLevel", PrintRiskLevel);
+    ReadBoolean(ini, rd, "PrintCompliance", PrintCompliance);
+    ReadInteger(ini, rd, "TwoLineFontSize", TwoLineFontSize, kIntMin, kIntMax, {});
+    ReadBoolean(ini, rd, "IncludeAllActionDates", IncludeAllActionDates);
+    ReadBoolean(ini, rd, "includeActionDesc", includeActionDesc);
+    ReadBoolean(ini, rd, "WaterfallFirst", WaterfallFirst);
+    ReadBoolean(ini, rd, "SyncBurnDowns", SyncBurnDowns);
+    ReadBoolean(ini, rd, "TraditionalWaterfall", TraditionalWaterfall);
+    ReadString(ini, rd, "pageCaption", RiskDetailPageCaption);
+
+    ReadString(ini, "SummaryReport", "pageCaption", SummaryPageCaption);
+    ReadString(ini, "OverviewReport", "pageCaption", OverviewPageCaption);
+}
+
+void ReadRiskFilesSection(const platform::IniFile& ini) {
+    ReadString(ini, "RiskFiles", "impactHelp", impactHelp);
+    ReadString(ini, "RiskFiles", "probabilityHelp", likelihoodHelp);
+    ReadString(ini, "RiskFiles", "likelihoodHelp", likelihoodHelp);
+}
+
+void ReadLabelsSection(const platform::IniFile& ini) {
+    constexpr std::string_view l = "Labels";
+    if (!ini.hasSection(l)) return;
+    struct Label {
+        const char* key;
+        std::string* value;
+    };
+    const Label labels[] = {
+        {"process_risk", &process_risk},
+        {"process_risk2", &process_risk2},
+        {"product_risk", &product_risk},
+        {"product_risk2", &product_risk2},
+        {"problem", &problem},
+        {"problem2", &problem2},
+        {"ProgramCaption", &ProgramCaption},
+        {"ProgramName", &ProgramName},
+        {"RiskWorksheetName", &gReportNames[rkRiskWorksheet]},
+        {"DetailedReportName", &gReportNames[rkDetailed]},
+        {"QuadReportName", &gReportNames[rkRiskMatrix]},
+        {"RiskDetailName", &gReportNames[rkRiskDetail]},
+        {"SummaryReportName", &gReportNames[rkSummary]},
+        {"OverviewReportName", &gReportNames[rkOverview]},
+        {"Likelihood", &Likelihood},
+        {"LofOccurrence", &LofOccurrence},
+        {"PerfImpactText", &PerfImpactText},
+        {"PerfImpactAbrv", &PerfImpactAbrv},
+        {"SafeImpactText", &SafeImpactText},
+        {"SafeImpactAbrv", &SafeImpactAbrv},
+        {"CostImpactText", &CostImpactText},
+        {"CostImpactAbrv", &CostImpactAbrv},
+        {"SchdImpactText", &SchdImpactText},
+        {"SchdImpactAbrv", &SchdImpactAbrv},
+        {"LowRiskText", &LowRiskText},
+        {"MedRiskText", &MedRiskText},
+        {"HighRiskText", &HighRiskText},
+        {"MaxRiskText", &MaxRiskText},
+        {"Initiate", &Initiate},
+        {"Monitor", &Monitor},
+        {"Approve", &Approve},
+        {"Perform", &Perform},
+        {"MitigationActions", &MitigationActions},
+        {"ContinuedNextPage", &ContinuedNextPage},
+        {"ServerMgmt", &ServerMgmt},
+    };
+    for (const Label& label : labels) ReadString(ini, l, label.key, *label.value);
+
+    // A missing abbreviation follows its text as just read, not the compiled-in abbreviation.
+    const Label abbreviations[] = {
+        {"LowRiskAbrv", &LowRiskAbrv},
+        {"MedRiskAbrv", &MedRiskAbrv},
+        {"HighRiskAbrv", &HighRiskAbrv},
+        {"MaxRiskAbrv", &MaxRiskAbrv},
+    };
+    const std::string* texts[] = {&LowRiskText, &MedRiskText, &HighRiskText, &MaxRiskText};
+    for (size_t i = 0; i < std::size(abbreviations); ++i) {
+        *abbreviations[i].value = ini.readString(l, abbreviations[i].key, *texts[i]);
+    }
+}
+
+void ClearRepeatedSecondLabels() {
+    if (process_risk2 == process_risk) process_risk2.clear();
+    if (product_risk2 == product_risk) product_risk2.clear();
+    if (problem2 == problem) problem2.clear();
+}
+
+void ReadInstallationSettings(const platform::IniFile& ini, const SettingsLog& log) {
+    ReadSettingsSection(ini, log);
+    ReadVersionInfoSection(ini);
+    ReadReportsSection(ini);
+    ReadReportCaptionKeys(ini);
+    ReadRiskFilesSection(ini);
+    ReadLabelsSection(ini);
+}
+
+} // namespace korva
