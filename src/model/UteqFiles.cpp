@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/Fs.h"
 #include "platform/Paths.h"
+#include "platform/UiServices.h"
 
 #include <array>
 #include <cerrno>
@@ -27,11 +28,6 @@ constexpr size_t kPiece = 8192;
 std::function<bool(const std::string&)>& recycleHandler() {
     static std::function<bool(const std::string&)> handler;
     return handler;
-}
-
-std::function<void(const std::string&)>& errorHook() {
-    static std::function<void(const std::string&)> hook;
-    return hook;
 }
 
 std::string withoutTrailingSlash(std::string path) {
@@ -282,8 +278,10 @@ bool MakeBackupFile(const std::string& path) {
     if (!isExistingFile(path)) raise("Cannot find file \"" + path + "\"", ENOENT);
     const std::string backup = BackupFileName(path);
     if (pathExists(backup) && !RecycleFile(backup)) {
-        if (errorHook())
-            errorHook()("Unable to delete old backup file!\rA new backup will not be created.");
+        platform::ui().messageBox(platform::MessageKind::Error,
+                                  "Unable to delete old backup file!\rA new backup will not be "
+                                  "created.",
+                                  "", platform::buttons::OK);
         return false;
     }
     if (::rename(path.c_str(), backup.c_str()) != 0)
@@ -298,10 +296,6 @@ bool RecycleFile(const std::string& path) {
 
 void SetRecycleFileHandler(std::function<bool(const std::string&)> handler) {
     recycleHandler() = std::move(handler);
-}
-
-void SetUtilityErrorHook(std::function<void(const std::string&)> hook) {
-    errorHook() = std::move(hook);
 }
 
 void AddToRecentDocuments(const std::string& path) {

@@ -52,19 +52,16 @@ std::string NewTempFileName(std::string_view prefix);
 // names do not count.
 std::string BackupFileName(std::string_view path);
 // Moves the file at `path` to its backup name, so that the caller can write the file anew.
-// An old backup is first moved to the trash (RecycleFile). When that fails the error message
-// "Unable to delete old backup file!\rA new backup will not be created." goes to the error
-// hook, the file keeps its name and the result is false. A missing file or a failed rename
-// raises EInOutError (an old backup is then left alone).
+// An old backup is first moved to the trash (RecycleFile). When that fails the error box
+// "Unable to delete old backup file!" / "A new backup will not be created." is shown (OK), the
+// file keeps its name and the result is false. A missing file raises EInOutError before
+// anything is touched; a failed rename raises EInOutError too.
 bool MakeBackupFile(const std::string& path);
 // Moves an existing file to the desktop's trash through the installed trash handler; false when
 // the file does not exist, no handler is installed or the handler fails.
 bool RecycleFile(const std::string& path);
 // The handler that moves a file to the trash (the Qt part installs one); empty removes it.
 void SetRecycleFileHandler(std::function<bool(const std::string& path)> handler);
-// Where MakeBackupFile sends its error message (the shell shows it as an error box with OK);
-// without a hook the message is dropped and only the result tells.
-void SetUtilityErrorHook(std::function<void(const std::string& message)> hook);
 // Adds the file to the desktop's list of recently used documents
 // ($XDG_DATA_HOME/recently-used.xbel); a list it cannot read safely is left alone.
 void AddToRecentDocuments(const std::string& path);

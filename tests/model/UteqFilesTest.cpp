@@ -3,6 +3,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Paths.h"
+#include "platform/UiServices.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -63,14 +64,15 @@ protected:
     void SetUp() override {
         folder = testenv::makeScratchFolder();
         if (folder.back() != '/') folder += '/';
-        SetUtilityErrorHook([this](const std::string& message) { messages.push_back(message); });
+        previousUi = platform::setUi(&scriptedUi);
     }
     void TearDown() override {
         SetRecycleFileHandler({});
-        SetUtilityErrorHook({});
+        platform::setUi(previousUi);
     }
     std::string folder;
-    std::vector<std::string> messages;
+    platform::ScriptedUi scriptedUi;
+    platform::UiServices* previousUi = nullptr;
     std::vector<std::string> recycled;
 };
 
@@ -80,7 +82,7 @@ TEST_F(UteqFilesBackup, FirstBackupRenamesTheFile) {
     EXPECT_TRUE(MakeBackupFile(path));
     EXPECT_FALSE(fs::exists(path));
     EXPECT_EQ(LoadTextFile(folder + "plan.~K4e"), "current");
-    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(scriptedUi.calls().empty());
 }
 
 TEST_F(UteqFilesBackup, OldBackupGoesToTheTrashFirst) {
@@ -102,11 +104,14 @@ TEST_F(UteqFilesBackup, RefusedTrashKeepsBothFiles) {
     writeFile(path, "current");
     writeFile(folder + "plan.~K4e", "old backup");
     for (bool withHandler : {false, true}) {
-        messages.clear();
+        scriptedUi.clear();
         if (withHandler) SetRecycleFileHandler([](const std::string&) { return false; });
         EXPECT_FALSE(MakeBackupFile(path));
-        ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0],
+        ASSERT_EQ(scriptedUi.calls().size(), 1u);
+        const platform::ScriptedUi::Call& call = scriptedUi.calls()[0];
+        EXPECT_EQ(call.kind, platform::MessageKind::Error);
+        EXPECT_EQ(call.buttons, platform::buttons::OK);
+        EXPECT_EQ(call.text,
                   "Unable to delete old backup file!\rA new backup will not be created.");
         EXPECT_EQ(LoadTextFile(path), "current");
         EXPECT_EQ(LoadTextFile(folder + "plan.~K4e"), "old backup");
