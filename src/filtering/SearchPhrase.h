@@ -1,0 +1,48 @@
+#pragma once
+// Search phrases of the Query Filter page. A phrase is a disjunction of groups of terms: a text
+// matches when every term of at least one group occurs in it, letter case ignored.
+//
+// Groups are separated by "|" when the phrase has a "|" outside double quotes, otherwise by
+// ","; terms of a group are separated by blanks (and, with "|" groups, by commas too). A
+// double-quoted part is taken as it stands, blanks and separators included. So "tank pump |
+// valve" means (TANK and PUMP) or VALVE, and "tank, pump" means TANK or PUMP.
+//
+// The phrase last parsed is kept program-wide and parsed again only when a different phrase
+// (after upper-casing) is matched. User-interface thread only.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korva {
+
+struct TSearchTerm {
+    std::string text;  // upper-cased
+    int16_t group = 0; // 0-based group number
+};
+
+// The parsed phrase as kept between calls.
+struct TParsedSearchPhrase {
+    std::string phrase;             // upper-cased, without the blank added for parsing
+    std::vector<TSearchTerm> terms; // in order of appearance
+    std::string pattern;            // one blank per group
+    int32_t parseCount = 0;         // how often a phrase was parsed (for tests)
+};
+
+// True when the text matches the phrase (see above). An empty phrase, or one of only blanks and
+// separators, matches nothing.
+bool MatchSearchPhrase(std::string_view phrase, std::string_view text);
+
+// Parses an upper-cased phrase into the kept state.
+void ParseSearchPhrase(std::string_view upperPhrase);
+
+// Matches an upper-cased text against the kept terms.
+bool MatchSearchTerms(std::string_view upperText);
+
+// The kept state (read-only).
+const TParsedSearchPhrase& CurrentSearchPhrase();
+
+// Forgets the parsed phrase, as at program start.
+void ResetSearchPhrase();
+
+} // namespace korva
