@@ -1,0 +1,109 @@
+#include "model/MilestoneDates.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "model/RiskLevels.h"
+
+namespace korva {
+
+namespace {
+
+// Number of milestones that can actually be read: the count in use, bounded by the slots.
+int32_t UsableMilestones(const TElement& element) {
+    const int64_t slots = static_cast<int64_t>(element.milestones.size());
+    return static_cast<int32_t>(std::clamp<int64_t>(element.milestoneCount, 0, slots));
+}
+
+int32_t MilestoneDate(const TElement& element, int32_t index) {
+    return element.milestones[static_cast<size_t>(index)].date;
+}
+
+// The whole days of `days`, truncated toward zero. The fraction comes back from single
+// precision: 7 of 10 days is stored as 0.69999999 and would read back as 6 days, so a value
+// within a thousandth of a day of the next whole day (away from zero) counts as that day.
+int32_t WholeDays(double days) {
+    constexpr double kTolerance = 1e-3;
+    if (std::isnan(days)) return 0;
+    const double nudged = days + std::copysign(kTolerance, days);
+    const double whole = std::trunc(nudged);
+    return static_cast<int32_t>(std::clamp(whole, double{INT32_MIN}, double{INT32_MAX}));
+}
+
+int32_t AddDays(int32_t date, int32_t days) {
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{date} + days, INT32_MIN, INT32_MAX));
+}
+
+} // namespace
+
+int32_t StartDateLead(const TElement& element) {
+    const int32_t count = UsableMilestones(element);
+    if (count == 0) return 0;
+    const int64_t span = int64_t{MilestoneDate(element, count - 1)} - MilestoneDate(element, 0);
+    // Integer form of trunc(0.24 × span): exact, and truncating toward zero like it.
+    const int64_t lead = span * kStartLeadPercent / 100;
+    return static_cast<int32_t>(std::min<int64_t>(lead, kMaxStartLead));
+}
+
+bool ComputeStartDate(const TElement& element, TItem& item) {
+    item.startDate = AddDays(item.begActivityDate, -StartDateLead(element));
+    return true;
+}
+
+bool ActivityDateToMilestone(const TElement& element, TItem& item) {
+    const int32_t count = UsableMilestones(element);
+    const int32_t date = item.begActivityDate;
+    int32_t i = 0;
+    while (i < count - 1 && MilestoneDate(element, i + 1) <= date) ++i;
+    const int64_t base = count > 0 ? MilestoneDate(element, i) : 0;
+    if (i < count - 1) {
+        const int64_t interval = int64_t{MilestoneDate(element, i + 1)} - base;
+        // A zero interval can only happen before the first milestone (both share one date):
+        // there is no place between them, so the item sits on the first milestone.
+        item.beginActivityPct = interval == 0
+                                    ? 0.0f
+                                    : static_cast<float>(static_cast<double>(date - base) /
+                                                         static_cast<double>(interval));
+    } else {
+        item.beginActivityPct = static_cast<float>(date - base);
+    }
+    item.beginActivityMS = static_cast<uint8_t>(i);
+    return ComputeStartDate(element, item);
+}
+
+void MilestoneToActivityDate(const TElement& element, TItem& item) {
+    const int32_t count = UsableMilestones(element);
+    if (count > 0) {
+        const int32_t m = item.beginActivityMS;
+        const double fraction = item.beginActivityPct;
+        if (m < count - 1) {
+            const int32_t base = MilestoneDate(element, m);
+            const double interval = static_cast<double>(MilestoneDate(element, m + 1)) - base;
+            item.begActivityDate = AddDays(base, WholeDays(fraction * interval));
+        } else {
+            // At or past the last milestone in use: days after the last milestone.
+            item.begActivityDate = AddDays(MilestoneDate(element, count - 1), WholeDays(fraction));
+        }
+    }
+    ComputeStartDate(element, item);
+}
+
+void RecomputeActivityDates(TElement& element) {
+    for (int32_t g = 0; g < kGroupCount; ++g) {
+        TRiskType& group = element.riskTypes[static_cast<size_t>(g)];
+        for (int32_t k = 0; k < group.itemCount; ++k) {
+            TItem* item = group.items.Get(k);
+            if (item == nullptr) continue;
+            MilestoneToActivityDate(element, *item);
+            if (TTemplate* templ = AsTemplate(item)) {
+                templ->level = ComputeTemplateLevel(element, *templ, true, kImpactActive);
+            } else if (item->kind == kKindProblem) {
+                item->level = ComputeProblemLevel(element, *item, kImpactActive);
+            } else {
+                item->level = ComputeRiskLevel(element, *item, kImpactActive);
+            }
+        }
+    }
+}
+
+} // namespace korva
