@@ -1,0 +1,327 @@
+#include "model/ItemCaptions.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "model/ObjectIds.h"
+#include "model/Settings.h"
+#include "model/TextLines.h"
+#include "model/UteqDates.h"
+#include "model/UteqText.h"
+
+namespace korva {
+
+std::vector<std::string> gUdfNames;
+std::vector<std::string> gMarkList;
+std::vector<std::string> gKindCaptions;
+
+namespace {
+
+constexpr int32_t kMaxCompactLength = 300;
+
+const TCategory* CategoryAt(const TElement* element, int32_t group, int32_t index) {
+    if (!element || group < 0 || group >= kGroupCount) return nullptr;
+    const TRiskType& type = element->riskTypes[static_cast<size_t>(group)];
+    if (index < 1 || index > type.categoryCount) return nullptr;
+    return type.categories.Get(index - 1);
+}
+
+// Puts "idnum." of the category at `index` and of each of its ancestors in front of `text`.
+// The walk is bounded, so a parent loop in a damaged file cannot hang it.
+void PrependCategoryPath(const TElement* element, int32_t group, int32_t index, std::string& text) {
+    for (int32_t steps = 0; index > 0 && steps < kMaxCategories; ++steps) {
+        const TCategory* category = CategoryAt(element, group, index);
+        if (!category) break;
+        text.insert(0, std::to_string(category->idnum) + ".");
+        index = category->parentIndex;
+    }
+}
+
+int32_t GroupOfKind(char kind) {
+    switch (kind) {
+    case kKindTemplate:
+        return 0;
+    case kKindProdRisk:
+        return 1;
+    case kKindProblem:
+        return 2;
+    default:
+        return -1;
+    }
+}
+
+int32_t DigitCount(int32_t number) {
+    uint32_t value =
+        number < 0 ? 0u - static_cast<uint32_t>(number) : static_cast<uint32_t>(number);
+    int32_t digits = 1;
+    while (value >= 10) {
+        value /= 10;
+        ++digits;
+    }
+    return digits;
+}
+
+bool IsClassified(const TElement* element) {
+    return element && (element->flags & kElementFlagClassified) != 0;
+}
+
+} // namespace
+
+std::string GroupPrefix(int32_t group) {
+    return std::string(1, static_cast<char>('A' + group)) + "-";
+}
+
+std::string CategoryIdText(int32_t group, const TCategory& category) {
+    std::string text = std::to_string(category.idnum);
+    if (category.parentIndex < 0) {
+        text += ".0";
+    } else {
+        PrependCategoryPath(category.owner, group, category.parentIndex, text);
+    }
+    if (!suppressRiskPrefix) text.insert(0, GroupPrefix(group));
+    return text;
+}
+
+std::string CategoryCaption(int32_t group, const TCategory& category) {
+    return CategoryIdText(group, category) + " " + category.name;
+}
+
+std::string FormatRiskId(const TItem& item) {
+    const int32_t group = GroupOfKind(item.kind);
+    const bool sequential = group == 0 ? sequentialProcessIds : sequentialRiskIds;
+    std::string text;
+    if (!sequential) {
+        text = std::to_string(item.idnum);
+        PrependCategoryPath(item.owner, group, item.catIndex, text);
+    } else {
+        int32_t counter = 0;
+        if (item.owner && group >= 0)
+            counter = item.owner->riskTypes[static_cast<size_t>(group)].itemNumberCounter;
+        const int32_t digits = std::max(2, DigitCount(counter));
+        text = ZeroPad(item.riskidnum, static_cast<uint8_t>(digits));
+    }
+    if (!suppressRiskPrefix) text.insert(0, GroupPrefix(group));
+    return text;
+}
+
+std::string ItemIdAt(const TElement& element, int32_t group, int32_t categoryIndex,
+                     int32_t position) {
+    const TCategory* category = CategoryAt(&element, group, categoryIndex);
+    if (!category || position < 1) return {};
+    const TRiskType& type = element.riskTypes[static_cast<size_t>(group)];
+    const int32_t index = category->firstItem + position - 1; // 1-based
+    if (index < 1 || index > type.itemCount) return {};
+    const TItem* item = type.items.Get(index - 1);
+    return item ? FormatRiskId(*item) : std::string();
+}
+
+std::string FormatItemTitle(const TItem& item, bool withCategory) {
+    std::string name = item.name;
+    std::replace(name.begin(), name.end(), '~', ' ');
+    std::string mark;
+    TakeLeadingMark(name, mark);
+
+    std::string text = FormatRiskId(item) + (suppressRiskPrefix ? ": " : " ") + name;
+
+    const TElement* element = item.owner;
+    if (IsClassified(element)) {
+        if (mark.empty()) {
+            mark = SecMarkLine(*element, FindSecMarkIndex(*element, item.classified));
+            if (!mark.empty()) mark += " ";
+        }
+        text.insert(0, mark);
+    } else if (classifiedProcessing) {
+        text.insert(0, std::string(kUnclassifiedMark) + " ");
+    }
+
+    if (withCategory && item.catRef >= 1) {
+        const int32_t group = GroupOfKind(item.kind);
+        if (const TCategory* category = CategoryAt(element, group, item.catRef))
+            text += "  [" + CategoryIdText(group, *category) + "]";
+    }
+    return text;
+}
+
+std::string ItemKindName(int32_t group) {
+    static const char* const kNames[] = {"Template", "Risk", "Problem"};
+    static const char kKeys[] = {'T', 'R', 'P'};
+    if (group < 0 || group >= kGroupCount) return {};
+    const char key = kKeys[group];
+    for (const std::string& line : gKindCaptions) {
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos) continue;
+        const std::string name = ToUpper(line.substr(0, equals));
+        if (name.size() == 1 && name[0] == key) return line.substr(2);
+    }
+    return kNames[group];
+}
+
+std::string QuestionText(const TTemplate& item, const TQuestion& question) {
+    std::string text;
+    if (TodayJulian() < item.begActivityDate) {
+        text = TrimText(question.futureForm);
+        if (text.empty()) text = TrimText(question.currentForm);
+    } else {
+        text = TrimText(question.currentForm);
+    }
+    if (classifiedProcessing) {
+        std::string mark = kUnclassifiedMark;
+        if (IsClassified(item.owner))
+            mark = SecMarkLine(*item.owner, FindSecMarkIndex(*item.owner, question.classified));
+        if (!mark.empty()) text.insert(0, mark + " ");
+    }
+    return text;
+}
+
+std::string PersonName(TElement& element, uint32_t personId) {
+    if (personId == 0) return {};
+    if (const auto* person = FindObjectAs<TPersonnel>(element, kKindPerson, personId))
+        return person->name;
+    return {};
+}
+
+int32_t FindUdsOptionIndex(const TElement& element, int32_t udsIndex, int32_t code) {
+    if (code == 0 || udsIndex < 0 || udsIndex >= kUserVarDefCount) return 0;
+    const TUserVarDef& definition = element.userVarDefs[static_cast<size_t>(udsIndex)];
+    const int32_t count = std::min<int32_t>(definition.optionCount,
+                                            static_cast<int32_t>(definition.optionCodes.size()));
+    for (int32_t i = 0; i < count; ++i)
+        if (definition.optionCodes[static_cast<size_t>(i)] == code) return i + 1;
+    return 0;
+}
+
+int32_t FindSecMarkIndex(const TElement& element, int32_t markCode) {
+    if (markCode == 0) return 0;
+    const TSecClassInfo& info = element.secClassInfo;
+    const int32_t count =
+        std::min<int32_t>(info.definitionCount, static_cast<int32_t>(info.definitionCodes.size()));
+    for (int32_t i = 0; i < count; ++i)
+        if (info.definitionCodes[static_cast<size_t>(i)] == markCode) return i + 1;
+    return 0;
+}
+
+std::string SecMarkLine(const TElement& element, int32_t index) {
+    if (index == 0) return kUnclassifiedMark;
+    const std::vector<std::string> marks = SplitTextLines(element.secClassInfo.markerTexts);
+    if (index < 1 || static_cast<size_t>(index) > marks.size()) return {};
+    return marks[static_cast<size_t>(index - 1)];
+}
+
+void TakeLeadingMark(std::string& text, std::string& mark) {
+    if (text.empty() || text[0] != '(') return;
+    const size_t close = text.find(')');
+    const size_t blank = text.find(' ');
+    if (close == std::string::npos || blank != close + 1) return;
+    mark.insert(0, text, 0, blank + 1);
+    text.erase(0, blank + 1);
+}
+
+std::string CodeToText(int32_t code) {
+    const uint32_t value = static_cast<uint32_t>(code);
+    std::string text(4, ' ');
+    for (size_t i = 0; i < 4; ++i) text[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    return TrimText(text);
+}
+
+int32_t TextToCode(std::string_view text) {
+    const std::string padded = std::string(text) + "    ";
+    uint32_t value = 0;
+    for (size_t i = 0; i < 4; ++i)
+        value |= static_cast<uint32_t>(static_cast<unsigned char>(padded[i])) << (8 * i);
+    return static_cast<int32_t>(value);
+}
+
+void NormalizeUdfNames(std::string& text) {
+    std::vector<std::string> lines = SplitTextLines(text);
+    if (lines.size() < static_cast<size_t>(kUdfCount)) lines.resize(kUdfCount);
+    for (int32_t i = 0; i < kUdfCount; ++i) {
+        std::string& line = lines[static_cast<size_t>(i)];
+        if (TrimText(line).empty()) line = std::string("UDF (") + static_cast<char>('A' + i) + ")";
+    }
+    text = JoinTextLines(lines);
+}
+
+void SetUdfNames(std::string_view text) {
+    gUdfNames = SplitTextLines(text);
+    if (gUdfNames.size() < static_cast<size_t>(kUdfCount)) gUdfNames.resize(kUdfCount);
+}
+
+bool IsOriginalRatingCode(std::string_view fieldCode) {
+    static const char* const kCodes[] = {"OLIK", "OIMP", "OIMZ", "OIMC", "OIMS"};
+    const std::string code = ToUpper(fieldCode);
+    for (const char* known : kCodes)
+        if (code == known) return true;
+    return false;
+}
+
+int32_t StrToIntOrZero(std::string_view text) {
+    const std::string trimmed = TrimText(text);
+    std::string_view digits = trimmed;
+    // from_chars takes a minus sign but no plus sign; "+-5" is no number.
+    if (!digits.empty() && digits[0] == '+') {
+        digits.remove_prefix(1);
+        if (!digits.empty() && digits[0] == '-') return 0;
+    }
+    if (digits.empty()) return 0;
+    int32_t value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc() || end != digits.data() + digits.size()) return 0;
+    return value;
+}
+
+std::string Pluralize(std::string_view word) {
+    std::string text = std::string(word) + "s";
+    if (text.size() >= 2 && text.compare(text.size() - 2, 2, "ys") == 0)
+        text.replace(text.size() - 2, 2, "ies");
+    return text;
+}
+
+bool EllipsizeText(const TextWidthFunction& textWidth, std::string& text, int32_t width) {
+    bool shortened = false;
+    if (textWidth(text) > width) {
+        const int32_t room = width - textWidth("...");
+        while (!text.empty() && textWidth(text) > room) text.pop_back();
+        if (!text.empty()) {
+            text += "...";
+            while (!text.empty() && textWidth(text) > width) text.pop_back();
+        }
+        shortened = true;
+    }
+    if (text.size() >= 4 && text.compare(text.size() - 4, 4, " ...") == 0)
+        text.erase(text.size() - 4, 1);
+    return shortened;
+}
+
+bool CompactText(std::string& text) {
+    bool changed = false;
+    if (text.find_first_of("\r\n") != std::string::npos) {
+        std::string joined;
+        joined.reserve(text.size() + 8);
+        bool afterReturn = false;
+        for (char c : text) {
+            if (c == '\n') continue;
+            if (c == '\r') {
+                if (!afterReturn) joined += "  ";
+                afterReturn = true;
+                continue;
+            }
+            afterReturn = false;
+            joined += c;
+        }
+        text = TrimText(joined);
+        changed = true;
+    }
+    if (text.size() > static_cast<size_t>(kMaxCompactLength)) {
+        text.resize(kMaxCompactLength);
+        changed = true;
+    }
+    return changed;
+}
+
+void ResetItemCaptionState() {
+    gUdfNames.clear();
+    gMarkList.clear();
+    gKindCaptions.clear();
+}
+
+} // namespace korva
