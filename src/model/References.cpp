@@ -1,0 +1,327 @@
+#include "model/References.h"
+
+#include "model/ModelState.h"
+#include "model/UteqText.h"
+#include "platform/CodePage.h"
+#include "platform/Paths.h"
+#include "platform/UiServices.h"
+
+#include <array>
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace korva {
+
+namespace {
+
+TDesktopStarter* gDesktopStarter = nullptr;
+
+using platform::buttons::Abort;
+using platform::buttons::OK;
+using platform::buttons::OKCancel;
+
+const char* const kFileNotFoundExplained =
+    "File not found!\r\rIt appears that the person who referenced this file located\rit on a "
+    "local drive or other location where you do not have\raccess. See this individual for "
+    "access to this file.";
+const char* const kFileNotFound = "File not found!";
+const char* const kNoDefaultApplication =
+    "Windows does not have a default application for this file type.";
+const char* const kKorvaFileCited =
+    "It is not valid to cite another KORVA file as a reference.\r\rUnable to open file.";
+const char* const kProgramCited =
+    "It is not valid to cite a program or script as a reference.\r\rUnable to open file.";
+const char* const kAddressRefused = "This address cannot be opened:\r\r";
+const char* const kHelpFileMissing =
+    "Help File not found!\r\rPlease contact your system administrator.";
+const char* const kHelpReaderMissing =
+    "Help Application not found!\r\rPlease contact your system administrator.";
+
+constexpr std::string_view kHelpFileName = "help.hb4";
+// The handbook reader's program file in the program folder.
+constexpr std::string_view kReaderFileName = "Veltrum";
+// This program's own program name: a file type it is associated with is one of its own.
+constexpr std::string_view kOwnProgramName = "KORVA4";
+
+constexpr std::array<std::string_view, 9> kKorvaExtensions = {
+    ".K4E", ".K4X", ".K4M", ".K4C", ".K4K", ".KSV4", ".K4S", ".KSF", ".KEF"};
+
+// Extensions of files that a desktop may run rather than show: scripts, and Windows programs
+// (which an installed compatibility layer would start).
+constexpr std::array<std::string_view, 24> kProgramExtensions = {
+    ".SH",  ".BASH", ".ZSH", ".CSH", ".KSH", ".FISH",     ".PY",      ".PL",
+    ".RB",  ".PHP",  ".JAR", ".RUN", ".BIN", ".APPIMAGE", ".DESKTOP", ".EXE",
+    ".COM", ".BAT",  ".CMD", ".MSI", ".SCR", ".PIF",      ".VBS",     ".PS1"};
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+std::string Upper(std::string_view text) {
+    return platform::toUpperCp1252(text);
+}
+
+// The file's name without its folder.
+std::string_view BaseName(std::string_view path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// The extension of the file's name with its dot, upper-cased; "" for none.
+std::string UpperExtension(std::string_view path) {
+    const std::string_view name = BaseName(path);
+    const size_t dot = name.rfind('.');
+    return dot == std::string_view::npos ? std::string() : Upper(name.substr(dot));
+}
+
+// An existing regular file (symbolic links followed); folders do not count.
+bool IsExistingFile(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void Warn(std::string_view text, platform::MessageButtons buttons = OK) {
+    platform::ui().messageBox(platform::MessageKind::Warning, text, "", buttons);
+}
+
+void Error(std::string_view text, platform::MessageButtons buttons = OK) {
+    platform::ui().messageBox(platform::MessageKind::Error, text, "", buttons);
+}
+
+// The start failures the user is told about, as a warning with an Abort button.
+void ReportStartFailure(int32_t errorCode, bool onlyMissing) {
+    if (onlyMissing && errorCode != 2 && errorCode != 3) return;
+    const std::string text = WinExecErrorText(errorCode);
+    if (!text.empty()) Warn(text, Abort);
+}
+
+// A program's name as the user knows it: its file name without extension, first letter
+// upper-cased.
+std::string ProgramDisplayName(std::string_view program) {
+    std::string name(BaseName(program));
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.erase(dot);
+    if (!name.empty())
+        name[0] = static_cast<char>(platform::upperCp1252(static_cast<unsigned char>(name[0])));
+    return name;
+}
+
+bool IsOwnProgram(std::string_view program) {
+    std::string name(BaseName(program));
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.erase(dot);
+    return Upper(name) == kOwnProgramName;
+}
+
+} // namespace
+
+TDesktopStarter* SetDesktopStarter(TDesktopStarter* starter) {
+    TDesktopStarter* previous = gDesktopStarter;
+    gDesktopStarter = starter;
+    return previous;
+}
+
+bool IsUrl(std::string_view text) {
+    const std::string upper = Upper(text);
+    for (std::string_view prefix : {"HTTP:", "HTTPS:", "URL:", "WWW."})
+        if (StartsWith(upper, prefix)) return true;
+    for (std::string_view part : {".COM", ".ORG", ".NET", ".MIL", ".EDU", ".US"})
+        if (upper.find(part) != std::string::npos) return true;
+    return false;
+}
+
+std::string UrlToOpen(std::string_view url) {
+    std::string result(url);
+    for (char& c : result)
+        if (c == '\\') c = '/';
+    if (const size_t at = Upper(result).find("URL:"); at != std::string::npos) result.erase(at, 4);
+    const std::string upper = Upper(result);
+    // A mail address keeps its scheme: "http://mailto:..." would reach no one.
+    if (upper.find("HTTP://") == std::string::npos && upper.find("HTTPS://") == std::string::npos &&
+        !StartsWith(upper, "MAILTO:"))
+        result.insert(0, "http://");
+    return result;
+}
+
+bool IsOpenableAddress(std::string_view url) {
+    const std::string upper = Upper(url);
+    size_t schemeLength = 0;
+    for (std::string_view scheme : {"HTTP://", "HTTPS://", "MAILTO:"})
+        if (StartsWith(upper, scheme)) schemeLength = scheme.size();
+    if (schemeLength == 0 || url.size() <= schemeLength) return false;
+    for (unsigned char c : url)
+        if (c < 0x20 || c == 0x7F) return false;
+    return true;
+}
+
+bool OpenUrl(std::string_view url) {
+    const std::string address = UrlToOpen(url);
+    return ShellOpenDocument(address);
+}
+
+bool ShellOpenDocument(const std::string& path) {
+    if (IsOpenableAddress(path)) {
+        if (gDesktopStarter && gDesktopStarter->OpenAddress(path)) return true;
+        ReportStartFailure(2, true);
+        return false;
+    }
+    if (!IsExistingFile(path)) {
+        // Anything else that is not an existing document is not handed to the desktop: it
+        // could name a program or an address of another scheme.
+        if (IsUrl(path) || path.find(':') != std::string::npos)
+            Error(kAddressRefused + path);
+        else
+            Error(kFileNotFound);
+        return false;
+    }
+    if (IsProgramFile(path)) {
+        Error(kProgramCited);
+        return false;
+    }
+    int32_t errorCode = 2;
+    const std::string program = gDesktopStarter ? gDesktopStarter->AssociatedProgram(path) : "";
+    if (!program.empty() && gDesktopStarter->OpenWith(program, path, errorCode)) return true;
+    if (program.empty())
+        Error(std::string(kNoDefaultApplication) + "\r\rUnable to open document.");
+    else
+        ReportStartFailure(errorCode, true);
+    return false;
+}
+
+std::string ReferencePath(const TElement& element, std::string_view reference) {
+    const bool networkPath = StartsWith(reference, "\\\\");
+    const bool drivePath = reference.size() >= 2 && reference[1] == ':';
+    // The reference is element text; file names on this system are UTF-8.
+    std::string path = platform::toNativePath(platform::cp1252ToUtf8(reference));
+    if (networkPath || drivePath || StartsWith(path, "/")) return path;
+    const std::string fileName = platform::toNativePath(element.fileName);
+    const size_t slash = fileName.find_last_of('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
+    return folder + path;
+}
+
+bool IsKorvaFileName(std::string_view path) {
+    const std::string extension = UpperExtension(path);
+    for (std::string_view known : kKorvaExtensions)
+        if (extension == known) return true;
+    return false;
+}
+
+bool IsProgramFile(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    if (S_ISREG(st.st_mode) && (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0) return true;
+    const std::string extension = UpperExtension(path);
+    for (std::string_view known : kProgramExtensions)
+        if (extension == known) return true;
+    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+        std::array<char, 4> head{};
+        const size_t n = std::fread(head.data(), 1, head.size(), file);
+        std::fclose(file);
+        const std::string_view start(head.data(), n);
+        if (StartsWith(start, "#!") || StartsWith(start, "\x7F"
+                                                         "ELF"))
+            return true;
+    }
+    return false;
+}
+
+void OpenReference(const TElement& element, std::string_view reference) {
+    const std::string path = ReferencePath(element, reference);
+    const bool exists = IsExistingFile(path);
+    // A document whose name merely contains ".com" or the like is still a document.
+    if (IsUrl(reference) && !exists) {
+        OpenUrl(reference);
+        return;
+    }
+    if (!exists) {
+        const bool silenced = gWarningFlags[kWarningFileNotFound];
+        Error(silenced ? kFileNotFound : kFileNotFoundExplained);
+        return;
+    }
+    if (IsProgramFile(path)) {
+        Error(kProgramCited);
+        return;
+    }
+    if (IsKorvaFileName(path)) {
+        Error(kKorvaFileCited);
+        return;
+    }
+
+    std::string program = gDesktopStarter ? gDesktopStarter->AssociatedProgram(path) : "";
+    if (program.empty()) {
+        // Offer the program that opens plain text instead.
+        const std::string textProgram =
+            gDesktopStarter
+                ? gDesktopStarter->AssociatedProgram(platform::tempFolder() + "TEMP.TXT")
+                : "";
+        if (textProgram.empty()) {
+            Error(std::string(kNoDefaultApplication) + "\r\rUnable to open document.");
+            return;
+        }
+        const int answer = platform::ui().messageBox(
+            platform::MessageKind::Warning,
+            std::string(kNoDefaultApplication) + "\r\rOpen the file using " +
+                ProgramDisplayName(textProgram) + " instead?",
+            "", OKCancel);
+        if (answer != platform::idOk) return;
+        program = textProgram;
+    } else if (IsOwnProgram(program)) {
+        Error(kKorvaFileCited);
+        return;
+    }
+
+    int32_t errorCode = 2;
+    if (!gDesktopStarter || !gDesktopStarter->OpenWith(program, path, errorCode))
+        ReportStartFailure(errorCode, true);
+}
+
+std::string HelpParameters(std::string_view topic) {
+    std::string parameters = "open=\"help\"";
+    if (!topic.empty()) parameters += " mdl=\"" + std::string(topic) + "\"";
+    parameters += " noSplash nomem";
+    if (parameters.size() > kHelpParametersLimit) parameters.resize(kHelpParametersLimit);
+    return parameters;
+}
+
+std::vector<std::string> SplitParameters(std::string_view parameters) {
+    std::vector<std::string> arguments;
+    size_t i = 0;
+    while (true) {
+        while (i < parameters.size() && static_cast<unsigned char>(parameters[i]) <= ' ') ++i;
+        if (i >= parameters.size()) break;
+        std::string argument;
+        bool quoted = false;
+        for (; i < parameters.size(); ++i) {
+            const char c = parameters[i];
+            if (c == '"') {
+                quoted = !quoted;
+            } else if (!quoted && static_cast<unsigned char>(c) <= ' ') {
+                break;
+            } else {
+                argument += c;
+            }
+        }
+        arguments.push_back(std::move(argument));
+    }
+    return arguments;
+}
+
+void ShowHelp(std::string_view topic) {
+    if (platform::findProgramFile(kHelpFileName).empty()) {
+        Warn(kHelpFileMissing);
+        return;
+    }
+    const std::string reader = platform::findProgramFile(kReaderFileName);
+    if (reader.empty()) {
+        Warn(kHelpReaderMissing);
+        return;
+    }
+    int32_t errorCode = 2;
+    if (!gDesktopStarter ||
+        !gDesktopStarter->StartProgram(reader, SplitParameters(HelpParameters(topic)), errorCode))
+        ReportStartFailure(errorCode, false);
+}
+
+} // namespace korva

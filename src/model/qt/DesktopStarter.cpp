@@ -1,0 +1,120 @@
+#include "model/qt/DesktopStarter.h"
+
+#include "platform/CodePage.h"
+
+#include <QCursor>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMimeDatabase>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QUrl>
+
+namespace korva {
+
+namespace {
+
+// How long the desktop's association query may take.
+constexpr int kQueryTimeoutMs = 5000;
+// The answer of AssociatedProgram when the desktop has a generic opener but no way to say
+// which program it would pick.
+constexpr char kDesktopOpener[] = "xdg-open";
+
+QString FromNative(const std::string& path) {
+    return QString::fromStdString(path);
+}
+
+// Shows the busy cursor while it lives.
+class BusyCursor {
+public:
+    BusyCursor() {
+        if (QGuiApplication::instance())
+            QGuiApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
+    }
+    ~BusyCursor() {
+        if (QGuiApplication::instance()) QGuiApplication::restoreOverrideCursor();
+    }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+bool OpenWithDesktop(const std::string& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(FromNative(path)));
+}
+
+} // namespace
+
+bool TQtDesktopStarter::OpenAddress(const std::string& url) {
+    // The address is element text; check it once more as the URL the browser will get.
+    if (!IsOpenableAddress(url)) return false;
+    const QUrl address(QString::fromStdString(platform::cp1252ToUtf8(url)), QUrl::TolerantMode);
+    const QString scheme = address.scheme().toLower();
+    if (!address.isValid() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https") &&
+         scheme != QLatin1String("mailto")))
+        return false;
+    BusyCursor busy;
+    return QDesktopServices::openUrl(address);
+}
+
+std::string TQtDesktopStarter::AssociatedProgram(const std::string& path) {
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(FromNative(path));
+    if (!type.isValid() || type.isDefault()) return {};
+    const QString query = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (query.isEmpty()) return kDesktopOpener;
+    QProcess process;
+    process.start(query, {QStringLiteral("query"), QStringLiteral("default"), type.name()});
+    if (!process.waitForFinished(kQueryTimeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return kDesktopOpener;
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) return {};
+    const QString answer = QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+    return answer.section(QLatin1Char('\n'), 0, 0).trimmed().toStdString();
+}
+
+bool TQtDesktopStarter::OpenWith(const std::string& program, const std::string& path,
+                                 int32_t& errorCode) {
+    BusyCursor busy;
+    errorCode = 2;
+    const QString entry = FromNative(program);
+    if (entry.endsWith(QLatin1String(".desktop"))) {
+        const QString desktopFile =
+            QStandardPaths::locate(QStandardPaths::ApplicationsLocation, entry);
+        const QString launcher = QStandardPaths::findExecutable(QStringLiteral("gio"));
+        if (!desktopFile.isEmpty() && !launcher.isEmpty())
+            return QProcess::startDetached(
+                launcher, {QStringLiteral("launch"), desktopFile, FromNative(path)});
+    }
+    // The desktop's own opener picks the associated program itself.
+    return OpenWithDesktop(path);
+}
+
+bool TQtDesktopStarter::StartProgram(const std::string& program,
+                                     const std::vector<std::string>& arguments,
+                                     int32_t& errorCode) {
+    BusyCursor busy;
+    QStringList list;
+    for (const std::string& argument : arguments)
+        list << QString::fromStdString(platform::cp1252ToUtf8(argument));
+    if (QProcess::startDetached(FromNative(program), list)) return true;
+    errorCode = StartErrorCode(program);
+    return false;
+}
+
+int32_t StartErrorCode(const std::string& program) {
+    const QFileInfo info(FromNative(program));
+    if (info.exists()) return 11;
+    return info.dir().exists() ? 2 : 3;
+}
+
+void InstallDesktopStarter() {
+    static TQtDesktopStarter starter;
+    SetDesktopStarter(&starter);
+}
+
+} // namespace korva
