@@ -30,9 +30,9 @@ protected:
 
     // A list of actions given as (due date, identity, completed).
     static TActionItemList
-    MakeList(const std::vector<std::tuple<int32_t, uint32_t, int32_t>>& specs) {
+    MakeList(const std::vector<std::tuple<int32_t, uint32_t, int32_t>>& setups) {
         TActionItemList list;
-        for (const auto& [due, id, completed] : specs) {
+        for (const auto& [due, id, completed] : setups) {
             auto action = std::make_unique<TActionItem>();
             action->dueDate = due;
             action->objectId = id;

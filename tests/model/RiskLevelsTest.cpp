@@ -34,24 +34,24 @@ protected:
         ResetModelState();
     }
 
-    struct QuestionSpec {
+    struct QuestionSetup {
         uint8_t answer;
         uint16_t maxWeight;
         int16_t compliant;
     };
 
     // A template of group 0 with its questions appended to the group's question block.
-    TTemplate& AddTemplate(const std::vector<QuestionSpec>& questions) {
+    TTemplate& AddTemplate(const std::vector<QuestionSetup>& questions) {
         TRiskType& group = element->riskTypes[0];
         std::unique_ptr<TItem> record = std::make_unique<TTemplate>();
         auto* item = static_cast<TTemplate*>(AppendItem(group, record));
         item->weight = 10;
         item->firstQuestion = questions.empty() ? 0 : group.questionCount + 1;
-        for (const QuestionSpec& spec : questions) {
+        for (const QuestionSetup& setup : questions) {
             auto question = std::make_unique<TQuestion>();
-            question->answer = spec.answer;
-            question->maxWeight = spec.maxWeight;
-            question->compliant = spec.compliant;
+            question->answer = setup.answer;
+            question->maxWeight = setup.maxWeight;
+            question->compliant = setup.compliant;
             AppendQuestion(group, question);
             ++item->questionCount;
         }
@@ -78,16 +78,19 @@ TEST_F(RiskLevels, SelectImpactPicksOneAreaOrTheHighest) {
         int32_t area, expected;
     };
     const Case cases[] = {
-        {3, 6, 2, 5, 1, 3}, {3, 6, 2, 5, 2, 6}, {3, 6, 2, 5, 3, 2},
-        {3, 6, 2, 5, 4, 5}, {3, 6, 2, 5, 5, 5}, // not applicable is skipped, not taken as the
-                                                // highest
-        {3, 0, 2, 5, 5, 0},                     // an unrated area stops the scan
-        {5, 4, 3, 0, 5, 0},                     // also when it comes last
-        {0, 6, 6, 6, 5, 0},                     // and before any not-applicable area counts
-        {6, 6, 6, 6, 5, 6},                     // all not applicable
-        {6, 6, 6, 2, 5, 2},                     // the one rated area
-        {1, 2, 3, 4, 9, 4},                     // any area above 5 is the highest
-        {1, 2, 3, 4, 0, 0},                     // below 1: no area
+        {3, 6, 2, 5, 1, 3},
+        {3, 6, 2, 5, 2, 6},
+        {3, 6, 2, 5, 3, 2},
+        {3, 6, 2, 5, 4, 5},
+        {3, 6, 2, 5, 5, 5}, // not applicable is skipped, not taken as the
+                            // highest
+        {3, 0, 2, 5, 5, 0}, // an unrated area stops the scan
+        {5, 4, 3, 0, 5, 0}, // also when it comes last
+        {0, 6, 6, 6, 5, 0}, // and before any not-applicable area counts
+        {6, 6, 6, 6, 5, 6}, // all not applicable
+        {6, 6, 6, 2, 5, 2}, // the one rated area
+        {1, 2, 3, 4, 9, 4}, // any area above 5 is the highest
+        {1, 2, 3, 4, 0, 0}, // below 1: no area
     };
     for (const Case& c : cases) {
         EXPECT_EQ(SelectImpact(PackImpacts(c.perf, c.safe, c.cost, c.schd), c.area), c.expected)
