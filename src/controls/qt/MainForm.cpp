@@ -1,0 +1,31 @@
+#include "controls/qt/MainForm.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QWidget>
+
+namespace korva {
+
+namespace {
+QPointer<QWidget> gMainForm;
+}
+
+void SetApplicationMainForm(QWidget* form) {
+    gMainForm = form;
+}
+
+QWidget* ApplicationMainForm() {
+    return gMainForm.data();
+}
+
+void CentreOverMainForm(QWidget* window) {
+    if (!window) return;
+    QWidget* over = gMainForm.data();
+    if (!over || over == window) over = QApplication::activeWindow();
+    if (!over || over == window) return;
+    const QRect frame = over->frameGeometry();
+    const QSize size = window->frameGeometry().size();
+    window->move(frame.center().x() - size.width() / 2, frame.center().y() - size.height() / 2);
+}
+
+} // namespace korva

@@ -1,0 +1,17 @@
+#pragma once
+// The application's main form, as the shared controls see it: the form-placement savers of
+// other forms take its saver's key, and dialogs centre themselves over it. The start-up sets
+// it once the main window exists; until then there is no main form.
+class QWidget;
+
+namespace korva {
+
+void SetApplicationMainForm(QWidget* form);
+// Nothing before SetApplicationMainForm, or after the main form was destroyed.
+QWidget* ApplicationMainForm();
+
+// Moves a top-level `window` so that its centre lies over the centre of the main form (of the
+// active window when there is no main form; left where it is when there is neither).
+void CentreOverMainForm(QWidget* window);
+
+} // namespace korva
