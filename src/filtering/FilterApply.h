@@ -1,0 +1,43 @@
+#pragma once
+// Applying filters to the open elements. The results stay in each element's three item
+// groups: per filter mode a bit set over the items (`filterBits`, bit = the item's running
+// position) and, in the process-risk group, one over the questions (`questionFilterBits`, bit
+// = the question's running number); for the primary mode also the rows of passing items and
+// questions that the editors' navigation and the browse list walk. Everything that shows or
+// prints a filtered selection reads these results and never evaluates a filter itself.
+//
+// Modes (FilterMode): 0 primary (also folds in the additional filters and rebuilds the rows),
+// 1 highlight (no question results), 2 extract scope, 3 scratch of one additional filter.
+// In every mode but 2 an item passes only when its extract-scope bit is set.
+//
+// User-interface thread only; one application finishes before the next starts.
+#include <cstdint>
+
+#include "model/Element.h"
+
+namespace korva {
+
+// Sizes the per-element work space of the evaluation (one slot per possible open element);
+// the main window calls it once at start with 128. An application over more elements grows it.
+void SetFilterElementCount(int32_t count);
+
+// Evaluates the filter in the mode over the open elements (`elementIndex` -1: all of them,
+// else the one at that index of gElements) and stores the results; mode 0 then folds in the
+// additional filters and rebuilds the rows. A mode outside 0 .. 3 does nothing.
+void ApplyFilterToElements(const TFilter& filter, FilterMode mode, int32_t elementIndex);
+void EnforceFilter(const TFilter& filter, FilterMode mode, int32_t elementIndex);
+
+// True when the two filters have the same criteria. The page senses, the operator, the impact
+// area, the description and the Report Options are not compared; the searched fields count
+// only with a search phrase in `a`, the person's name only when either filter marks a role,
+// the roles only when either filter names a person.
+bool FiltersEqual(const TFilter& a, const TFilter& b);
+
+// Index of the element's current milestone: the last one whose successor is not in the
+// future (milestone 0 is never tested); -1 without milestones.
+int32_t CurrentMilestoneIndex(const TElement& element, int32_t today);
+
+// Releases the work space (tests, program end).
+void ResetFilterApplyState();
+
+} // namespace korva

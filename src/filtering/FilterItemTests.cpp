@@ -1,0 +1,633 @@
+#include "filtering/FilterItemTests.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "filtering/FilterDefinition.h"
+#include "filtering/SearchPhrase.h"
+#include "model/ItemCaptions.h"
+#include "model/ObjectIds.h"
+#include "model/RiskLevels.h"
+#include "model/Settings.h"
+#include "model/TextLines.h"
+#include "model/UteqBits.h"
+#include "model/UteqDates.h"
+#include "model/UteqText.h"
+
+namespace korva {
+
+// Scratch kept while one filter is applied to one element.
+struct TFilterTestContext::Scratch {
+    // Selections (page 1): CR + the marked options upper-cased, and per definition its key
+    // (CR, name upper-cased, chr(4)) and its option texts upper-cased, the no-value text first.
+    bool selectionsLoaded = false;
+    std::string udsMarked;
+    std::array<std::string, kUserVarDefCount> selectionKeys;
+    std::array<std::vector<std::string>, kUserVarDefCount> optionTexts;
+
+    // Person (page 2): the filter's name trimmed and upper-cased.
+    bool personLoaded = false;
+    std::string personName;
+
+    // User-defined fields (page 3): the element's captions as keys (upper-cased, chr(172)).
+    bool udfLoaded = false;
+    std::array<std::string, kUdfCount> udfKeys;
+
+    std::vector<bool> localMarks; // page 3, by question position in the template
+    std::string text;             // a searched text being built
+};
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Small helpers
+
+std::string NormalizedName(std::string_view name) {
+    while (!name.empty() && static_cast<unsigned char>(name.front()) <= ' ') name.remove_prefix(1);
+    while (!name.empty() && static_cast<unsigned char>(name.back()) <= ' ') name.remove_suffix(1);
+    return ToUpper(name);
+}
+
+bool HasBit(uint8_t set, int32_t bit) {
+    return (set & FilterBit(bit)) != 0;
+}
+
+TFilterTestContext::Scratch& ScratchOf(TFilterTestContext& context) {
+    if (!context.scratch) context.scratch = std::make_shared<TFilterTestContext::Scratch>();
+    return *context.scratch;
+}
+
+TTemplate* TemplateOf(TFilterTestContext& context) {
+    return context.group == 0 ? AsTemplate(context.item) : nullptr;
+}
+
+TRiskType& ProcessGroup(TFilterTestContext& context) {
+    return context.element.riskTypes[0];
+}
+
+// Calls `visit(question, index)` for every question of the template (index 0-based).
+template <class Visit>
+void ForEachQuestion(TFilterTestContext& context, TTemplate& item, Visit visit) {
+    const TRiskType& group = ProcessGroup(context);
+    for (int32_t i = 0; i < item.questionCount; ++i) {
+        if (TQuestion* question = TemplateQuestion(group, item, i)) visit(*question, i);
+    }
+}
+
+void MarkAllQuestions(TFilterTestContext& context, TTemplate& item) {
+    ForEachQuestion(context, item,
+                    [&](TQuestion& question, int32_t) { SetBit(context.marks, question.number); });
+}
+
+void UnmarkAllQuestions(TFilterTestContext& context, TTemplate& item) {
+    ForEachQuestion(context, item, [&](TQuestion& question, int32_t) {
+        ClearBit(context.marks, question.number);
+    });
+}
+
+bool AnyQuestionMarked(TFilterTestContext& context, TTemplate& item) {
+    bool any = false;
+    ForEachQuestion(context, item, [&](TQuestion& question, int32_t) {
+        if (TestBit(context.marks, question.number)) any = true;
+    });
+    return any;
+}
+
+// Tests each question of the template; a matching question sets the flag and the status 2,
+// any other question loses its mark.
+template <class Test>
+void TestQuestions(TFilterTestContext& context, TTemplate& item, bool& questionMatched,
+                   int32_t& status, Test test) {
+    ForEachQuestion(context, item, [&](TQuestion& question, int32_t index) {
+        if (test(question, index)) {
+            questionMatched = true;
+            status = kStatusMatched;
+        } else {
+            ClearBit(context.marks, question.number);
+        }
+    });
+}
+
+template <class Test> bool AnyAction(const TActionItemList& list, Test test) {
+    const size_t count = std::min<size_t>(list.count, list.items.size());
+    for (size_t i = 0; i < count; ++i) {
+        if (list.items[i] && test(*list.items[i])) return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Page 1 helpers
+
+void LoadSelections(TFilterTestContext& context) {
+    auto& scratch = ScratchOf(context);
+    if (scratch.selectionsLoaded) return;
+    scratch.selectionsLoaded = true;
+    scratch.udsMarked = "\r" + ToUpper(context.filter.udsMarked);
+    for (int32_t d = 0; d < kUserVarDefCount; ++d) {
+        const TUserVarDef& definition = context.element.userVarDefs[static_cast<size_t>(d)];
+        scratch.selectionKeys[static_cast<size_t>(d)] =
+            "\r" + ToUpper(definition.name) + kUdsFieldSeparator;
+        std::vector<std::string>& options = scratch.optionTexts[static_cast<size_t>(d)];
+        options.assign(1, std::string(1, kUdsNoValueOption));
+        for (const std::string& line : SplitTextLines(definition.optionTexts))
+            options.push_back(ToUpper(line));
+    }
+}
+
+void TestSelections(TFilterTestContext& context, int32_t& status) {
+    LoadSelections(context);
+    auto& scratch = ScratchOf(context);
+    for (int32_t d = 0; d < kUserVarDefCount; ++d) {
+        const std::string& key = scratch.selectionKeys[static_cast<size_t>(d)];
+        if (status == kStatusFailed) break;
+        if (scratch.udsMarked.find(key) == std::string::npos) continue;
+        status = kStatusFailed;
+        const int32_t code = context.item->udv[static_cast<size_t>(d)];
+        const auto& options = scratch.optionTexts[static_cast<size_t>(d)];
+        size_t index = static_cast<size_t>(FindUdsOptionIndex(context.element, d, code));
+        // A value whose code has no option text reads as the no-value option.
+        if (index >= options.size()) index = 0;
+        std::string entry = key + options[index];
+        entry += kUdsFieldSeparator;
+        entry += kUdsEntryEnd;
+        if (scratch.udsMarked.find(entry) != std::string::npos) status = kStatusMatched;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Page 2 helpers
+
+bool Matches(const TFilterTestContext& context, std::string_view text) {
+    return MatchSearchPhrase(context.filter.searchPhrase, text);
+}
+
+bool ActionsMatch(const TFilterTestContext& context, const TActionItemList& actions) {
+    return AnyAction(actions, [&](const TActionItem& action) {
+        return Matches(context, action.text) || Matches(context, action.description);
+    });
+}
+
+void TestSearch(TFilterTestContext& context, int32_t& status, bool& questionMatched) {
+    const TFilter& filter = context.filter;
+    const uint8_t fields = filter.searchFields;
+    TItem& item = *context.item;
+    status = kStatusFailed;
+
+    if (HasBit(fields, kSearchNotes) && Matches(context, item.notes)) status = kStatusMatched;
+
+    if (status != kStatusMatched && HasBit(fields, kSearchNames)) {
+        if (Matches(context, FormatItemTitle(item, false))) {
+            status = kStatusMatched;
+        } else if (context.category) {
+            const TRiskType& group = context.element.riskTypes[static_cast<size_t>(context.group)];
+            if (Matches(context, CategoryCaption(context.group, *context.category))) {
+                status = kStatusMatched;
+            } else {
+                // The ancestors in turn; the walk is bounded so that a damaged parent chain
+                // cannot loop.
+                int32_t parent = context.category->parentIndex;
+                for (int32_t steps = 0;
+                     parent > 0 && steps < kMaxCategories && status != kStatusMatched; ++steps) {
+                    const TCategory* ancestor = group.categories.Get(parent - 1);
+                    if (!ancestor) break;
+                    if (Matches(context, CategoryCaption(context.group, *ancestor)))
+                        status = kStatusMatched;
+                    parent = ancestor->parentIndex;
+                }
+            }
+        }
+    }
+
+    const uint8_t questionFields = FilterBit(kSearchNotes) | FilterBit(kSearchText) |
+                                   FilterBit(kSearchReference) | FilterBit(kSearchActions);
+    if (TTemplate* tmpl = TemplateOf(context)) {
+        if (status != kStatusFailed || (fields & questionFields) == 0) return;
+        auto& scratch = ScratchOf(context);
+        const std::string riskId = FormatRiskId(*tmpl);
+        TestQuestions(
+            context, *tmpl, questionMatched, status, [&](TQuestion& question, int32_t index) {
+                if (HasBit(fields, kSearchNotes) && Matches(context, question.notes)) return true;
+                if (HasBit(fields, kSearchText)) {
+                    // The question's identifier and its wording, as listed.
+                    std::string& text = scratch.text;
+                    text = riskId;
+                    text += '.';
+                    text += std::to_string(index + 1);
+                    text += ' ';
+                    const size_t prefix = text.size();
+                    text += question.currentForm;
+                    if (Matches(context, text)) return true;
+                    text.resize(prefix);
+                    text += question.futureForm;
+                    if (Matches(context, text)) return true;
+                }
+                if (HasBit(fields, kSearchReference) &&
+                    (Matches(context, question.reference) || Matches(context, question.refFile)))
+                    return true;
+                return HasBit(fields, kSearchActions) && ActionsMatch(context, question.actions);
+            });
+    } else if (TProdRisk* risk = AsProdRisk(&item)) {
+        if ((HasBit(fields, kSearchText) && Matches(context, risk->desc)) ||
+            (HasBit(fields, kSearchReference) && Matches(context, risk->refFiles)) ||
+            (HasBit(fields, kSearchActions) && ActionsMatch(context, risk->actions)))
+            status = kStatusMatched;
+    }
+}
+
+// The name of the person in a role: the person's name when the identity finds one, else the
+// blank name (empty for the perform role of a process risk, which has none of its own).
+std::string RoleName(TFilterTestContext& context, int32_t role) {
+    const TItem& item = *context.item;
+    uint32_t id = 0;
+    switch (role) {
+    case kRoleInitiate:
+        id = item.initialize;
+        break;
+    case kRoleMonitor:
+        id = item.monitor;
+        break;
+    case kRoleApprove:
+        id = item.approve;
+        break;
+    default:
+        id = item.perform;
+        break;
+    }
+    if (id != 0) {
+        if (auto* person = FindObjectAs<TPersonnel>(context.element, kKindPerson, id))
+            return person->name;
+    }
+    if (role == kRolePerform && context.group == 0) return {};
+    return kBlankPersonName;
+}
+
+void TestPerson(TFilterTestContext& context, int32_t& status, bool& questionMatched) {
+    auto& scratch = ScratchOf(context);
+    if (!scratch.personLoaded) {
+        scratch.personName = NormalizedName(context.filter.personName);
+        scratch.personLoaded = true;
+    }
+    const std::string& wanted = scratch.personName;
+    status = kStatusFailed;
+    for (int32_t role = kRoleInitiate; role <= kRolePerform; ++role) {
+        if (!HasBit(context.filter.personRoles, role)) continue;
+        if (NormalizedName(RoleName(context, role)) == wanted) status = kStatusMatched;
+    }
+    TTemplate* tmpl = TemplateOf(context);
+    if (!tmpl || !HasBit(context.filter.personRoles, kRolePerform) || status == kStatusMatched)
+        return;
+    const bool wantsBlank = wanted == NormalizedName(kBlankPersonName);
+    TestQuestions(context, *tmpl, questionMatched, status, [&](TQuestion& question, int32_t) {
+        const TPersonnel* performer =
+            question.perform != 0
+                ? FindObjectAs<TPersonnel>(context.element, kKindPerson, question.perform)
+                : nullptr;
+        if (performer) return NormalizedName(performer->name) == wanted;
+        return wantsBlank;
+    });
+}
+
+bool DueInWindows(const TFilter& filter, int32_t date, int32_t today) {
+    return InDateWindow(date, -filter.nextActionDueLastCount, filter.nextActionDueLastUnit,
+                        today) ||
+           InDateWindow(date, filter.nextActionDueNextCount, filter.nextActionDueNextUnit, today);
+}
+
+bool IsOverdueMatch(const TFilter& filter, const TActionItemList& actions, int32_t today,
+                    bool questionRule) {
+    const int32_t due = actions.nextDueDate;
+    if (questionRule) {
+        if (filter.overdue && actions.count > 0 && due != 0 && due < today) return true;
+        return filter.notOverdue && (actions.count == 0 || due == 0 || due >= today);
+    }
+    if (filter.overdue && due > 0 && due < today) return true;
+    return filter.notOverdue && (due == 0 || due >= today);
+}
+
+bool IsCompletedMatch(const TFilter& filter, const TActionItemList& actions) {
+    const int32_t due = actions.nextDueDate;
+    if (filter.completed && actions.count > 0 && due <= 0) return true;
+    return filter.notCompleted && (actions.count == 0 || due > 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Page 3 helpers
+
+void LoadUdfKeys(TFilterTestContext& context) {
+    auto& scratch = ScratchOf(context);
+    if (scratch.udfLoaded) return;
+    scratch.udfLoaded = true;
+    SetUdfNames(context.element.udfNames);
+    for (int32_t i = 0; i < kUdfCount; ++i) {
+        const std::string caption =
+            static_cast<size_t>(i) < gUdfNames.size() ? gUdfNames[static_cast<size_t>(i)] : "";
+        scratch.udfKeys[static_cast<size_t>(i)] = UdfListEntry(caption);
+    }
+}
+
+// True when the list names the field: its key stands at the start of the list or right after
+// the terminator of another name, so that "COST" is not found inside "LOW COST".
+bool ListNamesField(std::string_view list, std::string_view key) {
+    size_t from = 0;
+    while ((from = list.find(key, from)) != std::string_view::npos) {
+        if (from == 0 || list[from - 1] == kUdfNameTerminator) return true;
+        ++from;
+    }
+    return false;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+bool InDateWindow(int32_t date, int32_t count, uint8_t unit, int32_t today) {
+    if (count == 0 || date <= 0) return false;
+    int64_t bound = 0;
+    switch (unit) {
+    case kUnitDays:
+        bound = static_cast<int64_t>(today) + count;
+        break;
+    case kUnitWeeks:
+        bound = static_cast<int64_t>(today) + int64_t{count} * 7;
+        break;
+    case kUnitMonths:
+        bound = static_cast<int64_t>(today) + int64_t{count} * 30;
+        break;
+    case kUnitYears:
+        bound = static_cast<int64_t>(today) + int64_t{count} * 365;
+        break;
+    default:
+        bound = count;
+        break;
+    }
+    if (bound < today) return bound <= date && date <= today;
+    if (bound > today) return today <= date && date <= bound;
+    return false;
+}
+
+bool InDateWindow(int32_t date, int32_t count, uint8_t unit) {
+    return InDateWindow(date, count, unit, TodayJulian());
+}
+
+bool GroupDisplayedInSettings(int32_t group) {
+    if (group < 0 || group >= kGroupCount) return false;
+    const int32_t columns = std::clamp<int32_t>(numDisplayColumns, 0, 3);
+    for (int32_t c = 0; c < columns; ++c) {
+        if (ColumnContent[static_cast<size_t>(c)] & FilterBit(group)) return true;
+    }
+    return false;
+}
+
+TFilterTestContext::TFilterTestContext(const TFilter& testFilter, FilterMode testMode,
+                                       TElement& testElement, std::span<uint8_t> questionMarks,
+                                       int32_t todayJulian)
+    : filter(testFilter), mode(testMode), element(testElement), marks(questionMarks),
+      today(todayJulian) {
+    for (int32_t g = 0; g < kGroupCount; ++g)
+        groupDisplayed[static_cast<size_t>(g)] = GroupDisplayedInSettings(g);
+}
+
+int16_t TemplateLikelihood(const TRiskType& group, const TTemplate& item, int32_t today) {
+    bool allUnknown = true;
+    for (int32_t i = 0; i < item.questionCount; ++i) {
+        const TQuestion* question = TemplateQuestion(group, item, i);
+        if (question && question->answer != kAnswerUnknown) {
+            allUnknown = false;
+            break;
+        }
+    }
+    int64_t likelihood = 6;
+    if (allUnknown) {
+        likelihood = 0;
+    } else if (item.weightTotal > 0) {
+        const int64_t rank = (int64_t{18} * item.scoreTotal) / item.weightTotal;
+        likelihood = (18 - rank) / 4 + 1;
+    }
+    if (today < item.startDate) likelihood = 6;
+    return static_cast<int16_t>(std::clamp<int64_t>(likelihood, std::numeric_limits<int16_t>::min(),
+                                                    std::numeric_limits<int16_t>::max()));
+}
+
+bool TestIncludeExclude(TFilterTestContext& context) {
+    const TFilter& filter = context.filter;
+    if (context.mode != fmExtractScope &&
+        !context.groupDisplayed[static_cast<size_t>(std::clamp(context.group, 0, 2))])
+        return false;
+
+    const bool levels = filter.levelLow || filter.levelMedium || filter.levelHigh ||
+                        filter.levelTbd || filter.levelNa;
+    const bool groups = filter.groupProcess || filter.groupProduct || filter.groupProblem;
+    if (!levels && !groups && !filter.levelBlank && !filter.levelExtraBlank &&
+        filter.udsMarked.empty())
+        return true;
+
+    int32_t status = kStatusNone;
+    if (levels) {
+        status = kStatusFailed;
+        const char level = context.item->level;
+        if ((level == 'L' && filter.levelLow) || (level == 'M' && filter.levelMedium) ||
+            ((level == 'H' || level == 'X') && filter.levelHigh) ||
+            (level == 'T' && filter.levelTbd) || (level == 'N' && filter.levelNa))
+            status = kStatusMatched;
+    }
+    if (groups && status != kStatusFailed) {
+        status = kStatusFailed;
+        if ((context.group == 0 && filter.groupProcess) ||
+            (context.group == 1 && filter.groupProduct) ||
+            (context.group == 2 && filter.groupProblem))
+            status = kStatusMatched;
+    }
+    if (!filter.udsMarked.empty()) TestSelections(context, status);
+
+    const bool passes = filter.page1Hide ? status != kStatusMatched : status == kStatusMatched;
+    if (TTemplate* tmpl = TemplateOf(context);
+        tmpl && !filter.page1Hide && status == kStatusMatched)
+        MarkAllQuestions(context, *tmpl);
+    return passes;
+}
+
+bool TestQueryFilter(TFilterTestContext& context) {
+    const TFilter& filter = context.filter;
+    TItem& item = *context.item;
+    TTemplate* tmpl = TemplateOf(context);
+    TProdRisk* risk = tmpl ? nullptr : AsProdRisk(&item);
+    const int32_t today = context.today;
+
+    if (tmpl) MarkAllQuestions(context, *tmpl);
+    int32_t status = kStatusNone;
+    bool questionMatched = false;
+
+    if (!filter.searchPhrase.empty() && filter.searchFields != 0 && status != kStatusFailed)
+        TestSearch(context, status, questionMatched);
+
+    if (filter.personRoles != 0 && !filter.personName.empty() && status != kStatusFailed)
+        TestPerson(context, status, questionMatched);
+
+    if ((filter.nextActionDueLastCount != 0 || filter.nextActionDueNextCount != 0) &&
+        status != kStatusFailed) {
+        status = kStatusFailed;
+        if (risk) {
+            if (DueInWindows(filter, risk->actions.nextDueDate, today)) status = kStatusMatched;
+        } else if (tmpl) {
+            TestQuestions(context, *tmpl, questionMatched, status, [&](TQuestion& q, int32_t) {
+                return DueInWindows(filter, q.actions.nextDueDate, today);
+            });
+        }
+    }
+
+    if (filter.lastUpdatedLastCount != 0 && status != kStatusFailed) {
+        status = kStatusFailed;
+        if (InDateWindow(item.lastUpdate, -filter.lastUpdatedLastCount, filter.lastUpdatedLastUnit,
+                         today))
+            status = kStatusMatched;
+        else if (tmpl)
+            TestQuestions(context, *tmpl, questionMatched, status, [&](TQuestion& q, int32_t) {
+                return InDateWindow(q.lastUpdate, -filter.lastUpdatedLastCount,
+                                    filter.lastUpdatedLastUnit, today);
+            });
+    }
+
+    if ((filter.beginActivityLastCount != 0 || filter.beginActivityNextCount != 0) &&
+        status != kStatusFailed) {
+        status = kStatusFailed;
+        if (tmpl && (InDateWindow(item.begActivityDate, -filter.beginActivityLastCount,
+                                  filter.beginActivityLastUnit, today) ||
+                     InDateWindow(item.begActivityDate, filter.beginActivityNextCount,
+                                  filter.beginActivityNextUnit, today)))
+            status = kStatusMatched;
+    }
+
+    if ((filter.overdue || filter.notOverdue) && status != kStatusFailed) {
+        status = kStatusFailed;
+        if (risk) {
+            if (IsOverdueMatch(filter, risk->actions, today, false)) status = kStatusMatched;
+        } else if (tmpl) {
+            TestQuestions(context, *tmpl, questionMatched, status, [&](TQuestion& q, int32_t) {
+                return IsOverdueMatch(filter, q.actions, today, true);
+            });
+        }
+    }
+
+    if ((filter.completed || filter.notCompleted) && status != kStatusFailed) {
+        status = kStatusFailed;
+        if (risk) {
+            if (IsCompletedMatch(filter, risk->actions)) status = kStatusMatched;
+        } else if (tmpl) {
+            TestQuestions(context, *tmpl, questionMatched, status, [&](TQuestion& q, int32_t) {
+                return IsCompletedMatch(filter, q.actions);
+            });
+        }
+    }
+
+    if (tmpl) {
+        if (status != kStatusFailed && questionMatched)
+            status = AnyQuestionMarked(context, *tmpl) ? kStatusQuestions : kStatusFailed;
+        if (status == kStatusFailed)
+            UnmarkAllQuestions(context, *tmpl);
+        else if (status == kStatusMatched)
+            MarkAllQuestions(context, *tmpl);
+    }
+
+    bool passes = filter.page2Show ? status != kStatusFailed : status != kStatusMatched;
+    if (tmpl) {
+        if (!filter.page2Show) {
+            // Hiding the results: the questions that did not match are the ones shown.
+            ForEachQuestion(context, *tmpl, [&](TQuestion& question, int32_t) {
+                if (TestBit(context.marks, question.number)) {
+                    ClearBit(context.marks, question.number);
+                } else {
+                    SetBit(context.marks, question.number);
+                    passes = true;
+                }
+            });
+        }
+        if (!passes) UnmarkAllQuestions(context, *tmpl);
+    }
+    return passes;
+}
+
+bool TestConditionFilter(TFilterTestContext& context) {
+    const TFilter& filter = context.filter;
+    if (filter.likelihoods == 0 && filter.compliance == 0 && filter.impacts == 0 &&
+        filter.udfMarked.empty() && filter.udfNotMarked.empty() && !filter.adminMsg)
+        return true;
+
+    TItem& item = *context.item;
+    TTemplate* tmpl = TemplateOf(context);
+    auto& scratch = ScratchOf(context);
+    std::vector<bool>& local = scratch.localMarks;
+    if (tmpl) local.assign(tmpl->questionCount, false);
+    int32_t status = kStatusNone;
+
+    if (filter.likelihoods != 0 && status != kStatusFailed) {
+        status = kStatusFailed;
+        if (tmpl)
+            tmpl->probability = TemplateLikelihood(ProcessGroup(context), *tmpl, context.today);
+        // Likelihoods are 0 (not rated) to 5; 6 has no option and never matches.
+        if (item.probability >= 0 && item.probability <= 5 &&
+            HasBit(filter.likelihoods, item.probability))
+            status = kStatusMatched;
+    }
+
+    if (filter.impacts != 0 && status != kStatusFailed) {
+        status = kStatusFailed;
+        if (HasBit(filter.impacts, ItemImpact(item, filter.impactArea + 1)))
+            status = kStatusMatched;
+    }
+
+    if ((!filter.udfMarked.empty() || !filter.udfNotMarked.empty()) && status != kStatusFailed) {
+        LoadUdfKeys(context);
+        status = kStatusFailed;
+        for (int32_t i = 0; i < kUdfCount; ++i) {
+            if (!HasBit(context.element.udfActive, i)) continue;
+            const std::string& key = scratch.udfKeys[static_cast<size_t>(i)];
+            const bool flagged = (item.udf & FilterBit(i)) != 0;
+            if ((flagged && ListNamesField(filter.udfMarked, key)) ||
+                (!flagged && ListNamesField(filter.udfNotMarked, key)))
+                status = kStatusMatched;
+        }
+    }
+
+    if (filter.adminMsg && status != kStatusFailed) {
+        status = kStatusFailed;
+        if (!item.admin.text.empty()) status = kStatusMatched;
+    }
+
+    if (tmpl) {
+        if (status == kStatusMatched) local.assign(tmpl->questionCount, true);
+        if (filter.adminMsg && status != kStatusFailed) {
+            ForEachQuestion(context, *tmpl, [&](TQuestion& question, int32_t index) {
+                const bool hasMessage = !question.admin.text.empty();
+                local[static_cast<size_t>(index)] = hasMessage;
+                if (hasMessage) status = kStatusQuestions;
+            });
+        }
+    }
+
+    if (filter.compliance != 0 && status != kStatusFailed) {
+        status = kStatusFailed;
+        if (tmpl) {
+            ForEachQuestion(context, *tmpl, [&](TQuestion& question, int32_t index) {
+                const bool wanted = HasBit(filter.compliance, question.answer);
+                local[static_cast<size_t>(index)] = wanted;
+                if (wanted) status = kStatusQuestions;
+            });
+        }
+    }
+
+    bool passes = filter.page3Show ? status != kStatusFailed : status != kStatusMatched;
+    if (tmpl) {
+        if (!filter.page3Show) local.flip();
+        if (!passes) local.assign(tmpl->questionCount, false);
+        bool anyMarked = false;
+        ForEachQuestion(context, *tmpl, [&](TQuestion& question, int32_t index) {
+            if (!local[static_cast<size_t>(index)]) ClearBit(context.marks, question.number);
+            if (TestBit(context.marks, question.number)) anyMarked = true;
+        });
+        passes = anyMarked || (filter.adminMsg && status != kStatusFailed);
+    }
+    return passes;
+}
+
+} // namespace korva

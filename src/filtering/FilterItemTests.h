@@ -1,0 +1,87 @@
+#pragma once
+// The three tests that decide whether one item passes a filter, named after the pages of the
+// filter dialog: Include/Exclude (page 1), Query Filter (page 2) and Condition Filter (page 3).
+// The filter application runs them in that order for each item that still passes.
+//
+// For a process risk (template) the tests also decide which of its questions pass: they set
+// and clear the element's question marks, one bit per running question number. A question
+// passes when its mark is still set after the tests.
+//
+// Within a page each row of options is one criterion group: any marked option of a group may
+// match, and every group with a marked option must match.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "model/Element.h"
+
+namespace korva {
+
+// Status of one page test.
+constexpr int32_t kStatusNone = 0;      // no criterion of the page applied
+constexpr int32_t kStatusQuestions = 1; // matched through some of the template's questions
+constexpr int32_t kStatusMatched = 2;   // matched
+constexpr int32_t kStatusFailed = 3;    // did not match
+
+// The blank person name a filter uses to find items without a person in a role.
+constexpr const char* kBlankPersonName = "(blank)";
+
+// True when the date lies in the window of `count` units from today: a negative count looks
+// back (today + count × unit .. today), a positive one ahead (today .. today + count × unit).
+// Units: 0 days, 1 weeks (7), 2 months (30), 3 years (365); any other unit makes the bound the
+// count itself. A count of 0 or a date below 1 never matches.
+bool InDateWindow(int32_t date, int32_t count, uint8_t unit, int32_t today);
+bool InDateWindow(int32_t date, int32_t count, uint8_t unit); // today from TodayJulian
+
+// True when the group is shown in one of the main display's visible columns (the settings
+// numDisplayColumns and ColumnContent).
+bool GroupDisplayedInSettings(int32_t group);
+
+// Everything the tests read and the scratch they share while one filter is applied to one
+// element. The caller sets the item fields before each item.
+struct TFilterTestContext {
+    TFilterTestContext(const TFilter& filter, FilterMode mode, TElement& element,
+                       std::span<uint8_t> marks, int32_t today);
+
+    const TFilter& filter;
+    FilterMode mode;
+    TElement& element;
+    std::span<uint8_t> marks; // the element's question marks
+    int32_t today;
+    std::array<bool, kGroupCount> groupDisplayed{};
+
+    // The item under test.
+    int32_t group = 0;
+    TCategory* category = nullptr;
+    TItem* item = nullptr;
+
+    // Scratch, filled on first use.
+    struct Scratch;
+    std::shared_ptr<Scratch> scratch;
+
+    void SetItem(int32_t itemGroup, TCategory* itemCategory, TItem* testedItem) {
+        group = itemGroup;
+        category = itemCategory;
+        item = testedItem;
+    }
+};
+
+// Page 1, Include/Exclude: item levels, item groups and user-defined selections.
+bool TestIncludeExclude(TFilterTestContext& context);
+// Page 2, Query Filter: search phrase, person, next action due, last update, begin activity,
+// overdue and completed actions.
+bool TestQueryFilter(TFilterTestContext& context);
+// Page 3, Condition Filter: likelihood, impact, user-defined fields, administrator messages
+// and question answers. A likelihood criterion stores the likelihood it computes into the
+// process risks it examines.
+bool TestConditionFilter(TFilterTestContext& context);
+
+// The likelihood of a template as the condition test computes it: 0 when every question is
+// answered Unknown (or it has none), 6 while today is before its start date or when its
+// maximum weights sum to 0 or less, otherwise 1 .. 5 from its compliance.
+int16_t TemplateLikelihood(const TRiskType& group, const TTemplate& item, int32_t today);
+
+} // namespace korva

@@ -1,0 +1,357 @@
+#include "filtering/FilterApply.h"
+
+#include <gtest/gtest.h>
+
+#include "FilterFixtures.h"
+
+namespace korva {
+namespace {
+
+using testing_filters::ElementBuilder;
+using testing_filters::FilterTest;
+using testing_filters::kToday;
+using testing_filters::OpenElement;
+using testing_filters::Passed;
+using testing_filters::QuestionPassed;
+using testing_filters::ResetFilter;
+
+// One element with a template (three questions answered Yes, No, No) and product risks at
+// levels H, M and L.
+struct SmallElement {
+    explicit SmallElement(ElementBuilder& b) {
+        b.AddCategory(0, "Cat");
+        b.AddCategory(1, "Cat");
+        tmpl = &b.AddTemplate(1, "t");
+        yes = &b.AddQuestion(*tmpl, "yes", kAnswerYes);
+        no1 = &b.AddQuestion(*tmpl, "no1", kAnswerNo);
+        no2 = &b.AddQuestion(*tmpl, "no2", kAnswerNo);
+        high = &b.AddRisk(1, 1, "high", 'H');
+        medium = &b.AddRisk(1, 1, "medium", 'M');
+        low = &b.AddRisk(1, 1, "low", 'L');
+    }
+    TTemplate* tmpl;
+    TQuestion* yes;
+    TQuestion* no1;
+    TQuestion* no2;
+    TProdRisk* high;
+    TProdRisk* medium;
+    TProdRisk* low;
+};
+
+TFilter LevelFilter(uint8_t TFilter::*level) {
+    TFilter filter = ResetFilter();
+    filter.page1Hide = 0;
+    filter.*level = 1;
+    return filter;
+}
+
+TEST_F(FilterTest, OneElementIndexLeavesTheOthersAlone) {
+    std::vector<SmallElement> parts;
+    for (int i = 0; i < 3; ++i) {
+        ElementBuilder b;
+        parts.emplace_back(b);
+        b.Open();
+    }
+    ApplyFilterToElements(ResetFilter(), fmPrimary, -1);
+    const auto before = OpenElement(0).riskTypes[1].filterBits;
+
+    ApplyFilterToElements(LevelFilter(&TFilter::levelHigh), fmPrimary, 1);
+    for (int e : {0, 2}) {
+        const TRiskType& group = OpenElement(e).riskTypes[1];
+        EXPECT_EQ(group.filterBits, before);
+        EXPECT_EQ(group.filterRowCount, 3);
+        EXPECT_TRUE(Passed(OpenElement(e), 1, *parts[static_cast<size_t>(e)].low));
+    }
+    EXPECT_TRUE(Passed(OpenElement(1), 1, *parts[1].high));
+    EXPECT_FALSE(Passed(OpenElement(1), 1, *parts[1].low));
+    EXPECT_EQ(OpenElement(1).riskTypes[1].filterRowCount, 1);
+
+    ApplyFilterToElements(ResetFilter(), fmPrimary, 7); // no such element: nothing changes
+    EXPECT_FALSE(Passed(OpenElement(1), 1, *parts[1].low));
+}
+
+TEST_F(FilterTest, PlaceholderLevelsAndTheExtractScope) {
+    ElementBuilder b;
+    SmallElement parts(b);
+    TProdRisk& placeholder = b.AddRisk(1, 1, "*", '*');
+    TProdRisk& outside = b.AddRisk(1, 1, "outside", 'M');
+    ClearBit(b.Group(1).filterBits[fmExtractScope], outside.position);
+    const int32_t index = b.Open();
+    TElement& element = OpenElement(index);
+
+    for (FilterMode mode : {fmPrimary, fmHighlight, fmExtractScope, fmAdditional}) {
+        ClearBit(element.riskTypes[1].filterBits[fmExtractScope], outside.position);
+        TFilter filter;
+        InitFilter(filter);
+        filter.page1Hide = 1; // hide nothing: every item would pass
+        ApplyFilterToElements(filter, mode, -1);
+        EXPECT_FALSE(Passed(element, 1, placeholder, mode)) << int{mode};
+        EXPECT_EQ(Passed(element, 1, outside, mode), mode == fmExtractScope) << int{mode};
+        EXPECT_TRUE(Passed(element, 1, *parts.medium, mode)) << int{mode};
+    }
+    ApplyFilterToElements(ResetFilter(), 4, -1); // no such mode: ignored
+}
+
+TEST_F(FilterTest, HighlightWritesNoQuestionResults) {
+    ElementBuilder b;
+    SmallElement parts(b);
+    b.Group(0).questionFilterBits[fmHighlight].fill(0x5A);
+    const int32_t index = b.Open();
+    TElement& element = OpenElement(index);
+
+    TFilter filter = ResetFilter();
+    filter.compliance = FilterBit(kAnswerYes);
+    ApplyFilterToElements(filter, fmHighlight, -1);
+    EXPECT_TRUE(Passed(element, 0, *parts.tmpl, fmHighlight));
+    for (uint8_t byte : element.riskTypes[0].questionFilterBits[fmHighlight]) EXPECT_EQ(byte, 0x5A);
+    EXPECT_EQ(element.riskTypes[0].filterRowCount, 0); // rows come from the primary mode only
+}
+
+TEST_F(FilterTest, RowsListPassingItemsWithTheirPassingQuestions) {
+    ElementBuilder b;
+    SmallElement parts(b);
+    b.AddTemplate(1, "empty"); // passes with no questions at all
+    const int32_t index = b.Open();
+    TElement& element = OpenElement(index);
+
+    TFilter filter = ResetFilter();
+    filter.compliance = FilterBit(kAnswerNo);
+    ApplyFilterToElements(filter, fmPrimary, -1);
+    const TRiskType& process = element.riskTypes[0];
+    EXPECT_TRUE(QuestionPassed(element, *parts.no1));
+    EXPECT_FALSE(QuestionPassed(element, *parts.yes));
+    ASSERT_EQ(process.filterRowCount, 3);
+    EXPECT_EQ(process.filterRowCategories.size(), 3u + 2u); // questions + items
+    const uint16_t expected[3][3] = {{1, 1, 0}, {1, 1, 2}, {1, 1, 3}};
+    for (size_t r = 0; r < 3; ++r) {
+        EXPECT_EQ(process.filterRowCategories[r], expected[r][0]) << r;
+        EXPECT_EQ(process.filterRowItems[r], expected[r][1]) << r;
+        EXPECT_EQ(process.filterRowQuestions[r], expected[r][2]) << r;
+    }
+    EXPECT_EQ(element.riskTypes[1].filterRowCount, 0); // answers exclude product risks
+
+    ApplyFilterToElements(ResetFilter(), fmPrimary, -1);
+    EXPECT_EQ(process.filterRowCount, 5); // t with 3 questions, "empty" alone
+    EXPECT_EQ(process.filterRowItems[4], 2);
+    EXPECT_EQ(process.filterRowQuestions[4], 0);
+    EXPECT_EQ(element.riskTypes[1].filterRowCount, 3);
+    EXPECT_EQ(element.riskTypes[1].filterRowItems[2], 3);
+}
+
+TEST_F(FilterTest, OneTimeAssessmentHidesTbdAndEarlierMilestones) {
+    ElementBuilder b;
+    b.AddCategory(0, "Cat");
+    TTemplate& tbd = b.AddTemplate(1, "tbd", 'T');
+    TQuestion& open = b.AddQuestion(tbd, "open");
+    TTemplate& hidden = b.AddTemplate(1, "hidden", 'T');
+    TQuestion& star = b.AddQuestion(hidden, "*"); // passed over by every filter
+    TTemplate& early = b.AddTemplate(1, "early", 'M');
+    early.beginActivityMS = 0;
+    TTemplate& current = b.AddTemplate(1, "current", 'M');
+    current.beginActivityMS = 1;
+    TElement& setup = b.element();
+    setup.flags |= kElementFlagOneTime;
+    AllocateMilestoneSlots(setup);
+    setup.milestoneCount = 3;
+    setup.milestones[0].date = kToday - 100;
+    setup.milestones[1].date = kToday - 10;
+    setup.milestones[2].date = kToday + 10;
+    const int32_t index = b.Open();
+    TElement& element = OpenElement(index);
+    EXPECT_EQ(CurrentMilestoneIndex(element, kToday), 1);
+
+    ApplyFilterToElements(ResetFilter(), fmPrimary, -1);
+    EXPECT_TRUE(Passed(element, 0, tbd)); // back through its passing question
+    EXPECT_TRUE(QuestionPassed(element, open));
+    EXPECT_FALSE(Passed(element, 0, hidden));
+    EXPECT_FALSE(QuestionPassed(element, star));
+    EXPECT_FALSE(Passed(element, 0, early));
+    EXPECT_TRUE(Passed(element, 0, current));
+
+    ApplyFilterToElements(ResetFilter(), fmHighlight, -1); // the rule is for modes 0 and 3
+    EXPECT_TRUE(Passed(element, 0, hidden, fmHighlight));
+    EXPECT_TRUE(Passed(element, 0, early, fmHighlight));
+}
+
+TEST(CurrentMilestone, LastMilestoneNotFollowedByAFutureOne) {
+    struct Case {
+        std::vector<int32_t> offsets; // milestone dates relative to today
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {{}, -1},          {{+50}, 0}, // milestone 0 is never tested
+        {{-5, -3, -1}, 2}, {{-5, +3, +9}, 0},
+        {{-5, -3, +9}, 1}, {{-5, +3, -9}, 0}, // out of order: the earliest future one decides
+    };
+    for (const Case& c : cases) {
+        TElement element;
+        InitElement(element);
+        AllocateMilestoneSlots(element);
+        for (int32_t offset : c.offsets) AddMilestone(element)->date = kToday + offset;
+        EXPECT_EQ(CurrentMilestoneIndex(element, kToday), c.expected) << c.offsets.size();
+    }
+}
+
+class AdditionalFilterTest : public FilterTest {
+protected:
+    void SetUp() override {
+        FilterTest::SetUp();
+        parts = std::make_unique<SmallElement>(b);
+        index = b.Open();
+        SetResetFilterValues(gEmptyFilter);
+        addlFilterCount = 2;
+        gAdditionalFilters.assign(2, gEmptyFilter);
+    }
+    std::string Risks(const TFilter& primary) {
+        ApplyFilterToElements(primary, fmPrimary, -1);
+        std::string names;
+        for (const TProdRisk* risk : {parts->high, parts->medium, parts->low})
+            if (Passed(OpenElement(index), 1, *risk))
+                names += (names.empty() ? "" : " ") + risk->name;
+        return names;
+    }
+    ElementBuilder b;
+    std::unique_ptr<SmallElement> parts;
+    int32_t index = 0;
+};
+
+TEST_F(AdditionalFilterTest, FoldingByOrAndAnd) {
+    const TFilter high = LevelFilter(&TFilter::levelHigh);
+    EXPECT_EQ(Risks(high), "high");
+
+    gAdditionalFilters[0] = LevelFilter(&TFilter::levelLow);
+    EXPECT_EQ(Risks(high), "high low");
+
+    gAdditionalFilters[0].combineOp = kCombineAnd;
+    EXPECT_EQ(Risks(ResetFilter()), "low");
+    EXPECT_EQ(Risks(high), "");
+
+    gAdditionalFilters[0].combineOp = 7; // neither operator: folds nothing
+    EXPECT_EQ(Risks(high), "high");
+
+    // Only the first addlFilterCount entries count.
+    gAdditionalFilters[0] = gEmptyFilter;
+    gAdditionalFilters[1] = LevelFilter(&TFilter::levelMedium);
+    addlFilterCount = 1;
+    EXPECT_EQ(Risks(high), "high");
+    addlFilterCount = 2;
+    EXPECT_EQ(Risks(high), "high medium");
+}
+
+TEST_F(AdditionalFilterTest, EmptyAndScopeWideAdditionalFiltersChangeNothing) {
+    const TFilter high = LevelFilter(&TFilter::levelHigh);
+    // Equal to the empty filter whatever its operator, page senses or report options.
+    gAdditionalFilters[0].combineOp = kCombineAnd;
+    gAdditionalFilters[0].page2Show = 0;
+    gAdditionalFilters[0].rptActions = kReportActionsAll;
+    EXPECT_EQ(Risks(high), "high");
+
+    // Passing exactly the extract scope excludes nothing, even with OR.
+    TFilter everything = LevelFilter(&TFilter::levelBlank);
+    everything.page1Hide = 1;
+    gAdditionalFilters[0] = everything;
+    EXPECT_EQ(Risks(high), "high");
+    gAdditionalFilters[0].combineOp = kCombineAnd;
+    EXPECT_EQ(Risks(high), "high");
+}
+
+TEST_F(AdditionalFilterTest, AndWithAFilterFailingAGroupEmptiesIt) {
+    TFilter processOnly = LevelFilter(&TFilter::groupProcess);
+    processOnly.combineOp = kCombineAnd;
+    gAdditionalFilters[0] = processOnly;
+    EXPECT_EQ(Risks(ResetFilter()), "");
+    TElement& element = OpenElement(index);
+    // The process group passed exactly its scope, so its results stay as the primary left them.
+    EXPECT_TRUE(Passed(element, 0, *parts->tmpl));
+    EXPECT_TRUE(QuestionPassed(element, *parts->yes));
+    EXPECT_EQ(element.riskTypes[1].filterRowCount, 0);
+}
+
+TEST_F(AdditionalFilterTest, QuestionResultsFoldToo) {
+    TFilter no = ResetFilter();
+    no.compliance = FilterBit(kAnswerNo);
+    TFilter yes = ResetFilter();
+    yes.compliance = FilterBit(kAnswerYes);
+    gAdditionalFilters[0] = yes;
+    ApplyFilterToElements(no, fmPrimary, -1);
+    TElement& element = OpenElement(index);
+    EXPECT_TRUE(QuestionPassed(element, *parts->yes));
+    EXPECT_TRUE(QuestionPassed(element, *parts->no1));
+    EXPECT_EQ(element.riskTypes[0].filterRowCount, 4);
+
+    gAdditionalFilters[0].combineOp = kCombineAnd;
+    ApplyFilterToElements(no, fmPrimary, -1);
+    EXPECT_FALSE(QuestionPassed(element, *parts->yes));
+    EXPECT_FALSE(QuestionPassed(element, *parts->no1));
+    EXPECT_EQ(element.riskTypes[0].filterRowCount, 1); // the template, with no question
+}
+
+TEST(FiltersEqual, ComparesCriteriaOnly) {
+    TFilter empty;
+    SetResetFilterValues(empty);
+    auto differs = [&](auto change) {
+        TFilter other = empty;
+        change(other);
+        return !FiltersEqual(empty, other);
+    };
+    // Not compared.
+    EXPECT_FALSE(differs([](TFilter& f) { f.page1Hide = 0; }));
+    EXPECT_FALSE(differs([](TFilter& f) { f.page2Show = 0; }));
+    EXPECT_FALSE(differs([](TFilter& f) { f.page3Show = 0; }));
+    EXPECT_FALSE(differs([](TFilter& f) { f.combineOp = 1; }));
+    EXPECT_FALSE(differs([](TFilter& f) { f.impactArea = 3; }));
+    EXPECT_FALSE(differs([](TFilter& f) { f.description = "x"; }));
+    EXPECT_FALSE(differs([](TFilter& f) { f.rptActions = 3; }));
+    EXPECT_FALSE(differs([](TFilter& f) { f.rptUdfs = ""; }));
+    EXPECT_FALSE(differs([](TFilter& f) { f.searchFields = 0xF8; })); // no phrase
+    EXPECT_FALSE(differs([](TFilter& f) { f.personRoles = 0; }));     // no name anywhere
+    // Compared.
+    EXPECT_TRUE(differs([](TFilter& f) { f.levelNa = 1; }));
+    EXPECT_TRUE(differs([](TFilter& f) { f.perfFlag = 1; }));
+    EXPECT_TRUE(differs([](TFilter& f) { f.upcomingTemplates = 1; }));
+    EXPECT_TRUE(differs([](TFilter& f) { f.udsMarked = "A"; }));
+    EXPECT_TRUE(differs([](TFilter& f) { f.searchPhrase = "a"; }));
+    EXPECT_TRUE(differs([](TFilter& f) { f.personName = "ann"; }));
+    EXPECT_TRUE(differs([](TFilter& f) { f.beginActivityNextUnit = 2; }));
+    EXPECT_TRUE(differs([](TFilter& f) { f.notCompleted = 1; }));
+    EXPECT_TRUE(differs([](TFilter& f) { f.impacts = 0x80; }));
+    EXPECT_TRUE(differs([](TFilter& f) { f.udfNotMarked = "X\xAC"; }));
+
+    TFilter a = empty;
+    TFilter b = empty;
+    a.searchPhrase = b.searchPhrase = "pump";
+    b.searchFields = 0x80;
+    EXPECT_FALSE(FiltersEqual(a, b));
+    a.searchPhrase = b.searchPhrase = "Pump";
+    a.searchFields = b.searchFields;
+    b.searchPhrase = "pump"; // case counts
+    EXPECT_FALSE(FiltersEqual(a, b));
+
+    TFilter named = empty;
+    named.personName = "ann";
+    TFilter otherRoles = named;
+    otherRoles.personRoles = FilterBit(kRoleInitiate);
+    EXPECT_FALSE(FiltersEqual(named, otherRoles));
+    TFilter noRoles = empty;
+    noRoles.personRoles = 0;
+    TFilter noRolesNamed = noRoles;
+    noRolesNamed.personName = "ann";
+    EXPECT_TRUE(FiltersEqual(noRoles, noRolesNamed)); // a name without roles is no criterion
+}
+
+TEST_F(FilterTest, WorkSpaceGrowsBeyondTheStartSize) {
+    SetFilterElementCount(1);
+    std::vector<TProdRisk*> lows;
+    for (int i = 0; i < 3; ++i) {
+        ElementBuilder b;
+        SmallElement parts(b);
+        lows.push_back(parts.low);
+        b.Open();
+    }
+    ApplyFilterToElements(LevelFilter(&TFilter::levelLow), fmPrimary, -1);
+    for (int e = 0; e < 3; ++e)
+        EXPECT_TRUE(Passed(OpenElement(e), 1, *lows[static_cast<size_t>(e)]));
+}
+
+} // namespace
+} // namespace korva

@@ -1,0 +1,558 @@
+#include "filtering/FilterItemTests.h"
+
+#include <gtest/gtest.h>
+
+#include "FilterFixtures.h"
+#include "model/RiskLevels.h"
+
+namespace korva {
+namespace {
+
+using testing_filters::ElementBuilder;
+using testing_filters::FilterTest;
+using testing_filters::kToday;
+using testing_filters::OpenElement;
+using testing_filters::Passed;
+using testing_filters::QuestionPassed;
+using testing_filters::ResetFilter;
+
+// Names of the items of a group that passed the primary filter, blank-separated.
+std::string PassingNames(const TElement& element, int32_t group, FilterMode mode = fmPrimary) {
+    const TRiskType& type = element.riskTypes[static_cast<size_t>(group)];
+    std::string names;
+    for (int32_t i = 0; i < type.itemCount; ++i) {
+        const TItem* item = type.items.Get(i);
+        if (item && Passed(element, group, *item, mode))
+            names += (names.empty() ? "" : " ") + item->name;
+    }
+    return names;
+}
+
+// Texts of the questions of a template that passed the primary filter.
+std::string PassingQuestions(const TElement& element, const TTemplate& item) {
+    std::string texts;
+    for (int32_t i = 0; i < item.questionCount; ++i) {
+        const TQuestion* question = TemplateQuestion(element.riskTypes[0], item, i);
+        if (question && QuestionPassed(element, *question))
+            texts += (texts.empty() ? "" : " ") + question->currentForm;
+    }
+    return texts;
+}
+
+TEST(InDateWindow, WindowsIntoThePastAndTheFuture) {
+    struct Case {
+        int32_t date;
+        int32_t count;
+        uint8_t unit;
+        bool inside;
+    };
+    const int32_t t = kToday;
+    const Case cases[] = {
+        {t - 14, -2, kUnitWeeks, true},  {t - 15, -2, kUnitWeeks, false},
+        {t, -2, kUnitWeeks, true},       {t + 1, -2, kUnitWeeks, false},
+        {t, 1, kUnitMonths, true},       {t + 30, 1, kUnitMonths, true},
+        {t + 31, 1, kUnitMonths, false}, {t - 1, 1, kUnitMonths, false},
+        {t + 365, 1, kUnitYears, true},  {t + 366, 1, kUnitYears, false},
+        {t + 3, 3, kUnitDays, true},     {t - 3, -3, kUnitDays, true},
+        {t, 0, kUnitDays, false},    // count 0 never matches
+        {0, -5, kUnitYears, false},  // no date never matches
+        {-7, -5, kUnitYears, false}, //
+        {t + 5, t + 10, 9, true},    // other units: the count is the bound itself
+        {t + 11, t + 10, 9, false},  //
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(InDateWindow(c.date, c.count, c.unit, t), c.inside)
+            << c.date - t << " " << c.count << " " << int{c.unit};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Page 1
+
+class IncludeExcludeTest : public FilterTest {
+protected:
+    void SetUp() override {
+        FilterTest::SetUp();
+        for (int32_t g = 0; g < 3; ++g) b.AddCategory(g, "Cat");
+        for (char level : std::string("HXMLTN")) {
+            b.AddTemplate(1, std::string("t") + level, level);
+            b.AddRisk(1, 1, std::string("r") + level, level);
+            b.AddRisk(2, 1, std::string("p") + level, level);
+        }
+        index = b.Open();
+    }
+    std::string Run(const TFilter& filter, int32_t group, FilterMode mode = fmPrimary) {
+        ApplyFilterToElements(filter, mode, -1);
+        return PassingNames(OpenElement(index), group, mode);
+    }
+    ElementBuilder b;
+    int32_t index = 0;
+};
+
+TEST_F(IncludeExcludeTest, LevelsGroupsAndTheHideSense) {
+    TFilter high = ResetFilter();
+    high.page1Hide = 0;
+    high.levelHigh = 1;
+    EXPECT_EQ(Run(high, 1), "rH rX");
+
+    TFilter hideLow = ResetFilter();
+    hideLow.levelLow = 1; // page1Hide stays set
+    EXPECT_EQ(Run(hideLow, 1), "rH rX rM rT rN");
+
+    TFilter processLow = ResetFilter();
+    processLow.page1Hide = 0;
+    processLow.levelLow = 1;
+    processLow.groupProcess = 1;
+    EXPECT_EQ(Run(processLow, 0), "tL");
+    EXPECT_EQ(Run(processLow, 1), "");
+
+    TFilter lowOrMedium = ResetFilter();
+    lowOrMedium.page1Hide = 0;
+    lowOrMedium.levelLow = 1;
+    lowOrMedium.levelMedium = 1;
+    EXPECT_EQ(Run(lowOrMedium, 2), "pM pL");
+
+    TFilter tbdNa = ResetFilter();
+    tbdNa.page1Hide = 0;
+    tbdNa.levelTbd = 1;
+    tbdNa.levelNa = 1;
+    EXPECT_EQ(Run(tbdNa, 0), "tT tN");
+}
+
+TEST_F(IncludeExcludeTest, BlankLevelOptionCountsAsMarkedWithoutATestOfItsOwn) {
+    TFilter blank = ResetFilter();
+    blank.page1Hide = 0;
+    blank.levelBlank = 1;
+    EXPECT_EQ(Run(blank, 1), "");
+    blank.page1Hide = 1;
+    EXPECT_EQ(Run(blank, 1), "rH rX rM rL rT rN");
+    TFilter extra = ResetFilter();
+    extra.page1Hide = 0;
+    extra.levelExtraBlank = 1;
+    EXPECT_EQ(Run(extra, 2), "");
+}
+
+TEST_F(IncludeExcludeTest, GroupsOutsideTheDisplayFailExceptForTheExtractScope) {
+    numDisplayColumns = 2;
+    ColumnContent = {0x80, 0x20, 0x40}; // product risks only in the hidden third column
+    const TFilter empty = ResetFilter();
+    EXPECT_EQ(Run(empty, 1), "");
+    EXPECT_EQ(Run(empty, 2), "pH pX pM pL pT pN");
+    EXPECT_EQ(Run(empty, 1, fmExtractScope), "rH rX rM rL rT rN");
+}
+
+TEST_F(FilterTest, SelectionsNeedOneOfTheItemsOptionsMarked) {
+    ElementBuilder b;
+    b.AddCategory(1, "Cat");
+    TUserVarDef& area = b.element().userVarDefs[0];
+    area.name = "Area";
+    area.optionTexts = "High\r\nLow";
+    area.optionCount = 2;
+    area.optionCodes = {101, 102};
+    b.AddRisk(1, 1, "high").udv[0] = 101;
+    b.AddRisk(1, 1, "low").udv[0] = 102;
+    b.AddRisk(1, 1, "none").udv[0] = 0;
+    b.AddRisk(1, 1, "stray").udv[0] = 999; // a code the selection does not know
+    const int32_t index = b.Open();
+
+    struct Case {
+        std::string udsMarked;
+        uint8_t hide;
+        const char* passing;
+    };
+    const std::string unknown(1, kUdsNoValueOption);
+    const Case cases[] = {
+        {UdsMarkedEntry("area", "HIGH"), 0, "high"},
+        {UdsMarkedEntry("Area", "High") + UdsMarkedEntry("Area", "Low"), 0, "high low"},
+        {UdsMarkedEntry("Area", unknown), 0, "none stray"},
+        {UdsMarkedEntry("Area", "High"), 1, "low none stray"},
+        // A selection the element does not define leaves the status at 0.
+        {UdsMarkedEntry("Zone", "North"), 0, ""},
+        {UdsMarkedEntry("Zone", "North"), 1, "high low none stray"},
+        {UdsMarkedEntry("Zone", "North") + UdsMarkedEntry("Area", "Low"), 0, "low"},
+    };
+    for (const Case& c : cases) {
+        TFilter filter = ResetFilter();
+        filter.page1Hide = c.hide;
+        filter.udsMarked = c.udsMarked;
+        ApplyFilterToElements(filter, fmPrimary, -1);
+        EXPECT_EQ(PassingNames(OpenElement(index), 1), c.passing) << c.udsMarked;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Page 2
+
+class QueryTest : public FilterTest {
+protected:
+    void SetUp() override {
+        FilterTest::SetUp();
+        b.AddCategory(0, "Pumps");
+        b.AddCategory(0, "Feed", 1);
+        b.AddCategory(1, "Hazards");
+        tmpl = &b.AddTemplate(2, "Valve check");
+        tmpl->notes = "seal wear";
+        q1 = &b.AddQuestion(*tmpl, "Is the tank vented?");
+        q1->reference = "REF-9";
+        q2 = &b.AddQuestion(*tmpl, "Pressure ok?");
+        ElementBuilder::AddAction(q2->actions, "replace gasket", kToday + 3);
+        q3 = &b.AddQuestion(*tmpl, "Spare");
+        risk = &b.AddRisk(1, 1, "Pipe");
+        risk->desc = "corrosion of pipe";
+        risk->refFiles = "spec.pdf";
+        ElementBuilder::AddAction(risk->actions, "check", kToday + 3).description = "inspect weld";
+        index = b.Open();
+    }
+    TElement& element() { return OpenElement(index); }
+
+    ElementBuilder b;
+    TTemplate* tmpl = nullptr;
+    TQuestion* q1 = nullptr;
+    TQuestion* q2 = nullptr;
+    TQuestion* q3 = nullptr;
+    TProdRisk* risk = nullptr;
+    int32_t index = 0;
+};
+
+TEST_F(QueryTest, SearchFieldsTable) {
+    struct Case {
+        const char* phrase;
+        int32_t field;
+        const char* questions; // passing questions of the template; "-" template fails
+        bool riskPasses;
+    };
+    const Case cases[] = {
+        {"seal", kSearchNotes, "Is the tank vented? Pressure ok? Spare", false},
+        {"valve", kSearchNames, "Is the tank vented? Pressure ok? Spare", false},
+        {"feed", kSearchNames, "Is the tank vented? Pressure ok? Spare", false},
+        {"pumps", kSearchNames, "Is the tank vented? Pressure ok? Spare", false}, // ancestor
+        {"hazards", kSearchNames, "-", true},
+        {"vented", kSearchText, "Is the tank vented?", false},
+        {"A-1.1.1.2 pressure", kSearchText, "Pressure ok?", false}, // identifier of a question
+        {"ref-9", kSearchReference, "Is the tank vented?", false},
+        {"gasket", kSearchActions, "Pressure ok?", false},
+        {"corrosion", kSearchText, "-", true},
+        {"spec.pdf", kSearchReference, "-", true},
+        {"weld", kSearchActions, "-", true},
+        {"seal", kSearchText, "-", false},
+        {"vented | pipe", kSearchText, "Is the tank vented?", true},
+    };
+    for (const Case& c : cases) {
+        TFilter filter = ResetFilter();
+        filter.searchPhrase = c.phrase;
+        filter.searchFields = FilterBit(c.field);
+        ApplyFilterToElements(filter, fmPrimary, -1);
+        const bool templatePasses = Passed(element(), 0, *tmpl);
+        EXPECT_EQ(templatePasses ? PassingQuestions(element(), *tmpl) : "-", c.questions)
+            << c.phrase;
+        EXPECT_EQ(Passed(element(), 1, *risk), c.riskPasses) << c.phrase;
+    }
+}
+
+TEST_F(QueryTest, HidingSearchResultsKeepsTheOtherQuestions) {
+    TFilter filter = ResetFilter();
+    filter.page2Show = 0;
+    filter.searchPhrase = "vented";
+    filter.searchFields = FilterBit(kSearchText);
+    ApplyFilterToElements(filter, fmPrimary, -1);
+    ASSERT_TRUE(Passed(element(), 0, *tmpl));
+    EXPECT_EQ(PassingQuestions(element(), *tmpl), "Pressure ok? Spare");
+    EXPECT_TRUE(Passed(element(), 1, *risk));
+
+    // Hiding everything the template matched through its own notes hides it whole.
+    filter.searchPhrase = "seal";
+    filter.searchFields = FilterBit(kSearchNotes);
+    ApplyFilterToElements(filter, fmPrimary, -1);
+    EXPECT_FALSE(Passed(element(), 0, *tmpl));
+    EXPECT_EQ(PassingQuestions(element(), *tmpl), "");
+}
+
+TEST_F(FilterTest, PersonRolesAndTheBlankName) {
+    ElementBuilder b;
+    b.AddCategory(0, "Cat");
+    b.AddCategory(1, "Cat");
+    const uint32_t ann = b.AddPerson("Ann").objectId;
+    const uint32_t bob = b.AddPerson("Bob").objectId;
+    TTemplate& t1 = b.AddTemplate(1, "t1");
+    t1.initialize = ann;
+    b.AddQuestion(t1, "bobs").perform = bob;
+    b.AddQuestion(t1, "nobodys");
+    b.AddTemplate(1, "t2");
+    b.AddRisk(1, 1, "r1").initialize = ann;
+    b.element().riskTypes[1].items.Get(0)->perform = bob;
+    b.AddRisk(1, 1, "r2");
+    b.AddRisk(1, 1, "r3").initialize = 0x7FFFFFF0; // a person the element does not have
+    const int32_t index = b.Open();
+    TElement& element = OpenElement(index);
+
+    struct Case {
+        const char* name;
+        int32_t role;
+        const char* templates;
+        const char* t1Questions;
+        const char* risks;
+    };
+    const Case cases[] = {
+        {"ann", kRoleInitiate, "t1", "bobs nobodys", "r1"},
+        {"(blank)", kRoleInitiate, "t2", "", "r2 r3"},
+        {" (BLANK) ", kRolePerform, "t1", "nobodys", "r2 r3"}, // never a template of its own
+        {" bob ", kRolePerform, "t1", "bobs", "r1"},
+        {"carl", kRoleMonitor, "", "", ""},
+    };
+    for (const Case& c : cases) {
+        TFilter filter = ResetFilter();
+        filter.personName = c.name;
+        filter.personRoles = FilterBit(c.role);
+        ApplyFilterToElements(filter, fmPrimary, -1);
+        EXPECT_EQ(PassingNames(element, 0), c.templates) << c.name;
+        EXPECT_EQ(PassingQuestions(element, t1), c.t1Questions) << c.name;
+        EXPECT_EQ(PassingNames(element, 1), c.risks) << c.name;
+    }
+}
+
+TEST_F(FilterTest, DateCriteriaOnItemsAndQuestions) {
+    ElementBuilder b;
+    b.AddCategory(0, "Cat");
+    b.AddCategory(1, "Cat");
+    TTemplate& t1 = b.AddTemplate(1, "t1");
+    TQuestion& soon = b.AddQuestion(t1, "soon");
+    ElementBuilder::AddAction(soon.actions, "a", kToday - 3);
+    b.AddQuestion(t1, "idle").lastUpdate = kToday;
+    TTemplate& t2 = b.AddTemplate(1, "t2");
+    t2.begActivityDate = kToday + 31;
+    t1.begActivityDate = kToday + 30;
+    TProdRisk& r1 = b.AddRisk(1, 1, "r1");
+    ElementBuilder::AddAction(r1.actions, "a", kToday - 14);
+    r1.lastUpdate = kToday - 10;
+    r1.begActivityDate = kToday;
+    TProdRisk& r2 = b.AddRisk(1, 1, "r2");
+    ElementBuilder::AddAction(r2.actions, "a", kToday - 15);
+    r2.lastUpdate = kToday - 11;
+    b.AddRisk(1, 1, "r3");
+    const int32_t index = b.Open();
+    TElement& element = OpenElement(index);
+
+    TFilter due = ResetFilter();
+    due.nextActionDueLastCount = 2;
+    due.nextActionDueLastUnit = kUnitWeeks;
+    ApplyFilterToElements(due, fmPrimary, -1);
+    EXPECT_EQ(PassingNames(element, 1), "r1");
+    EXPECT_EQ(PassingNames(element, 0), "t1");
+    EXPECT_EQ(PassingQuestions(element, t1), "soon");
+
+    TFilter updated = ResetFilter();
+    updated.lastUpdatedLastCount = 10;
+    ApplyFilterToElements(updated, fmPrimary, -1);
+    EXPECT_EQ(PassingNames(element, 1), "r1");
+    EXPECT_EQ(PassingQuestions(element, t1), "idle");
+
+    TFilter begins = ResetFilter();
+    begins.beginActivityNextCount = 1;
+    begins.beginActivityNextUnit = kUnitMonths;
+    ApplyFilterToElements(begins, fmPrimary, -1);
+    EXPECT_EQ(PassingNames(element, 0), "t1");
+    EXPECT_EQ(PassingQuestions(element, t1), "soon idle");
+    EXPECT_EQ(PassingNames(element, 1), ""); // product risks never pass a begin-activity window
+}
+
+TEST_F(FilterTest, OverdueAndCompletedActions) {
+    ElementBuilder b;
+    b.AddCategory(0, "Cat");
+    b.AddCategory(1, "Cat");
+    TTemplate& t1 = b.AddTemplate(1, "t1");
+    ElementBuilder::AddAction(b.AddQuestion(t1, "late").actions, "a", kToday - 1);
+    ElementBuilder::AddAction(b.AddQuestion(t1, "done").actions, "a", kToday - 9, kToday - 2);
+    b.AddQuestion(t1, "none");
+    ElementBuilder::AddAction(b.AddRisk(1, 1, "late").actions, "a", kToday - 1);
+    ElementBuilder::AddAction(b.AddRisk(1, 1, "ahead").actions, "a", kToday);
+    ElementBuilder::AddAction(b.AddRisk(1, 1, "done").actions, "a", kToday - 9, kToday - 2);
+    b.AddRisk(1, 1, "none");
+    const int32_t index = b.Open();
+    TElement& element = OpenElement(index);
+
+    struct Case {
+        uint8_t TFilter::*field;
+        const char* risks;
+        const char* questions;
+    };
+    const Case cases[] = {
+        {&TFilter::overdue, "late", "late"},
+        {&TFilter::notOverdue, "ahead done none", "done none"},
+        {&TFilter::completed, "done", "done"},
+        {&TFilter::notCompleted, "late ahead none", "late none"},
+    };
+    for (const Case& c : cases) {
+        TFilter filter = ResetFilter();
+        filter.*c.field = 1;
+        ApplyFilterToElements(filter, fmPrimary, -1);
+        EXPECT_EQ(PassingNames(element, 1), c.risks) << c.risks;
+        EXPECT_EQ(PassingQuestions(element, t1), c.questions) << c.risks;
+    }
+}
+
+TEST_F(QueryTest, NothingSetPassesEveryItemButNoQuestion) {
+    // What reading "KFSv3" alone gives: page 2 in hide mode inverts the question marks.
+    TFilter filter;
+    InitFilter(filter);
+    filter.page1Hide = filter.page2Show = filter.page3Show = 0;
+    filter.personRoles = 0;
+    ApplyFilterToElements(filter, fmPrimary, -1);
+    EXPECT_TRUE(Passed(element(), 0, *tmpl));
+    EXPECT_TRUE(Passed(element(), 1, *risk));
+    EXPECT_EQ(PassingQuestions(element(), *tmpl), "");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Page 3
+
+TEST_F(FilterTest, LikelihoodIsComputedForTemplatesAndStored) {
+    ElementBuilder b;
+    b.AddCategory(0, "Cat");
+    b.AddCategory(1, "Cat");
+    TTemplate& unknown = b.AddTemplate(1, "unknown");
+    b.AddQuestion(unknown, "u1");
+    b.AddQuestion(unknown, "u2");
+    TTemplate& good = b.AddTemplate(1, "good");
+    b.AddQuestion(good, "yes", kAnswerYes);
+    good.weightTotal = 10;
+    good.scoreTotal = 10;
+    TTemplate& fair = b.AddTemplate(1, "fair");
+    b.AddQuestion(fair, "partly", kAnswerPartial);
+    fair.weightTotal = 10;
+    fair.scoreTotal = 3; // (18 - 54 div 10) div 4 + 1 = 4
+    TTemplate& later = b.AddTemplate(1, "later");
+    b.AddQuestion(later, "yes", kAnswerYes);
+    later.weightTotal = 10;
+    later.scoreTotal = 10;
+    later.startDate = kToday + 1;
+    b.AddTemplate(1, "empty"); // no questions: likelihood 0, but nothing to show
+    b.AddRisk(1, 1, "r3").probability = 3;
+    const int32_t index = b.Open();
+    TElement& element = OpenElement(index);
+
+    TFilter filter = ResetFilter();
+    filter.likelihoods = FilterBit(0);
+    ApplyFilterToElements(filter, fmPrimary, -1);
+    EXPECT_EQ(PassingNames(element, 0), "unknown");
+    EXPECT_EQ(PassingQuestions(element, unknown), "u1 u2");
+    EXPECT_EQ(unknown.probability, 0);
+    EXPECT_EQ(good.probability, 1);
+    EXPECT_EQ(fair.probability, 4);
+    EXPECT_EQ(later.probability, 6);
+
+    filter.likelihoods = 0xFF; // every option, and the bits beyond them
+    ApplyFilterToElements(filter, fmPrimary, -1);
+    EXPECT_EQ(PassingNames(element, 0), "unknown good fair");
+    EXPECT_EQ(PassingNames(element, 1), "r3");
+}
+
+TEST_F(FilterTest, ImpactOfTheChosenArea) {
+    ElementBuilder b;
+    b.AddCategory(1, "Cat");
+    TProdRisk& r = b.AddRisk(1, 1, "r");
+    r.perfImpact = 2;
+    r.safeImpact = 4;
+    r.costImpact = 1;
+    r.schdImpact = 3;
+    TProdRisk& na = b.AddRisk(1, 1, "na");
+    na.perfImpact = na.safeImpact = na.costImpact = na.schdImpact = kImpactNotApplicable;
+    const int32_t index = b.Open();
+    TElement& element = OpenElement(index);
+
+    struct Case {
+        uint8_t area;
+        uint8_t impacts;
+        const char* passing;
+    };
+    const Case cases[] = {
+        {0, FilterBit(2), "r"},  {1, FilterBit(2), ""},
+        {1, FilterBit(4), "r"},  {kImpactAreaHighestChoice, FilterBit(4), "r"},
+        {3, FilterBit(6), "na"}, {kImpactAreaHighestChoice, FilterBit(6), "na"},
+    };
+    for (const Case& c : cases) {
+        TFilter filter = ResetFilter();
+        filter.impactArea = c.area;
+        filter.impacts = c.impacts;
+        ApplyFilterToElements(filter, fmPrimary, -1);
+        EXPECT_EQ(PassingNames(element, 1), c.passing) << int{c.area} << " " << int{c.impacts};
+    }
+}
+
+TEST_F(FilterTest, UserDefinedFieldsMarkedAndNotMarked) {
+    ElementBuilder b;
+    b.AddCategory(1, "Cat");
+    b.element().udfNames = "Cost\r\nLow cost\r\nSpare";
+    b.element().udfActive = 0xC0; // the first two fields
+    b.AddRisk(1, 1, "cost").udf = 0x80;
+    b.AddRisk(1, 1, "low").udf = 0x40;
+    b.AddRisk(1, 1, "spare").udf = 0x20; // field 3 is not active
+    b.AddRisk(1, 1, "plain");
+    const int32_t index = b.Open();
+    TElement& element = OpenElement(index);
+
+    struct Case {
+        std::string marked;
+        std::string notMarked;
+        const char* passing;
+    };
+    const Case cases[] = {
+        {UdfListEntry("Low cost"), "", "low"}, // "COST" is not found inside "LOW COST"
+        {UdfListEntry("cost"), "", "cost"},
+        {UdfListEntry("Spare"), "", ""},
+        {"", UdfListEntry("Cost"), "low spare plain"},
+        {UdfListEntry("Cost"), UdfListEntry("Low cost"), "cost spare plain"},
+    };
+    for (const Case& c : cases) {
+        TFilter filter = ResetFilter();
+        filter.udfMarked = c.marked;
+        filter.udfNotMarked = c.notMarked;
+        ApplyFilterToElements(filter, fmPrimary, -1);
+        EXPECT_EQ(PassingNames(element, 1), c.passing) << c.marked << "|" << c.notMarked;
+    }
+}
+
+TEST_F(FilterTest, AdministratorMessagesAndAnswers) {
+    ElementBuilder b;
+    b.AddCategory(0, "Cat");
+    b.AddCategory(1, "Cat");
+    TTemplate& quiet = b.AddTemplate(1, "quiet"); // only its questions carry messages
+    b.AddQuestion(quiet, "q1").admin.text = "look";
+    b.AddQuestion(quiet, "q2").admin.text = "look";
+    TTemplate& loud = b.AddTemplate(1, "loud");
+    loud.admin.text = "see me";
+    b.AddQuestion(loud, "noted", kAnswerNo).admin.text = "why";
+    b.AddQuestion(loud, "plain", kAnswerYes);
+    TTemplate& alone = b.AddTemplate(1, "alone"); // a message but no questions
+    alone.admin.text = "hello";
+    b.AddTemplate(1, "bare");
+    TTemplate& mixed = b.AddTemplate(1, "mixed");
+    b.AddQuestion(mixed, "yes", kAnswerYes);
+    b.AddQuestion(mixed, "no", kAnswerNo);
+    b.AddQuestion(mixed, "na", kAnswerNotApplicable);
+    b.AddRisk(1, 1, "r").admin.text = "note";
+    b.AddRisk(1, 1, "s");
+    const int32_t index = b.Open();
+    TElement& element = OpenElement(index);
+
+    TFilter message = ResetFilter();
+    message.adminMsg = 1;
+    ApplyFilterToElements(message, fmPrimary, -1);
+    EXPECT_EQ(PassingNames(element, 0), "loud alone");
+    EXPECT_EQ(PassingQuestions(element, loud), "noted");
+    EXPECT_EQ(PassingNames(element, 1), "r");
+
+    TFilter answers = ResetFilter();
+    answers.compliance = FilterBit(kAnswerNo) | FilterBit(kAnswerNotApplicable);
+    ApplyFilterToElements(answers, fmPrimary, -1);
+    EXPECT_EQ(PassingNames(element, 0), "loud mixed"); // templates without questions fail
+    EXPECT_EQ(PassingQuestions(element, mixed), "no na");
+    EXPECT_EQ(PassingNames(element, 1), ""); // answers exclude product risks
+
+    answers.page3Show = 0; // hide the matches
+    ApplyFilterToElements(answers, fmPrimary, -1);
+    EXPECT_EQ(PassingQuestions(element, mixed), "yes");
+    EXPECT_EQ(PassingQuestions(element, loud), "plain");
+    EXPECT_EQ(PassingNames(element, 1), "r s");
+}
+
+} // namespace
+} // namespace korva
