@@ -1,0 +1,181 @@
+#include "controls/OptWarning.h"
+
+#include "model/KBase.h"
+#include "model/Settings.h"
+
+namespace korva {
+
+namespace {
+
+namespace buttons = platform::buttons;
+
+// The buttons the box shows for a button set: OK (or Yes in its place), No and Cancel.
+MessageButtons ShownButtons(MessageButtons set) {
+    MessageButtons shown = 0;
+    if (set & buttons::OK)
+        shown |= buttons::OK;
+    else if (set & buttons::Yes)
+        shown |= buttons::Yes;
+    shown |= set & (buttons::No | buttons::Cancel);
+    return shown;
+}
+
+// Without a desktop form the box is a message box of the program's UI services.
+class MessageBoxOptionalWarningUi : public OptionalWarningUi {
+public:
+    int32_t showOptionalMessageBox(std::string_view text, std::string_view /*checkBoxText*/,
+                                   MessageKind kind, MessageButtons set, bool& checked) override {
+        checked = false;
+        const OptionalWarningLayout layout = LayoutOptionalWarning(kind, set, 0, 0);
+        return platform::ui().messageBox(kind, text, layout.caption, ShownButtons(set));
+    }
+};
+
+MessageBoxOptionalWarningUi gMessageBoxUi;
+OptionalWarningUi* gOptionalWarningUi = nullptr;
+
+constexpr int32_t kEscapeCloseWarning = 4;
+
+} // namespace
+
+int32_t SilencedMessageResult(MessageButtons set) {
+    return (set & buttons::Yes) && !(set & buttons::OK) ? platform::idYes : platform::idOk;
+}
+
+bool TakesDontShowChoice(int32_t result) {
+    return result == platform::idOk || result == platform::idYes;
+}
+
+int32_t OptionalWarningClientWidth(int32_t labelWidth) {
+    const int32_t width = labelWidth + 100;
+    return width < 300 ? 400 : width;
+}
+
+int32_t OptionalWarningClientHeight(int32_t labelHeight) {
+    return labelHeight + 133;
+}
+
+OptionalWarningLayout LayoutOptionalWarning(MessageKind kind, MessageButtons set,
+                                            int32_t labelWidth, int32_t labelHeight) {
+    OptionalWarningLayout layout;
+    layout.clientWidth = OptionalWarningClientWidth(labelWidth);
+    layout.clientHeight = OptionalWarningClientHeight(labelHeight);
+    if (kind == MessageKind::Information) {
+        layout.caption = "Information";
+        layout.icon = OptionalWarningIcon::Information;
+    } else if (kind == MessageKind::Confirmation) {
+        layout.caption = "Confirm";
+        layout.icon = OptionalWarningIcon::Confirmation;
+    }
+
+    if (set & buttons::OK) {
+        layout.ok.visible = true;
+    } else if (set & buttons::Yes) {
+        layout.ok.visible = true;
+        layout.ok.caption = "Yes";
+        layout.ok.result = platform::idYes;
+    }
+    layout.no.visible = (set & buttons::No) != 0;
+    layout.cancel.visible = (set & buttons::Cancel) != 0;
+
+    OptionalWarningButton* row[] = {&layout.ok, &layout.no, &layout.cancel};
+    int32_t total = 0;
+    int32_t count = 0;
+    for (const OptionalWarningButton* button : row) {
+        if (!button->visible) continue;
+        total += kOptionalWarningButtonWidth;
+        ++count;
+    }
+    if (count > 1) total += (count - 1) * kOptionalWarningButtonGap;
+    int32_t left = (layout.clientWidth - total) / 2;
+    for (OptionalWarningButton* button : row) {
+        if (!button->visible) continue;
+        button->left = left;
+        left += kOptionalWarningButtonWidth + kOptionalWarningButtonGap;
+    }
+    return layout;
+}
+
+int32_t ScriptedOptionalWarningUi::showOptionalMessageBox(std::string_view text,
+                                                          std::string_view checkBoxText,
+                                                          MessageKind kind, MessageButtons set,
+                                                          bool& checked) {
+    Call call;
+    call.text = std::string(text);
+    call.checkBoxText = std::string(checkBoxText);
+    call.kind = kind;
+    call.buttons = set;
+    if (!answers_.empty()) {
+        call.answer = answers_.front().result;
+        call.checked = answers_.front().checked;
+        answers_.pop_front();
+    } else {
+        call.answer = SilencedMessageResult(set);
+    }
+    checked = call.checked;
+    calls_.push_back(call);
+    return call.answer;
+}
+
+OptionalWarningUi& optionalWarningUi() {
+    return gOptionalWarningUi ? *gOptionalWarningUi : gMessageBoxUi;
+}
+
+OptionalWarningUi* setOptionalWarningUi(OptionalWarningUi* box) {
+    OptionalWarningUi* previous = gOptionalWarningUi;
+    gOptionalWarningUi = box;
+    return previous;
+}
+
+int32_t ShowOptionalMessage(std::string_view text, std::string_view checkBoxText, MessageKind kind,
+                            MessageButtons set, bool& dontShow) {
+    if (dontShow) return SilencedMessageResult(set);
+    bool checked = false;
+    const int32_t result =
+        optionalWarningUi().showOptionalMessageBox(text, checkBoxText, kind, set, checked);
+    if (TakesDontShowChoice(result)) dontShow = checked;
+    return result;
+}
+
+int32_t ShowOptionalWarning(std::string_view text, MessageKind kind, MessageButtons set,
+                            bool& dontShow) {
+    return ShowOptionalMessage(text, kDontShowAgainText, kind, set, dontShow);
+}
+
+int32_t ShowOptionalWarningOk(std::string_view text, bool& dontShow) {
+    return ShowOptionalWarning(text, MessageKind::Warning, buttons::OK, dontShow);
+}
+
+bool ConfirmEscapeClose(std::string_view buttonCaption) {
+    bool& silenced = gWarningFlags[kEscapeCloseWarning];
+    if (silenced) return true;
+    return ShowOptionalWarning(EscapeCloseNoteText(buttonCaption), MessageKind::Warning,
+                               buttons::OKCancel, silenced) == platform::idOk;
+}
+
+std::string FormatWarningFlags(const WarningFlags& flags) {
+    std::string text(flags.size(), '-');
+    for (size_t i = 0; i < flags.size(); ++i)
+        if (flags[i]) text[i] = '*';
+    return text;
+}
+
+WarningFlags ParseWarningFlags(std::string_view text) {
+    WarningFlags flags{};
+    for (size_t i = 0; i < flags.size() && i < text.size(); ++i) flags[i] = text[i] == '*';
+    return flags;
+}
+
+void LoadWarningFlags() {
+    if (suppressedWarnings.size() < static_cast<size_t>(kWarningFlagCount))
+        suppressedWarnings.resize(kWarningFlagCount, '-');
+    gWarningFlags = ParseWarningFlags(suppressedWarnings);
+}
+
+void StoreWarningFlags() {
+    std::string text = FormatWarningFlags(gWarningFlags);
+    if (suppressedWarnings.size() > text.size()) text += suppressedWarnings.substr(text.size());
+    suppressedWarnings = text;
+}
+
+} // namespace korva

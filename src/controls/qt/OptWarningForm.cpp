@@ -1,0 +1,147 @@
+#include "controls/qt/OptWarningForm.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QStyle>
+
+#include "controls/qt/KBaseForms.h"
+#include "platform/CodePage.h"
+
+namespace korva {
+
+namespace {
+
+constexpr int kMargin = 16;
+constexpr int kIconSize = 32;
+constexpr int kLabelLeft = kMargin + kIconSize + kMargin;
+constexpr int kCheckBoxHeight = 20;
+// Distances of the check box and the button row from the bottom edge.
+constexpr int kButtonBottomGap = 16;
+constexpr int kCheckBoxBottomGap =
+    kButtonBottomGap + kOptionalWarningButtonHeight + 12 + kCheckBoxHeight;
+
+QString ToQString(std::string_view cp1252) {
+    return QString::fromStdString(platform::messageTextToUtf8(cp1252));
+}
+
+QLabel* MakeIcon(QWidget* parent, QStyle::StandardPixmap which, const char* name) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setPixmap(parent->style()->standardIcon(which).pixmap(kIconSize, kIconSize));
+    label->setGeometry(kMargin, kMargin, kIconSize, kIconSize);
+    return label;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* caption, const char* name) {
+    auto* button = new QPushButton(QString::fromLatin1(caption), parent);
+    button->setObjectName(name);
+    button->resize(kOptionalWarningButtonWidth, kOptionalWarningButtonHeight);
+    button->hide();
+    return button;
+}
+
+} // namespace
+
+TfrmOptionalWarning::TfrmOptionalWarning(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
+    setObjectName("frmOptionalWarning");
+    setWindowTitle("Warning");
+    QFont font("Segoe UI");
+    font.setPixelSize(13);
+    setFont(font);
+
+    imgWarning = MakeIcon(this, QStyle::SP_MessageBoxWarning, "imgWarning");
+    imgInformation = MakeIcon(this, QStyle::SP_MessageBoxInformation, "imgInformation");
+    imgInformation->hide();
+    imgConfirmation = MakeIcon(this, QStyle::SP_MessageBoxQuestion, "imgConfirmation");
+    imgConfirmation->hide();
+
+    Label1 = new QLabel(this);
+    Label1->setObjectName("Label1");
+    // Element and file names must never be read as markup.
+    Label1->setTextFormat(Qt::PlainText);
+    Label1->move(kLabelLeft, kMargin);
+
+    btnOk = MakeButton(this, "OK", "btnOk");
+    btnNo = MakeButton(this, "No", "btnNo");
+    btnCancel = MakeButton(this, "Cancel", "btnCancel");
+    chkDontShow = new QCheckBox(QString::fromLatin1(kDontShowAgainText), this);
+    chkDontShow->setObjectName("chkDontShow");
+
+    connect(btnNo, &QPushButton::clicked, this, [this] { done(platform::idNo); });
+    connect(btnCancel, &QPushButton::clicked, this, [this] { done(platform::idCancel); });
+    connect(chkDontShow, &QCheckBox::toggled, this, &TfrmOptionalWarning::chkDontShowClick);
+    connect(btnOk, &QPushButton::clicked, this,
+            [this] { done(btnOk->property("modalResult").toInt()); });
+    btnOk->setProperty("modalResult", platform::idOk);
+}
+
+void TfrmOptionalWarning::Prepare(std::string_view text, std::string_view checkBoxText,
+                                  MessageKind kind, MessageButtons buttons) {
+    Label1->setText(ToQString(text));
+    Label1->adjustSize();
+    chkDontShow->setText(ToQString(checkBoxText));
+    chkDontShow->adjustSize();
+
+    const OptionalWarningLayout layout =
+        LayoutOptionalWarning(kind, buttons, Label1->width(), Label1->height());
+    setFixedSize(layout.clientWidth, layout.clientHeight);
+    setWindowTitle(QString::fromLatin1(layout.caption.c_str()));
+    imgWarning->setVisible(layout.icon == OptionalWarningIcon::Warning);
+    imgInformation->setVisible(layout.icon == OptionalWarningIcon::Information);
+    imgConfirmation->setVisible(layout.icon == OptionalWarningIcon::Confirmation);
+
+    const std::pair<QPushButton*, const OptionalWarningButton*> row[] = {
+        {btnOk, &layout.ok}, {btnNo, &layout.no}, {btnCancel, &layout.cancel}};
+    for (const auto& [button, rule] : row) {
+        button->setText(QString::fromLatin1(rule->caption.c_str()));
+        button->setProperty("modalResult", rule->result);
+        button->setVisible(rule->visible);
+        button->move(rule->left, button->y());
+    }
+    PlaceBottomControls();
+    if (btnOk->isVisible()) btnOk->setFocus();
+}
+
+void TfrmOptionalWarning::PlaceBottomControls() {
+    const int buttonTop = height() - kButtonBottomGap - kOptionalWarningButtonHeight;
+    for (QPushButton* button : {btnOk, btnNo, btnCancel}) button->move(button->x(), buttonTop);
+    chkDontShow->setGeometry(kLabelLeft, height() - kCheckBoxBottomGap,
+                             std::max(chkDontShow->width(), width() - kLabelLeft - kMargin),
+                             kCheckBoxHeight);
+}
+
+void TfrmOptionalWarning::chkDontShowClick(bool checked) {
+    state_.setChecked(checked);
+    btnNo->setEnabled(state_.noEnabled());
+    btnCancel->setEnabled(state_.cancelEnabled());
+}
+
+void TfrmOptionalWarning::reject() {
+    done(OptionalWarningBoxState::closeResult());
+}
+
+void TfrmOptionalWarning::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        // Cancel counts even when it is not shown; a ticked box ignores Escape.
+        if (btnCancel->isEnabled()) done(platform::idCancel);
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+int32_t QtOptionalWarningUi::showOptionalMessageBox(std::string_view text,
+                                                    std::string_view checkBoxText, MessageKind kind,
+                                                    MessageButtons buttons, bool& checked) {
+    // Let pending repaints and closes finish before the box appears.
+    QCoreApplication::processEvents();
+    TfrmOptionalWarning form(MainForm());
+    form.Prepare(text, checkBoxText, kind, buttons);
+    const int32_t result = form.exec();
+    checked = form.chkDontShow->isChecked();
+    return result;
+}
+
+} // namespace korva
