@@ -12,6 +12,8 @@
 
 namespace korva {
 
+OptionalWarningFunction OptionalWarningHook;
+
 namespace {
 
 TDesktopStarter* gDesktopStarter = nullptr;
@@ -236,8 +238,14 @@ void OpenReference(const TElement& element, std::string_view reference) {
         return;
     }
     if (!exists) {
-        const bool silenced = gWarningFlags[kWarningFileNotFound];
-        Error(silenced ? kFileNotFound : kFileNotFoundExplained);
+        bool& silenced = gWarningFlags[kWarningFileNotFound];
+        if (silenced) {
+            Error(kFileNotFound);
+        } else if (OptionalWarningHook) {
+            OptionalWarningHook(kFileNotFoundExplained, platform::MessageKind::Error, OK, silenced);
+        } else {
+            Error(kFileNotFoundExplained);
+        }
         return;
     }
     if (IsProgramFile(path)) {

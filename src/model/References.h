@@ -10,8 +10,10 @@
 // The desktop side (browser, associated programs, starting the reader) is reached through
 // TDesktopStarter, which the Qt part installs; tests install a scripted one.
 #include "model/Element.h"
+#include "platform/UiServices.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +37,14 @@ public:
     virtual bool StartProgram(const std::string& program, const std::vector<std::string>& arguments,
                               int32_t& errorCode) = 0;
 };
+
+// The optional-warning box (a message with "Do not show me this message again."), which belongs
+// to the common controls; the program installs ShowOptionalWarning here at start. Without it
+// the text is shown as a plain message box unless `dontShow` is set.
+using OptionalWarningFunction =
+    std::function<int32_t(std::string_view text, platform::MessageKind kind,
+                          platform::MessageButtons buttons, bool& dontShow)>;
+extern OptionalWarningFunction OptionalWarningHook;
 
 // Installs the desktop side (not owned); nullptr removes it. Returns the previous one. With
 // none installed nothing can be opened: every open fails with error code 2.

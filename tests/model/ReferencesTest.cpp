@@ -172,6 +172,25 @@ TEST_F(References, AMissingFileExplainsUnlessTheWarningIsSilenced) {
     EXPECT_TRUE(starter.opened.empty());
 }
 
+TEST_F(References, TheExplanationIsAnOptionalWarningWhenTheBoxIsInstalled) {
+    std::vector<std::string> shown;
+    OptionalWarningHook = [&](std::string_view text, platform::MessageKind kind,
+                              platform::MessageButtons buttons, bool& dontShow) {
+        shown.emplace_back(text);
+        EXPECT_EQ(kind, platform::MessageKind::Error);
+        EXPECT_EQ(buttons, platform::buttons::OK);
+        dontShow = true; // the user ticks "Do not show me this message again."
+        return platform::idOk;
+    };
+    OpenReference(element, "gone.doc");
+    OpenReference(element, "gone.doc");
+    OptionalWarningHook = nullptr;
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], kExplained);
+    EXPECT_TRUE(gWarningFlags[kWarningFileNotFound]);
+    EXPECT_EQ(LastMessage(), "File not found!");
+}
+
 TEST_F(References, AnotherElementFileIsRefused) {
     WriteFile(folder + "other.k4e", "x");
     OpenReference(element, "other.k4e");
