@@ -1,0 +1,88 @@
+#pragma once
+// The three long-lived editors of the assessment work (question answering, process-risk
+// editor, product-risk and problem editor), as the program's start and end see them: created
+// once after the main window, in that order; the question-answering form and the product-risk
+// editor hidden; released after the message loop in the reverse order.
+//
+// The editors themselves belong to the assessment subsystem. Until it supplies them through a
+// factory, each kind is a stand-in that does nothing: it shows nothing, edits nothing and
+// reports every edit as not done.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace korva {
+
+struct TElement;
+
+enum class EditorKind : int32_t {
+    AnswerQuestions = 0, // TfrmAnswerQues
+    EditTemplates = 1,   // TfrmEditTemplates
+    EditProdRisks = 2,   // TfrmEditProdRisks
+};
+inline constexpr int32_t kEditorKindCount = 3;
+
+class LongLivedEditor {
+public:
+    virtual ~LongLivedEditor() = default;
+    virtual EditorKind kind() const = 0;
+    virtual void hideEditor() = 0;
+    virtual bool editorVisible() const = 0;
+    // Modal editing of one item: group 0 with a template of the process-risk editor, groups 1
+    // and 2 with a product risk or problem of the product-risk editor; `category` and `item`
+    // are 1-based. True when the item was changed.
+    virtual bool editItem(TElement& element, int32_t group, int32_t category, int32_t item) = 0;
+};
+
+// The stand-in of an editor that has not been built into the program.
+class StandInEditor final : public LongLivedEditor {
+public:
+    explicit StandInEditor(EditorKind kind) : kind_(kind) {}
+    EditorKind kind() const override { return kind_; }
+    void hideEditor() override {}
+    bool editorVisible() const override { return false; }
+    bool editItem(TElement&, int32_t, int32_t, int32_t) override { return false; }
+
+private:
+    EditorKind kind_;
+};
+
+// Makes the editor of one kind; nullptr gives that kind's stand-in.
+using EditorFactory = std::function<std::unique_ptr<LongLivedEditor>(EditorKind)>;
+
+// The program's set of long-lived editors.
+class LongLivedEditors {
+public:
+    // Without a factory every kind is a stand-in.
+    explicit LongLivedEditors(EditorFactory factory = {});
+    ~LongLivedEditors();
+    LongLivedEditors(const LongLivedEditors&) = delete;
+    LongLivedEditors& operator=(const LongLivedEditors&) = delete;
+
+    // Creates the three in the order question answering, process-risk editor, product-risk
+    // editor, and makes this set the one EditTemplate and EditProdRisk reach.
+    void createAll();
+    // Hides the question-answering form and the product-risk editor.
+    void hideAtStart();
+    // Releases the product-risk editor, the process-risk editor and the question-answering
+    // form, in that order.
+    void releaseAll();
+
+    // The editor of a kind; nullptr before createAll and after releaseAll.
+    LongLivedEditor* editor(EditorKind kind) const;
+    // True while the question-answering form exists and is visible (the print and export
+    // commands wait for it to close).
+    bool answerQuestionsShown() const;
+
+private:
+    EditorFactory factory_;
+    std::array<std::unique_ptr<LongLivedEditor>, kEditorKindCount> editors_;
+};
+
+// Modal editing of a process risk (group 0) in the process-risk editor.
+bool EditTemplate(TElement& element, int32_t group, int32_t category, int32_t templateNumber);
+// Modal editing of a product risk (group 1) or problem (group 2) in the product-risk editor.
+bool EditProdRisk(TElement& element, int32_t group, int32_t category, int32_t itemNumber);
+
+} // namespace korva

@@ -1,0 +1,115 @@
+#include "shell/HandOver.h"
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace korva {
+
+namespace {
+
+void PutUint32(std::string& out, uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        out.push_back(static_cast<char>((value >> shift) & 0xFF));
+    }
+}
+
+uint32_t GetUint32(std::string_view bytes) {
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) {
+        value = (value << 8) | static_cast<unsigned char>(bytes[static_cast<size_t>(i)]);
+    }
+    return value;
+}
+
+} // namespace
+
+std::string BuildHandOverText(const std::vector<std::string>& arguments) {
+    std::string text;
+    for (const auto& argument : arguments) {
+        text += argument;
+        text += ';';
+    }
+    return text;
+}
+
+std::vector<std::string> AbsoluteHandOverArguments(const std::vector<std::string>& arguments,
+                                                   const std::string& currentFolder) {
+    std::vector<std::string> result;
+    result.reserve(arguments.size());
+    for (const auto& argument : arguments) {
+        if (argument.empty() || argument.front() == '/') {
+            result.push_back(argument);
+            continue;
+        }
+        const std::filesystem::path joined =
+            (std::filesystem::path(currentFolder) / argument).lexically_normal();
+        result.push_back(joined.string());
+    }
+    return result;
+}
+
+std::string EncodeHandOverMessage(std::string_view text) {
+    const size_t nul = text.find('\0');
+    if (nul != std::string_view::npos) text = text.substr(0, nul);
+    if (text.size() + 1 > kMaxHandOverDataSize) text = text.substr(0, kMaxHandOverDataSize - 1);
+    std::string message;
+    PutUint32(message, kHandOverDataTag);
+    if (text.empty()) {
+        PutUint32(message, 0);
+        return message;
+    }
+    PutUint32(message, static_cast<uint32_t>(text.size() + 1));
+    message.append(text);
+    message.push_back('\0');
+    return message;
+}
+
+HandOverDecoder::State HandOverDecoder::Feed(std::string_view bytes) {
+    if (state_ != State::NeedMore) return state_;
+    buffer_.append(bytes);
+    if (!haveHeader_) {
+        if (buffer_.size() < kHandOverHeaderSize) return state_;
+        // The tag is not looked at: the receiver takes any message on its socket as a
+        // hand-over.
+        dataSize_ = GetUint32(std::string_view(buffer_).substr(4, 4));
+        if (dataSize_ > kMaxHandOverDataSize) {
+            buffer_.clear();
+            return state_ = State::Invalid;
+        }
+        haveHeader_ = true;
+        buffer_.erase(0, kHandOverHeaderSize);
+    }
+    if (buffer_.size() < dataSize_) return state_;
+    std::string_view data(buffer_.data(), dataSize_);
+    const size_t nul = data.find('\0');
+    text_.assign(nul == std::string_view::npos ? data : data.substr(0, nul));
+    buffer_.clear();
+    return state_ = State::Complete;
+}
+
+std::vector<std::string> HandOverNames(std::string_view text) {
+    std::vector<std::string> names;
+    for (;;) {
+        const size_t semicolon = text.find(';');
+        if (semicolon == std::string_view::npos || semicolon == 0) break;
+        names.emplace_back(text.substr(0, semicolon));
+        text.remove_prefix(semicolon + 1);
+    }
+    return names;
+}
+
+std::vector<std::string>
+HandOverFilesToOpen(std::string_view text, const std::function<bool(const std::string&)>& isFile) {
+    std::vector<std::string> files;
+    for (auto& name : HandOverNames(text)) {
+        if (isFile && isFile(name)) files.push_back(std::move(name));
+    }
+    return files;
+}
+
+bool IsExistingFile(const std::string& path) {
+    struct stat info {};
+    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+} // namespace korva

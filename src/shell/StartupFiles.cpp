@@ -1,0 +1,77 @@
+#include "shell/StartupFiles.h"
+
+#include <filesystem>
+
+#include "platform/CodePage.h"
+#include "shell/CommandLine.h"
+
+namespace korva {
+
+namespace {
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && platform::toUpperCp1252(text.substr(0, prefix.size())) ==
+                                               platform::toUpperCp1252(prefix);
+}
+
+bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() &&
+           platform::toUpperCp1252(text.substr(text.size() - suffix.size())) ==
+               platform::toUpperCp1252(suffix);
+}
+
+// The extension: from the last "." of the last path part to the end; empty when it has none.
+std::string_view Extension(std::string_view name) {
+    const size_t slash = name.find_last_of('/');
+    const size_t dot = name.find_last_of('.');
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) {
+        return {};
+    }
+    return name.substr(dot);
+}
+
+} // namespace
+
+std::string ExpandFileName(const std::string& name, const std::string& currentFolder) {
+    if (name.empty()) return name;
+    std::filesystem::path path(name);
+    if (!path.is_absolute()) path = std::filesystem::path(currentFolder) / path;
+    return path.lexically_normal().string();
+}
+
+CommandLineFiles CommandLineFilesToOpen(const std::vector<std::string>& arguments,
+                                        const std::array<std::string, 5>& recentFiles,
+                                        const std::string& currentFolder,
+                                        const std::function<bool(const std::string&)>& isFile) {
+    CommandLineFiles files;
+    for (const auto& argument : arguments) {
+        std::string name = argument;
+        if (IsLastFileArgument(argument)) name = recentFiles[4];
+        const bool isWebAddress = StartsWithNoCase(name, "http://");
+        if (!isWebAddress) name = ExpandFileName(name, currentFolder);
+        if (name.empty()) continue;
+        const bool exists =
+            isWebAddress || EndsWithNoCase(name, ".k4c") || (isFile && isFile(name));
+        if (!exists) continue;
+        if (platform::toUpperCp1252(Extension(name)) == ".K4C") {
+            files.cachedServer.push_back(std::move(name));
+        } else {
+            files.open.push_back(std::move(name));
+        }
+    }
+    return files;
+}
+
+std::vector<std::string> ReopenFileNames(std::string_view lastOpenFiles) {
+    std::vector<std::string> names;
+    while (!lastOpenFiles.empty()) {
+        const size_t bar = lastOpenFiles.find('|');
+        const std::string_view name = lastOpenFiles.substr(0, bar);
+        if (!name.empty()) names.emplace_back(name);
+        if (bar == std::string_view::npos) break;
+        lastOpenFiles.remove_prefix(bar + 1);
+    }
+    return names;
+}
+
+} // namespace korva

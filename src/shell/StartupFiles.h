@@ -1,0 +1,38 @@
+#pragma once
+// Which files the main window opens when it is first shown: those named on the command line,
+// and, when nothing else is open, those of the previous run.
+//
+// Names are native file-system paths, as the command line gives them.
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korva {
+
+struct CommandLineFiles {
+    // Opened through the open dispatcher at the first show, in order.
+    std::vector<std::string> open;
+    // Cached server elements (".k4c"), opened at the first tick of the main timer.
+    std::vector<std::string> cachedServer;
+};
+
+// For every argument: "$LAST" (any case) stands for the newest recent file (`recentFiles`,
+// index 4 the newest; nothing when it is empty); a name that does not begin with "http://"
+// (any case) is made a full path against `currentFolder`. A non-empty name counts when it is
+// an existing file (`isFile`), ends in ".k4c" or begins with "http://" (both compared
+// without regard to case); a counting name with the extension ".K4C" goes to cachedServer,
+// any other to open. Arguments that name nothing (options, missing files) are left out.
+CommandLineFiles CommandLineFilesToOpen(const std::vector<std::string>& arguments,
+                                        const std::array<std::string, 5>& recentFiles,
+                                        const std::string& currentFolder,
+                                        const std::function<bool(const std::string&)>& isFile);
+
+// The non-empty names of lastOpenFiles, separated by "|", in order.
+std::vector<std::string> ReopenFileNames(std::string_view lastOpenFiles);
+
+// `name` made a full path against `currentFolder`, with "." and ".." resolved by their text.
+std::string ExpandFileName(const std::string& name, const std::string& currentFolder);
+
+} // namespace korva

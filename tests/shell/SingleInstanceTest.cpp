@@ -1,0 +1,56 @@
+#include "shell/SingleInstance.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "support/TestEnv.h"
+
+using namespace korva;
+
+TEST(SingleInstance, TitleAndNameFollowTheSeparateFamilySwitch) {
+    EXPECT_EQ(ApplicationTitleFor({}), "KORVA 4");
+    EXPECT_EQ(ApplicationTitleFor({"file.K4e", "/xx"}), "KORVA 4");
+    EXPECT_EQ(ApplicationTitleFor({"file.K4e", "/x"}), "KORVA v4");
+    EXPECT_EQ(SingleInstanceMutexName("KORVA 4"), "PREVINST:KORVA 4");
+    EXPECT_EQ(SingleInstanceSocketName("KORVA v4", 1000), "PREVINST:KORVA v4.1000");
+    EXPECT_EQ(SingleInstanceLockName("KORVA v4", 1000), "PREVINST:KORVA v4.1000.lock");
+}
+
+TEST(SingleInstance, SecondLockOfTheFamilyIsRefusedAndAnswersStayCached) {
+    const std::string folder = testenv::makeScratchFolder();
+    const std::string path = folder + "/family.lock";
+    auto first = std::make_unique<SingleInstanceLock>(path);
+    SingleInstanceLock second(path);
+    EXPECT_TRUE(first->FirstInstanceCheck());
+    EXPECT_FALSE(second.FirstInstanceCheck());
+    EXPECT_TRUE(second.HasHandle());
+    // The first instance ends: the second keeps its cached answer, a new start gets the lock.
+    first.reset();
+    EXPECT_FALSE(second.FirstInstanceCheck());
+    SingleInstanceLock third(path);
+    EXPECT_TRUE(third.FirstInstanceCheck());
+}
+
+TEST(SingleInstance, FailedCreationIsRetriedOnTheNextCall) {
+    const std::string folder = testenv::makeScratchFolder() + "/later";
+    SingleInstanceLock lock(folder + "/family.lock");
+    EXPECT_FALSE(lock.FirstInstanceCheck());
+    EXPECT_FALSE(lock.HasHandle());
+    std::filesystem::create_directory(folder);
+    EXPECT_TRUE(lock.FirstInstanceCheck());
+}
+
+TEST(SingleInstance, FolderMustBePrivateToTheUser) {
+    const std::string base = testenv::makeScratchFolder();
+    SetSingleInstanceFolderForTests(base + "/instances");
+    const std::string folder = SingleInstanceFolder();
+    EXPECT_EQ(folder, base + "/instances/");
+    struct stat info {};
+    ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    ::chmod((base + "/instances").c_str(), 0755);
+    EXPECT_EQ(SingleInstanceFolder(), "");
+    SetSingleInstanceFolderForTests("");
+}

@@ -1,0 +1,41 @@
+#include "shell/StartupFiles.h"
+
+#include <gtest/gtest.h>
+#include <set>
+
+using namespace korva;
+
+namespace {
+
+std::function<bool(const std::string&)> Existing(std::set<std::string> files) {
+    return [files = std::move(files)](const std::string& name) { return files.count(name) > 0; };
+}
+
+} // namespace
+
+TEST(StartupFiles, LastStandsForTheNewestRecentFile) {
+    std::array<std::string, 5> recent{};
+    const auto isFile = Existing({"/data/new.K4e", "/data/old.K4e"});
+    EXPECT_TRUE(CommandLineFilesToOpen({"$LAST"}, recent, "/cwd", isFile).open.empty());
+    recent[3] = "/data/old.K4e";
+    recent[4] = "/data/new.K4e";
+    EXPECT_EQ(CommandLineFilesToOpen({"$last"}, recent, "/cwd", isFile).open,
+              (std::vector<std::string>{"/data/new.K4e"}));
+}
+
+TEST(StartupFiles, NamesAreExpandedCheckedAndServerCachesDeferred) {
+    const auto isFile = Existing({"/cwd/a.K4e", "/cwd/sys.ksf"});
+    const auto files = CommandLineFilesToOpen(
+        {"a.K4e", "PROGID=ACME", "missing.K4e", "srv/c.k4c", "HTTP://host/e.K4e", "sys.ksf", "/x"},
+        {}, "/cwd", isFile);
+    EXPECT_EQ(files.open,
+              (std::vector<std::string>{"/cwd/a.K4e", "HTTP://host/e.K4e", "/cwd/sys.ksf"}));
+    EXPECT_EQ(files.cachedServer, (std::vector<std::string>{"/cwd/srv/c.k4c"}));
+}
+
+TEST(StartupFiles, ReopenListSkipsEmptyNames) {
+    EXPECT_EQ(ReopenFileNames("/a.K4e|/b.K4e||/c.K4e|"),
+              (std::vector<std::string>{"/a.K4e", "/b.K4e", "/c.K4e"}));
+    EXPECT_TRUE(ReopenFileNames("").empty());
+    EXPECT_TRUE(ReopenFileNames("|||").empty());
+}
