@@ -1,0 +1,345 @@
+#include "shell/RecomputeLevels.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <numeric>
+#include <vector>
+
+#include "model/ModelState.h"
+#include "model/ObjectIds.h"
+#include "model/RiskLevels.h"
+#include "model/Settings.h"
+#include "model/UteqBits.h"
+#include "shell/WarningPanel.h"
+
+namespace korva {
+
+LevelCounts gGlobalLevelCounts{};
+
+namespace {
+
+int32_t Saturate(int64_t value) {
+    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
+// into += from x weight, each value held inside the 32-bit range.
+void AddWeighted(LevelCounts& into, const LevelCounts& from, int64_t weight) {
+    for (size_t i = 0; i < into.size(); ++i) {
+        into[i] = Saturate(static_cast<int64_t>(into[i]) + static_cast<int64_t>(from[i]) * weight);
+    }
+}
+
+// The weight a category, item or group brings into the roll-up.
+int64_t RollUpWeight(int64_t weight, bool noWeights) {
+    return (noWeights || !useAdvancedWeighting) ? 1 : weight;
+}
+
+TCategory* Category(TRiskType& group, int32_t index) {
+    if (index < 1 || index > group.categoryCount) return nullptr;
+    return group.categories.Get(index - 1);
+}
+
+// Clears a person identity that names no person of the element; true when it did.
+bool ClearUnknownPerson(TElement& element, uint32_t& personId) {
+    if (personId == 0 || FindObject(element, kKindPerson, personId) != nullptr) return false;
+    personId = 0;
+    return true;
+}
+
+bool RiskRangesDiffer(const TElement& a, const TElement& b) {
+    for (int32_t g = 0; g < kGroupCount; ++g) {
+        const TRiskType& ga = a.riskTypes[static_cast<size_t>(g)];
+        const TRiskType& gb = b.riskTypes[static_cast<size_t>(g)];
+        if (ga.maxLvlMed != gb.maxLvlMed || ga.maxLvlLow != gb.maxLvlLow) return true;
+    }
+    return false;
+}
+
+void RecomputeItem(TElement& element, int32_t groupIndex, TItem& item, uint8_t& warningFlags) {
+    TRiskType& group = element.riskTypes[static_cast<size_t>(groupIndex)];
+    uint8_t local = 0;
+    if (item.flags == kItemFlagChangedByProgram) local |= kWarnChangedByProgram;
+
+    char level = item.level;
+    TTemplate* templ = nullptr;
+    if (groupIndex == 0) {
+        templ = AsTemplate(&item);
+        if (templ == nullptr) return;
+        level = ComputeTemplateLevel(element, *templ, true, kImpactActive);
+        if (!element.milestones.empty()) {
+            const int32_t firstMilestone = element.milestones.front().date;
+            if (firstMilestone > templ->begActivityDate) {
+                templ->begActivityDate = firstMilestone;
+                templ->beginActivityPct = 0.0f;
+                templ->beginActivityMS = 0;
+                local |= kWarnBeginDateCorrected;
+            }
+        }
+    } else if (groupIndex == 1) {
+        level = ComputeRiskLevel(element, item, kImpactActive);
+    } else {
+        level = ComputeProblemLevel(element, item, kImpactActive);
+    }
+
+    bool personCleared = false;
+    personCleared |= ClearUnknownPerson(element, item.initialize);
+    personCleared |= ClearUnknownPerson(element, item.monitor);
+    personCleared |= ClearUnknownPerson(element, item.approve);
+    if (templ != nullptr) {
+        for (int32_t q = 0; q < templ->questionCount; ++q) {
+            if (TQuestion* question = TemplateQuestion(group, *templ, q)) {
+                personCleared |= ClearUnknownPerson(element, question->perform);
+            }
+        }
+    }
+    if (personCleared) local |= kWarnInvalidPersonnel;
+
+    if (level != item.level && (item.level != kLevelTbd || level == kLevelNotApplicable)) {
+        item.level = level;
+    }
+
+    if ((local & (kWarnBeginDateCorrected | kWarnInvalidPersonnel)) != 0) {
+        warningFlags |= kWarnChangedByProgram | local;
+        element.modified = 1;
+        item.flags |= kItemFlagChangedByProgram;
+        if ((local & kWarnInvalidPersonnel) != 0) item.flags |= kItemFlagCorrected;
+    } else if ((local & kWarnChangedByProgram) != 0) {
+        warningFlags |= kWarnChangedByProgram;
+    }
+}
+
+void RollUpCategoryIn(TElement& element, TRiskType& group, int32_t index, bool noWeights,
+                      std::vector<bool>& visited) {
+    TCategory* category = Category(group, index);
+    if (category == nullptr || visited[static_cast<size_t>(index)]) return;
+    visited[static_cast<size_t>(index)] = true;
+
+    category->passingCount = 0;
+    for (uint16_t childIndex : category->children) {
+        const int32_t child = childIndex;
+        if (Category(group, child) == nullptr || visited[static_cast<size_t>(child)]) continue;
+        RollUpCategoryIn(element, group, child, noWeights, visited);
+        const TCategory& sub = *Category(group, child);
+        category->passingCount = Saturate(int64_t{category->passingCount} + sub.passingCount);
+        AddWeighted(category->counts[0], sub.counts[0], RollUpWeight(sub.weight, noWeights));
+    }
+
+    const int32_t first = category->firstItem; // 1-based
+    for (int32_t n = 0; n < category->itemCount; ++n) {
+        const int32_t slot = first - 1 + n;
+        if (first < 1 || slot >= group.itemCount) break;
+        const TItem* item = group.items.Get(slot);
+        if (item == nullptr || !PassesMainFilter(group, *item)) continue;
+        const int64_t weight = RollUpWeight(item->weight, noWeights);
+        category->passingCount = Saturate(int64_t{category->passingCount} + 1);
+        const int32_t level = LevelCountIndex(item->level);
+        if (level < 0) continue;
+        auto& total = category->counts[0][static_cast<size_t>(level)];
+        total = Saturate(total + weight * (useAdvancedWeighting ? 100 : 1));
+        auto& own = category->counts[1][static_cast<size_t>(level)];
+        own = Saturate(int64_t{own} + 1);
+    }
+    NormaliseToPercent(category->counts[0]);
+}
+
+} // namespace
+
+int32_t LevelCountIndex(char level) {
+    switch (level) {
+    case kLevelTbd:
+        return 0;
+    case kLevelNotApplicable:
+        return 1;
+    case kLevelMax:
+        return 2;
+    case kLevelHigh:
+        return 3;
+    case kLevelMedium:
+        return 4;
+    case kLevelLow:
+        return 5;
+    default:
+        return -1;
+    }
+}
+
+bool PassesMainFilter(const TRiskType& group, const TItem& item) {
+    return TestBit(group.filterBits[fmPrimary], item.position);
+}
+
+void RecomputeAllElements(uint8_t& warningPanelFlags) {
+    warningPanelFlags &=
+        static_cast<uint8_t>(~(kWarnRiskRangesDiffer | kWarnChangedByProgram | kWarnMathErrors |
+                               kWarnInvalidPersonnel | kWarnBeginDateCorrected));
+    for (int32_t e = 0; e < gElementCount; ++e) {
+        TElement* element = gElements[static_cast<size_t>(e)].get();
+        if (element == nullptr) continue;
+        if (e + 1 < gElementCount) {
+            const TElement* next = gElements[static_cast<size_t>(e + 1)].get();
+            if (next != nullptr && RiskRangesDiffer(*element, *next)) {
+                warningPanelFlags |= kWarnRiskRangesDiffer;
+            }
+        }
+        for (int32_t g = 0; g < kGroupCount; ++g) {
+            TRiskType& group = element->riskTypes[static_cast<size_t>(g)];
+            const int32_t count = std::min<int32_t>(group.itemCount, kMaxItems);
+            for (int32_t i = 0; i < count; ++i) {
+                if (TItem* item = group.items.Get(i)) {
+                    RecomputeItem(*element, g, *item, warningPanelFlags);
+                }
+            }
+        }
+    }
+}
+
+void RollUpLevels() {
+    for (int32_t e = 0; e < gElementCount; ++e) {
+        TElement* element = gElements[static_cast<size_t>(e)].get();
+        if (element == nullptr) continue;
+        element->levelCounts = {};
+        for (auto& group : element->riskTypes) {
+            group.levelCounts = {};
+            for (int32_t c = 1; c <= group.categoryCount; ++c) {
+                if (TCategory* category = Category(group, c)) {
+                    category->counts[0] = {};
+                    category->counts[1] = {};
+                }
+            }
+        }
+    }
+    gGlobalLevelCounts = {};
+    for (int32_t e = 0; e < gElementCount; ++e) {
+        TElement* element = gElements[static_cast<size_t>(e)].get();
+        if (element == nullptr) continue;
+        RollUpElement(*element);
+        AddWeighted(gGlobalLevelCounts, element->levelCounts, 1);
+    }
+    NormaliseToPercent(gGlobalLevelCounts);
+}
+
+bool ElementHasNoWeights(const TElement& element) {
+    for (const auto& group : element.riskTypes) {
+        for (int32_t c = 0; c < std::min<int32_t>(group.categoryCount, kMaxCategories); ++c) {
+            const TCategory* category = group.categories.Get(c);
+            if (category != nullptr && category->weight != 0) return false;
+        }
+        for (int32_t i = 0; i < std::min<int32_t>(group.itemCount, kMaxItems); ++i) {
+            const TItem* item = group.items.Get(i);
+            if (item != nullptr && item->weight != 0) return false;
+        }
+    }
+    return true;
+}
+
+void RollUpElement(TElement& element) {
+    const bool noWeights = ElementHasNoWeights(element);
+    for (int32_t g = 0; g < kGroupCount; ++g) {
+        RollUpGroup(element, g, noWeights);
+        const TRiskType& group = element.riskTypes[static_cast<size_t>(g)];
+        AddWeighted(element.levelCounts, group.levelCounts, RollUpWeight(group.weight, noWeights));
+    }
+    NormaliseToPercent(element.levelCounts);
+}
+
+void RollUpGroup(TElement& element, int32_t groupIndex, bool noWeights) {
+    if (groupIndex < 0 || groupIndex >= kGroupCount) return;
+    TRiskType& group = element.riskTypes[static_cast<size_t>(groupIndex)];
+    group.passingCount = 0;
+    std::vector<bool> visited(static_cast<size_t>(kMaxCategories) + 1, false);
+    std::vector<bool> inChain(static_cast<size_t>(kMaxCategories) + 1, false);
+    for (int32_t index = group.categoryCount > 0 ? 1 : -1; Category(group, index) != nullptr;) {
+        if (inChain[static_cast<size_t>(index)]) break; // a sibling chain that loops
+        inChain[static_cast<size_t>(index)] = true;
+        const TCategory& category = *Category(group, index);
+        // A category already counted as another one's child is not counted again.
+        if (!visited[static_cast<size_t>(index)]) {
+            RollUpCategoryIn(element, group, index, noWeights, visited);
+            group.passingCount = Saturate(int64_t{group.passingCount} + category.passingCount);
+            AddWeighted(group.levelCounts, category.counts[0],
+                        RollUpWeight(category.weight, noWeights));
+        }
+        index = category.nextIndex;
+    }
+    NormaliseToPercent(group.levelCounts);
+}
+
+void RollUpCategory(TElement& element, int32_t groupIndex, int32_t category, bool noWeights) {
+    if (groupIndex < 0 || groupIndex >= kGroupCount) return;
+    std::vector<bool> visited(static_cast<size_t>(kMaxCategories) + 1, false);
+    RollUpCategoryIn(element, element.riskTypes[static_cast<size_t>(groupIndex)], category,
+                     noWeights, visited);
+}
+
+void NormaliseToPercent(LevelCounts& counts) {
+    if (!useAdvancedWeighting) return;
+    int64_t sum = 0;
+    for (int32_t v : counts) sum += v;
+    if (sum == 0) return;
+
+    std::array<int64_t, kLevelCountSlots> p{};
+    for (size_t i = 0; i < p.size(); ++i) {
+        // Rounded to the nearest integer, halves away from zero.
+        const int64_t scaled = static_cast<int64_t>(counts[i]) * 100;
+        const int64_t quotient = scaled / sum;
+        const int64_t remainder = scaled % sum;
+        int64_t rounded = quotient;
+        if (2 * (remainder < 0 ? -remainder : remainder) >= (sum < 0 ? -sum : sum)) {
+            rounded += ((scaled < 0) != (sum < 0)) ? -1 : 1;
+        }
+        if (rounded == 0 && counts[i] > 0) rounded = 1;
+        p[i] = rounded;
+    }
+
+    std::array<size_t, kLevelCountSlots> order{};
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&p](size_t a, size_t b) { return p[a] < p[b]; });
+
+    int64_t total = std::accumulate(p.begin(), p.end(), int64_t{0});
+    while (total != 100) {
+        bool changed = false;
+        for (size_t k = order.size(); k-- > 0;) {
+            int64_t& value = p[order[k]];
+            if (value <= 1) continue;
+            if (total > 100) {
+                --value;
+                --total;
+                changed = true;
+            } else if (total < 100) {
+                ++value;
+                ++total;
+                changed = true;
+            }
+        }
+        // Every share is 1 or less: nothing can be moved any more.
+        if (!changed) break;
+    }
+    for (size_t i = 0; i < counts.size(); ++i) counts[i] = Saturate(p[i]);
+}
+
+void UpdateCategoryDisplayCounts() {
+    for (int32_t e = 0; e < gElementCount; ++e) {
+        TElement* element = gElements[static_cast<size_t>(e)].get();
+        if (element == nullptr) continue;
+        for (auto& group : element->riskTypes) {
+            const int32_t count = std::min<int32_t>(group.categoryCount, kMaxCategories);
+            for (int32_t c = 1; c <= count; ++c) {
+                if (TCategory* category = Category(group, c)) category->counts[2] = {};
+            }
+            for (int32_t c = count; c >= 1; --c) {
+                TCategory* category = Category(group, c);
+                if (category == nullptr) continue;
+                AddWeighted(category->counts[2], category->counts[1], 1);
+                if (category->parentIndex != c) {
+                    if (TCategory* parent = Category(group, category->parentIndex)) {
+                        AddWeighted(parent->counts[2], category->counts[2], 1);
+                    }
+                }
+                if (category->expanded != 0) category->counts[2] = category->counts[1];
+            }
+        }
+    }
+}
+
+} // namespace korva

@@ -1,0 +1,65 @@
+#pragma once
+// Bringing the open elements up to date before the main grid is rebuilt: every item's risk
+// level is computed again, two kinds of inconsistent item data are repaired and marked, and
+// the level counts are rolled up from items to categories, groups, elements and the whole
+// display.
+//
+// Count arrays hold six values in the level order T, N, X, H, M, L; items with any other level
+// letter are counted nowhere. Only items that pass the main filter (their bit, by position, in
+// the group's mode-0 pass set) are counted. With the setting useAdvancedWeighting the counts
+// are weighted and turned into whole percentages.
+#include <cstdint>
+
+#include "model/Element.h"
+
+namespace korva {
+
+// Totals over all open elements, shown in the main window's global summary bar.
+extern LevelCounts gGlobalLevelCounts;
+
+// The position of a level letter in a count array (T 0, N 1, X 2, H 3, M 4, L 5); -1 for any
+// other letter.
+int32_t LevelCountIndex(char level);
+
+// True when the item's bit is set in its group's main-filter pass set.
+bool PassesMainFilter(const TRiskType& group, const TItem& item);
+
+// Recomputes the level of every item of every open element, in list order, and repairs:
+// - a template whose begin-activity date lies before the date of the element's first
+//   milestone slot gets that date (fraction 0, milestone index 0);
+// - a person identity (initiator, monitor, approver, and the performer of each of a template's
+//   questions) that names no person of the element is cleared.
+// A repaired item is marked "!" (item flag 1), "!!" as well (flag 2) after a person repair, and
+// its element marked modified. A stored level T is replaced only by N. Clears and sets the
+// warning bits 0 (risk ranges differ between neighbouring elements), 1, 3 and 7 in
+// `warningPanelFlags`; bit 2 is cleared. Every item is recomputed, whether or not it passed the
+// main filter of the previous refresh, so a widened filter never shows a stale level.
+void RecomputeAllElements(uint8_t& warningPanelFlags);
+
+// Clears every count of every open element and gGlobalLevelCounts and rolls them up again.
+void RollUpLevels();
+
+// The roll-up of one element: each group's totals, multiplied by the group's weight with
+// advanced weighting, added to the element's.
+void RollUpElement(TElement& element);
+
+// True unless some category or some item of the element has a non-zero weight; then every
+// weight of the roll-up counts as 1.
+bool ElementHasNoWeights(const TElement& element);
+
+// The roll-up of one group (0 .. 2) from its top-level categories in sibling order.
+void RollUpGroup(TElement& element, int32_t group, bool noWeights);
+
+// The roll-up of one category (1-based) from its child categories and its own passing items.
+// A category reached a second time (a damaged tree) counts only once.
+void RollUpCategory(TElement& element, int32_t group, int32_t category, bool noWeights);
+
+// With useAdvancedWeighting on, turns six weighted totals into whole percentages that sum to
+// 100 (a positive total never becomes 0); otherwise, or when the totals sum to 0, nothing.
+void NormaliseToPercent(LevelCounts& counts);
+
+// The counts each category row shows (third count set): a collapsed category those of its
+// whole subtree, an expanded one only those of its own items. Runs after the rows are built.
+void UpdateCategoryDisplayCounts();
+
+} // namespace korva
