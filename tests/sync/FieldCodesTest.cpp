@@ -68,7 +68,7 @@ TEST_F(FieldCodes, ReadsEachRecordKindWithTheTypeOfTheTable) {
         {"QCTX", s.q1, vtString, "Is it done?"},
         {"QANS", s.q1, vtAnswer, "?,5"},
         {"QWAC", s.q1, vtWeightedAnswer, "?,5 [10]"},
-        {"QDUE", s.q1, vtDate, "  /  /    "}, // nothing computed yet
+        {"QDUE", s.q1, vtDate, JulianToText(kToday + 10)},
         {"RNAM", s.p1, vtString, "Problem one"},
         {"RLIK", s.r1, vtSmallInt, "4"},
         {"OIMS", s.r1, vtByte, "6"},

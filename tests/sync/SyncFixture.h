@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "model/DueDates.h"
 #include "model/Element.h"
 #include "model/ModelState.h"
 #include "model/ObjectIds.h"
@@ -136,6 +137,8 @@ inline Sample MakeSample() {
         person->name = "Person " + std::to_string(p + 1);
         s.persons[p] = AppendPerson(e, person);
     }
+    FindNextDueAction(s.q1->actions);
+    FindNextDueAction(s.r1->actions);
     RebuildObjectRefs(e);
     return s;
 }

@@ -1,0 +1,339 @@
+#include "sync/ChangeLog.h"
+
+#include <algorithm>
+#include <bit>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+#include "model/ItemCaptions.h"
+#include "model/ModelState.h"
+#include "model/ObjectIds.h"
+#include "model/UteqDates.h"
+#include "sync/Compare.h"
+#include "sync/ServerSink.h"
+
+namespace korva {
+
+namespace {
+
+// The entries' own copies of their texts. An entry is copied byte for byte with its element,
+// so it refers to its text by a handle (index + 1; 0 is the empty text) into this store.
+std::vector<std::string> gLogTexts;
+
+constexpr uint32_t kLongTextFlag = 0x80000000u;
+
+uint32_t StoreLogText(std::string_view text) {
+    if (text.empty()) return 0;
+    gLogTexts.emplace_back(text);
+    return static_cast<uint32_t>(gLogTexts.size());
+}
+
+uint32_t TextKind(size_t length) {
+    const auto clamped =
+        static_cast<uint32_t>(std::min<size_t>(length, std::numeric_limits<int32_t>::max()));
+    return clamped < kLogNumberKind ? clamped : (clamped | kLongTextFlag);
+}
+
+void PutU32(std::array<uint8_t, 8>& bytes, size_t at, uint32_t number) {
+    for (size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(number >> (8 * i));
+}
+
+uint32_t GetU32(const std::array<uint8_t, 8>& bytes, size_t at) {
+    uint32_t number = 0;
+    for (size_t i = 0; i < 4; ++i) number |= static_cast<uint32_t>(bytes[at + i]) << (8 * i);
+    return number;
+}
+
+void SetEntryValue(TLogInfo& entry, uint32_t value, uint32_t kind) {
+    PutU32(entry.value, 0, value);
+    PutU32(entry.value, 4, kind);
+}
+
+void SetEntryText(TLogInfo& entry, std::string_view text) {
+    SetEntryValue(entry, StoreLogText(text), TextKind(text.size()));
+}
+
+bool IsSelectionField(std::string_view code) {
+    return code.size() >= 3 && code.substr(1, 2) == "UV";
+}
+
+// Fills the entry's value from one side of a change and builds that side's TValue, both by
+// the value letter.
+void ReadByLetter(char letter, std::string_view code, const TLogValue& side, TLogInfo* entry,
+                  TValue& value) {
+    uint32_t number = side.bits;
+    uint32_t kind = 0;
+    switch (letter) {
+    case '0':
+        number &= 0xFFu;
+        kind = kLogNumberKind + vtBoolean;
+        value.SetBoolean(number != 0);
+        break;
+    case 'B':
+        number &= 0xFFu;
+        kind = kLogNumberKind + vtByte;
+        value.SetByte(static_cast<uint8_t>(number));
+        break;
+    case 'b':
+        number &= 0xFFu;
+        kind = kLogNumberKind + vtByteBits;
+        value.SetByte(static_cast<uint8_t>(number));
+        value.SetValueType(vtByteBits);
+        break;
+    case 'C':
+        number &= 0xFFu;
+        kind = kLogNumberKind + vtChar;
+        value.SetChar(static_cast<char>(number));
+        break;
+    case 'c':
+        number &= 0xFFFFu;
+        kind = kLogNumberKind + vtAnswer;
+        value.SetWord(static_cast<uint16_t>(number));
+        value.SetValueType(vtAnswer);
+        break;
+    case 'D':
+        kind = kLogNumberKind + vtDate;
+        value.SetInteger(static_cast<int32_t>(number));
+        value.SetValueType(vtDate);
+        break;
+    case 'I':
+        kind = kLogNumberKind + vtInteger;
+        value.SetInteger(static_cast<int32_t>(number));
+        if (IsSelectionField(code)) value.SetValueType(vtCode);
+        break;
+    case 'i': {
+        const auto small = static_cast<int16_t>(number & 0xFFFFu);
+        number = static_cast<uint32_t>(static_cast<int32_t>(small)); // widened with its sign
+        kind = kLogNumberKind + vtSmallInt;
+        value.SetSmallInt(small);
+        break;
+    }
+    case 'R':
+        kind = kLogNumberKind + vtPointer;
+        value.SetPointer(number);
+        break;
+    case 'S':
+    case 's':
+        value.SetString(side.text);
+        if (entry) SetEntryText(*entry, side.text);
+        return;
+    case 'T':
+        kind = kLogNumberKind + vtImpacts;
+        value.SetInteger(static_cast<int32_t>(number));
+        value.SetValueType(vtImpacts);
+        break;
+    case 'W':
+        kind = kLogNumberKind + vtCardinal;
+        value.SetCardinal(number);
+        break;
+    case 'w':
+        number &= 0xFFFFu;
+        kind = kLogNumberKind + vtWord;
+        value.SetWord(static_cast<uint16_t>(number));
+        break;
+    case 'f':
+        number &= 0xFFFFu;
+        kind = kLogNumberKind + vtWordBits;
+        value.SetWord(static_cast<uint16_t>(number));
+        value.SetValueType(vtWordBits);
+        break;
+    default:
+        throw std::invalid_argument(std::string("Unknown value letter: ") + letter);
+    }
+    if (entry) SetEntryValue(*entry, number, kind);
+}
+
+void AppendEntry(TElement& element, const TLogInfo& entry) {
+    const auto used = static_cast<size_t>(std::max(element.logCount, 0));
+    if (used >= element.logInfo.size()) element.logInfo.resize(used + kLogGrowth);
+    element.logInfo[used] = entry;
+    element.logCount = static_cast<int32_t>(used + 1);
+}
+
+TLogInfo NewEntry(uint16_t spare, const TLogKey& key, std::string_view fieldCode, char verb,
+                  char status) {
+    if (key.riskType > std::numeric_limits<uint8_t>::max()) {
+        throw std::out_of_range("Change-log item group out of range: " +
+                                std::to_string(key.riskType));
+    }
+    TLogInfo entry;
+    entry.date = static_cast<uint16_t>(static_cast<uint32_t>(TodayJulian()) & 0xFFFFu);
+    entry.smallValue = spare;
+    entry.byteValue = static_cast<uint8_t>(key.riskType);
+    entry.numbers = {key.categoryNo, key.itemNo, key.questionNo, key.actionNo};
+    entry.fieldCode = {0, 0, 0, 0};
+    if (fieldCode.size() > 3) std::copy_n(fieldCode.begin(), 4, entry.fieldCode.begin());
+    entry.changeKind = verb;
+    entry.secondLetter = status;
+    entry.blank = ' ';
+    return entry;
+}
+
+uint16_t Fit16(int64_t number) {
+    if (number < 0 || number > std::numeric_limits<uint16_t>::max()) return 0;
+    return static_cast<uint16_t>(number);
+}
+
+} // namespace
+
+TLogValue TLogValue::Single(float value) {
+    TLogValue result;
+    result.bits = std::bit_cast<uint32_t>(value);
+    return result;
+}
+
+void RecordFieldChange(TElement& element, uint32_t objectId, uint16_t spare, const TLogKey& key,
+                       std::string_view fieldCode, char verb, char status, char letter,
+                       const TLogValue& newValue, const TLogValue& oldValue) {
+    TLogInfo entry = NewEntry(spare, key, fieldCode, verb, status);
+    TValue newTyped;
+    TValue oldTyped;
+    ReadByLetter(letter, fieldCode, newValue, &entry, newTyped);
+    ReadByLetter(letter, fieldCode, oldValue, nullptr, oldTyped);
+
+    if (IsServerElement(element)) {
+        ServerChangeSink& sink = ServerSink();
+        if (verb == 'M' || verb == 'U' || verb == 'A') {
+            if (sink.QueueUpdate(newTyped, oldTyped, fieldCode, objectId, element) != kReplyOk) {
+                sink.ShowLastError();
+            }
+        } else if (verb == 'D') {
+            TTransaction& tx = sink.ScratchTransaction();
+            tx.Clear();
+            tx.command = 'D';
+            tx.objectId = objectId;
+            tx.fieldCode.assign(fieldCode);
+            if (sink.SendUpdateTransaction(element, tx) != kReplyOk) sink.ShowLastError();
+        }
+    }
+    // The initial ratings reach the server but never the log.
+    if (IsOriginalRatingCode(fieldCode)) return;
+    AppendEntry(element, entry);
+}
+
+void LogAppliedTransaction(TElement& element, const TTransaction& tx) {
+    TLogKey key;
+    GetLogKey(element, tx.objectId, key);
+    TLogInfo entry = NewEntry(0, key, tx.fieldCode, 'M', 'O');
+    const TValue& value = tx.newValue;
+    switch (value.valueType) {
+    case vtByte:
+        SetEntryValue(entry, value.GetByte(), kLogNumberKind + vtByte);
+        break;
+    case vtWord:
+    case vtAnswer:
+        SetEntryValue(entry, value.GetWord(), kLogNumberKind + vtWord);
+        break;
+    case vtSmallInt:
+        SetEntryValue(entry, static_cast<uint32_t>(static_cast<int32_t>(value.GetSmallInt())),
+                      kLogNumberKind + vtSmallInt);
+        break;
+    case vtInteger:
+    case vtWeightedAnswer:
+        SetEntryValue(entry, value.GetCardinal(), kLogNumberKind + vtInteger);
+        break;
+    case vtCardinal:
+    case vtBoolean:
+    case vtChar:
+    case vtDate:
+    case vtImpacts:
+    case vtByteBits:
+    case vtWordBits:
+    case vtPointer:
+        SetEntryValue(entry, value.GetCardinal(), kLogNumberKind + value.valueType);
+        break;
+    case vtString:
+        SetEntryText(entry, value.text);
+        break;
+    default: // none, date-time, 8-byte blocks, four-character codes, unknown types
+        SetEntryValue(entry, 0, 0);
+        break;
+    }
+    AppendEntry(element, entry);
+}
+
+uint32_t LogEntryValue(const TLogInfo& entry) {
+    return GetU32(entry.value, 0);
+}
+
+uint32_t LogEntryValueKind(const TLogInfo& entry) {
+    return GetU32(entry.value, 4);
+}
+
+bool LogEntryIsText(const TLogInfo& entry) {
+    const uint32_t kind = LogEntryValueKind(entry);
+    return kind < kLogNumberKind || (kind & kLongTextFlag) != 0;
+}
+
+std::string LogEntryText(const TLogInfo& entry) {
+    if (!LogEntryIsText(entry)) return {};
+    const uint32_t handle = LogEntryValue(entry);
+    if (handle == 0 || handle > gLogTexts.size()) return {};
+    return gLogTexts[handle - 1];
+}
+
+TValueType LogEntryValueType(const TLogInfo& entry) {
+    if (LogEntryIsText(entry)) return vtNone;
+    return static_cast<TValueType>(LogEntryValueKind(entry) - kLogNumberKind);
+}
+
+TLogKey LogEntryKey(const TLogInfo& entry) {
+    return TLogKey{entry.byteValue, entry.numbers[0], entry.numbers[1], entry.numbers[2],
+                   entry.numbers[3]};
+}
+
+std::string LogEntryFieldCode(const TLogInfo& entry) {
+    std::string code(entry.fieldCode.begin(), entry.fieldCode.end());
+    return code;
+}
+
+void LogTemplateChange(void* /*mainForm*/, TElement& element, uint32_t objectId,
+                       const std::string& fieldCode, const std::string& oldText,
+                       const std::string& newText, int32_t /*changeCode*/) {
+    TLogKey key;
+    if (const auto* item = FindObjectAs<TTemplate>(element, kKindTemplate, objectId)) {
+        key.categoryNo = Fit16(item->catIndex);
+        key.itemNo = Fit16(item->idnum);
+    }
+    const auto firstChar = [](const std::string& text) {
+        return TLogValue::Number(static_cast<uint8_t>(text.empty() ? 0 : text.front()));
+    };
+    RecordFieldChange(element, objectId, 0, key, fieldCode, 'M', 'O', 'C', firstChar(newText),
+                      firstChar(oldText));
+    element.modified = 1;
+}
+
+void LogAnswerChange(void* /*mainForm*/, TElement& element, uint32_t objectId,
+                     const std::string& fieldCode, const std::string& oldText,
+                     const std::string& newText, int32_t changeCode) {
+    TValue oldValue;
+    TValue newValue;
+    oldValue.SetText(oldText, static_cast<TValueType>(changeCode));
+    newValue.SetText(newText, static_cast<TValueType>(changeCode));
+    TLogKey key;
+    if (const auto* question = FindObjectAs<TQuestion>(element, kKindQuestion, objectId)) {
+        key.questionNo = Fit16(question->position);
+        const uint32_t parentId = FindParentId(element, objectId);
+        if (const auto* item = FindObjectAs<TTemplate>(element, kKindTemplate, parentId)) {
+            key.categoryNo = Fit16(item->catIndex);
+            key.itemNo = Fit16(item->idnum);
+        }
+    }
+    RecordFieldChange(element, objectId, 0, key, fieldCode, 'M', 'O', 'c',
+                      TLogValue::Number(newValue.GetWord()), TLogValue::Number(oldValue.GetWord()));
+    element.modified = 1;
+}
+
+void InstallChangeLogHooks() {
+    TemplateChangeHook = LogTemplateChange;
+    AnswerChangeHook = LogAnswerChange;
+}
+
+void ResetChangeLogState() {
+    gLogTexts.clear();
+    gLogTexts.shrink_to_fit();
+    ResetCompareState();
+}
+
+} // namespace korva
