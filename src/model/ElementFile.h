@@ -1,0 +1,155 @@
+#pragma once
+// The binary element file: a clear header of 217 bytes and a body scrambled byte by byte under
+// the file's scramble key, holding the element's records in a fixed order (server information,
+// properties, pending transactions, milestones, group headers, persons, group data, the
+// classification set-up, and whatever bytes follow as the element's trailing block).
+//
+// Reading and writing work on the whole file in memory: the reader takes the file's bytes,
+// unscrambles the body once and parses it with every count, length, index and link checked;
+// the writer builds the body in memory and scrambles it in one pass. Opening, saving, the
+// security-key dialogue and the linking of the records after a read belong to the open/save
+// code, which drives the reader in the steps below:
+//
+//   TElementFileReader reader(std::move(bytes));
+//   ReadHeader -> 0 (go on), 2 (not ours / too old), 8 (previous generation), 1 (damaged)
+//   UseScrambleKey(element, element.fileKey); ReadProperties(element)
+//   secured file (flag $02): TryKey(element, typed key) until it returns true or the user
+//   gives up
+//   ReadBody(element) -> 0 or 1
+//
+// Records read from the file are repaired as they are read (ranges, dates, item numbers,
+// administrator messages kept in notes, status histories of older versions); fields beyond a
+// record's stored length take their defaults, and the bytes after the fields this version knows
+// are kept as the record's tail and written back unchanged.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/Element.h"
+
+namespace korva {
+
+inline constexpr std::string_view kElementProgramId = "KORVA 4";
+inline constexpr std::string_view kPreviousElementProgramId = "KORVA 3";
+inline constexpr uint8_t kElementFileVersion = 13;      // written
+inline constexpr uint8_t kOldestElementFileVersion = 8; // the oldest read
+// The four characters at the start of a secured file's properties record. A body unscrambled
+// under the wrong key does not start with them.
+inline constexpr std::string_view kSecurityMarker = "K4sk";
+
+// Result codes of the reader (shared with the open code).
+inline constexpr int32_t kElementReadOk = 0;
+inline constexpr int32_t kElementReadFailed = 1;          // damaged file, no or wrong key
+inline constexpr int32_t kElementReadForeign = 2;         // not ours, too old, wrong type
+inline constexpr int32_t kElementReadWrongKey = 6;        // ReadElementImage only
+inline constexpr int32_t kElementReadPreviousVersion = 8; // "KORVA 3": for the converter
+
+// Outcome of reading the server information and properties records.
+enum class TPropertiesRead {
+    Applied,  // the records were read into the element
+    WrongKey, // secured file: the body does not unscramble under this key; nothing applied
+    Failed,   // the server information record is damaged (see LastError)
+};
+
+class TElementFileReader {
+public:
+    // Takes the whole file: the clear header and the scrambled body.
+    explicit TElementFileReader(std::string fileBytes);
+
+    // Reads the 153 header bytes into the element's header fields (kind 'E', identity 100).
+    // 0: an element file of this format (versions 8 and later, file type 2 to 4); 2: not an
+    // element file of this program, a version below 8 or another file type; 8: a file of the
+    // previous generation ("KORVA 3"); 1: the header's body position lies outside the file.
+    int32_t ReadHeader(TElement& element);
+
+    // Unscrambles the body under `key` (always from the bytes as stored) and makes it the
+    // element's scramble key.
+    void UseScrambleKey(TElement& element, uint32_t key);
+
+    // Reads the server information record (when the header announces it) and the properties
+    // record from the start of the body. In a secured file a body that does not unscramble
+    // under the current key gives WrongKey and changes nothing. A damaged properties record
+    // clears the element's notes, key, expanded state and property tail and reading goes on.
+    // The stored security key or verifier stays inside the reader until TryKey confirms it.
+    TPropertiesRead ReadProperties(TElement& element);
+
+    // One attempt of the security-key dialogue: unscrambles the body under the CRC-32 register
+    // of `candidate`, reads the server information and properties again and checks the
+    // candidate against the stored verifier (or the plain key of an older file). True: the
+    // element's security key (and its key copy) is the candidate and ReadBody may follow.
+    bool TryKey(TElement& element, std::string_view candidate);
+
+    // True when the header announced a secured file.
+    bool Secured() const { return secured_; }
+
+    // Reads everything after the properties record: pending transactions, milestones, group
+    // headers, persons, group data, the classification set-up and the trailing block. The
+    // element's groups, persons, pending transactions and object index are replaced. 0 read;
+    // 1 damaged (LastError says what and where). The object index is left unsorted and the
+    // records unlinked (the open code does both); after a failure the element holds partial
+    // records and must be released by the caller.
+    int32_t ReadBody(TElement& element);
+
+    // Why the last step failed, with the byte position in the file; empty after success.
+    const std::string& LastError() const { return error_; }
+    // Texts the open code shows to the user through its error box ("Invalid serverType!...").
+    const std::vector<std::string>& Messages() const { return messages_; }
+
+private:
+    TPropertiesRead ReadPrelude(TElement& element);
+
+    std::string scrambled_; // the file as stored
+    std::string clear_;     // the body unscrambled under clearKey_
+    uint32_t clearKey_ = 0;
+    bool haveClear_ = false;
+    int32_t headerLength_ = 0;
+    bool secured_ = false;
+    bool serverInfo_ = false;
+    bool propertiesRead_ = false;
+    size_t bodyPosition_ = 0; // in clear_, after the properties record
+    std::string storedKey_;   // the key field of a secured file's properties
+    std::string error_;
+    std::vector<std::string> messages_;
+};
+
+// Result of the one-call reader and of the writer.
+struct TElementFileReport {
+    int32_t result = 0;
+    std::string error;                 // why it failed
+    std::vector<std::string> messages; // texts for the user's error box
+};
+
+// Reads a whole file image into a freshly created element: header, properties, the key check
+// with `securityKey` as the only candidate for a secured file, body, and the sort of the object
+// index (records stay unlinked). Results as ReadHeader and ReadBody, plus 1 for a secured file
+// without a candidate and kElementReadWrongKey for a wrong one. On any result other than 0 and
+// 8 the element is reset to its initial state.
+TElementFileReport ReadElementImage(TElement& element, std::string fileBytes,
+                                    std::string_view securityKey = {});
+
+// The header changes of a write: signature "KORVA 4", version 13, header length 217, the save
+// date in a demonstration marker (else an empty marker), the name trimmed, the update counter
+// raised by one, a new random file key, the security flag set exactly when a key is set, and
+// the scramble key (the key's CRC-32 register, else the file key).
+void PrepareElementForWrite(TElement& element);
+
+// The complete file image of the element as it stands: the header from the element's fields
+// (signature, version and header length of this format; the security flag by the key; the
+// server flag for an element held by a server that has its server information) and the body
+// scrambled under the key's CRC-32 register, or under `fileKey` when no key is set. An extract
+// (file type 3) writes placeholders for the items and questions outside its selection. Does not
+// change the element. Result 0 written (image filled), 1 refused: the element's links or counts
+// would give a file that cannot be read back (error says which).
+TElementFileReport EncodeElementFile(const TElement& element, std::string& image);
+
+// The body alone, unscrambled (result and error as EncodeElementFile).
+TElementFileReport EncodeElementBody(const TElement& element, std::string& body);
+
+// Checks what the reader checks of the records' links: counts within their blocks; category
+// children, parents and siblings inside the group and free of cycles; category item ranges
+// inside the item block and not overlapping; template question ranges inside the question
+// block, not overlapping and covering it. Empty when sound, else what is wrong.
+std::string CheckElementLinks(const TElement& element);
+
+} // namespace korva

@@ -1,0 +1,167 @@
+#include "model/ElementFileKey.h"
+
+#include "platform/Clock.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/sha.h>
+
+#include <array>
+#include <charconv>
+#include <deque>
+#include <utility>
+
+namespace korva {
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+std::string ToHex(const uint8_t* bytes, size_t count) {
+    std::string text;
+    text.reserve(count * 2);
+    for (size_t i = 0; i < count; ++i) {
+        text.push_back(kHexDigits[bytes[i] >> 4]);
+        text.push_back(kHexDigits[bytes[i] & 0x0F]);
+    }
+    return text;
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Decodes exactly `count` bytes of hex digits; false for any other length or a non-digit.
+bool FromHex(std::string_view text, uint8_t* bytes, size_t count) {
+    if (text.size() != count * 2) return false;
+    for (size_t i = 0; i < count; ++i) {
+        const int high = HexValue(text[2 * i]);
+        const int low = HexValue(text[2 * i + 1]);
+        if (high < 0 || low < 0) return false;
+        bytes[i] = static_cast<uint8_t>(high << 4 | low);
+    }
+    return true;
+}
+
+struct ParsedVerifier {
+    uint32_t iterations = 0;
+    std::array<uint8_t, kKeyVerifierSaltBytes> salt{};
+    std::array<uint8_t, kKeyVerifierHashBytes> hash{};
+};
+
+bool ParseVerifier(std::string_view text, ParsedVerifier& out) {
+    if (!text.starts_with(kKeyVerifierPrefix)) return false;
+    text.remove_prefix(kKeyVerifierPrefix.size());
+    const size_t end1 = text.find('$');
+    if (end1 == std::string_view::npos || end1 == 0 || end1 > 10) return false;
+    const std::string_view count = text.substr(0, end1);
+    uint32_t iterations = 0;
+    const auto [ptr, ec] = std::from_chars(count.data(), count.data() + count.size(), iterations);
+    if (ec != std::errc() || ptr != count.data() + count.size() || iterations == 0) return false;
+    text.remove_prefix(end1 + 1);
+    const size_t end2 = text.find('$');
+    if (end2 == std::string_view::npos) return false;
+    if (!FromHex(text.substr(0, end2), out.salt.data(), out.salt.size())) return false;
+    if (!FromHex(text.substr(end2 + 1), out.hash.data(), out.hash.size())) return false;
+    out.iterations = iterations;
+    return true;
+}
+
+bool Derive(std::string_view key, const uint8_t* salt, size_t saltLength, uint32_t iterations,
+            uint8_t* hash, size_t hashLength) {
+    return PKCS5_PBKDF2_HMAC(key.data(), static_cast<int>(key.size()), salt,
+                             static_cast<int>(saltLength), static_cast<int>(iterations),
+                             EVP_sha256(), static_cast<int>(hashLength), hash) == 1;
+}
+
+// The run's verifiers, looked up by a digest of the key so that the cache itself holds no key.
+using KeyDigest = std::array<uint8_t, SHA256_DIGEST_LENGTH>;
+constexpr size_t kRememberedVerifiers = 16;
+
+std::deque<std::pair<KeyDigest, std::string>>& Remembered() {
+    static std::deque<std::pair<KeyDigest, std::string>> entries;
+    return entries;
+}
+
+KeyDigest DigestOf(std::string_view key) {
+    KeyDigest digest{};
+    SHA256(reinterpret_cast<const unsigned char*>(key.data()), key.size(), digest.data());
+    return digest;
+}
+
+} // namespace
+
+std::string MakeSecurityKeyVerifier(std::string_view key) {
+    std::array<uint8_t, kKeyVerifierSaltBytes> salt{};
+    for (uint8_t& byte : salt) byte = static_cast<uint8_t>(platform::randomBelow(256));
+    std::array<uint8_t, kKeyVerifierHashBytes> hash{};
+    if (!Derive(key, salt.data(), salt.size(), kKeyVerifierIterations, hash.data(), hash.size())) {
+        return {};
+    }
+    std::string text(kKeyVerifierPrefix);
+    text += std::to_string(kKeyVerifierIterations);
+    text += '$';
+    text += ToHex(salt.data(), salt.size());
+    text += '$';
+    text += ToHex(hash.data(), hash.size());
+    OPENSSL_cleanse(hash.data(), hash.size());
+    return text;
+}
+
+bool IsSecurityKeyVerifier(std::string_view stored) {
+    ParsedVerifier parsed;
+    return ParseVerifier(stored, parsed);
+}
+
+bool SecurityKeyMatches(std::string_view stored, std::string_view candidate) {
+    if (stored.empty() || candidate.empty()) return false;
+    ParsedVerifier parsed;
+    if (ParseVerifier(stored, parsed)) {
+        if (parsed.iterations > kKeyVerifierMaxIterations) return false;
+        std::array<uint8_t, kKeyVerifierHashBytes> hash{};
+        if (!Derive(candidate, parsed.salt.data(), parsed.salt.size(), parsed.iterations,
+                    hash.data(), hash.size())) {
+            return false;
+        }
+        const bool same = CRYPTO_memcmp(hash.data(), parsed.hash.data(), hash.size()) == 0;
+        OPENSSL_cleanse(hash.data(), hash.size());
+        return same;
+    }
+    // A plain key from an older file.
+    return stored.size() == candidate.size() &&
+           CRYPTO_memcmp(stored.data(), candidate.data(), stored.size()) == 0;
+}
+
+std::string SecurityKeyVerifierFor(std::string_view key) {
+    if (key.empty()) return {};
+    const KeyDigest digest = DigestOf(key);
+    for (const auto& [known, verifier] : Remembered()) {
+        if (known == digest) return verifier;
+    }
+    std::string verifier = MakeSecurityKeyVerifier(key);
+    if (!verifier.empty()) RememberSecurityKeyVerifier(key, verifier);
+    return verifier;
+}
+
+void RememberSecurityKeyVerifier(std::string_view key, std::string_view verifier) {
+    if (key.empty() || !IsSecurityKeyVerifier(verifier)) return;
+    const KeyDigest digest = DigestOf(key);
+    auto& entries = Remembered();
+    for (auto& [known, text] : entries) {
+        if (known == digest) {
+            text.assign(verifier);
+            return;
+        }
+    }
+    if (entries.size() >= kRememberedVerifiers) entries.pop_front();
+    entries.emplace_back(digest, std::string(verifier));
+}
+
+void ForgetSecurityKeyVerifiers() {
+    Remembered().clear();
+}
+
+} // namespace korva

@@ -1,0 +1,319 @@
+// Hand-made element files: the reader's version gates, records shorter and longer than the
+// fields it knows, and damaged or hostile files.
+#include "model/ElementFile.h"
+#include "model/ElementFileKey.h"
+#include "model/ModelState.h"
+#include "model/ObjectIds.h"
+#include "model/UteqDates.h"
+#include "platform/Clock.h"
+
+#include "ElementFileMini.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace korva;
+namespace mf = minifile;
+
+namespace {
+
+class HandMadeFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetModelState();
+        gTestMode = true;
+        gVirtualDate = EncodeJulian(2024, 5, 1);
+        ForgetSecurityKeyVerifiers();
+    }
+    void TearDown() override {
+        gTestMode = false;
+        ResetModelState();
+    }
+
+    TElementFileReport Read(const mf::Spec& spec, std::string_view key = {}) {
+        return ReadElementImage(element, mf::Image(spec), key);
+    }
+
+    const TTemplate& Template(int32_t k) { return *AsTemplate(element.riskTypes[0].items.Get(k)); }
+    const TProdRisk& Risk() { return *AsProdRisk(element.riskTypes[1].items.Get(0)); }
+
+    TElement element;
+};
+
+TEST_F(HandMadeFile, CurrentVersionReadsEveryRecord) {
+    const TElementFileReport report = Read(mf::Spec{});
+    ASSERT_EQ(report.result, 0) << report.error;
+    EXPECT_EQ(element.name, "Mini element");
+    EXPECT_EQ(element.notes, "Element notes"); // trailing TAB, CR, LF and blank dropped
+    EXPECT_EQ(element.udfNames, "Cost\r\nUDF (B)\r\nThird\r\nUDF (D)\r\nUDF (E)\r\nUDF (F)\r\n");
+    EXPECT_EQ(element.userVarDefs[0].name, "Colour");
+    EXPECT_EQ(element.userVarDefs[0].optionCodes, (std::vector<int32_t>{0x41414141, 0x41414142}));
+    EXPECT_EQ(element.userVarDefs[2].name, "User Select (C)");
+    EXPECT_FALSE(element.userVarDefs[2].active); // no options
+    EXPECT_EQ(element.maxActionCount, 100);      // 0 stands for 100
+    ASSERT_EQ(element.pending.size(), 1u);
+    EXPECT_EQ(element.pending[0].fieldCode, "TNAM");
+    EXPECT_EQ(element.pending[0].newValue.AsText(), "New name");
+    EXPECT_EQ(element.milestones[0].kind, kKindMilestone);
+    EXPECT_EQ(element.milestones[0].caption, "Kick-off");
+
+    const TRiskType& group = element.riskTypes[0];
+    EXPECT_EQ(group.kind, 'a');
+    EXPECT_EQ(group.categories[1]->weight, 10); // 500 is out of range
+    EXPECT_EQ(Template(1).firstQuestion, 3);
+    EXPECT_EQ(TemplateQuestion(group, Template(0), 1)->number, 1);
+    EXPECT_EQ(TemplateQuestion(group, Template(0), 1)->position, 2);
+    EXPECT_EQ(group.questions[0]->futureForm, "Will it  work?"); // compacted
+    EXPECT_EQ(Risk().actions.count, 1);
+    EXPECT_EQ(Risk().actions.nextDueDate, EncodeJulian(2020, 9, 1));
+    EXPECT_EQ(element.personnel[0]->othere, ""); // read and dropped
+    EXPECT_EQ(element.personnel[1]->userid, "user2");
+    EXPECT_EQ(FindObject(element, kKindAction, mf::kAction), Risk().actions.items[0].get());
+}
+
+// Versions 8 to 13 differ in the person fields, the place of the template information, the
+// width of history entries and whether histories are kept.
+TEST_F(HandMadeFile, VersionGates) {
+    for (uint8_t version = 8; version <= 13; ++version) {
+        SCOPED_TRACE(static_cast<int>(version));
+        mf::Spec spec;
+        spec.version = version;
+        const TElementFileReport report = Read(spec);
+        ASSERT_EQ(report.result, 0) << report.error;
+        const TTemplate& templ = Template(0);
+        EXPECT_EQ(templ.initialize, mf::kPerson2);
+        EXPECT_EQ(templ.monitor, mf::kPerson1);
+        EXPECT_EQ(templ.approve, 0u);
+        EXPECT_EQ(templ.tempInfo, "Info");
+        // Fields after the gated ones land where they belong.
+        EXPECT_EQ(templ.admin.text, "Adm");
+        EXPECT_EQ(templ.riskidnum, 1);
+        const TQuestion& question = *element.riskTypes[0].questions[2];
+        EXPECT_EQ(question.perform, mf::kPerson1);
+        EXPECT_EQ(question.partial, 5);
+        EXPECT_EQ(Risk().refFiles, "plan.doc");
+        if (version < 13) {
+            EXPECT_EQ(templ.history.count, 0);
+            EXPECT_EQ(question.history.count, 0);
+            EXPECT_EQ(Risk().history.count, 0);
+        } else {
+            ASSERT_EQ(templ.history.count, 2);
+            EXPECT_EQ(templ.history.entries[1].state, 11);
+            EXPECT_EQ(templ.history.entries[1].value, 21);
+            ASSERT_EQ(Risk().history.count, 2);
+            EXPECT_EQ(Risk().history.entries[1].value, 0); // two words per entry
+            EXPECT_EQ(question.history.entries[0].value, 20);
+        }
+    }
+}
+
+TEST_F(HandMadeFile, HeaderSignatureVersionAndType) {
+    struct Case {
+        const char* name;
+        std::function<void(mf::Spec&)> change;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"version 7", [](mf::Spec& s) { s.version = 7; }, kElementReadForeign},
+        {"version 8", [](mf::Spec& s) { s.version = 8; }, kElementReadOk},
+        {"version 14 reads as 13", [](mf::Spec& s) { s.version = 14; }, kElementReadOk},
+        {"file type 1", [](mf::Spec& s) { s.fileType = 1; }, kElementReadForeign},
+        {"file type 5", [](mf::Spec& s) { s.fileType = 5; }, kElementReadForeign},
+        {"master", [](mf::Spec& s) { s.fileType = 4; }, kElementReadOk},
+        {"other program", [](mf::Spec& s) { s.programId = "WORDS 4"; }, kElementReadForeign},
+        {"previous generation", [](mf::Spec& s) { s.programId = "KORVA 3"; },
+         kElementReadPreviousVersion},
+        {"body beyond the file", [](mf::Spec& s) { s.headerLength = 1 << 20; }, kElementReadFailed},
+        {"body inside the header", [](mf::Spec& s) { s.headerLength = 100; }, kElementReadFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mf::Spec spec;
+        c.change(spec);
+        EXPECT_EQ(Read(spec).result, c.result);
+    }
+    EXPECT_EQ(ReadElementImage(element, "").result, kElementReadForeign);
+    EXPECT_EQ(ReadElementImage(element, "KORVA").result, kElementReadForeign);
+}
+
+// A record shorter than its fields leaves the rest at their defaults; the next record follows
+// the bytes actually read. A longer one keeps the excess as its tail.
+TEST_F(HandMadeFile, ShortAndLongRecords) {
+    mf::Spec spec;
+    spec.categoryDataLength = 0; // holds nothing, not even `expanded`
+    spec.riskDataLength = 5;     // weight and level only: like an extract's placeholder
+    ASSERT_EQ(Read(spec).result, 0);
+    const TRiskType& processes = element.riskTypes[0];
+    EXPECT_EQ(processes.categories[0]->expanded, 0);
+    EXPECT_TRUE(processes.categories[0]->bytes.empty());
+    EXPECT_EQ(processes.categories[1]->expanded, 1); // read from the right place
+    EXPECT_EQ(Risk().weight, 50);
+    EXPECT_EQ(Risk().level, 'H');
+    EXPECT_EQ(Risk().notes, "");
+    EXPECT_EQ(Risk().actions.count, 0);
+    EXPECT_EQ(element.riskTypes[2].kind, 'c'); // the sections after it still line up
+
+    spec = mf::Spec{};
+    spec.categoryDataExtra = std::string("\x01\x02\x03", 3);
+    ASSERT_EQ(Read(spec).result, 0);
+    EXPECT_EQ(element.riskTypes[0].categories[0]->bytes, (Abyte{1, 2, 3}));
+    std::string image;
+    ASSERT_EQ(EncodeElementFile(element, image).result, 0);
+    TElement again;
+    ASSERT_EQ(ReadElementImage(again, image).result, 0);
+    EXPECT_EQ(again.riskTypes[0].categories[0]->bytes, (Abyte{1, 2, 3}));
+}
+
+TEST_F(HandMadeFile, TrailingBlockAndClassificationRecord) {
+    mf::Spec spec;
+    spec.flags = kElementFlagClassified;
+    spec.classified = true;
+    spec.trailing = "later data";
+    ASSERT_EQ(Read(spec).result, 0);
+    EXPECT_EQ(element.secClassInfo.classType, 'O');
+    EXPECT_EQ(element.secClassInfo.definitionCodes, (std::vector<int32_t>{0x20202055}));
+    EXPECT_EQ(std::string(element.trailingBytes.begin(), element.trailingBytes.end()),
+              "later data");
+}
+
+TEST_F(HandMadeFile, ServerInformationRecord) {
+    mf::Spec spec;
+    spec.flags = kElementFlagServerInfo;
+    spec.serverType = 'Q';
+    const TElementFileReport report = Read(spec);
+    ASSERT_EQ(report.result, 0) << report.error;
+    ASSERT_TRUE(element.svrInfo);
+    EXPECT_EQ(element.svrInfo->serverFileName, "plan.k4c");
+    EXPECT_EQ(element.openMode, kOpenModeServer);
+    EXPECT_FALSE(element.flags & kElementFlagServerInfo);
+    EXPECT_EQ(report.messages, (std::vector<std::string>{"Invalid serverType!  [Q]"}));
+}
+
+// Older files hold the security key itself; it is still accepted.
+TEST_F(HandMadeFile, PlainStoredKeyOfAnOlderFile) {
+    mf::Spec spec;
+    spec.flags = kElementFlagSecurityKey;
+    spec.marker = std::string(kSecurityMarker);
+    spec.storedKey = "open sesame";
+    spec.scrambleKey = Crc32Register("open sesame");
+    EXPECT_EQ(Read(spec, "open sesame").result, 0);
+    EXPECT_EQ(element.securityKey, "open sesame");
+    EXPECT_EQ(std::string(element.keyBuffer.data()), "open sesame");
+    EXPECT_EQ(Read(spec, "open Sesame").result, kElementReadWrongKey);
+    EXPECT_EQ(Read(spec).result, kElementReadFailed);
+}
+
+// An unsecured file whose key field is not empty: the key cannot have been confirmed by anyone
+// and would scramble the next save under a key nobody is asked for.
+TEST_F(HandMadeFile, KeyFieldOfAnUnsecuredFileIsDropped) {
+    mf::Spec spec;
+    spec.storedKey = "stray";
+    ASSERT_EQ(Read(spec).result, 0);
+    EXPECT_EQ(element.securityKey, "");
+}
+
+// Every count, length, index and link read from a file is checked: a damaged or hostile file
+// gives result 1 with a message saying what is wrong, and leaves no records behind.
+TEST_F(HandMadeFile, BrokenFiles) {
+    struct Case {
+        const char* name;
+        std::function<void(mf::Spec&)> change;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"file ends inside a record", [](mf::Spec& s) { s.dropLast = 10; },
+         "the file ends in a group data record"},
+        {"text longer than the file", [](mf::Spec& s) { s.categoryNameLength = 1 << 30; },
+         "runs past the end of the file"},
+        {"negative text length", [](mf::Spec& s) { s.categoryNameLength = -5; },
+         "negative text length"},
+        {"negative pending count", [](mf::Spec& s) { s.pendingCount = -1; },
+         "negative pending transaction count"},
+        {"huge pending count", [](mf::Spec& s) { s.pendingCount = 0x40000000; },
+         "that the rest of the file cannot hold"},
+        {"too many persons", [](mf::Spec& s) { s.personnelCount = 2049; }, "personnel count"},
+        {"negative person count", [](mf::Spec& s) { s.personnelCount = -2; }, "personnel count"},
+        {"too many milestones", [](mf::Spec& s) { s.milestoneCount = 100000; }, "milestone count"},
+        {"too many categories", [](mf::Spec& s) { s.categoryCount = 257; }, "category count"},
+        {"too many items", [](mf::Spec& s) { s.itemCount = 2049; }, "item count"},
+        {"too many questions", [](mf::Spec& s) { s.questionCount = 8193; }, "question count"},
+        {"questions outside the process risks", [](mf::Spec& s) { s.riskQuestionCount = 4; },
+         "question count of 4 in group 1"},
+        {"child index outside the group", [](mf::Spec& s) { s.children = {9}; },
+         "names category 9 as its child"},
+        {"category its own child", [](mf::Spec& s) { s.children = {1}; },
+         "names category 1 as its child"},
+        {"parent outside the group", [](mf::Spec& s) { s.parent2 = 3; }, "links to category 3"},
+        {"category its own parent", [](mf::Spec& s) { s.parent2 = 2; }, "links to category 2"},
+        {"parent cycle",
+         [](mf::Spec& s) {
+             s.children = {};
+             s.parent1 = 2;
+         },
+         "category parents of group 0 form a cycle"},
+        {"child cycle", [](mf::Spec& s) { s.children2 = {1}; },
+         "category children of group 0 form a cycle"},
+        {"sibling cycle",
+         [](mf::Spec& s) {
+             s.next1 = 2;
+             s.next2 = 1;
+         },
+         "sibling links of group 0 form a cycle"},
+        {"items outside the group", [](mf::Spec& s) { s.firstItem2 = 2000; }, "holds items"},
+        {"two categories share an item", [](mf::Spec& s) { s.firstItem2 = 1; },
+         "lies in two categories"},
+        {"first question outside the block", [](mf::Spec& s) { s.firstQuestion2 = 9000; },
+         "outside the 3 questions"},
+        {"first question zero", [](mf::Spec& s) { s.firstQuestion2 = 0; }, "outside the 3"},
+        {"questions claimed twice", [](mf::Spec& s) { s.firstQuestion2 = 2; },
+         "claimed by two templates"},
+        {"question of no template", [](mf::Spec& s) { s.questionCount = 4; },
+         "belongs to no template"},
+        {"person position beyond the persons",
+         [](mf::Spec& s) {
+             s.version = 9;
+             s.personIndex = 7;
+         },
+         "person 7 of 2"},
+        {"negative history count", [](mf::Spec& s) { s.historyCount = -3; },
+         "negative history count"},
+        {"huge action count", [](mf::Spec& s) { s.actionCount = 60000; },
+         "that the rest of the file cannot hold"},
+        {"classification level count",
+         [](mf::Spec& s) {
+             s.flags = kElementFlagClassified;
+             s.classified = true;
+             s.definitionCount = 0x10000000;
+         },
+         "classification level count"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mf::Spec spec;
+        c.change(spec);
+        const TElementFileReport report = Read(spec);
+        EXPECT_EQ(report.result, kElementReadFailed);
+        EXPECT_NE(report.error.find(c.message), std::string::npos) << report.error;
+        // Nothing half-built stays behind.
+        EXPECT_EQ(element.riskTypes[0].itemCount, 0);
+        EXPECT_EQ(element.objectRefCount, 0);
+    }
+}
+
+// A damaged properties record costs its texts but not the element.
+TEST_F(HandMadeFile, DamagedPropertiesRecordIsNotFatalForItsTexts) {
+    TElementFileReader reader(mf::Image([] {
+        mf::Spec s;
+        s.optionCount = -1; // refused inside the properties record
+        return s;
+    }()));
+    TElement target;
+    ASSERT_EQ(reader.ReadHeader(target), 0);
+    reader.UseScrambleKey(target, target.fileKey);
+    EXPECT_EQ(reader.ReadProperties(target), TPropertiesRead::Applied);
+    EXPECT_EQ(target.notes, "");
+    EXPECT_EQ(target.expanded, 0);
+}
+
+} // namespace

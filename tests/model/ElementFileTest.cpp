@@ -1,0 +1,683 @@
+// Element files written by our writer: round trips of every record kind, the repairs the
+// reader applies, extract placeholders, security keys and the writer's refusals.
+#include "model/ElementFile.h"
+#include "model/ElementFileKey.h"
+#include "model/ElementFixtures.h"
+#include "model/ModelState.h"
+#include "model/ObjectIds.h"
+#include "model/Scramble.h"
+#include "model/UteqBits.h"
+#include "model/UteqDates.h"
+#include "platform/Clock.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace korva;
+
+namespace {
+
+class ElementFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetModelState();
+        gTestMode = true;
+        gVirtualDate = EncodeJulian(2024, 5, 1);
+        platform::seedRandom(11);
+        ForgetSecurityKeyVerifiers();
+    }
+    void TearDown() override {
+        gTestMode = false;
+        platform::resetClockAndRandom();
+        ForgetSecurityKeyVerifiers();
+        ResetModelState();
+    }
+
+    static std::string Encode(const TElement& element) {
+        std::string image;
+        const TElementFileReport report = EncodeElementFile(element, image);
+        EXPECT_EQ(report.result, 0) << report.error;
+        return image;
+    }
+
+    // Writes the element, reads it back into `out` and returns the image.
+    static std::string WriteAndRead(const TElement& element, TElement& out,
+                                    std::string_view key = {}) {
+        std::string image = Encode(element);
+        const TElementFileReport report = ReadElementImage(out, image, key);
+        EXPECT_EQ(report.result, 0) << report.error;
+        return image;
+    }
+};
+
+#define SAME(field) EXPECT_EQ(a.field, b.field) << where << " " #field
+
+void ExpectSameActions(const TActionItemList& a, const TActionItemList& b,
+                       const std::string& where) {
+    SAME(count);
+    ASSERT_EQ(a.count, b.count) << where;
+    for (uint16_t i = 0; i < a.count; ++i) {
+        const TActionItem& x = *a.items[i];
+        const TActionItem& y = *b.items[i];
+        const std::string at = where + " action " + std::to_string(i);
+        EXPECT_EQ(x.objectId, y.objectId) << at;
+        EXPECT_EQ(x.text, y.text) << at;
+        EXPECT_EQ(x.dueDate, y.dueDate) << at;
+        EXPECT_EQ(x.completed, y.completed) << at;
+        EXPECT_EQ(x.beginDate, y.beginDate) << at;
+        EXPECT_EQ(x.started, y.started) << at;
+        EXPECT_EQ(x.actionSpare, y.actionSpare) << at;
+        EXPECT_EQ(x.probability, y.probability) << at;
+        EXPECT_EQ(x.perfImpact, y.perfImpact) << at;
+        EXPECT_EQ(x.safeImpact, y.safeImpact) << at;
+        EXPECT_EQ(x.costImpact, y.costImpact) << at;
+        EXPECT_EQ(x.schdImpact, y.schdImpact) << at;
+        EXPECT_EQ(x.description, y.description) << at;
+        EXPECT_EQ(x.bytes, y.bytes) << at;
+    }
+    SAME(nextDueIndex);
+    SAME(nextDueDate);
+}
+
+void ExpectSameHistory(const THistory& a, const THistory& b, const std::string& where) {
+    SAME(count);
+    for (int16_t i = 0; i < a.count && i < b.count; ++i) {
+        EXPECT_EQ(a.entries[i].date, b.entries[i].date) << where;
+        EXPECT_EQ(a.entries[i].state, b.entries[i].state) << where;
+        EXPECT_EQ(a.entries[i].value, b.entries[i].value) << where;
+    }
+}
+
+void ExpectSameItem(const TItem& a, const TItem& b, const std::string& where) {
+    SAME(kind);
+    SAME(objectId);
+    SAME(name);
+    SAME(weight);
+    SAME(level);
+    SAME(udf);
+    SAME(probability);
+    SAME(perfImpact);
+    SAME(safeImpact);
+    SAME(costImpact);
+    SAME(schdImpact);
+    SAME(affectsCost);
+    SAME(affectsSchd);
+    SAME(affectsPerf);
+    SAME(lastUpdate);
+    SAME(updateSpare);
+    ExpectSameHistory(a.history, b.history, where);
+    SAME(initialize);
+    SAME(monitor);
+    SAME(approve);
+    SAME(perform);
+    SAME(startDate);
+    SAME(begActivityDate);
+    SAME(beginActivityPct);
+    SAME(beginActivityMS);
+    SAME(endActivityDate);
+    SAME(endActivityPct);
+    SAME(endActivityMS);
+    SAME(notes);
+    SAME(oldPerfImpact);
+    SAME(oldSafeImpact);
+    SAME(oldCostImpact);
+    SAME(oldSchdImpact);
+    SAME(admin.text);
+    SAME(origProbability);
+    SAME(origPerfImpact);
+    SAME(origSafeImpact);
+    SAME(origCostImpact);
+    SAME(origSchdImpact);
+    SAME(udv);
+    SAME(riskidnum);
+    SAME(classified);
+    SAME(position);
+    SAME(bytes);
+}
+
+void ExpectSameQuestion(const TQuestion& a, const TQuestion& b, const std::string& where) {
+    SAME(objectId);
+    SAME(futureForm);
+    SAME(currentForm);
+    SAME(compliant);
+    SAME(partial);
+    SAME(answer);
+    SAME(maxWeight);
+    SAME(baseWeight);
+    SAME(reference);
+    SAME(refFile);
+    SAME(keywords);
+    SAME(perform);
+    SAME(notes);
+    SAME(admin.text);
+    SAME(lastUpdate);
+    SAME(questionSpare);
+    ExpectSameHistory(a.history, b.history, where);
+    SAME(flags);
+    SAME(classified);
+    SAME(number);
+    SAME(position);
+    SAME(bytes);
+    ExpectSameActions(a.actions, b.actions, where);
+}
+
+// Every field the element file stores, compared record by record.
+void ExpectSameStoredFields(const TElement& a, const TElement& b) {
+    const std::string where = "element";
+    SAME(fileType);
+    SAME(name);
+    SAME(UpdateCounter);
+    SAME(baselineCount);
+    SAME(sourceId);
+    SAME(personnelCount);
+    SAME(milestoneCount);
+    SAME(fileKey);
+    SAME(reservedHeader);
+    SAME(lastServerTx);
+    SAME(lastObjectId);
+    SAME(notes);
+    SAME(securityKey);
+    SAME(expanded);
+    SAME(udfNames);
+    SAME(udfActive);
+    SAME(pendingCount);
+    SAME(serverFileId);
+    SAME(serverValue);
+    SAME(maxActionCount);
+    SAME(propertyBytes);
+    SAME(trailingBytes);
+    for (size_t i = 0; i < a.userVarDefs.size(); ++i) {
+        SAME(userVarDefs[i].name);
+        SAME(userVarDefs[i].active);
+        SAME(userVarDefs[i].optionCount);
+        SAME(userVarDefs[i].optionTexts);
+        SAME(userVarDefs[i].optionCodes);
+    }
+    ASSERT_EQ(a.pending.size(), b.pending.size());
+    for (size_t i = 0; i < a.pending.size(); ++i) {
+        SAME(pending[i].sequence);
+        SAME(pending[i].command);
+        SAME(pending[i].secondId);
+        SAME(pending[i].objectId);
+        SAME(pending[i].fieldCode);
+        SAME(pending[i].timeStamp);
+        SAME(pending[i].userName);
+        SAME(pending[i].oldValue.valueType);
+        SAME(pending[i].oldValue.AsText());
+        SAME(pending[i].newValue.valueType);
+        SAME(pending[i].newValue.AsText());
+        EXPECT_TRUE(a.pending[i].newValue.Equals(b.pending[i].newValue) ||
+                    a.pending[i].newValue.valueType == vtPointer ||
+                    a.pending[i].newValue.valueType == vtBlock8)
+            << "value type " << int(a.pending[i].newValue.valueType);
+    }
+    for (int32_t i = 0; i < a.milestoneCount; ++i) {
+        SAME(milestones[i].objectId);
+        SAME(milestones[i].name);
+        SAME(milestones[i].caption);
+        SAME(milestones[i].text);
+        SAME(milestones[i].date);
+        SAME(milestones[i].bytes);
+    }
+    for (int32_t i = 0; i < a.personnelCount; ++i) {
+        const TPersonnel& x = *a.personnel[i];
+        const TPersonnel& y = *b.personnel[i];
+        EXPECT_EQ(x.objectId, y.objectId);
+        EXPECT_EQ(x.name, y.name);
+        EXPECT_EQ(x.phone, y.phone);
+        EXPECT_EQ(x.fax, y.fax);
+        EXPECT_EQ(x.email, y.email);
+        EXPECT_EQ(x.address1, y.address1);
+        EXPECT_EQ(x.address2, y.address2);
+        EXPECT_EQ(x.address3, y.address3);
+        EXPECT_EQ(x.notes, y.notes);
+        EXPECT_EQ(x.nameType, y.nameType);
+        EXPECT_EQ(x.userid, y.userid);
+        EXPECT_EQ(x.flags, y.flags);
+        EXPECT_EQ(x.bytes, y.bytes);
+    }
+    for (int32_t g = 0; g < kGroupCount; ++g) {
+        const TRiskType& x = a.riskTypes[g];
+        const TRiskType& y = b.riskTypes[g];
+        EXPECT_EQ(x.kind, y.kind);
+        EXPECT_EQ(x.weight, y.weight);
+        EXPECT_EQ(x.categoryCount, y.categoryCount);
+        EXPECT_EQ(x.levelDepth, y.levelDepth);
+        EXPECT_EQ(x.itemCount, y.itemCount);
+        EXPECT_EQ(x.questionCount, y.questionCount);
+        EXPECT_EQ(x.expanded, y.expanded);
+        EXPECT_EQ(x.reservedInt, y.reservedInt);
+        EXPECT_EQ(x.maxLvlMed, y.maxLvlMed);
+        EXPECT_EQ(x.maxLvlLow, y.maxLvlLow);
+        EXPECT_EQ(x.itemNumberCounter, y.itemNumberCounter);
+        EXPECT_EQ(x.bytes, y.bytes);
+        for (int32_t i = 0; i < x.categoryCount; ++i) {
+            const TCategory& c = *x.categories[i];
+            const TCategory& d = *y.categories[i];
+            EXPECT_EQ(c.objectId, d.objectId);
+            EXPECT_EQ(c.name, d.name);
+            EXPECT_EQ(c.weight, d.weight);
+            EXPECT_EQ(c.childCount, d.childCount);
+            EXPECT_EQ(c.children, d.children);
+            EXPECT_EQ(c.parentIndex, d.parentIndex);
+            EXPECT_EQ(c.prevIndex, d.prevIndex);
+            EXPECT_EQ(c.nextIndex, d.nextIndex);
+            EXPECT_EQ(c.depth, d.depth);
+            EXPECT_EQ(c.itemCount, d.itemCount);
+            EXPECT_EQ(c.firstItem, d.firstItem);
+            EXPECT_EQ(c.expanded, d.expanded);
+            EXPECT_EQ(c.bytes, d.bytes);
+        }
+        for (int32_t k = 0; k < x.itemCount; ++k) {
+            const std::string at = "group " + std::to_string(g) + " item " + std::to_string(k);
+            ExpectSameItem(*x.items[k], *y.items[k], at);
+            if (const TTemplate* t = AsTemplate(x.items.Get(k))) {
+                const TTemplate* u = AsTemplate(y.items.Get(k));
+                ASSERT_TRUE(u);
+                EXPECT_EQ(t->questionCount, u->questionCount) << at;
+                EXPECT_EQ(t->firstQuestion, u->firstQuestion) << at;
+                EXPECT_EQ(t->tempInfo, u->tempInfo) << at;
+                for (int32_t j = 0; j < t->questionCount; ++j) {
+                    ExpectSameQuestion(*TemplateQuestion(x, *t, j), *TemplateQuestion(y, *u, j),
+                                       at + " question " + std::to_string(j));
+                }
+            } else {
+                const TProdRisk* r = AsProdRisk(x.items.Get(k));
+                const TProdRisk* s = AsProdRisk(y.items.Get(k));
+                ASSERT_TRUE(s);
+                EXPECT_EQ(r->desc, s->desc) << at;
+                EXPECT_EQ(r->refFiles, s->refFiles) << at;
+                ExpectSameActions(r->actions, s->actions, at);
+            }
+        }
+    }
+    if (a.flags & kElementFlagClassified) {
+        const TSecClassInfo& x = a.secClassInfo;
+        const TSecClassInfo& y = b.secClassInfo;
+        EXPECT_EQ(x.classType, y.classType);
+        EXPECT_EQ(x.reasons, y.reasons);
+        EXPECT_EQ(x.classifiedBy, y.classifiedBy);
+        EXPECT_EQ(x.declassify, y.declassify);
+        EXPECT_EQ(x.sourceCount, y.sourceCount);
+        for (size_t i = 0; i < x.sources.size(); ++i) {
+            EXPECT_EQ(x.sources[i].name, y.sources[i].name);
+            EXPECT_EQ(x.sources[i].declassify, y.sources[i].declassify);
+        }
+        EXPECT_EQ(x.markerTexts, y.markerTexts);
+        EXPECT_EQ(x.definitionTexts, y.definitionTexts);
+        EXPECT_EQ(x.definitionCount, y.definitionCount);
+        EXPECT_EQ(x.definitionCodes, y.definitionCodes);
+    }
+    ASSERT_EQ(a.svrInfo != nullptr, b.svrInfo != nullptr);
+    if (a.svrInfo) {
+        const TSvrInfo& x = *a.svrInfo;
+        const TSvrInfo& y = *b.svrInfo;
+        EXPECT_EQ(x.serverType, y.serverType);
+        EXPECT_EQ(x.svrConnection, y.svrConnection);
+        EXPECT_EQ(x.svrNumber, y.svrNumber);
+        EXPECT_EQ(x.svrFlag1, y.svrFlag1);
+        EXPECT_EQ(x.svrFlag2, y.svrFlag2);
+        EXPECT_EQ(x.serverUser, y.serverUser);
+        EXPECT_EQ(x.svrText1, y.svrText1);
+        EXPECT_EQ(x.svrText2, y.svrText2);
+        EXPECT_EQ(x.serverFileName, y.serverFileName);
+        EXPECT_EQ(x.svrText3, y.svrText3);
+        EXPECT_EQ(x.svrSpare, y.svrSpare);
+        EXPECT_EQ(x.bytes, y.bytes);
+    }
+}
+
+#undef SAME
+
+// Write, read, write: the same bytes, and every stored field read back as it was.
+TEST_F(ElementFile, RoundTripKeepsEveryRecordAndByte) {
+    struct Case {
+        const char* name;
+        std::function<void(TElementShape&)> change;
+    };
+    const Case cases[] = {
+        {"demo", [](TElementShape&) {}},
+        {"held by a server", [](TElementShape& s) { s.server = true; }},
+        {"master without classification or transactions",
+         [](TElementShape& s) {
+             s.fileType = kFileTypeMaster;
+             s.classified = false;
+             s.transactions = false;
+         }},
+        {"fields of 64 KB and more", [](TElementShape& s) { s.longTextBytes = 70000; }},
+        {"secured", [](TElementShape& s) { s.securityKey = "correct horse"; }},
+        {"secured and held by a server",
+         [](TElementShape& s) {
+             s.securityKey = "k";
+             s.server = true;
+         }},
+        {"empty groups",
+         [](TElementShape& s) {
+             s.items = {0, 0, 0};
+             s.persons = 0;
+             s.milestones = 0;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TElementShape shape = DemoElementShape();
+        c.change(shape);
+        auto original = MakeFixtureElement(shape);
+        TElement read;
+        const std::string first = WriteAndRead(*original, read, shape.securityKey);
+        ExpectSameStoredFields(*original, read);
+        EXPECT_EQ(Encode(read), first);
+    }
+}
+
+TEST_F(ElementFile, MaximumElementRoundTrip) {
+    auto original = MakeFixtureElement(MaximumElementShape());
+    EXPECT_EQ(original->riskTypes[0].questionCount, kMaxQuestions);
+    TElement read;
+    const std::string first = WriteAndRead(*original, read);
+    EXPECT_EQ(read.personnelCount, kMaxPersonnel);
+    EXPECT_EQ(read.riskTypes[2].itemCount, kMaxItems);
+    EXPECT_EQ(read.objectRefCount, original->objectRefCount);
+    EXPECT_EQ(Encode(read), first);
+}
+
+TEST_F(ElementFile, HeaderLayout) {
+    auto element = MakeFixtureElement(DemoElementShape());
+    element->name = "Plan";
+    const std::string image = Encode(*element);
+    ASSERT_GT(image.size(), 217u);
+    EXPECT_EQ(image.substr(0, 8), std::string("\x07KORVA 4", 8));
+    EXPECT_EQ(image[31], 13);
+    EXPECT_EQ(image[32], 2);
+    EXPECT_EQ(image.substr(46, 6), std::string("\x04Plan\0", 6));
+    EXPECT_EQ(image[149], static_cast<char>(217));
+    EXPECT_EQ(image.substr(153, 64), std::string(64, '\0'));
+    // The body is scrambled under the file key.
+    std::string body = image.substr(217);
+    ScrambleBytes(element->fileKey, 217, body.data(), body.size());
+    std::string clear;
+    ASSERT_EQ(EncodeElementBody(*element, clear).result, 0);
+    EXPECT_EQ(body, clear);
+}
+
+TEST_F(ElementFile, PrepareForWrite) {
+    auto element = MakeFixtureElement(DemoElementShape());
+    element->name = "  Spaced name ";
+    element->demo = "<D> 20180301";
+    const int32_t counter = element->UpdateCounter;
+    PrepareElementForWrite(*element);
+    EXPECT_EQ(element->programID, "KORVA 4");
+    EXPECT_EQ(element->versionID, 13);
+    EXPECT_EQ(element->headerLength, 217);
+    EXPECT_EQ(element->demo, "<D> 20240501");
+    EXPECT_EQ(element->name, "Spaced name");
+    EXPECT_EQ(element->UpdateCounter, counter + 1);
+    EXPECT_NE(element->fileKey, 0u);
+    EXPECT_EQ(element->scrambleKey, element->fileKey);
+    EXPECT_FALSE(element->flags & kElementFlagSecurityKey);
+
+    element->demo = "other";
+    element->securityKey = "key";
+    PrepareElementForWrite(*element);
+    EXPECT_EQ(element->demo, "");
+    EXPECT_EQ(element->scrambleKey, Crc32Register("key"));
+    EXPECT_TRUE(element->flags & kElementFlagSecurityKey);
+}
+
+// What the reader repairs when it reads a record.
+TEST_F(ElementFile, RepairsOnReading) {
+    auto element = MakeFixtureElement(DemoElementShape());
+    TRiskType& processes = element->riskTypes[0];
+    TTemplate& templ = *AsTemplate(processes.items.Get(1));
+    templ.weight = 1001;
+    templ.probability = 6;
+    templ.costImpact = 7;
+    templ.origSchdImpact = 9;
+    templ.startDate = 2439202;       // before 18 March 1966
+    templ.endActivityDate = 2488070; // 1 January 2100
+    templ.lastUpdate = EncodeJulian(1990, 12, 31);
+    templ.riskidnum = 0;
+    templ.notes = "Keep this\r\n<<Please review>> and this";
+    templ.admin.text = "Earlier";
+    templ.history.entries[0].date = 0;
+    templ.name = "Name \t\r\n ";
+    TTemplate& other = *AsTemplate(processes.items.Get(2));
+    other.begActivityDate = EncodeJulian(2020, 5, 1);
+    other.endActivityDate = EncodeJulian(2020, 4, 1);
+    other.lastUpdate = EncodeJulian(2030, 1, 1);
+
+    TQuestion& partialLow = *processes.questions[0];
+    partialLow.answer = kAnswerPartial;
+    partialLow.compliant = 0;
+    TQuestion& partialHigh = *processes.questions[1];
+    partialHigh.answer = kAnswerPartial;
+    partialHigh.maxWeight = 8;
+    partialHigh.compliant = 8;
+    TQuestion& derived = *processes.questions[3];
+    derived.answer = kAnswerPartial;
+    derived.maxWeight = 40;
+    derived.compliant = 10;
+    derived.partial = 0;
+    TQuestion& heavy = *processes.questions[4];
+    heavy.answer = kAnswerYes;
+    heavy.maxWeight = 2000;
+    heavy.futureForm = std::string(400, 'x');
+
+    TProdRisk& risk = *AsProdRisk(element->riskTypes[1].items.Get(1)); // no completed action
+    risk.origProbability = 1;
+    risk.probability = 4;
+    risk.actions.items[0]->dueDate = risk.actions.items[1]->dueDate + 5; // out of order
+    const uint32_t laterId = risk.actions.items[0]->objectId;
+    element->personnel[0]->othere = "Other";
+    element->maxActionCount = 0;
+    element->userVarDefs[5].name = "";
+    element->udfNames = "One";
+
+    TElement read;
+    WriteAndRead(*element, read);
+    const TRiskType& p = read.riskTypes[0];
+    const TTemplate& t = *AsTemplate(p.items.Get(1));
+    EXPECT_EQ(t.weight, 10);
+    EXPECT_EQ(t.probability, 0);
+    EXPECT_EQ(t.costImpact, 0);
+    EXPECT_EQ(t.origSchdImpact, 0);
+    EXPECT_EQ(t.startDate, 0);
+    EXPECT_EQ(t.endActivityDate, 0);
+    EXPECT_EQ(t.lastUpdate, 0);
+    EXPECT_EQ(t.riskidnum, p.itemNumberCounter);
+    EXPECT_EQ(p.itemNumberCounter, element->riskTypes[0].itemNumberCounter + 1);
+    EXPECT_EQ(t.notes, "Keep this and this");
+    EXPECT_EQ(t.admin.text, "Earlier\r\n\r\nPlease review");
+    EXPECT_EQ(t.history.count, 0);
+    EXPECT_EQ(t.name, "Name");
+    const TTemplate& o = *AsTemplate(p.items.Get(2));
+    EXPECT_EQ(o.endActivityDate, 0);
+    EXPECT_EQ(o.lastUpdate, gVirtualDate);
+
+    EXPECT_EQ(p.questions[0]->answer, kAnswerNo);
+    EXPECT_EQ(p.questions[1]->answer, kAnswerYes);
+    EXPECT_EQ(p.questions[1]->compliant, 8);
+    EXPECT_EQ(p.questions[3]->partial, 3); // 10 of 40, in tenths, rounded
+    EXPECT_EQ(p.questions[3]->compliant, 12);
+    EXPECT_EQ(p.questions[4]->maxWeight, 10);
+    EXPECT_EQ(p.questions[4]->baseWeight, 2000);
+    EXPECT_EQ(p.questions[4]->compliant, 10);
+    EXPECT_EQ(p.questions[4]->futureForm.size(), 300u);
+
+    const TProdRisk& r = *AsProdRisk(read.riskTypes[1].items.Get(1));
+    EXPECT_EQ(r.origProbability, 4);
+    EXPECT_EQ(r.actions.items[1]->objectId, laterId);
+    EXPECT_EQ(r.actions.nextDueIndex, 0);
+    EXPECT_EQ(read.personnel[0]->othere, "");
+    EXPECT_EQ(read.maxActionCount, 100);
+    EXPECT_EQ(read.userVarDefs[5].name, "User Select (F)");
+    EXPECT_EQ(read.udfNames, "One\r\nUDF (B)\r\nUDF (C)\r\nUDF (D)\r\nUDF (E)\r\nUDF (F)\r\n");
+    EXPECT_EQ(read.notesViewed, 0); // notify-notes flag set
+    EXPECT_FALSE(read.flags & kElementFlagPropertiesRead);
+}
+
+// An extract keeps the items and questions of its selection; the rest are placeholders.
+TEST_F(ElementFile, ExtractPlaceholders) {
+    TElementShape shape = DemoElementShape();
+    shape.fileType = kFileTypeExtract;
+    auto element = MakeFixtureElement(shape);
+    const TRiskType& source = element->riskTypes[0];
+    TElement read;
+    WriteAndRead(*element, read);
+    const TRiskType& processes = read.riskTypes[0];
+    for (int32_t k = 0; k < processes.itemCount; ++k) {
+        SCOPED_TRACE(k);
+        const TTemplate& t = *AsTemplate(processes.items.Get(k));
+        const bool selected = k % 2 == 0;
+        EXPECT_EQ(TestBit(processes.filterBits[fmExtractScope], k), selected);
+        EXPECT_EQ(t.name, selected ? source.items[k]->name : "*");
+        EXPECT_EQ(t.level, selected ? source.items[k]->level : '*');
+        EXPECT_EQ(t.notes, selected ? source.items[k]->notes : "");
+        EXPECT_EQ(t.riskidnum, selected ? source.items[k]->riskidnum : 0);
+        // A placeholder template keeps its questions.
+        EXPECT_EQ(t.questionCount, shape.questionsPerTemplate);
+    }
+    for (int32_t q = 0; q < processes.questionCount; ++q) {
+        SCOPED_TRACE(q);
+        const bool selected = q % 2 == 0;
+        const TQuestion& question = *processes.questions[q];
+        EXPECT_EQ(TestBit(processes.questionFilterBits[fmExtractScope], q), selected);
+        EXPECT_EQ(question.currentForm, selected ? source.questions[q]->currentForm : "*");
+        EXPECT_EQ(question.notes, selected ? source.questions[q]->notes : "");
+        EXPECT_EQ(question.actions.count, selected ? source.questions[q]->actions.count : 0);
+    }
+    const TProdRisk& hidden = *AsProdRisk(read.riskTypes[1].items.Get(1));
+    EXPECT_EQ(hidden.desc, "*");
+    EXPECT_EQ(hidden.actions.count, 0);
+    EXPECT_EQ(read.riskTypes[1].itemNumberCounter, element->riskTypes[1].itemNumberCounter);
+    // Written again, an extract keeps its shape.
+    TElement again;
+    const std::string second = WriteAndRead(read, again);
+    EXPECT_EQ(Encode(again), second);
+}
+
+TEST_F(ElementFile, SecuredElementStoresAVerifierNotTheKey) {
+    TElementShape shape = DemoElementShape();
+    shape.securityKey = "Tr0ub4dor&3";
+    auto element = MakeFixtureElement(shape);
+    const std::string image = Encode(*element);
+    EXPECT_TRUE(image[135] & kElementFlagSecurityKey);
+    std::string body = image.substr(217);
+    ScrambleBytes(Crc32Register(shape.securityKey), 217, body.data(), body.size());
+    EXPECT_EQ(body.find(shape.securityKey), std::string::npos);
+    EXPECT_NE(body.find("$pbkdf2-sha256$100000$"), std::string::npos);
+    EXPECT_EQ(body.substr(4, 8), std::string("\x04\0\0\0K4sk", 8));
+
+    TElement read;
+    EXPECT_EQ(ReadElementImage(read, image, "Tr0ub4dor&3").result, 0);
+    EXPECT_EQ(read.securityKey, "Tr0ub4dor&3");
+    EXPECT_EQ(ReadElementImage(read, image, "tr0ub4dor&3").result, kElementReadWrongKey);
+    EXPECT_EQ(read.riskTypes[0].itemCount, 0);
+    EXPECT_EQ(ReadElementImage(read, image).result, kElementReadFailed);
+
+    // The dialogue tries keys one after the other on the same reader.
+    TElementFileReader reader(image);
+    TElement target;
+    ASSERT_EQ(reader.ReadHeader(target), 0);
+    reader.UseScrambleKey(target, target.fileKey);
+    EXPECT_EQ(reader.ReadProperties(target), TPropertiesRead::WrongKey);
+    EXPECT_FALSE(reader.TryKey(target, "wrong"));
+    EXPECT_FALSE(reader.TryKey(target, ""));
+    EXPECT_TRUE(reader.TryKey(target, "Tr0ub4dor&3"));
+    EXPECT_EQ(reader.ReadBody(target), 0);
+    EXPECT_EQ(target.riskTypes[0].itemCount, shape.items[0]);
+}
+
+TEST_F(ElementFile, SecurityKeyVerifier) {
+    const std::string verifier = MakeSecurityKeyVerifier("secret");
+    EXPECT_TRUE(IsSecurityKeyVerifier(verifier));
+    EXPECT_LE(verifier.size(), kSecurityKeyCapacity);
+    EXPECT_NE(MakeSecurityKeyVerifier("secret"), verifier); // salted
+    EXPECT_TRUE(SecurityKeyMatches(verifier, "secret"));
+    EXPECT_FALSE(SecurityKeyMatches(verifier, "Secret"));
+    EXPECT_FALSE(SecurityKeyMatches(verifier, ""));
+    EXPECT_FALSE(SecurityKeyMatches("", ""));
+    EXPECT_TRUE(SecurityKeyMatches("plain key", "plain key")); // older files
+    EXPECT_FALSE(SecurityKeyMatches("plain key", "plain"));
+    // A verifier that asks for too much work is refused; a broken one is only a text.
+    std::string costly = verifier;
+    costly.replace(kKeyVerifierPrefix.size(), 6, "9999999");
+    EXPECT_FALSE(SecurityKeyMatches(costly, "secret"));
+    const std::string broken = "$pbkdf2-sha256$zz";
+    EXPECT_FALSE(IsSecurityKeyVerifier(broken));
+    EXPECT_TRUE(SecurityKeyMatches(broken, broken));
+    // A write reuses the verifier of the run, so saving twice costs one derivation.
+    EXPECT_EQ(SecurityKeyVerifierFor("k1"), SecurityKeyVerifierFor("k1"));
+    EXPECT_NE(SecurityKeyVerifierFor("k1"), SecurityKeyVerifierFor("k2"));
+}
+
+TEST_F(ElementFile, ServerFlagAndServerFields) {
+    TElementShape shape = DemoElementShape();
+    shape.server = true;
+    auto element = MakeFixtureElement(shape);
+    const std::string image = Encode(*element);
+    EXPECT_TRUE(image[135] & kElementFlagServerInfo);
+    EXPECT_FALSE(element->flags & kElementFlagServerInfo); // the element's flags stay
+
+    // Not held by a server: the server values are written as 0.
+    auto plain = MakeFixtureElement(DemoElementShape());
+    plain->serverFileId = 5;
+    plain->serverValue = 6;
+    plain->lastServerTx = 7;
+    TElement read;
+    const std::string plainImage = WriteAndRead(*plain, read);
+    EXPECT_FALSE(plainImage[135] & kElementFlagServerInfo);
+    EXPECT_EQ(read.serverFileId, 0);
+    EXPECT_EQ(read.serverValue, 0);
+    EXPECT_EQ(read.lastServerTx, 0);
+    plain->fileType = kFileTypeMaster;
+    WriteAndRead(*plain, read);
+    EXPECT_EQ(read.serverFileId, 5);
+    EXPECT_EQ(read.serverValue, 6);
+    EXPECT_EQ(read.lastServerTx, 0);
+
+    element->svrInfo->serverType = '?';
+    std::string out;
+    const TElementFileReport report = EncodeElementFile(*element, out);
+    EXPECT_EQ(report.result, 0);
+    EXPECT_EQ(report.messages, (std::vector<std::string>{"Invalid serverType!  [?]"}));
+}
+
+// The writer refuses an element whose links the reader would refuse: better no file than one
+// that cannot be opened again.
+TEST_F(ElementFile, WriterRefusesElementsThatWouldNotReadBack) {
+    struct Case {
+        const char* name;
+        std::function<void(TElement&)> change;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"overlapping questions",
+         [](TElement& e) { AsTemplate(e.riskTypes[0].items.Get(1))->firstQuestion = 2; },
+         "belongs to two templates"},
+        {"category cycle",
+         [](TElement& e) {
+             e.riskTypes[1].categories[0]->parentIndex = 2;
+             e.riskTypes[1].categories[1]->parentIndex = 1;
+             e.riskTypes[1].categories[0]->childCount = 0;
+             e.riskTypes[1].categories[0]->children.clear();
+         },
+         "form a cycle"},
+        {"missing item", [](TElement& e) { e.riskTypes[2].items[0].reset(); }, "is missing"},
+        {"key too long", [](TElement& e) { e.securityKey = std::string(129, 'k'); },
+         "longer than 128"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto element = MakeFixtureElement(DemoElementShape());
+        c.change(*element);
+        std::string image = "untouched";
+        const TElementFileReport report = EncodeElementFile(*element, image);
+        EXPECT_EQ(report.result, 1);
+        EXPECT_NE(report.error.find(c.message), std::string::npos) << report.error;
+        EXPECT_EQ(image, "untouched");
+    }
+}
+
+} // namespace
