@@ -1,0 +1,124 @@
+#pragma once
+// The life of an element on disk: creating the empty element, opening an element file (and
+// holding it open while the element is open), reading it (header checks, the classified
+// refusal, the security-key dialogue, the hand-over of previous-version files, the linking of
+// the records), writing it, saving it back with a backup copy, saving a copy under another
+// name, and closing the element.
+//
+// Files are written whole or not at all: the new file is written completely to a temporary
+// file in the same folder and flushed to disk; only then is the old file renamed to its backup
+// name (when a backup is wanted) and the new one moved into place. A failure at any step leaves
+// the previous file, or its backup copy, intact.
+//
+// A writable element holds an advisory write lock on its file, which a second copy of the
+// program respects: it opens such a file read-only. Read-only elements lock nothing.
+#include "model/Element.h"
+#include "model/ScrambleStream.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace korva {
+
+// Result codes of the readers.
+inline constexpr int32_t kLoadOk = 0;
+inline constexpr int32_t kLoadFailed = 1;          // cannot open, damaged, key prompt cancelled
+inline constexpr int32_t kLoadForeign = 2;         // not ours, version below 8, other file type
+inline constexpr int32_t kLoadMissing = 4;         // the file does not exist
+inline constexpr int32_t kLoadRefused = 6;         // classified, or the key was given up on
+inline constexpr int32_t kLoadCancelled = 7;       // cancelled at the previous-version question
+inline constexpr int32_t kLoadPreviousVersion = 8; // "KORVA 3" (ReadElementStream only)
+
+// WriteElementStream mode bit: a copy, the element's modified flag stays.
+inline constexpr uint16_t kWriteCopy = 1;
+
+// Set by the main window's emergency halt: closing then reports no errors.
+extern bool gEmergencyHalt;
+
+// Converts a previous-version file (already checked to be one) into the element, reading it
+// from the stream. Installed by the previous-version converter; without one such files are
+// refused as foreign (result 2).
+using PreviousVersionConverter = std::function<int32_t(TElement& element, TElementStream& stream)>;
+extern PreviousVersionConverter ConvertV3ElementHook;
+
+// The last security key the user confirmed in this run (empty when none); the previous-version
+// converter tries it before it asks. Held in memory only.
+const std::string& LastSecurityKey();
+
+// A new element: initialised, with a zero-filled key copy and 32 empty milestone slots.
+std::unique_ptr<TElement> CreateElement();
+
+// Loads the file and appends the element to the list of open elements. Results as
+// LoadElement; a full list gives 1 after the list's message, the element closed again.
+int32_t OpenElementFile(const std::string& path);
+
+// Creates an element, names its file `path` and opens it. On 0 an extract's current user is
+// the person it was written for. On any result but 0 and 8 `element` is empty.
+int32_t LoadElement(std::unique_ptr<TElement>& element, const std::string& path);
+
+// Opens the file (writable when possible, else read-only) and reads it into `element`,
+// creating the element when it is empty. A previous-version file is converted (when it was
+// converted before, the user chooses between converting again and opening the newer file).
+// On any result but 0 `element` is empty.
+int32_t OpenElementPath(std::unique_ptr<TElement>& element, const std::string& path);
+
+// Reads a whole element from the stream into `element`. Result 8 leaves the element with its
+// header read, for the converter; every other result but 0 releases it.
+int32_t ReadElementStream(std::unique_ptr<TElement>& element, TElementStream& stream);
+
+// Writes the whole element to the stream from position 0 (the stream is not cut). Updates the
+// header for the write (update counter, new file key, demonstration date); unless `mode` has
+// kWriteCopy the element is no longer modified. 0 written, 1 failed.
+int32_t WriteElementStream(TElement& element, TElementStream& stream, uint16_t mode);
+
+// Saves the element into its own file, keeping the previous file as its backup copy when the
+// element is modified, `makeBackup` is set and it is not a server element. 0 saved; 1 not
+// saved (the previous file is intact, LastElementFileError says why; the reason has been
+// shown).
+int32_t SaveElement(TElement& element, bool makeBackup);
+
+// Writes the element into another file, the file already there becoming its backup copy.
+// The element's own file, file name, open mode and modified flag do not change. False when
+// nothing was written (LastElementFileError says why).
+bool SaveElementCopy(TElement& element, const std::string& path);
+
+// Deletes the element's autosave file, closes its file and releases it; always 1. The element
+// is not saved and not taken out of the list of open elements.
+int32_t CloseElement(std::unique_ptr<TElement>& element);
+
+// Numbers the items of each group in category order (their `position`) and the questions of
+// the templates visited (their `number`); returns the number of questions + 1.
+int32_t RenumberElementItems(TElement& element);
+
+// True when the file exists, its name ends with ".k4c" or it starts with "http://" (any case).
+bool ReferenceExists(const std::string& path);
+
+// The plain error box of the element files.
+void ShowError(std::string_view text);
+
+// Creates the folder "KORVA" in the user's temporary folder; failures are ignored.
+void CreateStartupFolder();
+
+// Why the last save, copy or open failed; empty after a success.
+const std::string& LastElementFileError();
+
+// The steps of writing a file, for tests that make one of them fail.
+enum class TStorageStep {
+    CreateTemp, // creating the temporary file
+    Write,      // one piece (at most 64 KB) of the file's bytes
+    Sync,       // flushing the temporary file to disk
+    Backup,     // renaming the previous file to its backup name
+    Replace,    // moving the new file into place
+};
+// Called before each step; returning false makes the step fail as an input/output error would.
+// An empty hook lets every step run.
+using StorageFaultHook = std::function<bool(TStorageStep step)>;
+void SetStorageFaultHookForTests(StorageFaultHook hook);
+
+// Back to the state at program start (tests).
+void ResetElementStorageState();
+
+} // namespace korva

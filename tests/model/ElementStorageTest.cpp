@@ -1,0 +1,674 @@
+#include "model/ElementStorage.h"
+
+#include "model/DeepCopy.h"
+#include "model/ElementFile.h"
+#include "model/ElementFileKey.h"
+#include "model/ElementFixtures.h"
+#include "model/KSecClass.h"
+#include "model/ModelState.h"
+#include "model/ObjectIds.h"
+#include "model/Settings.h"
+#include "model/UteqDates.h"
+#include "model/UteqFiles.h"
+#include "platform/Clock.h"
+#include "platform/UiServices.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace korva;
+using platform::ScriptedUi;
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class ElementStorage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetModelState();
+        ResetElementStorageState();
+        ForgetSecurityKeyVerifiers();
+        ResetSettingsToDefaults();
+        classifiedProcessing = true; // the fixtures carry a classification set-up
+        gTestMode = true;
+        gVirtualDate = kToday;
+        platform::seedRandom(7);
+        folder = testenv::makeScratchFolder() + "/";
+        previousUi = platform::setUi(&ui);
+        SetRecycleFileHandler([](const std::string& path) { return ::unlink(path.c_str()) == 0; });
+        // The main window's key prompt: the password box.
+        SecurityKeyPromptHook = [](const std::string& caption, const std::string& prompt,
+                                   std::string& key) {
+            return platform::ui().passwordBox(caption, prompt, key);
+        };
+    }
+    void TearDown() override {
+        platform::setUi(previousUi);
+        SetRecycleFileHandler(nullptr);
+        ResetModelState();
+        ResetElementStorageState();
+        ResetSettingsToDefaults();
+        gTestMode = false;
+        platform::resetClockAndRandom();
+    }
+
+    // Writes a fixture element to `name` in the scratch folder with the file-format code.
+    std::string WriteFixture(const std::string& name, TElementShape shape = DemoElementShape()) {
+        auto element = MakeFixtureElement(shape);
+        PrepareElementForWrite(*element);
+        std::string image;
+        EXPECT_EQ(EncodeElementFile(*element, image).result, 0);
+        WriteFile(folder + name, image);
+        return folder + name;
+    }
+
+    std::unique_ptr<TElement> Load(const std::string& path, int32_t expected = kLoadOk) {
+        std::unique_ptr<TElement> element;
+        EXPECT_EQ(LoadElement(element, path), expected) << LastElementFileError();
+        EXPECT_EQ(element != nullptr, expected == kLoadOk);
+        return element;
+    }
+
+    std::vector<std::string> MessageTexts() const {
+        std::vector<std::string> texts;
+        for (const auto& call : ui.calls())
+            if (call.type == ScriptedUi::Call::Type::Message) texts.push_back(call.text);
+        return texts;
+    }
+
+    static constexpr int32_t kToday = 2460500;
+    std::string folder;
+    ScriptedUi ui;
+    platform::UiServices* previousUi = nullptr;
+};
+
+TElementShape Shape(std::function<void(TElementShape&)> change) {
+    TElementShape shape = DemoElementShape();
+    change(shape);
+    return shape;
+}
+
+} // namespace
+
+// ---- Opening ----
+
+TEST_F(ElementStorage, OpensAnElementFileIntoTheListWithItsRecordsLinked) {
+    const std::string path = WriteFixture("plan.K4e");
+    ASSERT_EQ(OpenElementFile(path), kLoadOk);
+    ASSERT_EQ(gElementCount, 1);
+    TElement& element = *gElements[0];
+    EXPECT_EQ(element.listed, 1);
+    EXPECT_EQ(element.fileName, path);
+    EXPECT_EQ(element.openMode, kOpenModeWritable);
+    EXPECT_EQ(element.modified, 0);
+    EXPECT_EQ(element.overdueChecked, 1);
+    EXPECT_TRUE(element.dataFile.IsOpen());
+    EXPECT_TRUE(ui.calls().empty());
+
+    for (const TRiskType& group : element.riskTypes) {
+        // Top-level categories are numbered along their sibling chain.
+        int32_t number = 0;
+        for (int32_t c = 1; c >= 1; c = group.categories.Get(c - 1)->nextIndex)
+            EXPECT_EQ(group.categories.Get(c - 1)->idnum, ++number);
+        EXPECT_GT(number, 0);
+        for (int32_t c = 0; c < group.categoryCount; ++c) {
+            const TCategory* category = group.categories.Get(c);
+            EXPECT_EQ(category->owner, &element);
+            for (int32_t k = 0; k < category->itemCount; ++k) {
+                const TItem* item = group.items.Get(category->firstItem - 1 + k);
+                EXPECT_EQ(item->catIndex, c + 1);
+                EXPECT_EQ(item->catRef, c + 1);
+                EXPECT_EQ(item->idnum, k + 1);
+                EXPECT_EQ(item->owner, &element);
+                EXPECT_EQ(FindObject(element, '*', item->objectId), item);
+            }
+        }
+    }
+}
+
+TEST_F(ElementStorage, AMissingFileGives4AndADamagedOne1) {
+    std::unique_ptr<TElement> element;
+    EXPECT_EQ(LoadElement(element, folder + "none.K4e"), kLoadMissing);
+    EXPECT_FALSE(element);
+
+    const std::string path = WriteFixture("cut.K4e");
+    WriteFile(path, ReadFile(path).substr(0, 400));
+    EXPECT_EQ(LoadElement(element, path), kLoadFailed);
+    EXPECT_FALSE(element);
+    EXPECT_EQ(gElementCount, 0);
+}
+
+TEST_F(ElementStorage, RefusesForeignVersionsAndFileTypesWithResult2) {
+    const std::string good = ReadFile(WriteFixture("plan.K4e"));
+    struct Case {
+        size_t offset;
+        char value;
+        int32_t expected;
+    };
+    for (const Case& c : {Case{31, 7, kLoadForeign}, Case{32, 1, kLoadForeign},
+                          Case{32, 5, kLoadForeign}, Case{6, 'X', kLoadForeign}}) {
+        std::string bytes = good;
+        bytes[c.offset] = c.value;
+        WriteFile(folder + "patched.K4e", bytes);
+        std::unique_ptr<TElement> element;
+        EXPECT_EQ(LoadElement(element, folder + "patched.K4e"), c.expected) << c.offset;
+    }
+    // Version 8 is one of ours: whatever the body gives, it is not refused as foreign.
+    std::string bytes = good;
+    bytes[31] = 8;
+    WriteFile(folder + "v8.K4e", bytes);
+    std::unique_ptr<TElement> element;
+    EXPECT_NE(LoadElement(element, folder + "v8.K4e"), kLoadForeign);
+}
+
+TEST_F(ElementStorage, AClassifiedElementNeedsClassifiedProcessing) {
+    const std::string path =
+        WriteFixture("secret.K4e", Shape([](auto& s) { s.classified = true; }));
+    classifiedProcessing = false;
+    Load(path, kLoadRefused);
+    ASSERT_EQ(MessageTexts().size(), 1u);
+    EXPECT_EQ(MessageTexts()[0], kClassifiedNotAllowedText);
+    classifiedProcessing = true;
+    EXPECT_TRUE(Load(path));
+}
+
+TEST_F(ElementStorage, AnElementOpenForWritingOpensReadOnlyASecondTime) {
+    const std::string path = WriteFixture("shared.K4e");
+    auto first = Load(path);
+    auto second = Load(path);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->openMode, kOpenModeWritable);
+    EXPECT_EQ(second->openMode, kOpenModeReadOnly);
+    EXPECT_TRUE(second->dataFile.readOnly);
+    CloseElement(first);
+    auto third = Load(path);
+    EXPECT_EQ(third->openMode, kOpenModeWritable);
+}
+
+TEST_F(ElementStorage, AReadOnlyFileOpensReadOnly) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+    const std::string path = WriteFixture("ro.K4e");
+    ::chmod(path.c_str(), 0444);
+    auto element = Load(path);
+    EXPECT_EQ(element->openMode, kOpenModeReadOnly);
+}
+
+TEST_F(ElementStorage, AnExtractsCurrentUserIsThePersonItWasWrittenFor) {
+    auto fixture = MakeFixtureElement(Shape([](auto& s) { s.fileType = kFileTypeExtract; }));
+    const uint32_t person = fixture->personnel.Get(1)->objectId;
+    fixture->sourceId = static_cast<int32_t>(person);
+    PrepareElementForWrite(*fixture);
+    std::string image;
+    ASSERT_EQ(EncodeElementFile(*fixture, image).result, 0);
+    WriteFile(folder + "ann.K4x", image);
+    auto element = Load(folder + "ann.K4x");
+    EXPECT_EQ(element->currentUserIds, std::vector<uint32_t>{person});
+}
+
+// ---- Security keys ----
+
+class SecuredElement : public ElementStorage {
+protected:
+    void SetUp() override {
+        ElementStorage::SetUp();
+        path = WriteFixture("locked.K4e", Shape([](auto& s) { s.securityKey = "Sesame"; }));
+    }
+    std::string path;
+};
+
+TEST_F(SecuredElement, TheRightKeyOpensItAndIsRemembered) {
+    ui.queuePassword("Sesame");
+    auto element = Load(path);
+    ASSERT_EQ(ui.calls().size(), 1u);
+    EXPECT_EQ(ui.calls()[0].caption, "Security Key Needed");
+    EXPECT_EQ(ui.calls()[0].text, "Enter key:    [Demo element]");
+    EXPECT_EQ(element->securityKey, "Sesame");
+    EXPECT_STREQ(element->keyBuffer.data(), "Sesame");
+    EXPECT_EQ(LastSecurityKey(), "Sesame");
+}
+
+TEST_F(SecuredElement, AWrongKeyAsksAgainAfterOk) {
+    ui.queuePassword("sesame");
+    ui.queueAnswer(platform::idOk);
+    ui.queuePassword("Sesame");
+    EXPECT_TRUE(Load(path));
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Security key is not valid!"});
+    EXPECT_EQ(ui.calls()[1].buttons, platform::buttons::OKCancel);
+}
+
+TEST_F(SecuredElement, TheThirdWrongKeyIsTooManyEvenAfterOk) {
+    for (int i = 0; i < 3; ++i) {
+        ui.queuePassword("wrong" + std::to_string(i));
+        ui.queueAnswer(platform::idOk);
+    }
+    Load(path, kLoadRefused);
+    EXPECT_EQ(MessageTexts(),
+              (std::vector<std::string>{"Security key is not valid!", "Security key is not valid!",
+                                        "Security key is not valid!", "Too many attempts!"}));
+    EXPECT_EQ(ui.calls().back().buttons, platform::buttons::Cancel);
+    EXPECT_EQ(ui.calls().back().kind, platform::MessageKind::Error);
+}
+
+TEST_F(SecuredElement, CancellingThePromptGives1AndCancellingTheErrorGives6) {
+    ui.queuePasswordCancel();
+    Load(path, kLoadFailed);
+    SecurityKeyPromptHook = nullptr; // no prompt installed counts as cancelled
+    Load(path, kLoadFailed);
+    SecurityKeyPromptHook = [](const std::string& c, const std::string& p, std::string& k) {
+        return platform::ui().passwordBox(c, p, k);
+    };
+    ui.queuePassword("wrong");
+    ui.queueAnswer(platform::idCancel);
+    Load(path, kLoadRefused);
+}
+
+TEST_F(SecuredElement, EverySecuredElementAsksForItsKey) {
+    const std::string other =
+        WriteFixture("other.K4e", Shape([](auto& s) { s.securityKey = "Sesame"; }));
+    ui.queuePassword("Sesame");
+    ui.queuePassword("Sesame");
+    auto first = Load(path);
+    auto second = Load(other);
+    EXPECT_EQ(ui.calls().size(), 2u);
+}
+
+TEST_F(SecuredElement, TheKeyIsStoredAsAVerifierAndSurvivesASave) {
+    ui.queuePassword("Sesame");
+    auto element = Load(path);
+    element->modified = 1;
+    ASSERT_EQ(SaveElement(*element, true), 0) << LastElementFileError();
+    EXPECT_EQ(ReadFile(path).find("Sesame"), std::string::npos);
+    CloseElement(element);
+    ui.queuePassword("Sesame");
+    EXPECT_TRUE(Load(path));
+}
+
+TEST_F(SecuredElement, AKeyThatNoLongerMatchesItsCopyIsReplacedOrDroppedAtSave) {
+    ui.queuePassword("Sesame");
+    auto element = Load(path);
+    element->securityKey = "tampered";
+
+    // No: saved without a key.
+    ui.clear();
+    ui.queueAnswer(platform::idOk);
+    ui.queueAnswer(platform::idNo);
+    ASSERT_EQ(SaveElement(*element, false), 0);
+    EXPECT_EQ(MessageTexts()[0], "Problem with security key!\r\rThe program has detected a master "
+                                 "security key,\rbut it does not match the backup copy.");
+    EXPECT_EQ(ui.calls()[1].buttons, platform::buttons::YesNoCancel);
+    CloseElement(element);
+    ui.clear();
+    element = Load(path);
+    EXPECT_TRUE(ui.calls().empty());
+    EXPECT_TRUE(element->securityKey.empty());
+
+    // Yes: a new key entered twice, after one mismatch.
+    element->flags |= kElementFlagSecurityKey;
+    element->securityKey = "x";
+    ui.clear();
+    ui.queueAnswer(platform::idOk);
+    ui.queueAnswer(platform::idYes);
+    ui.queuePassword("one");
+    ui.queuePassword("two");
+    ui.queueAnswer(platform::idOk); // "Keys do not match! Try again?"
+    ui.queuePassword("Opened");
+    ui.queuePassword("Opened");
+    ASSERT_EQ(SaveElement(*element, false), 0);
+    EXPECT_EQ(ui.calls()[2].caption, "Create Security Key [Demo element]");
+    EXPECT_EQ(ui.calls()[2].text, "Enter key:");
+    EXPECT_EQ(ui.calls()[3].text, "Re-enter key:");
+    EXPECT_EQ(ui.calls()[4].text, "Keys do not match! Try again?");
+    CloseElement(element);
+    ui.clear();
+    ui.queuePassword("Opened");
+    EXPECT_TRUE(Load(path));
+
+    // Cancel: nothing saved.
+    auto again = std::move(element);
+    ui.clear();
+    ui.queuePassword("Opened");
+    again = Load(path);
+    const std::string before = ReadFile(path);
+    again->securityKey = "y";
+    again->modified = 1;
+    ui.queueAnswer(platform::idOk);
+    ui.queueAnswer(platform::idCancel);
+    EXPECT_EQ(SaveElement(*again, true), 1);
+    EXPECT_EQ(ReadFile(path), before);
+}
+
+// ---- Saving ----
+
+TEST_F(ElementStorage, SavingAModifiedElementKeepsThePreviousFileAsItsBackup) {
+    const std::string path = WriteFixture("plan.K4e");
+    const std::string before = ReadFile(path);
+    auto element = Load(path);
+    const uint32_t fileKey = element->fileKey;
+    const int32_t updates = element->UpdateCounter;
+    element->name = "Renamed";
+    element->modified = 1;
+    ASSERT_EQ(SaveElement(*element, true), 0) << LastElementFileError();
+    EXPECT_EQ(element->modified, 0);
+    EXPECT_NE(element->fileKey, fileKey); // every write draws a new file key
+    EXPECT_EQ(element->UpdateCounter, updates + 1);
+    EXPECT_EQ(ReadFile(folder + "plan.~K4e"), before);
+    EXPECT_EQ(FolderEntries(folder), (std::vector<std::string>{"plan.K4e", "plan.~K4e"}));
+    // The element holds the new file, still excluding other writers.
+    auto other = Load(path);
+    EXPECT_EQ(other->name, "Renamed");
+    EXPECT_EQ(other->openMode, kOpenModeReadOnly);
+}
+
+TEST_F(ElementStorage, NoBackupWithoutChangesWithoutTheWishOrForAServerElement) {
+    const std::string path = WriteFixture("plan.K4e");
+    auto element = Load(path);
+    ASSERT_EQ(SaveElement(*element, true), 0);
+    EXPECT_FALSE(Exists(folder + "plan.~K4e"));
+    element->modified = 1;
+    ASSERT_EQ(SaveElement(*element, false), 0);
+    EXPECT_FALSE(Exists(folder + "plan.~K4e"));
+
+    const std::string cached = WriteFixture("plan.k4c", Shape([](auto& s) { s.server = true; }));
+    auto server = Load(cached);
+    ASSERT_EQ(server->openMode, kOpenModeServer);
+    server->modified = 1;
+    ASSERT_EQ(SaveElement(*server, true), 0) << LastElementFileError();
+    EXPECT_FALSE(Exists(folder + "plan.~k4c"));
+}
+
+TEST_F(ElementStorage, ASaveFailingAtAnyStepLeavesThePreviousFileIntact) {
+    // Long notes make the file span several written pieces.
+    const std::string path =
+        WriteFixture("plan.K4e", Shape([](auto& s) { s.longTextBytes = 150000; }));
+    const std::string before = ReadFile(path);
+    struct Case {
+        TStorageStep step;
+        int32_t occurrence;
+    };
+    for (const Case& c : {Case{TStorageStep::CreateTemp, 1}, Case{TStorageStep::Write, 1},
+                          Case{TStorageStep::Write, 3}, Case{TStorageStep::Sync, 1},
+                          Case{TStorageStep::Backup, 1}, Case{TStorageStep::Replace, 1}}) {
+        SCOPED_TRACE(static_cast<int>(c.step) * 10 + c.occurrence);
+        auto element = Load(path);
+        element->name = "Changed";
+        element->modified = 1;
+        int32_t seen = 0;
+        SetStorageFaultHookForTests(
+            [&](TStorageStep step) { return step != c.step || ++seen != c.occurrence; });
+        ui.clear();
+        EXPECT_EQ(SaveElement(*element, true), 1);
+        SetStorageFaultHookForTests(nullptr);
+        EXPECT_EQ(seen, c.occurrence);
+        EXPECT_EQ(element->modified, 1);
+        EXPECT_FALSE(LastElementFileError().empty());
+        ASSERT_EQ(MessageTexts().size(), 1u);
+        EXPECT_EQ(MessageTexts()[0], LastElementFileError());
+        // The file keeps its contents under its name; no stray file is left behind.
+        EXPECT_EQ(ReadFile(path), before);
+        EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"plan.K4e"});
+        // The element still holds its file and can be saved once the fault is gone.
+        ASSERT_EQ(SaveElement(*element, false), 0);
+        EXPECT_EQ(Load(path, kLoadOk) == nullptr, false); // readable (opened read-only)
+        CloseElement(element);
+        WriteFile(path, before);
+    }
+}
+
+TEST_F(ElementStorage, AnElementThatCannotBeWrittenBackLeavesTheFileAlone) {
+    const std::string path = WriteFixture("plan.K4e");
+    const std::string before = ReadFile(path);
+    auto element = Load(path);
+    element->modified = 1;
+    element->riskTypes[1].categories[0]->itemCount = 60000; // links the file could not hold
+    EXPECT_EQ(SaveElement(*element, true), 1);
+    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"plan.K4e"});
+}
+
+TEST_F(ElementStorage, SavingIsRefusedWhileAnotherHoldsTheFileForWriting) {
+    const std::string path = WriteFixture("plan.K4e");
+    const std::string before = ReadFile(path);
+    auto writer = Load(path);
+    auto reader = Load(path);
+    ASSERT_EQ(reader->openMode, kOpenModeReadOnly);
+    reader->modified = 1;
+    EXPECT_EQ(SaveElement(*reader, true), 1);
+    EXPECT_EQ(ReadFile(path), before);
+}
+
+TEST_F(ElementStorage, SaveElementCopyLeavesTheElementAndItsFileAsTheyWere) {
+    const std::string path = WriteFixture("plan.K4e");
+    const std::string before = ReadFile(path);
+    auto element = Load(path);
+    element->modified = 1;
+    const int32_t fd = element->dataFile.fd;
+
+    ASSERT_TRUE(SaveElementCopy(*element, folder + "copy.K4e"));
+    EXPECT_EQ(element->modified, 1);
+    EXPECT_EQ(element->fileName, path);
+    EXPECT_EQ(element->dataFile.fd, fd);
+    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_FALSE(Exists(folder + "copy.~K4e"));
+    const std::string firstCopy = ReadFile(folder + "copy.K4e");
+
+    // Over an existing copy: that copy becomes the backup (an older backup is dropped).
+    WriteFile(folder + "copy.~K4e", "old backup");
+    ASSERT_TRUE(SaveElementCopy(*element, folder + "copy.K4e"));
+    EXPECT_EQ(ReadFile(folder + "copy.~K4e"), firstCopy);
+    auto copy = Load(folder + "copy.K4e");
+    EXPECT_EQ(copy->name, element->name);
+}
+
+TEST_F(ElementStorage, AFailedCopyLeavesTheExistingFile) {
+    const std::string path = WriteFixture("plan.K4e");
+    auto element = Load(path);
+    WriteFile(folder + "copy.K4e", "existing");
+    SetStorageFaultHookForTests([](TStorageStep step) { return step != TStorageStep::Write; });
+    EXPECT_FALSE(SaveElementCopy(*element, folder + "copy.K4e"));
+    SetStorageFaultHookForTests([](TStorageStep step) { return step != TStorageStep::Replace; });
+    EXPECT_FALSE(SaveElementCopy(*element, folder + "copy.K4e"));
+    SetStorageFaultHookForTests(nullptr);
+    EXPECT_EQ(ReadFile(folder + "copy.K4e"), "existing");
+    EXPECT_FALSE(Exists(folder + "copy.~K4e"));
+    EXPECT_FALSE(SaveElementCopy(*element, folder + "nofolder/copy.K4e"));
+}
+
+TEST_F(ElementStorage, StreamsRoundTripAndACopyKeepsTheModifiedFlag) {
+    auto element = MakeFixtureElement(DemoElementShape());
+    element->modified = 1;
+    TMemoryElementStream stream;
+    ASSERT_EQ(WriteElementStream(*element, stream, kWriteCopy), 0);
+    EXPECT_EQ(element->modified, 1);
+    ASSERT_EQ(WriteElementStream(*element, stream, 0), 0);
+    EXPECT_EQ(element->modified, 0);
+
+    std::unique_ptr<TElement> read;
+    ASSERT_EQ(ReadElementStream(read, stream), kLoadOk);
+    EXPECT_EQ(read->name, element->name);
+    EXPECT_EQ(read->UpdateCounter, element->UpdateCounter);
+
+    TMemoryElementStream garbage(std::string(300, 'x'));
+    EXPECT_EQ(ReadElementStream(read, garbage), kLoadForeign);
+    EXPECT_FALSE(read);
+}
+
+// ---- Closing ----
+
+TEST_F(ElementStorage, ClosingDeletesTheAutosaveFileButACopyNeverTouchesTheOriginals) {
+    const std::string path = WriteFixture("plan.K4e");
+    auto element = Load(path);
+    element->tempFileName = folder + "KORVA_AutoSave_1.KSV4";
+    WriteFile(element->tempFileName, "autosave");
+
+    std::unique_ptr<TElement> copy;
+    DeepCopyElement(true, *element, copy);
+    EXPECT_EQ(CloseElement(copy), 1);
+    EXPECT_FALSE(copy);
+    EXPECT_TRUE(Exists(folder + "KORVA_AutoSave_1.KSV4"));
+
+    EXPECT_EQ(CloseElement(element), 1);
+    EXPECT_FALSE(element);
+    EXPECT_FALSE(Exists(folder + "KORVA_AutoSave_1.KSV4"));
+    EXPECT_TRUE(Exists(path));
+    // The file is no longer held.
+    EXPECT_EQ(Load(path)->openMode, kOpenModeWritable);
+}
+
+// ---- Demonstration elements ----
+
+TEST_F(ElementStorage, ADemonstrationElementMovesItsDatesByTheDaysSinceItsLastSave) {
+    gVirtualDate = kToday;
+    const std::string path = WriteFixture("demo.K4e", Shape([](auto& s) { s.demo = true; }));
+    auto original = Load(path);
+    ASSERT_EQ(original->demo.substr(0, 4), "<D> ");
+
+    const auto firstRisk = [](TElement& e) { return AsProdRisk(e.riskTypes[1].items.Get(0)); };
+    gVirtualDate = kToday + 10;
+    for (int pass = 0; pass < 2; ++pass) {
+        auto moved = Load(path);
+        EXPECT_EQ(moved->milestones[0].date, original->milestones[0].date + 10);
+        const TProdRisk* a = firstRisk(*original);
+        const TProdRisk* b = firstRisk(*moved);
+        EXPECT_EQ(b->lastUpdate, a->lastUpdate + 10);
+        EXPECT_EQ(b->startDate, a->startDate > 0 ? a->startDate + 10 : 0);
+        EXPECT_EQ(b->endActivityDate, a->endActivityDate);
+        ASSERT_GT(b->actions.count, 0);
+        EXPECT_EQ(b->actions.items[0]->dueDate, a->actions.items[0]->dueDate + 10);
+        EXPECT_EQ(b->actions.items[0]->beginDate, a->actions.items[0]->beginDate);
+        const TQuestion* qa = original->riskTypes[0].questions.Get(0);
+        const TQuestion* qb = moved->riskTypes[0].questions.Get(0);
+        if (qa->lastUpdate > 0) {
+            EXPECT_EQ(qb->lastUpdate, qa->lastUpdate + 10);
+        }
+        CloseElement(moved);
+    }
+
+    // Saved on the later day and opened that day again: nothing moves.
+    CloseElement(original);
+    auto moved = Load(path);
+    const int32_t milestone = moved->milestones[0].date;
+    moved->modified = 1;
+    ASSERT_EQ(SaveElement(*moved, false), 0);
+    CloseElement(moved);
+    EXPECT_EQ(Load(path)->milestones[0].date, milestone);
+}
+
+// ---- Previous-version files ----
+
+TEST_F(ElementStorage, APreviousVersionFileGoesToTheConverterOrOpensItsNewerConversion) {
+    std::string bytes(400, '\0');
+    bytes[0] = 7;
+    bytes.replace(1, 7, "KORVA 3");
+    WriteFile(folder + "plan.kef", bytes);
+    std::unique_ptr<TElement> element;
+    EXPECT_EQ(LoadElement(element, folder + "plan.kef"), kLoadForeign); // no converter
+
+    int32_t conversions = 0;
+    ConvertV3ElementHook = [&](TElement& e, TElementStream& stream) {
+        ++conversions;
+        EXPECT_EQ(stream.Size(), 400);
+        EXPECT_EQ(e.fileName, folder + "plan.k4e");
+        e.name = "Converted";
+        return kLoadOk;
+    };
+    element = Load(folder + "plan.kef");
+    EXPECT_EQ(conversions, 1);
+    EXPECT_EQ(element->name, "Converted");
+    CloseElement(element);
+
+    // A newer conversion is opened instead after the note, or nothing on Cancel.
+    WriteFixture("plan.k4e");
+    struct timespec times[2] = {{1000000, 0}, {1000000, 0}};
+    ::utimensat(AT_FDCWD, (folder + "plan.kef").c_str(), times, 0);
+    ui.queueAnswer(platform::idOk);
+    element = Load(folder + "plan.kef");
+    EXPECT_EQ(element->name, "Demo element");
+    EXPECT_EQ(element->fileName, folder + "plan.k4e");
+    EXPECT_EQ(conversions, 1);
+    EXPECT_EQ(
+        MessageTexts().back(),
+        "This Version 3 file has already been converted to\rVersion 4.\xA0Since the Version 4 "
+        "file appears to be\rmore recent, KORVA will open the Version 4 file.");
+    CloseElement(element);
+    ui.queueAnswer(platform::idCancel);
+    Load(folder + "plan.kef", kLoadCancelled);
+}
+
+// ---- Small operations ----
+
+TEST_F(ElementStorage, RenumberingFollowsTheCategoryOrder) {
+    auto element = MakeFixtureElement(DemoElementShape());
+    for (TRiskType& group : element->riskTypes)
+        for (int32_t i = 0; i < group.itemCount; ++i) group.items[i]->position = 999;
+    for (int32_t q = 0; q < element->riskTypes[0].questionCount; ++q)
+        element->riskTypes[0].questions[q]->number = 999;
+    EXPECT_EQ(RenumberElementItems(*element), element->riskTypes[0].questionCount + 1);
+    for (const TRiskType& group : element->riskTypes)
+        for (int32_t i = 0; i < group.itemCount; ++i) EXPECT_EQ(group.items.Get(i)->position, i);
+    EXPECT_EQ(element->riskTypes[0].questions.Get(2)->number, 2);
+}
+
+TEST_F(ElementStorage, ReferenceExistsForFilesCachedServerNamesAndWebAddresses) {
+    WriteFile(folder + "here.K4e", "x");
+    EXPECT_TRUE(ReferenceExists(folder + "here.K4e"));
+    EXPECT_TRUE(ReferenceExists("[dom] gone.K4C"));
+    EXPECT_TRUE(ReferenceExists("HTTP://server/plan.K4e"));
+    EXPECT_FALSE(ReferenceExists(folder + "gone.K4e"));
+    EXPECT_FALSE(ReferenceExists(folder));
+}
+
+TEST_F(ElementStorage, AFullListOfOpenElementsRefusesTheNextOne) {
+    const std::string path = WriteFixture("plan.K4e");
+    for (int32_t i = 0; i < kMaxOpenElements; ++i) {
+        auto filler = CreateElement();
+        AppendOpenElement(filler);
+    }
+    EXPECT_EQ(OpenElementFile(path), kLoadFailed);
+    EXPECT_EQ(gElementCount, kMaxOpenElements);
+    EXPECT_EQ(MessageTexts().back(), kOpenElementLimitMessage);
+    EXPECT_EQ(Load(path)->openMode, kOpenModeWritable); // released again
+}
+
+TEST_F(ElementStorage, CreateElementGivesAnEmptyElementWithMilestoneSlots) {
+    auto element = CreateElement();
+    EXPECT_EQ(element->milestones.size(), 32u);
+    EXPECT_EQ(element->keyBuffer[0], 0);
+    EXPECT_EQ(element->kind, kKindElement);
+    CreateStartupFolder();
+    EXPECT_TRUE(Exists(UserTempFolder() + "KORVA"));
+}
