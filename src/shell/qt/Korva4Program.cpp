@@ -1,0 +1,124 @@
+#include "shell/qt/Korva4Program.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QStringList>
+
+#include <memory>
+
+#include "controls/FormPlacement.h"
+#include "controls/qt/FormSaver.h"
+#include "controls/qt/KBaseForms.h"
+#include "model/Settings.h"
+#include "model/qt/UteqQt.h"
+#include "platform/CodePage.h"
+#include "platform/UiServices.h"
+#include "platform/qt/QtUiServices.h"
+#include "shell/MemoryCheck.h"
+#include "shell/SingleInstance.h"
+#include "shell/qt/InstanceServer.h"
+#include "shell/qt/MainWindow.h"
+#include "shell/qt/SplashForm.h"
+
+namespace korva {
+
+namespace {
+
+void SetTitle(QApplication& app, const std::string& title) {
+    SetApplicationTitle(title);
+    app.setApplicationName(QString::fromStdString(platform::cp1252ToUtf8(title)));
+}
+
+} // namespace
+
+std::vector<std::string> NativeArguments() {
+    std::vector<std::string> arguments;
+    const QStringList list = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < list.size(); ++i) {
+        arguments.push_back(QFile::encodeName(list[i]).toStdString());
+    }
+    return arguments;
+}
+
+int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
+    const std::vector<std::string> arguments = NativeArguments();
+    platform::QtUiServices qtUi;
+    platform::UiServices* previousUi = platform::setUi(&qtUi);
+    struct UiRestore {
+        platform::UiServices* previous;
+        ~UiRestore() { platform::setUi(previous); }
+    } uiRestore{previousUi};
+
+    // 1-3: title, memory, instance family.
+    SetTitle(app, std::string(kDefaultApplicationTitle));
+    if (!CheckAvailableMemory(platform::ui())) return 0;
+    std::vector<std::string> cp1252Arguments;
+    for (const auto& argument : arguments) {
+        cp1252Arguments.push_back(platform::utf8ToCp1252(argument));
+    }
+    const std::string title = ApplicationTitleFor(cp1252Arguments);
+    SetTitle(app, title);
+
+    // 4: one instance per family and user; a later start hands its command line over.
+    const std::string folder = SingleInstanceFolder();
+    const uint32_t user = CurrentUserId();
+    const std::string socketPath =
+        folder.empty() ? std::string() : folder + SingleInstanceSocketName(title, user);
+    SingleInstanceLock lock(folder.empty() ? std::string()
+                                           : folder + SingleInstanceLockName(title, user));
+    if (!lock.FirstInstanceCheck()) return RunSecondInstance(arguments, socketPath);
+    TSingleInstanceServer server;
+    server.listen(socketPath);
+
+    // 5: the splash.
+    auto splash = std::make_unique<TSplashForm>();
+    splash->show();
+    QCoreApplication::processEvents();
+    splash->repaint();
+
+    // 6-8: the main window, which reads the settings; the registry of windows; the caption.
+    InstallRecycleBin();
+    ClearChildWindows();
+    auto window = std::make_unique<Tmain>(arguments);
+    RegisterChildWindow(window.get());
+    window->setWindowTitle(QString::fromStdString(platform::cp1252ToUtf8(ProgramCaption)));
+    SetTitle(app, ApplicationTitle());
+
+    // 11-14: the long-lived editors; the question-answering form and the product-risk editor
+    // start hidden.
+    LongLivedEditors editors(options.editorFactory);
+    editors.createAll();
+    editors.hideAtStart();
+
+    // 15: the splash goes.
+    splash->close();
+    splash.reset();
+
+    // 16: a start minimised without activation minimises the main window, and restoring it
+    // returns to the state its placement saver loaded.
+    if (StartupShowCommand() == swShowMinNoActive) {
+        Qt::WindowStates loaded = Qt::WindowNoState;
+        if (const TFormVars* vars = window->formSaver()->FormVars()) {
+            if (vars->windowState == wsMaximized) loaded = Qt::WindowMaximized;
+        }
+        SetChildWindowState(window.get(), loaded);
+        window->setWindowState(window->windowState() | Qt::WindowMinimized);
+    }
+
+    // 17: the message loop; the hand-overs of later starts reach the main window.
+    // The first show runs before any hand-over is taken, as the command line's files come
+    // first.
+    if (options.mainWindowReady) options.mainWindowReady(*window);
+    window->show();
+    Tmain* receiver = window.get();
+    server.setReceiver([receiver](const std::string& text) { receiver->receiveHandOver(text); });
+    const int exitCode = app.exec();
+
+    // 18: release in order; the instance lock goes with the process.
+    server.setReceiver({});
+    editors.releaseAll();
+    window.reset();
+    return exitCode;
+}
+
+} // namespace korva

@@ -1,0 +1,31 @@
+#pragma once
+// The entry sequence of Korva4, from the process start to the message loop and back: title,
+// memory check, single instance, splash, main window, the long-lived forms, the loop, and the
+// release of the forms in their order.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "shell/AssessmentEditors.h"
+
+class QApplication;
+
+namespace korva {
+
+class Tmain;
+
+struct Korva4StartOptions {
+    // Makes the long-lived editors; empty gives their stand-ins.
+    EditorFactory editorFactory;
+    // Called with the main window once it exists, before the loop: where the rest of the
+    // program installs its hooks.
+    std::function<void(Tmain&)> mainWindowReady;
+};
+
+// The command line of the application without the program's name, as native byte strings.
+std::vector<std::string> NativeArguments();
+
+// Runs the program in `app` and returns the process's exit code.
+int RunKorva4(QApplication& app, const Korva4StartOptions& options = {});
+
+} // namespace korva

@@ -1,0 +1,216 @@
+#pragma once
+// Tmain, the one main window of Korva4: the tool bar with the tool buttons, the warning panel,
+// the classification banners above and below the grid area, the status panels with the
+// current element, the global summary bar and the version, and the debug log of the test
+// mode. It reads the settings when it is created, continues the start-up when it is first
+// shown and first activated, receives the command lines of later starts, and locks its tool
+// buttons while an item editor is open.
+//
+// Much of what the window does belongs to parts of the program that plug into it: the open
+// dispatcher, autosave, the grid, the timer's work, the update check, the tips. Each reaches
+// the window through a hook of TmainHooks; an unset hook is a step that does not exist yet and
+// is skipped.
+#include <QMainWindow>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "controls/RegVars.h"
+#include "platform/Clock.h"
+#include "shell/ButtonPanelLock.h"
+
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QTimer;
+class QToolButton;
+
+namespace korva {
+
+struct TElement;
+class TClassificationBanner;
+class TFormSaver;
+
+struct TmainHooks {
+    // The open dispatcher: opens the files, one name each (native paths).
+    std::function<void(const std::vector<std::string>& names)> openFiles;
+    // The Open Element/System command.
+    std::function<void()> openCommand;
+    // Forget the answers of the overdue prompts, so files opened now ask again.
+    std::function<void()> resetOverduePrompts;
+    // Offer the files an earlier run saved automatically.
+    std::function<void()> restoreAutoSavedFiles;
+    // With elements open after the first show: select row 0, column 0, focus the grid and make
+    // its element current; with more than one element enable the system commands.
+    std::function<void()> showFirstElement;
+    // Create the server client's login window again now that the main window exists.
+    std::function<void()> recreateLoginWindow;
+    // One tick of the main timer.
+    std::function<void()> timerTick;
+    // First activation, in this order: the modal-end handler, the grid font and row heights,
+    // the silent update check, the display preferences, the tips window.
+    std::function<void()> installModalEndHandler;
+    std::function<void()> setUpGridFont;
+    std::function<void()> checkForUpdates;
+    std::function<void()> applyDisplayPreferences;
+    std::function<void()> showTips;
+    // Asked when the window is to close; false keeps the program running.
+    std::function<bool()> closeQuery;
+};
+
+class Tmain : public QMainWindow, private ButtonPanelAccess {
+    Q_OBJECT
+public:
+    // `arguments`: the command line without the program's name, as native byte strings.
+    // Creation reads the settings (FormCreate).
+    explicit Tmain(std::vector<std::string> arguments, QWidget* parent = nullptr);
+    ~Tmain() override;
+
+    TmainHooks& hooks() { return hooks_; }
+
+    // ---- Fields other parts of the program use ----
+    int32_t CurrentElementIndex = -1;
+    std::string SystemFileName;
+    bool SystemModified = false;
+    bool SystemReadOnly = false;
+    bool SaveSettings = true;
+    std::array<std::string, 5> RecentFiles; // index 0 the oldest, 4 the newest
+    uint8_t WarningPanelFlags = 0;
+    platform::LocalDateTime LastAutoSaveTime;
+    std::string ProgramId;
+    std::string OpenDialogFolder;
+    std::string StartupFilterFile;
+    std::string SpellDictionaryTemplate = "%AppData%\\korva4_sp.adu";
+    std::string AppDataFolder;
+    std::string SpellDictionaryPath;
+    std::string PrinterName;
+    uint32_t GridFixedColor = 0x00FFCC99;
+    bool TrueColour = false;
+    TRegVariables RegVar;
+    TRegVariables RegVar2;
+
+    // Cached server elements named on the command line, for the first tick of the timer.
+    const std::vector<std::string>& cachedServerFiles() const { return cachedServerFiles_; }
+    const std::vector<std::string>& arguments() const { return arguments_; }
+
+    // ---- Operations ----
+    // Locks the tool buttons while an item editor is open, and unlocks them.
+    void disableButtonPanel();
+    void enableButtonPanel();
+    bool buttonPanelEnabled() const { return panelLock_.buttonPanelEnabled(); }
+    // Raises the classification banners to the level of `element` at `levelIndex`.
+    void updateClassifiedStatus(const TElement& element, int32_t levelIndex);
+    // Both banners show `levelText` (hidden without classified processing).
+    void showClassificationBanners(const std::string& levelText);
+    // Rebuilds the warning label from WarningPanelFlags.
+    void UpdateWarningPanel();
+    // Gives the spell checker its user dictionary: the template with "%AppData%" replaced.
+    void ApplySpellDictionaryPath();
+    // Adds "Edit <ordinal of k + 2> Filter" to the additional-filters menu at position k.
+    QAction* AddAdditionalFilterMenuItem(int32_t k);
+    // Repaints the global summary bar.
+    void repaintGlobalSummary();
+    // Appends a line to the debug log.
+    void log(const std::string& line);
+
+    // The receiver of a later start's command line: forget the overdue answers, open every
+    // name that is an existing file (in order, stopping at an empty name), then restore the
+    // program's windows and bring them to the front.
+    void receiveHandOver(const std::string& text);
+
+    // The grid area: a placeholder until the grid is installed.
+    QWidget* gridArea() const { return MainDrawGrid; }
+    // Puts the grid in the grid area's place (the window takes ownership).
+    void setGridWidget(QWidget* grid);
+
+    // ---- Components ----
+    QToolButton* button(PanelButton which) const { return buttons_.at(which); }
+    QToolButton* automaticDataEntryButton() const { return btnAutomaticDataEntry; }
+    QToolButton* testButton() const { return SpeedButton1; }
+    QWidget* notesMarker() const { return shpViewNotes; }
+    QLabel* versionLabel() const { return version; }
+    QLabel* currentElementLabel() const { return CurrentElementLBL; }
+    QLabel* warningLabel() const { return WarningLBL; }
+    QFrame* warningPanel() const { return pnlWarning; }
+    QFrame* globalSummaryPanel() const { return pnlGlobalSummary; }
+    TClassificationBanner* topBanner() const { return pnlClassifiedStatus1; }
+    TClassificationBanner* bottomBanner() const { return pnlClassifiedStatus2; }
+    QPlainTextEdit* debugLog() const { return Memo1; }
+    QMenu* fileMenu() const { return FileMNU; }
+    QMenu* additionalFiltersMenu() const { return mnuAddlFilters; }
+    QTimer* mainTimer() const { return Timer; }
+    TFormSaver* formSaver() const { return FormSaver; }
+    // 99 until the first show is complete.
+    int32_t tag() const { return tag_; }
+    // 99 after a refused start: the first tick stops the program.
+    int32_t timerTag() const { return timerTag_; }
+    void setTimerTag(int32_t tag) { timerTag_ = tag; }
+    bool firstShowPending() const { return firstShowPending_; }
+    bool firstActivationPending() const { return firstActivationPending_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void FormActivate();
+    void buildLayout();
+    void buildMenus();
+    QToolButton* addToolButton(QWidget* bar, PanelButton which, const char* name,
+                               const QString& hint, const QString& glyph);
+    void applyTestModeVisibility();
+    void TimerTimer();
+
+    // ButtonPanelAccess
+    bool IsButtonEnabled(PanelButton button) const override;
+    void SetButtonEnabled(PanelButton button, bool enabled) override;
+    void SetNotesMarkerVisible(bool visible) override;
+
+    std::vector<std::string> arguments_;
+    std::vector<std::string> cachedServerFiles_;
+    TmainHooks hooks_;
+    ButtonPanelLock panelLock_;
+    int32_t tag_ = 99;
+    int32_t timerTag_ = 0;
+    bool firstShowPending_ = true;
+    bool firstActivationPending_ = true;
+
+    QFrame* Panel1 = nullptr;
+    std::map<PanelButton, QToolButton*> buttons_;
+    QToolButton* btnAutomaticDataEntry = nullptr;
+    QToolButton* SpeedButton1 = nullptr;
+    QWidget* shpViewNotes = nullptr;
+    QLabel* summaryLbl = nullptr;
+    QFrame* pnlWarning = nullptr;
+    QLabel* WarningLBL = nullptr;
+    TClassificationBanner* pnlClassifiedStatus1 = nullptr;
+    TClassificationBanner* pnlClassifiedStatus2 = nullptr;
+    QWidget* MainDrawGrid = nullptr;
+    QFrame* pnlStatus = nullptr;
+    QLabel* CurrentElementLBL = nullptr;
+    QFrame* pnlGlobalSummary = nullptr;
+    QLabel* version = nullptr;
+    QFrame* pnlDebug = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    QMenu* FileMNU = nullptr;
+    std::array<QAction*, 5> mruItems_{};
+    QAction* sepMNU = nullptr;
+    QMenu* mnuReporting = nullptr;
+    QMenu* mnuAddlFilters = nullptr;
+    QTimer* Timer = nullptr;
+    TFormSaver* FormSaver = nullptr;
+};
+
+// The program's main window (nullptr before it is created and after it is destroyed).
+extern Tmain* main;
+
+} // namespace korva

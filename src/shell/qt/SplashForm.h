@@ -1,0 +1,51 @@
+#pragma once
+// The window shown while Korva4 starts: a borderless picture centred on the screen, shaped to
+// the picture's opaque part at the first tick of its timer.
+#include <QImage>
+#include <QWidget>
+
+class QLabel;
+class QTimer;
+
+namespace korva {
+
+class TSplashForm : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 404;
+    static constexpr int kHeight = 370;
+
+    explicit TSplashForm(QWidget* parent = nullptr);
+    ~TSplashForm() override;
+
+    // Borderless, sized to the picture, and the window region set to the picture's opaque part
+    // within (left, top) .. (right, bottom).
+    void ShapeToBitmap(const QImage& bitmap, int left, int top, int right, int bottom);
+
+    const QImage& bitmap() const { return bitmap_; }
+    QTimer* timer() const { return Timer1; }
+    // True once the window has been shaped.
+    bool shaped() const { return shaped_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void AfterConstruction();
+    void Timer1Timer();
+
+    QImage bitmap_;
+    QLabel* Image1;
+    QTimer* Timer1;
+    bool shaped_ = false;
+};
+
+// The window region of a picture: its pixels that differ from the bottom-left one, within the
+// rectangle (both corners inclusive).
+QRegion RegionFromBitmap(const QImage& bitmap, int left, int top, int right, int bottom);
+
+// The splash picture, 404 x 370, drawn by the program itself: a rounded card on the colour of
+// its bottom-left corner, which the window shape leaves out.
+QImage SplashPicture();
+
+} // namespace korva

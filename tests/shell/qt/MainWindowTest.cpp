@@ -1,0 +1,237 @@
+#include "shell/qt/MainWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <QToolButton>
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+#include "controls/qt/KBaseForms.h"
+#include "model/ModelState.h"
+#include "model/Settings.h"
+#include "model/UteqDates.h"
+#include "platform/Registry.h"
+#include "shell/DisplayData.h"
+#include "shell/qt/ClassificationBanner.h"
+#include "support/TestEnv.h"
+
+using namespace korva;
+
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetSettingsToDefaults();
+        ResetModelState();
+        ResetDisplayData();
+        ResetChildWindowState();
+        platform::resetRegistryForTests();
+        cwd_ = std::filesystem::current_path();
+        work_ = testenv::makeScratchFolder();
+        std::filesystem::current_path(work_);
+    }
+    void TearDown() override {
+        std::filesystem::current_path(cwd_);
+        ResetSettingsToDefaults();
+        ResetModelState();
+        ResetDisplayData();
+        ResetChildWindowState();
+        gTestMode = false;
+    }
+    std::string File(const std::string& name) {
+        const std::string path = work_ + "/" + name;
+        std::ofstream(path) << "x";
+        return path;
+    }
+    std::filesystem::path cwd_;
+    std::string work_;
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, CreationGivesTheDesignedWindowWithElementCommandsDisabled) {
+    Tmain window({});
+    EXPECT_EQ(main, &window);
+    EXPECT_EQ(window.objectName(), "main");
+    EXPECT_EQ(window.minimumSize(), QSize(640, 440));
+    EXPECT_EQ(window.versionLabel()->text(), "v4.2.9 ");
+    EXPECT_EQ(window.tag(), 99);
+    EXPECT_FALSE(window.mainTimer()->isActive());
+    EXPECT_EQ(window.mainTimer()->interval(), 50);
+    EXPECT_TRUE(window.button(PanelButton::OpenSystem)->isEnabled());
+    EXPECT_TRUE(window.button(PanelButton::Exit)->isEnabled());
+    EXPECT_FALSE(window.button(PanelButton::SaveElement)->isEnabled());
+    EXPECT_FALSE(window.button(PanelButton::Filter)->isEnabled());
+    EXPECT_FALSE(window.button(PanelButton::PrintOverview)->isEnabled());
+    EXPECT_FALSE(window.gridArea()->isEnabled());
+    EXPECT_EQ(window.button(PanelButton::OpenSystem)->toolTip(),
+              "Open existing system/element file");
+    EXPECT_EQ(window.button(PanelButton::Exit)->text(), "E&xit");
+    EXPECT_FALSE(window.testButton()->isVisibleTo(&window));
+    EXPECT_FALSE(window.topBanner()->isVisibleTo(&window));
+    EXPECT_TRUE(static_cast<bool>(SecurityKeyPromptHook));
+}
+
+TEST_F(MainWindowTest, TestModeShowsTheTestButtonAndTheDebugLog) {
+    Tmain window({"/TESTAIDS"});
+    EXPECT_TRUE(gTestMode);
+    EXPECT_TRUE(window.testButton()->isVisibleTo(&window));
+    EXPECT_TRUE(window.debugLog()->isVisibleTo(&window));
+}
+
+TEST_F(MainWindowTest, FirstShowOpensCommandLineFilesThenOffersAutosaveThenReopens) {
+    const std::string one = File("one.K4e");
+    const std::string two = File("two.K4e");
+    std::vector<std::string> log;
+    Tmain window({"one.K4e", "missing.K4e", "PROGID=KORVA", two, "server/cached.k4c"});
+    // Settings as the registry would give them; both are read at the first show.
+    autoReopenFiles = true;
+    lastOpenFiles = "/old/a.K4e|/old/b.K4e|";
+    auto& hooks = window.hooks();
+    hooks.openFiles = [&log](const std::vector<std::string>& names) {
+        std::string line = "open";
+        for (const auto& name : names) line += " " + name;
+        log.push_back(line);
+    };
+    hooks.restoreAutoSavedFiles = [&log] { log.push_back("autosave"); };
+    hooks.showFirstElement = [&log] { log.push_back("first element"); };
+    hooks.recreateLoginWindow = [&log] { log.push_back("login window"); };
+    hooks.openCommand = [] {};
+    RegisterChildWindow(&window);
+    window.show();
+
+    EXPECT_EQ(log, (std::vector<std::string>{"open " + one, "open " + two, "autosave",
+                                             "open /old/a.K4e /old/b.K4e", "login window"}));
+    EXPECT_EQ(window.cachedServerFiles(), (std::vector<std::string>{work_ + "/server/cached.k4c"}));
+    EXPECT_EQ(window.tag(), 0);
+    EXPECT_FALSE(window.firstShowPending());
+    EXPECT_TRUE(window.button(PanelButton::OpenSystem)->isEnabled());
+
+    // A second show does nothing of this again.
+    log.clear();
+    window.hide();
+    window.show();
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(MainWindowTest, FirstActivationRunsOnceAndNeverAfterRefusedStart) {
+    std::vector<std::string> log;
+    {
+        Tmain window({});
+        auto& hooks = window.hooks();
+        hooks.installModalEndHandler = [&log] { log.push_back("modal end"); };
+        hooks.setUpGridFont = [&log] { log.push_back("grid font"); };
+        hooks.checkForUpdates = [&log] { log.push_back("updates"); };
+        hooks.applyDisplayPreferences = [&log] { log.push_back("preferences"); };
+        hooks.showTips = [&log] { log.push_back("tips"); };
+        window.show();
+        QEvent activate(QEvent::WindowActivate);
+        QApplication::sendEvent(&window, &activate);
+        QApplication::sendEvent(&window, &activate);
+        EXPECT_FALSE(window.firstActivationPending());
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"modal end", "grid font", "updates", "preferences",
+                                             "tips"}));
+
+    log.clear();
+    Tmain refused({});
+    refused.hooks().showTips = [&log] { log.push_back("tips"); };
+    refused.hooks().checkForUpdates = [&log] { log.push_back("updates"); };
+    refused.setTimerTag(99);
+    refused.show();
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&refused, &activate);
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(MainWindowTest, HandOverOpensExistingFilesAndRestoresTheWindows) {
+    const std::string one = File("one.K4e");
+    const std::string two = File("two.K4e");
+    std::vector<std::string> log;
+    Tmain window({});
+    window.hooks().resetOverduePrompts = [&log] { log.push_back("reset"); };
+    window.hooks().openFiles = [&log](const std::vector<std::string>& names) {
+        log.push_back("open " + names.at(0));
+    };
+    RegisterChildWindow(&window);
+    window.show();
+    window.showMinimized();
+    window.receiveHandOver(one + ";/no/such/file.K4e;/X;" + two + ";;" + one + ";");
+    EXPECT_EQ(log, (std::vector<std::string>{"reset", "open " + one, "open " + two}));
+    EXPECT_FALSE(window.windowState() & Qt::WindowMinimized);
+
+    log.clear();
+    window.receiveHandOver(";" + one + ";");
+    EXPECT_EQ(log, (std::vector<std::string>{"reset"}));
+}
+
+TEST_F(MainWindowTest, ButtonPanelLockWorksOnTheToolButtons) {
+    Tmain window({});
+    for (PanelButton b : {PanelButton::SaveElement, PanelButton::Filter, PanelButton::PrintOverview,
+                          PanelButton::ShowQuestions}) {
+        window.button(b)->setEnabled(true);
+    }
+    window.disableButtonPanel();
+    EXPECT_FALSE(window.buttonPanelEnabled());
+    EXPECT_FALSE(window.button(PanelButton::OpenSystem)->isEnabled());
+    EXPECT_FALSE(window.button(PanelButton::Exit)->isEnabled());
+    EXPECT_FALSE(window.button(PanelButton::PrintMatrix)->isEnabled());
+    EXPECT_FALSE(window.button(PanelButton::ViewNotes)->isEnabled());
+
+    auto element = std::make_unique<TElement>();
+    element->openMode = kOpenModeReadOnly;
+    element->notesViewed = 0;
+    AppendOpenElement(element);
+    window.CurrentElementIndex = 0;
+    window.enableButtonPanel();
+    EXPECT_TRUE(window.button(PanelButton::OpenSystem)->isEnabled());
+    EXPECT_TRUE(window.button(PanelButton::PrintMatrix)->isEnabled());
+    EXPECT_TRUE(window.button(PanelButton::HighlightFilter)->isEnabled());
+    EXPECT_TRUE(window.button(PanelButton::ViewNotes)->isEnabled());
+    EXPECT_FALSE(window.button(PanelButton::SaveElement)->isEnabled()); // read-only element
+    EXPECT_TRUE(window.notesMarker()->isVisibleTo(&window));
+}
+
+TEST_F(MainWindowTest, WarningPanelAndBannersFollowTheirState) {
+    Tmain window({});
+    window.WarningPanelFlags = 0x05;
+    window.UpdateWarningPanel();
+    EXPECT_TRUE(window.warningPanel()->isVisibleTo(&window));
+    EXPECT_TRUE(window.warningLabel()->text().startsWith(
+        "  The risk ranges are not equal for all the open Elements  -"));
+    window.WarningPanelFlags = 0x80;
+    window.UpdateWarningPanel();
+    EXPECT_FALSE(window.warningPanel()->isVisibleTo(&window));
+
+    classifiedProcessing = true;
+    TElement element;
+    element.secClassInfo.markerTexts = "(S)\r\n(U)\r\n";
+    element.secClassInfo.definitionTexts = "Secret\r\nUnclassified\r\n";
+    window.updateClassifiedStatus(element, 1);
+    EXPECT_TRUE(window.topBanner()->isVisibleTo(&window));
+    EXPECT_EQ(window.topBanner()->caption(), "SECRET");
+    EXPECT_EQ(window.bottomBanner()->caption(), "SECRET");
+}
+
+TEST_F(MainWindowTest, AdditionalFilterItemsAndSpellDictionaryPath) {
+    Tmain window({});
+    // Two additional filters by default, made while the settings were read.
+    const QList<QAction*> items = window.additionalFiltersMenu()->actions();
+    ASSERT_GE(items.size(), 3);
+    EXPECT_EQ(items[0]->text(), "Edit 2nd Filter");
+    EXPECT_EQ(items[0]->objectName(), "mnuEditAddlFilter0");
+    EXPECT_EQ(items[1]->text(), "Edit 3rd Filter");
+    EXPECT_EQ(items[1]->data().toInt(), 1);
+
+    window.AppDataFolder = "/home/u/.local/share/";
+    window.ApplySpellDictionaryPath();
+    EXPECT_EQ(window.SpellDictionaryPath, "/home/u/.local/share/korva4_sp.adu");
+}

@@ -1,0 +1,39 @@
+#include "shell/qt/SplashForm.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace korva;
+
+TEST(SplashForm, PictureIsShapedToItsCard) {
+    const QImage picture = SplashPicture();
+    ASSERT_EQ(picture.size(), QSize(404, 370));
+    const QRgb key = picture.pixel(0, picture.height() - 1);
+    EXPECT_EQ(picture.pixel(0, 0), key);
+    const QRegion region = RegionFromBitmap(picture, 0, 0, 403, 369);
+    EXPECT_TRUE(region.contains(QPoint(202, 185)));
+    EXPECT_TRUE(region.contains(QPoint(202, 0)));
+    EXPECT_FALSE(region.contains(QPoint(0, 0)));
+    EXPECT_FALSE(region.contains(QPoint(403, 369)));
+}
+
+TEST(SplashForm, FirstTimerTickShapesTheWindowOnce) {
+    TSplashForm splash;
+    EXPECT_EQ(splash.windowTitle(), "KORVA v4 (Starting...)");
+    EXPECT_EQ(splash.size(), QSize(404, 370));
+    EXPECT_TRUE(splash.timer()->isActive());
+    EXPECT_EQ(splash.timer()->interval(), 150);
+    splash.show();
+    QElapsedTimer clock;
+    clock.start();
+    while (!splash.shaped() && clock.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    ASSERT_TRUE(splash.shaped());
+    EXPECT_FALSE(splash.timer()->isActive());
+    EXPECT_FALSE(splash.mask().contains(QPoint(0, 0)));
+    EXPECT_TRUE(splash.mask().contains(QPoint(202, 185)));
+}
