@@ -1,0 +1,89 @@
+#include "shell/qt/EmergencyHaltWindow.h"
+
+#include "shell/EmergencyHalt.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace korva;
+
+namespace {
+
+struct ProcessEnded {
+    int32_t code;
+};
+
+class EmergencyHaltTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetEmergencyExitForTests([](int32_t code) { throw ProcessEnded{code}; });
+    }
+    void TearDown() override { SetEmergencyExitForTests({}); }
+
+    // Runs the halt; the window is closed from its own modal loop. Returns the exit code.
+    int32_t Halt(TfrmEmergencyHalt* window, const std::function<void()>& autosave) {
+        if (window) {
+            QTimer::singleShot(0, window, [window, this] {
+                windowShown = window->isVisible();
+                window->Button1->click();
+            });
+        }
+        try {
+            PerformEmergencyHalt(window, autosave);
+        } catch (const ProcessEnded& ended) {
+            return ended.code;
+        }
+        return 0;
+    }
+    bool windowShown = false;
+};
+
+} // namespace
+
+TEST_F(EmergencyHaltTest, WindowHasItsTextCaptionAndCloseKeys) {
+    TfrmEmergencyHalt window;
+    EXPECT_EQ(window.windowTitle(), "KORVA 4");
+    EXPECT_EQ(window.size(), QSize(540, 336));
+    const QString text = window.Label1->text();
+    EXPECT_TRUE(text.startsWith("\n\nError!  The file handle for the KORVA 4 executable has been "
+                                "lost!\n\nEssentially, the drive"));
+    EXPECT_TRUE(text.endsWith("as KORVA attempts to crash gracefully."));
+    EXPECT_TRUE(window.Label1->font().bold());
+    EXPECT_EQ(window.Button1->text(), "Close");
+    EXPECT_EQ(window.Panel2->height(), 55);
+
+    EXPECT_TRUE(window.actions().contains(window.Action1));
+    EXPECT_EQ(window.Action1->shortcut(), QKeySequence(Qt::Key_F10));
+    window.show();
+    window.Action1->trigger();
+    EXPECT_EQ(window.result(), QDialog::Accepted);
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(EmergencyHaltTest, SavesTheWorkFirstThenShowsTheWindowAndEndsWithAnErrorCode) {
+    TfrmEmergencyHalt window;
+    bool autosaved = false;
+    bool windowUpDuringAutosave = true;
+    const int32_t code = Halt(&window, [&] {
+        autosaved = true;
+        windowUpDuringAutosave = window.isVisible();
+    });
+    EXPECT_TRUE(autosaved);
+    EXPECT_FALSE(windowUpDuringAutosave);
+    EXPECT_TRUE(windowShown);
+    EXPECT_EQ(code, kEmergencyHaltExitCode);
+    EXPECT_NE(code, 0);
+}
+
+TEST_F(EmergencyHaltTest, AFailingAutosaveDoesNotStopTheHalt) {
+    TfrmEmergencyHalt window;
+    const int32_t code = Halt(&window, [] { throw std::runtime_error("disk full"); });
+    EXPECT_TRUE(windowShown);
+    EXPECT_EQ(code, kEmergencyHaltExitCode);
+    EXPECT_EQ(Halt(nullptr, {}), kEmergencyHaltExitCode); // no window, nothing to save
+}
