@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "controls/FormPlacement.h"
+#include "controls/qt/ApplicationExceptions.h"
+#include "controls/qt/ExceptionDialog.h"
 #include "controls/qt/FormSaver.h"
 #include "controls/qt/KBaseForms.h"
 #include "model/Settings.h"
@@ -84,6 +86,11 @@ int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
     window->setWindowTitle(QString::fromStdString(platform::cp1252ToUtf8(ProgramCaption)));
     SetTitle(app, ApplicationTitle());
 
+    // 9-10: the exception dialog with the link map beside the program, and the handler that
+    // every exception escaping an event handler reaches.
+    InitExceptionDialog("korva4.map");
+    InstallApplicationExceptionHandler();
+
     // 11-14: the long-lived editors; the question-answering form and the product-risk editor
     // start hidden.
     LongLivedEditors editors(options.editorFactory);
@@ -118,6 +125,7 @@ int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
     server.setReceiver({});
     editors.releaseAll();
     window.reset();
+    ReleaseExceptionDialog();
     return exitCode;
 }
 

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "controls/qt/DateTimePickerEx.h"
 #include "controls/qt/FormSaver.h"
 #include "controls/qt/KBaseForms.h"
 #include "controls/qt/MainForm.h"
@@ -174,6 +175,11 @@ void Tmain::buildLayout() {
     SpeedButton1->setText(QStringLiteral("TEST"));
     SpeedButton1->hide();
     bar->addWidget(SpeedButton1);
+    dtpVirtualDate = new TASDateTimePickerEx(Panel1);
+    dtpVirtualDate->setObjectName(QStringLiteral("dtpVirtualDate"));
+    dtpVirtualDate->hide();
+    connect(dtpVirtualDate, &TASDateTimePickerEx::OnChange, this, &Tmain::dtpVirtualDateChange);
+    bar->addWidget(dtpVirtualDate);
     bar->addStretch(1);
     QToolButton* exit = addToolButton(Panel1, PanelButton::Exit, "exitBtn", QString(), {});
     exit->setText(QStringLiteral("E&xit"));
@@ -362,6 +368,15 @@ void Tmain::FormCreate() {
 void Tmain::applyTestModeVisibility() {
     SpeedButton1->setVisible(gTestMode);
     pnlDebug->setVisible(gTestMode);
+    dtpVirtualDate->setLoading(true);
+    dtpVirtualDate->setUdate(gVirtualDate);
+    dtpVirtualDate->setLoading(false);
+    dtpVirtualDate->setVisible(gTestMode);
+}
+
+void Tmain::dtpVirtualDateChange() {
+    gVirtualDate = dtpVirtualDate->Udate();
+    log("New Date is: " + JulianToText(gVirtualDate));
 }
 
 void Tmain::showEvent(QShowEvent* event) {

@@ -34,6 +34,7 @@ class QToolButton;
 namespace korva {
 
 struct TElement;
+class TASDateTimePickerEx;
 class TClassificationBanner;
 class TFormSaver;
 
@@ -133,6 +134,7 @@ public:
     QToolButton* button(PanelButton which) const { return buttons_.at(which); }
     QToolButton* automaticDataEntryButton() const { return btnAutomaticDataEntry; }
     QToolButton* testButton() const { return SpeedButton1; }
+    TASDateTimePickerEx* virtualDatePicker() const { return dtpVirtualDate; }
     QWidget* notesMarker() const { return shpViewNotes; }
     QLabel* versionLabel() const { return version; }
     QLabel* currentElementLabel() const { return CurrentElementLBL; }
@@ -169,6 +171,7 @@ private:
                                const QString& hint, const QString& glyph);
     void applyTestModeVisibility();
     void TimerTimer();
+    void dtpVirtualDateChange();
 
     // ButtonPanelAccess
     bool IsButtonEnabled(PanelButton button) const override;
@@ -188,6 +191,7 @@ private:
     std::map<PanelButton, QToolButton*> buttons_;
     QToolButton* btnAutomaticDataEntry = nullptr;
     QToolButton* SpeedButton1 = nullptr;
+    TASDateTimePickerEx* dtpVirtualDate = nullptr;
     QWidget* shpViewNotes = nullptr;
     QLabel* summaryLbl = nullptr;
     QFrame* pnlWarning = nullptr;

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include "controls/qt/DateTimePickerEx.h"
 #include "controls/qt/KBaseForms.h"
 #include "model/ModelState.h"
 #include "model/Settings.h"
@@ -85,6 +86,16 @@ TEST_F(MainWindowTest, TestModeShowsTheTestButtonAndTheDebugLog) {
     EXPECT_TRUE(gTestMode);
     EXPECT_TRUE(window.testButton()->isVisibleTo(&window));
     EXPECT_TRUE(window.debugLog()->isVisibleTo(&window));
+    ASSERT_TRUE(window.virtualDatePicker()->isVisibleTo(&window));
+    EXPECT_EQ(window.virtualDatePicker()->Udate(), gVirtualDate);
+
+    const int32_t saved = gVirtualDate;
+    window.virtualDatePicker()->setUdate(2460000);
+    EXPECT_EQ(gVirtualDate, 2460000);
+    EXPECT_EQ(TodayJulian(), 2460000);
+    EXPECT_TRUE(window.debugLog()->toPlainText().endsWith(
+        QString::fromStdString("New Date is: " + JulianToText(2460000))));
+    gVirtualDate = saved;
 }
 
 TEST_F(MainWindowTest, FirstShowOpensCommandLineFilesThenOffersAutosaveThenReopens) {
