@@ -113,6 +113,11 @@ bool SingleInstanceLock::FirstInstanceCheck() {
     return false;
 }
 
+InstanceRole DecideInstanceRole(SingleInstanceLock& lock) {
+    if (lock.FirstInstanceCheck()) return InstanceRole::First;
+    return lock.HasHandle() ? InstanceRole::Second : InstanceRole::Alone;
+}
+
 bool PeerIsSameUser(int socketDescriptor) {
     if (socketDescriptor < 0) return false;
     struct ucred credentials {};

@@ -69,6 +69,13 @@ private:
     bool first_ = false;
 };
 
+// What a start does after the first-instance test: run as the family's first instance, hand
+// its command line to the first one and end, or, when the family's lock cannot be made at all
+// (no folder private to the user), run on its own without taking hand-overs. Ending in that
+// last case, as a failed test would otherwise mean, would end every start silently.
+enum class InstanceRole { First, Second, Alone };
+InstanceRole DecideInstanceRole(SingleInstanceLock& lock);
+
 // True when the process at the other end of a connected local socket runs as this user.
 bool PeerIsSameUser(int socketDescriptor);
 

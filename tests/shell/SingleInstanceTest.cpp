@@ -54,3 +54,15 @@ TEST(SingleInstance, FolderMustBePrivateToTheUser) {
     EXPECT_EQ(SingleInstanceFolder(), "");
     SetSingleInstanceFolderForTests("");
 }
+
+TEST(SingleInstance, RoleFollowsTheLock) {
+    const std::string folder = testenv::makeScratchFolder();
+    SingleInstanceLock first(folder + "/family.lock");
+    SingleInstanceLock second(folder + "/family.lock");
+    SingleInstanceLock unusable(folder + "/missing/family.lock");
+    SingleInstanceLock noFolder("");
+    EXPECT_EQ(DecideInstanceRole(first), InstanceRole::First);
+    EXPECT_EQ(DecideInstanceRole(second), InstanceRole::Second);
+    EXPECT_EQ(DecideInstanceRole(unusable), InstanceRole::Alone);
+    EXPECT_EQ(DecideInstanceRole(noFolder), InstanceRole::Alone);
+}

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QStringList>
 
+#include <cstdio>
 #include <memory>
 
 #include "controls/FormPlacement.h"
@@ -68,9 +69,18 @@ int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
         folder.empty() ? std::string() : folder + SingleInstanceSocketName(title, user);
     SingleInstanceLock lock(folder.empty() ? std::string()
                                            : folder + SingleInstanceLockName(title, user));
-    if (!lock.FirstInstanceCheck()) return RunSecondInstance(arguments, socketPath);
     TSingleInstanceServer server;
-    server.listen(socketPath);
+    switch (DecideInstanceRole(lock)) {
+    case InstanceRole::First:
+        server.listen(socketPath);
+        break;
+    case InstanceRole::Second:
+        return RunSecondInstance(arguments, socketPath);
+    case InstanceRole::Alone:
+        std::fprintf(stderr, "KORVA: no private folder for the single-instance lock; "
+                             "starting without it.\n");
+        break;
+    }
 
     // 5: the splash.
     auto splash = std::make_unique<TSplashForm>();
