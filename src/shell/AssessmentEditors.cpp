@@ -52,6 +52,10 @@ bool LongLivedEditors::answerQuestionsShown() const {
     return form != nullptr && form->editorVisible();
 }
 
+bool AnswerQuestionsShown() {
+    return gEditors != nullptr && gEditors->answerQuestionsShown();
+}
+
 bool EditTemplate(TElement& element, int32_t group, int32_t category, int32_t templateNumber) {
     LongLivedEditor* editor = gEditors ? gEditors->editor(EditorKind::EditTemplates) : nullptr;
     return editor != nullptr && editor->editItem(element, group, category, templateNumber);

@@ -80,6 +80,9 @@ private:
     std::array<std::unique_ptr<LongLivedEditor>, kEditorKindCount> editors_;
 };
 
+// True while the program's question-answering form exists and is visible.
+bool AnswerQuestionsShown();
+
 // Modal editing of a process risk (group 0) in the process-risk editor.
 bool EditTemplate(TElement& element, int32_t group, int32_t category, int32_t templateNumber);
 // Modal editing of a product risk (group 1) or problem (group 2) in the product-risk editor.

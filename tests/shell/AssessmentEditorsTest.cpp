@@ -42,8 +42,10 @@ TEST(AssessmentEditors, CreatedInOrderHiddenAndReleasedInReverse) {
             [](EditorKind kind) { return std::make_unique<RecordingEditor>(kind); });
         editors.createAll();
         EXPECT_TRUE(editors.answerQuestionsShown());
+        EXPECT_TRUE(AnswerQuestionsShown());
         editors.hideAtStart();
         EXPECT_FALSE(editors.answerQuestionsShown());
+        EXPECT_FALSE(AnswerQuestionsShown());
         TElement element;
         EXPECT_TRUE(EditTemplate(element, 0, 1, 1));
         EXPECT_TRUE(EditProdRisk(element, 2, 1, 1));

@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
@@ -16,6 +17,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -537,6 +539,21 @@ void Tmain::setGridWidget(QWidget* grid) {
     MainDrawGrid->deleteLater();
     MainDrawGrid = grid;
     if (auto* box = qobject_cast<QBoxLayout*>(layout)) box->setStretchFactor(grid, 1);
+}
+
+void OverlayIconBitmap(const QImage& icon, QImage& cell, int x, int y) {
+    if (icon.isNull() || cell.isNull()) return;
+    const int width = std::min(icon.width(), 256);
+    const int height = std::min(icon.height(), 256);
+    const QRgb transparent = icon.pixel(0, icon.height() - 1);
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) {
+            const QRgb pixel = icon.pixel(column, row);
+            if (pixel == transparent) continue;
+            const QPoint target(x + column, y + row);
+            if (cell.rect().contains(target)) cell.setPixel(target, pixel);
+        }
+    }
 }
 
 } // namespace korva

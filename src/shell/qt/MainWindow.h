@@ -25,6 +25,7 @@
 
 class QAction;
 class QFrame;
+class QImage;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
@@ -213,6 +214,11 @@ private:
     QTimer* Timer = nullptr;
     TFormSaver* FormSaver = nullptr;
 };
+
+// Copies every pixel of `icon` (at most 256 x 256 of it) that differs from the icon's
+// bottom-left pixel into `cell` at (x + column, y + row); pixels that fall outside the cell are
+// left out. Builds the template icon cells of the grid.
+void OverlayIconBitmap(const QImage& icon, QImage& cell, int x, int y);
 
 // The program's main window (nullptr before it is created and after it is destroyed).
 extern Tmain* main;

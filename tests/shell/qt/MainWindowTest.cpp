@@ -246,3 +246,18 @@ TEST_F(MainWindowTest, AdditionalFilterItemsAndSpellDictionaryPath) {
     window.ApplySpellDictionaryPath();
     EXPECT_EQ(window.SpellDictionaryPath, "/home/u/.local/share/korva4_sp.adu");
 }
+
+TEST(OverlayIconBitmap, CopiesOnlyPixelsUnlikeTheBottomLeftOne) {
+    QImage icon(3, 2, QImage::Format_RGB32);
+    icon.fill(qRgb(255, 0, 255));
+    icon.setPixel(1, 0, qRgb(1, 2, 3));
+    icon.setPixel(2, 1, qRgb(4, 5, 6));
+    QImage cell(4, 4, QImage::Format_RGB32);
+    cell.fill(qRgb(9, 9, 9));
+    OverlayIconBitmap(icon, cell, 1, 2);
+    EXPECT_EQ(cell.pixel(2, 2), qRgb(1, 2, 3));
+    EXPECT_EQ(cell.pixel(3, 3), qRgb(4, 5, 6));
+    EXPECT_EQ(cell.pixel(1, 2), qRgb(9, 9, 9)); // transparent pixel left out
+    OverlayIconBitmap(icon, cell, 3, 3);        // partly outside: no crash, inside part copied
+    EXPECT_EQ(cell.pixel(3, 3), qRgb(4, 5, 6));
+}
