@@ -5,7 +5,6 @@
 #include "model/Scramble.h"
 #include "model/UteqBits.h"
 #include "model/UteqDates.h"
-#include "platform/ByteStream.h"
 #include "platform/Clock.h"
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <typeinfo>
 #include <utility>
 
 namespace korva {
@@ -73,7 +73,7 @@ std::string TrimControls(std::string_view text) {
 // Question forms are kept on one line of at most 300 characters: line feeds removed, each run
 // of carriage returns folded into two blanks, outer blanks trimmed.
 void CompactQuestionText(std::string& text) {
-    if (text.find_first_of("\r\n") != std::string::npos) {
+    if (text.find('\r') != std::string::npos || text.find('\n') != std::string::npos) {
         std::string folded;
         folded.reserve(text.size() + 8);
         bool inBreak = false;
@@ -165,12 +165,14 @@ uint32_t ActionOrderKey(const TActionItem& action) {
 // that of a stable sort, so it is the same as a bubble sort with these comparisons gives.
 void FindNextDue(TActionItemList& list) {
     const size_t count = std::min<size_t>(list.count, list.items.size());
-    std::stable_sort(
-        list.items.begin(), list.items.begin() + static_cast<ptrdiff_t>(count),
-        [](const std::unique_ptr<TActionItem>& a, const std::unique_ptr<TActionItem>& b) {
-            if (a->dueDate != b->dueDate) return a->dueDate < b->dueDate;
-            return ActionOrderKey(*a) < ActionOrderKey(*b);
-        });
+    const auto first = list.items.begin();
+    const auto last = first + static_cast<ptrdiff_t>(count);
+    const auto before = [](const std::unique_ptr<TActionItem>& a,
+                           const std::unique_ptr<TActionItem>& b) {
+        if (a->dueDate != b->dueDate) return a->dueDate < b->dueDate;
+        return ActionOrderKey(*a) < ActionOrderKey(*b);
+    };
+    if (!std::is_sorted(first, last, before)) std::stable_sort(first, last, before);
     list.nextDueIndex = -1;
     list.nextDueDate = 0;
     for (size_t i = 0; i < count; ++i) {
@@ -197,11 +199,8 @@ void MoveAdminMessageOutOfNotes(std::string& notes, std::string& adminText) {
 }
 
 int32_t RepairedUpdateDate(int32_t date, int32_t today) {
-    int32_t year = 0;
-    int32_t month = 0;
-    int32_t day = 0;
-    DecodeJulian(date, year, month, day);
-    if (year < kEarliestUpdateYear) return 0;
+    static const int32_t earliest = EncodeJulian(kEarliestUpdateYear, 1, 1);
+    if (date < earliest) return 0; // a year before 1991, or no date
     return date > today ? today : date;
 }
 
@@ -215,6 +214,15 @@ uint8_t ImpactInRange(uint8_t value) {
 
 int16_t LikelihoodInRange(int16_t value) {
     return value < 0 || value > 5 ? 0 : value;
+}
+
+// The item records of each group: templates in group 0, product risks (or problems) in the
+// others. Checked once by the link check, after which the records are cast directly.
+bool IsTemplateRecord(const TItem& item) {
+    return typeid(item) == typeid(TTemplate);
+}
+bool IsRiskRecord(const TItem& item) {
+    return typeid(item) == typeid(TProdRisk) || typeid(item) == typeid(TProblem);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -247,27 +255,11 @@ public:
 
     uint8_t U8() {
         Need(1);
-        return Byte(pos++);
+        return static_cast<uint8_t>(body_[pos++]);
     }
-    uint16_t U16() {
-        Need(2);
-        const uint16_t v = static_cast<uint16_t>(Byte(pos) | Byte(pos + 1) << 8);
-        pos += 2;
-        return v;
-    }
-    uint32_t U32() {
-        Need(4);
-        const uint32_t v =
-            static_cast<uint32_t>(Byte(pos)) | static_cast<uint32_t>(Byte(pos + 1)) << 8 |
-            static_cast<uint32_t>(Byte(pos + 2)) << 16 | static_cast<uint32_t>(Byte(pos + 3)) << 24;
-        pos += 4;
-        return v;
-    }
-    uint64_t U64() {
-        const uint64_t low = U32();
-        const uint64_t high = U32();
-        return low | high << 32;
-    }
+    uint16_t U16() { return Load<uint16_t>(); }
+    uint32_t U32() { return Load<uint32_t>(); }
+    uint64_t U64() { return Load<uint64_t>(); }
     int16_t I16() { return static_cast<int16_t>(U16()); }
     int32_t I32() { return static_cast<int32_t>(U32()); }
 
@@ -304,7 +296,18 @@ public:
     }
 
 private:
-    uint32_t Byte(size_t at) const { return static_cast<uint8_t>(body_[at]); }
+    // A little-endian integer at the position.
+    template <class T> T Load() {
+        Need(sizeof(T));
+        T value;
+        std::memcpy(&value, body_.data() + pos, sizeof(T));
+        if constexpr (std::endian::native == std::endian::big) {
+            auto* bytes = reinterpret_cast<unsigned char*>(&value);
+            std::reverse(bytes, bytes + sizeof(T));
+        }
+        pos += sizeof(T);
+        return value;
+    }
 
     std::string_view body_;
     size_t base_;
@@ -386,6 +389,7 @@ public:
         if (e_.flags & kElementFlagClassified) ReadClassification();
         c_.context = "the trailing block";
         e_.trailingBytes = c_.Block(c_.Remaining());
+        SortIndex();
     }
 
     static std::string CheckGroupLinks(const TRiskType& group, int32_t g);
@@ -401,9 +405,18 @@ private:
         e_.pending.clear();
         e_.objectRefs.clear();
         e_.objectRefCount = 0;
+        // Room for the records of a usual file (some 100 bytes each); more grow the index.
+        e_.objectRefs.reserve(c_.Remaining() / 64 + 64);
     }
 
     void Register(TModelRecord& record) { RegisterObject(e_, record, false); }
+
+    // The object index sorted by identity (records of equal identity in the order read).
+    void SortIndex() {
+        const auto first = e_.objectRefs.begin();
+        std::stable_sort(first, first + e_.objectRefCount,
+                         [](const TObjectRef& a, const TObjectRef& b) { return a.id < b.id; });
+    }
 
     // Identity of the person at a 1-based position of the personnel block (versions 8 and 9).
     uint32_t PersonAt(uint16_t index) {
@@ -633,14 +646,15 @@ private:
         }
         for (int32_t k = 0; k < group.itemCount; ++k) {
             TItem& item = *group.items[k];
-            if (TTemplate* templ = AsTemplate(&item)) {
+            if (g == 0) {
+                TTemplate* templ = static_cast<TTemplate*>(&item);
                 ReadItemData(g, item, templ, nullptr);
                 for (int32_t j = 0; j < templ->questionCount; ++j) {
                     TQuestion* question = TemplateQuestion(group, *templ, j);
                     ReadQuestionData(*question, j);
                 }
             } else {
-                TProdRisk* risk = AsProdRisk(&item);
+                TProdRisk* risk = static_cast<TProdRisk*>(&item);
                 const uint16_t actions = ReadItemData(g, item, nullptr, risk);
                 ReadActions(risk->actions, actions);
                 RepairInitialRatings(*risk);
@@ -867,26 +881,26 @@ std::string BodyParser::CheckGroupLinks(const TRiskType& group, int32_t g) {
     std::vector<uint8_t> itemUsed(static_cast<size_t>(items), 0);
     for (int32_t i = 1; i <= categories; ++i) {
         const TCategory* category = group.categories.Get(i - 1);
-        const std::string name = "category " + std::to_string(i) + " of " + GroupName(g);
-        if (!category) return name + " is missing";
+        const auto name = [&] { return "category " + std::to_string(i) + " of " + GroupName(g); };
+        if (!category) return name() + " is missing";
         const size_t children = std::min<size_t>(category->childCount, category->children.size());
         for (size_t k = 0; k < children; ++k) {
             const int32_t child = category->children[k];
             if (child < 1 || child > categories || child == i) {
-                return name + " names category " + std::to_string(child) + " as its child";
+                return name() + " names category " + std::to_string(child) + " as its child";
             }
         }
         for (const int16_t link :
              {category->parentIndex, category->prevIndex, category->nextIndex}) {
             if (link > categories || link == i) {
-                return name + " links to category " + std::to_string(link);
+                return name() + " links to category " + std::to_string(link);
             }
         }
         if (category->itemCount > 0) {
             const int32_t first = category->firstItem;
             const int32_t last = first - 1 + category->itemCount;
             if (first < 1 || last > items) {
-                return name + " holds items " + std::to_string(first) + " to " +
+                return name() + " holds items " + std::to_string(first) + " to " +
                        std::to_string(last) + " of " + std::to_string(items);
             }
             for (int32_t k = first - 1; k < last; ++k) {
@@ -937,19 +951,19 @@ std::string BodyParser::CheckGroupLinks(const TRiskType& group, int32_t g) {
     std::vector<uint8_t> questionUsed(static_cast<size_t>(std::max(questions, 0)), 0);
     for (int32_t k = 0; k < items; ++k) {
         const TItem* item = group.items.Get(k);
-        const std::string name = "item " + std::to_string(k + 1) + " of " + GroupName(g);
-        if (!item) return name + " is missing";
+        const auto name = [&] { return "item " + std::to_string(k + 1) + " of " + GroupName(g); };
+        if (!item) return name() + " is missing";
         if (g != 0) {
-            if (!AsProdRisk(item)) return name + " has the wrong kind";
+            if (!IsRiskRecord(*item)) return name() + " has the wrong kind";
             continue;
         }
-        const TTemplate* templ = AsTemplate(item);
-        if (!templ) return name + " has the wrong kind";
+        if (!IsTemplateRecord(*item)) return name() + " has the wrong kind";
+        const TTemplate* templ = static_cast<const TTemplate*>(item);
         if (templ->questionCount == 0) continue;
         const int64_t first = templ->firstQuestion;
         const int64_t last = first - 1 + templ->questionCount;
         if (first < 1 || last > questions) {
-            return name + " holds questions " + std::to_string(first) + " to " +
+            return name() + " holds questions " + std::to_string(first) + " to " +
                    std::to_string(last) + " of " + std::to_string(questions);
         }
         for (int64_t q = first - 1; q < last; ++q) {
@@ -969,6 +983,59 @@ std::string BodyParser::CheckGroupLinks(const TRiskType& group, int32_t g) {
 
 // ---------------------------------------------------------------------------------------------
 // Writing
+
+// Appends little-endian fields to a string. Fields are stored straight into room made in
+// large steps, because the largest element has some half a million of them and a bounds-checked
+// append per field costs several times the scrambling of the same bytes.
+class FieldWriter {
+public:
+    explicit FieldWriter(std::string& out) : out_(out), length_(out.size()) {}
+    ~FieldWriter() { out_.resize(length_); }
+    FieldWriter(const FieldWriter&) = delete;
+    FieldWriter& operator=(const FieldWriter&) = delete;
+
+    size_t position() const { return length_; }
+    void u8(uint8_t v) { *Room(1) = static_cast<char>(v); }
+    void u16(uint16_t v) { Store(v); }
+    void u32(uint32_t v) { Store(v); }
+    void i16(int16_t v) { Store(static_cast<uint16_t>(v)); }
+    void i32(int32_t v) { Store(static_cast<uint32_t>(v)); }
+    void f32(float v) { Store(std::bit_cast<uint32_t>(v)); }
+    void f64(double v) { Store(std::bit_cast<uint64_t>(v)); }
+    void bytes(std::string_view v) {
+        if (!v.empty()) std::memcpy(Room(v.size()), v.data(), v.size());
+    }
+    // A 32-bit byte count and the text (texts of 2 GiB and more are cut to what it counts).
+    void lengthPrefixedString(std::string_view v) {
+        if (v.size() > static_cast<size_t>(INT32_MAX)) v = v.substr(0, INT32_MAX);
+        u32(static_cast<uint32_t>(v.size()));
+        bytes(v);
+    }
+    void patchU32(size_t at, uint32_t v) {
+        if constexpr (std::endian::native == std::endian::big) v = Swapped(v);
+        std::memcpy(out_.data() + at, &v, sizeof v);
+    }
+
+private:
+    template <class T> static T Swapped(T v) {
+        auto* bytes = reinterpret_cast<unsigned char*>(&v);
+        std::reverse(bytes, bytes + sizeof(T));
+        return v;
+    }
+    template <class T> void Store(T v) {
+        if constexpr (std::endian::native == std::endian::big) v = Swapped(v);
+        std::memcpy(Room(sizeof v), &v, sizeof v);
+    }
+    char* Room(size_t n) {
+        if (out_.size() - length_ < n) out_.resize(std::max(out_.size() * 2, length_ + n + 65536));
+        char* at = out_.data() + length_;
+        length_ += n;
+        return at;
+    }
+
+    std::string& out_;
+    size_t length_;
+};
 
 class BodyWriter {
 public:
@@ -1018,12 +1085,11 @@ private:
         w_.bytes(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     }
     void History(const THistory& history, bool threeWords) {
-        const int16_t count = std::max<int16_t>(history.count, 0);
+        const auto count = static_cast<int16_t>(std::clamp<size_t>(
+            static_cast<size_t>(std::max<int16_t>(history.count, 0)), 0, history.entries.size()));
         w_.i16(count);
         for (int16_t i = 0; i < count; ++i) {
-            const THistoryEntry entry = static_cast<size_t>(i) < history.entries.size()
-                                            ? history.entries[static_cast<size_t>(i)]
-                                            : THistoryEntry{};
+            const THistoryEntry& entry = history.entries[static_cast<size_t>(i)];
             w_.u16(entry.date);
             w_.u16(entry.state);
             if (threeWords) w_.u16(entry.value);
@@ -1066,16 +1132,16 @@ private:
         w_.i32(server ? e_.lastServerTx : 0);
         w_.i32(plain ? 0 : e_.serverValue);
         for (const TUserVarDef& definition : e_.userVarDefs) {
-            const int32_t options = std::max(definition.optionCount, 0);
+            // The count written is the codes written: a count beyond the codes held would make
+            // up options (and a damaged count millions of them).
+            const int32_t options = std::clamp(definition.optionCount, 0,
+                                               static_cast<int32_t>(definition.optionCodes.size()));
             Str(definition.name);
             w_.u8(definition.active ? 1 : 0);
             w_.i32(options);
             Str(definition.optionTexts);
-            for (int32_t i = 0; i < options; ++i) {
-                w_.i32(static_cast<size_t>(i) < definition.optionCodes.size()
-                           ? definition.optionCodes[static_cast<size_t>(i)]
-                           : 0);
-            }
+            for (int32_t i = 0; i < options; ++i)
+                w_.i32(definition.optionCodes[static_cast<size_t>(i)]);
         }
         w_.i32(e_.maxActionCount);
         Bytes(e_.propertyBytes);
@@ -1145,7 +1211,8 @@ private:
         for (int32_t k = 0; k < group.itemCount; ++k) {
             const TItem& item = *group.items[k];
             const bool selected = ItemSelected(g, item);
-            if (const TTemplate* templ = AsTemplate(&item)) {
+            if (g == 0) {
+                const TTemplate* templ = static_cast<const TTemplate*>(&item);
                 Str(selected ? std::string_view(item.name) : kPlaceholder);
                 w_.u32(item.objectId);
                 w_.u16(templ->questionCount);
@@ -1159,7 +1226,7 @@ private:
                     w_.u32(question.objectId);
                 }
             } else {
-                const TProdRisk& risk = *AsProdRisk(&item);
+                const TProdRisk& risk = static_cast<const TProdRisk&>(item);
                 Str(selected ? std::string_view(risk.name) : kPlaceholder);
                 Str(selected ? std::string_view(risk.desc) : kPlaceholder);
                 w_.u32(risk.objectId);
@@ -1206,8 +1273,8 @@ private:
         for (int32_t k = 0; k < group.itemCount; ++k) {
             const TItem& item = *group.items[k];
             const bool selected = ItemSelected(g, item);
-            const TTemplate* templ = AsTemplate(&item);
-            const TProdRisk* risk = AsProdRisk(&item);
+            const TTemplate* templ = g == 0 ? static_cast<const TTemplate*>(&item) : nullptr;
+            const TProdRisk* risk = g == 0 ? nullptr : static_cast<const TProdRisk*>(&item);
             if (selected) {
                 WriteItemData(item, templ, risk);
             } else {
@@ -1336,7 +1403,8 @@ private:
     void WriteClassification(const TSecClassInfo& info) {
         const uint16_t sources =
             static_cast<uint16_t>(std::min<size_t>(info.sourceCount, info.sources.size()));
-        const int32_t definitions = std::max(info.definitionCount, 0);
+        const int32_t definitions =
+            std::clamp(info.definitionCount, 0, static_cast<int32_t>(info.definitionCodes.size()));
         const size_t at = BeginRecord();
         w_.u8(static_cast<uint8_t>(info.classType));
         w_.u8(info.reasons);
@@ -1350,15 +1418,12 @@ private:
         Str(info.markerTexts);
         Str(info.definitionTexts);
         w_.i32(definitions);
-        for (int32_t i = 0; i < definitions; ++i) {
-            w_.i32(static_cast<size_t>(i) < info.definitionCodes.size()
-                       ? info.definitionCodes[static_cast<size_t>(i)]
-                       : 0);
-        }
+        for (int32_t i = 0; i < definitions; ++i)
+            w_.i32(info.definitionCodes[static_cast<size_t>(i)]);
         EndRecord(at);
     }
 
-    platform::ByteWriter w_;
+    FieldWriter w_;
     const TElement& e_;
     TElementFileReport& report_;
     bool extract_;
@@ -1393,7 +1458,14 @@ uint32_t ScrambleKeyFor(const TElement& element) {
     return element.securityKey.empty() ? element.fileKey : Crc32Register(element.securityKey);
 }
 
-TElementFileReport EncodeBody(const TElement& element, std::string& body, int32_t& persons) {
+// Size of the last body written: the next write reserves as much, so that saving a large
+// element does not grow its buffer step by step each time.
+size_t gBodySizeHint = 24576;
+
+// Appends the body to `out` after `headerRoom` zero bytes (room for the clear header). `out` is
+// untouched when the element is refused.
+TElementFileReport EncodeBody(const TElement& element, std::string& out, size_t headerRoom,
+                              int32_t& persons) {
     TElementFileReport report;
     report.error = CheckElementLinks(element);
     if (!report.error.empty()) {
@@ -1416,11 +1488,17 @@ TElementFileReport EncodeBody(const TElement& element, std::string& body, int32_
         }
     }
     try {
-        body.clear();
-        BodyWriter writer(body, element, report);
-        writer.WriteAll(verifier, WritesServerRecord(element), persons);
+        out.clear();
+        out.reserve(headerRoom + gBodySizeHint);
+        out.append(headerRoom, '\0');
+        {
+            BodyWriter writer(out, element, report);
+            writer.WriteAll(verifier, WritesServerRecord(element), persons);
+        } // the writer cuts `out` to what it wrote
+        gBodySizeHint = std::max(gBodySizeHint, out.size() - headerRoom);
     } catch (const std::exception& error) {
         // Only memory can run out here; the element stays as it was.
+        out.clear();
         report.result = 1;
         report.error = error.what();
     }
@@ -1564,10 +1642,11 @@ TPropertiesRead TElementFileReader::ReadPrelude(TElement& element) {
                 definition.name = std::string("User Select (") + char('A' + slot) + ")";
             }
             definition.active = r.U8() != 0;
-            definition.optionCount = r.I32();
+            const int32_t options = r.I32();
             definition.optionTexts = r.Str();
-            c.CheckCount(definition.optionCount, 4, "selection option count");
-            definition.optionCodes.resize(static_cast<size_t>(definition.optionCount));
+            c.CheckCount(options, 4, "selection option count");
+            definition.optionCount = options;
+            definition.optionCodes.resize(static_cast<size_t>(options));
             for (int32_t& code : definition.optionCodes) code = r.I32();
             if (definition.optionCount == 0) definition.active = false;
         }
@@ -1581,6 +1660,10 @@ TPropertiesRead TElementFileReader::ReadPrelude(TElement& element) {
         storedKey_.clear();
         element.expanded = 0;
         element.propertyBytes.clear();
+        // No selection may claim more options than it holds codes for.
+        for (TUserVarDef& definition : element.userVarDefs) {
+            definition.optionCount = static_cast<int32_t>(definition.optionCodes.size());
+        }
     }
     element.flags &= static_cast<uint16_t>(~kElementFlagPropertiesRead);
     element.notesViewed = (element.flags & kElementFlagNotifyNotes) ? 0 : 1;
@@ -1681,7 +1764,6 @@ TElementFileReport ReadElementImage(TElement& element, std::string fileBytes,
     if (reader.ReadBody(element) != kElementReadOk) {
         return finish(kElementReadFailed, reader.LastError());
     }
-    SortObjectRefs(element);
     return finish(kElementReadOk, {});
 }
 
@@ -1723,13 +1805,12 @@ void PrepareElementForWrite(TElement& element) {
 
 TElementFileReport EncodeElementBody(const TElement& element, std::string& body) {
     int32_t persons = 0;
-    return EncodeBody(element, body, persons);
+    return EncodeBody(element, body, 0, persons);
 }
 
 TElementFileReport EncodeElementFile(const TElement& element, std::string& image) {
-    std::string body;
     int32_t persons = 0;
-    TElementFileReport report = EncodeBody(element, body, persons);
+    TElementFileReport report = EncodeBody(element, image, kHeaderLength, persons);
     if (report.result != 0) return report;
 
     uint16_t flags = element.flags;
@@ -1737,7 +1818,8 @@ TElementFileReport EncodeElementFile(const TElement& element, std::string& image
     if (!element.securityKey.empty()) flags |= kElementFlagSecurityKey;
     if (WritesServerRecord(element)) flags |= kElementFlagServerInfo;
 
-    std::string header(static_cast<size_t>(kHeaderLength), '\0');
+    // The header goes into the zeroed room in front of the body.
+    std::string& header = image;
     PutShortString(header, kProgramIdOffset, kProgramIdCapacity, kElementProgramId);
     header[kVersionOffset] = static_cast<char>(kElementFileVersion);
     header[kFileTypeOffset] = static_cast<char>(element.fileType);
@@ -1757,12 +1839,8 @@ TElementFileReport EncodeElementFile(const TElement& element, std::string& image
     PutLe32(header, kLastObjectIdOffset, element.lastObjectId);
     PutLe32(header, kHeaderLengthOffset, static_cast<uint32_t>(kHeaderLength));
 
-    ScrambleBytes(ScrambleKeyFor(element), static_cast<uint32_t>(kHeaderLength), body.data(),
-                  body.size());
-    image.clear();
-    image.reserve(header.size() + body.size());
-    image += header;
-    image += body;
+    ScrambleBytes(ScrambleKeyFor(element), static_cast<uint32_t>(kHeaderLength),
+                  image.data() + kHeaderLength, image.size() - kHeaderLength);
     return report;
 }
 

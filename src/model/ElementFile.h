@@ -85,10 +85,10 @@ public:
 
     // Reads everything after the properties record: pending transactions, milestones, group
     // headers, persons, group data, the classification set-up and the trailing block. The
-    // element's groups, persons, pending transactions and object index are replaced. 0 read;
-    // 1 damaged (LastError says what and where). The object index is left unsorted and the
-    // records unlinked (the open code does both); after a failure the element holds partial
-    // records and must be released by the caller.
+    // element's groups, persons, pending transactions and object index are replaced; the index
+    // is sorted. 0 read; 1 damaged (LastError says what and where). The records are left
+    // unlinked (the open code links them); after a failure the element holds partial records
+    // and must be released by the caller.
     int32_t ReadBody(TElement& element);
 
     // Why the last step failed, with the byte position in the file; empty after success.
@@ -121,8 +121,8 @@ struct TElementFileReport {
 };
 
 // Reads a whole file image into a freshly created element: header, properties, the key check
-// with `securityKey` as the only candidate for a secured file, body, and the sort of the object
-// index (records stay unlinked). Results as ReadHeader and ReadBody, plus 1 for a secured file
+// with `securityKey` as the only candidate for a secured file, and body (records stay
+// unlinked). Results as ReadHeader and ReadBody, plus 1 for a secured file
 // without a candidate and kElementReadWrongKey for a wrong one. On any result other than 0 and
 // 8 the element is reset to its initial state.
 TElementFileReport ReadElementImage(TElement& element, std::string fileBytes,
@@ -140,7 +140,8 @@ void PrepareElementForWrite(TElement& element);
 // scrambled under the key's CRC-32 register, or under `fileKey` when no key is set. An extract
 // (file type 3) writes placeholders for the items and questions outside its selection. Does not
 // change the element. Result 0 written (image filled), 1 refused: the element's links or counts
-// would give a file that cannot be read back (error says which).
+// would give a file that cannot be read back (error says which; the image is untouched). The
+// image's capacity is reused, so a caller that keeps its buffer saves without regrowing it.
 TElementFileReport EncodeElementFile(const TElement& element, std::string& image);
 
 // The body alone, unscrambled (result and error as EncodeElementFile).

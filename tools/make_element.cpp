@@ -1,0 +1,85 @@
+// Writes an element file built by our own code:
+//
+//   make_element demo|max OUTPUT [--extract] [--key KEY] [--clear]
+//
+// "demo" is a small element with a few of everything, "max" the largest element the model
+// holds (3 groups of 2,048 items in 256 categories, 8,192 questions, 2,048 persons). --extract
+// writes an extract of every other item and question, --key secures the element with KEY, and
+// --clear writes the body under file key 0, which leaves it unscrambled (seeds for the fuzzer).
+#include "model/ElementFile.h"
+#include "model/ElementFixtures.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr, "usage: make_element demo|max OUTPUT [--extract] [--key KEY] [--clear]\n");
+    return 2;
+}
+
+// Written whole or not at all: a temporary file beside the target, then renamed over it.
+bool WriteFile(const std::string& path, const std::string& bytes) {
+    const std::string temporary = path + ".part";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush()) {
+            std::filesystem::remove(temporary);
+            return false;
+        }
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, path, error);
+    if (error) std::filesystem::remove(temporary);
+    return !error;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) return Usage();
+    const std::string kind = argv[1];
+    const std::string output = argv[2];
+    korva::TElementShape shape;
+    if (kind == "demo") {
+        shape = korva::DemoElementShape();
+    } else if (kind == "max") {
+        shape = korva::MaximumElementShape();
+    } else {
+        return Usage();
+    }
+    bool clear = false;
+    for (int i = 3; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--extract") == 0) {
+            shape.fileType = korva::kFileTypeExtract;
+        } else if (std::strcmp(argv[i], "--clear") == 0) {
+            clear = true;
+        } else if (std::strcmp(argv[i], "--key") == 0 && i + 1 < argc) {
+            shape.securityKey = argv[++i];
+        } else {
+            return Usage();
+        }
+    }
+
+    auto element = korva::MakeFixtureElement(shape);
+    korva::PrepareElementForWrite(*element);
+    if (clear) element->fileKey = 0;
+    std::string image;
+    const korva::TElementFileReport report = korva::EncodeElementFile(*element, image);
+    for (const std::string& message : report.messages)
+        std::fprintf(stderr, "%s\n", message.c_str());
+    if (report.result != 0) {
+        std::fprintf(stderr, "make_element: %s\n", report.error.c_str());
+        return 1;
+    }
+    if (!WriteFile(output, image)) {
+        std::fprintf(stderr, "make_element: cannot write %s\n", output.c_str());
+        return 1;
+    }
+    std::printf("%s: %zu bytes\n", output.c_str(), image.size());
+    return 0;
+}
