@@ -17,8 +17,10 @@
 #include "platform/CodePage.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtUiServices.h"
+#include "shell/EmergencyHalt.h"
 #include "shell/MemoryCheck.h"
 #include "shell/SingleInstance.h"
+#include "shell/qt/EmergencyHaltWindow.h"
 #include "shell/qt/InstanceServer.h"
 #include "shell/qt/MainWindow.h"
 #include "shell/qt/SplashForm.h"
@@ -99,12 +101,22 @@ int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
     // 9-10: the exception dialog with the link map beside the program, and the handler that
     // every exception escaping an event handler reaches.
     InitExceptionDialog("korva4.map");
-    InstallApplicationExceptionHandler();
+    InstallApplicationExceptionHandler([receiver = window.get()](const TCaughtException& error) {
+        receiver->AppException(error);
+    });
 
-    // 11-14: the long-lived editors; the question-answering form and the product-risk editor
-    // start hidden.
+    // 11: the long-lived editors.
     LongLivedEditors editors(options.editorFactory);
     editors.createAll();
+
+    // 12: the element-server client joins here once the program has one.
+    // 13: the emergency-halt window, hidden until the program's file is lost; the file's path
+    // is taken now, while it surely exists.
+    ProgramFilePath();
+    TfrmEmergencyHalt emergencyHalt;
+    window->setEmergencyHaltWindow(&emergencyHalt);
+
+    // 14: the question-answering form and the product-risk editor start hidden.
     editors.hideAtStart();
 
     // 15: the splash goes.
@@ -133,6 +145,8 @@ int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
 
     // 18: release in order; the instance lock goes with the process.
     server.setReceiver({});
+    InstallApplicationExceptionHandler();
+    window->setEmergencyHaltWindow(nullptr);
     editors.releaseAll();
     window.reset();
     ReleaseExceptionDialog();

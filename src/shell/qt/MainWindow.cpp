@@ -21,7 +21,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "controls/ThrowSite.h"
 #include "controls/qt/DateTimePickerEx.h"
+#include "controls/qt/ExceptionDialog.h"
 #include "controls/qt/FormSaver.h"
 #include "controls/qt/KBaseForms.h"
 #include "controls/qt/MainForm.h"
@@ -34,12 +36,14 @@
 #include "platform/UiServices.h"
 #include "shell/ClassifiedStatus.h"
 #include "shell/DisplayData.h"
+#include "shell/EmergencyHalt.h"
 #include "shell/HandOver.h"
 #include "shell/ProgramSettings.h"
 #include "shell/StartupFiles.h"
 #include "shell/StartupSettings.h"
 #include "shell/WarningPanel.h"
 #include "shell/qt/ClassificationBanner.h"
+#include "shell/qt/EmergencyHaltWindow.h"
 
 namespace korva {
 
@@ -529,6 +533,14 @@ void Tmain::receiveHandOver(const std::string& text) {
         if (hooks_.openFiles) hooks_.openFiles({name});
     }
     RestoreAllWindows();
+}
+
+void Tmain::AppException(const TCaughtException& error) {
+    if (IsLostProgramFileError(error.message)) {
+        PerformEmergencyHalt(emergencyHalt_, hooks_.emergencyAutosave);
+    }
+    if (error.message.find("runtime error 216") != std::string::npos) return;
+    ShowExceptionDialog(error.message, error.address);
 }
 
 void Tmain::setGridWidget(QWidget* grid) {

@@ -38,6 +38,8 @@ struct TElement;
 class TASDateTimePickerEx;
 class TClassificationBanner;
 class TFormSaver;
+class TfrmEmergencyHalt;
+struct TCaughtException;
 
 struct TmainHooks {
     // The open dispatcher: opens the files, one name each (native paths).
@@ -64,6 +66,8 @@ struct TmainHooks {
     std::function<void()> showTips;
     // Asked when the window is to close; false keeps the program running.
     std::function<bool()> closeQuery;
+    // Saves the open modified elements automatically before an emergency halt.
+    std::function<void()> emergencyAutosave;
 };
 
 class Tmain : public QMainWindow, private ButtonPanelAccess {
@@ -128,6 +132,12 @@ public:
 
     // The grid area: a placeholder until the grid is installed.
     QWidget* gridArea() const { return MainDrawGrid; }
+    // The application's handler of unexpected errors: the lost program file halts the program
+    // through the emergency-halt window; "runtime error 216" (raised only while the program is
+    // ending) is ignored; anything else shows the exception dialog and the program goes on.
+    void AppException(const TCaughtException& error);
+    void setEmergencyHaltWindow(TfrmEmergencyHalt* window) { emergencyHalt_ = window; }
+
     // Puts the grid in the grid area's place (the window takes ownership).
     void setGridWidget(QWidget* grid);
 
@@ -182,6 +192,7 @@ private:
     std::vector<std::string> arguments_;
     std::vector<std::string> cachedServerFiles_;
     TmainHooks hooks_;
+    TfrmEmergencyHalt* emergencyHalt_ = nullptr;
     ButtonPanelLock panelLock_;
     int32_t tag_ = 99;
     int32_t timerTag_ = 0;

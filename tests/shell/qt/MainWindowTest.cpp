@@ -13,6 +13,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include "controls/ThrowSite.h"
 #include "controls/qt/DateTimePickerEx.h"
 #include "controls/qt/KBaseForms.h"
 #include "model/ModelState.h"
@@ -20,7 +21,9 @@
 #include "model/UteqDates.h"
 #include "platform/Registry.h"
 #include "shell/DisplayData.h"
+#include "shell/EmergencyHalt.h"
 #include "shell/qt/ClassificationBanner.h"
+#include "shell/qt/EmergencyHaltWindow.h"
 #include "support/TestEnv.h"
 
 using namespace korva;
@@ -260,4 +263,38 @@ TEST(OverlayIconBitmap, CopiesOnlyPixelsUnlikeTheBottomLeftOne) {
     EXPECT_EQ(cell.pixel(1, 2), qRgb(9, 9, 9)); // transparent pixel left out
     OverlayIconBitmap(icon, cell, 3, 3);        // partly outside: no crash, inside part copied
     EXPECT_EQ(cell.pixel(3, 3), qRgb(4, 5, 6));
+}
+
+TEST_F(MainWindowTest, LostProgramFileHaltsAfterAutosaveOtherErrorsShowTheDialog) {
+    Tmain window({});
+    bool saved = false;
+    window.hooks().emergencyAutosave = [&saved] { saved = true; };
+    struct Halted {
+        int32_t code;
+    };
+    SetEmergencyExitForTests([](int32_t code) { throw Halted{code}; });
+    try {
+        window.AppException({"External exception C0000006 at 0x1234", 0});
+        ADD_FAILURE() << "the halt returned";
+    } catch (const Halted& halted) {
+        EXPECT_EQ(halted.code, kEmergencyHaltExitCode);
+    }
+    SetEmergencyExitForTests({});
+    EXPECT_TRUE(saved);
+
+    // Other errors show the exception dialog (closed here as soon as it is up); the error of a
+    // program that is ending is dropped.
+    int dialogs = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&dialogs] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            ++dialogs;
+            modal->close();
+        }
+    });
+    closer.start(20);
+    window.AppException({"Exception: runtime error 216 at 00402A3C", 0});
+    EXPECT_EQ(dialogs, 0);
+    window.AppException({"Access violation", 0});
+    EXPECT_EQ(dialogs, 1);
 }
