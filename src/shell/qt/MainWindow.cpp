@@ -39,6 +39,7 @@
 #include "shell/EmergencyHalt.h"
 #include "shell/HandOver.h"
 #include "shell/ProgramSettings.h"
+#include "shell/RecomputeLevels.h"
 #include "shell/StartupFiles.h"
 #include "shell/StartupSettings.h"
 #include "shell/WarningPanel.h"
@@ -489,6 +490,16 @@ void Tmain::updateClassifiedStatus(const TElement& element, int32_t levelIndex) 
 
 void Tmain::showClassificationBanners(const std::string& levelText) {
     ShowClassificationBanners(*pnlClassifiedStatus1, *pnlClassifiedStatus2, levelText);
+}
+
+void Tmain::RecomputeAllElements() {
+    korva::RecomputeAllElements(WarningPanelFlags);
+    UpdateWarningPanel();
+}
+
+void Tmain::RollUpLevels() {
+    korva::RollUpLevels();
+    repaintGlobalSummary();
 }
 
 void Tmain::UpdateWarningPanel() {

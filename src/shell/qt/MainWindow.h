@@ -114,6 +114,10 @@ public:
     void updateClassifiedStatus(const TElement& element, int32_t levelIndex);
     // Both banners show `levelText` (hidden without classified processing).
     void showClassificationBanners(const std::string& levelText);
+    // Recomputes every item's level with its repairs and updates the warning panel.
+    void RecomputeAllElements();
+    // Rolls the level counts up and repaints the global summary bar.
+    void RollUpLevels();
     // Rebuilds the warning label from WarningPanelFlags.
     void UpdateWarningPanel();
     // Gives the spell checker its user dictionary: the template with "%AppData%" replaced.

@@ -225,6 +225,18 @@ TEST_F(MainWindowTest, WarningPanelAndBannersFollowTheirState) {
     window.UpdateWarningPanel();
     EXPECT_FALSE(window.warningPanel()->isVisibleTo(&window));
 
+    // Two open elements whose risk ranges differ.
+    for (int i = 0; i < 2; ++i) {
+        auto element = std::make_unique<TElement>();
+        element->riskTypes[1].maxLvlMed[0] = static_cast<int16_t>(i);
+        AppendOpenElement(element);
+    }
+    window.RecomputeAllElements();
+    EXPECT_TRUE(window.warningPanel()->isVisibleTo(&window));
+    EXPECT_EQ(window.warningLabel()->text(),
+              "  The risk ranges are not equal for all the open Elements  ");
+    ResetModelState();
+
     classifiedProcessing = true;
     TElement element;
     element.secClassInfo.markerTexts = "(S)\r\n(U)\r\n";
