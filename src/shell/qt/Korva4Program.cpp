@@ -11,7 +11,13 @@
 #include "controls/qt/ApplicationExceptions.h"
 #include "controls/qt/ExceptionDialog.h"
 #include "controls/qt/FormSaver.h"
+#include "controls/OptWarning.h"
 #include "controls/qt/KBaseForms.h"
+#include "controls/qt/OptWarningForm.h"
+#include "controls/qt/PwdQuery.h"
+#include "model/References.h"
+#include "model/qt/DesktopStarter.h"
+#include "sync/ChangeLog.h"
 #include "model/Settings.h"
 #include "model/qt/UteqQt.h"
 #include "platform/CodePage.h"
@@ -47,12 +53,24 @@ std::vector<std::string> NativeArguments() {
 
 int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
     const std::vector<std::string> arguments = NativeArguments();
-    platform::QtUiServices qtUi;
+    // Message boxes, the security-key prompt and the optional-warning box reach the user
+    // through these seams; tests install scripted ones instead.
+    TPasswordQueryUiServices qtUi;
     platform::UiServices* previousUi = platform::setUi(&qtUi);
+    QtOptionalWarningUi warningBox;
+    OptionalWarningUi* previousWarningBox = setOptionalWarningUi(&warningBox);
     struct UiRestore {
         platform::UiServices* previous;
-        ~UiRestore() { platform::setUi(previous); }
-    } uiRestore{previousUi};
+        OptionalWarningUi* previousWarningBox;
+        ~UiRestore() {
+            platform::setUi(previous);
+            setOptionalWarningUi(previousWarningBox);
+            OptionalWarningHook = nullptr;
+        }
+    } uiRestore{previousUi, previousWarningBox};
+    OptionalWarningHook = ShowOptionalWarning;
+    InstallDesktopStarter();
+    InstallChangeLogHooks();
 
     // 1-3: title, memory, instance family.
     SetTitle(app, std::string(kDefaultApplicationTitle));
