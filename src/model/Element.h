@@ -471,6 +471,7 @@ struct TLogInfo {
     char secondLetter = 0;
     char blank = ' ';
     std::array<uint8_t, 8> value{}; // the new value and its type tag
+    std::string text;               // the new value when it is a text (kept with the entry)
 };
 using ALogInfo = std::vector<TLogInfo>;
 

@@ -17,17 +17,7 @@ namespace korva {
 
 namespace {
 
-// The entries' own copies of their texts. An entry is copied byte for byte with its element,
-// so it refers to its text by a handle (index + 1; 0 is the empty text) into this store.
-std::vector<std::string> gLogTexts;
-
 constexpr uint32_t kLongTextFlag = 0x80000000u;
-
-uint32_t StoreLogText(std::string_view text) {
-    if (text.empty()) return 0;
-    gLogTexts.emplace_back(text);
-    return static_cast<uint32_t>(gLogTexts.size());
-}
 
 uint32_t TextKind(size_t length) {
     const auto clamped =
@@ -50,8 +40,10 @@ void SetEntryValue(TLogInfo& entry, uint32_t value, uint32_t kind) {
     PutU32(entry.value, 4, kind);
 }
 
+// A text value lives in the entry itself, so it goes and comes with its element.
 void SetEntryText(TLogInfo& entry, std::string_view text) {
-    SetEntryValue(entry, StoreLogText(text), TextKind(text.size()));
+    entry.text.assign(text);
+    SetEntryValue(entry, text.empty() ? 0u : 1u, TextKind(text.size()));
 }
 
 bool IsSelectionField(std::string_view code) {
@@ -268,9 +260,7 @@ bool LogEntryIsText(const TLogInfo& entry) {
 
 std::string LogEntryText(const TLogInfo& entry) {
     if (!LogEntryIsText(entry)) return {};
-    const uint32_t handle = LogEntryValue(entry);
-    if (handle == 0 || handle > gLogTexts.size()) return {};
-    return gLogTexts[handle - 1];
+    return entry.text;
 }
 
 TValueType LogEntryValueType(const TLogInfo& entry) {
@@ -331,8 +321,6 @@ void InstallChangeLogHooks() {
 }
 
 void ResetChangeLogState() {
-    gLogTexts.clear();
-    gLogTexts.shrink_to_fit();
     ResetCompareState();
 }
 
