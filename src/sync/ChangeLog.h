@@ -94,7 +94,7 @@ void LogAnswerChange(void* mainForm, TElement& element, uint32_t objectId,
 // Installs the two as TemplateChangeHook and AnswerChangeHook.
 void InstallChangeLogHooks();
 
-// Forgets the texts of all entries, the current log key and the added-record flag (tests).
+// Forgets the current log key and the added-record flag (tests).
 void ResetChangeLogState();
 
 } // namespace korva
