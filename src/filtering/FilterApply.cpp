@@ -1,8 +1,10 @@
 #include "filtering/FilterApply.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
+#include "filtering/FilterBits.h"
 #include "filtering/FilterDefinition.h"
 #include "filtering/FilterItemTests.h"
 #include "model/ModelState.h"
@@ -14,11 +16,33 @@ namespace korva {
 
 namespace {
 
-// Question marks of each open element while a filter is applied, by element index.
-std::vector<std::vector<uint8_t>> gQuestionMarks;
-
 constexpr char kPlaceholderLevel = '*';
-constexpr const char* kHiddenQuestionForm = "*";
+constexpr char kHiddenForm = '*';
+constexpr int32_t kPrefetchDistance = 8;
+
+// One item of a group as the evaluation found it, in category order.
+struct TItemEntry {
+    TItem* item = nullptr;
+    TTemplate* tmpl = nullptr; // process risks
+    int32_t firstQuestion = 0; // templates: 1-based index of the first question, 0 none
+    uint16_t questionCount = 0;
+    uint16_t categoryNumber = 0; // 1-based
+    uint16_t itemNumber = 0;     // 1-based position in the group's item list
+    uint16_t position = 0;       // the item's bit
+    bool tested = false;         // the page tests ran for it
+};
+
+// Work space of one element while filters are applied. The tables let the later steps of an
+// application (question results, folding, rows) run without visiting the records again; they
+// are rebuilt by every evaluation and kept allocated between applications.
+struct TElementScratch {
+    std::vector<uint8_t> marks;            // question marks by running question number
+    std::vector<uint16_t> questionNumbers; // by question block index
+    std::vector<uint8_t> hiddenQuestions;  // by question block index: both forms "*"
+    std::array<std::vector<TItemEntry>, kGroupCount> items;
+};
+
+std::vector<TElementScratch> gScratch;
 
 bool InScope(int32_t index, int32_t elementIndex) {
     return elementIndex < 0 || index == elementIndex;
@@ -29,10 +53,60 @@ TElement* ElementAt(int32_t index) {
     return gElements[static_cast<size_t>(index)].get();
 }
 
-// Calls visit(category, categoryNumber, item, itemNumber) for every item of the group in
-// category order, and items inside a category in their order. Numbers are 1-based. Category
-// ranges that reach outside the group's items are cut at its end.
-template <class Visit> void ForEachItem(TRiskType& group, Visit visit) {
+TElementScratch& ScratchFor(int32_t index) {
+    if (static_cast<size_t>(index) >= gScratch.size())
+        gScratch.resize(static_cast<size_t>(index) + 1);
+    return gScratch[static_cast<size_t>(index)];
+}
+
+template <class T> void Prefetch(const T* address) {
+    __builtin_prefetch(static_cast<const void*>(address));
+}
+
+// Where a template keeps its question count and first question, from the record's start.
+const std::pair<ptrdiff_t, ptrdiff_t> kTemplateRangeOffsets = [] {
+    const TTemplate probe;
+    const char* start = reinterpret_cast<const char*>(&probe);
+    return std::pair<ptrdiff_t, ptrdiff_t>(
+        reinterpret_cast<const char*>(&probe.questionCount) - start,
+        reinterpret_cast<const char*>(&probe.firstQuestion) - start);
+}();
+
+bool IsHiddenForm(const std::string& form) {
+    return form.size() == 1 && form[0] == kHiddenForm;
+}
+
+// Zero-filled question marks, one bit per running question number, and the question tables.
+// The records are read in block order, fetched a few ahead, which costs far less than reading
+// them one by one wherever a template needs them.
+void PrepareElement(TElementScratch& scratch, const TElement& element) {
+    const TRiskType& process = element.riskTypes[0];
+    const int32_t questions = std::clamp<int32_t>(process.questionCount, 0, kMaxQuestions);
+    const int32_t bytes = (questions + process.itemCount + 1) / 8 + 1;
+    scratch.marks.assign(static_cast<size_t>(std::max(bytes, kFilterBitSetBytes)), 0);
+
+    const size_t tableSize = static_cast<size_t>(questions);
+    scratch.questionNumbers.resize(tableSize);
+    scratch.hiddenQuestions.resize(tableSize);
+    for (size_t slot = 0; slot < tableSize; ++slot) {
+        const int32_t i = static_cast<int32_t>(slot);
+        if (const TQuestion* ahead = process.questions.Get(i + kPrefetchDistance)) {
+            Prefetch(ahead);
+            Prefetch(&ahead->number);
+        }
+        const TQuestion* question = process.questions.Get(i);
+        scratch.questionNumbers[slot] = question ? question->number : kNoQuestionNumber;
+        scratch.hiddenQuestions[slot] =
+            question && IsHiddenForm(question->currentForm) && IsHiddenForm(question->futureForm);
+    }
+}
+
+// Visits every item of the group in category order, and items inside a category in their
+// order, recording each in the item table. Category ranges that reach outside the group's items
+// are cut at its end.
+template <class Visit>
+void CollectItems(TRiskType& group, int32_t g, std::vector<TItemEntry>& table, Visit visit) {
+    table.clear();
     const int32_t categories = std::min<int32_t>(group.categoryCount, kMaxCategories);
     const int32_t items = std::min<int32_t>(group.itemCount, kMaxItems);
     for (int32_t c = 1; c <= categories; ++c) {
@@ -41,34 +115,49 @@ template <class Visit> void ForEachItem(TRiskType& group, Visit visit) {
         for (int32_t k = 0; k < category->itemCount; ++k) {
             const int32_t index = category->firstItem - 1 + k;
             if (index < 0 || index >= items) break;
-            if (TItem* item = group.items.Get(index)) visit(*category, c, *item, index + 1);
+            if (const TItem* ahead = group.items.Get(index + kPrefetchDistance)) {
+                Prefetch(ahead);
+                Prefetch(&ahead->position);
+                if (g == 0) { // a template's question range lies further on in the record
+                    const char* bytes = reinterpret_cast<const char*>(ahead);
+                    Prefetch(bytes + kTemplateRangeOffsets.first);
+                    Prefetch(bytes + kTemplateRangeOffsets.second);
+                }
+            }
+            TItem* item = group.items.Get(index);
+            if (!item) continue;
+            TItemEntry entry;
+            entry.item = item;
+            entry.categoryNumber = static_cast<uint16_t>(c);
+            entry.itemNumber = static_cast<uint16_t>(index + 1);
+            entry.position = item->position;
+            if (g == 0 && (entry.tmpl = TemplateRecord(item))) {
+                entry.firstQuestion = entry.tmpl->firstQuestion;
+                entry.questionCount = entry.tmpl->questionCount;
+            }
+            table.push_back(entry);
+            visit(*category, table.back());
         }
     }
 }
 
-std::vector<uint8_t>& MarksFor(int32_t index) {
-    if (static_cast<size_t>(index) >= gQuestionMarks.size())
-        gQuestionMarks.resize(static_cast<size_t>(index) + 1);
-    return gQuestionMarks[static_cast<size_t>(index)];
+// Calls visit(number, blockIndex, hidden) for each question of a template entry.
+template <class Visit>
+void ForEachTemplateQuestion(const TElementScratch& scratch, const TItemEntry& entry, Visit visit) {
+    if (!entry.tmpl) return;
+    if (entry.firstQuestion <= 0) return;
+    for (int32_t i = 0; i < entry.questionCount; ++i) {
+        const size_t slot = static_cast<size_t>(entry.firstQuestion) - 1 + static_cast<size_t>(i);
+        if (slot >= scratch.questionNumbers.size()) break;
+        if (scratch.questionNumbers[slot] != kNoQuestionNumber)
+            visit(scratch.questionNumbers[slot], slot, scratch.hiddenQuestions[slot] != 0);
+    }
 }
 
-// The question marks of an element, zero-filled: one bit per running question number.
-void CreateMarks(int32_t index, const TElement& element) {
-    const TRiskType& process = element.riskTypes[0];
-    const int32_t bytes = (std::max(0, process.questionCount) + process.itemCount + 1) / 8 + 1;
-    std::vector<uint8_t>& marks = MarksFor(index);
-    marks.assign(static_cast<size_t>(std::max(bytes, kFilterBitSetBytes)), 0);
-}
-
-void ReleaseMarks(int32_t index) {
-    std::vector<uint8_t>& marks = MarksFor(index);
-    marks.clear();
-    marks.shrink_to_fit();
-}
-
-void TestItems(const TFilter& filter, FilterMode mode, TElement& element, std::span<uint8_t> marks,
+void TestItems(const TFilter& filter, FilterMode mode, TElement& element, TElementScratch& scratch,
                int32_t today) {
-    TFilterTestContext context(filter, mode, element, marks, today);
+    TFilterTestContext context(filter, mode, element, scratch.marks, today);
+    context.questionNumbers = scratch.questionNumbers;
     const bool oneTimeRule =
         (element.flags & kElementFlagOneTime) != 0 && (mode == fmPrimary || mode == fmAdditional);
     const int32_t currentMilestone = oneTimeRule ? CurrentMilestoneIndex(element, today) : -1;
@@ -77,69 +166,71 @@ void TestItems(const TFilter& filter, FilterMode mode, TElement& element, std::s
         TRiskType& group = element.riskTypes[static_cast<size_t>(g)];
         FilterBitSet& bits = group.filterBits[mode];
         const FilterBitSet& scope = group.filterBits[fmExtractScope];
-        ForEachItem(group, [&](TCategory& category, int32_t, TItem& item, int32_t) {
-            // Items the level routines leave unrated ('*') never pass.
-            bool passes = item.level != kPlaceholderLevel;
-            if (passes && mode != fmExtractScope) passes = TestBit(scope, item.position);
-            if (passes) {
-                context.SetItem(g, &category, &item);
-                passes = TestIncludeExclude(context) && TestQueryFilter(context) &&
-                         TestConditionFilter(context);
-            }
-            if (passes)
-                SetBit(bits, item.position);
-            else
-                ClearBit(bits, item.position);
+        CollectItems(group, g, scratch.items[static_cast<size_t>(g)],
+                     [&](TCategory& category, TItemEntry& entry) {
+                         TItem& item = *entry.item;
+                         // Items the level routines leave unrated ('*') never pass.
+                         bool passes = item.level != kPlaceholderLevel;
+                         if (passes && mode != fmExtractScope)
+                             passes = filterbits::Test(scope, entry.position);
+                         if (passes) {
+                             entry.tested = true;
+                             context.SetItem(g, &category, entry.categoryNumber, &item, entry.tmpl);
+                             passes = TestIncludeExclude(context) && TestQueryFilter(context) &&
+                                      TestConditionFilter(context);
+                         }
+                         if (passes)
+                             filterbits::Set(bits, entry.position);
+                         else
+                             filterbits::Clear(bits, entry.position);
 
-            // A one-time assessment hides process risks still to be determined and those that
-            // begin before the current milestone; their marked questions bring them back.
-            if (oneTimeRule && g == 0 &&
-                (item.level == 'T' || item.beginActivityMS < currentMilestone))
-                ClearBit(bits, item.position);
-        });
+                         // A one-time assessment hides process risks still to be determined
+                         // and those that begin before the current milestone; their marked
+                         // questions bring them back.
+                         if (oneTimeRule && g == 0 &&
+                             (item.level == 'T' || item.beginActivityMS < currentMilestone))
+                             filterbits::Clear(bits, entry.position);
+                     });
     }
 }
 
-void StoreQuestionResults(FilterMode mode, TElement& element, std::span<uint8_t> marks) {
+void StoreQuestionResults(FilterMode mode, TElement& element, TElementScratch& scratch) {
     TRiskType& process = element.riskTypes[0];
     FilterBitSet& questionBits = process.questionFilterBits[mode];
     FilterBitSet& templateBits = process.filterBits[mode];
     const bool writesQuestions = mode != fmHighlight;
     if (mode == fmPrimary || mode == fmAdditional) questionBits.fill(0xFF);
 
-    ForEachItem(process, [&](TCategory&, int32_t, TItem& item, int32_t) {
-        TTemplate* tmpl = AsTemplate(&item);
-        if (!tmpl) return;
-        for (int32_t i = 0; i < tmpl->questionCount; ++i) {
-            TQuestion* question = TemplateQuestion(process, *tmpl, i);
-            if (!question) continue;
-            if (writesQuestions) ClearBit(questionBits, question->number);
-            if (question->currentForm == kHiddenQuestionForm &&
-                question->futureForm == kHiddenQuestionForm)
-                ClearBit(marks, question->number);
-            if (TestBit(marks, question->number)) {
-                if (writesQuestions) SetBit(questionBits, question->number);
-                SetBit(templateBits, tmpl->position);
+    for (const TItemEntry& entry : scratch.items[0]) {
+        // Without question results to write, only templates that were tested can have marks.
+        if (!writesQuestions && !entry.tested) continue;
+        ForEachTemplateQuestion(scratch, entry, [&](uint16_t number, size_t, bool hidden) {
+            if (writesQuestions) filterbits::Clear(questionBits, number);
+            if (hidden) filterbits::Clear(scratch.marks, number);
+            if (filterbits::Test(scratch.marks, number)) {
+                if (writesQuestions) filterbits::Set(questionBits, number);
+                filterbits::Set(templateBits, entry.position);
             }
-        }
-    });
+        });
+    }
 }
 
 void Evaluate(const TFilter& filter, FilterMode mode, int32_t elementIndex) {
     const int32_t today = TodayJulian();
     for (int32_t e = 0; e < gElementCount; ++e) {
-        if (InScope(e, elementIndex) && ElementAt(e)) CreateMarks(e, *ElementAt(e));
+        if (InScope(e, elementIndex) && ElementAt(e)) PrepareElement(ScratchFor(e), *ElementAt(e));
     }
     for (int32_t e = 0; e < gElementCount; ++e) {
         TElement* element = ElementAt(e);
         if (!InScope(e, elementIndex) || !element) continue;
-        TestItems(filter, mode, *element, MarksFor(e), today);
+        TestItems(filter, mode, *element, ScratchFor(e), today);
     }
     for (int32_t e = 0; e < gElementCount; ++e) {
         TElement* element = ElementAt(e);
         if (!InScope(e, elementIndex) || !element) continue;
-        StoreQuestionResults(mode, *element, MarksFor(e));
-        ReleaseMarks(e);
+        TElementScratch& scratch = ScratchFor(e);
+        StoreQuestionResults(mode, *element, scratch);
+        scratch.marks.clear(); // the marks live only during one evaluation
     }
 }
 
@@ -174,7 +265,8 @@ void FoldAdditionalFilters(int32_t elementIndex) {
     }
 }
 
-void RebuildRows(TElement& element) {
+// The rows of the primary results, from the item tables of the last evaluation.
+void RebuildRows(TElement& element, const TElementScratch& scratch) {
     for (int32_t g = 0; g < kGroupCount; ++g) {
         TRiskType& group = element.riskTypes[static_cast<size_t>(g)];
         const size_t questions = g == 0 ? static_cast<size_t>(std::max(0, group.questionCount)) : 0;
@@ -184,37 +276,32 @@ void RebuildRows(TElement& element) {
         group.filterRowQuestions.assign(length, 0);
         group.filterRowCount = 0;
 
-        auto append = [&](int32_t category, int32_t item, int32_t question) {
+        auto append = [&](uint16_t category, uint16_t item, size_t question) {
             const size_t row = static_cast<size_t>(group.filterRowCount);
             if (row >= length) return; // a damaged element cannot overrun its rows
-            group.filterRowCategories[row] = static_cast<uint16_t>(category);
-            group.filterRowItems[row] = static_cast<uint16_t>(item);
+            group.filterRowCategories[row] = category;
+            group.filterRowItems[row] = item;
             group.filterRowQuestions[row] = static_cast<uint16_t>(question);
             ++group.filterRowCount;
         };
         const FilterBitSet& bits = group.filterBits[fmPrimary];
         const FilterBitSet& questionBits = group.questionFilterBits[fmPrimary];
-        ForEachItem(group,
-                    [&](TCategory&, int32_t categoryNumber, TItem& item, int32_t itemNumber) {
-                        if (TestBit(bits, item.position)) append(categoryNumber, itemNumber, 0);
-                        if (g != 0) return;
-                        TTemplate* tmpl = AsTemplate(&item);
-                        if (!tmpl) return;
-                        // Passing questions are listed even when their template did not pass
-                        // itself.
-                        for (int32_t i = 0; i < tmpl->questionCount; ++i) {
-                            TQuestion* question = TemplateQuestion(group, *tmpl, i);
-                            if (question && TestBit(questionBits, question->number))
-                                append(categoryNumber, itemNumber, tmpl->firstQuestion + i);
-                        }
-                    });
+        for (const TItemEntry& entry : scratch.items[static_cast<size_t>(g)]) {
+            if (filterbits::Test(bits, entry.position))
+                append(entry.categoryNumber, entry.itemNumber, 0);
+            // Passing questions are listed even when their template did not pass itself.
+            ForEachTemplateQuestion(scratch, entry, [&](uint16_t number, size_t slot, bool) {
+                if (filterbits::Test(questionBits, number))
+                    append(entry.categoryNumber, entry.itemNumber, slot + 1);
+            });
+        }
     }
 }
 
 } // namespace
 
 void SetFilterElementCount(int32_t count) {
-    gQuestionMarks.resize(static_cast<size_t>(std::clamp(count, 0, kMaxOpenElements)));
+    gScratch.resize(static_cast<size_t>(std::clamp(count, 0, kMaxOpenElements)));
 }
 
 void EnforceFilter(const TFilter& filter, FilterMode mode, int32_t elementIndex) {
@@ -224,7 +311,7 @@ void EnforceFilter(const TFilter& filter, FilterMode mode, int32_t elementIndex)
     FoldAdditionalFilters(elementIndex);
     for (int32_t e = 0; e < gElementCount; ++e) {
         TElement* element = ElementAt(e);
-        if (InScope(e, elementIndex) && element) RebuildRows(*element);
+        if (InScope(e, elementIndex) && element) RebuildRows(*element, ScratchFor(e));
     }
 }
 
@@ -276,8 +363,8 @@ int32_t CurrentMilestoneIndex(const TElement& element, int32_t today) {
 }
 
 void ResetFilterApplyState() {
-    gQuestionMarks.clear();
-    gQuestionMarks.shrink_to_fit();
+    gScratch.clear();
+    gScratch.shrink_to_fit();
 }
 
 } // namespace korva

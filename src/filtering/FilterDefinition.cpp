@@ -181,8 +181,8 @@ void SetResetFilterValues(TFilter& filter) {
     filter.rptActions = kReportActionsCurrent;
     filter.rptNaQuestions = 0;
     filter.rptImpacts = FilterBit(0) | FilterBit(1) | FilterBit(2) | FilterBit(3);
-    filter.rptUdfs = kAllReportFields;
-    filter.rptUdss = kAllReportFields;
+    filter.rptUdfs.assign(1, kAllReportFields[0]);
+    filter.rptUdss.assign(1, kAllReportFields[0]);
 }
 
 void CopyFilter(const TFilter& source, TFilter& dest) {

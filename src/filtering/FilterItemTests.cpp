@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <typeinfo>
 
+#include "filtering/FilterBits.h"
 #include "filtering/FilterDefinition.h"
 #include "filtering/SearchPhrase.h"
 #include "model/ItemCaptions.h"
@@ -10,7 +12,6 @@
 #include "model/RiskLevels.h"
 #include "model/Settings.h"
 #include "model/TextLines.h"
-#include "model/UteqBits.h"
 #include "model/UteqDates.h"
 #include "model/UteqText.h"
 
@@ -32,6 +33,10 @@ struct TFilterTestContext::Scratch {
     // User-defined fields (page 3): the element's captions as keys (upper-cased, chr(172)).
     bool udfLoaded = false;
     std::array<std::string, kUdfCount> udfKeys;
+
+    // Search (page 2): per group and category number, whether the caption matched (-1 not
+    // tried yet).
+    std::array<std::vector<int8_t>, kGroupCount> captionMatches;
 
     std::vector<bool> localMarks; // page 3, by question position in the template
     std::string text;             // a searched text being built
@@ -58,7 +63,7 @@ TFilterTestContext::Scratch& ScratchOf(TFilterTestContext& context) {
 }
 
 TTemplate* TemplateOf(TFilterTestContext& context) {
-    return context.group == 0 ? AsTemplate(context.item) : nullptr;
+    return context.tmpl;
 }
 
 TRiskType& ProcessGroup(TFilterTestContext& context) {
@@ -70,25 +75,42 @@ template <class Visit>
 void ForEachQuestion(TFilterTestContext& context, TTemplate& item, Visit visit) {
     const TRiskType& group = ProcessGroup(context);
     for (int32_t i = 0; i < item.questionCount; ++i) {
-        if (TQuestion* question = TemplateQuestion(group, item, i)) visit(*question, i);
+        if (TQuestion* question = QuestionOfTemplate(group, item, i)) visit(*question, i);
+    }
+}
+
+// Calls `visit(number, index)` with the running number of every question of the template,
+// from the context's table when it has one.
+template <class Visit>
+void ForEachQuestionNumber(TFilterTestContext& context, TTemplate& item, Visit visit) {
+    const std::span<const uint16_t> numbers = context.questionNumbers;
+    if (numbers.empty()) {
+        ForEachQuestion(context, item,
+                        [&](TQuestion& question, int32_t index) { visit(question.number, index); });
+        return;
+    }
+    if (item.firstQuestion <= 0) return;
+    for (int32_t i = 0; i < item.questionCount; ++i) {
+        const size_t slot = static_cast<size_t>(item.firstQuestion) - 1 + static_cast<size_t>(i);
+        if (slot >= numbers.size()) break;
+        if (numbers[slot] != kNoQuestionNumber) visit(numbers[slot], i);
     }
 }
 
 void MarkAllQuestions(TFilterTestContext& context, TTemplate& item) {
-    ForEachQuestion(context, item,
-                    [&](TQuestion& question, int32_t) { SetBit(context.marks, question.number); });
+    ForEachQuestionNumber(
+        context, item, [&](uint16_t number, int32_t) { filterbits::Set(context.marks, number); });
 }
 
 void UnmarkAllQuestions(TFilterTestContext& context, TTemplate& item) {
-    ForEachQuestion(context, item, [&](TQuestion& question, int32_t) {
-        ClearBit(context.marks, question.number);
-    });
+    ForEachQuestionNumber(
+        context, item, [&](uint16_t number, int32_t) { filterbits::Clear(context.marks, number); });
 }
 
 bool AnyQuestionMarked(TFilterTestContext& context, TTemplate& item) {
     bool any = false;
-    ForEachQuestion(context, item, [&](TQuestion& question, int32_t) {
-        if (TestBit(context.marks, question.number)) any = true;
+    ForEachQuestionNumber(context, item, [&](uint16_t number, int32_t) {
+        if (filterbits::Test(context.marks, number)) any = true;
     });
     return any;
 }
@@ -103,7 +125,7 @@ void TestQuestions(TFilterTestContext& context, TTemplate& item, bool& questionM
             questionMatched = true;
             status = kStatusMatched;
         } else {
-            ClearBit(context.marks, question.number);
+            filterbits::Clear(context.marks, question.number);
         }
     });
 }
@@ -123,11 +145,14 @@ void LoadSelections(TFilterTestContext& context) {
     auto& scratch = ScratchOf(context);
     if (scratch.selectionsLoaded) return;
     scratch.selectionsLoaded = true;
-    scratch.udsMarked = "\r" + ToUpper(context.filter.udsMarked);
+    scratch.udsMarked.assign(1, kUdsEntryEnd);
+    scratch.udsMarked += ToUpper(context.filter.udsMarked);
     for (int32_t d = 0; d < kUserVarDefCount; ++d) {
         const TUserVarDef& definition = context.element.userVarDefs[static_cast<size_t>(d)];
-        scratch.selectionKeys[static_cast<size_t>(d)] =
-            "\r" + ToUpper(definition.name) + kUdsFieldSeparator;
+        std::string& key = scratch.selectionKeys[static_cast<size_t>(d)];
+        key.assign(1, kUdsEntryEnd);
+        key += ToUpper(definition.name);
+        key += kUdsFieldSeparator;
         std::vector<std::string>& options = scratch.optionTexts[static_cast<size_t>(d)];
         options.assign(1, std::string(1, kUdsNoValueOption));
         for (const std::string& line : SplitTextLines(definition.optionTexts))
@@ -168,6 +193,20 @@ bool ActionsMatch(const TFilterTestContext& context, const TActionItemList& acti
     });
 }
 
+// Whether the caption of a category (1-based number in the item's group, 0 unknown) matches
+// the phrase. A category's caption does not change while a filter is applied, so each is
+// matched once per element and group.
+bool CategoryCaptionMatches(TFilterTestContext& context, const TCategory& category,
+                            int32_t number) {
+    if (number <= 0 || number > kMaxCategories)
+        return Matches(context, CategoryCaption(context.group, category));
+    auto& cache = ScratchOf(context).captionMatches[static_cast<size_t>(context.group)];
+    if (cache.empty()) cache.assign(kMaxCategories, -1);
+    int8_t& known = cache[static_cast<size_t>(number - 1)];
+    if (known < 0) known = Matches(context, CategoryCaption(context.group, category)) ? 1 : 0;
+    return known == 1;
+}
+
 void TestSearch(TFilterTestContext& context, int32_t& status, bool& questionMatched) {
     const TFilter& filter = context.filter;
     const uint8_t fields = filter.searchFields;
@@ -181,7 +220,7 @@ void TestSearch(TFilterTestContext& context, int32_t& status, bool& questionMatc
             status = kStatusMatched;
         } else if (context.category) {
             const TRiskType& group = context.element.riskTypes[static_cast<size_t>(context.group)];
-            if (Matches(context, CategoryCaption(context.group, *context.category))) {
+            if (CategoryCaptionMatches(context, *context.category, context.categoryNumber)) {
                 status = kStatusMatched;
             } else {
                 // The ancestors in turn; the walk is bounded so that a damaged parent chain
@@ -191,8 +230,7 @@ void TestSearch(TFilterTestContext& context, int32_t& status, bool& questionMatc
                      parent > 0 && steps < kMaxCategories && status != kStatusMatched; ++steps) {
                     const TCategory* ancestor = group.categories.Get(parent - 1);
                     if (!ancestor) break;
-                    if (Matches(context, CategoryCaption(context.group, *ancestor)))
-                        status = kStatusMatched;
+                    if (CategoryCaptionMatches(context, *ancestor, parent)) status = kStatusMatched;
                     parent = ancestor->parentIndex;
                 }
             }
@@ -227,7 +265,7 @@ void TestSearch(TFilterTestContext& context, int32_t& status, bool& questionMatc
                     return true;
                 return HasBit(fields, kSearchActions) && ActionsMatch(context, question.actions);
             });
-    } else if (TProdRisk* risk = AsProdRisk(&item)) {
+    } else if (TProdRisk* risk = context.risk) {
         if ((HasBit(fields, kSearchText) && Matches(context, risk->desc)) ||
             (HasBit(fields, kSearchReference) && Matches(context, risk->refFiles)) ||
             (HasBit(fields, kSearchActions) && ActionsMatch(context, risk->actions)))
@@ -388,10 +426,53 @@ TFilterTestContext::TFilterTestContext(const TFilter& testFilter, FilterMode tes
         groupDisplayed[static_cast<size_t>(g)] = GroupDisplayedInSettings(g);
 }
 
+void TFilterTestContext::SetItem(int32_t itemGroup, TCategory* itemCategory, TItem* testedItem) {
+    group = itemGroup;
+    category = itemCategory;
+    categoryNumber = 0;
+    item = testedItem;
+    tmpl = itemGroup == 0 ? TemplateRecord(testedItem) : nullptr;
+    risk = itemGroup == 0 ? nullptr : RiskRecord(testedItem);
+}
+
+void TFilterTestContext::SetItem(int32_t itemGroup, TCategory* itemCategory,
+                                 int32_t itemCategoryNumber, TItem* testedItem,
+                                 TTemplate* itemTemplate) {
+    group = itemGroup;
+    category = itemCategory;
+    categoryNumber = itemCategoryNumber;
+    item = testedItem;
+    tmpl = itemGroup == 0 ? itemTemplate : nullptr;
+    risk = itemGroup == 0 ? nullptr : RiskRecord(testedItem);
+}
+
+TTemplate* TemplateRecord(TItem* item) {
+    if (!item) return nullptr;
+    // The identity of the type information decides at once for the usual record type; any
+    // other type goes through the full check.
+    if (&typeid(*item) == &typeid(TTemplate)) return static_cast<TTemplate*>(item);
+    return AsTemplate(item);
+}
+
+TProdRisk* RiskRecord(TItem* item) {
+    if (!item) return nullptr;
+    const std::type_info& type = typeid(*item);
+    if (&type == &typeid(TProdRisk)) return static_cast<TProdRisk*>(item);
+    if (&type == &typeid(TProblem)) return static_cast<TProblem*>(item);
+    return AsProdRisk(item);
+}
+
+TQuestion* QuestionOfTemplate(const TRiskType& group, const TTemplate& item, int32_t index) {
+    if (item.firstQuestion <= 0 || index < 0 || index >= item.questionCount) return nullptr;
+    const int64_t slot = int64_t{item.firstQuestion} - 1 + index;
+    if (slot >= group.questionCount) return nullptr;
+    return group.questions.Get(static_cast<int32_t>(slot));
+}
+
 int16_t TemplateLikelihood(const TRiskType& group, const TTemplate& item, int32_t today) {
     bool allUnknown = true;
     for (int32_t i = 0; i < item.questionCount; ++i) {
-        const TQuestion* question = TemplateQuestion(group, item, i);
+        const TQuestion* question = QuestionOfTemplate(group, item, i);
         if (question && question->answer != kAnswerUnknown) {
             allUnknown = false;
             break;
@@ -451,7 +532,7 @@ bool TestQueryFilter(TFilterTestContext& context) {
     const TFilter& filter = context.filter;
     TItem& item = *context.item;
     TTemplate* tmpl = TemplateOf(context);
-    TProdRisk* risk = tmpl ? nullptr : AsProdRisk(&item);
+    TProdRisk* risk = context.risk;
     const int32_t today = context.today;
 
     if (tmpl) MarkAllQuestions(context, *tmpl);
@@ -533,11 +614,11 @@ bool TestQueryFilter(TFilterTestContext& context) {
     if (tmpl) {
         if (!filter.page2Show) {
             // Hiding the results: the questions that did not match are the ones shown.
-            ForEachQuestion(context, *tmpl, [&](TQuestion& question, int32_t) {
-                if (TestBit(context.marks, question.number)) {
-                    ClearBit(context.marks, question.number);
+            ForEachQuestionNumber(context, *tmpl, [&](uint16_t number, int32_t) {
+                if (filterbits::Test(context.marks, number)) {
+                    filterbits::Clear(context.marks, number);
                 } else {
-                    SetBit(context.marks, question.number);
+                    filterbits::Set(context.marks, number);
                     passes = true;
                 }
             });
@@ -621,9 +702,9 @@ bool TestConditionFilter(TFilterTestContext& context) {
         if (!filter.page3Show) local.flip();
         if (!passes) local.assign(tmpl->questionCount, false);
         bool anyMarked = false;
-        ForEachQuestion(context, *tmpl, [&](TQuestion& question, int32_t index) {
-            if (!local[static_cast<size_t>(index)]) ClearBit(context.marks, question.number);
-            if (TestBit(context.marks, question.number)) anyMarked = true;
+        ForEachQuestionNumber(context, *tmpl, [&](uint16_t number, int32_t index) {
+            if (!local[static_cast<size_t>(index)]) filterbits::Clear(context.marks, number);
+            if (filterbits::Test(context.marks, number)) anyMarked = true;
         });
         passes = anyMarked || (filter.adminMsg && status != kStatusFailed);
     }

@@ -53,21 +53,42 @@ struct TFilterTestContext {
     int32_t today;
     std::array<bool, kGroupCount> groupDisplayed{};
 
-    // The item under test.
+    // Running numbers of the element's questions by their index in the process-risk group's
+    // question block (kNoQuestionNumber for an empty slot), so that marking all questions of a
+    // template need not visit the records. When empty, the tests read the records.
+    std::span<const uint16_t> questionNumbers;
+
+    // The item under test, also as its record type (tmpl in group 0, risk in groups 1 and 2).
     int32_t group = 0;
     TCategory* category = nullptr;
+    int32_t categoryNumber = 0; // 0 when not known
     TItem* item = nullptr;
+    TTemplate* tmpl = nullptr;
+    TProdRisk* risk = nullptr;
 
     // Scratch, filled on first use.
     struct Scratch;
     std::shared_ptr<Scratch> scratch;
 
-    void SetItem(int32_t itemGroup, TCategory* itemCategory, TItem* testedItem) {
-        group = itemGroup;
-        category = itemCategory;
-        item = testedItem;
-    }
+    void SetItem(int32_t itemGroup, TCategory* itemCategory, TItem* testedItem);
+    // The same, for a caller that knows the category's number (1-based in the group) and the
+    // item's template record (nullptr outside group 0).
+    void SetItem(int32_t itemGroup, TCategory* itemCategory, int32_t itemCategoryNumber,
+                 TItem* testedItem, TTemplate* itemTemplate);
 };
+
+// The item as a template, or as a product risk or problem; nullptr for another record type.
+// As AsTemplate and AsProdRisk, but quick for records of exactly these types, which is what
+// the filter meets thousands of times per application.
+TTemplate* TemplateRecord(TItem* item);
+TProdRisk* RiskRecord(TItem* item);
+
+// Marks an empty slot in TFilterTestContext::questionNumbers.
+constexpr uint16_t kNoQuestionNumber = 0xFFFF;
+
+// Question `index` (0-based) of a template, or nullptr when the template's range reaches past
+// the questions in use or the slot is empty.
+TQuestion* QuestionOfTemplate(const TRiskType& group, const TTemplate& item, int32_t index);
 
 // Page 1, Include/Exclude: item levels, item groups and user-defined selections.
 bool TestIncludeExclude(TFilterTestContext& context);

@@ -9,19 +9,21 @@ namespace {
 constexpr size_t kInitialTermRoom = 32;
 constexpr size_t kTermGrowth = 16;
 
-TParsedSearchPhrase& State() {
-    static TParsedSearchPhrase state = [] {
-        TParsedSearchPhrase fresh;
-        fresh.terms.reserve(kInitialTermRoom);
-        return fresh;
-    }();
-    return state;
-}
+TParsedSearchPhrase gState = [] {
+    TParsedSearchPhrase fresh;
+    fresh.terms.reserve(kInitialTermRoom);
+    return fresh;
+}();
+
+// The phrase exactly as last given, so that asking again with the same bytes (the usual case:
+// one filter's phrase against every text of every item) costs one comparison.
+std::string gLastGiven;
 
 // Upper-cased text of the last match, kept so that matching allocates only while texts grow.
-std::string& UpperBuffer() {
-    static std::string buffer;
-    return buffer;
+std::string gUpperText;
+
+TParsedSearchPhrase& State() {
+    return gState;
 }
 
 // The code page's upper-case mapping as a table: matching upper-cases every searched text.
@@ -55,6 +57,7 @@ void AddTerm(TParsedSearchPhrase& state, std::string& term, int16_t group) {
 
 void ParseSearchPhrase(std::string_view upperPhrase) {
     TParsedSearchPhrase& state = State();
+    gLastGiven.clear(); // the next match compares against the new phrase
     state.phrase.assign(upperPhrase);
     state.terms.clear();
     state.pattern.assign(1, ' ');
@@ -124,12 +127,17 @@ bool MatchSearchTerms(std::string_view upperText) {
 
 bool MatchSearchPhrase(std::string_view phrase, std::string_view text) {
     TParsedSearchPhrase& state = State();
-    if (!SameUpper(phrase, state.phrase)) ParseSearchPhrase(platform::toUpperCp1252(phrase));
+    if (phrase != gLastGiven) {
+        if (!SameUpper(phrase, state.phrase)) ParseSearchPhrase(platform::toUpperCp1252(phrase));
+        gLastGiven.assign(phrase);
+    }
     if (state.terms.empty()) return false;
 
-    std::string& upper = UpperBuffer();
+    std::string& upper = gUpperText;
     upper.resize(text.size());
-    for (size_t i = 0; i < text.size(); ++i) upper[i] = kUpper(text[i]);
+    char* out = upper.data(); // kept in a local: stores through char may alias the string
+    const char* in = text.data();
+    for (size_t i = 0, n = text.size(); i < n; ++i) out[i] = kUpper(in[i]);
     return MatchSearchTerms(upper);
 }
 
@@ -145,6 +153,7 @@ void ResetSearchPhrase() {
     state.terms.reserve(kInitialTermRoom);
     state.pattern.clear();
     state.parseCount = 0;
+    gLastGiven.clear();
 }
 
 } // namespace korva

@@ -88,6 +88,11 @@ TEST_F(SearchPhraseTest, ParsesOnlyWhenThePhraseChangesBeyondLetterCase) {
     EXPECT_EQ(CurrentSearchPhrase().parseCount, parses);
     EXPECT_FALSE(MatchSearchPhrase("pump", "a tank"));
     EXPECT_EQ(CurrentSearchPhrase().parseCount, parses + 1);
+    // Parsing another phrase directly is noticed by the next match.
+    ParseSearchPhrase("PUMP");
+    EXPECT_TRUE(MatchSearchPhrase("pump", "a pump"));
+    EXPECT_TRUE(MatchSearchPhrase("tank", "a tank"));
+    EXPECT_FALSE(MatchSearchPhrase("tank", "a pump"));
     // The empty phrase is what the program starts with: nothing to parse.
     ResetSearchPhrase();
     EXPECT_FALSE(MatchSearchPhrase("", "x"));

@@ -1,0 +1,126 @@
+// Applying the primary and the highlight filter to up to 128 open maximum-capacity elements,
+// as the main window's refresh does, once without and once with a search phrase.
+//
+// Every item of every element lies in the extract scope, so each one is tested. The counter
+// "per_item" is the time per tested item and question; the runs over 16 to 128 elements show
+// whether the cost grows linearly with the number of items. The goal for the full set of 128
+// elements is well under 100 ms per refresh.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "filtering/FilterApply.h"
+#include "filtering/FilterDefinition.h"
+#include "filtering/SearchPhrase.h"
+#include "model/ElementFixtures.h"
+#include "model/ModelState.h"
+
+namespace {
+
+using namespace korva;
+
+constexpr int32_t kElementCount = kMaxOpenElements;
+
+// The maximum element, copied into the list of open elements as often as a run needs.
+class OpenElements {
+public:
+    static OpenElements& Instance() {
+        static OpenElements instance;
+        return instance;
+    }
+
+    // Leaves exactly `count` elements open.
+    void Open(int32_t count) {
+        while (gElementCount > count) pool_.push_back(RemoveOpenElement(gElementCount - 1));
+        while (gElementCount < count) {
+            std::unique_ptr<TElement> element;
+            if (!pool_.empty()) {
+                element = std::move(pool_.back());
+                pool_.pop_back();
+            } else {
+                element = MakeFixtureElement(MaximumElementShape());
+                for (TRiskType& group : element->riskTypes)
+                    group.filterBits[fmExtractScope].fill(0xFF);
+            }
+            AppendOpenElement(element);
+        }
+    }
+
+    // Items and questions one application tests.
+    static int64_t TestedRecords() {
+        int64_t records = 0;
+        for (int32_t e = 0; e < gElementCount; ++e) {
+            const TElement& element = *gElements[static_cast<size_t>(e)];
+            for (const TRiskType& group : element.riskTypes) records += group.itemCount;
+            records += element.riskTypes[0].questionCount;
+        }
+        return records;
+    }
+
+private:
+    std::vector<std::unique_ptr<TElement>> pool_;
+};
+
+TFilter HighlightFilter() {
+    TFilter filter;
+    SetResetFilterValues(filter);
+    filter.page1Hide = 0;
+    filter.levelHigh = 1;
+    return filter;
+}
+
+void Refresh(benchmark::State& state, const TFilter& primary) {
+    OpenElements::Instance().Open(static_cast<int32_t>(state.range(0)));
+    SetFilterElementCount(kElementCount);
+    const TFilter highlight = HighlightFilter();
+    for (auto _ : state) {
+        ApplyFilterToElements(primary, fmPrimary, -1);
+        ApplyFilterToElements(highlight, fmHighlight, -1);
+        benchmark::ClobberMemory();
+    }
+    const int64_t records = OpenElements::TestedRecords();
+    state.counters["records"] = static_cast<double>(records);
+    state.counters["per_item"] = benchmark::Counter(static_cast<double>(records),
+                                                    benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
+}
+
+void BM_RefreshWithoutSearch(benchmark::State& state) {
+    TFilter primary;
+    SetResetFilterValues(primary);
+    Refresh(state, primary);
+}
+
+void BM_RefreshWithSearch(benchmark::State& state) {
+    TFilter primary;
+    SetResetFilterValues(primary);
+    // Searched in every field; the phrase rarely matches, so every text is read.
+    primary.searchPhrase = "valve leak | \"checked point 77\"";
+    primary.searchFields = FilterBit(kSearchNotes) | FilterBit(kSearchText) |
+                           FilterBit(kSearchReference) | FilterBit(kSearchActions) |
+                           FilterBit(kSearchNames);
+    Refresh(state, primary);
+}
+
+BENCHMARK(BM_RefreshWithoutSearch)
+    ->Arg(16)
+    ->Arg(32)
+    ->Arg(64)
+    ->Arg(128)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshWithSearch)->Arg(16)->Arg(32)->Arg(64)->Arg(128)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::printf("Goal: the 128-element runs (both filters together) well under 100 ms, per_item "
+                "about equal across 16 to 128 elements.\n");
+    korva::ResetModelState();
+    return 0;
+}
