@@ -7,6 +7,7 @@
 #include "filtering/FilterBits.h"
 #include "filtering/FilterDefinition.h"
 #include "filtering/FilterItemTests.h"
+#include "filtering/SearchPhrase.h"
 #include "model/ModelState.h"
 #include "model/Settings.h"
 #include "model/UteqBits.h"
@@ -365,6 +366,12 @@ int32_t CurrentMilestoneIndex(const TElement& element, int32_t today) {
 void ResetFilterApplyState() {
     gScratch.clear();
     gScratch.shrink_to_fit();
+}
+
+void ResetFilteringState() {
+    ResetFilterApplyState();
+    ResetSearchPhrase();
+    ResetFilterDefinitionState();
 }
 
 } // namespace korva

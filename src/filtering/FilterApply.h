@@ -40,4 +40,8 @@ int32_t CurrentMilestoneIndex(const TElement& element, int32_t today);
 // Releases the work space (tests, program end).
 void ResetFilterApplyState();
 
+// Puts all program-wide state of the filtering code back as at start: the work space, the
+// parsed search phrase and the empty filter.
+void ResetFilteringState();
+
 } // namespace korva

@@ -353,5 +353,37 @@ TEST_F(FilterTest, WorkSpaceGrowsBeyondTheStartSize) {
         EXPECT_TRUE(Passed(OpenElement(e), 1, *lows[static_cast<size_t>(e)]));
 }
 
+TEST_F(FilterTest, DamagedLinksStayInsideTheElement) {
+    ElementBuilder b;
+    b.AddCategory(0, "Loop");
+    b.AddCategory(0, "Back", 1);
+    b.Group(0).categories.Get(0)->parentIndex = 2; // a parent chain that loops
+    TTemplate& t = b.AddTemplate(2, "t");
+    b.AddQuestion(t, "q");
+    t.questionCount = 40; // reaches past the questions in use
+    TTemplate& far = b.AddTemplate(2, "far");
+    far.firstQuestion = 9000;
+    far.questionCount = 3;
+    far.position = 60000; // beyond every bit set
+    b.AddCategory(1, "Cat");
+    b.AddRisk(1, 1, "r");
+    b.Group(1).categories.Get(0)->itemCount = 500; // more items than the group has
+    b.AddCategory(2, "Empty").firstItem = 0;
+    b.Group(2).categories.Get(0)->itemCount = 3;
+    const int32_t index = b.Open();
+    TElement& element = OpenElement(index);
+
+    TFilter filter = ResetFilter();
+    filter.searchPhrase = "nothing like it";
+    filter.searchFields = 0xF8;
+    ApplyFilterToElements(filter, fmPrimary, -1);
+    EXPECT_FALSE(Passed(element, 0, t));
+    ApplyFilterToElements(ResetFilter(), fmPrimary, -1);
+    EXPECT_TRUE(Passed(element, 0, t));
+    EXPECT_EQ(element.riskTypes[0].filterRowCount, 2); // t and its question; "far" has no bit
+    EXPECT_EQ(element.riskTypes[1].filterRowCount, 1);
+    EXPECT_EQ(element.riskTypes[2].filterRowCount, 0);
+}
+
 } // namespace
 } // namespace korva

@@ -166,9 +166,7 @@ protected:
     static void Reset() {
         ResetModelState();
         ResetSettingsToDefaults();
-        ResetFilterDefinitionState();
-        ResetFilterApplyState();
-        ResetSearchPhrase();
+        ResetFilteringState();
         ResetItemCaptionState();
         sequentialProcessIds = false;
         sequentialRiskIds = false;
