@@ -1,0 +1,111 @@
+#include "model/qt/LevelSymbolsQt.h"
+
+#include <QPainter>
+#include <QPolygon>
+
+#include <array>
+
+namespace korva {
+
+namespace {
+
+std::array<QImage, kSymbolSlotCount>& Images() {
+    static std::array<QImage, kSymbolSlotCount> images;
+    return images;
+}
+
+void DrawShape(QPainter& painter, const TSymbolShape& shape) {
+    switch (shape.kind) {
+    case TSymbolShape::Polygon: {
+        QPolygon polygon;
+        for (const auto& p : shape.polygon) polygon << QPoint(p.x, p.y);
+        painter.drawPolygon(polygon);
+        break;
+    }
+    case TSymbolShape::Rectangle:
+        painter.drawRect(
+            QRectF(shape.left, shape.top, shape.right - shape.left, shape.bottom - shape.top));
+        break;
+    case TSymbolShape::Ellipse:
+        painter.drawEllipse(
+            QRectF(shape.left, shape.top, shape.right - shape.left, shape.bottom - shape.top));
+        break;
+    case TSymbolShape::Strokes: {
+        painter.save();
+        QPen pen(Qt::black);
+        pen.setWidth(shape.penWidth);
+        pen.setStyle(Qt::SolidLine);
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        painter.setPen(pen);
+        for (const auto& stroke : shape.strokes) {
+            QPolygon line;
+            for (const auto& p : stroke) line << QPoint(p.x, p.y);
+            painter.drawPolyline(line);
+        }
+        painter.restore();
+        break;
+    }
+    case TSymbolShape::None:
+        break;
+    }
+}
+
+} // namespace
+
+QImage SymbolBitmapImage(const TSymbolBitmap& bitmap) {
+    if (bitmap.Empty()) return {};
+    QImage image(bitmap.Width(), bitmap.Height(), QImage::Format_RGB32);
+    for (int32_t y = 0; y < bitmap.Height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int32_t x = 0; x < bitmap.Width(); ++x) {
+            const auto color = static_cast<uint32_t>(bitmap.PixelColor(x, y));
+            line[x] = qRgb(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
+                           static_cast<int>((color >> 16) & 0xFF));
+        }
+    }
+    return image;
+}
+
+void PrepareSymbolImages(int32_t cellSize) {
+    PrepareSymbolBitmaps(cellSize);
+    auto& images = Images();
+    for (size_t k = 0; k < images.size(); ++k) images[k] = SymbolBitmapImage(gSymbolBitmaps[k]);
+}
+
+const QImage& SymbolImage(int32_t slot) {
+    static const QImage none;
+    if (slot < 0 || slot >= kSymbolSlotCount) return none;
+    return Images()[static_cast<size_t>(slot)];
+}
+
+void ReleaseSymbolImages() {
+    ReleaseSymbolBitmaps();
+    for (auto& image : Images()) image = QImage();
+}
+
+void DrawLevelSymbol(char level, QPainter& painter, int32_t x, int32_t y, int32_t size) {
+    DrawShape(painter, LevelSymbolShape(level, x, y, size));
+}
+
+void DrawHighSymbol(QPainter& painter, int32_t x, int32_t y, int32_t size) {
+    DrawShape(painter, HighSymbolShape(x, y, size));
+}
+
+void DrawMediumSymbol(QPainter& painter, int32_t x, int32_t y, int32_t size) {
+    DrawShape(painter, MediumSymbolShape(x, y, size));
+}
+
+void DrawLowSymbol(QPainter& painter, int32_t x, int32_t y, int32_t size) {
+    DrawShape(painter, LowSymbolShape(x, y, size));
+}
+
+void DrawTbdSymbol(QPainter& painter, int32_t x, int32_t y, int32_t size) {
+    DrawShape(painter, TbdSymbolShape(x, y, size));
+}
+
+void DrawNaSymbol(QPainter& painter, int32_t x, int32_t y, int32_t size) {
+    DrawShape(painter, NaSymbolShape(x, y, size));
+}
+
+} // namespace korva
