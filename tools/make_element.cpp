@@ -1,10 +1,11 @@
 // Writes an element file built by our own code:
 //
-//   make_element demo|max OUTPUT [--extract] [--key KEY] [--clear]
+//   make_element demo|max OUTPUT [--extract] [--server] [--key KEY] [--clear]
 //
 // "demo" is a small element with a few of everything, "max" the largest element the model
 // holds (3 groups of 2,048 items in 256 categories, 8,192 questions, 2,048 persons). --extract
-// writes an extract of every other item and question, --key secures the element with KEY, and
+// writes an extract of every other item and question, --server an element held by a server
+// (with its server information), --key secures the element with KEY, and
 // --clear writes the body under file key 0, which leaves it unscrambled (seeds for the fuzzer).
 #include "model/ElementFile.h"
 #include "model/ElementFixtures.h"
@@ -18,7 +19,9 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: make_element demo|max OUTPUT [--extract] [--key KEY] [--clear]\n");
+    std::fprintf(
+        stderr,
+        "usage: make_element demo|max OUTPUT [--extract] [--server] [--key KEY] [--clear]\n");
     return 2;
 }
 
@@ -56,6 +59,8 @@ int main(int argc, char** argv) {
     for (int i = 3; i < argc; ++i) {
         if (std::strcmp(argv[i], "--extract") == 0) {
             shape.fileType = korva::kFileTypeExtract;
+        } else if (std::strcmp(argv[i], "--server") == 0) {
+            shape.server = true;
         } else if (std::strcmp(argv[i], "--clear") == 0) {
             clear = true;
         } else if (std::strcmp(argv[i], "--key") == 0 && i + 1 < argc) {
