@@ -1,11 +1,447 @@
 #include "shell/DisplayData.h"
 
+#include <algorithm>
+
+#include "model/Element.h"
+#include "model/ItemCaptions.h"
+#include "model/KSecClass.h"
+#include "model/ModelState.h"
+#include "model/Settings.h"
+#include "platform/CodePage.h"
+#include "shell/ClassifiedStatus.h"
+#include "shell/RecomputeLevels.h"
+
 namespace korva {
 
 TDisplayData gDisplayData;
 
+namespace {
+
+constexpr size_t kInitialRows = 64;
+constexpr size_t kRowGrowth = 32;
+
+constexpr uint8_t GroupBit(int32_t group) {
+    return static_cast<uint8_t>(0x80u >> group);
+}
+
+TCategory* CategoryAt(TRiskType& group, int32_t index) {
+    const int32_t count = std::min<int32_t>(group.categoryCount, kMaxCategories);
+    if (index < 1 || index > count) return nullptr;
+    return group.categories.Get(index - 1);
+}
+
+// Calls visit(slot) for each item slot of the category (its items are contiguous from
+// firstItem) that lies inside the group's items, in order; stops when visit returns false.
+template <class Visit>
+void ForEachItemSlot(const TRiskType& group, const TCategory& category, Visit visit) {
+    if (category.firstItem < 1) return;
+    const int32_t items = std::min<int32_t>(group.itemCount, kMaxItems);
+    for (int32_t n = 0; n < category.itemCount; ++n) {
+        const int32_t slot = category.firstItem - 1 + n;
+        if (slot >= items) return;
+        if (!visit(slot)) return;
+    }
+}
+
+bool ItemPasses(const TRiskType& group, int32_t slot) {
+    const TItem* item = group.items.Get(slot);
+    return item != nullptr && PassesMainFilter(group, *item);
+}
+
+// The category's parent, or 0 for a top-level category (or a parent link that leads nowhere).
+int32_t ParentOf(TRiskType& group, int32_t index) {
+    const TCategory* category = CategoryAt(group, index);
+    if (category == nullptr) return 0;
+    const int32_t parent = category->parentIndex;
+    return (parent == index || CategoryAt(group, parent) == nullptr) ? 0 : parent;
+}
+
+class RowBuilder {
+public:
+    RowBuilder(TDisplayData& display, bool showAll) : d_(display), showAll_(showAll) {}
+
+    void Element(int32_t index, TElement& element) {
+        elementIndex_ = index;
+        Classify(element);
+        for (TRiskType& group : element.riskTypes) group.shownDepth = 0;
+
+        const bool oneColumn = d_.numDisplayColumns == 1;
+        const int32_t first = r_;
+        Cell(r_, 0, kCellElement, 0, 0);
+        Cell(r_, 1, kCellElementDetails, 0, 0);
+        Cell(r_, 2, kCellElement, 0, 0);
+        ++r_;
+        if (oneColumn) {
+            Cell(r_, 0, kCellElementDetails, 0, 0);
+            ++r_;
+        }
+        element.firstRow = static_cast<uint16_t>(first);
+        element.rowCount = 1;
+
+        if (element.expanded != 0 || showAll_) {
+            for (int32_t column = 0; column < d_.numDisplayColumns; ++column) {
+                r_ = first + (oneColumn ? 2 : 1);
+                for (int32_t g = 0; g < kGroupCount; ++g) {
+                    if (!ColumnShowsGroup(d_, column, g)) continue;
+                    AddGroupRows(element, g, column, first);
+                }
+            }
+        }
+        element.rowCount = static_cast<uint16_t>(d_.highestRow + 1 - first);
+        r_ = d_.highestRow + 1;
+    }
+
+    void EndRow(int32_t lastElement) {
+        for (int32_t column = 0; column < 3; ++column) {
+            Cell(r_, column, kCellEnd, -1, 0, lastElement);
+        }
+        d_.rowCount = r_ + 1;
+    }
+
+    // The banner of the whole display (after every element was classified).
+    void Banner() {
+        if (d_.classState == kClassUndetermined) {
+            d_.bannerText = kUndeterminedBanner;
+            return;
+        }
+        if (d_.classState == kClassNone) {
+            d_.bannerText.clear();
+            return;
+        }
+        const size_t at = static_cast<size_t>(std::max(d_.highestMark, 0));
+        const std::string mark = at < lastMarks_.size() ? lastMarks_[at] : std::string();
+        if (platform::toUpperCp1252(mark) != "(U)") {
+            d_.classState = kClassAbove;
+            d_.bannerText =
+                platform::toUpperCp1252(at < lastLevels_.size() ? lastLevels_[at] : std::string());
+        } else {
+            d_.bannerText = kUnclassifiedLevel;
+        }
+    }
+
+private:
+    void Cell(int32_t row, int32_t column, uint8_t kind, int32_t value, uint8_t group) {
+        Cell(row, column, kind, value, group, elementIndex_);
+    }
+    void Cell(int32_t row, int32_t column, uint8_t kind, int32_t value, uint8_t group,
+              int32_t elementIndex) {
+        SetDisplayCell(d_, row, column, elementIndex, kind, value, group);
+    }
+
+    void Classify(TElement& element) {
+        element.highestClass = 0;
+        element.classState = 0;
+        if ((element.flags & kElementFlagClassified) == 0) {
+            element.classBanner = classifiedProcessing ? kUnclassifiedLevel : "";
+            return;
+        }
+        const bool differs = AssignSecClassDefs(element.secClassInfo, previousDefinitions_);
+        if (!seenClassified_) {
+            d_.classState = kClassUnclassified;
+            seenClassified_ = true;
+        } else if (differs) {
+            d_.classState = kClassUndetermined;
+        }
+        element.classState = 1;
+
+        for (int32_t g = 0; g < kGroupCount; ++g) {
+            if (!GroupShown(g)) continue;
+            const TRiskType& group = element.riskTypes[static_cast<size_t>(g)];
+            const int32_t items = std::min<int32_t>(group.itemCount, kMaxItems);
+            for (int32_t slot = 0; slot < items; ++slot) {
+                const TItem* item = group.items.Get(slot);
+                if (item == nullptr || !PassesMainFilter(group, *item)) continue;
+                const int32_t m = FindSecMarkIndex(element, item->classified);
+                if (m > 0 && (element.highestClass == 0 || m < element.highestClass)) {
+                    element.highestClass = m;
+                }
+            }
+        }
+
+        lastMarks_ = ElementMarkingList(element);
+        lastLevels_ = ElementLevelList(element);
+        const size_t at = static_cast<size_t>(element.highestClass);
+        const std::string mark = at < lastMarks_.size() ? lastMarks_[at] : std::string();
+        if (platform::toUpperCp1252(mark) != "(U)") {
+            element.classState = 2;
+            if (d_.classState != kClassUndetermined) d_.classState = kClassAbove;
+            element.classBanner =
+                platform::toUpperCp1252(at < lastLevels_.size() ? lastLevels_[at] : std::string());
+        } else {
+            element.classBanner = kUnclassifiedLevel;
+        }
+        if (element.highestClass > 0 &&
+            (d_.highestMark == 0 || element.highestClass < d_.highestMark)) {
+            d_.highestMark = element.highestClass;
+        }
+    }
+
+    bool GroupShown(int32_t g) const {
+        for (int32_t column = 0; column < d_.numDisplayColumns; ++column) {
+            if (ColumnShowsGroup(d_, column, g)) return true;
+        }
+        return false;
+    }
+
+    void AddGroupRows(TElement& element, int32_t g, int32_t column, int32_t first) {
+        TRiskType& group = element.riskTypes[static_cast<size_t>(g)];
+        if (r_ > first + 2) {
+            const TDisplayCell* above = DisplayCellAtBuild(r_ - 1, column);
+            if (above == nullptr || above->kind != kCellGroupHeader) {
+                Cell(r_, column, kCellSpacer, 0, 0);
+                ++r_;
+            }
+        }
+        Cell(r_, column, kCellGroupHeader, 0, static_cast<uint8_t>(g));
+        ++r_;
+        if (group.expanded == 0 && !showAll_) return;
+
+        DecideCategoryFlags(group);
+        visited_.assign(static_cast<size_t>(kMaxCategories) + 1, false);
+        const int32_t count = std::min<int32_t>(group.categoryCount, kMaxCategories);
+        TCategory* lastShown = nullptr;
+        // Top-level categories in sibling order: category 1, then each one's next sibling.
+        int32_t index = count > 0 ? 1 : 0;
+        for (int32_t steps = 0; index > 0 && steps < count; ++steps) {
+            TCategory* category = CategoryAt(group, index);
+            if (category == nullptr || visited_[static_cast<size_t>(index)]) break;
+            if ((category->displayFlags & kCategoryHasRow) != 0) {
+                AddCategoryRows(group, g, column, index);
+                lastShown = category;
+            } else {
+                visited_[static_cast<size_t>(index)] = true;
+            }
+            index = category->nextIndex;
+        }
+        if (lastShown != nullptr) lastShown->displayFlags |= kCategoryLastShownChild;
+    }
+
+    void AddCategoryRows(TRiskType& group, int32_t g, int32_t column, int32_t index) {
+        TCategory* category = CategoryAt(group, index);
+        if (category == nullptr || visited_[static_cast<size_t>(index)]) return;
+        visited_[static_cast<size_t>(index)] = true;
+
+        Cell(r_, column, kCellCategory, index, static_cast<uint8_t>(g));
+        ++r_;
+        const int32_t depth = std::max<int32_t>(category->depth, 0);
+        group.shownDepth = static_cast<uint16_t>(std::max<int32_t>(group.shownDepth, depth));
+        if (category->expanded == 0 && !showAll_) return;
+
+        ForEachItemSlot(group, *category, [&](int32_t slot) {
+            if (ItemPasses(group, slot)) {
+                Cell(r_, column, static_cast<uint8_t>(kCellTemplate + g), slot + 1,
+                     static_cast<uint8_t>(g));
+                ++r_;
+            }
+            return true;
+        });
+
+        TCategory* lastAdded = nullptr;
+        for (const uint16_t child : category->children) {
+            TCategory* sub = CategoryAt(group, child);
+            if (sub == nullptr || visited_[child]) continue;
+            if ((sub->displayFlags & kCategoryHasRow) == 0 && !showAll_) continue;
+            AddCategoryRows(group, g, column, child);
+            lastAdded = sub;
+        }
+        if (lastAdded != nullptr) lastAdded->displayFlags |= kCategoryLastShownChild;
+    }
+
+    // Which categories of the group get a row, which are empty; the display counts of the
+    // shown ones are cleared. Every category's flags are reset before any is decided, so a
+    // parent stored after its child keeps what the child's items gave it.
+    void DecideCategoryFlags(TRiskType& group) {
+        const int32_t count = std::min<int32_t>(group.categoryCount, kMaxCategories);
+        const bool showEmpty = displayEmptyCategories && !showAll_;
+        for (int32_t c = 1; c <= count; ++c) {
+            if (TCategory* category = CategoryAt(group, c)) {
+                category->displayFlags = static_cast<uint8_t>(
+                    (category->displayFlags & ~(kCategoryHasRow | kCategoryLastShownChild)) |
+                    kCategoryNoShownItems);
+            }
+        }
+        for (int32_t c = 1; c <= count; ++c) {
+            TCategory* category = CategoryAt(group, c);
+            if (category == nullptr) continue;
+            if (showEmpty) {
+                category->displayFlags |= kCategoryHasRow;
+                if (!category->children.empty()) category->displayFlags &= ~kCategoryNoShownItems;
+            }
+            bool passing = false;
+            ForEachItemSlot(group, *category, [&](int32_t slot) {
+                passing = ItemPasses(group, slot);
+                return !passing;
+            });
+            if (!passing) continue;
+            if (!showEmpty && (category->displayFlags & kCategoryHasRow) == 0) {
+                ShowWithAncestors(group, c, count);
+            }
+            category->displayFlags &= ~kCategoryNoShownItems;
+        }
+        for (int32_t c = 1; c <= count; ++c) {
+            TCategory* category = CategoryAt(group, c);
+            if (category == nullptr || (category->displayFlags & kCategoryHasRow) == 0) continue;
+            category->counts[2] = {};
+            if (showAll_) continue;
+            int32_t parent = ParentOf(group, c);
+            for (int32_t steps = 0; parent > 0 && steps < count; ++steps) {
+                if (CategoryAt(group, parent)->expanded == 0) {
+                    category->displayFlags &= ~kCategoryHasRow;
+                    break;
+                }
+                parent = ParentOf(group, parent);
+            }
+        }
+    }
+
+    // Shows the category and its ancestors up to the first one already shown, from the top
+    // down, stopping after a collapsed one.
+    void ShowWithAncestors(TRiskType& group, int32_t index, int32_t count) {
+        std::vector<int32_t> chain;
+        for (int32_t c = index; c > 0 && static_cast<int32_t>(chain.size()) < count;
+             c = ParentOf(group, c)) {
+            const TCategory* category = CategoryAt(group, c);
+            if (category == nullptr || (category->displayFlags & kCategoryHasRow) != 0) break;
+            if (std::find(chain.begin(), chain.end(), c) != chain.end()) break;
+            chain.push_back(c);
+        }
+        for (auto at = chain.rbegin(); at != chain.rend(); ++at) {
+            TCategory* category = CategoryAt(group, *at);
+            category->displayFlags = static_cast<uint8_t>(
+                (category->displayFlags | kCategoryHasRow) & ~kCategoryNoShownItems);
+            if (category->expanded == 0 && !showAll_) break;
+        }
+    }
+
+    const TDisplayCell* DisplayCellAtBuild(int32_t row, int32_t column) const {
+        if (row < 0 || row > d_.highestRow || column < 0 || column > 2) return nullptr;
+        return &d_.rows[static_cast<size_t>(row)].cells[static_cast<size_t>(column)];
+    }
+
+    TDisplayData& d_;
+    bool showAll_;
+    int32_t r_ = 0;
+    int32_t elementIndex_ = 0;
+    std::vector<bool> visited_;
+    TSecClassInfo previousDefinitions_;
+    bool seenClassified_ = false;
+    std::vector<std::string> lastMarks_{kUnclassifiedMark};
+    std::vector<std::string> lastLevels_{kUnclassifiedLevel};
+};
+
+} // namespace
+
 void ResetDisplayData() {
     gDisplayData = TDisplayData{};
+    gDisplayData.rows.resize(kInitialRows);
+}
+
+void ApplyDisplaySettings(TDisplayData& display) {
+    display.numDisplayColumns = std::clamp<int32_t>(numDisplayColumns, 1, 3);
+    display.columnContent = ColumnContent;
+}
+
+bool ColumnShowsGroup(const TDisplayData& display, int32_t column, int32_t group) {
+    if (column < 0 || column > 2 || group < 0 || group >= kGroupCount) return false;
+    return (display.columnContent[static_cast<size_t>(column)] & GroupBit(group)) != 0;
+}
+
+void SetDisplayCell(TDisplayData& display, int32_t row, int32_t column, int32_t elementIndex,
+                    uint8_t kind, int32_t value, uint8_t group) {
+    if (row < 0 || column < 0 || column > 2) return;
+    if (static_cast<size_t>(row) >= display.rows.size()) {
+        const size_t needed = static_cast<size_t>(row) + 1;
+        display.rows.resize((needed + kRowGrowth - 1) / kRowGrowth * kRowGrowth);
+    }
+    while (display.highestRow < row) {
+        ++display.highestRow;
+        TDisplayRow& created = display.rows[static_cast<size_t>(display.highestRow)];
+        created = TDisplayRow{};
+        created.elementIndex = elementIndex;
+        created.startsElement = kind == kCellElement;
+    }
+    TDisplayCell& cell = display.rows[static_cast<size_t>(row)].cells[static_cast<size_t>(column)];
+    cell = TDisplayCell{kind, group, value, 0};
+}
+
+void BuildDisplayRows(int32_t elementNumber, bool showAll, TDisplayData& display) {
+    display.highestMark = 0;
+    display.classState = kClassNone;
+    display.elementScratch.clear();
+    display.rowCount = 0;
+    display.highestRow = -1;
+    display.numDisplayColumns = std::clamp(display.numDisplayColumns, 1, 3);
+
+    int32_t from = 0;
+    int32_t to = gElementCount - 1;
+    if (elementNumber >= 0) {
+        from = elementNumber - 1;
+        to = elementNumber - 1;
+    }
+    RowBuilder builder(display, showAll);
+    int32_t last = -1;
+    for (int32_t index = std::max(from, 0); index <= to && index < gElementCount; ++index) {
+        TElement* element = gElements[static_cast<size_t>(index)].get();
+        if (element == nullptr) continue;
+        builder.Element(index, *element);
+        last = index;
+    }
+    if (last >= 0) builder.EndRow(last);
+    builder.Banner();
+}
+
+const TDisplayCell* DisplayCellAt(const TDisplayData& display, int32_t row, int32_t column) {
+    if (row < 0 || row >= display.rowCount || column < 0 || column > 2) return nullptr;
+    if (static_cast<size_t>(row) >= display.rows.size()) return nullptr;
+    return &display.rows[static_cast<size_t>(row)].cells[static_cast<size_t>(column)];
+}
+
+bool IsSelectableCell(const TDisplayData& display, int32_t row, int32_t column) {
+    const TDisplayCell* cell = DisplayCellAt(display, row, column);
+    return cell != nullptr && cell->kind != kCellEmpty && cell->kind != kCellSpacer &&
+           cell->kind != kCellEnd;
+}
+
+int32_t ElementFirstRow(const TDisplayData& display, int32_t elementIndex) {
+    for (int32_t row = 0; row < display.rowCount; ++row) {
+        const TDisplayRow& at = display.rows[static_cast<size_t>(row)];
+        if (at.startsElement && at.elementIndex == elementIndex) return row;
+    }
+    return -1;
+}
+
+int32_t TotalElementRows() {
+    int32_t total = 0;
+    for (int32_t index = 0; index < gElementCount; ++index) {
+        if (const TElement* element = gElements[static_cast<size_t>(index)].get()) {
+            total += element->rowCount;
+        }
+    }
+    return total;
+}
+
+std::vector<int32_t> DisplayRowHeights(const TDisplayData& display, int32_t defaultHeight) {
+    std::vector<int32_t> heights(static_cast<size_t>(std::max(display.rowCount, 0)), defaultHeight);
+    for (int32_t row = 0; row < display.rowCount; ++row) {
+        const TDisplayRow& at = display.rows[static_cast<size_t>(row)];
+        if (at.cells[0].kind == kCellEnd) {
+            heights[static_cast<size_t>(row)] = kElementGapHeight;
+        } else if (row + 1 < display.rowCount &&
+                   display.rows[static_cast<size_t>(row) + 1].startsElement) {
+            heights[static_cast<size_t>(row)] = defaultHeight + kElementGapHeight;
+        }
+    }
+    return heights;
+}
+
+int32_t RowAboveForUpArrow(const TDisplayData& display, int32_t row, int32_t column) {
+    if (display.rowCount <= 0) return -1;
+    if (row >= display.rowCount) row = display.rowCount - 2;
+    if (row < 0) row = 0;
+    for (int32_t above = row - 1; above >= 0; --above) {
+        if (IsSelectableCell(display, above, column)) return above;
+    }
+    return -1;
 }
 
 } // namespace korva

@@ -1,0 +1,369 @@
+#include "shell/DisplayData.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/Element.h"
+#include "model/ModelState.h"
+#include "model/Settings.h"
+#include "model/UteqBits.h"
+#include "shell/GridControl.h"
+
+using namespace korva;
+
+namespace {
+
+// One category of a hand-built group: its parent (0 for top level), how many items it holds,
+// which of them pass the main filter and whether it is expanded.
+struct CategoryDef {
+    CategoryDef(int32_t parentIndex, int32_t itemCount, bool isExpanded = true,
+                std::vector<bool> passes = {})
+        : parent(parentIndex), items(itemCount), expanded(isExpanded), passing(std::move(passes)) {}
+    int32_t parent = 0;
+    int32_t items = 0;
+    bool expanded = true;
+    std::vector<bool> passing; // empty: every item passes
+};
+
+using GroupDef = std::vector<CategoryDef>;
+
+int32_t MarkCode(char letter) {
+    return static_cast<int32_t>(static_cast<uint8_t>(letter) | 0x20202000u);
+}
+
+TElement& AddElement(const std::string& name, const std::array<GroupDef, 3>& groups) {
+    auto element = std::make_unique<TElement>();
+    InitElement(*element);
+    element->name = name;
+    element->fileType = kFileTypeElement;
+    element->openMode = kOpenModeWritable;
+    element->expanded = 1;
+    for (int32_t g = 0; g < kGroupCount; ++g) {
+        TRiskType& group = element->riskTypes[static_cast<size_t>(g)];
+        group.expanded = 1;
+        const GroupDef& def = groups[static_cast<size_t>(g)];
+        std::vector<int32_t> lastChild(def.size() + 1, -1);
+        int32_t lastTop = -1;
+        for (size_t i = 0; i < def.size(); ++i) {
+            const int32_t index = static_cast<int32_t>(i) + 1;
+            auto category = std::make_unique<TCategory>();
+            category->name = "Category " + std::to_string(index);
+            category->expanded = def[i].expanded ? 1 : 0;
+            const int32_t parent = def[i].parent;
+            category->parentIndex = static_cast<int16_t>(parent > 0 ? parent : -1);
+            TCategory* added = AppendCategory(group, category);
+            if (parent > 0) {
+                TCategory& up = *group.categories[parent - 1];
+                added->depth = static_cast<int16_t>(up.depth + 1);
+                up.children.push_back(static_cast<uint16_t>(index));
+                up.childCount = static_cast<uint16_t>(up.children.size());
+                const int32_t previous = lastChild[static_cast<size_t>(parent)];
+                added->prevIndex = static_cast<int16_t>(previous);
+                if (previous > 0) {
+                    group.categories[previous - 1]->nextIndex = static_cast<int16_t>(index);
+                }
+                lastChild[static_cast<size_t>(parent)] = index;
+            } else {
+                added->prevIndex = static_cast<int16_t>(lastTop);
+                if (lastTop > 0)
+                    group.categories[lastTop - 1]->nextIndex = static_cast<int16_t>(index);
+                lastTop = index;
+            }
+        }
+        int32_t slot = 0;
+        for (size_t i = 0; i < def.size(); ++i) {
+            TCategory& category = *group.categories[static_cast<int32_t>(i)];
+            category.firstItem = static_cast<uint16_t>(def[i].items > 0 ? slot + 1 : 0);
+            category.itemCount = static_cast<uint16_t>(def[i].items);
+            for (int32_t k = 0; k < def[i].items; ++k) {
+                std::unique_ptr<TItem> item;
+                if (g == 0) {
+                    item = std::make_unique<TTemplate>();
+                } else if (g == 1) {
+                    item = std::make_unique<TProdRisk>();
+                } else {
+                    item = std::make_unique<TProblem>();
+                }
+                item->catIndex = static_cast<int32_t>(i) + 1;
+                item->idnum = k + 1;
+                item->level = 'H';
+                item->position = static_cast<uint16_t>(slot);
+                item->name = "Item " + std::to_string(slot + 1);
+                const bool passes =
+                    def[i].passing.empty() || def[i].passing[static_cast<size_t>(k)];
+                if (passes) SetBit(group.filterBits[fmPrimary], slot);
+                SetBit(group.filterBits[fmHighlight], slot);
+                AppendItem(group, item);
+                ++slot;
+            }
+        }
+    }
+    std::unique_ptr<TElement> owned = std::move(element);
+    return *AppendOpenElement(owned);
+}
+
+// The kinds of one column, row by row, as a compact text ("1 2 3 41 ... 99").
+std::string ColumnKinds(int32_t column) {
+    std::string text;
+    for (int32_t row = 0; row < gDisplayData.rowCount; ++row) {
+        if (!text.empty()) text += ' ';
+        text += std::to_string(
+            gDisplayData.rows[static_cast<size_t>(row)].cells[static_cast<size_t>(column)].kind);
+    }
+    return text;
+}
+
+class DisplayRowsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetSettingsToDefaults();
+        ResetModelState();
+        ResetDisplayData();
+        ApplyDisplaySettings(gDisplayData);
+    }
+    void TearDown() override {
+        ResetModelState();
+        ResetSettingsToDefaults();
+        ResetDisplayData();
+    }
+    void Build(int32_t columns, std::array<uint8_t, 3> content = {128, 64, 32}) {
+        numDisplayColumns = columns;
+        ColumnContent = content;
+        ApplyDisplaySettings(gDisplayData);
+        BuildDisplayRows(-1, false, gDisplayData);
+    }
+};
+
+} // namespace
+
+TEST_F(DisplayRowsTest, ThreeColumnsGiveEachGroupItsColumnUnderTheElementRow) {
+    AddElement("A", {GroupDef{{0, 2}, {1, 1}}, GroupDef{{0, 1}}, GroupDef{}});
+    Build(3);
+    // Column 0: element, header, category 1, two items, its child category, its item, end.
+    EXPECT_EQ(ColumnKinds(0), "1 2 3 41 41 3 41 99");
+    EXPECT_EQ(ColumnKinds(1), "12 2 3 42 0 0 0 99");
+    EXPECT_EQ(ColumnKinds(2), "1 2 0 0 0 0 0 99");
+    EXPECT_EQ(gDisplayData.rowCount, 8);
+    const TElement& e = *gElements[0];
+    EXPECT_EQ(e.firstRow, 0);
+    EXPECT_EQ(e.rowCount, 7);
+    EXPECT_TRUE(gDisplayData.rows[0].startsElement);
+    EXPECT_FALSE(gDisplayData.rows[1].startsElement);
+    // Item cells carry the 1-based item index, categories theirs.
+    EXPECT_EQ(gDisplayData.rows[3].cells[0].value, 1);
+    EXPECT_EQ(gDisplayData.rows[4].cells[0].value, 2);
+    EXPECT_EQ(gDisplayData.rows[5].cells[0].value, 2);
+    EXPECT_EQ(gDisplayData.rows[6].cells[0].value, 3);
+    EXPECT_EQ(gDisplayData.rows[7].cells[0].value, -1);
+    EXPECT_EQ(gDisplayData.rows[7].elementIndex, 0);
+    EXPECT_EQ(e.riskTypes[0].shownDepth, 1);
+    // The last shown top-level category and the last shown child are marked as ends.
+    EXPECT_NE(e.riskTypes[0].categories[0]->displayFlags & kCategoryLastShownChild, 0);
+    EXPECT_NE(e.riskTypes[0].categories[1]->displayFlags & kCategoryLastShownChild, 0);
+}
+
+TEST_F(DisplayRowsTest, OneColumnGivesTheElementTwoRowsAndSpacersBetweenGroups) {
+    AddElement("A", {GroupDef{{0, 1}}, GroupDef{{0, 1}}, GroupDef{{0, 1}}});
+    gElements[0]->riskTypes[1].expanded = 0;
+    Build(1, {128 | 64 | 32, 0, 0});
+    // A collapsed group followed by the next one gets no spacer; an expanded one does.
+    EXPECT_EQ(ColumnKinds(0), "1 12 2 3 41 30 2 2 3 43 99");
+    EXPECT_EQ(ColumnKinds(1), "12 0 0 0 0 0 0 0 0 0 99");
+    EXPECT_EQ(gElements[0]->rowCount, 10);
+    EXPECT_FALSE(gDisplayData.rows[1].startsElement);
+}
+
+TEST_F(DisplayRowsTest, CollapsedElementShowsOnlyItsElementRow) {
+    AddElement("A", {GroupDef{{0, 3}}, GroupDef{{0, 1}}, GroupDef{}});
+    AddElement("B", {GroupDef{{0, 1}}, GroupDef{}, GroupDef{}});
+    gElements[0]->expanded = 0;
+    Build(3);
+    EXPECT_EQ(ColumnKinds(0), "1 1 2 3 41 99");
+    EXPECT_EQ(gElements[0]->rowCount, 1);
+    EXPECT_EQ(gElements[1]->firstRow, 1);
+    EXPECT_EQ(gDisplayData.rows[5].elementIndex, 1);
+    EXPECT_EQ(TotalElementRows(), 5);
+    EXPECT_EQ(ElementFirstRow(gDisplayData, 1), 1);
+    EXPECT_EQ(DisplayRowHeights(gDisplayData, 18), (std::vector<int32_t>{22, 18, 18, 18, 18, 4}));
+
+    Build(1, {224, 0, 0});
+    EXPECT_EQ(ColumnKinds(0), "1 12 1 12 2 3 41 30 2 2 99");
+    EXPECT_EQ(gElements[0]->rowCount, 2);
+}
+
+TEST_F(DisplayRowsTest, HiddenEmptyCategoriesFollowPassingItemsAndCollapsedAncestors) {
+    displayEmptyCategories = false;
+    // 1: no passing item, child 2 has one; 3: nothing passes; 4 collapsed with child 5
+    // (passing): 5 stays hidden under its collapsed parent.
+    AddElement(
+        "A",
+        {GroupDef{
+             {0, 1, true, {false}}, {1, 1}, {0, 2, true, {false, false}}, {0, 0, false}, {4, 1}},
+         GroupDef{}, GroupDef{}});
+    Build(3);
+    const TRiskType& group = gElements[0]->riskTypes[0];
+    auto flags = [&](int32_t c) { return group.categories[c - 1]->displayFlags; };
+    EXPECT_EQ(ColumnKinds(0), "1 2 3 3 41 3 99");
+    // A shown category with something shown below it keeps its expand box (empty bit clear),
+    // also a collapsed one whose passing content is hidden.
+    EXPECT_EQ(flags(1), kCategoryHasRow);
+    EXPECT_EQ(flags(2), kCategoryHasRow | kCategoryLastShownChild);
+    EXPECT_EQ(flags(3), kCategoryNoShownItems);
+    EXPECT_EQ(flags(4), kCategoryHasRow | kCategoryLastShownChild);
+    EXPECT_EQ(flags(5), 0); // hidden under its collapsed parent, though its item passes
+
+    // Shown with the setting on: every category, the empty bit only where no child exists.
+    displayEmptyCategories = true;
+    Build(3);
+    EXPECT_EQ(ColumnKinds(0), "1 2 3 3 41 3 3 99");
+    EXPECT_EQ(flags(1) & kCategoryNoShownItems, 0);
+    EXPECT_NE(flags(3) & kCategoryNoShownItems, 0);
+    EXPECT_EQ(flags(5) & kCategoryHasRow, 0);
+}
+
+TEST_F(DisplayRowsTest, ShowAllIgnoresCollapsedStatesAndBuildsOneElement) {
+    AddElement("A", {GroupDef{{0, 1}}, GroupDef{}, GroupDef{}});
+    AddElement("B", {GroupDef{{0, 1, false}, {1, 1}}, GroupDef{}, GroupDef{}});
+    gElements[1]->expanded = 0;
+    gElements[1]->riskTypes[0].expanded = 0;
+    numDisplayColumns = 3;
+    TDisplayData report;
+    ApplyDisplaySettings(report);
+    BuildDisplayRows(2, true, report);
+    std::string kinds;
+    for (int32_t row = 0; row < report.rowCount; ++row) {
+        kinds += std::to_string(report.rows[static_cast<size_t>(row)].cells[0].kind) + " ";
+    }
+    EXPECT_EQ(kinds, "1 2 3 41 3 41 99 ");
+    EXPECT_EQ(report.rows[0].elementIndex, 1);
+
+    // Numbers outside the list build nothing, not even an end row.
+    BuildDisplayRows(3, false, report);
+    EXPECT_EQ(report.rowCount, 0);
+    BuildDisplayRows(0, false, report);
+    EXPECT_EQ(report.rowCount, 0);
+}
+
+TEST_F(DisplayRowsTest, NoElementGivesNoRows) {
+    Build(3);
+    EXPECT_EQ(gDisplayData.rowCount, 0);
+    EXPECT_TRUE(gDisplayData.bannerText.empty());
+    EXPECT_EQ(TotalElementRows(), 0);
+    EXPECT_TRUE(DisplayRowHeights(gDisplayData, 18).empty());
+}
+
+TEST_F(DisplayRowsTest, ColumnWithoutGroupsKeepsOnlyTheDetailsCell) {
+    AddElement("A", {GroupDef{{0, 1}}, GroupDef{{0, 1}}, GroupDef{{0, 1}}});
+    Build(3, {128, 0, 32});
+    EXPECT_EQ(ColumnKinds(1), "12 0 0 0 99");
+    EXPECT_EQ(ColumnKinds(2), "1 2 3 43 99");
+    EXPECT_TRUE(IsSelectableCell(gDisplayData, 0, 1));
+    EXPECT_FALSE(IsSelectableCell(gDisplayData, 1, 1));
+    EXPECT_FALSE(IsSelectableCell(gDisplayData, 4, 0));
+    EXPECT_FALSE(IsSelectableCell(gDisplayData, 5, 0));
+}
+
+namespace {
+
+void Classify(TElement& element, const std::string& marks, const std::string& levels,
+              std::vector<int32_t> codes) {
+    element.flags |= kElementFlagClassified;
+    element.secClassInfo.markerTexts = marks;
+    element.secClassInfo.definitionTexts = levels;
+    element.secClassInfo.definitionCount = static_cast<int32_t>(codes.size());
+    element.secClassInfo.definitionCodes = std::move(codes);
+}
+
+} // namespace
+
+TEST_F(DisplayRowsTest, ClassificationBannerFollowsTheHighestMarkingShown) {
+    classifiedProcessing = true;
+    TElement& plain = AddElement("Plain", {GroupDef{{0, 1}}, GroupDef{}, GroupDef{}});
+    TElement& secret = AddElement("Secret", {GroupDef{{0, 2}}, GroupDef{{0, 1}}, GroupDef{}});
+    Classify(secret, "(U)\r\n(S)\r\n(C)", "UNCLASSIFIED\r\nSecret\r\nConfidential",
+             {MarkCode('U'), MarkCode('S'), MarkCode('C')});
+    secret.riskTypes[0].items[0]->classified = MarkCode('C');
+    secret.riskTypes[1].items[0]->classified = MarkCode('S');
+
+    Build(3);
+    EXPECT_EQ(plain.classBanner, "UNCLASSIFIED");
+    EXPECT_EQ(secret.highestClass, 2);
+    EXPECT_EQ(secret.classState, 2);
+    EXPECT_EQ(secret.classBanner, "SECRET");
+    EXPECT_EQ(gDisplayData.classState, kClassAbove);
+    EXPECT_EQ(gDisplayData.highestMark, 2);
+    EXPECT_EQ(gDisplayData.bannerText, "SECRET");
+
+    // The product risks in no column do not count: the confidential template is highest.
+    Build(3, {128, 0, 32});
+    EXPECT_EQ(gDisplayData.bannerText, "CONFIDENTIAL");
+
+    // An item that does not pass the main filter does not count either.
+    ClearBit(secret.riskTypes[0].filterBits[fmPrimary], 0);
+    Build(3, {128, 0, 32});
+    EXPECT_EQ(secret.classState, 1);
+    EXPECT_EQ(gDisplayData.classState, kClassUnclassified);
+    EXPECT_EQ(gDisplayData.bannerText, "UNCLASSIFIED");
+
+    // Another classified element with other definitions: no highest level.
+    TElement& other = AddElement("Other", {GroupDef{}, GroupDef{}, GroupDef{}});
+    Classify(other, "(U)\r\n(TS)", "UNCLASSIFIED\r\nTop Secret", {MarkCode('U'), MarkCode('T')});
+    Build(3);
+    EXPECT_EQ(gDisplayData.classState, kClassUndetermined);
+    EXPECT_EQ(gDisplayData.bannerText, kUndeterminedBanner);
+
+    classifiedProcessing = false;
+    Build(3);
+    EXPECT_EQ(plain.classBanner, "");
+}
+
+TEST_F(DisplayRowsTest, CyclicCategoryLinksEndTheWalk) {
+    TElement& e = AddElement("A", {GroupDef{{0, 1}, {1, 1}}, GroupDef{}, GroupDef{}});
+    TRiskType& group = e.riskTypes[0];
+    group.categories[1]->children.push_back(1); // 2 claims 1 as its child
+    group.categories[0]->parentIndex = 2;       // and 1 claims 2 as its parent
+    group.categories[0]->nextIndex = 1;         // 1 is its own next sibling
+    Build(3);
+    EXPECT_EQ(ColumnKinds(0), "1 2 3 41 3 41 99");
+}
+
+TEST(GridRowCountTest, RemembersTheCellAndKeepsItInsideTheRows) {
+    TDisplayData display;
+    TPlainGridControl grid(display);
+    grid.SetRowCount(50);
+    grid.SetColCount(3);
+    grid.Select(40, 2);
+    SetGridRowCount(grid, 30, 2);
+    EXPECT_EQ(grid.RowCount(), 30);
+    EXPECT_EQ(grid.ColCount(), 2);
+    EXPECT_EQ(grid.Row(), 28); // the row before the end row
+    EXPECT_EQ(grid.Col(), 1);
+    EXPECT_TRUE(grid.Enabled());
+
+    SetGridRowCount(grid, 1, 3);
+    EXPECT_EQ(grid.Row(), 0);
+    grid.SetRowHeights({18, 4});
+    SetGridRowCount(grid, 0, 3);
+    EXPECT_EQ(grid.ColCount(), 0);
+    EXPECT_EQ(grid.RowCount(), 0);
+    EXPECT_TRUE(grid.RowHeights().empty());
+}
+
+TEST_F(DisplayRowsTest, UpArrowReachesTheNearestSelectableCellAbove) {
+    AddElement("A", {GroupDef{{0, 1}}, GroupDef{{0, 1}}, GroupDef{}});
+    Build(1, {192, 0, 0});
+    ASSERT_EQ(ColumnKinds(0), "1 12 2 3 41 30 2 3 42 99");
+    EXPECT_EQ(RowAboveForUpArrow(gDisplayData, 6, 0), 4); // over the spacer
+    EXPECT_EQ(RowAboveForUpArrow(gDisplayData, 99, 0), 7);
+    EXPECT_EQ(RowAboveForUpArrow(gDisplayData, 0, 0), -1);
+
+    TPlainGridControl grid(gDisplayData);
+    SetGridRowCount(grid, gDisplayData.rowCount, 1);
+    grid.Select(5, 0);
+    EXPECT_FALSE(grid.CanSelectCell(5, 0));
+    grid.PressUpArrow();
+    EXPECT_EQ(grid.Row(), 4);
+}
