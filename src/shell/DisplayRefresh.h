@@ -1,0 +1,25 @@
+#pragma once
+// The part of the main window's refresh that works on the open elements alone, and the start
+// state of the display and its filters.
+#include <cstdint>
+
+namespace korva {
+
+// The filter-state string the primary and highlight filters start with.
+inline constexpr const char* kInitialFilterState =
+    "KFSv3`[1]`HIDE`[2]`SHO2`NPRF`[3]`SHO3`[4]`TINI`TMON`TAPP`TBDT`TUPD`TNTE`QCMP`QWGT`QREF`"
+    "QPRF`QUPD`QNTE`ACTC`ADSC`RPRF`RSAF`RCST`RSCD`RLIK`RDSC`";
+
+// The display's start state: the filters told of 128 elements, no rows (room for 64), the
+// primary filter read from kInitialFilterState and the highlight filter a copy of it, both
+// state strings set.
+void InitDisplayModelState();
+
+// The refresh without its window: with `recompute`, every item's level is recomputed with its
+// repairs (`warningPanelFlags` takes the warnings), the main filter and the highlight filter are
+// evaluated over all open elements and the level counts rolled up; then the rows of
+// gDisplayData are rebuilt under the grid settings and the category display counts set.
+// Returns the total number of rows of all elements.
+int32_t RefreshDisplayModel(bool recompute, uint8_t& warningPanelFlags);
+
+} // namespace korva

@@ -1,0 +1,152 @@
+#include "shell/OpenDispatch.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "model/Element.h"
+#include "model/ModelState.h"
+#include "platform/CodePage.h"
+
+namespace korva {
+
+namespace {
+
+std::string_view Trimmed(std::string_view text) {
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return {};
+    const size_t last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+std::string Quoted(std::string_view name) {
+    return "\"" + ShownFileName(name) + "\"";
+}
+
+} // namespace
+
+std::string FileExtension(std::string_view name) {
+    const size_t slash = name.find_last_of("/\\");
+    const size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) {
+        return {};
+    }
+    return platform::toUpperCp1252(Trimmed(name.substr(dot)));
+}
+
+TOpenKind OpenKindOf(std::string_view name) {
+    const std::string extension = FileExtension(name);
+    if (extension == ".KSF") return TOpenKind::System;
+    if (extension == ".K4E" || extension == ".K4X" || extension == ".K4M" || extension == ".K4C" ||
+        extension == ".KEF" || extension == ".KSV4") {
+        return TOpenKind::Element;
+    }
+    if (extension == ".K4S") return TOpenKind::Refused;
+    return TOpenKind::Skipped;
+}
+
+std::string OpenFilesRefusal(const std::vector<std::string>& names, bool otherWindowActive,
+                             bool firstShowOver) {
+    if (otherWindowActive && firstShowOver) return kOnlyFromMainDisplayMessage;
+    int32_t systems = 0;
+    int32_t others = 0;
+    for (const auto& name : names) {
+        if (OpenKindOf(name) == TOpenKind::System) {
+            ++systems;
+        } else {
+            ++others;
+        }
+    }
+    std::string message;
+    if (systems >= 2) message = kMultipleSystemsMessage;
+    if (systems >= 1 && others >= 1) {
+        if (!message.empty()) message += "\r\r";
+        message += kSystemWithOthersMessage;
+    }
+    return message;
+}
+
+std::string ShownFileName(std::string_view name) {
+    std::string shown = platform::utf8ToCp1252(name);
+    for (size_t at = shown.find("%20"); at != std::string::npos; at = shown.find("%20", at)) {
+        shown.replace(at, 3, " ");
+        ++at;
+    }
+    return shown;
+}
+
+std::string AlreadyOpenMessage(std::string_view name) {
+    return "File <<" + platform::utf8ToCp1252(name) + ">> is already open.";
+}
+
+std::string OpenResultMessage(int32_t result, std::string_view name) {
+    switch (result) {
+    case 1:
+        return "File " + Quoted(name) + " could not be opened !";
+    case 2:
+        return "File " + Quoted(name) + " is an incorrect element file !";
+    case 3:
+        return "File " + Quoted(name) + " could not be downloaded !";
+    case 4:
+        return "File " + Quoted(name) + " could not be found !";
+    case 5:
+        return "File " + Quoted(name) +
+               " could not be opened !\rThe file is currently locked by the KORVA "
+               "Synchroniser\rand cannot be opened.  Please try again later. Contact\ryour "
+               "KORVA administrator if you believe that you have\rgotten this message in error "
+               "(for instance, if you are\ropening the file in the middle of the day).";
+    default:
+        return {};
+    }
+}
+
+std::string RefusedTypeMessage(std::string_view name) {
+    return "File " + Quoted(name) +
+           " could not be opened !\rKORVA cannot open files of the type \".K4s\".";
+}
+
+std::string ReadOnlyWarning(std::string_view elementName) {
+    return "You have opened a read-only file!  [" + std::string(elementName) +
+           "]\r\rYou can make changes to this element, but you\rwill have to save it as a "
+           "different file.";
+}
+
+std::string UnreadNotesQuestion(std::string_view elementName) {
+    return "Element:  " + std::string(elementName) +
+           "\r\rThis element includes important notes - view them now?";
+}
+
+bool SameElementFile(std::string_view a, std::string_view b) {
+    const std::string first(Trimmed(a));
+    const std::string second(Trimmed(b));
+    if (first == second) return !first.empty();
+    struct stat one {
+    }, two{};
+    return !first.empty() && !second.empty() && ::stat(first.c_str(), &one) == 0 &&
+           ::stat(second.c_str(), &two) == 0 && one.st_dev == two.st_dev &&
+           one.st_ino == two.st_ino;
+}
+
+int32_t OpenElementWithFileName(std::string_view name) {
+    for (int32_t index = 0; index < gElementCount; ++index) {
+        const TElement* element = gElements[static_cast<size_t>(index)].get();
+        if (element != nullptr && SameElementFile(element->fileName, name)) return index;
+    }
+    return -1;
+}
+
+int32_t ExpansionAfterOpen(int32_t setting) {
+    if (setting == 2) return 1;
+    if (setting == 1) return 0;
+    return -1;
+}
+
+std::vector<std::string> SortedFileNames(std::vector<std::string> names) {
+    std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return platform::toUpperCp1252(platform::utf8ToCp1252(a)) <
+               platform::toUpperCp1252(platform::utf8ToCp1252(b));
+    });
+    return names;
+}
+
+} // namespace korva

@@ -1,0 +1,75 @@
+#pragma once
+// The rules of the open dispatcher that need no window: which names are system files, element
+// files or neither, when a choice of names is refused as a whole, the messages for each result
+// of opening an element, and how an element is expanded after opening.
+//
+// Names are native paths; message texts are Windows-1252, like every text shown to the user.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korva {
+
+enum class TOpenKind {
+    System,  // ".KSF"
+    Element, // ".K4E", ".K4X", ".K4M", ".K4C", ".KEF", ".KSV4"
+    Refused, // ".K4S": a system file type this version cannot read; said so, not ignored
+    Skipped, // anything else
+};
+
+// The extension of the name's last part, from its last ".", trimmed and upper-cased; empty
+// without one.
+std::string FileExtension(std::string_view name);
+TOpenKind OpenKindOf(std::string_view name);
+
+// The result code for a file that is already open.
+inline constexpr int32_t kOpenAlreadyOpen = -1;
+
+inline constexpr const char* kMultipleSystemsMessage =
+    "You can not open multiple KORVA System Files\rat the same time.  Please select only one.";
+inline constexpr const char* kSystemWithOthersMessage =
+    "You can not open KORVA System Files at the same time\ras other files.  Please open the "
+    "System file first,\rthen open any additional Element files.";
+inline constexpr const char* kOnlyFromMainDisplayMessage =
+    "You can only open KORVA files from the main display.\rPlease close all other KORVA windows "
+    "and try again.";
+inline constexpr const char* kEmptySystemMessage = "This system does not have any elements in it!";
+
+// The message that refuses the whole choice, empty when it may be opened: another window of
+// the program is active (once the main window was first shown), or more than one system file,
+// or a system file together with other files (both of the last two joined by an empty line).
+std::string OpenFilesRefusal(const std::vector<std::string>& names, bool otherWindowActive,
+                             bool firstShowOver);
+
+// The name as the messages show it: every "%20" a blank, in Windows-1252.
+std::string ShownFileName(std::string_view name);
+
+// "File <<name>> is already open."
+std::string AlreadyOpenMessage(std::string_view name);
+// The message for a result of opening an element (codes 1 to 5); empty for the results that
+// show nothing more (0, -1, 6 and above: the reader or the user has already spoken).
+std::string OpenResultMessage(int32_t result, std::string_view name);
+// The message for a ".K4s" file.
+std::string RefusedTypeMessage(std::string_view name);
+
+// The read-only warning and the unread-notes question (element names are Windows-1252).
+std::string ReadOnlyWarning(std::string_view elementName);
+std::string UnreadNotesQuestion(std::string_view elementName);
+
+// True when the two names, trimmed, name the same file: they are equal, or both name existing
+// files that are one and the same (a link, another spelling of the folder). Names that differ
+// only in letter case are different files here.
+bool SameElementFile(std::string_view a, std::string_view b);
+
+// Index of the open element whose file name is `name` (SameElementFile), -1 when none.
+int32_t OpenElementWithFileName(std::string_view name);
+
+// An expansion setting (expandElements, expandSystems): 2 expanded, 1 collapsed, anything else
+// as stored in the file. Returns the expanded state to give the element, or -1 to keep it.
+int32_t ExpansionAfterOpen(int32_t setting);
+
+// The names sorted alphabetically without regard to case.
+std::vector<std::string> SortedFileNames(std::vector<std::string> names);
+
+} // namespace korva

@@ -1,0 +1,223 @@
+#include "shell/SystemFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/CodePage.h"
+#include "platform/Paths.h"
+
+namespace korva {
+
+namespace {
+
+constexpr size_t kEntryCountOffset = 83;
+constexpr size_t kEntryOffsetOffset = 84;
+
+void PutText(std::string& image, size_t offset, size_t capacity, std::string_view text) {
+    image[offset] = static_cast<char>(text.size());
+    for (size_t i = 0; i < text.size() && i < capacity; ++i) image[offset + 1 + i] = text[i];
+}
+
+// Closes the descriptor when it goes out of scope.
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// Reads exactly `length` bytes at `offset`; fewer when the file ends or reading fails.
+std::string ReadAt(int fd, uint64_t offset, uint32_t length) {
+    std::string bytes(length, '\0');
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t got =
+            ::pread(fd, bytes.data() + done, length - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += static_cast<size_t>(got);
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
+std::string FileNameOf(std::string_view path) {
+    const size_t slash = path.find_last_of("/\\");
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+bool IsExistingFile(const std::string& path) {
+    std::error_code error;
+    return !path.empty() && std::filesystem::exists(path, error) &&
+           !std::filesystem::is_directory(path, error);
+}
+
+// The file in `folder` whose name equals `name` without regard to case; empty when none.
+std::string FindInFolder(const std::string& folder, const std::string& name) {
+    const std::string wanted = platform::toUpperCp1252(platform::utf8ToCp1252(name));
+    std::error_code error;
+    for (std::filesystem::directory_iterator at(folder, error), end; !error && at != end;
+         at.increment(error)) {
+        const std::string candidate = at->path().filename().string();
+        if (platform::toUpperCp1252(platform::utf8ToCp1252(candidate)) == wanted &&
+            !at->is_directory(error)) {
+            return at->path().string();
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+bool ReadSystemFile(std::string_view header, int64_t fileSize, const TSystemFileReadAt& readAt,
+                    TSystemFileContents& contents, std::string& reason) {
+    contents = TSystemFileContents{};
+    if (header.size() < static_cast<size_t>(kSystemHeaderSize) || fileSize < kSystemHeaderSize) {
+        reason = "It is shorter than the header of a system file (88 bytes).";
+        return false;
+    }
+    const auto count = static_cast<uint8_t>(header[kEntryCountOffset]);
+    uint32_t offset = 0;
+    for (size_t i = 0; i < 4; ++i) {
+        offset |= static_cast<uint32_t>(static_cast<uint8_t>(header[kEntryOffsetOffset + i]))
+                  << (8 * i);
+    }
+    if (count == 0) return true;
+    if (offset < static_cast<uint32_t>(kSystemHeaderSize)) {
+        reason = "Its list of elements would start inside the header (at byte " +
+                 std::to_string(offset) + ").";
+        return false;
+    }
+    const uint64_t blockLength = uint64_t{count} * kSystemEntrySize;
+    if (uint64_t{offset} + blockLength > static_cast<uint64_t>(fileSize)) {
+        reason = "It announces " + std::to_string(count) + " elements at byte " +
+                 std::to_string(offset) + ", but the file ends at byte " +
+                 std::to_string(fileSize) + ".";
+        return false;
+    }
+    const std::string block = readAt(offset, static_cast<uint32_t>(blockLength));
+    if (block.size() != blockLength) {
+        reason = "Its list of elements could not be read.";
+        return false;
+    }
+    std::vector<std::string> entries;
+    entries.reserve(count);
+    for (uint32_t n = 0; n < count; ++n) {
+        const size_t at = size_t{n} * kSystemEntrySize;
+        const auto length = static_cast<uint8_t>(block[at]);
+        if (length > kSystemEntryCapacity) {
+            reason = "Entry " + std::to_string(n + 1) + " claims " + std::to_string(length) +
+                     " characters; an entry holds at most 127.";
+            return false;
+        }
+        std::string path = block.substr(at + 1, length);
+        for (const char c : path) {
+            if (static_cast<unsigned char>(c) < 32) {
+                reason = "Entry " + std::to_string(n + 1) + " holds control characters.";
+                return false;
+            }
+        }
+        entries.push_back(std::move(path));
+    }
+    contents.entryCount = count;
+    contents.entries = std::move(entries);
+    return true;
+}
+
+bool ReadSystemFileImage(std::string_view image, TSystemFileContents& contents,
+                         std::string& reason) {
+    return ReadSystemFile(
+        image.substr(0, std::min<size_t>(image.size(), kSystemHeaderSize)),
+        static_cast<int64_t>(image.size()),
+        [image](uint32_t offset, uint32_t length) {
+            if (offset >= image.size()) return std::string();
+            return std::string(image.substr(offset, length));
+        },
+        contents, reason);
+}
+
+bool EncodeSystemFile(std::string_view systemName, const std::vector<std::string>& paths,
+                      std::string& image) {
+    if (systemName.size() > kSystemNameCapacity || paths.size() > 255) return false;
+    for (const auto& path : paths) {
+        if (path.size() > kSystemEntryCapacity) return false;
+    }
+    std::string out(kSystemHeaderSize + paths.size() * kSystemEntrySize, '\0');
+    PutText(out, 0, kSystemNameCapacity, systemName);
+    PutText(out, 33, 7, "Korva 3");
+    out[64] = 3;
+    out[65] = 1;
+    PutText(out, 66, 12, "< >         ");
+    out[kEntryCountOffset] = static_cast<char>(paths.size());
+    out[kEntryOffsetOffset] = static_cast<char>(kSystemEntryOffset);
+    for (size_t n = 0; n < paths.size(); ++n) {
+        PutText(out, kSystemHeaderSize + n * kSystemEntrySize, kSystemEntryCapacity, paths[n]);
+    }
+    image = std::move(out);
+    return true;
+}
+
+TSystemOpenResult LoadSystemFile(const std::string& path, TSystemFileContents& contents,
+                                 bool& readOnly, std::string& reason) {
+    contents = TSystemFileContents{};
+    Descriptor file;
+    // Whether the file may be written is asked of the system without writing to it, so that
+    // opening never changes a system file (a short one would otherwise grow).
+    file.fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    readOnly = file.fd < 0;
+    if (file.fd < 0) file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file.fd < 0) return TSystemOpenResult::CannotOpen;
+    struct stat status {};
+    if (::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        return TSystemOpenResult::CannotOpen;
+    }
+    const std::string header = ReadAt(file.fd, 0, kSystemHeaderSize);
+    const int fd = file.fd;
+    const bool sound = ReadSystemFile(
+        header, static_cast<int64_t>(status.st_size),
+        [fd](uint32_t offset, uint32_t length) { return ReadAt(fd, offset, length); }, contents,
+        reason);
+    return sound ? TSystemOpenResult::Opened : TSystemOpenResult::Damaged;
+}
+
+std::string DamagedSystemFileMessage(const std::string& path, const std::string& reason) {
+    return "The system file \"" + path + "\" is damaged and cannot be opened.\r\r" + reason;
+}
+
+std::vector<std::string> ResolveSystemEntries(const std::vector<std::string>& entries,
+                                              const std::string& systemPath) {
+    std::vector<std::string> paths;
+    const std::string folder = std::filesystem::path(systemPath).parent_path().string();
+    for (const auto& entry : entries) {
+        if (entry.empty()) continue;
+        const std::string native = platform::toNativePath(platform::cp1252ToUtf8(entry));
+        if (IsExistingFile(native)) {
+            paths.push_back(native);
+            continue;
+        }
+        const std::string name = FileNameOf(native);
+        if (name.empty()) continue;
+        const std::string beside = (folder.empty() ? std::string() : folder + "/") + name;
+        if (IsExistingFile(beside)) {
+            paths.push_back(beside);
+            continue;
+        }
+        const std::string found = FindInFolder(folder.empty() ? "." : folder, name);
+        if (!found.empty()) paths.push_back(found);
+    }
+    return paths;
+}
+
+std::string SystemDisplayName(const std::string& path) {
+    std::string name = FileNameOf(path).substr(0, kSystemNameCapacity);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos) name.erase(dot);
+    return name;
+}
+
+} // namespace korva
