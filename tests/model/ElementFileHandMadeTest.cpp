@@ -31,8 +31,8 @@ protected:
         ResetModelState();
     }
 
-    TElementFileReport Read(const mf::Spec& spec, std::string_view key = {}) {
-        return ReadElementImage(element, mf::Image(spec), key);
+    TElementFileReport Read(const mf::Layout& layout, std::string_view key = {}) {
+        return ReadElementImage(element, mf::Image(layout), key);
     }
 
     const TTemplate& Template(int32_t k) { return *AsTemplate(element.riskTypes[0].items.Get(k)); }
@@ -42,7 +42,7 @@ protected:
 };
 
 TEST_F(HandMadeFile, CurrentVersionReadsEveryRecord) {
-    const TElementFileReport report = Read(mf::Spec{});
+    const TElementFileReport report = Read(mf::Layout{});
     ASSERT_EQ(report.result, 0) << report.error;
     EXPECT_EQ(element.name, "Mini element");
     EXPECT_EQ(element.notes, "Element notes"); // trailing TAB, CR, LF and blank dropped
@@ -77,9 +77,9 @@ TEST_F(HandMadeFile, CurrentVersionReadsEveryRecord) {
 TEST_F(HandMadeFile, VersionGates) {
     for (uint8_t version = 8; version <= 13; ++version) {
         SCOPED_TRACE(static_cast<int>(version));
-        mf::Spec spec;
-        spec.version = version;
-        const TElementFileReport report = Read(spec);
+        mf::Layout layout;
+        layout.version = version;
+        const TElementFileReport report = Read(layout);
         ASSERT_EQ(report.result, 0) << report.error;
         const TTemplate& templ = Template(0);
         EXPECT_EQ(templ.initialize, mf::kPerson2);
@@ -111,27 +111,28 @@ TEST_F(HandMadeFile, VersionGates) {
 TEST_F(HandMadeFile, HeaderSignatureVersionAndType) {
     struct Case {
         const char* name;
-        std::function<void(mf::Spec&)> change;
+        std::function<void(mf::Layout&)> change;
         int32_t result;
     };
     const Case cases[] = {
-        {"version 7", [](mf::Spec& s) { s.version = 7; }, kElementReadForeign},
-        {"version 8", [](mf::Spec& s) { s.version = 8; }, kElementReadOk},
-        {"version 14 reads as 13", [](mf::Spec& s) { s.version = 14; }, kElementReadOk},
-        {"file type 1", [](mf::Spec& s) { s.fileType = 1; }, kElementReadForeign},
-        {"file type 5", [](mf::Spec& s) { s.fileType = 5; }, kElementReadForeign},
-        {"master", [](mf::Spec& s) { s.fileType = 4; }, kElementReadOk},
-        {"other program", [](mf::Spec& s) { s.programId = "WORDS 4"; }, kElementReadForeign},
-        {"previous generation", [](mf::Spec& s) { s.programId = "KORVA 3"; },
+        {"version 7", [](mf::Layout& s) { s.version = 7; }, kElementReadForeign},
+        {"version 8", [](mf::Layout& s) { s.version = 8; }, kElementReadOk},
+        {"version 14 reads as 13", [](mf::Layout& s) { s.version = 14; }, kElementReadOk},
+        {"file type 1", [](mf::Layout& s) { s.fileType = 1; }, kElementReadForeign},
+        {"file type 5", [](mf::Layout& s) { s.fileType = 5; }, kElementReadForeign},
+        {"master", [](mf::Layout& s) { s.fileType = 4; }, kElementReadOk},
+        {"other program", [](mf::Layout& s) { s.programId = "WORDS 4"; }, kElementReadForeign},
+        {"previous generation", [](mf::Layout& s) { s.programId = "KORVA 3"; },
          kElementReadPreviousVersion},
-        {"body beyond the file", [](mf::Spec& s) { s.headerLength = 1 << 20; }, kElementReadFailed},
-        {"body inside the header", [](mf::Spec& s) { s.headerLength = 100; }, kElementReadFailed},
+        {"body beyond the file", [](mf::Layout& s) { s.headerLength = 1 << 20; },
+         kElementReadFailed},
+        {"body inside the header", [](mf::Layout& s) { s.headerLength = 100; }, kElementReadFailed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        mf::Spec spec;
-        c.change(spec);
-        EXPECT_EQ(Read(spec).result, c.result);
+        mf::Layout layout;
+        c.change(layout);
+        EXPECT_EQ(Read(layout).result, c.result);
     }
     EXPECT_EQ(ReadElementImage(element, "").result, kElementReadForeign);
     EXPECT_EQ(ReadElementImage(element, "KORVA").result, kElementReadForeign);
@@ -140,10 +141,10 @@ TEST_F(HandMadeFile, HeaderSignatureVersionAndType) {
 // A record shorter than its fields leaves the rest at their defaults; the next record follows
 // the bytes actually read. A longer one keeps the excess as its tail.
 TEST_F(HandMadeFile, ShortAndLongRecords) {
-    mf::Spec spec;
-    spec.categoryDataLength = 0; // holds nothing, not even `expanded`
-    spec.riskDataLength = 5;     // weight and level only: like an extract's placeholder
-    ASSERT_EQ(Read(spec).result, 0);
+    mf::Layout layout;
+    layout.categoryDataLength = 0; // holds nothing, not even `expanded`
+    layout.riskDataLength = 5;     // weight and level only: like an extract's placeholder
+    ASSERT_EQ(Read(layout).result, 0);
     const TRiskType& processes = element.riskTypes[0];
     EXPECT_EQ(processes.categories[0]->expanded, 0);
     EXPECT_TRUE(processes.categories[0]->bytes.empty());
@@ -154,9 +155,9 @@ TEST_F(HandMadeFile, ShortAndLongRecords) {
     EXPECT_EQ(Risk().actions.count, 0);
     EXPECT_EQ(element.riskTypes[2].kind, 'c'); // the sections after it still line up
 
-    spec = mf::Spec{};
-    spec.categoryDataExtra = std::string("\x01\x02\x03", 3);
-    ASSERT_EQ(Read(spec).result, 0);
+    layout = mf::Layout{};
+    layout.categoryDataExtra = std::string("\x01\x02\x03", 3);
+    ASSERT_EQ(Read(layout).result, 0);
     EXPECT_EQ(element.riskTypes[0].categories[0]->bytes, (Abyte{1, 2, 3}));
     std::string image;
     ASSERT_EQ(EncodeElementFile(element, image).result, 0);
@@ -166,11 +167,11 @@ TEST_F(HandMadeFile, ShortAndLongRecords) {
 }
 
 TEST_F(HandMadeFile, TrailingBlockAndClassificationRecord) {
-    mf::Spec spec;
-    spec.flags = kElementFlagClassified;
-    spec.classified = true;
-    spec.trailing = "later data";
-    ASSERT_EQ(Read(spec).result, 0);
+    mf::Layout layout;
+    layout.flags = kElementFlagClassified;
+    layout.classified = true;
+    layout.trailing = "later data";
+    ASSERT_EQ(Read(layout).result, 0);
     EXPECT_EQ(element.secClassInfo.classType, 'O');
     EXPECT_EQ(element.secClassInfo.definitionCodes, (std::vector<int32_t>{0x20202055}));
     EXPECT_EQ(std::string(element.trailingBytes.begin(), element.trailingBytes.end()),
@@ -178,10 +179,10 @@ TEST_F(HandMadeFile, TrailingBlockAndClassificationRecord) {
 }
 
 TEST_F(HandMadeFile, ServerInformationRecord) {
-    mf::Spec spec;
-    spec.flags = kElementFlagServerInfo;
-    spec.serverType = 'Q';
-    const TElementFileReport report = Read(spec);
+    mf::Layout layout;
+    layout.flags = kElementFlagServerInfo;
+    layout.serverType = 'Q';
+    const TElementFileReport report = Read(layout);
     ASSERT_EQ(report.result, 0) << report.error;
     ASSERT_TRUE(element.svrInfo);
     EXPECT_EQ(element.svrInfo->serverFileName, "plan.k4c");
@@ -192,24 +193,24 @@ TEST_F(HandMadeFile, ServerInformationRecord) {
 
 // Older files hold the security key itself; it is still accepted.
 TEST_F(HandMadeFile, PlainStoredKeyOfAnOlderFile) {
-    mf::Spec spec;
-    spec.flags = kElementFlagSecurityKey;
-    spec.marker = std::string(kSecurityMarker);
-    spec.storedKey = "open sesame";
-    spec.scrambleKey = Crc32Register("open sesame");
-    EXPECT_EQ(Read(spec, "open sesame").result, 0);
+    mf::Layout layout;
+    layout.flags = kElementFlagSecurityKey;
+    layout.marker = std::string(kSecurityMarker);
+    layout.storedKey = "open sesame";
+    layout.scrambleKey = Crc32Register("open sesame");
+    EXPECT_EQ(Read(layout, "open sesame").result, 0);
     EXPECT_EQ(element.securityKey, "open sesame");
     EXPECT_EQ(std::string(element.keyBuffer.data()), "open sesame");
-    EXPECT_EQ(Read(spec, "open Sesame").result, kElementReadWrongKey);
-    EXPECT_EQ(Read(spec).result, kElementReadFailed);
+    EXPECT_EQ(Read(layout, "open Sesame").result, kElementReadWrongKey);
+    EXPECT_EQ(Read(layout).result, kElementReadFailed);
 }
 
 // An unsecured file whose key field is not empty: the key cannot have been confirmed by anyone
 // and would scramble the next save under a key nobody is asked for.
 TEST_F(HandMadeFile, KeyFieldOfAnUnsecuredFileIsDropped) {
-    mf::Spec spec;
-    spec.storedKey = "stray";
-    ASSERT_EQ(Read(spec).result, 0);
+    mf::Layout layout;
+    layout.storedKey = "stray";
+    ASSERT_EQ(Read(layout).result, 0);
     EXPECT_EQ(element.securityKey, "");
 }
 
@@ -218,70 +219,71 @@ TEST_F(HandMadeFile, KeyFieldOfAnUnsecuredFileIsDropped) {
 TEST_F(HandMadeFile, BrokenFiles) {
     struct Case {
         const char* name;
-        std::function<void(mf::Spec&)> change;
+        std::function<void(mf::Layout&)> change;
         const char* message;
     };
     const Case cases[] = {
-        {"file ends inside a record", [](mf::Spec& s) { s.dropLast = 10; },
+        {"file ends inside a record", [](mf::Layout& s) { s.dropLast = 10; },
          "the file ends in a group data record"},
-        {"text longer than the file", [](mf::Spec& s) { s.categoryNameLength = 1 << 30; },
+        {"text longer than the file", [](mf::Layout& s) { s.categoryNameLength = 1 << 30; },
          "runs past the end of the file"},
-        {"negative text length", [](mf::Spec& s) { s.categoryNameLength = -5; },
+        {"negative text length", [](mf::Layout& s) { s.categoryNameLength = -5; },
          "negative text length"},
-        {"negative pending count", [](mf::Spec& s) { s.pendingCount = -1; },
+        {"negative pending count", [](mf::Layout& s) { s.pendingCount = -1; },
          "negative pending transaction count"},
-        {"huge pending count", [](mf::Spec& s) { s.pendingCount = 0x40000000; },
+        {"huge pending count", [](mf::Layout& s) { s.pendingCount = 0x40000000; },
          "that the rest of the file cannot hold"},
-        {"too many persons", [](mf::Spec& s) { s.personnelCount = 2049; }, "personnel count"},
-        {"negative person count", [](mf::Spec& s) { s.personnelCount = -2; }, "personnel count"},
-        {"too many milestones", [](mf::Spec& s) { s.milestoneCount = 100000; }, "milestone count"},
-        {"too many categories", [](mf::Spec& s) { s.categoryCount = 257; }, "category count"},
-        {"too many items", [](mf::Spec& s) { s.itemCount = 2049; }, "item count"},
-        {"too many questions", [](mf::Spec& s) { s.questionCount = 8193; }, "question count"},
-        {"questions outside the process risks", [](mf::Spec& s) { s.riskQuestionCount = 4; },
+        {"too many persons", [](mf::Layout& s) { s.personnelCount = 2049; }, "personnel count"},
+        {"negative person count", [](mf::Layout& s) { s.personnelCount = -2; }, "personnel count"},
+        {"too many milestones", [](mf::Layout& s) { s.milestoneCount = 100000; },
+         "milestone count"},
+        {"too many categories", [](mf::Layout& s) { s.categoryCount = 257; }, "category count"},
+        {"too many items", [](mf::Layout& s) { s.itemCount = 2049; }, "item count"},
+        {"too many questions", [](mf::Layout& s) { s.questionCount = 8193; }, "question count"},
+        {"questions outside the process risks", [](mf::Layout& s) { s.riskQuestionCount = 4; },
          "question count of 4 in group 1"},
-        {"child index outside the group", [](mf::Spec& s) { s.children = {9}; },
+        {"child index outside the group", [](mf::Layout& s) { s.children = {9}; },
          "names category 9 as its child"},
-        {"category its own child", [](mf::Spec& s) { s.children = {1}; },
+        {"category its own child", [](mf::Layout& s) { s.children = {1}; },
          "names category 1 as its child"},
-        {"parent outside the group", [](mf::Spec& s) { s.parent2 = 3; }, "links to category 3"},
-        {"category its own parent", [](mf::Spec& s) { s.parent2 = 2; }, "links to category 2"},
+        {"parent outside the group", [](mf::Layout& s) { s.parent2 = 3; }, "links to category 3"},
+        {"category its own parent", [](mf::Layout& s) { s.parent2 = 2; }, "links to category 2"},
         {"parent cycle",
-         [](mf::Spec& s) {
+         [](mf::Layout& s) {
              s.children = {};
              s.parent1 = 2;
          },
          "category parents of group 0 form a cycle"},
-        {"child cycle", [](mf::Spec& s) { s.children2 = {1}; },
+        {"child cycle", [](mf::Layout& s) { s.children2 = {1}; },
          "category children of group 0 form a cycle"},
         {"sibling cycle",
-         [](mf::Spec& s) {
+         [](mf::Layout& s) {
              s.next1 = 2;
              s.next2 = 1;
          },
          "sibling links of group 0 form a cycle"},
-        {"items outside the group", [](mf::Spec& s) { s.firstItem2 = 2000; }, "holds items"},
-        {"two categories share an item", [](mf::Spec& s) { s.firstItem2 = 1; },
+        {"items outside the group", [](mf::Layout& s) { s.firstItem2 = 2000; }, "holds items"},
+        {"two categories share an item", [](mf::Layout& s) { s.firstItem2 = 1; },
          "lies in two categories"},
-        {"first question outside the block", [](mf::Spec& s) { s.firstQuestion2 = 9000; },
+        {"first question outside the block", [](mf::Layout& s) { s.firstQuestion2 = 9000; },
          "outside the 3 questions"},
-        {"first question zero", [](mf::Spec& s) { s.firstQuestion2 = 0; }, "outside the 3"},
-        {"questions claimed twice", [](mf::Spec& s) { s.firstQuestion2 = 2; },
+        {"first question zero", [](mf::Layout& s) { s.firstQuestion2 = 0; }, "outside the 3"},
+        {"questions claimed twice", [](mf::Layout& s) { s.firstQuestion2 = 2; },
          "claimed by two templates"},
-        {"question of no template", [](mf::Spec& s) { s.questionCount = 4; },
+        {"question of no template", [](mf::Layout& s) { s.questionCount = 4; },
          "belongs to no template"},
         {"person position beyond the persons",
-         [](mf::Spec& s) {
+         [](mf::Layout& s) {
              s.version = 9;
              s.personIndex = 7;
          },
          "person 7 of 2"},
-        {"negative history count", [](mf::Spec& s) { s.historyCount = -3; },
+        {"negative history count", [](mf::Layout& s) { s.historyCount = -3; },
          "negative history count"},
-        {"huge action count", [](mf::Spec& s) { s.actionCount = 60000; },
+        {"huge action count", [](mf::Layout& s) { s.actionCount = 60000; },
          "that the rest of the file cannot hold"},
         {"classification level count",
-         [](mf::Spec& s) {
+         [](mf::Layout& s) {
              s.flags = kElementFlagClassified;
              s.classified = true;
              s.definitionCount = 0x10000000;
@@ -290,9 +292,9 @@ TEST_F(HandMadeFile, BrokenFiles) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        mf::Spec spec;
-        c.change(spec);
-        const TElementFileReport report = Read(spec);
+        mf::Layout layout;
+        c.change(layout);
+        const TElementFileReport report = Read(layout);
         EXPECT_EQ(report.result, kElementReadFailed);
         EXPECT_NE(report.error.find(c.message), std::string::npos) << report.error;
         // Nothing half-built stays behind.
@@ -304,7 +306,7 @@ TEST_F(HandMadeFile, BrokenFiles) {
 // A damaged properties record costs its texts but not the element.
 TEST_F(HandMadeFile, DamagedPropertiesRecordIsNotFatalForItsTexts) {
     TElementFileReader reader(mf::Image([] {
-        mf::Spec s;
+        mf::Layout s;
         s.optionCount = -1; // refused inside the properties record
         return s;
     }()));

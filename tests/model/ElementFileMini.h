@@ -31,7 +31,7 @@ inline int32_t UpdateDate() {
     return korva::EncodeJulian(2020, 1, 15);
 }
 
-struct Spec {
+struct Layout {
     std::string programId = "KORVA 4";
     uint8_t version = 13;
     uint8_t fileType = 2;
@@ -87,7 +87,7 @@ public:
     void Str(std::string_view text) { w.lengthPrefixedString(text); }
 };
 
-inline void History(Writer& b, const Spec& s, bool threeWords) {
+inline void History(Writer& b, const Layout& s, bool threeWords) {
     b.w.i16(s.historyCount);
     for (int16_t i = 0; i < s.historyCount; ++i) {
         b.w.u16(static_cast<uint16_t>(UpdateDate() - 0x250000 + i));
@@ -96,7 +96,7 @@ inline void History(Writer& b, const Spec& s, bool threeWords) {
     }
 }
 
-inline void Persons(Writer& b, const Spec& s, uint16_t index, uint32_t id) {
+inline void Persons(Writer& b, const Layout& s, uint16_t index, uint32_t id) {
     if (s.version <= 9) {
         b.w.u16(index);
     } else {
@@ -105,7 +105,7 @@ inline void Persons(Writer& b, const Spec& s, uint16_t index, uint32_t id) {
 }
 
 // Item data record fields after the level (shared by templates and the product risk).
-inline void ItemData(Writer& b, const Spec& s, bool templ, int32_t number) {
+inline void ItemData(Writer& b, const Layout& s, bool templ, int32_t number) {
     b.w.i32(50);
     b.w.u8('H');
     b.w.u16(3);
@@ -139,7 +139,7 @@ inline void ItemData(Writer& b, const Spec& s, bool templ, int32_t number) {
     b.w.i32(0);
 }
 
-inline void QuestionData(Writer& b, const Spec& s, int32_t n) {
+inline void QuestionData(Writer& b, const Layout& s, int32_t n) {
     const size_t at = b.Begin();
     b.w.i16(5);
     b.w.u8(0); // Yes
@@ -161,7 +161,7 @@ inline void QuestionData(Writer& b, const Spec& s, int32_t n) {
     b.End(at);
 }
 
-inline std::string Body(const Spec& s) {
+inline std::string Body(const Layout& s) {
     Writer b;
     if (s.serverType) {
         const size_t at = b.Begin();
@@ -366,7 +366,7 @@ inline std::string Body(const Spec& s) {
     return b.w.take();
 }
 
-inline std::string Image(const Spec& s) {
+inline std::string Image(const Layout& s) {
     std::string header(217, '\0');
     header[0] = static_cast<char>(s.programId.size());
     header.replace(1, s.programId.size(), s.programId);
