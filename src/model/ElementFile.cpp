@@ -1,8 +1,13 @@
 #include "model/ElementFile.h"
 
+#include "model/DueDates.h"
 #include "model/ElementFileKey.h"
+#include "model/ItemCaptions.h"
+#include "model/NumUtils.h"
 #include "model/ObjectIds.h"
+#include "model/RiskLevels.h"
 #include "model/Scramble.h"
+#include "model/TextLines.h"
 #include "model/UteqBits.h"
 #include "model/UteqDates.h"
 #include "platform/Clock.h"
@@ -50,7 +55,6 @@ constexpr int32_t kEarliestActivityDate = 2439203;
 constexpr int32_t kLatestActivityDate = 2488069;
 constexpr int32_t kEarliestUpdateYear = 1991;
 
-constexpr size_t kQuestionTextLimit = 300; // question forms are compacted to this length
 constexpr int32_t kExtractSelection = fmExtractScope;
 constexpr char kPlaceholder[] = "*";
 
@@ -59,130 +63,6 @@ constexpr char kPlaceholder[] = "*";
 
 bool IsTrailingBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-// Leading and trailing characters up to the blank removed.
-std::string TrimControls(std::string_view text) {
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-    return std::string(text.substr(begin, end - begin));
-}
-
-// Question forms are kept on one line of at most 300 characters: line feeds removed, each run
-// of carriage returns folded into two blanks, outer blanks trimmed.
-void CompactQuestionText(std::string& text) {
-    if (text.find('\r') != std::string::npos || text.find('\n') != std::string::npos) {
-        std::string folded;
-        folded.reserve(text.size() + 8);
-        bool inBreak = false;
-        for (char c : text) {
-            if (c == '\n') continue;
-            if (c == '\r') {
-                if (!inBreak) folded += "  ";
-                inBreak = true;
-                continue;
-            }
-            inBreak = false;
-            folded.push_back(c);
-        }
-        text = TrimControls(folded);
-    }
-    if (text.size() > kQuestionTextLimit) text.resize(kQuestionTextLimit);
-}
-
-// Lines of a text as a Windows string list splits them (CR LF, CR or LF), without an empty
-// last line for a text that ends in a line break.
-std::vector<std::string> SplitLines(std::string_view text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    size_t i = 0;
-    while (i < text.size()) {
-        const char c = text[i];
-        if (c == '\r' || c == '\n') {
-            lines.emplace_back(text.substr(start, i - start));
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            start = i + 1;
-        }
-        ++i;
-    }
-    if (start < text.size()) lines.emplace_back(text.substr(start));
-    return lines;
-}
-
-// The six user-defined field captions: a missing or blank one becomes "UDF (A)" to "UDF (F)".
-// The text is rebuilt with every line followed by CR LF.
-void NormalizeFieldCaptions(std::string& text) {
-    std::vector<std::string> lines = SplitLines(text);
-    if (lines.size() < static_cast<size_t>(kUdfCount)) lines.resize(kUdfCount);
-    for (int32_t i = 0; i < kUdfCount; ++i) {
-        std::string& line = lines[static_cast<size_t>(i)];
-        if (TrimControls(line).empty()) line = std::string("UDF (") + char('A' + i) + ")";
-    }
-    text.clear();
-    for (const std::string& line : lines) {
-        text += line;
-        text += "\r\n";
-    }
-}
-
-// Rounding multiply-divide of positive values.
-int32_t MulDivRounded(int32_t a, int32_t b, int32_t c) {
-    if (c == 0) return -1;
-    const int64_t product = static_cast<int64_t>(a) * b;
-    const int64_t half = c / 2;
-    return static_cast<int32_t>(product >= 0 ? (product + half) / c : (product - half) / c);
-}
-
-// The score a question earns by its answer (Partial: the degree's share of the weight, rounded
-// half away from zero); other answer codes leave the score as it is.
-void ScoreQuestion(TQuestion& question) {
-    switch (question.answer) {
-    case kAnswerYes:
-        question.compliant = static_cast<int16_t>(question.maxWeight);
-        break;
-    case kAnswerNo:
-    case kAnswerUnknown:
-    case kAnswerNotApplicable:
-        question.compliant = 0;
-        break;
-    case kAnswerPartial:
-        question.compliant = static_cast<int16_t>(
-            (static_cast<int32_t>(question.maxWeight) * question.partial + 5) / 10);
-        break;
-    default:
-        break;
-    }
-}
-
-// Sort key of actions due the same day: provisional identities after the real ones.
-uint32_t ActionOrderKey(const TActionItem& action) {
-    return action.objectId < kFirstRealObjectId ? action.objectId + 0x7FFFFFFFu : action.objectId;
-}
-
-// Sorts the actions by due date (then by identity) and finds the next open one. The order is
-// that of a stable sort, so it is the same as a bubble sort with these comparisons gives.
-void FindNextDue(TActionItemList& list) {
-    const size_t count = std::min<size_t>(list.count, list.items.size());
-    const auto first = list.items.begin();
-    const auto last = first + static_cast<ptrdiff_t>(count);
-    const auto before = [](const std::unique_ptr<TActionItem>& a,
-                           const std::unique_ptr<TActionItem>& b) {
-        if (a->dueDate != b->dueDate) return a->dueDate < b->dueDate;
-        return ActionOrderKey(*a) < ActionOrderKey(*b);
-    };
-    if (!std::is_sorted(first, last, before)) std::stable_sort(first, last, before);
-    list.nextDueIndex = -1;
-    list.nextDueDate = 0;
-    for (size_t i = 0; i < count; ++i) {
-        const TActionItem& action = *list.items[i];
-        if (action.completed <= 0 && action.dueDate >= 0) {
-            list.nextDueIndex = static_cast<int32_t>(i);
-            list.nextDueDate = action.dueDate;
-            break;
-        }
-    }
 }
 
 // Older programs kept the administrator message at the end of the notes as
@@ -194,7 +74,7 @@ void MoveAdminMessageOutOfNotes(std::string& notes, std::string& adminText) {
     const size_t open = notes.rfind("\r\n<<", close - 4);
     if (open == std::string::npos) return;
     if (!adminText.empty()) adminText += "\r\n\r\n";
-    adminText += TrimControls(std::string_view(notes).substr(open + 4, close - open - 4));
+    adminText += TrimText(std::string_view(notes).substr(open + 4, close - open - 4));
     notes.erase(open, close + 2 - open);
 }
 
@@ -563,9 +443,9 @@ private:
                 auto question = std::make_unique<TQuestion>();
                 c_.context = "a question header";
                 question->futureForm = c_.Str();
-                CompactQuestionText(question->futureForm);
+                CompactText(question->futureForm);
                 question->currentForm = c_.Str();
-                CompactQuestionText(question->currentForm);
+                CompactText(question->currentForm);
                 question->objectId = c_.U32();
                 question->number = static_cast<uint16_t>(questionNumber);
                 if (question->currentForm != kPlaceholder) {
@@ -779,12 +659,12 @@ private:
         MoveAdminMessageOutOfNotes(q.notes, q.admin.text);
         if (q.partial == 0) {
             q.partial = q.compliant > 0 && q.compliant < q.maxWeight
-                            ? static_cast<uint8_t>(MulDivRounded(10, q.compliant, q.maxWeight))
+                            ? static_cast<uint8_t>(MulDiv(10, q.compliant, q.maxWeight))
                             : 5;
         }
         if (q.answer == kAnswerPartial && q.compliant < 1) q.answer = kAnswerNo;
         if (q.answer == kAnswerPartial && q.compliant >= q.maxWeight) q.answer = kAnswerYes;
-        ScoreQuestion(q);
+        ComputeQuestionScore(q);
         q.lastUpdate = RepairedUpdateDate(q.lastUpdate, today_);
         if (q.compliant > q.maxWeight) q.compliant = static_cast<int16_t>(q.maxWeight);
         ReadActions(q.actions, actionCount);
@@ -816,7 +696,7 @@ private:
             list.items.push_back(std::move(action));
         }
         list.count = count;
-        FindNextDue(list);
+        FindNextDueAction(list);
     }
 
     void ReadClassification() {
@@ -1667,7 +1547,7 @@ TPropertiesRead TElementFileReader::ReadPrelude(TElement& element) {
     }
     element.flags &= static_cast<uint16_t>(~kElementFlagPropertiesRead);
     element.notesViewed = (element.flags & kElementFlagNotifyNotes) ? 0 : 1;
-    NormalizeFieldCaptions(element.udfNames);
+    NormalizeUdfNames(element.udfNames);
     if (element.maxActionCount == 0) element.maxActionCount = kDefaultMaxActionCount;
     bodyPosition_ = c.pos;
     propertiesRead_ = true;
@@ -1786,7 +1666,7 @@ void PrepareElementForWrite(TElement& element) {
     } else {
         element.demo.clear();
     }
-    element.name = TrimControls(element.name);
+    element.name = TrimText(element.name);
     element.UpdateCounter = static_cast<int32_t>(static_cast<uint32_t>(element.UpdateCounter) + 1u);
 
     uint32_t key = 0;

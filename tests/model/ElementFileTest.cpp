@@ -517,6 +517,25 @@ TEST_F(ElementFile, RepairsOnReading) {
     EXPECT_FALSE(read.flags & kElementFlagPropertiesRead);
 }
 
+// Actions due the same day read back in identity order, a provisional identity after every
+// real one, however large the real identity is.
+TEST_F(ElementFile, ProvisionalActionsSortAfterRealOnesDueTheSameDay) {
+    auto element = MakeFixtureElement(DemoElementShape());
+    TProdRisk& risk = *AsProdRisk(element->riskTypes[1].items.Get(1));
+    ASSERT_GE(risk.actions.count, 2);
+    TActionItem& provisional = *risk.actions.items[0];
+    TActionItem& real = *risk.actions.items[1];
+    provisional.objectId = kFirstRealObjectId - 1;
+    real.objectId = 0x90000000u;
+    real.dueDate = provisional.dueDate;
+
+    TElement read;
+    WriteAndRead(*element, read);
+    const TProdRisk& r = *AsProdRisk(read.riskTypes[1].items.Get(1));
+    EXPECT_EQ(r.actions.items[0]->objectId, 0x90000000u);
+    EXPECT_EQ(r.actions.items[1]->objectId, kFirstRealObjectId - 1);
+}
+
 // An extract keeps the items and questions of its selection; the rest are placeholders.
 TEST_F(ElementFile, ExtractPlaceholders) {
     TElementShape shape = DemoElementShape();
