@@ -49,24 +49,6 @@ int32_t dayNumberOf(int64_t computationYear, int64_t monthFromMarch, int64_t day
     return static_cast<int32_t>(n);
 }
 
-bool parseInteger(std::string_view text, int32_t& value) {
-    size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    if (i == text.size()) return false;
-    int64_t result = 0;
-    for (; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9') return false;
-        result = result * 10 + (text[i] - '0');
-        if (result > int64_t{INT32_MAX} + 1) return false;
-    }
-    if (negative) result = -result;
-    if (result > INT32_MAX || result < INT32_MIN) return false;
-    value = static_cast<int32_t>(result);
-    return true;
-}
-
 std::string twoDigits(int32_t value) {
     return ZeroPad(value, 2);
 }
@@ -157,9 +139,9 @@ int32_t TextToJulian(std::string_view text) {
     if (t.size() < 8) return -1;
 
     int32_t year, month, day;
-    if (!parseInteger(std::string_view(t).substr(6, 4), year)) return -1;
-    if (!parseInteger(std::string_view(t).substr(0, 2), month)) return -1;
-    if (!parseInteger(std::string_view(t).substr(3, 2), day)) return -1;
+    if (!TryParseInt32(std::string_view(t).substr(6, 4), year)) return -1;
+    if (!TryParseInt32(std::string_view(t).substr(0, 2), month)) return -1;
+    if (!TryParseInt32(std::string_view(t).substr(3, 2), day)) return -1;
     if (!validDateParts(month, day)) return -1;
 
     // Years written with too few digits land in 1966..2065.

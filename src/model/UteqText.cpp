@@ -28,25 +28,6 @@ std::string bitText(uint32_t value, int bits) {
     return result;
 }
 
-// Reads an integer with optional leading blanks and sign and nothing after the digits.
-bool parseInteger(std::string_view text, int32_t& value) {
-    size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    if (i == text.size()) return false;
-    int64_t result = 0;
-    for (; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9') return false;
-        result = result * 10 + (text[i] - '0');
-        if (result > int64_t{INT32_MAX} + 1) return false;
-    }
-    if (negative) result = -result;
-    if (result > INT32_MAX || result < INT32_MIN) return false;
-    value = static_cast<int32_t>(result);
-    return true;
-}
-
 bool isAsciiLetter(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
@@ -173,6 +154,24 @@ int32_t SwapBytes32(int32_t value) {
     return static_cast<int32_t>(v);
 }
 
+bool TryParseInt32(std::string_view text, int32_t& value) {
+    size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    if (i == text.size()) return false;
+    int64_t result = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        result = result * 10 + (text[i] - '0');
+        if (result > int64_t{INT32_MAX} + 1) return false;
+    }
+    if (negative) result = -result;
+    if (result > INT32_MAX || result < INT32_MIN) return false;
+    value = static_cast<int32_t>(result);
+    return true;
+}
+
 std::string CleanFileName(std::string_view text) {
     // Blanks and control characters at both ends go.
     size_t first = 0, last = text.size();
@@ -232,7 +231,7 @@ void TextToFont(std::string_view text, TFontDesc& font) {
     font.underline = false;
     font.strikeOut = false;
     int32_t size = 0;
-    font.size = parseInteger(text.substr(text.rfind(';') + 1), size) ? size : 10;
+    font.size = TryParseInt32(text.substr(text.rfind(';') + 1), size) ? size : 10;
 }
 
 void CopyFont(const TFontDesc& source, TFontDesc& dest) {
