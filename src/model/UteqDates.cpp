@@ -241,8 +241,8 @@ void ExpandDateMacros(std::string& text, std::string_view extraPairs) {
     for (const auto& [name, value] : macroList()) expandToken(text, lower, name, value);
 }
 
-void InitTimeZone() {
-    platform::LocalDateTime now = platform::currentLocalTime();
+std::tm CurrentLocalTm() {
+    const platform::LocalDateTime now = platform::currentLocalTime();
     std::tm tm{};
     tm.tm_year = now.year - 1900;
     tm.tm_mon = now.month - 1;
@@ -251,6 +251,11 @@ void InitTimeZone() {
     tm.tm_min = now.minute;
     tm.tm_sec = now.second;
     tm.tm_isdst = -1;
+    return tm;
+}
+
+void InitTimeZone() {
+    std::tm tm = CurrentLocalTm();
     if (std::mktime(&tm) == static_cast<std::time_t>(-1)) {
         gUtcBiasMinutes = gSeasonBiasMinutes = 0;
         return;

@@ -5,6 +5,7 @@
 // Date and time texts use fixed formats and English month names, never the user's locale,
 // because they end up in element files, captions and reports that other machines read.
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -60,6 +61,9 @@ void BuildDateMacros();
 // separated by character 4), then the date macros of the last BuildDateMacros. Tokens are
 // the name between two pairs of grave accents, matched without regard to case.
 void ExpandDateMacros(std::string& text, std::string_view extraPairs);
+
+// The clock's local date and time as a std::tm for mktime, which decides on daylight time.
+std::tm CurrentLocalTm();
 
 // Reads the time-zone offsets into gUtcBiasMinutes and gSeasonBiasMinutes.
 void InitTimeZone();

@@ -143,15 +143,7 @@ std::string fileUri(const std::string& path) {
 }
 
 std::string utcStampNow() {
-    platform::LocalDateTime now = platform::currentLocalTime();
-    std::tm local{};
-    local.tm_year = now.year - 1900;
-    local.tm_mon = now.month - 1;
-    local.tm_mday = now.day;
-    local.tm_hour = now.hour;
-    local.tm_min = now.minute;
-    local.tm_sec = now.second;
-    local.tm_isdst = -1;
+    std::tm local = CurrentLocalTm();
     std::time_t t = std::mktime(&local);
     std::tm utc{};
     if (t == static_cast<std::time_t>(-1) || !::gmtime_r(&t, &utc)) return "1970-01-01T00:00:00Z";
