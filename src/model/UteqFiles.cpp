@@ -103,19 +103,28 @@ void writeBytes(std::FILE* file, std::string_view bytes) {
 }
 
 // Reads exactly `count` bytes or raises.
+// Appends up to `count` bytes to `text`. The bytes come in pieces, so that a damaged count
+// cannot make us allocate more than the file holds; the first short piece (the end of the file)
+// ends the reading. True when a read error ended it, errno telling which.
+bool readPieces(std::FILE* file, std::string& text, size_t count) {
+    while (count > 0) {
+        const size_t piece = std::min(count, kPiece);
+        const size_t old = text.size();
+        text.resize(old + piece);
+        const size_t n = std::fread(text.data() + old, 1, piece, file);
+        text.resize(old + n);
+        if (std::ferror(file)) return true;
+        if (n != piece) return false;
+        count -= piece;
+    }
+    return false;
+}
+
 std::string readExactly(std::FILE* file, size_t count) {
     if (!file) raise("File not open", EBADF);
     std::string result;
-    while (result.size() < count) {
-        const size_t piece = std::min(count - result.size(), kPiece);
-        const size_t old = result.size();
-        result.resize(old + piece);
-        const size_t n = std::fread(result.data() + old, 1, piece, file);
-        if (n != piece) {
-            if (std::ferror(file)) raise("Cannot read file", errno);
-            raise("Read beyond end of file", 0);
-        }
-    }
+    if (readPieces(file, result, count)) raise("Cannot read file", errno);
+    if (result.size() != count) raise("Read beyond end of file", 0);
     return result;
 }
 
@@ -350,16 +359,7 @@ void WriteTextBlock(std::FILE* file, std::string_view text) {
 void ReadTextBlock(std::FILE* file, std::string& text, int32_t count) {
     text.clear();
     if (!file || count <= 0) return;
-    size_t remaining = static_cast<size_t>(count);
-    while (remaining > 0) {
-        const size_t piece = std::min(remaining, kPiece);
-        const size_t old = text.size();
-        text.resize(old + piece);
-        const size_t n = std::fread(text.data() + old, 1, piece, file);
-        text.resize(old + n);
-        if (n != piece) return;
-        remaining -= piece;
-    }
+    readPieces(file, text, static_cast<size_t>(count));
 }
 
 void WriteCountedText(std::FILE* file, std::string_view text) {
@@ -387,18 +387,10 @@ void ReadTextBlockCounted(std::FILE* file, std::string& text, int32_t count, int
     bytesRead = 0;
     text.clear();
     if (!file) raise("File not open", EBADF);
-    size_t remaining = count > 0 ? static_cast<size_t>(count) : 0;
-    while (remaining > 0) {
-        const size_t piece = std::min(remaining, kPiece);
-        const size_t old = text.size();
-        text.resize(old + piece);
-        const size_t n = std::fread(text.data() + old, 1, piece, file);
-        text.resize(old + n);
-        bytesRead += static_cast<int32_t>(n);
-        if (std::ferror(file)) raise("Cannot read file", errno);
-        if (n != piece) return;
-        remaining -= piece;
-    }
+    const bool failed = readPieces(file, text, count > 0 ? static_cast<size_t>(count) : 0);
+    const int error = errno;
+    bytesRead = static_cast<int32_t>(text.size());
+    if (failed) raise("Cannot read file", error);
 }
 
 bool SaveTextFile(std::string_view text, const std::string& fileName) {
