@@ -19,9 +19,10 @@ template <class T, class Base> T& RecordFor(bool allocate, std::unique_ptr<Base>
     return *existing;
 }
 
-// The fields every item shares, except the initial and the previous ratings (each copy decides
-// on those) and the read flag of the administrator message.
-void CopyCommonItemFields(const TItem& s, TItem& d, TElement* element) {
+// The fields every item shares that the item editors compare: all but the initial and the
+// previous ratings (each copy decides on those), the read flag of the administrator message,
+// the item number, the marking code and the record tail.
+void CopyEditedItemFields(const TItem& s, TItem& d, TElement* element) {
     d.objectId = s.objectId;
     d.catIndex = s.catIndex;
     d.idnum = s.idnum;
@@ -60,6 +61,12 @@ void CopyCommonItemFields(const TItem& s, TItem& d, TElement* element) {
     d.notes = s.notes;
     d.admin.text = s.admin.text;
     d.udv = s.udv;
+}
+
+// The fields every item shares, except the initial and the previous ratings and the read flag
+// of the administrator message.
+void CopyCommonItemFields(const TItem& s, TItem& d, TElement* element) {
+    CopyEditedItemFields(s, d, element);
     d.riskidnum = s.riskidnum;
     d.classified = s.classified;
     d.bytes = s.bytes;
@@ -361,20 +368,7 @@ void DeepCopyQuestion(bool allocate, const TQuestion& s, std::unique_ptr<TQuesti
 
 void DeepCopyActionItem(bool allocate, const TActionItem& s, std::unique_ptr<TActionItem>& dest) {
     TActionItem& d = RecordFor<TActionItem>(allocate, dest);
-    d.text = s.text;
-    d.dueDate = s.dueDate;
-    d.completed = s.completed;
-    d.beginDate = s.beginDate;
-    d.started = s.started;
-    d.actionSpare = s.actionSpare;
-    d.probability = s.probability;
-    d.perfImpact = s.perfImpact;
-    d.safeImpact = s.safeImpact;
-    d.costImpact = s.costImpact;
-    d.schdImpact = s.schdImpact;
-    d.objectId = s.objectId;
-    d.description = s.description;
-    d.actionFlags = s.actionFlags;
+    CopyActionItem(s, d);
     d.bytes = s.bytes;
 }
 
@@ -400,96 +394,22 @@ void DeepCopyBytes(const Abyte& source, Abyte& dest) {
 void CopyTemplate(const TTemplate& s, TTemplate& d, TElement* element) {
     InitTemplate(d);
     d.kind = s.kind;
-    d.objectId = s.objectId;
-    d.catIndex = s.catIndex;
-    d.idnum = s.idnum;
-    d.name = s.name;
-    d.weight = s.weight;
-    d.level = s.level;
-    d.udf = s.udf;
-    d.probability = s.probability;
-    d.perfImpact = s.perfImpact;
-    d.safeImpact = s.safeImpact;
-    d.costImpact = s.costImpact;
-    d.schdImpact = s.schdImpact;
+    CopyEditedItemFields(s, d, element);
     CopyPreviousImpacts(s, d);
-    d.affectsCost = s.affectsCost;
-    d.affectsSchd = s.affectsSchd;
-    d.affectsPerf = s.affectsPerf;
-    d.lastUpdate = s.lastUpdate;
-    d.updateSpare = s.updateSpare;
-    d.history = s.history;
-    d.initialize = s.initialize;
-    d.monitor = s.monitor;
-    d.approve = s.approve;
-    d.perform = s.perform;
-    d.startDate = s.startDate;
-    d.begActivityDate = s.begActivityDate;
-    d.beginActivityPct = s.beginActivityPct;
-    d.beginActivityMS = s.beginActivityMS;
-    d.endActivityDate = s.endActivityDate;
-    d.endActivityPct = s.endActivityPct;
-    d.endActivityMS = s.endActivityMS;
-    d.position = s.position;
-    d.catRef = s.catRef;
-    d.trendSign = s.trendSign;
-    d.earlierLevel = s.earlierLevel;
-    d.flags = s.flags;
-    d.notes = s.notes;
-    d.admin.text = s.admin.text;
     d.weightTotal = s.weightTotal;
     d.scoreTotal = s.scoreTotal;
     d.questionCount = s.questionCount;
     d.tempInfo = s.tempInfo;
     d.firstQuestion = s.firstQuestion;
-    d.udv = s.udv;
-    d.owner = element;
 }
 
 void CopyProdRisk(const TProdRisk& s, TProdRisk& d, TElement* element) {
     InitProdRisk(d);
     d.kind = s.kind;
-    d.objectId = s.objectId;
-    d.catIndex = s.catIndex;
-    d.idnum = s.idnum;
-    d.name = s.name;
-    d.weight = s.weight;
-    d.level = s.level;
-    d.udf = s.udf;
-    d.probability = s.probability;
-    d.perfImpact = s.perfImpact;
-    d.safeImpact = s.safeImpact;
-    d.costImpact = s.costImpact;
-    d.schdImpact = s.schdImpact;
+    CopyEditedItemFields(s, d, element);
     CopyInitialRatings(s, d);
-    d.affectsCost = s.affectsCost;
-    d.affectsSchd = s.affectsSchd;
-    d.affectsPerf = s.affectsPerf;
-    d.lastUpdate = s.lastUpdate;
-    d.updateSpare = s.updateSpare;
-    d.history = s.history;
-    d.initialize = s.initialize;
-    d.monitor = s.monitor;
-    d.approve = s.approve;
-    d.perform = s.perform;
-    d.startDate = s.startDate;
-    d.begActivityDate = s.begActivityDate;
-    d.beginActivityPct = s.beginActivityPct;
-    d.beginActivityMS = s.beginActivityMS;
-    d.endActivityDate = s.endActivityDate;
-    d.endActivityPct = s.endActivityPct;
-    d.endActivityMS = s.endActivityMS;
-    d.position = s.position;
-    d.catRef = s.catRef;
-    d.trendSign = s.trendSign;
-    d.earlierLevel = s.earlierLevel;
-    d.flags = s.flags;
-    d.notes = s.notes;
-    d.admin.text = s.admin.text;
-    d.udv = s.udv;
     d.desc = s.desc;
     d.refFiles = s.refFiles;
-    d.owner = element;
 
     d.actions.count = 0;
     d.actions.nextDueDate = s.actions.nextDueDate;
