@@ -127,6 +127,9 @@ public:
     const std::vector<std::string>& Problems() const { return problems_; }
 
 private:
+    // AddVariable with a range the default must lie in (the same exception when it does not).
+    void AddRanged(Binding variable, char typeCode, std::string name, std::string defaultText,
+                   std::optional<Range> range);
     void ApplyDefault(const TVariable& v);
     void LoadFromRegistry();
     void LoadFromIni(const std::string& path);
