@@ -547,13 +547,7 @@ void TRegVariables::AddString(std::string& s, std::string name, std::string defa
 
 void TRegVariables::AddInteger(int32_t& i, std::string name, std::string defaultText,
                                std::optional<Range> range) {
-    AddVariable(&i, 'I', std::move(name), std::move(defaultText));
-    variables_.back().range = range;
-    if (range && !InRange(variables_.back(), *ParseIntegerText(variables_.back().defaultText))) {
-        const std::string n = variables_.back().name;
-        variables_.pop_back();
-        throw std::invalid_argument("setting " + Quote(n) + ": default outside its range");
-    }
+    AddRanged(&i, 'I', std::move(name), std::move(defaultText), range);
 }
 
 void TRegVariables::AddWord(uint16_t& w, std::string name, std::string defaultText) {
@@ -562,7 +556,12 @@ void TRegVariables::AddWord(uint16_t& w, std::string name, std::string defaultTe
 
 void TRegVariables::AddByte(uint8_t& b, std::string name, std::string defaultText,
                             std::optional<Range> range) {
-    AddVariable(&b, 'B', std::move(name), std::move(defaultText));
+    AddRanged(&b, 'B', std::move(name), std::move(defaultText), range);
+}
+
+void TRegVariables::AddRanged(Binding variable, char typeCode, std::string name,
+                              std::string defaultText, std::optional<Range> range) {
+    AddVariable(variable, typeCode, std::move(name), std::move(defaultText));
     variables_.back().range = range;
     if (range && !InRange(variables_.back(), *ParseIntegerText(variables_.back().defaultText))) {
         const std::string n = variables_.back().name;
