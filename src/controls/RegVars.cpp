@@ -1,5 +1,6 @@
 #include "controls/RegVars.h"
 
+#include "model/ValueDateTime.h"
 #include "platform/CodePage.h"
 #include "platform/Fs.h"
 #include "platform/IniFile.h"
@@ -218,30 +219,6 @@ std::vector<uint8_t> HexToBlock(std::string_view text, size_t capacity) {
     return block;
 }
 
-// Days since 1 January 1970 of a civil date (proleptic Gregorian).
-int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-void CivilFromDays(int64_t z, int64_t& y, int64_t& m, int64_t& d) {
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    d = doy - (153 * mp + 2) / 5 + 1;
-    m = mp + (mp < 10 ? 3 : -9);
-    y = yoe + era * 400 + (m <= 2);
-}
-
-// Day 0 of the date-time serial, 30 December 1899, counted from 1 January 1970.
-constexpr int64_t kSerialEpochDays = -25569;
 constexpr int64_t kSecondsPerDay = 86400;
 
 std::string TwoDigits(int64_t n) {
@@ -425,7 +402,7 @@ std::optional<double> ParseDateTimeText(std::string_view text) {
     const auto y = field(0, 4), m = field(5, 2), d = field(8, 2);
     if (!y || !m || !d || *m < 1 || *m > 12 || *d < 1) return std::nullopt;
     const int64_t days = DaysFromCivil(*y, *m, *d);
-    int64_t cy, cm, cd;
+    int32_t cy, cm, cd;
     CivilFromDays(days, cy, cm, cd);
     if (cd != *d || cm != *m) return std::nullopt; // 31 April and the like
     int64_t seconds = 0;
@@ -435,10 +412,9 @@ std::optional<double> ParseDateTimeText(std::string_view text) {
         if (!hh || !mm || !ss || *hh > 23 || *mm > 59 || *ss > 59) return std::nullopt;
         seconds = *hh * 3600 + *mm * 60 + *ss;
     }
-    const int64_t serialDays = days - kSerialEpochDays;
     const double time = double(seconds) / double(kSecondsPerDay);
     // Before day 0 the time of day still counts forwards, so it is subtracted.
-    return serialDays < 0 ? double(serialDays) - time : double(serialDays) + time;
+    return days < 0 ? double(days) - time : double(days) + time;
 }
 
 std::string DateTimeToText(double dateTime) {
@@ -450,8 +426,8 @@ std::string DateTimeToText(double dateTime) {
         seconds -= kSecondsPerDay;
         days += dateTime < 0 ? -1 : 1;
     }
-    int64_t y, m, d;
-    CivilFromDays(days + kSerialEpochDays, y, m, d);
+    int32_t y, m, d;
+    CivilFromDays(days, y, m, d);
     std::string year = std::to_string(y);
     while (year.size() < 4) year.insert(year.begin(), '0');
     return year + "-" + TwoDigits(m) + "-" + TwoDigits(d) + " " + TwoDigits(seconds / 3600) + ":" +

@@ -21,30 +21,6 @@ int32_t daysInMonth(int32_t year, int32_t month) {
     return month == 2 && isLeapYear(year) ? 29 : kDays[month - 1];
 }
 
-// Days since 1 March of year 0 of the proleptic Gregorian calendar, shifted so that
-// 30 December 1899 is day 0.
-int64_t daysFromCivil(int64_t year, int64_t month, int64_t day) {
-    year -= month <= 2 ? 1 : 0;
-    const int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const int64_t yearOfEra = year - era * 400;
-    const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 693899;
-}
-
-void civilFromDays(int64_t days, int32_t& year, int32_t& month, int32_t& day) {
-    days += 693899;
-    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const int64_t dayOfEra = days - era * 146097;
-    const int64_t yearOfEra =
-        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const int64_t mp = (5 * dayOfYear + 2) / 153;
-    day = static_cast<int32_t>(dayOfYear - (153 * mp + 2) / 5 + 1);
-    month = static_cast<int32_t>(mp < 10 ? mp + 3 : mp - 9);
-    year = static_cast<int32_t>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
-}
-
 // A run of 1 to `maxDigits` decimal digits at `pos`; advances `pos`.
 bool readNumber(std::string_view text, size_t& pos, size_t maxDigits, int32_t& value) {
     size_t digits = 0;
@@ -67,6 +43,29 @@ bool expect(std::string_view text, size_t& pos, char c) {
 
 } // namespace
 
+// Counted through eras of 400 years from 1 March of year 0, then shifted to the day-number epoch.
+int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day) {
+    year -= month <= 2 ? 1 : 0;
+    const int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const int64_t yearOfEra = year - era * 400;
+    const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 693899;
+}
+
+void CivilFromDays(int64_t days, int32_t& year, int32_t& month, int32_t& day) {
+    days += 693899;
+    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const int64_t dayOfEra = days - era * 146097;
+    const int64_t yearOfEra =
+        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const int64_t mp = (5 * dayOfYear + 2) / 153;
+    day = static_cast<int32_t>(dayOfYear - (153 * mp + 2) / 5 + 1);
+    month = static_cast<int32_t>(mp < 10 ? mp + 3 : mp - 9);
+    year = static_cast<int32_t>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
+}
+
 std::optional<double> EncodeDateTime(const DateTimeParts& p) {
     if (p.year < 1 || p.year > 9999 || p.month < 1 || p.month > 12 || p.day < 1 ||
         p.day > daysInMonth(p.year, p.month))
@@ -74,7 +73,7 @@ std::optional<double> EncodeDateTime(const DateTimeParts& p) {
     if (p.hour < 0 || p.hour > 23 || p.minute < 0 || p.minute > 59 || p.second < 0 ||
         p.second > 59 || p.millisecond < 0 || p.millisecond > 999)
         return std::nullopt;
-    const int64_t days = daysFromCivil(p.year, p.month, p.day);
+    const int64_t days = DaysFromCivil(p.year, p.month, p.day);
     const double fraction =
         static_cast<double>(((p.hour * 60 + p.minute) * 60 + p.second) * 1000 + p.millisecond) /
         static_cast<double>(kMillisecondsPerDay);
@@ -94,7 +93,7 @@ std::optional<DateTimeParts> DecodeDateTime(double value) {
     if (value < 0) days = -days;
     if (days < kFirstDay || days > kLastDay) return std::nullopt;
     DateTimeParts parts;
-    civilFromDays(days, parts.year, parts.month, parts.day);
+    CivilFromDays(days, parts.year, parts.month, parts.day);
     parts.hour = static_cast<int32_t>(ms / 3600000);
     parts.minute = static_cast<int32_t>(ms / 60000 % 60);
     parts.second = static_cast<int32_t>(ms / 1000 % 60);

@@ -20,6 +20,11 @@ struct DateTimeParts {
     int32_t millisecond = 0;
 };
 
+// Day number of a date of the proleptic Gregorian calendar, counted from 30 December 1899 (day
+// 0), and the date of a day number. Any month and day are taken: 31 April is 1 May.
+int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day);
+void CivilFromDays(int64_t days, int32_t& year, int32_t& month, int32_t& day);
+
 // The date-time of a calendar date and time of day; nullopt for an invalid date or time or a
 // year outside 1 to 9999.
 std::optional<double> EncodeDateTime(const DateTimeParts& parts);
