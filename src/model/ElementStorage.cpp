@@ -192,11 +192,17 @@ public:
             throw TStorageError("Cannot flush \"" + name_ + "\": " + ErrnoText(errno));
     }
 
-    // Moves the file to `target`, replacing what is there.
-    void MoveTo(const std::string& target) {
-        CheckStep(TStorageStep::Replace, "Cannot replace \"" + target + "\"");
-        if (::rename(name_.c_str(), target.c_str()) != 0)
-            throw TStorageError("Cannot replace \"" + target + "\": " + ErrnoText(errno));
+    // Moves the file to `target`, replacing what is there. When that fails and the previous
+    // file was renamed to `backup`, it is put back under its name.
+    void MoveTo(const std::string& target, const std::string& backup = {}) {
+        try {
+            CheckStep(TStorageStep::Replace, "Cannot replace \"" + target + "\"");
+            if (::rename(name_.c_str(), target.c_str()) != 0)
+                throw TStorageError("Cannot replace \"" + target + "\": " + ErrnoText(errno));
+        } catch (...) {
+            if (!backup.empty() && !PathExists(target)) ::rename(backup.c_str(), target.c_str());
+            throw;
+        }
         name_.clear();
         SyncFolder(FolderOf(target));
     }
@@ -672,13 +678,7 @@ int32_t SaveElement(TElement& element, bool makeBackup) {
             CheckStep(TStorageStep::Backup, "Cannot rename \"" + target + "\"");
             if (MakeBackupFile(target)) backup = BackupFileName(target);
         }
-        try {
-            temp.MoveTo(target);
-        } catch (...) {
-            // Put the previous file back under its name.
-            if (!backup.empty() && !PathExists(target)) ::rename(backup.c_str(), target.c_str());
-            throw;
-        }
+        temp.MoveTo(target, backup);
     } catch (const std::exception& e) {
         return failed(e.what());
     }
@@ -729,12 +729,7 @@ bool SaveElementCopy(TElement& element, const std::string& path) {
                                               "", buttons::OK);
             }
         }
-        try {
-            temp.MoveTo(target);
-        } catch (...) {
-            if (!backup.empty() && !PathExists(target)) ::rename(backup.c_str(), target.c_str());
-            throw;
-        }
+        temp.MoveTo(target, backup);
     } catch (const std::exception& e) {
         gLastError = e.what();
         return false;
