@@ -633,6 +633,23 @@ struct Registry::Impl {
         return batchDepth > 0 ? true : flush();
     }
 
+    // Sets a value of one kind (a DWORD or the bytes of a text or a block), making its key.
+    bool setValue(Hive hive, std::string_view key, std::string_view name, Kind kind, uint32_t dword,
+                  std::string_view data) {
+        auto path = normalizeKey(key);
+        if (!path) {
+            lastError = "invalid key path";
+            return false;
+        }
+        Value v;
+        v.name = std::string(name);
+        v.upper = toUpperCp1252(name);
+        v.kind = kind;
+        v.dword = dword;
+        v.data = std::string(data);
+        return change(hive, Change{Change::SetValue, std::move(*path), std::move(v)});
+    }
+
     // Writes the held-back changes: under the lock, over what the file holds now.
     bool flush() {
         if (pending.empty()) return true;
@@ -768,46 +785,18 @@ std::optional<std::string> Registry::readBinary(Hive hive, std::string_view key,
     return v->data;
 }
 
-namespace {
-Change setValue(KeyPath key, std::string_view name, Kind kind, uint32_t dword,
-                std::string_view data) {
-    Value v;
-    v.name = std::string(name);
-    v.upper = toUpperCp1252(name);
-    v.kind = kind;
-    v.dword = dword;
-    v.data = std::string(data);
-    return Change{Change::SetValue, std::move(key), std::move(v)};
-}
-} // namespace
-
 bool Registry::writeDword(Hive hive, std::string_view key, std::string_view name, uint32_t value) {
-    auto path = normalizeKey(key);
-    if (!path) {
-        d->lastError = "invalid key path";
-        return false;
-    }
-    return d->change(hive, setValue(std::move(*path), name, Kind::Dword, value, {}));
+    return d->setValue(hive, key, name, Kind::Dword, value, {});
 }
 
 bool Registry::writeString(Hive hive, std::string_view key, std::string_view name,
                            std::string_view value) {
-    auto path = normalizeKey(key);
-    if (!path) {
-        d->lastError = "invalid key path";
-        return false;
-    }
-    return d->change(hive, setValue(std::move(*path), name, Kind::String, 0, value));
+    return d->setValue(hive, key, name, Kind::String, 0, value);
 }
 
 bool Registry::writeBinary(Hive hive, std::string_view key, std::string_view name,
                            std::string_view value) {
-    auto path = normalizeKey(key);
-    if (!path) {
-        d->lastError = "invalid key path";
-        return false;
-    }
-    return d->change(hive, setValue(std::move(*path), name, Kind::Binary, 0, value));
+    return d->setValue(hive, key, name, Kind::Binary, 0, value);
 }
 
 std::vector<std::string> Registry::subKeyNames(Hive hive, std::string_view key) {
