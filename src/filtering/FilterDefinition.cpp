@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "model/TextLines.h"
 #include "model/UteqText.h"
 
 namespace korva {
@@ -15,13 +16,6 @@ TFilter gEmptyFilter = [] {
 namespace {
 
 using K = FilterKeywordKind;
-
-// Without the blanks and control characters at both ends, as typed texts are stored.
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-    return text;
-}
 
 constexpr FilterKeyword Flag(const char* name, uint8_t TFilter::*field) {
     return {name, K::Flag, field, nullptr, nullptr, 0, 0};
@@ -195,7 +189,7 @@ std::string CutFilterText(std::string_view value, size_t capacity) {
 }
 
 void SetFilterSearchPhrase(TFilter& filter, std::string_view phrase) {
-    filter.searchPhrase = CutFilterText(Trimmed(phrase), kFilterSearchPhraseCapacity);
+    filter.searchPhrase = CutFilterText(TrimmedView(phrase), kFilterSearchPhraseCapacity);
 }
 
 void SetFilterPersonName(TFilter& filter, std::string_view name) {

@@ -48,9 +48,7 @@ namespace {
 // Small helpers
 
 std::string NormalizedName(std::string_view name) {
-    while (!name.empty() && static_cast<unsigned char>(name.front()) <= ' ') name.remove_prefix(1);
-    while (!name.empty() && static_cast<unsigned char>(name.back()) <= ' ') name.remove_suffix(1);
-    return ToUpper(name);
+    return ToUpper(TrimmedView(name));
 }
 
 bool HasBit(uint8_t set, int32_t bit) {

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "filtering/FilterDefinition.h"
+#include "model/TextLines.h"
 #include "model/UteqText.h"
 #include "platform/Fs.h"
 #include "platform/UiServices.h"
@@ -57,12 +58,6 @@ std::string UnescapeValue(std::string_view value) {
         out += c;
     }
     return out;
-}
-
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-    return text;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -217,14 +212,14 @@ std::string FilterStateAsStr(const TFilter& f, bool asFile) {
 
     w.Token(asFile ? "[Query Filter]" : "[2]");
     w.Flag("SHO2", f.page2Show);
-    if (const std::string_view phrase = Trimmed(f.searchPhrase); !phrase.empty())
+    if (const std::string_view phrase = TrimmedView(f.searchPhrase); !phrase.empty())
         w.TextValue("SRCH", phrase);
     w.Bit("SNTE", f.searchFields, kSearchNotes);
     w.Bit("SQTX", f.searchFields, kSearchText);
     w.Bit("SREF", f.searchFields, kSearchReference);
     w.Bit("SACT", f.searchFields, kSearchActions);
     w.Bit("SNAM", f.searchFields, kSearchNames);
-    if (const std::string_view name = Trimmed(f.personName); !name.empty())
+    if (const std::string_view name = TrimmedView(f.personName); !name.empty())
         w.TextValue("NAME", name);
     w.Bit("NINI", f.personRoles, kRoleInitiate);
     w.Bit("NAPP", f.personRoles, kRoleApprove);

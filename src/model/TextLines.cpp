@@ -11,11 +11,15 @@ bool IsTrimmed(char c) {
 } // namespace
 
 std::string TrimText(std::string_view text) {
+    return std::string(TrimmedView(text));
+}
+
+std::string_view TrimmedView(std::string_view text) {
     size_t first = 0;
     size_t last = text.size();
     while (first < last && IsTrimmed(text[first])) ++first;
     while (last > first && IsTrimmed(text[last - 1])) --last;
-    return std::string(text.substr(first, last - first));
+    return text.substr(first, last - first);
 }
 
 std::vector<std::string> SplitTextLines(std::string_view text) {

@@ -11,6 +11,8 @@ namespace korva {
 
 // The text without the blanks and control characters (bytes up to 32) at both ends.
 std::string TrimText(std::string_view text);
+// The same, as a view into `text`.
+std::string_view TrimmedView(std::string_view text);
 
 // The lines of a text; an empty text has none.
 std::vector<std::string> SplitTextLines(std::string_view text);

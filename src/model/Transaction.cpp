@@ -1,5 +1,6 @@
 #include "model/Transaction.h"
 
+#include "model/TextLines.h"
 #include "model/UteqText.h"
 #include "model/ValueDateTime.h"
 #include "platform/ByteStream.h"
@@ -17,15 +18,9 @@ std::string sixWide(const std::string& digits) {
     return std::string(6 - digits.size(), ' ') + digits;
 }
 
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-    return text;
-}
-
 // A decimal number, or hexadecimal after "$", with blanks around it allowed.
 std::optional<int64_t> parseNumber(std::string_view text) {
-    text = trimmed(text);
+    text = TrimmedView(text);
     bool negative = false;
     if (!text.empty() && text.front() == '-') {
         negative = true;
@@ -203,7 +198,7 @@ bool TTransaction::SetText(std::string_view input) {
             parsed.timeStamp = *stamp;
         else
             ok = false;
-        parsed.userName = std::string(trimmed(fields[7]));
+        parsed.userName = std::string(TrimmedView(fields[7]));
         const auto type = static_cast<TValueType>(number(fields[8], 0, 255));
         parsed.oldValue.SetText(fields[9], type);
         parsed.newValue.SetText(fields[10], type);

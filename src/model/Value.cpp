@@ -1,5 +1,6 @@
 #include "model/Value.h"
 
+#include "model/TextLines.h"
 #include "model/UteqDates.h"
 #include "model/UteqText.h"
 #include "model/ValueDateTime.h"
@@ -64,13 +65,6 @@ uint8_t answerFromLetter(std::string_view text) {
     if (text.empty()) return kAnswerUnknown;
     const size_t at = kAnswerLetters.find(text.front());
     return at == std::string_view::npos ? kAnswerUnknown : static_cast<uint8_t>(at);
-}
-
-// Blanks and control characters trimmed at both ends, like the code texts of options.
-std::string_view trimControls(std::string_view text) {
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-    return text;
 }
 
 } // namespace
@@ -237,7 +231,7 @@ std::string TValue::AsText() const {
     case vtCode:
         if (GetCardinal() == 0) return {};
         return std::string(
-            trimControls(std::string_view(reinterpret_cast<const char*>(raw.data()), raw.size())));
+            TrimmedView(std::string_view(reinterpret_cast<const char*>(raw.data()), raw.size())));
     default: // 0, 14, 15 and unknown codes
         return {};
     }
