@@ -1,5 +1,6 @@
 #include "model/ElementFixtures.h"
 
+#include "model/NumUtils.h"
 #include "model/ObjectIds.h"
 #include "model/UteqBits.h"
 #include "model/UteqDates.h"
@@ -433,7 +434,7 @@ private:
                 question->compliant = static_cast<int16_t>(question->maxWeight);
                 break;
             case kAnswerPartial: {
-                const int32_t score = (question->maxWeight * question->partial + 5) / 10;
+                const int32_t score = MulDiv(question->maxWeight, question->partial, 10);
                 if (score < 1 || score >= question->maxWeight) {
                     question->answer = kAnswerUnknown; // a Partial answer must score between
                     question->compliant = 0;
