@@ -1,14 +1,19 @@
 // Writes an element file built by our own code:
 //
 //   make_element demo|max OUTPUT [--extract] [--server] [--key KEY] [--clear]
+//   make_element --demo OUTPUT
 //
 // "demo" is a small element with a few of everything, "max" the largest element the model
 // holds (3 groups of 2,048 items in 256 categories, 8,192 questions, 2,048 persons). --extract
 // writes an extract of every other item and question, --server an element held by a server
 // (with its server information), --key secures the element with KEY, and
 // --clear writes the body under file key 0, which leaves it unscrambled (seeds for the fuzzer).
+// --demo writes the demonstration element shipped beside the program: a fictional tramway
+// programme with readable names, its dates laid out around today.
+#include "model/DemoProgramme.h"
 #include "model/ElementFile.h"
 #include "model/ElementFixtures.h"
+#include "model/UteqDates.h"
 
 #include <cstdio>
 #include <cstring>
@@ -20,8 +25,8 @@ namespace {
 
 int Usage() {
     std::fprintf(
-        stderr,
-        "usage: make_element demo|max OUTPUT [--extract] [--server] [--key KEY] [--clear]\n");
+        stderr, "usage: make_element demo|max OUTPUT [--extract] [--server] [--key KEY] [--clear]\n"
+                "       make_element --demo OUTPUT\n");
     return 2;
 }
 
@@ -48,7 +53,9 @@ int main(int argc, char** argv) {
     const std::string kind = argv[1];
     const std::string output = argv[2];
     korva::TElementShape shape;
-    if (kind == "demo") {
+    if (kind == "--demo") {
+        if (argc != 3) return Usage();
+    } else if (kind == "demo") {
         shape = korva::DemoElementShape();
     } else if (kind == "max") {
         shape = korva::MaximumElementShape();
@@ -70,7 +77,8 @@ int main(int argc, char** argv) {
         }
     }
 
-    auto element = korva::MakeFixtureElement(shape);
+    auto element = kind == "--demo" ? korva::MakeDemoProgrammeElement(korva::TodayJulian())
+                                    : korva::MakeFixtureElement(shape);
     korva::PrepareElementForWrite(*element);
     if (clear) element->fileKey = 0;
     std::string image;

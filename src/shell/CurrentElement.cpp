@@ -4,6 +4,13 @@
 
 namespace korva {
 
+namespace {
+
+// The open mode of an element opened from an Internet address.
+constexpr uint8_t kOpenedFromInternet = 4;
+
+} // namespace
+
 std::string CurrentElementLabel(const TElement& element) {
     std::string label;
     label.reserve(element.name.size() + 12);
@@ -24,7 +31,7 @@ TElementCommandStates CurrentElementCommandStates(const TElement& element, bool 
     states.automaticDataEntry = writable;
     states.baselining =
         (element.openMode == kOpenModeReadOnly || writable ||
-         element.openMode == kOpenModeInternet) &&
+         element.openMode == kOpenedFromInternet) &&
         (element.fileType == kFileTypeElement || element.fileType == kFileTypeMaster);
     states.notesUnread = element.notesViewed == 0;
     states.saveAsMaster = element.fileType == kFileTypeElement;

@@ -8,9 +8,6 @@ namespace korva {
 
 struct TElement;
 
-// The open mode of an element opened from an Internet address.
-inline constexpr uint8_t kOpenModeInternet = 4;
-
 // The element's name with every "&" doubled (so that the label shows it rather than taking it
 // for an accelerator), followed by "  [DEMO]" for a demonstration element (marker beginning
 // with "<D>") and "  [MASTER]" for a master file.

@@ -28,6 +28,7 @@
 #include "shell/SingleInstance.h"
 #include "shell/qt/EmergencyHaltWindow.h"
 #include "shell/qt/InstanceServer.h"
+#include "shell/qt/MainDisplay.h"
 #include "shell/qt/MainWindow.h"
 #include "shell/qt/SplashForm.h"
 
@@ -155,6 +156,7 @@ int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
     // 17: the message loop; the hand-overs of later starts reach the main window.
     // The first show runs before any hand-over is taken, as the command line's files come
     // first.
+    InstallMainDisplay(*window);
     if (options.mainWindowReady) options.mainWindowReady(*window);
     window->show();
     Tmain* receiver = window.get();

@@ -409,6 +409,10 @@ void Tmain::FormShow() {
         const auto names = ReopenFileNames(lastOpenFiles);
         if (!names.empty()) hooks_.openFiles(names);
     }
+    if (gElementCount == 0 && files.open.empty() && files.cachedServer.empty() &&
+        hooks_.openStartElement) {
+        hooks_.openStartElement();
+    }
 
     if (gElementCount > 0 && hooks_.showFirstElement) hooks_.showFirstElement();
     if (hooks_.recreateLoginWindow) hooks_.recreateLoginWindow();
@@ -490,6 +494,14 @@ void Tmain::updateClassifiedStatus(const TElement& element, int32_t levelIndex) 
 
 void Tmain::showClassificationBanners(const std::string& levelText) {
     ShowClassificationBanners(*pnlClassifiedStatus1, *pnlClassifiedStatus2, levelText);
+}
+
+void Tmain::RefreshDisplay(bool recompute) {
+    if (hooks_.refreshDisplay) hooks_.refreshDisplay(recompute);
+}
+
+void Tmain::SetCurrentElement(int32_t row, int32_t caller) {
+    if (hooks_.setCurrentElement) hooks_.setCurrentElement(row, caller);
 }
 
 void Tmain::RecomputeAllElements() {

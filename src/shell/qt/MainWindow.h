@@ -68,6 +68,13 @@ struct TmainHooks {
     std::function<bool()> closeQuery;
     // Saves the open modified elements automatically before an emergency halt.
     std::function<void()> emergencyAutosave;
+    // The display's refresh and its current element, which other parts of the program reach
+    // through the window (RefreshDisplay, SetCurrentElement).
+    std::function<void(bool recompute)> refreshDisplay;
+    std::function<void(int32_t row, int32_t caller)> setCurrentElement;
+    // At the first show, when no file was named on the command line and nothing was reopened:
+    // the element to start with.
+    std::function<void()> openStartElement;
 };
 
 class Tmain : public QMainWindow, private ButtonPanelAccess {
@@ -114,6 +121,10 @@ public:
     void updateClassifiedStatus(const TElement& element, int32_t levelIndex);
     // Both banners show `levelText` (hidden without classified processing).
     void showClassificationBanners(const std::string& levelText);
+    // The display's refresh (recomputing levels and filters with `recompute`) and the current
+    // element, which follows grid row `row` (`caller` names the calling place).
+    void RefreshDisplay(bool recompute);
+    void SetCurrentElement(int32_t row, int32_t caller);
     // Recomputes every item's level with its repairs and updates the warning panel.
     void RecomputeAllElements();
     // Rolls the level counts up and repaints the global summary bar.

@@ -1,0 +1,46 @@
+#include "model/DemoProgramme.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "model/ElementFile.h"
+#include "model/UteqDates.h"
+#include "platform/Clock.h"
+
+using namespace korva;
+
+TEST(DemoProgrammeTest, IsASoundElementWithEveryKindOfLevelAndReadsBack) {
+    platform::setTimeSource([] { return platform::LocalDateTime{2024, 5, 15, 9, 0, 0, 0}; });
+    const int32_t today = EncodeJulian(2024, 5, 15);
+    auto demo = MakeDemoProgrammeElement(today);
+    EXPECT_EQ(CheckElementLinks(*demo), "");
+    EXPECT_EQ(demo->name, kDemoProgrammeName);
+    EXPECT_EQ(demo->demo, "<D> 20240515");
+    EXPECT_EQ(demo->personnelCount, 6);
+    EXPECT_EQ(demo->milestoneCount, 6);
+    std::map<char, int32_t> levels;
+    std::string all;
+    for (const TRiskType& group : demo->riskTypes) {
+        EXPECT_GT(group.itemCount, 0);
+        for (int32_t i = 0; i < group.itemCount; ++i) {
+            ++levels[group.items[i]->level];
+            all += group.items[i]->level;
+        }
+        all += ' ';
+    }
+    EXPECT_GT(levels['H'], 0) << all;
+    EXPECT_GT(levels['M'], 0) << all;
+    EXPECT_GT(levels['L'], 0) << all;
+    EXPECT_GT(levels['T'], 0) << all;
+
+    std::string image;
+    ASSERT_EQ(EncodeElementFile(*demo, image).result, 0);
+    TElement back;
+    const TElementFileReport report = ReadElementImage(back, image);
+    ASSERT_EQ(report.result, 0) << report.error;
+    EXPECT_EQ(back.name, demo->name);
+    EXPECT_EQ(back.riskTypes[0].questionCount, demo->riskTypes[0].questionCount);
+    EXPECT_EQ(back.riskTypes[1].items[0]->name, demo->riskTypes[1].items[0]->name);
+    platform::resetClockAndRandom();
+}
