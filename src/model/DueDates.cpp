@@ -51,9 +51,11 @@ int32_t ClampToLatest(int64_t date) {
 } // namespace
 
 void SortActionsByDueDate(TActionItemList& actions) {
-    const size_t used = UsedActions(actions);
-    std::stable_sort(actions.items.begin(), actions.items.begin() + static_cast<ptrdiff_t>(used),
-                     DueBefore);
+    const auto first = actions.items.begin();
+    const auto last = first + static_cast<ptrdiff_t>(UsedActions(actions));
+    // Lists are mostly in order already (every file is written sorted); a stable sort would
+    // still take a scratch buffer from the heap for each of them.
+    if (!std::is_sorted(first, last, DueBefore)) std::stable_sort(first, last, DueBefore);
 }
 
 int32_t FindNextDueAction(TActionItemList& actions) {

@@ -294,7 +294,9 @@ bool EllipsizeText(const TextWidthFunction& textWidth, std::string& text, int32_
 
 bool CompactText(std::string& text) {
     bool changed = false;
-    if (text.find_first_of("\r\n") != std::string::npos) {
+    // Two searches for one byte each: find_first_of looks every byte up in its set, which made
+    // this check the dearest part of reading a large element's question texts.
+    if (text.find('\r') != std::string::npos || text.find('\n') != std::string::npos) {
         std::string joined;
         joined.reserve(text.size() + 8);
         bool afterReturn = false;
