@@ -29,6 +29,7 @@
 #include "shell/qt/EmergencyHaltWindow.h"
 #include "shell/qt/InstanceServer.h"
 #include "shell/qt/MainDisplay.h"
+#include "shell/qt/MainGrid.h"
 #include "shell/qt/MainWindow.h"
 #include "shell/qt/SplashForm.h"
 
@@ -157,6 +158,7 @@ int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
     // The first show runs before any hand-over is taken, as the command line's files come
     // first.
     InstallMainDisplay(*window);
+    InstallMainGrid(*window);
     if (options.mainWindowReady) options.mainWindowReady(*window);
     window->show();
     Tmain* receiver = window.get();

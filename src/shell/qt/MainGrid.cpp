@@ -1,0 +1,672 @@
+#include "shell/qt/MainGrid.h"
+
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPolygon>
+#include <QScrollBar>
+#include <QStyle>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <tuple>
+
+#include "model/ModelState.h"
+#include "model/Settings.h"
+#include "model/qt/KSecClassQt.h"
+#include "model/qt/LevelSymbolsQt.h"
+#include "platform/CodePage.h"
+#include "shell/AssessmentEditors.h"
+#include "shell/DisplayData.h"
+#include "shell/qt/MainWindow.h"
+
+namespace korva {
+
+namespace {
+
+// The calling-place code the grid gives SetCurrentElement.
+constexpr int32_t kGridCaller = 3;
+
+QString FromCp1252(const std::string& text) {
+    return QString::fromStdString(platform::cp1252ToUtf8(text));
+}
+
+TColor ToWindowsColor(const QColor& color) {
+    return static_cast<TColor>(static_cast<uint32_t>(color.red()) |
+                               static_cast<uint32_t>(color.green()) << 8 |
+                               static_cast<uint32_t>(color.blue()) << 16);
+}
+
+QColor ToQColor(TColor color) {
+    return WindowsColor(static_cast<uint32_t>(color));
+}
+
+using FontKey = std::tuple<std::string, int32_t, bool, bool, bool, bool>;
+
+FontKey KeyOf(const TFontDesc& font) {
+    return {font.name, font.size, font.bold, font.italic, font.underline, font.strikeOut};
+}
+
+// Fonts and their metrics, made once per font.
+class FontCache {
+public:
+    const QFont& font(const TFontDesc& desc) { return entry(desc).font; }
+    const QFontMetrics& metrics(const TFontDesc& desc) { return entry(desc).metrics; }
+
+private:
+    struct Entry {
+        QFont font;
+        QFontMetrics metrics;
+    };
+    Entry& entry(const TFontDesc& desc) {
+        const FontKey key = KeyOf(desc);
+        auto found = entries_.find(key);
+        if (found == entries_.end()) {
+            const QFont font = GridQFont(desc);
+            found = entries_.emplace(key, Entry{font, QFontMetrics(font)}).first;
+        }
+        return found->second;
+    }
+    std::map<FontKey, Entry> entries_;
+};
+
+FontCache& Fonts() {
+    static FontCache cache;
+    return cache;
+}
+
+class QtTextMeasure : public TGridTextMeasure {
+public:
+    int32_t TextWidth(const TFontDesc& font, std::string_view text) const override {
+        return Fonts().metrics(font).horizontalAdvance(FromCp1252(std::string(text)));
+    }
+    int32_t TextHeight(const TFontDesc& font) const override {
+        return Fonts().metrics(font).height();
+    }
+};
+
+// The security-key icon shown after the names of secured elements: a small padlock.
+const QImage& SecurityIcon() {
+    static const QImage icon = [] {
+        QImage image(10, 12, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(0x40, 0x40, 0x40), 1.6));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawArc(QRectF(2, 0.8, 6, 8), 0, 180 * 16);
+        painter.drawLine(QPointF(2, 4.8), QPointF(2, 6));
+        painter.drawLine(QPointF(8, 4.8), QPointF(8, 6));
+        painter.setPen(QPen(QColor(0x60, 0x48, 0x00), 1));
+        painter.setBrush(QColor(0xE8, 0xB8, 0x30));
+        painter.drawRect(QRectF(0.5, 5.5, 9, 6));
+        painter.fillRect(QRectF(4.5, 7.5, 1, 2.5), Qt::black);
+        return image;
+    }();
+    return icon;
+}
+
+void FillRect(QPainter& painter, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+              const QColor& color) {
+    if (x2 > x1 && y2 > y1) painter.fillRect(QRect(x1, y1, x2 - x1, y2 - y1), color);
+}
+
+void Replay(QPainter& painter, const TGridOps& ops, int32_t gridY) {
+    for (const TGridOp& op : ops) {
+        const QColor color = ToQColor(op.color);
+        switch (op.kind) {
+        case GridOpKind::Fill:
+            FillRect(painter, op.x1, op.y1, op.x2, op.y2, color);
+            break;
+        case GridOpKind::Frame: {
+            const int32_t w = std::max(op.width, 1);
+            FillRect(painter, op.x1, op.y1, op.x2, std::min(op.y1 + w, op.y2), color);
+            FillRect(painter, op.x1, std::max(op.y2 - w, op.y1), op.x2, op.y2, color);
+            FillRect(painter, op.x1, op.y1, std::min(op.x1 + w, op.x2), op.y2, color);
+            FillRect(painter, std::max(op.x2 - w, op.x1), op.y1, op.x2, op.y2, color);
+            break;
+        }
+        case GridOpKind::Line:
+            if (op.width <= 1 && (op.x1 == op.x2 || op.y1 == op.y2)) {
+                FillRect(painter, std::min(op.x1, op.x2), std::min(op.y1, op.y2),
+                         std::max(op.x1, op.x2) + 1, std::max(op.y1, op.y2) + 1, color);
+            } else {
+                painter.setPen(QPen(color, op.width));
+                painter.drawLine(op.x1, op.y1, op.x2, op.y2);
+            }
+            break;
+        case GridOpKind::DottedLine: {
+            // Every other pixel, counted on the grid so that lines run on across rows.
+            QPolygon points;
+            const int32_t dx = op.x2 > op.x1 ? 1 : (op.x2 < op.x1 ? -1 : 0);
+            const int32_t dy = op.y2 > op.y1 ? 1 : (op.y2 < op.y1 ? -1 : 0);
+            const int32_t steps = std::max(std::abs(op.x2 - op.x1), std::abs(op.y2 - op.y1));
+            for (int32_t k = 0; k <= steps; ++k) {
+                const int32_t x = op.x1 + k * dx, y = op.y1 + k * dy;
+                if (((x + y + gridY) & 1) == 0) points << QPoint(x, y);
+            }
+            painter.setPen(QPen(color, 0));
+            painter.drawPoints(points);
+            break;
+        }
+        case GridOpKind::Text: {
+            const QFont& font = Fonts().font(op.font);
+            painter.setFont(font);
+            painter.setPen(color);
+            painter.drawText(op.x1, op.y1 + Fonts().metrics(op.font).ascent(), FromCp1252(op.text));
+            break;
+        }
+        case GridOpKind::Symbol: {
+            const QImage& image = SymbolImage(op.slot);
+            if (!image.isNull()) painter.drawImage(op.x1, op.y1, image);
+            break;
+        }
+        case GridOpKind::Polygon: {
+            QPolygon polygon;
+            for (const auto& p : op.points) polygon << QPoint(p.x, p.y);
+            painter.setPen(QPen(ToQColor(op.penColor), 0));
+            painter.setBrush(color);
+            painter.drawPolygon(polygon);
+            painter.setBrush(Qt::NoBrush);
+            break;
+        }
+        case GridOpKind::SecurityIcon:
+            painter.drawImage(op.x1, op.y1, SecurityIcon());
+            break;
+        case GridOpKind::Stripes: {
+            if (op.x2 <= op.x1 || op.y2 <= op.y1) break;
+            painter.save();
+            painter.setClipRect(QRect(op.x1, op.y1, op.x2 - op.x1, op.y2 - op.y1),
+                                Qt::IntersectClip);
+            painter.setPen(QPen(color, std::max(op.width, 1), Qt::SolidLine, Qt::FlatCap));
+            const int32_t height = op.y2 - op.y1;
+            const int32_t step = std::max(op.step, 1);
+            for (int32_t x = op.x1 - height; x < op.x2 + op.width; x += step) {
+                painter.drawLine(x, op.y2, x + height, op.y1);
+            }
+            painter.restore();
+            break;
+        }
+        }
+    }
+}
+
+} // namespace
+
+QFont GridQFont(const TFontDesc& desc) {
+    QFont font(FromCp1252(desc.name));
+    font.setPointSize(std::max(desc.size, 1));
+    font.setBold(desc.bold);
+    font.setItalic(desc.italic);
+    font.setUnderline(desc.underline);
+    font.setStrikeOut(desc.strikeOut);
+    return font;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TMainGrid::TMainGrid(QWidget* parent) : TMainGrid(gDisplayData, parent) {}
+
+TMainGrid::TMainGrid(TDisplayData& display, QWidget* parent)
+    : QAbstractScrollArea(parent), display_(display) {
+    init();
+}
+
+TMainGrid::~TMainGrid() = default;
+
+void TMainGrid::init() {
+    setObjectName(QStringLiteral("MainDrawGrid"));
+    setFocusPolicy(Qt::StrongFocus);
+    setFrameShape(QFrame::StyledPanel);
+    setFrameShadow(QFrame::Sunken);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setAutoFillBackground(false);
+    verticalScrollBar()->setSingleStep(1);
+    horizontalScrollBar()->setSingleStep(20);
+    setupGridFont(true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TGridControl
+
+void TMainGrid::SetRowCount(int32_t rows) {
+    rowCount_ = std::max(rows, 0);
+    if (row_ >= rowCount_) row_ = std::max(rowCount_ - 1, 0);
+    updateScrollBars();
+    setTopRow(topRow_);
+    viewport()->update();
+}
+
+void TMainGrid::SetColCount(int32_t columns) {
+    colCount_ = std::clamp(columns, 0, 3);
+    if (col_ >= colCount_) col_ = std::max(colCount_ - 1, 0);
+    layoutColumns();
+    viewport()->update();
+}
+
+void TMainGrid::Select(int32_t row, int32_t column) {
+    if (row < 0 || column < 0 || (rowCount_ > 0 && row >= rowCount_) ||
+        (colCount_ > 0 && column >= colCount_)) {
+        return;
+    }
+    row_ = row;
+    col_ = column;
+    ensureRowVisible(row);
+    viewport()->update();
+}
+
+void TMainGrid::SetRowHeights(const std::vector<int32_t>& heights) {
+    rowHeights_ = heights;
+    for (auto& height : rowHeights_) height = std::max(height, 0);
+    updateScrollBars();
+    viewport()->update();
+}
+
+void TMainGrid::Repaint() {
+    viewport()->update();
+}
+
+void TMainGrid::SetTag(int32_t tag) {
+    tag_ = tag;
+    if (tag_ == 0) viewport()->update();
+}
+
+bool TMainGrid::CanSelectCell(int32_t row, int32_t column) {
+    if (rowCount_ == 0 || colCount_ == 0) {
+        keyboardRow_ = -1;
+        keyboardCol_ = -1;
+        return true;
+    }
+    if (row < 0 || row >= rowCount_ || column < 0 || column >= colCount_) return false;
+    if (!IsSelectableCell(display_, row, column)) return false;
+    keyboardRow_ = row;
+    keyboardCol_ = column;
+    return true;
+}
+
+void TMainGrid::PressUpArrow() {
+    const int32_t startRow = keyboardRow_ >= 0 ? keyboardRow_ : row_;
+    const int32_t column =
+        std::clamp(keyboardCol_ >= 0 ? keyboardCol_ : col_, 0, std::max(colCount_ - 1, 0));
+    const int32_t target = RowAboveForUpArrow(display_, startRow, column);
+    if (target < 0) return;
+    keyboardRow_ = target;
+    keyboardCol_ = column;
+    Select(target, column);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Layout
+
+void TMainGrid::setupGridFont(bool prepareSymbols) {
+    TFontDesc font;
+    font.name = "Arial";
+    font.size = 8;
+    font.bold = true;
+    TextToFont(mainDisplayFont, font);
+    applyGridFont(font, prepareSymbols);
+}
+
+void TMainGrid::applyGridFont(const TFontDesc& font, bool prepareSymbols) {
+    gridFont_ = font;
+    setFont(GridQFont(font));
+    const int32_t textHeight = Fonts().metrics(font).height();
+    defaultRowHeight_ = textHeight + 4;
+    if (prepareSymbols) PrepareSymbolImages(textHeight);
+    if (rowCount_ > 0 && gElementCount > 0) {
+        rowHeights_ = DisplayRowHeights(display_, defaultRowHeight_);
+    }
+    updateScrollBars();
+    viewport()->update();
+}
+
+int32_t TMainGrid::rowHeight(int32_t row) const {
+    if (row >= 0 && static_cast<size_t>(row) < rowHeights_.size()) {
+        return rowHeights_[static_cast<size_t>(row)];
+    }
+    return defaultRowHeight_;
+}
+
+int32_t TMainGrid::columnWidth(int32_t column) const {
+    if (column >= 0 && static_cast<size_t>(column) < columnWidths_.size()) {
+        return columnWidths_[static_cast<size_t>(column)];
+    }
+    return 310;
+}
+
+void TMainGrid::setColumnWidths(const std::vector<int32_t>& widths) {
+    columnWidths_ = widths;
+    updateScrollBars();
+    viewport()->update();
+}
+
+int32_t TMainGrid::columnLeft(int32_t column) const {
+    int32_t left = 0;
+    for (int32_t c = 0; c < column; ++c) left += columnWidth(c);
+    return left;
+}
+
+int32_t TMainGrid::contentWidth() const {
+    return columnLeft(colCount_);
+}
+
+void TMainGrid::layoutColumns() {
+    const int32_t columns = colCount_ > 0 ? colCount_ : std::clamp(numDisplayColumns, 1, 3);
+    const int32_t scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const std::vector<int32_t> widths = GridColumnWidths(width(), columns, scrollBar);
+    if (!widths.empty()) columnWidths_ = widths;
+    updateScrollBars();
+}
+
+void TMainGrid::updateScrollBars() {
+    // The last top row that still fills the view.
+    const int32_t viewHeight = viewport()->height();
+    int32_t maxTop = rowCount_;
+    int32_t used = 0;
+    while (maxTop > 0 && used + rowHeight(maxTop - 1) <= viewHeight) {
+        used += rowHeight(maxTop - 1);
+        --maxTop;
+    }
+    verticalScrollBar()->setRange(0, std::max(maxTop, 0));
+    verticalScrollBar()->setPageStep(std::max(visibleRowCount() - 1, 1));
+    horizontalScrollBar()->setRange(0, std::max(contentWidth() - viewport()->width(), 0));
+    horizontalScrollBar()->setPageStep(std::max(viewport()->width(), 1));
+}
+
+void TMainGrid::setTopRow(int32_t row) {
+    row = std::clamp(row, 0, std::max(verticalScrollBar()->maximum(), 0));
+    topRow_ = row;
+    if (verticalScrollBar()->value() != row) verticalScrollBar()->setValue(row);
+    viewport()->update();
+}
+
+int32_t TMainGrid::visibleRowCount() const {
+    const int32_t viewHeight = viewport()->height();
+    int32_t count = 0, used = 0;
+    for (int32_t row = topRow_; row < rowCount_; ++row) {
+        used += rowHeight(row);
+        if (used > viewHeight) break;
+        ++count;
+    }
+    return count;
+}
+
+void TMainGrid::ensureRowVisible(int32_t row) {
+    if (row < topRow_) {
+        setTopRow(row);
+        return;
+    }
+    // Move the top down until the row ends inside the view.
+    const int32_t viewHeight = viewport()->height();
+    int32_t top = topRow_;
+    auto bottomOf = [&](int32_t from) {
+        int32_t y = 0;
+        for (int32_t r = from; r <= row; ++r) y += rowHeight(r);
+        return y;
+    };
+    while (top < row && bottomOf(top) > viewHeight) ++top;
+    if (top != topRow_) setTopRow(top);
+}
+
+QRect TMainGrid::cellRect(int32_t column, int32_t row) const {
+    if (column < 0 || column >= colCount_ || row < topRow_ || row >= rowCount_) return {};
+    int32_t y = 0;
+    for (int32_t r = topRow_; r < row; ++r) y += rowHeight(r);
+    if (y > viewport()->height()) return {};
+    return QRect(columnLeft(column) - horizontalScrollBar()->value(), y, columnWidth(column),
+                 rowHeight(row));
+}
+
+bool TMainGrid::cellAt(QPoint point, int32_t& column, int32_t& row) const {
+    if (point.y() < 0 || point.x() < 0) return false;
+    const int32_t x = point.x() + horizontalScrollBar()->value();
+    column = -1;
+    for (int32_t c = 0, left = 0; c < colCount_; ++c) {
+        if (x >= left && x < left + columnWidth(c)) {
+            column = c;
+            break;
+        }
+        left += columnWidth(c);
+    }
+    if (column < 0) return false;
+    int32_t y = 0;
+    for (int32_t r = topRow_; r < rowCount_; ++r) {
+        const int32_t height = rowHeight(r);
+        if (point.y() >= y && point.y() < y + height) {
+            row = r;
+            return true;
+        }
+        y += height;
+        if (y > point.y()) break;
+    }
+    return false;
+}
+
+QSize TMainGrid::sizeHint() const {
+    return QSize(960, 480);
+}
+
+void TMainGrid::setTrendDisplay(bool on) {
+    trendDisplay_ = on;
+    viewport()->update();
+}
+
+void TMainGrid::setTrueColour(bool on) {
+    trueColour_ = on;
+    viewport()->update();
+}
+
+void TMainGrid::setServerConnected(bool connected) {
+    serverConnected_ = connected;
+    viewport()->update();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Painting
+
+void TMainGrid::paintEvent(QPaintEvent* event) {
+    QPainter painter(viewport());
+    const QColor gridColor = palette().color(QPalette::Active, QPalette::Base);
+    painter.fillRect(event->rect(), gridColor);
+    if (colCount_ == 0 || rowCount_ == 0) return;
+
+    QtTextMeasure measure;
+    TGridPaintContext context;
+    context.display = &display_;
+    context.measure = &measure;
+    context.font = gridFont_;
+    context.defaultRowHeight = defaultRowHeight_;
+    context.columnCount = colCount_;
+    context.tag = tag_;
+    context.gridColor = ToWindowsColor(gridColor);
+    context.buttonFaceColor = ToWindowsColor(palette().color(QPalette::Active, QPalette::Button));
+    context.trueColour = trueColour_;
+    context.trendDisplay = trendDisplay_;
+    context.serverConnected = serverConnected_;
+    context.securityIconWidth = SecurityIcon().width();
+    context.securityIconHeight = SecurityIcon().height();
+
+    const int32_t scrollX = horizontalScrollBar()->value();
+    const int32_t viewHeight = viewport()->height();
+    int32_t y = 0;
+    for (int32_t row = topRow_; row < rowCount_ && y < viewHeight; ++row) {
+        const int32_t height = rowHeight(row);
+        if (height > 0) {
+            int32_t x = -scrollX;
+            for (int32_t column = 0; column < colCount_; ++column) {
+                const QRect rect(x, y, columnWidth(column), height);
+                if (rect.intersects(event->rect())) paintCell(painter, context, column, row, rect);
+                x += columnWidth(column);
+            }
+        }
+        y += height;
+    }
+}
+
+void TMainGrid::paintCell(QPainter& painter, const TGridPaintContext& context, int32_t column,
+                          int32_t row, const QRect& rect) {
+    const bool selected = row == row_ && column == col_;
+    const TGridCellPaint paint =
+        PaintMainGridCell(context, column, row, rect.width(), rect.height(), selected);
+    painter.save();
+    painter.translate(rect.topLeft());
+    painter.setClipRect(QRect(0, 0, rect.width(), rect.height()));
+    Replay(painter, paint.gridOps, rect.top() + topRow_);
+    painter.setClipRect(QRect(0, 0, rect.width(), std::min(rect.height(), defaultRowHeight_)));
+    Replay(painter, paint.ops, rect.top());
+    painter.restore();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Events
+
+void TMainGrid::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    layoutColumns();
+    setTopRow(topRow_);
+}
+
+void TMainGrid::scrollContentsBy(int, int) {
+    topRow_ = verticalScrollBar()->value();
+    viewport()->update();
+}
+
+int32_t TMainGrid::currentElementIndex() const {
+    if (hooks_.currentElementIndex) return hooks_.currentElementIndex();
+    return main != nullptr ? main->CurrentElementIndex : -1;
+}
+
+void TMainGrid::selectByUser(int32_t row, int32_t column) {
+    if (!CanSelectCell(row, column)) return;
+    Select(row, column);
+    if (hooks_.setCurrentElement) hooks_.setCurrentElement(row, kGridCaller);
+}
+
+void TMainGrid::mousePressEvent(QMouseEvent* event) {
+    setFocus(Qt::MouseFocusReason);
+    lastGridPos_ = event->position().toPoint();
+    int32_t column = 0, row = 0;
+    if (!cellAt(lastGridPos_, column, row)) return;
+    if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton) {
+        selectByUser(row, column);
+    }
+}
+
+void TMainGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+    lastGridPos_ = event->position().toPoint();
+    if (event->button() == Qt::LeftButton) MainDrawGridDblClick(true);
+}
+
+void TMainGrid::moveSelection(int32_t rowStep, int32_t columnStep) {
+    if (rowCount_ == 0 || colCount_ == 0) return;
+    int32_t row = std::clamp(row_, 0, rowCount_ - 1);
+    int32_t column = std::clamp(col_, 0, colCount_ - 1);
+    for (;;) {
+        row += rowStep;
+        column += columnStep;
+        if (row < 0 || row >= rowCount_ || column < 0 || column >= colCount_) return;
+        if (IsSelectableCell(display_, row, column)) break;
+    }
+    selectByUser(row, column);
+}
+
+void TMainGrid::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Up:
+        moveSelection(-1, 0);
+        break;
+    case Qt::Key_Down:
+        moveSelection(1, 0);
+        break;
+    case Qt::Key_Left:
+        moveSelection(0, -1);
+        break;
+    case Qt::Key_Right:
+        moveSelection(0, 1);
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        const QRect rect = cellRect(col_, row_);
+        if (!rect.isEmpty()) {
+            lastGridPos_ = rect.center();
+            MainDrawGridDblClick(true);
+        }
+        break;
+    }
+    default:
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void TMainGrid::wheelEvent(QWheelEvent* event) {
+    // One row for each notch of the wheel.
+    const int32_t notches = event->angleDelta().y() / 120;
+    if (notches != 0) setTopRow(topRow_ - notches);
+    event->accept();
+}
+
+void TMainGrid::MainDrawGridDblClick(bool fromGrid) {
+    if (currentElementIndex() < 0) return;
+    int32_t column = 0, row = 0;
+    if (!cellAt(lastGridPos_, column, row)) return;
+    const QRect rect = cellRect(column, row);
+    const TGridDblClickAction action = MainGridDblClickAction(
+        display_, column, row, lastGridPos_.x() - rect.left(), rect.width(), fromGrid);
+    switch (action.kind) {
+    case GridDblClickKind::ToggleElement:
+    case GridDblClickKind::ToggleGroup:
+    case GridDblClickKind::ToggleCategory:
+        if (ApplyGridToggle(action)) {
+            if (hooks_.refreshDisplay) {
+                hooks_.refreshDisplay(false);
+            } else {
+                viewport()->update();
+            }
+        }
+        break;
+    case GridDblClickKind::EditTemplate:
+    case GridDblClickKind::EditProdRisk: {
+        TElement* element = action.elementIndex >= 0 && action.elementIndex < gElementCount
+                                ? gElements[static_cast<size_t>(action.elementIndex)].get()
+                                : nullptr;
+        if (element == nullptr) break;
+        if (action.kind == GridDblClickKind::EditTemplate) {
+            EditTemplate(*element, 0, action.category, action.item);
+        } else {
+            EditProdRisk(*element, action.group, action.category, action.item);
+        }
+        viewport()->update();
+        break;
+    }
+    case GridDblClickKind::None:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TMainGrid* InstallMainGrid(Tmain& window) {
+    auto* grid = new TMainGrid(&window);
+    TMainGridHooks& hooks = grid->hooks();
+    hooks.refreshDisplay = [&window](bool recompute) { window.RefreshDisplay(recompute); };
+    hooks.setCurrentElement = [&window](int32_t row, int32_t caller) {
+        window.SetCurrentElement(row, caller);
+    };
+    hooks.currentElementIndex = [&window] { return window.CurrentElementIndex; };
+    grid->setTrueColour(window.TrueColour);
+    TmainHooks& windowHooks = window.hooks();
+    if (!windowHooks.setUpGridFont) {
+        windowHooks.setUpGridFont = [grid] { grid->setupGridFont(true); };
+    }
+    window.setGridWidget(grid);
+    return grid;
+}
+
+} // namespace korva

@@ -1,0 +1,153 @@
+#pragma once
+// MainDrawGrid, the owner-drawn tree grid of the main window: one to three columns of cells
+// drawn from the row model (gDisplayData). Only the rows in view are painted; each cell's
+// drawing is worked out by PaintMainGridCell (shell/GridCellLayout.h) and replayed here.
+//
+// The display code drives the grid through TGridControl (row and column counts, selection,
+// row heights, the rebuild tag). Rows scroll whole: the vertical scroll position is the top
+// row. Columns take the widths of GridColumnWidths whenever the grid is resized.
+#include <QAbstractScrollArea>
+#include <QFont>
+#include <QImage>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "model/UteqText.h"
+#include "shell/GridCellLayout.h"
+#include "shell/GridControl.h"
+
+namespace korva {
+
+class Tmain;
+struct TDisplayData;
+
+// What the grid asks of the window it sits in.
+struct TMainGridHooks {
+    // RefreshDisplay(recompute) of the main window.
+    std::function<void(bool recompute)> refreshDisplay;
+    // SetCurrentElement(row, caller) of the main window.
+    std::function<void(int32_t row, int32_t caller)> setCurrentElement;
+    // CurrentElementIndex of the main window (-1 none).
+    std::function<int32_t()> currentElementIndex;
+};
+
+class TMainGrid : public QAbstractScrollArea, public TGridControl {
+    Q_OBJECT
+public:
+    explicit TMainGrid(QWidget* parent = nullptr);
+    // A grid over another row model than gDisplayData (tests).
+    TMainGrid(TDisplayData& display, QWidget* parent);
+    ~TMainGrid() override;
+
+    TMainGridHooks& hooks() { return hooks_; }
+
+    // ---- TGridControl ----
+    int32_t RowCount() const override { return rowCount_; }
+    int32_t ColCount() const override { return colCount_; }
+    void SetRowCount(int32_t rows) override;
+    void SetColCount(int32_t columns) override;
+    int32_t Row() const override { return row_; }
+    int32_t Col() const override { return col_; }
+    // Selects the cell and scrolls its row into view.
+    void Select(int32_t row, int32_t column) override;
+    int32_t DefaultRowHeight() const override { return defaultRowHeight_; }
+    void SetRowHeights(const std::vector<int32_t>& heights) override;
+    void SetEnabled(bool enabled) override { setEnabled(enabled); }
+    void Repaint() override;
+    void Focus() override { setFocus(Qt::OtherFocusReason); }
+    int32_t Tag() const override { return tag_; }
+    void SetTag(int32_t tag) override;
+    bool CanSelectCell(int32_t row, int32_t column) override;
+    void PressUpArrow() override;
+
+    // ---- Layout ----
+    // Takes the grid font from the setting mainDisplayFont: the default row height becomes
+    // the height of "Mg" + 4, and with `prepareSymbols` the level symbols are prepared for
+    // the height of "Mg". With elements open the row heights follow.
+    void setupGridFont(bool prepareSymbols);
+    const TFontDesc& gridFont() const { return gridFont_; }
+    int32_t rowHeight(int32_t row) const;
+    int32_t columnWidth(int32_t column) const;
+    void setColumnWidths(const std::vector<int32_t>& widths);
+    int32_t topRow() const { return topRow_; }
+    void setTopRow(int32_t row);
+    // Rows that fit wholly in view from the top row.
+    int32_t visibleRowCount() const;
+    // The cell's rectangle in viewport coordinates (empty when out of view or out of the grid).
+    QRect cellRect(int32_t column, int32_t row) const;
+    // The cell at a viewport point; false off the cells.
+    bool cellAt(QPoint point, int32_t& column, int32_t& row) const;
+    int32_t keyboardRow() const { return keyboardRow_; }
+    int32_t keyboardCol() const { return keyboardCol_; }
+
+    // ---- Drawing options ----
+    // The trend triangles (off at every start; the display options turn them on).
+    bool trendDisplay() const { return trendDisplay_; }
+    void setTrendDisplay(bool on);
+    void setTrueColour(bool on);
+    void setServerConnected(bool connected);
+
+    // ---- Double click ----
+    // The last mouse-down position in viewport coordinates (the double-click action reads it).
+    QPoint lastGridPos() const { return lastGridPos_; }
+    void setLastGridPos(QPoint pos) { lastGridPos_ = pos; }
+    // The double-click action on the cell under lastGridPos: toggles an element, group or
+    // category and refreshes, or opens an item in its editor. `fromGrid` false acts as a click
+    // on the expand box.
+    void MainDrawGridDblClick(bool fromGrid);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    void init();
+    void applyGridFont(const TFontDesc& font, bool prepareSymbols);
+    void layoutColumns();
+    void updateScrollBars();
+    void ensureRowVisible(int32_t row);
+    int32_t columnLeft(int32_t column) const;
+    int32_t contentWidth() const;
+    void selectByUser(int32_t row, int32_t column);
+    void moveSelection(int32_t rowStep, int32_t columnStep);
+    void paintCell(QPainter& painter, const TGridPaintContext& context, int32_t column, int32_t row,
+                   const QRect& rect);
+    int32_t currentElementIndex() const;
+
+    TDisplayData& display_;
+    TMainGridHooks hooks_;
+    int32_t rowCount_ = 0;
+    int32_t colCount_ = 0;
+    int32_t row_ = 0;
+    int32_t col_ = 0;
+    int32_t tag_ = 0;
+    int32_t topRow_ = 0;
+    int32_t defaultRowHeight_ = 18;
+    int32_t keyboardRow_ = -1;
+    int32_t keyboardCol_ = -1;
+    std::vector<int32_t> rowHeights_;
+    std::vector<int32_t> columnWidths_;
+    TFontDesc gridFont_;
+    bool trendDisplay_ = false;
+    bool trueColour_ = true;
+    bool serverConnected_ = false;
+    QPoint lastGridPos_;
+};
+
+// The Qt font of a font as the program keeps it.
+QFont GridQFont(const TFontDesc& font);
+
+// Creates the main grid in the window's grid area, connects it to the window's refresh,
+// current element and first-activation font set-up, and returns it (owned by the window).
+TMainGrid* InstallMainGrid(Tmain& window);
+
+} // namespace korva

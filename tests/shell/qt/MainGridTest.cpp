@@ -1,0 +1,261 @@
+#include "shell/qt/MainGrid.h"
+
+#include <QImage>
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "controls/qt/KBaseForms.h"
+#include "model/ItemCaptions.h"
+#include "model/LevelSymbols.h"
+#include "model/ModelState.h"
+#include "model/RiskLevels.h"
+#include "model/Settings.h"
+#include "model/UteqBits.h"
+#include "model/qt/LevelSymbolsQt.h"
+#include "platform/Registry.h"
+#include "shell/DisplayData.h"
+#include "shell/qt/MainWindow.h"
+
+using namespace korva;
+
+namespace {
+
+// One element, group 0 in column 0: a category holding a high and a low item.
+// Rows: 0 element, 1 group header, 2 category, 3 item (H), 4 item (L), 5 end.
+class MainGridTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetModelState();
+        ResetSettingsToDefaults();
+        ResetItemCaptionState();
+        auto record = std::make_unique<TElement>();
+        InitElement(*record);
+        record->name = "Pump station";
+        record->fileName = "/data/pump.K4e";
+        record->fileType = kFileTypeElement;
+        record->openMode = kOpenModeWritable;
+        record->expanded = 1;
+        element_ = AppendOpenElement(record);
+        TRiskType& group = element_->riskTypes[0];
+        group.expanded = 1;
+        auto category = std::make_unique<TCategory>();
+        TCategory* added = AppendCategory(group, category);
+        added->name = "Design";
+        added->idnum = 1;
+        added->expanded = 1;
+        added->displayFlags = kCategoryHasRow | kCategoryLastShownChild;
+        added->owner = element_;
+        const char levels[] = {'H', 'L'};
+        for (int32_t i = 0; i < 2; ++i) {
+            std::unique_ptr<TItem> item = std::make_unique<TTemplate>();
+            TItem* template_ = AppendItem(group, item);
+            template_->name = "Risk";
+            template_->catIndex = 1;
+            template_->idnum = i + 1;
+            template_->level = levels[i];
+            template_->position = static_cast<uint16_t>(i);
+            template_->owner = element_;
+            SetBit(group.filterBits[fmPrimary], i);
+            SetBit(group.filterBits[fmHighlight], i);
+        }
+        display_.rows.resize(6);
+        auto set = [&](int32_t row, int32_t column, uint8_t kind, int32_t value) {
+            TDisplayRow& at = display_.rows[static_cast<size_t>(row)];
+            at.elementIndex = 0;
+            at.startsElement = row == 0;
+            at.cells[static_cast<size_t>(column)] = TDisplayCell{kind, 0, value, 0};
+        };
+        set(0, 0, kCellElement, 0);
+        set(0, 1, kCellElementDetails, 0);
+        set(0, 2, kCellElement, 0);
+        set(1, 0, kCellGroupHeader, 0);
+        set(2, 0, kCellCategory, 1);
+        set(3, 0, kCellTemplate, 1);
+        set(4, 0, kCellTemplate, 2);
+        for (int32_t c = 0; c < 3; ++c) set(5, c, kCellEnd, -1);
+        display_.rowCount = 6;
+        element_->rowCount = 5;
+
+        grid_ = std::make_unique<TMainGrid>(display_, nullptr);
+        grid_->setAttribute(Qt::WA_DontShowOnScreen);
+        grid_->resize(1100, 300);
+        grid_->show();
+        grid_->SetColCount(3);
+        grid_->SetRowCount(6);
+        grid_->SetRowHeights(DisplayRowHeights(display_, grid_->DefaultRowHeight()));
+        grid_->hooks().currentElementIndex = [] { return 0; };
+    }
+    void TearDown() override {
+        grid_.reset();
+        ReleaseSymbolImages();
+        ResetModelState();
+        ResetSettingsToDefaults();
+        ResetItemCaptionState();
+    }
+
+    QImage Render() {
+        QImage image(grid_->viewport()->size(), QImage::Format_RGB32);
+        image.fill(Qt::magenta);
+        grid_->viewport()->render(&image);
+        return image;
+    }
+    int32_t RowTop(int32_t row) const {
+        int32_t y = 0;
+        for (int32_t r = 0; r < row; ++r) y += grid_->rowHeight(r);
+        return y;
+    }
+
+    TElement* element_ = nullptr;
+    TDisplayData display_;
+    std::unique_ptr<TMainGrid> grid_;
+};
+
+} // namespace
+
+TEST_F(MainGridTest, PaintsRowsFromTheRowModel) {
+    const int32_t h = grid_->DefaultRowHeight();
+    const int32_t width = grid_->columnWidth(0);
+    const QImage image = Render();
+    // The element row in the element colour $FFB088 across all three columns (inside the
+    // selection frame of the current cell, 0, 0).
+    EXPECT_EQ(image.pixelColor(200, h - 3), QColor(0x88, 0xB0, 0xFF));
+    EXPECT_EQ(image.pixelColor(width + 5, h - 1), QColor(0x88, 0xB0, 0xFF));
+    // The high item: red background, the black diamond in the middle of its symbol.
+    const int32_t item = RowTop(3);
+    EXPECT_EQ(image.pixelColor(width - 60, item + h - 2), QColor(0xFF, 0x00, 0x00));
+    const int32_t symbol = h - 4;
+    EXPECT_EQ(image.pixelColor(71 + symbol / 2, item + 2 + symbol / 2), QColor(Qt::black));
+    // The low item below it: green $0033C033.
+    EXPECT_EQ(image.pixelColor(width - 60, RowTop(4) + h - 2), QColor(0x33, 0xC0, 0x33));
+    // The category line in catColor, the column separator in black.
+    EXPECT_EQ(image.pixelColor(width - 60, RowTop(2) + h - 2), QColor(0xA0, 0xB8, 0xD0));
+    EXPECT_EQ(image.pixelColor(width - 1, RowTop(2) + 5), QColor(Qt::black));
+    // The end row: grey.
+    EXPECT_EQ(image.pixelColor(100, RowTop(5) + 1), QColor(0x80, 0x80, 0x80));
+    // Below the rows: the grid colour.
+    EXPECT_EQ(image.pixelColor(100, RowTop(6) + 10),
+              grid_->palette().color(QPalette::Active, QPalette::Base));
+}
+
+TEST_F(MainGridTest, ItemOutsideTheHighlightFilterIsDimmed) {
+    ClearBit(element_->riskTypes[0].filterBits[fmHighlight], 0);
+    const int32_t h = grid_->DefaultRowHeight();
+    const QImage image = Render();
+    const int32_t item = RowTop(3);
+    EXPECT_EQ(image.pixelColor(grid_->columnWidth(0) - 60, item + h - 2), QColor(0xBF, 0x40, 0x40));
+    const int32_t symbol = h - 4;
+    EXPECT_EQ(image.pixelColor(71 + symbol / 2, item + 2 + symbol / 2), QColor(0x40, 0x40, 0x40));
+}
+
+TEST_F(MainGridTest, SelectedCellGetsTheSelectionFrameAndTagSuppressesDrawing) {
+    grid_->Select(3, 0);
+    QImage image = Render();
+    EXPECT_EQ(image.pixelColor(0, RowTop(3) + 5), QColor(0x00, 0x00, 0xFF)); // blue frame
+    EXPECT_EQ(image.pixelColor(1, RowTop(3) + 5), QColor(0x00, 0x00, 0xFF));
+
+    grid_->SetTag(1);
+    image = Render();
+    const QColor base = grid_->palette().color(QPalette::Active, QPalette::Base);
+    EXPECT_EQ(image.pixelColor(200, grid_->DefaultRowHeight() - 1), base);
+    grid_->SetTag(0);
+}
+
+TEST_F(MainGridTest, NarrowCellRecordsTheShortenedText) {
+    element_->name = std::string(200, 'W');
+    Render();
+    EXPECT_EQ(display_.rows[0].cells[0].drawFlags & kCellTextShortened, kCellTextShortened);
+    element_->name = "Pump";
+    Render();
+    EXPECT_EQ(display_.rows[0].cells[0].drawFlags & kCellTextShortened, 0);
+}
+
+TEST_F(MainGridTest, CellGeometrySelectionRuleAndUpArrow) {
+    int32_t column = -1, row = -1;
+    ASSERT_TRUE(grid_->cellAt(QPoint(grid_->columnWidth(0) + 3, RowTop(2) + 1), column, row));
+    EXPECT_EQ(column, 1);
+    EXPECT_EQ(row, 2);
+    EXPECT_FALSE(grid_->cellAt(QPoint(5, RowTop(6) + 20), column, row));
+
+    EXPECT_TRUE(grid_->CanSelectCell(3, 0));
+    EXPECT_EQ(grid_->keyboardRow(), 3);
+    EXPECT_FALSE(grid_->CanSelectCell(5, 0)); // end row
+    EXPECT_FALSE(grid_->CanSelectCell(2, 1)); // empty
+    grid_->Select(3, 0);
+    grid_->PressUpArrow();
+    EXPECT_EQ(grid_->Row(), 2);
+}
+
+TEST_F(MainGridTest, DoubleClickTogglesTheCategoryAndRefreshes) {
+    int32_t refreshes = 0;
+    grid_->hooks().refreshDisplay = [&](bool recompute) {
+        EXPECT_FALSE(recompute);
+        ++refreshes;
+    };
+    // On the category's text: it collapses.
+    grid_->setLastGridPos(QPoint(120, RowTop(2) + 4));
+    grid_->MainDrawGridDblClick(true);
+    EXPECT_EQ(element_->riskTypes[0].categories[0]->expanded, 0);
+    EXPECT_EQ(refreshes, 1);
+    // On the end row: nothing.
+    grid_->setLastGridPos(QPoint(120, RowTop(5) + 1));
+    grid_->MainDrawGridDblClick(true);
+    EXPECT_EQ(refreshes, 1);
+    // Without a current element nothing happens at all.
+    grid_->hooks().currentElementIndex = [] { return -1; };
+    grid_->setLastGridPos(QPoint(120, RowTop(2) + 4));
+    grid_->MainDrawGridDblClick(true);
+    EXPECT_EQ(element_->riskTypes[0].categories[0]->expanded, 0);
+}
+
+TEST_F(MainGridTest, SelectingALowRowScrollsItIntoView) {
+    display_.rows.resize(200);
+    for (int32_t r = 5; r < 199; ++r) {
+        display_.rows[static_cast<size_t>(r)] = display_.rows[4];
+    }
+    for (int32_t c = 0; c < 3; ++c) {
+        display_.rows[199].cells[static_cast<size_t>(c)] = TDisplayCell{kCellEnd, 0, -1, 0};
+    }
+    display_.rowCount = 200;
+    element_->rowCount = 199;
+    grid_->SetRowCount(200);
+    grid_->SetRowHeights(DisplayRowHeights(display_, grid_->DefaultRowHeight()));
+    grid_->Select(198, 0);
+    EXPECT_GT(grid_->topRow(), 0);
+    EXPECT_EQ(grid_->verticalScrollBar()->value(), grid_->topRow());
+    EXPECT_FALSE(grid_->cellRect(0, 198).isEmpty());
+    EXPECT_LE(grid_->cellRect(0, 198).bottom(), grid_->viewport()->height());
+    grid_->Select(1, 0);
+    EXPECT_EQ(grid_->topRow(), 1);
+}
+
+TEST_F(MainGridTest, FontSetsTheRowHeightAndTheSymbols) {
+    mainDisplayFont = "Arial;Bold;16";
+    grid_->setupGridFont(true);
+    const int32_t height = grid_->DefaultRowHeight();
+    EXPECT_EQ(SymbolImage(0).height(), height - 4);
+    EXPECT_EQ(grid_->gridFont().size, 16);
+    // The row heights follow the new default.
+    EXPECT_EQ(grid_->rowHeight(3), height);
+}
+
+TEST(MainGridInstall, TheWindowGetsTheGridAsItsGridControl) {
+    ResetSettingsToDefaults();
+    ResetModelState();
+    ResetDisplayData();
+    ResetChildWindowState();
+    platform::resetRegistryForTests();
+    {
+        Tmain window({});
+        TMainGrid* grid = InstallMainGrid(window);
+        EXPECT_EQ(window.gridArea(), grid);
+        EXPECT_NE(dynamic_cast<TGridControl*>(window.gridArea()), nullptr);
+        EXPECT_TRUE(static_cast<bool>(window.hooks().setUpGridFont));
+        window.CurrentElementIndex = 4;
+        EXPECT_EQ(grid->hooks().currentElementIndex(), 4);
+    }
+    ResetChildWindowState();
+    ResetSettingsToDefaults();
+}
