@@ -859,6 +859,34 @@ TGridDblClickAction MainGridDblClickAction(const TDisplayData& display, int32_t 
     return action;
 }
 
+bool OnExpandBox(const TDisplayData& display, int32_t column, int32_t row, int32_t x, int32_t y) {
+    if (row < 0 || row >= display.rowCount || static_cast<size_t>(row) >= display.rows.size() ||
+        column < 0 || column > 2) {
+        return false;
+    }
+    const TDisplayRow& displayRow = display.rows[static_cast<size_t>(row)];
+    const TDisplayCell& cell = displayRow.cells[static_cast<size_t>(column)];
+    auto inside = [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+        return x >= x1 && x <= x2 && y >= y1 && y <= y2;
+    };
+    switch (cell.kind) {
+    case kCellElement:
+        return inside(5, 3, 16, 14);
+    case kCellGroupHeader:
+        return inside(10, 5, 19, 14);
+    case kCellCategory: {
+        const TElement* element = ElementAt(displayRow.elementIndex);
+        if (element == nullptr || cell.group >= kGroupCount) return false;
+        const TCategory* category = CategoryOf(element->riskTypes[cell.group], cell.value);
+        if (category == nullptr) return false;
+        const int32_t left = 20 * DepthOf(*category) + 34;
+        return inside(left, 5, left + 9, 14);
+    }
+    default:
+        return false;
+    }
+}
+
 bool ApplyGridToggle(const TGridDblClickAction& action) {
     TElement* element = ElementAt(action.elementIndex);
     if (element == nullptr) return false;

@@ -230,6 +230,12 @@ struct TGridDblClickAction {
 // category toggles only when the click lies in its text area.
 TGridDblClickAction MainGridDblClickAction(const TDisplayData& display, int32_t column, int32_t row,
                                            int32_t xInCell, int32_t cellWidth, bool fromGrid);
+// True when (x, y), relative to the cell's top-left corner, lies on the expand box of an
+// element line, a group header or a category (edges included): for an element (5, 3) to
+// (16, 14), for a group header (10, 5) to (19, 14), for a category of depth d (20d + 34, 5) to
+// (20d + 43, 14). A single click there toggles the row.
+bool OnExpandBox(const TDisplayData& display, int32_t column, int32_t row, int32_t x, int32_t y);
+
 // Toggles the expanded state a toggle action names; false for any other action or a record
 // that is not there.
 bool ApplyGridToggle(const TGridDblClickAction& action);

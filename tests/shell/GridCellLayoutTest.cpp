@@ -780,6 +780,42 @@ TEST_F(GridCellLayoutTest, DoubleClickActions) {
     EXPECT_FALSE(ApplyGridToggle(edit));
 }
 
+TEST_F(GridCellLayoutTest, ExpandBoxesOfElementGroupAndCategory) {
+    TElement& element = AddElement();
+    BuildRows(element);
+    struct Case {
+        int32_t row, x, y;
+        bool expected;
+    };
+    const Case cases[] = {
+        {0, 5, 3, true},
+        {0, 16, 14, true},
+        {0, 17, 8, false},
+        {0, 10, 2, false},
+        {1, 10, 5, true},
+        {1, 19, 14, true},
+        {1, 20, 9, false},
+        {2, 34, 9, true},
+        {2, 43, 14, true},
+        {2, 44, 9, false},
+        // Category 2 is at depth 1: its box lies 20 pixels further right.
+        {5, 54, 9, true},
+        {5, 50, 9, false},
+        {3, 60, 9, false},
+        {7, 10, 9, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(OnExpandBox(display_, 0, c.row, c.x, c.y), c.expected)
+            << c.row << " " << c.x << "," << c.y;
+    }
+    // A category at depth 2 toggles only between x = 74 and x = 83.
+    element.riskTypes[0].categories[1]->depth = 2;
+    EXPECT_FALSE(OnExpandBox(display_, 0, 5, 73, 9));
+    EXPECT_TRUE(OnExpandBox(display_, 0, 5, 74, 9));
+    EXPECT_TRUE(OnExpandBox(display_, 0, 5, 83, 9));
+    EXPECT_FALSE(OnExpandBox(display_, 0, 5, 84, 9));
+}
+
 TEST_F(GridCellLayoutTest, ProductRiskDoubleClickOpensTheProductRiskEditor) {
     AddElement(1);
     SetCell(0, 0, kCellElement, 0);

@@ -557,6 +557,20 @@ void TMainGrid::mousePressEvent(QMouseEvent* event) {
     }
 }
 
+void TMainGrid::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    lastGridPos_ = event->position().toPoint();
+    if (currentElementIndex() < 0) return;
+    int32_t column = 0, row = 0;
+    if (!cellAt(lastGridPos_, column, row) || !IsSelectableCell(display_, row, column)) return;
+    selectByUser(row, column);
+    const QRect rect = cellRect(column, row);
+    if (OnExpandBox(display_, column, row, lastGridPos_.x() - rect.left(),
+                    lastGridPos_.y() - rect.top())) {
+        MainDrawGridDblClick(false);
+    }
+}
+
 void TMainGrid::mouseDoubleClickEvent(QMouseEvent* event) {
     lastGridPos_ = event->position().toPoint();
     if (event->button() == Qt::LeftButton) MainDrawGridDblClick(true);

@@ -1,6 +1,8 @@
 #include "shell/qt/MainGrid.h"
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
@@ -208,6 +210,34 @@ TEST_F(MainGridTest, DoubleClickTogglesTheCategoryAndRefreshes) {
     grid_->setLastGridPos(QPoint(120, RowTop(2) + 4));
     grid_->MainDrawGridDblClick(true);
     EXPECT_EQ(element_->riskTypes[0].categories[0]->expanded, 0);
+}
+
+TEST_F(MainGridTest, ClickOnACategoryBoxTogglesItAndMakesTheRowCurrent) {
+    int32_t refreshes = 0, currentRow = -1;
+    grid_->hooks().refreshDisplay = [&](bool) { ++refreshes; };
+    grid_->hooks().setCurrentElement = [&](int32_t row, int32_t) { currentRow = row; };
+    auto click = [&](QPoint point) {
+        QMouseEvent press(QEvent::MouseButtonPress, point, grid_->viewport()->mapToGlobal(point),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(grid_->viewport(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, point,
+                            grid_->viewport()->mapToGlobal(point), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(grid_->viewport(), &release);
+    };
+    // The box of the top-level category lies from 34 to 43.
+    click(QPoint(38, RowTop(2) + 8));
+    EXPECT_EQ(element_->riskTypes[0].categories[0]->expanded, 0);
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(currentRow, 2);
+    EXPECT_EQ(grid_->Row(), 2);
+    // On the text: selected, not toggled.
+    click(QPoint(150, RowTop(2) + 8));
+    EXPECT_EQ(element_->riskTypes[0].categories[0]->expanded, 0);
+    EXPECT_EQ(refreshes, 1);
+    // The end row cannot be selected.
+    click(QPoint(150, RowTop(5) + 1));
+    EXPECT_EQ(grid_->Row(), 2);
 }
 
 TEST_F(MainGridTest, SelectingALowRowScrollsItIntoView) {
