@@ -51,8 +51,10 @@ FontKey KeyOf(const TFontDesc& font) {
     return {font.name, font.size, font.bold, font.italic, font.underline, font.strikeOut};
 }
 
-// Fonts and their metrics, made once per font.
-class FontCache {
+} // namespace
+
+// Fonts and their metrics, made once per font while the grid lives.
+class TGridFontCache {
 public:
     const QFont& font(const TFontDesc& desc) { return entry(desc).font; }
     const QFontMetrics& metrics(const TFontDesc& desc) { return entry(desc).metrics; }
@@ -74,19 +76,20 @@ private:
     std::map<FontKey, Entry> entries_;
 };
 
-FontCache& Fonts() {
-    static FontCache cache;
-    return cache;
-}
+namespace {
 
 class QtTextMeasure : public TGridTextMeasure {
 public:
+    explicit QtTextMeasure(TGridFontCache& fonts) : fonts_(fonts) {}
     int32_t TextWidth(const TFontDesc& font, std::string_view text) const override {
-        return Fonts().metrics(font).horizontalAdvance(FromCp1252(std::string(text)));
+        return fonts_.metrics(font).horizontalAdvance(FromCp1252(std::string(text)));
     }
     int32_t TextHeight(const TFontDesc& font) const override {
-        return Fonts().metrics(font).height();
+        return fonts_.metrics(font).height();
     }
+
+private:
+    TGridFontCache& fonts_;
 };
 
 // The security-key icon shown after the names of secured elements: a small padlock.
@@ -115,7 +118,7 @@ void FillRect(QPainter& painter, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
     if (x2 > x1 && y2 > y1) painter.fillRect(QRect(x1, y1, x2 - x1, y2 - y1), color);
 }
 
-void Replay(QPainter& painter, const TGridOps& ops, int32_t gridY) {
+void Replay(QPainter& painter, TGridFontCache& fonts, const TGridOps& ops, int32_t gridY) {
     for (const TGridOp& op : ops) {
         const QColor color = ToQColor(op.color);
         switch (op.kind) {
@@ -154,10 +157,9 @@ void Replay(QPainter& painter, const TGridOps& ops, int32_t gridY) {
             break;
         }
         case GridOpKind::Text: {
-            const QFont& font = Fonts().font(op.font);
-            painter.setFont(font);
+            painter.setFont(fonts.font(op.font));
             painter.setPen(color);
-            painter.drawText(op.x1, op.y1 + Fonts().metrics(op.font).ascent(), FromCp1252(op.text));
+            painter.drawText(op.x1, op.y1 + fonts.metrics(op.font).ascent(), FromCp1252(op.text));
             break;
         }
         case GridOpKind::Symbol: {
@@ -212,7 +214,7 @@ QFont GridQFont(const TFontDesc& desc) {
 TMainGrid::TMainGrid(QWidget* parent) : TMainGrid(gDisplayData, parent) {}
 
 TMainGrid::TMainGrid(TDisplayData& display, QWidget* parent)
-    : QAbstractScrollArea(parent), display_(display) {
+    : QAbstractScrollArea(parent), display_(display), fonts_(std::make_unique<TGridFontCache>()) {
     init();
 }
 
@@ -315,7 +317,7 @@ void TMainGrid::setupGridFont(bool prepareSymbols) {
 void TMainGrid::applyGridFont(const TFontDesc& font, bool prepareSymbols) {
     gridFont_ = font;
     setFont(GridQFont(font));
-    const int32_t textHeight = Fonts().metrics(font).height();
+    const int32_t textHeight = fonts_->metrics(font).height();
     defaultRowHeight_ = textHeight + 4;
     if (prepareSymbols) PrepareSymbolImages(textHeight);
     if (rowCount_ > 0 && gElementCount > 0) {
@@ -475,7 +477,7 @@ void TMainGrid::paintEvent(QPaintEvent* event) {
     painter.fillRect(event->rect(), gridColor);
     if (colCount_ == 0 || rowCount_ == 0) return;
 
-    QtTextMeasure measure;
+    QtTextMeasure measure(*fonts_);
     TGridPaintContext context;
     context.display = &display_;
     context.measure = &measure;
@@ -516,9 +518,9 @@ void TMainGrid::paintCell(QPainter& painter, const TGridPaintContext& context, i
     painter.save();
     painter.translate(rect.topLeft());
     painter.setClipRect(QRect(0, 0, rect.width(), rect.height()));
-    Replay(painter, paint.gridOps, rect.top() + topRow_);
+    Replay(painter, *fonts_, paint.gridOps, rect.top());
     painter.setClipRect(QRect(0, 0, rect.width(), std::min(rect.height(), defaultRowHeight_)));
-    Replay(painter, paint.ops, rect.top());
+    Replay(painter, *fonts_, paint.ops, rect.top());
     painter.restore();
 }
 

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "model/UteqText.h"
@@ -21,6 +22,7 @@
 namespace korva {
 
 class Tmain;
+class TGridFontCache;
 struct TDisplayData;
 
 // What the grid asks of the window it sits in.
@@ -126,6 +128,7 @@ private:
     int32_t currentElementIndex() const;
 
     TDisplayData& display_;
+    std::unique_ptr<TGridFontCache> fonts_;
     TMainGridHooks hooks_;
     int32_t rowCount_ = 0;
     int32_t colCount_ = 0;
