@@ -154,10 +154,12 @@ int main(int argc, char** argv) {
                     static_cast<long long>(elements), ns,
                     ns * static_cast<double>(elements) * 3 * kMaxItems / 1e6);
     }
-    if (perItem.count(1) && perItem.count(128)) {
-        std::printf("Growth: per-item time at 128 elements / at 1 element = %.2f (1.00 is linear); "
-                    "goal: the 128-element refresh well under 1000 ms.\n",
-                    perItem.at(128) / perItem.at(1));
+    // One maximum element fits in the processor's caches; from 16 on the records come from
+    // memory, so growth is judged from 16 to 128.
+    if (perItem.count(16) && perItem.count(128)) {
+        std::printf("Growth: per-item time at 128 elements / at 16 elements = %.2f (1.00 is "
+                    "linear); goal: the 128-element refresh well under 1000 ms.\n",
+                    perItem.at(128) / perItem.at(16));
     }
     korva::ResetModelState();
     return 0;
