@@ -209,6 +209,11 @@ QFont GridQFont(const TFontDesc& desc) {
     return font;
 }
 
+void PaintGridOps(QPainter& painter, const TGridOps& ops) {
+    TGridFontCache fonts;
+    Replay(painter, fonts, ops, 0);
+}
+
 // ---------------------------------------------------------------------------------------------
 
 TMainGrid::TMainGrid(QWidget* parent) : TMainGrid(gDisplayData, parent) {}

@@ -19,6 +19,8 @@
 #include "shell/GridCellLayout.h"
 #include "shell/GridControl.h"
 
+class QPainter;
+
 namespace korva {
 
 class Tmain;
@@ -150,6 +152,10 @@ private:
 
 // The Qt font of a font as the program keeps it.
 QFont GridQFont(const TFontDesc& font);
+
+// Paints drawing operations of the grid's kind (a level bar, say) with a painter, outside the
+// grid: the summary bar and the colour key use it.
+void PaintGridOps(QPainter& painter, const TGridOps& ops);
 
 // Creates the main grid in the window's grid area, connects it to the window's refresh,
 // current element and first-activation font set-up, and returns it (owned by the window).

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
@@ -269,6 +270,21 @@ TEST_F(MainGridTest, FontSetsTheRowHeightAndTheSymbols) {
     EXPECT_EQ(grid_->gridFont().size, 16);
     // The row heights follow the new default.
     EXPECT_EQ(grid_->rowHeight(3), height);
+}
+
+TEST(MainGridOps, LevelBarPaintedOutsideTheGrid) {
+    ResetSettingsToDefaults();
+    QImage image(120, 20, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    TGridOps ops;
+    AddLevelBar(ops, 4, 4, 112, 16, 0, LevelCounts{0, 0, 0, 1, 0, 1});
+    QPainter painter(&image);
+    PaintGridOps(painter, ops);
+    painter.end();
+    EXPECT_EQ(image.pixelColor(20, 10), QColor(0x33, 0xC0, 0x33));  // L first
+    EXPECT_EQ(image.pixelColor(100, 10), QColor(0xFF, 0x00, 0x00)); // then H
+    EXPECT_EQ(image.pixelColor(4, 10), QColor(Qt::black));          // the frame
+    EXPECT_EQ(image.pixelColor(2, 10), QColor(Qt::white));
 }
 
 TEST(MainGridInstall, TheWindowGetsTheGridAsItsGridControl) {
