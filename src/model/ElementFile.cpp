@@ -69,6 +69,8 @@ bool IsTrailingBlank(char c) {
 // "\r\n<<" + text + ">>"; it moves into the message (after two line breaks when the message
 // already holds text).
 void MoveAdminMessageOutOfNotes(std::string& notes, std::string& adminText) {
+    // Most notes hold no message: one forward search settles that for them.
+    if (notes.find("<<") == std::string::npos) return;
     const size_t close = notes.rfind(">>");
     if (close == std::string::npos || close < 4) return;
     const size_t open = notes.rfind("\r\n<<", close - 4);
@@ -105,6 +107,28 @@ bool IsRiskRecord(const TItem& item) {
     return typeid(item) == typeid(TProdRisk) || typeid(item) == typeid(TProblem);
 }
 
+// A stable sort of index entries by identity: a radix sort, three passes over eleven bits of
+// the identity each (passes whose digit is the same for every entry are left out). It costs a
+// third of a merge sort of the largest element's index.
+void SortRefsByIdStably(TObjectRef* refs, size_t count) {
+    constexpr int kBits = 11;
+    constexpr uint32_t kMask = (1u << kBits) - 1;
+    std::vector<TObjectRef> scratch(count);
+    TObjectRef* from = refs;
+    TObjectRef* to = scratch.data();
+    std::vector<uint32_t> starts(size_t{1} << kBits);
+    for (int shift = 0; shift < 32; shift += kBits) {
+        std::fill(starts.begin(), starts.end(), 0u);
+        for (size_t i = 0; i < count; ++i) ++starts[(from[i].id >> shift) & kMask];
+        if (starts[(from[0].id >> shift) & kMask] == count) continue; // one digit for all
+        uint32_t sum = 0;
+        for (uint32_t& start : starts) sum += std::exchange(start, sum);
+        for (size_t i = 0; i < count; ++i) to[starts[(from[i].id >> shift) & kMask]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != refs) std::copy(from, from + count, refs);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Reading
 
@@ -114,7 +138,8 @@ public:
 };
 
 // Little-endian fields of the unscrambled body. Every read is checked against the end of the
-// file; a read past it ends the whole read as damaged.
+// file; a read past it ends the whole read as damaged. The largest element has half a million
+// fields, so the checks stay inline and the messages of a damaged file are built out of line.
 class BodyCursor {
 public:
     BodyCursor(std::string_view body, size_t fileOffset) : body_(body), base_(fileOffset) {}
@@ -125,37 +150,33 @@ public:
     size_t Remaining() const { return body_.size() - pos; }
     size_t FileOffset() const { return base_ + pos; }
 
-    [[noreturn]] void Damaged(const std::string& problem) const {
+    [[noreturn, gnu::cold, gnu::noinline]] void Damaged(const std::string& problem) const {
         throw TFileDamaged(problem + " in " + context + " at byte " + std::to_string(FileOffset()));
     }
 
-    void Need(size_t count) {
-        if (count > Remaining()) Damaged("the file ends");
+    [[gnu::always_inline]] void Need(size_t count) {
+        if (count > Remaining()) [[unlikely]]
+            Ended();
     }
 
-    uint8_t U8() {
+    [[gnu::always_inline]] uint8_t U8() {
         Need(1);
         return static_cast<uint8_t>(body_[pos++]);
     }
-    uint16_t U16() { return Load<uint16_t>(); }
-    uint32_t U32() { return Load<uint32_t>(); }
-    uint64_t U64() { return Load<uint64_t>(); }
-    int16_t I16() { return static_cast<int16_t>(U16()); }
-    int32_t I32() { return static_cast<int32_t>(U32()); }
+    [[gnu::always_inline]] uint16_t U16() { return Load<uint16_t>(); }
+    [[gnu::always_inline]] uint32_t U32() { return Load<uint32_t>(); }
+    [[gnu::always_inline]] uint64_t U64() { return Load<uint64_t>(); }
+    [[gnu::always_inline]] int16_t I16() { return static_cast<int16_t>(U16()); }
+    [[gnu::always_inline]] int32_t I32() { return static_cast<int32_t>(U32()); }
 
-    // A 32-bit byte count and the text; trailing TAB, LF, CR and blanks are dropped.
-    std::string Str() {
-        const int32_t count = I32();
-        if (count < 0) Damaged("a negative text length (" + std::to_string(count) + ")");
-        if (static_cast<size_t>(count) > Remaining()) {
-            Damaged("a text of " + std::to_string(count) + " bytes runs past the end of the file");
-        }
-        size_t length = static_cast<size_t>(count);
-        while (length > 0 && IsTrailingBlank(body_[pos + length - 1])) --length;
-        std::string text(body_.substr(pos, length));
-        pos += static_cast<size_t>(count);
-        return text;
+    // A 32-bit byte count and the text, stored into `out`; trailing TAB, LF, CR and blanks are
+    // dropped.
+    void Str(std::string& out) {
+        // A new string moved in costs less than assign(), which must allow for overlap.
+        out = std::string(Text());
     }
+    std::string Str() { return std::string(Text()); }
+    void SkipStr() { Text(); }
 
     Abyte Block(size_t count) {
         Need(count);
@@ -167,17 +188,39 @@ public:
     // A count of `size`-byte entries must fit in what is left of the file: no huge allocation
     // or long loop for a count no file can hold.
     void CheckCount(int64_t count, size_t size, const char* what) {
-        if (count < 0)
-            Damaged("a negative " + std::string(what) + " (" + std::to_string(count) + ")");
-        if (static_cast<uint64_t>(count) > Remaining() / size) {
-            Damaged("a " + std::string(what) + " of " + std::to_string(count) +
-                    " that the rest of the file cannot hold");
-        }
+        if (count < 0 || static_cast<uint64_t>(count) > Remaining() / size) [[unlikely]]
+            BadCount(count, what);
     }
 
 private:
+    // The text of a counted text field, inside the body.
+    std::string_view Text() {
+        const int32_t count = I32();
+        if (count < 0 || static_cast<size_t>(count) > Remaining()) [[unlikely]]
+            BadTextLength(count);
+        size_t length = static_cast<size_t>(count);
+        while (length > 0 && IsTrailingBlank(body_[pos + length - 1])) --length;
+        const std::string_view text = body_.substr(pos, length);
+        pos += static_cast<size_t>(count);
+        return text;
+    }
+
+    [[noreturn, gnu::cold, gnu::noinline]] void Ended() const { Damaged("the file ends"); }
+
+    [[noreturn, gnu::cold, gnu::noinline]] void BadTextLength(int32_t count) const {
+        if (count < 0) Damaged("a negative text length (" + std::to_string(count) + ")");
+        Damaged("a text of " + std::to_string(count) + " bytes runs past the end of the file");
+    }
+
+    [[noreturn, gnu::cold, gnu::noinline]] void BadCount(int64_t count, const char* what) const {
+        if (count < 0)
+            Damaged("a negative " + std::string(what) + " (" + std::to_string(count) + ")");
+        Damaged("a " + std::string(what) + " of " + std::to_string(count) +
+                " that the rest of the file cannot hold");
+    }
+
     // A little-endian integer at the position.
-    template <class T> T Load() {
+    template <class T> [[gnu::always_inline]] T Load() {
         Need(sizeof(T));
         T value;
         std::memcpy(&value, body_.data() + pos, sizeof(T));
@@ -200,33 +243,41 @@ class Record {
 public:
     Record(BodyCursor& cursor, const char* what) : c_(cursor) {
         c_.context = what;
-        length_ = c_.I32();
-        start_ = c_.pos;
+        const int32_t length = c_.I32();
+        end_ = c_.pos + static_cast<size_t>(std::max(length, 0));
     }
 
-    bool More() const { return static_cast<int64_t>(c_.pos - start_) < length_; }
-    uint8_t U8() { return More() ? c_.U8() : 0; }
-    char Char() { return More() ? static_cast<char>(c_.U8()) : ' '; }
-    uint16_t U16() { return More() ? c_.U16() : 0; }
-    int16_t I16() { return More() ? c_.I16() : 0; }
-    uint32_t U32() { return More() ? c_.U32() : 0; }
-    int32_t I32() { return More() ? c_.I32() : 0; }
-    float F32() { return More() ? std::bit_cast<float>(c_.U32()) : 0.0f; }
-    double F64() { return More() ? std::bit_cast<double>(c_.U64()) : 0.0; }
+    [[gnu::always_inline]] bool More() const { return c_.pos < end_; }
+    [[gnu::always_inline]] uint8_t U8() { return More() ? c_.U8() : 0; }
+    [[gnu::always_inline]] char Char() { return More() ? static_cast<char>(c_.U8()) : ' '; }
+    [[gnu::always_inline]] uint16_t U16() { return More() ? c_.U16() : 0; }
+    [[gnu::always_inline]] int16_t I16() { return More() ? c_.I16() : 0; }
+    [[gnu::always_inline]] uint32_t U32() { return More() ? c_.U32() : 0; }
+    [[gnu::always_inline]] int32_t I32() { return More() ? c_.I32() : 0; }
+    [[gnu::always_inline]] float F32() { return More() ? std::bit_cast<float>(c_.U32()) : 0.0f; }
+    [[gnu::always_inline]] double F64() { return More() ? std::bit_cast<double>(c_.U64()) : 0.0; }
     std::string Str() { return More() ? c_.Str() : std::string(); }
+    void Str(std::string& out) {
+        if (More()) {
+            c_.Str(out);
+        } else {
+            out.clear();
+        }
+    }
+    void SkipStr() {
+        if (More()) c_.SkipStr();
+    }
 
     Abyte Tail() {
-        const int64_t rest = length_ - static_cast<int64_t>(c_.pos - start_);
-        if (rest <= 0) return {};
-        return c_.Block(static_cast<size_t>(rest));
+        if (c_.pos >= end_) return {};
+        return c_.Block(end_ - c_.pos);
     }
 
     BodyCursor& Cursor() { return c_; }
 
 private:
     BodyCursor& c_;
-    int32_t length_ = 0;
-    size_t start_ = 0;
+    size_t end_ = 0;
 };
 
 void ReadHistory(Record& r, THistory& history, bool threeWords, bool keep) {
@@ -294,8 +345,10 @@ private:
     // The object index sorted by identity (records of equal identity in the order read).
     void SortIndex() {
         const auto first = e_.objectRefs.begin();
-        std::stable_sort(first, first + e_.objectRefCount,
-                         [](const TObjectRef& a, const TObjectRef& b) { return a.id < b.id; });
+        const auto last = first + e_.objectRefCount;
+        const auto byId = [](const TObjectRef& a, const TObjectRef& b) { return a.id < b.id; };
+        if (std::is_sorted(first, last, byId)) return;
+        SortRefsByIdStably(&*first, static_cast<size_t>(e_.objectRefCount));
     }
 
     // Identity of the person at a 1-based position of the personnel block (versions 8 and 9).
@@ -322,10 +375,10 @@ private:
             tx.command = r.Char();
             tx.secondId = r.U32();
             tx.objectId = r.U32();
-            tx.fieldCode = r.Str();
+            r.Str(tx.fieldCode);
             if (tx.fieldCode.size() > 4) tx.fieldCode.resize(4);
             tx.timeStamp = r.F64();
-            tx.userName = r.Str();
+            r.Str(tx.userName);
             const TValueType oldType = r.U8();
             const std::string oldText = r.Str();
             const TValueType newType = r.U8();
@@ -348,9 +401,9 @@ private:
             TMilestone& milestone = e_.milestones[static_cast<size_t>(i)];
             milestone = TMilestone{};
             Record r(c_, "a milestone record");
-            milestone.name = r.Str();
-            milestone.caption = r.Str();
-            milestone.text = r.Str();
+            r.Str(milestone.name);
+            r.Str(milestone.caption);
+            r.Str(milestone.text);
             milestone.date = r.I32();
             milestone.objectId = r.U32();
             milestone.bytes = r.Tail();
@@ -396,7 +449,7 @@ private:
     void ReadCategoryHeader(TRiskType& group, int32_t index) {
         auto category = std::make_unique<TCategory>();
         c_.context = "a category header";
-        category->name = c_.Str();
+        c_.Str(category->name);
         category->weight = c_.U16();
         if (category->weight < 1 || category->weight > 100) category->weight = 10;
         category->childCount = c_.U16();
@@ -417,11 +470,11 @@ private:
     void ReadTemplateHeader(TRiskType& group, int32_t k, int32_t& questionNumber) {
         auto item = std::make_unique<TTemplate>();
         c_.context = "a template header";
-        item->name = c_.Str();
+        c_.Str(item->name);
         item->objectId = c_.U32();
         item->questionCount = c_.U16();
         item->firstQuestion = c_.I32();
-        if (version_ >= 9) item->tempInfo = c_.Str();
+        if (version_ >= 9) c_.Str(item->tempInfo);
         item->position = static_cast<uint16_t>(k);
         if (item->name != kPlaceholder) SetBit(group.filterBits[kExtractSelection], k);
 
@@ -442,9 +495,9 @@ private:
                 }
                 auto question = std::make_unique<TQuestion>();
                 c_.context = "a question header";
-                question->futureForm = c_.Str();
+                c_.Str(question->futureForm);
                 CompactText(question->futureForm);
-                question->currentForm = c_.Str();
+                c_.Str(question->currentForm);
                 CompactText(question->currentForm);
                 question->objectId = c_.U32();
                 question->number = static_cast<uint16_t>(questionNumber);
@@ -469,8 +522,8 @@ private:
             item = std::make_unique<TProblem>();
         }
         c_.context = g == 1 ? "a product-risk header" : "a problem header";
-        item->name = c_.Str();
-        item->desc = c_.Str();
+        c_.Str(item->name);
+        c_.Str(item->desc);
         item->objectId = c_.U32();
         item->position = static_cast<uint16_t>(k);
         if (item->name != kPlaceholder) SetBit(group.filterBits[kExtractSelection], k);
@@ -488,18 +541,18 @@ private:
         for (int32_t i = 0; i < count; ++i) {
             auto person = std::make_unique<TPersonnel>();
             Record r(c_, "a personnel record");
-            person->name = r.Str();
-            person->phone = r.Str();
-            person->fax = r.Str();
-            person->email = r.Str();
-            person->address1 = r.Str();
-            person->address2 = r.Str();
-            person->address3 = r.Str();
-            r.Str(); // `othere` is read and dropped: an element read from this format has none
+            r.Str(person->name);
+            r.Str(person->phone);
+            r.Str(person->fax);
+            r.Str(person->email);
+            r.Str(person->address1);
+            r.Str(person->address2);
+            r.Str(person->address3);
+            r.SkipStr(); // `othere` is read and dropped: an element read from this format has none
             person->nameType = r.U8();
             person->objectId = r.U32();
-            person->notes = r.Str();
-            person->userid = r.Str();
+            r.Str(person->notes);
+            r.Str(person->userid);
             person->flags = r.U8();
             person->bytes = r.Tail();
             Register(*person);
@@ -575,14 +628,14 @@ private:
         item.endActivityMS = r.U8();
         uint16_t actionCount = 0;
         if (risk) actionCount = r.U16();
-        item.notes = r.Str();
-        if (templ && version_ == 8) templ->tempInfo = r.Str();
-        if (risk) risk->refFiles = r.Str();
+        r.Str(item.notes);
+        if (templ && version_ == 8) r.Str(templ->tempInfo);
+        if (risk) r.Str(risk->refFiles);
         item.oldPerfImpact = ImpactInRange(r.U8());
         item.oldSafeImpact = ImpactInRange(r.U8());
         item.oldCostImpact = ImpactInRange(r.U8());
         item.oldSchdImpact = ImpactInRange(r.U8());
-        item.admin.text = r.Str();
+        r.Str(item.admin.text);
         item.origProbability = r.I16();
         item.origPerfImpact = ImpactInRange(r.U8());
         item.origSafeImpact = ImpactInRange(r.U8());
@@ -635,18 +688,18 @@ private:
             q.compliant = r.I16();
             q.answer = r.U8();
             countedWeight = r.U16();
-            q.reference = r.Str();
-            q.refFile = r.Str();
-            q.keywords = r.Str();
+            r.Str(q.reference);
+            r.Str(q.refFile);
+            r.Str(q.keywords);
             storedWeight = r.U16();
             q.perform = ReadPerson(r);
-            q.notes = r.Str();
+            r.Str(q.notes);
             q.lastUpdate = r.I32();
             q.questionSpare = r.I32();
             ReadHistory(r, q.history, ThreeWordHistory(), KeepHistory());
             actionCount = r.U16();
             q.partial = r.U8();
-            q.admin.text = r.Str();
+            r.Str(q.admin.text);
             q.flags = r.U16();
             q.classified = r.I32();
             q.bytes = r.Tail();
@@ -678,7 +731,7 @@ private:
         for (uint16_t i = 0; i < count; ++i) {
             auto action = std::make_unique<TActionItem>();
             Record r(c_, "an action record");
-            action->text = r.Str();
+            r.Str(action->text);
             action->dueDate = r.I32();
             action->completed = r.I32();
             action->beginDate = r.I32();
@@ -690,7 +743,7 @@ private:
             action->costImpact = ImpactInRange(r.U8());
             action->schdImpact = ImpactInRange(r.U8());
             action->objectId = r.U32();
-            action->description = r.Str();
+            r.Str(action->description);
             action->bytes = r.Tail();
             Register(*action);
             list.items.push_back(std::move(action));
@@ -704,17 +757,17 @@ private:
         Record r(c_, "the classification record");
         info.classType = r.Char();
         info.reasons = r.U8();
-        info.classifiedBy = r.Str();
-        info.declassify = r.Str();
+        r.Str(info.classifiedBy);
+        r.Str(info.declassify);
         info.sourceCount = r.U16();
         c_.CheckCount(info.sourceCount, 4, "source count");
         info.sources.resize(info.sourceCount);
         for (TSecSource& source : info.sources) {
-            source.name = r.Str();
-            source.declassify = r.Str();
+            r.Str(source.name);
+            r.Str(source.declassify);
         }
-        info.markerTexts = r.Str();
-        info.definitionTexts = r.Str();
+        r.Str(info.markerTexts);
+        r.Str(info.definitionTexts);
         info.definitionCount = r.I32();
         c_.CheckCount(info.definitionCount, 4, "classification level count");
         info.definitionCodes.resize(static_cast<size_t>(info.definitionCount));
@@ -1469,15 +1522,15 @@ TPropertiesRead TElementFileReader::ReadPrelude(TElement& element) {
                 serverMessages.push_back(std::string("Invalid serverType!  [") +
                                          server->serverType + "]");
             }
-            server->svrConnection = r.Str();
+            r.Str(server->svrConnection);
             server->svrNumber = r.I32();
             server->svrFlag1 = r.U8();
             server->svrFlag2 = r.U8();
-            server->serverUser = r.Str();
-            server->svrText1 = r.Str();
-            server->svrText2 = r.Str();
-            server->serverFileName = r.Str();
-            server->svrText3 = r.Str();
+            r.Str(server->serverUser);
+            r.Str(server->svrText1);
+            r.Str(server->svrText2);
+            r.Str(server->serverFileName);
+            r.Str(server->svrText3);
             for (int32_t& value : server->svrSpare) value = r.I32();
             server->bytes = r.Tail();
         }
@@ -1503,12 +1556,12 @@ TPropertiesRead TElementFileReader::ReadPrelude(TElement& element) {
     storedKey_.clear();
     Record& r = *record;
     try {
-        element.notes = r.Str();
+        r.Str(element.notes);
         std::string key = r.Str();
         // The key field of an unsecured file cannot have been confirmed by anyone: dropped.
         if (secured_) storedKey_ = std::move(key);
         element.expanded = r.U8();
-        element.udfNames = r.Str();
+        r.Str(element.udfNames);
         element.udfActive = r.U8();
         element.pendingCount = r.I32();
         element.serverFileId = r.I32();
@@ -1517,13 +1570,13 @@ TPropertiesRead TElementFileReader::ReadPrelude(TElement& element) {
         for (int32_t slot = 0; slot < kUserVarDefCount; ++slot) {
             TUserVarDef& definition = element.userVarDefs[static_cast<size_t>(slot)];
             definition = TUserVarDef{};
-            definition.name = r.Str();
+            r.Str(definition.name);
             if (definition.name.empty()) {
                 definition.name = std::string("User Select (") + char('A' + slot) + ")";
             }
             definition.active = r.U8() != 0;
             const int32_t options = r.I32();
-            definition.optionTexts = r.Str();
+            r.Str(definition.optionTexts);
             c.CheckCount(options, 4, "selection option count");
             definition.optionCount = options;
             definition.optionCodes.resize(static_cast<size_t>(options));

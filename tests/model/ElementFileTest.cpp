@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace korva;
@@ -534,6 +535,30 @@ TEST_F(ElementFile, ProvisionalActionsSortAfterRealOnesDueTheSameDay) {
     const TProdRisk& r = *AsProdRisk(read.riskTypes[1].items.Get(1));
     EXPECT_EQ(r.actions.items[0]->objectId, 0x90000000u);
     EXPECT_EQ(r.actions.items[1]->objectId, kFirstRealObjectId - 1);
+}
+
+// The object index comes out sorted by identity; records sharing an identity stay in the order
+// they were read.
+TEST_F(ElementFile, ObjectIndexSortedWithSharedIdentitiesInReadingOrder) {
+    auto element = MakeFixtureElement(DemoElementShape());
+    ASSERT_GE(element->personnelCount, 2);
+    constexpr uint32_t kShared = 0xABCDE123u; // differs from the others in every digit
+    element->personnel[0]->objectId = kShared;
+    element->personnel[1]->objectId = kShared;
+    element->riskTypes[0].categories[0]->objectId = 1; // read early, sorts first
+
+    TElement read;
+    WriteAndRead(*element, read);
+    const auto first = read.objectRefs.begin();
+    const auto last = first + read.objectRefCount;
+    EXPECT_TRUE(std::is_sorted(
+        first, last, [](const TObjectRef& a, const TObjectRef& b) { return a.id < b.id; }));
+    EXPECT_EQ(first->target, read.riskTypes[0].categories[0].get());
+    const auto shared =
+        std::find_if(first, last, [](const TObjectRef& r) { return r.id == kShared; });
+    ASSERT_GE(std::distance(shared, last), 2);
+    EXPECT_EQ(shared[0].target, read.personnel[0].get());
+    EXPECT_EQ(shared[1].target, read.personnel[1].get());
 }
 
 // An extract keeps the items and questions of its selection; the rest are placeholders.
