@@ -41,9 +41,77 @@ TCategory* Category(TRiskType& group, int32_t index) {
     return group.categories.Get(index - 1);
 }
 
+// The answers of the object index to "does this identity name a person of the element?",
+// kept while one element is recomputed. Every item asks for three persons and a template for
+// the performer of each of its questions, mostly the same few identities; the index itself
+// is searched once per distinct identity. The object index does not change during the
+// recomputation, so an answer stays true for the whole element.
+class PersonLookup {
+public:
+    // Forgets the answers of the previous element.
+    void Begin(TElement& element) {
+        element_ = &element;
+        if (keys_.empty()) Resize(kInitialSlots);
+        std::fill(keys_.begin(), keys_.end(), 0u);
+        used_ = 0;
+    }
+
+    // True when the identity (not 0) names a person, exactly as FindObject with kind 'U' says.
+    bool IsPerson(uint32_t id) {
+        size_t slot = Slot(id);
+        if (keys_[slot] == id) {
+            // The index's own look-up counts every search; a remembered answer counts as one.
+            if (found_[slot] != 0) {
+                ++gObjectLookupHits;
+            } else {
+                ++gObjectLookupMisses;
+            }
+            return found_[slot] != 0;
+        }
+        const bool found = FindObject(*element_, kKindPerson, id) != nullptr;
+        if (2 * (used_ + 1) > keys_.size()) {
+            Resize(2 * keys_.size());
+            slot = Slot(id);
+        }
+        keys_[slot] = id;
+        found_[slot] = found ? 1 : 0;
+        ++used_;
+        return found;
+    }
+
+private:
+    static constexpr size_t kInitialSlots = 4096; // twice the persons an element may hold
+
+    // The slot holding `id`, or the empty slot where it belongs (linear probing; 0 = empty).
+    size_t Slot(uint32_t id) const {
+        const size_t mask = keys_.size() - 1;
+        size_t slot = (id * 0x9E3779B1u) & mask;
+        while (keys_[slot] != 0 && keys_[slot] != id) slot = (slot + 1) & mask;
+        return slot;
+    }
+
+    void Resize(size_t slots) {
+        std::vector<uint32_t> keys(slots, 0u);
+        std::vector<uint8_t> found(slots, 0);
+        keys_.swap(keys);
+        found_.swap(found);
+        for (size_t i = 0; i < keys.size(); ++i) {
+            if (keys[i] == 0) continue;
+            const size_t slot = Slot(keys[i]);
+            keys_[slot] = keys[i];
+            found_[slot] = found[i];
+        }
+    }
+
+    TElement* element_ = nullptr;
+    std::vector<uint32_t> keys_;
+    std::vector<uint8_t> found_;
+    size_t used_ = 0;
+};
+
 // Clears a person identity that names no person of the element; true when it did.
-bool ClearUnknownPerson(TElement& element, uint32_t& personId) {
-    if (personId == 0 || FindObject(element, kKindPerson, personId) != nullptr) return false;
+bool ClearUnknownPerson(PersonLookup& persons, uint32_t& personId) {
+    if (personId == 0 || persons.IsPerson(personId)) return false;
     personId = 0;
     return true;
 }
@@ -57,7 +125,8 @@ bool RiskRangesDiffer(const TElement& a, const TElement& b) {
     return false;
 }
 
-void RecomputeItem(TElement& element, int32_t groupIndex, TItem& item, uint8_t& warningFlags) {
+void RecomputeItem(TElement& element, PersonLookup& persons, int32_t groupIndex, TItem& item,
+                   uint8_t& warningFlags) {
     TRiskType& group = element.riskTypes[static_cast<size_t>(groupIndex)];
     uint8_t local = 0;
     if (item.flags == kItemFlagChangedByProgram) local |= kWarnChangedByProgram;
@@ -84,13 +153,13 @@ void RecomputeItem(TElement& element, int32_t groupIndex, TItem& item, uint8_t& 
     }
 
     bool personCleared = false;
-    personCleared |= ClearUnknownPerson(element, item.initialize);
-    personCleared |= ClearUnknownPerson(element, item.monitor);
-    personCleared |= ClearUnknownPerson(element, item.approve);
+    personCleared |= ClearUnknownPerson(persons, item.initialize);
+    personCleared |= ClearUnknownPerson(persons, item.monitor);
+    personCleared |= ClearUnknownPerson(persons, item.approve);
     if (templ != nullptr) {
         for (int32_t q = 0; q < templ->questionCount; ++q) {
             if (TQuestion* question = TemplateQuestion(group, *templ, q)) {
-                personCleared |= ClearUnknownPerson(element, question->perform);
+                personCleared |= ClearUnknownPerson(persons, question->perform);
             }
         }
     }
@@ -173,9 +242,11 @@ void RecomputeAllElements(uint8_t& warningPanelFlags) {
     warningPanelFlags &=
         static_cast<uint8_t>(~(kWarnRiskRangesDiffer | kWarnChangedByProgram | kWarnMathErrors |
                                kWarnInvalidPersonnel | kWarnBeginDateCorrected));
+    static PersonLookup persons; // kept so that its table is allocated once
     for (int32_t e = 0; e < gElementCount; ++e) {
         TElement* element = gElements[static_cast<size_t>(e)].get();
         if (element == nullptr) continue;
+        persons.Begin(*element);
         if (e + 1 < gElementCount) {
             const TElement* next = gElements[static_cast<size_t>(e + 1)].get();
             if (next != nullptr && RiskRangesDiffer(*element, *next)) {
@@ -187,7 +258,7 @@ void RecomputeAllElements(uint8_t& warningPanelFlags) {
             const int32_t count = std::min<int32_t>(group.itemCount, kMaxItems);
             for (int32_t i = 0; i < count; ++i) {
                 if (TItem* item = group.items.Get(i)) {
-                    RecomputeItem(*element, g, *item, warningPanelFlags);
+                    RecomputeItem(*element, persons, g, *item, warningPanelFlags);
                 }
             }
         }

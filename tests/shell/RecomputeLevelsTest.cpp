@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "model/ModelState.h"
 #include "model/ObjectIds.h"
 #include "model/RiskLevels.h"
@@ -175,6 +177,47 @@ TEST_F(RecomputeLevelsTest, UnknownPersonsAreClearedAndMarkedCorrected) {
     EXPECT_EQ(templ.flags, kItemFlagChangedByProgram | kItemFlagCorrected);
     EXPECT_EQ(element.modified, 1);
     EXPECT_EQ(flags, kWarnChangedByProgram | kWarnInvalidPersonnel);
+}
+
+// Each element answers for its own persons; an identity of another kind is no person (and
+// marks the look-up mismatch); many distinct identities in one element are all told apart.
+TEST_F(RecomputeLevelsTest, PersonsAreLookedUpPerElementAndByKind) {
+    TElement& first = AddElement();
+    TElement& second = AddElement();
+    std::vector<uint32_t> firstPersons;
+    for (int32_t p = 0; p < 1500; ++p) {
+        auto record = std::make_unique<TPersonnel>();
+        TPersonnel* person = AppendPerson(first, record);
+        RegisterObject(first, *person, false);
+        firstPersons.push_back(person->objectId);
+    }
+    SortObjectRefs(first);
+
+    TCategory& category = AddCategory(first, kProducts);
+    RegisterObject(first, category, true);
+    std::vector<TItem*> risks;
+    for (int32_t i = 0; i < 1500; ++i) {
+        TItem& risk = AddItem(first, kProducts, kLevelLow);
+        risk.initialize = firstPersons[static_cast<size_t>(i)];               // a person
+        risk.monitor = firstPersons[static_cast<size_t>(i)] + 100000;         // none
+        risk.approve = i % 2 == 0 ? category.objectId : firstPersons.front(); // a category
+        risks.push_back(&risk);
+    }
+    AddCategory(second, kProducts);
+    TItem& elsewhere = AddItem(second, kProducts, kLevelLow);
+    elsewhere.initialize = firstPersons.front(); // a person of the first element only
+
+    uint8_t flags = 0;
+    RecomputeAllElements(flags);
+    for (size_t i = 0; i < risks.size(); ++i) {
+        EXPECT_EQ(risks[i]->initialize, firstPersons[i]) << i;
+        EXPECT_EQ(risks[i]->monitor, 0u) << i;
+        EXPECT_EQ(risks[i]->approve, i % 2 == 0 ? 0u : firstPersons.front()) << i;
+    }
+    EXPECT_NE(first.flags & kElementFlagKindMismatch, 0);
+    EXPECT_EQ(elsewhere.initialize, 0u);
+    EXPECT_EQ(elsewhere.flags, kItemFlagChangedByProgram | kItemFlagCorrected);
+    EXPECT_EQ(second.modified, 1);
 }
 
 TEST_F(RecomputeLevelsTest, EarlierProgramMarkKeepsTheWarningWithoutNewRepair) {
