@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPen>
 
+#include "model/KSecClass.h"
 #include "model/Settings.h"
 #include "platform/CodePage.h"
 
@@ -20,26 +21,6 @@ QColor FromWindowsColor(int32_t color) {
 }
 
 } // namespace
-
-int32_t BannerColor(const std::string& caption) {
-    const char first =
-        caption.empty()
-            ? '\0'
-            : static_cast<char>(platform::upperCp1252(static_cast<unsigned char>(caption[0])));
-    switch (first) {
-    case 'T':
-    case '<':
-        return 0x004850F0;
-    case 'C':
-        return 0x00A06030;
-    case 'S':
-        return 0x006650DD;
-    case 'U':
-        return 0x0050A050;
-    default:
-        return 0x000080FF;
-    }
-}
 
 TClassificationBanner::TClassificationBanner(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -63,7 +44,7 @@ void TClassificationBanner::paintEvent(QPaintEvent*) {
     if (height() == 0) return;
     QPainter painter(this);
     painter.fillRect(rect(), palette().window());
-    const QColor color = FromWindowsColor(BannerColor(caption_));
+    const QColor color = FromWindowsColor(static_cast<int32_t>(BannerColor(caption_)));
     if (caption_.empty()) return;
 
     painter.setRenderHint(QPainter::Antialiasing);

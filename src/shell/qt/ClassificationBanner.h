@@ -26,10 +26,6 @@ private:
     std::string caption_;
 };
 
-// The stripe and text colour of a banner caption, by its first letter: "T" or "<" red, "C"
-// blue, "S" red-pink, "U" green, anything else orange (Windows colour values $00BBGGRR).
-int32_t BannerColor(const std::string& caption);
-
 // With classified processing off, hides both banners. Otherwise both show `levelText`
 // upper-cased ("UNCLASSIFIED" when it is empty) and are repainted when that changed.
 void ShowClassificationBanners(TClassificationBanner& top, TClassificationBanner& bottom,

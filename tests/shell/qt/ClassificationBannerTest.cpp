@@ -4,17 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include "model/KSecClass.h"
 #include "model/Settings.h"
 
 using namespace korva;
 
 TEST(ClassificationBanner, ColourFollowsTheFirstLetter) {
-    EXPECT_EQ(BannerColor("TOP SECRET"), 0x004850F0);
-    EXPECT_EQ(BannerColor("<< CLASSIFIED DATA"), 0x004850F0);
-    EXPECT_EQ(BannerColor("confidential"), 0x00A06030);
-    EXPECT_EQ(BannerColor("SECRET"), 0x006650DD);
-    EXPECT_EQ(BannerColor("UNCLASSIFIED"), 0x0050A050);
-    EXPECT_EQ(BannerColor("RESTRICTED"), 0x000080FF);
+    EXPECT_EQ(BannerColor("TOP SECRET"), 0x004850F0u);
+    EXPECT_EQ(BannerColor("<< CLASSIFIED DATA"), 0x004850F0u);
+    EXPECT_EQ(BannerColor("confidential"), 0x00A06030u);
+    EXPECT_EQ(BannerColor("SECRET"), 0x006650DDu);
+    EXPECT_EQ(BannerColor("UNCLASSIFIED"), 0x0050A050u);
+    EXPECT_EQ(BannerColor("RESTRICTED"), 0x000080FFu);
 }
 
 TEST(ClassificationBanner, ShownOnlyWithClassifiedProcessing) {
