@@ -118,19 +118,19 @@ TLinkMap TLinkMap::Parse(std::string_view text) {
             }
             if (!unit) return;
             // Pairs: a line number, then "segment:offset".
-            std::optional<int32_t> lineNumber;
+            int32_t lineNumber = -1; // none yet
             while (!line.empty()) {
                 const size_t end = line.find_first_of(" \t");
                 const std::string_view token = line.substr(0, end);
                 line = end == std::string_view::npos ? std::string_view() : Trim(line.substr(end));
                 const size_t colon = token.find(':');
                 if (colon == std::string_view::npos) {
-                    lineNumber = ParseLineNumber(token);
+                    lineNumber = ParseLineNumber(token).value_or(-1);
                     continue;
                 }
                 const auto address = ParseHex(token.substr(colon + 1));
-                if (lineNumber && address) map.lines_.push_back({*address, *lineNumber, *unit});
-                lineNumber.reset();
+                if (lineNumber >= 0 && address) map.lines_.push_back({*address, lineNumber, *unit});
+                lineNumber = -1;
             }
         });
     }
