@@ -130,6 +130,11 @@ char RiskLevelFromMatrix(const TElement& element, int32_t group, int32_t likelih
 }
 
 char ComputeTemplateLevel(TElement& element, TTemplate& item, bool recount, int32_t area) {
+    return ComputeTemplateLevel(element, item, recount, area, TodayJulian());
+}
+
+char ComputeTemplateLevel(TElement& element, TTemplate& item, bool recount, int32_t area,
+                          int32_t today) {
     if (item.level == kLevelPlaceholder) return kLevelPlaceholder;
     const TRiskType& group = element.riskTypes[0];
     if (recount) {
@@ -148,7 +153,7 @@ char ComputeTemplateLevel(TElement& element, TTemplate& item, bool recount, int3
     }
     int32_t impact = TemplateImpact(item, area);
     if (item.weightTotal <= 0 || impact == kImpactNotApplicable) return kLevelNotApplicable;
-    if (TodayJulian() < item.startDate) return kLevelTbd;
+    if (today < item.startDate) return kLevelTbd;
     if (impact < 1 || impact > 5) impact = 5;
     // 64-bit so that large score totals cannot overflow; C++ division truncates toward zero.
     const int64_t rank = kMaxRank - (int64_t{18} * item.scoreTotal) / item.weightTotal;

@@ -63,6 +63,9 @@ char RiskLevelFromMatrix(const TElement& element, int32_t group, int32_t likelih
 // The level of a template. With `recount` the start date and the two question totals are
 // computed again first (questions answered N/A left out).
 char ComputeTemplateLevel(TElement& element, TTemplate& item, bool recount, int32_t area);
+// The same with today's day number given, for callers that rate many templates at once.
+char ComputeTemplateLevel(TElement& element, TTemplate& item, bool recount, int32_t area,
+                          int32_t today);
 
 // The level of a product risk or a problem (a record of kind 'P' reads the problem matrix).
 char ComputeRiskLevel(const TElement& element, const TItem& risk, int32_t area);

@@ -11,6 +11,7 @@
 #include "model/RiskLevels.h"
 #include "model/Settings.h"
 #include "model/UteqBits.h"
+#include "model/UteqDates.h"
 #include "shell/WarningPanel.h"
 
 namespace korva {
@@ -126,7 +127,7 @@ bool RiskRangesDiffer(const TElement& a, const TElement& b) {
 }
 
 void RecomputeItem(TElement& element, PersonLookup& persons, int32_t groupIndex, TItem& item,
-                   uint8_t& warningFlags) {
+                   int32_t today, uint8_t& warningFlags) {
     TRiskType& group = element.riskTypes[static_cast<size_t>(groupIndex)];
     uint8_t local = 0;
     if (item.flags == kItemFlagChangedByProgram) local |= kWarnChangedByProgram;
@@ -136,7 +137,7 @@ void RecomputeItem(TElement& element, PersonLookup& persons, int32_t groupIndex,
     if (groupIndex == 0) {
         templ = AsTemplate(&item);
         if (templ == nullptr) return;
-        level = ComputeTemplateLevel(element, *templ, true, kImpactActive);
+        level = ComputeTemplateLevel(element, *templ, true, kImpactActive, today);
         if (!element.milestones.empty()) {
             const int32_t firstMilestone = element.milestones.front().date;
             if (firstMilestone > templ->begActivityDate) {
@@ -243,6 +244,7 @@ void RecomputeAllElements(uint8_t& warningPanelFlags) {
         static_cast<uint8_t>(~(kWarnRiskRangesDiffer | kWarnChangedByProgram | kWarnMathErrors |
                                kWarnInvalidPersonnel | kWarnBeginDateCorrected));
     static PersonLookup persons; // kept so that its table is allocated once
+    const int32_t today = TodayJulian();
     for (int32_t e = 0; e < gElementCount; ++e) {
         TElement* element = gElements[static_cast<size_t>(e)].get();
         if (element == nullptr) continue;
@@ -258,7 +260,7 @@ void RecomputeAllElements(uint8_t& warningPanelFlags) {
             const int32_t count = std::min<int32_t>(group.itemCount, kMaxItems);
             for (int32_t i = 0; i < count; ++i) {
                 if (TItem* item = group.items.Get(i)) {
-                    RecomputeItem(*element, persons, g, *item, warningPanelFlags);
+                    RecomputeItem(*element, persons, g, *item, today, warningPanelFlags);
                 }
             }
         }
