@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <limits>
@@ -152,7 +153,9 @@ bool ApplyToken(std::string_view token, TFilter& filter) {
             ReportBadValue(value, "integer value");
             return false;
         }
-        filter.*keyword->countField = count;
+        // The date tests negate the past counts: the one value without a negative is moved
+        // to its neighbour, a window just as wide.
+        filter.*keyword->countField = std::max(count, -std::numeric_limits<int32_t>::max());
         break;
     }
     case FilterKeywordKind::Unit: {

@@ -251,6 +251,8 @@ TEST_F(FilterTextTest, ReaderTokenRules) {
          "leading blank"},
         {"KFSv3`NALC=-2`", [](const TFilter& f) { return f.nextActionDueLastCount == -2; },
          "negative"},
+        {"KFSv3`LULC=-2147483648`",
+         [](const TFilter& f) { return f.lastUpdatedLastCount == -2147483647; }, "lowest count"},
         {"KORVA FILTER FILE (FORMAT 2)\r\nDESC=old\r\nLOW\r\n",
          [](const TFilter& f) { return f.description == "old" && f.levelLow; }, "format 2"},
         {"Korva Filter File (format 3)\r\nMED", [](const TFilter& f) { return f.levelMedium; },
