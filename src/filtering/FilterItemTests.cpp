@@ -1,6 +1,7 @@
 #include "filtering/FilterItemTests.h"
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 #include <typeinfo>
 
@@ -38,8 +39,12 @@ struct TFilterTestContext::Scratch {
     // tried yet).
     std::array<std::vector<int8_t>, kGroupCount> captionMatches;
 
+    // Search (page 2): whether the filter's phrase has any term, made ready once per item, and
+    // the upper-cased texts being matched.
+    bool searchTerms = false;
+    TUpperText upper;
+
     std::vector<bool> localMarks; // page 3, by question position in the template
-    std::string text;             // a searched text being built
 };
 
 namespace {
@@ -181,11 +186,17 @@ void TestSelections(TFilterTestContext& context, int32_t& status) {
 // ---------------------------------------------------------------------------------------------
 // Page 2 helpers
 
-bool Matches(const TFilterTestContext& context, std::string_view text) {
-    return MatchSearchPhrase(context.filter.searchPhrase, text);
+// Whether the text matches the filter's phrase (MatchSearchPhrase), once TestSearch has made the
+// phrase ready: each text is upper-cased into one kept buffer.
+bool Matches(TFilterTestContext& context, std::string_view text) {
+    auto& scratch = ScratchOf(context);
+    if (!scratch.searchTerms) return false;
+    scratch.upper.Clear();
+    scratch.upper.AppendUpper(text);
+    return MatchSearchTerms(scratch.upper.View());
 }
 
-bool ActionsMatch(const TFilterTestContext& context, const TActionItemList& actions) {
+bool ActionsMatch(TFilterTestContext& context, const TActionItemList& actions) {
     return AnyAction(actions, [&](const TActionItem& action) {
         return Matches(context, action.text) || Matches(context, action.description);
     });
@@ -210,6 +221,7 @@ void TestSearch(TFilterTestContext& context, int32_t& status, bool& questionMatc
     const uint8_t fields = filter.searchFields;
     TItem& item = *context.item;
     status = kStatusFailed;
+    ScratchOf(context).searchTerms = UseSearchPhrase(filter.searchPhrase);
 
     if (HasBit(fields, kSearchNotes) && Matches(context, item.notes)) status = kStatusMatched;
 
@@ -244,19 +256,24 @@ void TestSearch(TFilterTestContext& context, int32_t& status, bool& questionMatc
         TestQuestions(
             context, *tmpl, questionMatched, status, [&](TQuestion& question, int32_t index) {
                 if (HasBit(fields, kSearchNotes) && Matches(context, question.notes)) return true;
-                if (HasBit(fields, kSearchText)) {
-                    // The question's identifier and its wording, as listed.
-                    std::string& text = scratch.text;
-                    text = riskId;
-                    text += '.';
-                    text += std::to_string(index + 1);
-                    text += ' ';
-                    const size_t prefix = text.size();
-                    text += question.currentForm;
-                    if (Matches(context, text)) return true;
-                    text.resize(prefix);
-                    text += question.futureForm;
-                    if (Matches(context, text)) return true;
+                if (HasBit(fields, kSearchText) && scratch.searchTerms) {
+                    // The question's identifier and its wording, as listed, upper-cased piece
+                    // by piece (the identifier once per template).
+                    TUpperText& text = scratch.upper;
+                    text.Clear();
+                    text.AppendUpper(riskId);
+                    char number[16] = {'.'};
+                    const auto end =
+                        std::to_chars(number + 1, number + sizeof number - 1, index + 1);
+                    *end.ptr = ' ';
+                    text.AppendPlain(
+                        std::string_view(number, static_cast<size_t>(end.ptr + 1 - number)));
+                    const size_t prefix = text.Size();
+                    text.AppendUpper(question.currentForm);
+                    if (MatchSearchTerms(text.View())) return true;
+                    text.Truncate(prefix);
+                    text.AppendUpper(question.futureForm);
+                    if (MatchSearchTerms(text.View())) return true;
                 }
                 if (HasBit(fields, kSearchReference) &&
                     (Matches(context, question.reference) || Matches(context, question.refFile)))

@@ -1,5 +1,7 @@
 #include "filtering/SearchPhrase.h"
 
+#include <cstring>
+
 #include "platform/CodePage.h"
 
 namespace korva {
@@ -20,7 +22,7 @@ TParsedSearchPhrase gState = [] {
 std::string gLastGiven;
 
 // Upper-cased text of the last match, kept so that matching allocates only while texts grow.
-std::string gUpperText;
+TUpperText gUpperText;
 
 TParsedSearchPhrase& State() {
     return gState;
@@ -125,20 +127,60 @@ bool MatchSearchTerms(std::string_view upperText) {
     return inGroup && groupMatches;
 }
 
-bool MatchSearchPhrase(std::string_view phrase, std::string_view text) {
+bool UseSearchPhrase(std::string_view phrase) {
     TParsedSearchPhrase& state = State();
     if (phrase != gLastGiven) {
         if (!SameUpper(phrase, state.phrase)) ParseSearchPhrase(platform::toUpperCp1252(phrase));
         gLastGiven.assign(phrase);
     }
-    if (state.terms.empty()) return false;
+    return !state.terms.empty();
+}
 
-    std::string& upper = gUpperText;
-    upper.resize(text.size());
-    char* out = upper.data(); // kept in a local: stores through char may alias the string
-    const char* in = text.data();
-    for (size_t i = 0, n = text.size(); i < n; ++i) out[i] = kUpper(in[i]);
-    return MatchSearchTerms(upper);
+void UpperCaseInto(char* to, std::string_view text) {
+    const char* from = text.data();
+    const size_t n = text.size();
+    size_t i = 0;
+    // Eight bytes at a time while they are plain ASCII, where upper-casing only clears bit 5
+    // of 'a' .. 'z'; any other group of eight goes through the code page's table.
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    constexpr uint64_t kHighBits = kOnes * 0x80;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, from + i, 8);
+        if ((word & kHighBits) == 0) {
+            // Each byte is below 0x80, so no sum carries into the next byte.
+            const uint64_t fromA = word + kOnes * (0x80 - 'a');     // high bit: byte >= 'a'
+            const uint64_t pastZ = word + kOnes * (0x80 - 'z' - 1); // high bit: byte > 'z'
+            const uint64_t lower = fromA & ~pastZ & kHighBits;
+            word ^= lower >> 2; // 0x80 >> 2 is the case bit 0x20
+            std::memcpy(to + i, &word, 8);
+        } else {
+            for (size_t k = i; k < i + 8; ++k) to[k] = kUpper(from[k]);
+        }
+    }
+    for (; i < n; ++i) to[i] = kUpper(from[i]);
+}
+
+char* TUpperText::Extend(size_t bytes) {
+    if (buffer_.size() - size_ < bytes) buffer_.resize(std::max(2 * buffer_.size(), size_ + bytes));
+    char* at = buffer_.data() + size_;
+    size_ += bytes;
+    return at;
+}
+
+void TUpperText::AppendUpper(std::string_view text) {
+    UpperCaseInto(Extend(text.size()), text);
+}
+
+void TUpperText::AppendPlain(std::string_view text) {
+    if (!text.empty()) std::memcpy(Extend(text.size()), text.data(), text.size());
+}
+
+bool MatchSearchPhrase(std::string_view phrase, std::string_view text) {
+    if (!UseSearchPhrase(phrase)) return false;
+    gUpperText.Clear();
+    gUpperText.AppendUpper(text);
+    return MatchSearchTerms(gUpperText.View());
 }
 
 const TParsedSearchPhrase& CurrentSearchPhrase() {

@@ -9,6 +9,7 @@
 //
 // The phrase last parsed is kept program-wide and parsed again only when a different phrase
 // (after upper-casing) is matched. User-interface thread only.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -32,6 +33,33 @@ struct TParsedSearchPhrase {
 // True when the text matches the phrase (see above). An empty phrase, or one of only blanks and
 // separators, matches nothing.
 bool MatchSearchPhrase(std::string_view phrase, std::string_view text);
+
+// Makes `phrase` the kept one, parsing it when it differs (after upper-casing) from the phrase
+// last parsed, and tells whether it has any term. To match many texts against one phrase, call
+// this once and then MatchSearchTerms with each text upper-cased (TUpperText): the same answers
+// as MatchSearchPhrase for each text.
+bool UseSearchPhrase(std::string_view phrase);
+
+// Writes the text upper-cased by the code page to `to`, which has room for all its bytes.
+void UpperCaseInto(char* to, std::string_view text);
+
+// A text put together and upper-cased piece by piece in a buffer that only grows, so that
+// matching many texts allocates nothing once the buffer is large enough.
+class TUpperText {
+public:
+    void Clear() { size_ = 0; }
+    void Truncate(size_t size) { size_ = std::min(size, size_); }
+    size_t Size() const { return size_; }
+    // Appends the text upper-cased, or as it stands.
+    void AppendUpper(std::string_view text);
+    void AppendPlain(std::string_view text);
+    std::string_view View() const { return {buffer_.data(), size_}; }
+
+private:
+    char* Extend(size_t bytes);
+    std::string buffer_;
+    size_t size_ = 0;
+};
 
 // Parses an upper-cased phrase into the kept state.
 void ParseSearchPhrase(std::string_view upperPhrase);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "platform/CodePage.h"
+
 namespace korva {
 namespace {
 
@@ -109,6 +113,55 @@ TEST_F(SearchPhraseTest, ManyTermsGrowTheList) {
     EXPECT_TRUE(MatchSearchPhrase(phrase, text));
     EXPECT_EQ(CurrentSearchPhrase().terms.size(), 60u);
     EXPECT_FALSE(MatchSearchPhrase(phrase, text.substr(0, text.size() - 5)));
+}
+
+// Texts are upper-cased eight plain ASCII bytes at a time: every byte value at every place of
+// a long text must come out as the code page's table says, and pieces put together must be
+// the upper-cased whole.
+TEST_F(SearchPhraseTest, UpperCasingFollowsTheCodePageAtEveryPlace) {
+    for (int value = 0; value < 256; ++value) {
+        for (size_t at = 0; at < 20; ++at) {
+            std::string text = "abcxyz@[`{ABCXYZ09az~\x7F";
+            text[at] = static_cast<char>(value);
+            std::string upper(text.size(), '\0');
+            UpperCaseInto(upper.data(), text);
+            for (size_t i = 0; i < text.size(); ++i) {
+                const auto expected = platform::upperCp1252(static_cast<unsigned char>(text[i]));
+                ASSERT_EQ(static_cast<unsigned char>(upper[i]), expected)
+                    << "byte " << value << " at " << at << ", place " << i;
+            }
+        }
+    }
+
+    TUpperText text;
+    text.AppendUpper("Risk a-12");
+    text.AppendPlain(".3 ");
+    const size_t prefix = text.Size();
+    text.AppendUpper(std::string(100, 'q') + "d\xE9p\xF4t");
+    EXPECT_EQ(text.View(), "RISK A-12.3 " + std::string(100, 'Q') + "D\xC9P\xD4T");
+    text.Truncate(prefix);
+    text.AppendUpper("end");
+    EXPECT_EQ(text.View(), "RISK A-12.3 END");
+    text.Clear();
+    EXPECT_EQ(text.View(), "");
+}
+
+// The same answers whether each text is matched on its own or the phrase is made ready once and
+// the upper-cased texts are matched against it.
+TEST_F(SearchPhraseTest, PhraseMadeReadyOnceMatchesLikeEachMatch) {
+    const std::string phrase = "valve leak | \"checked point 7\"";
+    const std::string texts[] = {"Has the team checked point 77?", "a Valve with a small leak",
+                                 "the valve only", "CHECKED POINT 6 and d\xE9p\xF4t leak valve",
+                                 ""};
+    for (const std::string& text : texts) {
+        const bool alone = MatchSearchPhrase(phrase, text);
+        ResetSearchPhrase();
+        ASSERT_TRUE(UseSearchPhrase(phrase));
+        TUpperText upper;
+        upper.AppendUpper(text);
+        EXPECT_EQ(MatchSearchTerms(upper.View()), alone) << text;
+    }
+    EXPECT_FALSE(UseSearchPhrase(" , "));
 }
 
 } // namespace
