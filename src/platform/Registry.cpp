@@ -13,6 +13,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <limits>
 #include <map>
 
 namespace platform {
@@ -307,13 +308,15 @@ std::optional<Value> parseValueLine(const std::vector<std::string_view>& lines, 
         if (!rest.empty() && rest.front() == '(') {
             size_t close = rest.find(')');
             if (close == std::string_view::npos || close == 1 || close > 9) return std::nullopt;
-            hexType = 0;
+            uint32_t type = 0; // eight digits may exceed what the signed field holds
             for (char c : rest.substr(1, close - 1)) {
                 int d = hexDigit(c);
                 if (d < 0) return std::nullopt;
-                hexType = hexType * 16 + d;
+                type = type * 16 + static_cast<uint32_t>(d);
             }
-            if (hexType < 0) return std::nullopt;
+            if (type > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()))
+                return std::nullopt;
+            hexType = static_cast<int32_t>(type);
             rest.remove_prefix(close + 1);
         }
         if (rest.empty() || rest.front() != ':') return std::nullopt;

@@ -189,6 +189,7 @@ TEST_F(RegistryTest, DamagedLinesAreSkippedAndTheRestKept) {
                         "\"long\"=hex:01,02,\\\r\n"
                         "  03,04\r\n"
                         "\"expand\"=hex(2):41,00,00,00\r\n"
+                        "\"hugeType\"=hex(ffffffff):01\r\n"
                         "\"a\"=dword:0000000b\r\n"
                         "[HKEY_CURRENT_USER\\Software\\Broken\r\n"
                         "\"lost\"=dword:1\r\n"
