@@ -114,6 +114,14 @@ bool SameFile(int32_t fd, const std::string& path) {
            a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+bool SamePath(const std::string& a, const std::string& b) {
+    struct stat sa {
+    }, sb{};
+    if (a == b) return true;
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
 bool PathExists(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
@@ -527,7 +535,9 @@ int32_t OpenElementPath(std::unique_ptr<TElement>& element, const std::string& p
 
     // A previous-version file.
     const std::string converted = ConvertedName(path);
-    if (PathExists(converted)) {
+    // A previous-version file that already bears the converted name has no separate
+    // conversion to compare with: opening "the converted file" would open itself again.
+    if (PathExists(converted) && !SamePath(path, converted)) {
         if (NewerThan(path, converted)) {
             if (platform::ui().messageBox(MessageKind::Warning, kConvertedOlder, "",
                                           buttons::OKCancel) != platform::idOk) {

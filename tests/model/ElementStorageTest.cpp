@@ -629,6 +629,27 @@ TEST_F(ElementStorage, APreviousVersionFileGoesToTheConverterOrOpensItsNewerConv
     Load(folder + "plan.kef", kLoadCancelled);
 }
 
+TEST_F(ElementStorage, APreviousVersionFileNamedLikeItsConversionIsConvertedOnce) {
+    // plan.k4e holds a previous-version file: it is its own "converted name", and opening the
+    // converted file in its place would open it again and again.
+    std::string bytes(400, '\0');
+    bytes[0] = 7;
+    bytes.replace(1, 7, "KORVA 3");
+    WriteFile(folder + "plan.k4e", bytes);
+    int32_t conversions = 0;
+    ConvertV3ElementHook = [&](TElement& e, TElementStream&) {
+        ++conversions;
+        e.name = "Converted";
+        return conversions == 1 ? kLoadOk : kLoadFailed;
+    };
+    for (int i = 0; i < 4; ++i) ui.queueAnswer(platform::idOk);
+    std::unique_ptr<TElement> element = Load(folder + "plan.k4e");
+    EXPECT_EQ(conversions, 1);
+    EXPECT_EQ(element->fileName, folder + "plan.k4e");
+    EXPECT_TRUE(MessageTexts().empty());
+    CloseElement(element);
+}
+
 // ---- Small operations ----
 
 TEST_F(ElementStorage, RenumberingFollowsTheCategoryOrder) {
