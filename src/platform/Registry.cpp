@@ -4,6 +4,7 @@
 #include "platform/Fs.h"
 #include "platform/Paths.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -74,12 +75,21 @@ struct KeyPath {
     std::string upper;
 };
 
-// "\A\B" and "A\B\" name the key A\B; an empty name between separators makes the path invalid.
+// The deepest key Windows allows. Every level of a path becomes a key holding a copy of its
+// path, made by a recursion as deep: a damaged file's path of thousands of levels must not.
+constexpr size_t kMaxKeyDepth = 512;
+
+// "\A\B" and "A\B\" name the key A\B; an empty name between separators makes the path invalid,
+// and so does a line break (the file gives each key path one line) or a path deeper than
+// Windows allows.
 std::optional<KeyPath> normalizeKey(std::string_view key) {
     if (!key.empty() && key.front() == '\\') key.remove_prefix(1);
     if (!key.empty() && key.back() == '\\') key.remove_suffix(1);
     if (!key.empty()) {
         if (key.front() == '\\' || key.back() == '\\' || key.find("\\\\") != std::string_view::npos)
+            return std::nullopt;
+        if (key.find_first_of("\r\n") != std::string_view::npos) return std::nullopt;
+        if (static_cast<size_t>(std::count(key.begin(), key.end(), '\\')) >= kMaxKeyDepth)
             return std::nullopt;
     }
     return KeyPath{std::string(key), toUpperCp1252(key)};

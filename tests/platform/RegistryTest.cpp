@@ -125,7 +125,13 @@ TEST_F(RegistryTest, KeyPathsIgnoreCaseAndLeadingBackslashAndAllowSlashesInNames
     EXPECT_EQ(reg->subKeyNames(Hive::CurrentUser, ""),
               (std::vector<std::string>{"A", "A B", "A!", "Software"}));
 
-    for (const char* bad : {"A\\\\B", "\\\\A", "A\\\\"}) {
+    std::string deepest = "D";
+    for (int level = 2; level <= 512; ++level) deepest += "\\D";
+    EXPECT_TRUE(reg->createKey(Hive::CurrentUser, deepest));
+    const std::string tooDeep = deepest + "\\D";
+    for (const std::string& bad :
+         {std::string("A\\\\B"), std::string("\\\\A"), std::string("A\\\\"), std::string("A\nB"),
+          std::string("A\rB"), tooDeep}) {
         EXPECT_FALSE(reg->createKey(Hive::CurrentUser, bad)) << bad;
         EXPECT_FALSE(reg->writeDword(Hive::CurrentUser, bad, "v", 1)) << bad;
         EXPECT_FALSE(reg->keyExists(Hive::CurrentUser, bad)) << bad;
@@ -172,6 +178,9 @@ TEST_F(RegistryTest, TextsKeepEveryByteAndAreUtf8OnDisk) {
 TEST_F(RegistryTest, DamagedLinesAreSkippedAndTheRestKept) {
     ::mkdir((folder + "config").c_str(), 0700);
     ::mkdir((folder + "config/norvex").c_str(), 0700);
+    std::string tooDeep = "[HKEY_CURRENT_USER\\Software";
+    for (int level = 0; level < 5000; ++level) tooDeep += "\\D";
+    tooDeep += "]\r\n\"deep\"=dword:1\r\n";
     writeText(userFile, "\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n"
                         "\r\n"
                         "\"orphan\"=dword:00000001\r\n"
@@ -200,7 +209,8 @@ TEST_F(RegistryTest, DamagedLinesAreSkippedAndTheRestKept) {
                         "[HKEY_CURRENT_USERS\\Software]\r\n"
                         "[HKEY_CURRENT_USER\\Software\\\\Empty]\r\n"
                         "[HKEY_CURRENT_USER\\Software\\Good]\r\n"
-                        "\"c\"=\"merged\"\r\n");
+                        "\"c\"=\"merged\"\r\n" +
+                            tooDeep);
     auto reg = open();
     const char* good = "Software\\Good";
     EXPECT_EQ(reg->readDword(Hive::CurrentUser, good, "a"), 0xBu); // the later line wins
