@@ -221,7 +221,11 @@ int32_t FindPersonnelIndex(const TElement& element, uint32_t personId) {
 int32_t NextItemNumber(TElement& element, int32_t group) {
     TRiskType* counter = CounterGroup(element, group);
     if (!counter) return 0;
-    return ++counter->itemNumberCounter;
+    // The counter is stored in the file: one at the top of the range wraps rather than
+    // overflows.
+    counter->itemNumberCounter =
+        static_cast<int32_t>(static_cast<uint32_t>(counter->itemNumberCounter) + 1u);
+    return counter->itemNumberCounter;
 }
 
 void AssignItemNumber(TElement& element, int32_t group, int32_t& number) {

@@ -331,4 +331,8 @@ TEST_F(ObjectIds, ItemNumbers) {
     EXPECT_EQ(element.riskTypes[1].itemNumberCounter, 20);
     EXPECT_EQ(element.riskTypes[2].itemNumberCounter, 1);
     EXPECT_EQ(NextItemNumber(element, 3), 0); // no such group
+
+    // A counter read from a file may stand at the top of the range: it wraps.
+    element.riskTypes[0].itemNumberCounter = INT32_MAX;
+    EXPECT_EQ(NextItemNumber(element, 0), INT32_MIN);
 }
