@@ -408,15 +408,15 @@ void TMainGrid::ensureRowVisible(int32_t row) {
         setTopRow(row);
         return;
     }
-    // Move the top down until the row ends inside the view.
+    // The highest top (not above the current one) from which the row ends inside the view,
+    // found upwards from the row so that only the rows that fit are added up.
     const int32_t viewHeight = viewport()->height();
-    int32_t top = topRow_;
-    auto bottomOf = [&](int32_t from) {
-        int32_t y = 0;
-        for (int32_t r = from; r <= row; ++r) y += rowHeight(r);
-        return y;
-    };
-    while (top < row && bottomOf(top) > viewHeight) ++top;
+    int32_t top = row;
+    int64_t used = rowHeight(row);
+    while (top > topRow_ && used + rowHeight(top - 1) <= viewHeight) {
+        used += rowHeight(top - 1);
+        --top;
+    }
     if (top != topRow_) setTopRow(top);
 }
 

@@ -262,6 +262,32 @@ TEST_F(MainGridTest, SelectingALowRowScrollsItIntoView) {
     EXPECT_EQ(grid_->topRow(), 1);
 }
 
+// A jump far down scrolls only as far as needed (the row ends at the bottom of the view), and
+// a display of many rows is scrolled without adding up the rows between the top and the
+// target again for every step.
+TEST_F(MainGridTest, SelectingAFarRowOfALongDisplayScrollsJustEnough) {
+    constexpr int32_t kRows = 60000;
+    display_.rows.resize(kRows);
+    for (int32_t r = 5; r < kRows - 1; ++r) {
+        display_.rows[static_cast<size_t>(r)] = display_.rows[4];
+    }
+    for (int32_t c = 0; c < 3; ++c) {
+        display_.rows[kRows - 1].cells[static_cast<size_t>(c)] = TDisplayCell{kCellEnd, 0, -1, 0};
+    }
+    display_.rowCount = kRows;
+    grid_->SetRowCount(kRows);
+    grid_->SetRowHeights(DisplayRowHeights(display_, grid_->DefaultRowHeight()));
+    const int32_t target = kRows - 2;
+    grid_->Select(target, 0);
+    const int32_t top = grid_->topRow();
+    ASSERT_GT(top, 0);
+    const QRect shown = grid_->cellRect(0, target);
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_LE(shown.bottom(), grid_->viewport()->height());
+    // One row higher and the target would no longer fit.
+    EXPECT_GT(shown.bottom() + 1 + grid_->DefaultRowHeight(), grid_->viewport()->height());
+}
+
 TEST_F(MainGridTest, FontSetsTheRowHeightAndTheSymbols) {
     mainDisplayFont = "Arial;Bold;16";
     grid_->setupGridFont(true);
