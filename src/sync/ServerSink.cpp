@@ -88,6 +88,9 @@ void RequestServerActionId(TElement& element, uint32_t ownerId, TActionItem& act
     tx.oldValue.SetInteger(count);
     if (sink.SendUpdateTransaction(element, tx) == kReplyOk) {
         if (tx.objectId == 0) return; // no identity given: keep the action's own
+        // An identity another record holds would make two records answer to it.
+        const TModelRecord* holder = FindObjectById(element, tx.objectId);
+        if (holder && holder != &action) return;
         ChangeObjectId(element, action.objectId, tx.objectId);
         // An action not entered in the object index still takes the server's identity.
         action.objectId = tx.objectId;

@@ -405,6 +405,22 @@ TEST_F(ChangeLog, ActionsAddedToAServerRiskTakeOneBlockOfIdentities) {
     EXPECT_FALSE(AddedRecordMode());
 }
 
+TEST_F(ChangeLog, ServerIdentityHeldByAnotherRecordIsNotTaken) {
+    MakeServerElement();
+    sink.serverId = s.r2->objectId;
+    std::unique_ptr<TProdRisk> copy;
+    DeepCopyProdRisk(true, *s.r1, copy, nullptr);
+    TActionItem* added = syncfix::AddAction(s.r1->actions, 1025, "Third step", 0);
+    RegisterObject(s.el(), *added, true);
+
+    bool changed = false;
+    CompareRisk(s.el(), 1, 1, 1, *s.r1, *copy, changed);
+    ASSERT_EQ(sink.sent.size(), 1u);
+    EXPECT_EQ(added->objectId, 1025u);
+    EXPECT_EQ(FindObject(s.el(), kKindAny, s.r2->objectId), s.r2);
+    EXPECT_EQ(FindObject(s.el(), kKindAny, 1025), added);
+}
+
 TEST_F(ChangeLog, LocalActionsKeepIdentitiesThatAreTaken) {
     std::unique_ptr<TQuestion> copy;
     DeepCopyQuestion(true, *s.q2, copy);
