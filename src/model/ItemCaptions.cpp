@@ -1,6 +1,7 @@
 #include "model/ItemCaptions.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 
 #include "model/ObjectIds.h"
@@ -26,15 +27,59 @@ const TCategory* CategoryAt(const TElement* element, int32_t group, int32_t inde
     return type.categories.Get(index - 1);
 }
 
-// Puts "idnum." of the category at `index` and of each of its ancestors in front of `text`.
-// The walk is bounded, so a parent loop in a damaged file cannot hang it.
-void PrependCategoryPath(const TElement* element, int32_t group, int32_t index, std::string& text) {
+void AppendNumber(std::string& text, int32_t number) {
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number);
+    text.append(digits, end.ptr);
+}
+
+// Appends "idnum." of the outermost ancestor of the category at `index`, then of each
+// category down to that one. The walk is bounded, so a parent loop in a damaged file cannot
+// hang it.
+void AppendCategoryPath(const TElement* element, int32_t group, int32_t index, std::string& text) {
+    std::array<int32_t, kMaxCategories> idnums;
+    size_t count = 0;
     for (int32_t steps = 0; index > 0 && steps < kMaxCategories; ++steps) {
         const TCategory* category = CategoryAt(element, group, index);
         if (!category) break;
-        text.insert(0, std::to_string(category->idnum) + ".");
+        idnums[count++] = category->idnum;
         index = category->parentIndex;
     }
+    while (count > 0) {
+        AppendNumber(text, idnums[--count]);
+        text += '.';
+    }
+}
+
+// Puts the category path (above) in front of `text`.
+void PrependCategoryPath(const TElement* element, int32_t group, int32_t index, std::string& text) {
+    std::string path;
+    AppendCategoryPath(element, group, index, path);
+    text.insert(0, path);
+}
+
+// Line `index` (1-based) of a text as SplitTextLines cuts it; false when it has fewer lines.
+bool TextLineAt(std::string_view text, int32_t index, std::string_view& line) {
+    int32_t number = 0;
+    size_t start = 0;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            if (++number == index) {
+                line = text.substr(start, i - start);
+                return true;
+            }
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            start = ++i;
+        } else {
+            ++i;
+        }
+    }
+    if (start < text.size() && ++number == index) {
+        line = text.substr(start);
+        return true;
+    }
+    return false;
 }
 
 int32_t GroupOfKind(char kind) {
@@ -90,17 +135,20 @@ std::string FormatRiskId(const TItem& item) {
     const int32_t group = GroupOfKind(item.kind);
     const bool sequential = group == 0 ? sequentialProcessIds : sequentialRiskIds;
     std::string text;
+    if (!suppressRiskPrefix) {
+        text += static_cast<char>('A' + group); // GroupPrefix
+        text += '-';
+    }
     if (!sequential) {
-        text = std::to_string(item.idnum);
-        PrependCategoryPath(item.owner, group, item.catIndex, text);
+        AppendCategoryPath(item.owner, group, item.catIndex, text);
+        AppendNumber(text, item.idnum);
     } else {
         int32_t counter = 0;
         if (item.owner && group >= 0)
             counter = item.owner->riskTypes[static_cast<size_t>(group)].itemNumberCounter;
         const int32_t digits = std::max(2, DigitCount(counter));
-        text = ZeroPad(item.riskidnum, static_cast<uint8_t>(digits));
+        text += ZeroPad(item.riskidnum, static_cast<uint8_t>(digits));
     }
-    if (!suppressRiskPrefix) text.insert(0, GroupPrefix(group));
     return text;
 }
 
@@ -121,18 +169,28 @@ std::string FormatItemTitle(const TItem& item, bool withCategory) {
     std::string mark;
     TakeLeadingMark(name, mark);
 
-    std::string text = FormatRiskId(item) + (suppressRiskPrefix ? ": " : " ") + name;
-
+    // The mark, the identifier, the separator and the name, put together in one string.
     const TElement* element = item.owner;
     if (IsClassified(element)) {
         if (mark.empty()) {
             mark = SecMarkLine(*element, FindSecMarkIndex(*element, item.classified));
             if (!mark.empty()) mark += " ";
         }
-        text.insert(0, mark);
-    } else if (classifiedProcessing) {
-        text.insert(0, std::string(kUnclassifiedMark) + " ");
+    } else {
+        mark.clear();
+        if (classifiedProcessing) {
+            mark = kUnclassifiedMark;
+            mark += ' ';
+        }
     }
+    const std::string id = FormatRiskId(item);
+    const std::string_view separator = suppressRiskPrefix ? ": " : " ";
+    std::string text;
+    text.reserve(mark.size() + id.size() + separator.size() + name.size());
+    text += mark;
+    text += id;
+    text += separator;
+    text += name;
 
     if (withCategory && item.catRef >= 1) {
         const int32_t group = GroupOfKind(item.kind);
@@ -202,9 +260,9 @@ int32_t FindSecMarkIndex(const TElement& element, int32_t markCode) {
 
 std::string SecMarkLine(const TElement& element, int32_t index) {
     if (index == 0) return kUnclassifiedMark;
-    const std::vector<std::string> marks = SplitTextLines(element.secClassInfo.markerTexts);
-    if (index < 1 || static_cast<size_t>(index) > marks.size()) return {};
-    return marks[static_cast<size_t>(index - 1)];
+    std::string_view line;
+    if (index < 1 || !TextLineAt(element.secClassInfo.markerTexts, index, line)) return {};
+    return std::string(line);
 }
 
 void TakeLeadingMark(std::string& text, std::string& mark) {

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace korva;
 
@@ -260,6 +262,25 @@ TEST_F(ItemCaptions, OptionAndMarkLookUps) {
     EXPECT_EQ(FindSecMarkIndex(element, 0), 0);
     element.secClassInfo.definitionCount = 1;
     EXPECT_EQ(FindSecMarkIndex(element, TextToCode("C")), 0);
+}
+
+// A mark line is the line of the set-up's marker texts that the lines reader gives, whatever
+// the line ends: CR LF, CR or LF alone, empty lines, a last line without an end.
+TEST_F(ItemCaptions, MarkLinesAreCutLikeTextLines) {
+    const std::string texts[] = {
+        "(S)\r\n(C)\r\n", "(S)\n\r(C)", "\r\n\r\n(C)\r", "(S)\r\r(C)\n(U)", "", "\n", "(S)"};
+    for (const std::string& text : texts) {
+        element.secClassInfo.markerTexts = text;
+        const std::vector<std::string> lines = SplitTextLines(text);
+        for (int32_t index = -1; index <= 6; ++index) {
+            std::string expected;
+            if (index == 0)
+                expected = kUnclassifiedMark;
+            else if (index >= 1 && static_cast<size_t>(index) <= lines.size())
+                expected = lines[static_cast<size_t>(index - 1)];
+            EXPECT_EQ(SecMarkLine(element, index), expected) << "[" << text << "] " << index;
+        }
+    }
 }
 
 TEST_F(ItemCaptions, LeadingMarks) {
