@@ -167,10 +167,12 @@ TSystemOpenResult LoadSystemFile(const std::string& path, TSystemFileContents& c
     contents = TSystemFileContents{};
     Descriptor file;
     // Whether the file may be written is asked of the system without writing to it, so that
-    // opening never changes a system file (a short one would otherwise grow).
-    file.fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    // opening never changes a system file (a short one would otherwise grow). Opening does not
+    // wait: a name of a pipe would otherwise hang here until something writes into it; such a
+    // name is refused below as not a regular file.
+    file.fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
     readOnly = file.fd < 0;
-    if (file.fd < 0) file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file.fd < 0) file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (file.fd < 0) return TSystemOpenResult::CannotOpen;
     struct stat status {};
     if (::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode)) {

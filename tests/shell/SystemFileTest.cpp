@@ -1,6 +1,7 @@
 #include "shell/SystemFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -124,6 +125,18 @@ TEST(SystemFileTest, OpeningNeverWritesIntoTheFile) {
         EXPECT_EQ(LoadSystemFile(good, contents, readOnly, reason), TSystemOpenResult::Opened);
         EXPECT_TRUE(readOnly);
     }
+}
+
+// A name of a pipe that may only be read is refused at once instead of waiting for a writer.
+TEST(SystemFileTest, APipeIsRefusedWithoutWaiting) {
+    const std::string folder = testenv::makeScratchFolder();
+    const std::string pipe = folder + "/pipe.ksf";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0444), 0);
+    TSystemFileContents contents;
+    bool readOnly = false;
+    std::string reason;
+    EXPECT_EQ(LoadSystemFile(pipe, contents, readOnly, reason), TSystemOpenResult::CannotOpen);
+    EXPECT_TRUE(contents.entries.empty());
 }
 
 TEST(SystemFileTest, MissingEntriesAreLookedForBesideTheSystemFile) {
