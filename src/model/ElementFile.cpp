@@ -248,6 +248,8 @@ public:
     }
 
     [[gnu::always_inline]] bool More() const { return c_.pos < end_; }
+    // Bytes of the record still to be read that the file holds.
+    size_t Left() const { return More() ? std::min(end_ - c_.pos, c_.Remaining()) : 0; }
     [[gnu::always_inline]] uint8_t U8() { return More() ? c_.U8() : 0; }
     [[gnu::always_inline]] char Char() { return More() ? static_cast<char>(c_.U8()) : ' '; }
     [[gnu::always_inline]] uint16_t U16() { return More() ? c_.U16() : 0; }
@@ -281,8 +283,13 @@ private:
 };
 
 void ReadHistory(Record& r, THistory& history, bool threeWords, bool keep) {
-    const int16_t count = r.I16();
-    if (count < 0) r.Cursor().Damaged("a negative history count (" + std::to_string(count) + ")");
+    const int16_t stated = r.I16();
+    if (stated < 0) r.Cursor().Damaged("a negative history count (" + std::to_string(stated) + ")");
+    // Entries beyond the record's end could only read as zeros: a count claiming more than the
+    // record holds is cut to what it holds, so that a damaged count allocates nothing for them.
+    const size_t entrySize = threeWords ? 6 : 4;
+    const auto count = static_cast<int16_t>(
+        std::min<size_t>(static_cast<size_t>(stated), (r.Left() + entrySize - 1) / entrySize));
     std::vector<THistoryEntry> entries;
     if (keep) entries.resize(static_cast<size_t>(count));
     for (int16_t i = 0; i < count; ++i) {

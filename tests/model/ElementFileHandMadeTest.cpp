@@ -108,6 +108,27 @@ TEST_F(HandMadeFile, VersionGates) {
     }
 }
 
+TEST_F(HandMadeFile, AHistoryCountBeyondItsRecordAllocatesOnlyWhatTheRecordHolds) {
+    // Some fourteen thousand such histories in a file of half a megabyte would otherwise ask for
+    // gigabytes of entries.
+    mf::Layout layout;
+    layout.historyCount = 30000;
+    layout.historyWritten = 2;
+    // The entries take in the fields after them up to the record's end, a word at a time: with
+    // an even number of bytes after the history each record ends on a word.
+    layout.dataExtra = "x";
+    const TElementFileReport report = Read(layout);
+    ASSERT_EQ(report.result, 0) << report.error;
+    const THistory* histories[] = {&Template(0).history, &Risk().history,
+                                   &element.riskTypes[0].questions[0]->history};
+    for (const THistory* history : histories) {
+        EXPECT_GE(history->count, 2);
+        EXPECT_LT(history->count, 100);
+        EXPECT_LT(history->entries.size(), 100u);
+        EXPECT_EQ(history->entries[1].state, 11);
+    }
+}
+
 TEST_F(HandMadeFile, HeaderSignatureVersionAndType) {
     struct Case {
         const char* name;

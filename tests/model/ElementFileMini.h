@@ -57,8 +57,10 @@ struct Layout {
     uint16_t actionCount = 1;             // of the product risk
     uint16_t personIndex = 2;             // versions 8 and 9: the template's initiator, by position
     int16_t historyCount = 2;
+    int16_t historyWritten = -1;     // entries actually written; -1 historyCount
     int32_t categoryDataLength = -1; // length field of category 1's data record; -1 the true one
     std::string categoryDataExtra;   // bytes after its field
+    std::string dataExtra;           // bytes at the end of every item and question data record
     int32_t riskDataLength = -1;     // 5: the product risk's data record holds weight and level
     std::string trailing;
     int32_t categoryNameLength = -1; // stored length of category 1's name; -1 the true one
@@ -89,7 +91,8 @@ public:
 
 inline void History(Writer& b, const Layout& s, bool threeWords) {
     b.w.i16(s.historyCount);
-    for (int16_t i = 0; i < s.historyCount; ++i) {
+    const int16_t written = s.historyWritten >= 0 ? s.historyWritten : s.historyCount;
+    for (int16_t i = 0; i < written; ++i) {
         b.w.u16(static_cast<uint16_t>(UpdateDate() - 0x250000 + i));
         b.w.u16(static_cast<uint16_t>(10 + i));
         if (threeWords) b.w.u16(static_cast<uint16_t>(20 + i));
@@ -137,6 +140,7 @@ inline void ItemData(Writer& b, const Layout& s, bool templ, int32_t number) {
     for (int i = 0; i < 8; ++i) b.w.i32(i);
     b.w.i32(number);
     b.w.i32(0);
+    b.w.bytes(s.dataExtra);
 }
 
 inline void QuestionData(Writer& b, const Layout& s, int32_t n) {
@@ -158,6 +162,7 @@ inline void QuestionData(Writer& b, const Layout& s, int32_t n) {
     b.Str("");
     b.w.u16(0);
     b.w.i32(0);
+    b.w.bytes(s.dataExtra);
     b.End(at);
 }
 
