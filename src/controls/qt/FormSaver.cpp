@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace korva {
 
 namespace {
@@ -110,8 +112,18 @@ void TFormSaver::Loaded() {
     *vars_ = RestoreFormPlacement(in, stored, variant_);
 
     form_->move(vars_->left, vars_->top);
-    if (formIsSizeable() || variant_ == FormSaverVariant::Reader)
-        form_->resize(vars_->width, vars_->height);
+    if (formIsSizeable() || variant_ == FormSaverVariant::Reader) {
+        // A stored size never makes the window larger than the desktop (unless the form was
+        // designed larger): a damaged value of millions of pixels would otherwise ask for a
+        // window, and a backing store, of that size.
+        const int width = in.desktop.width > 0
+                              ? std::min(vars_->width, std::max(in.desktop.width, in.formWidth))
+                              : vars_->width;
+        const int height = in.desktop.height > 0
+                               ? std::min(vars_->height, std::max(in.desktop.height, in.formHeight))
+                               : vars_->height;
+        form_->resize(width, height);
+    }
 
     const bool korva = variant_ == FormSaverVariant::Korva;
     const bool isMain = noMainForm || mainForm == form_;

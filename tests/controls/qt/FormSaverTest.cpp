@@ -169,6 +169,21 @@ TEST_F(FormSaverTest, FixedBorderKeepsItsDesignedSizeAndConstraintsLimitTheStore
     EXPECT_EQ(sized.size(), QSize(250, 400));
 }
 
+// A damaged stored size far beyond any screen gives a window no larger than the desktop.
+TEST_F(FormSaverTest, AHugeStoredSizeIsLimitedToTheDesktop) {
+    Store("frmHuge", 0, 0, 2000000000, 2000000000, wsNormal);
+    const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+    for (FormSaverVariant variant : {FormSaverVariant::Korva, FormSaverVariant::Reader}) {
+        QWidget form;
+        form.setObjectName("frmHuge");
+        form.resize(300, 200);
+        auto* saver = new TFormSaver(&form, variant);
+        saver->setKey(kUserKey);
+        saver->Loaded();
+        EXPECT_EQ(form.size(), desktop.size());
+    }
+}
+
 TEST_F(FormSaverTest, WithoutMainFormAndKeyTheCaptionNamesTheKey) {
     QWidget form;
     form.setObjectName("frmAbout");
