@@ -99,15 +99,14 @@ public:
 private:
     TPropertiesRead ReadPrelude(TElement& element);
 
-    std::string scrambled_; // the file as stored
-    std::string clear_;     // the body unscrambled under clearKey_
+    std::string scrambled_; // the file; once haveClear_, its body unscrambled under clearKey_
     uint32_t clearKey_ = 0;
     bool haveClear_ = false;
     int32_t headerLength_ = 0;
     bool secured_ = false;
     bool serverInfo_ = false;
     bool propertiesRead_ = false;
-    size_t bodyPosition_ = 0; // in clear_, after the properties record
+    size_t bodyPosition_ = 0; // in the body, after the properties record
     std::string storedKey_;   // the key field of a secured file's properties
     std::string error_;
     std::vector<std::string> messages_;
