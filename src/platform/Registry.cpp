@@ -38,10 +38,6 @@ struct Value {
     std::string data;
     // For binary values: -1 for "hex:", else the type number of "hex(n):", written back as read.
     int32_t hexType = -1;
-
-    bool sameContent(const Value& o) const {
-        return kind == o.kind && dword == o.dword && data == o.data && hexType == o.hexType;
-    }
 };
 
 struct Key {
