@@ -30,6 +30,8 @@ namespace {
 
 // The calling-place code the grid gives SetCurrentElement.
 constexpr int32_t kGridCaller = 3;
+// The largest size the options offer for the grid font.
+constexpr int32_t kMaxGridFontSize = 72;
 
 QString FromCp1252(const std::string& text) {
     return QString::fromStdString(platform::cp1252ToUtf8(text));
@@ -316,6 +318,10 @@ void TMainGrid::setupGridFont(bool prepareSymbols) {
     font.size = 8;
     font.bold = true;
     TextToFont(mainDisplayFont, font);
+    // The options offer sizes up to 72 points. A stored size outside 1 to 72 is a damaged
+    // setting and gives the usual size: one of millions of points would ask for rows and
+    // symbol images of that height.
+    if (font.size < 1 || font.size > kMaxGridFontSize) font.size = 8;
     applyGridFont(font, prepareSymbols);
 }
 

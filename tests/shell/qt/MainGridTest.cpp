@@ -288,6 +288,21 @@ TEST_F(MainGridTest, SelectingAFarRowOfALongDisplayScrollsJustEnough) {
     EXPECT_GT(shown.bottom() + 1 + grid_->DefaultRowHeight(), grid_->viewport()->height());
 }
 
+// A damaged font setting with a size no font list offers gives the usual 8 points.
+TEST_F(MainGridTest, AFontSizeOutsideTheOfferedRangeGivesTheUsualSize) {
+    mainDisplayFont = "Arial;Bold;8";
+    grid_->setupGridFont(true);
+    const int32_t usual = grid_->DefaultRowHeight();
+    for (const char* setting : {"Arial;Bold;2147483647", "Arial;Bold;-5", "Arial;Bold;0"}) {
+        SCOPED_TRACE(setting);
+        mainDisplayFont = setting;
+        grid_->setupGridFont(true);
+        EXPECT_EQ(grid_->gridFont().size, 8);
+        EXPECT_EQ(grid_->DefaultRowHeight(), usual);
+        EXPECT_EQ(SymbolImage(0).height(), usual - 4);
+    }
+}
+
 TEST_F(MainGridTest, FontSetsTheRowHeightAndTheSymbols) {
     mainDisplayFont = "Arial;Bold;16";
     grid_->setupGridFont(true);
