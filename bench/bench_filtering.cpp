@@ -76,6 +76,8 @@ void Refresh(benchmark::State& state, const TFilter& primary) {
     SetFilterElementCount(kElementCount);
     const TFilter highlight = HighlightFilter();
     for (auto _ : state) {
+        // As in the refresh: nothing else touches the elements between the two applications.
+        const TFilterApplicationBatch batch;
         ApplyFilterToElements(primary, fmPrimary, -1);
         ApplyFilterToElements(highlight, fmHighlight, -1);
         benchmark::ClobberMemory();

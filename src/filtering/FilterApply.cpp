@@ -24,26 +24,44 @@ constexpr int32_t kPrefetchDistance = 8;
 // One item of a group as the evaluation found it, in category order.
 struct TItemEntry {
     TItem* item = nullptr;
+    TCategory* category = nullptr;
     TTemplate* tmpl = nullptr; // process risks
+    TProdRisk* risk = nullptr; // product risks and problems
     int32_t firstQuestion = 0; // templates: 1-based index of the first question, 0 none
     uint16_t questionCount = 0;
     uint16_t categoryNumber = 0; // 1-based
     uint16_t itemNumber = 0;     // 1-based position in the group's item list
     uint16_t position = 0;       // the item's bit
-    bool tested = false;         // the page tests ran for it
+    bool tested = false;         // the page tests ran for it in the last evaluation
 };
 
 // Work space of one element while filters are applied. The tables let the later steps of an
-// application (question results, folding, rows) run without visiting the records again; they
-// are rebuilt by every evaluation and kept allocated between applications.
+// application (question results, folding, rows) run without visiting the records again. They
+// are built by the first evaluation of an application, or of a batch of applications, and
+// used by the later ones; they stay allocated between applications.
 struct TElementScratch {
     std::vector<uint8_t> marks;            // question marks by running question number
     std::vector<uint16_t> questionNumbers; // by question block index
     std::vector<uint8_t> hiddenQuestions;  // by question block index: both forms "*"
     std::array<std::vector<TItemEntry>, kGroupCount> items;
+    const TElement* tablesOf = nullptr; // the element the tables describe, while they may be used
 };
 
 std::vector<TElementScratch> gScratch;
+
+// Open batches (an application counts as one); when the last one closes, the tables are
+// forgotten, since the elements may change afterwards.
+int32_t gBatchDepth = 0;
+
+void OpenBatch() {
+    ++gBatchDepth;
+}
+
+void CloseBatch() {
+    if (gBatchDepth > 0 && --gBatchDepth == 0) {
+        for (TElementScratch& scratch : gScratch) scratch.tablesOf = nullptr;
+    }
+}
 
 bool InScope(int32_t index, int32_t elementIndex) {
     return elementIndex < 0 || index == elementIndex;
@@ -77,14 +95,17 @@ bool IsHiddenForm(const std::string& form) {
     return form.size() == 1 && form[0] == kHiddenForm;
 }
 
-// Zero-filled question marks, one bit per running question number, and the question tables.
-// The records are read in block order, fetched a few ahead, which costs far less than reading
-// them one by one wherever a template needs them.
+// Zero-filled question marks, one bit per running question number, and the question tables
+// unless the batch has them already. The records are read in block order, fetched a few
+// ahead, which costs far less than reading them one by one wherever a template needs them.
 void PrepareElement(TElementScratch& scratch, const TElement& element) {
     const TRiskType& process = element.riskTypes[0];
     const int32_t questions = std::clamp<int32_t>(process.questionCount, 0, kMaxQuestions);
     const int32_t bytes = (questions + process.itemCount + 1) / 8 + 1;
     scratch.marks.assign(static_cast<size_t>(std::max(bytes, kFilterBitSetBytes)), 0);
+    if (scratch.tablesOf == &element) return;
+    // The item tables are rebuilt by the evaluation that follows.
+    for (auto& table : scratch.items) table.clear();
 
     const size_t tableSize = static_cast<size_t>(questions);
     scratch.questionNumbers.resize(tableSize);
@@ -132,10 +153,12 @@ void CollectItems(TRiskType& group, int32_t g, std::vector<TItemEntry>& table, V
             entry.categoryNumber = static_cast<uint16_t>(c);
             entry.itemNumber = static_cast<uint16_t>(index + 1);
             entry.position = item->position;
+            entry.category = category;
             if (g == 0 && (entry.tmpl = TemplateRecord(item))) {
                 entry.firstQuestion = entry.tmpl->firstQuestion;
                 entry.questionCount = entry.tmpl->questionCount;
             }
+            if (g != 0) entry.risk = RiskRecord(item);
             table.push_back(entry);
             visit(*category, table.back());
         }
@@ -163,36 +186,48 @@ void TestItems(const TFilter& filter, FilterMode mode, TElement& element, TEleme
         (element.flags & kElementFlagOneTime) != 0 && (mode == fmPrimary || mode == fmAdditional);
     const int32_t currentMilestone = oneTimeRule ? CurrentMilestoneIndex(element, today) : -1;
 
+    const bool tablesKnown = scratch.tablesOf == &element;
     for (int32_t g = 0; g < kGroupCount; ++g) {
         TRiskType& group = element.riskTypes[static_cast<size_t>(g)];
         FilterBitSet& bits = group.filterBits[mode];
         const FilterBitSet& scope = group.filterBits[fmExtractScope];
-        CollectItems(group, g, scratch.items[static_cast<size_t>(g)],
-                     [&](TCategory& category, TItemEntry& entry) {
-                         TItem& item = *entry.item;
-                         // Items the level routines leave unrated ('*') never pass.
-                         bool passes = item.level != kPlaceholderLevel;
-                         if (passes && mode != fmExtractScope)
-                             passes = filterbits::Test(scope, entry.position);
-                         if (passes) {
-                             entry.tested = true;
-                             context.SetItem(g, &category, entry.categoryNumber, &item, entry.tmpl);
-                             passes = TestIncludeExclude(context) && TestQueryFilter(context) &&
-                                      TestConditionFilter(context);
-                         }
-                         if (passes)
-                             filterbits::Set(bits, entry.position);
-                         else
-                             filterbits::Clear(bits, entry.position);
+        auto test = [&](TItemEntry& entry) {
+            TItem& item = *entry.item;
+            // Items the level routines leave unrated ('*') never pass.
+            bool passes = item.level != kPlaceholderLevel;
+            if (passes && mode != fmExtractScope) passes = filterbits::Test(scope, entry.position);
+            entry.tested = passes;
+            if (passes) {
+                context.SetItem(g, entry.category, entry.categoryNumber, &item, entry.tmpl,
+                                entry.risk);
+                passes = TestIncludeExclude(context) && TestQueryFilter(context) &&
+                         TestConditionFilter(context);
+            }
+            if (passes)
+                filterbits::Set(bits, entry.position);
+            else
+                filterbits::Clear(bits, entry.position);
 
-                         // A one-time assessment hides process risks still to be determined
-                         // and those that begin before the current milestone; their marked
-                         // questions bring them back.
-                         if (oneTimeRule && g == 0 &&
-                             (item.level == 'T' || item.beginActivityMS < currentMilestone))
-                             filterbits::Clear(bits, entry.position);
-                     });
+            // A one-time assessment hides process risks still to be determined and those that
+            // begin before the current milestone; their marked questions bring them back.
+            if (oneTimeRule && g == 0 &&
+                (item.level == 'T' || item.beginActivityMS < currentMilestone))
+                filterbits::Clear(bits, entry.position);
+        };
+        std::vector<TItemEntry>& table = scratch.items[static_cast<size_t>(g)];
+        if (tablesKnown) {
+            // Only the items' levels and what the tests ask for are read now; the level is
+            // fetched a few items ahead.
+            for (size_t i = 0; i < table.size(); ++i) {
+                if (i + kPrefetchDistance < table.size())
+                    Prefetch(&table[i + kPrefetchDistance].item->level);
+                test(table[i]);
+            }
+        } else {
+            CollectItems(group, g, table, [&](TCategory&, TItemEntry& entry) { test(entry); });
+        }
     }
+    scratch.tablesOf = &element;
 }
 
 void StoreQuestionResults(FilterMode mode, TElement& element, TElementScratch& scratch) {
@@ -307,6 +342,8 @@ void SetFilterElementCount(int32_t count) {
 
 void EnforceFilter(const TFilter& filter, FilterMode mode, int32_t elementIndex) {
     if (mode >= kFilterModeCount) return;
+    // The additional filters' evaluations use the tables of the first one.
+    const TFilterApplicationBatch batch;
     Evaluate(filter, mode, elementIndex);
     if (mode != fmPrimary) return;
     FoldAdditionalFilters(elementIndex);
@@ -314,6 +351,14 @@ void EnforceFilter(const TFilter& filter, FilterMode mode, int32_t elementIndex)
         TElement* element = ElementAt(e);
         if (InScope(e, elementIndex) && element) RebuildRows(*element, ScratchFor(e));
     }
+}
+
+TFilterApplicationBatch::TFilterApplicationBatch() {
+    OpenBatch();
+}
+
+TFilterApplicationBatch::~TFilterApplicationBatch() {
+    CloseBatch();
 }
 
 void ApplyFilterToElements(const TFilter& filter, FilterMode mode, int32_t elementIndex) {
@@ -366,6 +411,7 @@ int32_t CurrentMilestoneIndex(const TElement& element, int32_t today) {
 void ResetFilterApplyState() {
     gScratch.clear();
     gScratch.shrink_to_fit();
+    gBatchDepth = 0;
 }
 
 void ResetFilteringState() {

@@ -27,6 +27,20 @@ void SetFilterElementCount(int32_t count);
 void ApplyFilterToElements(const TFilter& filter, FilterMode mode, int32_t elementIndex);
 void EnforceFilter(const TFilter& filter, FilterMode mode, int32_t elementIndex);
 
+// While one lives, the filter applications reuse what the first of them read from the records
+// of an element: the order of its items by category, each template's question range, each
+// question's running number and whether both its forms are hidden. The records are then read
+// once for all the applications instead of once each. The caller makes sure that nothing else
+// changes the open elements, or opens or closes one, while the batch lives: the main window's
+// refresh applies the primary and the highlight filter inside one. Batches may nest.
+class TFilterApplicationBatch {
+public:
+    TFilterApplicationBatch();
+    ~TFilterApplicationBatch();
+    TFilterApplicationBatch(const TFilterApplicationBatch&) = delete;
+    TFilterApplicationBatch& operator=(const TFilterApplicationBatch&) = delete;
+};
+
 // True when the two filters have the same criteria. The page senses, the operator, the impact
 // area, the description and the Report Options are not compared; the searched fields count
 // only with a search phrase in `a`, the person's name only when either filter marks a role,

@@ -452,13 +452,13 @@ void TFilterTestContext::SetItem(int32_t itemGroup, TCategory* itemCategory, TIt
 
 void TFilterTestContext::SetItem(int32_t itemGroup, TCategory* itemCategory,
                                  int32_t itemCategoryNumber, TItem* testedItem,
-                                 TTemplate* itemTemplate) {
+                                 TTemplate* itemTemplate, TProdRisk* itemRisk) {
     group = itemGroup;
     category = itemCategory;
     categoryNumber = itemCategoryNumber;
     item = testedItem;
     tmpl = itemGroup == 0 ? itemTemplate : nullptr;
-    risk = itemGroup == 0 ? nullptr : RiskRecord(testedItem);
+    risk = itemGroup == 0 ? nullptr : itemRisk;
 }
 
 TTemplate* TemplateRecord(TItem* item) {

@@ -72,9 +72,10 @@ struct TFilterTestContext {
 
     void SetItem(int32_t itemGroup, TCategory* itemCategory, TItem* testedItem);
     // The same, for a caller that knows the category's number (1-based in the group) and the
-    // item's template record (nullptr outside group 0).
+    // item's record types (TemplateRecord in group 0, RiskRecord in groups 1 and 2; nullptr
+    // outside their groups).
     void SetItem(int32_t itemGroup, TCategory* itemCategory, int32_t itemCategoryNumber,
-                 TItem* testedItem, TTemplate* itemTemplate);
+                 TItem* testedItem, TTemplate* itemTemplate, TProdRisk* itemRisk);
 };
 
 // The item as a template, or as a product risk or problem; nullptr for another record type.

@@ -23,8 +23,12 @@ void InitDisplayModelState() {
 int32_t RefreshDisplayModel(bool recompute, uint8_t& warningPanelFlags) {
     if (recompute) {
         RecomputeAllElements(warningPanelFlags);
-        ApplyFilterToElements(gPrimaryFilter, fmPrimary, -1);
-        ApplyFilterToElements(gHighlightFilter, fmHighlight, -1);
+        {
+            // Nothing else touches the elements between the two applications.
+            const TFilterApplicationBatch batch;
+            ApplyFilterToElements(gPrimaryFilter, fmPrimary, -1);
+            ApplyFilterToElements(gHighlightFilter, fmHighlight, -1);
+        }
         RollUpLevels();
     }
     ApplyDisplaySettings(gDisplayData);

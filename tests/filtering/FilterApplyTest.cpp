@@ -339,6 +339,58 @@ TEST(FiltersEqual, ComparesCriteriaOnly) {
     EXPECT_TRUE(FiltersEqual(noRoles, noRolesNamed)); // a name without roles is no criterion
 }
 
+// The primary and the highlight filter applied inside one batch give exactly the results of
+// two separate applications; once the batch is over, a later application sees the records as
+// they are then.
+TEST_F(FilterTest, BatchOfApplicationsAgreesWithSeparateOnes) {
+    std::vector<SmallElement> parts;
+    for (int i = 0; i < 2; ++i) {
+        ElementBuilder b;
+        parts.emplace_back(b);
+        TTemplate& second = b.AddTemplate(1, "second", 'H');
+        b.AddQuestion(second, "*").futureForm = "*"; // hidden from an extract
+        b.AddQuestion(second, "shown", kAnswerNo);
+        b.Open();
+    }
+    TFilter primary = ResetFilter();
+    primary.compliance = FilterBit(kAnswerNo);
+    const TFilter highlight = LevelFilter(&TFilter::levelHigh);
+    auto results = [] {
+        std::vector<std::vector<uint16_t>> out;
+        for (int e = 0; e < 2; ++e) {
+            for (const TRiskType& group : OpenElement(e).riskTypes) {
+                for (const FilterBitSet* set :
+                     {&group.filterBits[fmPrimary], &group.filterBits[fmHighlight],
+                      &group.questionFilterBits[fmPrimary]})
+                    out.emplace_back(set->begin(), set->begin() + 4);
+                out.push_back(group.filterRowItems);
+                out.push_back(group.filterRowQuestions);
+            }
+        }
+        return out;
+    };
+
+    ApplyFilterToElements(primary, fmPrimary, -1);
+    ApplyFilterToElements(highlight, fmHighlight, -1);
+    const auto separate = results();
+    for (TRiskType& group : OpenElement(0).riskTypes) group.filterBits[fmPrimary].fill(0);
+    for (TRiskType& group : OpenElement(1).riskTypes) group.filterBits[fmHighlight].fill(0);
+    {
+        const TFilterApplicationBatch batch;
+        ApplyFilterToElements(primary, fmPrimary, -1);
+        ApplyFilterToElements(highlight, fmHighlight, -1);
+    }
+    EXPECT_EQ(results(), separate);
+
+    // Hiding the last question of the first element's template "t" after the batch.
+    parts[0].no2->currentForm = "*";
+    parts[0].no2->futureForm = "*";
+    ApplyFilterToElements(primary, fmPrimary, -1);
+    EXPECT_TRUE(QuestionPassed(OpenElement(0), *parts[0].no1));
+    EXPECT_FALSE(QuestionPassed(OpenElement(0), *parts[0].no2));
+    EXPECT_TRUE(QuestionPassed(OpenElement(1), *parts[1].no2));
+}
+
 TEST_F(FilterTest, WorkSpaceGrowsBeyondTheStartSize) {
     SetFilterElementCount(1);
     std::vector<TProdRisk*> lows;
