@@ -364,6 +364,70 @@ bool IsCompletedMatch(const TFilter& filter, const TActionItemList& actions) {
     return filter.notCompleted && (actions.count == 0 || due > 0);
 }
 
+// Page 2 criteria on dates and actions: next action due, last update, begin activity,
+// overdue and completed actions.
+void TestQueryDates(TFilterTestContext& context, int32_t& status, bool& questionMatched) {
+    const TFilter& filter = context.filter;
+    TItem& item = *context.item;
+    TTemplate* tmpl = TemplateOf(context);
+    TProdRisk* risk = context.risk;
+    const int32_t today = context.today;
+
+    if (context.criteria.nextDue && status != kStatusFailed) {
+        status = kStatusFailed;
+        if (risk) {
+            if (DueInWindows(filter, risk->actions.nextDueDate, today)) status = kStatusMatched;
+        } else if (tmpl) {
+            TestQuestions(context, *tmpl, questionMatched, status, [&](TQuestion& q, int32_t) {
+                return DueInWindows(filter, q.actions.nextDueDate, today);
+            });
+        }
+    }
+
+    if (filter.lastUpdatedLastCount != 0 && status != kStatusFailed) {
+        status = kStatusFailed;
+        if (InDateWindow(item.lastUpdate, -filter.lastUpdatedLastCount, filter.lastUpdatedLastUnit,
+                         today))
+            status = kStatusMatched;
+        else if (tmpl)
+            TestQuestions(context, *tmpl, questionMatched, status, [&](TQuestion& q, int32_t) {
+                return InDateWindow(q.lastUpdate, -filter.lastUpdatedLastCount,
+                                    filter.lastUpdatedLastUnit, today);
+            });
+    }
+
+    if (context.criteria.beginWindow && status != kStatusFailed) {
+        status = kStatusFailed;
+        if (tmpl && (InDateWindow(item.begActivityDate, -filter.beginActivityLastCount,
+                                  filter.beginActivityLastUnit, today) ||
+                     InDateWindow(item.begActivityDate, filter.beginActivityNextCount,
+                                  filter.beginActivityNextUnit, today)))
+            status = kStatusMatched;
+    }
+
+    if ((filter.overdue || filter.notOverdue) && status != kStatusFailed) {
+        status = kStatusFailed;
+        if (risk) {
+            if (IsOverdueMatch(filter, risk->actions, today, false)) status = kStatusMatched;
+        } else if (tmpl) {
+            TestQuestions(context, *tmpl, questionMatched, status, [&](TQuestion& q, int32_t) {
+                return IsOverdueMatch(filter, q.actions, today, true);
+            });
+        }
+    }
+
+    if ((filter.completed || filter.notCompleted) && status != kStatusFailed) {
+        status = kStatusFailed;
+        if (risk) {
+            if (IsCompletedMatch(filter, risk->actions)) status = kStatusMatched;
+        } else if (tmpl) {
+            TestQuestions(context, *tmpl, questionMatched, status, [&](TQuestion& q, int32_t) {
+                return IsCompletedMatch(filter, q.actions);
+            });
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Page 3 helpers
 
@@ -439,6 +503,20 @@ TFilterTestContext::TFilterTestContext(const TFilter& testFilter, FilterMode tes
       today(todayJulian) {
     for (int32_t g = 0; g < kGroupCount; ++g)
         groupDisplayed[static_cast<size_t>(g)] = GroupDisplayedInSettings(g);
+    const TFilter& f = filter;
+    criteria.levels = f.levelLow || f.levelMedium || f.levelHigh || f.levelTbd || f.levelNa;
+    criteria.groups = f.groupProcess || f.groupProduct || f.groupProblem;
+    criteria.page1 = criteria.levels || criteria.groups || f.levelBlank || f.levelExtraBlank ||
+                     !f.udsMarked.empty();
+    criteria.search = !f.searchPhrase.empty() && f.searchFields != 0;
+    criteria.person = f.personRoles != 0 && !f.personName.empty();
+    criteria.nextDue = f.nextActionDueLastCount != 0 || f.nextActionDueNextCount != 0;
+    criteria.beginWindow = f.beginActivityLastCount != 0 || f.beginActivityNextCount != 0;
+    criteria.page2 = criteria.search || criteria.person || criteria.nextDue ||
+                     f.lastUpdatedLastCount != 0 || criteria.beginWindow || f.overdue ||
+                     f.notOverdue || f.completed || f.notCompleted;
+    criteria.page3 = f.likelihoods != 0 || f.compliance != 0 || f.impacts != 0 ||
+                     !f.udfMarked.empty() || !f.udfNotMarked.empty() || f.adminMsg;
 }
 
 void TFilterTestContext::SetItem(int32_t itemGroup, TCategory* itemCategory, TItem* testedItem) {
@@ -511,12 +589,9 @@ bool TestIncludeExclude(TFilterTestContext& context) {
         !context.groupDisplayed[static_cast<size_t>(std::clamp(context.group, 0, 2))])
         return false;
 
-    const bool levels = filter.levelLow || filter.levelMedium || filter.levelHigh ||
-                        filter.levelTbd || filter.levelNa;
-    const bool groups = filter.groupProcess || filter.groupProduct || filter.groupProblem;
-    if (!levels && !groups && !filter.levelBlank && !filter.levelExtraBlank &&
-        filter.udsMarked.empty())
-        return true;
+    const bool levels = context.criteria.levels;
+    const bool groups = context.criteria.groups;
+    if (!context.criteria.page1) return true;
 
     int32_t status = kStatusNone;
     if (levels) {
@@ -545,75 +620,23 @@ bool TestIncludeExclude(TFilterTestContext& context) {
 
 bool TestQueryFilter(TFilterTestContext& context) {
     const TFilter& filter = context.filter;
-    TItem& item = *context.item;
     TTemplate* tmpl = TemplateOf(context);
-    TProdRisk* risk = context.risk;
-    const int32_t today = context.today;
 
     if (tmpl) MarkAllQuestions(context, *tmpl);
     int32_t status = kStatusNone;
     bool questionMatched = false;
+    const TFilterTestContext::TCriteria& criteria = context.criteria;
 
-    if (!filter.searchPhrase.empty() && filter.searchFields != 0 && status != kStatusFailed)
-        TestSearch(context, status, questionMatched);
+    // Without any criterion the status stays 0: everything passes, and only the marks of a
+    // template's questions may change (below).
+    if (criteria.page2) {
+        if (criteria.search && status != kStatusFailed)
+            TestSearch(context, status, questionMatched);
 
-    if (filter.personRoles != 0 && !filter.personName.empty() && status != kStatusFailed)
-        TestPerson(context, status, questionMatched);
+        if (criteria.person && status != kStatusFailed)
+            TestPerson(context, status, questionMatched);
 
-    if ((filter.nextActionDueLastCount != 0 || filter.nextActionDueNextCount != 0) &&
-        status != kStatusFailed) {
-        status = kStatusFailed;
-        if (risk) {
-            if (DueInWindows(filter, risk->actions.nextDueDate, today)) status = kStatusMatched;
-        } else if (tmpl) {
-            TestQuestions(context, *tmpl, questionMatched, status, [&](TQuestion& q, int32_t) {
-                return DueInWindows(filter, q.actions.nextDueDate, today);
-            });
-        }
-    }
-
-    if (filter.lastUpdatedLastCount != 0 && status != kStatusFailed) {
-        status = kStatusFailed;
-        if (InDateWindow(item.lastUpdate, -filter.lastUpdatedLastCount, filter.lastUpdatedLastUnit,
-                         today))
-            status = kStatusMatched;
-        else if (tmpl)
-            TestQuestions(context, *tmpl, questionMatched, status, [&](TQuestion& q, int32_t) {
-                return InDateWindow(q.lastUpdate, -filter.lastUpdatedLastCount,
-                                    filter.lastUpdatedLastUnit, today);
-            });
-    }
-
-    if ((filter.beginActivityLastCount != 0 || filter.beginActivityNextCount != 0) &&
-        status != kStatusFailed) {
-        status = kStatusFailed;
-        if (tmpl && (InDateWindow(item.begActivityDate, -filter.beginActivityLastCount,
-                                  filter.beginActivityLastUnit, today) ||
-                     InDateWindow(item.begActivityDate, filter.beginActivityNextCount,
-                                  filter.beginActivityNextUnit, today)))
-            status = kStatusMatched;
-    }
-
-    if ((filter.overdue || filter.notOverdue) && status != kStatusFailed) {
-        status = kStatusFailed;
-        if (risk) {
-            if (IsOverdueMatch(filter, risk->actions, today, false)) status = kStatusMatched;
-        } else if (tmpl) {
-            TestQuestions(context, *tmpl, questionMatched, status, [&](TQuestion& q, int32_t) {
-                return IsOverdueMatch(filter, q.actions, today, true);
-            });
-        }
-    }
-
-    if ((filter.completed || filter.notCompleted) && status != kStatusFailed) {
-        status = kStatusFailed;
-        if (risk) {
-            if (IsCompletedMatch(filter, risk->actions)) status = kStatusMatched;
-        } else if (tmpl) {
-            TestQuestions(context, *tmpl, questionMatched, status, [&](TQuestion& q, int32_t) {
-                return IsCompletedMatch(filter, q.actions);
-            });
-        }
+        TestQueryDates(context, status, questionMatched);
     }
 
     if (tmpl) {
@@ -645,9 +668,7 @@ bool TestQueryFilter(TFilterTestContext& context) {
 
 bool TestConditionFilter(TFilterTestContext& context) {
     const TFilter& filter = context.filter;
-    if (filter.likelihoods == 0 && filter.compliance == 0 && filter.impacts == 0 &&
-        filter.udfMarked.empty() && filter.udfNotMarked.empty() && !filter.adminMsg)
-        return true;
+    if (!context.criteria.page3) return true;
 
     TItem& item = *context.item;
     TTemplate* tmpl = TemplateOf(context);

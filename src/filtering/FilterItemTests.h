@@ -53,6 +53,20 @@ struct TFilterTestContext {
     int32_t today;
     std::array<bool, kGroupCount> groupDisplayed{};
 
+    // Which criteria the filter sets, worked out once from the filter rather than for every
+    // item. The filter must not change while the context is in use.
+    struct TCriteria {
+        bool levels = false;      // page 1: any of the five level options
+        bool groups = false;      // page 1: any of the three item groups
+        bool page1 = false;       // page 1: any criterion at all
+        bool search = false;      // page 2: a phrase and fields to search
+        bool person = false;      // page 2: a person's name and roles
+        bool nextDue = false;     // page 2: a next-action window
+        bool beginWindow = false; // page 2: a begin-activity window
+        bool page2 = false;       // page 2: any criterion at all
+        bool page3 = false;       // page 3: any criterion at all
+    } criteria;
+
     // Running numbers of the element's questions by their index in the process-risk group's
     // question block (kNoQuestionNumber for an empty slot), so that marking all questions of a
     // template need not visit the records. When empty, the tests read the records.
