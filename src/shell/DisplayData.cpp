@@ -1,6 +1,7 @@
 #include "shell/DisplayData.h"
 
 #include <algorithm>
+#include <array>
 
 #include "model/Element.h"
 #include "model/ItemCaptions.h"
@@ -43,10 +44,8 @@ void ForEachItemSlot(const TRiskType& group, const TCategory& category, Visit vi
     }
 }
 
-bool ItemPasses(const TRiskType& group, int32_t slot) {
-    const TItem* item = group.items.Get(slot);
-    return item != nullptr && PassesMainFilter(group, *item);
-}
+// Items fetched ahead while the records are read one after another.
+constexpr int32_t kPrefetchItems = 8;
 
 // The category's parent, or 0 for a top-level category (or a parent link that leads nowhere).
 int32_t ParentOf(TRiskType& group, int32_t index) {
@@ -62,6 +61,7 @@ public:
 
     void Element(int32_t index, TElement& element) {
         elementIndex_ = index;
+        FindPassingItems(element);
         Classify(element);
         for (TRiskType& group : element.riskTypes) group.shownDepth = 0;
 
@@ -149,8 +149,10 @@ private:
             const TRiskType& group = element.riskTypes[static_cast<size_t>(g)];
             const int32_t items = std::min<int32_t>(group.itemCount, kMaxItems);
             for (int32_t slot = 0; slot < items; ++slot) {
+                if (ItemPasses(g, slot + kPrefetchItems))
+                    __builtin_prefetch(&group.items.Get(slot + kPrefetchItems)->classified);
+                if (!ItemPasses(g, slot)) continue;
                 const TItem* item = group.items.Get(slot);
-                if (item == nullptr || !PassesMainFilter(group, *item)) continue;
                 const int32_t m = FindSecMarkIndex(element, item->classified);
                 if (m > 0 && (element.highestClass == 0 || m < element.highestClass)) {
                     element.highestClass = m;
@@ -176,6 +178,34 @@ private:
         }
     }
 
+    // Which items of each shown group pass the main filter, by slot, read once per element
+    // for the classification and the rows: the records lie scattered in memory, so each is
+    // read once, fetched a few ahead.
+    void FindPassingItems(const TElement& element) {
+        for (int32_t g = 0; g < kGroupCount; ++g) {
+            std::vector<uint8_t>& passing = passing_[static_cast<size_t>(g)];
+            passing.clear();
+            if (!GroupShown(g)) continue;
+            const TRiskType& group = element.riskTypes[static_cast<size_t>(g)];
+            const int32_t items = std::min<int32_t>(group.itemCount, kMaxItems);
+            passing.resize(static_cast<size_t>(std::max(items, 0)), 0);
+            for (int32_t slot = 0; slot < items; ++slot) {
+                if (const TItem* ahead = group.items.Get(slot + kPrefetchItems))
+                    __builtin_prefetch(&ahead->position);
+                const TItem* item = group.items.Get(slot);
+                passing[static_cast<size_t>(slot)] =
+                    item != nullptr && PassesMainFilter(group, *item) ? 1 : 0;
+            }
+        }
+    }
+
+    // True when the item in the slot of group g passes the main filter (FindPassingItems).
+    bool ItemPasses(int32_t g, int32_t slot) const {
+        const std::vector<uint8_t>& passing = passing_[static_cast<size_t>(g)];
+        return slot >= 0 && static_cast<size_t>(slot) < passing.size() &&
+               passing[static_cast<size_t>(slot)] != 0;
+    }
+
     bool GroupShown(int32_t g) const {
         for (int32_t column = 0; column < d_.numDisplayColumns; ++column) {
             if (ColumnShowsGroup(d_, column, g)) return true;
@@ -196,7 +226,7 @@ private:
         ++r_;
         if (group.expanded == 0 && !showAll_) return;
 
-        DecideCategoryFlags(group);
+        DecideCategoryFlags(group, g);
         visited_.assign(static_cast<size_t>(kMaxCategories) + 1, false);
         const int32_t count = std::min<int32_t>(group.categoryCount, kMaxCategories);
         TCategory* lastShown = nullptr;
@@ -228,7 +258,7 @@ private:
         if (category->expanded == 0 && !showAll_) return;
 
         ForEachItemSlot(group, *category, [&](int32_t slot) {
-            if (ItemPasses(group, slot)) {
+            if (ItemPasses(g, slot)) {
                 Cell(r_, column, static_cast<uint8_t>(kCellTemplate + g), slot + 1,
                      static_cast<uint8_t>(g));
                 ++r_;
@@ -250,7 +280,7 @@ private:
     // Which categories of the group get a row, which are empty; the display counts of the
     // shown ones are cleared. Every category's flags are reset before any is decided, so a
     // parent stored after its child keeps what the child's items gave it.
-    void DecideCategoryFlags(TRiskType& group) {
+    void DecideCategoryFlags(TRiskType& group, int32_t g) {
         const int32_t count = std::min<int32_t>(group.categoryCount, kMaxCategories);
         const bool showEmpty = displayEmptyCategories && !showAll_;
         for (int32_t c = 1; c <= count; ++c) {
@@ -269,7 +299,7 @@ private:
             }
             bool passing = false;
             ForEachItemSlot(group, *category, [&](int32_t slot) {
-                passing = ItemPasses(group, slot);
+                passing = ItemPasses(g, slot);
                 return !passing;
             });
             if (!passing) continue;
@@ -323,6 +353,7 @@ private:
     int32_t r_ = 0;
     int32_t elementIndex_ = 0;
     std::vector<bool> visited_;
+    std::array<std::vector<uint8_t>, kGroupCount> passing_;
     TSecClassInfo previousDefinitions_;
     bool seenClassified_ = false;
     std::vector<std::string> lastMarks_{kUnclassifiedMark};
