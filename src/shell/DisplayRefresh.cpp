@@ -22,14 +22,24 @@ void InitDisplayModelState() {
 
 int32_t RefreshDisplayModel(bool recompute, uint8_t& warningPanelFlags) {
     if (recompute) {
-        RecomputeAllElements(warningPanelFlags);
-        {
-            // Nothing else touches the elements between the two applications.
-            const TFilterApplicationBatch batch;
-            ApplyFilterToElements(gPrimaryFilter, fmPrimary, -1);
-            ApplyFilterToElements(gHighlightFilter, fmHighlight, -1);
+        // RecomputeAllElements, the primary and the highlight filter applied to all elements,
+        // then RollUpLevels. What these steps write for one element is read by no other
+        // element's steps, so each element goes through all of them in turn, while its records
+        // are still in the processor's caches, instead of every step reading all elements from
+        // memory again: the same results, in far less time.
+        ClearRecomputeWarnings(warningPanelFlags);
+        gGlobalLevelCounts = {};
+        for (int32_t e = 0; e < gElementCount; ++e) {
+            RecomputeOpenElement(e, warningPanelFlags);
+            {
+                // Nothing else touches the element between the two applications.
+                const TFilterApplicationBatch batch;
+                ApplyFilterToElements(gPrimaryFilter, fmPrimary, e);
+                ApplyFilterToElements(gHighlightFilter, fmHighlight, e);
+            }
+            RollUpOpenElement(e);
         }
-        RollUpLevels();
+        NormaliseToPercent(gGlobalLevelCounts);
     }
     ApplyDisplaySettings(gDisplayData);
     BuildDisplayRows(-1, false, gDisplayData);

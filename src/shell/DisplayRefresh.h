@@ -17,8 +17,10 @@ void InitDisplayModelState();
 
 // The refresh without its window: with `recompute`, every item's level is recomputed with its
 // repairs (`warningPanelFlags` takes the warnings), the main filter and the highlight filter are
-// evaluated over all open elements and the level counts rolled up; then the rows of
-// gDisplayData are rebuilt under the grid settings and the category display counts set.
+// evaluated over all open elements and the level counts rolled up, with the results of
+// RecomputeAllElements, the two filter applications and RollUpLevels one after the other;
+// then the rows of gDisplayData are rebuilt under the grid settings and the category display
+// counts set.
 // Returns the total number of rows of all elements.
 int32_t RefreshDisplayModel(bool recompute, uint8_t& warningPanelFlags);
 

@@ -239,56 +239,64 @@ bool PassesMainFilter(const TRiskType& group, const TItem& item) {
     return TestBit(group.filterBits[fmPrimary], item.position);
 }
 
-void RecomputeAllElements(uint8_t& warningPanelFlags) {
+void ClearRecomputeWarnings(uint8_t& warningPanelFlags) {
     warningPanelFlags &=
         static_cast<uint8_t>(~(kWarnRiskRangesDiffer | kWarnChangedByProgram | kWarnMathErrors |
                                kWarnInvalidPersonnel | kWarnBeginDateCorrected));
+}
+
+void RecomputeOpenElement(int32_t index, uint8_t& warningPanelFlags) {
+    if (index < 0 || index >= gElementCount) return;
+    TElement* element = gElements[static_cast<size_t>(index)].get();
+    if (element == nullptr) return;
     static PersonLookup persons; // kept so that its table is allocated once
+    persons.Begin(*element);
     const int32_t today = TodayJulian();
-    for (int32_t e = 0; e < gElementCount; ++e) {
-        TElement* element = gElements[static_cast<size_t>(e)].get();
-        if (element == nullptr) continue;
-        persons.Begin(*element);
-        if (e + 1 < gElementCount) {
-            const TElement* next = gElements[static_cast<size_t>(e + 1)].get();
-            if (next != nullptr && RiskRangesDiffer(*element, *next)) {
-                warningPanelFlags |= kWarnRiskRangesDiffer;
-            }
+    if (index + 1 < gElementCount) {
+        const TElement* next = gElements[static_cast<size_t>(index + 1)].get();
+        if (next != nullptr && RiskRangesDiffer(*element, *next)) {
+            warningPanelFlags |= kWarnRiskRangesDiffer;
         }
-        for (int32_t g = 0; g < kGroupCount; ++g) {
-            TRiskType& group = element->riskTypes[static_cast<size_t>(g)];
-            const int32_t count = std::min<int32_t>(group.itemCount, kMaxItems);
-            for (int32_t i = 0; i < count; ++i) {
-                if (TItem* item = group.items.Get(i)) {
-                    RecomputeItem(*element, persons, g, *item, today, warningPanelFlags);
-                }
+    }
+    for (int32_t g = 0; g < kGroupCount; ++g) {
+        TRiskType& group = element->riskTypes[static_cast<size_t>(g)];
+        const int32_t count = std::min<int32_t>(group.itemCount, kMaxItems);
+        for (int32_t i = 0; i < count; ++i) {
+            if (TItem* item = group.items.Get(i)) {
+                RecomputeItem(*element, persons, g, *item, today, warningPanelFlags);
             }
         }
     }
 }
 
-void RollUpLevels() {
-    for (int32_t e = 0; e < gElementCount; ++e) {
-        TElement* element = gElements[static_cast<size_t>(e)].get();
-        if (element == nullptr) continue;
-        element->levelCounts = {};
-        for (auto& group : element->riskTypes) {
-            group.levelCounts = {};
-            for (int32_t c = 1; c <= group.categoryCount; ++c) {
-                if (TCategory* category = Category(group, c)) {
-                    category->counts[0] = {};
-                    category->counts[1] = {};
-                }
+void RecomputeAllElements(uint8_t& warningPanelFlags) {
+    ClearRecomputeWarnings(warningPanelFlags);
+    for (int32_t e = 0; e < gElementCount; ++e) RecomputeOpenElement(e, warningPanelFlags);
+}
+
+void RollUpOpenElement(int32_t index) {
+    if (index < 0 || index >= gElementCount) return;
+    TElement* element = gElements[static_cast<size_t>(index)].get();
+    if (element == nullptr) return;
+    element->levelCounts = {};
+    for (auto& group : element->riskTypes) {
+        group.levelCounts = {};
+        for (int32_t c = 1; c <= group.categoryCount; ++c) {
+            if (TCategory* category = Category(group, c)) {
+                category->counts[0] = {};
+                category->counts[1] = {};
             }
         }
     }
+    RollUpElement(*element);
+    AddWeighted(gGlobalLevelCounts, element->levelCounts, 1);
+}
+
+void RollUpLevels() {
+    // Each element's counts depend on that element alone, so clearing and rolling up one
+    // element after the other gives the same counts as clearing all of them first.
     gGlobalLevelCounts = {};
-    for (int32_t e = 0; e < gElementCount; ++e) {
-        TElement* element = gElements[static_cast<size_t>(e)].get();
-        if (element == nullptr) continue;
-        RollUpElement(*element);
-        AddWeighted(gGlobalLevelCounts, element->levelCounts, 1);
-    }
+    for (int32_t e = 0; e < gElementCount; ++e) RollUpOpenElement(e);
     NormaliseToPercent(gGlobalLevelCounts);
 }
 

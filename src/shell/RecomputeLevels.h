@@ -36,8 +36,21 @@ bool PassesMainFilter(const TRiskType& group, const TItem& item);
 // main filter of the previous refresh, so a widened filter never shows a stale level.
 void RecomputeAllElements(uint8_t& warningPanelFlags);
 
+// The two halves of RecomputeAllElements, for a caller that handles one element at a time:
+// clearing the warning bits, then recomputing the element at `index` of gElements (with the
+// comparison of its risk ranges with the next element's). Recomputing every element in list
+// order after clearing the bits is RecomputeAllElements.
+void ClearRecomputeWarnings(uint8_t& warningPanelFlags);
+void RecomputeOpenElement(int32_t index, uint8_t& warningPanelFlags);
+
 // Clears every count of every open element and gGlobalLevelCounts and rolls them up again.
 void RollUpLevels();
+
+// One element's part of RollUpLevels: clears the counts of the element at `index` of
+// gElements, rolls them up and adds its totals to gGlobalLevelCounts. RollUpLevels is
+// gGlobalLevelCounts cleared, this for every element in list order, then
+// NormaliseToPercent(gGlobalLevelCounts).
+void RollUpOpenElement(int32_t index);
 
 // The roll-up of one element: each group's totals, multiplied by the group's weight with
 // advanced weighting, added to the element's.

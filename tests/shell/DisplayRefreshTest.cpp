@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "filtering/FilterApply.h"
 #include "model/ElementFixtures.h"
 #include "model/ModelState.h"
@@ -10,6 +13,7 @@
 #include "shell/DisplayData.h"
 #include "shell/Expansion.h"
 #include "shell/RecomputeLevels.h"
+#include "shell/WarningPanel.h"
 
 using namespace korva;
 
@@ -79,4 +83,92 @@ TEST_F(DisplayRefreshTest, StartFiltersShowEveryItemAndTheRowsFollowTheSettings)
     const int32_t oneColumn = RefreshDisplayModel(false, warnings);
     EXPECT_EQ(gDisplayData.numDisplayColumns, 1);
     EXPECT_GT(oneColumn, total);
+}
+
+namespace {
+
+// Three small elements with something for the recomputation to repair or report: a deleted
+// monitor, a template beginning before the first milestone, different risk ranges.
+std::vector<std::unique_ptr<TElement>> ElementsToRefresh() {
+    std::vector<std::unique_ptr<TElement>> elements;
+    for (int32_t i = 0; i < 3; ++i) {
+        TElementShape shape = DemoElementShape();
+        shape.items = {8 + i, 6, 4 + i};
+        auto element = MakeFixtureElement(shape);
+        ExpandElement(*element, true);
+        PutEverythingInScope(*element);
+        elements.push_back(std::move(element));
+    }
+    elements[0]->riskTypes[1].items[2]->monitor = 0x7FFFFFF0;
+    elements[1]->riskTypes[0].items[1]->begActivityDate = 1;
+    elements[1]->riskTypes[1].maxLvlMed[0] =
+        static_cast<int16_t>(elements[1]->riskTypes[1].maxLvlMed[0] + 1);
+    return elements;
+}
+
+// Everything the recomputation, the two filters and the roll-up write.
+std::vector<int64_t> RefreshResults(uint8_t warnings) {
+    std::vector<int64_t> out{warnings};
+    auto add = [&out](const auto& values) { out.insert(out.end(), values.begin(), values.end()); };
+    add(gGlobalLevelCounts);
+    for (int32_t e = 0; e < gElementCount; ++e) {
+        const TElement& element = *gElements[static_cast<size_t>(e)];
+        out.push_back(element.modified);
+        add(element.levelCounts);
+        for (const TRiskType& group : element.riskTypes) {
+            add(group.levelCounts);
+            out.push_back(group.passingCount);
+            add(group.filterBits[fmPrimary]);
+            add(group.filterBits[fmHighlight]);
+            add(group.questionFilterBits[fmPrimary]);
+            out.push_back(group.filterRowCount);
+            add(group.filterRowCategories);
+            add(group.filterRowItems);
+            add(group.filterRowQuestions);
+            for (int32_t c = 0; c < group.categoryCount; ++c) {
+                const TCategory& category = *group.categories[c];
+                add(category.counts[0]);
+                add(category.counts[1]);
+                out.push_back(category.passingCount);
+            }
+            for (int32_t i = 0; i < group.itemCount; ++i) {
+                const TItem& item = *group.items[i];
+                add(std::vector<int64_t>{item.level, item.flags, item.monitor,
+                                         item.begActivityDate});
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// The refresh takes each element through the recomputation, both filters and the roll-up in
+// turn; the results are those of the four steps one after the other over all elements.
+TEST_F(DisplayRefreshTest, RefreshGivesTheResultsOfTheStepsOneAfterTheOther) {
+    gPrimaryFilter.page1Hide = 0;
+    gPrimaryFilter.levelHigh = 1;
+    gPrimaryFilter.levelMedium = 1;
+    gHighlightFilter.page1Hide = 0;
+    gHighlightFilter.levelLow = 1;
+    for (const bool weighted : {false, true}) {
+        useAdvancedWeighting = weighted;
+
+        for (auto& element : ElementsToRefresh()) AppendOpenElement(element);
+        uint8_t warnings = 0x44;
+        RefreshDisplayModel(true, warnings);
+        const std::vector<int64_t> refreshed = RefreshResults(warnings);
+        while (gElementCount > 0) RemoveOpenElement(gElementCount - 1);
+
+        for (auto& element : ElementsToRefresh()) AppendOpenElement(element);
+        warnings = 0x44;
+        RecomputeAllElements(warnings);
+        ApplyFilterToElements(gPrimaryFilter, fmPrimary, -1);
+        ApplyFilterToElements(gHighlightFilter, fmHighlight, -1);
+        RollUpLevels();
+        EXPECT_EQ(refreshed, RefreshResults(warnings)) << "weighted " << weighted;
+        EXPECT_NE(warnings & kWarnRiskRangesDiffer, 0);
+        EXPECT_NE(warnings & kWarnInvalidPersonnel, 0);
+        while (gElementCount > 0) RemoveOpenElement(gElementCount - 1);
+    }
 }
