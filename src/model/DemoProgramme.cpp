@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "model/DueDates.h"
 #include "model/MilestoneDates.h"
 #include "model/ObjectIds.h"
 #include "model/RiskLevels.h"
@@ -459,18 +460,6 @@ private:
         return action;
     }
 
-    static void FindNextDue(TActionItemList& list) {
-        list.nextDueIndex = -1;
-        list.nextDueDate = 0;
-        for (uint16_t i = 0; i < list.count; ++i) {
-            if (list.items[i]->completed <= 0) {
-                list.nextDueIndex = i;
-                list.nextDueDate = list.items[i]->dueDate;
-                return;
-            }
-        }
-    }
-
     void BuildTemplates() {
         TRiskType& group = e_.riskTypes[0];
         int32_t running = 0;
@@ -515,7 +504,7 @@ private:
                     auto action = Action(q.action, today_ + 21 + 7 * position, false, nullptr);
                     AppendActionItem(question->actions, action);
                 }
-                FindNextDue(question->actions);
+                FindNextDueAction(question->actions);
                 AppendQuestion(group, question);
             }
             templ->questions = group.questions.Data() + (templ->firstQuestion - 1);
@@ -556,7 +545,7 @@ private:
                 AppendActionItem(risk->actions, action);
                 ++k;
             }
-            FindNextDue(risk->actions);
+            FindNextDueAction(risk->actions);
             PlaceItem(group, *risk, def.category);
             std::unique_ptr<TItem> record = std::move(risk);
             AppendItem(group, record);

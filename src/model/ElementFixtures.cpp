@@ -1,5 +1,6 @@
 #include "model/ElementFixtures.h"
 
+#include "model/DueDates.h"
 #include "model/NumUtils.h"
 #include "model/ObjectIds.h"
 #include "model/UteqBits.h"
@@ -381,7 +382,7 @@ private:
             risk.origCostImpact = risk.costImpact;
             risk.origSchdImpact = risk.schdImpact;
         }
-        SetNextDue(risk.actions);
+        FindNextDueAction(risk.actions);
     }
 
     // Actions in due-date order, the first of every third list completed.
@@ -402,18 +403,6 @@ private:
         action->description = Numbered("What action", i + 1) + " does.";
         action->bytes = TailBytes(i, i % 3);
         return action;
-    }
-
-    static void SetNextDue(TActionItemList& list) {
-        list.nextDueIndex = -1;
-        list.nextDueDate = 0;
-        for (uint16_t i = 0; i < list.count; ++i) {
-            if (list.items[i]->completed <= 0) {
-                list.nextDueIndex = i;
-                list.nextDueDate = list.items[i]->dueDate;
-                break;
-            }
-        }
     }
 
     void BuildQuestions(TRiskType& group, TTemplate& templ, int32_t count) {
@@ -467,7 +456,7 @@ private:
                 auto action = MakeAction(n, i);
                 AppendActionItem(question->actions, action);
             }
-            SetNextDue(question->actions);
+            FindNextDueAction(question->actions);
             AppendQuestion(group, question);
         }
         if (count > 0) templ.questions = group.questions.Data() + (templ.firstQuestion - 1);
