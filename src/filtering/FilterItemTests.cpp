@@ -216,12 +216,73 @@ bool CategoryCaptionMatches(TFilterTestContext& context, const TCategory& catego
     return known == 1;
 }
 
+void PrefetchText(const std::string& text) {
+    __builtin_prefetch(text.data());
+}
+
+// The texts of the action lists visit(list) is called with, in two waves: the action records,
+// then their texts.
+template <class ForEachList> void PrefetchActionTexts(ForEachList forEachList) {
+    forEachList([](const TActionItemList& list) {
+        const size_t count = std::min<size_t>(list.count, list.items.size());
+        for (size_t i = 0; i < count; ++i) __builtin_prefetch(list.items[i].get());
+    });
+    forEachList([](const TActionItemList& list) {
+        const size_t count = std::min<size_t>(list.count, list.items.size());
+        for (size_t i = 0; i < count; ++i) {
+            if (const TActionItem* action = list.items[i].get()) {
+                PrefetchText(action->text);
+                PrefetchText(action->description);
+            }
+        }
+    });
+}
+
+// The search reads many texts of an item, most of them kept apart from the records, and an
+// action's texts only through its record: waiting for each of them in turn is what a search
+// costs. Asking for all of them first, in a few waves, lets the fetches overlap.
+void PrefetchSearchTexts(TFilterTestContext& context, uint8_t fields) {
+    const TItem& item = *context.item;
+    if (HasBit(fields, kSearchNotes)) PrefetchText(item.notes);
+    if (HasBit(fields, kSearchNames)) PrefetchText(item.name);
+    const bool actions = HasBit(fields, kSearchActions);
+    if (TTemplate* tmpl = TemplateOf(context)) {
+        ForEachQuestion(context, *tmpl, [&](const TQuestion& question, int32_t) {
+            if (HasBit(fields, kSearchNotes)) PrefetchText(question.notes);
+            if (HasBit(fields, kSearchText)) {
+                PrefetchText(question.currentForm);
+                PrefetchText(question.futureForm);
+            }
+            if (HasBit(fields, kSearchReference)) {
+                PrefetchText(question.reference);
+                PrefetchText(question.refFile);
+            }
+            if (actions) __builtin_prefetch(question.actions.items.data());
+        });
+        if (actions) {
+            PrefetchActionTexts([&](auto visit) {
+                ForEachQuestion(context, *tmpl, [&](const TQuestion& question, int32_t) {
+                    visit(question.actions);
+                });
+            });
+        }
+    } else if (const TProdRisk* risk = context.risk) {
+        if (HasBit(fields, kSearchText)) PrefetchText(risk->desc);
+        if (HasBit(fields, kSearchReference)) PrefetchText(risk->refFiles);
+        if (actions) {
+            __builtin_prefetch(risk->actions.items.data());
+            PrefetchActionTexts([&](auto visit) { visit(risk->actions); });
+        }
+    }
+}
+
 void TestSearch(TFilterTestContext& context, int32_t& status, bool& questionMatched) {
     const TFilter& filter = context.filter;
     const uint8_t fields = filter.searchFields;
     TItem& item = *context.item;
     status = kStatusFailed;
     ScratchOf(context).searchTerms = UseSearchPhrase(filter.searchPhrase);
+    PrefetchSearchTexts(context, fields);
 
     if (HasBit(fields, kSearchNotes) && Matches(context, item.notes)) status = kStatusMatched;
 
