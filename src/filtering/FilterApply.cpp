@@ -27,6 +27,7 @@ struct TItemEntry {
     TCategory* category = nullptr;
     TTemplate* tmpl = nullptr; // process risks
     TProdRisk* risk = nullptr; // product risks and problems
+    char level = 0;            // the item's risk level
     int32_t firstQuestion = 0; // templates: 1-based index of the first question, 0 none
     uint16_t questionCount = 0;
     uint16_t categoryNumber = 0; // 1-based
@@ -153,6 +154,7 @@ void CollectItems(TRiskType& group, int32_t g, std::vector<TItemEntry>& table, V
             entry.categoryNumber = static_cast<uint16_t>(c);
             entry.itemNumber = static_cast<uint16_t>(index + 1);
             entry.position = item->position;
+            entry.level = item->level;
             entry.category = category;
             if (g == 0 && (entry.tmpl = TemplateRecord(item))) {
                 entry.firstQuestion = entry.tmpl->firstQuestion;
@@ -194,12 +196,13 @@ void TestItems(const TFilter& filter, FilterMode mode, TElement& element, TEleme
         auto test = [&](TItemEntry& entry) {
             TItem& item = *entry.item;
             // Items the level routines leave unrated ('*') never pass.
-            bool passes = item.level != kPlaceholderLevel;
+            bool passes = entry.level != kPlaceholderLevel;
             if (passes && mode != fmExtractScope) passes = filterbits::Test(scope, entry.position);
             entry.tested = passes;
             if (passes) {
-                context.SetItem(g, entry.category, entry.categoryNumber, &item, entry.tmpl,
-                                entry.risk);
+                context.SetItem(g, entry.category, entry.categoryNumber, &item,
+                                {entry.tmpl, entry.risk, entry.level, entry.firstQuestion,
+                                 entry.questionCount});
                 passes = TestIncludeExclude(context) && TestQueryFilter(context) &&
                          TestConditionFilter(context);
             }
@@ -211,18 +214,13 @@ void TestItems(const TFilter& filter, FilterMode mode, TElement& element, TEleme
             // A one-time assessment hides process risks still to be determined and those that
             // begin before the current milestone; their marked questions bring them back.
             if (oneTimeRule && g == 0 &&
-                (item.level == 'T' || item.beginActivityMS < currentMilestone))
+                (entry.level == 'T' || item.beginActivityMS < currentMilestone))
                 filterbits::Clear(bits, entry.position);
         };
         std::vector<TItemEntry>& table = scratch.items[static_cast<size_t>(g)];
         if (tablesKnown) {
-            // Only the items' levels and what the tests ask for are read now; the level is
-            // fetched a few items ahead.
-            for (size_t i = 0; i < table.size(); ++i) {
-                if (i + kPrefetchDistance < table.size())
-                    Prefetch(&table[i + kPrefetchDistance].item->level);
-                test(table[i]);
-            }
+            // Only what the tests ask for is read from the records now.
+            for (TItemEntry& entry : table) test(entry);
         } else {
             CollectItems(group, g, table, [&](TCategory&, TItemEntry& entry) { test(entry); });
         }

@@ -28,11 +28,12 @@ void ApplyFilterToElements(const TFilter& filter, FilterMode mode, int32_t eleme
 void EnforceFilter(const TFilter& filter, FilterMode mode, int32_t elementIndex);
 
 // While one lives, the filter applications reuse what the first of them read from the records
-// of an element: the order of its items by category, each template's question range, each
-// question's running number and whether both its forms are hidden. The records are then read
-// once for all the applications instead of once each. The caller makes sure that nothing else
-// changes the open elements, or opens or closes one, while the batch lives: the main window's
-// refresh applies the primary and the highlight filter inside one. Batches may nest.
+// of an element: the order of its items by category, their levels, each template's question
+// range, each question's running number and whether both its forms are hidden. The records are
+// then read once for all the applications instead of once each. The caller makes sure that
+// nothing else changes the open elements, or opens or closes one, while the batch lives: the
+// main window's refresh applies the primary and the highlight filter inside one. Batches may
+// nest.
 class TFilterApplicationBatch {
 public:
     TFilterApplicationBatch();

@@ -92,9 +92,12 @@ void ForEachQuestionNumber(TFilterTestContext& context, TTemplate& item, Visit v
                         [&](TQuestion& question, int32_t index) { visit(question.number, index); });
         return;
     }
-    if (item.firstQuestion <= 0) return;
-    for (int32_t i = 0; i < item.questionCount; ++i) {
-        const size_t slot = static_cast<size_t>(item.firstQuestion) - 1 + static_cast<size_t>(i);
+    // The range as the caller read it from the template's record (the template under test).
+    const int32_t first = &item == context.tmpl ? context.firstQuestion : item.firstQuestion;
+    const int32_t count = &item == context.tmpl ? context.questionCount : item.questionCount;
+    if (first <= 0) return;
+    for (int32_t i = 0; i < count; ++i) {
+        const size_t slot = static_cast<size_t>(first) - 1 + static_cast<size_t>(i);
         if (slot >= numbers.size()) break;
         if (numbers[slot] != kNoQuestionNumber) visit(numbers[slot], i);
     }
@@ -587,17 +590,23 @@ void TFilterTestContext::SetItem(int32_t itemGroup, TCategory* itemCategory, TIt
     item = testedItem;
     tmpl = itemGroup == 0 ? TemplateRecord(testedItem) : nullptr;
     risk = itemGroup == 0 ? nullptr : RiskRecord(testedItem);
+    level = testedItem ? testedItem->level : 0;
+    firstQuestion = tmpl ? tmpl->firstQuestion : 0;
+    questionCount = tmpl ? tmpl->questionCount : 0;
 }
 
 void TFilterTestContext::SetItem(int32_t itemGroup, TCategory* itemCategory,
                                  int32_t itemCategoryNumber, TItem* testedItem,
-                                 TTemplate* itemTemplate, TProdRisk* itemRisk) {
+                                 const TKnownItem& known) {
     group = itemGroup;
     category = itemCategory;
     categoryNumber = itemCategoryNumber;
     item = testedItem;
-    tmpl = itemGroup == 0 ? itemTemplate : nullptr;
-    risk = itemGroup == 0 ? nullptr : itemRisk;
+    tmpl = itemGroup == 0 ? known.tmpl : nullptr;
+    risk = itemGroup == 0 ? nullptr : known.risk;
+    level = known.level;
+    firstQuestion = tmpl ? known.firstQuestion : 0;
+    questionCount = tmpl ? known.questionCount : 0;
 }
 
 TTemplate* TemplateRecord(TItem* item) {
@@ -657,7 +666,7 @@ bool TestIncludeExclude(TFilterTestContext& context) {
     int32_t status = kStatusNone;
     if (levels) {
         status = kStatusFailed;
-        const char level = context.item->level;
+        const char level = context.level;
         if ((level == 'L' && filter.levelLow) || (level == 'M' && filter.levelMedium) ||
             ((level == 'H' || level == 'X') && filter.levelHigh) ||
             (level == 'T' && filter.levelTbd) || (level == 'N' && filter.levelNa))

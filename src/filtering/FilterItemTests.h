@@ -79,17 +79,27 @@ struct TFilterTestContext {
     TItem* item = nullptr;
     TTemplate* tmpl = nullptr;
     TProdRisk* risk = nullptr;
+    char level = 0;            // the item's risk level
+    int32_t firstQuestion = 0; // a template's question range, as its record holds it
+    int32_t questionCount = 0;
 
     // Scratch, filled on first use.
     struct Scratch;
     std::shared_ptr<Scratch> scratch;
 
     void SetItem(int32_t itemGroup, TCategory* itemCategory, TItem* testedItem);
-    // The same, for a caller that knows the category's number (1-based in the group) and the
-    // item's record types (TemplateRecord in group 0, RiskRecord in groups 1 and 2; nullptr
-    // outside their groups).
+    // What a caller has read from an item's record already.
+    struct TKnownItem {
+        TTemplate* tmpl = nullptr; // TemplateRecord in group 0, else nullptr
+        TProdRisk* risk = nullptr; // RiskRecord in groups 1 and 2, else nullptr
+        char level = 0;
+        int32_t firstQuestion = 0; // of a template
+        int32_t questionCount = 0;
+    };
+    // The same, for a caller that knows the category's number (1-based in the group) and what
+    // the item's record holds.
     void SetItem(int32_t itemGroup, TCategory* itemCategory, int32_t itemCategoryNumber,
-                 TItem* testedItem, TTemplate* itemTemplate, TProdRisk* itemRisk);
+                 TItem* testedItem, const TKnownItem& known);
 };
 
 // The item as a template, or as a product risk or problem; nullptr for another record type.
