@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/CodePage.h"
 
 namespace korva {
@@ -136,29 +140,70 @@ bool UseSearchPhrase(std::string_view phrase) {
     return !state.terms.empty();
 }
 
+namespace {
+
+void UpperCaseBytes(char* to, const char* from, size_t count) {
+    for (size_t k = 0; k < count; ++k) to[k] = kUpper(from[k]);
+}
+
+// Upper-cases eight plain ASCII bytes, where upper-casing only clears bit 5 of 'a' .. 'z';
+// false (nothing written) when one of them is not plain ASCII.
+bool UpperCaseAscii8(char* to, const char* from) {
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    constexpr uint64_t kHighBits = kOnes * 0x80;
+    uint64_t word = 0;
+    std::memcpy(&word, from, 8);
+    if ((word & kHighBits) != 0) return false;
+    // Each byte is below 0x80, so no sum carries into the next byte.
+    const uint64_t fromA = word + kOnes * (0x80 - 'a');     // high bit: byte >= 'a'
+    const uint64_t pastZ = word + kOnes * (0x80 - 'z' - 1); // high bit: byte > 'z'
+    word ^= (fromA & ~pastZ & kHighBits) >> 2;              // 0x80 >> 2 is the case bit 0x20
+    std::memcpy(to, &word, 8);
+    return true;
+}
+
+#if defined(__SSE2__)
+// The same for sixteen bytes.
+bool UpperCaseAscii16(char* to, const char* from) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    if (_mm_movemask_epi8(bytes) != 0) return false; // a byte with its high bit set
+    // Every byte is 0 .. 127 here, so the signed comparisons order them as unsigned ones.
+    const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('a' - 1)),
+                                        _mm_cmplt_epi8(bytes, _mm_set1_epi8('z' + 1)));
+    const __m128i upper = _mm_xor_si128(bytes, _mm_and_si128(lower, _mm_set1_epi8(0x20)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), upper);
+    return true;
+}
+#endif
+
+// Upper-cases the bytes in blocks of `Block` while they are plain ASCII (the rest byte by
+// byte); the last block may overlap the one before, which gives the same bytes again.
+template <size_t Block, bool (*Ascii)(char*, const char*)>
+void UpperCaseBlocks(char* to, const char* from, size_t count) {
+    size_t i = 0;
+    for (; i + Block <= count; i += Block) {
+        if (!Ascii(to + i, from + i)) UpperCaseBytes(to + i, from + i, Block);
+    }
+    if (i < count && !Ascii(to + count - Block, from + count - Block))
+        UpperCaseBytes(to + i, from + i, count - i);
+}
+
+} // namespace
+
 void UpperCaseInto(char* to, std::string_view text) {
     const char* from = text.data();
     const size_t n = text.size();
-    size_t i = 0;
-    // Eight bytes at a time while they are plain ASCII, where upper-casing only clears bit 5
-    // of 'a' .. 'z'; any other group of eight goes through the code page's table.
-    constexpr uint64_t kOnes = 0x0101010101010101u;
-    constexpr uint64_t kHighBits = kOnes * 0x80;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t word = 0;
-        std::memcpy(&word, from + i, 8);
-        if ((word & kHighBits) == 0) {
-            // Each byte is below 0x80, so no sum carries into the next byte.
-            const uint64_t fromA = word + kOnes * (0x80 - 'a');     // high bit: byte >= 'a'
-            const uint64_t pastZ = word + kOnes * (0x80 - 'z' - 1); // high bit: byte > 'z'
-            const uint64_t lower = fromA & ~pastZ & kHighBits;
-            word ^= lower >> 2; // 0x80 >> 2 is the case bit 0x20
-            std::memcpy(to + i, &word, 8);
-        } else {
-            for (size_t k = i; k < i + 8; ++k) to[k] = kUpper(from[k]);
-        }
+#if defined(__SSE2__)
+    if (n >= 16) {
+        UpperCaseBlocks<16, UpperCaseAscii16>(to, from, n);
+        return;
     }
-    for (; i < n; ++i) to[i] = kUpper(from[i]);
+#endif
+    if (n >= 8) {
+        UpperCaseBlocks<8, UpperCaseAscii8>(to, from, n);
+        return;
+    }
+    UpperCaseBytes(to, from, n);
 }
 
 char* TUpperText::Extend(size_t bytes) {

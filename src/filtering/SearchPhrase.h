@@ -40,7 +40,8 @@ bool MatchSearchPhrase(std::string_view phrase, std::string_view text);
 // as MatchSearchPhrase for each text.
 bool UseSearchPhrase(std::string_view phrase);
 
-// Writes the text upper-cased by the code page to `to`, which has room for all its bytes.
+// Writes the text upper-cased by the code page to `to`, which has room for all its bytes and
+// does not overlap the text.
 void UpperCaseInto(char* to, std::string_view text);
 
 // A text put together and upper-cased piece by piece in a buffer that only grows, so that

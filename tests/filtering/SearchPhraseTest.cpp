@@ -115,20 +115,25 @@ TEST_F(SearchPhraseTest, ManyTermsGrowTheList) {
     EXPECT_FALSE(MatchSearchPhrase(phrase, text.substr(0, text.size() - 5)));
 }
 
-// Texts are upper-cased eight plain ASCII bytes at a time: every byte value at every place of
-// a long text must come out as the code page's table says, and pieces put together must be
-// the upper-cased whole.
+// Texts are upper-cased in blocks of plain ASCII bytes, the last block overlapping the one
+// before: every byte value at every place of texts of many lengths must come out as the code
+// page's table says, and pieces put together must be the upper-cased whole.
 TEST_F(SearchPhraseTest, UpperCasingFollowsTheCodePageAtEveryPlace) {
-    for (int value = 0; value < 256; ++value) {
-        for (size_t at = 0; at < 20; ++at) {
-            std::string text = "abcxyz@[`{ABCXYZ09az~\x7F";
-            text[at] = static_cast<char>(value);
-            std::string upper(text.size(), '\0');
-            UpperCaseInto(upper.data(), text);
-            for (size_t i = 0; i < text.size(); ++i) {
-                const auto expected = platform::upperCp1252(static_cast<unsigned char>(text[i]));
-                ASSERT_EQ(static_cast<unsigned char>(upper[i]), expected)
-                    << "byte " << value << " at " << at << ", place " << i;
+    const std::string plain = "abcxyz@[`{ABCXYZ09az~\x7F mixed Case text, long enough";
+    for (const size_t length : {1, 7, 8, 9, 15, 16, 17, 22, 31, 33, 40}) {
+        for (int value = 0; value < 256; ++value) {
+            for (size_t at = 0; at < length; ++at) {
+                std::string text = plain.substr(0, length);
+                text[at] = static_cast<char>(value);
+                std::string upper(text.size(), '\0');
+                UpperCaseInto(upper.data(), text);
+                for (size_t i = 0; i < text.size(); ++i) {
+                    const auto expected =
+                        platform::upperCp1252(static_cast<unsigned char>(text[i]));
+                    ASSERT_EQ(static_cast<unsigned char>(upper[i]), expected)
+                        << "length " << length << ", byte " << value << " at " << at << ", place "
+                        << i;
+                }
             }
         }
     }
