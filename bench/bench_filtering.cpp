@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "OpenElementPool.h"
 #include "filtering/FilterApply.h"
 #include "filtering/FilterDefinition.h"
 #include "filtering/SearchPhrase.h"
@@ -23,45 +24,24 @@ using namespace korva;
 
 constexpr int32_t kElementCount = kMaxOpenElements;
 
-// The maximum element, copied into the list of open elements as often as a run needs.
-class OpenElements {
-public:
-    static OpenElements& Instance() {
-        static OpenElements instance;
-        return instance;
-    }
+// Every item of every element in the extract scope, so that each one is tested.
+OpenElementPool& Pool() {
+    static OpenElementPool pool([](TElement& element) {
+        for (TRiskType& group : element.riskTypes) group.filterBits[fmExtractScope].fill(0xFF);
+    });
+    return pool;
+}
 
-    // Leaves exactly `count` elements open.
-    void Open(int32_t count) {
-        while (gElementCount > count) pool_.push_back(RemoveOpenElement(gElementCount - 1));
-        while (gElementCount < count) {
-            std::unique_ptr<TElement> element;
-            if (!pool_.empty()) {
-                element = std::move(pool_.back());
-                pool_.pop_back();
-            } else {
-                element = MakeFixtureElement(MaximumElementShape());
-                for (TRiskType& group : element->riskTypes)
-                    group.filterBits[fmExtractScope].fill(0xFF);
-            }
-            AppendOpenElement(element);
-        }
+// Items and questions one application tests.
+int64_t TestedRecords() {
+    int64_t records = 0;
+    for (int32_t e = 0; e < gElementCount; ++e) {
+        const TElement& element = *gElements[static_cast<size_t>(e)];
+        for (const TRiskType& group : element.riskTypes) records += group.itemCount;
+        records += element.riskTypes[0].questionCount;
     }
-
-    // Items and questions one application tests.
-    static int64_t TestedRecords() {
-        int64_t records = 0;
-        for (int32_t e = 0; e < gElementCount; ++e) {
-            const TElement& element = *gElements[static_cast<size_t>(e)];
-            for (const TRiskType& group : element.riskTypes) records += group.itemCount;
-            records += element.riskTypes[0].questionCount;
-        }
-        return records;
-    }
-
-private:
-    std::vector<std::unique_ptr<TElement>> pool_;
-};
+    return records;
+}
 
 TFilter HighlightFilter() {
     TFilter filter;
@@ -72,7 +52,7 @@ TFilter HighlightFilter() {
 }
 
 void Refresh(benchmark::State& state, const TFilter& primary) {
-    OpenElements::Instance().Open(static_cast<int32_t>(state.range(0)));
+    Pool().Open(static_cast<int32_t>(state.range(0)));
     SetFilterElementCount(kElementCount);
     const TFilter highlight = HighlightFilter();
     for (auto _ : state) {
@@ -82,7 +62,7 @@ void Refresh(benchmark::State& state, const TFilter& primary) {
         ApplyFilterToElements(highlight, fmHighlight, -1);
         benchmark::ClobberMemory();
     }
-    const int64_t records = OpenElements::TestedRecords();
+    const int64_t records = TestedRecords();
     state.counters["records"] = static_cast<double>(records);
     state.counters["per_item"] = benchmark::Counter(static_cast<double>(records),
                                                     benchmark::Counter::kIsIterationInvariantRate |

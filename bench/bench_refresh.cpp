@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "OpenElementPool.h"
 #include "filtering/FilterApply.h"
 #include "model/ElementFixtures.h"
 #include "model/ModelState.h"
@@ -26,48 +27,27 @@ namespace {
 
 using namespace korva;
 
-// The maximum element, copied into the list of open elements as often as a run needs.
-class OpenElements {
-public:
-    static OpenElements& Instance() {
-        static OpenElements instance;
-        return instance;
-    }
+// Every element expanded and, as read from a file, every item and question in its scope.
+OpenElementPool& Pool() {
+    static OpenElementPool pool([](TElement& element) {
+        ExpandElement(element, true);
+        for (TRiskType& group : element.riskTypes) {
+            group.filterBits[fmExtractScope].fill(0xFF);
+            group.questionFilterBits[fmExtractScope].fill(0xFF);
+        }
+    });
+    return pool;
+}
 
-    // Leaves exactly `count` elements open.
-    void Open(int32_t count) {
-        while (gElementCount > count) pool_.push_back(RemoveOpenElement(gElementCount - 1));
-        while (gElementCount < count) {
-            std::unique_ptr<TElement> element;
-            if (!pool_.empty()) {
-                element = std::move(pool_.back());
-                pool_.pop_back();
-            } else {
-                element = MakeFixtureElement(MaximumElementShape());
-                ExpandElement(*element, true);
-                // As read from a file: every item and question in the element's scope.
-                for (TRiskType& group : element->riskTypes) {
-                    group.filterBits[fmExtractScope].fill(0xFF);
-                    group.questionFilterBits[fmExtractScope].fill(0xFF);
-                }
-            }
-            AppendOpenElement(element);
+int64_t Items() {
+    int64_t items = 0;
+    for (int32_t e = 0; e < gElementCount; ++e) {
+        for (const TRiskType& group : gElements[static_cast<size_t>(e)]->riskTypes) {
+            items += group.itemCount;
         }
     }
-
-    static int64_t Items() {
-        int64_t items = 0;
-        for (int32_t e = 0; e < gElementCount; ++e) {
-            for (const TRiskType& group : gElements[static_cast<size_t>(e)]->riskTypes) {
-                items += group.itemCount;
-            }
-        }
-        return items;
-    }
-
-private:
-    std::vector<std::unique_ptr<TElement>> pool_;
-};
+    return items;
+}
 
 // Nanoseconds per item of each run, by element count, for the summary.
 std::map<int64_t, double>& PerItem() {
@@ -77,7 +57,7 @@ std::map<int64_t, double>& PerItem() {
 
 void BM_RefreshDisplay(benchmark::State& state) {
     const auto elements = static_cast<int32_t>(state.range(0));
-    OpenElements::Instance().Open(elements);
+    Pool().Open(elements);
     InitDisplayModelState();
     uint8_t warnings = 0;
     int32_t rows = 0;
@@ -90,7 +70,7 @@ void BM_RefreshDisplay(benchmark::State& state) {
         ++runs;
         benchmark::ClobberMemory();
     }
-    const int64_t items = OpenElements::Items();
+    const int64_t items = Items();
     state.counters["items"] = static_cast<double>(items);
     state.counters["rows"] = static_cast<double>(rows);
     state.counters["per_item"] = benchmark::Counter(static_cast<double>(items),
@@ -107,7 +87,7 @@ BENCHMARK(BM_RefreshDisplay)->Arg(1)->Arg(16)->Arg(128)->Unit(benchmark::kMillis
 // The refresh without recomputation (expanding or collapsing a row): the rows and the category
 // display counts alone.
 void BM_RebuildRowsOnly(benchmark::State& state) {
-    OpenElements::Instance().Open(static_cast<int32_t>(state.range(0)));
+    Pool().Open(static_cast<int32_t>(state.range(0)));
     InitDisplayModelState();
     uint8_t warnings = 0;
     RefreshDisplayModel(true, warnings);
@@ -115,7 +95,7 @@ void BM_RebuildRowsOnly(benchmark::State& state) {
         benchmark::DoNotOptimize(RefreshDisplayModel(false, warnings));
         benchmark::ClobberMemory();
     }
-    state.counters["per_item"] = benchmark::Counter(static_cast<double>(OpenElements::Items()),
+    state.counters["per_item"] = benchmark::Counter(static_cast<double>(Items()),
                                                     benchmark::Counter::kIsIterationInvariantRate |
                                                         benchmark::Counter::kInvert);
 }
@@ -125,7 +105,7 @@ BENCHMARK(BM_RebuildRowsOnly)->Arg(1)->Arg(16)->Arg(128)->Unit(benchmark::kMilli
 // The recomputation of every item's level with its repairs and the roll-up, the first step of
 // a refresh with recomputation.
 void BM_RecomputeAndRollUpOnly(benchmark::State& state) {
-    OpenElements::Instance().Open(static_cast<int32_t>(state.range(0)));
+    Pool().Open(static_cast<int32_t>(state.range(0)));
     InitDisplayModelState();
     uint8_t warnings = 0;
     RefreshDisplayModel(true, warnings);
@@ -134,7 +114,7 @@ void BM_RecomputeAndRollUpOnly(benchmark::State& state) {
         RollUpLevels();
         benchmark::ClobberMemory();
     }
-    state.counters["per_item"] = benchmark::Counter(static_cast<double>(OpenElements::Items()),
+    state.counters["per_item"] = benchmark::Counter(static_cast<double>(Items()),
                                                     benchmark::Counter::kIsIterationInvariantRate |
                                                         benchmark::Counter::kInvert);
 }
