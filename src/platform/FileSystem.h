@@ -2,7 +2,11 @@
 // The one way to the disk. Every read, write, rename, lock, stat and directory walk of the
 // programs goes through the current `FileSystem`: the POSIX one in the programs, an in-memory
 // or a fault-injecting one in the tests. Hardening against hostile files (pipes named in place
-// of files, size caps, symbolic links) is written here once.
+// of files, size caps, symbolic links, stale temporary files) is written here once.
+//
+// A file system supplies a few primitives (stat, open, exclusive create, rename, remove,
+// listing, locks); the whole-file read and the whole-or-nothing write are built on them here,
+// once, so the fault-injecting file system can break any single step of a write.
 //
 // Operations report failure by `FsResult`; `FsResult::message` is a sentence for the user
 // ("Cannot write \"/home/a/plan.K4e\": No space left on device").
@@ -19,7 +23,7 @@ namespace platform {
 enum class FsError {
     None,
     NotFound,     // nothing at the path
-    NotRegular,   // a folder, pipe, device or socket where a file was wanted
+    NotRegular,   // a folder, pipe, device, socket or dangling link where a file was wanted
     TooLarge,     // larger than the caller's cap
     AccessDenied, // permissions, or a read-only file system
     NoSpace,      // the disk (or the quota) is full
@@ -33,6 +37,11 @@ struct FsResult {
     std::string message; // empty on success
     explicit operator bool() const { return error == FsError::None; }
     static FsResult ok() { return {}; }
+    // The result for the system error `err` of `what` ("Cannot write") on `path`.
+    static FsResult fromErrno(int err, std::string_view what, const NativePath& path);
+    static FsResult failure(FsError error, std::string message) {
+        return {error, std::move(message)};
+    }
 };
 
 enum class FileKind { Missing, Regular, Directory, SymbolicLink, Other };
@@ -41,6 +50,7 @@ struct FileInfo {
     FileKind kind = FileKind::Missing;
     uint64_t size = 0;
     int64_t modifiedSeconds = 0; // since 1970, UTC
+    int64_t modifiedNanoseconds = 0;
     uint64_t device = 0;
     uint64_t inode = 0;
     uint32_t mode = 0; // permission bits
@@ -55,67 +65,117 @@ struct DirEntry {
     FileKind kind = FileKind::Missing;
 };
 
-// An open file. Writable handles hold an advisory write lock that other openers (this
-// program's or another's) see through `FileSystem::lockedByAnother`.
+// An open file. A handle that holds the write lock is seen by other openers (this program's or
+// another's) through `FileSystem::lockedByAnother`; the lock goes with the handle.
 class File {
 public:
     virtual ~File() = default;
     virtual uint64_t size() = 0;
-    // Reads up to `count` bytes at `offset`; the number read, or -1 on an error.
+    // Reads up to `count` bytes at `offset`; the number read (short only at the end), or -1.
     virtual int64_t readAt(uint64_t offset, void* buffer, size_t count) = 0;
+    // Writes all `count` bytes at `offset`.
+    virtual FsResult writeAt(uint64_t offset, const void* buffer, size_t count) = 0;
+    virtual FsResult truncate(uint64_t size) = 0;
+    // Flushes the file's bytes to the disk.
+    virtual FsResult sync() = 0;
+    // Takes the advisory write lock; false when another holder has it.
+    virtual bool lockForWriting() = 0;
+    // Gives the file this owner, group and mode where the process may (best effort; the mode
+    // is set after the owner, which may clear set-id bits).
+    virtual void setOwnerAndMode(uint32_t owner, uint32_t group, uint32_t mode) = 0;
+    virtual void setMode(uint32_t mode) = 0;
     virtual bool writable() const = 0;
     virtual const NativePath& path() const = 0;
 };
 
 enum class OpenMode {
-    ReadOnly,        // no lock
-    WritableLocked,  // read-write with the write lock; fails (Locked) when someone holds it
-    PreferWritable,  // WritableLocked when possible, else ReadOnly
+    ReadOnly,       // no lock
+    WritableLocked, // read-write with the write lock; fails (Locked) when someone holds it
+    PreferWritable, // WritableLocked when possible, else ReadOnly
+    ReadWrite,      // read-write without taking the lock (rewriting a file in place)
 };
 
 struct WriteOptions {
     // When set and the target exists, the target is renamed to this name just before the new
-    // file moves in (an older file of that name is removed first); if the final move fails,
-    // the backup is renamed back.
+    // file moves in (the caller removes an older file of that name first); if the final move
+    // fails, the backup is renamed back. A file with several hard links is copied to this name
+    // instead and then rewritten in place, so its links stay one file.
     NativePath backup;
-    // Keeps the new file open (and write-locked) and hands it over here.
+    // True: a backup that cannot be made fails the write. False: the write goes ahead and
+    // `WriteReport::backupFailed` says so.
+    bool backupRequired = true;
+    // Keeps the new file open and hands it over here. It holds the write lock unless the
+    // file was rewritten in place under a lock the caller itself holds (`File::lockForWriting`
+    // again once that handle is closed).
     std::unique_ptr<File>* keepOpen = nullptr;
+};
+
+struct WriteReport {
+    bool backupMade = false;
+    bool backupFailed = false;
+    bool inPlace = false; // rewritten in place (several hard links)
 };
 
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
 
+    // --- Primitives supplied by each file system ---
     virtual FileInfo info(const NativePath& path, bool followLinks = true) = 0;
-    bool exists(const NativePath& path) { return info(path, false).exists(); }
-    bool isRegularFile(const NativePath& path) { return info(path).kind == FileKind::Regular; }
-    bool isDirectory(const NativePath& path) { return info(path).kind == FileKind::Directory; }
-    // The same file on disk (same device and inode), or the same name.
-    virtual bool sameFile(const NativePath& a, const NativePath& b) = 0;
-
-    // The whole file, refused without reading when it is not a regular file or holds more
-    // than `maxBytes`. Never blocks on a pipe.
-    virtual FsResult readFile(const NativePath& path, uint64_t maxBytes, std::string& out) = 0;
-    // At most the first `count` bytes (a header check before the whole read).
-    virtual FsResult readPrefix(const NativePath& path, size_t count, std::string& out) = 0;
-
-    // Replaces the file whole or not at all: the bytes go to a temporary file created
-    // exclusively beside the target, are flushed, and are renamed over the target (after the
-    // backup rename of `options`). A symbolic link keeps pointing where it did. On failure the
-    // target (or its backup) is intact and the temporary file is gone.
-    virtual FsResult writeFile(const NativePath& target, std::string_view bytes,
-                               const WriteOptions& options = {}) = 0;
-
+    // The path with its symbolic links resolved; the path itself when it is no link or
+    // its link dangles.
+    virtual NativePath resolveLinks(const NativePath& path) = 0;
+    // Opening refuses (NotRegular, without blocking) anything but a regular file.
     virtual FsResult open(const NativePath& path, OpenMode mode, std::unique_ptr<File>& out) = 0;
+    // Creates a new file that must not exist (mode 0600), open for writing.
+    virtual FsResult createFile(const NativePath& path, std::unique_ptr<File>& out) = 0;
     virtual bool lockedByAnother(const NativePath& path) = 0;
-
+    // Whether this process may write the existing file.
+    virtual FsResult checkWritable(const NativePath& path) = 0;
     virtual FsResult rename(const NativePath& from, const NativePath& to) = 0;
     virtual FsResult remove(const NativePath& path) = 0;
     virtual FsResult createDirectory(const NativePath& path, uint32_t mode = 0700) = 0;
-    // Creates a new empty file exclusively (mode 0600) in `folder`, named from `prefix`.
-    virtual FsResult createTemporaryFile(const NativePath& folder, std::string_view prefix,
-                                         NativePath& created) = 0;
     virtual std::vector<DirEntry> listDirectory(const NativePath& folder) = 0;
+    // Makes renames in the folder durable (best effort).
+    virtual void syncDirectory(const NativePath& folder) = 0;
+    // The permission bits a new file gets (0666 less the process's mask).
+    virtual uint32_t newFileMode() = 0;
+
+    // --- Built on the primitives ---
+    bool exists(const NativePath& path) { return info(path, false).exists(); }
+    // The one is-regular-file test (symbolic links followed).
+    bool isRegularFile(const NativePath& path) { return info(path).kind == FileKind::Regular; }
+    bool isDirectory(const NativePath& path) { return info(path).kind == FileKind::Directory; }
+    // The same file on disk (same device and inode), or the same name.
+    bool sameFile(const NativePath& a, const NativePath& b);
+    // True when `a` was modified after `b` (false when either is missing).
+    bool newerThan(const NativePath& a, const NativePath& b);
+
+    // The whole file, refused without reading when it is not a regular file or holds more
+    // than `maxBytes` (TooLarge). Never blocks on a pipe.
+    FsResult readFile(const NativePath& path, uint64_t maxBytes, std::string& out);
+    // At most the first `count` bytes (a header check before the whole read).
+    FsResult readPrefix(const NativePath& path, size_t count, std::string& out);
+
+    // Replaces the file whole or not at all: the bytes go to a temporary file created
+    // exclusively beside the target (named ".<name>.XXXXXX"), are flushed, and are renamed
+    // over the target (after the backup rename of `options`). The new file keeps the replaced
+    // file's mode, and its owner and group where the process may set them. A symbolic link
+    // keeps pointing where it did; a dangling one is refused. Temporary files of this naming
+    // left beside the target by an earlier, interrupted write (older than this process) are
+    // removed. On failure the target (or its backup) is intact and the temporary file is gone.
+    FsResult writeFile(const NativePath& target, std::string_view bytes,
+                       const WriteOptions& options = {}, WriteReport* report = nullptr);
+
+    // Creates a new empty file exclusively (mode 0600) in `folder`, named `prefix` and six
+    // random letters and digits followed by `suffix`.
+    FsResult createTemporaryFile(const NativePath& folder, std::string_view prefix,
+                                 std::string_view suffix, NativePath& created,
+                                 std::unique_ptr<File>* file = nullptr);
+
+    // The start of this process (seconds since 1970): temporary files older than this can
+    // belong to no write in progress here.
+    static int64_t processStartSeconds();
 };
 
 // The file system in use: the POSIX one unless a test installed another.

@@ -1,0 +1,288 @@
+// The whole-file read and the whole-or-nothing write, built once on each file system's
+// primitives, and the choice of the file system in use.
+#include "platform/FileSystem.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <random>
+
+namespace platform {
+
+namespace {
+
+constexpr size_t kWritePiece = 65536;
+// Old bytes of a file rewritten in place are held in memory to restore it on a failure.
+constexpr uint64_t kInPlaceLimit = uint64_t(1) << 30;
+constexpr std::string_view kTempMarker = ".tmp-";
+constexpr size_t kTempRandomLength = 6;
+
+FileSystem* gCurrent = nullptr;
+
+// Captured when the program loads, before any file is written.
+const int64_t gProcessStart = static_cast<int64_t>(std::time(nullptr));
+
+std::string quoted(const NativePath& path) {
+    return "\"" + path.bytes() + "\"";
+}
+
+FsResult writeAll(File& file, std::string_view bytes) {
+    uint64_t offset = 0;
+    while (offset < bytes.size()) {
+        const size_t piece = std::min(bytes.size() - static_cast<size_t>(offset), kWritePiece);
+        FsResult r = file.writeAt(offset, bytes.data() + offset, piece);
+        if (!r) return r;
+        offset += piece;
+    }
+    return FsResult::ok();
+}
+
+std::string randomLetters(size_t count) {
+    static constexpr char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937 generator{std::random_device{}()};
+    std::uniform_int_distribution<size_t> pick(0, sizeof(kAlphabet) - 2);
+    std::string letters(count, 'A');
+    for (char& c : letters) c = kAlphabet[pick(generator)];
+    return letters;
+}
+
+// The temporary files of `writeFile` for the file `name`: ".<name>.tmp-" and six letters or
+// digits.
+bool isOurTemporary(std::string_view entry, std::string_view name) {
+    const std::string prefix = "." + std::string(name) + std::string(kTempMarker);
+    if (entry.size() != prefix.size() + kTempRandomLength ||
+        entry.substr(0, prefix.size()) != prefix)
+        return false;
+    return std::all_of(
+        entry.begin() + static_cast<std::ptrdiff_t>(prefix.size()), entry.end(), [](char c) {
+            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        });
+}
+
+// Removes what an interrupted write of `name` left in `folder`: files of our temporary
+// naming, older than this process and locked by nobody.
+void removeStaleTemporaries(FileSystem& fs, const NativePath& folder, std::string_view name) {
+    for (const DirEntry& entry : fs.listDirectory(folder)) {
+        if (entry.kind != FileKind::Regular || !isOurTemporary(entry.name, name)) continue;
+        const NativePath path = folder / entry.name;
+        const FileInfo info = fs.info(path, false);
+        if (info.kind != FileKind::Regular ||
+            info.modifiedSeconds >= FileSystem::processStartSeconds())
+            continue;
+        if (!fs.lockedByAnother(path)) fs.remove(path);
+    }
+}
+
+// Rewrites a file with several hard links in place, so that every link sees the new bytes:
+// the backup is a copy, and the old bytes are written back when the new ones fail.
+FsResult writeInPlace(FileSystem& fs, const NativePath& path, const FileInfo& existing,
+                      std::string_view bytes, const WriteOptions& options, WriteReport& report) {
+    report.inPlace = true;
+    std::string old;
+    if (FsResult r = fs.readFile(path, kInPlaceLimit, old); !r) return r;
+    if (!options.backup.empty()) {
+        std::unique_ptr<File> copy;
+        FsResult r = fs.createFile(options.backup, copy);
+        if (r) r = writeAll(*copy, old);
+        if (r) r = copy->sync();
+        if (r) {
+            copy->setMode(existing.mode);
+            report.backupMade = true;
+        } else {
+            copy.reset();
+            if (r.error != FsError::Exists) fs.remove(options.backup);
+            if (options.backupRequired) return r;
+            report.backupFailed = true;
+        }
+    }
+    std::unique_ptr<File> file;
+    if (FsResult r = fs.open(path, OpenMode::ReadWrite, file); !r) return r;
+    FsResult r = writeAll(*file, bytes);
+    if (r) r = file->truncate(bytes.size());
+    if (r) r = file->sync();
+    if (!r) {
+        // Put the old bytes back; the backup copy (when made) holds them as well.
+        FsResult restored = writeAll(*file, old);
+        if (restored) restored = file->truncate(old.size());
+        if (restored) file->sync();
+        return r;
+    }
+    if (options.keepOpen) {
+        file->lockForWriting(); // fails while the caller still holds its own handle's lock
+        *options.keepOpen = std::move(file);
+    }
+    return FsResult::ok();
+}
+
+} // namespace
+
+FsResult FsResult::fromErrno(int err, std::string_view what, const NativePath& path) {
+    FsError error = FsError::Io;
+    switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+        error = FsError::NotFound;
+        break;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        error = FsError::AccessDenied;
+        break;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        error = FsError::NoSpace;
+        break;
+    case EEXIST:
+        error = FsError::Exists;
+        break;
+    default:
+        break;
+    }
+    return {error, std::string(what) + " " + quoted(path) + ": " + std::strerror(err ? err : EIO)};
+}
+
+int64_t FileSystem::processStartSeconds() {
+    return gProcessStart;
+}
+
+bool FileSystem::sameFile(const NativePath& a, const NativePath& b) {
+    if (a == b) return true;
+    const FileInfo ia = info(a), ib = info(b);
+    return ia.exists() && ib.exists() && ia.device == ib.device && ia.inode == ib.inode;
+}
+
+bool FileSystem::newerThan(const NativePath& a, const NativePath& b) {
+    const FileInfo ia = info(a), ib = info(b);
+    if (!ia.exists() || !ib.exists()) return false;
+    if (ia.modifiedSeconds != ib.modifiedSeconds) return ia.modifiedSeconds > ib.modifiedSeconds;
+    return ia.modifiedNanoseconds > ib.modifiedNanoseconds;
+}
+
+FsResult FileSystem::readFile(const NativePath& path, uint64_t maxBytes, std::string& out) {
+    out.clear();
+    std::unique_ptr<File> file;
+    if (FsResult r = open(path, OpenMode::ReadOnly, file); !r) return r;
+    const uint64_t size = file->size();
+    if (size > maxBytes)
+        return FsResult::failure(FsError::TooLarge, quoted(path) + " is too large.");
+    out.resize(static_cast<size_t>(size));
+    const int64_t n = size ? file->readAt(0, out.data(), out.size()) : 0;
+    if (n < 0) {
+        out.clear();
+        return FsResult::fromErrno(EIO, "Cannot read", path);
+    }
+    out.resize(static_cast<size_t>(n)); // a file that shrank meanwhile
+    return FsResult::ok();
+}
+
+FsResult FileSystem::readPrefix(const NativePath& path, size_t count, std::string& out) {
+    out.clear();
+    std::unique_ptr<File> file;
+    if (FsResult r = open(path, OpenMode::ReadOnly, file); !r) return r;
+    out.resize(static_cast<size_t>(std::min<uint64_t>(count, file->size())));
+    const int64_t n = out.empty() ? 0 : file->readAt(0, out.data(), out.size());
+    if (n < 0) {
+        out.clear();
+        return FsResult::fromErrno(EIO, "Cannot read", path);
+    }
+    out.resize(static_cast<size_t>(n));
+    return FsResult::ok();
+}
+
+FsResult FileSystem::createTemporaryFile(const NativePath& folder, std::string_view prefix,
+                                         std::string_view suffix, NativePath& created,
+                                         std::unique_ptr<File>* file) {
+    FsResult r;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const NativePath name =
+            folder / (std::string(prefix) + randomLetters(kTempRandomLength) + std::string(suffix));
+        std::unique_ptr<File> opened;
+        r = createFile(name, opened);
+        if (r) {
+            created = name;
+            if (file) *file = std::move(opened);
+            return r;
+        }
+        if (r.error != FsError::Exists) break;
+    }
+    return FsResult::failure(r.error, "Cannot create a file in " + quoted(folder) + ": " +
+                                          r.message.substr(r.message.rfind(": ") + 2));
+}
+
+FsResult FileSystem::writeFile(const NativePath& target, std::string_view bytes,
+                               const WriteOptions& options, WriteReport* report) {
+    WriteReport local;
+    WriteReport& rep = report ? *report : local;
+    rep = {};
+    if (target.empty() || target.bytes().back() == '/')
+        return FsResult::failure(FsError::NotFound, "No file name given.");
+
+    NativePath path = target;
+    if (info(target, false).kind == FileKind::SymbolicLink) {
+        if (!info(target).exists())
+            return FsResult::failure(FsError::NotRegular,
+                                     quoted(target) + " is a link to a file that does not exist.");
+        path = resolveLinks(target);
+    }
+    const FileInfo existing = info(path);
+    if (existing.exists() && existing.kind != FileKind::Regular)
+        return FsResult::failure(FsError::NotRegular, quoted(path) + " is not a file.");
+    const NativePath folder = path.folder();
+    removeStaleTemporaries(*this, folder, path.fileName());
+    if (existing.exists() && existing.links > 1)
+        return writeInPlace(*this, path, existing, bytes, options, rep);
+
+    NativePath temp;
+    std::unique_ptr<File> file;
+    const std::string prefix = "." + std::string(path.fileName()) + std::string(kTempMarker);
+    if (FsResult r = createTemporaryFile(folder, prefix, "", temp, &file); !r) return r;
+    const auto discard = [&](FsResult r) {
+        file.reset();
+        remove(temp);
+        return r;
+    };
+    if (existing.exists())
+        file->setOwnerAndMode(existing.owner, existing.group, existing.mode);
+    else
+        file->setMode(newFileMode());
+    if (options.keepOpen && !file->lockForWriting())
+        return discard(FsResult::failure(FsError::Locked, "Cannot lock " + quoted(temp) + "."));
+    if (FsResult r = writeAll(*file, bytes); !r) return discard(r);
+    if (FsResult r = file->sync(); !r) return discard(r);
+
+    if (!options.backup.empty() && existing.exists()) {
+        if (FsResult r = rename(path, options.backup); r)
+            rep.backupMade = true;
+        else if (options.backupRequired)
+            return discard(r);
+        else
+            rep.backupFailed = true;
+    }
+    if (FsResult r = rename(temp, path); !r) {
+        if (rep.backupMade && !exists(path)) rename(options.backup, path);
+        rep.backupMade = false;
+        return discard(r);
+    }
+    syncDirectory(folder);
+    if (options.keepOpen) *options.keepOpen = std::move(file);
+    return FsResult::ok();
+}
+
+FileSystem& posixFileSystem();
+
+FileSystem& fileSystem() {
+    return gCurrent ? *gCurrent : posixFileSystem();
+}
+
+ScopedFileSystem::ScopedFileSystem(FileSystem& fs) : previous_(gCurrent) {
+    gCurrent = &fs;
+}
+
+ScopedFileSystem::~ScopedFileSystem() {
+    gCurrent = previous_;
+}
+
+} // namespace platform

@@ -1,0 +1,175 @@
+#include "platform/FileSystem.h"
+#include "platform/TestFileSystems.h"
+
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace platform;
+
+namespace {
+
+std::vector<std::string> entries(FileSystem& fs, const NativePath& folder) {
+    std::vector<std::string> names;
+    for (const DirEntry& e : fs.listDirectory(folder)) names.push_back(e.name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string read(FileSystem& fs, const NativePath& path) {
+    std::string bytes;
+    EXPECT_TRUE(fs.readFile(path, 1 << 20, bytes)) << path.bytes();
+    return bytes;
+}
+
+struct PosixFs : ::testing::Test {
+    FileSystem& fs = fileSystem();
+    NativePath folder{testenv::makeScratchFolder()};
+    void put(const NativePath& path, std::string_view bytes) {
+        ASSERT_TRUE(fs.writeFile(path, bytes));
+    }
+};
+
+} // namespace
+
+TEST_F(PosixFs, ReadingRefusesWhatIsNoRegularFileWithoutBlocking) {
+    const NativePath pipe = folder / "pipe.K4e";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::string bytes = "stale";
+    EXPECT_EQ(fs.readFile(pipe, 100, bytes).error, FsError::NotRegular); // would block on open
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_EQ(fs.readFile(folder, 100, bytes).error, FsError::NotRegular);
+    EXPECT_EQ(fs.readFile(folder / "missing", 100, bytes).error, FsError::NotFound);
+    EXPECT_FALSE(fs.isRegularFile(pipe));
+
+    put(folder / "file", "0123456789");
+    EXPECT_EQ(fs.readFile(folder / "file", 9, bytes).error, FsError::TooLarge);
+    ASSERT_TRUE(fs.readFile(folder / "file", 10, bytes));
+    EXPECT_EQ(bytes, "0123456789");
+    ASSERT_TRUE(fs.readPrefix(folder / "file", 4, bytes));
+    EXPECT_EQ(bytes, "0123");
+}
+
+TEST_F(PosixFs, WritingReplacesWholeKeepingModeOwnerAndBackup) {
+    const NativePath path = folder / "settings.reg";
+    put(path, std::string("one\0two", 7));
+    EXPECT_EQ(read(fs, path), std::string("one\0two", 7));
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(path.c_str(), 4321, 4322), 0);
+    }
+
+    WriteReport report;
+    ASSERT_TRUE(fs.writeFile(path, "new", {.backup = folder / "settings.~reg"}, &report));
+    EXPECT_TRUE(report.backupMade);
+    EXPECT_EQ(read(fs, path), "new");
+    EXPECT_EQ(read(fs, folder / "settings.~reg"), std::string("one\0two", 7));
+    const FileInfo info = fs.info(path);
+    EXPECT_EQ(info.mode, 0640u);
+    if (root) {
+        EXPECT_EQ(info.owner, 4321u);
+        EXPECT_EQ(info.group, 4322u);
+    }
+    EXPECT_EQ(entries(fs, folder), (std::vector<std::string>{"settings.reg", "settings.~reg"}));
+}
+
+TEST_F(PosixFs, LinksKeepTheirShape) {
+    // A symbolic link keeps pointing at its file, which gets the new bytes.
+    ASSERT_TRUE(fs.createDirectory(folder / "real"));
+    put(folder / "real/file", "old");
+    ASSERT_EQ(::symlink("real/file", (folder / "link").c_str()), 0);
+    put(folder / "link", "new");
+    EXPECT_EQ(fs.info(folder / "link", false).kind, FileKind::SymbolicLink);
+    EXPECT_EQ(read(fs, folder / "real/file"), "new");
+
+    // A dangling link is refused, and nothing appears in its place.
+    ASSERT_EQ(::symlink("real/nothing", (folder / "dangling").c_str()), 0);
+    EXPECT_EQ(fs.writeFile(folder / "dangling", "x").error, FsError::NotRegular);
+    EXPECT_FALSE(fs.exists(folder / "real/nothing"));
+    EXPECT_EQ(fs.info(folder / "dangling", false).kind, FileKind::SymbolicLink);
+
+    // A file with two hard links is rewritten in place: both names see the new bytes, and
+    // the backup is a copy of the old ones.
+    put(folder / "a", "first");
+    ASSERT_EQ(::link((folder / "a").c_str(), (folder / "b").c_str()), 0);
+    WriteReport report;
+    ASSERT_TRUE(fs.writeFile(folder / "a", "second", {.backup = folder / "a~"}, &report));
+    EXPECT_TRUE(report.inPlace);
+    EXPECT_EQ(read(fs, folder / "b"), "second");
+    EXPECT_EQ(read(fs, folder / "a~"), "first");
+    EXPECT_TRUE(fs.sameFile(folder / "a", folder / "b"));
+}
+
+TEST_F(PosixFs, StaleTemporaryFilesOfAnEarlierWriteAreRemoved) {
+    const NativePath path = folder / "plan.K4e";
+    put(path, "old");
+    const NativePath stale = folder / ".plan.K4e.tmp-Ab3xYz";
+    const NativePath fresh = folder / ".plan.K4e.tmp-Qw9rTy";      // written during this run
+    const NativePath other = folder / ".plan.K4e.tmp-keep";        // not our naming
+    const NativePath otherFile = folder / ".other.K4e.tmp-Ab3xYz"; // beside another file
+    for (const NativePath& p : {stale, fresh, other, otherFile}) put(p, "partial");
+    const struct timespec old[2] = {{1000000, 0}, {1000000, 0}};
+    for (const NativePath& p : {stale, other, otherFile})
+        ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), old, 0), 0);
+
+    put(path, "new");
+    EXPECT_FALSE(fs.exists(stale));
+    EXPECT_TRUE(fs.exists(fresh));
+    EXPECT_TRUE(fs.exists(other));
+    EXPECT_TRUE(fs.exists(otherFile));
+}
+
+TEST_F(PosixFs, TheWriteLockExcludesOtherWriters) {
+    const NativePath path = folder / "plan.K4e";
+    put(path, "bytes");
+    std::unique_ptr<File> writer, second, preferred, temp;
+    ASSERT_TRUE(fs.open(path, OpenMode::WritableLocked, writer));
+    EXPECT_TRUE(fs.lockedByAnother(path));
+    EXPECT_EQ(fs.open(path, OpenMode::WritableLocked, second).error, FsError::Locked);
+    ASSERT_TRUE(fs.open(path, OpenMode::PreferWritable, preferred));
+    EXPECT_FALSE(preferred->writable());
+    writer.reset();
+    EXPECT_FALSE(fs.lockedByAnother(path));
+
+    NativePath created;
+    ASSERT_TRUE(fs.createTemporaryFile(folder, "k4-", ".tmp", created, &temp));
+    EXPECT_EQ(fs.info(created).mode, 0600u);
+    EXPECT_EQ(fs.createFile(created, second).error, FsError::Exists);
+}
+
+// Every step of a write failing leaves the old file and no temporary; a disk that fills up
+// part way as well. Run on the in-memory file system under the fault injector.
+TEST(FaultyFs, AWriteFailingAtAnyStepLeavesTheOldFile) {
+    MemoryFileSystem memory;
+    FaultyFileSystem fs(memory);
+    const NativePath path("/data/plan.K4e");
+    memory.putFile(path, "old bytes");
+    const std::string large(200000, 'x'); // four pieces
+    using F = FsFaults;
+    for (const F& faults :
+         {F{.failCreate = 1}, F{.failWrite = 1}, F{.failWrite = 3}, F{.failSync = 1},
+          F{.failRename = 1}, F{.failRename = 2}, F{.diskFullAfter = 100000}}) {
+        fs.reset(faults);
+        const FsResult r = fs.writeFile(path, large, {.backup = NativePath("/data/plan.~K4e")});
+        EXPECT_FALSE(r);
+        EXPECT_FALSE(r.message.empty());
+        EXPECT_EQ(memory.fileBytes(path), "old bytes");
+        EXPECT_EQ(entries(memory, NativePath("/data")), std::vector<std::string>{"plan.K4e"});
+    }
+    fs.reset({.diskFullAfter = 100000});
+    EXPECT_EQ(fs.writeFile(path, large).error, FsError::NoSpace);
+
+    // A backup that may fail does not stop the write.
+    fs.reset({.failRename = 1});
+    WriteReport report;
+    ASSERT_TRUE(fs.writeFile(
+        path, "new", {.backup = NativePath("/data/plan.~K4e"), .backupRequired = false}, &report));
+    EXPECT_TRUE(report.backupFailed);
+    EXPECT_EQ(memory.fileBytes(path), "new");
+}
