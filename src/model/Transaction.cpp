@@ -226,6 +226,7 @@ std::string TTransaction::ToBytes() const {
     out.bytes(PadToWidth(fieldCode, 4));
     writeValue(out, oldValue);
     writeValue(out, newValue);
+    out.finish();
     return bytes;
 }
 

@@ -1,11 +1,11 @@
 #include "platform/ByteStream.h"
 
-#include <limits>
+#include <algorithm>
 
 namespace platform {
 
 bool ByteReader::seek(size_t position) {
-    if (!error_.empty()) return false;
+    if (failed_) return false;
     if (position > data_.size()) {
         fail("seek to offset " + std::to_string(position) + " beyond the end of " +
              std::to_string(data_.size()) + " bytes");
@@ -38,28 +38,21 @@ ByteReader ByteReader::sub(size_t n) {
 }
 
 void ByteReader::fail(std::string message) {
-    if (!error_.empty()) return;
+    if (failed_) return;
+    failed_ = true;
     error_ = message.empty() ? std::string("invalid data") : std::move(message);
 }
 
 void ByteReader::overrun(size_t n) {
-    if (!error_.empty()) return;
+    if (failed_) return;
     fail("unexpected end of data: " + std::to_string(n) + " bytes needed at offset " +
          std::to_string(pos_) + ", " + std::to_string(data_.size() - pos_) + " remain");
 }
 
-void ByteWriter::lengthPrefixedString(std::string_view v) {
-    constexpr size_t kMax = static_cast<size_t>(std::numeric_limits<int32_t>::max());
-    if (v.size() > kMax) v = v.substr(0, kMax);
-    i32(static_cast<int32_t>(v.size()));
-    bytes(v);
-}
-
-bool ByteWriter::patchU32(size_t at, uint32_t v) {
+void ByteWriter::grow(size_t n) {
+    // Large steps: a body of megabytes is written in a handful of them, not field by field.
     std::string& buffer = out();
-    if (at > buffer.size() || buffer.size() - at < 4) return false;
-    for (int i = 0; i < 4; ++i) buffer[at + i] = static_cast<char>(v >> (8 * i));
-    return true;
+    buffer.resize(std::max(buffer.size() * 2, length_ + n + 65536));
 }
 
 } // namespace platform

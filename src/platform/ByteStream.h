@@ -9,6 +9,10 @@
 // put the reader into the same state for a value that is readable but wrong.
 //
 // The reader does not own its bytes: the buffer must outlive it and its sub-readers.
+//
+// Both classes sit on the hot path of the element file (half a million fields in the largest
+// element): the field accessors are inline, a read costs one bounds test and one load, and the
+// messages of a failure are built out of line.
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +22,33 @@
 
 namespace platform {
 
+namespace detail {
+
+// A little-endian integer from or to unaligned bytes.
+template <class T> inline T loadLittleEndian(const char* p) {
+    T value;
+    std::memcpy(&value, p, sizeof value);
+    if constexpr (std::endian::native == std::endian::big) {
+        T swapped = 0;
+        for (size_t i = 0; i < sizeof value; ++i)
+            swapped = (swapped << 8) | ((value >> (8 * i)) & 0xFF);
+        value = swapped;
+    }
+    return value;
+}
+
+template <class T> inline void storeLittleEndian(char* p, T value) {
+    if constexpr (std::endian::native == std::endian::big) {
+        T swapped = 0;
+        for (size_t i = 0; i < sizeof value; ++i)
+            swapped = (swapped << 8) | ((value >> (8 * i)) & 0xFF);
+        value = swapped;
+    }
+    std::memcpy(p, &value, sizeof value);
+}
+
+} // namespace detail
+
 class ByteReader {
 public:
     ByteReader() = default;
@@ -26,7 +57,7 @@ public:
         : data_(static_cast<const char*>(data), data ? size : 0) {}
 
     // False once any read has failed; the first failure's text is kept in error().
-    bool ok() const { return error_.empty(); }
+    bool ok() const { return !failed_; }
     const std::string& error() const { return error_; }
 
     size_t position() const { return pos_; }
@@ -39,30 +70,13 @@ public:
     bool seek(size_t position);
 
     uint8_t u8() {
-        if (!need(1)) return 0;
+        if (!need(1)) [[unlikely]]
+            return 0;
         return static_cast<uint8_t>(data_[pos_++]);
     }
-    uint16_t u16() {
-        if (!need(2)) return 0;
-        const auto* p = bytesAt();
-        pos_ += 2;
-        return static_cast<uint16_t>(p[0] | (p[1] << 8));
-    }
-    uint32_t u32() {
-        if (!need(4)) return 0;
-        const auto* p = bytesAt();
-        pos_ += 4;
-        return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-               (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-    }
-    uint64_t u64() {
-        if (!need(8)) return 0;
-        const auto* p = bytesAt();
-        pos_ += 8;
-        uint64_t v = 0;
-        for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-        return v;
-    }
+    uint16_t u16() { return load<uint16_t>(); }
+    uint32_t u32() { return load<uint32_t>(); }
+    uint64_t u64() { return load<uint64_t>(); }
     int16_t i16() { return static_cast<int16_t>(u16()); }
     int32_t i32() { return static_cast<int32_t>(u32()); }
     float f32() { return std::bit_cast<float>(u32()); }
@@ -73,14 +87,16 @@ public:
 
     // The next n bytes without copying; valid as long as the underlying buffer.
     std::string_view view(size_t n) {
-        if (!need(n)) return {};
-        std::string_view v = data_.substr(pos_, n);
+        if (!need(n)) [[unlikely]]
+            return {};
+        std::string_view v(data_.data() + pos_, n);
         pos_ += n;
         return v;
     }
 
     bool skip(size_t n) {
-        if (!need(n)) return false;
+        if (!need(n)) [[unlikely]]
+            return false;
         pos_ += n;
         return true;
     }
@@ -99,76 +115,114 @@ public:
     void fail(std::string message);
 
 private:
-    const unsigned char* bytesAt() const {
-        return reinterpret_cast<const unsigned char*>(data_.data()) + pos_;
+    template <class T> T load() {
+        if (!need(sizeof(T))) [[unlikely]]
+            return 0;
+        const T value = detail::loadLittleEndian<T>(data_.data() + pos_);
+        pos_ += sizeof(T);
+        return value;
     }
     bool need(size_t n) {
-        if (error_.empty() && n <= data_.size() - pos_) return true;
+        if (!failed_ && n <= data_.size() - pos_) [[likely]]
+            return true;
         overrun(n);
         return false;
     }
-    void overrun(size_t n);
+    [[gnu::cold, gnu::noinline]] void overrun(size_t n);
 
     std::string_view data_;
     size_t pos_ = 0;
+    bool failed_ = false;
     std::string error_;
 };
 
 // Appends little-endian fields to a byte string: its own, or one the caller passes in.
+//
+// The writer stores fields straight into room it makes in large steps, so the string may hold
+// unwritten room behind the fields while the writer works. position() and data() always give
+// exactly what was written; the string itself holds exactly that after finish(), data(), take()
+// or the end of the writer.
 class ByteWriter {
 public:
     ByteWriter() = default;
     // Appends to `target`, which must outlive the writer.
-    explicit ByteWriter(std::string& target) : target_(&target) {}
+    explicit ByteWriter(std::string& target) : target_(&target), length_(target.size()) {}
     ByteWriter(const ByteWriter&) = delete;
     ByteWriter& operator=(const ByteWriter&) = delete;
+    ~ByteWriter() { finish(); }
 
-    void u8(uint8_t v) { out().push_back(static_cast<char>(v)); }
-    void u16(uint16_t v) {
-        char b[2] = {static_cast<char>(v), static_cast<char>(v >> 8)};
-        out().append(b, 2);
+    void u8(uint8_t v) { *room(1) = static_cast<char>(v); }
+    void u16(uint16_t v) { store(v); }
+    void u32(uint32_t v) { store(v); }
+    void u64(uint64_t v) { store(v); }
+    void i16(int16_t v) { store(static_cast<uint16_t>(v)); }
+    void i32(int32_t v) { store(static_cast<uint32_t>(v)); }
+    void f32(float v) { store(std::bit_cast<uint32_t>(v)); }
+    void f64(double v) { store(std::bit_cast<uint64_t>(v)); }
+    void bytes(std::string_view v) {
+        if (!v.empty()) std::memcpy(room(v.size()), v.data(), v.size());
     }
-    void u32(uint32_t v) {
-        char b[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
-                     static_cast<char>(v >> 24)};
-        out().append(b, 4);
-    }
-    void u64(uint64_t v) {
-        char b[8];
-        for (int i = 0; i < 8; ++i) b[i] = static_cast<char>(v >> (8 * i));
-        out().append(b, 8);
-    }
-    void i16(int16_t v) { u16(static_cast<uint16_t>(v)); }
-    void i32(int32_t v) { u32(static_cast<uint32_t>(v)); }
-    void f32(float v) { u32(std::bit_cast<uint32_t>(v)); }
-    void f64(double v) { u64(std::bit_cast<uint64_t>(v)); }
-    void bytes(std::string_view v) { out().append(v); }
     // n copies of one byte (zero padding of fixed-width fields).
-    void fill(size_t n, uint8_t byte = 0) { out().append(n, static_cast<char>(byte)); }
+    void fill(size_t n, uint8_t byte = 0) {
+        if (n) std::memset(room(n), byte, n);
+    }
 
     // An int32 byte count followed by the bytes. Texts of 2 GiB or more cannot be counted
     // in the field: they are cut to the largest length it holds.
-    void lengthPrefixedString(std::string_view v);
+    void lengthPrefixedString(std::string_view v) {
+        if (v.size() > kMaxCounted) [[unlikely]]
+            v = v.substr(0, kMaxCounted);
+        store(static_cast<uint32_t>(v.size()));
+        bytes(v);
+    }
 
     // Overwrites four bytes at `at` (a length written before its record was complete).
     // False, and nothing changed, when they do not lie inside what was written.
-    bool patchU32(size_t at, uint32_t v);
+    bool patchU32(size_t at, uint32_t v) {
+        if (at > length_ || length_ - at < 4) [[unlikely]]
+            return false;
+        detail::storeLittleEndian(out().data() + at, v);
+        return true;
+    }
 
-    size_t position() const { return out().size(); }
-    const std::string& data() const { return out(); }
+    size_t position() const { return length_; }
+    // Cuts the string to what was written (it keeps its capacity).
+    void finish() {
+        std::string& buffer = out();
+        if (buffer.size() != length_) buffer.resize(length_);
+    }
+    const std::string& data() {
+        finish();
+        return out();
+    }
     // Hands over the bytes written so far and leaves the buffer empty.
     std::string take() {
+        finish();
         std::string result = std::move(out());
         out().clear();
+        length_ = 0;
         return result;
     }
 
 private:
+    static constexpr size_t kMaxCounted = 0x7FFFFFFF;
+
     std::string& out() { return target_ ? *target_ : own_; }
-    const std::string& out() const { return target_ ? *target_ : own_; }
+
+    template <class T> void store(T v) { detail::storeLittleEndian(room(sizeof v), v); }
+    char* room(size_t n) {
+        std::string& buffer = out();
+        if (buffer.size() - length_ < n) [[unlikely]]
+            grow(n);
+        char* at = buffer.data() + length_;
+        length_ += n;
+        return at;
+    }
+    [[gnu::noinline]] void grow(size_t n);
 
     std::string own_;
     std::string* target_ = nullptr;
+    size_t length_ = 0; // bytes written, the target's own bytes before the writer included
 };
 
 } // namespace platform

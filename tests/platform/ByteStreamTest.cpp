@@ -145,6 +145,7 @@ TEST(ByteStream, PatchU32OnlyInsideWrittenBytes) {
     const size_t lengthAt = w.position();
     w.u32(0);
     w.bytes("payload");
+    w.finish(); // the target holds exactly the bytes written
     EXPECT_TRUE(w.patchU32(lengthAt, 7));
     EXPECT_EQ(target.substr(3, 4), std::string("\x07\0\0\0", 4));
     EXPECT_FALSE(w.patchU32(target.size() - 3, 1));
@@ -161,4 +162,31 @@ TEST(ByteStream, FloatingPointBitsSurvive) {
     float z = r.f32();
     EXPECT_EQ(z, 0.0f);
     EXPECT_TRUE(std::signbit(z));
+}
+
+TEST(ByteStream, WriterGrowsPastItsFirstRoomAndCutsTheTargetToWhatWasWritten) {
+    std::string target = "hdr";
+    {
+        ByteWriter w(target);
+        for (uint32_t i = 0; i < 50000; ++i) w.u32(i); // several growth steps
+        w.lengthPrefixedString("end");
+        EXPECT_EQ(w.position(), 3u + 50000 * 4 + 4 + 3);
+        EXPECT_TRUE(w.patchU32(3, 0xCAFEF00D));
+        EXPECT_FALSE(w.patchU32(w.position() - 3, 1)); // inside the room, not the fields
+    }
+    ASSERT_EQ(target.size(), 3u + 50000 * 4 + 4 + 3);
+    ByteReader r(target);
+    EXPECT_EQ(r.bytes(3), "hdr");
+    EXPECT_EQ(r.u32(), 0xCAFEF00Du);
+    for (uint32_t i = 1; i < 50000; ++i) ASSERT_EQ(r.u32(), i);
+    EXPECT_EQ(r.lengthPrefixedString(), "end");
+    EXPECT_TRUE(r.atEnd());
+
+    ByteWriter own;
+    own.fill(3, 0xAA);
+    own.u16(0x0102);
+    EXPECT_EQ(own.take(), std::string("\xAA\xAA\xAA\x02\x01", 5));
+    EXPECT_EQ(own.position(), 0u);
+    own.u8(7); // a taken writer starts again from nothing
+    EXPECT_EQ(own.data(), std::string("\x07", 1));
 }
