@@ -27,16 +27,9 @@
 #include <vector>
 
 #include "model/Element.h"
+#include "model/ElementFileFormat.h"
 
 namespace korva {
-
-inline constexpr std::string_view kElementProgramId = "KORVA 4";
-inline constexpr std::string_view kPreviousElementProgramId = "KORVA 3";
-inline constexpr uint8_t kElementFileVersion = 13;      // written
-inline constexpr uint8_t kOldestElementFileVersion = 8; // the oldest read
-// The four characters at the start of a secured file's properties record. A body unscrambled
-// under the wrong key does not start with them.
-inline constexpr std::string_view kSecurityMarker = "K4sk";
 
 // Result codes of the reader (shared with the open code).
 inline constexpr int32_t kElementReadOk = 0;

@@ -1,0 +1,70 @@
+// Action records: each product risk, problem and question is followed by its actions.
+#include "model/ElementFileRecords.h"
+
+#include "model/DueDates.h"
+
+#include <memory>
+
+namespace korva::element_file {
+
+void ReadActions(BodyReader& b, TActionItemList& list, uint16_t count) {
+    b.in.CheckCount(count, kCountedEntryFloor, "action count");
+    list.items.clear();
+    list.items.reserve((count + 3u) & ~3u);
+    for (uint16_t i = 0; i < count; ++i) {
+        auto action = std::make_unique<TActionItem>();
+        RecordReader r(b.in, "an action record");
+        r.Str(action->text);
+        action->dueDate = r.I32();
+        action->completed = r.I32();
+        action->beginDate = r.I32();
+        action->started = r.I32();
+        action->actionSpare = r.I16();
+        action->probability = LikelihoodInRange(r.I16());
+        action->perfImpact = ImpactInRange(r.U8());
+        action->safeImpact = ImpactInRange(r.U8());
+        action->costImpact = ImpactInRange(r.U8());
+        action->schdImpact = ImpactInRange(r.U8());
+        action->objectId = r.U32();
+        r.Str(action->description);
+        action->bytes = r.Tail();
+        b.Register(*action);
+        list.items.push_back(std::move(action));
+    }
+    list.count = count;
+    FindNextDueAction(list);
+}
+
+uint16_t ActionCountWritten(const TActionItemList& list) {
+    uint16_t count = 0;
+    const size_t limit = std::min<size_t>(list.count, list.items.size());
+    for (size_t i = 0; i < limit; ++i) count += list.items[i] ? 1 : 0;
+    return count;
+}
+
+void WriteActions(BodyWriter& w, const TActionItemList& list) {
+    platform::ByteWriter& out = w.out;
+    const size_t limit = std::min<size_t>(list.count, list.items.size());
+    for (size_t i = 0; i < limit; ++i) {
+        const TActionItem* action = list.items[i].get();
+        if (!action) continue;
+        const size_t at = w.BeginRecord();
+        w.Str(action->text);
+        out.i32(action->dueDate);
+        out.i32(action->completed);
+        out.i32(action->beginDate);
+        out.i32(action->started);
+        out.i16(action->actionSpare);
+        out.i16(action->probability);
+        out.u8(action->perfImpact);
+        out.u8(action->safeImpact);
+        out.u8(action->costImpact);
+        out.u8(action->schdImpact);
+        out.u32(action->objectId);
+        w.Str(action->description);
+        w.Bytes(action->bytes);
+        w.EndRecord(at);
+    }
+}
+
+} // namespace korva::element_file

@@ -1,0 +1,264 @@
+// The three groups: their headers (counts, category headers, template headers with their
+// question headers, product-risk and problem headers) and their data (the group record, the
+// category records, and each item's records in item order).
+#include "model/ElementFileRecords.h"
+
+#include "model/ItemCaptions.h"
+#include "model/UteqBits.h"
+
+#include <memory>
+
+namespace korva::element_file {
+
+namespace {
+
+void ReadCategoryHeader(BodyReader& b, TRiskType& group, int32_t index) {
+    FieldReader& in = b.in;
+    auto category = std::make_unique<TCategory>();
+    in.context = "a category header";
+    in.Str(category->name);
+    category->weight = in.U16();
+    if (category->weight < 1 || category->weight > 100) category->weight = 10;
+    category->childCount = in.U16();
+    in.CheckCount(category->childCount, kChildEntrySize, "child count");
+    category->children.reserve((category->childCount + 3u) & ~3u);
+    for (uint16_t i = 0; i < category->childCount; ++i) category->children.push_back(in.U16());
+    category->parentIndex = in.I16();
+    category->prevIndex = in.I16();
+    category->nextIndex = in.I16();
+    category->depth = in.I16();
+    category->itemCount = in.U16();
+    category->firstItem = in.U16();
+    category->objectId = in.U32();
+    b.Register(*category);
+    group.categories[index] = std::move(category);
+}
+
+void ReadTemplateHeader(BodyReader& b, TRiskType& group, int32_t k, int32_t& questionNumber) {
+    FieldReader& in = b.in;
+    auto item = std::make_unique<TTemplate>();
+    in.context = "a template header";
+    in.Str(item->name);
+    item->objectId = in.U32();
+    item->questionCount = in.U16();
+    item->firstQuestion = in.I32();
+    if (TemplateInfoInHeader(b.version)) in.Str(item->tempInfo);
+    item->position = static_cast<uint16_t>(k);
+    if (item->name != kPlaceholder) SetBit(group.filterBits[kExtractSelection], k);
+
+    const int32_t count = item->questionCount;
+    if (count > 0) {
+        const int64_t first = item->firstQuestion;
+        if (first < 1 || first - 1 + count > group.questionCount) {
+            in.Damaged("questions " + std::to_string(first) + " to " +
+                       std::to_string(first - 1 + count) + " of template " + std::to_string(k + 1) +
+                       " outside the " + std::to_string(group.questionCount) + " questions");
+        }
+        for (int32_t j = 0; j < count; ++j) {
+            const int32_t slot = item->firstQuestion - 1 + j;
+            if (group.questions.Get(slot)) {
+                in.Damaged("question " + std::to_string(slot + 1) + " claimed by two templates");
+            }
+            auto question = std::make_unique<TQuestion>();
+            in.context = "a question header";
+            in.Str(question->futureForm);
+            CompactText(question->futureForm);
+            in.Str(question->currentForm);
+            CompactText(question->currentForm);
+            question->objectId = in.U32();
+            question->number = static_cast<uint16_t>(questionNumber);
+            if (question->currentForm != kPlaceholder) {
+                SetBit(group.questionFilterBits[kExtractSelection], questionNumber);
+            }
+            ++questionNumber;
+            b.Register(*question);
+            group.questions[slot] = std::move(question);
+        }
+        item->questions = group.questions.Data() + (item->firstQuestion - 1);
+    }
+    b.Register(*item);
+    group.items[k] = std::move(item);
+}
+
+void ReadRiskHeader(BodyReader& b, TRiskType& group, int32_t g, int32_t k) {
+    FieldReader& in = b.in;
+    std::unique_ptr<TProdRisk> item;
+    if (g == 1) {
+        item = std::make_unique<TProdRisk>();
+    } else {
+        item = std::make_unique<TProblem>();
+    }
+    in.context = g == 1 ? "a product-risk header" : "a problem header";
+    in.Str(item->name);
+    in.Str(item->desc);
+    item->objectId = in.U32();
+    item->position = static_cast<uint16_t>(k);
+    if (item->name != kPlaceholder) SetBit(group.filterBits[kExtractSelection], k);
+    b.Register(*item);
+    group.items[k] = std::move(item);
+}
+
+} // namespace
+
+void ReadGroupHeader(BodyReader& b, int32_t g) {
+    FieldReader& in = b.in;
+    TRiskType& group = b.element.riskTypes[static_cast<size_t>(g)];
+    group.kind = kGroupKinds[static_cast<size_t>(g)];
+    in.context = "a group header";
+    group.weight = in.I32();
+    const uint16_t categoryCount = in.U16();
+    group.levelDepth = in.U16();
+    const uint16_t itemCount = in.U16();
+    const int32_t questionCount = in.I32();
+    const std::string name = "group " + std::to_string(g);
+    if (categoryCount > kMaxCategories) {
+        in.Damaged("a category count of " + std::to_string(categoryCount) + " in " + name);
+    }
+    if (itemCount > kMaxItems) {
+        in.Damaged("an item count of " + std::to_string(itemCount) + " in " + name);
+    }
+    if (g == 0 ? (questionCount < 0 || questionCount > kMaxQuestions) : questionCount != 0) {
+        in.Damaged("a question count of " + std::to_string(questionCount) + " in " + name);
+    }
+
+    for (int32_t i = 0; i < categoryCount; ++i) ReadCategoryHeader(b, group, i);
+    group.categoryCount = categoryCount;
+    group.questionCount = questionCount;
+    int32_t questionNumber = 0;
+    for (int32_t k = 0; k < itemCount; ++k) {
+        if (g == 0) {
+            ReadTemplateHeader(b, group, k, questionNumber);
+        } else {
+            ReadRiskHeader(b, group, g, k);
+        }
+        group.itemCount = static_cast<uint16_t>(k + 1);
+    }
+}
+
+void WriteGroupHeader(BodyWriter& w, int32_t g) {
+    platform::ByteWriter& out = w.out;
+    const TRiskType& group = w.element.riskTypes[static_cast<size_t>(g)];
+    out.i32(group.weight);
+    out.u16(group.categoryCount);
+    out.u16(group.levelDepth);
+    out.u16(group.itemCount);
+    out.i32(g == 0 ? group.questionCount : 0);
+    for (int32_t i = 0; i < group.categoryCount; ++i) {
+        const TCategory& category = *group.categories[i];
+        const uint16_t children =
+            static_cast<uint16_t>(std::min<size_t>(category.childCount, category.children.size()));
+        w.Str(category.name);
+        out.u16(category.weight);
+        out.u16(children);
+        for (uint16_t k = 0; k < children; ++k) out.u16(category.children[k]);
+        out.i16(category.parentIndex);
+        out.i16(category.prevIndex);
+        out.i16(category.nextIndex);
+        out.i16(category.depth);
+        out.u16(category.itemCount);
+        out.u16(category.firstItem);
+        out.u32(category.objectId);
+    }
+    for (int32_t k = 0; k < group.itemCount; ++k) {
+        const TItem& item = *group.items[k];
+        const bool selected = w.ItemSelected(g, item);
+        if (g == 0) {
+            const TTemplate* templ = static_cast<const TTemplate*>(&item);
+            w.Str(selected ? std::string_view(item.name) : kPlaceholder);
+            out.u32(item.objectId);
+            out.u16(templ->questionCount);
+            out.i32(templ->firstQuestion);
+            w.Str(templ->tempInfo);
+            for (int32_t j = 0; j < templ->questionCount; ++j) {
+                const TQuestion& question = *TemplateQuestion(group, *templ, j);
+                const bool shown = w.QuestionSelected(question);
+                w.Str(shown ? std::string_view(question.futureForm) : kPlaceholder);
+                w.Str(shown ? std::string_view(question.currentForm) : kPlaceholder);
+                out.u32(question.objectId);
+            }
+        } else {
+            const TProdRisk& risk = static_cast<const TProdRisk&>(item);
+            w.Str(selected ? std::string_view(risk.name) : kPlaceholder);
+            w.Str(selected ? std::string_view(risk.desc) : kPlaceholder);
+            out.u32(risk.objectId);
+        }
+    }
+}
+
+void ReadGroupData(BodyReader& b, int32_t g) {
+    TRiskType& group = b.element.riskTypes[static_cast<size_t>(g)];
+    {
+        RecordReader r(b.in, "a group data record");
+        group.reservedInt = r.I32();
+        group.expanded = r.U8();
+        for (int16_t& value : group.maxLvlMed) value = r.I16();
+        for (int16_t& value : group.maxLvlLow) value = r.I16();
+        group.itemNumberCounter = r.I32();
+        group.bytes = r.Tail();
+    }
+    for (int32_t i = 0; i < group.categoryCount; ++i) {
+        TCategory& category = *group.categories[i];
+        RecordReader r(b.in, "a category data record");
+        category.expanded = r.U8();
+        category.bytes = r.Tail();
+    }
+    for (int32_t k = 0; k < group.itemCount; ++k) {
+        TItem& item = *group.items[k];
+        if (g == 0) {
+            TTemplate* templ = static_cast<TTemplate*>(&item);
+            ReadItemData(b, g, item, templ, nullptr);
+            for (int32_t j = 0; j < templ->questionCount; ++j) {
+                TQuestion* question = TemplateQuestion(group, *templ, j);
+                ReadQuestionData(b, *question, j);
+            }
+        } else {
+            TProdRisk* risk = static_cast<TProdRisk*>(&item);
+            const uint16_t actions = ReadItemData(b, g, item, nullptr, risk);
+            ReadActions(b, risk->actions, actions);
+            RepairInitialRatings(b, *risk);
+        }
+    }
+}
+
+void WriteGroupData(BodyWriter& w, int32_t g) {
+    platform::ByteWriter& out = w.out;
+    const TRiskType& group = w.element.riskTypes[static_cast<size_t>(g)];
+    size_t at = w.BeginRecord();
+    out.i32(group.reservedInt);
+    out.u8(group.expanded);
+    for (int16_t value : group.maxLvlMed) out.i16(value);
+    for (int16_t value : group.maxLvlLow) out.i16(value);
+    out.i32(group.itemNumberCounter);
+    w.Bytes(group.bytes);
+    w.EndRecord(at);
+    for (int32_t i = 0; i < group.categoryCount; ++i) {
+        const TCategory& category = *group.categories[i];
+        at = w.BeginRecord();
+        out.u8(category.expanded);
+        w.Bytes(category.bytes);
+        w.EndRecord(at);
+    }
+    for (int32_t k = 0; k < group.itemCount; ++k) {
+        const TItem& item = *group.items[k];
+        const bool selected = w.ItemSelected(g, item);
+        const TTemplate* templ = g == 0 ? static_cast<const TTemplate*>(&item) : nullptr;
+        const TProdRisk* risk = g == 0 ? nullptr : static_cast<const TProdRisk*>(&item);
+        if (selected) {
+            WriteItemData(w, item, templ, risk);
+        } else {
+            at = w.BeginRecord();
+            out.i32(item.weight);
+            out.u8(kPlaceholderLevel);
+            w.EndRecord(at);
+        }
+        if (templ) {
+            for (int32_t j = 0; j < templ->questionCount; ++j) {
+                WriteQuestionData(w, *TemplateQuestion(group, *templ, j));
+            }
+        } else if (selected) {
+            WriteActions(w, risk->actions);
+        }
+    }
+}
+
+} // namespace korva::element_file

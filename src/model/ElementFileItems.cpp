@@ -1,0 +1,260 @@
+// Item data records (templates, product risks, problems) and question data records, with the
+// status histories they hold and the repairs applied as they are read.
+#include "model/ElementFileRecords.h"
+
+#include "model/NumUtils.h"
+#include "model/ObjectIds.h"
+#include "model/RiskLevels.h"
+#include "model/UteqBits.h"
+
+namespace korva::element_file {
+
+namespace {
+
+void ReadHistory(RecordReader& r, THistory& history, bool threeWords, bool keep) {
+    const int16_t stated = r.I16();
+    if (stated < 0) {
+        r.Fields().Damaged("a negative history count (" + std::to_string(stated) + ")");
+    }
+    // Entries beyond the record's end could only read as zeros: a count claiming more than the
+    // record holds is cut to what it holds, so that a damaged count allocates nothing for them.
+    const size_t entrySize = threeWords ? 6 : 4;
+    const auto count = static_cast<int16_t>(
+        std::min<size_t>(static_cast<size_t>(stated), (r.Left() + entrySize - 1) / entrySize));
+    std::vector<THistoryEntry> entries;
+    if (keep) entries.resize(static_cast<size_t>(count));
+    for (int16_t i = 0; i < count; ++i) {
+        THistoryEntry entry;
+        entry.date = r.U16();
+        entry.state = r.U16();
+        if (threeWords) entry.value = r.U16();
+        if (keep) entries[static_cast<size_t>(i)] = entry;
+    }
+    history.count = keep ? count : 0;
+    history.entries = std::move(entries);
+}
+
+void WriteHistory(BodyWriter& w, const THistory& history, bool threeWords) {
+    const auto count = static_cast<int16_t>(std::clamp<size_t>(
+        static_cast<size_t>(std::max<int16_t>(history.count, 0)), 0, history.entries.size()));
+    w.out.i16(count);
+    for (int16_t i = 0; i < count; ++i) {
+        const THistoryEntry& entry = history.entries[static_cast<size_t>(i)];
+        w.out.u16(entry.date);
+        w.out.u16(entry.state);
+        if (threeWords) w.out.u16(entry.value);
+    }
+}
+
+// A history whose first entry has no date is dropped.
+void RepairHistory(BodyReader& b, THistory& history) {
+    if (history.count > 0 && !history.entries.empty() && history.entries[0].date == 0) {
+        history.count = 0;
+        history.entries.clear();
+        b.element.modified = 1;
+    }
+}
+
+} // namespace
+
+uint16_t ReadItemData(BodyReader& b, int32_t g, TItem& item, TTemplate* templ, TProdRisk* risk) {
+    RecordReader r(b.in, templ ? "a template data record"
+                               : (g == 1 ? "a product-risk data record" : "a problem data record"));
+    item.weight = r.I32();
+    if (item.weight < 0 || item.weight > 1000) item.weight = 10;
+    item.level = r.Char();
+    item.udf = r.U16();
+    item.probability = LikelihoodInRange(r.I16());
+    item.perfImpact = ImpactInRange(r.U8());
+    item.safeImpact = ImpactInRange(r.U8());
+    item.costImpact = ImpactInRange(r.U8());
+    item.schdImpact = ImpactInRange(r.U8());
+    item.affectsCost = r.U8();
+    item.affectsSchd = r.U8();
+    item.affectsPerf = r.U8();
+    item.lastUpdate = r.I32();
+    item.updateSpare = r.I32();
+    // Product risks and problems keep two words per history entry in every version.
+    ReadHistory(r, item.history, templ ? ThreeWordHistory(b.version) : false,
+                KeepsHistory(b.version));
+    item.initialize = b.ReadPerson(r);
+    item.monitor = b.ReadPerson(r);
+    item.approve = b.ReadPerson(r);
+    item.perform = b.ReadPerson(r);
+    item.startDate = r.I32();
+    item.begActivityDate = r.I32();
+    item.beginActivityPct = r.F32();
+    item.beginActivityMS = r.U8();
+    item.endActivityDate = r.I32();
+    item.endActivityPct = r.F32();
+    item.endActivityMS = r.U8();
+    uint16_t actionCount = 0;
+    if (risk) actionCount = r.U16();
+    r.Str(item.notes);
+    if (templ && TemplateInfoInData(b.version)) r.Str(templ->tempInfo);
+    if (risk) r.Str(risk->refFiles);
+    item.oldPerfImpact = ImpactInRange(r.U8());
+    item.oldSafeImpact = ImpactInRange(r.U8());
+    item.oldCostImpact = ImpactInRange(r.U8());
+    item.oldSchdImpact = ImpactInRange(r.U8());
+    r.Str(item.admin.text);
+    item.origProbability = r.I16();
+    item.origPerfImpact = ImpactInRange(r.U8());
+    item.origSafeImpact = ImpactInRange(r.U8());
+    item.origCostImpact = ImpactInRange(r.U8());
+    item.origSchdImpact = ImpactInRange(r.U8());
+    for (int32_t& value : item.udv) value = r.I32();
+    item.riskidnum = r.I32();
+    item.classified = r.I32();
+    item.bytes = r.Tail();
+
+    item.startDate = RepairedActivityDate(item.startDate);
+    item.begActivityDate = RepairedActivityDate(item.begActivityDate);
+    item.endActivityDate = RepairedActivityDate(item.endActivityDate);
+    if (item.endActivityDate < item.begActivityDate) item.endActivityDate = 0;
+    // Placeholders of an extract stand for items kept elsewhere: they draw no number.
+    if (item.name != kPlaceholder) AssignItemNumber(b.element, g, item.riskidnum);
+    MoveAdminMessageOutOfNotes(item.notes, item.admin.text);
+    item.lastUpdate = RepairedUpdateDate(item.lastUpdate, b.today);
+    RepairHistory(b, item.history);
+    return actionCount;
+}
+
+void WriteItemData(BodyWriter& w, const TItem& item, const TTemplate* templ,
+                   const TProdRisk* risk) {
+    platform::ByteWriter& out = w.out;
+    const size_t at = w.BeginRecord();
+    out.i32(item.weight);
+    out.u8(static_cast<uint8_t>(item.level));
+    out.u16(item.udf);
+    out.i16(item.probability);
+    out.u8(item.perfImpact);
+    out.u8(item.safeImpact);
+    out.u8(item.costImpact);
+    out.u8(item.schdImpact);
+    out.u8(item.affectsCost);
+    out.u8(item.affectsSchd);
+    out.u8(item.affectsPerf);
+    out.i32(item.lastUpdate);
+    out.i32(item.updateSpare);
+    WriteHistory(w, item.history, templ != nullptr);
+    out.u32(item.initialize);
+    out.u32(item.monitor);
+    out.u32(item.approve);
+    out.u32(item.perform);
+    out.i32(item.startDate);
+    out.i32(item.begActivityDate);
+    out.f32(item.beginActivityPct);
+    out.u8(item.beginActivityMS);
+    out.i32(item.endActivityDate);
+    out.f32(item.endActivityPct);
+    out.u8(item.endActivityMS);
+    if (risk) out.u16(ActionCountWritten(risk->actions));
+    w.Str(item.notes);
+    if (risk) w.Str(risk->refFiles);
+    out.u8(item.oldPerfImpact);
+    out.u8(item.oldSafeImpact);
+    out.u8(item.oldCostImpact);
+    out.u8(item.oldSchdImpact);
+    w.Str(item.admin.text);
+    out.i16(item.origProbability);
+    out.u8(item.origPerfImpact);
+    out.u8(item.origSafeImpact);
+    out.u8(item.origCostImpact);
+    out.u8(item.origSchdImpact);
+    for (int32_t value : item.udv) out.i32(value);
+    out.i32(item.riskidnum);
+    out.i32(item.classified);
+    w.Bytes(item.bytes);
+    w.EndRecord(at);
+}
+
+void RepairInitialRatings(BodyReader& b, TProdRisk& risk) {
+    for (uint16_t i = 0; i < risk.actions.count; ++i) {
+        if (risk.actions.items[i]->completed > 0) return;
+    }
+    bool changed = AssignIfChangedSmallInt(risk.origProbability, risk.probability);
+    changed |= AssignIfChangedByte(risk.origPerfImpact, risk.perfImpact);
+    changed |= AssignIfChangedByte(risk.origSafeImpact, risk.safeImpact);
+    changed |= AssignIfChangedByte(risk.origCostImpact, risk.costImpact);
+    changed |= AssignIfChangedByte(risk.origSchdImpact, risk.schdImpact);
+    if (changed) b.element.modified = 1;
+}
+
+void ReadQuestionData(BodyReader& b, TQuestion& q, int32_t indexInTemplate) {
+    uint16_t actionCount = 0;
+    uint16_t storedWeight = 0;
+    uint16_t countedWeight = 0;
+    {
+        RecordReader r(b.in, "a question data record");
+        q.compliant = r.I16();
+        q.answer = r.U8();
+        countedWeight = r.U16();
+        r.Str(q.reference);
+        r.Str(q.refFile);
+        r.Str(q.keywords);
+        storedWeight = r.U16();
+        q.perform = b.ReadPerson(r);
+        r.Str(q.notes);
+        q.lastUpdate = r.I32();
+        q.questionSpare = r.I32();
+        ReadHistory(r, q.history, ThreeWordHistory(b.version), KeepsHistory(b.version));
+        actionCount = r.U16();
+        q.partial = r.U8();
+        r.Str(q.admin.text);
+        q.flags = r.U16();
+        q.classified = r.I32();
+        q.bytes = r.Tail();
+    }
+    q.maxWeight = countedWeight != 0 ? countedWeight : storedWeight;
+    if (q.maxWeight == 0) q.maxWeight = 10;
+    q.baseWeight = q.maxWeight;
+    RepairHistory(b, q.history);
+    if (q.maxWeight < 1 || q.maxWeight > 1000) q.maxWeight = 10;
+    MoveAdminMessageOutOfNotes(q.notes, q.admin.text);
+    if (q.partial == 0) {
+        q.partial = q.compliant > 0 && q.compliant < q.maxWeight
+                        ? static_cast<uint8_t>(MulDiv(10, q.compliant, q.maxWeight))
+                        : 5;
+    }
+    if (q.answer == kAnswerPartial && q.compliant < 1) q.answer = kAnswerNo;
+    if (q.answer == kAnswerPartial && q.compliant >= q.maxWeight) q.answer = kAnswerYes;
+    ComputeQuestionScore(q);
+    q.lastUpdate = RepairedUpdateDate(q.lastUpdate, b.today);
+    if (q.compliant > q.maxWeight) q.compliant = static_cast<int16_t>(q.maxWeight);
+    ReadActions(b, q.actions, actionCount);
+    q.position = indexInTemplate + 1;
+}
+
+void WriteQuestionData(BodyWriter& w, const TQuestion& q) {
+    platform::ByteWriter& out = w.out;
+    const uint16_t counted = q.answer == kAnswerNotApplicable ? 0 : q.maxWeight;
+    const size_t at = w.BeginRecord();
+    out.i16(q.compliant);
+    out.u8(q.answer);
+    out.u16(counted);
+    // A question an extract leaves out keeps only its answer and weight.
+    if (!w.QuestionSelected(q)) {
+        w.EndRecord(at);
+        return;
+    }
+    w.Str(q.reference);
+    w.Str(q.refFile);
+    w.Str(q.keywords);
+    out.u16(q.maxWeight);
+    out.u32(q.perform);
+    w.Str(q.notes);
+    out.i32(q.lastUpdate);
+    out.i32(q.questionSpare);
+    WriteHistory(w, q.history, true);
+    out.u16(ActionCountWritten(q.actions));
+    out.u8(q.partial);
+    w.Str(q.admin.text);
+    out.u16(q.flags);
+    out.i32(q.classified);
+    w.Bytes(q.bytes);
+    w.EndRecord(at);
+    WriteActions(w, q.actions);
+}
+
+} // namespace korva::element_file

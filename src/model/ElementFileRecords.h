@@ -1,0 +1,287 @@
+#pragma once
+// Inside the element file's reader and writer: the framing every record family shares (counted
+// texts, records with a length, the damage report of a reader) and the functions that read and
+// write each family, one source file per family:
+//
+//   ElementFileHeader.cpp          the clear header
+//   ElementFileProperties.cpp      server information and properties records, the key check
+//   ElementFileTransactions.cpp    pending transaction records
+//   ElementFileMilestones.cpp      milestone records
+//   ElementFileGroups.cpp          group headers and group data (categories, templates and
+//                                  their questions, product risks, problems)
+//   ElementFileItems.cpp           item and question data records, histories
+//   ElementFileActions.cpp         action records
+//   ElementFilePersons.cpp         person records
+//   ElementFileClassification.cpp  the classification record
+//   ElementFileChecks.cpp          ranges repaired on reading, links checked on both sides
+//   ElementFile.cpp                the body in record order, reading and writing whole files
+//
+// Every byte goes through platform::ByteReader and platform::ByteWriter; the layout is in
+// ElementFileFormat.h.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/Element.h"
+#include "model/ElementFile.h"
+#include "model/ElementFileFormat.h"
+#include "model/ObjectIds.h"
+#include "platform/ByteStream.h"
+
+namespace korva::element_file {
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+// Ends a read: the file is damaged at the position the message names.
+class FileDamaged : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+inline bool IsTrailingBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The fields of the unscrambled body, read through a ByteReader. A read past the end of the
+// file, a text longer than the file or a count no file could hold throws FileDamaged naming the
+// record being read (`context`) and the byte position in the file.
+class FieldReader {
+public:
+    FieldReader(std::string_view body, size_t fileOffset) : in_(body), base_(fileOffset) {}
+
+    const char* context = "the body";
+
+    size_t Position() const { return in_.position(); }
+    void Seek(size_t position) {
+        if (!in_.seek(position)) Ended();
+    }
+    size_t Remaining() const { return in_.remaining(); }
+    size_t FileOffset() const { return base_ + in_.position(); }
+
+    [[noreturn, gnu::cold, gnu::noinline]] void Damaged(const std::string& problem) const;
+
+    uint8_t U8() { return Checked(in_.u8()); }
+    uint16_t U16() { return Checked(in_.u16()); }
+    uint32_t U32() { return Checked(in_.u32()); }
+    uint64_t U64() { return Checked(in_.u64()); }
+    int16_t I16() { return static_cast<int16_t>(U16()); }
+    int32_t I32() { return static_cast<int32_t>(U32()); }
+
+    // A counted text stored into `out`, trailing TAB, LF, CR and blanks dropped.
+    void Str(std::string& out) {
+        // A new string moved in costs less than assign(), which must allow for overlap.
+        out = std::string(Text());
+    }
+    std::string Str() { return std::string(Text()); }
+    void SkipStr() { Text(); }
+
+    Abyte Block(size_t count) {
+        const std::string_view bytes = in_.view(count);
+        if (!in_.ok()) [[unlikely]]
+            Ended();
+        const auto* start = reinterpret_cast<const uint8_t*>(bytes.data());
+        return Abyte(start, start + bytes.size());
+    }
+
+    // A count of `size`-byte entries must fit in what is left of the file: no huge allocation
+    // or long loop for a count no file can hold.
+    void CheckCount(int64_t count, size_t size, const char* what) {
+        if (count < 0 || static_cast<uint64_t>(count) > Remaining() / size) [[unlikely]]
+            BadCount(count, what);
+    }
+
+private:
+    template <class T> T Checked(T value) {
+        if (!in_.ok()) [[unlikely]]
+            Ended();
+        return value;
+    }
+
+    std::string_view Text() {
+        const int32_t count = I32();
+        if (count < 0 || static_cast<size_t>(count) > Remaining()) [[unlikely]]
+            BadTextLength(count);
+        std::string_view text = in_.view(static_cast<size_t>(count));
+        size_t length = text.size();
+        while (length > 0 && IsTrailingBlank(text[length - 1])) --length;
+        return text.substr(0, length);
+    }
+
+    [[noreturn, gnu::cold, gnu::noinline]] void Ended() const;
+    [[noreturn, gnu::cold, gnu::noinline]] void BadTextLength(int32_t count) const;
+    [[noreturn, gnu::cold, gnu::noinline]] void BadCount(int64_t count, const char* what) const;
+
+    platform::ByteReader in_;
+    size_t base_;
+};
+
+// A record with a length field: fields are read while at least one byte of the record remains
+// (a field may run past the record's end, as older writers never produced); later fields take
+// their defaults. The tail takes the bytes the known fields leave.
+class RecordReader {
+public:
+    RecordReader(FieldReader& in, const char* what) : in_(in) {
+        in_.context = what;
+        const int32_t length = in_.I32();
+        end_ = in_.Position() + static_cast<size_t>(std::max(length, 0));
+    }
+
+    bool More() const { return in_.Position() < end_; }
+    // Bytes of the record still to be read that the file holds.
+    size_t Left() const { return More() ? std::min(end_ - in_.Position(), in_.Remaining()) : 0; }
+    uint8_t U8() { return More() ? in_.U8() : 0; }
+    char Char() { return More() ? static_cast<char>(in_.U8()) : ' '; }
+    uint16_t U16() { return More() ? in_.U16() : 0; }
+    int16_t I16() { return More() ? in_.I16() : 0; }
+    uint32_t U32() { return More() ? in_.U32() : 0; }
+    int32_t I32() { return More() ? in_.I32() : 0; }
+    float F32() { return More() ? std::bit_cast<float>(in_.U32()) : 0.0f; }
+    double F64() { return More() ? std::bit_cast<double>(in_.U64()) : 0.0; }
+    std::string Str() { return More() ? in_.Str() : std::string(); }
+    void Str(std::string& out) {
+        if (More()) {
+            in_.Str(out);
+        } else {
+            out.clear();
+        }
+    }
+    void SkipStr() {
+        if (More()) in_.SkipStr();
+    }
+
+    Abyte Tail() {
+        if (!More()) return {};
+        return in_.Block(end_ - in_.Position());
+    }
+
+    FieldReader& Fields() { return in_; }
+
+private:
+    FieldReader& in_;
+    size_t end_ = 0;
+};
+
+// What every family's reader needs: the fields, the element, the version of the file and today.
+struct BodyReader {
+    FieldReader& in;
+    TElement& element;
+    uint8_t version;
+    int32_t today;
+
+    void Register(TModelRecord& record) { RegisterObject(element, record, false); }
+    // A person field of an item or question: a position or an identity by the version.
+    uint32_t ReadPerson(RecordReader& r) {
+        return PersonsByPosition(version) ? PersonAt(r.U16()) : r.U32();
+    }
+    // Identity of the person at a 1-based position of the personnel block; 0 for none.
+    uint32_t PersonAt(uint16_t index);
+};
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+// What every family's writer needs: the output, the element and the report of the write.
+struct BodyWriter {
+    platform::ByteWriter& out;
+    const TElement& element;
+    TElementFileReport& report;
+    bool extract; // an extract writes placeholders for what its selection leaves out
+
+    size_t BeginRecord() {
+        const size_t at = out.position();
+        out.u32(0);
+        return at;
+    }
+    void EndRecord(size_t at) { out.patchU32(at, static_cast<uint32_t>(out.position() - at - 4)); }
+    void Str(std::string_view text) { out.lengthPrefixedString(text); }
+    void Bytes(const Abyte& bytes) {
+        out.bytes(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    }
+
+    bool ItemSelected(int32_t g, const TItem& item) const;
+    bool QuestionSelected(const TQuestion& question) const;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The record families
+
+// Header: the clear header's fields, read from and written into the first bytes of the file.
+void ReadHeaderFields(std::string_view file, TElement& element);
+void WriteHeaderFields(std::string& image, const TElement& element, int32_t persons,
+                       int32_t milestones);
+
+// The body's scramble key: the CRC-32 register of the security key, else the file key.
+uint32_t ScrambleKeyFor(const TElement& element);
+// True when the body starts with a server information record.
+bool WritesServerRecord(const TElement& element);
+
+// Server information and properties.
+void ReadServerInfo(RecordReader& r, TSvrInfo& info, std::vector<std::string>& messages);
+void WriteServerInfo(BodyWriter& w, const TSvrInfo& info);
+// Reads the properties after the marker; `storedKey`, when given, takes the key field (else
+// it is dropped).
+void ReadPropertiesFields(RecordReader& r, TElement& element, std::string* storedKey);
+void WriteProperties(BodyWriter& w, const std::string& keyVerifier);
+int32_t PendingCountWritten(const TElement& element);
+
+// Pending transactions.
+void ReadPendingTransactions(BodyReader& b);
+void WriteTransaction(BodyWriter& w, const TTransaction& tx);
+
+// Milestones.
+void ReadMilestones(BodyReader& b);
+void WriteMilestone(BodyWriter& w, const TMilestone& milestone);
+int32_t MilestoneCountWritten(const TElement& element);
+
+// Group headers and group data.
+void ReadGroupHeader(BodyReader& b, int32_t g);
+void WriteGroupHeader(BodyWriter& w, int32_t g);
+void ReadGroupData(BodyReader& b, int32_t g);
+void WriteGroupData(BodyWriter& w, int32_t g);
+
+// Item and question data records; the item reader returns the action count stored.
+uint16_t ReadItemData(BodyReader& b, int32_t g, TItem& item, TTemplate* templ, TProdRisk* risk);
+void WriteItemData(BodyWriter& w, const TItem& item, const TTemplate* templ, const TProdRisk* risk);
+// Without a completed action, the ratings before actions are the current ones.
+void RepairInitialRatings(BodyReader& b, TProdRisk& risk);
+void ReadQuestionData(BodyReader& b, TQuestion& q, int32_t indexInTemplate);
+void WriteQuestionData(BodyWriter& w, const TQuestion& q);
+
+// Actions.
+void ReadActions(BodyReader& b, TActionItemList& list, uint16_t count);
+void WriteActions(BodyWriter& w, const TActionItemList& list);
+// Actions written: the list's entries up to its count that hold an action.
+uint16_t ActionCountWritten(const TActionItemList& list);
+
+// Persons; the writer returns the records written.
+void ReadPersons(BodyReader& b);
+int32_t WritePersons(BodyWriter& w);
+
+// Classification.
+void ReadClassification(BodyReader& b);
+void WriteClassification(BodyWriter& w, const TSecClassInfo& info);
+
+// ---------------------------------------------------------------------------------------------
+// Ranges and links
+
+// Moves an administrator message kept at the end of the notes into the message.
+void MoveAdminMessageOutOfNotes(std::string& notes, std::string& adminText);
+// No date (0) for an update date before 1991; today for one after today.
+int32_t RepairedUpdateDate(int32_t date, int32_t today);
+// No date (0) for an activity date outside 18 March 1966 to 31 December 2099.
+int32_t RepairedActivityDate(int32_t date);
+inline uint8_t ImpactInRange(uint8_t value) {
+    return value > 6 ? 0 : value;
+}
+inline int16_t LikelihoodInRange(int16_t value) {
+    return value < 0 || value > 5 ? 0 : value;
+}
+// What is wrong with one group's counts and links, empty when sound.
+std::string CheckGroupLinks(const TRiskType& group, int32_t g);
+
+} // namespace korva::element_file
