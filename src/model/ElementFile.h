@@ -2,7 +2,9 @@
 // The binary element file: a clear header of 217 bytes and a body scrambled byte by byte under
 // the file's scramble key, holding the element's records in a fixed order (server information,
 // properties, pending transactions, milestones, group headers, persons, group data, the
-// classification set-up, and whatever bytes follow as the element's trailing block).
+// classification set-up, and whatever bytes follow as the element's trailing block). The
+// layout is in ElementFileFormat.h; each record family is read and written in a file of its own
+// (see ElementFileRecords.h).
 //
 // Reading and writing work on the whole file in memory: the reader takes the file's bytes,
 // unscrambles the body once and parses it with every count, length, index and link checked;
