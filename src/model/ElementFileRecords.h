@@ -19,6 +19,7 @@
 // Every byte goes through platform::ByteReader and platform::ByteWriter; the layout is in
 // ElementFileFormat.h.
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>

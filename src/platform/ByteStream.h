@@ -24,26 +24,26 @@ namespace platform {
 
 namespace detail {
 
-// A little-endian integer from or to unaligned bytes.
-template <class T> inline T loadLittleEndian(const char* p) {
-    T value;
-    std::memcpy(&value, p, sizeof value);
+// A value in little-endian byte order, or back (the same swap both ways).
+template <class T> inline T littleEndian(T value) {
     if constexpr (std::endian::native == std::endian::big) {
         T swapped = 0;
         for (size_t i = 0; i < sizeof value; ++i)
-            swapped = (swapped << 8) | ((value >> (8 * i)) & 0xFF);
-        value = swapped;
+            swapped = static_cast<T>((swapped << 8) | ((value >> (8 * i)) & 0xFF));
+        return swapped;
     }
     return value;
 }
 
+// A little-endian integer from or to unaligned bytes.
+template <class T> inline T loadLittleEndian(const char* p) {
+    T value;
+    std::memcpy(&value, p, sizeof value);
+    return littleEndian(value);
+}
+
 template <class T> inline void storeLittleEndian(char* p, T value) {
-    if constexpr (std::endian::native == std::endian::big) {
-        T swapped = 0;
-        for (size_t i = 0; i < sizeof value; ++i)
-            swapped = (swapped << 8) | ((value >> (8 * i)) & 0xFF);
-        value = swapped;
-    }
+    value = littleEndian(value);
     std::memcpy(p, &value, sizeof value);
 }
 
