@@ -83,7 +83,7 @@ std::string defaultCaption(MessageKind kind) {
     return {};
 }
 
-std::string messageTextToUtf8(std::string_view cp1252) {
+std::string messageLines(std::string_view cp1252) {
     std::string lines;
     lines.reserve(cp1252.size());
     for (size_t i = 0; i < cp1252.size(); ++i) {
@@ -94,7 +94,11 @@ std::string messageTextToUtf8(std::string_view cp1252) {
             lines += cp1252[i];
         }
     }
-    return cp1252ToUtf8(lines);
+    return lines;
+}
+
+std::string messageTextToUtf8(std::string_view cp1252) {
+    return cp1252ToUtf8(messageLines(cp1252));
 }
 
 UiServices& ui() {

@@ -62,7 +62,10 @@ int closeAnswer(MessageButtons set, int defaultButton);
 // "Information", "Confirm".
 std::string defaultCaption(MessageKind kind);
 
-// A message text as UTF-8 with "\n" line breaks (from CR LF, or CR alone).
+// A message text with "\n" line breaks (from CR LF, or CR alone), still in the code page.
+std::string messageLines(std::string_view cp1252);
+
+// A message text as UTF-8 with "\n" line breaks, for the terminal.
 std::string messageTextToUtf8(std::string_view cp1252);
 
 class UiServices {

@@ -2,7 +2,7 @@
 
 #include "model/UteqDates.h"
 #include "platform/Clock.h"
-#include "platform/CodePage.h"
+#include "platform/qt/QtText.h"
 
 #include <QCalendarWidget>
 #include <QCoreApplication>
@@ -66,7 +66,7 @@ void TASDateTimePickerEx::setUdate(int32_t value) {
 
 void TASDateTimePickerEx::setFormatString(std::string_view format) {
     format_ = std::string(format);
-    setDisplayFormat(QString::fromStdString(platform::cp1252ToUtf8(format_)));
+    setDisplayFormat(platform::fromCp1252(format_));
     redisplay();
 }
 

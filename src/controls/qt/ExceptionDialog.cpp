@@ -2,9 +2,9 @@
 
 #include "controls/ThrowSite.h"
 #include "controls/qt/MainForm.h"
-#include "platform/CodePage.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
+#include "platform/qt/QtText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,10 +32,6 @@ bool gCleanupRegistered = false;
 std::string ProgramFileName() {
     std::error_code ec;
     return std::filesystem::read_symlink("/proc/self/exe", ec).filename().string();
-}
-
-QString ToQt(std::string_view cp1252) {
-    return QString::fromStdString(platform::cp1252ToUtf8(cp1252));
 }
 
 void DeleteDialogAtExit() {
@@ -110,7 +106,7 @@ void TfrmDisplayException::SetError(std::string_view message, uintptr_t errorAdd
 void TfrmDisplayException::SetErrorAtOffset(std::string_view message, uint32_t offset,
                                             bool locate) {
     text_ = ExceptionMessageText(message, offset, locate ? &map_ : nullptr);
-    lblError->setText(QString::fromStdString(platform::messageTextToUtf8(text_)));
+    lblError->setText(platform::messageFromCp1252(text_));
     lblError->adjustSize();
     layout()->activate();
     const int width = std::max(kMinimumWidth, lblError->sizeHint().width() + kWidthBesideLabel);
@@ -118,7 +114,7 @@ void TfrmDisplayException::SetErrorAtOffset(std::string_view message, uint32_t o
 }
 
 void TfrmDisplayException::btnCopyToClpbrdClick() {
-    QGuiApplication::clipboard()->setText(ToQt(WithCrLfLineEnds(text_)));
+    QGuiApplication::clipboard()->setText(platform::fromCp1252(WithCrLfLineEnds(text_)));
 }
 
 void InitExceptionDialog(const std::string& mapFileName) {

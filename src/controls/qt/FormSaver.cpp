@@ -1,8 +1,8 @@
 #include "controls/qt/FormSaver.h"
 
 #include "controls/qt/MainForm.h"
-#include "platform/CodePage.h"
 #include "platform/Registry.h"
+#include "platform/qt/QtText.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -14,10 +14,6 @@
 namespace korva {
 
 namespace {
-
-std::string ToCp1252(const QString& text) {
-    return platform::utf8ToCp1252(text.toStdString());
-}
 
 TScreenRect ToScreenRect(const QRect& rect) {
     return {rect.left(), rect.top(), rect.width(), rect.height()};
@@ -79,7 +75,7 @@ void TFormSaver::Loaded() {
     if (ownKey && key_.empty()) {
         QString caption = form_->windowTitle();
         if (caption.isEmpty()) caption = QGuiApplication::applicationDisplayName();
-        setKey("\\Software\\NORVEX\\" + ToCp1252(caption));
+        setKey("\\Software\\NORVEX\\" + platform::toCp1252(caption));
     }
     if (key_.empty() && mainSaver) key_ = mainSaver->Key();
 
@@ -89,7 +85,7 @@ void TFormSaver::Loaded() {
     in.formWidth = form_->width();
     in.formHeight = form_->height();
     in.formWindowState = StateOf(form_->windowState());
-    in.formName = ToCp1252(form_->objectName());
+    in.formName = platform::toCp1252(form_->objectName());
     if (in.formName.empty()) in.formName = form_->metaObject()->className();
     in.screenCentred = screenCentred_;
     in.defTopMargin = defTopMargin_;

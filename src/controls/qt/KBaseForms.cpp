@@ -8,7 +8,7 @@
 
 #include "controls/OptWarning.h"
 #include "model/KBase.h"
-#include "platform/CodePage.h"
+#include "platform/qt/QtText.h"
 
 namespace korva {
 
@@ -30,7 +30,7 @@ int32_t SlotOf(const QWidget* form) {
 }
 
 std::string CaptionOf(const QAbstractButton& button) {
-    return platform::utf8ToCp1252(button.text().toStdString());
+    return platform::toCp1252(button.text());
 }
 
 void SetTextColor(QLabel& label, const QColor& color) {

@@ -5,7 +5,7 @@
 #include <QStyle>
 
 #include "controls/qt/KBaseForms.h"
-#include "platform/CodePage.h"
+#include "platform/qt/QtText.h"
 
 namespace korva {
 
@@ -20,10 +20,6 @@ constexpr int kButtonBottomGap = 16;
 constexpr int kCheckBoxBottomGap =
     kButtonBottomGap + kOptionalWarningButtonHeight + 12 + kCheckBoxHeight;
 
-QString ToQString(std::string_view cp1252) {
-    return QString::fromStdString(platform::messageTextToUtf8(cp1252));
-}
-
 QLabel* MakeIcon(QWidget* parent, QStyle::StandardPixmap which, const char* name) {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
@@ -33,7 +29,7 @@ QLabel* MakeIcon(QWidget* parent, QStyle::StandardPixmap which, const char* name
 }
 
 QPushButton* MakeButton(QWidget* parent, const char* caption, const char* name) {
-    auto* button = new QPushButton(QString::fromLatin1(caption), parent);
+    auto* button = new QPushButton(platform::fromCp1252(caption), parent);
     button->setObjectName(name);
     button->resize(kOptionalWarningButtonWidth, kOptionalWarningButtonHeight);
     button->hide();
@@ -66,7 +62,7 @@ TfrmOptionalWarning::TfrmOptionalWarning(QWidget* parent)
     btnOk = MakeButton(this, "OK", "btnOk");
     btnNo = MakeButton(this, "No", "btnNo");
     btnCancel = MakeButton(this, "Cancel", "btnCancel");
-    chkDontShow = new QCheckBox(QString::fromLatin1(kDontShowAgainText), this);
+    chkDontShow = new QCheckBox(platform::fromCp1252(kDontShowAgainText), this);
     chkDontShow->setObjectName("chkDontShow");
 
     connect(btnNo, &QPushButton::clicked, this, [this] { done(platform::idNo); });
@@ -79,15 +75,15 @@ TfrmOptionalWarning::TfrmOptionalWarning(QWidget* parent)
 
 void TfrmOptionalWarning::Prepare(std::string_view text, std::string_view checkBoxText,
                                   MessageKind kind, MessageButtons buttons) {
-    Label1->setText(ToQString(text));
+    Label1->setText(platform::messageFromCp1252(text));
     Label1->adjustSize();
-    chkDontShow->setText(ToQString(checkBoxText));
+    chkDontShow->setText(platform::messageFromCp1252(checkBoxText));
     chkDontShow->adjustSize();
 
     const OptionalWarningLayout layout =
         LayoutOptionalWarning(kind, buttons, Label1->width(), Label1->height());
     setFixedSize(layout.clientWidth, layout.clientHeight);
-    setWindowTitle(QString::fromLatin1(layout.caption.c_str()));
+    setWindowTitle(platform::fromCp1252(layout.caption));
     imgWarning->setVisible(layout.icon == OptionalWarningIcon::Warning);
     imgInformation->setVisible(layout.icon == OptionalWarningIcon::Information);
     imgConfirmation->setVisible(layout.icon == OptionalWarningIcon::Confirmation);
@@ -95,7 +91,7 @@ void TfrmOptionalWarning::Prepare(std::string_view text, std::string_view checkB
     const std::pair<QPushButton*, const OptionalWarningButton*> row[] = {
         {btnOk, &layout.ok}, {btnNo, &layout.no}, {btnCancel, &layout.cancel}};
     for (const auto& [button, rule] : row) {
-        button->setText(QString::fromLatin1(rule->caption.c_str()));
+        button->setText(platform::fromCp1252(rule->caption));
         button->setProperty("modalResult", rule->result);
         button->setVisible(rule->visible);
         button->move(rule->left, button->y());

@@ -1,7 +1,7 @@
 #include "controls/qt/PwdQuery.h"
 
 #include "model/Element.h"
-#include "platform/CodePage.h"
+#include "platform/qt/QtText.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -17,10 +17,6 @@ namespace korva {
 
 namespace {
 
-QString FromCp1252(const std::string& bytes) {
-    return QString::fromStdString(platform::cp1252ToUtf8(bytes));
-}
-
 void Place(QWidget* widget, const TPasswordQueryRect& rect) {
     const int height = rect.height > 0 ? rect.height : widget->sizeHint().height();
     widget->setGeometry(rect.left, rect.top, rect.width, height);
@@ -32,14 +28,14 @@ TPasswordQueryForm::TPasswordQueryForm(const std::string& caption, const std::st
                                        const std::string& value, int32_t maxLength, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint) {
-    setWindowTitle(FromCp1252(caption));
+    setWindowTitle(platform::fromCp1252(caption));
 
     const QFontMetrics metrics(font());
-    const int32_t charWidth = AverageCharWidth(metrics.horizontalAdvance(
-        QString::fromLatin1(kDialogUnitSample.data(), static_cast<int>(kDialogUnitSample.size()))));
+    const int32_t charWidth =
+        AverageCharWidth(metrics.horizontalAdvance(platform::fromCp1252(kDialogUnitSample)));
     const TPasswordQueryLayout layout = ComputePasswordQueryLayout(charWidth, metrics.height());
 
-    label_ = new QLabel(FromCp1252(prompt), this);
+    label_ = new QLabel(platform::fromCp1252(prompt), this);
     // The prompt names the element; it must never be read as markup.
     label_->setTextFormat(Qt::PlainText);
     label_->move(layout.label.left, layout.label.top);
@@ -50,22 +46,17 @@ TPasswordQueryForm::TPasswordQueryForm(const std::string& caption, const std::st
     edit_->setEchoMode(QLineEdit::Password);
     edit_->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: %1; }")
                              .arg(static_cast<int>(kPasswordQueryMaskChar)));
-    edit_->setText(FromCp1252(value));
+    edit_->setText(platform::fromCp1252(value));
     edit_->selectAll();
     Place(edit_, layout.edit);
 
-    okButton_ = new QPushButton(QString::fromLatin1(kPasswordQueryOkText.data(),
-                                                    static_cast<int>(kPasswordQueryOkText.size())),
-                                this);
+    okButton_ = new QPushButton(platform::fromCp1252(kPasswordQueryOkText), this);
     okButton_->setDefault(true);
     okButton_->setAutoDefault(true);
     Place(okButton_, layout.okButton);
     connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
 
-    cancelButton_ =
-        new QPushButton(QString::fromLatin1(kPasswordQueryCancelText.data(),
-                                            static_cast<int>(kPasswordQueryCancelText.size())),
-                        this);
+    cancelButton_ = new QPushButton(platform::fromCp1252(kPasswordQueryCancelText), this);
     cancelButton_->setAutoDefault(false);
     Place(cancelButton_, layout.cancelButton);
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
@@ -83,7 +74,7 @@ TPasswordQueryForm::TPasswordQueryForm(const std::string& caption, const std::st
 }
 
 std::string TPasswordQueryForm::Value() const {
-    return platform::utf8ToCp1252(edit_->text().toStdString());
+    return platform::toCp1252(edit_->text());
 }
 
 bool PasswordQuery(const std::string& caption, const std::string& prompt, std::string& value,

@@ -1,6 +1,6 @@
 #include "model/qt/DesktopStarter.h"
 
-#include "platform/CodePage.h"
+#include "platform/qt/QtText.h"
 
 #include <QCursor>
 #include <QDesktopServices>
@@ -23,8 +23,9 @@ constexpr int kQueryTimeoutMs = 5000;
 // which program it would pick.
 constexpr char kDesktopOpener[] = "xdg-open";
 
+// Paths and program names here are the system's bytes, not element text.
 QString FromNative(const std::string& path) {
-    return QString::fromStdString(path);
+    return platform::displayPath(platform::NativePath(path));
 }
 
 // Shows the busy cursor while it lives.
@@ -50,7 +51,7 @@ bool OpenWithDesktop(const std::string& path) {
 bool TQtDesktopStarter::OpenAddress(const std::string& url) {
     // The address is element text; check it once more as the URL the browser will get.
     if (!IsOpenableAddress(url)) return false;
-    const QUrl address(QString::fromStdString(platform::cp1252ToUtf8(url)), QUrl::TolerantMode);
+    const QUrl address(platform::fromCp1252(url), QUrl::TolerantMode);
     const QString scheme = address.scheme().toLower();
     if (!address.isValid() ||
         (scheme != QLatin1String("http") && scheme != QLatin1String("https") &&
@@ -74,7 +75,7 @@ std::string TQtDesktopStarter::AssociatedProgram(const std::string& path) {
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) return {};
     const QString answer = QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
-    return answer.section(QLatin1Char('\n'), 0, 0).trimmed().toStdString();
+    return platform::nativePath(answer.section(QLatin1Char('\n'), 0, 0).trimmed()).bytes();
 }
 
 bool TQtDesktopStarter::OpenWith(const std::string& program, const std::string& path,
@@ -99,8 +100,7 @@ bool TQtDesktopStarter::StartProgram(const std::string& program,
                                      int32_t& errorCode) {
     BusyCursor busy;
     QStringList list;
-    for (const std::string& argument : arguments)
-        list << QString::fromStdString(platform::cp1252ToUtf8(argument));
+    for (const std::string& argument : arguments) list << platform::fromCp1252(argument);
     if (QProcess::startDetached(FromNative(program), list)) return true;
     errorCode = StartErrorCode(program);
     return false;

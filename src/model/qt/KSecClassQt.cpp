@@ -6,7 +6,7 @@
 
 #include "model/KSecClass.h"
 #include "model/Settings.h"
-#include "platform/CodePage.h"
+#include "platform/qt/QtText.h"
 
 namespace korva {
 
@@ -24,11 +24,6 @@ bool IsSizeable(const QWidget& form) {
 }
 
 } // namespace
-
-QColor WindowsColor(uint32_t color) {
-    return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
-                  static_cast<int>((color >> 16) & 0xFF));
-}
 
 void ShowClassificationBanners(QWidget& form, TDrawPanel& topBanner, TDrawPanel& bottomBanner,
                                std::string_view levelText) {
@@ -60,7 +55,7 @@ void PaintClassificationBanner(TDrawPanel& panel) {
     {
         QPainter painter(&buffer);
         painter.setFont(panel.font());
-        const QColor color = WindowsColor(BannerColor(panel.caption()));
+        const QColor color = platform::colorFromStored(BannerColor(panel.caption()));
         if (!panel.caption().empty()) {
             QPen pen(color, kBannerPenWidth, Qt::SolidLine, Qt::RoundCap);
             painter.setPen(pen);
@@ -69,8 +64,7 @@ void PaintClassificationBanner(TDrawPanel& panel) {
                 painter.drawLine(x, half + kBannerStripeSlant, x + half + kBannerStripeSlant,
                                  -half);
         }
-        const QString text =
-            QString::fromStdString(platform::cp1252ToUtf8("  " + panel.caption() + "  "));
+        const QString text = platform::fromCp1252("  " + panel.caption() + "  ");
         const QFontMetrics metrics(panel.font());
         const int textWidth = metrics.horizontalAdvance(text);
         const int textHeight = metrics.height();

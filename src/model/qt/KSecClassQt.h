@@ -2,18 +2,13 @@
 // The classification banners of a window: two TDrawPanels at its top and bottom edge that
 // name the highest classification the window shows, painted with wide diagonal stripes in the
 // level's colour.
-#include <QColor>
 #include <QWidget>
 
-#include <cstdint>
 #include <string_view>
 
 #include "model/qt/Tdrawp.h"
 
 namespace korva {
-
-// A Windows colour value ($00BBGGRR) as a QColor.
-QColor WindowsColor(uint32_t color);
 
 // Without classified processing the banners are hidden (a window of fixed size loses their
 // height); with it, both banners show the upper-cased level name, "UNCLASSIFIED" for none.

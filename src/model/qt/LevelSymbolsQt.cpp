@@ -1,5 +1,7 @@
 #include "model/qt/LevelSymbolsQt.h"
 
+#include "platform/qt/QtText.h"
+
 #include <QPainter>
 #include <QPolygon>
 
@@ -60,8 +62,7 @@ QImage SymbolBitmapImage(const TSymbolBitmap& bitmap) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int32_t x = 0; x < bitmap.Width(); ++x) {
             const auto color = static_cast<uint32_t>(bitmap.PixelColor(x, y));
-            line[x] = qRgb(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
-                           static_cast<int>((color >> 16) & 0xFF));
+            line[x] = platform::colorFromStored(color).rgb();
         }
     }
     return image;

@@ -1,8 +1,8 @@
 #include "model/qt/UteqQt.h"
 
 #include "model/UteqFiles.h"
+#include "platform/qt/QtText.h"
 
-#include <QByteArray>
 #include <QFile>
 #include <QGuiApplication>
 
@@ -10,8 +10,7 @@ namespace korva {
 
 bool RecycleFileToTrash(const std::string& path) {
     if (path.empty()) return false;
-    return QFile::moveToTrash(
-        QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size()))));
+    return QFile::moveToTrash(platform::displayPath(platform::NativePath(path)));
 }
 
 void InstallRecycleBin() {

@@ -1,6 +1,7 @@
 #include "platform/qt/QtText.h"
 
 #include "platform/CodePage.h"
+#include "platform/UiServices.h"
 
 #include <QFile>
 
@@ -10,7 +11,8 @@ QString fromCp1252(std::string_view bytes) {
     QString text;
     text.reserve(static_cast<qsizetype>(bytes.size()));
     for (const char byte : bytes)
-        text.append(QChar(static_cast<char16_t>(cp1252ToUnicode(static_cast<unsigned char>(byte)))));
+        text.append(
+            QChar(static_cast<char16_t>(cp1252ToUnicode(static_cast<unsigned char>(byte)))));
     return text;
 }
 
@@ -21,6 +23,10 @@ std::string toCp1252(const QString& text) {
     for (const char32_t codePoint : codePoints)
         bytes.push_back(static_cast<char>(unicodeToCp1252(codePoint)));
     return bytes;
+}
+
+QString messageFromCp1252(std::string_view bytes) {
+    return fromCp1252(messageLines(bytes));
 }
 
 QString displayPath(const NativePath& path) {

@@ -17,6 +17,9 @@ namespace platform {
 // become '?'.
 QString fromCp1252(std::string_view bytes);
 std::string toCp1252(const QString& text);
+// A message text (code-page bytes whose lines end in CR LF or CR) for a label or a box, with
+// "\n" line breaks.
+QString messageFromCp1252(std::string_view bytes);
 
 // A file name for display (the system's bytes decoded as the local 8-bit encoding, which is
 // UTF-8 on a usual desktop; undecodable bytes are kept visible), and a name typed or picked by

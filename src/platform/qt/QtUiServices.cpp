@@ -1,6 +1,6 @@
 #include "platform/qt/QtUiServices.h"
 
-#include "platform/CodePage.h"
+#include "platform/qt/QtText.h"
 
 #include <QApplication>
 #include <QInputDialog>
@@ -51,10 +51,6 @@ QMessageBox::Icon iconOf(MessageKind kind) {
     return QMessageBox::NoIcon;
 }
 
-QString toQString(std::string_view cp1252) {
-    return QString::fromStdString(messageTextToUtf8(cp1252));
-}
-
 } // namespace
 
 int QtUiServices::messageBox(MessageKind kind, std::string_view text, std::string_view caption,
@@ -64,10 +60,10 @@ int QtUiServices::messageBox(MessageKind kind, std::string_view text, std::strin
 
     QMessageBox box(QApplication::activeWindow());
     box.setIcon(iconOf(kind));
-    box.setWindowTitle(toQString(title));
+    box.setWindowTitle(messageFromCp1252(title));
     // Plain text: element names and file names must never be read as markup.
     box.setTextFormat(Qt::PlainText);
-    box.setText(toQString(text));
+    box.setText(messageFromCp1252(text));
     QMessageBox::StandardButtons standards;
     for (const QtButton& b : kQtButtons)
         if (set & b.button) standards |= b.standard;
@@ -88,10 +84,10 @@ bool QtUiServices::passwordBox(std::string_view caption, std::string_view prompt
                                std::string& value) {
     QInputDialog dialog(QApplication::activeWindow());
     dialog.setInputMode(QInputDialog::TextInput);
-    dialog.setWindowTitle(toQString(caption));
-    dialog.setLabelText(toQString(prompt));
+    dialog.setWindowTitle(messageFromCp1252(caption));
+    dialog.setLabelText(messageFromCp1252(prompt));
     dialog.setTextEchoMode(QLineEdit::Password);
-    dialog.setTextValue(QString::fromStdString(cp1252ToUtf8(value)));
+    dialog.setTextValue(fromCp1252(value));
     dialog.setOkButtonText(QStringLiteral("&Ok"));
     dialog.setCancelButtonText(QStringLiteral("&Cancel"));
     if (auto* edit = dialog.findChild<QLineEdit*>()) {
@@ -99,7 +95,7 @@ bool QtUiServices::passwordBox(std::string_view caption, std::string_view prompt
         edit->selectAll();
     }
     if (dialog.exec() != QDialog::Accepted) return false;
-    value = utf8ToCp1252(dialog.textValue().toStdString());
+    value = toCp1252(dialog.textValue());
     return true;
 }
 

@@ -20,6 +20,7 @@
 #include "model/qt/KSecClassQt.h"
 #include "model/qt/LevelSymbolsQt.h"
 #include "platform/CodePage.h"
+#include "platform/qt/QtText.h"
 #include "shell/AssessmentEditors.h"
 #include "shell/DisplayData.h"
 #include "shell/qt/MainWindow.h"
@@ -44,7 +45,7 @@ TColor ToWindowsColor(const QColor& color) {
 }
 
 QColor ToQColor(TColor color) {
-    return WindowsColor(static_cast<uint32_t>(color));
+    return platform::colorFromStored(static_cast<uint32_t>(color));
 }
 
 using FontKey = std::tuple<std::string, int32_t, bool, bool, bool, bool>;

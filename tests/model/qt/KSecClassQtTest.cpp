@@ -1,6 +1,7 @@
 #include "model/qt/KSecClassQt.h"
 #include "model/KSecClass.h"
 #include "model/Settings.h"
+#include "platform/qt/QtText.h"
 
 #include <QDialog>
 #include <QImage>
@@ -35,12 +36,12 @@ TEST_F(Banners, StripesAndTextTakeTheColourOfTheLevel) {
 
     panel.setCaption("SECRET");
     QImage image = Render(panel);
-    EXPECT_EQ(image.pixelColor(kStripeX, kStripeY), WindowsColor(0x006650DD));
+    EXPECT_EQ(image.pixelColor(kStripeX, kStripeY), platform::colorFromStored(0x006650DD));
     EXPECT_EQ(image.pixelColor(200, 12), QColor(Qt::white)); // the caption's white cell
 
     panel.setCaption("UNCLASSIFIED");
     image = Render(panel);
-    EXPECT_EQ(image.pixelColor(kStripeX, kStripeY), WindowsColor(0x0050A050));
+    EXPECT_EQ(image.pixelColor(kStripeX, kStripeY), platform::colorFromStored(0x0050A050));
 
     panel.setCaption("");
     image = Render(panel);
