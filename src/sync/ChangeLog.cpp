@@ -12,6 +12,7 @@
 #include "model/UteqDates.h"
 #include "sync/Compare.h"
 #include "sync/ServerSink.h"
+#include "sync/ValueLetters.h"
 
 namespace korva {
 
@@ -54,86 +55,25 @@ bool IsSelectionField(std::string_view code) {
 // the value letter.
 void ReadByLetter(char letter, std::string_view code, const TLogValue& side, TLogInfo* entry,
                   TValue& value) {
-    uint32_t number = side.bits;
-    uint32_t kind = 0;
-    switch (letter) {
-    case '0':
-        number &= 0xFFu;
-        kind = kLogNumberKind + vtBoolean;
-        value.SetBoolean(number != 0);
-        break;
-    case 'B':
-        number &= 0xFFu;
-        kind = kLogNumberKind + vtByte;
-        value.SetByte(static_cast<uint8_t>(number));
-        break;
-    case 'b':
-        number &= 0xFFu;
-        kind = kLogNumberKind + vtByteBits;
-        value.SetByte(static_cast<uint8_t>(number));
-        value.SetValueType(vtByteBits);
-        break;
-    case 'C':
-        number &= 0xFFu;
-        kind = kLogNumberKind + vtChar;
-        value.SetChar(static_cast<char>(number));
-        break;
-    case 'c':
-        number &= 0xFFFFu;
-        kind = kLogNumberKind + vtAnswer;
-        value.SetWord(static_cast<uint16_t>(number));
-        value.SetValueType(vtAnswer);
-        break;
-    case 'D':
-        kind = kLogNumberKind + vtDate;
-        value.SetInteger(static_cast<int32_t>(number));
-        value.SetValueType(vtDate);
-        break;
-    case 'I':
-        kind = kLogNumberKind + vtInteger;
-        value.SetInteger(static_cast<int32_t>(number));
-        if (IsSelectionField(code)) value.SetValueType(vtCode);
-        break;
-    case 'i': {
-        const auto small = static_cast<int16_t>(number & 0xFFFFu);
-        number = static_cast<uint32_t>(static_cast<int32_t>(small)); // widened with its sign
-        kind = kLogNumberKind + vtSmallInt;
-        value.SetSmallInt(small);
-        break;
-    }
-    case 'R':
-        kind = kLogNumberKind + vtPointer;
-        value.SetPointer(number);
-        break;
-    case 'S':
-    case 's':
+    const TValueLetterInfo* info = FindValueLetter(letter);
+    if (!info) throw std::invalid_argument(std::string("Unknown value letter: ") + letter);
+    if (info->compare == LetterCompare::Text) {
         value.SetString(side.text);
         if (entry) SetEntryText(*entry, side.text);
         return;
-    case 'T':
-        kind = kLogNumberKind + vtImpacts;
-        value.SetInteger(static_cast<int32_t>(number));
-        value.SetValueType(vtImpacts);
-        break;
-    case 'W':
-        kind = kLogNumberKind + vtCardinal;
-        value.SetCardinal(number);
-        break;
-    case 'w':
-        number &= 0xFFFFu;
-        kind = kLogNumberKind + vtWord;
-        value.SetWord(static_cast<uint16_t>(number));
-        break;
-    case 'f':
-        number &= 0xFFFFu;
-        kind = kLogNumberKind + vtWordBits;
-        value.SetWord(static_cast<uint16_t>(number));
-        value.SetValueType(vtWordBits);
-        break;
-    default:
-        throw std::invalid_argument(std::string("Unknown value letter: ") + letter);
     }
-    if (entry) SetEntryValue(*entry, number, kind);
+    uint32_t number = side.bits & info->mask;
+    if (info->type == vtPointer) {
+        value.SetPointer(number); // four raw bytes; the type has no size of its own
+    } else {
+        // A boolean value holds 1 for any set bit; the log keeps the byte as it came.
+        value.SetCardinal(info->type == vtBoolean ? (number != 0 ? 1u : 0u) : number);
+        const bool selection = info->type == vtInteger && IsSelectionField(code);
+        value.SetValueType(selection ? TValueType{vtCode} : info->type);
+    }
+    if (info->signExtend) // widened with its sign
+        number = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(number)));
+    if (entry) SetEntryValue(*entry, number, kLogNumberKind + info->type);
 }
 
 void AppendEntry(TElement& element, const TLogInfo& entry) {

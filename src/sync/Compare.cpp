@@ -11,6 +11,7 @@
 #include "model/RiskLevels.h"
 #include "model/Settings.h"
 #include "sync/ServerSink.h"
+#include "sync/ValueLetters.h"
 
 namespace korva {
 
@@ -45,28 +46,18 @@ void SetLogContextFrom(int32_t riskType, int32_t categoryNo, int32_t itemNo, int
 }
 
 bool Differs(char letter, const TLogValue& a, const TLogValue& b) {
-    switch (letter) {
-    case '0':
-    case 'B':
-    case 'b':
-        return (a.bits & 0xFFu) != (b.bits & 0xFFu);
-    case 'D':
-    case 'I':
-    case 'W':
-        return a.bits != b.bits;
-    case 'R':
+    const TValueLetterInfo* info = FindValueLetter(letter);
+    switch (info ? info->compare : LetterCompare::Never) {
+    case LetterCompare::Bits:
+        return (a.bits & info->mask) != (b.bits & info->mask);
+    case LetterCompare::Float:
         return std::bit_cast<float>(a.bits) != std::bit_cast<float>(b.bits);
-    case 'S':
-    case 's':
+    case LetterCompare::Text:
         return a.text != b.text;
-    case 'c':
-    case 'f':
-    case 'i':
-    case 'w':
-        return (a.bits & 0xFFFFu) != (b.bits & 0xFFFFu);
-    default: // 'C', 'T' and anything else
-        return false;
+    case LetterCompare::Never:
+        break;
     }
+    return false;
 }
 
 void StripTrailing(std::string& text) {
@@ -76,11 +67,13 @@ void StripTrailing(std::string& text) {
     }
 }
 
+// A number field compared and logged under the letter of its type.
 template <class T>
-void CompareNumber(TElement& element, uint32_t objectId, char letter, std::string_view code,
+void CompareNumber(TElement& element, uint32_t objectId, TValueType type, std::string_view code,
                    T newValue, T oldValue, bool& changed) {
     TLogValue newSide = TLogValue::Number(newValue);
-    CompareField(element, objectId, letter, code, newSide, TLogValue::Number(oldValue), changed);
+    CompareField(element, objectId, LetterOfType(type), code, newSide, TLogValue::Number(oldValue),
+                 changed);
 }
 
 // The selection-value codes of the active user-defined selections: prefix + 'A' .. 'H'.
@@ -160,42 +153,42 @@ void CompareStringField(TElement& element, uint32_t objectId, std::string_view f
 
 void CompareWordField(TElement& element, uint32_t objectId, std::string_view fieldCode,
                       uint16_t newValue, uint16_t oldValue, bool& changed) {
-    CompareNumber(element, objectId, 'w', fieldCode, newValue, oldValue, changed);
+    CompareNumber(element, objectId, vtWord, fieldCode, newValue, oldValue, changed);
 }
 
 void CompareLongWordField(TElement& element, uint32_t objectId, std::string_view fieldCode,
                           uint32_t newValue, uint32_t oldValue, bool& changed) {
-    CompareNumber(element, objectId, 'W', fieldCode, newValue, oldValue, changed);
+    CompareNumber(element, objectId, vtCardinal, fieldCode, newValue, oldValue, changed);
 }
 
 void CompareByteField(TElement& element, uint32_t objectId, std::string_view fieldCode,
                       uint8_t newValue, uint8_t oldValue, bool& changed) {
-    CompareNumber(element, objectId, 'B', fieldCode, newValue, oldValue, changed);
+    CompareNumber(element, objectId, vtByte, fieldCode, newValue, oldValue, changed);
 }
 
 void CompareIntegerField(TElement& element, uint32_t objectId, std::string_view fieldCode,
                          int32_t newValue, int32_t oldValue, bool& changed) {
-    CompareNumber(element, objectId, 'I', fieldCode, newValue, oldValue, changed);
+    CompareNumber(element, objectId, vtInteger, fieldCode, newValue, oldValue, changed);
 }
 
 void CompareSmallintField(TElement& element, uint32_t objectId, std::string_view fieldCode,
                           int16_t newValue, int16_t oldValue, bool& changed) {
-    CompareNumber(element, objectId, 'i', fieldCode, newValue, oldValue, changed);
+    CompareNumber(element, objectId, vtSmallInt, fieldCode, newValue, oldValue, changed);
 }
 
 void CompareDateField(TElement& element, uint32_t objectId, std::string_view fieldCode,
                       int32_t newValue, int32_t oldValue, bool& changed) {
-    CompareNumber(element, objectId, 'D', fieldCode, newValue, oldValue, changed);
+    CompareNumber(element, objectId, vtDate, fieldCode, newValue, oldValue, changed);
 }
 
 void CompareByteFlagsField(TElement& element, uint32_t objectId, std::string_view fieldCode,
                            uint8_t newValue, uint8_t oldValue, bool& changed) {
-    CompareNumber(element, objectId, 'b', fieldCode, newValue, oldValue, changed);
+    CompareNumber(element, objectId, vtByteBits, fieldCode, newValue, oldValue, changed);
 }
 
 void CompareWordFlagsField(TElement& element, uint32_t objectId, std::string_view fieldCode,
                            uint16_t newValue, uint16_t oldValue, bool& changed) {
-    CompareNumber(element, objectId, 'f', fieldCode, newValue, oldValue, changed);
+    CompareNumber(element, objectId, vtWordBits, fieldCode, newValue, oldValue, changed);
 }
 
 void ComparePersonnel(TElement& element, TPersonnel& newPerson, TPersonnel& oldPerson,
@@ -271,7 +264,7 @@ void CompareQuestion(TElement& element, int32_t categoryNo, int32_t templateNo,
     CompareStringField(element, id, "QCTX", n.currentForm, o.currentForm, changed);
     CompareStringField(element, id, "QFTX", n.futureForm, o.futureForm, changed);
     CompareWordField(element, id, "QMXW", n.maxWeight, o.maxWeight, changed);
-    CompareNumber(element, id, 'c', "QANS", newCode, oldCode, changed);
+    CompareNumber(element, id, vtAnswer, "QANS", newCode, oldCode, changed);
     CompareStringField(element, id, "QRFN", n.refFile, o.refFile, changed);
     CompareStringField(element, id, "QKWD", n.keywords, o.keywords, changed);
     CompareStringField(element, id, "QREF", n.reference, o.reference, changed);

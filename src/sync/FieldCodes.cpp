@@ -7,6 +7,7 @@
 
 #include "model/DueDates.h"
 #include "model/RiskLevels.h"
+#include "sync/ValueLetters.h"
 
 namespace korva {
 
@@ -128,6 +129,13 @@ constexpr TFieldCodeInfo kFieldCodes[] = {
 };
 
 constexpr TFieldCodeInfo kSelectionRow = {"?UV?", vtCode, 'I', E::None, Rg::Any};
+
+constexpr bool AllLogLettersKnown() {
+    for (const TFieldCodeInfo& info : kFieldCodes)
+        if (info.logLetter != 0 && !IsValueLetter(info.logLetter)) return false;
+    return IsValueLetter(kSelectionRow.logLetter);
+}
+static_assert(AllLogLettersKnown(), "a field code names a value letter the change log cannot read");
 
 constexpr uint8_t kMaxLikelihood = 5;
 constexpr uint8_t kMaxImpact = 6;

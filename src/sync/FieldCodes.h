@@ -38,7 +38,7 @@ enum class FieldRange : uint8_t { Any, Likelihood, Impact, Answer };
 struct TFieldCodeInfo {
     std::string_view code;
     TValueType type; // the type GetFieldByCode gives; vtNone when it gives nothing
-    char logLetter;  // ValueTypeLetter; 0 when the code has none
+    char logLetter;  // a letter of kValueLetters (sync/ValueLetters.h); 0 when none
     FieldStoreEffect effect;
     FieldRange range;
 };

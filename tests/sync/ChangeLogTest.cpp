@@ -217,6 +217,35 @@ TEST_F(ChangeLog, ServerElementsQueueUpdatesAndSendDeletes) {
     EXPECT_EQ(s.el().logCount, 6);
 }
 
+TEST_F(ChangeLog, QueuedValuesAreTypedAndCutByTheirLetter) {
+    MakeServerElement();
+    struct Case {
+        char letter;
+        uint32_t bits;
+        TValueType type;
+        uint32_t raw; // what the typed value holds
+    };
+    const Case cases[] = {
+        {'0', 0x102, vtBoolean, 1}, // any set bit is true
+        {'B', 0x1FF, vtByte, 0xFF},
+        {'c', 0x10207, vtAnswer, 0x0207},
+        {'D', kToday, vtDate, kToday},
+        {'i', 0xFFFE, vtSmallInt, 0xFFFE}, // the high word stays clear
+        {'R', 0x3F800000, vtPointer, 0x3F800000},
+        {'f', 0x18001, vtWordBits, 0x8001},
+    };
+    for (const Case& c : cases) {
+        TLogValue value;
+        value.bits = c.bits;
+        RecordFieldChange(s.el(), s.r1->objectId, 0, {}, "RNTE", 'M', 'O', c.letter, value,
+                          TLogValue{});
+        ASSERT_FALSE(sink.queued.empty()) << c.letter;
+        const TValue& typed = sink.queued.back().newValue;
+        EXPECT_EQ(typed.valueType, c.type) << c.letter;
+        EXPECT_EQ(typed.GetCardinal(), c.raw) << c.letter;
+    }
+}
+
 TEST_F(ChangeLog, WithoutAClientChangesOfServerElementsWaitInThePendingList) {
     s.el().openMode = kOpenModeServer;
     RecordFieldChange(s.el(), s.r1->objectId, 0, {}, "RLIK", 'M', 'O', 'i',
