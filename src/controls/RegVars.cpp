@@ -63,114 +63,123 @@ std::optional<uint64_t> ParseHexPrefixed(std::string_view text, bool& isHex) {
     return std::nullopt;
 }
 
-bool BindingFits(const TRegVariables::Binding& b, char code) {
-    switch (code) {
-    case '0':
-        return std::holds_alternative<bool*>(b);
-    case 'B':
-        return std::holds_alternative<uint8_t*>(b);
-    case 'C':
-        return std::holds_alternative<char*>(b);
-    case 'D':
-        return std::holds_alternative<uint32_t*>(b);
-    case 'I':
-        return std::holds_alternative<int32_t*>(b);
-    case 'R':
-    case 'T':
-    case 'r':
-        return std::holds_alternative<double*>(b);
-    case 'S':
-    case 's':
-        return std::holds_alternative<std::string*>(b);
-    case 'W':
-        return std::holds_alternative<uint16_t*>(b);
-    case 'X':
-        return std::holds_alternative<std::vector<uint8_t>*>(b);
-    default:
-        return false;
-    }
+using Binding = TRegVariables::Binding;
+using Range = TRegVariables::Range;
+
+// The position of `T` among the alternatives of Binding.
+template <class T, size_t I = 0> constexpr size_t BindingIndex() {
+    if constexpr (std::is_same_v<std::variant_alternative_t<I, Binding>, T>)
+        return I;
+    else
+        return BindingIndex<T, I + 1>();
 }
 
-// The value of a number variable's text in the type's form, or nullopt when unreadable.
-std::optional<int64_t> ParseNumberForCode(char code, std::string_view text) {
-    switch (code) {
-    case 'B':
-    case 'I':
-        if (auto v = ParseIntegerText(text)) return *v;
-        return std::nullopt;
-    case 'D':
-        if (auto v = ParseCardinalText(text)) return *v;
-        // A negative number is readable but out of range.
-        if (auto v = ParseIntegerText(text)) return *v;
-        return std::nullopt;
-    case 'W': {
-        if (auto v = ParseWordText(text)) return *v;
-        if (auto v = ParseIntegerText(text)) return *v; // readable, out of range
-        return std::nullopt;
-    }
-    default:
-        return std::nullopt;
-    }
+// What a type code's value is, independent of its exact width or form.
+enum class ValueKind : uint8_t { Boolean, Number, Character, Float, DateTime, Text, Block };
+
+std::optional<int64_t> ParseSigned(std::string_view text) {
+    if (auto v = ParseIntegerText(text)) return *v;
+    return std::nullopt;
 }
 
-// The range a number code's variable can hold.
-TRegVariables::Range TypeRange(char code) {
-    switch (code) {
-    case 'B':
-        return {0, 255};
-    case 'W':
-        return {0, 65535};
-    case 'D':
-        return {0, 0xFFFFFFFFll};
-    default:
-        return {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()};
-    }
+std::optional<int64_t> ParseUnsigned32(std::string_view text) {
+    if (auto v = ParseCardinalText(text)) return *v;
+    return ParseSigned(text); // a negative number is readable but out of range
+}
+
+std::optional<int64_t> ParseUnsigned16(std::string_view text) {
+    if (auto v = ParseWordText(text)) return *v;
+    return ParseSigned(text); // readable, out of range
+}
+
+constexpr size_t kWholeText = std::string::npos;
+constexpr Range kInt32Range{std::numeric_limits<int32_t>::min(),
+                            std::numeric_limits<int32_t>::max()};
+constexpr Range kByteRange{0, 0xFF};
+constexpr Range kWordRange{0, 0xFFFF};
+constexpr Range kCardinalRange{0, 0xFFFFFFFFll};
+
+// Everything the store knows about one type code.
+struct TypeTraits {
+    char code;
+    ValueKind kind;
+    size_t binding;  // the Binding alternative the code binds
+    bool inRegistry; // false: kept only in INI files
+    bool hasDefault; // false: the variable keeps its value when nothing usable is stored
+    Range range;     // numbers: the values the variable can hold
+    std::optional<int64_t> (*parse)(std::string_view); // numbers: the text form
+    size_t maxLength;                                  // texts: the longest text kept
+};
+
+using K = ValueKind;
+// clang-format off
+const TypeTraits kTypeTraits[] = {
+    {'0', K::Boolean,   BindingIndex<bool*>(),                 true,  true,  kInt32Range,    nullptr,         kWholeText},
+    {'B', K::Number,    BindingIndex<uint8_t*>(),              true,  true,  kByteRange,     ParseSigned,     kWholeText},
+    {'C', K::Character, BindingIndex<char*>(),                 true,  true,  kInt32Range,    nullptr,         kWholeText},
+    {'D', K::Number,    BindingIndex<uint32_t*>(),             false, true,  kCardinalRange, ParseUnsigned32, kWholeText},
+    {'I', K::Number,    BindingIndex<int32_t*>(),              true,  true,  kInt32Range,    ParseSigned,     kWholeText},
+    {'R', K::Float,     BindingIndex<double*>(),               true,  true,  kInt32Range,    nullptr,         kWholeText},
+    {'S', K::Text,      BindingIndex<std::string*>(),          true,  true,  kInt32Range,    nullptr,         kWholeText},
+    {'T', K::DateTime,  BindingIndex<double*>(),               true,  false, kInt32Range,    nullptr,         kWholeText},
+    {'W', K::Number,    BindingIndex<uint16_t*>(),             true,  true,  kWordRange,     ParseUnsigned16, kWholeText},
+    {'X', K::Block,     BindingIndex<std::vector<uint8_t>*>(), true,  false, kInt32Range,    nullptr,         kWholeText},
+    {'r', K::Float,     BindingIndex<double*>(),               true,  true,  kInt32Range,    nullptr,         kWholeText},
+    {'s', K::Text,      BindingIndex<std::string*>(),          true,  true,  kInt32Range,    nullptr,         kShortStringLength},
+};
+// clang-format on
+
+const TypeTraits* FindTraits(char code) {
+    for (const TypeTraits& traits : kTypeTraits)
+        if (traits.code == code) return &traits;
+    return nullptr;
+}
+
+// The traits of a registered variable (AddVariable admits known codes only).
+const TypeTraits& TraitsOf(const TRegVariables::TVariable& v) {
+    return *FindTraits(v.typeCode);
 }
 
 bool InRange(const TRegVariables::TVariable& v, int64_t n) {
-    const TRegVariables::Range type = TypeRange(v.typeCode);
+    const Range type = TraitsOf(v).range;
     if (n < type.min || n > type.max) return false;
     return !v.range || (n >= v.range->min && n <= v.range->max);
 }
 
 std::string RangeText(const TRegVariables::TVariable& v) {
-    TRegVariables::Range r = TypeRange(v.typeCode);
+    Range r = TraitsOf(v).range;
     if (v.range) r = {std::max(r.min, v.range->min), std::min(r.max, v.range->max)};
     return std::to_string(r.min) + " to " + std::to_string(r.max);
 }
 
+// Number variables bind the integer alternatives other than bool and char.
+template <class T>
+constexpr bool kIsNumberBinding =
+    std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>;
+
 void StoreNumber(const TRegVariables::TVariable& v, int64_t n) {
-    switch (v.typeCode) {
-    case 'B':
-        *std::get<uint8_t*>(v.address) = static_cast<uint8_t>(n);
-        break;
-    case 'D':
-        *std::get<uint32_t*>(v.address) = static_cast<uint32_t>(n);
-        break;
-    case 'I':
-        *std::get<int32_t*>(v.address) = static_cast<int32_t>(n);
-        break;
-    case 'W':
-        *std::get<uint16_t*>(v.address) = static_cast<uint16_t>(n);
-        break;
-    default:
-        break;
-    }
+    std::visit(
+        [n](auto* p) {
+            using T = std::remove_pointer_t<decltype(p)>;
+            if constexpr (kIsNumberBinding<T>) *p = static_cast<T>(n);
+        },
+        v.address);
 }
 
 int64_t NumberOf(const TRegVariables::TVariable& v) {
-    switch (v.typeCode) {
-    case 'B':
-        return *std::get<uint8_t*>(v.address);
-    case 'D':
-        return *std::get<uint32_t*>(v.address);
-    case 'I':
-        return *std::get<int32_t*>(v.address);
-    case 'W':
-        return *std::get<uint16_t*>(v.address);
-    default:
-        return 0;
-    }
+    return std::visit(
+        [](auto* p) -> int64_t {
+            using T = std::remove_pointer_t<decltype(p)>;
+            if constexpr (kIsNumberBinding<T>)
+                return static_cast<int64_t>(*p);
+            else
+                return 0;
+        },
+        v.address);
+}
+
+std::string& TextOf(const TRegVariables::TVariable& v) {
+    return *std::get<std::string*>(v.address);
 }
 
 std::string FloatToText(double value) {
@@ -485,29 +494,29 @@ void TRegVariables::AddVariable(Binding variable, char typeCode, std::string nam
     if (std::visit([](auto* p) { return p == nullptr; }, variable)) {
         throw std::invalid_argument("setting " + Quote(name) + ": no variable");
     }
-    if (!BindingFits(variable, typeCode)) {
+    const TypeTraits* traits = FindTraits(typeCode);
+    if (!traits || variable.index() != traits->binding) {
         throw std::invalid_argument("setting " + Quote(name) + ": type code " +
                                     std::string(1, typeCode) + " does not fit the variable");
     }
     TVariable v{variable, typeCode, std::move(name), std::move(defaultText), blockLength, {}};
     bool readable = true;
-    switch (typeCode) {
-    case 'B':
-    case 'D':
-    case 'I':
-    case 'W': {
-        const auto n = ParseNumberForCode(typeCode, v.defaultText);
+    switch (traits->kind) {
+    case ValueKind::Number: {
+        const auto n = traits->parse(v.defaultText);
         readable = n && InRange(v, *n);
         break;
     }
-    case 'C':
+    case ValueKind::Character:
         readable = !v.defaultText.empty();
         break;
-    case 'R':
-    case 'r':
+    case ValueKind::Float:
         readable = ParseFloatText(v.defaultText).has_value();
         break;
-    default:
+    case ValueKind::Boolean:
+    case ValueKind::DateTime:
+    case ValueKind::Text:
+    case ValueKind::Block:
         break;
     }
     if (!readable) {
@@ -551,38 +560,34 @@ void TRegVariables::AddBoolean(bool& b, std::string name, std::string defaultTex
 }
 
 void TRegVariables::ApplyDefault(const TVariable& v) {
+    const TypeTraits& traits = TraitsOf(v);
+    if (!traits.hasDefault) return; // the variable keeps its value
     const std::string& text = v.defaultText;
-    switch (v.typeCode) {
-    case '0':
+    switch (traits.kind) {
+    case ValueKind::Boolean:
         *std::get<bool*>(v.address) = !text.empty() && (text[0] == 'T' || text[0] == 't');
         break;
-    case 'B':
-    case 'D':
-    case 'I':
-    case 'W':
-        StoreNumber(v, *ParseNumberForCode(v.typeCode, text));
+    case ValueKind::Number:
+        StoreNumber(v, *traits.parse(text));
         break;
-    case 'C':
+    case ValueKind::Character:
         *std::get<char*>(v.address) = text[0];
         break;
-    case 'R':
-    case 'r':
+    case ValueKind::Float:
         *std::get<double*>(v.address) = *ParseFloatText(text);
         break;
-    case 'S':
-        *std::get<std::string*>(v.address) = text;
+    case ValueKind::Text:
+        TextOf(v) = text.substr(0, traits.maxLength);
         break;
-    case 's':
-        *std::get<std::string*>(v.address) = text.substr(0, kShortStringLength);
+    case ValueKind::DateTime:
+    case ValueKind::Block:
         break;
-    default:
-        break; // T and X keep their value
     }
 }
 
 void TRegVariables::Report(const TVariable& v, const std::string& what) {
     std::string message = "Setting " + Quote(v.name) + ": " + what;
-    if (v.typeCode == 'T' || v.typeCode == 'X') {
+    if (!TraitsOf(v).hasDefault) {
         message += "; the value is left unchanged.";
     } else {
         message += "; the default " + Quote(v.defaultText) + " is used.";
@@ -609,26 +614,26 @@ void TRegVariables::LoadFromRegistry() {
     if (!reg.keyExists(*hive, key_)) return;
 
     for (const TVariable& v : variables_) {
-        if (v.typeCode == 'D') continue;
+        const TypeTraits& traits = TraitsOf(v);
+        if (!traits.inRegistry) continue;
         const platform::RegistryValueType type = reg.valueType(*hive, key_, v.name);
         if (type == platform::RegistryValueType::None) continue;
         auto wrongType = [&] { Report(v, "the stored value has the wrong type"); };
-        switch (v.typeCode) {
-        case '0':
-        case 'B':
-        case 'I':
-        case 'W': {
+        switch (traits.kind) {
+        case ValueKind::Boolean:
+        case ValueKind::Number: {
             const auto dword = reg.readDword(*hive, key_, v.name);
             if (!dword) {
                 wrongType();
                 break;
             }
-            if (v.typeCode == '0') {
+            if (traits.kind == ValueKind::Boolean) {
                 *std::get<bool*>(v.address) = *dword != 0;
                 break;
             }
+            // A type that holds negative numbers reads the bits as a signed number.
             const int64_t n =
-                v.typeCode == 'I' ? int64_t(static_cast<int32_t>(*dword)) : int64_t(*dword);
+                traits.range.min < 0 ? int64_t(static_cast<int32_t>(*dword)) : int64_t(*dword);
             if (!InRange(v, n)) {
                 Report(v, "the stored value " + std::to_string(n) + " is outside " + RangeText(v));
                 break;
@@ -636,27 +641,24 @@ void TRegVariables::LoadFromRegistry() {
             StoreNumber(v, n);
             break;
         }
-        case 'C':
-        case 'S':
-        case 's': {
+        case ValueKind::Character:
+        case ValueKind::Text: {
             const auto text = reg.readString(*hive, key_, v.name);
             if (!text) {
                 wrongType();
-            } else if (v.typeCode == 'C') {
+            } else if (traits.kind == ValueKind::Character) {
                 if (text->empty()) {
                     Report(v, "the stored character is empty");
                 } else {
                     *std::get<char*>(v.address) = (*text)[0];
                 }
             } else {
-                *std::get<std::string*>(v.address) =
-                    v.typeCode == 's' ? text->substr(0, kShortStringLength) : *text;
+                TextOf(v) = text->substr(0, traits.maxLength);
             }
             break;
         }
-        case 'R':
-        case 'T':
-        case 'r': {
+        case ValueKind::Float:
+        case ValueKind::DateTime: {
             const auto bytes = reg.readBinary(*hive, key_, v.name);
             if (!bytes || bytes->size() != 8) {
                 wrongType();
@@ -670,7 +672,7 @@ void TRegVariables::LoadFromRegistry() {
             *std::get<double*>(v.address) = value;
             break;
         }
-        case 'X': {
+        case ValueKind::Block: {
             const auto bytes = reg.readBinary(*hive, key_, v.name);
             if (!bytes) {
                 wrongType();
@@ -683,8 +685,6 @@ void TRegVariables::LoadFromRegistry() {
             }
             break;
         }
-        default:
-            break;
         }
     }
 }
@@ -694,23 +694,21 @@ void TRegVariables::LoadFromIni(const std::string& path) {
     platform::IniFile ini;
     ini.load(path);
     for (const TVariable& v : variables_) {
-        if (v.typeCode == 'X') {
+        if (TraitsOf(v).kind == ValueKind::Block) {
             const std::string text = ini.readString(kIniSection, v.name, "");
             *std::get<std::vector<uint8_t>*>(v.address) = HexToBlock(text, v.blockLength);
             continue;
         }
         if (!ini.hasKey(kIniSection, v.name)) continue;
         const std::string text = ini.readString(kIniSection, v.name, "");
-        switch (v.typeCode) {
-        case '0':
+        const TypeTraits& traits = TraitsOf(v);
+        switch (traits.kind) {
+        case ValueKind::Boolean:
             // As the profile functions read a Boolean: a number, true when not 0.
             if (auto n = ParseIntegerText(text)) *std::get<bool*>(v.address) = *n != 0;
             break;
-        case 'B':
-        case 'D':
-        case 'I':
-        case 'W': {
-            const auto n = ParseNumberForCode(v.typeCode, text);
+        case ValueKind::Number: {
+            const auto n = traits.parse(text);
             if (!n) break; // not a number: the default stands
             if (!InRange(v, *n)) {
                 Report(v, "the stored value " + std::to_string(*n) + " is outside " + RangeText(v));
@@ -719,24 +717,20 @@ void TRegVariables::LoadFromIni(const std::string& path) {
             StoreNumber(v, *n);
             break;
         }
-        case 'C':
+        case ValueKind::Character:
             if (!text.empty()) *std::get<char*>(v.address) = text[0];
             break;
-        case 'R':
-        case 'r':
+        case ValueKind::Float:
             if (auto f = ParseFloatText(text)) *std::get<double*>(v.address) = *f;
             break;
-        case 'T':
+        case ValueKind::DateTime:
             if (auto t = ParseDateTimeText(text)) *std::get<double*>(v.address) = *t;
             break;
-        case 'S':
-            *std::get<std::string*>(v.address) = text;
+        case ValueKind::Text:
+            TextOf(v) = text.substr(0, traits.maxLength);
             break;
-        case 's':
-            *std::get<std::string*>(v.address) = text.substr(0, kShortStringLength);
-            break;
-        default:
-            break;
+        case ValueKind::Block:
+            break; // read above, present or not
         }
     }
 }
@@ -754,41 +748,34 @@ bool TRegVariables::SaveToRegistry() {
     if (!reg.createKey(*hive, key_)) return false;
     bool ok = true;
     for (const TVariable& v : variables_) {
-        switch (v.typeCode) {
-        case '0':
+        const TypeTraits& traits = TraitsOf(v);
+        if (!traits.inRegistry) continue;
+        switch (traits.kind) {
+        case ValueKind::Boolean:
             ok &= reg.writeDword(*hive, key_, v.name, *std::get<bool*>(v.address) ? 1 : 0);
             break;
-        case 'B':
-        case 'I':
-        case 'W':
+        case ValueKind::Number:
             ok &= reg.writeDword(*hive, key_, v.name, static_cast<uint32_t>(NumberOf(v)));
             break;
-        case 'C':
+        case ValueKind::Character:
             ok &= reg.writeString(*hive, key_, v.name, std::string(1, *std::get<char*>(v.address)));
             break;
-        case 'S':
-            ok &= reg.writeString(*hive, key_, v.name, *std::get<std::string*>(v.address));
+        case ValueKind::Text:
+            ok &= reg.writeString(*hive, key_, v.name,
+                                  std::string_view(TextOf(v)).substr(0, traits.maxLength));
             break;
-        case 's':
-            ok &= reg.writeString(
-                *hive, key_, v.name,
-                std::string_view(*std::get<std::string*>(v.address)).substr(0, kShortStringLength));
-            break;
-        case 'R':
-        case 'T':
-        case 'r':
+        case ValueKind::Float:
+        case ValueKind::DateTime:
             ok &=
                 reg.writeBinary(*hive, key_, v.name, DoubleToBytes(*std::get<double*>(v.address)));
             break;
-        case 'X': {
+        case ValueKind::Block: {
             const auto& block = *std::get<std::vector<uint8_t>*>(v.address);
             const size_t n = std::min(block.size(), v.blockLength);
             ok &= reg.writeBinary(*hive, key_, v.name,
                                   std::string(reinterpret_cast<const char*>(block.data()), n));
             break;
         }
-        default:
-            break; // D is kept only in INI files
         }
     }
     return batch.commit() && ok;
@@ -798,36 +785,28 @@ bool TRegVariables::SaveToIni(const std::string& path) {
     std::vector<std::pair<std::string, std::string>> values;
     for (const TVariable& v : variables_) {
         std::string text;
-        switch (v.typeCode) {
-        case '0':
+        const TypeTraits& traits = TraitsOf(v);
+        switch (traits.kind) {
+        case ValueKind::Boolean:
             text = *std::get<bool*>(v.address) ? "1" : "0";
             break;
-        case 'B':
-        case 'D':
-        case 'I':
-        case 'W':
+        case ValueKind::Number:
             text = std::to_string(NumberOf(v));
             break;
-        case 'C':
+        case ValueKind::Character:
             text = std::string(1, *std::get<char*>(v.address));
             break;
-        case 'R':
-        case 'r':
+        case ValueKind::Float:
             text = FloatToText(*std::get<double*>(v.address));
             break;
-        case 'S':
-            text = *std::get<std::string*>(v.address);
+        case ValueKind::Text:
+            text = TextOf(v).substr(0, traits.maxLength);
             break;
-        case 's':
-            text = std::get<std::string*>(v.address)->substr(0, kShortStringLength);
-            break;
-        case 'T':
+        case ValueKind::DateTime:
             text = DateTimeToText(*std::get<double*>(v.address));
             break;
-        case 'X':
+        case ValueKind::Block:
             text = BlockToHex(*std::get<std::vector<uint8_t>*>(v.address), v.blockLength);
-            break;
-        default:
             break;
         }
         values.emplace_back(v.name, std::move(text));
