@@ -418,7 +418,7 @@ TEST_F(RegVarsTest, IniTextsStayOnOneLine) {
     EXPECT_EQ(ini.readString("Settings", "text", ""), "first  [Injected] key=value");
 }
 
-TEST(RegVarsNumberTexts, IntegerFormsFollowThePascalRules) {
+TEST(RegVarsNumberTexts, IntegerTextsTakeASignOrAHexadecimalPrefix) {
     const std::pair<const char*, std::optional<int32_t>> cases[] = {{"42", 42},
                                                                     {" -7 ", -7},
                                                                     {"+3", 3},
