@@ -16,125 +16,138 @@ TFilter gEmptyFilter = [] {
 namespace {
 
 using K = FilterKeywordKind;
+using W = FilterTextWrite;
+constexpr uint8_t kHeader = kFilterFileHeaderPage;
+constexpr uint8_t kNever = kFilterNotWritten;
 
-constexpr FilterKeyword Flag(const char* name, uint8_t TFilter::*field) {
-    return {name, K::Flag, field, nullptr, nullptr, 0, 0};
+constexpr FilterKeyword Flag(uint8_t page, const char* name, uint8_t TFilter::*field) {
+    return {name, K::Flag, field, nullptr, nullptr, 0, 0, page, W::Always};
 }
-constexpr FilterKeyword Bit(const char* name, uint8_t TFilter::*field, uint8_t bit) {
-    return {name, K::Bit, field, nullptr, nullptr, bit, 0};
+constexpr FilterKeyword Bit(uint8_t page, const char* name, uint8_t TFilter::*field, uint8_t bit) {
+    return {name, K::Bit, field, nullptr, nullptr, bit, 0, page, W::Always};
 }
-constexpr FilterKeyword Choice(const char* name, uint8_t TFilter::*field, uint8_t value) {
-    return {name, K::Choice, field, nullptr, nullptr, value, 0};
+constexpr FilterKeyword Choice(uint8_t page, const char* name, uint8_t TFilter::*field,
+                               uint8_t value) {
+    return {name, K::Choice, field, nullptr, nullptr, value, 0, page, W::Always};
 }
-constexpr FilterKeyword Text(const char* name, std::string TFilter::*field, size_t capacity) {
-    return {name, K::Text, nullptr, field, nullptr, 0, capacity};
+constexpr FilterKeyword Text(uint8_t page, const char* name, std::string TFilter::*field,
+                             size_t capacity, FilterTextWrite write) {
+    return {name, K::Text, nullptr, field, nullptr, 0, capacity, page, write};
 }
-constexpr FilterKeyword Count(const char* name, int32_t TFilter::*field) {
-    return {name, K::Count, nullptr, nullptr, field, 0, 0};
+constexpr FilterKeyword Count(uint8_t page, const char* name, int32_t TFilter::*field) {
+    return {name, K::Count, nullptr, nullptr, field, 0, 0, page, W::Always};
 }
-constexpr FilterKeyword Unit(const char* name, uint8_t TFilter::*field) {
-    return {name, K::Unit, field, nullptr, nullptr, 0, 0};
+constexpr FilterKeyword Unit(uint8_t page, const char* name, uint8_t TFilter::*field) {
+    return {name, K::Unit, field, nullptr, nullptr, 0, 0, page, W::Always};
+}
+constexpr FilterKeyword Byte(uint8_t page, const char* name, uint8_t TFilter::*field) {
+    return {name, K::Byte, field, nullptr, nullptr, 0, 0, page, W::Always};
 }
 constexpr FilterKeyword Ignored(const char* name) {
-    return {name, K::Ignored, nullptr, nullptr, nullptr, 0, 0};
+    return {name, K::Ignored, nullptr, nullptr, nullptr, 0, 0, kNever, W::Always};
 }
 
 const std::array<FilterKeyword, kFilterKeywordCount> kKeywords = {{
-    Choice("POR", &TFilter::combineOp, kCombineOr),
-    Choice("PAND", &TFilter::combineOp, kCombineAnd),
-    Flag("HIDE", &TFilter::page1Hide),
-    Flag("LOW", &TFilter::levelLow),
-    Flag("MED", &TFilter::levelMedium),
-    Flag("HIGH", &TFilter::levelHigh),
-    Flag("TBD", &TFilter::levelTbd),
-    Flag("BLNK", &TFilter::levelBlank),
-    Flag("XBLK", &TFilter::levelExtraBlank),
-    Flag("NA", &TFilter::levelNa),
+    Text(kHeader, "DESC", &TFilter::description, kFilterDescriptionCapacity, W::Always),
+    // Options
+    Choice(0, "POR", &TFilter::combineOp, kCombineOr),
+    Choice(0, "PAND", &TFilter::combineOp, kCombineAnd),
+    // Include/Exclude
+    Flag(1, "HIDE", &TFilter::page1Hide),
+    Flag(1, "LOW", &TFilter::levelLow),
+    Flag(1, "MED", &TFilter::levelMedium),
+    Flag(1, "HIGH", &TFilter::levelHigh),
+    Flag(1, "TBD", &TFilter::levelTbd),
+    Flag(kNever, "BLNK", &TFilter::levelBlank),
+    Flag(kNever, "XBLK", &TFilter::levelExtraBlank),
+    Flag(1, "NA", &TFilter::levelNa),
     Ignored("PERF"),
     Ignored("COST"),
     Ignored("SCHD"),
-    Flag("IPRC", &TFilter::groupProcess),
-    Flag("IPRD", &TFilter::groupProduct),
-    Flag("IPRB", &TFilter::groupProblem),
-    Flag("IACT", &TFilter::activeTemplates),
-    Flag("ISAC", &TFilter::upcomingTemplates),
-    Text("IUDS", &TFilter::udsMarked, 0),
-    Flag("SHO2", &TFilter::page2Show),
-    Text("SRCH", &TFilter::searchPhrase, kFilterSearchPhraseCapacity),
-    Bit("SNTE", &TFilter::searchFields, kSearchNotes),
-    Bit("SQTX", &TFilter::searchFields, kSearchText),
-    Bit("SREF", &TFilter::searchFields, kSearchReference),
-    Bit("SACT", &TFilter::searchFields, kSearchActions),
-    Bit("SNAM", &TFilter::searchFields, kSearchNames),
-    Text("NAME", &TFilter::personName, kFilterPersonNameCapacity),
-    Bit("NINI", &TFilter::personRoles, kRoleInitiate),
-    Bit("NMON", &TFilter::personRoles, kRoleMonitor),
-    Bit("NAPP", &TFilter::personRoles, kRoleApprove),
-    Bit("NPRF", &TFilter::personRoles, kRolePerform),
-    Count("NALC", &TFilter::nextActionDueLastCount),
-    Count("NANC", &TFilter::nextActionDueNextCount),
-    Count("LULC", &TFilter::lastUpdatedLastCount),
-    Count("BALC", &TFilter::beginActivityLastCount),
-    Count("BANC", &TFilter::beginActivityNextCount),
-    Unit("NALU", &TFilter::nextActionDueLastUnit),
-    Unit("NANU", &TFilter::nextActionDueNextUnit),
-    Unit("LULU", &TFilter::lastUpdatedLastUnit),
-    Unit("BALU", &TFilter::beginActivityLastUnit),
-    Unit("BANU", &TFilter::beginActivityNextUnit),
-    Flag("OVRD", &TFilter::overdue),
-    Flag("NOVR", &TFilter::notOverdue),
-    Flag("CMPL", &TFilter::completed),
-    Flag("NCMP", &TFilter::notCompleted),
-    Flag("SHO3", &TFilter::page3Show),
-    Bit("CYES", &TFilter::compliance, kAnswerYes),
-    Bit("CNO", &TFilter::compliance, kAnswerNo),
-    Bit("CPAR", &TFilter::compliance, kAnswerPartial),
-    Bit("CUNK", &TFilter::compliance, kAnswerUnknown),
-    Bit("CNA", &TFilter::compliance, kAnswerNotApplicable),
-    Bit("LIKU", &TFilter::likelihoods, 0),
-    Bit("LIK1", &TFilter::likelihoods, 1),
-    Bit("LIK2", &TFilter::likelihoods, 2),
-    Bit("LIK3", &TFilter::likelihoods, 3),
-    Bit("LIK4", &TFilter::likelihoods, 4),
-    Bit("LIK5", &TFilter::likelihoods, 5),
-    {"IMPT", K::Byte, &TFilter::impactArea, nullptr, nullptr, 0, 0},
-    Bit("IMPU", &TFilter::impacts, 0),
-    Bit("IMP1", &TFilter::impacts, 1),
-    Bit("IMP2", &TFilter::impacts, 2),
-    Bit("IMP3", &TFilter::impacts, 3),
-    Bit("IMP4", &TFilter::impacts, 4),
-    Bit("IMP5", &TFilter::impacts, 5),
-    Bit("IMPN", &TFilter::impacts, 6),
-    Flag("AMSG", &TFilter::adminMsg),
-    Text("UFM3", &TFilter::udfMarked, 0),
-    Text("UFN3", &TFilter::udfNotMarked, 0),
-    Text("DESC", &TFilter::description, kFilterDescriptionCapacity),
-    Flag("TINI", &TFilter::rptInitiate),
-    Flag("QPRF", &TFilter::rptPerformer),
-    Flag("TMON", &TFilter::rptMonitor),
-    Flag("TAPP", &TFilter::rptApprove),
-    Flag("TBDT", &TFilter::rptBeginActivity),
-    Flag("TUPD", &TFilter::rptLastUpdated),
-    Flag("TNTE", &TFilter::rptRiskNotes),
-    Flag("RLIK", &TFilter::rptLikelihood),
-    Flag("RDSC", &TFilter::rptRiskDesc),
-    Flag("QCMP", &TFilter::rptCompliant),
-    Flag("QREF", &TFilter::rptReference),
-    Flag("ADSC", &TFilter::rptActionDesc),
-    Flag("QWGT", &TFilter::rptWeight),
-    Flag("QUPD", &TFilter::rptQuestionUpdated),
-    Flag("QNTE", &TFilter::rptQuestionNotes),
-    Choice("ACTX", &TFilter::rptActions, kReportActionsNone),
-    Choice("ACTC", &TFilter::rptActions, kReportActionsCurrent),
-    Choice("ACTI", &TFilter::rptActions, kReportActionsIncomplete),
-    Choice("ACTA", &TFilter::rptActions, kReportActionsAll),
-    Flag("INAQ", &TFilter::rptNaQuestions),
-    Bit("RPRF", &TFilter::rptImpacts, 0),
-    Bit("RSAF", &TFilter::rptImpacts, 1),
-    Bit("RCST", &TFilter::rptImpacts, 2),
-    Bit("RSCD", &TFilter::rptImpacts, 3),
-    Text("UDF4", &TFilter::rptUdfs, 0),
-    Text("UDS4", &TFilter::rptUdss, 0),
+    Flag(1, "IPRC", &TFilter::groupProcess),
+    Flag(1, "IPRD", &TFilter::groupProduct),
+    Flag(1, "IPRB", &TFilter::groupProblem),
+    Flag(1, "IACT", &TFilter::activeTemplates),
+    Flag(1, "ISAC", &TFilter::upcomingTemplates),
+    Text(1, "IUDS", &TFilter::udsMarked, 0, W::Always),
+    // Query
+    Flag(2, "SHO2", &TFilter::page2Show),
+    Text(2, "SRCH", &TFilter::searchPhrase, kFilterSearchPhraseCapacity, W::TrimmedWhenSet),
+    Bit(2, "SNTE", &TFilter::searchFields, kSearchNotes),
+    Bit(2, "SQTX", &TFilter::searchFields, kSearchText),
+    Bit(2, "SREF", &TFilter::searchFields, kSearchReference),
+    Bit(2, "SACT", &TFilter::searchFields, kSearchActions),
+    Bit(2, "SNAM", &TFilter::searchFields, kSearchNames),
+    Text(2, "NAME", &TFilter::personName, kFilterPersonNameCapacity, W::TrimmedWhenSet),
+    Bit(2, "NINI", &TFilter::personRoles, kRoleInitiate),
+    Bit(2, "NAPP", &TFilter::personRoles, kRoleApprove),
+    Bit(2, "NMON", &TFilter::personRoles, kRoleMonitor),
+    Bit(2, "NPRF", &TFilter::personRoles, kRolePerform),
+    Count(2, "NALC", &TFilter::nextActionDueLastCount),
+    Count(2, "NANC", &TFilter::nextActionDueNextCount),
+    Count(2, "LULC", &TFilter::lastUpdatedLastCount),
+    Count(2, "BALC", &TFilter::beginActivityLastCount),
+    Count(2, "BANC", &TFilter::beginActivityNextCount),
+    Unit(2, "NALU", &TFilter::nextActionDueLastUnit),
+    Unit(2, "NANU", &TFilter::nextActionDueNextUnit),
+    Unit(2, "LULU", &TFilter::lastUpdatedLastUnit),
+    Unit(2, "BALU", &TFilter::beginActivityLastUnit),
+    Unit(2, "BANU", &TFilter::beginActivityNextUnit),
+    Flag(2, "OVRD", &TFilter::overdue),
+    Flag(2, "NOVR", &TFilter::notOverdue),
+    Flag(2, "CMPL", &TFilter::completed),
+    Flag(2, "NCMP", &TFilter::notCompleted),
+    // Condition
+    Flag(3, "SHO3", &TFilter::page3Show),
+    Bit(3, "LIKU", &TFilter::likelihoods, 0),
+    Bit(3, "LIK1", &TFilter::likelihoods, 1),
+    Bit(3, "LIK2", &TFilter::likelihoods, 2),
+    Bit(3, "LIK3", &TFilter::likelihoods, 3),
+    Bit(3, "LIK4", &TFilter::likelihoods, 4),
+    Bit(3, "LIK5", &TFilter::likelihoods, 5),
+    Bit(3, "CYES", &TFilter::compliance, kAnswerYes),
+    Bit(3, "CNO", &TFilter::compliance, kAnswerNo),
+    Bit(3, "CPAR", &TFilter::compliance, kAnswerPartial),
+    Bit(3, "CUNK", &TFilter::compliance, kAnswerUnknown),
+    Bit(3, "CNA", &TFilter::compliance, kAnswerNotApplicable),
+    Byte(3, "IMPT", &TFilter::impactArea),
+    Bit(3, "IMPU", &TFilter::impacts, 0),
+    Bit(3, "IMP1", &TFilter::impacts, 1),
+    Bit(3, "IMP2", &TFilter::impacts, 2),
+    Bit(3, "IMP3", &TFilter::impacts, 3),
+    Bit(3, "IMP4", &TFilter::impacts, 4),
+    Bit(3, "IMP5", &TFilter::impacts, 5),
+    Bit(3, "IMPN", &TFilter::impacts, 6),
+    Flag(3, "AMSG", &TFilter::adminMsg),
+    Text(3, "UFM3", &TFilter::udfMarked, 0, W::UpperWhenSet),
+    Text(3, "UFN3", &TFilter::udfNotMarked, 0, W::UpperWhenSet),
+    // Report options
+    Flag(4, "TINI", &TFilter::rptInitiate),
+    Flag(4, "TMON", &TFilter::rptMonitor),
+    Flag(4, "TAPP", &TFilter::rptApprove),
+    Flag(4, "TBDT", &TFilter::rptBeginActivity),
+    Flag(4, "TUPD", &TFilter::rptLastUpdated),
+    Flag(4, "TNTE", &TFilter::rptRiskNotes),
+    Flag(4, "QCMP", &TFilter::rptCompliant),
+    Flag(4, "QWGT", &TFilter::rptWeight),
+    Flag(4, "QREF", &TFilter::rptReference),
+    Flag(4, "QPRF", &TFilter::rptPerformer),
+    Flag(4, "QUPD", &TFilter::rptQuestionUpdated),
+    Flag(4, "QNTE", &TFilter::rptQuestionNotes),
+    Flag(4, "INAQ", &TFilter::rptNaQuestions),
+    Choice(4, "ACTX", &TFilter::rptActions, kReportActionsNone),
+    Choice(4, "ACTC", &TFilter::rptActions, kReportActionsCurrent),
+    Choice(4, "ACTI", &TFilter::rptActions, kReportActionsIncomplete),
+    Choice(4, "ACTA", &TFilter::rptActions, kReportActionsAll),
+    Flag(4, "ADSC", &TFilter::rptActionDesc),
+    Bit(4, "RPRF", &TFilter::rptImpacts, 0),
+    Bit(4, "RSAF", &TFilter::rptImpacts, 1),
+    Bit(4, "RCST", &TFilter::rptImpacts, 2),
+    Bit(4, "RSCD", &TFilter::rptImpacts, 3),
+    Flag(4, "RLIK", &TFilter::rptLikelihood),
+    Flag(4, "RDSC", &TFilter::rptRiskDesc),
+    Text(4, "UDF4", &TFilter::rptUdfs, 0, W::UpperWhenSet),
+    Text(4, "UDS4", &TFilter::rptUdss, 0, W::UpperWhenSet),
 }};
 
 } // namespace

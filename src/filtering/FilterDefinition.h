@@ -72,6 +72,19 @@ enum class FilterKeywordKind : uint8_t {
     Ignored, // recognised and skipped (PERF, COST, SCHD)
 };
 
+// When and how the writer puts a Text keyword's value.
+enum class FilterTextWrite : uint8_t {
+    Always,         // as it stands, also when empty
+    TrimmedWhenSet, // blanks around it removed; left out when nothing remains
+    UpperWhenSet,   // upper-cased; left out when empty
+};
+
+// The section a keyword is written in: 0 the options, 1 .. 3 the criteria pages, 4 the report
+// options; the file header (file form only); or never (read, but not written back).
+constexpr uint8_t kFilterFileHeaderPage = 0xFE;
+constexpr uint8_t kFilterNotWritten = 0xFF;
+constexpr int32_t kFilterPageCount = 5;
+
 struct FilterKeyword {
     const char* name; // two to four letters, as written
     FilterKeywordKind kind;
@@ -80,11 +93,14 @@ struct FilterKeyword {
     int32_t TFilter::*countField;    // Count
     uint8_t value;                   // Bit: the bit number; Choice: the value
     size_t capacity;                 // Text: characters kept, 0 = all
+    uint8_t page;                    // the section the writer puts it in
+    FilterTextWrite textWrite;       // Text: when and how it is written
 };
 
 constexpr int32_t kFilterKeywordCount = 95;
 
-// The keywords of the filter text forms, each with the field it sets.
+// The keywords of the filter text forms, each with the field it sets, in the order they are
+// written.
 const std::array<FilterKeyword, kFilterKeywordCount>& FilterKeywords();
 
 // The keyword whose name, padded with blanks to four characters, equals `key` (four upper-case

@@ -87,6 +87,52 @@ public:
     void TextValue(const char* keyword, std::string_view value) {
         Value(keyword, EscapeValue(value));
     }
+    void TextKeyword(const FilterKeyword& keyword, const std::string& value) {
+        switch (keyword.textWrite) {
+        case FilterTextWrite::Always:
+            TextValue(keyword.name, value);
+            break;
+        case FilterTextWrite::TrimmedWhenSet:
+            if (const std::string_view trimmed = TrimmedView(value); !trimmed.empty())
+                TextValue(keyword.name, trimmed);
+            break;
+        case FilterTextWrite::UpperWhenSet:
+            if (!value.empty()) TextValue(keyword.name, ToUpper(value));
+            break;
+        }
+    }
+    // The keyword as the filter's field asks: a token when set, "=" and the value when it has
+    // one worth writing, nothing otherwise.
+    void Keyword(const FilterKeyword& keyword, const TFilter& f) {
+        switch (keyword.kind) {
+        case FilterKeywordKind::Flag:
+            Flag(keyword.name, f.*keyword.byteField);
+            break;
+        case FilterKeywordKind::Bit:
+            Bit(keyword.name, f.*keyword.byteField, keyword.value);
+            break;
+        case FilterKeywordKind::Choice:
+            if (f.*keyword.byteField == keyword.value) Token(keyword.name);
+            break;
+        case FilterKeywordKind::Text:
+            TextKeyword(keyword, f.*keyword.textField);
+            break;
+        case FilterKeywordKind::Count:
+            if (const int32_t count = f.*keyword.countField; count != 0)
+                Value(keyword.name, std::to_string(count));
+            break;
+        case FilterKeywordKind::Unit:
+            if (const uint8_t unit = f.*keyword.byteField; unit >= kUnitWeeks && unit <= kUnitYears)
+                Value(keyword.name, std::string(1, kUnitLetters[unit - 1]));
+            break;
+        case FilterKeywordKind::Byte:
+            if (const uint8_t number = f.*keyword.byteField; number != 0)
+                Value(keyword.name, std::to_string(number));
+            break;
+        case FilterKeywordKind::Ignored:
+            break;
+        }
+    }
     std::string Take() { return std::move(text_); }
 
 private:
@@ -187,109 +233,21 @@ bool ApplyToken(std::string_view token, TFilter& filter) {
 } // namespace
 
 std::string FilterStateAsStr(const TFilter& f, bool asFile) {
+    // The section markers of the state string and of the file form, by page.
+    static const char* const kStateSections[kFilterPageCount] = {"[0]", "[1]", "[2]", "[3]", "[4]"};
+    static const char* const kFileSections[kFilterPageCount] = {
+        "[Filter Options]", "[Include/Exclude]", "[Query Filter]", "[Condition Filter]",
+        "[Report Options]"};
     TokenWriter w(asFile);
-    if (asFile) {
-        w.Token(kFilterFileHeader);
-        w.TextValue("DESC", f.description);
-        w.Token("[Filter Options]");
-    } else {
-        w.Token(kFilterStateHeader);
-        w.Token("[0]");
+    w.Token(asFile ? kFilterFileHeader : kFilterStateHeader);
+    if (asFile)
+        for (const FilterKeyword& keyword : FilterKeywords())
+            if (keyword.page == kFilterFileHeaderPage) w.Keyword(keyword, f);
+    for (int32_t page = 0; page < kFilterPageCount; ++page) {
+        w.Token(asFile ? kFileSections[page] : kStateSections[page]);
+        for (const FilterKeyword& keyword : FilterKeywords())
+            if (keyword.page == page) w.Keyword(keyword, f);
     }
-    if (f.combineOp == kCombineOr) w.Token("POR");
-    if (f.combineOp == kCombineAnd) w.Token("PAND");
-
-    w.Token(asFile ? "[Include/Exclude]" : "[1]");
-    w.Flag("HIDE", f.page1Hide);
-    w.Flag("LOW", f.levelLow);
-    w.Flag("MED", f.levelMedium);
-    w.Flag("HIGH", f.levelHigh);
-    w.Flag("TBD", f.levelTbd);
-    w.Flag("NA", f.levelNa);
-    w.Flag("IPRC", f.groupProcess);
-    w.Flag("IPRD", f.groupProduct);
-    w.Flag("IPRB", f.groupProblem);
-    w.Flag("IACT", f.activeTemplates);
-    w.Flag("ISAC", f.upcomingTemplates);
-    w.TextValue("IUDS", f.udsMarked);
-
-    w.Token(asFile ? "[Query Filter]" : "[2]");
-    w.Flag("SHO2", f.page2Show);
-    if (const std::string_view phrase = TrimmedView(f.searchPhrase); !phrase.empty())
-        w.TextValue("SRCH", phrase);
-    w.Bit("SNTE", f.searchFields, kSearchNotes);
-    w.Bit("SQTX", f.searchFields, kSearchText);
-    w.Bit("SREF", f.searchFields, kSearchReference);
-    w.Bit("SACT", f.searchFields, kSearchActions);
-    w.Bit("SNAM", f.searchFields, kSearchNames);
-    if (const std::string_view name = TrimmedView(f.personName); !name.empty())
-        w.TextValue("NAME", name);
-    w.Bit("NINI", f.personRoles, kRoleInitiate);
-    w.Bit("NAPP", f.personRoles, kRoleApprove);
-    w.Bit("NMON", f.personRoles, kRoleMonitor);
-    w.Bit("NPRF", f.personRoles, kRolePerform);
-    const std::pair<const char*, int32_t> counts[] = {
-        {"NALC", f.nextActionDueLastCount}, {"NANC", f.nextActionDueNextCount},
-        {"LULC", f.lastUpdatedLastCount},   {"BALC", f.beginActivityLastCount},
-        {"BANC", f.beginActivityNextCount},
-    };
-    for (const auto& [keyword, count] : counts)
-        if (count != 0) w.Value(keyword, std::to_string(count));
-    const std::pair<const char*, uint8_t> units[] = {
-        {"NALU", f.nextActionDueLastUnit}, {"NANU", f.nextActionDueNextUnit},
-        {"LULU", f.lastUpdatedLastUnit},   {"BALU", f.beginActivityLastUnit},
-        {"BANU", f.beginActivityNextUnit},
-    };
-    for (const auto& [keyword, unit] : units)
-        if (unit >= kUnitWeeks && unit <= kUnitYears)
-            w.Value(keyword, std::string(1, kUnitLetters[unit - 1]));
-    w.Flag("OVRD", f.overdue);
-    w.Flag("NOVR", f.notOverdue);
-    w.Flag("CMPL", f.completed);
-    w.Flag("NCMP", f.notCompleted);
-
-    w.Token(asFile ? "[Condition Filter]" : "[3]");
-    w.Flag("SHO3", f.page3Show);
-    w.Bit("LIKU", f.likelihoods, 0);
-    for (int32_t l = 1; l <= 5; ++l) w.Bit(("LIK" + std::to_string(l)).c_str(), f.likelihoods, l);
-    w.Bit("CYES", f.compliance, kAnswerYes);
-    w.Bit("CNO", f.compliance, kAnswerNo);
-    w.Bit("CPAR", f.compliance, kAnswerPartial);
-    w.Bit("CUNK", f.compliance, kAnswerUnknown);
-    w.Bit("CNA", f.compliance, kAnswerNotApplicable);
-    if (f.impactArea != 0) w.Value("IMPT", std::to_string(f.impactArea));
-    w.Bit("IMPU", f.impacts, 0);
-    for (int32_t i = 1; i <= 5; ++i) w.Bit(("IMP" + std::to_string(i)).c_str(), f.impacts, i);
-    w.Bit("IMPN", f.impacts, 6);
-    w.Flag("AMSG", f.adminMsg);
-    if (!f.udfMarked.empty()) w.TextValue("UFM3", ToUpper(f.udfMarked));
-    if (!f.udfNotMarked.empty()) w.TextValue("UFN3", ToUpper(f.udfNotMarked));
-
-    w.Token(asFile ? "[Report Options]" : "[4]");
-    w.Flag("TINI", f.rptInitiate);
-    w.Flag("TMON", f.rptMonitor);
-    w.Flag("TAPP", f.rptApprove);
-    w.Flag("TBDT", f.rptBeginActivity);
-    w.Flag("TUPD", f.rptLastUpdated);
-    w.Flag("TNTE", f.rptRiskNotes);
-    w.Flag("QCMP", f.rptCompliant);
-    w.Flag("QWGT", f.rptWeight);
-    w.Flag("QREF", f.rptReference);
-    w.Flag("QPRF", f.rptPerformer);
-    w.Flag("QUPD", f.rptQuestionUpdated);
-    w.Flag("QNTE", f.rptQuestionNotes);
-    w.Flag("INAQ", f.rptNaQuestions);
-    static const char* const kActions[] = {"ACTX", "ACTC", "ACTI", "ACTA"};
-    if (f.rptActions <= kReportActionsAll) w.Token(kActions[f.rptActions]);
-    w.Flag("ADSC", f.rptActionDesc);
-    w.Bit("RPRF", f.rptImpacts, 0);
-    w.Bit("RSAF", f.rptImpacts, 1);
-    w.Bit("RCST", f.rptImpacts, 2);
-    w.Bit("RSCD", f.rptImpacts, 3);
-    w.Flag("RLIK", f.rptLikelihood);
-    w.Flag("RDSC", f.rptRiskDesc);
-    if (!f.rptUdfs.empty()) w.TextValue("UDF4", ToUpper(f.rptUdfs));
-    if (!f.rptUdss.empty()) w.TextValue("UDS4", ToUpper(f.rptUdss));
     return w.Take();
 }
 
