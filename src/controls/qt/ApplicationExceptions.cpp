@@ -10,6 +10,7 @@ namespace {
 
 ApplicationExceptionHandler gHandler;
 bool gHandling = false;
+bool gEnding = false;
 
 void ReportToStandardError(const TCaughtException& error) {
     std::fprintf(stderr, "Unhandled error while showing another: %s\n", error.message.c_str());
@@ -40,6 +41,14 @@ void HandleApplicationException() {
     gHandling = false;
 }
 
+bool ProgramIsEnding() {
+    return gEnding || QCoreApplication::closingDown();
+}
+
+void SetProgramEnding(bool ending) {
+    gEnding = ending;
+}
+
 bool DeliverGuarded(const std::function<bool()>& deliver) {
     try {
         return deliver();
@@ -49,7 +58,9 @@ bool DeliverGuarded(const std::function<bool()>& deliver) {
     }
 }
 
-KorvaApplication::KorvaApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+KorvaApplication::KorvaApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    connect(this, &QCoreApplication::aboutToQuit, [] { SetProgramEnding(true); });
+}
 
 bool KorvaApplication::notify(QObject* receiver, QEvent* event) {
     try {

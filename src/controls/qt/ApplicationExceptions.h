@@ -31,6 +31,12 @@ void HandleApplicationException();
 // is false.
 bool DeliverGuarded(const std::function<bool()>& deliver);
 
+// Whether the program has begun to end: its event loop is about to return (KorvaApplication
+// sets this), or Qt is already tearing the application down. Errors raised from then on come
+// from objects being destroyed and tell the user nothing.
+bool ProgramIsEnding();
+void SetProgramEnding(bool ending);
+
 class KorvaApplication : public QApplication {
     Q_OBJECT
 public:

@@ -22,6 +22,7 @@
 #include <system_error>
 
 #include "controls/ThrowSite.h"
+#include "controls/qt/ApplicationExceptions.h"
 #include "controls/qt/DateTimePickerEx.h"
 #include "controls/qt/ExceptionDialog.h"
 #include "controls/qt/FormSaver.h"
@@ -562,7 +563,7 @@ void Tmain::AppException(const TCaughtException& error) {
     if (IsLostProgramFileError(error.message)) {
         PerformEmergencyHalt(emergencyHalt_, hooks_.emergencyAutosave);
     }
-    if (error.message.find("runtime error 216") != std::string::npos) return;
+    if (ProgramIsEnding()) return;
     ShowExceptionDialog(error.message, error.address);
 }
 

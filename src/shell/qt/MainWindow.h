@@ -148,8 +148,8 @@ public:
     // The grid area: a placeholder until the grid is installed.
     QWidget* gridArea() const { return MainDrawGrid; }
     // The application's handler of unexpected errors: the lost program file halts the program
-    // through the emergency-halt window; "runtime error 216" (raised only while the program is
-    // ending) is ignored; anything else shows the exception dialog and the program goes on.
+    // through the emergency-halt window; an error raised while the program is ending is
+    // ignored; anything else shows the exception dialog and the program goes on.
     void AppException(const TCaughtException& error);
     void setEmergencyHaltWindow(TfrmEmergencyHalt* window) { emergencyHalt_ = window; }
 

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "controls/ThrowSite.h"
+#include "controls/qt/ApplicationExceptions.h"
 #include "controls/qt/DateTimePickerEx.h"
 #include "controls/qt/KBaseForms.h"
 #include "model/ModelState.h"
@@ -305,7 +306,9 @@ TEST_F(MainWindowTest, LostProgramFileHaltsAfterAutosaveOtherErrorsShowTheDialog
         }
     });
     closer.start(20);
-    window.AppException({"Exception: runtime error 216 at 00402A3C", 0});
+    SetProgramEnding(true);
+    window.AppException({"Access violation", 0});
+    SetProgramEnding(false);
     EXPECT_EQ(dialogs, 0);
     window.AppException({"Access violation", 0});
     EXPECT_EQ(dialogs, 1);
