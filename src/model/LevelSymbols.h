@@ -6,7 +6,7 @@
 // for every visible item: one smoothed cell per level and a dimmed copy of each.
 //
 // Pixel buffers hold four bytes per pixel in the order blue, green, red, unused, the memory
-// layout of a 32-bit device-independent bitmap; colours are Windows colour values
+// layout of a 32-bit device-independent bitmap; colours are stored colour values
 // ($00BBGGRR). The Qt wrapping of the cells is in model/qt/LevelSymbolsQt.h.
 #include <array>
 #include <cstdint>

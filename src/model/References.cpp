@@ -28,7 +28,7 @@ const char* const kFileNotFoundExplained =
     "access to this file.";
 const char* const kFileNotFound = "File not found!";
 const char* const kNoDefaultApplication =
-    "Windows does not have a default application for this file type.";
+    "The desktop has no default application for this file type.";
 const char* const kKorvaFileCited =
     "It is not valid to cite another KORVA file as a reference.\r\rUnable to open file.";
 const char* const kProgramCited =
@@ -48,8 +48,8 @@ constexpr std::string_view kOwnProgramName = "KORVA4";
 constexpr std::array<std::string_view, 9> kKorvaExtensions = {
     ".K4E", ".K4X", ".K4M", ".K4C", ".K4K", ".KSV4", ".K4S", ".KSF", ".KEF"};
 
-// Extensions of files that a desktop may run rather than show: scripts, and Windows programs
-// (which an installed compatibility layer would start).
+// Extensions of files that a desktop may run rather than show: scripts, and programs built for
+// other systems (which an installed compatibility layer would start).
 constexpr std::array<std::string_view, 24> kProgramExtensions = {
     ".SH",  ".BASH", ".ZSH", ".CSH", ".KSH", ".FISH",     ".PY",      ".PL",
     ".RB",  ".PHP",  ".JAR", ".RUN", ".BIN", ".APPIMAGE", ".DESKTOP", ".EXE",

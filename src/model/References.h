@@ -91,7 +91,7 @@ bool IsKorvaFileName(std::string_view path);
 
 // True when the file must not be opened as a document: a file with an execute permission, a
 // desktop entry, a script (it starts with "#!"), a native program (it starts with the ELF
-// mark), or a name with the extension of a script or a Windows program.
+// mark), or a name with the extension of a script or of a program for another system.
 bool IsProgramFile(const std::string& path);
 
 // Opens a cited file or web address: a web address in the browser (unless a file of that name
@@ -104,7 +104,7 @@ void OpenReference(const TElement& element, std::string_view reference);
 // and nomem; cut to 255 characters.
 std::string HelpParameters(std::string_view topic);
 
-// Splits a parameter text into arguments as a Windows program sees them: blanks and control
+// Splits a parameter text into arguments: blanks and control
 // characters separate arguments except inside double quotes; the quotes themselves are
 // dropped.
 std::vector<std::string> SplitParameters(std::string_view parameters);

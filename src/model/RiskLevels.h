@@ -9,7 +9,7 @@
 // an extract file, which every computation hands back unchanged.
 //
 // Ratings: likelihood 0 (not rated) or 1 .. 5; impacts 0 (not rated), 1 .. 5, 6 (not
-// applicable). Colours are Windows colour values ($00BBGGRR) in an int32_t.
+// applicable). Colours are stored colour values ($00BBGGRR, red in the low byte) in an int32_t.
 #include <cstdint>
 #include <string>
 

@@ -342,10 +342,10 @@ std::string WinExecErrorText(int32_t code) {
     case 8:
         return "There was insufficient memory to start the application.";
     case 10:
-        return "Windows version was incorrect.";
+        return "The program needs another version of the operating system.";
     case 11:
-        return "Executable file was invalid. Either it was not a Windows application or there "
-               "was an error in the .EXE image.";
+        return "Executable file was invalid. Either it is not a program this system runs or "
+               "the program file is damaged.";
     case 12:
         return "Application was designed for a different operating system.";
     case 13:
@@ -353,8 +353,7 @@ std::string WinExecErrorText(int32_t code) {
     case 14:
         return "Type of executable file was unknown.";
     case 15:
-        return "Attempt was made to load a real-mode application (developed for an earlier "
-               "version of Windows).";
+        return "Attempt was made to load a program developed for an earlier operating system.";
     case 16:
         return "Attempt was made to load a second instance of an executable file containing "
                "multiple data segments that were not marked read-only.";

@@ -8,7 +8,7 @@
 namespace platform {
 
 // Windows-1252 bytes to UTF-8. Bytes the code page leaves undefined (0x81, 0x8D, 0x8F, 0x90,
-// 0x9D) become the C1 control of the same number, as Windows does, so nothing is lost.
+// 0x9D) become the C1 control of the same number, so nothing is lost.
 std::string cp1252ToUtf8(std::string_view bytes);
 
 // UTF-8 to Windows-1252. Characters outside the code page, and malformed UTF-8 sequences,

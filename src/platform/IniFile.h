@@ -1,6 +1,5 @@
 #pragma once
-// Read-only access to an installation's INI file with the rules of the Windows profile
-// functions, so that files written for the Windows program read the same here:
+// Read-only access to an installation's INI file. The reading rules:
 // - section and key names are compared without regard to case (the code page's case mapping);
 // - names and values are trimmed of blanks and tabs; a value enclosed in one pair of double
 //   quotes loses them;

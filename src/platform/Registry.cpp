@@ -71,13 +71,13 @@ struct KeyPath {
     std::string upper;
 };
 
-// The deepest key Windows allows. Every level of a path becomes a key holding a copy of its
+// The deepest key this registry allows. Every level of a path becomes a key holding a copy of its
 // path, made by a recursion as deep: a damaged file's path of thousands of levels must not.
 constexpr size_t kMaxKeyDepth = 512;
 
 // "\A\B" and "A\B\" name the key A\B; an empty name between separators makes the path invalid,
 // and so does a line break (the file gives each key path one line) or a path deeper than
-// Windows allows.
+// kMaxKeyDepth.
 std::optional<KeyPath> normalizeKey(std::string_view key) {
     if (!key.empty() && key.front() == '\\') key.remove_prefix(1);
     if (!key.empty() && key.back() == '\\') key.remove_suffix(1);

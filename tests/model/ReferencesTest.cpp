@@ -229,7 +229,7 @@ TEST_F(References, WithoutAnAssociatedProgramTheTextProgramIsOffered) {
     ui.queueAnswer(platform::idOk);
     OpenReference(element, "data.xyz");
     ASSERT_EQ(ui.calls().size(), 1u);
-    EXPECT_EQ(ui.calls()[0].text, "Windows does not have a default application for this file "
+    EXPECT_EQ(ui.calls()[0].text, "The desktop has no default application for this file "
                                   "type.\r\rOpen the file using Org.example.textEditor instead?");
     EXPECT_EQ(ui.calls()[0].buttons, platform::buttons::OKCancel);
     ASSERT_EQ(starter.opened.size(), 1u);
@@ -241,7 +241,7 @@ TEST_F(References, WithoutAnAssociatedProgramTheTextProgramIsOffered) {
 
     starter.textProgram.clear();
     OpenReference(element, "data.xyz");
-    EXPECT_EQ(LastMessage(), "Windows does not have a default application for this file "
+    EXPECT_EQ(LastMessage(), "The desktop has no default application for this file "
                              "type.\r\rUnable to open document.");
 }
 
