@@ -35,8 +35,9 @@ public:
     // The text shown (Windows-1252, carriage returns between lines).
     const std::string& ErrorText() const { return text_; }
     const TLinkMap& LinkMap() const { return map_; }
+    QLabel* errorIcon() const { return Image1; }
 
-    QLabel* Image1 = nullptr;
+    QLabel* Image1 = nullptr; // the error symbol
     QLabel* lblError = nullptr;
     QToolButton* btnCopyToClpbrd = nullptr;
     QPushButton* btnOk = nullptr;

@@ -20,10 +20,12 @@ public:
     void Prepare(std::string_view text, std::string_view checkBoxText, MessageKind kind,
                  MessageButtons buttons);
 
+    QLabel* messageLabel() const { return Label1; }
+
     QLabel* imgWarning;
     QLabel* imgInformation;
     QLabel* imgConfirmation;
-    QLabel* Label1;
+    QLabel* Label1; // the message text
     QPushButton* btnOk;
     QPushButton* btnNo;
     QPushButton* btnCancel;

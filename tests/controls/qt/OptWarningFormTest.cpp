@@ -49,7 +49,7 @@ TEST_F(OptionalWarningForm, ShowsTheButtonsCentredAndSizesToTheText) {
     EXPECT_EQ(form.windowTitle(), "Warning");
     EXPECT_EQ(form.chkDontShow->text(), "Do not show me this message again.");
     EXPECT_EQ(form.width(), 400);
-    EXPECT_EQ(form.height(), form.Label1->height() + 133);
+    EXPECT_EQ(form.height(), form.messageLabel()->height() + 133);
     EXPECT_FALSE(form.imgWarning->isHidden());
     EXPECT_TRUE(form.imgConfirmation->isHidden());
     EXPECT_FALSE(form.btnOk->isHidden());
@@ -65,8 +65,8 @@ TEST_F(OptionalWarningForm, ShowsTheButtonsCentredAndSizesToTheText) {
     const std::string wide(120, 'W');
     TfrmOptionalWarning wideForm;
     wideForm.Prepare(wide, kDontShowAgainText, MessageKind::Confirmation, buttons::YesNo);
-    ASSERT_GE(wideForm.Label1->width(), 300);
-    EXPECT_EQ(wideForm.width(), wideForm.Label1->width() + 100);
+    ASSERT_GE(wideForm.messageLabel()->width(), 300);
+    EXPECT_EQ(wideForm.width(), wideForm.messageLabel()->width() + 100);
     EXPECT_EQ(wideForm.windowTitle(), "Confirm");
     EXPECT_FALSE(wideForm.imgConfirmation->isHidden());
     EXPECT_TRUE(wideForm.imgWarning->isHidden());
