@@ -86,7 +86,7 @@ int32_t TASDateTimePickerEx::MaxDay() const {
 }
 
 QString TASDateTimePickerEx::textFromDateTime(const QDateTime& dateTime) const {
-    if (blank_) return QString::fromLatin1(kBlankDateText);
+    if (blank_) return platform::fromCp1252(kBlankDateText);
     return QDateEdit::textFromDateTime(dateTime);
 }
 
