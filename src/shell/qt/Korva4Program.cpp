@@ -21,6 +21,7 @@
 #include "model/qt/UteqQt.h"
 #include "platform/CodePage.h"
 #include "platform/UiServices.h"
+#include "platform/qt/QtText.h"
 #include "platform/qt/QtUiServices.h"
 #include "shell/EmergencyHalt.h"
 #include "shell/MemoryCheck.h"
@@ -39,7 +40,7 @@ namespace {
 
 void SetTitle(QApplication& app, const std::string& title) {
     SetApplicationTitle(title);
-    app.setApplicationName(QString::fromStdString(platform::cp1252ToUtf8(title)));
+    app.setApplicationName(platform::fromCp1252(title));
 }
 
 } // namespace
@@ -119,7 +120,7 @@ int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
                                          [&workspace] { workspace.openDemoElement(); });
     auto window = std::make_unique<Tmain>(workspace, arguments);
     RegisterChildWindow(window.get());
-    window->setWindowTitle(QString::fromStdString(platform::cp1252ToUtf8(ProgramCaption)));
+    window->setWindowTitle(platform::fromCp1252(ProgramCaption));
     SetTitle(app, ApplicationTitle());
 
     // 9-10: the exception dialog with the link map beside the program, and the handler that

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -35,6 +36,7 @@
 #include "model/Settings.h"
 #include "model/UteqDates.h"
 #include "model/UteqText.h"
+#include "model/qt/KSecClassQt.h"
 #include "platform/CodePage.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
@@ -50,7 +52,6 @@
 #include "shell/StartupSettings.h"
 #include "shell/SystemFile.h"
 #include "shell/WarningPanel.h"
-#include "shell/qt/ClassificationBanner.h"
 #include "shell/qt/EmergencyHaltWindow.h"
 
 namespace korva {
@@ -300,8 +301,18 @@ void Tmain::buildLayout() {
     column->addWidget(pnlWarning);
 
     // Banners around the grid area.
-    pnlClassifiedStatus1 = new TClassificationBanner(central);
-    pnlClassifiedStatus1->setObjectName(QStringLiteral("pnlClassifiedStatus1"));
+    auto makeBanner = [central](const QString& name) {
+        auto* banner = new TDrawPanel(central);
+        banner->setObjectName(name);
+        banner->setFrameShape(QFrame::NoFrame);
+        QFont bold = banner->font();
+        bold.setBold(true);
+        banner->setFont(bold);
+        banner->setFixedHeight(std::max(20, QFontMetrics(bold).height() + 6));
+        MakeClassificationBanner(*banner);
+        return banner;
+    };
+    pnlClassifiedStatus1 = makeBanner(QStringLiteral("pnlClassifiedStatus1"));
     column->addWidget(pnlClassifiedStatus1);
     auto* grid = new QFrame(central);
     grid->setFrameShape(QFrame::StyledPanel);
@@ -317,8 +328,7 @@ void Tmain::buildLayout() {
     MainDrawGrid->setObjectName(QStringLiteral("MainDrawGrid"));
     MainDrawGrid->setEnabled(false);
     column->addWidget(MainDrawGrid, 1);
-    pnlClassifiedStatus2 = new TClassificationBanner(central);
-    pnlClassifiedStatus2->setObjectName(QStringLiteral("pnlClassifiedStatus2"));
+    pnlClassifiedStatus2 = makeBanner(QStringLiteral("pnlClassifiedStatus2"));
     column->addWidget(pnlClassifiedStatus2);
 
     // Status panel: current element, global summary bar, version.
@@ -407,7 +417,8 @@ void Tmain::FormCreate() {
     AppDataFolder = platform::userDataFolder();
     ApplySpellDictionaryPath();
 
-    showClassificationBanners(std::string());
+    pnlClassifiedStatus1->setCaption(std::string());
+    pnlClassifiedStatus2->setCaption(std::string());
     if (width() < 900) WarningLBL->setFont(QFont(QStringLiteral("Arial Narrow")));
     version->setText(platform::fromCp1252(std::string(kVersionText).substr(3)));
     platform::seedRandom(static_cast<uint32_t>(TicksSinceMidnight()));
@@ -579,7 +590,7 @@ void Tmain::updateClassifiedStatus(const TElement& element, int32_t levelIndex) 
 }
 
 void Tmain::showClassificationBanners(const std::string& levelText) {
-    ShowClassificationBanners(*pnlClassifiedStatus1, *pnlClassifiedStatus2, levelText);
+    ShowClassificationBanners(*this, *pnlClassifiedStatus1, *pnlClassifiedStatus2, levelText);
 }
 
 void Tmain::UpdateWarningPanel() {

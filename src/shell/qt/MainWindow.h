@@ -40,7 +40,7 @@ namespace korva {
 
 struct TElement;
 class TASDateTimePickerEx;
-class TClassificationBanner;
+class TDrawPanel;
 class TFormSaver;
 class TfrmEmergencyHalt;
 struct TCaughtException;
@@ -126,8 +126,8 @@ public:
     QLabel* warningLabel() const { return WarningLBL; }
     QFrame* warningPanel() const { return pnlWarning; }
     QFrame* globalSummaryPanel() const { return pnlGlobalSummary; }
-    TClassificationBanner* topBanner() const { return pnlClassifiedStatus1; }
-    TClassificationBanner* bottomBanner() const { return pnlClassifiedStatus2; }
+    TDrawPanel* topBanner() const { return pnlClassifiedStatus1; }
+    TDrawPanel* bottomBanner() const { return pnlClassifiedStatus2; }
     QPlainTextEdit* debugLog() const { return Memo1; }
     QMenu* fileMenu() const { return FileMNU; }
     QMenu* additionalFiltersMenu() const { return mnuAddlFilters; }
@@ -199,8 +199,8 @@ private:
     QLabel* summaryLbl = nullptr;
     QFrame* pnlWarning = nullptr;
     QLabel* WarningLBL = nullptr;
-    TClassificationBanner* pnlClassifiedStatus1 = nullptr;
-    TClassificationBanner* pnlClassifiedStatus2 = nullptr;
+    TDrawPanel* pnlClassifiedStatus1 = nullptr;
+    TDrawPanel* pnlClassifiedStatus2 = nullptr;
     QWidget* MainDrawGrid = nullptr;
     QFrame* pnlStatus = nullptr;
     QLabel* CurrentElementLBL = nullptr;

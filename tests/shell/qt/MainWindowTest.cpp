@@ -20,11 +20,11 @@
 #include "model/ModelState.h"
 #include "model/Settings.h"
 #include "model/UteqDates.h"
+#include "model/qt/Tdrawp.h"
 #include "platform/Registry.h"
 #include "shell/DisplayData.h"
 #include "shell/EmergencyHalt.h"
 #include "shell/Workspace.h"
-#include "shell/qt/ClassificationBanner.h"
 #include "shell/qt/EmergencyHaltWindow.h"
 #include "support/TestEnv.h"
 
@@ -255,14 +255,17 @@ TEST_F(MainWindowTest, WarningPanelAndBannersFollowTheirState) {
               "  The risk ranges are not equal for all the open Elements  ");
     ResetModelState();
 
+    // With classified processing on when the window reads its settings, the banners stay and
+    // rise to the highest classification shown.
     classifiedProcessing = true;
+    Tmain classified({});
     TElement element;
     element.secClassInfo.markerTexts = "(S)\r\n(U)\r\n";
     element.secClassInfo.definitionTexts = "Secret\r\nUnclassified\r\n";
-    window.updateClassifiedStatus(element, 1);
-    EXPECT_TRUE(window.topBanner()->isVisibleTo(&window));
-    EXPECT_EQ(window.topBanner()->caption(), "SECRET");
-    EXPECT_EQ(window.bottomBanner()->caption(), "SECRET");
+    classified.updateClassifiedStatus(element, 1);
+    EXPECT_TRUE(classified.topBanner()->isVisibleTo(&classified));
+    EXPECT_EQ(classified.topBanner()->caption(), "SECRET");
+    EXPECT_EQ(classified.bottomBanner()->caption(), "SECRET");
 }
 
 TEST_F(MainWindowTest, AdditionalFilterItemsAndSpellDictionaryPath) {
