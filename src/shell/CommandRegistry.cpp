@@ -10,6 +10,7 @@ void CommandRegistry::add(Command command) {
         if (command.hint.empty()) command.hint = it->second.hint;
         if (!command.enabled) command.enabled = it->second.enabled;
         if (!command.handler) command.handler = it->second.handler;
+        if (!command.visible) command.visible = it->second.visible;
     }
     std::string id = command.id;
     commands_.insert_or_assign(std::move(id), std::move(command));
@@ -18,7 +19,10 @@ void CommandRegistry::add(Command command) {
 
 void CommandRegistry::declare(std::string_view id, std::string_view caption,
                               std::string_view shortcut, std::string_view hint) {
-    add({std::string(id), std::string(caption), std::string(shortcut), std::string(hint), {}, {}});
+    add({.id = std::string(id),
+         .caption = std::string(caption),
+         .shortcut = std::string(shortcut),
+         .hint = std::string(hint)});
 }
 
 void CommandRegistry::setHandler(std::string_view id, std::function<void()> handler,
@@ -53,6 +57,11 @@ bool CommandRegistry::isAvailable(std::string_view id) const {
     const Command* command = find(id);
     if (command == nullptr || !command->handler) return false;
     return !command->enabled || command->enabled(workspace_);
+}
+
+bool CommandRegistry::isVisible(std::string_view id) const {
+    const Command* command = find(id);
+    return command == nullptr || !command->visible || command->visible(workspace_);
 }
 
 bool CommandRegistry::trigger(std::string_view id) const {

@@ -8,7 +8,9 @@
 // nothing, so no button ever does nothing when pressed.
 //
 // Adding a command: register it where its work is done,
-//     workspace.commands().add({.id = "report.summary", .caption = "&Summary Report",
+//     workspace.commands().add({.id = "report.summary",
+//                               .caption = "&Summary Report",
+//                               .shortcut = "Ctrl+P",
 //                               .enabled = [](const Workspace& w) { return w.hasElements(); },
 //                               .handler = [] { ... }});
 // and place its id in the window's menu or tool-bar table.
@@ -22,14 +24,17 @@ namespace korva {
 
 class Workspace;
 
+// Every member has an initializer, so a registration names only what it gives.
 struct Command {
-    std::string id;
-    std::string caption;  // Windows-1252, "&" marks the accelerator
-    std::string shortcut; // key sequence in portable text ("Ctrl+O"), empty for none
-    std::string hint;     // tool-tip of the tool button, empty for none
+    std::string id{};
+    std::string caption{};  // Windows-1252, "&" marks the accelerator
+    std::string shortcut{}; // key sequence in portable text ("Ctrl+O"), empty for none
+    std::string hint{};     // tool-tip of the tool button, empty for none
     // Whether the command may run in the workspace's present state; empty: always.
-    std::function<bool(const Workspace&)> enabled;
-    std::function<void()> handler;
+    std::function<bool(const Workspace&)> enabled{};
+    std::function<void()> handler{};
+    // Whether the command is shown at all in the present state; empty: always.
+    std::function<bool(const Workspace&)> visible{};
 };
 
 class CommandRegistry {
@@ -37,7 +42,8 @@ public:
     explicit CommandRegistry(const Workspace& workspace) : workspace_(workspace) {}
 
     // Registers the command; an id already registered takes the new entry, keeping what the
-    // new one leaves empty (caption, shortcut, hint, rule, handler).
+    // new one leaves empty (caption, shortcut, hint, rules, handler). A new caption for a
+    // registered command reaches the window's menu item this way too.
     void add(Command command);
     // Declares a command the window shows, with its caption, shortcut and hint; its rule and
     // handler, when a part of the program gave them already, stay.
@@ -53,6 +59,9 @@ public:
     const Command* find(std::string_view id) const;
     // Registered with a handler, and its rule allows it now.
     bool isAvailable(std::string_view id) const;
+    // Shown: not registered, or its visibility rule allows it (a declared command shows even
+    // while it is unavailable).
+    bool isVisible(std::string_view id) const;
     // Runs the command when it is available; false when it is not.
     bool trigger(std::string_view id) const;
 

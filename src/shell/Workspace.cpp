@@ -60,41 +60,38 @@ Workspace::~Workspace() {
 
 void Workspace::registerOwnCommandsAndServices() {
     using WS = const Workspace&;
-    commands_.add({std::string(command::kNewElement), "&New Element", "", "",
-                   [](WS w) { return w.services().has(service::kCreateNewElement); },
-                   [this] { newElement(); }});
-    commands_.add({std::string(command::kCloseAll), "C&lose All", "", "",
-                   [](WS w) { return w.systemCommandsEnabled(); }, [this] { closeAll(); }});
-    commands_.add({std::string(command::kViewNotes), "", "", "",
-                   [](WS w) {
-                       return w.currentElement() != nullptr &&
-                              w.services().has(service::kShowElementNotes);
-                   },
-                   [this] {
-                       if (TElement* element = currentElement()) showElementNotes(*element);
-                   }});
+    commands_.add({.id = std::string(command::kNewElement),
+                   .caption = "&New Element",
+                   .enabled = [](WS w) { return w.services().has(service::kCreateNewElement); },
+                   .handler = [this] { newElement(); }});
+    commands_.add({.id = std::string(command::kCloseAll),
+                   .caption = "C&lose All",
+                   .enabled = [](WS w) { return w.systemCommandsEnabled(); },
+                   .handler = [this] { closeAll(); }});
+    commands_.add({.id = std::string(command::kViewNotes),
+                   .enabled =
+                       [](WS w) {
+                           return w.currentElement() != nullptr &&
+                                  w.services().has(service::kShowElementNotes);
+                       },
+                   .handler =
+                       [this] {
+                           if (TElement* element = currentElement()) showElementNotes(*element);
+                       }});
     // The element commands whose work other parts of the program carry out: their rules are
     // the workspace's, their handlers come with those parts.
-    commands_.add(
-        {std::string(command::kSaveElement),
-         "",
-         "",
-         "",
-         [](WS w) { return w.currentElement() != nullptr && w.commandStates().saveElement; },
-         {}});
-    commands_.add(
-        {std::string(command::kAutomaticDataEntry),
-         "",
-         "",
-         "",
-         [](WS w) { return w.currentElement() != nullptr && w.commandStates().automaticDataEntry; },
-         {}});
+    commands_.add({.id = std::string(command::kSaveElement), .enabled = [](WS w) {
+                       return w.currentElement() != nullptr && w.commandStates().saveElement;
+                   }});
+    commands_.add({.id = std::string(command::kAutomaticDataEntry), .enabled = [](WS w) {
+                       return w.currentElement() != nullptr && w.commandStates().automaticDataEntry;
+                   }});
     for (const std::string_view id :
          {command::kFilter, command::kHighlightFilter, command::kPrintSummary,
           command::kPrintMatrix, command::kPrintRiskDetail, command::kPrintOverview,
           command::kPrintDetailed, command::kShowQuestions}) {
         commands_.add(
-            {std::string(id), "", "", "", [](WS w) { return w.elementCommandsEnabled(); }, {}});
+            {.id = std::string(id), .enabled = [](WS w) { return w.elementCommandsEnabled(); }});
     }
 
     services_.provide<void(const std::vector<std::string>&)>(

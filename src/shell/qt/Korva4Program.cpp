@@ -114,7 +114,9 @@ int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
     // 6-8: the main window, which reads the settings; the registry of windows; the caption.
     InstallRecycleBin();
     ClearChildWindows();
-    // The workspace holds the program's state; the main window shows it.
+    // The workspace holds the program's state; the main window shows it. Each part of the
+    // program registers its commands and the services others call here, by id; a part not
+    // built yet registers nothing and its commands show disabled.
     Workspace workspace;
     workspace.services().provide<void()>(service::kOpenStartElement,
                                          [&workspace] { workspace.openDemoElement(); });

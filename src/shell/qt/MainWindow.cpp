@@ -197,7 +197,13 @@ QAction* Tmain::commandAction(std::string_view id) const {
 
 void Tmain::updateCommandStates() {
     const CommandRegistry& commands = workspace_.commands();
-    for (const auto& [id, action] : actions_) action->setEnabled(commands.isAvailable(id));
+    for (const auto& [id, action] : actions_) {
+        if (const Command* command = commands.find(id)) {
+            action->setText(platform::fromCp1252(command->caption));
+        }
+        action->setEnabled(commands.isAvailable(id));
+        action->setVisible(commands.isVisible(id));
+    }
     const bool unlocked = panelLock_.buttonPanelEnabled();
     for (const auto& [which, id] : buttonCommands_) {
         buttons_[which]->setEnabled(unlocked && commands.isAvailable(id));
