@@ -6,15 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "shell/ClassificationLists.h"
+
 namespace korva {
 
 struct TElement;
 struct TDisplayData;
-
-// The element's portion marks with "(u)" first, and its level names with "UNCLASSIFIED" first;
-// index i of one names the level of index i of the other.
-std::vector<std::string> ElementMarkingList(const TElement& element);
-std::vector<std::string> ElementLevelList(const TElement& element);
 
 // Nothing while the display cannot determine its highest level (state 3), and nothing when
 // `levelIndex` is not below the level already shown (a lower index is a higher

@@ -9,7 +9,7 @@
 #include "model/ModelState.h"
 #include "model/Settings.h"
 #include "platform/CodePage.h"
-#include "shell/ClassifiedStatus.h"
+#include "shell/ClassificationLists.h"
 #include "shell/RecomputeLevels.h"
 
 namespace korva {

@@ -8,16 +8,6 @@
 
 namespace korva {
 
-namespace {
-
-TElementSetupServices gServices;
-
-} // namespace
-
-TElementSetupServices& ElementSetupServices() {
-    return gServices;
-}
-
 std::string NotAvailableYetText(std::string_view what) {
     return std::string(what) + " is not available in this version of KORVA yet.";
 }
@@ -27,30 +17,7 @@ void ShowNotAvailableYet(std::string_view what) {
                               platform::buttons::OK);
 }
 
-bool CreateNewElement() {
-    if (gServices.createNewElement) return gServices.createNewElement();
-    ShowNotAvailableYet("Creating a new element from a knowledge model");
-    return false;
-}
-
-void ShowElementNotes(TElement& element) {
-    if (gServices.showElementNotes) {
-        gServices.showElementNotes(element);
-    } else {
-        ShowNotAvailableYet("Viewing and editing element notes");
-    }
-}
-
-void ShowBaselining(int32_t elementIndex) {
-    if (gServices.showBaselining) {
-        gServices.showBaselining(elementIndex);
-    } else {
-        ShowNotAvailableYet("Baselining");
-    }
-}
-
 bool CurrentUserIsAdmin(const TElement& element) {
-    if (gServices.currentUserIsAdmin) return gServices.currentUserIsAdmin(element);
     if (gAdminMode) return true;
     if (!IsServerElement(element)) return IsMasterElement(element);
     const int32_t persons = std::clamp(element.personnelCount, 0, kMaxPersonnel);
@@ -64,10 +31,6 @@ bool CurrentUserIsAdmin(const TElement& element) {
         }
     }
     return false;
-}
-
-void ResetElementSetupServices() {
-    gServices = TElementSetupServices{};
 }
 
 } // namespace korva

@@ -245,10 +245,19 @@ void ClearRecomputeWarnings(uint8_t& warningPanelFlags) {
                                kWarnInvalidPersonnel | kWarnBeginDateCorrected));
 }
 
+namespace {
+uint64_t gElementRecomputations = 0;
+} // namespace
+
+uint64_t ElementRecomputations() {
+    return gElementRecomputations;
+}
+
 void RecomputeOpenElement(int32_t index, uint8_t& warningPanelFlags) {
     if (index < 0 || index >= gElementCount) return;
     TElement* element = gElements[static_cast<size_t>(index)].get();
     if (element == nullptr) return;
+    ++gElementRecomputations;
     static PersonLookup persons; // kept so that its table is allocated once
     persons.Begin(*element);
     const int32_t today = TodayJulian();

@@ -43,6 +43,10 @@ void RecomputeAllElements(uint8_t& warningPanelFlags);
 void ClearRecomputeWarnings(uint8_t& warningPanelFlags);
 void RecomputeOpenElement(int32_t index, uint8_t& warningPanelFlags);
 
+// How many times an open element's levels were recomputed since the program started: a count
+// for tests that check that an operation recomputes each element once.
+uint64_t ElementRecomputations();
+
 // Clears every count of every open element and gGlobalLevelCounts and rolls them up again.
 void RollUpLevels();
 

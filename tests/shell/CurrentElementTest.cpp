@@ -73,7 +73,6 @@ TEST(CurrentElementTest, CommandsFollowOpenModeFileTypeAndServerKeeping) {
 
 TEST(CurrentElementTest, AdministratorsByModeMasterFileOrServerRight) {
     ResetModelState();
-    ResetElementSetupServices();
     TElement element;
     element.fileType = kFileTypeElement;
     EXPECT_FALSE(CurrentUserIsAdmin(element));

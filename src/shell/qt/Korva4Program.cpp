@@ -8,30 +8,31 @@
 #include <memory>
 
 #include "controls/FormPlacement.h"
+#include "controls/OptWarning.h"
 #include "controls/qt/ApplicationExceptions.h"
 #include "controls/qt/ExceptionDialog.h"
 #include "controls/qt/FormSaver.h"
-#include "controls/OptWarning.h"
 #include "controls/qt/KBaseForms.h"
 #include "controls/qt/OptWarningForm.h"
 #include "controls/qt/PwdQuery.h"
 #include "model/References.h"
-#include "model/qt/DesktopStarter.h"
-#include "sync/ChangeLog.h"
 #include "model/Settings.h"
+#include "model/qt/DesktopStarter.h"
 #include "model/qt/UteqQt.h"
 #include "platform/CodePage.h"
 #include "platform/UiServices.h"
+#include "platform/qt/QtText.h"
 #include "platform/qt/QtUiServices.h"
 #include "shell/EmergencyHalt.h"
 #include "shell/MemoryCheck.h"
 #include "shell/SingleInstance.h"
+#include "shell/Workspace.h"
 #include "shell/qt/EmergencyHaltWindow.h"
 #include "shell/qt/InstanceServer.h"
-#include "shell/qt/MainDisplay.h"
 #include "shell/qt/MainGrid.h"
 #include "shell/qt/MainWindow.h"
 #include "shell/qt/SplashForm.h"
+#include "sync/ChangeLog.h"
 
 namespace korva {
 
@@ -39,7 +40,7 @@ namespace {
 
 void SetTitle(QApplication& app, const std::string& title) {
     SetApplicationTitle(title);
-    app.setApplicationName(QString::fromStdString(platform::cp1252ToUtf8(title)));
+    app.setApplicationName(platform::fromCp1252(title));
 }
 
 } // namespace
@@ -113,9 +114,15 @@ int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
     // 6-8: the main window, which reads the settings; the registry of windows; the caption.
     InstallRecycleBin();
     ClearChildWindows();
-    auto window = std::make_unique<Tmain>(arguments);
+    // The workspace holds the program's state; the main window shows it. Each part of the
+    // program registers its commands and the services others call here, by id; a part not
+    // built yet registers nothing and its commands show disabled.
+    Workspace workspace;
+    workspace.services().provide<void()>(service::kOpenStartElement,
+                                         [&workspace] { workspace.openDemoElement(); });
+    auto window = std::make_unique<Tmain>(workspace, arguments);
     RegisterChildWindow(window.get());
-    window->setWindowTitle(QString::fromStdString(platform::cp1252ToUtf8(ProgramCaption)));
+    window->setWindowTitle(platform::fromCp1252(ProgramCaption));
     SetTitle(app, ApplicationTitle());
 
     // 9-10: the exception dialog with the link map beside the program, and the handler that
@@ -157,7 +164,7 @@ int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
     // 17: the message loop; the hand-overs of later starts reach the main window.
     // The first show runs before any hand-over is taken, as the command line's files come
     // first.
-    InstallMainDisplay(*window);
+    workspace.initDisplayState();
     InstallMainGrid(*window);
     if (options.mainWindowReady) options.mainWindowReady(*window);
     window->show();

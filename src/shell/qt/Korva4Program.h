@@ -18,7 +18,7 @@ struct Korva4StartOptions {
     // Makes the long-lived editors; empty gives their stand-ins.
     EditorFactory editorFactory;
     // Called with the main window once it exists, before the loop: where the rest of the
-    // program installs its hooks.
+    // program registers its commands and services in the window's workspace.
     std::function<void(Tmain&)> mainWindowReady;
 };
 

@@ -19,34 +19,18 @@
 #include "model/Settings.h"
 #include "model/qt/KSecClassQt.h"
 #include "model/qt/LevelSymbolsQt.h"
-#include "platform/CodePage.h"
 #include "platform/qt/QtText.h"
 #include "shell/AssessmentEditors.h"
 #include "shell/DisplayData.h"
+#include "shell/Workspace.h"
 #include "shell/qt/MainWindow.h"
 
 namespace korva {
 
 namespace {
 
-// The calling-place code the grid gives SetCurrentElement.
-constexpr int32_t kGridCaller = 3;
 // The largest size the options offer for the grid font.
 constexpr int32_t kMaxGridFontSize = 72;
-
-QString FromCp1252(const std::string& text) {
-    return QString::fromStdString(platform::cp1252ToUtf8(text));
-}
-
-TColor ToWindowsColor(const QColor& color) {
-    return static_cast<TColor>(static_cast<uint32_t>(color.red()) |
-                               static_cast<uint32_t>(color.green()) << 8 |
-                               static_cast<uint32_t>(color.blue()) << 16);
-}
-
-QColor ToQColor(TColor color) {
-    return platform::colorFromStored(static_cast<uint32_t>(color));
-}
 
 using FontKey = std::tuple<std::string, int32_t, bool, bool, bool, bool>;
 
@@ -85,7 +69,7 @@ class QtTextMeasure : public TGridTextMeasure {
 public:
     explicit QtTextMeasure(TGridFontCache& fonts) : fonts_(fonts) {}
     int32_t TextWidth(const TFontDesc& font, std::string_view text) const override {
-        return fonts_.metrics(font).horizontalAdvance(FromCp1252(std::string(text)));
+        return fonts_.metrics(font).horizontalAdvance(platform::fromCp1252(std::string(text)));
     }
     int32_t TextHeight(const TFontDesc& font) const override {
         return fonts_.metrics(font).height();
@@ -123,7 +107,7 @@ void FillRect(QPainter& painter, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
 
 void Replay(QPainter& painter, TGridFontCache& fonts, const TGridOps& ops, int32_t gridY) {
     for (const TGridOp& op : ops) {
-        const QColor color = ToQColor(op.color);
+        const QColor color = platform::colorFromStored(static_cast<uint32_t>(op.color));
         switch (op.kind) {
         case GridOpKind::Fill:
             FillRect(painter, op.x1, op.y1, op.x2, op.y2, color);
@@ -162,7 +146,8 @@ void Replay(QPainter& painter, TGridFontCache& fonts, const TGridOps& ops, int32
         case GridOpKind::Text: {
             painter.setFont(fonts.font(op.font));
             painter.setPen(color);
-            painter.drawText(op.x1, op.y1 + fonts.metrics(op.font).ascent(), FromCp1252(op.text));
+            painter.drawText(op.x1, op.y1 + fonts.metrics(op.font).ascent(),
+                             platform::fromCp1252(op.text));
             break;
         }
         case GridOpKind::Symbol: {
@@ -173,7 +158,7 @@ void Replay(QPainter& painter, TGridFontCache& fonts, const TGridOps& ops, int32
         case GridOpKind::Polygon: {
             QPolygon polygon;
             for (const auto& p : op.points) polygon << QPoint(p.x, p.y);
-            painter.setPen(QPen(ToQColor(op.penColor), 0));
+            painter.setPen(QPen(platform::colorFromStored(static_cast<uint32_t>(op.penColor)), 0));
             painter.setBrush(color);
             painter.drawPolygon(polygon);
             painter.setBrush(Qt::NoBrush);
@@ -203,7 +188,7 @@ void Replay(QPainter& painter, TGridFontCache& fonts, const TGridOps& ops, int32
 } // namespace
 
 QFont GridQFont(const TFontDesc& desc) {
-    QFont font(FromCp1252(desc.name));
+    QFont font(platform::fromCp1252(desc.name));
     font.setPointSize(std::max(desc.size, 1));
     font.setBold(desc.bold);
     font.setItalic(desc.italic);
@@ -222,7 +207,8 @@ void PaintGridOps(QPainter& painter, const TGridOps& ops) {
 TMainGrid::TMainGrid(QWidget* parent) : TMainGrid(gDisplayData, parent) {}
 
 TMainGrid::TMainGrid(TDisplayData& display, QWidget* parent)
-    : QAbstractScrollArea(parent), display_(display), fonts_(std::make_unique<TGridFontCache>()) {
+    : QAbstractScrollArea(parent), display_(display), fonts_(std::make_unique<TGridFontCache>()),
+      state_(display) {
     init();
 }
 
@@ -245,27 +231,21 @@ void TMainGrid::init() {
 // TGridControl
 
 void TMainGrid::SetRowCount(int32_t rows) {
-    rowCount_ = std::max(rows, 0);
-    if (row_ >= rowCount_) row_ = std::max(rowCount_ - 1, 0);
+    state_.SetRowCount(rows);
     updateScrollBars();
     setTopRow(topRow_);
     viewport()->update();
 }
 
 void TMainGrid::SetColCount(int32_t columns) {
-    colCount_ = std::clamp(columns, 0, 3);
-    if (col_ >= colCount_) col_ = std::max(colCount_ - 1, 0);
+    state_.SetColCount(columns);
     layoutColumns();
     viewport()->update();
 }
 
 void TMainGrid::Select(int32_t row, int32_t column) {
-    if (row < 0 || column < 0 || (rowCount_ > 0 && row >= rowCount_) ||
-        (colCount_ > 0 && column >= colCount_)) {
-        return;
-    }
-    row_ = row;
-    col_ = column;
+    state_.Select(row, column);
+    if (state_.Row() != row || state_.Col() != column) return; // outside the grid
     ensureRowVisible(row);
     viewport()->update();
 }
@@ -282,32 +262,21 @@ void TMainGrid::Repaint() {
 }
 
 void TMainGrid::SetTag(int32_t tag) {
-    tag_ = tag;
-    if (tag_ == 0) viewport()->update();
+    state_.SetTag(tag);
+    if (tag == 0) viewport()->update();
 }
 
 bool TMainGrid::CanSelectCell(int32_t row, int32_t column) {
-    if (rowCount_ == 0 || colCount_ == 0) {
-        keyboardRow_ = -1;
-        keyboardCol_ = -1;
-        return true;
-    }
-    if (row < 0 || row >= rowCount_ || column < 0 || column >= colCount_) return false;
-    if (!IsSelectableCell(display_, row, column)) return false;
-    keyboardRow_ = row;
-    keyboardCol_ = column;
-    return true;
+    return state_.CanSelectCell(row, column);
 }
 
 void TMainGrid::PressUpArrow() {
-    const int32_t startRow = keyboardRow_ >= 0 ? keyboardRow_ : row_;
-    const int32_t column =
-        std::clamp(keyboardCol_ >= 0 ? keyboardCol_ : col_, 0, std::max(colCount_ - 1, 0));
-    const int32_t target = RowAboveForUpArrow(display_, startRow, column);
-    if (target < 0) return;
-    keyboardRow_ = target;
-    keyboardCol_ = column;
-    Select(target, column);
+    const int32_t before = state_.Row();
+    state_.PressUpArrow();
+    if (state_.Row() != before) {
+        ensureRowVisible(state_.Row());
+        viewport()->update();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -332,7 +301,7 @@ void TMainGrid::applyGridFont(const TFontDesc& font, bool prepareSymbols) {
     const int32_t textHeight = fonts_->metrics(font).height();
     defaultRowHeight_ = textHeight + 4;
     if (prepareSymbols) PrepareSymbolImages(textHeight);
-    if (rowCount_ > 0 && gElementCount > 0) {
+    if (RowCount() > 0 && gElementCount > 0) {
         rowHeights_ = DisplayRowHeights(display_, defaultRowHeight_);
     }
     updateScrollBars();
@@ -366,11 +335,11 @@ int32_t TMainGrid::columnLeft(int32_t column) const {
 }
 
 int32_t TMainGrid::contentWidth() const {
-    return columnLeft(colCount_);
+    return columnLeft(ColCount());
 }
 
 void TMainGrid::layoutColumns() {
-    const int32_t columns = colCount_ > 0 ? colCount_ : std::clamp(numDisplayColumns, 1, 3);
+    const int32_t columns = ColCount() > 0 ? ColCount() : std::clamp(numDisplayColumns, 1, 3);
     const int32_t scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     const std::vector<int32_t> widths = GridColumnWidths(width(), columns, scrollBar);
     if (!widths.empty()) columnWidths_ = widths;
@@ -380,7 +349,7 @@ void TMainGrid::layoutColumns() {
 void TMainGrid::updateScrollBars() {
     // The last top row that still fills the view.
     const int32_t viewHeight = viewport()->height();
-    int32_t maxTop = rowCount_;
+    int32_t maxTop = RowCount();
     int32_t used = 0;
     while (maxTop > 0 && used + rowHeight(maxTop - 1) <= viewHeight) {
         used += rowHeight(maxTop - 1);
@@ -402,7 +371,7 @@ void TMainGrid::setTopRow(int32_t row) {
 int32_t TMainGrid::visibleRowCount() const {
     const int32_t viewHeight = viewport()->height();
     int32_t count = 0, used = 0;
-    for (int32_t row = topRow_; row < rowCount_; ++row) {
+    for (int32_t row = topRow_; row < RowCount(); ++row) {
         used += rowHeight(row);
         if (used > viewHeight) break;
         ++count;
@@ -428,7 +397,7 @@ void TMainGrid::ensureRowVisible(int32_t row) {
 }
 
 QRect TMainGrid::cellRect(int32_t column, int32_t row) const {
-    if (column < 0 || column >= colCount_ || row < topRow_ || row >= rowCount_) return {};
+    if (column < 0 || column >= ColCount() || row < topRow_ || row >= RowCount()) return {};
     int32_t y = 0;
     for (int32_t r = topRow_; r < row; ++r) y += rowHeight(r);
     if (y > viewport()->height()) return {};
@@ -440,7 +409,7 @@ bool TMainGrid::cellAt(QPoint point, int32_t& column, int32_t& row) const {
     if (point.y() < 0 || point.x() < 0) return false;
     const int32_t x = point.x() + horizontalScrollBar()->value();
     column = -1;
-    for (int32_t c = 0, left = 0; c < colCount_; ++c) {
+    for (int32_t c = 0, left = 0; c < ColCount(); ++c) {
         if (x >= left && x < left + columnWidth(c)) {
             column = c;
             break;
@@ -449,7 +418,7 @@ bool TMainGrid::cellAt(QPoint point, int32_t& column, int32_t& row) const {
     }
     if (column < 0) return false;
     int32_t y = 0;
-    for (int32_t r = topRow_; r < rowCount_; ++r) {
+    for (int32_t r = topRow_; r < RowCount(); ++r) {
         const int32_t height = rowHeight(r);
         if (point.y() >= y && point.y() < y + height) {
             row = r;
@@ -487,7 +456,7 @@ void TMainGrid::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     const QColor gridColor = palette().color(QPalette::Active, QPalette::Base);
     painter.fillRect(event->rect(), gridColor);
-    if (colCount_ == 0 || rowCount_ == 0) return;
+    if (ColCount() == 0 || RowCount() == 0) return;
 
     QtTextMeasure measure(*fonts_);
     TGridPaintContext context;
@@ -495,10 +464,11 @@ void TMainGrid::paintEvent(QPaintEvent* event) {
     context.measure = &measure;
     context.font = gridFont_;
     context.defaultRowHeight = defaultRowHeight_;
-    context.columnCount = colCount_;
-    context.tag = tag_;
-    context.gridColor = ToWindowsColor(gridColor);
-    context.buttonFaceColor = ToWindowsColor(palette().color(QPalette::Active, QPalette::Button));
+    context.columnCount = ColCount();
+    context.tag = Tag();
+    context.gridColor = static_cast<TColor>(platform::storedFromColor(gridColor));
+    context.buttonFaceColor = static_cast<TColor>(
+        platform::storedFromColor(palette().color(QPalette::Active, QPalette::Button)));
     context.trueColour = trueColour_;
     context.trendDisplay = trendDisplay_;
     context.serverConnected = serverConnected_;
@@ -508,11 +478,11 @@ void TMainGrid::paintEvent(QPaintEvent* event) {
     const int32_t scrollX = horizontalScrollBar()->value();
     const int32_t viewHeight = viewport()->height();
     int32_t y = 0;
-    for (int32_t row = topRow_; row < rowCount_ && y < viewHeight; ++row) {
+    for (int32_t row = topRow_; row < RowCount() && y < viewHeight; ++row) {
         const int32_t height = rowHeight(row);
         if (height > 0) {
             int32_t x = -scrollX;
-            for (int32_t column = 0; column < colCount_; ++column) {
+            for (int32_t column = 0; column < ColCount(); ++column) {
                 const QRect rect(x, y, columnWidth(column), height);
                 if (rect.intersects(event->rect())) paintCell(painter, context, column, row, rect);
                 x += columnWidth(column);
@@ -524,7 +494,7 @@ void TMainGrid::paintEvent(QPaintEvent* event) {
 
 void TMainGrid::paintCell(QPainter& painter, const TGridPaintContext& context, int32_t column,
                           int32_t row, const QRect& rect) {
-    const bool selected = row == row_ && column == col_;
+    const bool selected = row == Row() && column == Col();
     const TGridCellPaint paint =
         PaintMainGridCell(context, column, row, rect.width(), rect.height(), selected);
     painter.save();
@@ -551,14 +521,13 @@ void TMainGrid::scrollContentsBy(int, int) {
 }
 
 int32_t TMainGrid::currentElementIndex() const {
-    if (hooks_.currentElementIndex) return hooks_.currentElementIndex();
-    return main != nullptr ? main->CurrentElementIndex : -1;
+    return workspace_ != nullptr ? workspace_->currentElementIndex() : -1;
 }
 
 void TMainGrid::selectByUser(int32_t row, int32_t column) {
     if (!CanSelectCell(row, column)) return;
     Select(row, column);
-    if (hooks_.setCurrentElement) hooks_.setCurrentElement(row, kGridCaller);
+    if (workspace_ != nullptr) workspace_->setCurrentElement(row, kCallerGrid);
 }
 
 void TMainGrid::mousePressEvent(QMouseEvent* event) {
@@ -591,13 +560,13 @@ void TMainGrid::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void TMainGrid::moveSelection(int32_t rowStep, int32_t columnStep) {
-    if (rowCount_ == 0 || colCount_ == 0) return;
-    int32_t row = std::clamp(row_, 0, rowCount_ - 1);
-    int32_t column = std::clamp(col_, 0, colCount_ - 1);
+    if (RowCount() == 0 || ColCount() == 0) return;
+    int32_t row = std::clamp(Row(), 0, RowCount() - 1);
+    int32_t column = std::clamp(Col(), 0, ColCount() - 1);
     for (;;) {
         row += rowStep;
         column += columnStep;
-        if (row < 0 || row >= rowCount_ || column < 0 || column >= colCount_) return;
+        if (row < 0 || row >= RowCount() || column < 0 || column >= ColCount()) return;
         if (IsSelectableCell(display_, row, column)) break;
     }
     selectByUser(row, column);
@@ -619,7 +588,7 @@ void TMainGrid::keyPressEvent(QKeyEvent* event) {
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter: {
-        const QRect rect = cellRect(col_, row_);
+        const QRect rect = cellRect(Col(), Row());
         if (!rect.isEmpty()) {
             lastGridPos_ = rect.center();
             MainDrawGridDblClick(true);
@@ -652,8 +621,8 @@ void TMainGrid::MainDrawGridDblClick(bool fromGrid) {
     case GridDblClickKind::ToggleGroup:
     case GridDblClickKind::ToggleCategory:
         if (ApplyGridToggle(action)) {
-            if (hooks_.refreshDisplay) {
-                hooks_.refreshDisplay(false);
+            if (workspace_ != nullptr) {
+                workspace_->refresh(false);
             } else {
                 viewport()->update();
             }
@@ -682,18 +651,15 @@ void TMainGrid::MainDrawGridDblClick(bool fromGrid) {
 
 TMainGrid* InstallMainGrid(Tmain& window) {
     auto* grid = new TMainGrid(&window);
-    TMainGridHooks& hooks = grid->hooks();
-    hooks.refreshDisplay = [&window](bool recompute) { window.RefreshDisplay(recompute); };
-    hooks.setCurrentElement = [&window](int32_t row, int32_t caller) {
-        window.SetCurrentElement(row, caller);
-    };
-    hooks.currentElementIndex = [&window] { return window.CurrentElementIndex; };
+    Workspace& workspace = window.workspace();
+    grid->setWorkspace(&workspace);
     grid->setTrueColour(window.TrueColour);
-    TmainHooks& windowHooks = window.hooks();
-    if (!windowHooks.setUpGridFont) {
-        windowHooks.setUpGridFont = [grid] { grid->setupGridFont(true); };
+    if (!workspace.services().has(service::kSetUpGridFont)) {
+        workspace.services().provide<void()>(service::kSetUpGridFont,
+                                             [grid] { grid->setupGridFont(true); });
     }
     window.setGridWidget(grid);
+    workspace.setGrid(grid);
     return grid;
 }
 

@@ -3,9 +3,12 @@
 // drawn from the row model (gDisplayData). Only the rows in view are painted; each cell's
 // drawing is worked out by PaintMainGridCell (shell/GridCellLayout.h) and replayed here.
 //
-// The display code drives the grid through TGridControl (row and column counts, selection,
-// row heights, the rebuild tag). Rows scroll whole: the vertical scroll position is the top
-// row. Columns take the widths of GridColumnWidths whenever the grid is resized.
+// The workspace drives the grid through TGridControl (row and column counts, selection, row
+// heights, the rebuild tag); the grid's state and its selection rules are the plain grid
+// control's (shell/GridControl.h), and the widget adds scrolling, painting and the mouse and
+// keys. A user's choice of cell makes its element current in the workspace, and a toggle
+// refreshes it. Rows scroll whole: the vertical scroll position is the top row. Columns take
+// the widths of GridColumnWidths whenever the grid is resized.
 #include <QAbstractScrollArea>
 #include <QFont>
 #include <QImage>
@@ -25,17 +28,8 @@ namespace korva {
 
 class Tmain;
 class TGridFontCache;
+class Workspace;
 struct TDisplayData;
-
-// What the grid asks of the window it sits in.
-struct TMainGridHooks {
-    // RefreshDisplay(recompute) of the main window.
-    std::function<void(bool recompute)> refreshDisplay;
-    // SetCurrentElement(row, caller) of the main window.
-    std::function<void(int32_t row, int32_t caller)> setCurrentElement;
-    // CurrentElementIndex of the main window (-1 none).
-    std::function<int32_t()> currentElementIndex;
-};
 
 class TMainGrid : public QAbstractScrollArea, public TGridControl {
     Q_OBJECT
@@ -45,15 +39,16 @@ public:
     TMainGrid(TDisplayData& display, QWidget* parent);
     ~TMainGrid() override;
 
-    TMainGridHooks& hooks() { return hooks_; }
+    // The workspace whose rows the grid shows (none: the grid only repaints itself).
+    void setWorkspace(Workspace* workspace) { workspace_ = workspace; }
 
     // ---- TGridControl ----
-    int32_t RowCount() const override { return rowCount_; }
-    int32_t ColCount() const override { return colCount_; }
+    int32_t RowCount() const override { return state_.RowCount(); }
+    int32_t ColCount() const override { return state_.ColCount(); }
     void SetRowCount(int32_t rows) override;
     void SetColCount(int32_t columns) override;
-    int32_t Row() const override { return row_; }
-    int32_t Col() const override { return col_; }
+    int32_t Row() const override { return state_.Row(); }
+    int32_t Col() const override { return state_.Col(); }
     // Selects the cell and scrolls its row into view.
     void Select(int32_t row, int32_t column) override;
     int32_t DefaultRowHeight() const override { return defaultRowHeight_; }
@@ -61,7 +56,7 @@ public:
     void SetEnabled(bool enabled) override { setEnabled(enabled); }
     void Repaint() override;
     void Focus() override { setFocus(Qt::OtherFocusReason); }
-    int32_t Tag() const override { return tag_; }
+    int32_t Tag() const override { return state_.Tag(); }
     void SetTag(int32_t tag) override;
     bool CanSelectCell(int32_t row, int32_t column) override;
     void PressUpArrow() override;
@@ -83,8 +78,8 @@ public:
     QRect cellRect(int32_t column, int32_t row) const;
     // The cell at a viewport point; false off the cells.
     bool cellAt(QPoint point, int32_t& column, int32_t& row) const;
-    int32_t keyboardRow() const { return keyboardRow_; }
-    int32_t keyboardCol() const { return keyboardCol_; }
+    int32_t keyboardRow() const { return state_.KeyboardRow(); }
+    int32_t keyboardCol() const { return state_.KeyboardCol(); }
 
     // ---- Drawing options ----
     // The trend triangles (off at every start; the display options turn them on).
@@ -131,16 +126,10 @@ private:
 
     TDisplayData& display_;
     std::unique_ptr<TGridFontCache> fonts_;
-    TMainGridHooks hooks_;
-    int32_t rowCount_ = 0;
-    int32_t colCount_ = 0;
-    int32_t row_ = 0;
-    int32_t col_ = 0;
-    int32_t tag_ = 0;
+    Workspace* workspace_ = nullptr;
+    TPlainGridControl state_;
     int32_t topRow_ = 0;
     int32_t defaultRowHeight_ = 18;
-    int32_t keyboardRow_ = -1;
-    int32_t keyboardCol_ = -1;
     std::vector<int32_t> rowHeights_;
     std::vector<int32_t> columnWidths_;
     TFontDesc gridFont_;
@@ -157,8 +146,8 @@ QFont GridQFont(const TFontDesc& font);
 // grid: the summary bar and the colour key use it.
 void PaintGridOps(QPainter& painter, const TGridOps& ops);
 
-// Creates the main grid in the window's grid area, connects it to the window's refresh,
-// current element and first-activation font set-up, and returns it (owned by the window).
+// Creates the main grid in the window's grid area, makes it the workspace's grid, provides its
+// font set-up as a step of the first activation, and returns it (owned by the window).
 TMainGrid* InstallMainGrid(Tmain& window);
 
 } // namespace korva

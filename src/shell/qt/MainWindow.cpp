@@ -3,6 +3,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -32,24 +37,25 @@
 #include "model/Settings.h"
 #include "model/UteqDates.h"
 #include "model/UteqText.h"
+#include "model/qt/KSecClassQt.h"
 #include "platform/CodePage.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
+#include "platform/qt/QtText.h"
 #include "shell/ClassifiedStatus.h"
 #include "shell/DisplayData.h"
 #include "shell/EmergencyHalt.h"
+#include "shell/GridControl.h"
 #include "shell/HandOver.h"
 #include "shell/ProgramSettings.h"
 #include "shell/RecomputeLevels.h"
 #include "shell/StartupFiles.h"
 #include "shell/StartupSettings.h"
+#include "shell/SystemFile.h"
 #include "shell/WarningPanel.h"
-#include "shell/qt/ClassificationBanner.h"
 #include "shell/qt/EmergencyHaltWindow.h"
 
 namespace korva {
-
-Tmain* main = nullptr;
 
 namespace {
 
@@ -57,10 +63,6 @@ constexpr int kDesignWidth = 1127;
 constexpr int kDesignHeight = 739;
 constexpr int kMinimumWidth = 640;
 constexpr int kMinimumHeight = 440;
-
-QString FromCp1252(const std::string& text) {
-    return QString::fromStdString(platform::cp1252ToUtf8(text));
-}
 
 std::string CurrentFolder() {
     std::error_code error;
@@ -90,31 +92,128 @@ QIcon PageGlyph(const QString& code, const QColor& accent) {
 } // namespace
 
 Tmain::Tmain(std::vector<std::string> arguments, QWidget* parent)
-    : QMainWindow(parent), arguments_(std::move(arguments)) {
+    : Tmain(*new Workspace, std::move(arguments), parent) {
+    ownWorkspace_.reset(&workspace_);
+}
+
+Tmain::Tmain(Workspace& workspace, std::vector<std::string> arguments, QWidget* parent)
+    : QMainWindow(parent), workspace_(workspace), arguments_(std::move(arguments)) {
     setObjectName(QStringLiteral("main"));
+    declareCommands();
     buildLayout();
     buildMenus();
+    registerWindowCommands();
+    workspace_.addObserver(this);
+    workspace_.setOtherWindowActive([this] {
+        if (QApplication::activeModalWidget() != nullptr) return true;
+        QWidget* active = QApplication::activeWindow();
+        return active != nullptr && active != this;
+    });
     FormCreate();
+    updateCommandStates();
 }
 
 Tmain::~Tmain() {
-    if (main == this) main = nullptr;
+    // The workspace may outlive the window: nothing of the window stays behind in it.
+    workspace_.removeObserver(this);
+    workspace_.setOtherWindowActive({});
+    workspace_.setGrid(nullptr);
+    workspace_.services().withdraw(service::kSetUpGridFont);
+    workspace_.commands().clearHandler(command::kOpen);
+    workspace_.commands().clearHandler(command::kExit);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Layout
 
-QToolButton* Tmain::addToolButton(QWidget* bar, PanelButton which, const char* name,
-                                  const QString& hint, const QString& glyph) {
+// The commands the window shows, with their captions, shortcuts and hints. The parts of the
+// program that carry them out give them their handlers; until then they show disabled.
+void Tmain::declareCommands() {
+    CommandRegistry& commands = workspace_.commands();
+    commands.declare(command::kNewElement, "&New Element");
+    commands.declare(command::kOpen, "&Open Element/System", "Ctrl+O",
+                     "Open existing system/element file");
+    commands.declare(command::kCloseAll, "C&lose All");
+    commands.declare(command::kExit, "E&xit");
+    commands.declare(command::kSaveElement, "&Save Element", "", "Save element");
+    commands.declare(command::kFilter, "&Filter Options", "", "Filter Options");
+    commands.declare(command::kHighlightFilter, "&Highlight Filter", "", "Highlight Filter");
+    commands.declare(command::kPrintSummary, "&Summary Report", "", "Print Summary Report");
+    commands.declare(command::kPrintMatrix, "Risk &Matrix Report", "", "Print Risk Matrix Report");
+    commands.declare(command::kPrintRiskDetail, "Risk &Detail Report", "",
+                     "Print Risk Detail Report");
+    commands.declare(command::kPrintOverview, "&Overview Report", "", "Print Overview Report");
+    commands.declare(command::kPrintDetailed, "D&etailed Report", "", "Print Detailed Report");
+    commands.declare(command::kShowQuestions, "&Questions/Risks", "",
+                     "Browse current set of Questions/Risks");
+    commands.declare(command::kViewNotes, "Element &Notes", "", "Read/Edit Element Notes");
+    commands.declare(command::kAutomaticDataEntry, "&Automated Data Entry", "",
+                     "Automated Data Entry");
+    commands.declare(command::kAdditionalFiltersHelp, "&Help (About Additional Filters)");
+}
+
+// The window's own commands: the Open command's file dialog and Exit.
+void Tmain::registerWindowCommands() {
+    CommandRegistry& commands = workspace_.commands();
+    commands.setHandler(command::kOpen, [this] { openCommand(); });
+    commands.setHandler(command::kExit, [this] { close(); });
+}
+
+QToolButton* Tmain::addToolButton(QWidget* bar, PanelButton which, std::string_view id,
+                                  const char* name, const QString& glyph) {
     auto* button = new QToolButton(bar);
     button->setObjectName(QString::fromLatin1(name));
-    button->setToolTip(hint);
+    if (const Command* command = workspace_.commands().find(id)) {
+        button->setToolTip(platform::fromCp1252(command->hint));
+    }
     button->setAutoRaise(true);
     button->setIconSize(QSize(22, 22));
     if (!glyph.isEmpty()) button->setIcon(PageGlyph(glyph, QColor(0x99, 0xCC, 0xFF)));
     bar->layout()->addWidget(button);
     buttons_[which] = button;
+    buttonCommands_[which] = std::string(id);
+    connect(button, &QToolButton::clicked, this,
+            [this, key = std::string(id)] { workspace_.commands().trigger(key); });
     return button;
+}
+
+QAction* Tmain::addCommandAction(QMenu* menu, std::string_view id, const char* name) {
+    const Command* command = workspace_.commands().find(id);
+    auto* action = new QAction(command ? platform::fromCp1252(command->caption) : QString(), this);
+    action->setObjectName(QString::fromLatin1(name));
+    if (command != nullptr && !command->shortcut.empty()) {
+        action->setShortcut(QKeySequence(QString::fromStdString(command->shortcut)));
+    }
+    connect(action, &QAction::triggered, this,
+            [this, key = std::string(id)] { workspace_.commands().trigger(key); });
+    menu->addAction(action);
+    actions_.insert_or_assign(std::string(id), action);
+    return action;
+}
+
+QAction* Tmain::commandAction(std::string_view id) const {
+    const auto it = actions_.find(id);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+void Tmain::updateCommandStates() {
+    const CommandRegistry& commands = workspace_.commands();
+    for (const auto& [id, action] : actions_) {
+        if (const Command* command = commands.find(id)) {
+            action->setText(platform::fromCp1252(command->caption));
+        }
+        action->setEnabled(commands.isAvailable(id));
+        action->setVisible(commands.isVisible(id));
+    }
+    const bool unlocked = panelLock_.buttonPanelEnabled();
+    for (const auto& [which, id] : buttonCommands_) {
+        buttons_[which]->setEnabled(unlocked && commands.isAvailable(id));
+    }
+    if (btnAutomaticDataEntry != nullptr) {
+        btnAutomaticDataEntry->setEnabled(commands.isAvailable(command::kAutomaticDataEntry));
+    }
+    if (summaryLbl != nullptr)
+        summaryLbl->setEnabled(commands.isAvailable(command::kPrintOverview));
 }
 
 void Tmain::buildLayout() {
@@ -131,37 +230,33 @@ void Tmain::buildLayout() {
     bar->setContentsMargins(4, 2, 4, 2);
     bar->setSpacing(2);
     QStyle* style = this->style();
-    addToolButton(Panel1, PanelButton::OpenSystem, "OpenSystemBTN",
-                  QStringLiteral("Open existing system/element file"), {})
+    addToolButton(Panel1, PanelButton::OpenSystem, command::kOpen, "OpenSystemBTN", {})
         ->setIcon(style->standardIcon(QStyle::SP_DialogOpenButton));
-    addToolButton(Panel1, PanelButton::SaveElement, "btnSaveElement",
-                  QStringLiteral("Save element"), {})
+    addToolButton(Panel1, PanelButton::SaveElement, command::kSaveElement, "btnSaveElement", {})
         ->setIcon(style->standardIcon(QStyle::SP_DialogSaveButton));
     bar->addSpacing(8);
-    addToolButton(Panel1, PanelButton::Filter, "FilterBTN", QStringLiteral("Filter Options"),
-                  QStringLiteral("F"));
-    addToolButton(Panel1, PanelButton::HighlightFilter, "HiFilterBTN",
-                  QStringLiteral("Highlight Filter"), QStringLiteral("HF"));
+    addToolButton(Panel1, PanelButton::Filter, command::kFilter, "FilterBTN", QStringLiteral("F"));
+    addToolButton(Panel1, PanelButton::HighlightFilter, command::kHighlightFilter, "HiFilterBTN",
+                  QStringLiteral("HF"));
     bar->addSpacing(8);
     summaryLbl = new QLabel(QStringLiteral("Reports"), Panel1);
     summaryLbl->setObjectName(QStringLiteral("summaryLbl"));
     bar->addWidget(summaryLbl);
-    addToolButton(Panel1, PanelButton::PrintSummary, "PrintSummBtn",
-                  QStringLiteral("Print Summary Report"), QStringLiteral("S"));
-    addToolButton(Panel1, PanelButton::PrintMatrix, "printMatrixBtn",
-                  QStringLiteral("Print Risk Matrix Report"), QStringLiteral("M"));
-    addToolButton(Panel1, PanelButton::PrintRiskDetail, "btnDetailedRiskRpt",
-                  QStringLiteral("Print Risk Detail Report"), QStringLiteral("RD"));
-    addToolButton(Panel1, PanelButton::PrintOverview, "PrintOrvwBtn",
-                  QStringLiteral("Print Overview Report"), QStringLiteral("O"));
-    addToolButton(Panel1, PanelButton::PrintDetailed, "printDetBtn",
-                  QStringLiteral("Print Detailed Report"), QStringLiteral("D"));
+    addToolButton(Panel1, PanelButton::PrintSummary, command::kPrintSummary, "PrintSummBtn",
+                  QStringLiteral("S"));
+    addToolButton(Panel1, PanelButton::PrintMatrix, command::kPrintMatrix, "printMatrixBtn",
+                  QStringLiteral("M"));
+    addToolButton(Panel1, PanelButton::PrintRiskDetail, command::kPrintRiskDetail,
+                  "btnDetailedRiskRpt", QStringLiteral("RD"));
+    addToolButton(Panel1, PanelButton::PrintOverview, command::kPrintOverview, "PrintOrvwBtn",
+                  QStringLiteral("O"));
+    addToolButton(Panel1, PanelButton::PrintDetailed, command::kPrintDetailed, "printDetBtn",
+                  QStringLiteral("D"));
     bar->addSpacing(8);
-    addToolButton(Panel1, PanelButton::ShowQuestions, "showQuestionsBtn",
-                  QStringLiteral("Browse current set of Questions/Risks"), QStringLiteral("Q"));
-    QToolButton* notes =
-        addToolButton(Panel1, PanelButton::ViewNotes, "btnViewNotes",
-                      QStringLiteral("Read/Edit Element Notes"), QStringLiteral("N"));
+    addToolButton(Panel1, PanelButton::ShowQuestions, command::kShowQuestions, "showQuestionsBtn",
+                  QStringLiteral("Q"));
+    QToolButton* notes = addToolButton(Panel1, PanelButton::ViewNotes, command::kViewNotes,
+                                       "btnViewNotes", QStringLiteral("N"));
     shpViewNotes = new QWidget(notes);
     shpViewNotes->setObjectName(QStringLiteral("shpViewNotes"));
     shpViewNotes->setAutoFillBackground(true);
@@ -175,6 +270,8 @@ void Tmain::buildLayout() {
     btnAutomaticDataEntry->setText(QStringLiteral("ADE"));
     btnAutomaticDataEntry->setToolTip(QStringLiteral("Automated Data Entry"));
     btnAutomaticDataEntry->setAutoRaise(true);
+    connect(btnAutomaticDataEntry, &QToolButton::clicked, this,
+            [this] { workspace_.commands().trigger(command::kAutomaticDataEntry); });
     btnAutomaticDataEntry->hide();
     bar->addWidget(btnAutomaticDataEntry);
     bar->addSpacing(8);
@@ -189,13 +286,9 @@ void Tmain::buildLayout() {
     connect(dtpVirtualDate, &TASDateTimePickerEx::OnChange, this, &Tmain::dtpVirtualDateChange);
     bar->addWidget(dtpVirtualDate);
     bar->addStretch(1);
-    QToolButton* exit = addToolButton(Panel1, PanelButton::Exit, "exitBtn", QString(), {});
+    QToolButton* exit = addToolButton(Panel1, PanelButton::Exit, command::kExit, "exitBtn", {});
     exit->setText(QStringLiteral("E&xit"));
     exit->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    connect(exit, &QToolButton::clicked, this, &QWidget::close);
-    connect(buttons_[PanelButton::OpenSystem], &QToolButton::clicked, this, [this] {
-        if (hooks_.openCommand) hooks_.openCommand();
-    });
     column->addWidget(Panel1);
 
     // Warning panel.
@@ -215,8 +308,18 @@ void Tmain::buildLayout() {
     column->addWidget(pnlWarning);
 
     // Banners around the grid area.
-    pnlClassifiedStatus1 = new TClassificationBanner(central);
-    pnlClassifiedStatus1->setObjectName(QStringLiteral("pnlClassifiedStatus1"));
+    auto makeBanner = [central](const QString& name) {
+        auto* banner = new TDrawPanel(central);
+        banner->setObjectName(name);
+        banner->setFrameShape(QFrame::NoFrame);
+        QFont bold = banner->font();
+        bold.setBold(true);
+        banner->setFont(bold);
+        banner->setFixedHeight(std::max(20, QFontMetrics(bold).height() + 6));
+        MakeClassificationBanner(*banner);
+        return banner;
+    };
+    pnlClassifiedStatus1 = makeBanner(QStringLiteral("pnlClassifiedStatus1"));
     column->addWidget(pnlClassifiedStatus1);
     auto* grid = new QFrame(central);
     grid->setFrameShape(QFrame::StyledPanel);
@@ -232,8 +335,7 @@ void Tmain::buildLayout() {
     MainDrawGrid->setObjectName(QStringLiteral("MainDrawGrid"));
     MainDrawGrid->setEnabled(false);
     column->addWidget(MainDrawGrid, 1);
-    pnlClassifiedStatus2 = new TClassificationBanner(central);
-    pnlClassifiedStatus2->setObjectName(QStringLiteral("pnlClassifiedStatus2"));
+    pnlClassifiedStatus2 = makeBanner(QStringLiteral("pnlClassifiedStatus2"));
     column->addWidget(pnlClassifiedStatus2);
 
     // Status panel: current element, global summary bar, version.
@@ -285,6 +387,10 @@ void Tmain::buildLayout() {
 void Tmain::buildMenus() {
     FileMNU = menuBar()->addMenu(QStringLiteral("&File"));
     FileMNU->setObjectName(QStringLiteral("FileMNU"));
+    addCommandAction(FileMNU, command::kNewElement, "mnuNewElement");
+    addCommandAction(FileMNU, command::kOpen, "OpenSystemMNU");
+    addCommandAction(FileMNU, command::kCloseAll, "CloseMNU");
+    FileMNU->addSeparator();
     for (size_t i = 0; i < mruItems_.size(); ++i) {
         QAction* item = FileMNU->addAction(QString());
         item->setObjectName(QStringLiteral("MRU%1MNU").arg(i + 1));
@@ -295,23 +401,19 @@ void Tmain::buildMenus() {
     sepMNU = FileMNU->addSeparator();
     sepMNU->setObjectName(QStringLiteral("sepMNU"));
     sepMNU->setVisible(false);
-    QAction* exitItem = FileMNU->addAction(QStringLiteral("E&xit"));
-    exitItem->setObjectName(QStringLiteral("ExitMNU"));
-    connect(exitItem, &QAction::triggered, this, &QWidget::close);
+    addCommandAction(FileMNU, command::kExit, "ExitMNU");
 
     mnuReporting = menuBar()->addMenu(QStringLiteral("&Reporting"));
     mnuAddlFilters = mnuReporting->addMenu(QStringLiteral("&Additional Filter(s)"));
     mnuAddlFilters->setObjectName(QStringLiteral("mnuAddlFilters"));
-    QAction* help = mnuAddlFilters->addAction(QStringLiteral("&Help (About Additional Filters)"));
-    help->setObjectName(QStringLiteral("HelpAboutAdditionalFilters1"));
-    help->setEnabled(false);
+    addCommandAction(mnuAddlFilters, command::kAdditionalFiltersHelp,
+                     "HelpAboutAdditionalFilters1");
 }
 
 // ---------------------------------------------------------------------------------------------
 // Creation, first show, first activation
 
 void Tmain::FormCreate() {
-    main = this;
     SetApplicationMainForm(this);
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     resize(kDesignWidth, kDesignHeight);
@@ -322,9 +424,10 @@ void Tmain::FormCreate() {
     AppDataFolder = platform::userDataFolder();
     ApplySpellDictionaryPath();
 
-    showClassificationBanners(std::string());
+    pnlClassifiedStatus1->setCaption(std::string());
+    pnlClassifiedStatus2->setCaption(std::string());
     if (width() < 900) WarningLBL->setFont(QFont(QStringLiteral("Arial Narrow")));
-    version->setText(FromCp1252(std::string(kVersionText).substr(3)));
+    version->setText(platform::fromCp1252(std::string(kVersionText).substr(3)));
     platform::seedRandom(static_cast<uint32_t>(TicksSinceMidnight()));
     firstShowPending_ = true;
 
@@ -341,7 +444,7 @@ void Tmain::FormCreate() {
     RecentFiles = settings.recentFiles;
     OpenDialogFolder = settings.openDialogFolder;
     StartupFilterFile = settings.filterFile;
-    version->setText(FromCp1252(settings.versionLabel));
+    version->setText(platform::fromCp1252(settings.versionLabel));
     for (const auto& problem : settings.problems) log(problem);
     for (int32_t k = 0; k < static_cast<int32_t>(defAddlFilterStr.size()); ++k) {
         AddAdditionalFilterMenuItem(k);
@@ -349,15 +452,8 @@ void Tmain::FormCreate() {
     showClassificationBanners("UNCLASSIFIED");
     applyTestModeVisibility();
 
-    // No element is open: the element commands wait for one.
-    for (PanelButton which :
-         {PanelButton::SaveElement, PanelButton::Filter, PanelButton::HighlightFilter,
-          PanelButton::PrintSummary, PanelButton::PrintMatrix, PanelButton::PrintRiskDetail,
-          PanelButton::PrintOverview, PanelButton::PrintDetailed, PanelButton::ShowQuestions,
-          PanelButton::ViewNotes}) {
-        buttons_[which]->setEnabled(false);
-    }
-    summaryLbl->setEnabled(false);
+    // The element commands wait for an element; the registry's rules say so.
+    updateCommandStates();
 
     firstActivationPending_ = true;
     shpViewNotes->hide();
@@ -392,32 +488,38 @@ void Tmain::showEvent(QShowEvent* event) {
     if (firstShowPending_) FormShow();
 }
 
+void Tmain::runService(std::string_view id) {
+    if (const auto step = workspace_.services().find<void()>(id)) step();
+}
+
 void Tmain::FormShow() {
     firstShowPending_ = false;
+    workspace_.setFirstShowOver(true);
     if (!(windowState() & Qt::WindowMinimized)) SetChildWindowState(this, windowState());
 
     // Files named on the command line; cached server elements wait for the first timer tick.
     const CommandLineFiles files =
         CommandLineFilesToOpen(arguments_, RecentFiles, CurrentFolder(), IsExistingFile);
     cachedServerFiles_ = files.cachedServer;
-    if (hooks_.openFiles) {
-        for (const auto& name : files.open) hooks_.openFiles({name});
+    const auto openFiles =
+        workspace_.services().find<void(const std::vector<std::string>&)>(service::kOpenFiles);
+    if (openFiles) {
+        for (const auto& name : files.open) openFiles({name});
     }
 
-    if (hooks_.restoreAutoSavedFiles) hooks_.restoreAutoSavedFiles();
+    runService(service::kRestoreAutoSavedFiles);
 
-    if (gElementCount == 0 && autoReopenFiles && hooks_.openFiles) {
+    if (gElementCount == 0 && autoReopenFiles && openFiles) {
         const auto names = ReopenFileNames(lastOpenFiles);
-        if (!names.empty()) hooks_.openFiles(names);
+        if (!names.empty()) openFiles(names);
     }
-    if (gElementCount == 0 && files.open.empty() && files.cachedServer.empty() &&
-        hooks_.openStartElement) {
-        hooks_.openStartElement();
+    if (gElementCount == 0 && files.open.empty() && files.cachedServer.empty()) {
+        runService(service::kOpenStartElement);
     }
 
-    if (gElementCount > 0 && hooks_.showFirstElement) hooks_.showFirstElement();
-    if (hooks_.recreateLoginWindow) hooks_.recreateLoginWindow();
-    if (!hooks_.openCommand) buttons_[PanelButton::OpenSystem]->setEnabled(false);
+    if (gElementCount > 0) runService(service::kShowFirstElement);
+    runService(service::kRecreateLoginWindow);
+    updateCommandStates();
 
     tag_ = 0;
     Timer->start();
@@ -434,17 +536,18 @@ bool Tmain::event(QEvent* event) {
 
 void Tmain::FormActivate() {
     firstActivationPending_ = false;
-    if (hooks_.installModalEndHandler) hooks_.installModalEndHandler();
+    runService(service::kInstallModalEndHandler);
     // The layout keeps the tool bar on top, the status panels at the bottom and the grid in
     // between; nothing needs re-aligning.
-    if (hooks_.setUpGridFont) hooks_.setUpGridFont();
-    if (hooks_.checkForUpdates) hooks_.checkForUpdates();
-    if (hooks_.applyDisplayPreferences) hooks_.applyDisplayPreferences();
-    if (Showtips && hooks_.showTips) hooks_.showTips();
+    runService(service::kSetUpGridFont);
+    runService(service::kCheckForUpdates);
+    runService(service::kApplyDisplayPreferences);
+    if (Showtips) runService(service::kShowTips);
 }
 
 void Tmain::closeEvent(QCloseEvent* event) {
-    if (hooks_.closeQuery && !hooks_.closeQuery()) {
+    const auto closeQuery = workspace_.services().find<bool()>(service::kCloseQuery);
+    if (closeQuery && !closeQuery()) {
         event->ignore();
         return;
     }
@@ -453,8 +556,8 @@ void Tmain::closeEvent(QCloseEvent* event) {
 }
 
 void Tmain::TimerTimer() {
-    if (hooks_.timerTick) {
-        hooks_.timerTick();
+    if (const auto tick = workspace_.services().find<void()>(service::kTimerTick)) {
+        tick();
     } else {
         // Nothing runs on the timer yet.
         Timer->stop();
@@ -469,10 +572,7 @@ void Tmain::disableButtonPanel() {
 }
 
 void Tmain::enableButtonPanel() {
-    const TElement* current = (CurrentElementIndex >= 0 && CurrentElementIndex < gElementCount)
-                                  ? gElements[static_cast<size_t>(CurrentElementIndex)].get()
-                                  : nullptr;
-    panelLock_.enableButtonPanel(*this, current);
+    panelLock_.enableButtonPanel(*this, workspace_.currentElement());
 }
 
 bool Tmain::IsButtonEnabled(PanelButton which) const {
@@ -480,7 +580,10 @@ bool Tmain::IsButtonEnabled(PanelButton which) const {
 }
 
 void Tmain::SetButtonEnabled(PanelButton which, bool enabled) {
-    buttons_.at(which)->setEnabled(enabled);
+    // A button whose command nobody carries out stays disabled.
+    const auto command = buttonCommands_.find(which);
+    buttons_.at(which)->setEnabled(enabled && command != buttonCommands_.end() &&
+                                   workspace_.commands().isAvailable(command->second));
 }
 
 void Tmain::SetNotesMarkerVisible(bool visible) {
@@ -494,30 +597,90 @@ void Tmain::updateClassifiedStatus(const TElement& element, int32_t levelIndex) 
 }
 
 void Tmain::showClassificationBanners(const std::string& levelText) {
-    ShowClassificationBanners(*pnlClassifiedStatus1, *pnlClassifiedStatus2, levelText);
-}
-
-void Tmain::RefreshDisplay(bool recompute) {
-    if (hooks_.refreshDisplay) hooks_.refreshDisplay(recompute);
-}
-
-void Tmain::SetCurrentElement(int32_t row, int32_t caller) {
-    if (hooks_.setCurrentElement) hooks_.setCurrentElement(row, caller);
-}
-
-void Tmain::RecomputeAllElements() {
-    korva::RecomputeAllElements(WarningPanelFlags);
-    UpdateWarningPanel();
-}
-
-void Tmain::RollUpLevels() {
-    korva::RollUpLevels();
-    repaintGlobalSummary();
+    ShowClassificationBanners(*this, *pnlClassifiedStatus1, *pnlClassifiedStatus2, levelText);
 }
 
 void Tmain::UpdateWarningPanel() {
-    WarningLBL->setText(FromCp1252(WarningPanelText(WarningPanelFlags)));
-    pnlWarning->setVisible(WarningPanelVisible(WarningPanelFlags));
+    const uint8_t flags = workspace_.warningPanelFlags();
+    WarningLBL->setText(platform::fromCp1252(WarningPanelText(flags)));
+    pnlWarning->setVisible(WarningPanelVisible(flags));
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the window shows of the workspace
+
+void Tmain::rowsChanged() {
+    showClassificationBanners(gDisplayData.bannerText);
+    // The grid area stands in for the grid until one is installed.
+    MainDrawGrid->setEnabled(true);
+    MainDrawGrid->update();
+}
+
+void Tmain::currentElementChanged() {
+    // The label shows its text as it stands; the doubled "&" is for menu captions.
+    CurrentElementLBL->setText(platform::fromCp1252(workspace_.currentElementLabel())
+                                   .replace(QStringLiteral("&&"), QStringLiteral("&")));
+    updateCommandStates();
+    shpViewNotes->setVisible(workspace_.currentElement() != nullptr &&
+                             workspace_.commandStates().notesUnread &&
+                             buttons_[PanelButton::ViewNotes]->isEnabled());
+}
+
+void Tmain::warningsChanged() {
+    UpdateWarningPanel();
+}
+
+void Tmain::levelCountsChanged() {
+    repaintGlobalSummary();
+}
+
+void Tmain::systemChanged() {
+    const std::string& system = workspace_.systemFileName();
+    QString title = platform::fromCp1252(ProgramCaption);
+    if (!system.empty()) {
+        title += QStringLiteral(" - ") + QString::fromStdString(SystemDisplayName(system)) +
+                 QStringLiteral(" [ System ]");
+    }
+    setWindowTitle(title);
+    updateCommandStates();
+}
+
+void Tmain::commandsChanged() {
+    updateCommandStates();
+}
+
+void Tmain::openCommand() {
+    QFileDialog dialog(isVisible() ? this : nullptr, QStringLiteral("Open System/Element File"));
+    dialog.setObjectName(QStringLiteral("OpenSysDlg"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    // Element files come from Windows too: their extensions are matched in any letter case.
+    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+    const QStringList filters = {
+        QStringLiteral("Korva Element Files (*.K4e)"),
+        QStringLiteral("Korva System Files (*.ksf)"),
+        QStringLiteral("Korva Master Files (*.k4m)"),
+        QStringLiteral("Korva Extract Files (*.k4x)"),
+        QStringLiteral("Any Korva File (*.K4e *.K4x *.K4m *.ksf)"),
+        QStringLiteral("KORVA v3 Files (*.kef)"),
+    };
+    dialog.setNameFilters(filters);
+    dialog.selectNameFilter(filters[4]);
+    const QString folder = platform::fromCp1252(initialPath);
+    if (!folder.isEmpty() && QFileInfo(folder).isDir()) dialog.setDirectory(folder);
+    if (dialog.exec() != QDialog::Accepted) {
+        workspace_.grid().Focus();
+        return;
+    }
+    std::vector<std::string> names;
+    for (const QString& file : dialog.selectedFiles()) {
+        names.push_back(QFile::encodeName(file).toStdString());
+    }
+    if (!names.empty()) {
+        initialPath = platform::toCp1252(
+            QFileInfo(QFile::decodeName(QByteArray::fromStdString(names.front()))).absolutePath());
+    }
+    workspace_.openChosenFiles(names);
 }
 
 void Tmain::ApplySpellDictionaryPath() {
@@ -532,7 +695,8 @@ void Tmain::ApplySpellDictionaryPath() {
 }
 
 QAction* Tmain::AddAdditionalFilterMenuItem(int32_t k) {
-    auto* item = new QAction(FromCp1252("Edit " + OrdinalText(k + 2) + " Filter"), mnuAddlFilters);
+    auto* item =
+        new QAction(platform::fromCp1252("Edit " + OrdinalText(k + 2) + " Filter"), mnuAddlFilters);
     item->setObjectName(QStringLiteral("mnuEditAddlFilter%1").arg(k));
     item->setData(k);
     // The filter editor is not part of the program yet.
@@ -548,20 +712,23 @@ void Tmain::repaintGlobalSummary() {
 }
 
 void Tmain::log(const std::string& line) {
-    Memo1->appendPlainText(FromCp1252(line));
+    Memo1->appendPlainText(platform::fromCp1252(line));
 }
 
 void Tmain::receiveHandOver(const std::string& text) {
-    if (hooks_.resetOverduePrompts) hooks_.resetOverduePrompts();
+    runService(service::kResetOverduePrompts);
+    const auto openFiles =
+        workspace_.services().find<void(const std::vector<std::string>&)>(service::kOpenFiles);
     for (const auto& name : HandOverFilesToOpen(text, IsExistingFile)) {
-        if (hooks_.openFiles) hooks_.openFiles({name});
+        if (openFiles) openFiles({name});
     }
     RestoreAllWindows();
 }
 
 void Tmain::AppException(const TCaughtException& error) {
     if (IsLostProgramFileError(error.message)) {
-        PerformEmergencyHalt(emergencyHalt_, hooks_.emergencyAutosave);
+        PerformEmergencyHalt(emergencyHalt_,
+                             workspace_.services().find<void()>(service::kEmergencyAutosave));
     }
     if (ProgramIsEnding()) return;
     ShowExceptionDialog(error.message, error.address);

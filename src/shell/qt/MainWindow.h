@@ -6,22 +6,26 @@
 // shown and first activated, receives the command lines of later starts, and locks its tool
 // buttons while an item editor is open.
 //
-// Much of what the window does belongs to parts of the program that plug into it: the open
-// dispatcher, autosave, the grid, the timer's work, the update check, the tips. Each reaches
-// the window through a hook of TmainHooks; an unset hook is a step that does not exist yet and
-// is skipped.
+// The window shows the workspace (shell/Workspace.h) and calls it: it observes the rows, the
+// current element, the warnings and the system file, builds its menus and tool buttons from
+// the workspace's command registry, and runs the steps of its first show and first activation
+// through the services other parts of the program provide. A service nobody provides is a step
+// that does not exist yet and is skipped; a command without a handler is shown disabled.
 #include <QMainWindow>
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "controls/RegVars.h"
 #include "platform/Clock.h"
 #include "shell/ButtonPanelLock.h"
+#include "shell/Workspace.h"
 
 class QAction;
 class QFrame;
@@ -36,65 +40,26 @@ namespace korva {
 
 struct TElement;
 class TASDateTimePickerEx;
-class TClassificationBanner;
+class TDrawPanel;
 class TFormSaver;
 class TfrmEmergencyHalt;
 struct TCaughtException;
 
-struct TmainHooks {
-    // The open dispatcher: opens the files, one name each (native paths).
-    std::function<void(const std::vector<std::string>& names)> openFiles;
-    // The Open Element/System command.
-    std::function<void()> openCommand;
-    // Forget the answers of the overdue prompts, so files opened now ask again.
-    std::function<void()> resetOverduePrompts;
-    // Offer the files an earlier run saved automatically.
-    std::function<void()> restoreAutoSavedFiles;
-    // With elements open after the first show: select row 0, column 0, focus the grid and make
-    // its element current; with more than one element enable the system commands.
-    std::function<void()> showFirstElement;
-    // Create the server client's login window again now that the main window exists.
-    std::function<void()> recreateLoginWindow;
-    // One tick of the main timer.
-    std::function<void()> timerTick;
-    // First activation, in this order: the modal-end handler, the grid font and row heights,
-    // the silent update check, the display preferences, the tips window.
-    std::function<void()> installModalEndHandler;
-    std::function<void()> setUpGridFont;
-    std::function<void()> checkForUpdates;
-    std::function<void()> applyDisplayPreferences;
-    std::function<void()> showTips;
-    // Asked when the window is to close; false keeps the program running.
-    std::function<bool()> closeQuery;
-    // Saves the open modified elements automatically before an emergency halt.
-    std::function<void()> emergencyAutosave;
-    // The display's refresh and its current element, which other parts of the program reach
-    // through the window (RefreshDisplay, SetCurrentElement).
-    std::function<void(bool recompute)> refreshDisplay;
-    std::function<void(int32_t row, int32_t caller)> setCurrentElement;
-    // At the first show, when no file was named on the command line and nothing was reopened:
-    // the element to start with.
-    std::function<void()> openStartElement;
-};
-
-class Tmain : public QMainWindow, private ButtonPanelAccess {
+class Tmain : public QMainWindow, private ButtonPanelAccess, private WorkspaceObserver {
     Q_OBJECT
 public:
     // `arguments`: the command line without the program's name, as native byte strings.
-    // Creation reads the settings (FormCreate).
+    // Creation reads the settings (FormCreate). The window shows `workspace`, which outlives
+    // it; without one it keeps a workspace of its own.
+    Tmain(Workspace& workspace, std::vector<std::string> arguments, QWidget* parent = nullptr);
     explicit Tmain(std::vector<std::string> arguments, QWidget* parent = nullptr);
     ~Tmain() override;
 
-    TmainHooks& hooks() { return hooks_; }
+    Workspace& workspace() { return workspace_; }
 
-    // ---- Fields other parts of the program use ----
-    int32_t CurrentElementIndex = -1;
-    std::string SystemFileName;
-    bool SystemModified = false;
-    bool SystemReadOnly = false;
+    // ---- The window's settings, read when it is created ----
     bool SaveSettings = true;
     std::array<std::string, 5> RecentFiles; // index 0 the oldest, 4 the newest
-    uint8_t WarningPanelFlags = 0;
     platform::LocalDateTime LastAutoSaveTime;
     std::string ProgramId;
     std::string OpenDialogFolder;
@@ -121,15 +86,7 @@ public:
     void updateClassifiedStatus(const TElement& element, int32_t levelIndex);
     // Both banners show `levelText` (hidden without classified processing).
     void showClassificationBanners(const std::string& levelText);
-    // The display's refresh (recomputing levels and filters with `recompute`) and the current
-    // element, which follows grid row `row` (`caller` names the calling place).
-    void RefreshDisplay(bool recompute);
-    void SetCurrentElement(int32_t row, int32_t caller);
-    // Recomputes every item's level with its repairs and updates the warning panel.
-    void RecomputeAllElements();
-    // Rolls the level counts up and repaints the global summary bar.
-    void RollUpLevels();
-    // Rebuilds the warning label from WarningPanelFlags.
+    // Rebuilds the warning label from the workspace's warning flags.
     void UpdateWarningPanel();
     // Gives the spell checker its user dictionary: the template with "%AppData%" replaced.
     void ApplySpellDictionaryPath();
@@ -157,6 +114,8 @@ public:
     void setGridWidget(QWidget* grid);
 
     // ---- Components ----
+    // The menu item of a command the window shows (nullptr for one it does not show).
+    QAction* commandAction(std::string_view id) const;
     QToolButton* button(PanelButton which) const { return buttons_.at(which); }
     QToolButton* automaticDataEntryButton() const { return btnAutomaticDataEntry; }
     QToolButton* testButton() const { return SpeedButton1; }
@@ -167,8 +126,8 @@ public:
     QLabel* warningLabel() const { return WarningLBL; }
     QFrame* warningPanel() const { return pnlWarning; }
     QFrame* globalSummaryPanel() const { return pnlGlobalSummary; }
-    TClassificationBanner* topBanner() const { return pnlClassifiedStatus1; }
-    TClassificationBanner* bottomBanner() const { return pnlClassifiedStatus2; }
+    TDrawPanel* topBanner() const { return pnlClassifiedStatus1; }
+    TDrawPanel* bottomBanner() const { return pnlClassifiedStatus2; }
     QPlainTextEdit* debugLog() const { return Memo1; }
     QMenu* fileMenu() const { return FileMNU; }
     QMenu* additionalFiltersMenu() const { return mnuAddlFilters; }
@@ -193,20 +152,35 @@ private:
     void FormActivate();
     void buildLayout();
     void buildMenus();
-    QToolButton* addToolButton(QWidget* bar, PanelButton which, const char* name,
-                               const QString& hint, const QString& glyph);
+    QToolButton* addToolButton(QWidget* bar, PanelButton which, std::string_view command,
+                               const char* name, const QString& glyph);
+    QAction* addCommandAction(QMenu* menu, std::string_view command, const char* name);
+    void declareCommands();
+    void registerWindowCommands();
+    void updateCommandStates();
+    void runService(std::string_view id);
+    void openCommand();
     void applyTestModeVisibility();
     void TimerTimer();
     void dtpVirtualDateChange();
+
+    // WorkspaceObserver
+    void rowsChanged() override;
+    void currentElementChanged() override;
+    void warningsChanged() override;
+    void levelCountsChanged() override;
+    void systemChanged() override;
+    void commandsChanged() override;
 
     // ButtonPanelAccess
     bool IsButtonEnabled(PanelButton button) const override;
     void SetButtonEnabled(PanelButton button, bool enabled) override;
     void SetNotesMarkerVisible(bool visible) override;
 
+    std::unique_ptr<Workspace> ownWorkspace_;
+    Workspace& workspace_;
     std::vector<std::string> arguments_;
     std::vector<std::string> cachedServerFiles_;
-    TmainHooks hooks_;
     TfrmEmergencyHalt* emergencyHalt_ = nullptr;
     ButtonPanelLock panelLock_;
     int32_t tag_ = 99;
@@ -216,6 +190,8 @@ private:
 
     QFrame* Panel1 = nullptr;
     std::map<PanelButton, QToolButton*> buttons_;
+    std::map<PanelButton, std::string> buttonCommands_;
+    std::map<std::string, QAction*, std::less<>> actions_;
     QToolButton* btnAutomaticDataEntry = nullptr;
     QToolButton* SpeedButton1 = nullptr;
     TASDateTimePickerEx* dtpVirtualDate = nullptr;
@@ -223,8 +199,8 @@ private:
     QLabel* summaryLbl = nullptr;
     QFrame* pnlWarning = nullptr;
     QLabel* WarningLBL = nullptr;
-    TClassificationBanner* pnlClassifiedStatus1 = nullptr;
-    TClassificationBanner* pnlClassifiedStatus2 = nullptr;
+    TDrawPanel* pnlClassifiedStatus1 = nullptr;
+    TDrawPanel* pnlClassifiedStatus2 = nullptr;
     QWidget* MainDrawGrid = nullptr;
     QFrame* pnlStatus = nullptr;
     QLabel* CurrentElementLBL = nullptr;
@@ -245,8 +221,5 @@ private:
 // bottom-left pixel into `cell` at (x + column, y + row); pixels that fall outside the cell are
 // left out. Builds the template icon cells of the grid.
 void OverlayIconBitmap(const QImage& icon, QImage& cell, int x, int y);
-
-// The program's main window (nullptr before it is created and after it is destroyed).
-extern Tmain* main;
 
 } // namespace korva

@@ -90,8 +90,9 @@ void CheckWindow(Tmain& window, const std::vector<std::string>& names,
         Check(gElements[static_cast<size_t>(i)]->name == names[static_cast<size_t>(i)],
               "element " + std::to_string(i) + " is " + names[static_cast<size_t>(i)]);
     }
-    Check(window.SystemFileName == systemPath, "the system file is open");
-    Check(window.SystemModified, "the system counts as changed: an element joined it");
+    Check(window.workspace().systemFileName() == systemPath, "the system file is open");
+    Check(window.workspace().systemModified(),
+          "the system counts as changed: an element joined it");
     Check(window.windowTitle().endsWith(QStringLiteral(" - Programme [ System ]")),
           "caption: " + window.windowTitle().toStdString());
 
@@ -154,8 +155,8 @@ void CheckWindow(Tmain& window, const std::vector<std::string>& names,
     }
 
     // The first show makes the element of row 0 current.
-    Check(window.CurrentElementIndex == 0,
-          "current element " + std::to_string(window.CurrentElementIndex));
+    Check(window.workspace().currentElementIndex() == 0,
+          "current element " + std::to_string(window.workspace().currentElementIndex()));
     Check(window.currentElementLabel()->text().toStdString() == names[0],
           "label: " + window.currentElementLabel()->text().toStdString());
 

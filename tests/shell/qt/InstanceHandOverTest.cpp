@@ -123,10 +123,12 @@ TEST_F(InstanceHandOverTest, SecondStartPassesItsFilesAndEnds) {
     Tmain window({});
     std::vector<std::string> opened;
     int handOvers = 0;
-    window.hooks().openFiles = [&opened](const std::vector<std::string>& names) {
-        opened.insert(opened.end(), names.begin(), names.end());
-    };
-    window.hooks().resetOverduePrompts = [&handOvers] { ++handOvers; };
+    ServiceRegistry& services = window.workspace().services();
+    services.provide<void(const std::vector<std::string>&)>(
+        service::kOpenFiles, [&opened](const std::vector<std::string>& names) {
+            opened.insert(opened.end(), names.begin(), names.end());
+        });
+    services.provide<void()>(service::kResetOverduePrompts, [&handOvers] { ++handOvers; });
     RegisterChildWindow(&window);
     window.show();
     server.setReceiver([&window](const std::string& text) { window.receiveHandOver(text); });

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "controls/qt/KBaseForms.h"
+#include "controls/qt/MainForm.h"
 #include "model/ModelState.h"
 #include "model/Settings.h"
 #include "shell/MemoryCheck.h"
@@ -78,7 +79,7 @@ TEST_F(Korva4ProgramTest, StartsTheFormsInOrderRunsTheLoopAndReleasesThemInRever
     EXPECT_EQ(log,
               (std::vector<std::string>{"create 0", "create 1", "create 2", "hide 0", "hide 2",
                                         "main window", "release 2", "release 1", "release 0"}));
-    EXPECT_EQ(main, nullptr);
+    EXPECT_EQ(ApplicationMainForm(), nullptr);
 }
 
 TEST_F(Korva4ProgramTest, TooLittleMemoryEndsBeforeAnythingIsCreated) {

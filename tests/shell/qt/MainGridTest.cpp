@@ -20,6 +20,7 @@
 #include "model/qt/LevelSymbolsQt.h"
 #include "platform/Registry.h"
 #include "shell/DisplayData.h"
+#include "shell/Workspace.h"
 #include "shell/qt/MainWindow.h"
 
 using namespace korva;
@@ -89,10 +90,16 @@ protected:
         grid_->SetColCount(3);
         grid_->SetRowCount(6);
         grid_->SetRowHeights(DisplayRowHeights(display_, grid_->DefaultRowHeight()));
-        grid_->hooks().currentElementIndex = [] { return 0; };
+        // The workspace works on the program's rows: the same as the grid's here.
+        gDisplayData = display_;
+        workspace_.setCurrentElementIndex(0);
+        workspace_.addObserver(&observed_);
+        grid_->setWorkspace(&workspace_);
     }
     void TearDown() override {
+        workspace_.removeObserver(&observed_);
         grid_.reset();
+        ResetDisplayData();
         ReleaseSymbolImages();
         ResetModelState();
         ResetSettingsToDefaults();
@@ -111,8 +118,19 @@ protected:
         return y;
     }
 
+    // What the grid asks of the workspace: a refresh after a toggle, the current element after
+    // a choice of cell.
+    struct Observed : WorkspaceObserver {
+        int32_t refreshes = 0, recomputes = 0, currentChanges = 0;
+        void rowsChanged() override { ++refreshes; }
+        void warningsChanged() override { ++recomputes; }
+        void currentElementChanged() override { ++currentChanges; }
+    };
+
     TElement* element_ = nullptr;
     TDisplayData display_;
+    Workspace workspace_;
+    Observed observed_;
     std::unique_ptr<TMainGrid> grid_;
 };
 
@@ -192,31 +210,28 @@ TEST_F(MainGridTest, CellGeometrySelectionRuleAndUpArrow) {
 }
 
 TEST_F(MainGridTest, DoubleClickTogglesTheCategoryAndRefreshes) {
-    int32_t refreshes = 0;
-    grid_->hooks().refreshDisplay = [&](bool recompute) {
-        EXPECT_FALSE(recompute);
-        ++refreshes;
-    };
+    const int32_t& refreshes = observed_.refreshes;
     // On the category's text: it collapses.
     grid_->setLastGridPos(QPoint(120, RowTop(2) + 4));
     grid_->MainDrawGridDblClick(true);
     EXPECT_EQ(element_->riskTypes[0].categories[0]->expanded, 0);
     EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(observed_.recomputes, 0); // a refresh without recomputing
     // On the end row: nothing.
     grid_->setLastGridPos(QPoint(120, RowTop(5) + 1));
     grid_->MainDrawGridDblClick(true);
     EXPECT_EQ(refreshes, 1);
     // Without a current element nothing happens at all.
-    grid_->hooks().currentElementIndex = [] { return -1; };
+    workspace_.setCurrentElementIndex(-1);
     grid_->setLastGridPos(QPoint(120, RowTop(2) + 4));
     grid_->MainDrawGridDblClick(true);
     EXPECT_EQ(element_->riskTypes[0].categories[0]->expanded, 0);
 }
 
 TEST_F(MainGridTest, ClickOnACategoryBoxTogglesItAndMakesTheRowCurrent) {
-    int32_t refreshes = 0, currentRow = -1;
-    grid_->hooks().refreshDisplay = [&](bool) { ++refreshes; };
-    grid_->hooks().setCurrentElement = [&](int32_t row, int32_t) { currentRow = row; };
+    const int32_t& refreshes = observed_.refreshes;
+    workspace_.setCurrentElementIndex(-1);
+    observed_.currentChanges = 0;
     auto click = [&](QPoint point) {
         QMouseEvent press(QEvent::MouseButtonPress, point, grid_->viewport()->mapToGlobal(point),
                           Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
@@ -230,7 +245,9 @@ TEST_F(MainGridTest, ClickOnACategoryBoxTogglesItAndMakesTheRowCurrent) {
     click(QPoint(38, RowTop(2) + 8));
     EXPECT_EQ(element_->riskTypes[0].categories[0]->expanded, 0);
     EXPECT_EQ(refreshes, 1);
-    EXPECT_EQ(currentRow, 2);
+    // The press made the row's element current.
+    EXPECT_EQ(workspace_.currentElementIndex(), 0);
+    EXPECT_GE(observed_.currentChanges, 1);
     EXPECT_EQ(grid_->Row(), 2);
     // On the text: selected, not toggled.
     click(QPoint(150, RowTop(2) + 8));
@@ -328,7 +345,7 @@ TEST(MainGridOps, LevelBarPaintedOutsideTheGrid) {
     EXPECT_EQ(image.pixelColor(2, 10), QColor(Qt::white));
 }
 
-TEST(MainGridInstall, TheWindowGetsTheGridAsItsGridControl) {
+TEST(MainGridInstall, TheWorkspaceGetsTheGridAsItsGridControl) {
     ResetSettingsToDefaults();
     ResetModelState();
     ResetDisplayData();
@@ -338,10 +355,8 @@ TEST(MainGridInstall, TheWindowGetsTheGridAsItsGridControl) {
         Tmain window({});
         TMainGrid* grid = InstallMainGrid(window);
         EXPECT_EQ(window.gridArea(), grid);
-        EXPECT_NE(dynamic_cast<TGridControl*>(window.gridArea()), nullptr);
-        EXPECT_TRUE(static_cast<bool>(window.hooks().setUpGridFont));
-        window.CurrentElementIndex = 4;
-        EXPECT_EQ(grid->hooks().currentElementIndex(), 4);
+        EXPECT_EQ(&window.workspace().grid(), static_cast<TGridControl*>(grid));
+        EXPECT_TRUE(window.workspace().services().has(service::kSetUpGridFont));
     }
     ResetChildWindowState();
     ResetSettingsToDefaults();

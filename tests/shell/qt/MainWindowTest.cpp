@@ -17,13 +17,15 @@
 #include "controls/qt/ApplicationExceptions.h"
 #include "controls/qt/DateTimePickerEx.h"
 #include "controls/qt/KBaseForms.h"
+#include "controls/qt/MainForm.h"
 #include "model/ModelState.h"
 #include "model/Settings.h"
 #include "model/UteqDates.h"
+#include "model/qt/Tdrawp.h"
 #include "platform/Registry.h"
 #include "shell/DisplayData.h"
 #include "shell/EmergencyHalt.h"
-#include "shell/qt/ClassificationBanner.h"
+#include "shell/Workspace.h"
 #include "shell/qt/EmergencyHaltWindow.h"
 #include "support/TestEnv.h"
 
@@ -64,7 +66,7 @@ protected:
 
 TEST_F(MainWindowTest, CreationGivesTheDesignedWindowWithElementCommandsDisabled) {
     Tmain window({});
-    EXPECT_EQ(main, &window);
+    EXPECT_EQ(ApplicationMainForm(), &window);
     EXPECT_EQ(window.objectName(), "main");
     EXPECT_EQ(window.minimumSize(), QSize(640, 440));
     EXPECT_EQ(window.versionLabel()->text(), "v4.2.9 ");
@@ -110,16 +112,19 @@ TEST_F(MainWindowTest, FirstShowOpensCommandLineFilesThenOffersAutosaveThenReope
     // Settings as the registry would give them; both are read at the first show.
     autoReopenFiles = true;
     lastOpenFiles = "/old/a.K4e|/old/b.K4e|";
-    auto& hooks = window.hooks();
-    hooks.openFiles = [&log](const std::vector<std::string>& names) {
-        std::string line = "open";
-        for (const auto& name : names) line += " " + name;
-        log.push_back(line);
-    };
-    hooks.restoreAutoSavedFiles = [&log] { log.push_back("autosave"); };
-    hooks.showFirstElement = [&log] { log.push_back("first element"); };
-    hooks.recreateLoginWindow = [&log] { log.push_back("login window"); };
-    hooks.openCommand = [] {};
+    ServiceRegistry& services = window.workspace().services();
+    services.provide<void(const std::vector<std::string>&)>(
+        service::kOpenFiles, [&log](const std::vector<std::string>& names) {
+            std::string line = "open";
+            for (const auto& name : names) line += " " + name;
+            log.push_back(line);
+        });
+    services.provide<void()>(service::kRestoreAutoSavedFiles,
+                             [&log] { log.push_back("autosave"); });
+    services.provide<void()>(service::kShowFirstElement,
+                             [&log] { log.push_back("first element"); });
+    services.provide<void()>(service::kRecreateLoginWindow,
+                             [&log] { log.push_back("login window"); });
     RegisterChildWindow(&window);
     window.show();
 
@@ -141,12 +146,14 @@ TEST_F(MainWindowTest, FirstActivationRunsOnceAndNeverAfterRefusedStart) {
     std::vector<std::string> log;
     {
         Tmain window({});
-        auto& hooks = window.hooks();
-        hooks.installModalEndHandler = [&log] { log.push_back("modal end"); };
-        hooks.setUpGridFont = [&log] { log.push_back("grid font"); };
-        hooks.checkForUpdates = [&log] { log.push_back("updates"); };
-        hooks.applyDisplayPreferences = [&log] { log.push_back("preferences"); };
-        hooks.showTips = [&log] { log.push_back("tips"); };
+        ServiceRegistry& services = window.workspace().services();
+        services.provide<void()>(service::kInstallModalEndHandler,
+                                 [&log] { log.push_back("modal end"); });
+        services.provide<void()>(service::kSetUpGridFont, [&log] { log.push_back("grid font"); });
+        services.provide<void()>(service::kCheckForUpdates, [&log] { log.push_back("updates"); });
+        services.provide<void()>(service::kApplyDisplayPreferences,
+                                 [&log] { log.push_back("preferences"); });
+        services.provide<void()>(service::kShowTips, [&log] { log.push_back("tips"); });
         window.show();
         QEvent activate(QEvent::WindowActivate);
         QApplication::sendEvent(&window, &activate);
@@ -158,8 +165,10 @@ TEST_F(MainWindowTest, FirstActivationRunsOnceAndNeverAfterRefusedStart) {
 
     log.clear();
     Tmain refused({});
-    refused.hooks().showTips = [&log] { log.push_back("tips"); };
-    refused.hooks().checkForUpdates = [&log] { log.push_back("updates"); };
+    refused.workspace().services().provide<void()>(service::kShowTips,
+                                                   [&log] { log.push_back("tips"); });
+    refused.workspace().services().provide<void()>(service::kCheckForUpdates,
+                                                   [&log] { log.push_back("updates"); });
     refused.setTimerTag(99);
     refused.show();
     QEvent activate(QEvent::WindowActivate);
@@ -172,10 +181,11 @@ TEST_F(MainWindowTest, HandOverOpensExistingFilesAndRestoresTheWindows) {
     const std::string two = File("two.K4e");
     std::vector<std::string> log;
     Tmain window({});
-    window.hooks().resetOverduePrompts = [&log] { log.push_back("reset"); };
-    window.hooks().openFiles = [&log](const std::vector<std::string>& names) {
-        log.push_back("open " + names.at(0));
-    };
+    ServiceRegistry& services = window.workspace().services();
+    services.provide<void()>(service::kResetOverduePrompts, [&log] { log.push_back("reset"); });
+    services.provide<void(const std::vector<std::string>&)>(
+        service::kOpenFiles,
+        [&log](const std::vector<std::string>& names) { log.push_back("open " + names.at(0)); });
     RegisterChildWindow(&window);
     window.show();
     window.showMinimized();
@@ -190,6 +200,16 @@ TEST_F(MainWindowTest, HandOverOpensExistingFilesAndRestoresTheWindows) {
 
 TEST_F(MainWindowTest, ButtonPanelLockWorksOnTheToolButtons) {
     Tmain window({});
+    // Every tool button's command is carried out (by stand-ins here), so only the lock and the
+    // current element decide.
+    for (const std::string_view id :
+         {command::kSaveElement, command::kFilter, command::kHighlightFilter,
+          command::kPrintSummary, command::kPrintMatrix, command::kPrintRiskDetail,
+          command::kPrintOverview, command::kPrintDetailed, command::kShowQuestions,
+          command::kViewNotes}) {
+        window.workspace().commands().setHandler(
+            id, [] {}, [](const Workspace&) { return true; });
+    }
     for (PanelButton b : {PanelButton::SaveElement, PanelButton::Filter, PanelButton::PrintOverview,
                           PanelButton::ShowQuestions}) {
         window.button(b)->setEnabled(true);
@@ -205,7 +225,7 @@ TEST_F(MainWindowTest, ButtonPanelLockWorksOnTheToolButtons) {
     element->openMode = kOpenModeReadOnly;
     element->notesViewed = 0;
     AppendOpenElement(element);
-    window.CurrentElementIndex = 0;
+    window.workspace().setCurrentElementIndex(0);
     window.enableButtonPanel();
     EXPECT_TRUE(window.button(PanelButton::OpenSystem)->isEnabled());
     EXPECT_TRUE(window.button(PanelButton::PrintMatrix)->isEnabled());
@@ -217,13 +237,11 @@ TEST_F(MainWindowTest, ButtonPanelLockWorksOnTheToolButtons) {
 
 TEST_F(MainWindowTest, WarningPanelAndBannersFollowTheirState) {
     Tmain window({});
-    window.WarningPanelFlags = 0x05;
-    window.UpdateWarningPanel();
+    window.workspace().setWarningPanelFlags(0x05);
     EXPECT_TRUE(window.warningPanel()->isVisibleTo(&window));
     EXPECT_TRUE(window.warningLabel()->text().startsWith(
         "  The risk ranges are not equal for all the open Elements  -"));
-    window.WarningPanelFlags = 0x80;
-    window.UpdateWarningPanel();
+    window.workspace().setWarningPanelFlags(0x80);
     EXPECT_FALSE(window.warningPanel()->isVisibleTo(&window));
 
     // Two open elements whose risk ranges differ.
@@ -232,20 +250,23 @@ TEST_F(MainWindowTest, WarningPanelAndBannersFollowTheirState) {
         element->riskTypes[1].maxLvlMed[0] = static_cast<int16_t>(i);
         AppendOpenElement(element);
     }
-    window.RecomputeAllElements();
+    window.workspace().recomputeAllElements();
     EXPECT_TRUE(window.warningPanel()->isVisibleTo(&window));
     EXPECT_EQ(window.warningLabel()->text(),
               "  The risk ranges are not equal for all the open Elements  ");
     ResetModelState();
 
+    // With classified processing on when the window reads its settings, the banners stay and
+    // rise to the highest classification shown.
     classifiedProcessing = true;
+    Tmain classified({});
     TElement element;
     element.secClassInfo.markerTexts = "(S)\r\n(U)\r\n";
     element.secClassInfo.definitionTexts = "Secret\r\nUnclassified\r\n";
-    window.updateClassifiedStatus(element, 1);
-    EXPECT_TRUE(window.topBanner()->isVisibleTo(&window));
-    EXPECT_EQ(window.topBanner()->caption(), "SECRET");
-    EXPECT_EQ(window.bottomBanner()->caption(), "SECRET");
+    classified.updateClassifiedStatus(element, 1);
+    EXPECT_TRUE(classified.topBanner()->isVisibleTo(&classified));
+    EXPECT_EQ(classified.topBanner()->caption(), "SECRET");
+    EXPECT_EQ(classified.bottomBanner()->caption(), "SECRET");
 }
 
 TEST_F(MainWindowTest, AdditionalFilterItemsAndSpellDictionaryPath) {
@@ -281,7 +302,8 @@ TEST(OverlayIconBitmap, CopiesOnlyPixelsUnlikeTheBottomLeftOne) {
 TEST_F(MainWindowTest, LostProgramFileHaltsAfterAutosaveOtherErrorsShowTheDialog) {
     Tmain window({});
     bool saved = false;
-    window.hooks().emergencyAutosave = [&saved] { saved = true; };
+    window.workspace().services().provide<void()>(service::kEmergencyAutosave,
+                                                  [&saved] { saved = true; });
     struct Halted {
         int32_t code;
     };

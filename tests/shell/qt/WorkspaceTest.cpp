@@ -1,4 +1,4 @@
-#include "shell/qt/MainDisplay.h"
+#include "shell/Workspace.h"
 
 #include <QAction>
 #include <QLabel>
@@ -24,7 +24,9 @@
 #include "platform/UiServices.h"
 #include "shell/DisplayData.h"
 #include "shell/ElementSetup.h"
+#include "shell/GridControl.h"
 #include "shell/OpenDispatch.h"
+#include "shell/RecomputeLevels.h"
 #include "shell/SystemFile.h"
 #include "shell/qt/MainWindow.h"
 #include "support/TestEnv.h"
@@ -62,14 +64,13 @@ std::string WriteSystem(const std::string& path, const std::vector<std::string>&
     return path;
 }
 
-class MainDisplayTest : public ::testing::Test {
+class WorkspaceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetSettingsToDefaults();
         ResetModelState();
         ResetDisplayData();
         ResetChildWindowState();
-        ResetElementSetupServices();
         ResetOverdueCheckState();
         // The fixtures' dates lie in the past; the overdue check is answered No to All.
         templatePrompt = platform::idNoToAll;
@@ -80,9 +81,11 @@ protected:
         previousBox_ = setOptionalWarningUi(&box_);
         folder_ = testenv::makeScratchFolder();
         window_ = std::make_unique<Tmain>(std::vector<std::string>{});
-        display_ = new TMainDisplay(*window_, &grid_);
-        display_->InitDisplayState();
-        display_->otherWindowActive = [this] { return otherActive_; };
+        ws().setGrid(&grid_);
+        ws().initDisplayState();
+        ws().setOtherWindowActive([this] { return otherActive_; });
+        // Saving is not built here: a stand-in handler lets the Save button follow its rule.
+        ws().commands().setHandler(command::kSaveElement, [] {});
     }
     void TearDown() override {
         window_.reset();
@@ -91,10 +94,12 @@ protected:
         ResetModelState();
         ResetDisplayData();
         ResetFilterApplyState();
-        ResetElementSetupServices();
         ResetSettingsToDefaults();
         ResetChildWindowState();
     }
+
+    Workspace& ws() { return window_->workspace(); }
+    QAction* closeAllAction() const { return window_->commandAction(command::kCloseAll); }
 
     std::vector<std::string> Messages() const {
         std::vector<std::string> texts;
@@ -109,21 +114,20 @@ protected:
     std::string folder_;
     std::unique_ptr<Tmain> window_;
     TPlainGridControl grid_{gDisplayData};
-    TMainDisplay* display_ = nullptr;
     bool otherActive_ = false;
 };
 
 } // namespace
 
-TEST_F(MainDisplayTest, OpeningElementsBuildsTheRowsAndFollowsTheNewElement) {
+TEST_F(WorkspaceTest, OpeningElementsBuildsTheRowsAndFollowsTheNewElement) {
     const std::string a = WriteElement(folder_, "a.K4e", "R&D Plan");
     const std::string b = WriteElement(folder_, "b.K4e", "Second");
-    display_->OpenFiles({a});
+    ws().openFiles({a});
     ASSERT_EQ(gElementCount, 1);
     EXPECT_TRUE(ui_.calls().empty());
-    EXPECT_EQ(window_->CurrentElementIndex, 0);
+    EXPECT_EQ(ws().currentElementIndex(), 0);
     EXPECT_EQ(window_->currentElementLabel()->text(), "R&D Plan");
-    EXPECT_EQ(display_->currentElementLabel(), "R&&D Plan");
+    EXPECT_EQ(ws().currentElementLabel(), "R&&D Plan");
     EXPECT_TRUE(window_->button(PanelButton::SaveElement)->isEnabled());
     EXPECT_GT(grid_.RowCount(), 2);
     EXPECT_EQ(grid_.ColCount(), 3);
@@ -132,33 +136,33 @@ TEST_F(MainDisplayTest, OpeningElementsBuildsTheRowsAndFollowsTheNewElement) {
     EXPECT_TRUE(grid_.Focused());
     EXPECT_EQ(gDisplayData.rows[static_cast<size_t>(grid_.RowCount()) - 1].cells[0].kind, kCellEnd);
     EXPECT_EQ(grid_.RowHeights().back(), kElementGapHeight);
-    EXPECT_FALSE(display_->closeAllAction()->isEnabled());
-    EXPECT_TRUE(window_->SystemModified);
+    EXPECT_FALSE(closeAllAction()->isEnabled());
+    EXPECT_TRUE(ws().systemModified());
     EXPECT_NE(gElements[0]->levelCounts, LevelCounts{});
 
     const int32_t rowsBefore = grid_.RowCount();
-    display_->OpenFiles({b});
+    ws().openFiles({b});
     ASSERT_EQ(gElementCount, 2);
-    EXPECT_EQ(window_->CurrentElementIndex, 1);
+    EXPECT_EQ(ws().currentElementIndex(), 1);
     EXPECT_EQ(grid_.Row(), rowsBefore);
     EXPECT_EQ(grid_.Col(), 1);
     EXPECT_EQ(gDisplayData.rows[static_cast<size_t>(rowsBefore) - 1].elementIndex, 1);
-    EXPECT_TRUE(display_->closeAllAction()->isEnabled());
+    EXPECT_TRUE(closeAllAction()->isEnabled());
 
     // The same file again: one warning, nothing more opened.
-    display_->OpenFiles({a});
+    ws().openFiles({a});
     EXPECT_EQ(gElementCount, 2);
     EXPECT_EQ(Messages(), std::vector<std::string>{AlreadyOpenMessage(a)});
 }
 
-TEST_F(MainDisplayTest, RefusedChoicesOpenNothingAndSayWhy) {
+TEST_F(WorkspaceTest, RefusedChoicesOpenNothingAndSayWhy) {
     const std::string a = WriteElement(folder_, "a.K4e", "A");
     const std::string s = WriteSystem(folder_ + "/s.ksf", {a});
-    display_->OpenFiles({s, a});
+    ws().openFiles({s, a});
     EXPECT_EQ(gElementCount, 0);
-    display_->OpenFiles({folder_ + "/old.K4s", folder_ + "/notes.txt"});
+    ws().openFiles({folder_ + "/old.K4s", folder_ + "/notes.txt"});
     WriteBytes(folder_ + "/broken.K4e", std::string(300, 'x'));
-    display_->OpenFiles({folder_ + "/missing.K4e", folder_ + "/broken.K4e"});
+    ws().openFiles({folder_ + "/missing.K4e", folder_ + "/broken.K4e"});
     EXPECT_EQ(gElementCount, 0);
     const std::vector<std::string> expected = {kSystemWithOthersMessage,
                                                RefusedTypeMessage(folder_ + "/old.K4s"),
@@ -170,12 +174,12 @@ TEST_F(MainDisplayTest, RefusedChoicesOpenNothingAndSayWhy) {
     ui_.clear();
     window_->show();
     otherActive_ = true;
-    display_->OpenFiles({a});
+    ws().openFiles({a});
     EXPECT_EQ(gElementCount, 0);
     EXPECT_EQ(Messages(), std::vector<std::string>{kOnlyFromMainDisplayMessage});
 }
 
-TEST_F(MainDisplayTest, SystemFileOpensItsElementsFromWhereverTheyAre) {
+TEST_F(WorkspaceTest, SystemFileOpensItsElementsFromWhereverTheyAre) {
     const std::string moved = testenv::makeScratchFolder();
     const std::string a = WriteElement(folder_, "alpha.K4e", "Alpha");
     const std::string b = WriteElement(moved, "beta.K4e", "Beta");
@@ -183,58 +187,58 @@ TEST_F(MainDisplayTest, SystemFileOpensItsElementsFromWhereverTheyAre) {
     std::filesystem::rename(b, folder_ + "/beta.K4e");
     const std::string s =
         WriteSystem(folder_ + "/Plans.ksf", {a, "C:\\Old\\beta.K4e", "Z:\\gone.K4e", ""});
-    display_->OpenFiles({s});
+    ws().openFiles({s});
     EXPECT_TRUE(ui_.calls().empty());
     ASSERT_EQ(gElementCount, 2);
     EXPECT_EQ(gElements[1]->name, "Beta");
-    EXPECT_EQ(window_->SystemFileName, s);
-    EXPECT_FALSE(window_->SystemModified);
-    EXPECT_FALSE(window_->SystemReadOnly);
+    EXPECT_EQ(ws().systemFileName(), s);
+    EXPECT_FALSE(ws().systemModified());
+    EXPECT_FALSE(ws().systemReadOnly());
     EXPECT_EQ(window_->windowTitle().toStdString(), ProgramCaption + " - Plans [ System ]");
     // The element of the row whose index is the entry count (4) is made current.
-    EXPECT_EQ(window_->CurrentElementIndex, gDisplayData.rows[4].elementIndex);
-    EXPECT_TRUE(display_->closeAllAction()->isEnabled());
+    EXPECT_EQ(ws().currentElementIndex(), gDisplayData.rows[4].elementIndex);
+    EXPECT_TRUE(closeAllAction()->isEnabled());
 
     // Close All frees everything and leaves the window empty.
-    display_->CloseMNUClick();
+    ws().closeAll();
     EXPECT_EQ(gElementCount, 0);
-    EXPECT_EQ(window_->CurrentElementIndex, -1);
+    EXPECT_EQ(ws().currentElementIndex(), -1);
     EXPECT_EQ(grid_.RowCount(), 0);
     EXPECT_EQ(grid_.ColCount(), 0);
-    EXPECT_TRUE(window_->SystemFileName.empty());
+    EXPECT_TRUE(ws().systemFileName().empty());
     EXPECT_EQ(window_->windowTitle().toStdString(), ProgramCaption);
     EXPECT_TRUE(window_->currentElementLabel()->text().isEmpty());
-    EXPECT_FALSE(display_->closeAllAction()->isEnabled());
+    EXPECT_FALSE(closeAllAction()->isEnabled());
 }
 
-TEST_F(MainDisplayTest, DamagedEmptyAndPartlyUnreadableSystems) {
+TEST_F(WorkspaceTest, DamagedEmptyAndPartlyUnreadableSystems) {
     const std::string a = WriteElement(folder_, "a.K4e", "A");
     std::string image;
     ASSERT_TRUE(EncodeSystemFile("bad.ksf", {a, a}, image));
     image.resize(image.size() - 10);
     WriteBytes(folder_ + "/bad.ksf", image);
-    display_->OpenFiles({folder_ + "/bad.ksf"});
+    ws().openFiles({folder_ + "/bad.ksf"});
     EXPECT_EQ(gElementCount, 0);
-    EXPECT_TRUE(window_->SystemFileName.empty());
+    EXPECT_TRUE(ws().systemFileName().empty());
     ASSERT_EQ(ui_.calls().size(), 1u);
     EXPECT_EQ(
         ui_.calls()[0].text.rfind("The system file \"" + folder_ + "/bad.ksf\" is damaged", 0), 0u);
     EXPECT_EQ(std::filesystem::file_size(folder_ + "/bad.ksf"), image.size());
 
     ui_.clear();
-    display_->OpenFiles({WriteSystem(folder_ + "/empty.ksf", {})});
+    ws().openFiles({WriteSystem(folder_ + "/empty.ksf", {})});
     EXPECT_EQ(Messages(), std::vector<std::string>{kEmptySystemMessage});
     EXPECT_EQ(window_->windowTitle().toStdString(), ProgramCaption + " - empty [ System ]");
 
     ui_.clear();
     WriteBytes(folder_ + "/junk.K4e", "not an element");
-    display_->OpenFiles({WriteSystem(folder_ + "/mixed.ksf", {a, folder_ + "/junk.K4e"})});
+    ws().openFiles({WriteSystem(folder_ + "/mixed.ksf", {a, folder_ + "/junk.K4e"})});
     EXPECT_EQ(gElementCount, 1);
-    EXPECT_TRUE(window_->SystemModified);
+    EXPECT_TRUE(ws().systemModified());
     EXPECT_EQ(Messages(), std::vector<std::string>{OpenResultMessage(2, folder_ + "/junk.K4e")});
 }
 
-TEST_F(MainDisplayTest, ReadOnlyWarningAndUnreadNotes) {
+TEST_F(WorkspaceTest, ReadOnlyWarningAndUnreadNotes) {
     const std::string a = WriteElement(folder_, "a.K4e", "Locked", false);
     // Another writer holds the file: it opens read-only.
     const int fd = ::open(a.c_str(), O_RDWR | O_CLOEXEC);
@@ -243,7 +247,7 @@ TEST_F(MainDisplayTest, ReadOnlyWarningAndUnreadNotes) {
     lock.l_whence = SEEK_SET;
     ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &lock), 0);
     ui_.queueAnswer(platform::idNo);
-    display_->OpenFiles({a});
+    ws().openFiles({a});
     ::close(fd);
     ASSERT_EQ(gElementCount, 1);
     EXPECT_EQ(gElements[0]->openMode, kOpenModeReadOnly);
@@ -253,39 +257,43 @@ TEST_F(MainDisplayTest, ReadOnlyWarningAndUnreadNotes) {
     EXPECT_FALSE(window_->button(PanelButton::SaveElement)->isEnabled());
 
     // A Yes shows the notes, which this version cannot do yet: it says so.
-    display_->CloseMNUClick();
+    ws().closeAll();
     ui_.clear();
     gWarningFlags[0] = true;
     ui_.queueAnswer(platform::idYes);
-    display_->OpenFiles({a});
+    ws().openFiles({a});
     EXPECT_EQ(box_.calls().size(), 1u);
     EXPECT_EQ(Messages(),
               (std::vector<std::string>{UnreadNotesQuestion("Locked"),
                                         NotAvailableYetText("Viewing and editing element notes")}));
 }
 
-TEST_F(MainDisplayTest, NewElementSaysItIsNotAvailableYet) {
-    display_->btnNewElementClick();
+TEST_F(WorkspaceTest, NewElementIsUnavailableUntilSetUpProvidesIt) {
+    QAction* newElement = window_->commandAction(command::kNewElement);
+    ASSERT_NE(newElement, nullptr);
+    EXPECT_FALSE(newElement->isEnabled());
+    newElement->trigger();
+    EXPECT_FALSE(ws().commands().trigger(command::kNewElement));
     EXPECT_EQ(gElementCount, 0);
-    EXPECT_EQ(Messages(), std::vector<std::string>{NotAvailableYetText(
-                              "Creating a new element from a knowledge model")});
+    EXPECT_TRUE(ui_.calls().empty());
 
     // Once set-up creates elements, the new one is shown and the baselining question follows.
-    ui_.clear();
     const std::string a = WriteElement(folder_, "a.K4e", "Fresh");
-    ElementSetupServices().createNewElement = [a] { return OpenElementFile(a) == 0; };
+    ws().services().provide<bool()>(service::kCreateNewElement,
+                                    [a] { return OpenElementFile(a) == 0; });
+    EXPECT_TRUE(newElement->isEnabled());
     ui_.queueAnswer(platform::idNo);
-    display_->btnNewElementClick();
+    newElement->trigger();
     ASSERT_EQ(gElementCount, 1);
-    EXPECT_EQ(window_->CurrentElementIndex, 0);
+    EXPECT_EQ(ws().currentElementIndex(), 0);
     EXPECT_EQ(grid_.Row(), 0);
     EXPECT_EQ(grid_.Col(), 1);
     ASSERT_EQ(ui_.calls().size(), 1u);
     EXPECT_EQ(ui_.calls()[0].text.rfind("After creating a new element file", 0), 0u);
 }
 
-TEST_F(MainDisplayTest, RefreshMovesOffACellThatCanNoLongerBeSelected) {
-    display_->OpenFiles({WriteElement(folder_, "a.K4e", "A")});
+TEST_F(WorkspaceTest, RefreshMovesOffACellThatCanNoLongerBeSelected) {
+    ws().openFiles({WriteElement(folder_, "a.K4e", "A")});
     ASSERT_EQ(gElementCount, 1);
     ASSERT_TRUE(IsSelectableCell(gDisplayData, 5, 2));
     ASSERT_TRUE(grid_.CanSelectCell(5, 2)); // as a click would
@@ -293,20 +301,50 @@ TEST_F(MainDisplayTest, RefreshMovesOffACellThatCanNoLongerBeSelected) {
     // Collapsing the problems leaves column 2 empty below its header: the refresh moves the
     // selection up to the nearest cell that can be selected.
     gElements[0]->riskTypes[2].expanded = 0;
-    display_->RefreshDisplay(false);
+    ws().refresh(false);
     ASSERT_GT(grid_.RowCount(), 5);
     EXPECT_EQ(grid_.Row(), 1);
     EXPECT_EQ(grid_.Col(), 2);
     EXPECT_EQ(gDisplayData.rows[1].cells[2].kind, kCellGroupHeader);
 }
 
-TEST_F(MainDisplayTest, SetCurrentElementReportsARowWithoutElement) {
-    display_->OpenFiles({WriteElement(folder_, "a.K4e", "A")});
-    display_->SetCurrentElement(-1, 9);
-    display_->SetCurrentElement(gDisplayData.rowCount, 9);
+TEST_F(WorkspaceTest, SetCurrentElementReportsARowWithoutElement) {
+    ws().openFiles({WriteElement(folder_, "a.K4e", "A")});
+    ws().setCurrentElement(-1, 9);
+    ws().setCurrentElement(gDisplayData.rowCount, 9);
     EXPECT_TRUE(ui_.calls().empty());
     gDisplayData.rows[2].elementIndex = 7;
-    display_->SetCurrentElement(2, 9);
+    ws().setCurrentElement(2, 9);
     EXPECT_EQ(Messages(), std::vector<std::string>{"Error in SetCurrentElement(2,9)"});
-    EXPECT_EQ(window_->CurrentElementIndex, 0);
+    EXPECT_EQ(ws().currentElementIndex(), 0);
+}
+
+TEST_F(WorkspaceTest, OpeningRecomputesEachElementOnceAndTellsTheObservers) {
+    struct Counts : WorkspaceObserver {
+        int32_t rows = 0, current = 0, warnings = 0;
+        void rowsChanged() override { ++rows; }
+        void currentElementChanged() override { ++current; }
+        void warningsChanged() override { ++warnings; }
+    } counts;
+    ws().addObserver(&counts);
+    const std::string a = WriteElement(folder_, "a.K4e", "A");
+    const std::string b = WriteElement(folder_, "b.K4e", "B");
+    const uint64_t before = ElementRecomputations();
+    ws().openFiles({a});
+    EXPECT_EQ(ElementRecomputations() - before, 1u);
+    // The refresh recomputes every open element once: two for the second opening.
+    ws().openFiles({b});
+    EXPECT_EQ(ElementRecomputations() - before, 3u);
+    EXPECT_GE(counts.rows, 2);
+    EXPECT_GE(counts.current, 2);
+    EXPECT_GE(counts.warnings, 2);
+
+    // A system file's elements open in one pass too.
+    ws().closeAll();
+    const std::string s = WriteSystem(folder_ + "/two.ksf", {a, b});
+    const uint64_t system = ElementRecomputations();
+    ws().openFiles({s});
+    ASSERT_EQ(gElementCount, 2);
+    EXPECT_EQ(ElementRecomputations() - system, 2u);
+    ws().removeObserver(&counts);
 }

@@ -1,0 +1,100 @@
+#pragma once
+// The commands of the main window by id: caption, shortcut, hint, the rule that enables them
+// over the workspace's state, and the handler that runs them. The window declares the commands
+// it shows (menus, tool buttons, pop-ups) by id and builds its actions from the registry; each
+// part of the program gives the commands it carries out their handler at start-up.
+//
+// A command without a handler is unavailable: it is shown, disabled, and triggering it does
+// nothing, so no button ever does nothing when pressed.
+//
+// Adding a command: register it where its work is done,
+//     workspace.commands().add({.id = "report.summary",
+//                               .caption = "&Summary Report",
+//                               .shortcut = "Ctrl+P",
+//                               .enabled = [](const Workspace& w) { return w.hasElements(); },
+//                               .handler = [] { ... }});
+// and place its id in the window's menu or tool-bar table.
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korva {
+
+class Workspace;
+
+// Every member has an initializer, so a registration names only what it gives.
+struct Command {
+    std::string id{};
+    std::string caption{};  // Windows-1252, "&" marks the accelerator
+    std::string shortcut{}; // key sequence in portable text ("Ctrl+O"), empty for none
+    std::string hint{};     // tool-tip of the tool button, empty for none
+    // Whether the command may run in the workspace's present state; empty: always.
+    std::function<bool(const Workspace&)> enabled{};
+    std::function<void()> handler{};
+    // Whether the command is shown at all in the present state; empty: always.
+    std::function<bool(const Workspace&)> visible{};
+};
+
+class CommandRegistry {
+public:
+    explicit CommandRegistry(const Workspace& workspace) : workspace_(workspace) {}
+
+    // Registers the command; an id already registered takes the new entry, keeping what the
+    // new one leaves empty (caption, shortcut, hint, rules, handler). A new caption for a
+    // registered command reaches the window's menu item this way too.
+    void add(Command command);
+    // Declares a command the window shows, with its caption, shortcut and hint; its rule and
+    // handler, when a part of the program gave them already, stay.
+    void declare(std::string_view id, std::string_view caption, std::string_view shortcut = {},
+                 std::string_view hint = {});
+    // Gives a declared or registered command its handler (and its rule, when one is given).
+    void setHandler(std::string_view id, std::function<void()> handler,
+                    std::function<bool(const Workspace&)> enabled = {});
+    // Takes the handler away (the command stays declared, unavailable).
+    void clearHandler(std::string_view id);
+    void remove(std::string_view id);
+
+    const Command* find(std::string_view id) const;
+    // Registered with a handler, and its rule allows it now.
+    bool isAvailable(std::string_view id) const;
+    // Shown: not registered, or its visibility rule allows it (a declared command shows even
+    // while it is unavailable).
+    bool isVisible(std::string_view id) const;
+    // Runs the command when it is available; false when it is not.
+    bool trigger(std::string_view id) const;
+
+    // Told whenever a command is added, changed or removed.
+    void setChangeListener(std::function<void()> listener) { changed_ = std::move(listener); }
+
+private:
+    void notify() const;
+
+    const Workspace& workspace_;
+    std::map<std::string, Command, std::less<>> commands_;
+    std::function<void()> changed_;
+};
+
+// The ids of the main window's commands.
+namespace command {
+inline constexpr std::string_view kNewElement = "file.newElement";
+inline constexpr std::string_view kOpen = "file.open";
+inline constexpr std::string_view kCloseAll = "file.closeAll";
+inline constexpr std::string_view kExit = "file.exit";
+inline constexpr std::string_view kSaveElement = "element.save";
+inline constexpr std::string_view kAutomaticDataEntry = "element.automaticDataEntry";
+inline constexpr std::string_view kViewNotes = "element.notes";
+inline constexpr std::string_view kFilter = "filter.edit";
+inline constexpr std::string_view kHighlightFilter = "filter.highlight";
+inline constexpr std::string_view kEditAdditionalFilter = "filter.editAdditional";
+inline constexpr std::string_view kAdditionalFiltersHelp = "filter.additionalHelp";
+inline constexpr std::string_view kPrintSummary = "report.summary";
+inline constexpr std::string_view kPrintMatrix = "report.matrix";
+inline constexpr std::string_view kPrintRiskDetail = "report.riskDetail";
+inline constexpr std::string_view kPrintOverview = "report.overview";
+inline constexpr std::string_view kPrintDetailed = "report.detailed";
+inline constexpr std::string_view kShowQuestions = "questions.browse";
+} // namespace command
+
+} // namespace korva

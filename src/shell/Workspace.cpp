@@ -1,0 +1,502 @@
+#include "shell/Workspace.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+
+#include "controls/OptWarning.h"
+#include "model/Element.h"
+#include "model/ElementStorage.h"
+#include "model/ModelState.h"
+#include "model/OverdueCheck.h"
+#include "model/Settings.h"
+#include "platform/CodePage.h"
+#include "platform/Paths.h"
+#include "platform/UiServices.h"
+#include "shell/DisplayData.h"
+#include "shell/DisplayRefresh.h"
+#include "shell/ElementSetup.h"
+#include "shell/Expansion.h"
+#include "shell/GridControl.h"
+#include "shell/OpenDispatch.h"
+#include "shell/RecomputeLevels.h"
+#include "shell/SystemFile.h"
+
+namespace korva {
+
+namespace {
+
+constexpr const char* kBaseliningQuestion =
+    "After creating a new element file, it is recommended\rthat you go to the baselining panel "
+    "to set initial\rvalues for the file's global settings.\r\rWould you like to do this now?";
+
+int Ask(platform::MessageKind kind, const std::string& text, platform::MessageButtons buttons) {
+    return platform::ui().messageBox(kind, text, "", buttons);
+}
+
+void Warn(const std::string& text) {
+    Ask(platform::MessageKind::Warning, text, platform::buttons::OK);
+}
+
+TElement* ElementAt(int32_t index) {
+    if (index < 0 || index >= gElementCount) return nullptr;
+    return gElements[static_cast<size_t>(index)].get();
+}
+
+} // namespace
+
+Workspace::Workspace()
+    : commands_(*this), ownGrid_(std::make_unique<TPlainGridControl>(gDisplayData)) {
+    registerOwnCommandsAndServices();
+    commands_.setChangeListener([this] { notify(&WorkspaceObserver::commandsChanged); });
+    services_.setChangeListener([this] { notify(&WorkspaceObserver::commandsChanged); });
+}
+
+Workspace::~Workspace() {
+    commands_.setChangeListener({});
+    services_.setChangeListener({});
+}
+
+void Workspace::registerOwnCommandsAndServices() {
+    using WS = const Workspace&;
+    commands_.add({.id = std::string(command::kNewElement),
+                   .caption = "&New Element",
+                   .enabled = [](WS w) { return w.services().has(service::kCreateNewElement); },
+                   .handler = [this] { newElement(); }});
+    commands_.add({.id = std::string(command::kCloseAll),
+                   .caption = "C&lose All",
+                   .enabled = [](WS w) { return w.systemCommandsEnabled(); },
+                   .handler = [this] { closeAll(); }});
+    commands_.add({.id = std::string(command::kViewNotes),
+                   .enabled =
+                       [](WS w) {
+                           return w.currentElement() != nullptr &&
+                                  w.services().has(service::kShowElementNotes);
+                       },
+                   .handler =
+                       [this] {
+                           if (TElement* element = currentElement()) showElementNotes(*element);
+                       }});
+    // The element commands whose work other parts of the program carry out: their rules are
+    // the workspace's, their handlers come with those parts.
+    commands_.add({.id = std::string(command::kSaveElement), .enabled = [](WS w) {
+                       return w.currentElement() != nullptr && w.commandStates().saveElement;
+                   }});
+    commands_.add({.id = std::string(command::kAutomaticDataEntry), .enabled = [](WS w) {
+                       return w.currentElement() != nullptr && w.commandStates().automaticDataEntry;
+                   }});
+    for (const std::string_view id :
+         {command::kFilter, command::kHighlightFilter, command::kPrintSummary,
+          command::kPrintMatrix, command::kPrintRiskDetail, command::kPrintOverview,
+          command::kPrintDetailed, command::kShowQuestions}) {
+        commands_.add(
+            {.id = std::string(id), .enabled = [](WS w) { return w.elementCommandsEnabled(); }});
+    }
+
+    services_.provide<void(const std::vector<std::string>&)>(
+        service::kOpenFiles, [this](const std::vector<std::string>& names) { openFiles(names); });
+    services_.provide<void()>(service::kResetOverduePrompts, [] { ResetOverduePrompts(false); });
+    services_.provide<void()>(service::kShowFirstElement, [this] { showFirstElement(); });
+}
+
+template <class Notice> void Workspace::notify(Notice notice) {
+    // A copy: an observer may leave while it is told.
+    const std::vector<WorkspaceObserver*> observers = observers_;
+    for (WorkspaceObserver* observer : observers) (observer->*notice)();
+}
+
+void Workspace::addObserver(WorkspaceObserver* observer) {
+    if (observer != nullptr &&
+        std::find(observers_.begin(), observers_.end(), observer) == observers_.end()) {
+        observers_.push_back(observer);
+    }
+}
+
+void Workspace::removeObserver(WorkspaceObserver* observer) {
+    observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+}
+
+TGridControl& Workspace::grid() {
+    return grid_ != nullptr ? *grid_ : *ownGrid_;
+}
+
+void Workspace::setGrid(TGridControl* grid) {
+    grid_ = grid;
+}
+
+// ---------------------------------------------------------------------------------------------
+// State
+
+bool Workspace::hasElements() const {
+    return gElementCount > 0;
+}
+
+TElement* Workspace::currentElement() const {
+    return ElementAt(currentElementIndex_);
+}
+
+void Workspace::setCurrentElementIndex(int32_t index) {
+    currentElementIndex_ = index;
+    notify(&WorkspaceObserver::currentElementChanged);
+}
+
+void Workspace::setWarningPanelFlags(uint8_t flags) {
+    warningPanelFlags_ = flags;
+    notify(&WorkspaceObserver::warningsChanged);
+}
+
+void Workspace::setSystemCommandsEnabled(bool enabled) {
+    if (systemCommandsEnabled_ == enabled) return;
+    systemCommandsEnabled_ = enabled;
+    notify(&WorkspaceObserver::commandsChanged);
+}
+
+void Workspace::setElementCommandsEnabled(bool enabled) {
+    if (elementCommandsEnabled_ == enabled) return;
+    elementCommandsEnabled_ = enabled;
+    notify(&WorkspaceObserver::commandsChanged);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start state and refresh
+
+void Workspace::initDisplayState() {
+    currentElementIndex_ = -1;
+    currentLabel_.clear();
+    warningPanelFlags_ = 0;
+    InitDisplayModelState();
+    totalRows_ = 0;
+    SetGridRowCount(grid(), 0, gDisplayData.numDisplayColumns);
+    notify(&WorkspaceObserver::currentElementChanged);
+    notify(&WorkspaceObserver::warningsChanged);
+    notify(&WorkspaceObserver::rowsChanged);
+}
+
+void Workspace::refresh(bool recompute) {
+    if (const auto exchange = services_.find<bool()>(service::kServerExchange); exchange) {
+        if (exchange()) recompute = true;
+    }
+
+    totalRows_ = RefreshDisplayModel(recompute, warningPanelFlags_);
+    if (recompute) notify(&WorkspaceObserver::warningsChanged);
+    if (gDisplayData.rowCount == 0) gGlobalLevelCounts = {};
+    if (recompute || gDisplayData.rowCount == 0) notify(&WorkspaceObserver::levelCountsChanged);
+
+    SetGridRowCount(grid(), gDisplayData.rowCount, gDisplayData.numDisplayColumns);
+    if (gElementCount > 0) {
+        grid().SetRowHeights(DisplayRowHeights(gDisplayData, grid().DefaultRowHeight()));
+    }
+    if (!grid().CanSelectCell(grid().Row(), grid().Col())) grid().PressUpArrow();
+    notify(&WorkspaceObserver::rowsChanged);
+}
+
+void Workspace::recomputeAllElements() {
+    RecomputeAllElements(warningPanelFlags_);
+    notify(&WorkspaceObserver::warningsChanged);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The current element
+
+void Workspace::setCurrentElement(int32_t row, int32_t caller) {
+    if (gElementCount == 0) {
+        currentElementIndex_ = -1;
+        notify(&WorkspaceObserver::currentElementChanged);
+        return;
+    }
+    if (row < 0 || row >= gDisplayData.rowCount) return;
+    try {
+        const int32_t index = gDisplayData.rows.at(static_cast<size_t>(row)).elementIndex;
+        TElement* element = ElementAt(index);
+        if (element == nullptr) throw std::out_of_range("row without element");
+        currentElementIndex_ = index;
+        currentLabel_ = CurrentElementLabel(*element);
+        commandStates_ = CurrentElementCommandStates(*element, currentUserIsAdmin(*element));
+        notify(&WorkspaceObserver::currentElementChanged);
+    } catch (const std::exception&) {
+        char text[64];
+        std::snprintf(text, sizeof text, "Error in SetCurrentElement(%d,%d)", static_cast<int>(row),
+                      static_cast<int>(caller));
+        Ask(platform::MessageKind::Error, text, platform::buttons::OK);
+    }
+}
+
+bool Workspace::currentUserIsAdmin(const TElement& element) const {
+    if (const auto rule = services_.find<bool(const TElement&)>(service::kCurrentUserIsAdmin)) {
+        return rule(element);
+    }
+    return CurrentUserIsAdmin(element);
+}
+
+void Workspace::showElementNotes(TElement& element) {
+    if (const auto notes = services_.find<void(TElement&)>(service::kShowElementNotes)) {
+        notes(element);
+    } else {
+        ShowNotAvailableYet("Viewing and editing element notes");
+    }
+}
+
+void Workspace::selectCell(int32_t row, int32_t column) {
+    if (row < 0 || row >= grid().RowCount() || column < 0 || column >= grid().ColCount()) return;
+    if (grid().CanSelectCell(row, column)) grid().Select(row, column);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening
+
+void Workspace::openFiles(const std::vector<std::string>& names) {
+    const bool hadElements = gElementCount > 0;
+    const std::string refusal =
+        OpenFilesRefusal(names, otherWindowActive_ && otherWindowActive_(), firstShowOver_);
+    if (!refusal.empty()) {
+        Warn(refusal);
+        return;
+    }
+    for (const auto& name : names) {
+        switch (OpenKindOf(name)) {
+        case TOpenKind::System:
+            openSystemFile(name);
+            break;
+        case TOpenKind::Element:
+            openElementList({name}, true, 0, false);
+            systemModified_ = true;
+            break;
+        case TOpenKind::Refused:
+            Warn(RefusedTypeMessage(name));
+            break;
+        case TOpenKind::Skipped:
+            break;
+        }
+    }
+    if (!hadElements && gElementCount > 0) {
+        selectCell(0, 0);
+        grid().Focus();
+    }
+}
+
+void Workspace::openElementList(const std::vector<std::string>& names, bool recompute,
+                                int32_t serverFileId, bool fromSystem) {
+    const int32_t rowsBefore = gElementCount > 0 ? grid().RowCount() : 0;
+    const int32_t elementsBefore = gElementCount;
+    const auto openCached =
+        services_.find<int32_t(const std::string&, int32_t)>(service::kOpenCachedServerElement);
+    const auto addRecentFile = services_.find<void(const std::string&)>(service::kAddRecentFile);
+
+    for (const auto& name : names) {
+        const bool cached = FileExtension(name) == ".K4C";
+        if (cached && !openCached) {
+            ShowNotAvailableYet("Opening cached server elements (\"" + ShownFileName(name) + "\")");
+            if (fromSystem) systemModified_ = true;
+            continue;
+        }
+        int32_t result = 0;
+        if (OpenElementWithFileName(name) >= 0) {
+            Warn(AlreadyOpenMessage(name));
+            result = kOpenAlreadyOpen;
+        } else if (cached) {
+            result = openCached(name, serverFileId);
+        } else {
+            result = OpenElementFile(name);
+        }
+        if (result != 0) {
+            const std::string message = OpenResultMessage(result, name);
+            if (!message.empty()) Warn(message);
+            if (fromSystem) systemModified_ = true;
+            continue;
+        }
+
+        const int32_t index = gElementCount - 1;
+        TElement* element = ElementAt(index);
+        if (element == nullptr) continue;
+        if (element->openMode == kOpenModeReadOnly) {
+            ShowOptionalWarningOk(ReadOnlyWarning(element->name), gWarningFlags[0]);
+        }
+        if (!fromSystem && FileExtension(name) != ".KSV4" && addRecentFile) addRecentFile(name);
+        const int32_t expansion = ExpansionAfterOpen(fromSystem ? expandSystems : expandElements);
+        if (expansion >= 0) ExpandElement(*element, expansion == 1);
+        if (element->notesViewed == 0 &&
+            Ask(platform::MessageKind::Information, UnreadNotesQuestion(element->name),
+                platform::buttons::YesNo) == platform::idYes) {
+            currentElementIndex_ = index;
+            showElementNotes(*element);
+        }
+    }
+
+    for (int32_t index = elementsBefore; index < gElementCount; ++index) {
+        CheckOverdueItems(this, ElementAt(index));
+    }
+    // The levels the overdue check raised are recomputed once: by the refresh's own pass when
+    // it recomputes, here when it does not.
+    if (!recompute) recomputeAllElements();
+    refresh(recompute);
+
+    const int32_t column = grid().ColCount() >= 2 ? 1 : 0;
+    if (rowsBefore < grid().RowCount()) {
+        selectCell(rowsBefore, column);
+        setCurrentElement(rowsBefore, kCallerOpenList);
+    } else {
+        selectCell(0, column);
+    }
+    grid().SetTag(0);
+    grid().Repaint();
+
+    if (gElementCount > 0 && elementsBefore == 0) {
+        currentElementIndex_ = 0;
+        setElementCommandsEnabled(true);
+        setCurrentElement(0, kCallerOpenList);
+    }
+    if (gElementCount > 1) setSystemCommandsEnabled(true);
+}
+
+void Workspace::openSystemFile(const std::string& path) {
+    if (!closeAllElements() || gElementCount > 0) return;
+
+    systemFileName_ = path;
+    TSystemFileContents contents;
+    bool readOnly = false;
+    std::string reason;
+    const TSystemOpenResult opened = LoadSystemFile(path, contents, readOnly, reason);
+    const std::string shown = platform::utf8ToCp1252(path);
+    if (opened != TSystemOpenResult::Opened) {
+        Warn(opened == TSystemOpenResult::CannotOpen ? "Could not open " + shown
+                                                     : DamagedSystemFileMessage(shown, reason));
+        systemFileName_.clear();
+        systemModified_ = false;
+        return;
+    }
+    systemReadOnly_ = readOnly;
+    systemModified_ = false;
+    notify(&WorkspaceObserver::systemChanged);
+    if (contents.entryCount == 0) {
+        Ask(platform::MessageKind::Information, kEmptySystemMessage, platform::buttons::OK);
+    }
+    const std::vector<std::string> paths = ResolveSystemEntries(contents.entries, path);
+    if (!paths.empty()) openElementList(paths, true, 0, true);
+
+    if (contents.entryCount < grid().RowCount()) {
+        selectCell(contents.entryCount, grid().Col());
+        setCurrentElement(contents.entryCount, kCallerSystem);
+    } else {
+        selectCell(0, grid().Col());
+    }
+    setSystemCommandsEnabled(true);
+    if (const auto addRecentFile =
+            services_.find<void(const std::string&)>(service::kAddRecentFile)) {
+        addRecentFile(path);
+    }
+}
+
+void Workspace::openChosenFiles(const std::vector<std::string>& names) {
+    ResetOverduePrompts(false);
+    openFiles(SortedFileNames(names));
+    grid().Focus();
+    if (gElementCount > 1) setSystemCommandsEnabled(true);
+}
+
+bool Workspace::safeToClose(int32_t index) {
+    if (const auto safe = services_.find<bool(int32_t)>(service::kSafeToCloseElement)) {
+        return safe(index);
+    }
+    // Until saving before closing is part of the program, an element with changes is closed
+    // only when the user agrees to lose them.
+    const TElement* element = ElementAt(index);
+    if (element == nullptr || element->modified == 0) return true;
+    return Ask(platform::MessageKind::Confirmation,
+               "The element \"" + element->name +
+                   "\" has changes that have not been saved.\r\rClose it and lose the changes?",
+               platform::buttons::YesNo) == platform::idYes;
+}
+
+bool Workspace::saveSystem() {
+    if (const auto save = services_.find<bool()>(service::kSaveSystem)) return save();
+    for (int32_t index = 0; index < gElementCount; ++index) {
+        if (!safeToClose(index)) return false;
+    }
+    return true;
+}
+
+bool Workspace::closeAllElements() {
+    if (systemFileName_.empty()) {
+        for (int32_t index = 0; index < gElementCount; ++index) {
+            if (!safeToClose(index)) return false;
+        }
+    } else if (!saveSystem()) {
+        return false;
+    }
+    freeAllElements();
+    return true;
+}
+
+void Workspace::freeAllElements() {
+    std::vector<std::unique_ptr<TElement>> closing;
+    while (gElementCount > 0) closing.push_back(RemoveOpenElement(0));
+    systemFileName_.clear();
+    systemModified_ = false;
+    BuildDisplayRows(-1, false, gDisplayData);
+    totalRows_ = 0;
+    gGlobalLevelCounts = {};
+    notify(&WorkspaceObserver::levelCountsChanged);
+    SetGridRowCount(grid(), 0, gDisplayData.numDisplayColumns);
+    notify(&WorkspaceObserver::rowsChanged);
+    notify(&WorkspaceObserver::systemChanged);
+    currentLabel_.clear();
+    for (auto& element : closing) {
+        if (!element) continue;
+        element->modified = 0;
+        CloseElement(element);
+    }
+    setSystemCommandsEnabled(false);
+    setElementCommandsEnabled(false);
+    setCurrentElement(0, kCallerFreeAll);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands
+
+void Workspace::closeAll() {
+    if (!closeAllElements()) return;
+    setWarningPanelFlags(static_cast<uint8_t>(warningPanelFlags_ & ~0x03u));
+}
+
+void Workspace::newElement() {
+    const auto create = services_.find<bool()>(service::kCreateNewElement);
+    if (!create || !create()) return;
+    const int32_t index = gElementCount - 1;
+    TElement* element = ElementAt(index);
+    if (element == nullptr) return;
+    ExpandElement(*element, expandElements != 1);
+    refresh(true);
+    const int32_t first = ElementFirstRow(gDisplayData, index);
+    const int32_t row = first >= 0 ? first : 0;
+    selectCell(row, grid().ColCount() >= 2 ? 1 : 0);
+    setCurrentElement(row, kCallerNewElement);
+    if (gElementCount == 1) setElementCommandsEnabled(true);
+    if (Ask(platform::MessageKind::Information, kBaseliningQuestion, platform::buttons::YesNo) ==
+        platform::idYes) {
+        if (const auto baselining = services_.find<void(int32_t)>(service::kShowBaselining)) {
+            baselining(index);
+        } else {
+            ShowNotAvailableYet("Baselining");
+        }
+    }
+    if (gElementCount > 1) {
+        setSystemCommandsEnabled(true);
+        systemModified_ = true;
+    }
+}
+
+void Workspace::showFirstElement() {
+    selectCell(0, 0);
+    grid().Focus();
+    setCurrentElement(0, kCallerFirstElement);
+    if (gElementCount > 1) setSystemCommandsEnabled(true);
+}
+
+void Workspace::openDemoElement() {
+    const std::string path = platform::findProgramFile(kDemoElementFileName);
+    if (path.empty()) return;
+    openFiles({path});
+}
+
+} // namespace korva

@@ -1,0 +1,175 @@
+#pragma once
+// The program's workspace: the state the main window, its grid and the later forms share, and
+// the operations that change it. The list of open elements (gElements) and the row model
+// (gDisplayData) stay the program-wide globals their modules own; the workspace is the one
+// place that opens, closes, refreshes and selects over them, and it tells its observers what
+// changed. It holds the current element, the system file, the warnings, the element command
+// states, and the registries of commands and services the parts of the program fill at
+// start-up.
+//
+// No Qt here: the windows observe the workspace and call it.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/CommandRegistry.h"
+#include "shell/CurrentElement.h"
+#include "shell/ServiceRegistry.h"
+
+namespace korva {
+
+struct TElement;
+class TGridControl;
+
+// What a window hears from the workspace. Every notice comes after the state changed.
+class WorkspaceObserver {
+public:
+    virtual ~WorkspaceObserver() = default;
+    // The rows of gDisplayData were rebuilt (its banner text with them).
+    virtual void rowsChanged() {}
+    // The current element, its label or its command states changed.
+    virtual void currentElementChanged() {}
+    // The warning flags changed.
+    virtual void warningsChanged() {}
+    // The level counts of the global summary changed.
+    virtual void levelCountsChanged() {}
+    // A system file was opened or closed.
+    virtual void systemChanged() {}
+    // A command was registered or changed, or a rule's inputs changed.
+    virtual void commandsChanged() {}
+};
+
+// The calling places of setCurrentElement, named in its failure message.
+inline constexpr int32_t kCallerOpenList = 1;
+inline constexpr int32_t kCallerFirstElement = 2;
+inline constexpr int32_t kCallerSystem = 3;
+inline constexpr int32_t kCallerGrid = 3;
+inline constexpr int32_t kCallerNewElement = 4;
+inline constexpr int32_t kCallerFreeAll = 5;
+
+// The file name of the demonstration element beside the program.
+inline constexpr const char* kDemoElementFileName = "Northgate Tramway (demo).K4e";
+
+class Workspace {
+public:
+    Workspace();
+    ~Workspace();
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+
+    void addObserver(WorkspaceObserver* observer);
+    void removeObserver(WorkspaceObserver* observer);
+
+    CommandRegistry& commands() { return commands_; }
+    const CommandRegistry& commands() const { return commands_; }
+    ServiceRegistry& services() { return services_; }
+    const ServiceRegistry& services() const { return services_; }
+
+    // The grid the display drives; without one, a plain grid control over gDisplayData.
+    TGridControl& grid();
+    void setGrid(TGridControl* grid);
+
+    // ---- State ----
+    bool hasElements() const;
+    int32_t currentElementIndex() const { return currentElementIndex_; }
+    // The current element, nullptr when there is none.
+    TElement* currentElement() const;
+    // Makes the element at `index` current without a row (-1: none).
+    void setCurrentElementIndex(int32_t index);
+    // The current-element label's text, with "&" doubled as menu captions want it.
+    const std::string& currentElementLabel() const { return currentLabel_; }
+    const TElementCommandStates& commandStates() const { return commandStates_; }
+    // The element commands wait for the first element; the system commands (Close All, Save
+    // As System) for a second element or a system file.
+    bool elementCommandsEnabled() const { return elementCommandsEnabled_; }
+    bool systemCommandsEnabled() const { return systemCommandsEnabled_; }
+
+    const std::string& systemFileName() const { return systemFileName_; }
+    bool systemModified() const { return systemModified_; }
+    void setSystemModified(bool modified) { systemModified_ = modified; }
+    bool systemReadOnly() const { return systemReadOnly_; }
+
+    uint8_t warningPanelFlags() const { return warningPanelFlags_; }
+    void setWarningPanelFlags(uint8_t flags);
+
+    // Sum of the open elements' row counts after the last refresh.
+    int32_t totalRows() const { return totalRows_; }
+
+    // Files are opened only from the main display: after the first show, while another window
+    // of the program is active, the dispatcher refuses. The windows tell which is the case.
+    void setFirstShowOver(bool over) { firstShowOver_ = over; }
+    bool firstShowOver() const { return firstShowOver_; }
+    void setOtherWindowActive(std::function<bool()> active) {
+        otherWindowActive_ = std::move(active);
+    }
+
+    // ---- Operations ----
+    // The start state: no current element, no warnings, the filters in their start state, an
+    // empty grid.
+    void initDisplayState();
+    // The refresh every command ends with: the server exchange while connected, with
+    // `recompute` one pass that recomputes the levels, applies the main and highlight filters
+    // and rolls the levels up, then the rows, the category counts, the grid's size and row
+    // heights, and an Up-arrow nudge when the current cell can no longer be selected.
+    void refresh(bool recompute);
+    // Recomputes every item's level with its repairs and takes the warnings.
+    void recomputeAllElements();
+    // Makes the element of grid row `row` current; `caller` names the calling place in the
+    // failure message.
+    void setCurrentElement(int32_t row, int32_t caller);
+    // Selects a cell of the grid when the grid lets it be selected.
+    void selectCell(int32_t row, int32_t column);
+
+    // The open dispatcher and what it builds on. Names are native paths.
+    void openFiles(const std::vector<std::string>& names);
+    void openElementList(const std::vector<std::string>& names, bool recompute,
+                         int32_t serverFileId, bool fromSystem);
+    void openSystemFile(const std::string& path);
+    // The Open command's choice: the overdue prompts ask afresh, the names open in alphabetical
+    // order, and the grid takes the focus.
+    void openChosenFiles(const std::vector<std::string>& names);
+    // Closes every element (offering to save first); false when the user cancelled.
+    bool closeAllElements();
+    void freeAllElements();
+
+    // The commands Close All and New Element.
+    void closeAll();
+    void newElement();
+    // After the first show with elements open: row 0, column 0, focus, current element.
+    void showFirstElement();
+    // Opens the demonstration element beside the program, when there is one.
+    void openDemoElement();
+
+private:
+    template <class Notice> void notify(Notice notice);
+    void registerOwnCommandsAndServices();
+    void setSystemCommandsEnabled(bool enabled);
+    void setElementCommandsEnabled(bool enabled);
+    bool safeToClose(int32_t index);
+    bool saveSystem();
+    bool currentUserIsAdmin(const TElement& element) const;
+    void showElementNotes(TElement& element);
+
+    CommandRegistry commands_;
+    ServiceRegistry services_;
+    std::vector<WorkspaceObserver*> observers_;
+    std::unique_ptr<TGridControl> ownGrid_;
+    TGridControl* grid_ = nullptr;
+    std::function<bool()> otherWindowActive_;
+
+    int32_t currentElementIndex_ = -1;
+    std::string currentLabel_;
+    TElementCommandStates commandStates_;
+    bool elementCommandsEnabled_ = false;
+    bool systemCommandsEnabled_ = false;
+    std::string systemFileName_;
+    bool systemModified_ = false;
+    bool systemReadOnly_ = false;
+    uint8_t warningPanelFlags_ = 0;
+    int32_t totalRows_ = 0;
+    bool firstShowOver_ = false;
+};
+
+} // namespace korva
