@@ -79,7 +79,9 @@ void TLEDBlock::SetLEDCount(uint8_t value) {
     model_.setLedCount(value);
     relayout();
 }
-void TLEDBlock::SetLEDStyle(const TLEDStyle& value) { style_.Assign(value); }
+void TLEDBlock::SetLEDStyle(const TLEDStyle& value) {
+    style_.Assign(value);
+}
 void TLEDBlock::SetMargin(int32_t value) {
     model_.margin = value;
     relayout();

@@ -147,11 +147,17 @@ void TCustomNewVlb::setScrollBars(Qt::Orientations bars) {
     layoutRows();
 }
 
-void TCustomNewVlb::SetItemIndex(int32_t value) { nav_.setItemIndex(value); }
+void TCustomNewVlb::SetItemIndex(int32_t value) {
+    nav_.setItemIndex(value);
+}
 
-void TCustomNewVlb::SetTopIndex(int32_t value) { nav_.setTopIndex(value); }
+void TCustomNewVlb::SetTopIndex(int32_t value) {
+    nav_.setTopIndex(value);
+}
 
-void TCustomNewVlb::BeginUpdate() { updating_ = true; }
+void TCustomNewVlb::BeginUpdate() {
+    updating_ = true;
+}
 
 void TCustomNewVlb::EndUpdate() {
     updating_ = false;
@@ -171,8 +177,8 @@ int32_t TCustomNewVlb::ItemAtPos(QPoint point, bool exact) const {
 
 void TCustomNewVlb::Scroll(int32_t hDelta, int32_t vDelta) {
     nav_.setHorizontalOffset(nav_.horizontalOffset() + hDelta);
-    const int64_t top = std::clamp<int64_t>(int64_t{nav_.topIndex()} + vDelta, 0,
-                                            nav_.lastFullPage());
+    const int64_t top =
+        std::clamp<int64_t>(int64_t{nav_.topIndex()} + vDelta, 0, nav_.lastFullPage());
     nav_.setTopIndex(static_cast<int32_t>(top));
     updateScrollBars();
     viewport()->update();
@@ -226,25 +232,51 @@ void TCustomNewVlb::scrollBarAction(Qt::Orientation orientation, int action) {
     QScrollBar* bar = orientation == Qt::Vertical ? verticalScrollBar() : horizontalScrollBar();
     if (orientation == Qt::Vertical) {
         switch (action) {
-        case QAbstractSlider::SliderSingleStepAdd: nav_.lineDown(); break;
-        case QAbstractSlider::SliderSingleStepSub: nav_.lineUp(); break;
-        case QAbstractSlider::SliderPageStepAdd: nav_.pageDown(); break;
-        case QAbstractSlider::SliderPageStepSub: nav_.pageUp(); break;
-        case QAbstractSlider::SliderToMinimum: nav_.setTopIndex(0); break;
-        case QAbstractSlider::SliderToMaximum: nav_.setTopIndex(nav_.lastFullPage()); break;
-        case QAbstractSlider::SliderMove: nav_.thumbTo(bar->sliderPosition()); break;
-        default: return;
+        case QAbstractSlider::SliderSingleStepAdd:
+            nav_.lineDown();
+            break;
+        case QAbstractSlider::SliderSingleStepSub:
+            nav_.lineUp();
+            break;
+        case QAbstractSlider::SliderPageStepAdd:
+            nav_.pageDown();
+            break;
+        case QAbstractSlider::SliderPageStepSub:
+            nav_.pageUp();
+            break;
+        case QAbstractSlider::SliderToMinimum:
+            nav_.setTopIndex(0);
+            break;
+        case QAbstractSlider::SliderToMaximum:
+            nav_.setTopIndex(nav_.lastFullPage());
+            break;
+        case QAbstractSlider::SliderMove:
+            nav_.thumbTo(bar->sliderPosition());
+            break;
+        default:
+            return;
         }
         bar->setSliderPosition(nav_.thumbPosition());
     } else {
         int32_t offset = nav_.horizontalOffset();
         switch (action) {
-        case QAbstractSlider::SliderSingleStepAdd: ++offset; break;
-        case QAbstractSlider::SliderSingleStepSub: --offset; break;
-        case QAbstractSlider::SliderPageStepAdd: offset += 10; break;
-        case QAbstractSlider::SliderPageStepSub: offset -= 10; break;
-        case QAbstractSlider::SliderMove: offset = bar->sliderPosition(); break;
-        default: return;
+        case QAbstractSlider::SliderSingleStepAdd:
+            ++offset;
+            break;
+        case QAbstractSlider::SliderSingleStepSub:
+            --offset;
+            break;
+        case QAbstractSlider::SliderPageStepAdd:
+            offset += 10;
+            break;
+        case QAbstractSlider::SliderPageStepSub:
+            offset -= 10;
+            break;
+        case QAbstractSlider::SliderMove:
+            offset = bar->sliderPosition();
+            break;
+        default:
+            return;
         }
         nav_.setHorizontalOffset(offset);
         bar->setSliderPosition(nav_.horizontalOffset());
@@ -308,8 +340,7 @@ void TCustomNewVlb::paintEvent(QPaintEvent* event) {
         const QRect header(0, 0, width, rowHeight_ - 1);
         painter.fillRect(header, headerColor_.backColor);
         painter.setPen(headerColor_.textColor);
-        drawText(painter, header,
-                 platform::fromCp1252(VlbVisibleText(header_, offset)), offset);
+        drawText(painter, header, platform::fromCp1252(VlbVisibleText(header_, offset)), offset);
         painter.setPen(Qt::black);
         painter.drawLine(0, rowHeight_ - 1, width, rowHeight_ - 1);
         painter.setPen(palette().color(QPalette::Light));
@@ -361,8 +392,8 @@ void TCustomNewVlb::paintEvent(QPaintEvent* event) {
 }
 
 void TCustomNewVlb::keyPressEvent(QKeyEvent* event) {
-    const auto mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier |
-                                            Qt::AltModifier);
+    const auto mods =
+        event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     if (auto it = userCommands_.find({event->key(), static_cast<int>(mods.toInt())});
         it != userCommands_.end()) {
         if (OnUserCommand) OnUserCommand(it->second);
@@ -374,21 +405,32 @@ void TCustomNewVlb::keyPressEvent(QKeyEvent* event) {
     std::optional<VlbCommand> cmd;
     if (plain || shift) {
         switch (event->key()) {
-        case Qt::Key_Down: cmd = shift ? VlbCommand::ExtendDown : VlbCommand::Down; break;
-        case Qt::Key_Up: cmd = shift ? VlbCommand::ExtendUp : VlbCommand::Up; break;
-        case Qt::Key_Home: cmd = shift ? VlbCommand::ExtendHome : VlbCommand::Home; break;
-        case Qt::Key_End: cmd = shift ? VlbCommand::ExtendEnd : VlbCommand::End; break;
+        case Qt::Key_Down:
+            cmd = shift ? VlbCommand::ExtendDown : VlbCommand::Down;
+            break;
+        case Qt::Key_Up:
+            cmd = shift ? VlbCommand::ExtendUp : VlbCommand::Up;
+            break;
+        case Qt::Key_Home:
+            cmd = shift ? VlbCommand::ExtendHome : VlbCommand::Home;
+            break;
+        case Qt::Key_End:
+            cmd = shift ? VlbCommand::ExtendEnd : VlbCommand::End;
+            break;
         case Qt::Key_PageDown:
             cmd = shift ? VlbCommand::ExtendPageDown : VlbCommand::PageDown;
             break;
-        case Qt::Key_PageUp: cmd = shift ? VlbCommand::ExtendPageUp : VlbCommand::PageUp; break;
+        case Qt::Key_PageUp:
+            cmd = shift ? VlbCommand::ExtendPageUp : VlbCommand::PageUp;
+            break;
         case Qt::Key_Left:
             if (plain) cmd = VlbCommand::Left;
             break;
         case Qt::Key_Right:
             if (plain) cmd = VlbCommand::Right;
             break;
-        default: break;
+        default:
+            break;
         }
     }
     if (cmd) {

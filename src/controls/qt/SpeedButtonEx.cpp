@@ -129,8 +129,8 @@ QPixmap TSpeedButtonEx::glyphImage(ButtonState state) {
     int32_t index = static_cast<int32_t>(state);
     if (state == bsDown && numGlyphs_ < 3) index = 0;
     if (index >= numGlyphs_) index = 0;
-    const QImage source = glyph_.copy(index * w, 0, w, h).toImage().convertToFormat(
-        QImage::Format_ARGB32);
+    const QImage source =
+        glyph_.copy(index * w, 0, w, h).toImage().convertToFormat(QImage::Format_ARGB32);
     const QRgb transparent = source.pixel(0, h - 1);
     const QPalette pal = palette();
     QImage out(w, h, QImage::Format_ARGB32);
@@ -223,7 +223,9 @@ void TSpeedButtonEx::paintEvent(QPaintEvent*) {
     }
 }
 
-void TSpeedButtonEx::Click() { emit OnClick(); }
+void TSpeedButtonEx::Click() {
+    emit OnClick();
+}
 
 void TSpeedButtonEx::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !isEnabled()) return;
