@@ -323,6 +323,7 @@ void TAdvDialogForm::buildUi() {
     veDetails->setRootIsDecorated(false);
     veDetails->setItemsExpandable(false);
     veDetails->setSortingEnabled(true);
+    veDetails->sortByColumn(0, Qt::AscendingOrder);
     veDetails->header()->setStretchLastSection(false);
     veDetails->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     views->addWidget(veListview);
