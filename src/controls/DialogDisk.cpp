@@ -1,58 +1,42 @@
 #include "controls/DialogDisk.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <string>
+#include "platform/FileSystem.h"
 
 namespace korva::dialogdisk {
 
+using platform::FileKind;
+using platform::fileSystem;
 using platform::NativePath;
 
-namespace {
-bool statOf(const NativePath& path, struct stat& st, bool follow) {
-    if (path.empty()) return false;
-    return (follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) == 0;
-}
-} // namespace
-
-bool exists(const NativePath& path) {
-    struct stat st {};
-    return statOf(path, st, false);
-}
+bool exists(const NativePath& path) { return !path.empty() && fileSystem().exists(path); }
 
 bool isDirectory(const NativePath& path) {
-    struct stat st {};
-    return statOf(path, st, true) && S_ISDIR(st.st_mode);
+    return !path.empty() && fileSystem().isDirectory(path);
 }
 
 bool isRegularFile(const NativePath& path) {
-    struct stat st {};
-    return statOf(path, st, true) && S_ISREG(st.st_mode);
+    return !path.empty() && fileSystem().isRegularFile(path);
 }
 
 bool isReadOnly(const NativePath& path) {
-    struct stat st {};
-    return statOf(path, st, true) && (st.st_mode & 0222) == 0;
+    if (path.empty()) return false;
+    const platform::FileInfo info = fileSystem().info(path);
+    return info.exists() && (info.mode & 0222) == 0;
 }
 
 bool isSymbolicLink(const NativePath& path) {
-    struct stat st {};
-    return statOf(path, st, false) && S_ISLNK(st.st_mode);
+    return !path.empty() && fileSystem().info(path, false).kind == FileKind::SymbolicLink;
 }
 
 NativePath linkTarget(const NativePath& path) {
     if (!isSymbolicLink(path)) return {};
-    std::string buffer(4096, '\0');
-    const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
-    if (n <= 0 || static_cast<size_t>(n) >= buffer.size()) return {};
-    buffer.resize(static_cast<size_t>(n));
-    if (buffer.front() == '/') return NativePath(buffer);
-    return path.folder() / buffer;
+    NativePath target = fileSystem().resolveLinks(path);
+    // A dangling link resolves to itself: it has no target to open.
+    return target == path ? NativePath() : target;
 }
 
 bool createDirectory(const NativePath& path) {
-    return !path.empty() && ::mkdir(path.c_str(), 0777) == 0;
+    return !path.empty() && static_cast<bool>(fileSystem().createDirectory(path, 0777));
 }
 
 } // namespace korva::dialogdisk

@@ -537,8 +537,7 @@ int32_t TAdvDialogForm::highlightedPlace() const {
 }
 
 bool TAdvDialogForm::openFolder(const NativePath& folder, bool remember) {
-    if (!dialogdisk::isDirectory(folder) || ::access(folder.c_str(), R_OK | X_OK) != 0)
-        return false;
+    if (!dialogdisk::isDirectory(folder)) return false;
     if (remember && !folder_.empty() && folder_ != folder) history_.push_back(folder_);
     folder_ = folder;
     loaded_ = false;
