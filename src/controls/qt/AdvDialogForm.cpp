@@ -469,6 +469,7 @@ void TAdvDialogForm::prepare(const NativePath& folder, const std::string& nameBo
     setGeometry(p.left, p.top, std::max(p.width, minimumWidth()),
                 std::max(p.height, minimumHeight()));
     if (p.viewStyle) setViewStyle(*p.viewStyle);
+    if (preferredViewStyle_) setViewStyle(*preferredViewStyle_);
     // Recent names into the drop-down, oldest first.
     recent_.load(reg, key_);
     cbFileName->clear();

@@ -16,6 +16,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,8 @@ public:
     // special-folder error) and opens `folder`.
     void prepare(const platform::NativePath& folder, const std::string& nameBoxText);
     void setViewStyle(int32_t style);
+    // The view style the component asks for at every show; it wins over the stored one.
+    void setPreferredViewStyle(std::optional<int32_t> style) { preferredViewStyle_ = style; }
     int32_t viewStyle() const { return viewStyle_; }
 
     // ---- State ----
@@ -146,6 +149,7 @@ private:
     std::string defaultExt_;
     RecentNames recent_;
     int32_t viewStyle_ = vsxIcon;
+    std::optional<int32_t> preferredViewStyle_;
     bool loaded_ = false;
     bool settingNameBox_ = false;
     int32_t repaintCounter_ = 6;

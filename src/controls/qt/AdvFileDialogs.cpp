@@ -99,7 +99,7 @@ bool TAdvOpenDialog::Execute() {
         f.cbReadOnly->setChecked(Options & ofReadOnly);
         f.setShowHidden(Options & ofForceShowHidden);
         f.setCheckOptions(checks, DefaultExt);
-        f.setViewStyle(ViewStyle);
+        f.setPreferredViewStyle(ViewStyle);
     });
     TAdvDialogForm& f = *form();
     if (!ok) {
@@ -138,7 +138,7 @@ bool TAdvSaveDialog::Execute() {
         f.setFilter(filter_);
         f.setShowHidden(Options & sfForceShowHidden);
         f.setCheckOptions(checks, DefaultExt);
-        f.setViewStyle(ViewStyle);
+        f.setPreferredViewStyle(ViewStyle);
     });
     if (!ok) return false;
     FileName = form()->result().fileName;

@@ -270,3 +270,31 @@ TEST_F(DialogsTest, PlacesBarHighlightsTheShownPlaceAndUnknownNumbersStopTheShow
     }
     platform::registry().deleteKey(Hive::CurrentUser, kPlacesPolicyKey);
 }
+
+TEST_F(DialogsTest, StoredViewStyleDecidesOnlyForTheFolderDialog) {
+    TAdvOpenDialog open;
+    open.setKey("Software/Test/Open/");
+    open.InitialDir = w;
+    open.ViewStyle = vsxSmallIcon;
+    platform::registry().writeDword(Hive::CurrentUser, "Software\\Test\\Open", "ViewStyle",
+                                    vsxReport);
+    int32_t shown = -1;
+    WhenDialogShown([&](TAdvDialogForm& f) { shown = f.viewStyle(); });
+    EXPECT_FALSE(open.Execute());
+    EXPECT_EQ(shown, vsxSmallIcon);
+
+    TAdvGetDirDialog dir;
+    dir.setKey("Software\\Test\\Dir");
+    dir.Directory = w / "x";
+    platform::registry().writeDword(Hive::CurrentUser, "Software\\Test\\Dir", "ViewStyle",
+                                    vsxReport);
+    WhenDialogShown([&](TAdvDialogForm& f) {
+        shown = f.viewStyle();
+        f.setViewStyle(vsxThumbs);
+    });
+    EXPECT_FALSE(dir.Execute());
+    EXPECT_EQ(shown, vsxReport);
+    // Cancel still keeps the placement and the view style.
+    EXPECT_EQ(platform::registry().readDword(Hive::CurrentUser, "Software\\Test\\Dir", "ViewStyle"),
+              uint32_t{vsxThumbs});
+}
