@@ -1,0 +1,300 @@
+#include "controls/qt/AdvFileDialogs.h"
+#include "controls/qt/AdvDialogForm.h"
+#include "controls/qt/SpeedButtonEx.h"
+#include "platform/Paths.h"
+#include "platform/Registry.h"
+#include "platform/UiServices.h"
+#include "support/TestEnv.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <sys/stat.h>
+
+using namespace korva;
+using platform::Hive;
+using platform::NativePath;
+
+namespace {
+
+bool waitFor(const std::function<bool()>& done, int ms = 5000) {
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return done();
+}
+
+// Runs `act` on the dialog form once it shows and its folder is listed; exec() blocks the
+// test meanwhile. The form is rejected afterwards unless `act` closed it.
+void WhenDialogShown(std::function<void(TAdvDialogForm&)> act) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        auto* form = qobject_cast<TAdvDialogForm*>(QApplication::activeModalWidget());
+        if (!form || !form->isVisible()) return;
+        timer->stop();
+        timer->deleteLater();
+        waitFor([form] { return form->folderLoaded(); });
+        act(*form);
+        if (form->isVisible()) form->reject();
+    });
+    timer->start();
+}
+
+void typeName(TAdvDialogForm& f, const QString& text) {
+    f.edtFileName->setText(text);
+    emit f.edtFileName->textEdited(text);
+}
+
+// <scratch>/w with weights.xwgt, plan.txt, notes.wgt, readme (no dot), sub/, a.b/, .secret/
+class DialogsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::resetRegistryForTests();
+        previousUi = platform::setUi(&ui);
+        root = NativePath(testenv::makeScratchFolder());
+        w = root / "w";
+        ::mkdir(w.c_str(), 0755);
+        for (const char* d : {"sub", "a.b", ".secret"}) ::mkdir((w / d).c_str(), 0755);
+        for (const char* f : {"weights.xwgt", "plan.txt", "notes.wgt", "readme"})
+            std::ofstream((w / f).bytes()) << "x";
+    }
+    void TearDown() override { platform::setUi(previousUi); }
+
+    QString q(const NativePath& p) const { return QString::fromStdString(p.bytes()); }
+
+    platform::ScriptedUi ui;
+    platform::UiServices* previousUi = nullptr;
+    NativePath root, w;
+};
+
+} // namespace
+
+TEST_F(DialogsTest, OpenListsByMaskAndReturnsTheSelectedFiles) {
+    QWidget owner;
+    owner.setWindowTitle("Category/Risk/Question Weights");
+    TAdvOpenDialog dlg(&owner);
+    dlg.setObjectName("OpenDialog1");
+    dlg.setFilter("KORVA Weight Files (*.xwgt, *.wgt)|*.xwgt,*.wgt");
+    dlg.InitialDir = w;
+    std::vector<std::string> listed;
+    WhenDialogShown([&](TAdvDialogForm& f) {
+        EXPECT_EQ(f.windowTitle(), "Open");
+        EXPECT_FALSE(f.OKBtn->isEnabled());
+        EXPECT_FALSE(f.cbReadOnly->isVisible());
+        EXPECT_FALSE(f.HelpBtn->isVisible());
+        EXPECT_EQ(f.currentMasks(), "*.XWGT,*.WGT");
+        // Folders and the matching files; hidden folders stay out.
+        f.selectNames({"weights.xwgt", "notes.wgt", "sub", "plan.txt", ".secret"});
+        for (const ListItem& item : f.selectedItems()) listed.push_back(item.displayName);
+        f.selectNames({"notes.wgt", "weights.xwgt"});
+        EXPECT_EQ(f.edtFileName->text(), "\"notes.wgt\" \"weights.xwgt\" ");
+        EXPECT_TRUE(f.OKBtn->isEnabled());
+        f.OKBtn->click();
+    });
+    ASSERT_TRUE(dlg.Execute());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"notes.wgt", "sub", "weights.xwgt"}));
+    EXPECT_EQ(dlg.FileName, w / "notes.wgt");
+    EXPECT_EQ(dlg.Files(), (std::vector<NativePath>{w / "notes.wgt", w / "weights.xwgt"}));
+
+    // State under the caption's key, the "/" of the caption kept inside one key name.
+    const std::string key = "Software\\HALVERN\\Category/Risk/Question Weights\\OpenDialog1";
+    platform::Registry& reg = platform::registry();
+    EXPECT_TRUE(reg.readDword(Hive::CurrentUser, key, "Width"));
+    EXPECT_EQ(reg.readDword(Hive::CurrentUser, key, "ViewStyle"), uint32_t{vsxIcon});
+    EXPECT_EQ(reg.readDword(Hive::CurrentUser, key + "\\RecentFiles", "RecentFilesCount"), 2u);
+    EXPECT_EQ(reg.readString(Hive::CurrentUser, key + "\\RecentFiles", "Item1"),
+              (w / "notes.wgt").bytes());
+}
+
+TEST_F(DialogsTest, OpenTypedNameWinsOverAStaleSelectionAndGetsTheExtension) {
+    TAdvOpenDialog dlg;
+    dlg.InitialDir = w;
+    dlg.DefaultExt = "xwgt";
+    dlg.Options = ofFileMustExist;
+    WhenDialogShown([&](TAdvDialogForm& f) {
+        f.selectNames({"plan.txt"});
+        EXPECT_EQ(f.edtFileName->text(), "plan.txt");
+        typeName(f, "weights");
+        EXPECT_TRUE(f.selectedItems().empty());
+        f.OKBtn->click();
+    });
+    ASSERT_TRUE(dlg.Execute());
+    EXPECT_EQ(dlg.FileName, w / "weights.xwgt");
+    EXPECT_TRUE(ui.calls().empty());
+}
+
+TEST_F(DialogsTest, OpenTypedCommandsAndRefusedChecks) {
+    TAdvOpenDialog dlg;
+    dlg.InitialDir = w;
+    dlg.Options = ofFileMustExist | ofPathMustExist;
+    const NativePath before = w / "unchanged.txt";
+    dlg.FileName = before;
+    const std::string recentKey = dlg.resolvedKey() + "\\RecentFiles";
+    const auto recentCount =
+        platform::registry().readDword(Hive::CurrentUser, recentKey, "RecentFilesCount");
+    WhenDialogShown([&](TAdvDialogForm& f) {
+        typeName(f, "sub");
+        f.OKBtn->click();
+        EXPECT_EQ(f.currentFolder(), w / "sub");
+        EXPECT_EQ(f.edtFileName->selectedText(), "sub");
+        typeName(f, "..");
+        f.OKBtn->click();
+        EXPECT_EQ(f.currentFolder(), w);
+        EXPECT_TRUE(f.edtFileName->text().isEmpty());
+        EXPECT_TRUE(f.btnBack->isEnabled());
+        typeName(f, "*.txt");
+        f.OKBtn->click();
+        EXPECT_EQ(f.currentMasks(), "*.TXT");
+        typeName(f, "missing.txt");
+        f.OKBtn->click();
+        ASSERT_EQ(ui.calls().size(), 1u);
+        EXPECT_EQ(ui.calls()[0].text, (w / "missing.txt").bytes() +
+                                          "\rFile does not exists. Please verify correct file "
+                                          "name.");
+        typeName(f, "/no/such/folder/x.txt");
+        f.OKBtn->click();
+        ASSERT_EQ(ui.calls().size(), 2u);
+        EXPECT_EQ(ui.calls()[1].text,
+                  "/no/such/folder\rPath does not exists. Please verify correct path.");
+        EXPECT_TRUE(f.isVisible());
+    });
+    EXPECT_FALSE(dlg.Execute());
+    EXPECT_EQ(dlg.FileName, before);
+    EXPECT_TRUE(dlg.Files().empty());
+    EXPECT_EQ(platform::registry().readDword(Hive::CurrentUser, recentKey, "RecentFilesCount"),
+              recentCount);
+}
+
+TEST_F(DialogsTest, SaveAsAsksAboutTheFinalNameAndNoKeepsTheDialogOpen) {
+    TAdvSaveDialog dlg;
+    dlg.FileName = w / "weights";
+    dlg.DefaultExt = "xwgt";
+    dlg.Options = sfOverwritePrompt;
+    ui.queueAnswer(platform::idNo);
+    ui.queueAnswer(platform::idYes);
+    WhenDialogShown([&](TAdvDialogForm& f) {
+        EXPECT_EQ(f.windowTitle(), "Save As");
+        EXPECT_EQ(f.currentFolder(), w);
+        EXPECT_TRUE(f.OKBtn->isEnabled());
+        f.OKBtn->click();
+        ASSERT_EQ(ui.calls().size(), 1u);
+        EXPECT_EQ(ui.calls()[0].text, (w / "weights.xwgt").bytes() +
+                                          "\rFile already exists. Do you want to replace it?");
+        EXPECT_TRUE(f.isVisible());
+        // Picking a folder empties the name box, which disables Save.
+        f.selectNames({"sub"});
+        EXPECT_TRUE(f.edtFileName->text().isEmpty());
+        EXPECT_FALSE(f.OKBtn->isEnabled());
+        typeName(f, "weights");
+        f.OKBtn->click();
+    });
+    ASSERT_TRUE(dlg.Execute());
+    EXPECT_EQ(dlg.FileName, w / "weights.xwgt");
+    EXPECT_EQ(ui.calls().size(), 2u);
+}
+
+TEST_F(DialogsTest, SelectDirectoryOpensTypedSubfoldersListsHiddenOnesAndReturnsTheChoice) {
+    TAdvGetDirDialog dlg;
+    dlg.setTitle("Select Folder for Offline Files");
+    dlg.Directory = w / "offline";
+    WhenDialogShown([&](TAdvDialogForm& f) {
+        EXPECT_EQ(f.windowTitle(), "Select Folder for Offline Files");
+        EXPECT_EQ(f.currentFolder(), w);
+        EXPECT_TRUE(f.OKBtn->isEnabled());
+        EXPECT_FALSE(f.cbFileType->isVisible());
+        f.selectNames({".secret", "plan.txt"});
+        ASSERT_EQ(f.selectedItems().size(), 1u); // folders only, hidden ones included
+        EXPECT_EQ(f.edtFileName->text(), q(w / ".secret"));
+        typeName(f, "sub");
+        f.OKBtn->click();
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(f.currentFolder(), w / "sub");
+        typeName(f, "new");
+        f.OKBtn->click();
+    });
+    ASSERT_TRUE(dlg.Execute());
+    EXPECT_EQ(dlg.Directory, w / "sub" / "new");
+    const std::string key = "Software\\NORVEX\\" +
+                            QCoreApplication::applicationName().toStdString() +
+                            "\\AdvGetDirDialog1\\RecentFiles";
+    EXPECT_EQ(platform::registry().readString(Hive::CurrentUser, key, "Item0"),
+              (w / "sub" / "new").bytes());
+
+    // With the option, a missing folder is refused.
+    dlg.Options = odDirectoryMustExist;
+    WhenDialogShown([&](TAdvDialogForm& f) {
+        typeName(f, "gone");
+        f.OKBtn->click();
+        EXPECT_TRUE(f.isVisible());
+    });
+    EXPECT_FALSE(dlg.Execute());
+    ASSERT_FALSE(ui.calls().empty());
+    EXPECT_EQ(ui.calls().back().text,
+              (w / "sub" / "gone").bytes() +
+                  "\rFile does not exists. Please verify correct file name.");
+}
+
+TEST_F(DialogsTest, PlacesBarHighlightsTheShownPlaceAndUnknownNumbersStopTheShow) {
+    platform::registry().writeString(Hive::CurrentUser, kPlacesPolicyKey, "Place0", w.bytes());
+    TAdvGetDirDialog dlg;
+    dlg.Directory = w / "x";
+    WhenDialogShown([&](TAdvDialogForm& f) {
+        EXPECT_EQ(f.btnPlaces[0]->Caption(), "w");
+        EXPECT_EQ(f.highlightedPlace(), 0);
+        f.openFolder(w / "sub");
+        EXPECT_EQ(f.highlightedPlace(), -1);
+        f.btnPlaces[0]->Click();
+        // A click opens the place.
+        EXPECT_EQ(f.currentFolder(), w);
+    });
+    dlg.Execute();
+
+    platform::registry().writeDword(Hive::CurrentUser, kPlacesPolicyKey, "Place1", 18);
+    try {
+        dlg.Execute();
+        FAIL() << "shown";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Unknown CSIDL value for special folder!");
+    }
+    platform::registry().deleteKey(Hive::CurrentUser, kPlacesPolicyKey);
+}
+
+TEST_F(DialogsTest, StoredViewStyleDecidesOnlyForTheFolderDialog) {
+    TAdvOpenDialog open;
+    open.setKey("Software/Test/Open/");
+    open.InitialDir = w;
+    open.ViewStyle = vsxSmallIcon;
+    platform::registry().writeDword(Hive::CurrentUser, "Software\\Test\\Open", "ViewStyle",
+                                    vsxReport);
+    int32_t shown = -1;
+    WhenDialogShown([&](TAdvDialogForm& f) { shown = f.viewStyle(); });
+    EXPECT_FALSE(open.Execute());
+    EXPECT_EQ(shown, vsxSmallIcon);
+
+    TAdvGetDirDialog dir;
+    dir.setKey("Software\\Test\\Dir");
+    dir.Directory = w / "x";
+    platform::registry().writeDword(Hive::CurrentUser, "Software\\Test\\Dir", "ViewStyle",
+                                    vsxReport);
+    WhenDialogShown([&](TAdvDialogForm& f) {
+        shown = f.viewStyle();
+        f.setViewStyle(vsxThumbs);
+    });
+    EXPECT_FALSE(dir.Execute());
+    EXPECT_EQ(shown, vsxReport);
+    // Cancel still keeps the placement and the view style.
+    EXPECT_EQ(platform::registry().readDword(Hive::CurrentUser, "Software\\Test\\Dir", "ViewStyle"),
+              uint32_t{vsxThumbs});
+}
