@@ -142,7 +142,7 @@ void TQIRN::BuildPhraseLists(TQIRNOptions& options) {
     // phrase keeps only its own word.
     for (size_t p = 0; p < phrases.size(); ++p) {
         WordList& list = options.phrases[p];
-        if (list.size() < 2 || list.back().kind != WordNode::PhraseOrSynonym) continue;
+        if (list.size() < 2 || list.front().kind == WordNode::PhraseWord) continue;
         const std::string own = list.back().word; // the first node added
         bool clash = false;
         for (const WordNode& node : list) {

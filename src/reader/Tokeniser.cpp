@@ -33,42 +33,67 @@ bool isInlineTag(std::string_view name) {
     return false;
 }
 
+// Character classes of the tokeniser's main loop.
+enum : uint8_t { kOther = 0, kWord = 1, kBlank = 2, kMarkup = 3 };
+constexpr std::array<uint8_t, 256> makeClasses() {
+    std::array<uint8_t, 256> t{};
+    for (int c = '0'; c <= '9'; ++c) t[static_cast<size_t>(c)] = kWord;
+    for (int c = 'A'; c <= 'Z'; ++c) t[static_cast<size_t>(c)] = kWord;
+    for (int c = 'a'; c <= 'z'; ++c) t[static_cast<size_t>(c)] = kWord;
+    t[' '] = t['\r'] = t['\n'] = kBlank;
+    t['<'] = t['&'] = kMarkup;
+    return t;
+}
+constexpr std::array<uint8_t, 256> kClasses = makeClasses();
+
 template <bool Log>
-void tokenise(std::string_view in, std::string& out, std::vector<int32_t>& words,
+void tokenise(std::string_view in, std::string& outText, std::vector<int32_t>& words,
               std::vector<LiftedMarkup>* lifted) {
-    out.clear();
     words.clear();
     const size_t body = findBody(in);
     if (body == std::string_view::npos) {
+        outText.clear();
         if constexpr (Log) lifted->push_back({0, false, in});
         return;
     }
     if constexpr (Log) {
         if (body > 0) lifted->push_back({0, false, in.substr(0, body)});
     }
-    out.reserve(in.size() - body);
+    // The text never grows: write straight into a buffer of the input's length.
+    outText.resize(in.size() - body);
+    char* const out = outText.data();
+    size_t o = 0;
     bool inWord = false;
     const size_t n = in.size();
+    const char* const p = in.data();
     size_t i = body;
     while (i < n) {
-        const char c = in[i];
-        if (isWordChar(c)) {
+        const char c = p[i];
+        switch (kClasses[static_cast<uint8_t>(c)]) {
+        case kWord:
             if (!inWord) {
-                words.push_back(static_cast<int32_t>(out.size()));
+                words.push_back(static_cast<int32_t>(o));
                 inWord = true;
             }
-            out.push_back(c);
-            ++i;
+            do {
+                out[o++] = p[i++];
+            } while (i < n && kClasses[static_cast<uint8_t>(p[i])] == kWord);
             continue;
-        }
-        if (isBlank(c)) {
-            if (out.empty() || out.back() != ' ') out.push_back(' ');
+        case kBlank:
+            if (o == 0 || out[o - 1] != ' ') out[o++] = ' ';
             inWord = false;
             ++i;
             continue;
+        case kOther:
+            out[o++] = c;
+            inWord = false;
+            ++i;
+            continue;
+        default:
+            break;
         }
         if (c == '<') {
-            if (n - i >= 4 && in[i + 1] == '!' && in[i + 2] == '-' && in[i + 3] == '-') {
+            if (n - i >= 4 && p[i + 1] == '!' && p[i + 2] == '-' && p[i + 3] == '-') {
                 const size_t end = in.find("-->", i + 4);
                 i = end == std::string_view::npos ? n : end + 3;
                 continue;
@@ -76,42 +101,36 @@ void tokenise(std::string_view in, std::string& out, std::vector<int32_t>& words
             const size_t close = in.find('>', i + 1);
             const size_t end = close == std::string_view::npos ? n : close + 1;
             size_t nameStart = i + 1;
-            if (nameStart < n && in[nameStart] == '/') ++nameStart;
+            if (nameStart < n && p[nameStart] == '/') ++nameStart;
             size_t nameEnd = nameStart;
-            while (nameEnd < end && in[nameEnd] != '>' && !isBlank(in[nameEnd]) && in[nameEnd] != '\t')
+            while (nameEnd < end && p[nameEnd] != '>' && !isBlank(p[nameEnd]) && p[nameEnd] != '\t')
                 ++nameEnd;
-            const std::string_view tag = in.substr(i, end - i);
             if (isInlineTag(in.substr(nameStart, nameEnd - nameStart))) {
-                if constexpr (Log) lifted->push_back({static_cast<int32_t>(out.size()), false, tag});
+                if constexpr (Log) lifted->push_back({static_cast<int32_t>(o), false, in.substr(i, end - i)});
             } else {
-                if constexpr (Log) lifted->push_back({static_cast<int32_t>(out.size()), true, tag});
-                out.push_back(kTagMark);
+                if constexpr (Log) lifted->push_back({static_cast<int32_t>(o), true, in.substr(i, end - i)});
+                out[o++] = kTagMark;
                 inWord = false;
             }
             i = end;
             continue;
         }
-        if (c == '&') {
-            const size_t limit = std::min(n, i + 11);
-            size_t semi = i + 1;
-            while (semi < limit && in[semi] != ';') ++semi;
-            if (semi < limit) {
-                if constexpr (Log)
-                    lifted->push_back({static_cast<int32_t>(out.size()), true, in.substr(i, semi + 1 - i)});
-                out.push_back(';');
-                inWord = false;
-                i = semi + 1;
-            } else {
-                const size_t skip = std::min<size_t>(10, n - i);
-                if constexpr (Log) lifted->push_back({static_cast<int32_t>(out.size()), false, in.substr(i, skip)});
-                i += skip;
-            }
-            continue;
+        // '&'
+        const size_t limit = std::min(n, i + 11);
+        size_t semi = i + 1;
+        while (semi < limit && p[semi] != ';') ++semi;
+        if (semi < limit) {
+            if constexpr (Log) lifted->push_back({static_cast<int32_t>(o), true, in.substr(i, semi + 1 - i)});
+            out[o++] = ';';
+            inWord = false;
+            i = semi + 1;
+        } else {
+            const size_t skip = std::min<size_t>(10, n - i);
+            if constexpr (Log) lifted->push_back({static_cast<int32_t>(o), false, in.substr(i, skip)});
+            i += skip;
         }
-        out.push_back(c);
-        inWord = false;
-        ++i;
     }
+    outText.resize(o);
 }
 
 } // namespace

@@ -171,8 +171,14 @@ ModuleSet queryScope(const Query& q, uint16_t moduleCount) {
     return set;
 }
 
-ModuleSet oracleSearch(const Handbook& book, const TQIRNOptions& options, const ModuleSet& scope) {
-    ModuleSet result(book.moduleSetSize(), 0);
+Oracle::Oracle(const Handbook& book) : setSize_(book.moduleSetSize()) {
+    modules_.resize(book.moduleCount());
+    for (uint32_t m = 0; m < book.moduleCount(); ++m)
+        tokeniseHtml(upperAscii(book.moduleText(m)), modules_[m].text, modules_[m].starts);
+}
+
+ModuleSet Oracle::search(const TQIRNOptions& options, const ModuleSet& scope) const {
+    ModuleSet result(setSize_, 0);
     // Each phrase's alternatives: its nodes of kind 0 (the phrase text, or a word and its
     // synonyms).
     std::vector<std::vector<std::string>> alternatives;
@@ -186,18 +192,18 @@ ModuleSet oracleSearch(const Handbook& book, const TQIRNOptions& options, const 
     }
     const size_t phrases = alternatives.size();
     const int64_t range = std::max<int64_t>(options.range, int64_t{options.phraseCount} - 2);
-    std::string text;
-    std::vector<int32_t> starts;
     struct Occurrence {
-        size_t phrase;
         int64_t start;
         int64_t word;
+        size_t phrase;
     };
-    for (uint32_t m = 0; m < book.moduleCount(); ++m) {
+    std::vector<Occurrence> occ;
+    for (uint32_t m = 0; m < modules_.size(); ++m) {
         if (!moduleInSet(scope, m)) continue;
-        tokeniseHtml(upperAscii(book.moduleText(m)), text, starts);
+        const std::string& text = modules_[m].text;
+        const std::vector<int32_t>& starts = modules_[m].starts;
         if (text.empty() || phrases == 0) continue;
-        std::vector<Occurrence> occ;
+        occ.clear();
         for (size_t p = 0; p < phrases; ++p) {
             for (const std::string& w : alternatives[p]) {
                 for (size_t at = text.find(w, 1); at != std::string::npos; at = text.find(w, at + 1)) {
@@ -211,7 +217,7 @@ ModuleSet oracleSearch(const Handbook& book, const TQIRNOptions& options, const 
                     // The word holding the occurrence's first byte: the last word starting
                     // at or before it.
                     const auto it = std::upper_bound(starts.begin(), starts.end(), static_cast<int32_t>(at));
-                    occ.push_back({p, static_cast<int64_t>(at), static_cast<int64_t>(it - starts.begin()) - 1});
+                    occ.push_back({static_cast<int64_t>(at), static_cast<int64_t>(it - starts.begin()) - 1, p});
                 }
             }
         }
@@ -219,14 +225,16 @@ ModuleSet oracleSearch(const Handbook& book, const TQIRNOptions& options, const 
         if (phrases == 1) {
             found = !occ.empty();
         } else {
-            for (const Occurrence& a : occ) {
-                std::vector<bool> have(phrases, false);
-                for (const Occurrence& b : occ)
-                    if (b.start >= a.start && b.word - a.word <= range + 1) have[b.phrase] = true;
-                if (std::all_of(have.begin(), have.end(), [](bool h) { return h; })) {
-                    found = true;
-                    break;
-                }
+            // Some occurrence a, with every phrase occurring at or after it within the range.
+            std::sort(occ.begin(), occ.end(), [](const Occurrence& x, const Occurrence& y) { return x.start < y.start; });
+            const uint32_t all = (1u << phrases) - 1;
+            for (size_t a = 0; a < occ.size() && !found; ++a) {
+                uint32_t have = 0;
+                for (size_t b = a; b < occ.size() && occ[b].word - occ[a].word <= range + 1; ++b)
+                    have |= 1u << occ[b].phrase;
+                // Occurrences starting at the same place as a, sorted before it.
+                for (size_t b = a; b-- > 0 && occ[b].start == occ[a].start;) have |= 1u << occ[b].phrase;
+                found = have == all;
             }
         }
         if (found) addModule(result, m);

@@ -51,7 +51,20 @@ bool parseQuery(std::string_view line, Query& q);
 ModuleSet queryScope(const Query& q, uint16_t moduleCount);
 
 // The modules of `scope` in which the search of `options` (with its phrase lists built)
-// occurs, by brute force.
-ModuleSet oracleSearch(const Handbook& book, const TQIRNOptions& options, const ModuleSet& scope);
+// occurs, by brute force: every module's plain text is scanned for every phrase with the
+// plain definition of the matching condition, without the word index.
+class Oracle {
+public:
+    explicit Oracle(const Handbook& book);
+    ModuleSet search(const TQIRNOptions& options, const ModuleSet& scope) const;
+
+private:
+    struct Module {
+        std::string text;
+        std::vector<int32_t> starts;
+    };
+    std::vector<Module> modules_;
+    uint16_t setSize_ = 0;
+};
 
 } // namespace reader::fixtures
