@@ -1,9 +1,15 @@
 #pragma once
-// The reader's few ways to the disk, kept in one place: a bounded whole-file read, a
-// whole-or-nothing write, and an advisory lock held while a memory file is read or replaced.
+// The reader's few ways to the disk, kept in one place over the program's file-system seam: a
+// bounded whole-file read, a whole-or-nothing write, and an advisory lock held while a memory
+// file is read or replaced.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+
+namespace platform {
+class File;
+}
 
 namespace reader::files {
 
@@ -21,17 +27,17 @@ bool writeFile(const std::string& path, std::string_view bytes, std::string* err
 bool removeFile(const std::string& path);
 bool makeFolders(const std::string& path);
 
-// An exclusive advisory lock on "<path>.lock", waiting up to `waitMs` for another holder.
+// The write lock of "<path>.lock", waiting up to `waitMs` for another holder.
 class FileLock {
 public:
     FileLock(const std::string& path, int32_t waitMs);
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
-    bool locked() const { return fd_ >= 0; }
+    bool locked() const { return file_ != nullptr; }
 
 private:
-    int fd_ = -1;
+    std::unique_ptr<platform::File> file_;
 };
 
 } // namespace reader::files
