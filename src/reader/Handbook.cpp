@@ -4,6 +4,7 @@
 #include "reader/ReaderFiles.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace reader {
 
@@ -186,6 +187,8 @@ bool Handbook::openBytes(std::string bytes, std::string_view fileName, std::stri
         if (!fits(int64_t{h.headBlockPos} + 4, length, file.size())) return fail(message, damaged);
         headText_ = std::string(file.substr(static_cast<size_t>(h.headBlockPos) + 4, static_cast<size_t>(length)));
     }
+    static std::atomic<uint64_t> nextGeneration{1};
+    generation_ = nextGeneration++;
     open_ = true;
     message.clear();
     return true;
@@ -193,6 +196,7 @@ bool Handbook::openBytes(std::string bytes, std::string_view fileName, std::stri
 
 void Handbook::close() {
     open_ = false;
+    generation_ = 0;
     bytes_.clear();
     bytes_.shrink_to_fit();
     header_ = HandbookHeader{};

@@ -72,6 +72,8 @@ public:
     bool open(const std::string& fileName, std::string& message);
     void close();
     bool isOpen() const { return open_; }
+    // Differs for every book opened (by any Handbook object) in this process.
+    uint64_t generation() const { return generation_; }
 
     const std::string& fileName() const { return fileName_; }
     const HandbookHeader& header() const { return header_; }
@@ -107,6 +109,7 @@ private:
     bool fail(std::string& message, std::string text);
 
     bool open_ = false;
+    uint64_t generation_ = 0;
     std::string bytes_;
     std::string fileName_;
     HandbookHeader header_;

@@ -12,6 +12,8 @@ namespace reader {
 
 namespace {
 
+constexpr size_t kPreparedBudget = size_t{64} << 20;
+
 std::string_view trimView(std::string_view s) {
     while (!s.empty() && static_cast<uint8_t>(s.front()) <= ' ') s.remove_prefix(1);
     while (!s.empty() && static_cast<uint8_t>(s.back()) <= ' ') s.remove_suffix(1);
@@ -274,8 +276,13 @@ bool TQIRN::Search(TQIRNOptions& options, const Handbook& book) {
         return false;
     }
     const int32_t total = countModules(options.resultSet);
+    if (cachedBook_ != book.generation() || prepared_.size() != book.moduleCount()) {
+        prepared_.clear();
+        prepared_.resize(book.moduleCount());
+        preparedBytes_ = 0;
+        cachedBook_ = book.generation();
+    }
     TSearch matcher;
-    std::string upper;
     const int32_t range = std::max<int32_t>(options.range, options.phraseCount - 2);
     bool panelShown = false, panelRefused = false;
     int64_t nextRefresh = 0;
@@ -302,11 +309,18 @@ bool TQIRN::Search(TQIRNOptions& options, const Handbook& book) {
         }
         if (!moduleInSet(options.resultSet, static_cast<uint32_t>(i))) continue;
         ++examined;
-        const std::string_view text = book.moduleText(static_cast<uint32_t>(i));
-        upper.assign(text);
-        for (char& c : upper)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-        matcher.PrepareText(upper);
+        if (const PreparedModule* kept = prepared_[static_cast<size_t>(i)].get()) {
+            matcher.usePrepared(kept->text, kept->words);
+        } else {
+            matcher.prepareUpperCased(book.moduleText(static_cast<uint32_t>(i)));
+            const size_t bytes = matcher.prepared().size() + matcher.wordStarts().size_bytes();
+            if (preparedBytes_ + bytes <= kPreparedBudget) {
+                prepared_[static_cast<size_t>(i)] = std::make_unique<PreparedModule>(PreparedModule{
+                    std::string(matcher.prepared()),
+                    std::vector<int32_t>(matcher.wordStarts().begin(), matcher.wordStarts().end())});
+                preparedBytes_ += bytes;
+            }
+        }
         bool keep = false;
         if (!matcher.prepared().empty() && matcher.FindPhraseWords(options))
             keep = options.phraseCount <= 1 || matcher.FindRanges(options.phraseCount, range);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +65,17 @@ private:
 
     bool noIndex_ = false;
     int64_t lastScanMs_ = 0;
+
+    // Prepared texts of modules already verified in the open book, kept for the next
+    // searches of that book up to a memory budget: preparing a module costs far more than
+    // matching it.
+    struct PreparedModule {
+        std::string text;
+        std::vector<int32_t> words;
+    };
+    uint64_t cachedBook_ = 0;
+    std::vector<std::unique_ptr<PreparedModule>> prepared_;
+    size_t preparedBytes_ = 0;
 };
 
 // First index entry whose word is not less than `word` (byte order, a prefix first);

@@ -16,6 +16,7 @@ TSearch::TSearch() {
 void TSearch::Clear() {
     text_.clear();
     words_.clear();
+    viewOwn();
     hits_.clear();
     ranges_.clear();
     unplaced_.clear();
@@ -26,12 +27,30 @@ void TSearch::PrepareText(std::string_view html) {
     ranges_.clear();
     unplaced_.clear();
     tokeniseHtml(html, text_, words_);
+    viewOwn();
+}
+
+void TSearch::prepareUpperCased(std::string_view html) {
+    hits_.clear();
+    ranges_.clear();
+    unplaced_.clear();
+    tokeniseHtmlUpper(html, text_, words_);
+    viewOwn();
 }
 
 void TSearch::setPreparedText(std::string text, std::vector<int32_t> wordStarts) {
     Clear();
     text_ = std::move(text);
     words_ = std::move(wordStarts);
+    viewOwn();
+}
+
+void TSearch::usePrepared(std::string_view text, std::span<const int32_t> wordStarts) {
+    hits_.clear();
+    ranges_.clear();
+    unplaced_.clear();
+    view_ = text;
+    wordsView_ = wordStarts;
 }
 
 std::vector<const WordNode*> searchedNodes(const WordList& list) {
@@ -48,7 +67,7 @@ std::vector<const WordNode*> searchedNodes(const WordList& list) {
 }
 
 bool TSearch::FindPhraseWords(const TQIRNOptions& options) {
-    return FindPhraseWords(options, text_);
+    return FindPhraseWords(options, view_);
 }
 
 bool TSearch::FindPhraseWords(const TQIRNOptions& options, std::string_view text) {
@@ -104,10 +123,10 @@ void TSearch::findWord(std::string_view text, std::string_view word, int16_t bit
             if (accept) {
                 size_t ws = start;
                 while (ws > 0 && isWordChar(text[ws - 1])) --ws;
-                const auto it = std::lower_bound(words_.begin(), words_.end(), static_cast<int32_t>(ws));
+                const auto it = std::lower_bound(wordsView_.begin(), wordsView_.end(), static_cast<int32_t>(ws));
                 int32_t index = -1;
-                if (it != words_.end() && *it == static_cast<int32_t>(ws))
-                    index = static_cast<int32_t>(it - words_.begin());
+                if (it != wordsView_.end() && *it == static_cast<int32_t>(ws))
+                    index = static_cast<int32_t>(it - wordsView_.begin());
                 else if (isWordChar(text[ws]) || ws != start)
                     unplaced_.push_back(static_cast<int32_t>(ws));
                 hits_.push_back({bit, synonym, index, static_cast<int32_t>(start),

@@ -7,6 +7,7 @@
 #include "reader/QirnOptions.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,8 +36,13 @@ public:
     // `html` is the module text, upper-cased (a-z to A-Z). The prepared text and the word
     // positions replace what the matcher held.
     void PrepareText(std::string_view html);
+    // The same for a module text as stored, upper-casing it on the way (one pass, no copy).
+    void prepareUpperCased(std::string_view html);
     // Takes an already prepared text (the highlighter prepares its own) with its word starts.
     void setPreparedText(std::string text, std::vector<int32_t> wordStarts);
+    // Works on a prepared text held elsewhere (kept from an earlier search), which must
+    // outlive the matcher's use of it.
+    void usePrepared(std::string_view text, std::span<const int32_t> wordStarts);
 
     // Records the hits of all phrases of `options` in the prepared text, sorted by start;
     // true when there is at least one. `text` is the prepared text (prepared()), or an
@@ -46,8 +52,8 @@ public:
     // Ranges in which all `phraseCount` phrases occur within `range` words; marks their hits.
     bool FindRanges(int32_t phraseCount, int32_t range);
 
-    const std::string& prepared() const { return text_; }
-    const std::vector<int32_t>& wordStarts() const { return words_; }
+    std::string_view prepared() const { return view_; }
+    std::span<const int32_t> wordStarts() const { return wordsView_; }
     const std::vector<SearchHit>& hits() const { return hits_; }
     const std::vector<TextRange>& ranges() const { return ranges_; }
     // Offsets of words the tokeniser could not place (kept for diagnostics).
@@ -57,8 +63,15 @@ private:
     void findWord(std::string_view text, std::string_view word, int16_t bit, uint8_t synonym,
                   MatchCondition condition);
 
+    void viewOwn() {
+        view_ = text_;
+        wordsView_ = words_;
+    }
+
     std::string text_;
     std::vector<int32_t> words_;
+    std::string_view view_;
+    std::span<const int32_t> wordsView_;
     std::vector<SearchHit> hits_;
     std::vector<TextRange> ranges_;
     std::vector<int32_t> unplaced_;

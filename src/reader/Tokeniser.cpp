@@ -46,7 +46,7 @@ constexpr std::array<uint8_t, 256> makeClasses() {
 }
 constexpr std::array<uint8_t, 256> kClasses = makeClasses();
 
-template <bool Log>
+template <bool Log, bool Upper>
 void tokenise(std::string_view in, std::string& outText, std::vector<int32_t>& words,
               std::vector<LiftedMarkup>* lifted) {
     words.clear();
@@ -76,7 +76,11 @@ void tokenise(std::string_view in, std::string& outText, std::vector<int32_t>& w
                 inWord = true;
             }
             do {
-                out[o++] = p[i++];
+                char w = p[i++];
+                if constexpr (Upper) {
+                    if (w >= 'a') w = static_cast<char>(w - 32); // a word byte from 'a' on is a-z
+                }
+                out[o++] = w;
             } while (i < n && kClasses[static_cast<uint8_t>(p[i])] == kWord);
             continue;
         case kBlank:
@@ -139,10 +143,14 @@ void tokeniseHtml(std::string_view html, std::string& text, std::vector<int32_t>
                   std::vector<LiftedMarkup>* lifted) {
     if (lifted) {
         lifted->clear();
-        tokenise<true>(html, text, wordStarts, lifted);
+        tokenise<true, false>(html, text, wordStarts, lifted);
     } else {
-        tokenise<false>(html, text, wordStarts, nullptr);
+        tokenise<false, false>(html, text, wordStarts, nullptr);
     }
+}
+
+void tokeniseHtmlUpper(std::string_view html, std::string& text, std::vector<int32_t>& wordStarts) {
+    tokenise<false, true>(html, text, wordStarts, nullptr);
 }
 
 } // namespace reader

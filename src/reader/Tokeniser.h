@@ -40,6 +40,10 @@ struct LiftedMarkup {
 void tokeniseHtml(std::string_view html, std::string& text, std::vector<int32_t>& wordStarts,
                   std::vector<LiftedMarkup>* lifted = nullptr);
 
+// The same for the upper-cased input: the text is as if `html` had been upper-cased (a-z to
+// A-Z) first, without the copy.
+void tokeniseHtmlUpper(std::string_view html, std::string& text, std::vector<int32_t>& wordStarts);
+
 // The words of a tokenised text (for the word index).
 template <typename F> void forEachWord(std::string_view text, F&& f) {
     size_t i = 0;

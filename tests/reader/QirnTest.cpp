@@ -347,3 +347,13 @@ void expectOracleAgreement(int32_t modules, int32_t vocabulary, uint32_t seed) {
 TEST(QirnCorpus, AgreesWithTheOracleOnASmallBook) { expectOracleAgreement(50, 600, 11); }
 
 TEST(QirnCorpus, AgreesWithTheOracleOnALargerBook) { expectOracleAgreement(200, 2000, 12); }
+
+TEST(Qirn, TextsKeptBetweenSearchesBelongToTheirBook) {
+    TQIRN qirn;
+    const Handbook a = openBook(bookOf({"FIRE", "DOOR"}));
+    EXPECT_EQ(search(qirn, a, "fire", MatchCondition::WholeWords), (std::vector<int32_t>{0}));
+    EXPECT_EQ(search(qirn, a, "fire", MatchCondition::WholeWords), (std::vector<int32_t>{0}));
+    const Handbook b = openBook(bookOf({"DOOR", "FIRE"}));
+    EXPECT_EQ(search(qirn, b, "fire", MatchCondition::WholeWords), (std::vector<int32_t>{1}));
+    EXPECT_EQ(search(qirn, a, "door", MatchCondition::WholeWords), (std::vector<int32_t>{1}));
+}

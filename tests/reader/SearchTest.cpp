@@ -1,6 +1,7 @@
 // The module matcher: plain text from HTML with word positions, phrase hits with the
 // boundaries of each matching condition, and proximity ranges.
 #include "reader/Search.h"
+#include "reader/Handbook.h"
 #include "reader/Tokeniser.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,10 @@ using namespace reader;
 namespace {
 
 const std::string F4(1, static_cast<char>(0xF4));
+
+std::vector<int32_t> starts(const TSearch& s) {
+    return std::vector<int32_t>(s.wordStarts().begin(), s.wordStarts().end());
+}
 
 TQIRNOptions optionsFor(std::vector<std::string> phrases, MatchCondition condition) {
     TQIRNOptions o;
@@ -48,7 +53,7 @@ TEST(Matcher, PreparesText) {
     for (const Case& c : cases) {
         s.PrepareText(c.html);
         EXPECT_EQ(s.prepared(), c.text) << c.html;
-        EXPECT_EQ(s.wordStarts(), c.words) << c.html;
+        EXPECT_EQ(starts(s), c.words) << c.html;
     }
 }
 
@@ -147,4 +152,13 @@ TEST(Matcher, OverlappingWindowsAreEachRecorded) {
     s.Clear();
     EXPECT_TRUE(s.prepared().empty());
     EXPECT_TRUE(s.hits().empty());
+}
+
+TEST(Matcher, PreparingAStoredTextUpperCasesItOnTheWay) {
+    const std::string html = "<body>Fire<b>door</b> r&amp;d \xe9t\xe9 <!-- x --> end";
+    TSearch a, b;
+    a.PrepareText(upperAscii(html));
+    b.prepareUpperCased(html);
+    EXPECT_EQ(a.prepared(), b.prepared());
+    EXPECT_EQ(starts(a), starts(b));
 }
