@@ -81,7 +81,8 @@ struct EngineResult {
 double percentile(std::vector<double> v, double p) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5))];
+    return v[std::min(v.size() - 1,
+                      static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5))];
 }
 
 struct CorpusRun {
@@ -116,7 +117,9 @@ TQIRNOptions optionsOf(const Query& q, const Handbook& book) {
     return o;
 }
 
-bool setsEqual(const ModuleSet& a, const ModuleSet& b) { return a == b; }
+bool setsEqual(const ModuleSet& a, const ModuleSet& b) {
+    return a == b;
+}
 
 // --- SQLite FTS5 ---------------------------------------------------------------------------
 #ifdef KORVA_HAVE_SQLITE
@@ -149,7 +152,8 @@ std::string ftsQuery(const Query& q) {
 void buildFts(CorpusRun& run) {
     const auto t = Clock::now();
     sqlite3_open(":memory:", &run.db);
-    sqlite3_exec(run.db, "CREATE VIRTUAL TABLE m USING fts5(body, tokenize='ascii')", nullptr, nullptr, nullptr);
+    sqlite3_exec(run.db, "CREATE VIRTUAL TABLE m USING fts5(body, tokenize='ascii')", nullptr,
+                 nullptr, nullptr);
     sqlite3_exec(run.db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* ins = nullptr;
     sqlite3_prepare_v2(run.db, "INSERT INTO m(rowid, body) VALUES(?, ?)", -1, &ins, nullptr);
@@ -190,7 +194,8 @@ bool runFts(CorpusRun& run, const Query& q, ModuleSet& result) {
         sqlite3_bind_int(st, 2, q.scopeFirst);
         sqlite3_bind_int(st, 3, q.scopeLast);
     }
-    while (sqlite3_step(st) == SQLITE_ROW) addModule(result, static_cast<uint32_t>(sqlite3_column_int(st, 0)));
+    while (sqlite3_step(st) == SQLITE_ROW)
+        addModule(result, static_cast<uint32_t>(sqlite3_column_int(st, 0)));
     sqlite3_finalize(st);
     return true;
 }
@@ -240,21 +245,26 @@ bool runXapian(CorpusRun& run, const Query& q, ModuleSet& result) {
         if (words.empty()) return false;
         allSingle = allSingle && words.size() == 1;
         span += static_cast<Xapian::termcount>(words.size());
-        parts.push_back(words.size() == 1 ? Xapian::Query(words[0])
-                                          : Xapian::Query(Xapian::Query::OP_PHRASE, words.begin(), words.end(), static_cast<Xapian::termcount>(words.size())));
+        parts.push_back(words.size() == 1
+                            ? Xapian::Query(words[0])
+                            : Xapian::Query(Xapian::Query::OP_PHRASE, words.begin(), words.end(),
+                                            static_cast<Xapian::termcount>(words.size())));
     }
     Xapian::Query query;
     if (parts.size() == 1) {
         query = parts[0];
     } else {
-        const Xapian::termcount range = static_cast<Xapian::termcount>(std::max<int32_t>(q.range, static_cast<int32_t>(parts.size()) - 2));
+        const Xapian::termcount range = static_cast<Xapian::termcount>(
+            std::max<int32_t>(q.range, static_cast<int32_t>(parts.size()) - 2));
         // NEAR takes terms; phrases of several words are required together instead.
-        query = allSingle ? Xapian::Query(Xapian::Query::OP_NEAR, parts.begin(), parts.end(), range + 2)
-                          : Xapian::Query(Xapian::Query::OP_AND, parts.begin(), parts.end());
+        query = allSingle
+                    ? Xapian::Query(Xapian::Query::OP_NEAR, parts.begin(), parts.end(), range + 2)
+                    : Xapian::Query(Xapian::Query::OP_AND, parts.begin(), parts.end());
     }
     if (q.scopeFirst >= 0)
         query = Xapian::Query(Xapian::Query::OP_FILTER, query,
-                              Xapian::Query(Xapian::Query::OP_VALUE_RANGE, 0, Xapian::sortable_serialise(q.scopeFirst),
+                              Xapian::Query(Xapian::Query::OP_VALUE_RANGE, 0,
+                                            Xapian::sortable_serialise(q.scopeFirst),
                                             Xapian::sortable_serialise(q.scopeLast)));
     Xapian::Enquire enquire(*run.xdb);
     enquire.set_query(query);
@@ -318,9 +328,11 @@ void prepare(const std::string& name, Corpus corpus) {
         std::printf("skip %s: %s\n", name.c_str(), message.c_str());
         return;
     }
-    const size_t indexBytes = 2 + size_t{run->book.indexEntryCount()} * (26 + run->book.moduleSetSize());
-    std::printf("build qirn:%s %.1f ms, %u modules, %u words, index %zu bytes, book %zu bytes\n", name.c_str(),
-                buildMs, run->book.moduleCount(), stats.words, indexBytes, run->bookBytes.size());
+    const size_t indexBytes =
+        2 + size_t{run->book.indexEntryCount()} * (26 + run->book.moduleSetSize());
+    std::printf("build qirn:%s %.1f ms, %u modules, %u words, index %zu bytes, book %zu bytes\n",
+                name.c_str(), buildMs, run->book.moduleCount(), stats.words, indexBytes,
+                run->bookBytes.size());
     // The corpus's own spec is no longer needed: the handbook holds the modules.
     run->corpus.book.modules.clear();
     run->corpus.book.modules.resize(run->book.moduleCount());
@@ -370,15 +382,19 @@ void report(CorpusRun& run) {
     std::vector<double> qirnCommon;
     for (int32_t i : fr.queryIndexes) qirnCommon.push_back(qr.latencies[static_cast<size_t>(i)]);
     const double fts50 = percentile(fr.latencies, 0.5);
-    std::printf("latency fts5:%s p50 %.4f ms p95 %.4f ms over %zu queries (qirn on the same: p50 %.4f ms p95 %.4f ms)\n",
+    std::printf("latency fts5:%s p50 %.4f ms p95 %.4f ms over %zu queries (qirn on the same: p50 "
+                "%.4f ms p95 %.4f ms)\n",
                 run.name.c_str(), fts50, percentile(fr.latencies, 0.95), fr.latencies.size(),
                 percentile(qirnCommon, 0.5), percentile(qirnCommon, 0.95));
     std::printf("agreement fts5/oracle:%s %.1f\n", run.name.c_str(),
-                fr.latencies.empty() ? 0.0 : 100.0 * fr.agreeing / static_cast<double>(fr.latencies.size()));
+                fr.latencies.empty()
+                    ? 0.0
+                    : 100.0 * fr.agreeing / static_cast<double>(fr.latencies.size()));
     std::printf("ratio qirn-p50/fts5-p50:%s %.3f target 1\n", run.name.c_str(),
                 fts50 > 0 ? percentile(qirnCommon, 0.5) / fts50 : 0.0);
 #else
-    std::printf("fts5:%s skipped: built without SQLite (install libsqlite3-dev)\n", run.name.c_str());
+    std::printf("fts5:%s skipped: built without SQLite (install libsqlite3-dev)\n",
+                run.name.c_str());
 #endif
 #ifdef KORVA_HAVE_XAPIAN
     EngineResult xr;
@@ -392,9 +408,12 @@ void report(CorpusRun& run) {
     std::printf("latency xapian:%s p50 %.4f ms p95 %.4f ms over %zu queries\n", run.name.c_str(),
                 percentile(xr.latencies, 0.5), percentile(xr.latencies, 0.95), xr.latencies.size());
     std::printf("agreement xapian/oracle:%s %.1f\n", run.name.c_str(),
-                xr.latencies.empty() ? 0.0 : 100.0 * xr.agreeing / static_cast<double>(xr.latencies.size()));
+                xr.latencies.empty()
+                    ? 0.0
+                    : 100.0 * xr.agreeing / static_cast<double>(xr.latencies.size()));
 #else
-    std::printf("xapian:%s skipped: built without Xapian (install libxapian-dev)\n", run.name.c_str());
+    std::printf("xapian:%s skipped: built without Xapian (install libxapian-dev)\n",
+                run.name.c_str());
 #endif
     std::fflush(stdout);
 }
@@ -436,13 +455,16 @@ void BM_Xapian(benchmark::State& state, CorpusRun* run) {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     prepare("synthetic-50", makeSyntheticCorpus({.seed = 1, .modules = 50, .vocabulary = 1500}));
-    prepare("synthetic-2000", makeSyntheticCorpus({.seed = 2, .modules = 2000, .vocabulary = 12000}));
-    prepare("synthetic-10000", makeSyntheticCorpus({.seed = 3, .modules = 10000, .vocabulary = 30000}));
+    prepare("synthetic-2000",
+            makeSyntheticCorpus({.seed = 2, .modules = 2000, .vocabulary = 12000}));
+    prepare("synthetic-10000",
+            makeSyntheticCorpus({.seed = 3, .modules = 10000, .vocabulary = 30000}));
     Corpus manual;
     if (loadManual(manual))
         prepare("postgresql-manual", std::move(manual));
     else
-        std::printf("skip postgresql-manual: %s not found (install postgresql-doc-15)\n", kManualFolder);
+        std::printf("skip postgresql-manual: %s not found (install postgresql-doc-15)\n",
+                    kManualFolder);
     for (auto& run : runs()) report(*run);
     for (auto& run : runs()) {
         benchmark::RegisterBenchmark(("qirn/" + run->name).c_str(), BM_Qirn, run.get());

@@ -24,8 +24,10 @@ int main(int argc, char** argv) {
     int module = -1;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--words") words = true;
-        else if (a == "--module" && i + 1 < argc) module = std::atoi(argv[++i]);
+        if (a == "--words")
+            words = true;
+        else if (a == "--module" && i + 1 < argc)
+            module = std::atoi(argv[++i]);
     }
     if (module >= 0) {
         std::cout << book.moduleText(static_cast<uint32_t>(module));
@@ -37,14 +39,18 @@ int main(int argc, char** argv) {
               << "title          " << book.title() << "\n"
               << "subject        " << book.subject() << "\n"
               << "author         " << book.author() << "\n"
-              << "modules        " << book.moduleCount() << " (ranked " << book.rankedCount() << ")\n"
+              << "modules        " << book.moduleCount() << " (ranked " << book.rankedCount()
+              << ")\n"
               << "published      " << h.publicationDate << "\n"
               << "library tag    " << h.libraryTag << "\n"
-              << "memory         ceiling " << h.memoryCeiling << ", visit base " << h.memoryVisitBase
-              << ", visit level " << h.memoryVisitLevel << ", decay " << h.memorySearchDecay << "\n"
+              << "memory         ceiling " << h.memoryCeiling << ", visit base "
+              << h.memoryVisitBase << ", visit level " << h.memoryVisitLevel << ", decay "
+              << h.memorySearchDecay << "\n"
               << "edition stamp  " << h.editionStamp1 << " " << h.editionStamp2 << "\n"
               << "heading colour " << book.headingColor() << "\n"
-              << "word index     " << (book.hasWordIndex() ? std::to_string(book.indexEntryCount()) + " words" : "none") << "\n"
+              << "word index     "
+              << (book.hasWordIndex() ? std::to_string(book.indexEntryCount()) + " words" : "none")
+              << "\n"
               << "head block     " << book.headText().size() << " bytes\n"
               << "summary        " << book.summary().size() << " bytes\n\n";
     for (const ModuleDirEntry& e : book.directory())

@@ -58,7 +58,8 @@ std::string titleOf(const std::string& html, const std::string& fallback) {
 
 bool isImage(const fs::path& p) {
     const std::string ext = lower(p.extension().string());
-    return ext == ".png" || ext == ".gif" || ext == ".jpg" || ext == ".jpeg" || ext == ".bmp" || ext == ".svg";
+    return ext == ".png" || ext == ".gif" || ext == ".jpg" || ext == ".jpeg" || ext == ".bmp" ||
+           ext == ".svg";
 }
 
 int usage() {
@@ -158,7 +159,8 @@ int main(int argc, char** argv) {
         std::vector<fs::path> files;
         for (const auto& entry : fs::directory_iterator(folder, ec)) {
             const std::string ext = lower(entry.path().extension().string());
-            if (entry.is_regular_file() && (ext == ".html" || ext == ".htm")) files.push_back(entry.path());
+            if (entry.is_regular_file() && (ext == ".html" || ext == ".htm"))
+                files.push_back(entry.path());
         }
         std::sort(files.begin(), files.end());
         for (const fs::path& file : files) {
@@ -172,7 +174,8 @@ int main(int argc, char** argv) {
 
     std::vector<std::pair<std::string, std::string>> images;
     for (const auto& entry : fs::recursive_directory_iterator(folder, ec))
-        if (entry.is_regular_file() && isImage(entry.path()) && entry.path().filename().string().size() <= 128)
+        if (entry.is_regular_file() && isImage(entry.path()) &&
+            entry.path().filename().string().size() <= 128)
             images.emplace_back(entry.path().filename().string(), readAll(entry.path()));
     if (!images.empty()) {
         std::sort(images.begin(), images.end());

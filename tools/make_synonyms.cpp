@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
         }
         if (ring.size() >= 2) rings.push_back(std::move(ring));
     }
-    const uint32_t base = argc > 3 ? static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10)) : 20050301u;
+    const uint32_t base =
+        argc > 3 ? static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10)) : 20050301u;
     std::string bytes, error;
     if (!reader::fixtures::writeSynonymsFile(rings, base, bytes, &error)) {
         std::cerr << "make_synonyms: " << error << "\n";
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
         std::cerr << "make_synonyms: cannot write " << argv[2] << "\n";
         return 1;
     }
-    std::cout << argv[2] << ": " << rings.size() << " rings, " << bytes.size() / 28 - 1 << " words\n";
+    std::cout << argv[2] << ": " << rings.size() << " rings, " << bytes.size() / 28 - 1
+              << " words\n";
     return 0;
 }

@@ -25,7 +25,9 @@ struct BookPosition {
     friend bool operator==(const BookPosition&, const BookPosition&) = default;
 };
 
-inline void ResetBookPosition(BookPosition& position) { position = BookPosition{}; }
+inline void ResetBookPosition(BookPosition& position) {
+    position = BookPosition{};
+}
 
 class TBook {
 public:
@@ -81,10 +83,18 @@ public:
     HistoryStack forward;
 
     HistoryStack& stack(bool isForward) { return isForward ? forward : back; }
-    void PushHistoryPosition(const BookPosition& position, bool isForward) { stack(isForward).pushPosition(position); }
-    void PushHistoryBook(std::unique_ptr<TBook> book, bool isForward) { stack(isForward).pushBook(std::move(book)); }
-    bool PopHistoryPosition(BookPosition& position, bool isForward) { return stack(isForward).popPosition(position); }
-    bool PopHistoryBook(std::unique_ptr<TBook>& book, bool isForward) { return stack(isForward).popBook(book); }
+    void PushHistoryPosition(const BookPosition& position, bool isForward) {
+        stack(isForward).pushPosition(position);
+    }
+    void PushHistoryBook(std::unique_ptr<TBook> book, bool isForward) {
+        stack(isForward).pushBook(std::move(book));
+    }
+    bool PopHistoryPosition(BookPosition& position, bool isForward) {
+        return stack(isForward).popPosition(position);
+    }
+    bool PopHistoryBook(std::unique_ptr<TBook>& book, bool isForward) {
+        return stack(isForward).popBook(book);
+    }
     void DropHistoryTab(bool isForward, uint8_t tab) { stack(isForward).dropTab(tab); }
     void clear() {
         back.clear();

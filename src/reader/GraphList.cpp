@@ -60,10 +60,12 @@ const GraphEntry* GraphList::find(std::string_view name) const {
 }
 
 std::string_view GraphList::data(const GraphEntry& entry) const {
-    return std::string_view(bytes_).substr(static_cast<size_t>(entry.pos), static_cast<size_t>(entry.size));
+    return std::string_view(bytes_).substr(static_cast<size_t>(entry.pos),
+                                           static_cast<size_t>(entry.size));
 }
 
-bool GraphList::extract(std::string_view name, const std::string& folder, std::string* written) const {
+bool GraphList::extract(std::string_view name, const std::string& folder,
+                        std::string* written) const {
     const GraphEntry* e = find(name);
     if (!e) return false;
     // The stored name may carry folders (or "..") of its own: only its last part is used,

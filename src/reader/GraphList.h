@@ -37,7 +37,8 @@ public:
     // Copies the entry named like `name` to `folder`/<its plain name>, replacing a file of
     // that name. Nothing is written (false) when no entry matches or the name is not a plain
     // file name ("", ".", "..", control characters); a failed write is ignored (false).
-    bool extract(std::string_view name, const std::string& folder, std::string* written = nullptr) const;
+    bool extract(std::string_view name, const std::string& folder,
+                 std::string* written = nullptr) const;
 
 private:
     std::string bytes_;

@@ -40,7 +40,9 @@ std::string trimBlanks(std::string_view text) {
     return std::string(text.substr(b, e - b));
 }
 
-static char upperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+static char upperChar(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 
 bool equalsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -63,7 +65,8 @@ SignatureKind CheckHandbookSignature(std::string_view file, HandbookHeader& h) {
     h.rankedCount = u16At(file, kRankedCountAt);
     // The whole length-prefixed text must match: a longer length byte is another signature.
     const uint8_t sigLength = static_cast<uint8_t>(file[kSignatureAt]);
-    h.signature = std::string(file.substr(kSignatureAt + 1, std::min<size_t>(sigLength, kSignatureSize)));
+    h.signature =
+        std::string(file.substr(kSignatureAt + 1, std::min<size_t>(sigLength, kSignatureSize)));
     h.documentId = shortString(file, kDocumentIdAt, kDocumentIdSize);
     h.title = shortString(file, kTitleAt, kTitleSize);
     h.subject = shortString(file, kSubjectAt, kSubjectSize);
@@ -177,7 +180,8 @@ bool Handbook::openBytes(std::string bytes, std::string_view fileName, std::stri
     if (h.summaryPos > 0 && fits(h.summaryPos, 4, file.size())) {
         const int32_t length = i32At(file, static_cast<size_t>(h.summaryPos));
         if (fits(int64_t{h.summaryPos} + 4, length, file.size()))
-            summary_ = file.substr(static_cast<size_t>(h.summaryPos) + 4, static_cast<size_t>(length));
+            summary_ =
+                file.substr(static_cast<size_t>(h.summaryPos) + 4, static_cast<size_t>(length));
     }
 
     // Common head block.
@@ -185,7 +189,8 @@ bool Handbook::openBytes(std::string bytes, std::string_view fileName, std::stri
         if (!fits(h.headBlockPos, 4, file.size())) return fail(message, damaged);
         const int32_t length = i32At(file, static_cast<size_t>(h.headBlockPos));
         if (!fits(int64_t{h.headBlockPos} + 4, length, file.size())) return fail(message, damaged);
-        headText_ = std::string(file.substr(static_cast<size_t>(h.headBlockPos) + 4, static_cast<size_t>(length)));
+        headText_ = std::string(
+            file.substr(static_cast<size_t>(h.headBlockPos) + 4, static_cast<size_t>(length)));
     }
     static std::atomic<uint64_t> nextGeneration{1};
     generation_ = nextGeneration++;
@@ -253,7 +258,8 @@ bool FindHandbookModule(std::string_view file, std::string_view title, int32_t& 
         const int64_t at = int64_t{h.directoryPos} + int64_t{i} * format::kDirEntrySize;
         if (!fits(at, format::kDirEntrySize, file.size())) return false;
         const size_t pos = static_cast<size_t>(at);
-        if (equalsNoCase(shortString(file, pos + format::kDirTitleAt, format::kDirTitleSize), title)) {
+        if (equalsNoCase(shortString(file, pos + format::kDirTitleAt, format::kDirTitleSize),
+                         title)) {
             moduleNo = i32At(file, pos + format::kDirModuleNoAt);
             return true;
         }

@@ -46,7 +46,7 @@ SignatureKind CheckHandbookSignature(std::string_view file, HandbookHeader& head
 struct ModuleDirEntry {
     int32_t moduleNo = 0;
     std::string title;
-    uint8_t kind = 0;  // 1 text, 2 heading, 3 heading with text, 4 text outside the chapters
+    uint8_t kind = 0; // 1 text, 2 heading, 3 heading with text, 4 text outside the chapters
     uint8_t level = 0;
     uint8_t printLock = 0;
     int32_t textPos = 0;
@@ -87,7 +87,9 @@ public:
     const std::string& subject() const { return subject_; }
     const std::string& author() const { return author_; }
     // The heading colour with 0 read as white.
-    int32_t headingColor() const { return header_.headingColor == 0 ? 0xFFFFFF : header_.headingColor; }
+    int32_t headingColor() const {
+        return header_.headingColor == 0 ? 0xFFFFFF : header_.headingColor;
+    }
 
     const std::vector<ModuleDirEntry>& directory() const { return directory_; }
     // The module's HTML (up to its first NUL byte); empty for a module without text.

@@ -10,32 +10,32 @@ namespace reader::format {
 
 // Header, at file position 0.
 inline constexpr size_t kHeaderSize = 738;
-inline constexpr size_t kModuleCountAt = 0;    // uint16
-inline constexpr size_t kRankedCountAt = 2;    // uint16
-inline constexpr size_t kSignatureAt = 4;      // SS[20]
+inline constexpr size_t kModuleCountAt = 0; // uint16
+inline constexpr size_t kRankedCountAt = 2; // uint16
+inline constexpr size_t kSignatureAt = 4;   // SS[20]
 inline constexpr size_t kSignatureSize = 20;
-inline constexpr size_t kDocumentIdAt = 25;    // SS[32]
+inline constexpr size_t kDocumentIdAt = 25; // SS[32]
 inline constexpr size_t kDocumentIdSize = 32;
-inline constexpr size_t kTitleAt = 58;         // SS[128]
+inline constexpr size_t kTitleAt = 58; // SS[128]
 inline constexpr size_t kTitleSize = 128;
-inline constexpr size_t kSubjectAt = 187;      // SS[64]
+inline constexpr size_t kSubjectAt = 187; // SS[64]
 inline constexpr size_t kSubjectSize = 64;
-inline constexpr size_t kAuthorAt = 252;       // SS[64]
+inline constexpr size_t kAuthorAt = 252; // SS[64]
 inline constexpr size_t kAuthorSize = 64;
-inline constexpr size_t kPublicationDateAt = 446; // int32 day number
-inline constexpr size_t kLibraryTagAt = 450;      // int16
-inline constexpr size_t kWordIndexPosAt = 452;    // int32
-inline constexpr size_t kSummaryPosAt = 456;      // int32
-inline constexpr size_t kDirectoryPosAt = 460;    // int32
-inline constexpr size_t kMemoryCeilingAt = 464;   // uint16
-inline constexpr size_t kMemoryVisitBaseAt = 466; // uint16
+inline constexpr size_t kPublicationDateAt = 446;  // int32 day number
+inline constexpr size_t kLibraryTagAt = 450;       // int16
+inline constexpr size_t kWordIndexPosAt = 452;     // int32
+inline constexpr size_t kSummaryPosAt = 456;       // int32
+inline constexpr size_t kDirectoryPosAt = 460;     // int32
+inline constexpr size_t kMemoryCeilingAt = 464;    // uint16
+inline constexpr size_t kMemoryVisitBaseAt = 466;  // uint16
 inline constexpr size_t kMemoryVisitLevelAt = 468; // uint16
-inline constexpr size_t kHeaderWord470At = 470;   // uint16, kept but unused
-inline constexpr size_t kMemoryDecayAt = 472;     // uint16
-inline constexpr size_t kEditionStamp1At = 474;   // int32
-inline constexpr size_t kEditionStamp2At = 478;   // int32
-inline constexpr size_t kHeadingColorAt = 482;    // int32, 0 = white
-inline constexpr size_t kHeadBlockPosAt = 486;    // int32, <= 0 = none
+inline constexpr size_t kHeaderWord470At = 470;    // uint16, kept but unused
+inline constexpr size_t kMemoryDecayAt = 472;      // uint16
+inline constexpr size_t kEditionStamp1At = 474;    // int32
+inline constexpr size_t kEditionStamp2At = 478;    // int32
+inline constexpr size_t kHeadingColorAt = 482;     // int32, 0 = white
+inline constexpr size_t kHeadBlockPosAt = 486;     // int32, <= 0 = none
 
 inline constexpr std::string_view kSignatureCurrent = "VlTm v4.01";
 inline constexpr std::string_view kSignatureOld1 = "VlTm v4.02";
@@ -43,13 +43,13 @@ inline constexpr std::string_view kSignatureOld2 = "VlTm v4.03";
 
 // Module directory record.
 inline constexpr size_t kDirEntrySize = 149;
-inline constexpr size_t kDirModuleNoAt = 0;  // int32
-inline constexpr size_t kDirTitleAt = 4;     // SS[128]
+inline constexpr size_t kDirModuleNoAt = 0; // int32
+inline constexpr size_t kDirTitleAt = 4;    // SS[128]
 inline constexpr size_t kDirTitleSize = 128;
-inline constexpr size_t kDirKindAt = 133;    // uint8
-inline constexpr size_t kDirLevelAt = 134;   // uint8
-inline constexpr size_t kDirPrintLockAt = 136; // uint8
-inline constexpr size_t kDirTextPosAt = 137; // int32, 0 or 0x7FFFFFFF = no text
+inline constexpr size_t kDirKindAt = 133;       // uint8
+inline constexpr size_t kDirLevelAt = 134;      // uint8
+inline constexpr size_t kDirPrintLockAt = 136;  // uint8
+inline constexpr size_t kDirTextPosAt = 137;    // int32, 0 or 0x7FFFFFFF = no text
 inline constexpr size_t kDirTextLengthAt = 141; // int32
 inline constexpr int32_t kNoTextPos = 0x7FFFFFFF;
 

@@ -26,7 +26,8 @@ constexpr std::string_view kRangeCloseMark = "</TEXT_RANGE>";
 constexpr std::string_view kFontClose = "</font>";
 
 bool startsWithNoCase(std::string_view text, size_t at, std::string_view prefix) {
-    return text.size() - at >= prefix.size() && equalsNoCase(text.substr(at, prefix.size()), prefix);
+    return text.size() - at >= prefix.size() &&
+           equalsNoCase(text.substr(at, prefix.size()), prefix);
 }
 
 bool isTagNameEnd(std::string_view text, size_t at) {
@@ -52,7 +53,8 @@ std::string repairRanges(const std::string& page, const std::string& rangeOpen) 
         if (innerEnd == std::string::npos) break;
         out.append(page, pos, innerStart - pos);
         std::vector<std::string_view> open;
-        const std::string_view inner = std::string_view(page).substr(innerStart, innerEnd - innerStart);
+        const std::string_view inner =
+            std::string_view(page).substr(innerStart, innerEnd - innerStart);
         size_t i = 0;
         while (i < inner.size()) {
             const size_t lt = inner.find('<', i);
@@ -117,7 +119,8 @@ void THighlight::HighlightText(const TQIRNOptions& options, std::string& html) c
             onMessage("Illegal HTML tag found");
         if (m.text.front() == '&') {
             char ch = 0;
-            if ((!m.replaces || !HtmlEntityToChar(m.text, ch)) && onMessage) onMessage("Illegal HTML character found");
+            if ((!m.replaces || !HtmlEntityToChar(m.text, ch)) && onMessage)
+                onMessage("Illegal HTML character found");
         }
         add(m.pos, kMarkup, m.text, m.replaces);
     }

@@ -24,7 +24,9 @@ std::string memoryFilePath(std::string_view folder, std::string_view bookPath) {
     return path + std::string(name) + ".MEM";
 }
 
-void BookMemory::reset(uint16_t moduleCount) { counters_.assign(moduleCount, 0); }
+void BookMemory::reset(uint16_t moduleCount) {
+    counters_.assign(moduleCount, 0);
+}
 
 bool BookMemory::loadBytes(std::string_view bytes, int32_t stamp1, int32_t stamp2) {
     platform::ByteReader r(bytes);
@@ -42,9 +44,11 @@ bool BookMemory::loadBytes(std::string_view bytes, int32_t stamp1, int32_t stamp
 void BookMemory::load(const std::string& path, int32_t stamp1, int32_t stamp2) {
     files::FileLock lock(path, kLockWaitMs);
     std::string bytes;
-    if (files::readFile(path, format::kMemoryHeaderSize + 2u * 65535u + 1024u, bytes) != files::ReadResult::Ok)
+    if (files::readFile(path, format::kMemoryHeaderSize + 2u * 65535u + 1024u, bytes) !=
+        files::ReadResult::Ok)
         return;
-    if (bytes.size() >= format::kMemoryHeaderSize && !loadBytes(bytes, stamp1, stamp2) && lock.locked())
+    if (bytes.size() >= format::kMemoryHeaderSize && !loadBytes(bytes, stamp1, stamp2) &&
+        lock.locked())
         files::removeFile(path); // another edition of the book
 }
 
@@ -66,12 +70,14 @@ bool BookMemory::save(const std::string& path, int32_t stamp1, int32_t stamp2) c
 void BookMemory::visit(uint32_t module, uint16_t visitBase, uint16_t visitLevel, uint16_t ceiling) {
     if (module >= counters_.size()) return;
     const uint32_t step = static_cast<uint16_t>(visitLevel - visitBase);
-    counters_[module] = static_cast<uint16_t>(std::min<uint32_t>(counters_[module] + step, ceiling));
+    counters_[module] =
+        static_cast<uint16_t>(std::min<uint32_t>(counters_[module] + step, ceiling));
 }
 
 void BookMemory::decay(const ModuleSet& result, uint16_t amount) {
     for (uint32_t m = 0; m < counters_.size(); ++m)
-        if (!moduleInSet(result, m)) counters_[m] = counters_[m] < amount ? 0 : static_cast<uint16_t>(counters_[m] - amount);
+        if (!moduleInSet(result, m))
+            counters_[m] = counters_[m] < amount ? 0 : static_cast<uint16_t>(counters_[m] - amount);
 }
 
 std::vector<uint16_t> BookMemory::order(std::vector<uint16_t> modules) const {

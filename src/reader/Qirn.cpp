@@ -20,14 +20,18 @@ std::string_view trimView(std::string_view s) {
     return s;
 }
 
-bool isUpperWordChar(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'); }
+bool isUpperWordChar(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z');
+}
 
 void orInto(ModuleSet& into, std::string_view set) {
     const size_t n = std::min(into.size(), set.size());
-    for (size_t i = 0; i < n; ++i) into[i] = static_cast<uint8_t>(into[i] | static_cast<uint8_t>(set[i]));
+    for (size_t i = 0; i < n; ++i)
+        into[i] = static_cast<uint8_t>(into[i] | static_cast<uint8_t>(set[i]));
 }
 void andInto(ModuleSet& into, const ModuleSet& set) {
-    for (size_t i = 0; i < into.size(); ++i) into[i] = static_cast<uint8_t>(into[i] & (i < set.size() ? set[i] : 0));
+    for (size_t i = 0; i < into.size(); ++i)
+        into[i] = static_cast<uint8_t>(into[i] & (i < set.size() ? set[i] : 0));
 }
 
 } // namespace
@@ -92,7 +96,8 @@ void TQIRN::BuildPhrase(TQIRNOptions& options, int32_t p, const std::string& phr
         size_t j = i;
         while (j < phrase.size() && isUpperWordChar(phrase[j])) ++j;
         // The word table holds ten words; later words of a longer phrase are left out.
-        if (words.size() < static_cast<size_t>(kMaxPhraseWords)) words.emplace_back(phrase.substr(i, j - i));
+        if (words.size() < static_cast<size_t>(kMaxPhraseWords))
+            words.emplace_back(phrase.substr(i, j - i));
         i = j;
     }
     auto addNode = [&](std::string word, uint8_t kind) {
@@ -208,7 +213,8 @@ bool TQIRN::FindCandidateModules(TQIRNOptions& options, const Handbook& book) {
         const WordList& list = options.phrases[static_cast<size_t>(p)];
         bool first = true;
         for (size_t i = 0; i < list.size(); ++i) {
-            if (list[i].kind == WordNode::PhraseWord || i == 0 || list[i - 1].kind == WordNode::PhraseOrSynonym) {
+            if (list[i].kind == WordNode::PhraseWord || i == 0 ||
+                list[i - 1].kind == WordNode::PhraseOrSynonym) {
                 considered.push_back({p, &list[i], first});
                 first = false;
             }
@@ -252,7 +258,8 @@ bool TQIRN::FindCandidateModules(TQIRNOptions& options, const Handbook& book) {
                 phraseSet = sets[c];
                 any = true;
             } else if (considered[c].node->kind == WordNode::PhraseOrSynonym) {
-                orInto(phraseSet, std::string_view(reinterpret_cast<const char*>(sets[c].data()), sets[c].size()));
+                orInto(phraseSet, std::string_view(reinterpret_cast<const char*>(sets[c].data()),
+                                                   sets[c].size()));
             } else {
                 andInto(phraseSet, sets[c]);
             }
@@ -315,9 +322,10 @@ bool TQIRN::Search(TQIRNOptions& options, const Handbook& book) {
             matcher.prepareUpperCased(book.moduleText(static_cast<uint32_t>(i)));
             const size_t bytes = matcher.prepared().size() + matcher.wordStarts().size_bytes();
             if (preparedBytes_ + bytes <= kPreparedBudget) {
-                prepared_[static_cast<size_t>(i)] = std::make_unique<PreparedModule>(PreparedModule{
-                    std::string(matcher.prepared()),
-                    std::vector<int32_t>(matcher.wordStarts().begin(), matcher.wordStarts().end())});
+                prepared_[static_cast<size_t>(i)] = std::make_unique<PreparedModule>(
+                    PreparedModule{std::string(matcher.prepared()),
+                                   std::vector<int32_t>(matcher.wordStarts().begin(),
+                                                        matcher.wordStarts().end())});
                 preparedBytes_ += bytes;
             }
         }

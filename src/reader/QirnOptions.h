@@ -32,10 +32,10 @@ using WordList = std::vector<WordNode>;
 
 struct TQIRNOptions {
     std::string searchText;
-    uint8_t phraseCount = 0;   // set by the engine
-    bool fuzzy = false;        // add synonyms to one-word phrases
-    bool entireBook = false;   // scope: the whole book, else the current context
-    uint8_t range = 30;        // proximity range in words
+    uint8_t phraseCount = 0; // set by the engine
+    bool fuzzy = false;      // add synonyms to one-word phrases
+    bool entireBook = false; // scope: the whole book, else the current context
+    uint8_t range = 30;      // proximity range in words
     MatchCondition condition = MatchCondition::PartialFromLeft;
     uint16_t moduleSetSize = 0;
     uint16_t modulesFound = 0; // set by the engine

@@ -19,7 +19,9 @@ ReadResult readFile(const std::string& path, uint64_t maxBytes, std::string& out
     return r.error == FsError::NotFound ? ReadResult::NotFound : ReadResult::Failed;
 }
 
-bool fileExists(const std::string& path) { return fileSystem().isRegularFile(NativePath(path)); }
+bool fileExists(const std::string& path) {
+    return fileSystem().isRegularFile(NativePath(path));
+}
 
 bool writeFile(const std::string& path, std::string_view bytes, std::string* error) {
     const platform::FsResult r = fileSystem().writeFile(NativePath(path), bytes);
@@ -27,7 +29,9 @@ bool writeFile(const std::string& path, std::string_view bytes, std::string* err
     return static_cast<bool>(r);
 }
 
-bool removeFile(const std::string& path) { return static_cast<bool>(fileSystem().remove(NativePath(path))); }
+bool removeFile(const std::string& path) {
+    return static_cast<bool>(fileSystem().remove(NativePath(path)));
+}
 
 bool makeFolders(const std::string& path) {
     for (size_t i = 1; i <= path.size(); ++i) {
@@ -44,7 +48,8 @@ FileLock::FileLock(const std::string& path, int32_t waitMs) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     while (true) {
         std::unique_ptr<platform::File> file;
-        platform::FsResult r = fileSystem().open(lockPath, platform::OpenMode::WritableLocked, file);
+        platform::FsResult r =
+            fileSystem().open(lockPath, platform::OpenMode::WritableLocked, file);
         if (r.error == FsError::NotFound) {
             // First user of the lock file; another reader may create it at the same moment.
             r = fileSystem().createFile(lockPath, file);

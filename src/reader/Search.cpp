@@ -90,8 +90,8 @@ bool TSearch::FindPhraseWords(const TQIRNOptions& options, std::string_view text
     return !hits_.empty();
 }
 
-void TSearch::findWord(std::string_view text, std::string_view word, int16_t bit,
-                       uint8_t synonym, MatchCondition condition) {
+void TSearch::findWord(std::string_view text, std::string_view word, int16_t bit, uint8_t synonym,
+                       MatchCondition condition) {
     const size_t L = word.size();
     const size_t n = text.size();
     if (L == 0 || L > n) return;
@@ -102,8 +102,8 @@ void TSearch::findWord(std::string_view text, std::string_view word, int16_t bit
     size_t endPos = L - 1; // offset of the text byte under the pattern's last byte
     while (endPos < n) {
         const char c = text[endPos];
-        if (c == last &&
-            std::char_traits<char>::compare(text.data() + endPos + 1 - L, word.data(), L - 1) == 0) {
+        if (c == last && std::char_traits<char>::compare(text.data() + endPos + 1 - L, word.data(),
+                                                         L - 1) == 0) {
             const size_t start = endPos + 1 - L;
             const size_t end = endPos + 1;
             bool accept = start != 0;
@@ -123,7 +123,8 @@ void TSearch::findWord(std::string_view text, std::string_view word, int16_t bit
             if (accept) {
                 size_t ws = start;
                 while (ws > 0 && isWordChar(text[ws - 1])) --ws;
-                const auto it = std::lower_bound(wordsView_.begin(), wordsView_.end(), static_cast<int32_t>(ws));
+                const auto it = std::lower_bound(wordsView_.begin(), wordsView_.end(),
+                                                 static_cast<int32_t>(ws));
                 int32_t index = -1;
                 if (it != wordsView_.end() && *it == static_cast<int32_t>(ws))
                     index = static_cast<int32_t>(it - wordsView_.begin());
@@ -153,7 +154,8 @@ bool TSearch::FindRanges(int32_t phraseCount, int32_t range) {
             last = k;
         }
         if ((mask & target) == target) {
-            ranges_.push_back({hits_[static_cast<size_t>(i)].start, hits_[static_cast<size_t>(last)].end});
+            ranges_.push_back(
+                {hits_[static_cast<size_t>(i)].start, hits_[static_cast<size_t>(last)].end});
             for (int32_t k = i; k <= last; ++k) hits_[static_cast<size_t>(k)].inRange = 1;
             found = true;
         }

@@ -36,7 +36,8 @@ bool SynonymsFile::load(std::string bytes) {
     if (bytes_.size() < kSynonymRecordSize) return false;
     count_ = static_cast<int32_t>(std::min<size_t>(bytes_.size() / kSynonymRecordSize, 65536));
     const auto* p = reinterpret_cast<const uint8_t*>(bytes_.data());
-    base_ = uint32_t{p[5]} | (uint32_t{p[6]} << 8) | (uint32_t{p[7]} << 16) | (uint32_t{p[8]} << 24);
+    base_ =
+        uint32_t{p[5]} | (uint32_t{p[6]} << 8) | (uint32_t{p[7]} << 16) | (uint32_t{p[8]} << 24);
     return true;
 }
 
@@ -66,8 +67,10 @@ int32_t SynonymsFile::find(std::string_view target) const {
 }
 
 uint16_t SynonymsFile::link(int32_t record, int32_t which) const {
-    const size_t at = static_cast<size_t>(record) * kSynonymRecordSize + 22 + static_cast<size_t>(which) * 2;
-    return static_cast<uint16_t>(static_cast<uint8_t>(bytes_[at]) | (static_cast<uint8_t>(bytes_[at + 1]) << 8));
+    const size_t at =
+        static_cast<size_t>(record) * kSynonymRecordSize + 22 + static_cast<size_t>(which) * 2;
+    return static_cast<uint16_t>(static_cast<uint8_t>(bytes_[at]) |
+                                 (static_cast<uint8_t>(bytes_[at + 1]) << 8));
 }
 
 uint8_t SynonymsFile::selector(int32_t record) const {

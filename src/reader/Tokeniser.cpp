@@ -7,9 +7,13 @@ namespace reader {
 
 namespace {
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+char upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 
-bool isBlank(char c) { return c == ' ' || c == '\r' || c == '\n'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\r' || c == '\n';
+}
 
 // Position of "<BODY" in any case, npos when absent.
 size_t findBody(std::string_view html) {
@@ -23,7 +27,8 @@ size_t findBody(std::string_view html) {
 
 bool isInlineTag(std::string_view name) {
     static constexpr std::array<std::string_view, 14> kInline = {
-        "A", "B", "BIG", "EM", "FONT", "I", "S", "SMALL", "STRIKE", "STRONG", "SUB", "SUP", "TT", "U"};
+        "A",     "B",      "BIG",    "EM",  "FONT", "I",  "S",
+        "SMALL", "STRIKE", "STRONG", "SUB", "SUP",  "TT", "U"};
     if (name.empty() || name.size() > 6) return false;
     char buf[6];
     for (size_t i = 0; i < name.size(); ++i) buf[i] = upper(name[i]);
@@ -110,9 +115,11 @@ void tokenise(std::string_view in, std::string& outText, std::vector<int32_t>& w
             while (nameEnd < end && p[nameEnd] != '>' && !isBlank(p[nameEnd]) && p[nameEnd] != '\t')
                 ++nameEnd;
             if (isInlineTag(in.substr(nameStart, nameEnd - nameStart))) {
-                if constexpr (Log) lifted->push_back({static_cast<int32_t>(o), false, in.substr(i, end - i)});
+                if constexpr (Log)
+                    lifted->push_back({static_cast<int32_t>(o), false, in.substr(i, end - i)});
             } else {
-                if constexpr (Log) lifted->push_back({static_cast<int32_t>(o), true, in.substr(i, end - i)});
+                if constexpr (Log)
+                    lifted->push_back({static_cast<int32_t>(o), true, in.substr(i, end - i)});
                 out[o++] = kTagMark;
                 inWord = false;
             }
@@ -124,13 +131,15 @@ void tokenise(std::string_view in, std::string& outText, std::vector<int32_t>& w
         size_t semi = i + 1;
         while (semi < limit && p[semi] != ';') ++semi;
         if (semi < limit) {
-            if constexpr (Log) lifted->push_back({static_cast<int32_t>(o), true, in.substr(i, semi + 1 - i)});
+            if constexpr (Log)
+                lifted->push_back({static_cast<int32_t>(o), true, in.substr(i, semi + 1 - i)});
             out[o++] = ';';
             inWord = false;
             i = semi + 1;
         } else {
             const size_t skip = std::min<size_t>(10, n - i);
-            if constexpr (Log) lifted->push_back({static_cast<int32_t>(o), false, in.substr(i, skip)});
+            if constexpr (Log)
+                lifted->push_back({static_cast<int32_t>(o), false, in.substr(i, skip)});
             i += skip;
         }
     }

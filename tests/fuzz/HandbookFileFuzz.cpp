@@ -36,8 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     reader::TQIRN qirn;
     for (const char* text : {"a", "fire door, exit", "\"x y\" z"}) {
-        for (auto condition : {reader::MatchCondition::PartialFromLeft, reader::MatchCondition::WholeWords,
-                               reader::MatchCondition::AnySubstring}) {
+        for (auto condition :
+             {reader::MatchCondition::PartialFromLeft, reader::MatchCondition::WholeWords,
+              reader::MatchCondition::AnySubstring}) {
             reader::TQIRNOptions options;
             options.searchText = text;
             options.condition = condition;

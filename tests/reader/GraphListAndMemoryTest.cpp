@@ -38,7 +38,9 @@ void putU32(std::string& file, size_t at, uint32_t v) {
 TEST(GraphList, FindsByPlainNameAndExtractsIntoTheFolderOnly) {
     GraphList grf;
     std::string message;
-    ASSERT_TRUE(grf.load(writeGraphList({{"FIG1.GIF", "one"}, {"fig1.gif", "two"}, {"pic two.png", "PNG"}}), "b.GRF", message));
+    ASSERT_TRUE(
+        grf.load(writeGraphList({{"FIG1.GIF", "one"}, {"fig1.gif", "two"}, {"pic two.png", "PNG"}}),
+                 "b.GRF", message));
     ASSERT_EQ(grf.entries().size(), 3u);
     ASSERT_NE(grf.find("images\\fig1.gif"), nullptr);
     EXPECT_EQ(grf.data(*grf.find("images/fig1.gif")), "one"); // first match wins
@@ -54,7 +56,9 @@ TEST(GraphList, FindsByPlainNameAndExtractsIntoTheFolderOnly) {
     // Names in the list that reach out of the folder are written under their last part
     // only, and names that are no file name at all are refused.
     GraphList evil;
-    ASSERT_TRUE(evil.load(writeGraphList({{"../../escape.gif", "x"}, {"..", "y"}, {"sub\\..\\a.gif", "z"}}), "e.GRF", message));
+    ASSERT_TRUE(
+        evil.load(writeGraphList({{"../../escape.gif", "x"}, {"..", "y"}, {"sub\\..\\a.gif", "z"}}),
+                  "e.GRF", message));
     ASSERT_TRUE(evil.extract("escape.gif", folder, &written));
     EXPECT_EQ(written, folder + "/escape.gif");
     EXPECT_FALSE(exists(folder + "/../escape.gif"));
@@ -71,8 +75,10 @@ TEST(GraphList, ReadErrorsKeepTheEntriesReadSoFar) {
         size_t kept;
     };
     const Case cases[] = {
-        {"cut in the second entry", [](std::string& f) { f.resize(4 + 137 + 20); }, 0}, // and the data
-        {"second entry's data beyond the end", [](std::string& f) { putU32(f, 4 + 137 + 129 + 4, 1000); }, 1},
+        {"cut in the second entry", [](std::string& f) { f.resize(4 + 137 + 20); },
+         0}, // and the data
+        {"second entry's data beyond the end",
+         [](std::string& f) { putU32(f, 4 + 137 + 129 + 4, 1000); }, 1},
         {"negative position", [](std::string& f) { putU32(f, 4 + 129, 0xFFFFFFF0u); }, 0},
         {"negative count", [](std::string& f) { putU32(f, 0, 0xFFFFFFFFu); }, 0},
         {"count above 1024", [](std::string& f) { putU32(f, 0, 5000); }, 2},
@@ -97,7 +103,7 @@ TEST(MemoryFile, CountersVisitsDecayAndOrder) {
     mem.counters() = {90, 3, 12, 7, 2, 7};
     mem.visit(0, 10, 30, 100);
     EXPECT_EQ(mem.counters()[0], 100); // 90 + 20 stops at the ceiling
-    mem.visit(1, 30, 10, 65535); // level below base: an unsigned 16-bit step, no wrap-around
+    mem.visit(1, 30, 10, 65535);       // level below base: an unsigned 16-bit step, no wrap-around
     EXPECT_EQ(mem.counters()[1], 3 + 65516);
     mem.visit(1, 30, 10, 65535);
     EXPECT_EQ(mem.counters()[1], 65535);
@@ -168,7 +174,8 @@ TEST(MemoryFile, ConcurrentWritersNeverLeaveADamagedFile) {
             // Whole files only: every counter comes from one writer.
             const uint16_t first = check.counters()[0];
             EXPECT_TRUE(first == 1 || first == 2);
-            EXPECT_EQ(std::count(check.counters().begin(), check.counters().end(), first), kModules);
+            EXPECT_EQ(std::count(check.counters().begin(), check.counters().end(), first),
+                      kModules);
         }
     };
     std::thread a(writer, 1), b(writer, 2);

@@ -42,7 +42,8 @@ void putU16(std::string& file, size_t at, uint16_t v) {
 }
 uint32_t getU32(const std::string& file, size_t at) {
     uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(file[at + static_cast<size_t>(i)]);
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | static_cast<uint8_t>(file[at + static_cast<size_t>(i)]);
     return v;
 }
 
@@ -137,17 +138,35 @@ TEST(HandbookFile, RefusesEveryDamagedField) {
     };
     const Case cases[] = {
         {"no modules", [](std::string& f) { putU16(f, format::kModuleCountAt, 0); }},
-        {"more modules than the directory", [](std::string& f) { putU16(f, format::kModuleCountAt, 60000); }},
-        {"directory beyond the end", [&](std::string& f) { putU32(f, format::kDirectoryPosAt, static_cast<uint32_t>(size - 10)); }},
-        {"negative directory", [](std::string& f) { putU32(f, format::kDirectoryPosAt, 0x80000000u); }},
-        {"text beyond the end", [&](std::string& f) { putU32(f, dir + format::kDirTextPosAt, static_cast<uint32_t>(size)); }},
-        {"text length beyond the end", [&](std::string& f) { putU32(f, dir + format::kDirTextLengthAt, 0x7FFFFFF0u); }},
-        {"negative text length", [&](std::string& f) { putU32(f, dir + format::kDirTextLengthAt, 0xFFFFFFFFu); }},
-        {"negative text position", [&](std::string& f) { putU32(f, dir + format::kDirTextPosAt, 0xFFFFFF00u); }},
-        {"module number out of place", [&](std::string& f) { putU32(f, dir + format::kDirEntrySize, 7); }},
-        {"index beyond the end", [&](std::string& f) { putU32(f, format::kWordIndexPosAt, static_cast<uint32_t>(size - 1)); }},
+        {"more modules than the directory",
+         [](std::string& f) { putU16(f, format::kModuleCountAt, 60000); }},
+        {"directory beyond the end",
+         [&](std::string& f) {
+             putU32(f, format::kDirectoryPosAt, static_cast<uint32_t>(size - 10));
+         }},
+        {"negative directory",
+         [](std::string& f) { putU32(f, format::kDirectoryPosAt, 0x80000000u); }},
+        {"text beyond the end",
+         [&](std::string& f) {
+             putU32(f, dir + format::kDirTextPosAt, static_cast<uint32_t>(size));
+         }},
+        {"text length beyond the end",
+         [&](std::string& f) { putU32(f, dir + format::kDirTextLengthAt, 0x7FFFFFF0u); }},
+        {"negative text length",
+         [&](std::string& f) { putU32(f, dir + format::kDirTextLengthAt, 0xFFFFFFFFu); }},
+        {"negative text position",
+         [&](std::string& f) { putU32(f, dir + format::kDirTextPosAt, 0xFFFFFF00u); }},
+        {"module number out of place",
+         [&](std::string& f) { putU32(f, dir + format::kDirEntrySize, 7); }},
+        {"index beyond the end",
+         [&](std::string& f) {
+             putU32(f, format::kWordIndexPosAt, static_cast<uint32_t>(size - 1));
+         }},
         {"index count too large", [&](std::string& f) { putU16(f, index, 65535); }},
-        {"head block beyond the end", [&](std::string& f) { putU32(f, format::kHeadBlockPosAt, static_cast<uint32_t>(size + 5)); }},
+        {"head block beyond the end",
+         [&](std::string& f) {
+             putU32(f, format::kHeadBlockPosAt, static_cast<uint32_t>(size + 5));
+         }},
         {"head length too large", [&](std::string& f) { putU32(f, head, 0x7FFFFFFFu); }},
         {"negative head length", [&](std::string& f) { putU32(f, head, 0xFFFFFFFEu); }},
         {"cut short", [&](std::string& f) { f.resize(size - 3); }},

@@ -1,7 +1,7 @@
 // Hit highlighting: colour tags for hits and ranges put back into the page at the places the
 // matcher found, with the markup of the page as written.
-#include "Corpus.h"
 #include "reader/Highlight.h"
+#include "Corpus.h"
 #include "reader/HtmlUtil.h"
 #include "reader/Qirn.h"
 #include "reader/Search.h"
@@ -42,7 +42,8 @@ size_t count(const std::string& s, const std::string& what) {
 // that is still open where its range ends continues after the range).
 size_t hitStarts(const std::string& s) {
     const std::string reopened = "</TEXT_RANGE></font>";
-    return count(s, RED) + count(s, FUCHSIA) - count(s, reopened + RED) - count(s, reopened + FUCHSIA);
+    return count(s, RED) + count(s, FUCHSIA) - count(s, reopened + RED) -
+           count(s, reopened + FUCHSIA);
 }
 
 std::string words(int from, int to) {
@@ -54,7 +55,8 @@ std::string words(int from, int to) {
 } // namespace
 
 TEST(Highlight, ColoursEveryHitOfOnePhrase) {
-    EXPECT_EQ(highlight("door", "<BODY><P>Fire door, DOORS and door</P></BODY>", MatchCondition::WholeWords),
+    EXPECT_EQ(highlight("door", "<BODY><P>Fire door, DOORS and door</P></BODY>",
+                        MatchCondition::WholeWords),
               "<BODY><P>Fire " + RED + "door</font>, DOORS and " + RED + "door</font></P></BODY>");
     // A hit that spans an inline tag keeps it inside the colour; a hit after a paragraph tag
     // is coloured after the tag.
@@ -66,33 +68,41 @@ TEST(Highlight, ColoursEveryHitOfOnePhrase) {
 
 TEST(Highlight, RangesOfSeveralPhrases) {
     // Hits at word indexes 5 and 20 with range 30, a third FIRE at 300.
-    const std::string body = "<BODY>" + words(0, 5) + "fire " + words(6, 20) + "door " + words(21, 300) + "fire</BODY>";
+    const std::string body =
+        "<BODY>" + words(0, 5) + "fire " + words(6, 20) + "door " + words(21, 300) + "fire</BODY>";
     const std::string out = highlight("fire door", body, MatchCondition::WholeWords);
     EXPECT_EQ(count(out, "<TEXT_RANGE>"), 1u);
     EXPECT_EQ(hitStarts(out), 2u);
     EXPECT_NE(out.find(RANGE + RED + "fire</font>"), std::string::npos);
     EXPECT_EQ(hitStarts(highlight("fire door", body, MatchCondition::WholeWords, 30, true)), 3u);
     // Overlapping ranges become one pair of marks.
-    const std::string twice = highlight("a b", "<BODY>a b a b</BODY>", MatchCondition::WholeWords, 0);
+    const std::string twice =
+        highlight("a b", "<BODY>a b a b</BODY>", MatchCondition::WholeWords, 0);
     EXPECT_EQ(count(twice, "<TEXT_RANGE>"), 1u);
     EXPECT_EQ(count(twice, "</TEXT_RANGE>"), 1u);
     EXPECT_EQ(hitStarts(twice), 4u);
-    EXPECT_NE(twice.find("b</font></TEXT_RANGE></font>" + RED + "</font></BODY>"), std::string::npos) << twice;
+    EXPECT_NE(twice.find("b</font></TEXT_RANGE></font>" + RED + "</font></BODY>"),
+              std::string::npos)
+        << twice;
 }
 
 TEST(Highlight, SynonymsAndEntities) {
     TQIRNOptions o;
     o.phraseCount = 1;
     o.condition = MatchCondition::AnySubstring;
-    o.phrases[0] = {{"FIRE", WordNode::PhraseOrSynonym}, {"R;D", WordNode::PhraseOrSynonym}, {"FIRE", WordNode::PhraseOrSynonym}};
+    o.phrases[0] = {{"FIRE", WordNode::PhraseOrSynonym},
+                    {"R;D", WordNode::PhraseOrSynonym},
+                    {"FIRE", WordNode::PhraseOrSynonym}};
     THighlight h;
     std::vector<std::string> messages;
     h.onMessage = [&](const std::string& m) { messages.push_back(m); };
     std::string html = "<BODY>R&amp;D fire &bogus; x&y";
     h.HighlightText(o, html);
     // The entity inside the hit is restored as written; a synonym takes the synonyms colour.
-    EXPECT_EQ(html, "<BODY>" + FUCHSIA + "R&amp;D</font> " + RED + RED + "fire</font></font> &bogus; x&y");
-    EXPECT_EQ(messages, (std::vector<std::string>{"Illegal HTML character found", "Illegal HTML character found"}));
+    EXPECT_EQ(html, "<BODY>" + FUCHSIA + "R&amp;D</font> " + RED + RED +
+                        "fire</font></font> &bogus; x&y");
+    EXPECT_EQ(messages, (std::vector<std::string>{"Illegal HTML character found",
+                                                  "Illegal HTML character found"}));
     messages.clear();
     html = "<BODY>fire <B";
     h.HighlightText(o, html);
@@ -101,7 +111,8 @@ TEST(Highlight, SynonymsAndEntities) {
 }
 
 TEST(Highlight, RangeAroundAFontClosedInside) {
-    const std::string out = highlight("a b", "<BODY><FONT SIZE=2>x a</FONT> b</BODY>", MatchCondition::WholeWords);
+    const std::string out =
+        highlight("a b", "<BODY><FONT SIZE=2>x a</FONT> b</BODY>", MatchCondition::WholeWords);
     // The font opened before the range is closed inside it: the range colour is closed
     // before that tag and opened again after it, and both marks stay.
     EXPECT_NE(out.find("</font></FONT><font color=\"#008000\">"), std::string::npos) << out;

@@ -1,8 +1,8 @@
 // The QIRN engine: phrase splitting and word lists, synonyms, candidate selection from the
 // word index, the scan, and agreement with a brute-force oracle on seeded corpora.
+#include "reader/Qirn.h"
 #include "Corpus.h"
 #include "HandbookWriter.h"
-#include "reader/Qirn.h"
 #include "reader/Search.h"
 #include "reader/Synonyms.h"
 #include "reader/Tokeniser.h"
@@ -28,7 +28,8 @@ Handbook openBook(const BookSpec& spec) {
 BookSpec bookOf(const std::vector<std::string>& bodies) {
     BookSpec spec;
     for (size_t i = 0; i < bodies.size(); ++i)
-        spec.modules.push_back({"M" + std::to_string(i), 1, 0, 0, "<HTML><BODY>" + bodies[i] + "</BODY></HTML>"});
+        spec.modules.push_back(
+            {"M" + std::to_string(i), 1, 0, 0, "<HTML><BODY>" + bodies[i] + "</BODY></HTML>"});
     return spec;
 }
 
@@ -55,7 +56,8 @@ std::vector<int32_t> search(TQIRN& qirn, const Handbook& book, const std::string
 
 std::vector<std::string> listWords(const WordList& list) {
     std::vector<std::string> out;
-    for (const WordNode& n : list) out.push_back(n.word + (n.kind == WordNode::PhraseWord ? "/1" : ""));
+    for (const WordNode& n : list)
+        out.push_back(n.word + (n.kind == WordNode::PhraseWord ? "/1" : ""));
     return out;
 }
 
@@ -112,7 +114,9 @@ TEST(Qirn, BuildsWordListsAtTheHead) {
 
 TEST(Qirn, SynonymsFileRoundTripAndRings) {
     std::string bytes, error;
-    ASSERT_TRUE(writeSynonymsFile({{"fire", "blaze", "flame"}, {"fire", "burn"}}, 0x1234567, bytes, &error)) << error;
+    ASSERT_TRUE(
+        writeSynonymsFile({{"fire", "blaze", "flame"}, {"fire", "burn"}}, 0x1234567, bytes, &error))
+        << error;
     // The words are stored scrambled.
     EXPECT_EQ(bytes.find("BLAZE"), std::string::npos);
     SynonymsFile syn;
@@ -122,9 +126,11 @@ TEST(Qirn, SynonymsFileRoundTripAndRings) {
     ASSERT_GT(fire, 0);
     EXPECT_EQ(syn.word(fire), "FIRE");
     EXPECT_EQ(syn.find("WATER"), -1);
-    EXPECT_EQ(syn.ringWords(fire), (std::vector<std::string>{"BLAZE", "FLAME", "FIRE", "BURN", "FIRE"}));
+    EXPECT_EQ(syn.ringWords(fire),
+              (std::vector<std::string>{"BLAZE", "FLAME", "FIRE", "BURN", "FIRE"}));
     // From another member, the ring runs round to it.
-    EXPECT_EQ(syn.ringWords(syn.find("FLAME")), (std::vector<std::string>{"FIRE", "BLAZE", "FLAME"}));
+    EXPECT_EQ(syn.ringWords(syn.find("FLAME")),
+              (std::vector<std::string>{"FIRE", "BLAZE", "FLAME"}));
 
     // A damaged ring that never returns to its start ends after as many steps as records.
     std::string loop = bytes;
@@ -155,7 +161,8 @@ TEST(Qirn, FuzzyLogicAddsSynonymsToSingleWords) {
     o.fuzzy = true;
     o.searchText = "fire, fire door";
     qirn.BuildPhraseLists(o);
-    EXPECT_EQ(listWords(o.phrases[0]), (std::vector<std::string>{"FIRE", "FLAME", "BLAZE", "FIRE"}));
+    EXPECT_EQ(listWords(o.phrases[0]),
+              (std::vector<std::string>{"FIRE", "FLAME", "BLAZE", "FIRE"}));
     // Two words and the text, no synonyms; its word FIRE being another phrase changes nothing.
     EXPECT_EQ(o.phrases[1].size(), 3u);
     // A synonym that is itself a phrase of the search drops the synonyms.
@@ -164,16 +171,19 @@ TEST(Qirn, FuzzyLogicAddsSynonymsToSingleWords) {
     EXPECT_EQ(listWords(o.phrases[0]), (std::vector<std::string>{"FIRE"}));
 
     const Handbook book = openBook(bookOf({"A BLAZE", "A FIRE", "A FLAME", "A SMOKE"}));
-    EXPECT_EQ(search(qirn, book, "fire", MatchCondition::WholeWords, 30, true), (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_EQ(search(qirn, book, "fire", MatchCondition::WholeWords, 30, true),
+              (std::vector<int32_t>{0, 1, 2}));
     EXPECT_TRUE(messages.empty());
     qirn.SynonymsFile = "/nonexistent/syn.dat";
-    EXPECT_EQ(search(qirn, book, "fire", MatchCondition::WholeWords, 30, true), (std::vector<int32_t>{1}));
+    EXPECT_EQ(search(qirn, book, "fire", MatchCondition::WholeWords, 30, true),
+              (std::vector<int32_t>{1}));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "Unable to find synonyms file!  [/nonexistent/syn.dat]");
 }
 
 TEST(Qirn, SelectsCandidatesFromTheIndex) {
-    const Handbook book = openBook(bookOf({"SAFE", "SAFETY FIRE", "SAFEGUARD DOOR", "FIRE DOOR", "ZULU"}));
+    const Handbook book =
+        openBook(bookOf({"SAFE", "SAFETY FIRE", "SAFEGUARD DOOR", "FIRE DOOR", "ZULU"}));
     TQIRN qirn;
     using M = MatchCondition;
     using V = std::vector<int32_t>;
@@ -253,7 +263,8 @@ TEST(Qirn, SubstringLookupsStopAt256) {
     many.condition = MatchCondition::AnySubstring;
     many.resultSet.assign(1, 0xFF);
     for (int p = 0; p < 2; ++p)
-        for (int w = 0; w < 200; ++w) many.phrases[static_cast<size_t>(p)].push_back({"W1", WordNode::PhraseOrSynonym});
+        for (int w = 0; w < 200; ++w)
+            many.phrases[static_cast<size_t>(p)].push_back({"W1", WordNode::PhraseOrSynonym});
     ASSERT_TRUE(qirn.FindCandidateModules(many, book));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "Total search words exceeded 256!");
@@ -306,7 +317,8 @@ TEST(QirnCorpus, IndexHoldsEveryWordOfEveryModule) {
             ASSERT_LT(k, book.indexEntryCount()) << word;
             ASSERT_EQ(book.indexWord(k), word);
             const std::string_view set = book.indexSet(k);
-            ASSERT_TRUE(static_cast<uint8_t>(set[m / 8]) & (0x80u >> (m % 8))) << word << " in " << m;
+            ASSERT_TRUE(static_cast<uint8_t>(set[m / 8]) & (0x80u >> (m % 8)))
+                << word << " in " << m;
         }
     }
 }
@@ -316,7 +328,8 @@ namespace {
 // Runs seeded queries (some with fuzzy logic, some in a narrower scope) through the engine and
 // the oracle and compares their result sets.
 void expectOracleAgreement(int32_t modules, int32_t vocabulary, uint32_t seed) {
-    const Corpus corpus = makeSyntheticCorpus({.seed = seed, .modules = modules, .vocabulary = vocabulary});
+    const Corpus corpus =
+        makeSyntheticCorpus({.seed = seed, .modules = modules, .vocabulary = vocabulary});
     const Handbook book = openBook(corpus.book);
     std::string synonyms;
     ASSERT_TRUE(writeSynonymsFile(corpus.synonymRings, seed, synonyms));
@@ -334,7 +347,8 @@ void expectOracleAgreement(int32_t modules, int32_t vocabulary, uint32_t seed) {
         o.resultSet = scope;
         qirn.Search(o, book);
         const ModuleSet expected = oracle.search(o, scope);
-        ASSERT_EQ(modulesOf(o.resultSet, book.moduleCount()), modulesOf(expected, book.moduleCount()))
+        ASSERT_EQ(modulesOf(o.resultSet, book.moduleCount()),
+                  modulesOf(expected, book.moduleCount()))
             << formatQuery(q);
         if (o.modulesFound) ++nonEmpty;
     }
@@ -344,9 +358,13 @@ void expectOracleAgreement(int32_t modules, int32_t vocabulary, uint32_t seed) {
 
 } // namespace
 
-TEST(QirnCorpus, AgreesWithTheOracleOnASmallBook) { expectOracleAgreement(50, 600, 11); }
+TEST(QirnCorpus, AgreesWithTheOracleOnASmallBook) {
+    expectOracleAgreement(50, 600, 11);
+}
 
-TEST(QirnCorpus, AgreesWithTheOracleOnALargerBook) { expectOracleAgreement(200, 2000, 12); }
+TEST(QirnCorpus, AgreesWithTheOracleOnALargerBook) {
+    expectOracleAgreement(200, 2000, 12);
+}
 
 TEST(Qirn, TextsKeptBetweenSearchesBelongToTheirBook) {
     TQIRN qirn;

@@ -20,7 +20,8 @@ TQIRNOptions optionsFor(std::vector<std::string> phrases, MatchCondition conditi
     TQIRNOptions o;
     o.condition = condition;
     o.phraseCount = static_cast<uint8_t>(phrases.size());
-    for (size_t p = 0; p < phrases.size(); ++p) o.phrases[p].push_back({phrases[p], WordNode::PhraseOrSynonym});
+    for (size_t p = 0; p < phrases.size(); ++p)
+        o.phrases[p].push_back({phrases[p], WordNode::PhraseOrSynonym});
     return o;
 }
 
@@ -92,7 +93,9 @@ TEST(Matcher, HitsCarryWordIndexPhraseBitAndSynonymFlag) {
     s.PrepareText("<BODY>ALPHA BLAZE FIRE<P>ALPHA");
     TQIRNOptions o = optionsFor({"ALPHA"}, MatchCondition::WholeWords);
     // A phrase with a synonym: the list's head is the word itself.
-    o.phrases[1] = {{"FIRE", WordNode::PhraseOrSynonym}, {"BLAZE", WordNode::PhraseOrSynonym}, {"FIRE", WordNode::PhraseOrSynonym}};
+    o.phrases[1] = {{"FIRE", WordNode::PhraseOrSynonym},
+                    {"BLAZE", WordNode::PhraseOrSynonym},
+                    {"FIRE", WordNode::PhraseOrSynonym}};
     ASSERT_TRUE(s.FindPhraseWords(o));
     // FIRE is in its list twice (the ring ends with the start word), so it hits twice.
     ASSERT_EQ(s.hits().size(), 5u);
@@ -113,7 +116,9 @@ TEST(Matcher, MultiWordPhraseSearchesItsTextNotItsWords) {
     TQIRNOptions o;
     o.condition = MatchCondition::WholeWords;
     o.phraseCount = 1;
-    o.phrases[0] = {{"DOOR", WordNode::PhraseWord}, {"FIRE", WordNode::PhraseWord}, {"FIRE DOOR", WordNode::PhraseOrSynonym}};
+    o.phrases[0] = {{"DOOR", WordNode::PhraseWord},
+                    {"FIRE", WordNode::PhraseWord},
+                    {"FIRE DOOR", WordNode::PhraseOrSynonym}};
     ASSERT_TRUE(s.FindPhraseWords(o));
     ASSERT_EQ(s.hits().size(), 1u);
     EXPECT_EQ(s.hits()[0].wordIndex, 3);

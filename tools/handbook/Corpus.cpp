@@ -10,11 +10,14 @@ namespace reader::fixtures {
 
 namespace {
 
-uint32_t below(std::mt19937& rng, uint32_t n) { return n == 0 ? 0 : static_cast<uint32_t>(rng() % n); }
+uint32_t below(std::mt19937& rng, uint32_t n) {
+    return n == 0 ? 0 : static_cast<uint32_t>(rng() % n);
+}
 
 std::string makeWord(std::mt19937& rng) {
-    static const char* kSyllables[] = {"ka", "lo", "ve", "tra", "mi", "son", "del", "ru", "pe", "nor",
-                                       "ax", "qui", "bel", "or", "tem", "sa", "fi", "go", "ul", "zen"};
+    static const char* kSyllables[] = {"ka",  "lo", "ve",  "tra", "mi",  "son", "del",
+                                       "ru",  "pe", "nor", "ax",  "qui", "bel", "or",
+                                       "tem", "sa", "fi",  "go",  "ul",  "zen"};
     const uint32_t parts = 1 + below(rng, 4);
     std::string w;
     for (uint32_t i = 0; i < parts; ++i) w += kSyllables[below(rng, 20)];
@@ -40,7 +43,8 @@ Corpus makeSyntheticCorpus(const CorpusOptions& o) {
     }
     auto zipf = [&]() -> const std::string& {
         const double u = (static_cast<double>(rng()) / 4294967296.0) * sum;
-        const size_t r = static_cast<size_t>(std::upper_bound(cdf.begin(), cdf.end(), u) - cdf.begin());
+        const size_t r =
+            static_cast<size_t>(std::upper_bound(cdf.begin(), cdf.end(), u) - cdf.begin());
         return c.vocabulary[std::min(r, cdf.size() - 1)];
     };
     c.book.title = "Synthetic handbook";
@@ -51,24 +55,47 @@ Corpus makeSyntheticCorpus(const CorpusOptions& o) {
         mod.level = static_cast<uint8_t>(m == 0 ? 0 : 1 + below(rng, 2));
         std::string html = "<HTML><HEAD><TITLE>" + mod.title + "</TITLE></HEAD>\r\n<BODY>";
         html += "<H1>" + mod.title + "</H1>\r\n<P>";
-        const int32_t words = o.minWords + static_cast<int32_t>(below(rng, static_cast<uint32_t>(o.maxWords - o.minWords + 1)));
+        const int32_t words =
+            o.minWords +
+            static_cast<int32_t>(below(rng, static_cast<uint32_t>(o.maxWords - o.minWords + 1)));
         for (int32_t i = 0; i < words; ++i) {
             std::string w = zipf();
             switch (below(rng, 8)) {
-            case 0: w[0] = static_cast<char>(w[0] - 32); break; // capitalised
-            case 1: w = "<B>" + w + "</B>"; break;
-            default: break;
+            case 0:
+                w[0] = static_cast<char>(w[0] - 32);
+                break; // capitalised
+            case 1:
+                w = "<B>" + w + "</B>";
+                break;
+            default:
+                break;
             }
             html += w;
             switch (below(rng, 24)) {
-            case 0: html += ", "; break;
-            case 1: html += ".\r\n"; break;
-            case 2: html += "</P><P>"; break;
-            case 3: html += " &amp; "; break;
-            case 4: html += "  "; break;
-            case 5: html += "<!-- note --> "; break;
-            case 6: html += " <I>-</I> "; break;
-            default: html += ' '; break;
+            case 0:
+                html += ", ";
+                break;
+            case 1:
+                html += ".\r\n";
+                break;
+            case 2:
+                html += "</P><P>";
+                break;
+            case 3:
+                html += " &amp; ";
+                break;
+            case 4:
+                html += "  ";
+                break;
+            case 5:
+                html += "<!-- note --> ";
+                break;
+            case 6:
+                html += " <I>-</I> ";
+                break;
+            default:
+                html += ' ';
+                break;
             }
         }
         html += "</P></BODY></HTML>";
@@ -106,17 +133,21 @@ std::vector<Query> makeQueries(const Corpus& corpus, uint32_t seed, int32_t coun
         q.fuzzy = fuzzy && below(rng, 2) == 0;
         if (below(rng, 4) == 0) {
             q.scopeFirst = static_cast<int32_t>(below(rng, static_cast<uint32_t>(modules)));
-            q.scopeLast = q.scopeFirst + static_cast<int32_t>(below(rng, static_cast<uint32_t>(modules - q.scopeFirst)));
+            q.scopeLast =
+                q.scopeFirst +
+                static_cast<int32_t>(below(rng, static_cast<uint32_t>(modules - q.scopeFirst)));
         }
         const uint32_t phrases = 1 + below(rng, 3);
         const bool commas = below(rng, 2) == 0;
         for (uint32_t p = 0; p < phrases; ++p) {
             std::string phrase = pickWord();
-            if (q.condition == MatchCondition::PartialFromLeft && phrase.size() > 3 && below(rng, 2))
+            if (q.condition == MatchCondition::PartialFromLeft && phrase.size() > 3 &&
+                below(rng, 2))
                 phrase = phrase.substr(0, 2 + below(rng, static_cast<uint32_t>(phrase.size() - 2)));
             if (q.condition == MatchCondition::AnySubstring && phrase.size() > 3 && below(rng, 2)) {
                 const uint32_t from = below(rng, static_cast<uint32_t>(phrase.size() - 2));
-                phrase = phrase.substr(from, 2 + below(rng, static_cast<uint32_t>(phrase.size() - from - 1)));
+                phrase = phrase.substr(
+                    from, 2 + below(rng, static_cast<uint32_t>(phrase.size() - from - 1)));
             }
             if (commas && below(rng, 3) == 0) phrase += " " + pickWord();
             if (p) q.text += commas ? ", " : " ";
@@ -128,7 +159,8 @@ std::vector<Query> makeQueries(const Corpus& corpus, uint32_t seed, int32_t coun
 }
 
 std::string formatQuery(const Query& q) {
-    std::string scope = q.scopeFirst < 0 ? "*" : std::to_string(q.scopeFirst) + "-" + std::to_string(q.scopeLast);
+    std::string scope =
+        q.scopeFirst < 0 ? "*" : std::to_string(q.scopeFirst) + "-" + std::to_string(q.scopeLast);
     return std::to_string(static_cast<int>(q.condition)) + " " + std::to_string(q.range) + " " +
            (q.fuzzy ? "1" : "0") + " " + scope + " " + q.text;
 }
@@ -167,7 +199,8 @@ bool parseQuery(std::string_view line, Query& q) {
 ModuleSet queryScope(const Query& q, uint16_t moduleCount) {
     ModuleSet set(format::moduleSetSize(moduleCount), 0);
     for (int32_t m = 0; m < moduleCount; ++m)
-        if (q.scopeFirst < 0 || (m >= q.scopeFirst && m <= q.scopeLast)) addModule(set, static_cast<uint32_t>(m));
+        if (q.scopeFirst < 0 || (m >= q.scopeFirst && m <= q.scopeLast))
+            addModule(set, static_cast<uint32_t>(m));
     return set;
 }
 
@@ -206,7 +239,8 @@ ModuleSet Oracle::search(const TQIRNOptions& options, const ModuleSet& scope) co
         occ.clear();
         for (size_t p = 0; p < phrases; ++p) {
             for (const std::string& w : alternatives[p]) {
-                for (size_t at = text.find(w, 1); at != std::string::npos; at = text.find(w, at + 1)) {
+                for (size_t at = text.find(w, 1); at != std::string::npos;
+                     at = text.find(w, at + 1)) {
                     const size_t end = at + w.size();
                     const bool before = !isWordChar(text[at - 1]);
                     const bool after = end >= text.size() || !isWordChar(text[end]);
@@ -216,8 +250,10 @@ ModuleSet Oracle::search(const TQIRNOptions& options, const ModuleSet& scope) co
                     if (!ok) continue;
                     // The word holding the occurrence's first byte: the last word starting
                     // at or before it.
-                    const auto it = std::upper_bound(starts.begin(), starts.end(), static_cast<int32_t>(at));
-                    occ.push_back({static_cast<int64_t>(at), static_cast<int64_t>(it - starts.begin()) - 1, p});
+                    const auto it =
+                        std::upper_bound(starts.begin(), starts.end(), static_cast<int32_t>(at));
+                    occ.push_back({static_cast<int64_t>(at),
+                                   static_cast<int64_t>(it - starts.begin()) - 1, p});
                 }
             }
         }
@@ -226,14 +262,16 @@ ModuleSet Oracle::search(const TQIRNOptions& options, const ModuleSet& scope) co
             found = !occ.empty();
         } else {
             // Some occurrence a, with every phrase occurring at or after it within the range.
-            std::sort(occ.begin(), occ.end(), [](const Occurrence& x, const Occurrence& y) { return x.start < y.start; });
+            std::sort(occ.begin(), occ.end(),
+                      [](const Occurrence& x, const Occurrence& y) { return x.start < y.start; });
             const uint32_t all = (1u << phrases) - 1;
             for (size_t a = 0; a < occ.size() && !found; ++a) {
                 uint32_t have = 0;
                 for (size_t b = a; b < occ.size() && occ[b].word - occ[a].word <= range + 1; ++b)
                     have |= 1u << occ[b].phrase;
                 // Occurrences starting at the same place as a, sorted before it.
-                for (size_t b = a; b-- > 0 && occ[b].start == occ[a].start;) have |= 1u << occ[b].phrase;
+                for (size_t b = a; b-- > 0 && occ[b].start == occ[a].start;)
+                    have |= 1u << occ[b].phrase;
                 found = have == all;
             }
         }

@@ -99,7 +99,8 @@ bool writeHandbook(const BookSpec& spec, std::string& out, std::string* error, I
     std::vector<std::pair<int32_t, int32_t>> texts(count, {0, 0});
     for (size_t m = 0; m < count; ++m) {
         if (spec.modules[m].html.empty()) continue;
-        texts[m] = {static_cast<int32_t>(w.position()), static_cast<int32_t>(spec.modules[m].html.size())};
+        texts[m] = {static_cast<int32_t>(w.position()),
+                    static_cast<int32_t>(spec.modules[m].html.size())};
         w.bytes(spec.modules[m].html);
     }
     for (size_t m = 0; m < count; ++m) {
@@ -114,7 +115,8 @@ bool writeHandbook(const BookSpec& spec, std::string& out, std::string* error, I
         r.i32(texts[m].first);
         r.i32(texts[m].second);
         r.fill(kDirEntrySize - record.size());
-        std::copy(record.begin(), record.end(), out.begin() + static_cast<std::ptrdiff_t>(directoryAt + m * kDirEntrySize));
+        std::copy(record.begin(), record.end(),
+                  out.begin() + static_cast<std::ptrdiff_t>(directoryAt + m * kDirEntrySize));
     }
 
     w.patchU32(kSummaryPosAt, static_cast<uint32_t>(w.position()));
@@ -167,7 +169,8 @@ bool writeSynonymsFile(const std::vector<std::vector<std::string>>& rings, uint3
         return false;
     }
     auto recordOf = [&](const std::string& word) {
-        return static_cast<uint16_t>(std::lower_bound(words.begin(), words.end(), word) - words.begin() + 1);
+        return static_cast<uint16_t>(std::lower_bound(words.begin(), words.end(), word) -
+                                     words.begin() + 1);
     };
     const size_t records = words.size() + 1;
     std::vector<std::array<uint16_t, 3>> links(records, {0, 0, 0});
@@ -189,7 +192,8 @@ bool writeSynonymsFile(const std::vector<std::vector<std::string>>& rings, uint3
         for (size_t i = 0; i < recs.size(); ++i) {
             const size_t next = (i + 1) % recs.size();
             links[recs[i]][static_cast<size_t>(slot[i])] = recs[next];
-            selectors[recs[i]] = static_cast<uint8_t>(selectors[recs[i]] | (slot[next] << (2 * slot[i])));
+            selectors[recs[i]] =
+                static_cast<uint8_t>(selectors[recs[i]] | (slot[next] << (2 * slot[i])));
         }
     }
     platform::ByteWriter w(out);
