@@ -53,12 +53,11 @@ void BookMemory::load(const std::string& path, int32_t stamp1, int32_t stamp2) {
 }
 
 std::string BookMemory::bytes(int32_t stamp1, int32_t stamp2) const {
-    std::string out;
-    platform::ByteWriter w(out);
+    platform::ByteWriter w;
     w.i32(stamp1);
     w.i32(stamp2);
     for (uint16_t c : counters_) w.u16(c);
-    return out;
+    return w.take();
 }
 
 bool BookMemory::save(const std::string& path, int32_t stamp1, int32_t stamp2) const {

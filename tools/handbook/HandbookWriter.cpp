@@ -64,7 +64,7 @@ bool writeHandbook(const BookSpec& spec, std::string& out, std::string* error, I
     }
     if (stats) *stats = st;
 
-    platform::ByteWriter w(out);
+    platform::ByteWriter w;
     // Header, patched with the positions once they are known.
     w.u16(static_cast<uint16_t>(count));
     const int32_t ranked = spec.rankedCount < 0 ? static_cast<int32_t>(count) : spec.rankedCount;
@@ -93,31 +93,28 @@ bool writeHandbook(const BookSpec& spec, std::string& out, std::string* error, I
 
     const size_t directoryAt = w.position();
     w.patchU32(kDirectoryPosAt, static_cast<uint32_t>(directoryAt));
-    w.fill(count * kDirEntrySize);
 
-    // Module texts, then the directory records that point at them.
-    std::vector<std::pair<int32_t, int32_t>> texts(count, {0, 0});
+    // The directory, then the module texts it points at.
+    uint64_t textAt = directoryAt + count * kDirEntrySize;
     for (size_t m = 0; m < count; ++m) {
-        if (spec.modules[m].html.empty()) continue;
-        texts[m] = {static_cast<int32_t>(w.position()),
-                    static_cast<int32_t>(spec.modules[m].html.size())};
-        w.bytes(spec.modules[m].html);
+        const size_t recordAt = w.position();
+        const std::string& html = spec.modules[m].html;
+        w.i32(static_cast<int32_t>(m));
+        shortString(w, spec.modules[m].title, kDirTitleSize);
+        w.u8(spec.modules[m].kind);
+        w.u8(spec.modules[m].level);
+        w.u8(0);
+        w.u8(spec.modules[m].printLock);
+        w.i32(html.empty() ? 0 : static_cast<int32_t>(textAt));
+        w.i32(static_cast<int32_t>(html.size()));
+        w.fill(kDirEntrySize - (w.position() - recordAt));
+        textAt += html.size();
+        if (textAt > 0x7FFFFFFF) {
+            setError(error, "the handbook would be larger than 2 GiB");
+            return false;
+        }
     }
-    for (size_t m = 0; m < count; ++m) {
-        std::string record;
-        platform::ByteWriter r(record);
-        r.i32(static_cast<int32_t>(m));
-        shortString(r, spec.modules[m].title, kDirTitleSize);
-        r.u8(spec.modules[m].kind);
-        r.u8(spec.modules[m].level);
-        r.u8(0);
-        r.u8(spec.modules[m].printLock);
-        r.i32(texts[m].first);
-        r.i32(texts[m].second);
-        r.fill(kDirEntrySize - record.size());
-        std::copy(record.begin(), record.end(),
-                  out.begin() + static_cast<std::ptrdiff_t>(directoryAt + m * kDirEntrySize));
-    }
+    for (const BookModule& m : spec.modules) w.bytes(m.html);
 
     w.patchU32(kSummaryPosAt, static_cast<uint32_t>(w.position()));
     w.lengthPrefixedString(spec.summary);
@@ -134,16 +131,16 @@ bool writeHandbook(const BookSpec& spec, std::string& out, std::string* error, I
             w.bytes(std::string_view(reinterpret_cast<const char*>(set.data()), set.size()));
         }
     }
-    if (out.size() > 0x7FFFFFFF) {
+    if (w.position() > 0x7FFFFFFF) {
         setError(error, "the handbook would be larger than 2 GiB");
         return false;
     }
+    out = w.take();
     return true;
 }
 
 std::string writeGraphList(const std::vector<std::pair<std::string, std::string>>& files) {
-    std::string out;
-    platform::ByteWriter w(out);
+    platform::ByteWriter w;
     w.i32(static_cast<int32_t>(files.size()));
     size_t dataAt = 4 + files.size() * format::kGraphEntrySize;
     for (const auto& [name, bytes] : files) {
@@ -153,7 +150,7 @@ std::string writeGraphList(const std::vector<std::pair<std::string, std::string>
         dataAt += bytes.size();
     }
     for (const auto& file : files) w.bytes(file.second);
-    return out;
+    return w.take();
 }
 
 bool writeSynonymsFile(const std::vector<std::vector<std::string>>& rings, uint32_t base,
@@ -196,7 +193,7 @@ bool writeSynonymsFile(const std::vector<std::vector<std::string>>& rings, uint3
                 static_cast<uint8_t>(selectors[recs[i]] | (slot[next] << (2 * slot[i])));
         }
     }
-    platform::ByteWriter w(out);
+    platform::ByteWriter w;
     // Header record: the base value at bytes 5 to 8.
     w.fill(5);
     w.u32(base);
@@ -216,6 +213,7 @@ bool writeSynonymsFile(const std::vector<std::vector<std::string>>& rings, uint3
         w.u8(selectors[r]);
         for (uint16_t l : links[r]) w.u16(l);
     }
+    out = w.take();
     return true;
 }
 
