@@ -176,12 +176,13 @@ bool Handbook::openBytes(std::string bytes, std::string_view fileName, std::stri
     }
 
     // Summary block: shown on request; a book with a bad one still opens.
-    summary_ = {};
+    summaryAt_ = summaryLength_ = 0;
     if (h.summaryPos > 0 && fits(h.summaryPos, 4, file.size())) {
         const int32_t length = i32At(file, static_cast<size_t>(h.summaryPos));
-        if (fits(int64_t{h.summaryPos} + 4, length, file.size()))
-            summary_ =
-                file.substr(static_cast<size_t>(h.summaryPos) + 4, static_cast<size_t>(length));
+        if (fits(int64_t{h.summaryPos} + 4, length, file.size())) {
+            summaryAt_ = static_cast<size_t>(h.summaryPos) + 4;
+            summaryLength_ = static_cast<size_t>(length);
+        }
     }
 
     // Common head block.
@@ -211,7 +212,7 @@ void Handbook::close() {
     subject_.clear();
     author_.clear();
     directory_.clear();
-    summary_ = {};
+    summaryAt_ = summaryLength_ = 0;
     headText_.clear();
     indexCount_ = 0;
     indexEntriesAt_ = indexEntrySize_ = 0;

@@ -94,7 +94,9 @@ public:
     const std::vector<ModuleDirEntry>& directory() const { return directory_; }
     // The module's HTML (up to its first NUL byte); empty for a module without text.
     std::string_view moduleText(uint32_t module) const;
-    std::string_view summary() const { return summary_; }
+    std::string_view summary() const {
+        return std::string_view(bytes_).substr(summaryAt_, summaryLength_);
+    }
     const std::string& headText() const { return headText_; }
 
     // The word index. Entries are sorted by their words; `indexWord` is cut at its first NUL
@@ -118,7 +120,8 @@ private:
     uint16_t rankedCount_ = 0;
     std::string documentId_, title_, subject_, author_;
     std::vector<ModuleDirEntry> directory_;
-    std::string_view summary_;
+    size_t summaryAt_ = 0; // positions, not views: a copied book keeps its own bytes
+    size_t summaryLength_ = 0;
     std::string headText_;
     uint16_t indexCount_ = 0;
     size_t indexEntriesAt_ = 0;

@@ -3,6 +3,7 @@
 #include "HandbookWriter.h"
 #include "reader/GraphList.h"
 #include "reader/MemoryFile.h"
+#include "reader/ReaderFiles.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -182,4 +183,15 @@ TEST(MemoryFile, ConcurrentWritersNeverLeaveADamagedFile) {
     a.join();
     b.join();
     EXPECT_EQ(readAll(path).size(), 8u + 2u * kModules);
+}
+
+TEST(MemoryFile, AWriterWaitsForTheLockAndGivesUpCleanly) {
+    const std::string path = memoryFilePath(testenv::makeScratchFolder(), "book.hb4");
+    files::FileLock other(path, 0); // another reader is writing
+    ASSERT_TRUE(other.locked());
+    MemoryStore store;
+    store.memory.reset(2);
+    EXPECT_EQ(store.save(path, 1, 2), kMemoryReadOnlyWarning);
+    EXPECT_TRUE(store.readOnly);
+    EXPECT_FALSE(exists(path));
 }

@@ -219,3 +219,16 @@ TEST(HandbookFile, FindsModulesInOtherBooksAndMissingFiles) {
     EXPECT_FALSE(book.open("/nonexistent/x.hb4", message));
     EXPECT_EQ(message, "Book '/nonexistent/x.hb4' not found!");
 }
+
+TEST(HandbookFile, ACopiedBookReadsItsOwnBytes) {
+    Handbook copy;
+    {
+        Handbook book;
+        std::string message;
+        ASSERT_TRUE(book.openBytes(bytesOf(smallBook()), "c.hb4", message));
+        copy = book;
+    }
+    EXPECT_EQ(copy.summary(), "<HTML><BODY>Summary</BODY></HTML>");
+    EXPECT_EQ(copy.moduleText(2), "<HTML><BODY>Door rules &amp; exits</BODY></HTML>");
+    EXPECT_EQ(copy.indexWord(copy.indexEntryCount() - 1), "RULES");
+}
