@@ -69,7 +69,7 @@ TEST(HandbookFile, OpensAGoodBook) {
     EXPECT_TRUE(book.moduleText(1).empty());
     EXPECT_TRUE(book.moduleText(99).empty());
     EXPECT_EQ(book.findModule("DOORS"), 2);
-    EXPECT_EQ(book.findModule("Windows"), -1);
+    EXPECT_EQ(book.findModule("Stairs"), -1);
     // The index is sorted and holds each word once; the last entry is reachable.
     ASSERT_TRUE(book.hasWordIndex());
     std::vector<std::string> words;
