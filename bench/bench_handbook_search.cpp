@@ -1,0 +1,491 @@
+// QIRN, the handbook search, beside SQLite FTS5 and Xapian on the same modules.
+//
+// Corpora: seeded synthetic handbooks with Zipf-distributed words (50, 2,000 and 10,000
+// modules) and, where the PostgreSQL HTML documentation is installed, a handbook made from
+// that real manual. For each corpus the program prints the build time and index size of each
+// engine, then runs ~1,000 seeded queries through each engine, printing the latency p50/p95
+// and each engine's agreement with a brute-force oracle (the plain definition of each
+// matching condition). FTS5 takes the partial-word (prefix), whole-word (phrase) and
+// several-phrase (NEAR) queries; Xapian the whole-word phrase and NEAR queries; neither has
+// QIRN's substring condition or its exact word boundaries at tags and punctuation, so their
+// agreement is printed for information. The ratio compares the p50 of QIRN and FTS5 over the
+// queries both run. Lines of their own, per corpus:
+//   ratio qirn-p50/fts5-p50:<corpus> <value> target 1
+//   agreement qirn/oracle:<corpus> <percent>
+// The Google Benchmark runs after them time the whole query set per engine.
+#include <benchmark/benchmark.h>
+
+#include "Corpus.h"
+#include "HandbookWriter.h"
+#include "reader/Qirn.h"
+#include "reader/Tokeniser.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifdef KORVA_HAVE_SQLITE
+#include <sqlite3.h>
+#endif
+#ifdef KORVA_HAVE_XAPIAN
+#include <xapian.h>
+#endif
+
+namespace {
+
+using namespace reader;
+using namespace reader::fixtures;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int32_t kQueries = 1000;
+const char* kManualFolder = "/usr/share/doc/postgresql-doc-15/html";
+
+double msSince(Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+// The words of a module as the matcher sees them, blank-separated (what FTS5 and Xapian
+// index).
+std::string plainWords(std::string_view html) {
+    std::string text, out;
+    std::vector<int32_t> starts;
+    tokeniseHtml(upperAscii(html), text, starts);
+    forEachWord(text, [&](std::string_view w) {
+        if (!out.empty()) out.push_back(' ');
+        out.append(w);
+    });
+    return out;
+}
+
+std::vector<std::string> wordsOf(std::string_view phrase) {
+    std::vector<std::string> words;
+    std::string upper = upperAscii(phrase);
+    forEachWord(upper, [&](std::string_view w) { words.emplace_back(w); });
+    return words;
+}
+
+struct EngineResult {
+    std::vector<double> latencies;     // ms, per query the engine ran
+    std::vector<int32_t> queryIndexes; // which queries
+    int32_t agreeing = 0;
+};
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1,
+                      static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5))];
+}
+
+struct CorpusRun {
+    std::string name;
+    Corpus corpus;
+    std::string bookBytes;
+    Handbook book;
+    std::vector<Query> queries;
+    std::vector<TQIRNOptions> built; // phrase lists per query (for the oracle)
+    std::vector<ModuleSet> expected;
+#ifdef KORVA_HAVE_SQLITE
+    sqlite3* db = nullptr;
+#endif
+#ifdef KORVA_HAVE_XAPIAN
+    std::unique_ptr<Xapian::Database> xdb;
+    std::string xapianPath;
+#endif
+};
+
+std::vector<std::unique_ptr<CorpusRun>>& runs() {
+    static std::vector<std::unique_ptr<CorpusRun>> r;
+    return r;
+}
+
+TQIRNOptions optionsOf(const Query& q, const Handbook& book) {
+    TQIRNOptions o;
+    o.searchText = q.text;
+    o.condition = q.condition;
+    o.range = q.range;
+    o.fuzzy = false;
+    o.resultSet = queryScope(q, book.moduleCount());
+    return o;
+}
+
+bool setsEqual(const ModuleSet& a, const ModuleSet& b) {
+    return a == b;
+}
+
+// --- SQLite FTS5 ---------------------------------------------------------------------------
+#ifdef KORVA_HAVE_SQLITE
+std::string ftsPhrase(const std::vector<std::string>& words, bool prefix) {
+    std::string s = "\"";
+    for (size_t i = 0; i < words.size(); ++i) s += (i ? " " : "") + words[i];
+    s += "\"";
+    if (prefix) s += "*";
+    return s;
+}
+
+// The FTS5 query of a QIRN query; empty when FTS5 has no form for it (substring matching).
+std::string ftsQuery(const Query& q) {
+    if (q.condition == MatchCondition::AnySubstring) return {};
+    const std::vector<std::string> phrases = SplitPhrases(q.text);
+    if (phrases.empty()) return {};
+    std::vector<std::string> parts;
+    for (const std::string& p : phrases) {
+        const auto words = wordsOf(p);
+        if (words.empty()) return {};
+        parts.push_back(ftsPhrase(words, q.condition == MatchCondition::PartialFromLeft));
+    }
+    if (parts.size() == 1) return parts[0];
+    const int32_t range = std::max<int32_t>(q.range, static_cast<int32_t>(parts.size()) - 2) + 1;
+    std::string s = "NEAR(";
+    for (size_t i = 0; i < parts.size(); ++i) s += (i ? " " : "") + parts[i];
+    return s + ", " + std::to_string(range) + ")";
+}
+
+void buildFts(CorpusRun& run) {
+    const auto t = Clock::now();
+    sqlite3_open(":memory:", &run.db);
+    sqlite3_exec(run.db, "CREATE VIRTUAL TABLE m USING fts5(body, tokenize='ascii')", nullptr,
+                 nullptr, nullptr);
+    sqlite3_exec(run.db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* ins = nullptr;
+    sqlite3_prepare_v2(run.db, "INSERT INTO m(rowid, body) VALUES(?, ?)", -1, &ins, nullptr);
+    for (uint32_t i = 0; i < run.book.moduleCount(); ++i) {
+        const std::string words = plainWords(run.book.moduleText(i));
+        sqlite3_bind_int(ins, 1, static_cast<int>(i));
+        sqlite3_bind_text(ins, 2, words.data(), static_cast<int>(words.size()), SQLITE_TRANSIENT);
+        sqlite3_step(ins);
+        sqlite3_reset(ins);
+    }
+    sqlite3_finalize(ins);
+    sqlite3_exec(run.db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_exec(run.db, "INSERT INTO m(m) VALUES('optimize')", nullptr, nullptr, nullptr);
+    const double ms = msSince(t);
+    int64_t pages = 0, pageSize = 0;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(run.db, "PRAGMA page_count", -1, &st, nullptr);
+    if (sqlite3_step(st) == SQLITE_ROW) pages = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    sqlite3_prepare_v2(run.db, "PRAGMA page_size", -1, &st, nullptr);
+    if (sqlite3_step(st) == SQLITE_ROW) pageSize = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    std::printf("build fts5:%s %.1f ms, database %lld bytes\n", run.name.c_str(), ms,
+                static_cast<long long>(pages * pageSize));
+}
+
+bool runFts(CorpusRun& run, const Query& q, ModuleSet& result) {
+    const std::string match = ftsQuery(q);
+    if (match.empty()) return false;
+    result.assign(run.book.moduleSetSize(), 0);
+    sqlite3_stmt* st = nullptr;
+    const bool scoped = q.scopeFirst >= 0;
+    const char* sql = scoped ? "SELECT rowid FROM m WHERE m MATCH ? AND rowid BETWEEN ? AND ?"
+                             : "SELECT rowid FROM m WHERE m MATCH ?";
+    if (sqlite3_prepare_v2(run.db, sql, -1, &st, nullptr) != SQLITE_OK) return false;
+    sqlite3_bind_text(st, 1, match.c_str(), -1, SQLITE_TRANSIENT);
+    if (scoped) {
+        sqlite3_bind_int(st, 2, q.scopeFirst);
+        sqlite3_bind_int(st, 3, q.scopeLast);
+    }
+    while (sqlite3_step(st) == SQLITE_ROW)
+        addModule(result, static_cast<uint32_t>(sqlite3_column_int(st, 0)));
+    sqlite3_finalize(st);
+    return true;
+}
+#endif
+
+// --- Xapian --------------------------------------------------------------------------------
+#ifdef KORVA_HAVE_XAPIAN
+void buildXapian(CorpusRun& run) {
+    run.xapianPath = (fs::temp_directory_path() / ("qirn-bench-xapian-" + run.name)).string();
+    fs::remove_all(run.xapianPath);
+    const auto t = Clock::now();
+    {
+        Xapian::WritableDatabase db(run.xapianPath, Xapian::DB_CREATE_OR_OVERWRITE);
+        for (uint32_t i = 0; i < run.book.moduleCount(); ++i) {
+            Xapian::Document doc;
+            Xapian::termpos pos = 0;
+            std::string text;
+            std::vector<int32_t> starts;
+            tokeniseHtml(upperAscii(run.book.moduleText(i)), text, starts);
+            forEachWord(text, [&](std::string_view w) {
+                // Xapian's terms are limited to about 245 bytes.
+                doc.add_posting(std::string(w.substr(0, 200)), ++pos);
+            });
+            doc.add_value(0, Xapian::sortable_serialise(i));
+            db.replace_document(i + 1, doc);
+        }
+        db.commit();
+    }
+    const double ms = msSince(t);
+    uint64_t bytes = 0;
+    for (const auto& e : fs::recursive_directory_iterator(run.xapianPath))
+        if (e.is_regular_file()) bytes += e.file_size();
+    run.xdb = std::make_unique<Xapian::Database>(run.xapianPath);
+    std::printf("build xapian:%s %.1f ms, database %llu bytes\n", run.name.c_str(), ms,
+                static_cast<unsigned long long>(bytes));
+}
+
+bool runXapian(CorpusRun& run, const Query& q, ModuleSet& result) {
+    if (q.condition != MatchCondition::WholeWords) return false;
+    const std::vector<std::string> phrases = SplitPhrases(q.text);
+    if (phrases.empty()) return false;
+    std::vector<Xapian::Query> parts;
+    bool allSingle = true;
+    Xapian::termcount span = 0;
+    for (const std::string& p : phrases) {
+        const auto words = wordsOf(p);
+        if (words.empty()) return false;
+        allSingle = allSingle && words.size() == 1;
+        span += static_cast<Xapian::termcount>(words.size());
+        parts.push_back(words.size() == 1
+                            ? Xapian::Query(words[0])
+                            : Xapian::Query(Xapian::Query::OP_PHRASE, words.begin(), words.end(),
+                                            static_cast<Xapian::termcount>(words.size())));
+    }
+    Xapian::Query query;
+    if (parts.size() == 1) {
+        query = parts[0];
+    } else {
+        const Xapian::termcount range = static_cast<Xapian::termcount>(
+            std::max<int32_t>(q.range, static_cast<int32_t>(parts.size()) - 2));
+        // NEAR takes terms; phrases of several words are required together instead.
+        query = allSingle
+                    ? Xapian::Query(Xapian::Query::OP_NEAR, parts.begin(), parts.end(), range + 2)
+                    : Xapian::Query(Xapian::Query::OP_AND, parts.begin(), parts.end());
+    }
+    if (q.scopeFirst >= 0)
+        query = Xapian::Query(Xapian::Query::OP_FILTER, query,
+                              Xapian::Query(Xapian::Query::OP_VALUE_RANGE, 0,
+                                            Xapian::sortable_serialise(q.scopeFirst),
+                                            Xapian::sortable_serialise(q.scopeLast)));
+    Xapian::Enquire enquire(*run.xdb);
+    enquire.set_query(query);
+    enquire.set_weighting_scheme(Xapian::BoolWeight());
+    const Xapian::MSet mset = enquire.get_mset(0, run.book.moduleCount());
+    result.assign(run.book.moduleSetSize(), 0);
+    for (auto it = mset.begin(); it != mset.end(); ++it) addModule(result, *it - 1);
+    return true;
+}
+#endif
+
+// --- Corpora -------------------------------------------------------------------------------
+bool loadManual(Corpus& corpus) {
+    std::error_code ec;
+    if (!fs::is_directory(kManualFolder, ec)) return false;
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(kManualFolder, ec))
+        if (e.path().extension() == ".html") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    std::map<std::string, int32_t> frequency;
+    for (const fs::path& f : files) {
+        std::ifstream in(f, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        BookModule m;
+        m.title = f.stem().string();
+        m.html = s.str();
+        std::string text;
+        std::vector<int32_t> starts;
+        tokeniseHtml(upperAscii(m.html), text, starts);
+        forEachWord(text, [&](std::string_view w) {
+            if (w.size() <= 20) ++frequency[std::string(w)];
+        });
+        corpus.book.modules.push_back(std::move(m));
+    }
+    std::vector<std::pair<int32_t, std::string>> byCount;
+    for (auto& [w, n] : frequency) byCount.emplace_back(-n, w);
+    std::sort(byCount.begin(), byCount.end());
+    for (auto& [n, w] : byCount) {
+        std::string lower = w;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        corpus.vocabulary.push_back(lower);
+    }
+    return !corpus.book.modules.empty();
+}
+
+void prepare(const std::string& name, Corpus corpus) {
+    auto run = std::make_unique<CorpusRun>();
+    run->name = name;
+    run->corpus = std::move(corpus);
+    auto t = Clock::now();
+    std::string error;
+    IndexStats stats;
+    if (!writeHandbook(run->corpus.book, run->bookBytes, &error, &stats)) {
+        std::printf("skip %s: %s\n", name.c_str(), error.c_str());
+        return;
+    }
+    const double buildMs = msSince(t);
+    std::string message;
+    if (!run->book.openBytes(run->bookBytes, name, message)) {
+        std::printf("skip %s: %s\n", name.c_str(), message.c_str());
+        return;
+    }
+    const size_t indexBytes =
+        2 + size_t{run->book.indexEntryCount()} * (26 + run->book.moduleSetSize());
+    std::printf("build qirn:%s %.1f ms, %u modules, %u words, index %zu bytes, book %zu bytes\n",
+                name.c_str(), buildMs, run->book.moduleCount(), stats.words, indexBytes,
+                run->bookBytes.size());
+    // The corpus's own spec is no longer needed: the handbook holds the modules.
+    run->corpus.book.modules.clear();
+    run->corpus.book.modules.resize(run->book.moduleCount());
+    run->queries = makeQueries(run->corpus, 4242, kQueries, false);
+    const Oracle oracle(run->book);
+    TQIRN qirn;
+    for (const Query& q : run->queries) {
+        TQIRNOptions o = optionsOf(q, run->book);
+        qirn.BuildPhraseLists(o);
+        run->expected.push_back(oracle.search(o, o.resultSet));
+        run->built.push_back(std::move(o));
+    }
+#ifdef KORVA_HAVE_SQLITE
+    buildFts(*run);
+#endif
+#ifdef KORVA_HAVE_XAPIAN
+    buildXapian(*run);
+#endif
+    runs().push_back(std::move(run));
+}
+
+void report(CorpusRun& run) {
+    TQIRN qirn;
+    EngineResult qr;
+    for (size_t i = 0; i < run.queries.size(); ++i) {
+        TQIRNOptions o = optionsOf(run.queries[i], run.book);
+        const auto t = Clock::now();
+        qirn.Search(o, run.book);
+        qr.latencies.push_back(msSince(t));
+        qr.queryIndexes.push_back(static_cast<int32_t>(i));
+        if (setsEqual(o.resultSet, run.expected[i])) ++qr.agreeing;
+    }
+    std::printf("latency qirn:%s p50 %.4f ms p95 %.4f ms over %zu queries\n", run.name.c_str(),
+                percentile(qr.latencies, 0.5), percentile(qr.latencies, 0.95), qr.latencies.size());
+    std::printf("agreement qirn/oracle:%s %.1f\n", run.name.c_str(),
+                100.0 * qr.agreeing / static_cast<double>(run.queries.size()));
+#ifdef KORVA_HAVE_SQLITE
+    EngineResult fr;
+    for (size_t i = 0; i < run.queries.size(); ++i) {
+        ModuleSet result;
+        const auto t = Clock::now();
+        if (!runFts(run, run.queries[i], result)) continue;
+        fr.latencies.push_back(msSince(t));
+        fr.queryIndexes.push_back(static_cast<int32_t>(i));
+        if (setsEqual(result, run.expected[i])) ++fr.agreeing;
+    }
+    std::vector<double> qirnCommon;
+    for (int32_t i : fr.queryIndexes) qirnCommon.push_back(qr.latencies[static_cast<size_t>(i)]);
+    const double fts50 = percentile(fr.latencies, 0.5);
+    std::printf("latency fts5:%s p50 %.4f ms p95 %.4f ms over %zu queries (qirn on the same: p50 "
+                "%.4f ms p95 %.4f ms)\n",
+                run.name.c_str(), fts50, percentile(fr.latencies, 0.95), fr.latencies.size(),
+                percentile(qirnCommon, 0.5), percentile(qirnCommon, 0.95));
+    std::printf("agreement fts5/oracle:%s %.1f\n", run.name.c_str(),
+                fr.latencies.empty()
+                    ? 0.0
+                    : 100.0 * fr.agreeing / static_cast<double>(fr.latencies.size()));
+    std::printf("ratio qirn-p50/fts5-p50:%s %.3f target 1\n", run.name.c_str(),
+                fts50 > 0 ? percentile(qirnCommon, 0.5) / fts50 : 0.0);
+#else
+    std::printf("fts5:%s skipped: built without SQLite (install libsqlite3-dev)\n",
+                run.name.c_str());
+#endif
+#ifdef KORVA_HAVE_XAPIAN
+    EngineResult xr;
+    for (size_t i = 0; i < run.queries.size(); ++i) {
+        ModuleSet result;
+        const auto t = Clock::now();
+        if (!runXapian(run, run.queries[i], result)) continue;
+        xr.latencies.push_back(msSince(t));
+        if (setsEqual(result, run.expected[i])) ++xr.agreeing;
+    }
+    std::printf("latency xapian:%s p50 %.4f ms p95 %.4f ms over %zu queries\n", run.name.c_str(),
+                percentile(xr.latencies, 0.5), percentile(xr.latencies, 0.95), xr.latencies.size());
+    std::printf("agreement xapian/oracle:%s %.1f\n", run.name.c_str(),
+                xr.latencies.empty()
+                    ? 0.0
+                    : 100.0 * xr.agreeing / static_cast<double>(xr.latencies.size()));
+#else
+    std::printf("xapian:%s skipped: built without Xapian (install libxapian-dev)\n",
+                run.name.c_str());
+#endif
+    std::fflush(stdout);
+}
+
+void BM_Qirn(benchmark::State& state, CorpusRun* run) {
+    TQIRN qirn;
+    size_t i = 0;
+    for (auto _ : state) {
+        TQIRNOptions o = optionsOf(run->queries[i++ % run->queries.size()], run->book);
+        qirn.Search(o, run->book);
+        benchmark::DoNotOptimize(o.modulesFound);
+    }
+}
+
+#ifdef KORVA_HAVE_SQLITE
+void BM_Fts5(benchmark::State& state, CorpusRun* run) {
+    size_t i = 0;
+    ModuleSet result;
+    for (auto _ : state) {
+        while (!runFts(*run, run->queries[i++ % run->queries.size()], result)) {}
+        benchmark::DoNotOptimize(result.data());
+    }
+}
+#endif
+
+#ifdef KORVA_HAVE_XAPIAN
+void BM_Xapian(benchmark::State& state, CorpusRun* run) {
+    size_t i = 0;
+    ModuleSet result;
+    for (auto _ : state) {
+        while (!runXapian(*run, run->queries[i++ % run->queries.size()], result)) {}
+        benchmark::DoNotOptimize(result.data());
+    }
+}
+#endif
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    prepare("synthetic-50", makeSyntheticCorpus({.seed = 1, .modules = 50, .vocabulary = 1500}));
+    prepare("synthetic-2000",
+            makeSyntheticCorpus({.seed = 2, .modules = 2000, .vocabulary = 12000}));
+    prepare("synthetic-10000",
+            makeSyntheticCorpus({.seed = 3, .modules = 10000, .vocabulary = 30000}));
+    Corpus manual;
+    if (loadManual(manual))
+        prepare("postgresql-manual", std::move(manual));
+    else
+        std::printf("skip postgresql-manual: %s not found (install postgresql-doc-15)\n",
+                    kManualFolder);
+    for (auto& run : runs()) report(*run);
+    for (auto& run : runs()) {
+        benchmark::RegisterBenchmark(("qirn/" + run->name).c_str(), BM_Qirn, run.get());
+#ifdef KORVA_HAVE_SQLITE
+        benchmark::RegisterBenchmark(("fts5/" + run->name).c_str(), BM_Fts5, run.get());
+#endif
+#ifdef KORVA_HAVE_XAPIAN
+        benchmark::RegisterBenchmark(("xapian/" + run->name).c_str(), BM_Xapian, run.get());
+#endif
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    for (auto& run : runs()) {
+#ifdef KORVA_HAVE_SQLITE
+        sqlite3_close(run->db);
+#endif
+#ifdef KORVA_HAVE_XAPIAN
+        run->xdb.reset();
+        std::error_code ec;
+        fs::remove_all(run->xapianPath, ec);
+#endif
+    }
+    benchmark::Shutdown();
+    return 0;
+}

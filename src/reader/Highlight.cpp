@@ -1,0 +1,174 @@
+#include "reader/Highlight.h"
+
+#include "reader/Handbook.h"
+#include "reader/HtmlUtil.h"
+#include "reader/Search.h"
+#include "reader/Tokeniser.h"
+
+#include <algorithm>
+
+namespace reader {
+
+namespace {
+
+enum LogType : uint8_t { kRangeMark = 1, kHitEnd = 2, kMarkup = 3, kHitStart = 5 };
+
+struct LogEntry {
+    int32_t pos;
+    uint8_t type;
+    uint32_t seq;
+    std::string_view text;
+    bool replaces;
+};
+
+constexpr std::string_view kRangeOpenMark = "<TEXT_RANGE>";
+constexpr std::string_view kRangeCloseMark = "</TEXT_RANGE>";
+constexpr std::string_view kFontClose = "</font>";
+
+bool startsWithNoCase(std::string_view text, size_t at, std::string_view prefix) {
+    return text.size() - at >= prefix.size() &&
+           equalsNoCase(text.substr(at, prefix.size()), prefix);
+}
+
+bool isTagNameEnd(std::string_view text, size_t at) {
+    return at >= text.size() || text[at] == '>' || text[at] == ' ' || text[at] == '\t' ||
+           text[at] == '\r' || text[at] == '\n';
+}
+
+// Inside each marked range, a font closing tag that closes a font opened before the range is
+// wrapped so that the range's own colour is closed before it and opened again after it; a
+// font opened inside the range and still open at its end is closed with the range and
+// opened again after it.
+std::string repairRanges(const std::string& page, const std::string& rangeOpen) {
+    const std::string opening = std::string(kRangeOpenMark) + rangeOpen;
+    const std::string closing = std::string(kFontClose) + std::string(kRangeCloseMark);
+    std::string out;
+    out.reserve(page.size() + 64);
+    size_t pos = 0;
+    while (true) {
+        const size_t start = page.find(opening, pos);
+        if (start == std::string::npos) break;
+        const size_t innerStart = start + opening.size();
+        const size_t innerEnd = page.find(closing, innerStart);
+        if (innerEnd == std::string::npos) break;
+        out.append(page, pos, innerStart - pos);
+        std::vector<std::string_view> open;
+        const std::string_view inner =
+            std::string_view(page).substr(innerStart, innerEnd - innerStart);
+        size_t i = 0;
+        while (i < inner.size()) {
+            const size_t lt = inner.find('<', i);
+            if (lt == std::string_view::npos) {
+                out.append(inner.substr(i));
+                break;
+            }
+            out.append(inner.substr(i, lt - i));
+            const size_t gt = inner.find('>', lt);
+            const size_t tagEnd = gt == std::string_view::npos ? inner.size() : gt + 1;
+            const std::string_view tag = inner.substr(lt, tagEnd - lt);
+            if (startsWithNoCase(inner, lt, "<FONT") && isTagNameEnd(inner, lt + 5)) {
+                open.push_back(tag);
+                out.append(tag);
+            } else if (startsWithNoCase(inner, lt, "</FONT") && isTagNameEnd(inner, lt + 6)) {
+                if (!open.empty()) {
+                    open.pop_back();
+                    out.append(tag);
+                } else {
+                    out.append(kFontClose);
+                    out.append(tag);
+                    out.append(rangeOpen);
+                }
+            } else {
+                out.append(tag);
+            }
+            i = tagEnd;
+        }
+        out.append(closing);
+        if (!open.empty()) {
+            out.append(kFontClose);
+            out.append(open.back());
+        }
+        pos = innerEnd + closing.size();
+    }
+    out.append(page, pos, std::string::npos);
+    return out;
+}
+
+} // namespace
+
+void THighlight::HighlightText(const TQIRNOptions& options, std::string& html) const {
+    const std::string wordsOpen = "<font color=\"" + ColorToHtml(searchWordsColor) + "\">";
+    const std::string synonymsOpen = "<font color=\"" + ColorToHtml(synonymsColor) + "\">";
+    const std::string rangeOpen = "<font color=\"" + ColorToHtml(rangeColor) + "\">";
+    const std::string rangeStart = std::string(kRangeOpenMark) + rangeOpen;
+    const std::string rangeEnd = std::string(kFontClose) + std::string(kRangeCloseMark);
+
+    std::string text;
+    std::vector<int32_t> starts;
+    std::vector<LiftedMarkup> lifted;
+    tokeniseHtml(html, text, starts, &lifted);
+
+    std::vector<LogEntry> log;
+    log.reserve(lifted.size() + 64);
+    auto add = [&](int32_t pos, uint8_t type, std::string_view t, bool replaces) {
+        log.push_back({pos, type, static_cast<uint32_t>(log.size()), t, replaces});
+    };
+    const bool hasBody = !text.empty();
+    for (const LiftedMarkup& m : lifted) {
+        if (hasBody && m.text.front() == '<' && m.text.back() != '>' && onMessage)
+            onMessage("Illegal HTML tag found");
+        if (m.text.front() == '&') {
+            char ch = 0;
+            if ((!m.replaces || !HtmlEntityToChar(m.text, ch)) && onMessage)
+                onMessage("Illegal HTML character found");
+        }
+        add(m.pos, kMarkup, m.text, m.replaces);
+    }
+
+    if (hasBody) {
+        TSearch matcher;
+        matcher.setPreparedText(upperAscii(text), starts);
+        matcher.FindPhraseWords(options);
+        const int32_t phraseCount = options.phraseCount;
+        std::vector<TextRange> merged;
+        if (phraseCount >= 2) {
+            matcher.FindRanges(phraseCount, std::max<int32_t>(options.range, phraseCount - 2));
+            for (const TextRange& r : matcher.ranges()) {
+                if (!merged.empty() && merged.back().end >= r.start)
+                    merged.back().end = std::max(merged.back().end, r.end);
+                else
+                    merged.push_back(r);
+            }
+        }
+        for (const SearchHit& h : matcher.hits()) {
+            if (!highlightAll && phraseCount > 1 && !h.inRange) continue;
+            add(h.end, kHitEnd, kFontClose, false);
+            add(h.start, kHitStart, h.synonym ? synonymsOpen : wordsOpen, false);
+        }
+        for (const TextRange& r : merged) {
+            add(r.start, kRangeMark, rangeStart, false);
+            add(r.end, kRangeMark, rangeEnd, false);
+        }
+    }
+
+    std::sort(log.begin(), log.end(), [](const LogEntry& a, const LogEntry& b) {
+        if (a.pos != b.pos) return a.pos < b.pos;
+        if (a.type != b.type) return a.type < b.type;
+        return a.seq < b.seq;
+    });
+    std::string out;
+    out.reserve(html.size() + log.size() * 8);
+    size_t e = 0;
+    const int32_t length = static_cast<int32_t>(text.size());
+    for (int32_t p = 0; p <= length; ++p) {
+        bool replaced = false;
+        for (; e < log.size() && log[e].pos == p; ++e) {
+            out.append(log[e].text);
+            replaced = replaced || log[e].replaces;
+        }
+        if (p < length && !replaced) out.push_back(text[static_cast<size_t>(p)]);
+    }
+    html = hasBody ? repairRanges(out, rangeOpen) : out;
+}
+
+} // namespace reader

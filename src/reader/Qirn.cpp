@@ -1,0 +1,346 @@
+#include "reader/Qirn.h"
+
+#include "reader/ReaderFiles.h"
+#include "reader/Search.h"
+#include "reader/Synonyms.h"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
+namespace reader {
+
+namespace {
+
+constexpr size_t kPreparedBudget = size_t{64} << 20;
+
+std::string_view trimView(std::string_view s) {
+    while (!s.empty() && static_cast<uint8_t>(s.front()) <= ' ') s.remove_prefix(1);
+    while (!s.empty() && static_cast<uint8_t>(s.back()) <= ' ') s.remove_suffix(1);
+    return s;
+}
+
+bool isUpperWordChar(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z');
+}
+
+void orInto(ModuleSet& into, std::string_view set) {
+    const size_t n = std::min(into.size(), set.size());
+    for (size_t i = 0; i < n; ++i)
+        into[i] = static_cast<uint8_t>(into[i] | static_cast<uint8_t>(set[i]));
+}
+void andInto(ModuleSet& into, const ModuleSet& set) {
+    for (size_t i = 0; i < into.size(); ++i)
+        into[i] = static_cast<uint8_t>(into[i] & (i < set.size() ? set[i] : 0));
+}
+
+} // namespace
+
+std::vector<std::string> SplitPhrases(std::string_view text) {
+    std::vector<std::string> phrases;
+    auto add = [&](std::string_view p) {
+        p = trimView(p);
+        if (!p.empty()) phrases.emplace_back(p);
+    };
+    text = trimView(text);
+    while (!text.empty()) {
+        if (text.find(',') != std::string_view::npos) {
+            std::string current;
+            for (char c : text) {
+                if (c == '"') continue;
+                if (c == ',') {
+                    add(current);
+                    current.clear();
+                } else {
+                    current.push_back(c);
+                }
+            }
+            add(current);
+            break;
+        }
+        if (text.front() == '"') {
+            const size_t close = text.find('"', 1);
+            if (close == std::string_view::npos) {
+                add(text.substr(1));
+                break;
+            }
+            add(text.substr(1, close - 1));
+            text.remove_prefix(std::min(text.size(), close + 2));
+        } else {
+            const size_t blank = text.find(' ');
+            add(text.substr(0, blank));
+            text.remove_prefix(blank == std::string_view::npos ? text.size() : blank);
+        }
+        text = trimView(text);
+    }
+    return phrases;
+}
+
+int64_t TQIRN::now() const {
+    if (nowMs) return nowMs();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void TQIRN::BuildPhrase(TQIRNOptions& options, int32_t p, const std::string& phrase,
+                        const class SynonymsFile* synonyms) {
+    WordList& list = options.phrases[static_cast<size_t>(p)];
+    list.clear();
+    std::vector<std::string> words;
+    for (size_t i = 0; i < phrase.size();) {
+        if (!isUpperWordChar(phrase[i])) {
+            ++i;
+            continue;
+        }
+        size_t j = i;
+        while (j < phrase.size() && isUpperWordChar(phrase[j])) ++j;
+        // The word table holds ten words; later words of a longer phrase are left out.
+        if (words.size() < static_cast<size_t>(kMaxPhraseWords))
+            words.emplace_back(phrase.substr(i, j - i));
+        i = j;
+    }
+    auto addNode = [&](std::string word, uint8_t kind) {
+        list.insert(list.begin(), WordNode{std::move(word), kind});
+    };
+    std::string text;
+    if (words.empty()) {
+        text = std::string(trimView(phrase));
+    } else {
+        for (size_t i = 0; i < words.size(); ++i) {
+            if (i) text.push_back(' ');
+            text += words[i];
+        }
+    }
+    addNode(text, WordNode::PhraseOrSynonym);
+    if (words.size() >= 2) {
+        for (const std::string& w : words) addNode(w, WordNode::PhraseWord);
+    } else if (words.size() == 1 && options.fuzzy && synonyms) {
+        const int32_t record = synonyms->find(words[0]);
+        if (record > 0)
+            for (std::string& w : synonyms->ringWords(record))
+                if (!w.empty()) addNode(std::move(w), WordNode::PhraseOrSynonym);
+    }
+}
+
+void TQIRN::BuildPhraseLists(TQIRNOptions& options) {
+    options.clearPhrases();
+    std::vector<std::string> phrases = SplitPhrases(upperAscii(trimView(options.searchText)));
+    // The engine has room for fifteen phrases; a longer text (from the start-up search or a
+    // request file) is searched for its first fifteen.
+    if (phrases.size() > static_cast<size_t>(kMaxPhrases)) phrases.resize(kMaxPhrases);
+    options.phraseCount = static_cast<uint8_t>(phrases.size());
+
+    std::unique_ptr<class SynonymsFile> synonyms;
+    if (options.fuzzy) {
+        std::string bytes;
+        if (files::readFile(SynonymsFile, 16u << 20, bytes) == files::ReadResult::Ok) {
+            synonyms = std::make_unique<class SynonymsFile>();
+            if (!synonyms->load(std::move(bytes))) synonyms.reset();
+        } else {
+            message("Unable to find synonyms file!  [" + SynonymsFile + "]");
+        }
+    }
+    for (size_t p = 0; p < phrases.size(); ++p)
+        BuildPhrase(options, static_cast<int32_t>(p), phrases[p], synonyms.get());
+
+    if (!options.fuzzy) return;
+    // A synonym that is itself one of the phrases would make that phrase optional: such a
+    // phrase keeps only its own word.
+    for (size_t p = 0; p < phrases.size(); ++p) {
+        WordList& list = options.phrases[p];
+        if (list.size() < 2 || list.front().kind == WordNode::PhraseWord) continue;
+        const std::string own = list.back().word; // the first node added
+        bool clash = false;
+        for (const WordNode& node : list) {
+            if (node.word == own) continue;
+            for (size_t q = 0; q < phrases.size() && !clash; ++q) {
+                const WordList& other = options.phrases[q];
+                if (!other.empty() && other.back().word == node.word) clash = true;
+            }
+        }
+        if (clash) {
+            WordNode keep = list.back();
+            list.assign(1, std::move(keep));
+        }
+    }
+}
+
+uint32_t lowerBoundIndex(const Handbook& book, std::string_view word) {
+    uint32_t lo = 0, hi = book.indexEntryCount();
+    while (lo < hi) {
+        const uint32_t mid = lo + (hi - lo) / 2;
+        if (book.indexWord(mid) < word)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+ModuleSet TQIRN::wordSet(const Handbook& book, std::string_view word,
+                         MatchCondition condition) const {
+    ModuleSet set(book.moduleSetSize(), 0);
+    // Index words are cut at 26 bytes: a longer word is looked up by the part the index
+    // holds, and the matcher confirms the rest.
+    if (word.size() > format::kIndexWordSize) word = word.substr(0, format::kIndexWordSize);
+    const uint32_t count = book.indexEntryCount();
+    uint32_t k = lowerBoundIndex(book, word);
+    if (condition == MatchCondition::WholeWords) {
+        if (k < count && book.indexWord(k) == word) orInto(set, book.indexSet(k));
+        return set;
+    }
+    for (; k < count && book.indexWord(k).starts_with(word); ++k) orInto(set, book.indexSet(k));
+    return set;
+}
+
+bool TQIRN::FindCandidateModules(TQIRNOptions& options, const Handbook& book) {
+    noIndex_ = false;
+    if (!book.hasWordIndex()) {
+        noIndex_ = true;
+        return false;
+    }
+    const size_t setSize = book.moduleSetSize();
+    ModuleSet overall(setSize, 0xFF);
+
+    struct Considered {
+        int32_t phrase;
+        const WordNode* node;
+        bool first;
+    };
+    std::vector<Considered> considered;
+    for (int32_t p = 0; p < kMaxPhrases; ++p) {
+        const WordList& list = options.phrases[static_cast<size_t>(p)];
+        bool first = true;
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (list[i].kind == WordNode::PhraseWord || i == 0 ||
+                list[i - 1].kind == WordNode::PhraseOrSynonym) {
+                considered.push_back({p, &list[i], first});
+                first = false;
+            }
+        }
+    }
+
+    std::vector<ModuleSet> sets(considered.size());
+    std::vector<bool> active(considered.size(), true);
+    if (options.condition == MatchCondition::AnySubstring) {
+        constexpr size_t kMaxLookups = 256;
+        int32_t warnedPhrase = -1;
+        for (size_t c = 0; c < considered.size(); ++c) {
+            sets[c].assign(setSize, 0);
+            if (c >= kMaxLookups) {
+                active[c] = false;
+                if (considered[c].phrase != warnedPhrase) {
+                    message("Total search words exceeded 256!");
+                    warnedPhrase = considered[c].phrase;
+                }
+            }
+        }
+        const uint32_t count = book.indexEntryCount();
+        for (uint32_t e = 0; e < count; ++e) {
+            const std::string_view w = book.indexWord(e);
+            for (size_t c = 0; c < considered.size(); ++c)
+                if (active[c] && w.find(considered[c].node->word) != std::string_view::npos)
+                    orInto(sets[c], book.indexSet(e));
+        }
+    } else {
+        for (size_t c = 0; c < considered.size(); ++c)
+            sets[c] = wordSet(book, considered[c].node->word, options.condition);
+    }
+
+    for (size_t c = 0; c < considered.size();) {
+        const int32_t p = considered[c].phrase;
+        ModuleSet phraseSet;
+        bool any = false;
+        for (; c < considered.size() && considered[c].phrase == p; ++c) {
+            if (!active[c]) continue;
+            if (!any) {
+                phraseSet = sets[c];
+                any = true;
+            } else if (considered[c].node->kind == WordNode::PhraseOrSynonym) {
+                orInto(phraseSet, std::string_view(reinterpret_cast<const char*>(sets[c].data()),
+                                                   sets[c].size()));
+            } else {
+                andInto(phraseSet, sets[c]);
+            }
+        }
+        if (any) andInto(overall, phraseSet);
+    }
+    options.resultSet.resize(setSize, 0);
+    andInto(options.resultSet, overall);
+    return true;
+}
+
+bool TQIRN::Search(TQIRNOptions& options, const Handbook& book) {
+    const int64_t started = now();
+    ++options.searchCounter;
+    BuildPhraseLists(options);
+    options.modulesFound = 0;
+    options.moduleSetSize = book.moduleSetSize();
+    if (!FindCandidateModules(options, book)) {
+        options.resultSet.assign(book.moduleSetSize(), 0);
+        lastScanMs_ = now() - started;
+        return false;
+    }
+    const int32_t total = countModules(options.resultSet);
+    if (cachedBook_ != book.generation() || prepared_.size() != book.moduleCount()) {
+        prepared_.clear();
+        prepared_.resize(book.moduleCount());
+        preparedBytes_ = 0;
+        cachedBook_ = book.generation();
+    }
+    TSearch matcher;
+    const int32_t range = std::max<int32_t>(options.range, options.phraseCount - 2);
+    bool panelShown = false, panelRefused = false;
+    int64_t nextRefresh = 0;
+    int32_t examined = 0;
+    const int32_t modules = book.moduleCount();
+    for (int32_t i = 0; i < modules; ++i) {
+        if (progress && !panelRefused) {
+            const int64_t t = now();
+            if (panelShown) {
+                if (t >= nextRefresh) {
+                    progress->setPosition(i);
+                    nextRefresh = t + 400;
+                }
+            } else if (t - started > 600) {
+                if (examined >= total / 4) {
+                    progress->show(total);
+                    progress->setPosition(i);
+                    panelShown = true;
+                    nextRefresh = t + 400;
+                } else {
+                    panelRefused = true;
+                }
+            }
+        }
+        if (!moduleInSet(options.resultSet, static_cast<uint32_t>(i))) continue;
+        ++examined;
+        if (const PreparedModule* kept = prepared_[static_cast<size_t>(i)].get()) {
+            matcher.usePrepared(kept->text, kept->words);
+        } else {
+            matcher.prepareUpperCased(book.moduleText(static_cast<uint32_t>(i)));
+            const size_t bytes = matcher.prepared().size() + matcher.wordStarts().size_bytes();
+            if (preparedBytes_ + bytes <= kPreparedBudget) {
+                prepared_[static_cast<size_t>(i)] = std::make_unique<PreparedModule>(
+                    PreparedModule{std::string(matcher.prepared()),
+                                   std::vector<int32_t>(matcher.wordStarts().begin(),
+                                                        matcher.wordStarts().end())});
+                preparedBytes_ += bytes;
+            }
+        }
+        bool keep = false;
+        if (!matcher.prepared().empty() && matcher.FindPhraseWords(options))
+            keep = options.phraseCount <= 1 || matcher.FindRanges(options.phraseCount, range);
+        if (keep)
+            ++options.modulesFound;
+        else
+            removeModule(options.resultSet, static_cast<uint32_t>(i));
+        matcher.Clear();
+    }
+    if (panelShown) progress->finish(total);
+    lastScanMs_ = now() - started;
+    return true;
+}
+
+} // namespace reader

@@ -1,0 +1,85 @@
+#pragma once
+// QIRN, the handbook's full-text search. A search runs in two stages: the word index selects
+// the candidate modules whose index words satisfy every phrase, then each candidate's text is
+// confirmed by the matcher (TSearch), which also checks the proximity range.
+#include "reader/Handbook.h"
+#include "reader/QirnOptions.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace reader {
+
+// Splits a search text into phrases: with a comma anywhere, the commas separate (double
+// quotes dropped); otherwise a double-quoted stretch or a blank-separated word is one
+// phrase. Empty phrases are dropped. The search dialog counts phrases with the same rule.
+std::vector<std::string> SplitPhrases(std::string_view text);
+
+// Where a long scan reports its progress (the reader window shows its panel from it).
+class ScanProgress {
+public:
+    virtual ~ScanProgress() = default;
+    virtual void show(int32_t total) = 0;
+    virtual void setPosition(int32_t position) = 0; // also lets the user interface run
+    virtual void finish(int32_t total) = 0;
+};
+
+class SynonymsFile;
+
+class TQIRN {
+public:
+    // The synonyms file for fuzzy logic.
+    std::string SynonymsFile;
+    // Warnings and errors for the user ("Unable to find synonyms file! ...").
+    std::function<void(const std::string&)> onMessage;
+    // Progress of a scan: shown only after 600 ms, refreshed at most every 400 ms.
+    ScanProgress* progress = nullptr;
+    // The clock of the progress rule, in milliseconds (tests fix it).
+    std::function<int64_t()> nowMs;
+
+    // Runs one search over `book`. Options' result set holds the scope on entry and the
+    // found modules on return; the phrase lists and counts are filled. False when the
+    // book has no word index (nothing is found).
+    bool Search(TQIRNOptions& options, const Handbook& book);
+
+    // The phrase word lists of options.searchText.
+    void BuildPhraseLists(TQIRNOptions& options);
+    // Narrows options.resultSet to the modules whose index words satisfy every phrase.
+    bool FindCandidateModules(TQIRNOptions& options, const Handbook& book);
+
+    bool noIndex() const { return noIndex_; }
+    int64_t lastScanMs() const { return lastScanMs_; }
+
+private:
+    void BuildPhrase(TQIRNOptions& options, int32_t p, const std::string& phrase,
+                     const class SynonymsFile* synonyms);
+    ModuleSet wordSet(const Handbook& book, std::string_view word, MatchCondition condition) const;
+    void message(const std::string& text) const {
+        if (onMessage) onMessage(text);
+    }
+    int64_t now() const;
+
+    bool noIndex_ = false;
+    int64_t lastScanMs_ = 0;
+
+    // Prepared texts of modules already verified in the open book, kept for the next
+    // searches of that book up to a memory budget: preparing a module costs far more than
+    // matching it.
+    struct PreparedModule {
+        std::string text;
+        std::vector<int32_t> words;
+    };
+    uint64_t cachedBook_ = 0;
+    std::vector<std::unique_ptr<PreparedModule>> prepared_;
+    size_t preparedBytes_ = 0;
+};
+
+// First index entry whose word is not less than `word` (byte order, a prefix first);
+// the entry count when every entry is less.
+uint32_t lowerBoundIndex(const Handbook& book, std::string_view word);
+
+} // namespace reader

@@ -1,0 +1,84 @@
+#pragma once
+// The in-module matcher: confirms a candidate module of a QIRN scan. It reduces the module's
+// upper-cased HTML to plain text with its word positions, finds every occurrence of every
+// phrase (and synonym) with a Horspool search, checks word boundaries for the matching
+// condition and, for several phrases, finds the stretches where all of them occur within the
+// proximity range. One matcher serves a whole scan; Clear() keeps its capacities.
+#include "reader/QirnOptions.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace reader {
+
+struct SearchHit {
+    int16_t phraseBit = 0;  // 2^(p - 1) for phrase p
+    uint8_t synonym = 0;    // the matched word is a synonym, not the phrase's own word
+    int32_t wordIndex = -1; // word in which the hit starts
+    int32_t start = 0;      // offset in the prepared text
+    int32_t end = 0;        // first offset after the hit
+    uint8_t inRange = 0;
+};
+
+struct TextRange {
+    int32_t start = 0;
+    int32_t end = 0;
+};
+
+class TSearch {
+public:
+    TSearch();
+    void Clear();
+
+    // `html` is the module text, upper-cased (a-z to A-Z). The prepared text and the word
+    // positions replace what the matcher held.
+    void PrepareText(std::string_view html);
+    // The same for a module text as stored, upper-casing it on the way (one pass, no copy).
+    void prepareUpperCased(std::string_view html);
+    // Takes an already prepared text (the highlighter prepares its own) with its word starts.
+    void setPreparedText(std::string text, std::vector<int32_t> wordStarts);
+    // Works on a prepared text held elsewhere (kept from an earlier search), which must
+    // outlive the matcher's use of it.
+    void usePrepared(std::string_view text, std::span<const int32_t> wordStarts);
+
+    // Records the hits of all phrases of `options` in the prepared text, sorted by start;
+    // true when there is at least one. `text` is the prepared text (prepared()), or an
+    // upper-cased copy of it (the highlighter).
+    bool FindPhraseWords(const TQIRNOptions& options);
+    bool FindPhraseWords(const TQIRNOptions& options, std::string_view text);
+    // Ranges in which all `phraseCount` phrases occur within `range` words; marks their hits.
+    bool FindRanges(int32_t phraseCount, int32_t range);
+
+    std::string_view prepared() const { return view_; }
+    std::span<const int32_t> wordStarts() const { return wordsView_; }
+    const std::vector<SearchHit>& hits() const { return hits_; }
+    const std::vector<TextRange>& ranges() const { return ranges_; }
+    // Offsets of words the tokeniser could not place (kept for diagnostics).
+    const std::vector<int32_t>& unplacedWords() const { return unplaced_; }
+
+private:
+    void findWord(std::string_view text, std::string_view word, int16_t bit, uint8_t synonym,
+                  MatchCondition condition);
+
+    void viewOwn() {
+        view_ = text_;
+        wordsView_ = words_;
+    }
+
+    std::string text_;
+    std::vector<int32_t> words_;
+    std::string_view view_;
+    std::span<const int32_t> wordsView_;
+    std::vector<SearchHit> hits_;
+    std::vector<TextRange> ranges_;
+    std::vector<int32_t> unplaced_;
+};
+
+// Whether this list is searched, and which of its nodes: the nodes after its leading kind-1
+// words (the single words of a multi-word phrase). Empty when the list has no kind-0 node.
+std::vector<const WordNode*> searchedNodes(const WordList& list);
+
+} // namespace reader

@@ -1,0 +1,167 @@
+// Hit highlighting: colour tags for hits and ranges put back into the page at the places the
+// matcher found, with the markup of the page as written.
+#include "reader/Highlight.h"
+#include "Corpus.h"
+#include "reader/HtmlUtil.h"
+#include "reader/Qirn.h"
+#include "reader/Search.h"
+
+#include <gtest/gtest.h>
+
+using namespace reader;
+
+namespace {
+
+const std::string RED = "<font color=\"#FF0000\">";
+const std::string FUCHSIA = "<font color=\"#FF00FF\">";
+const std::string RANGE = "<TEXT_RANGE><font color=\"#008000\">";
+const std::string END_RANGE = "</font></TEXT_RANGE>";
+
+std::string highlight(const std::string& text, const std::string& body, MatchCondition condition,
+                      uint8_t range = 30, bool all = false) {
+    TQIRN qirn;
+    TQIRNOptions o;
+    o.searchText = text;
+    o.condition = condition;
+    o.range = range;
+    qirn.BuildPhraseLists(o);
+    THighlight h;
+    h.highlightAll = all;
+    std::string html = body;
+    h.HighlightText(o, html);
+    return html;
+}
+
+size_t count(const std::string& s, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+    return n;
+}
+
+// Hit colours opened, less those opened again after a range closed around them (a hit's font
+// that is still open where its range ends continues after the range).
+size_t hitStarts(const std::string& s) {
+    const std::string reopened = "</TEXT_RANGE></font>";
+    return count(s, RED) + count(s, FUCHSIA) - count(s, reopened + RED) -
+           count(s, reopened + FUCHSIA);
+}
+
+std::string words(int from, int to) {
+    std::string s;
+    for (int i = from; i < to; ++i) s += "w" + std::to_string(i) + " ";
+    return s;
+}
+
+} // namespace
+
+TEST(Highlight, ColoursEveryHitOfOnePhrase) {
+    EXPECT_EQ(highlight("door", "<BODY><P>Fire door, DOORS and door</P></BODY>",
+                        MatchCondition::WholeWords),
+              "<BODY><P>Fire " + RED + "door</font>, DOORS and " + RED + "door</font></P></BODY>");
+    // A hit that spans an inline tag keeps it inside the colour; a hit after a paragraph tag
+    // is coloured after the tag.
+    EXPECT_EQ(highlight("firedoor", "<BODY><P>FIRE<B>DOOR</B>", MatchCondition::WholeWords),
+              "<BODY><P>" + RED + "FIRE<B>DOOR</font></B>");
+    // Comments and runs of blanks go; CR and LF become blanks.
+    EXPECT_EQ(highlight("x", "<BODY>a  <!-- c -->\r\n b", MatchCondition::WholeWords), "<BODY>a b");
+}
+
+TEST(Highlight, RangesOfSeveralPhrases) {
+    // Hits at word indexes 5 and 20 with range 30, a third FIRE at 300.
+    const std::string body =
+        "<BODY>" + words(0, 5) + "fire " + words(6, 20) + "door " + words(21, 300) + "fire</BODY>";
+    const std::string out = highlight("fire door", body, MatchCondition::WholeWords);
+    EXPECT_EQ(count(out, "<TEXT_RANGE>"), 1u);
+    EXPECT_EQ(hitStarts(out), 2u);
+    EXPECT_NE(out.find(RANGE + RED + "fire</font>"), std::string::npos);
+    EXPECT_EQ(hitStarts(highlight("fire door", body, MatchCondition::WholeWords, 30, true)), 3u);
+    // Overlapping ranges become one pair of marks.
+    const std::string twice =
+        highlight("a b", "<BODY>a b a b</BODY>", MatchCondition::WholeWords, 0);
+    EXPECT_EQ(count(twice, "<TEXT_RANGE>"), 1u);
+    EXPECT_EQ(count(twice, "</TEXT_RANGE>"), 1u);
+    EXPECT_EQ(hitStarts(twice), 4u);
+    EXPECT_NE(twice.find("b</font></TEXT_RANGE></font>" + RED + "</font></BODY>"),
+              std::string::npos)
+        << twice;
+}
+
+TEST(Highlight, SynonymsAndEntities) {
+    TQIRNOptions o;
+    o.phraseCount = 1;
+    o.condition = MatchCondition::AnySubstring;
+    o.phrases[0] = {{"FIRE", WordNode::PhraseOrSynonym},
+                    {"R;D", WordNode::PhraseOrSynonym},
+                    {"FIRE", WordNode::PhraseOrSynonym}};
+    THighlight h;
+    std::vector<std::string> messages;
+    h.onMessage = [&](const std::string& m) { messages.push_back(m); };
+    std::string html = "<BODY>R&amp;D fire &bogus; x&y";
+    h.HighlightText(o, html);
+    // The entity inside the hit is restored as written; a synonym takes the synonyms colour.
+    EXPECT_EQ(html, "<BODY>" + FUCHSIA + "R&amp;D</font> " + RED + RED +
+                        "fire</font></font> &bogus; x&y");
+    EXPECT_EQ(messages, (std::vector<std::string>{"Illegal HTML character found",
+                                                  "Illegal HTML character found"}));
+    messages.clear();
+    html = "<BODY>fire <B";
+    h.HighlightText(o, html);
+    EXPECT_EQ(messages, (std::vector<std::string>{"Illegal HTML tag found"}));
+    EXPECT_EQ(html, "<BODY>" + RED + RED + "fire</font></font> <B");
+}
+
+TEST(Highlight, RangeAroundAFontClosedInside) {
+    const std::string out =
+        highlight("a b", "<BODY><FONT SIZE=2>x a</FONT> b</BODY>", MatchCondition::WholeWords);
+    // The font opened before the range is closed inside it: the range colour is closed
+    // before that tag and opened again after it, and both marks stay.
+    EXPECT_NE(out.find("</font></FONT><font color=\"#008000\">"), std::string::npos) << out;
+    EXPECT_EQ(count(out, "<TEXT_RANGE>"), 1u);
+    EXPECT_EQ(count(out, "</TEXT_RANGE>"), 1u);
+}
+
+TEST(Highlight, AgreesWithTheMatcherOnACorpus) {
+    using namespace reader::fixtures;
+    const Corpus corpus = makeSyntheticCorpus({.seed = 5, .modules = 30, .vocabulary = 300});
+    TQIRN qirn;
+    TSearch matcher;
+    for (const Query& q : makeQueries(corpus, 9, 40, false)) {
+        TQIRNOptions o;
+        o.searchText = q.text;
+        o.condition = q.condition;
+        qirn.BuildPhraseLists(o);
+        for (const BookModule& m : corpus.book.modules) {
+            matcher.PrepareText(upperAscii(m.html));
+            matcher.FindPhraseWords(o);
+            THighlight h;
+            h.highlightAll = true;
+            std::string body = m.html.substr(m.html.find("<BODY>"));
+            h.HighlightText(o, body);
+            EXPECT_EQ(hitStarts(body), matcher.hits().size()) << q.text;
+        }
+    }
+}
+
+TEST(HtmlUtil, ColoursAndEntities) {
+    EXPECT_EQ(ColorToHtml(0x0000FF), "#FF0000");
+    EXPECT_EQ(ColorToHtml(0x008000), "#008000");
+    EXPECT_EQ(ColorToHtml(0x123456), "#563412");
+    struct Case {
+        const char* entity;
+        bool ok;
+        char ch;
+    };
+    const Case cases[] = {
+        {"agrave", true, '\xE0'}, {"Agrave", true, '\xC0'}, {"&#65;", true, 'A'},
+        {"#65", true, 'A'},       {"&amp;", true, '&'},     {"nbsp", true, '\xA0'},
+        {"yuml", true, '\xFF'},   {"AMP", false, 0},        {"#", false, 0},
+        {"#256", false, 0},       {"#6x", false, 0},        {"", false, 0},
+    };
+    for (const Case& c : cases) {
+        char ch = 0;
+        EXPECT_EQ(HtmlEntityToChar(c.entity, ch), c.ok) << c.entity;
+        if (c.ok) {
+            EXPECT_EQ(ch, c.ch) << c.entity;
+        }
+    }
+}

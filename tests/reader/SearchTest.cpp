@@ -1,0 +1,169 @@
+// The module matcher: plain text from HTML with word positions, phrase hits with the
+// boundaries of each matching condition, and proximity ranges.
+#include "reader/Search.h"
+#include "reader/Handbook.h"
+#include "reader/Tokeniser.h"
+
+#include <gtest/gtest.h>
+
+using namespace reader;
+
+namespace {
+
+const std::string F4(1, static_cast<char>(0xF4));
+
+std::vector<int32_t> starts(const TSearch& s) {
+    return std::vector<int32_t>(s.wordStarts().begin(), s.wordStarts().end());
+}
+
+TQIRNOptions optionsFor(std::vector<std::string> phrases, MatchCondition condition) {
+    TQIRNOptions o;
+    o.condition = condition;
+    o.phraseCount = static_cast<uint8_t>(phrases.size());
+    for (size_t p = 0; p < phrases.size(); ++p)
+        o.phrases[p].push_back({phrases[p], WordNode::PhraseOrSynonym});
+    return o;
+}
+
+} // namespace
+
+TEST(Matcher, PreparesText) {
+    struct Case {
+        std::string html;
+        std::string text;
+        std::vector<int32_t> words;
+    };
+    const Case cases[] = {
+        {"<BODY><P>FIRE<B>DOOR</B>", F4 + F4 + "FIREDOOR", {2}},
+        {"<BODY><P>FIRE<BR>DOOR", F4 + F4 + "FIRE" + F4 + "DOOR", {2, 7}},
+        {"<BODY>A<SUP>1</SUP>B<BIG>C</BIG><TABLE>D", F4 + "A1BC" + F4 + "D", {1, 6}},
+        {"<BODY>A   \r\nB", F4 + "A B", {1, 3}},
+        {"<BODY>A <B> B", F4 + "A B", {1, 3}}, // one blank, as the highlighter sees it
+        {"<BODY>R&AMP;D", F4 + "R;D", {1, 3}},
+        {"<BODY>X&ABCDEFGHIJKL", F4 + "XJKL", {1}},
+        {"<BODY>A<!-- B -->C", F4 + "AC", {1}},
+        {"<BODY>A<!-- never closed", F4 + "A", {1}},
+        {"<HTML><HEAD><TITLE>T</TITLE></HEAD><BODY BGCOLOR=X>W</BODY>", F4 + "W" + F4, {1}},
+        {"<BODY>A<BR", F4 + "A" + F4, {1}},
+        {"<BODY>A</FONT>B<ABBR>C", F4 + "AB" + F4 + "C", {1, 4}},
+        {"<HTML>NO BODY HERE", "", {}},
+        {"<BODY>", F4, {}},
+        {"<BODY>\xE9T\xE9", F4 + "\xE9T\xE9", {2}}, // code-page bytes separate words
+    };
+    TSearch s;
+    for (const Case& c : cases) {
+        s.PrepareText(c.html);
+        EXPECT_EQ(s.prepared(), c.text) << c.html;
+        EXPECT_EQ(starts(s), c.words) << c.html;
+    }
+}
+
+TEST(Matcher, BoundariesPerCondition) {
+    struct Case {
+        const char* body;
+        const char* phrase;
+        MatchCondition condition;
+        int hits;
+    };
+    using M = MatchCondition;
+    const Case cases[] = {
+        {"DOORS AND DOOR", "DOOR", M::WholeWords, 1},
+        {"DOORS AND DOOR", "DOOR", M::PartialFromLeft, 2},
+        {"INDOOR", "DOOR", M::PartialFromLeft, 0},
+        {"DOOR", "OOR", M::AnySubstring, 1},
+        {"DOOR", "OOR", M::PartialFromLeft, 0},
+        {"FIRE DOOR", "FIRE DOOR", M::WholeWords, 1},
+        {"FIRE, DOOR", "FIRE DOOR", M::WholeWords, 0},
+        {"FIRE DOORS", "FIRE DOOR", M::PartialFromLeft, 1},
+        {"AAAA", "AA", M::AnySubstring, 3}, // overlapping occurrences all count
+        {"X1 1X", "1", M::WholeWords, 0},
+        {"END", "END", M::WholeWords, 1}, // at the end of the text
+    };
+    TSearch s;
+    for (const Case& c : cases) {
+        s.PrepareText(std::string("<BODY>") + c.body);
+        const TQIRNOptions o = optionsFor({c.phrase}, c.condition);
+        EXPECT_EQ(s.FindPhraseWords(o), c.hits > 0) << c.body << " / " << c.phrase;
+        EXPECT_EQ(static_cast<int>(s.hits().size()), c.hits) << c.body << " / " << c.phrase;
+    }
+}
+
+TEST(Matcher, HitsCarryWordIndexPhraseBitAndSynonymFlag) {
+    TSearch s;
+    s.PrepareText("<BODY>ALPHA BLAZE FIRE<P>ALPHA");
+    TQIRNOptions o = optionsFor({"ALPHA"}, MatchCondition::WholeWords);
+    // A phrase with a synonym: the list's head is the word itself.
+    o.phrases[1] = {{"FIRE", WordNode::PhraseOrSynonym},
+                    {"BLAZE", WordNode::PhraseOrSynonym},
+                    {"FIRE", WordNode::PhraseOrSynonym}};
+    ASSERT_TRUE(s.FindPhraseWords(o));
+    // FIRE is in its list twice (the ring ends with the start word), so it hits twice.
+    ASSERT_EQ(s.hits().size(), 5u);
+    EXPECT_EQ(s.hits()[0].phraseBit, 1);
+    EXPECT_EQ(s.hits()[0].wordIndex, 0);
+    EXPECT_EQ(s.hits()[1].phraseBit, 2);
+    EXPECT_EQ(s.hits()[1].synonym, 1); // BLAZE
+    EXPECT_EQ(s.hits()[1].wordIndex, 1);
+    EXPECT_EQ(s.hits()[2].synonym, 0); // FIRE
+    EXPECT_EQ(s.hits()[3].synonym, 0);
+    EXPECT_EQ(s.hits()[4].wordIndex, 3);
+    EXPECT_TRUE(s.unplacedWords().empty());
+}
+
+TEST(Matcher, MultiWordPhraseSearchesItsTextNotItsWords) {
+    TSearch s;
+    s.PrepareText("<BODY>DOOR FIRE AND FIRE DOOR");
+    TQIRNOptions o;
+    o.condition = MatchCondition::WholeWords;
+    o.phraseCount = 1;
+    o.phrases[0] = {{"DOOR", WordNode::PhraseWord},
+                    {"FIRE", WordNode::PhraseWord},
+                    {"FIRE DOOR", WordNode::PhraseOrSynonym}};
+    ASSERT_TRUE(s.FindPhraseWords(o));
+    ASSERT_EQ(s.hits().size(), 1u);
+    EXPECT_EQ(s.hits()[0].wordIndex, 3);
+    // A list of single words only is not searched, and ends the phrase walk.
+    o.phrases[0] = {{"DOOR", WordNode::PhraseWord}};
+    EXPECT_FALSE(s.FindPhraseWords(o));
+}
+
+TEST(Matcher, RangesCountWordsBetweenHits) {
+    // Words at indexes 10 and 42: 42 - 10 = 32 needs range 31.
+    std::string body = "<BODY>";
+    for (int i = 0; i < 50; ++i) body += i == 10 ? "FIRE " : i == 42 ? "DOOR " : "W ";
+    TSearch s;
+    s.PrepareText(body);
+    const TQIRNOptions o = optionsFor({"FIRE", "DOOR"}, MatchCondition::WholeWords);
+    ASSERT_TRUE(s.FindPhraseWords(o));
+    EXPECT_FALSE(s.FindRanges(2, 30));
+    EXPECT_TRUE(s.ranges().empty());
+    EXPECT_TRUE(s.FindRanges(2, 31));
+    ASSERT_EQ(s.ranges().size(), 1u);
+    EXPECT_EQ(s.ranges()[0].start, s.hits()[0].start);
+    EXPECT_EQ(s.ranges()[0].end, s.hits()[1].end);
+    EXPECT_EQ(s.hits()[0].inRange, 1);
+    EXPECT_EQ(s.hits()[1].inRange, 1);
+    // Fewer hits than phrases: no range.
+    EXPECT_FALSE(s.FindRanges(3, 255));
+}
+
+TEST(Matcher, OverlappingWindowsAreEachRecorded) {
+    TSearch s;
+    s.PrepareText("<BODY>A B A B");
+    const TQIRNOptions o = optionsFor({"A", "B"}, MatchCondition::WholeWords);
+    ASSERT_TRUE(s.FindPhraseWords(o));
+    ASSERT_TRUE(s.FindRanges(2, 0));
+    EXPECT_EQ(s.ranges().size(), 3u);
+    s.Clear();
+    EXPECT_TRUE(s.prepared().empty());
+    EXPECT_TRUE(s.hits().empty());
+}
+
+TEST(Matcher, PreparingAStoredTextUpperCasesItOnTheWay) {
+    const std::string html = "<body>Fire<b>door</b> r&amp;d \xe9t\xe9 <!-- x --> end";
+    TSearch a, b;
+    a.PrepareText(upperAscii(html));
+    b.prepareUpperCased(html);
+    EXPECT_EQ(a.prepared(), b.prepared());
+    EXPECT_EQ(starts(a), starts(b));
+}
