@@ -5,7 +5,7 @@
 // lists of the element whose item was opened last, recognises, propagates and ranks portion
 // marks, builds the reason text of originally classified elements, shows the refusal and the
 // marking-error messages, and holds the rules of the classification banners (the banner
-// control itself is in model/qt/Tdrawp.h).
+// control itself is in controls/qt/Tdrawp.h).
 //
 // Nothing is marked while the installation setting classifiedProcessing is off.
 #include <cstdint>

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/RiskLevels.h"
-
 namespace korva {
 
 namespace {
@@ -86,24 +84,6 @@ void MilestoneToActivityDate(const TElement& element, TItem& item) {
         }
     }
     ComputeStartDate(element, item);
-}
-
-void RecomputeActivityDates(TElement& element) {
-    for (int32_t g = 0; g < kGroupCount; ++g) {
-        TRiskType& group = element.riskTypes[static_cast<size_t>(g)];
-        for (int32_t k = 0; k < group.itemCount; ++k) {
-            TItem* item = group.items.Get(k);
-            if (item == nullptr) continue;
-            MilestoneToActivityDate(element, *item);
-            if (TTemplate* templ = AsTemplate(item)) {
-                templ->level = ComputeTemplateLevel(element, *templ, true, kImpactActive);
-            } else if (item->kind == kKindProblem) {
-                item->level = ComputeProblemLevel(element, *item, kImpactActive);
-            } else {
-                item->level = ComputeRiskLevel(element, *item, kImpactActive);
-            }
-        }
-    }
 }
 
 } // namespace korva

@@ -30,8 +30,4 @@ bool ActivityDateToMilestone(const TElement& element, TItem& item);
 // date stays as it is.
 void MilestoneToActivityDate(const TElement& element, TItem& item);
 
-// Every item of the three groups takes its begin-activity date from its milestone place and
-// gets its level again (templates with their questions recounted), for the active impact type.
-void RecomputeActivityDates(TElement& element);
-
 } // namespace korva

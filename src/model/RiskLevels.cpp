@@ -173,6 +173,24 @@ char ComputeProblemLevel(const TElement& element, const TItem& problem, int32_t 
     return ComputeRiskLevel(element, problem, area);
 }
 
+void RecomputeActivityDates(TElement& element) {
+    for (int32_t g = 0; g < kGroupCount; ++g) {
+        TRiskType& group = element.riskTypes[static_cast<size_t>(g)];
+        for (int32_t k = 0; k < group.itemCount; ++k) {
+            TItem* item = group.items.Get(k);
+            if (item == nullptr) continue;
+            MilestoneToActivityDate(element, *item);
+            if (TTemplate* templ = AsTemplate(item)) {
+                templ->level = ComputeTemplateLevel(element, *templ, true, kImpactActive);
+            } else if (item->kind == kKindProblem) {
+                item->level = ComputeProblemLevel(element, *item, kImpactActive);
+            } else {
+                item->level = ComputeRiskLevel(element, *item, kImpactActive);
+            }
+        }
+    }
+}
+
 void SetDefaultLevelThresholds(TElement& element) {
     for (size_t g = 0; g < kDefaultThresholds.size(); ++g) {
         element.riskTypes[g].maxLvlMed = kDefaultThresholds[g].med;

@@ -71,6 +71,10 @@ char ComputeTemplateLevel(TElement& element, TTemplate& item, bool recount, int3
 char ComputeRiskLevel(const TElement& element, const TItem& risk, int32_t area);
 char ComputeProblemLevel(const TElement& element, const TItem& problem, int32_t area);
 
+// Every item of the three groups takes its begin-activity date from its milestone place and
+// gets its level again (templates with their questions recounted), for the active impact type.
+void RecomputeActivityDates(TElement& element);
+
 // Writes the default matrices of all three groups.
 void SetDefaultLevelThresholds(TElement& element);
 

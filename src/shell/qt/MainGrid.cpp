@@ -15,9 +15,9 @@
 #include <string>
 #include <tuple>
 
+#include "controls/qt/KSecClassQt.h"
 #include "model/ModelState.h"
 #include "model/Settings.h"
-#include "model/qt/KSecClassQt.h"
 #include "model/qt/LevelSymbolsQt.h"
 #include "platform/qt/QtText.h"
 #include "shell/AssessmentEditors.h"

@@ -1,4 +1,4 @@
-#include "model/qt/KSecClassQt.h"
+#include "controls/qt/KSecClassQt.h"
 #include "model/KSecClass.h"
 #include "model/Settings.h"
 #include "platform/qt/QtText.h"
@@ -12,11 +12,7 @@ using namespace korva;
 
 namespace {
 
-class Banners : public ::testing::Test {
-protected:
-    void SetUp() override { ResetSettingsToDefaults(); }
-    void TearDown() override { ResetSettingsToDefaults(); }
-};
+class Banners : public ::testing::Test {};
 
 QImage Render(TDrawPanel& panel) {
     return panel.grab().toImage();

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "model/qt/Tdrawp.h"
+#include "controls/qt/Tdrawp.h"
 
 namespace korva {
 

@@ -1,4 +1,4 @@
-#include "model/qt/Tdrawp.h"
+#include "controls/qt/Tdrawp.h"
 
 #include <QPalette>
 

@@ -1,4 +1,4 @@
-#include "model/qt/KSecClassQt.h"
+#include "controls/qt/KSecClassQt.h"
 
 #include <QFontMetrics>
 #include <QPainter>
