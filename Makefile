@@ -1,11 +1,12 @@
-# Entry points: `make run` builds Release and starts Korva4; `make test` builds a
-# sanitised Debug build and runs every test; `make bench` runs the benchmarks.
+# Entry points: `make run` builds the Release programs and starts Korva4; `make test` builds a
+# sanitised Debug build of the tests and runs them; `make bench` builds and runs the
+# benchmarks; `make release` builds everything in Release.
 SHELL := /bin/bash
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: deps run veltrum test bench release debug clean
+.PHONY: deps programs run veltrum test bench release debug clean
 
 deps:
 	@bash scripts/install-deps
@@ -14,20 +15,28 @@ release: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
 
+# Korva4, Veltrum and the demonstration element, without tests or benchmarks.
+programs: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target programs
+
+# The test programs and what they link, nothing else.
 debug: deps
 	cmake --preset debug
-	cmake --build --preset debug -j $(JOBS)
+	cmake --build --preset debug -j $(JOBS) --target all_tests
 
-run: release
+run: programs
 	./build/release/app/korva4/korva4
 
-veltrum: release
+veltrum: programs
 	./build/release/app/veltrum/veltrum
 
 test: debug
 	ctest --test-dir build/debug --output-on-failure -j $(JOBS)
 
-bench: release
+bench: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target benchmarks
 	@for b in build/release/bench/bench_*; do [ -x "$$b" ] && "$$b" || true; done
 
 clean:

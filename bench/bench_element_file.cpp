@@ -3,8 +3,8 @@
 //   read floor:  read the file into memory and unscramble its body
 //   write floor: scramble the body and write the file to disk
 // The last lines print each ratio; the target is 3 or less.
+#include "fixtures/ElementFixtures.h"
 #include "model/ElementFile.h"
-#include "model/ElementFixtures.h"
 #include "model/Scramble.h"
 #include "model/UteqDates.h"
 

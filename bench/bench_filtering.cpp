@@ -11,11 +11,11 @@
 #include <memory>
 #include <vector>
 
-#include "OpenElementPool.h"
 #include "filtering/FilterApply.h"
 #include "filtering/FilterDefinition.h"
 #include "filtering/SearchPhrase.h"
-#include "model/ElementFixtures.h"
+#include "fixtures/ElementFixtures.h"
+#include "fixtures/OpenElementPool.h"
 #include "model/ModelState.h"
 
 namespace {

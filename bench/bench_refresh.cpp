@@ -14,9 +14,9 @@
 #include <memory>
 #include <vector>
 
-#include "OpenElementPool.h"
 #include "filtering/FilterApply.h"
-#include "model/ElementFixtures.h"
+#include "fixtures/ElementFixtures.h"
+#include "fixtures/OpenElementPool.h"
 #include "model/ModelState.h"
 #include "shell/DisplayData.h"
 #include "shell/DisplayRefresh.h"

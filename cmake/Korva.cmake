@@ -14,6 +14,9 @@ function(korva_library target)
     if(ARG_QT)
       set_target_properties(${target} PROPERTIES AUTOMOC ON)
       target_link_libraries(${target} PUBLIC Qt6::Widgets Qt6::Network Qt6::PrintSupport)
+      korva_use_pch(${target} QT)
+    else()
+      korva_use_pch(${target} CORE)
     endif()
   else()
     add_library(${target} INTERFACE)
@@ -35,15 +38,31 @@ function(korva_subsystem name)
   korva_library(${name} QT SOURCES ${qt_sources} DEPS ${name}_core ${ARG_QT_DEPS})
 endfunction()
 
+# The layer resets a test program runs before every test: tests/support/layers/<file>, or the
+# platform's and the model's where the folder has no file for this program.
+function(korva_layer_resets target file)
+  set(layers ${PROJECT_SOURCE_DIR}/tests/support/layers)
+  if(NOT EXISTS ${layers}/${file})
+    set(file model.cpp)
+  endif()
+  target_sources(${target} PRIVATE ${layers}/${file})
+endfunction()
+
 # korva_tests(<name>): tests/<name>/*.cpp become test_<name> (plain GoogleTest, linked to
 # <name>_core), tests/<name>/qt/*.cpp become test_<name>_qt (linked to <name>, run with a
-# QApplication on the offscreen platform).
+# QApplication on the offscreen platform). Before every test the programs reset the layers they
+# link (tests/support/layers/<name>.cpp, <name>_qt.cpp). Both link the fixtures library and join
+# the all_tests target, which builds everything ctest runs and nothing else.
 function(korva_tests name)
   set(env "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(sources)
     add_executable(test_${name} ${sources})
-    target_link_libraries(test_${name} PRIVATE test_support ${name}_core GTest::gtest GTest::gmock)
+    target_link_libraries(test_${name} PRIVATE test_support korva_fixtures ${name}_core GTest::gtest
+                                                GTest::gmock)
+    korva_layer_resets(test_${name} ${name}.cpp)
+    korva_use_pch(test_${name} TEST)
+    add_dependencies(all_tests test_${name})
     gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES ENVIRONMENT "${env}")
   endif()
@@ -51,11 +70,58 @@ function(korva_tests name)
   if(qt_sources)
     add_executable(test_${name}_qt ${qt_sources})
     set_target_properties(test_${name}_qt PROPERTIES AUTOMOC ON)
-    target_link_libraries(test_${name}_qt PRIVATE test_support_qt ${name} GTest::gtest
-                                                  GTest::gmock)
+    target_link_libraries(test_${name}_qt PRIVATE test_support_qt korva_fixtures ${name}
+                                                  GTest::gtest GTest::gmock)
+    korva_layer_resets(test_${name}_qt ${name}_qt.cpp)
+    korva_use_pch(test_${name}_qt TEST_QT)
+    add_dependencies(all_tests test_${name}_qt)
     # Qt and fontconfig keep allocations until exit, so leak reports are noise here.
     gtest_discover_tests(test_${name}_qt DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES ENVIRONMENT
                          "${env};QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0")
   endif()
+endfunction()
+
+# Precompiled headers. Each kind is compiled once, in a small anchor target of the same kind as
+# its users (a static library or a program, so that -fPIC and -fPIE agree), and reused by every
+# target of that kind through REUSE_FROM. The header sets hold only what most files include
+# anyway; code still includes what it uses.
+#   CORE     the standard library                  Qt-free libraries (<name>_core, fixtures)
+#   QT       CORE and the Qt headers of the forms  the Qt libraries (<name>)
+#   TEST     CORE and GoogleTest                   the plain test programs
+#   TEST_QT  QT and GoogleTest                     the widget test programs
+set(KORVA_PCH_CORE
+    <algorithm> <array> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem> <fstream>
+    <functional> <limits> <map> <memory> <optional> <stdexcept> <string> <string_view>
+    <utility> <vector>)
+set(KORVA_PCH_QT
+    <QApplication> <QDialog> <QImage> <QKeyEvent> <QLabel> <QPainter> <QPushButton> <QString>
+    <QTimer> <QWidget>)
+set(KORVA_PCH_TEST <gmock/gmock.h> <gtest/gtest.h>)
+
+function(korva_use_pch target kind)
+  if(NOT KORVA_PCH)
+    return()
+  endif()
+  string(TOLOWER "${kind}" lower)
+  set(anchor korva_pch_${lower})
+  if(NOT TARGET ${anchor})
+    set(headers ${KORVA_PCH_CORE})
+    set(deps)
+    if(kind STREQUAL "QT" OR kind STREQUAL "TEST_QT")
+      list(APPEND headers ${KORVA_PCH_QT})
+      list(APPEND deps Qt6::Widgets Qt6::Network Qt6::PrintSupport)
+    endif()
+    if(kind STREQUAL "TEST" OR kind STREQUAL "TEST_QT")
+      list(APPEND headers ${KORVA_PCH_TEST})
+      list(APPEND deps GTest::gtest GTest::gmock)
+      add_executable(${anchor} EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/pch/AnchorProgram.cpp)
+    else()
+      add_library(${anchor} STATIC EXCLUDE_FROM_ALL
+                  ${PROJECT_SOURCE_DIR}/cmake/pch/AnchorLibrary.cpp)
+    endif()
+    target_link_libraries(${anchor} PRIVATE ${deps})
+    target_precompile_headers(${anchor} PRIVATE ${headers})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${anchor})
 endfunction()

@@ -10,9 +10,9 @@
 // --clear writes the body under file key 0, which leaves it unscrambled (seeds for the fuzzer).
 // --demo writes the demonstration element shipped beside the program: a fictional tramway
 // programme with readable names, its dates laid out around today.
+#include "fixtures/ElementFixtures.h"
 #include "model/DemoProgramme.h"
 #include "model/ElementFile.h"
-#include "model/ElementFixtures.h"
 #include "model/UteqDates.h"
 
 #include <cstdio>

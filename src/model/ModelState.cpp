@@ -2,6 +2,20 @@
 
 #include <algorithm>
 
+#include "model/ElementFileKey.h"
+#include "model/ElementStorage.h"
+#include "model/ItemCaptions.h"
+#include "model/KBase.h"
+#include "model/KSecClass.h"
+#include "model/LevelSymbols.h"
+#include "model/OverdueCheck.h"
+#include "model/References.h"
+#include "model/RiskLevels.h"
+#include "model/ScrambledAccess.h"
+#include "model/Settings.h"
+#include "model/UteqDates.h"
+#include "model/UteqFiles.h"
+
 namespace korva {
 
 APElement gElements;
@@ -82,6 +96,25 @@ void ResetModelState() {
     TemplateChangeHook = IgnoreChange;
     AnswerChangeHook = IgnoreChange;
     UpdateIndexHook = nullptr;
+
+    // The state the other modules of the model keep.
+    ResetSettingsToDefaults();
+    ResetDateState();
+    ResetLevelColors();
+    ReleaseSymbolBitmaps();
+    ResetItemCaptionState();
+    ResetSecClassState();
+    ResetWarningFlags();
+    ResetTypedKeys();
+    ResetOverdueCheckState();
+    ResetScrambledAccessState();
+    ResetElementStorageState();
+    ForgetSecurityKeyVerifiers();
+    OptionalWarningHook = nullptr;
+    SetDesktopStarter(nullptr);
+    SetRecycleFileHandler(nullptr);
+    SetTimeStampCounterForTests(nullptr);
+    ResetTimingLog();
 }
 
 } // namespace korva

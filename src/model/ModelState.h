@@ -1,8 +1,8 @@
 #pragma once
 // The model-wide state: the list of open elements, the filters of the main display, the hooks
 // through which the model reaches the main window, the object look-up counters and the few
-// other program-wide values of the model. Everything lives here so that tests can put it back
-// to its start state with one call (ResetModelState).
+// other program-wide values of the model. ResetModelState puts this and the state every other
+// module of the model keeps (settings, dates, captions, caches, hooks) back to its start.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -89,7 +89,10 @@ extern UpdateIndexHandler UpdateIndexHook;
 
 // ---------------------------------------------------------------------------------------------
 
-// Closes every open element and puts all of the above back to its start state.
+// Closes every open element and puts all of the above back to its start state, together with
+// the settings, the virtual date, the level colours and symbols, the item captions, the
+// classification set-up, the warning flags, the overdue prompts, the scrambled-read cache, the
+// storage state, the remembered key verifiers, the timing log and every hook of the model.
 void ResetModelState();
 
 } // namespace korva

@@ -12,16 +12,8 @@ namespace {
 
 class OptionalWarnings : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ResetSettingsToDefaults();
-        ResetWarningFlags();
-        previousBox = setOptionalWarningUi(&box);
-    }
-    void TearDown() override {
-        setOptionalWarningUi(previousBox);
-        ResetWarningFlags();
-        ResetSettingsToDefaults();
-    }
+    void SetUp() override { previousBox = setOptionalWarningUi(&box); }
+    void TearDown() override { setOptionalWarningUi(previousBox); }
 
     ScriptedOptionalWarningUi box;
     OptionalWarningUi* previousBox = nullptr;

@@ -97,14 +97,10 @@ protected:
     void SetUp() override {
         folder_ = testenv::makeScratchFolder() + "/";
         platform::setProgramFolderForTests(folder_);
-        platform::resetRegistryForTests();
         key_ = "\\Software\\NORVEX\\Test\\" +
                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name());
     }
-    void TearDown() override {
-        platform::setProgramFolderForTests("");
-        platform::resetRegistryForTests();
-    }
+    void TearDown() override { platform::setProgramFolderForTests(""); }
 
     TRegVariables MakeStore() {
         TRegVariables store("Test");

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "FilterFixtures.h"
+#include "fixtures/FilterFixtures.h"
 
 namespace korva {
 namespace {

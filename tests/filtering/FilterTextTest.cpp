@@ -137,10 +137,7 @@ TFilter FullFilter() {
 
 class FilterTextTest : public testing::Test {
 protected:
-    void SetUp() override {
-        previous_ = platform::setUi(&ui_);
-        ResetFilterDefinitionState();
-    }
+    void SetUp() override { previous_ = platform::setUi(&ui_); }
     void TearDown() override { platform::setUi(previous_); }
 
     // Parses `text` into a copy of `start`; the result and the messages shown.

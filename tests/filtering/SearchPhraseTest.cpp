@@ -9,11 +9,7 @@
 namespace korva {
 namespace {
 
-class SearchPhraseTest : public testing::Test {
-protected:
-    void SetUp() override { ResetSearchPhrase(); }
-    void TearDown() override { ResetSearchPhrase(); }
-};
+class SearchPhraseTest : public testing::Test {};
 
 TEST_F(SearchPhraseTest, MatchesTable) {
     struct Case {

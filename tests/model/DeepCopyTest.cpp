@@ -1,6 +1,6 @@
 #include "model/DeepCopy.h"
 
-#include "SampleElementBuilder.h"
+#include "fixtures/SampleElementBuilder.h"
 #include "model/ModelState.h"
 #include "model/ObjectIds.h"
 
@@ -12,11 +12,7 @@ namespace {
 
 class DeepCopy : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ResetModelState();
-        source = sample::Make();
-    }
-    void TearDown() override { ResetModelState(); }
+    void SetUp() override { source = sample::Make(); }
 
     std::unique_ptr<TElement> source;
 };

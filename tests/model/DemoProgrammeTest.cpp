@@ -42,5 +42,4 @@ TEST(DemoProgrammeTest, IsASoundElementWithEveryKindOfLevelAndReadsBack) {
     EXPECT_EQ(back.name, demo->name);
     EXPECT_EQ(back.riskTypes[0].questionCount, demo->riskTypes[0].questionCount);
     EXPECT_EQ(back.riskTypes[1].items[0]->name, demo->riskTypes[1].items[0]->name);
-    platform::resetClockAndRandom();
 }

@@ -17,16 +17,11 @@ namespace {
 class DueDates : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetModelState();
         previousUi = platform::setUi(&scripted);
         gTestMode = true;
         gVirtualDate = EncodeJulian(2024, 5, 2);
     }
-    void TearDown() override {
-        platform::setUi(previousUi);
-        ResetDateState();
-        ResetModelState();
-    }
+    void TearDown() override { platform::setUi(previousUi); }
 
     // A list of actions given as (due date, identity, completed).
     static TActionItemList

@@ -7,7 +7,7 @@
 #include "model/UteqDates.h"
 #include "platform/Clock.h"
 
-#include "ElementFileMini.h"
+#include "fixtures/ElementFileMini.h"
 
 #include <gtest/gtest.h>
 
@@ -21,15 +21,10 @@ namespace {
 class HandMadeFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetModelState();
         gTestMode = true;
         gVirtualDate = EncodeJulian(2024, 5, 1);
-        ForgetSecurityKeyVerifiers();
     }
-    void TearDown() override {
-        gTestMode = false;
-        ResetModelState();
-    }
+    void TearDown() override { gTestMode = false; }
 
     TElementFileReport Read(const mf::Layout& layout, std::string_view key = {}) {
         return ReadElementImage(element, mf::Image(layout), key);

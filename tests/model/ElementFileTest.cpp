@@ -1,8 +1,8 @@
 // Element files written by our writer: round trips of every record kind, the repairs the
 // reader applies, extract placeholders, security keys and the writer's refusals.
 #include "model/ElementFile.h"
+#include "fixtures/ElementFixtures.h"
 #include "model/ElementFileKey.h"
-#include "model/ElementFixtures.h"
 #include "model/ModelState.h"
 #include "model/ObjectIds.h"
 #include "model/Scramble.h"
@@ -22,18 +22,11 @@ namespace {
 class ElementFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetModelState();
         gTestMode = true;
         gVirtualDate = EncodeJulian(2024, 5, 1);
         platform::seedRandom(11);
-        ForgetSecurityKeyVerifiers();
     }
-    void TearDown() override {
-        gTestMode = false;
-        platform::resetClockAndRandom();
-        ForgetSecurityKeyVerifiers();
-        ResetModelState();
-    }
+    void TearDown() override { gTestMode = false; }
 
     static std::string Encode(const TElement& element) {
         std::string image;

@@ -12,11 +12,7 @@ using namespace korva;
 
 namespace {
 
-class ElementRecords : public ::testing::Test {
-protected:
-    void SetUp() override { ResetModelState(); }
-    void TearDown() override { ResetModelState(); }
-};
+class ElementRecords : public ::testing::Test {};
 
 } // namespace
 

@@ -1,9 +1,9 @@
 #include "model/ElementStorage.h"
 
+#include "fixtures/ElementFixtures.h"
 #include "model/DeepCopy.h"
 #include "model/ElementFile.h"
 #include "model/ElementFileKey.h"
-#include "model/ElementFixtures.h"
 #include "model/KSecClass.h"
 #include "model/ModelState.h"
 #include "model/ObjectIds.h"
@@ -60,10 +60,6 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
 class ElementStorage : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetModelState();
-        ResetElementStorageState();
-        ForgetSecurityKeyVerifiers();
-        ResetSettingsToDefaults();
         classifiedProcessing = true; // the fixtures carry a classification set-up
         gTestMode = true;
         gVirtualDate = kToday;
@@ -80,11 +76,7 @@ protected:
     void TearDown() override {
         platform::setUi(previousUi);
         SetRecycleFileHandler(nullptr);
-        ResetModelState();
-        ResetElementStorageState();
-        ResetSettingsToDefaults();
         gTestMode = false;
-        platform::resetClockAndRandom();
     }
 
     // Writes a fixture element to `name` in the scratch folder with the file-format code.

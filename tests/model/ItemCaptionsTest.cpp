@@ -21,9 +21,6 @@ namespace {
 class ItemCaptions : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetModelState();
-        ResetSettingsToDefaults();
-        ResetItemCaptionState();
         gTestMode = true;
         gVirtualDate = EncodeJulian(2024, 5, 1);
         for (int32_t group = 0; group < kGroupCount; ++group) {
@@ -41,12 +38,7 @@ protected:
         element.riskTypes[1].categories[4]->itemCount = 5;
         element.riskTypes[1].itemNumberCounter = 57;
     }
-    void TearDown() override {
-        gTestMode = false;
-        ResetSettingsToDefaults();
-        ResetItemCaptionState();
-        ResetModelState();
-    }
+    void TearDown() override { gTestMode = false; }
 
     TCategory* AddCategory(int32_t group, int32_t idnum, int16_t parent) {
         auto record = std::make_unique<TCategory>();

@@ -11,19 +11,13 @@ namespace {
 class SecClass : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetSettingsToDefaults();
-        ResetSecClassState();
         classifiedProcessing = true;
         element.secClassInfo.markerTexts = "(S)\r\n(C)";
         element.secClassInfo.definitionTexts = "Secret\r\nConfidential";
         LoadElementMarkings(element, false);
         previousUi = platform::setUi(&scripted);
     }
-    void TearDown() override {
-        platform::setUi(previousUi);
-        ResetSettingsToDefaults();
-        ResetSecClassState();
-    }
+    void TearDown() override { platform::setUi(previousUi); }
 
     TElement element;
     platform::ScriptedUi scripted;

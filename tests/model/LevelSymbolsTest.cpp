@@ -8,14 +8,7 @@ using namespace korva;
 
 namespace {
 
-class LevelSymbolsTest : public ::testing::Test {
-protected:
-    void SetUp() override { ResetSettingsToDefaults(); }
-    void TearDown() override {
-        ReleaseSymbolBitmaps();
-        ResetSettingsToDefaults();
-    }
-};
+class LevelSymbolsTest : public ::testing::Test {};
 
 int32_t CountPixels(const TSymbolBitmap& bitmap, TColor color) {
     int32_t n = 0;

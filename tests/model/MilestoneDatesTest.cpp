@@ -16,16 +16,9 @@ namespace {
 class MilestoneDates : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetModelState();
-        ResetSettingsToDefaults();
         element = std::make_unique<TElement>();
         AllocateMilestoneSlots(*element);
         SetDefaultLevelThresholds(*element);
-    }
-    void TearDown() override {
-        ResetSettingsToDefaults();
-        ResetDateState();
-        ResetModelState();
     }
 
     void SetMilestones(std::initializer_list<int32_t> dates) {

@@ -15,7 +15,6 @@ namespace {
 class ObjectIds : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetModelState();
         gTestMode = true;
         gVirtualDate = EncodeJulian(2024, 5, 1);
         syncProblemIDs = false;
@@ -23,7 +22,6 @@ protected:
     void TearDown() override {
         gTestMode = false;
         syncProblemIDs = false;
-        ResetModelState();
     }
 
     // Registers a fresh record of type T with the given identity (without sorting).

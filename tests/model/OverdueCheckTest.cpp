@@ -98,8 +98,6 @@ struct HookCall {
 class OverdueCheck : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetModelState();
-        ResetOverdueCheckState();
         gTestMode = true;
         gVirtualDate = kToday;
         savedSequentialIds_ = sequentialProcessIds;
@@ -122,9 +120,7 @@ protected:
     void TearDown() override {
         platform::setUi(previousUi_);
         sequentialProcessIds = savedSequentialIds_;
-        ResetOverdueCheckState();
         gTestMode = false;
-        ResetModelState();
     }
 
     std::vector<std::string> Prompts() const {

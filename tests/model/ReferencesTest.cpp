@@ -54,7 +54,6 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 class References : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetModelState();
         folder = testenv::makeScratchFolder() + "/";
         element.fileName = folder + "plan.K4e";
         previousUi = platform::setUi(&ui);
@@ -64,7 +63,6 @@ protected:
         platform::setUi(previousUi);
         SetDesktopStarter(previousStarter);
         platform::setProgramFolderForTests("");
-        ResetModelState();
     }
 
     const std::string& LastMessage() const {

@@ -18,20 +18,11 @@ constexpr int32_t kToday = 2460000;
 class RiskLevels : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetModelState();
-        ResetSettingsToDefaults();
-        ResetLevelColors();
         gTestMode = true;
         gVirtualDate = kToday;
         element = std::make_unique<TElement>();
         AllocateMilestoneSlots(*element);
         SetDefaultLevelThresholds(*element);
-    }
-    void TearDown() override {
-        ResetSettingsToDefaults();
-        ResetLevelColors();
-        ResetDateState();
-        ResetModelState();
     }
 
     struct QuestionSetup {

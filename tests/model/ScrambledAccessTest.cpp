@@ -52,11 +52,7 @@ std::string writeFile(uint32_t key, const std::string& header, const std::string
     return stream->TakeBytes();
 }
 
-class ScrambledAccess : public ::testing::Test {
-protected:
-    void SetUp() override { ResetScrambledAccessState(); }
-    void TearDown() override { ResetScrambledAccessState(); }
-};
+class ScrambledAccess : public ::testing::Test {};
 
 } // namespace
 

@@ -28,14 +28,9 @@ bool Same(const THistoryEntry& a, const THistoryEntry& b) {
 class StatusHistory : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetModelState();
         gTestMode = true;
         gVirtualDate = kDay;
         element = std::make_unique<TElement>();
-    }
-    void TearDown() override {
-        ResetDateState();
-        ResetModelState();
     }
 
     template <class T> T* AddItem(int32_t group) {

@@ -313,7 +313,6 @@ TEST(TransactionText, SetTextOfABadLineClears) {
         EXPECT_EQ(tx.fieldCode, "    ");
         EXPECT_EQ(tx.timeStamp, EncodeDateTime({2021, 6, 1, 12, 0, 0, 0}));
     }
-    platform::resetClockAndRandom();
 }
 
 TEST(TransactionAssign, CopiesEveryFieldAndBothValues) {

@@ -12,10 +12,6 @@ namespace {
 
 class UteqDates : public ::testing::Test {
 protected:
-    void TearDown() override {
-        platform::resetClockAndRandom();
-        ResetDateState();
-    }
     static void fixClock(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
                          int millisecond = 0) {
         platform::LocalDateTime t{year, month, day, hour, minute, second, millisecond};

@@ -63,7 +63,6 @@ TEST(CommandLine, SplitCommandOptionUpperCasesTheKeyOnly) {
 }
 
 TEST(CommandLine, ParseCollectsEveryRecognisedOption) {
-    ResetHiddenSwitchWords();
     const CommandLineOptions o = ParseCommandLine(
         {"plan.k4e", "/x", "$Last", "reportTitleRoot=My Root", "FILTER=night", "dir=/data/risks",
          "RDRPTPRINTUDFS=101", "rdrptprintudss=11", "PROFILE=ACME", "FILTER=day", "/NOSAVING"});
@@ -87,7 +86,6 @@ TEST(CommandLine, ParseCollectsEveryRecognisedOption) {
 }
 
 TEST(CommandLine, HiddenSwitchNeedsTheSlashAndComparesEightCharacters) {
-    ResetHiddenSwitchWords();
     const std::pair<const char*, bool> cases[] = {
         {"/TESTAIDS", true},  {"/testaids", true}, {"/TestAidsAndMore", true}, {"TESTAIDS", false},
         {"-TESTAIDS", false}, {"/TESTAID", false}, {"/ TESTAIDS", false},      {"", false},
@@ -100,7 +98,6 @@ TEST(CommandLine, HiddenSwitchNeedsTheSlashAndComparesEightCharacters) {
 }
 
 TEST(CommandLine, SwitchWordsComeFromTheInstallationIniFile) {
-    ResetHiddenSwitchWords();
     platform::IniFile ini;
     ini.loadFromText("[Settings]\ntestModeSwitch=Virtual9x\nadminModeSwitch=\n");
     ReadHiddenSwitchWords(ini);

@@ -72,7 +72,6 @@ TEST(CurrentElementTest, CommandsFollowOpenModeFileTypeAndServerKeeping) {
 }
 
 TEST(CurrentElementTest, AdministratorsByModeMasterFileOrServerRight) {
-    ResetModelState();
     TElement element;
     element.fileType = kFileTypeElement;
     EXPECT_FALSE(CurrentUserIsAdmin(element));
@@ -92,5 +91,4 @@ TEST(CurrentElementTest, AdministratorsByModeMasterFileOrServerRight) {
     EXPECT_FALSE(CurrentUserIsAdmin(element));
     gAdminMode = true;
     EXPECT_TRUE(CurrentUserIsAdmin(element));
-    ResetModelState();
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "filtering/FilterApply.h"
-#include "model/ElementFixtures.h"
+#include "fixtures/ElementFixtures.h"
 #include "model/ModelState.h"
 #include "model/Settings.h"
 #include "model/UteqBits.h"
@@ -34,18 +34,7 @@ void PutEverythingInScope(TElement& element) {
 
 class DisplayRefreshTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ResetSettingsToDefaults();
-        ResetModelState();
-        ResetFilterApplyState();
-        InitDisplayModelState();
-    }
-    void TearDown() override {
-        ResetModelState();
-        ResetFilterApplyState();
-        ResetDisplayData();
-        ResetSettingsToDefaults();
-    }
+    void SetUp() override { InitDisplayModelState(); }
 };
 
 } // namespace

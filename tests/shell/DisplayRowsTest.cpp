@@ -118,17 +118,7 @@ std::string ColumnKinds(int32_t column) {
 
 class DisplayRowsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ResetSettingsToDefaults();
-        ResetModelState();
-        ResetDisplayData();
-        ApplyDisplaySettings(gDisplayData);
-    }
-    void TearDown() override {
-        ResetModelState();
-        ResetSettingsToDefaults();
-        ResetDisplayData();
-    }
+    void SetUp() override { ApplyDisplaySettings(gDisplayData); }
     void Build(int32_t columns, std::array<uint8_t, 3> content = {128, 64, 32}) {
         numDisplayColumns = columns;
         ColumnContent = content;

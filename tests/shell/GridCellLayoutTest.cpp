@@ -59,10 +59,6 @@ bool HasBarFrame(const TGridOps& ops) {
 class GridCellLayoutTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetModelState();
-        ResetSettingsToDefaults();
-        ResetItemCaptionState();
-        ResetLevelColors();
         display_ = TDisplayData{};
         context_.display = &display_;
         context_.measure = &measure_;
@@ -70,12 +66,6 @@ protected:
         context_.font.size = 8;
         context_.font.bold = true;
         context_.defaultRowHeight = 17;
-    }
-    void TearDown() override {
-        ResetModelState();
-        ResetSettingsToDefaults();
-        ResetItemCaptionState();
-        ResetLevelColors();
     }
 
     // An element with, in group `g`, a top-level category 1 holding items 1 and 2, and a child

@@ -19,18 +19,10 @@ using platform::Hive;
 class ProgramSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetSettingsToDefaults();
-        ResetHiddenSwitchWords();
         folder_ = testenv::makeScratchFolder() + "/";
         platform::setProgramFolderForTests(folder_);
-        platform::resetRegistryForTests();
     }
-    void TearDown() override {
-        ResetSettingsToDefaults();
-        ResetHiddenSwitchWords();
-        platform::setProgramFolderForTests("");
-        platform::resetRegistryForTests();
-    }
+    void TearDown() override { platform::setProgramFolderForTests(""); }
 
     void WriteProgramFile(const std::string& name, const std::string& text) {
         std::ofstream(folder_ + name, std::ios::binary) << text;

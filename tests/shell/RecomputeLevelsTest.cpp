@@ -19,15 +19,6 @@ constexpr int32_t kProducts = 1;
 
 class RecomputeLevelsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ResetModelState();
-        ResetSettingsToDefaults();
-    }
-    void TearDown() override {
-        ResetModelState();
-        ResetSettingsToDefaults();
-    }
-
     static TElement& AddElement() {
         auto element = std::make_unique<TElement>();
         InitElement(*element);

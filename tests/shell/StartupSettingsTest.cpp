@@ -22,18 +22,11 @@ protected:
     void SetUp() override {
         folder_ = testenv::makeScratchFolder();
         platform::setProgramFolderForTests(folder_);
-        platform::resetRegistryForTests();
-        ResetSettingsToDefaults();
-        ResetModelState();
         cwd_ = std::filesystem::current_path();
     }
     void TearDown() override {
         std::filesystem::current_path(cwd_);
         platform::setProgramFolderForTests("");
-        platform::resetRegistryForTests();
-        ResetSettingsToDefaults();
-        ResetModelState();
-        ResetHiddenSwitchWords();
         gTestMode = false;
         SetApplicationTitle("KORVA 4");
     }

@@ -63,12 +63,10 @@ class ChangeLog : public syncfix::SyncTest {
 protected:
     void SetUp() override {
         SyncTest::SetUp();
-        ResetChangeLogState();
         SetServerSink(nullptr);
     }
     void TearDown() override {
         SetServerSink(nullptr);
-        ResetChangeLogState();
         SyncTest::TearDown();
     }
 

@@ -148,7 +148,6 @@ inline Sample MakeSample() {
 class SyncTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetModelState();
         gTestMode = true;
         gVirtualDate = kToday;
         classifiedProcessing = false;
@@ -158,7 +157,6 @@ protected:
         platform::setUi(previousUi_);
         classifiedProcessing = false;
         gTestMode = false;
-        ResetModelState();
     }
 
     platform::ScriptedUi ui_;

@@ -27,10 +27,7 @@ protected:
             seen.push_back({field.Udate(), field.isBlank()});
         });
     }
-    void TearDown() override {
-        gTestMode = false;
-        platform::resetClockAndRandom();
-    }
+    void TearDown() override { gTestMode = false; }
 
     void Key(Qt::Key key) {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);

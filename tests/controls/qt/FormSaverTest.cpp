@@ -33,7 +33,6 @@ protected:
 class FormSaverTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::resetRegistryForTests();
         platform::registry().deleteKey(platform::Hive::CurrentUser, "Software\\NORVEX");
         SetApplicationMainForm(nullptr);
         SetStartupShowCommand(swShowNormal);

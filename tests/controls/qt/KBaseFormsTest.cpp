@@ -17,11 +17,7 @@ using namespace korva;
 
 namespace {
 
-class ChildWindows : public ::testing::Test {
-protected:
-    void SetUp() override { ResetChildWindowState(); }
-    void TearDown() override { ResetChildWindowState(); }
-};
+class ChildWindows : public ::testing::Test {};
 
 void PressKey(QWidget* widget, int key) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
@@ -128,7 +124,6 @@ TEST_F(ChildWindows, EscapeWithoutACancelButtonRejects) {
 TEST_F(ChildWindows, EscapeCloseNoteUsesTheButtonCaption) {
     ScriptedOptionalWarningUi box;
     OptionalWarningUi* previous = setOptionalWarningUi(&box);
-    ResetWarningFlags();
     QPushButton button("Save && &Close");
     box.queueAnswer(platform::idOk);
     EXPECT_TRUE(ConfirmEscapeClose(button));

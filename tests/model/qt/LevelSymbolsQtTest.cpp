@@ -9,7 +9,6 @@
 using namespace korva;
 
 TEST(LevelSymbolsQt, PreparedImagesCarryTheCellColours) {
-    ResetSettingsToDefaults();
     PrepareSymbolImages(12);
     const QImage& high = SymbolImage(SymbolSlot('H', false));
     ASSERT_EQ(high.size(), QSize(12, 12));

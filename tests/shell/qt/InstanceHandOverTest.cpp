@@ -79,18 +79,11 @@ SecondStart StartSecondInstance(const std::string& instanceFolder, const std::st
 class InstanceHandOverTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetSettingsToDefaults();
-        ResetModelState();
-        ResetChildWindowState();
         instanceFolder_ = testenv::makeScratchFolder() + "/instances";
         SetSingleInstanceFolderForTests(instanceFolder_);
         work_ = testenv::makeScratchFolder();
     }
-    void TearDown() override {
-        SetSingleInstanceFolderForTests("");
-        ResetModelState();
-        ResetChildWindowState();
-    }
+    void TearDown() override { SetSingleInstanceFolderForTests(""); }
     std::string instanceFolder_;
     std::string work_;
 };

@@ -49,15 +49,10 @@ class Korva4ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SetSingleInstanceFolderForTests(testenv::makeScratchFolder() + "/instances");
-        ResetSettingsToDefaults();
-        ResetModelState();
     }
     void TearDown() override {
         SetSingleInstanceFolderForTests("");
         SetMemInfoPathForTests("");
-        ResetSettingsToDefaults();
-        ResetModelState();
-        ResetChildWindowState();
     }
 };
 

@@ -32,9 +32,6 @@ namespace {
 class MainGridTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetModelState();
-        ResetSettingsToDefaults();
-        ResetItemCaptionState();
         auto record = std::make_unique<TElement>();
         InitElement(*record);
         record->name = "Pump station";
@@ -101,9 +98,6 @@ protected:
         grid_.reset();
         ResetDisplayData();
         ReleaseSymbolImages();
-        ResetModelState();
-        ResetSettingsToDefaults();
-        ResetItemCaptionState();
     }
 
     QImage Render() {
@@ -331,7 +325,6 @@ TEST_F(MainGridTest, FontSetsTheRowHeightAndTheSymbols) {
 }
 
 TEST(MainGridOps, LevelBarPaintedOutsideTheGrid) {
-    ResetSettingsToDefaults();
     QImage image(120, 20, QImage::Format_RGB32);
     image.fill(Qt::white);
     TGridOps ops;
@@ -346,11 +339,6 @@ TEST(MainGridOps, LevelBarPaintedOutsideTheGrid) {
 }
 
 TEST(MainGridInstall, TheWorkspaceGetsTheGridAsItsGridControl) {
-    ResetSettingsToDefaults();
-    ResetModelState();
-    ResetDisplayData();
-    ResetChildWindowState();
-    platform::resetRegistryForTests();
     {
         Tmain window({});
         TMainGrid* grid = InstallMainGrid(window);
@@ -358,6 +346,4 @@ TEST(MainGridInstall, TheWorkspaceGetsTheGridAsItsGridControl) {
         EXPECT_EQ(&window.workspace().grid(), static_cast<TGridControl*>(grid));
         EXPECT_TRUE(window.workspace().services().has(service::kSetUpGridFont));
     }
-    ResetChildWindowState();
-    ResetSettingsToDefaults();
 }

@@ -36,21 +36,12 @@ namespace {
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetSettingsToDefaults();
-        ResetModelState();
-        ResetDisplayData();
-        ResetChildWindowState();
-        platform::resetRegistryForTests();
         cwd_ = std::filesystem::current_path();
         work_ = testenv::makeScratchFolder();
         std::filesystem::current_path(work_);
     }
     void TearDown() override {
         std::filesystem::current_path(cwd_);
-        ResetSettingsToDefaults();
-        ResetModelState();
-        ResetDisplayData();
-        ResetChildWindowState();
         gTestMode = false;
     }
     std::string File(const std::string& name) {

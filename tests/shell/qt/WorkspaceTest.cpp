@@ -14,8 +14,8 @@
 #include "controls/OptWarning.h"
 #include "controls/qt/KBaseForms.h"
 #include "filtering/FilterApply.h"
+#include "fixtures/ElementFixtures.h"
 #include "model/ElementFile.h"
-#include "model/ElementFixtures.h"
 #include "model/ElementStorage.h"
 #include "model/ModelState.h"
 #include "model/OverdueCheck.h"
@@ -67,16 +67,9 @@ std::string WriteSystem(const std::string& path, const std::vector<std::string>&
 class WorkspaceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetSettingsToDefaults();
-        ResetModelState();
-        ResetDisplayData();
-        ResetChildWindowState();
-        ResetOverdueCheckState();
         // The fixtures' dates lie in the past; the overdue check is answered No to All.
         templatePrompt = platform::idNoToAll;
         answerPrompt = platform::idNoToAll;
-        ResetFilterApplyState();
-        platform::resetRegistryForTests();
         previousUi_ = platform::setUi(&ui_);
         previousBox_ = setOptionalWarningUi(&box_);
         folder_ = testenv::makeScratchFolder();
@@ -91,11 +84,6 @@ protected:
         window_.reset();
         platform::setUi(previousUi_);
         setOptionalWarningUi(previousBox_);
-        ResetModelState();
-        ResetDisplayData();
-        ResetFilterApplyState();
-        ResetSettingsToDefaults();
-        ResetChildWindowState();
     }
 
     Workspace& ws() { return window_->workspace(); }

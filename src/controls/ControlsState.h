@@ -1,0 +1,11 @@
+#pragma once
+// The controls layer's process-wide state in one place: the installed box of the optional
+// warnings and the show command the program was started with.
+
+namespace korva {
+
+// Puts all of it back to its start state: optional warnings shown through the message box,
+// and the normal show command.
+void ResetControlsState();
+
+} // namespace korva

@@ -1,0 +1,24 @@
+#include "shell/ShellState.h"
+
+#include <string>
+
+#include "shell/CommandLine.h"
+#include "shell/DisplayData.h"
+#include "shell/ElementSetup.h"
+#include "shell/MemoryCheck.h"
+#include "shell/RecomputeLevels.h"
+#include "shell/SingleInstance.h"
+
+namespace korva {
+
+void ResetShellState() {
+    ResetDisplayData();
+    gGlobalLevelCounts = {};
+    ResetElementSetupServices();
+    ResetHiddenSwitchWords();
+    SetApplicationTitle(std::string(kDefaultApplicationTitle));
+    SetSingleInstanceFolderForTests({});
+    SetMemInfoPathForTests({});
+}
+
+} // namespace korva

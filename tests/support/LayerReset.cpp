@@ -1,0 +1,16 @@
+#include "TestEnv.h"
+
+#include <gtest/gtest.h>
+
+namespace testenv {
+namespace {
+// Runs before the fixture of each test is made, so that SetUp starts from a clean state.
+class LayerReset : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { resetLayers(); }
+};
+} // namespace
+
+void resetLayersBeforeEachTest() {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new LayerReset);
+}
+} // namespace testenv
