@@ -11,8 +11,6 @@ namespace {
 
 class CommandRegistryTest : public ::testing::Test {
 protected:
-    void SetUp() override { ResetModelState(); }
-    void TearDown() override { ResetModelState(); }
 
     Workspace workspace_;
     CommandRegistry& commands() { return workspace_.commands(); }

@@ -37,7 +37,7 @@
 #include "model/Settings.h"
 #include "model/UteqDates.h"
 #include "model/UteqText.h"
-#include "model/qt/KSecClassQt.h"
+#include "controls/qt/KSecClassQt.h"
 #include "platform/CodePage.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"

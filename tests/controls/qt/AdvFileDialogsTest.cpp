@@ -60,7 +60,6 @@ void typeName(TAdvDialogForm& f, const QString& text) {
 class DialogsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::resetRegistryForTests();
         previousUi = platform::setUi(&ui);
         root = NativePath(testenv::makeScratchFolder());
         w = root / "w";

@@ -96,7 +96,6 @@ protected:
     void TearDown() override {
         workspace_.removeObserver(&observed_);
         grid_.reset();
-        ResetDisplayData();
         ReleaseSymbolImages();
     }
 

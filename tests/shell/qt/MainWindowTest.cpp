@@ -21,7 +21,7 @@
 #include "model/ModelState.h"
 #include "model/Settings.h"
 #include "model/UteqDates.h"
-#include "model/qt/Tdrawp.h"
+#include "controls/qt/Tdrawp.h"
 #include "platform/Registry.h"
 #include "shell/DisplayData.h"
 #include "shell/EmergencyHalt.h"
