@@ -4,7 +4,6 @@
 
 #include "shell/CommandLine.h"
 #include "shell/DisplayData.h"
-#include "shell/ElementSetup.h"
 #include "shell/MemoryCheck.h"
 #include "shell/RecomputeLevels.h"
 #include "shell/SingleInstance.h"
@@ -14,7 +13,6 @@ namespace korva {
 void ResetShellState() {
     ResetDisplayData();
     gGlobalLevelCounts = {};
-    ResetElementSetupServices();
     ResetHiddenSwitchWords();
     SetApplicationTitle(std::string(kDefaultApplicationTitle));
     SetSingleInstanceFolderForTests({});
