@@ -35,12 +35,13 @@ enum class FsError {
 struct FsResult {
     FsError error = FsError::None;
     std::string message; // empty on success
+    int code = 0;        // the system's error number behind it, where there is one
     explicit operator bool() const { return error == FsError::None; }
     static FsResult ok() { return {}; }
     // The result for the system error `err` of `what` ("Cannot write") on `path`.
     static FsResult fromErrno(int err, std::string_view what, const NativePath& path);
     static FsResult failure(FsError error, std::string message) {
-        return {error, std::move(message)};
+        return {error, std::move(message), 0};
     }
 };
 
@@ -88,6 +89,12 @@ public:
     virtual const NativePath& path() const = 0;
 };
 
+// An open file and a position in it, for reading and writing one piece after another.
+struct FileCursor {
+    File& file;
+    uint64_t position = 0;
+};
+
 enum class OpenMode {
     ReadOnly,       // no lock
     WritableLocked, // read-write with the write lock; fails (Locked) when someone holds it
@@ -125,16 +132,23 @@ public:
     // The path with its symbolic links resolved; the path itself when it is no link or
     // its link dangles.
     virtual NativePath resolveLinks(const NativePath& path) = 0;
+    // What a symbolic link holds, as written in it; empty when `path` is no link.
+    virtual NativePath readLink(const NativePath& path) = 0;
     // Opening refuses (NotRegular, without blocking) anything but a regular file.
     virtual FsResult open(const NativePath& path, OpenMode mode, std::unique_ptr<File>& out) = 0;
     // Creates a new file that must not exist (mode 0600), open for writing.
     virtual FsResult createFile(const NativePath& path, std::unique_ptr<File>& out) = 0;
+    // Opens a file for reading and writing, creating it (mode 0600) when missing; never
+    // through a symbolic link. For lock files.
+    virtual FsResult openOrCreate(const NativePath& path, std::unique_ptr<File>& out) = 0;
     virtual bool lockedByAnother(const NativePath& path) = 0;
     // Whether this process may write the existing file.
     virtual FsResult checkWritable(const NativePath& path) = 0;
     virtual FsResult rename(const NativePath& from, const NativePath& to) = 0;
     virtual FsResult remove(const NativePath& path) = 0;
     virtual FsResult createDirectory(const NativePath& path, uint32_t mode = 0700) = 0;
+    // Sets the permission bits of a file or folder (links are not followed).
+    virtual FsResult setMode(const NativePath& path, uint32_t mode) = 0;
     virtual std::vector<DirEntry> listDirectory(const NativePath& folder) = 0;
     // Makes renames in the folder durable (best effort).
     virtual void syncDirectory(const NativePath& folder) = 0;
@@ -152,7 +166,8 @@ public:
     bool newerThan(const NativePath& a, const NativePath& b);
 
     // The whole file, refused without reading when it is not a regular file or holds more
-    // than `maxBytes` (TooLarge). Never blocks on a pipe.
+    // than `maxBytes` (TooLarge). Never blocks on a pipe. Files that report no size (those
+    // of /proc) are read to their end.
     FsResult readFile(const NativePath& path, uint64_t maxBytes, std::string& out);
     // At most the first `count` bytes (a header check before the whole read).
     FsResult readPrefix(const NativePath& path, size_t count, std::string& out);
@@ -172,6 +187,9 @@ public:
     FsResult createTemporaryFile(const NativePath& folder, std::string_view prefix,
                                  std::string_view suffix, NativePath& created,
                                  std::unique_ptr<File>* file = nullptr);
+
+    // Creates a new folder exclusively (mode 0700): `prefix` and six random letters and digits.
+    FsResult createTemporaryFolder(std::string_view prefix, NativePath& created);
 
     // The start of this process (seconds since 1970): temporary files older than this can
     // belong to no write in progress here.

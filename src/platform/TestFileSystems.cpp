@@ -155,6 +155,13 @@ FsResult MemoryFileSystem::createFile(const NativePath& path, std::unique_ptr<Fi
     return FsResult::ok();
 }
 
+FsResult MemoryFileSystem::openOrCreate(const NativePath& path, std::unique_ptr<File>& out) {
+    if (!nodes_.count(trimmed(path))) {
+        if (FsResult r = createFile(path, out); !r) return r;
+    }
+    return open(path, OpenMode::ReadWrite, out);
+}
+
 bool MemoryFileSystem::lockedByAnother(const NativePath& path) {
     const auto it = nodes_.find(trimmed(path));
     return it != nodes_.end() && it->second->lockHolders > 0;
@@ -200,6 +207,13 @@ FsResult MemoryFileSystem::createDirectory(const NativePath& path, uint32_t mode
     node->mode = mode;
     node->inode = nextInode_++;
     nodes_[p] = node;
+    return FsResult::ok();
+}
+
+FsResult MemoryFileSystem::setMode(const NativePath& path, uint32_t mode) {
+    const auto it = nodes_.find(trimmed(path));
+    if (it == nodes_.end()) return FsResult::fromErrno(ENOENT, "Cannot change", path);
+    it->second->mode = mode & 07777;
     return FsResult::ok();
 }
 
@@ -283,6 +297,13 @@ FsResult FaultyFileSystem::createFile(const NativePath& path, std::unique_ptr<Fi
     if (creates == faults_.failCreate) return FsResult::fromErrno(EIO, "Cannot create", path);
     std::unique_ptr<File> file;
     FsResult r = base_.createFile(path, file);
+    if (r) out = std::make_unique<FaultyFile>(*this, std::move(file));
+    return r;
+}
+
+FsResult FaultyFileSystem::openOrCreate(const NativePath& path, std::unique_ptr<File>& out) {
+    std::unique_ptr<File> file;
+    FsResult r = base_.openOrCreate(path, file);
     if (r) out = std::make_unique<FaultyFile>(*this, std::move(file));
     return r;
 }

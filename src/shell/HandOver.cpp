@@ -1,7 +1,8 @@
 #include "shell/HandOver.h"
 
+#include "platform/FileSystem.h"
+
 #include <filesystem>
-#include <sys/stat.h>
 
 namespace korva {
 
@@ -108,8 +109,7 @@ HandOverFilesToOpen(std::string_view text, const std::function<bool(const std::s
 }
 
 bool IsExistingFile(const std::string& path) {
-    struct stat info {};
-    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    return !path.empty() && platform::fileSystem().isRegularFile(platform::NativePath(path));
 }
 
 } // namespace korva

@@ -56,7 +56,7 @@ protected:
     void SetUp() override {
         ResetModelState();
         folder = testenv::makeScratchFolder() + "/";
-        element.fileName = folder + "plan.K4e";
+        element.fileName = platform::NativePath(folder + "plan.K4e");
         previousUi = platform::setUi(&ui);
         previousStarter = SetDesktopStarter(&starter);
     }

@@ -180,8 +180,8 @@ inline void Fill(korva::TElement& element) {
     element.logCount = 2;
     element.propertyBytes = {1, 2, 3};
     element.trailingBytes = {4, 5};
-    element.fileName = "/nowhere/Sample plan.K4e";
-    element.tempFileName = "/nowhere/KORVA_AutoSave_1.KSV4";
+    element.fileName = platform::NativePath("/nowhere/Sample plan.K4e");
+    element.tempFileName = platform::NativePath("/nowhere/KORVA_AutoSave_1.KSV4");
 
     RebuildObjectRefs(element);
 }
