@@ -2,7 +2,7 @@
 
 #include "model/ValueDateTime.h"
 #include "platform/CodePage.h"
-#include "platform/Fs.h"
+#include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
@@ -10,11 +10,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <limits>
 #include <stdexcept>
-#include <sys/stat.h>
 
 namespace korva {
 
@@ -251,8 +249,7 @@ std::optional<platform::Hive> HiveOf(TRootKeyType root) {
 }
 
 bool FileExists(const std::string& path) {
-    struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return !path.empty() && platform::fileSystem().isRegularFile(platform::NativePath(path));
 }
 
 // INI files can hold no line break inside a value.
@@ -813,25 +810,15 @@ bool TRegVariables::SaveToIni(const std::string& path) {
     }
 
     std::string current;
-    if (FileExists(path)) {
-        std::ifstream in(path, std::ios::binary);
-        in.seekg(0, std::ios::end);
-        const std::streamoff size = in.tellg();
-        if (!in || size < 0 || size > kMaxIniFileSize) {
-            if (log_) log_("Settings file " + Quote(path) + " cannot be read; nothing was saved.");
-            return false;
-        }
-        in.seekg(0, std::ios::beg);
-        current.assign(static_cast<size_t>(size), '\0');
-        in.read(current.data(), size);
-        if (in.gcount() != size) {
-            if (log_) log_("Settings file " + Quote(path) + " cannot be read; nothing was saved.");
-            return false;
-        }
+    platform::FileSystem& fs = platform::fileSystem();
+    if (FileExists(path) && !fs.readFile(platform::NativePath(path), kMaxIniFileSize, current)) {
+        if (log_) log_("Settings file " + Quote(path) + " cannot be read; nothing was saved.");
+        return false;
     }
-    std::string error;
-    if (!platform::writeFileAtomically(path, UpdateIniText(current, kIniSection, values), &error)) {
-        if (log_) log_("Settings file " + Quote(path) + " cannot be written: " + error);
+    if (const platform::FsResult r =
+            fs.writeFile(platform::NativePath(path), UpdateIniText(current, kIniSection, values));
+        !r) {
+        if (log_) log_("Settings file " + Quote(path) + " cannot be written: " + r.message);
         return false;
     }
     return true;
