@@ -498,8 +498,13 @@ int32_t SaveElement(TElement& element, bool makeBackup) {
     if (fileName.empty()) return failed("The element has no file name.");
     const platform::NativePath target = Fs().resolveLinks(fileName);
     const bool exists = Fs().exists(target);
-    const bool heldByUs = !element.dataFile.readOnly && element.dataFile.IsOpen() &&
-                          Fs().sameFile(element.dataFile.path, target);
+    bool heldByUs = false;
+    if (!element.dataFile.readOnly && element.dataFile.IsOpen()) {
+        const platform::FileInfo held = element.dataFile.file->info();
+        const platform::FileInfo there = Fs().info(target);
+        heldByUs = held.exists() && there.exists() && held.device == there.device &&
+                   held.inode == there.inode;
+    }
     if (exists && !heldByUs) {
         // The file is not ours to replace when another program writes it or we may not write
         // it ourselves.

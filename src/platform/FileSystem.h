@@ -72,6 +72,8 @@ class File {
 public:
     virtual ~File() = default;
     virtual uint64_t size() = 0;
+    // What the open file is now (it stays the same file when its name is replaced).
+    virtual FileInfo info() = 0;
     // Reads up to `count` bytes at `offset`; the number read (short only at the end), or -1.
     virtual int64_t readAt(uint64_t offset, void* buffer, size_t count) = 0;
     // Writes all `count` bytes at `offset`.

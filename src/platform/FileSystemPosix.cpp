@@ -57,6 +57,11 @@ public:
         return ::fstat(fd_, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
     }
 
+    FileInfo info() override {
+        struct stat st {};
+        return ::fstat(fd_, &st) == 0 ? infoOf(st) : FileInfo{};
+    }
+
     int64_t readAt(uint64_t offset, void* buffer, size_t count) override {
         auto* out = static_cast<char*>(buffer);
         size_t done = 0;

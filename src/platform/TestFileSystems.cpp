@@ -32,6 +32,17 @@ public:
         if (locked_) --node_->lockHolders;
     }
     uint64_t size() override { return node_->bytes.size(); }
+    FileInfo info() override {
+        FileInfo info;
+        info.kind = FileKind::Regular;
+        info.size = node_->bytes.size();
+        info.modifiedSeconds = node_->modified;
+        info.device = 1;
+        info.inode = node_->inode;
+        info.mode = node_->mode;
+        info.links = 1;
+        return info;
+    }
     int64_t readAt(uint64_t offset, void* buffer, size_t count) override {
         if (offset >= node_->bytes.size()) return 0;
         const size_t n = std::min<size_t>(count, node_->bytes.size() - offset);
@@ -237,6 +248,7 @@ public:
     FaultyFile(FaultyFileSystem& fs, std::unique_ptr<File> file)
         : fs_(fs), file_(std::move(file)) {}
     uint64_t size() override { return file_->size(); }
+    FileInfo info() override { return file_->info(); }
     int64_t readAt(uint64_t offset, void* buffer, size_t count) override {
         return file_->readAt(offset, buffer, count);
     }

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
@@ -200,6 +201,48 @@ TEST_F(ElementStorage, RefusesForeignVersionsAndFileTypesWithResult2) {
     WriteFile(folder + "v8.K4e", bytes);
     std::unique_ptr<TElement> element;
     EXPECT_NE(LoadElement(element, N(folder + "v8.K4e")), kLoadForeign);
+}
+
+// A stream that says it is huge and counts what is read from it.
+class HugeStream final : public TElementStream {
+public:
+    HugeStream(std::string head, int64_t size) : head_(std::move(head)), size_(size) {}
+    int64_t Size() const override { return size_; }
+    size_t ReadAt(int64_t position, void* buffer, size_t count) noexcept override {
+        read += count;
+        const size_t from = static_cast<size_t>(std::min<int64_t>(position, head_.size()));
+        const size_t n = std::min(count, head_.size() - from);
+        std::memcpy(buffer, head_.data() + from, n);
+        std::memset(static_cast<char*>(buffer) + n, 0, count - n);
+        return count;
+    }
+    void WriteAt(int64_t, const void*, size_t) override {}
+    size_t read = 0;
+
+private:
+    std::string head_;
+    int64_t size_;
+};
+
+TEST_F(ElementStorage, TheHeaderIsCheckedBeforeTheWholeFileIsRead) {
+    const std::string good = ReadFile(WriteFixture("plan.K4e"));
+    // Ours but larger than any element: refused as damaged after reading the header only.
+    HugeStream huge(good, int64_t(1900) << 20);
+    std::unique_ptr<TElement> element;
+    EXPECT_EQ(ReadElementStream(element, huge), kLoadFailed);
+    EXPECT_LE(huge.read, static_cast<size_t>(kElementHeaderSize));
+    EXPECT_NE(LastElementFileError().find("damaged"), std::string::npos) << LastElementFileError();
+    // Not ours: refused as foreign, also without reading on.
+    HugeStream foreign(std::string(400, 'x'), kMaxElementFileSize - 1);
+    EXPECT_EQ(ReadElementStream(element, foreign), kLoadForeign);
+    EXPECT_LE(foreign.read, static_cast<size_t>(kElementHeaderSize));
+
+    // The same for a sparse file on disk, through the open path.
+    const std::string path = folder + "sparse.K4e";
+    WriteFile(path, good);
+    ASSERT_EQ(::truncate(path.c_str(), kMaxElementFileSize + 1), 0);
+    EXPECT_EQ(LoadElement(element, N(path)), kLoadFailed);
+    EXPECT_NE(LastElementFileError().find("damaged"), std::string::npos);
 }
 
 TEST_F(ElementStorage, AClassifiedElementNeedsClassifiedProcessing) {
@@ -507,6 +550,29 @@ TEST_F(ElementStorage, SaveElementCopyLeavesTheElementAndItsFileAsTheyWere) {
     EXPECT_EQ(ReadFile(folder + "copy.~K4e"), firstCopy);
     auto copy = Load(folder + "copy.K4e");
     EXPECT_EQ(copy->name, element->name);
+}
+
+TEST_F(ElementStorage, ALinkedFileIsSavedInPlaceAndADanglingLinkIsNoCopyTarget) {
+    // A file with a second hard link: both names keep one file with the new contents, the
+    // backup is a copy of the old one, and the element still holds the file for writing.
+    const std::string path = WriteFixture("plan.K4e");
+    const std::string before = ReadFile(path);
+    ASSERT_EQ(::link(path.c_str(), (folder + "other.K4e").c_str()), 0);
+    auto element = Load(path);
+    element->name = "Renamed";
+    element->modified = 1;
+    ASSERT_EQ(SaveElement(*element, true), 0) << LastElementFileError();
+    EXPECT_EQ(ReadFile(folder + "other.K4e"), ReadFile(path));
+    EXPECT_EQ(ReadFile(folder + "plan.~K4e"), before);
+    EXPECT_TRUE(platform::fileSystem().sameFile(N(path), N(folder + "other.K4e")));
+    EXPECT_TRUE(platform::fileSystem().lockedByAnother(N(path)));
+    EXPECT_EQ(Load(folder + "other.K4e")->name, "Renamed");
+
+    // A link to a file that does not exist is refused, and nothing appears where it points.
+    ASSERT_EQ(::symlink("missing.K4e", (folder + "link.K4e").c_str()), 0);
+    EXPECT_FALSE(SaveElementCopy(*element, N(folder + "link.K4e")));
+    EXPECT_NE(LastElementFileError().find("does not exist"), std::string::npos);
+    EXPECT_FALSE(Exists(folder + "missing.K4e"));
 }
 
 TEST_F(ElementStorage, AFailedCopyLeavesTheExistingFile) {
