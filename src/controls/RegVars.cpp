@@ -248,10 +248,6 @@ std::optional<platform::Hive> HiveOf(TRootKeyType root) {
     }
 }
 
-bool FileExists(const std::string& path) {
-    return !path.empty() && platform::fileSystem().isRegularFile(platform::NativePath(path));
-}
-
 // INI files can hold no line break inside a value.
 std::string OneLine(std::string_view value) {
     std::string line(value);
@@ -476,7 +472,7 @@ std::string TRegVariables::ResolvedIniFile() const {
         }
     }
     path = platform::toNativePath(path);
-    if (FileExists(path)) return path;
+    if (platform::isRegularFile(path)) return path;
     // Files of the program folder are found whatever the case of their names.
     const size_t slash = path.rfind('/');
     if (slash != std::string::npos && path.substr(0, slash + 1) == platform::programFolder()) {
@@ -596,7 +592,7 @@ void TRegVariables::Report(const TVariable& v, const std::string& what) {
 void TRegVariables::Load() {
     problems_.clear();
     const std::string path = ResolvedIniFile();
-    if (storage_ == stFile && FileExists(path)) {
+    if (storage_ == stFile && platform::isRegularFile(path)) {
         LoadFromIni(path);
     } else {
         LoadFromRegistry();
@@ -811,7 +807,8 @@ bool TRegVariables::SaveToIni(const std::string& path) {
 
     std::string current;
     platform::FileSystem& fs = platform::fileSystem();
-    if (FileExists(path) && !fs.readFile(platform::NativePath(path), kMaxIniFileSize, current)) {
+    if (platform::isRegularFile(path) &&
+        !fs.readFile(platform::NativePath(path), kMaxIniFileSize, current)) {
         if (log_) log_("Settings file " + Quote(path) + " cannot be read; nothing was saved.");
         return false;
     }

@@ -627,7 +627,7 @@ int32_t RenumberElementItems(TElement& element) {
 }
 
 bool ReferenceExists(const std::string& path) {
-    if (Fs().isRegularFile(platform::NativePath(path))) return true;
+    if (platform::isRegularFile(path)) return true;
     const std::string upper = platform::toUpperCp1252(path);
     if (upper.size() >= 4 && upper.compare(upper.size() - 4, 4, ".K4C") == 0) return true;
     return upper.rfind("HTTP://", 0) == 0;

@@ -75,11 +75,6 @@ std::string UpperExtension(std::string_view path) {
     return dot == std::string_view::npos ? std::string() : Upper(name.substr(dot));
 }
 
-// An existing regular file (symbolic links followed); folders do not count.
-bool IsExistingFile(const std::string& path) {
-    return !path.empty() && platform::fileSystem().isRegularFile(platform::NativePath(path));
-}
-
 void Warn(std::string_view text, platform::MessageButtons buttons = OK) {
     platform::ui().messageBox(platform::MessageKind::Warning, text, "", buttons);
 }
@@ -165,7 +160,7 @@ bool ShellOpenDocument(const std::string& path) {
         ReportStartFailure(2, true);
         return false;
     }
-    if (!IsExistingFile(path)) {
+    if (!platform::isRegularFile(path)) {
         // Anything else that is not an existing document is not handed to the desktop: it
         // could name a program or an address of another scheme.
         if (IsUrl(path) || path.find(':') != std::string::npos)
@@ -226,7 +221,7 @@ bool IsProgramFile(const std::string& path) {
 
 void OpenReference(const TElement& element, std::string_view reference) {
     const std::string path = ReferencePath(element, reference);
-    const bool exists = IsExistingFile(path);
+    const bool exists = platform::isRegularFile(path);
     // A document whose name merely contains ".com" or the like is still a document.
     if (IsUrl(reference) && !exists) {
         OpenUrl(reference);

@@ -201,6 +201,12 @@ public:
 // The file system in use: the POSIX one unless a test installed another.
 FileSystem& fileSystem();
 
+// The one is-regular-file test for a name held as bytes: a regular file (symbolic links
+// followed) of the file system in use.
+inline bool isRegularFile(std::string_view path) {
+    return !path.empty() && fileSystem().isRegularFile(NativePath(path));
+}
+
 // Installs `fs` for the lifetime of this object (tests), restoring the previous one after.
 class ScopedFileSystem {
 public:

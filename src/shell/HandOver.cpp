@@ -108,8 +108,4 @@ HandOverFilesToOpen(std::string_view text, const std::function<bool(const std::s
     return files;
 }
 
-bool IsExistingFile(const std::string& path) {
-    return !path.empty() && platform::fileSystem().isRegularFile(platform::NativePath(path));
-}
-
 } // namespace korva

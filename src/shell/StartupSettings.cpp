@@ -8,6 +8,7 @@
 #include "model/Settings.h"
 #include "model/UteqDates.h"
 #include "platform/CodePage.h"
+#include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "shell/CommandLine.h"
@@ -45,7 +46,7 @@ std::string StartupFilterFile(const std::optional<std::string>& filter) {
         const std::string found = platform::findProgramFile(name);
         name = found.empty() ? platform::programFolder() + name : found;
     }
-    return IsExistingFile(name) ? name : fallback;
+    return platform::isRegularFile(name) ? name : fallback;
 }
 
 } // namespace
@@ -107,7 +108,7 @@ StartupSettings ReadStartupSettings(const std::vector<std::string>& arguments,
 
     // The installation's INI file.
     const std::string iniPath = IniFilePath(result.programId);
-    if (IsExistingFile(iniPath)) {
+    if (platform::isRegularFile(iniPath)) {
         platform::IniFile ini(iniPath);
         ReadInstallationSettings(ini, log);
     }

@@ -32,10 +32,6 @@ std::string FileNameOf(std::string_view path) {
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-bool IsExistingFile(const std::string& path) {
-    return !path.empty() && platform::fileSystem().isRegularFile(platform::NativePath(path));
-}
-
 // The file in `folder` whose name equals `name` without regard to case; empty when none.
 std::string FindInFolder(const std::string& folder, const std::string& name) {
     const std::string wanted = platform::toUpperCp1252(platform::utf8ToCp1252(name));
@@ -172,14 +168,14 @@ std::vector<std::string> ResolveSystemEntries(const std::vector<std::string>& en
     for (const auto& entry : entries) {
         if (entry.empty()) continue;
         const std::string native = platform::toNativePath(platform::cp1252ToUtf8(entry));
-        if (IsExistingFile(native)) {
+        if (platform::isRegularFile(native)) {
             paths.push_back(native);
             continue;
         }
         const std::string name = FileNameOf(native);
         if (name.empty()) continue;
         const std::string beside = (folder.empty() ? std::string() : folder + "/") + name;
-        if (IsExistingFile(beside)) {
+        if (platform::isRegularFile(beside)) {
             paths.push_back(beside);
             continue;
         }

@@ -493,7 +493,7 @@ void Tmain::FormShow() {
 
     // Files named on the command line; cached server elements wait for the first timer tick.
     const CommandLineFiles files =
-        CommandLineFilesToOpen(arguments_, RecentFiles, CurrentFolder(), IsExistingFile);
+        CommandLineFilesToOpen(arguments_, RecentFiles, CurrentFolder(), platform::isRegularFile);
     cachedServerFiles_ = files.cachedServer;
     const auto openFiles =
         workspace_.services().find<void(const std::vector<std::string>&)>(service::kOpenFiles);
@@ -714,7 +714,7 @@ void Tmain::receiveHandOver(const std::string& text) {
     runService(service::kResetOverduePrompts);
     const auto openFiles =
         workspace_.services().find<void(const std::vector<std::string>&)>(service::kOpenFiles);
-    for (const auto& name : HandOverFilesToOpen(text, IsExistingFile)) {
+    for (const auto& name : HandOverFilesToOpen(text, platform::isRegularFile)) {
         if (openFiles) openFiles({name});
     }
     RestoreAllWindows();
