@@ -1,8 +1,9 @@
 #include "controls/LinkMap.h"
 
+#include "platform/FileSystem.h"
+
 #include <algorithm>
 #include <charconv>
-#include <fstream>
 #include <optional>
 
 namespace korva {
@@ -146,14 +147,9 @@ TLinkMap TLinkMap::Parse(std::string_view text) {
 
 bool TLinkMap::LoadFile(const std::string& path) {
     *this = TLinkMap();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0 || size > kMaxMapFileSize) return false;
-    in.seekg(0, std::ios::beg);
-    std::string text(static_cast<size_t>(size), '\0');
-    if (!in.read(text.data(), size)) return false;
+    std::string text;
+    if (!platform::fileSystem().readFile(platform::NativePath(path), kMaxMapFileSize, text))
+        return false;
     *this = Parse(text);
     return true;
 }

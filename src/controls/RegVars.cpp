@@ -2,7 +2,7 @@
 
 #include "model/ValueDateTime.h"
 #include "platform/CodePage.h"
-#include "platform/Fs.h"
+#include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
@@ -10,11 +10,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <limits>
 #include <stdexcept>
-#include <sys/stat.h>
 
 namespace korva {
 
@@ -250,11 +248,6 @@ std::optional<platform::Hive> HiveOf(TRootKeyType root) {
     }
 }
 
-bool FileExists(const std::string& path) {
-    struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 // INI files can hold no line break inside a value.
 std::string OneLine(std::string_view value) {
     std::string line(value);
@@ -479,7 +472,7 @@ std::string TRegVariables::ResolvedIniFile() const {
         }
     }
     path = platform::toNativePath(path);
-    if (FileExists(path)) return path;
+    if (platform::isRegularFile(path)) return path;
     // Files of the program folder are found whatever the case of their names.
     const size_t slash = path.rfind('/');
     if (slash != std::string::npos && path.substr(0, slash + 1) == platform::programFolder()) {
@@ -599,7 +592,7 @@ void TRegVariables::Report(const TVariable& v, const std::string& what) {
 void TRegVariables::Load() {
     problems_.clear();
     const std::string path = ResolvedIniFile();
-    if (storage_ == stFile && FileExists(path)) {
+    if (storage_ == stFile && platform::isRegularFile(path)) {
         LoadFromIni(path);
     } else {
         LoadFromRegistry();
@@ -813,25 +806,16 @@ bool TRegVariables::SaveToIni(const std::string& path) {
     }
 
     std::string current;
-    if (FileExists(path)) {
-        std::ifstream in(path, std::ios::binary);
-        in.seekg(0, std::ios::end);
-        const std::streamoff size = in.tellg();
-        if (!in || size < 0 || size > kMaxIniFileSize) {
-            if (log_) log_("Settings file " + Quote(path) + " cannot be read; nothing was saved.");
-            return false;
-        }
-        in.seekg(0, std::ios::beg);
-        current.assign(static_cast<size_t>(size), '\0');
-        in.read(current.data(), size);
-        if (in.gcount() != size) {
-            if (log_) log_("Settings file " + Quote(path) + " cannot be read; nothing was saved.");
-            return false;
-        }
+    platform::FileSystem& fs = platform::fileSystem();
+    if (platform::isRegularFile(path) &&
+        !fs.readFile(platform::NativePath(path), kMaxIniFileSize, current)) {
+        if (log_) log_("Settings file " + Quote(path) + " cannot be read; nothing was saved.");
+        return false;
     }
-    std::string error;
-    if (!platform::writeFileAtomically(path, UpdateIniText(current, kIniSection, values), &error)) {
-        if (log_) log_("Settings file " + Quote(path) + " cannot be written: " + error);
+    if (const platform::FsResult r =
+            fs.writeFile(platform::NativePath(path), UpdateIniText(current, kIniSection, values));
+        !r) {
+        if (log_) log_("Settings file " + Quote(path) + " cannot be written: " + r.message);
         return false;
     }
     return true;

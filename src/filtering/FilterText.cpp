@@ -1,18 +1,13 @@
 #include "filtering/FilterText.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <limits>
 
 #include "filtering/FilterDefinition.h"
 #include "model/TextLines.h"
 #include "model/UteqText.h"
-#include "platform/Fs.h"
+#include "platform/FileSystem.h"
 #include "platform/UiServices.h"
 
 namespace korva {
@@ -289,39 +284,18 @@ bool LoadFilterFile(const std::string& path, TFilter& filter) {
                                   platform::buttons::OK);
         return false;
     };
-    // Non-blocking, so that a named pipe given as a filter file cannot stall the open.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return denied();
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
-        static_cast<uint64_t>(info.st_size) > kMaxFilterFileSize) {
-        ::close(fd);
-        return denied();
-    }
+    // The seam never waits on a named pipe given as a filter file, and refuses what is no
+    // regular file or is larger than any filter file.
     std::string text;
-    char buffer[8192];
-    bool failed = false;
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            failed = true;
-            break;
-        }
-        if (got == 0) break;
-        text.append(buffer, static_cast<size_t>(got));
-        if (text.size() > kMaxFilterFileSize) { // the file grew while it was read
-            failed = true;
-            break;
-        }
-    }
-    ::close(fd);
-    if (failed) return denied();
+    if (!platform::fileSystem().readFile(platform::NativePath(path), kMaxFilterFileSize, text))
+        return denied();
     return ParseFilterText(text, filter);
 }
 
 bool SaveFilterFile(const std::string& path, const TFilter& filter) {
-    if (platform::writeFileAtomically(path, FilterStateAsStr(filter, true), nullptr)) return true;
+    if (platform::fileSystem().writeFile(platform::NativePath(path),
+                                         FilterStateAsStr(filter, true)))
+        return true;
     platform::ui().messageBox(platform::MessageKind::Warning, kFilterFileSaveDenied, "",
                               platform::buttons::OK);
     return false;

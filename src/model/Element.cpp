@@ -2,41 +2,9 @@
 
 #include "model/UteqBits.h"
 
-#include <unistd.h>
-
 #include <utility>
 
 namespace korva {
-
-// ---------------------------------------------------------------------------------------------
-// TDataFile
-
-TDataFile::TDataFile(TDataFile&& other) noexcept
-    : fd(std::exchange(other.fd, -1)), path(std::move(other.path)), openMode(other.openMode),
-      recordSize(other.recordSize), readOnly(other.readOnly) {}
-
-TDataFile& TDataFile::operator=(TDataFile&& other) noexcept {
-    if (this != &other) {
-        Close();
-        fd = std::exchange(other.fd, -1);
-        path = std::move(other.path);
-        openMode = other.openMode;
-        recordSize = other.recordSize;
-        readOnly = other.readOnly;
-    }
-    return *this;
-}
-
-TDataFile::~TDataFile() {
-    Close();
-}
-
-void TDataFile::Close() noexcept {
-    if (fd >= 0) {
-        ::close(fd);
-        fd = -1;
-    }
-}
 
 // ---------------------------------------------------------------------------------------------
 // Initialisers

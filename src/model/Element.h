@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "model/Transaction.h"
+#include "platform/FileSystem.h"
+#include "platform/NativePath.h"
 
 namespace korva {
 
@@ -515,26 +517,19 @@ struct TRiskType {
 };
 
 // ---------------------------------------------------------------------------------------------
-// The element's open file. The descriptor is closed when the handle is closed, reset or
-// destroyed, so an element never leaks its file.
+// The element's open file. The file is closed when the handle is closed, reset or destroyed,
+// so an element never leaks its file.
 
 class TDataFile {
 public:
-    int32_t fd = -1;
-    std::string path;
+    std::unique_ptr<platform::File> file;
+    platform::NativePath path;
     uint8_t openMode = 0; // 0 read-only with sharing, 1 read-write denying other writers
     int32_t recordSize = 1;
     bool readOnly = true;
 
-    TDataFile() = default;
-    TDataFile(const TDataFile&) = delete;
-    TDataFile& operator=(const TDataFile&) = delete;
-    TDataFile(TDataFile&& other) noexcept;
-    TDataFile& operator=(TDataFile&& other) noexcept;
-    ~TDataFile();
-
-    bool IsOpen() const { return fd >= 0; }
-    void Close() noexcept;
+    bool IsOpen() const { return file != nullptr; }
+    void Close() noexcept { file.reset(); }
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -564,9 +559,9 @@ struct TElementData : TModelRecord {
     int32_t headerLength = 0;
 
     TDataFile dataFile;
-    std::string fileName;
+    platform::NativePath fileName;
     int32_t fileTag = 0;
-    std::string tempFileName;
+    platform::NativePath tempFileName; // the autosave file
     std::array<TRiskType, kGroupCount> riskTypes;
     std::array<TRiskType*, kGroupCount> riskTypeRefs{}; // each points at riskTypes[i]
     RecordBlock<TPersonnel, kMaxPersonnel> personnel;   // 0 .. personnelCount - 1 in use

@@ -13,17 +13,11 @@
 #include "model/UteqFiles.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
+#include "platform/FileSystem.h"
 #include "platform/UiServices.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <stdexcept>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace korva {
@@ -38,9 +32,6 @@ namespace buttons = platform::buttons;
 
 std::string gLastSecurityKey;
 std::string gLastError;
-StorageFaultHook gFaultHook;
-
-constexpr size_t kWritePiece = 65536;
 constexpr int32_t kMaxKeyAttempts = 3;
 
 const char* const kKeyCaption = "Security Key Needed";
@@ -63,172 +54,13 @@ const char* const kConvertedNewer =
     "appears to be\rmore recent, KORVA will open the Version 4 file.";
 const char* const kCloseFailed = "error trying to close element";
 
-// An input/output failure of one step of a write, with its reason.
-class TStorageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-bool StepAllowed(TStorageStep step) {
-    return !gFaultHook || gFaultHook(step);
+platform::FileSystem& Fs() {
+    return platform::fileSystem();
 }
 
-std::string ErrnoText(int error) {
-    return error ? std::string(std::strerror(error)) : std::string("input/output error");
+std::string Quoted(const platform::NativePath& path) {
+    return "\"" + path.bytes() + "\"";
 }
-
-// Runs a step: false from the fault hook counts as an input/output error.
-void CheckStep(TStorageStep step, const std::string& what) {
-    if (!StepAllowed(step)) throw TStorageError(what + ": " + ErrnoText(EIO));
-}
-
-// ---------------------------------------------------------------------------------------------
-// Files and locks
-
-// The write lock a writable element holds on its file. Open-file-description locks belong to
-// the open file, not the process, so two elements of one program exclude each other as two
-// programs do.
-bool LockForWriting(int32_t fd) {
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
-}
-
-// True when someone (another program, or another open file of this one) holds the write lock.
-bool LockedByAnother(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    const bool locked = ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
-    ::close(fd);
-    return locked;
-}
-
-bool SameFile(int32_t fd, const std::string& path) {
-    struct stat a {
-    }, b{};
-    return fd >= 0 && ::fstat(fd, &a) == 0 && ::stat(path.c_str(), &b) == 0 &&
-           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-bool SamePath(const std::string& a, const std::string& b) {
-    struct stat sa {
-    }, sb{};
-    if (a == b) return true;
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
-
-bool PathExists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
-// The file a path finally names: a symbolic link is followed, so that saving replaces the
-// linked file and the link stays.
-std::string ResolvedPath(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (!resolved) return path;
-    std::string result(resolved);
-    std::free(resolved);
-    return result;
-}
-
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-void SyncFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-mode_t NewFileMode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return static_cast<mode_t>(0666 & ~mask);
-}
-
-// A file written beside its target and moved into place when complete.
-class TTempFile {
-public:
-    TTempFile() = default;
-    TTempFile(const TTempFile&) = delete;
-    TTempFile& operator=(const TTempFile&) = delete;
-    ~TTempFile() { Discard(); }
-
-    // Creates the file exclusively in the target's folder, with the target's permissions (or
-    // those of a new file), writes the bytes in pieces and flushes them to disk.
-    void Write(const std::string& target, std::string_view bytes, bool lock) {
-        CheckStep(TStorageStep::CreateTemp, "Cannot create a file in \"" + FolderOf(target) + "\"");
-        std::string name = FolderOf(target) + "/.";
-        const size_t slash = target.find_last_of('/');
-        name += slash == std::string::npos ? target : target.substr(slash + 1);
-        name += ".XXXXXX";
-        fd_ = ::mkostemp(name.data(), O_CLOEXEC);
-        if (fd_ < 0)
-            throw TStorageError("Cannot create a file in \"" + FolderOf(target) +
-                                "\": " + ErrnoText(errno));
-        name_ = name;
-        struct stat st {};
-        const mode_t mode = ::stat(target.c_str(), &st) == 0
-                                ? static_cast<mode_t>(st.st_mode & 07777)
-                                : NewFileMode();
-        ::fchmod(fd_, mode);
-        if (lock && !LockForWriting(fd_))
-            throw TStorageError("Cannot lock \"" + name_ + "\": " + ErrnoText(errno));
-
-        while (!bytes.empty()) {
-            const size_t piece = std::min(bytes.size(), kWritePiece);
-            CheckStep(TStorageStep::Write, "Cannot write \"" + name_ + "\"");
-            const ssize_t n = ::write(fd_, bytes.data(), piece);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) throw TStorageError("Cannot write \"" + name_ + "\": " + ErrnoText(errno));
-            bytes.remove_prefix(static_cast<size_t>(n));
-        }
-        CheckStep(TStorageStep::Sync, "Cannot flush \"" + name_ + "\"");
-        if (::fsync(fd_) != 0)
-            throw TStorageError("Cannot flush \"" + name_ + "\": " + ErrnoText(errno));
-    }
-
-    // Moves the file to `target`, replacing what is there. When that fails and the previous
-    // file was renamed to `backup`, it is put back under its name.
-    void MoveTo(const std::string& target, const std::string& backup = {}) {
-        try {
-            CheckStep(TStorageStep::Replace, "Cannot replace \"" + target + "\"");
-            if (::rename(name_.c_str(), target.c_str()) != 0)
-                throw TStorageError("Cannot replace \"" + target + "\": " + ErrnoText(errno));
-        } catch (...) {
-            if (!backup.empty() && !PathExists(target)) ::rename(backup.c_str(), target.c_str());
-            throw;
-        }
-        name_.clear();
-        SyncFolder(FolderOf(target));
-    }
-
-    // Hands over the open descriptor (after MoveTo).
-    int32_t TakeDescriptor() { return std::exchange(fd_, -1); }
-
-    void Discard() noexcept {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-        if (!name_.empty()) ::unlink(name_.c_str());
-        name_.clear();
-    }
-
-private:
-    int32_t fd_ = -1;
-    std::string name_;
-};
 
 // ---------------------------------------------------------------------------------------------
 // Reading
@@ -380,20 +212,13 @@ void ShowReaderMessages(const std::vector<std::string>& messages, size_t& shown)
 }
 
 // The name a previous-version file is converted to: plan.kef gives plan.k4e.
-std::string ConvertedName(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    const size_t dot = path.rfind('.');
+platform::NativePath ConvertedName(const platform::NativePath& path) {
+    const std::string& bytes = path.bytes();
+    const size_t slash = bytes.find_last_of('/');
+    const size_t dot = bytes.rfind('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return path + ".k4e";
-    return path.substr(0, dot + 1) + "k4e";
-}
-
-bool NewerThan(const std::string& a, const std::string& b) {
-    struct stat sa {
-    }, sb{};
-    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
-    if (sa.st_mtim.tv_sec != sb.st_mtim.tv_sec) return sa.st_mtim.tv_sec > sb.st_mtim.tv_sec;
-    return sa.st_mtim.tv_nsec > sb.st_mtim.tv_nsec;
+        return platform::NativePath(bytes + ".k4e");
+    return platform::NativePath(bytes.substr(0, dot + 1) + "k4e");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -468,7 +293,7 @@ std::unique_ptr<TElement> CreateElement() {
     return element;
 }
 
-int32_t OpenElementFile(const std::string& path) {
+int32_t OpenElementFile(const platform::NativePath& path) {
     std::unique_ptr<TElement> element;
     const int32_t result = LoadElement(element, path);
     if (result != kLoadOk) return result;
@@ -480,7 +305,7 @@ int32_t OpenElementFile(const std::string& path) {
     return kLoadOk;
 }
 
-int32_t LoadElement(std::unique_ptr<TElement>& element, const std::string& path) {
+int32_t LoadElement(std::unique_ptr<TElement>& element, const platform::NativePath& path) {
     element = CreateElement();
     element->fileName = path;
     const int32_t result = OpenElementPath(element, path);
@@ -489,56 +314,45 @@ int32_t LoadElement(std::unique_ptr<TElement>& element, const std::string& path)
     return result;
 }
 
-int32_t OpenElementPath(std::unique_ptr<TElement>& element, const std::string& path) {
+int32_t OpenElementPath(std::unique_ptr<TElement>& element, const platform::NativePath& path) {
     gLastError.clear();
-    struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0) {
+    const platform::FileInfo info = path.empty() ? platform::FileInfo{} : Fs().info(path);
+    if (!info.exists()) {
         element.reset();
         return kLoadMissing;
     }
     if (!element) element = CreateElement();
     element->fileName = path;
-    if (!S_ISREG(st.st_mode)) {
-        gLastError = "\"" + path + "\" is not a file";
+
+    // Writable and locked when we may, else read-only without a lock. Anything but a regular
+    // file is refused without waiting on it.
+    TDataFile file;
+    file.path = path;
+    if (const platform::FsResult r = Fs().open(path, platform::OpenMode::PreferWritable, file.file);
+        !r) {
+        gLastError =
+            r.error == platform::FsError::NotRegular ? Quoted(path) + " is not a file" : r.message;
         element.reset();
         return kLoadFailed;
     }
-
-    // Writable and locked when we may, else read-only without a lock.
-    TDataFile file;
-    file.path = path;
-    file.fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (file.fd >= 0 && LockForWriting(file.fd)) {
-        file.openMode = 1;
-        file.readOnly = false;
-        element->openMode = kOpenModeWritable;
-    } else {
-        file.Close();
-        file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (file.fd < 0) {
-            gLastError = "Cannot open \"" + path + "\": " + ErrnoText(errno);
-            element.reset();
-            return kLoadFailed;
-        }
-        file.openMode = 0;
-        file.readOnly = true;
-        element->openMode = kOpenModeReadOnly;
-    }
+    file.readOnly = !file.file->writable();
+    file.openMode = file.readOnly ? 0 : 1;
+    element->openMode = file.readOnly ? kOpenModeReadOnly : kOpenModeWritable;
     element->dataFile = std::move(file);
 
     int32_t result;
     {
-        TFileElementStream stream(element->dataFile.fd);
+        TFileElementStream stream(*element->dataFile.file);
         result = ReadElementStream(element, stream);
     }
     if (result != kLoadPreviousVersion) return result;
 
     // A previous-version file.
-    const std::string converted = ConvertedName(path);
+    const platform::NativePath converted = ConvertedName(path);
     // A previous-version file that already bears the converted name has no separate
     // conversion to compare with: opening "the converted file" would open itself again.
-    if (PathExists(converted) && !SamePath(path, converted)) {
-        if (NewerThan(path, converted)) {
+    if (Fs().exists(converted) && !Fs().sameFile(path, converted)) {
+        if (Fs().newerThan(path, converted)) {
             if (platform::ui().messageBox(MessageKind::Warning, kConvertedOlder, "",
                                           buttons::OKCancel) != platform::idOk) {
                 element.reset();
@@ -558,7 +372,7 @@ int32_t OpenElementPath(std::unique_ptr<TElement>& element, const std::string& p
         element.reset();
         return kLoadForeign;
     }
-    TFileElementStream stream(element->dataFile.fd);
+    TFileElementStream stream(*element->dataFile.file);
     SetElementStream(*element, nullptr);
     try {
         result = ConvertV3ElementHook(*element, stream);
@@ -589,8 +403,24 @@ int32_t ReadElementStream(std::unique_ptr<TElement>& element, TElementStream& st
         e.overdueChecked = 1;
         ResetReadCache();
 
+        // The header is checked before the whole file is read: a file that is not ours, or
+        // larger than any element can be, costs no more than its first bytes.
         const int64_t size = stream.Size();
-        if (size < 0 || size > kMaxElementStreamSize) return fail(kLoadFailed);
+        {
+            std::string head(static_cast<size_t>(std::clamp<int64_t>(size, 0, kElementHeaderSize)),
+                             '\0');
+            head.resize(stream.ReadAt(0, head.data(), head.size()));
+            head.resize(kElementHeaderSize, '\0');
+            TElementFileReader probe(std::move(head));
+            const int32_t header = probe.ReadHeader(e);
+            if (header == kLoadPreviousVersion) return kLoadPreviousVersion;
+            if (header == kLoadForeign) return fail(kLoadForeign);
+        }
+        if (size < 0 || size > kMaxElementFileSize) {
+            gLastError = "The element file is damaged: it holds " + std::to_string(size) +
+                         " bytes, more than any element can";
+            return fail(kLoadFailed);
+        }
         std::string bytes(static_cast<size_t>(size), '\0');
         if (stream.ReadAt(0, bytes.data(), bytes.size()) != bytes.size()) return fail(kLoadFailed);
 
@@ -659,99 +489,105 @@ int32_t SaveElement(TElement& element, bool makeBackup) {
     }
     TakeStatusSnapshots(element);
 
-    const std::string& fileName = element.fileName;
+    const platform::NativePath& fileName = element.fileName;
     const auto failed = [&](const std::string& reason) {
-        gLastError = "Unable to save \"" + fileName + "\":\r" + reason;
+        gLastError = "Unable to save " + Quoted(fileName) + ":\r" + reason;
         ShowError(gLastError);
         return 1;
     };
     if (fileName.empty()) return failed("The element has no file name.");
-    const std::string target = ResolvedPath(fileName);
-    const bool exists = PathExists(target);
-    const bool heldByUs = !element.dataFile.readOnly && SameFile(element.dataFile.fd, target);
+    const platform::NativePath target = Fs().resolveLinks(fileName);
+    const bool exists = Fs().exists(target);
+    bool heldByUs = false;
+    if (!element.dataFile.readOnly && element.dataFile.IsOpen()) {
+        const platform::FileInfo held = element.dataFile.file->info();
+        const platform::FileInfo there = Fs().info(target);
+        heldByUs = held.exists() && there.exists() && held.device == there.device &&
+                   held.inode == there.inode;
+    }
     if (exists && !heldByUs) {
         // The file is not ours to replace when another program writes it or we may not write
         // it ourselves.
-        if (LockedByAnother(target)) return failed("The file is open for writing elsewhere.");
-        if (::access(target.c_str(), W_OK) != 0) return failed(ErrnoText(errno));
+        if (Fs().lockedByAnother(target)) return failed("The file is open for writing elsewhere.");
+        if (const platform::FsResult r = Fs().checkWritable(target); !r) return failed(r.message);
     }
 
     const bool wantBackup = exists && element.modified && makeBackup && !IsServerElement(element);
     std::string image;
     if (!BuildImage(element, image)) return failed(gLastError);
 
-    TTempFile temp;
-    std::string backup;
+    platform::WriteOptions options;
+    std::unique_ptr<platform::File> kept;
+    options.keepOpen = &kept;
     try {
-        temp.Write(target, image, true);
-        if (wantBackup) {
-            CheckStep(TStorageStep::Backup, "Cannot rename \"" + target + "\"");
-            if (MakeBackupFile(target)) backup = BackupFileName(target);
-        }
-        temp.MoveTo(target, backup);
+        if (wantBackup && FreeBackupName(target))
+            options.backup = platform::NativePath(BackupFileName(target.bytes()));
     } catch (const std::exception& e) {
         return failed(e.what());
     }
+    if (const platform::FsResult r = Fs().writeFile(target, image, options); !r)
+        return failed(r.message);
 
-    // The element now holds the new file (locked); the previous one is its backup.
+    // The element now holds the new file (locked); the previous one is its backup. A file
+    // rewritten in place is locked again once the element's earlier handle is closed.
     TDataFile file;
-    file.fd = temp.TakeDescriptor();
+    file.file = std::move(kept);
     file.path = fileName;
     file.openMode = 1;
     file.readOnly = false;
     element.dataFile = std::move(file);
+    element.dataFile.file->lockForWriting();
     SetElementStream(element, nullptr);
     element.modified = 0;
     return 0;
 }
 
-bool SaveElementCopy(TElement& element, const std::string& path) {
+bool SaveElementCopy(TElement& element, const platform::NativePath& path) {
     gLastError.clear();
-    const std::string target = ResolvedPath(path);
     if (path.empty()) {
         gLastError = "No file name given.";
         return false;
     }
-    if (PathExists(target) && LockedByAnother(target)) {
-        gLastError = "\"" + path + "\" is open for writing elsewhere.";
+    const platform::FileInfo link = Fs().info(path, false);
+    if (link.kind == platform::FileKind::SymbolicLink && !Fs().info(path).exists()) {
+        gLastError = Quoted(path) + " is a link to a file that does not exist.";
+        return false;
+    }
+    const platform::NativePath target = Fs().resolveLinks(path);
+    if (Fs().exists(target) && Fs().lockedByAnother(target)) {
+        gLastError = Quoted(path) + " is open for writing elsewhere.";
         return false;
     }
     std::string image;
     if (!BuildImage(element, image)) return false;
 
-    TTempFile temp;
-    std::string backup;
-    try {
-        temp.Write(target, image, false);
-        if (PathExists(target)) {
-            const std::string backupName = BackupFileName(target);
-            if (PathExists(backupName) && ::unlink(backupName.c_str()) != 0)
-                platform::ui().messageBox(MessageKind::Error,
-                                          "Unable to delete old backup file!\rA new backup will "
-                                          "not be created.",
-                                          "", buttons::OK);
-            if (!PathExists(backupName)) {
-                if (StepAllowed(TStorageStep::Backup) &&
-                    ::rename(target.c_str(), backupName.c_str()) == 0)
-                    backup = backupName;
-                else
-                    platform::ui().messageBox(MessageKind::Error, "Unable to create backup file!",
-                                              "", buttons::OK);
-            }
-        }
-        temp.MoveTo(target, backup);
-    } catch (const std::exception& e) {
-        gLastError = e.what();
+    platform::WriteOptions options;
+    options.backupRequired = false;
+    if (Fs().exists(target)) {
+        const platform::NativePath backupName(BackupFileName(target.bytes()));
+        if (Fs().exists(backupName) && !Fs().remove(backupName))
+            platform::ui().messageBox(MessageKind::Error,
+                                      "Unable to delete old backup file!\rA new backup will "
+                                      "not be created.",
+                                      "", buttons::OK);
+        if (!Fs().exists(backupName)) options.backup = backupName;
+    }
+    platform::WriteReport report;
+    if (const platform::FsResult r = Fs().writeFile(target, image, options, &report); !r) {
+        gLastError = r.message;
         return false;
     }
+    if (report.backupFailed)
+        platform::ui().messageBox(MessageKind::Error, "Unable to create backup file!", "",
+                                  buttons::OK);
     return true;
 }
 
 int32_t CloseElement(std::unique_ptr<TElement>& element) {
     try {
         if (element) {
-            if (!element->tempFileName.empty() && PathExists(element->tempFileName))
-                ::unlink(element->tempFileName.c_str());
+            if (!element->tempFileName.empty() && Fs().exists(element->tempFileName))
+                Fs().remove(element->tempFileName);
             if (!element->fileName.empty()) {
                 element->dataFile.Close();
                 SetElementStream(*element, nullptr);
@@ -791,8 +627,7 @@ int32_t RenumberElementItems(TElement& element) {
 }
 
 bool ReferenceExists(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return true;
+    if (platform::isRegularFile(path)) return true;
     const std::string upper = platform::toUpperCp1252(path);
     if (upper.size() >= 4 && upper.compare(upper.size() - 4, 4, ".K4C") == 0) return true;
     return upper.rfind("HTTP://", 0) == 0;
@@ -803,18 +638,12 @@ void ShowError(std::string_view text) {
 }
 
 void CreateStartupFolder() {
-    const std::string folder = UserTempFolder() + "KORVA";
-    ::mkdir(folder.c_str(), 0700);
-}
-
-void SetStorageFaultHookForTests(StorageFaultHook hook) {
-    gFaultHook = std::move(hook);
+    Fs().createDirectory(platform::NativePath(UserTempFolder() + "KORVA"), 0700);
 }
 
 void ResetElementStorageState() {
     gLastSecurityKey.clear();
     gLastError.clear();
-    gFaultHook = nullptr;
     gEmergencyHalt = false;
     ConvertV3ElementHook = nullptr;
 }

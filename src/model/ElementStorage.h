@@ -14,6 +14,7 @@
 // program respects: it opens such a file read-only. Read-only elements lock nothing.
 #include "model/Element.h"
 #include "model/ScrambleStream.h"
+#include "platform/NativePath.h"
 
 #include <cstdint>
 #include <functional>
@@ -31,6 +32,13 @@ inline constexpr int32_t kLoadMissing = 4;         // the file does not exist
 inline constexpr int32_t kLoadRefused = 6;         // classified, or the key was given up on
 inline constexpr int32_t kLoadCancelled = 7;       // cancelled at the previous-version question
 inline constexpr int32_t kLoadPreviousVersion = 8; // "KORVA 3" (ReadElementStream only)
+
+// No element reaches this size: every record at its capacity (groups of categories, items and
+// questions, persons, milestones) with an average of 4 KiB of texts each. A larger file is
+// refused as damaged without being read.
+inline constexpr int64_t kMaxElementFileSize =
+    int64_t(kGroupCount) * (kMaxCategories + kMaxItems) * 4096 +
+    int64_t(kMaxQuestions + kMaxPersonnel + kMaxMilestoneSlots) * 4096 + kElementHeaderSize;
 
 // WriteElementStream mode bit: a copy, the element's modified flag stays.
 inline constexpr uint16_t kWriteCopy = 1;
@@ -53,20 +61,22 @@ std::unique_ptr<TElement> CreateElement();
 
 // Loads the file and appends the element to the list of open elements. Results as
 // LoadElement; a full list gives 1 after the list's message, the element closed again.
-int32_t OpenElementFile(const std::string& path);
+int32_t OpenElementFile(const platform::NativePath& path);
 
 // Creates an element, names its file `path` and opens it. On 0 an extract's current user is
 // the person it was written for. On any result but 0 and 8 `element` is empty.
-int32_t LoadElement(std::unique_ptr<TElement>& element, const std::string& path);
+int32_t LoadElement(std::unique_ptr<TElement>& element, const platform::NativePath& path);
 
 // Opens the file (writable when possible, else read-only) and reads it into `element`,
 // creating the element when it is empty. A previous-version file is converted (when it was
 // converted before, the user chooses between converting again and opening the newer file).
 // On any result but 0 `element` is empty.
-int32_t OpenElementPath(std::unique_ptr<TElement>& element, const std::string& path);
+int32_t OpenElementPath(std::unique_ptr<TElement>& element, const platform::NativePath& path);
 
-// Reads a whole element from the stream into `element`. Result 8 leaves the element with its
-// header read, for the converter; every other result but 0 releases it.
+// Reads a whole element from the stream into `element`. The header is checked first, and a
+// stream larger than kMaxElementFileSize is refused as damaged before it is read. Result 8
+// leaves the element with its header read, for the converter; every other result but 0
+// releases it.
 int32_t ReadElementStream(std::unique_ptr<TElement>& element, TElementStream& stream);
 
 // Writes the whole element to the stream from position 0 (the stream is not cut). Updates the
@@ -82,8 +92,9 @@ int32_t SaveElement(TElement& element, bool makeBackup);
 
 // Writes the element into another file, the file already there becoming its backup copy.
 // The element's own file, file name, open mode and modified flag do not change. False when
-// nothing was written (LastElementFileError says why).
-bool SaveElementCopy(TElement& element, const std::string& path);
+// nothing was written (LastElementFileError says why); a symbolic link to a file that does
+// not exist is refused.
+bool SaveElementCopy(TElement& element, const platform::NativePath& path);
 
 // Deletes the element's autosave file, closes its file and releases it; always 1. The element
 // is not saved and not taken out of the list of open elements.
@@ -104,19 +115,6 @@ void CreateStartupFolder();
 
 // Why the last save, copy or open failed; empty after a success.
 const std::string& LastElementFileError();
-
-// The steps of writing a file, for tests that make one of them fail.
-enum class TStorageStep {
-    CreateTemp, // creating the temporary file
-    Write,      // one piece (at most 64 KB) of the file's bytes
-    Sync,       // flushing the temporary file to disk
-    Backup,     // renaming the previous file to its backup name
-    Replace,    // moving the new file into place
-};
-// Called before each step; returning false makes the step fail as an input/output error would.
-// An empty hook lets every step run.
-using StorageFaultHook = std::function<bool(TStorageStep step)>;
-void SetStorageFaultHookForTests(StorageFaultHook hook);
 
 // Back to the state at program start (tests).
 void ResetElementStorageState();

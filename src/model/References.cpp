@@ -3,12 +3,11 @@
 #include "model/ModelState.h"
 #include "model/UteqText.h"
 #include "platform/CodePage.h"
+#include "platform/FileSystem.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
 
 #include <array>
-#include <cstdio>
-#include <sys/stat.h>
 
 namespace korva {
 
@@ -74,12 +73,6 @@ std::string UpperExtension(std::string_view path) {
     const std::string_view name = BaseName(path);
     const size_t dot = name.rfind('.');
     return dot == std::string_view::npos ? std::string() : Upper(name.substr(dot));
-}
-
-// An existing regular file (symbolic links followed); folders do not count.
-bool IsExistingFile(const std::string& path) {
-    struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 void Warn(std::string_view text, platform::MessageButtons buttons = OK) {
@@ -167,7 +160,7 @@ bool ShellOpenDocument(const std::string& path) {
         ReportStartFailure(2, true);
         return false;
     }
-    if (!IsExistingFile(path)) {
+    if (!platform::isRegularFile(path)) {
         // Anything else that is not an existing document is not handed to the desktop: it
         // could name a program or an address of another scheme.
         if (IsUrl(path) || path.find(':') != std::string::npos)
@@ -196,7 +189,7 @@ std::string ReferencePath(const TElement& element, std::string_view reference) {
     // The reference is element text; file names on this system are UTF-8.
     std::string path = platform::toNativePath(platform::cp1252ToUtf8(reference));
     if (networkPath || drivePath || StartsWith(path, "/")) return path;
-    const std::string fileName = platform::toNativePath(element.fileName);
+    const std::string& fileName = element.fileName.bytes();
     const size_t slash = fileName.find_last_of('/');
     const std::string folder =
         slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
@@ -211,17 +204,14 @@ bool IsKorvaFileName(std::string_view path) {
 }
 
 bool IsProgramFile(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return false;
-    if (S_ISREG(st.st_mode) && (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0) return true;
+    platform::FileSystem& fs = platform::fileSystem();
+    const platform::FileInfo info = fs.info(platform::NativePath(path));
+    if (!info.exists()) return false;
+    if (info.kind == platform::FileKind::Regular && (info.mode & 0111) != 0) return true;
     const std::string extension = UpperExtension(path);
     for (std::string_view known : kProgramExtensions)
         if (extension == known) return true;
-    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-        std::array<char, 4> head{};
-        const size_t n = std::fread(head.data(), 1, head.size(), file);
-        std::fclose(file);
-        const std::string_view start(head.data(), n);
+    if (std::string start; fs.readPrefix(platform::NativePath(path), 4, start)) {
         if (StartsWith(start, "#!") || StartsWith(start, "\x7F"
                                                          "ELF"))
             return true;
@@ -231,7 +221,7 @@ bool IsProgramFile(const std::string& path) {
 
 void OpenReference(const TElement& element, std::string_view reference) {
     const std::string path = ReferencePath(element, reference);
-    const bool exists = IsExistingFile(path);
+    const bool exists = platform::isRegularFile(path);
     // A document whose name merely contains ".com" or the like is still a document.
     if (IsUrl(reference) && !exists) {
         OpenUrl(reference);

@@ -1,9 +1,6 @@
 #include "model/ScrambleStream.h"
 
-#include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace korva {
 
@@ -33,39 +30,20 @@ void TMemoryElementStream::WriteAt(int64_t position, const void* buffer, size_t 
 }
 
 int64_t TFileElementStream::Size() const {
-    struct stat info {};
-    if (fd_ < 0 || ::fstat(fd_, &info) != 0) return 0;
-    return static_cast<int64_t>(info.st_size);
+    return static_cast<int64_t>(file_.size());
 }
 
 size_t TFileElementStream::ReadAt(int64_t position, void* buffer, size_t count) noexcept {
-    if (fd_ < 0 || position < 0) return 0;
-    auto* out = static_cast<char*>(buffer);
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::pread(fd_, out + done, count - done,
-                                  static_cast<off_t>(position) + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    return done;
+    if (position < 0) return 0;
+    const int64_t n = file_.readAt(static_cast<uint64_t>(position), buffer, count);
+    return n < 0 ? 0 : static_cast<size_t>(n);
 }
 
 void TFileElementStream::WriteAt(int64_t position, const void* buffer, size_t count) {
     checkWriteRange(position, count);
-    if (fd_ < 0) throw TStreamError("The element file is not open");
-    const auto* in = static_cast<const char*>(buffer);
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::pwrite(fd_, in + done, count - done,
-                                   static_cast<off_t>(position) + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            throw TStreamError(std::string("Cannot write the element file: ") +
-                               std::strerror(n < 0 ? errno : EIO));
-        done += static_cast<size_t>(n);
-    }
+    if (const platform::FsResult r = file_.writeAt(static_cast<uint64_t>(position), buffer, count);
+        !r)
+        throw TStreamError(r.message);
 }
 
 } // namespace korva

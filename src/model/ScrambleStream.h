@@ -1,6 +1,8 @@
 #pragma once
 // Random-access byte streams under the element file reader and writer: the element's open
 // file, or a buffer in memory (a file received from the element server, a copy being built).
+#include "platform/FileSystem.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -49,20 +51,19 @@ private:
     std::string bytes_;
 };
 
-// A stream over an open file descriptor. The descriptor stays owned by whoever opened it (the
-// element's TDataFile); this stream never closes it. Reads and writes use explicit offsets,
-// so the descriptor's own file position is never moved.
+// A stream over an open file. The file stays owned by whoever opened it (the element's
+// TDataFile); this stream never closes it.
 class TFileElementStream final : public TElementStream {
 public:
-    explicit TFileElementStream(int32_t fd) : fd_(fd) {}
+    explicit TFileElementStream(platform::File& file) : file_(file) {}
 
-    int32_t Descriptor() const { return fd_; }
+    platform::File& File() const { return file_; }
     int64_t Size() const override;
     size_t ReadAt(int64_t position, void* buffer, size_t count) noexcept override;
     void WriteAt(int64_t position, const void* buffer, size_t count) override;
 
 private:
-    int32_t fd_;
+    platform::File& file_;
 };
 
 } // namespace korva

@@ -16,8 +16,8 @@ namespace {
 struct CacheOwner {
     const TElement* element = nullptr;
     const TElementStream* stream = nullptr;
-    std::string fileName;
-    int32_t fd = -1;
+    platform::NativePath fileName;
+    const platform::File* file = nullptr;
     int32_t fileTag = 0;
     uint32_t key = 0;
     int32_t headerLength = 0;
@@ -43,7 +43,7 @@ int32_t advance(int32_t position, size_t count) {
 
 bool sameOwnerQuick(const CacheOwner& owner, const TElement& element) {
     return owner.element == &element && owner.stream == GetElementStream(element) &&
-           owner.fd == element.dataFile.fd && owner.fileTag == element.fileTag &&
+           owner.file == element.dataFile.file.get() && owner.fileTag == element.fileTag &&
            owner.key == element.scrambleKey && owner.headerLength == element.headerLength;
 }
 
@@ -53,7 +53,7 @@ void takeOwnership(ReadCache& c, const TElement& element) {
     c.owner.element = &element;
     c.owner.stream = GetElementStream(element);
     c.owner.fileName = element.fileName;
-    c.owner.fd = element.dataFile.fd;
+    c.owner.file = element.dataFile.file.get();
     c.owner.fileTag = element.fileTag;
     c.owner.key = element.scrambleKey;
     c.owner.headerLength = element.headerLength;

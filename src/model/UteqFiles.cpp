@@ -3,7 +3,7 @@
 #include "model/UteqDates.h"
 #include "model/UteqText.h"
 #include "platform/Clock.h"
-#include "platform/Fs.h"
+#include "platform/FileSystem.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
 
@@ -14,9 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace korva {
@@ -24,6 +22,8 @@ namespace korva {
 namespace {
 
 constexpr size_t kPiece = 8192;
+// Larger text files are not read (a name of a huge file would otherwise exhaust memory).
+constexpr uint64_t kMaxTextFileSize = uint64_t(256) << 20;
 
 std::function<bool(const std::string&)>& recycleHandler() {
     static std::function<bool(const std::string&)> handler;
@@ -71,59 +71,60 @@ std::string userDir(std::string_view key, std::string_view fallbackName) {
     return underHome(home, "/" + std::string(fallbackName));
 }
 
+platform::FileSystem& disk() {
+    return platform::fileSystem();
+}
+
+platform::NativePath native(const std::string& path) {
+    return platform::NativePath(path);
+}
+
 bool isOurPrivateFolder(const std::string& folder) {
-    struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
-        return false;
-    if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) return false;
+    const platform::FileInfo info = disk().info(native(folder), false);
+    if (info.kind != platform::FileKind::Directory || info.owner != ::geteuid()) return false;
+    if ((info.mode & 077) != 0 && !disk().setMode(native(folder), 0700)) return false;
     return true;
-}
-
-bool pathExists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
-bool isExistingFile(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 [[noreturn]] void raise(const std::string& what, int err) {
     throw EInOutError(err ? what + ": " + std::strerror(err) : what, err);
 }
 
-void writeBytes(std::FILE* file, std::string_view bytes) {
+void writeBytes(platform::FileCursor* file, std::string_view bytes) {
     if (!file) raise("File not open", EBADF);
     while (!bytes.empty()) {
         const size_t piece = std::min(bytes.size(), kPiece);
-        if (std::fwrite(bytes.data(), 1, piece, file) != piece) raise("Cannot write file", errno);
+        if (const platform::FsResult r = file->file.writeAt(file->position, bytes.data(), piece);
+            !r)
+            throw EInOutError(r.message, r.code);
+        file->position += piece;
         bytes.remove_prefix(piece);
     }
 }
 
-// Reads exactly `count` bytes or raises.
 // Appends up to `count` bytes to `text`. The bytes come in pieces, so that a damaged count
 // cannot make us allocate more than the file holds; the first short piece (the end of the file)
-// ends the reading. True when a read error ended it, errno telling which.
-bool readPieces(std::FILE* file, std::string& text, size_t count) {
+// ends the reading. True when a read error ended it.
+bool readPieces(platform::FileCursor& file, std::string& text, size_t count) {
     while (count > 0) {
         const size_t piece = std::min(count, kPiece);
         const size_t old = text.size();
         text.resize(old + piece);
-        const size_t n = std::fread(text.data() + old, 1, piece, file);
-        text.resize(old + n);
-        if (std::ferror(file)) return true;
-        if (n != piece) return false;
+        const int64_t n = file.file.readAt(file.position, text.data() + old, piece);
+        text.resize(old + static_cast<size_t>(std::max<int64_t>(n, 0)));
+        if (n < 0) return true;
+        file.position += static_cast<uint64_t>(n);
+        if (static_cast<size_t>(n) != piece) return false;
         count -= piece;
     }
     return false;
 }
 
-std::string readExactly(std::FILE* file, size_t count) {
+// Reads exactly `count` bytes or raises.
+std::string readExactly(platform::FileCursor* file, size_t count) {
     if (!file) raise("File not open", EBADF);
     std::string result;
-    if (readPieces(file, result, count)) raise("Cannot read file", errno);
+    if (readPieces(*file, result, count)) raise("Cannot read file", EIO);
     if (result.size() != count) raise("Read beyond end of file", 0);
     return result;
 }
@@ -233,14 +234,16 @@ std::string SpecialFolderPath(int32_t folderId) {
 std::string UserTempFolder() {
     const std::string base = platform::tempFolder();
     const std::string folder = base + "korva4-" + std::to_string(::getuid());
-    if ((::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) && isOurPrivateFolder(folder))
+    const platform::FsResult made = disk().createDirectory(native(folder), 0700);
+    if ((made || made.error == platform::FsError::Exists) && isOurPrivateFolder(folder))
         return folder + "/";
 
     // Someone else holds the usual name: use a fresh private folder for this run.
     static std::string fresh;
     if (fresh.empty() || fresh.rfind(base, 0) != 0 || !isOurPrivateFolder(fresh)) {
-        std::string pattern = folder + "-XXXXXX";
-        fresh = ::mkdtemp(pattern.data()) ? pattern : std::string();
+        platform::NativePath created;
+        fresh =
+            disk().createTemporaryFolder(folder + "-", created) ? created.bytes() : std::string();
     }
     return fresh.empty() ? base : fresh + "/";
 }
@@ -254,12 +257,10 @@ std::string NewTempFileName(std::string_view prefix) {
     std::string name;
     for (int attempt = 0; attempt < 100000; ++attempt, ++number) {
         name = folder + safePrefix + LongToHex(number) + ".tmp";
-        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            ::close(fd);
-            return name;
-        }
-        if (errno != EEXIST) break; // the caller's own write will report the problem
+        std::unique_ptr<platform::File> file;
+        const platform::FsResult r = disk().createFile(native(name), file);
+        if (r) return name;
+        if (r.error != platform::FsError::Exists) break; // the caller's own write will report it
     }
     return name;
 }
@@ -275,23 +276,29 @@ std::string BackupFileName(std::string_view path) {
     return result;
 }
 
-bool MakeBackupFile(const std::string& path) {
-    if (!isExistingFile(path)) raise("Cannot find file \"" + path + "\"", ENOENT);
-    const std::string backup = BackupFileName(path);
-    if (pathExists(backup) && !RecycleFile(backup)) {
+bool FreeBackupName(const platform::NativePath& path) {
+    const std::string backup = BackupFileName(path.bytes());
+    if (disk().exists(native(backup)) && !RecycleFile(backup)) {
         platform::ui().messageBox(platform::MessageKind::Error,
                                   "Unable to delete old backup file!\rA new backup will not be "
                                   "created.",
                                   "", platform::buttons::OK);
         return false;
     }
-    if (::rename(path.c_str(), backup.c_str()) != 0)
-        raise("Cannot rename \"" + path + "\" to \"" + backup + "\"", errno);
+    return true;
+}
+
+bool MakeBackupFile(const std::string& path) {
+    if (!disk().isRegularFile(native(path))) raise("Cannot find file \"" + path + "\"", ENOENT);
+    if (!FreeBackupName(native(path))) return false;
+    const std::string backup = BackupFileName(path);
+    if (const platform::FsResult r = disk().rename(native(path), native(backup)); !r)
+        throw EInOutError(r.message, r.code);
     return true;
 }
 
 bool RecycleFile(const std::string& path) {
-    if (!isExistingFile(path) || !recycleHandler()) return false;
+    if (!disk().isRegularFile(native(path)) || !recycleHandler()) return false;
     return recycleHandler()(path);
 }
 
@@ -310,7 +317,7 @@ void AddToRecentDocuments(const std::string& path) {
     const std::string stamp = utcStampNow();
 
     std::string content;
-    if (pathExists(listFile)) {
+    if (disk().exists(native(listFile))) {
         content = LoadTextFile(listFile);
         // Only a list we can read and extend without breaking it is touched.
         if (content.find("<xbel") == std::string::npos ||
@@ -346,23 +353,23 @@ void AddToRecentDocuments(const std::string& path) {
             "    </info>\n  </bookmark>\n";
         content.insert(close, entry);
     }
-    ::mkdir(platform::userDataFolder().c_str(), 0700);
-    platform::writeFileAtomically(listFile, content, nullptr);
+    disk().createDirectory(native(platform::userDataFolder()), 0700);
+    disk().writeFile(native(listFile), content);
 }
 
 // --- Text files and text blocks ---
 
-void WriteTextBlock(std::FILE* file, std::string_view text) {
+void WriteTextBlock(platform::FileCursor* file, std::string_view text) {
     writeBytes(file, text);
 }
 
-void ReadTextBlock(std::FILE* file, std::string& text, int32_t count) {
+void ReadTextBlock(platform::FileCursor* file, std::string& text, int32_t count) {
     text.clear();
     if (!file || count <= 0) return;
-    readPieces(file, text, static_cast<size_t>(count));
+    readPieces(*file, text, static_cast<size_t>(count));
 }
 
-void WriteCountedText(std::FILE* file, std::string_view text) {
+void WriteCountedText(platform::FileCursor* file, std::string_view text) {
     if (text.size() > static_cast<size_t>(INT32_MAX))
         raise("Text too long for its length field", EOVERFLOW);
     const uint32_t length = static_cast<uint32_t>(text.size());
@@ -372,7 +379,7 @@ void WriteCountedText(std::FILE* file, std::string_view text) {
     writeBytes(file, text);
 }
 
-void ReadCountedText(std::FILE* file, std::string& text) {
+void ReadCountedText(platform::FileCursor* file, std::string& text) {
     const std::string lengthBytes = readExactly(file, 4);
     const auto* b = reinterpret_cast<const unsigned char*>(lengthBytes.data());
     const auto length = static_cast<int32_t>(
@@ -383,36 +390,26 @@ void ReadCountedText(std::FILE* file, std::string& text) {
     text = length < 1 ? std::string() : readExactly(file, static_cast<size_t>(length));
 }
 
-void ReadTextBlockCounted(std::FILE* file, std::string& text, int32_t count, int32_t& bytesRead) {
+void ReadTextBlockCounted(platform::FileCursor* file, std::string& text, int32_t count,
+                          int32_t& bytesRead) {
     bytesRead = 0;
     text.clear();
     if (!file) raise("File not open", EBADF);
-    const bool failed = readPieces(file, text, count > 0 ? static_cast<size_t>(count) : 0);
-    const int error = errno;
+    const bool failed = readPieces(*file, text, count > 0 ? static_cast<size_t>(count) : 0);
     bytesRead = static_cast<int32_t>(text.size());
-    if (failed) raise("Cannot read file", error);
+    if (failed) raise("Cannot read file", EIO);
 }
 
 bool SaveTextFile(std::string_view text, const std::string& fileName) {
-    std::string error;
-    if (!platform::writeFileAtomically(fileName, text, &error)) {
-        const int err = errno;
-        throw EInOutError(error.empty() ? "Cannot write \"" + fileName + "\"" : error, err);
-    }
+    if (const platform::FsResult r = disk().writeFile(native(fileName), text); !r)
+        throw EInOutError(r.message, r.code);
     return true;
 }
 
 std::string LoadTextFile(const std::string& fileName) {
-    std::FILE* file = std::fopen(fileName.c_str(), "rb");
-    if (!file) return {};
     std::string text;
-    std::array<char, kPiece> buffer;
-    size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), file)) > 0)
-        text.append(buffer.data(), n);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    return failed ? std::string() : text;
+    if (!disk().readFile(native(fileName), kMaxTextFileSize, text)) return {};
+    return text;
 }
 
 // --- Platform questions ---

@@ -4,10 +4,10 @@
 // program's binary files, a few system queries and the timing log of the server exchange.
 //
 // Paths are native byte strings, folders end with '/'. Call from the user-interface thread.
+#include "platform/FileSystem.h"
 #include "platform/Registry.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -57,6 +57,10 @@ std::string BackupFileName(std::string_view path);
 // file keeps its name and the result is false. A missing file raises EInOutError before
 // anything is touched; a failed rename raises EInOutError too.
 bool MakeBackupFile(const std::string& path);
+// Clears the backup name of `path` for a new backup as MakeBackupFile does (an old backup goes
+// to the trash, or the error box is shown and the result is false); the caller's write then
+// renames the file.
+bool FreeBackupName(const platform::NativePath& path);
 // Moves an existing file to the desktop's trash through the installed trash handler; false when
 // the file does not exist, no handler is installed or the handler fails.
 bool RecycleFile(const std::string& path);
@@ -67,23 +71,24 @@ void SetRecycleFileHandler(std::function<bool(const std::string& path)> handler)
 void AddToRecentDocuments(const std::string& path);
 
 // --- Text files and text blocks ---------------------------------------------------------------
-// `file` is a file opened in binary mode; reading and writing go in pieces of at most 8,192
-// bytes.
+// `file` is an open file with its position; reading and writing go in pieces of at most
+// 8,192 bytes from there and move the position on.
 
 // Writes the bytes of `text`, without a length. Raises EInOutError on failure.
-void WriteTextBlock(std::FILE* file, std::string_view text);
+void WriteTextBlock(platform::FileCursor* file, std::string_view text);
 // Reads `count` bytes into `text`. A read error or the end of the file ends the reading quietly;
 // `text` then holds the bytes read before it.
-void ReadTextBlock(std::FILE* file, std::string& text, int32_t count);
+void ReadTextBlock(platform::FileCursor* file, std::string& text, int32_t count);
 // Writes the length of `text` as a 32-bit little-endian integer, then its bytes. Raises
 // EInOutError on failure or for a text too long for the length field.
-void WriteCountedText(std::FILE* file, std::string_view text);
+void WriteCountedText(platform::FileCursor* file, std::string_view text);
 // Reads a 32-bit little-endian length and that many bytes; a length below 1 gives an empty
 // text. Raises EInOutError when the file ends early or cannot be read.
-void ReadCountedText(std::FILE* file, std::string& text);
+void ReadCountedText(platform::FileCursor* file, std::string& text);
 // Reads up to `count` bytes into `text` and sets `bytesRead` to the number read; stops after the
 // first piece that came back short (the end of the file). Raises EInOutError on a read error.
-void ReadTextBlockCounted(std::FILE* file, std::string& text, int32_t count, int32_t& bytesRead);
+void ReadTextBlockCounted(platform::FileCursor* file, std::string& text, int32_t count,
+                          int32_t& bytesRead);
 // Replaces the file with the bytes of `text` (whole or not at all); true. Raises EInOutError.
 bool SaveTextFile(std::string_view text, const std::string& fileName);
 // The whole file; empty when it cannot be opened or read.

@@ -165,16 +165,29 @@ FsResult FileSystem::readFile(const NativePath& path, uint64_t maxBytes, std::st
     out.clear();
     std::unique_ptr<File> file;
     if (FsResult r = open(path, OpenMode::ReadOnly, file); !r) return r;
-    const uint64_t size = file->size();
-    if (size > maxBytes)
-        return FsResult::failure(FsError::TooLarge, quoted(path) + " is too large.");
-    out.resize(static_cast<size_t>(size));
-    const int64_t n = size ? file->readAt(0, out.data(), out.size()) : 0;
-    if (n < 0) {
+    const auto tooLarge = [&] {
         out.clear();
-        return FsResult::fromErrno(EIO, "Cannot read", path);
+        return FsResult::failure(FsError::TooLarge, quoted(path) + " is too large.");
+    };
+    const uint64_t size = file->size();
+    if (size > maxBytes) return tooLarge();
+    // Read to the end in pieces: the file may be longer than it said (a growing file, a file
+    // of /proc that reports no size), and never more than the cap is kept.
+    uint64_t done = 0;
+    while (true) {
+        const uint64_t want = std::max<uint64_t>(size > done ? size - done : 0, kWritePiece);
+        const size_t piece = static_cast<size_t>(std::min<uint64_t>(want, maxBytes - done + 1));
+        out.resize(static_cast<size_t>(done) + piece);
+        const int64_t n = file->readAt(done, out.data() + done, piece);
+        if (n < 0) {
+            out.clear();
+            return FsResult::fromErrno(EIO, "Cannot read", path);
+        }
+        done += static_cast<uint64_t>(n);
+        out.resize(static_cast<size_t>(done));
+        if (done > maxBytes) return tooLarge();
+        if (static_cast<size_t>(n) < piece) break;
     }
-    out.resize(static_cast<size_t>(n)); // a file that shrank meanwhile
     return FsResult::ok();
 }
 
@@ -210,6 +223,20 @@ FsResult FileSystem::createTemporaryFile(const NativePath& folder, std::string_v
     }
     return FsResult::failure(r.error, "Cannot create a file in " + quoted(folder) + ": " +
                                           r.message.substr(r.message.rfind(": ") + 2));
+}
+
+FsResult FileSystem::createTemporaryFolder(std::string_view prefix, NativePath& created) {
+    FsResult r;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const NativePath name(std::string(prefix) + randomLetters(kTempRandomLength));
+        r = createDirectory(name, 0700);
+        if (r) {
+            created = name;
+            return r;
+        }
+        if (r.error != FsError::Exists) break;
+    }
+    return r;
 }
 
 FsResult FileSystem::writeFile(const NativePath& target, std::string_view bytes,

@@ -35,12 +35,13 @@ enum class FsError {
 struct FsResult {
     FsError error = FsError::None;
     std::string message; // empty on success
+    int code = 0;        // the system's error number behind it, where there is one
     explicit operator bool() const { return error == FsError::None; }
     static FsResult ok() { return {}; }
     // The result for the system error `err` of `what` ("Cannot write") on `path`.
     static FsResult fromErrno(int err, std::string_view what, const NativePath& path);
     static FsResult failure(FsError error, std::string message) {
-        return {error, std::move(message)};
+        return {error, std::move(message), 0};
     }
 };
 
@@ -71,6 +72,8 @@ class File {
 public:
     virtual ~File() = default;
     virtual uint64_t size() = 0;
+    // What the open file is now (it stays the same file when its name is replaced).
+    virtual FileInfo info() = 0;
     // Reads up to `count` bytes at `offset`; the number read (short only at the end), or -1.
     virtual int64_t readAt(uint64_t offset, void* buffer, size_t count) = 0;
     // Writes all `count` bytes at `offset`.
@@ -86,6 +89,12 @@ public:
     virtual void setMode(uint32_t mode) = 0;
     virtual bool writable() const = 0;
     virtual const NativePath& path() const = 0;
+};
+
+// An open file and a position in it, for reading and writing one piece after another.
+struct FileCursor {
+    File& file;
+    uint64_t position = 0;
 };
 
 enum class OpenMode {
@@ -125,16 +134,23 @@ public:
     // The path with its symbolic links resolved; the path itself when it is no link or
     // its link dangles.
     virtual NativePath resolveLinks(const NativePath& path) = 0;
+    // What a symbolic link holds, as written in it; empty when `path` is no link.
+    virtual NativePath readLink(const NativePath& path) = 0;
     // Opening refuses (NotRegular, without blocking) anything but a regular file.
     virtual FsResult open(const NativePath& path, OpenMode mode, std::unique_ptr<File>& out) = 0;
     // Creates a new file that must not exist (mode 0600), open for writing.
     virtual FsResult createFile(const NativePath& path, std::unique_ptr<File>& out) = 0;
+    // Opens a file for reading and writing, creating it (mode 0600) when missing; never
+    // through a symbolic link. For lock files.
+    virtual FsResult openOrCreate(const NativePath& path, std::unique_ptr<File>& out) = 0;
     virtual bool lockedByAnother(const NativePath& path) = 0;
     // Whether this process may write the existing file.
     virtual FsResult checkWritable(const NativePath& path) = 0;
     virtual FsResult rename(const NativePath& from, const NativePath& to) = 0;
     virtual FsResult remove(const NativePath& path) = 0;
     virtual FsResult createDirectory(const NativePath& path, uint32_t mode = 0700) = 0;
+    // Sets the permission bits of a file or folder (links are not followed).
+    virtual FsResult setMode(const NativePath& path, uint32_t mode) = 0;
     virtual std::vector<DirEntry> listDirectory(const NativePath& folder) = 0;
     // Makes renames in the folder durable (best effort).
     virtual void syncDirectory(const NativePath& folder) = 0;
@@ -152,7 +168,8 @@ public:
     bool newerThan(const NativePath& a, const NativePath& b);
 
     // The whole file, refused without reading when it is not a regular file or holds more
-    // than `maxBytes` (TooLarge). Never blocks on a pipe.
+    // than `maxBytes` (TooLarge). Never blocks on a pipe. Files that report no size (those
+    // of /proc) are read to their end.
     FsResult readFile(const NativePath& path, uint64_t maxBytes, std::string& out);
     // At most the first `count` bytes (a header check before the whole read).
     FsResult readPrefix(const NativePath& path, size_t count, std::string& out);
@@ -173,6 +190,9 @@ public:
                                  std::string_view suffix, NativePath& created,
                                  std::unique_ptr<File>* file = nullptr);
 
+    // Creates a new folder exclusively (mode 0700): `prefix` and six random letters and digits.
+    FsResult createTemporaryFolder(std::string_view prefix, NativePath& created);
+
     // The start of this process (seconds since 1970): temporary files older than this can
     // belong to no write in progress here.
     static int64_t processStartSeconds();
@@ -180,6 +200,12 @@ public:
 
 // The file system in use: the POSIX one unless a test installed another.
 FileSystem& fileSystem();
+
+// The one is-regular-file test for a name held as bytes: a regular file (symbolic links
+// followed) of the file system in use.
+inline bool isRegularFile(std::string_view path) {
+    return !path.empty() && fileSystem().isRegularFile(NativePath(path));
+}
 
 // Installs `fs` for the lifetime of this object (tests), restoring the previous one after.
 class ScopedFileSystem {

@@ -57,6 +57,11 @@ public:
         return ::fstat(fd_, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
     }
 
+    FileInfo info() override {
+        struct stat st {};
+        return ::fstat(fd_, &st) == 0 ? infoOf(st) : FileInfo{};
+    }
+
     int64_t readAt(uint64_t offset, void* buffer, size_t count) override {
         auto* out = static_cast<char*>(buffer);
         size_t done = 0;
@@ -122,7 +127,7 @@ private:
 // Opens without blocking and without following a swap: anything but a regular file is
 // refused on the open descriptor itself.
 FsResult openRegular(const NativePath& path, int flags, int& fd) {
-    fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600);
     if (fd < 0) return FsResult::fromErrno(errno, "Cannot open", path);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -150,6 +155,14 @@ public:
         NativePath result{std::string(resolved)};
         std::free(resolved);
         return result;
+    }
+
+    NativePath readLink(const NativePath& path) override {
+        std::string target(4096, '\0');
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n <= 0 || static_cast<size_t>(n) >= target.size()) return {};
+        target.resize(static_cast<size_t>(n));
+        return NativePath(std::move(target));
     }
 
     FsResult open(const NativePath& path, OpenMode mode, std::unique_ptr<File>& out) override {
@@ -185,6 +198,14 @@ public:
         return FsResult::ok();
     }
 
+    FsResult openOrCreate(const NativePath& path, std::unique_ptr<File>& out) override {
+        out.reset();
+        int fd = -1;
+        if (FsResult r = openRegular(path, O_RDWR | O_CREAT | O_NOFOLLOW, fd); !r) return r;
+        out = std::make_unique<PosixFile>(fd, path, true);
+        return FsResult::ok();
+    }
+
     bool lockedByAnother(const NativePath& path) override {
         const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (fd < 0) return false;
@@ -216,6 +237,12 @@ public:
     FsResult createDirectory(const NativePath& path, uint32_t mode) override {
         if (::mkdir(path.c_str(), static_cast<mode_t>(mode)) != 0)
             return FsResult::fromErrno(errno, "Cannot create the folder", path);
+        return FsResult::ok();
+    }
+
+    FsResult setMode(const NativePath& path, uint32_t mode) override {
+        if (::fchmodat(AT_FDCWD, path.c_str(), static_cast<mode_t>(mode & 07777), 0) != 0)
+            return FsResult::fromErrno(errno, "Cannot change", path);
         return FsResult::ok();
     }
 

@@ -1,8 +1,8 @@
 #include "platform/IniFile.h"
 
 #include "platform/CodePage.h"
+#include "platform/FileSystem.h"
 
-#include <fstream>
 #include <iterator>
 #include <limits>
 
@@ -26,15 +26,7 @@ std::string_view unquote(std::string_view v) {
 }
 
 bool readWholeFile(const std::string& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    in.seekg(0, std::ios::end);
-    std::streamoff size = in.tellg();
-    if (size < 0 || size > kMaxFileSize) return false;
-    in.seekg(0, std::ios::beg);
-    bytes.assign(static_cast<size_t>(size), '\0');
-    in.read(bytes.data(), size);
-    return in.gcount() == size;
+    return static_cast<bool>(fileSystem().readFile(NativePath(path), kMaxFileSize, bytes));
 }
 
 } // namespace

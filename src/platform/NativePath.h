@@ -45,6 +45,8 @@ public:
     }
 
     friend bool operator==(const NativePath&, const NativePath&) = default;
+    // Compares with bytes written out (a name from a test or a list), converting nothing.
+    friend bool operator==(const NativePath& a, std::string_view b) { return a.bytes_ == b; }
     friend auto operator<=>(const NativePath&, const NativePath&) = default;
 
 private:

@@ -2,11 +2,10 @@
 
 #include "platform/CodePage.h"
 
-#include <climits>
+#include "platform/FileSystem.h"
+
 #include <cstdlib>
-#include <dirent.h>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <mutex>
@@ -25,8 +24,7 @@ std::string withTrailingSlash(std::string folder) {
 }
 
 bool isFolder(const char* path) {
-    struct stat st {};
-    return path && *path && ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+    return path && *path && fileSystem().isDirectory(NativePath(path));
 }
 
 std::string homeFolder() {
@@ -44,10 +42,8 @@ std::string xdgFolder(const char* variable, const char* fallbackUnderHome) {
 }
 
 std::string realProgramFolder() {
-    std::vector<char> buffer(PATH_MAX + 1);
-    ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-    if (n <= 0) return "./";
-    std::string exe(buffer.data(), static_cast<size_t>(n));
+    const std::string exe = fileSystem().readLink(NativePath("/proc/self/exe")).bytes();
+    if (exe.empty()) return "./";
     size_t slash = exe.rfind('/');
     if (slash == std::string::npos) return "./";
     return exe.substr(0, slash + 1);
@@ -86,12 +82,10 @@ std::string userDataFolder() {
 std::string findProgramFile(std::string_view name) {
     if (name.empty() || name.find('/') != std::string_view::npos) return {};
     const std::string folder = programFolder();
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return {};
     const std::string wanted = toLowerCp1252(name);
     std::string best;
-    while (const dirent* entry = ::readdir(dir)) {
-        std::string_view entryName(entry->d_name);
+    for (const DirEntry& entry : fileSystem().listDirectory(NativePath(folder))) {
+        const std::string_view entryName(entry.name);
         if (entryName.size() != name.size()) continue;
         if (entryName == name) {
             best = std::string(entryName);
@@ -102,7 +96,6 @@ std::string findProgramFile(std::string_view name) {
         if (toLowerCp1252(entryName) == wanted && (best.empty() || entryName < best))
             best = std::string(entryName);
     }
-    ::closedir(dir);
     return best.empty() ? std::string() : folder + best;
 }
 

@@ -1,18 +1,14 @@
 #include "platform/Registry.h"
 
 #include "platform/CodePage.h"
-#include "platform/Fs.h"
+#include "platform/FileSystem.h"
 #include "platform/Paths.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <limits>
 #include <map>
@@ -450,98 +446,79 @@ std::string formatFile(const Tree& tree, std::string_view rootName) {
 
 struct Stamp {
     bool exists = false;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    off_t size = 0;
+    uint64_t dev = 0;
+    uint64_t ino = 0;
+    uint64_t size = 0;
     int64_t mtimeNs = 0;
 
     bool operator==(const Stamp&) const = default;
 
-    static Stamp of(const struct stat& st) {
-        return Stamp{true, st.st_dev, st.st_ino, st.st_size,
-                     int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    static Stamp of(const FileInfo& info) {
+        if (!info.exists()) return Stamp{};
+        return Stamp{true, info.device, info.inode, info.size,
+                     info.modifiedSeconds * 1000000000 + info.modifiedNanoseconds};
     }
 };
 
-Stamp stampOf(const std::string& path) {
-    struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0) return Stamp{};
-    return Stamp::of(st);
+bool writeWhole(const std::string& path, std::string_view bytes, std::string& error) {
+    const FsResult r = fileSystem().writeFile(NativePath(path), bytes);
+    if (!r) error = r.message;
+    return static_cast<bool>(r);
 }
 
-// Reads a whole file with the stamp of what was read. A missing file is an empty one.
+Stamp stampOf(const std::string& path) {
+    if (path.empty()) return Stamp{};
+    return Stamp::of(fileSystem().info(NativePath(path)));
+}
+
+// Reads a whole file with the stamp of what was read (the same before and after the read, so
+// that a file replaced meanwhile is read again). A missing file is an empty one.
 bool readFile(const std::string& path, std::string& bytes, Stamp& stamp, std::string& error) {
     bytes.clear();
     stamp = Stamp{};
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return true;
-        error = "cannot open \"" + path + "\": " + std::strerror(errno);
-        return false;
-    }
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-              static_cast<uint64_t>(st.st_size) <= kMaxFileSize;
-    if (ok) {
-        stamp = Stamp::of(st);
-        char buffer[65536];
-        ssize_t n;
-        while ((n = ::read(fd, buffer, sizeof buffer)) != 0) {
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                ok = false;
-                break;
-            }
-            bytes.append(buffer, static_cast<size_t>(n));
-            if (bytes.size() > kMaxFileSize) {
-                ok = false;
-                break;
-            }
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const Stamp before = stampOf(path);
+        const FsResult r = fileSystem().readFile(NativePath(path), kMaxFileSize, bytes);
+        if (!r) {
+            bytes.clear();
+            if (r.error == FsError::NotFound) return true;
+            error = r.error == FsError::TooLarge || r.error == FsError::NotRegular
+                        ? "cannot read \"" + path + "\""
+                        : "cannot open \"" + path + "\": " + std::strerror(r.code ? r.code : EIO);
+            return false;
         }
+        stamp = stampOf(path);
+        if (stamp == before) return true;
     }
-    ::close(fd);
-    if (!ok) {
-        error = "cannot read \"" + path + "\"";
-        bytes.clear();
-    }
-    return ok;
+    return true;
 }
 
 bool makeFolders(const std::string& folder) {
-    for (size_t slash = folder.find('/', 1); slash != std::string::npos;
-         slash = folder.find('/', slash + 1)) {
-        std::string part = folder.substr(0, slash);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+        const std::string part = slash == std::string::npos ? folder : folder.substr(0, slash);
+        const FsResult made = fileSystem().createDirectory(NativePath(part), 0700);
+        if (!made && made.error != FsError::Exists) return false;
+        if (slash == std::string::npos) return true;
     }
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    return true;
 }
 
 // An exclusive advisory lock on a sibling file, held for one read-modify-write.
 class FileLock {
 public:
     explicit FileLock(const std::string& lockPath) {
-        fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd_ < 0) {
-            error_ = "cannot open the lock file \"" + lockPath + "\": " + std::strerror(errno);
+        if (const FsResult r = fileSystem().openOrCreate(NativePath(lockPath), file_); !r) {
+            error_ = "cannot open the lock file \"" + lockPath + "\": " + r.message;
             return;
         }
         for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
-            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+            if (file_->lockForWriting()) {
                 locked_ = true;
                 return;
             }
-            if (errno != EWOULDBLOCK && errno != EINTR) break;
             timespec pause{0, 10 * 1000 * 1000};
             ::nanosleep(&pause, nullptr);
         }
         error_ = "cannot lock \"" + lockPath + "\"";
-    }
-    ~FileLock() {
-        if (fd_ >= 0) {
-            if (locked_) ::flock(fd_, LOCK_UN);
-            ::close(fd_);
-        }
     }
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
@@ -550,7 +527,7 @@ public:
     const std::string& error() const { return error_; }
 
 private:
-    int fd_ = -1;
+    std::unique_ptr<File> file_;
     bool locked_ = false;
     std::string error_;
 };
@@ -689,7 +666,7 @@ struct Registry::Impl {
                 parseFile(bytes, s.rootName, fresh);
                 for (const Change& c : changes) applyChange(fresh, c);
                 std::string text = formatFile(fresh, s.rootName);
-                if (text != bytes && !writeFileAtomically(file, text, &error)) {
+                if (text != bytes && !writeWhole(file, text, error)) {
                     lastError = error;
                     ok = false;
                 } else {

@@ -32,6 +32,17 @@ public:
         if (locked_) --node_->lockHolders;
     }
     uint64_t size() override { return node_->bytes.size(); }
+    FileInfo info() override {
+        FileInfo info;
+        info.kind = FileKind::Regular;
+        info.size = node_->bytes.size();
+        info.modifiedSeconds = node_->modified;
+        info.device = 1;
+        info.inode = node_->inode;
+        info.mode = node_->mode;
+        info.links = 1;
+        return info;
+    }
     int64_t readAt(uint64_t offset, void* buffer, size_t count) override {
         if (offset >= node_->bytes.size()) return 0;
         const size_t n = std::min<size_t>(count, node_->bytes.size() - offset);
@@ -155,6 +166,13 @@ FsResult MemoryFileSystem::createFile(const NativePath& path, std::unique_ptr<Fi
     return FsResult::ok();
 }
 
+FsResult MemoryFileSystem::openOrCreate(const NativePath& path, std::unique_ptr<File>& out) {
+    if (!nodes_.count(trimmed(path))) {
+        if (FsResult r = createFile(path, out); !r) return r;
+    }
+    return open(path, OpenMode::ReadWrite, out);
+}
+
 bool MemoryFileSystem::lockedByAnother(const NativePath& path) {
     const auto it = nodes_.find(trimmed(path));
     return it != nodes_.end() && it->second->lockHolders > 0;
@@ -203,6 +221,13 @@ FsResult MemoryFileSystem::createDirectory(const NativePath& path, uint32_t mode
     return FsResult::ok();
 }
 
+FsResult MemoryFileSystem::setMode(const NativePath& path, uint32_t mode) {
+    const auto it = nodes_.find(trimmed(path));
+    if (it == nodes_.end()) return FsResult::fromErrno(ENOENT, "Cannot change", path);
+    it->second->mode = mode & 07777;
+    return FsResult::ok();
+}
+
 std::vector<DirEntry> MemoryFileSystem::listDirectory(const NativePath& folder) {
     std::vector<DirEntry> entries;
     std::string prefix = trimmed(folder);
@@ -223,6 +248,7 @@ public:
     FaultyFile(FaultyFileSystem& fs, std::unique_ptr<File> file)
         : fs_(fs), file_(std::move(file)) {}
     uint64_t size() override { return file_->size(); }
+    FileInfo info() override { return file_->info(); }
     int64_t readAt(uint64_t offset, void* buffer, size_t count) override {
         return file_->readAt(offset, buffer, count);
     }
@@ -283,6 +309,13 @@ FsResult FaultyFileSystem::createFile(const NativePath& path, std::unique_ptr<Fi
     if (creates == faults_.failCreate) return FsResult::fromErrno(EIO, "Cannot create", path);
     std::unique_ptr<File> file;
     FsResult r = base_.createFile(path, file);
+    if (r) out = std::make_unique<FaultyFile>(*this, std::move(file));
+    return r;
+}
+
+FsResult FaultyFileSystem::openOrCreate(const NativePath& path, std::unique_ptr<File>& out) {
+    std::unique_ptr<File> file;
+    FsResult r = base_.openOrCreate(path, file);
     if (r) out = std::make_unique<FaultyFile>(*this, std::move(file));
     return r;
 }

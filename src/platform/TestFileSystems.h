@@ -24,13 +24,16 @@ public:
 
     FileInfo info(const NativePath& path, bool followLinks = true) override;
     NativePath resolveLinks(const NativePath& path) override { return path; }
+    NativePath readLink(const NativePath&) override { return {}; }
     FsResult open(const NativePath& path, OpenMode mode, std::unique_ptr<File>& out) override;
     FsResult createFile(const NativePath& path, std::unique_ptr<File>& out) override;
+    FsResult openOrCreate(const NativePath& path, std::unique_ptr<File>& out) override;
     bool lockedByAnother(const NativePath& path) override;
     FsResult checkWritable(const NativePath& path) override;
     FsResult rename(const NativePath& from, const NativePath& to) override;
     FsResult remove(const NativePath& path) override;
     FsResult createDirectory(const NativePath& path, uint32_t mode = 0700) override;
+    FsResult setMode(const NativePath& path, uint32_t mode) override;
     std::vector<DirEntry> listDirectory(const NativePath& folder) override;
     void syncDirectory(const NativePath&) override {}
     uint32_t newFileMode() override { return 0644; }
@@ -73,14 +76,19 @@ public:
         return base_.info(path, followLinks);
     }
     NativePath resolveLinks(const NativePath& path) override { return base_.resolveLinks(path); }
+    NativePath readLink(const NativePath& path) override { return base_.readLink(path); }
     FsResult open(const NativePath& path, OpenMode mode, std::unique_ptr<File>& out) override;
     FsResult createFile(const NativePath& path, std::unique_ptr<File>& out) override;
+    FsResult openOrCreate(const NativePath& path, std::unique_ptr<File>& out) override;
     bool lockedByAnother(const NativePath& path) override { return base_.lockedByAnother(path); }
     FsResult checkWritable(const NativePath& path) override { return base_.checkWritable(path); }
     FsResult rename(const NativePath& from, const NativePath& to) override;
     FsResult remove(const NativePath& path) override { return base_.remove(path); }
     FsResult createDirectory(const NativePath& path, uint32_t mode = 0700) override {
         return base_.createDirectory(path, mode);
+    }
+    FsResult setMode(const NativePath& path, uint32_t mode) override {
+        return base_.setMode(path, mode);
     }
     std::vector<DirEntry> listDirectory(const NativePath& folder) override {
         return base_.listDirectory(folder);

@@ -1,19 +1,15 @@
 #include "shell/EmergencyHalt.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <array>
+#include "platform/FileSystem.h"
 
 namespace korva {
 
 namespace {
 
 std::string ReadProgramFilePath() {
-    std::array<char, 4096> buffer{};
-    const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-    if (n <= 0) return {};
-    std::string path(buffer.data(), static_cast<size_t>(n));
+    std::string path =
+        platform::fileSystem().readLink(platform::NativePath("/proc/self/exe")).bytes();
+    if (path.empty()) return {};
     // The link names a file that was already removed with this suffix.
     constexpr std::string_view kDeleted = " (deleted)";
     if (path.size() > kDeleted.size() && path.ends_with(kDeleted))
@@ -31,8 +27,7 @@ const std::string& ProgramFilePath() {
 bool ProgramFileLost(const std::string& path) {
     // A program whose path could not be read at all is not reported lost.
     if (path.empty()) return false;
-    struct stat info {};
-    return ::stat(path.c_str(), &info) != 0;
+    return !platform::fileSystem().info(platform::NativePath(path)).exists();
 }
 
 bool IsLostProgramFileError(std::string_view message) {

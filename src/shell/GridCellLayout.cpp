@@ -130,6 +130,9 @@ public:
     int32_t Width(const TFontDesc& font, std::string_view text) const {
         return c_.measure != nullptr ? c_.measure->TextWidth(font, text) : 0;
     }
+    int32_t FileNameWidth(const TFontDesc& font, std::string_view text) const {
+        return c_.measure != nullptr ? c_.measure->FileNameWidth(font, text) : 0;
+    }
     int32_t Height(const TFontDesc& font) const {
         return c_.measure != nullptr ? c_.measure->TextHeight(font) : 0;
     }
@@ -229,7 +232,9 @@ private:
         statusFont.size = nameFont.size - 1;
         std::string status = GridElementStatusText(element, c_.columnCount);
         if (!status.empty()) {
-            Fit(statusFont, status, box_.width - 8 - nameRight - 8);
+            shortened = FitText([&](std::string_view t) { return FileNameWidth(statusFont, t); },
+                                status, box_.width - 8 - nameRight - 8) ||
+                        shortened;
             TColor color = c_.font.color;
             switch (element.openMode) {
             case kOpenModeReadOnly:
@@ -244,9 +249,10 @@ private:
             default:
                 break;
             }
-            const int32_t x = box_.width - 8 - Width(statusFont, status);
+            const int32_t x = box_.width - 8 - FileNameWidth(statusFont, status);
             const int32_t y = 1 + std::max(Height(nameFont) - Height(statusFont), 0);
             ops.push_back(TextOp(x, y, status, statusFont, color));
+            ops.back().fileNameText = true;
         }
 
         // The element's expand box: a raised 11 x 11 button with "-", or "+" when collapsed.
@@ -265,10 +271,12 @@ private:
         font.color = kGridPathColor;
         while (font.size > 1 && Height(font) > box_.height - 4) --font.size;
         std::string text;
-        const bool cut = ShortenPath([&](std::string_view t) { return Width(font, t); },
-                                     GridDisplayPath(element.fileName), box_.width - 16, text);
+        const bool cut =
+            ShortenPath([&](std::string_view t) { return FileNameWidth(font, t); },
+                        GridDisplayPath(element.fileName.bytes()), box_.width - 16, text);
         shortened = shortened || cut;
         ops.push_back(TextOp(8, 2, text, font, kGridPathColor));
+        ops.back().fileNameText = true;
     }
 
     void PaintGroupHeader(const TElement& element, int32_t group, TGridOps& ops) {
@@ -581,7 +589,8 @@ std::string GridDisplayFileName(const std::string& fileName) {
 }
 
 std::string GridElementStatusText(const TElement& element, int32_t columnCount) {
-    std::string text = columnCount < 3 ? GridDisplayFileName(element.fileName) : std::string();
+    std::string text =
+        columnCount < 3 ? GridDisplayFileName(element.fileName.bytes()) : std::string();
     switch (element.openMode) {
     case kOpenModeReadOnly:
         text += " [ Read Only ]";

@@ -55,6 +55,9 @@ struct TGridOp {
     int32_t step = 0;
     int32_t slot = -1;
     std::string text;
+    // The text holds the bytes of a file name as the system stores them, not element text:
+    // it is shown through the file-name conversion, never the code page.
+    bool fileNameText = false;
     TFontDesc font;
     std::vector<TGridPoint> points;
 };
@@ -66,6 +69,10 @@ class TGridTextMeasure {
 public:
     virtual ~TGridTextMeasure() = default;
     virtual int32_t TextWidth(const TFontDesc& font, std::string_view text) const = 0;
+    // The width of a text holding a file name's bytes (see TGridOp::fileNameText).
+    virtual int32_t FileNameWidth(const TFontDesc& font, std::string_view text) const {
+        return TextWidth(font, text);
+    }
     // Height of a line of text in the font (the height of "Mg").
     virtual int32_t TextHeight(const TFontDesc& font) const = 0;
 };
@@ -116,13 +123,14 @@ bool FitText(const TGridTextWidth& textWidth, std::string& text, int32_t width);
 bool ShortenPath(const TGridTextWidth& textWidth, const std::string& path, int32_t width,
                  std::string& text);
 
-// The element's path as shown: "%20" as blanks.
+// The element's path as shown: "%20" as blanks. File names here are the system's bytes.
 std::string GridDisplayPath(const std::string& fileName);
 // The file name as shown in the element line: for a name beginning with "http://" the part
 // after its last "/", otherwise the name without its folders; "%20" as blanks.
 std::string GridDisplayFileName(const std::string& fileName);
 // The element line's status: in a grid of fewer than 3 columns the file name, then
-// " [ Read Only ]", " (C/S File)" or " (Internet)" by the open mode; trimmed.
+// " [ Read Only ]", " (C/S File)" or " (Internet)" by the open mode; trimmed. It holds the
+// file name's bytes and is drawn as a file name.
 std::string GridElementStatusText(const TElement& element, int32_t columnCount);
 // The element name as the element line shows it: " (*)" added while it is modified and not
 // kept on the server.

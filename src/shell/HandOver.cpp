@@ -1,7 +1,8 @@
 #include "shell/HandOver.h"
 
+#include "platform/FileSystem.h"
+
 #include <filesystem>
-#include <sys/stat.h>
 
 namespace korva {
 
@@ -105,11 +106,6 @@ HandOverFilesToOpen(std::string_view text, const std::function<bool(const std::s
         if (isFile && isFile(name)) files.push_back(std::move(name));
     }
     return files;
-}
-
-bool IsExistingFile(const std::string& path) {
-    struct stat info {};
-    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 } // namespace korva

@@ -62,7 +62,4 @@ std::vector<std::string> HandOverNames(std::string_view text);
 std::vector<std::string> HandOverFilesToOpen(std::string_view text,
                                              const std::function<bool(const std::string&)>& isFile);
 
-// True when `path` (native) names an existing regular file, following symbolic links.
-bool IsExistingFile(const std::string& path);
-
 } // namespace korva

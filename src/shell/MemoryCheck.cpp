@@ -1,8 +1,8 @@
 #include "shell/MemoryCheck.h"
 
-#include <fstream>
-#include <sstream>
+#include <string>
 
+#include "platform/FileSystem.h"
 #include "platform/UiServices.h"
 
 namespace korva {
@@ -76,11 +76,14 @@ std::optional<MemoryStatus> ParseMemInfo(std::string_view text) {
 }
 
 std::optional<MemoryStatus> ReadMemoryStatus() {
-    std::ifstream file(gMemInfoPath.empty() ? std::string("/proc/meminfo") : gMemInfoPath);
-    if (!file) return std::nullopt;
-    std::ostringstream text;
-    text << file.rdbuf();
-    return ParseMemInfo(text.str());
+    // /proc/meminfo is a few kilobytes; anything larger is not it.
+    std::string text;
+    if (!platform::fileSystem().readFile(platform::NativePath(gMemInfoPath.empty()
+                                                                  ? std::string("/proc/meminfo")
+                                                                  : gMemInfoPath),
+                                         1 << 20, text))
+        return std::nullopt;
+    return ParseMemInfo(text);
 }
 
 void SetMemInfoPathForTests(std::string path) {

@@ -1,12 +1,11 @@
 #include "shell/OpenDispatch.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "model/Element.h"
 #include "model/ModelState.h"
 #include "platform/CodePage.h"
+#include "platform/FileSystem.h"
 
 namespace korva {
 
@@ -119,18 +118,15 @@ std::string UnreadNotesQuestion(std::string_view elementName) {
 bool SameElementFile(std::string_view a, std::string_view b) {
     const std::string first(Trimmed(a));
     const std::string second(Trimmed(b));
-    if (first == second) return !first.empty();
-    struct stat one {
-    }, two{};
-    return !first.empty() && !second.empty() && ::stat(first.c_str(), &one) == 0 &&
-           ::stat(second.c_str(), &two) == 0 && one.st_dev == two.st_dev &&
-           one.st_ino == two.st_ino;
+    return !first.empty() && !second.empty() &&
+           platform::fileSystem().sameFile(platform::NativePath(first),
+                                           platform::NativePath(second));
 }
 
 int32_t OpenElementWithFileName(std::string_view name) {
     for (int32_t index = 0; index < gElementCount; ++index) {
         const TElement* element = gElements[static_cast<size_t>(index)].get();
-        if (element != nullptr && SameElementFile(element->fileName, name)) return index;
+        if (element != nullptr && SameElementFile(element->fileName.bytes(), name)) return index;
     }
     return -1;
 }

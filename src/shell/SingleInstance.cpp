@@ -1,13 +1,10 @@
 #include "shell/SingleInstance.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/FileSystem.h"
 #include "platform/Paths.h"
 #include "shell/CommandLine.h"
 
@@ -26,15 +23,18 @@ std::string WithSlash(std::string folder) {
 // A folder that only this user can enter: owned by the user, no access for group or others,
 // and not a symbolic link.
 bool IsPrivateFolder(const std::string& folder) {
-    struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0) return false;
-    return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
+    const platform::FileInfo info =
+        platform::fileSystem().info(platform::NativePath(folder), false);
+    return info.kind == platform::FileKind::Directory && info.owner == ::getuid() &&
+           (info.mode & 077) == 0;
 }
 
 // Makes the folder (access for the user only) when it is missing, then checks it.
 std::string PrivateFolder(const std::string& folder) {
     if (folder.empty()) return {};
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
+    const platform::FsResult made =
+        platform::fileSystem().createDirectory(platform::NativePath(folder), 0700);
+    if (!made && made.error != platform::FsError::Exists) return {};
     return IsPrivateFolder(folder) ? WithSlash(folder) : std::string();
 }
 
@@ -89,28 +89,17 @@ uint32_t CurrentUserId() {
 
 SingleInstanceLock::SingleInstanceLock(std::string lockPath) : path_(std::move(lockPath)) {}
 
-SingleInstanceLock::~SingleInstanceLock() {
-    if (fd_ >= 0) ::close(fd_);
-}
+SingleInstanceLock::~SingleInstanceLock() = default;
 
 bool SingleInstanceLock::FirstInstanceCheck() {
-    if (fd_ >= 0) return first_;
+    if (file_) return first_;
     if (path_.empty()) return false;
-    const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return false;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        fd_ = fd;
-        first_ = true;
-        return true;
-    }
-    if (errno == EWOULDBLOCK) {
-        // Another process holds the family's lock: keep the handle and the answer.
-        fd_ = fd;
-        first_ = false;
-        return false;
-    }
-    ::close(fd);
-    return false;
+    std::unique_ptr<platform::File> file;
+    if (!platform::fileSystem().openOrCreate(platform::NativePath(path_), file)) return false;
+    // When another process holds the family's lock, the handle is kept with the answer.
+    first_ = file->lockForWriting();
+    file_ = std::move(file);
+    return first_;
 }
 
 InstanceRole DecideInstanceRole(SingleInstanceLock& lock) {

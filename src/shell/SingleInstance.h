@@ -7,7 +7,10 @@
 // can enter; the operating system drops it when the process ends, however it ends, so a
 // crashed first instance never blocks the next start. Beside the lock file lies the local
 // socket on which the first instance receives the hand-over of later starts.
+#include "platform/FileSystem.h"
+
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,12 +63,12 @@ public:
 
     bool FirstInstanceCheck();
     // True once a handle to the lock file has been obtained.
-    bool HasHandle() const { return fd_ >= 0; }
+    bool HasHandle() const { return file_ != nullptr; }
     const std::string& path() const { return path_; }
 
 private:
     std::string path_;
-    int fd_ = -1;
+    std::unique_ptr<platform::File> file_;
     bool first_ = false;
 };
 

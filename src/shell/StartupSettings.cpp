@@ -8,6 +8,7 @@
 #include "model/Settings.h"
 #include "model/UteqDates.h"
 #include "platform/CodePage.h"
+#include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "shell/CommandLine.h"
@@ -40,12 +41,12 @@ std::string StartupFilterFile(const std::optional<std::string>& filter) {
     if (!filter) return fallback;
     std::string name = platform::toUpperCp1252(*filter);
     if (name.find(".KFF") == std::string::npos) name += ".KFF";
-    name = platform::toNativePath(name);
+    name = platform::toNativePath(platform::cp1252ToUtf8(name));
     if (name.find('/') == std::string::npos) {
         const std::string found = platform::findProgramFile(name);
         name = found.empty() ? platform::programFolder() + name : found;
     }
-    return IsExistingFile(name) ? name : fallback;
+    return platform::isRegularFile(name) ? name : fallback;
 }
 
 } // namespace
@@ -65,8 +66,19 @@ StartupSettings ReadStartupSettings(const std::vector<std::string>& arguments,
     StartupSettings result;
     const SettingsLog log = [&result](const std::string& line) { result.problems.push_back(line); };
 
-    // Program identifier, program folder and the first initial folder.
-    const CommandLineOptions options = ParseCommandLine(arguments);
+    // Program identifier, program folder and the first initial folder. The arguments are the
+    // system's bytes: the texts among them become code-page text here, once; the folder of
+    // DIR= stays a name on disk.
+    CommandLineOptions options = ParseCommandLine(arguments);
+    const auto toText = [](std::optional<std::string>& value) {
+        if (value) value = platform::utf8ToCp1252(*value);
+    };
+    options.programId = platform::utf8ToCp1252(options.programId);
+    for (auto& rejected : options.rejectedProgramIds) rejected = platform::utf8ToCp1252(rejected);
+    toText(options.reportTitleRoot);
+    toText(options.filter);
+    toText(options.printUDFs);
+    toText(options.printUDSs);
     result.programId = options.programId;
     for (const auto& rejected : options.rejectedProgramIds) {
         log("Program identifier \"" + rejected + "\" is not allowed and was ignored.");
@@ -96,7 +108,7 @@ StartupSettings ReadStartupSettings(const std::vector<std::string>& arguments,
 
     // The installation's INI file.
     const std::string iniPath = IniFilePath(result.programId);
-    if (IsExistingFile(iniPath)) {
+    if (platform::isRegularFile(iniPath)) {
         platform::IniFile ini(iniPath);
         ReadInstallationSettings(ini, log);
     }
@@ -125,7 +137,8 @@ StartupSettings ReadStartupSettings(const std::vector<std::string>& arguments,
         const std::string folder = platform::toNativePath(*options.directory);
         std::filesystem::current_path(folder, error);
         if (error) {
-            log("The folder \"" + *options.directory + "\" of DIR= cannot be entered.");
+            log("The folder \"" + platform::utf8ToCp1252(*options.directory) +
+                "\" of DIR= cannot be entered.");
         } else {
             result.openDialogFolder = CurrentFolder();
         }

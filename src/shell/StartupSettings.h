@@ -33,7 +33,8 @@ struct StartupSettings {
 // the program's file name without its extension, upper-cased, contains "X".
 std::string VersionLabelText(bool showTestVersion, const std::string& programFileName);
 
-// Reads the settings in their order (Windows-1252 arguments without the program's name).
+// Reads the settings in their order (the arguments as the system gives them, without the
+// program's name).
 // `regVar` and `regVar2` are the main window's two settings stores; they keep the variables
 // registered, so that they can be saved at exit. Sets the globals of model/Settings.h, the
 // test and administrator modes, the warning flags and the application title (ProgramCaption).

@@ -1,14 +1,10 @@
 #include "shell/SystemFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <filesystem>
-#include <system_error>
+#include <memory>
 
 #include "platform/CodePage.h"
+#include "platform/FileSystem.h"
 #include "platform/Paths.h"
 
 namespace korva {
@@ -23,26 +19,11 @@ void PutText(std::string& image, size_t offset, size_t capacity, std::string_vie
     for (size_t i = 0; i < text.size() && i < capacity; ++i) image[offset + 1 + i] = text[i];
 }
 
-// Closes the descriptor when it goes out of scope.
-struct Descriptor {
-    int fd = -1;
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
 // Reads exactly `length` bytes at `offset`; fewer when the file ends or reading fails.
-std::string ReadAt(int fd, uint64_t offset, uint32_t length) {
+std::string ReadAt(platform::File& file, uint64_t offset, uint32_t length) {
     std::string bytes(length, '\0');
-    size_t done = 0;
-    while (done < length) {
-        const ssize_t got =
-            ::pread(fd, bytes.data() + done, length - done, static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        done += static_cast<size_t>(got);
-    }
-    bytes.resize(done);
+    const int64_t got = file.readAt(offset, bytes.data(), bytes.size());
+    bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
     return bytes;
 }
 
@@ -51,23 +32,15 @@ std::string FileNameOf(std::string_view path) {
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-bool IsExistingFile(const std::string& path) {
-    std::error_code error;
-    return !path.empty() && std::filesystem::exists(path, error) &&
-           !std::filesystem::is_directory(path, error);
-}
-
 // The file in `folder` whose name equals `name` without regard to case; empty when none.
 std::string FindInFolder(const std::string& folder, const std::string& name) {
     const std::string wanted = platform::toUpperCp1252(platform::utf8ToCp1252(name));
-    std::error_code error;
-    for (std::filesystem::directory_iterator at(folder, error), end; !error && at != end;
-         at.increment(error)) {
-        const std::string candidate = at->path().filename().string();
-        if (platform::toUpperCp1252(platform::utf8ToCp1252(candidate)) == wanted &&
-            !at->is_directory(error)) {
-            return at->path().string();
-        }
+    platform::FileSystem& fs = platform::fileSystem();
+    const platform::NativePath base(folder);
+    for (const platform::DirEntry& entry : fs.listDirectory(base)) {
+        if (platform::toUpperCp1252(platform::utf8ToCp1252(entry.name)) == wanted &&
+            fs.isRegularFile(base / entry.name))
+            return (base / entry.name).bytes();
     }
     return {};
 }
@@ -165,25 +138,22 @@ bool EncodeSystemFile(std::string_view systemName, const std::vector<std::string
 TSystemOpenResult LoadSystemFile(const std::string& path, TSystemFileContents& contents,
                                  bool& readOnly, std::string& reason) {
     contents = TSystemFileContents{};
-    Descriptor file;
     // Whether the file may be written is asked of the system without writing to it, so that
     // opening never changes a system file (a short one would otherwise grow). Opening does not
     // wait: a name of a pipe would otherwise hang here until something writes into it; such a
-    // name is refused below as not a regular file.
-    file.fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
-    readOnly = file.fd < 0;
-    if (file.fd < 0) file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (file.fd < 0) return TSystemOpenResult::CannotOpen;
-    struct stat status {};
-    if (::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    // name is refused as not a regular file.
+    platform::FileSystem& fs = platform::fileSystem();
+    const platform::NativePath name(path);
+    std::unique_ptr<platform::File> file;
+    readOnly = !fs.open(name, platform::OpenMode::ReadWrite, file);
+    if (readOnly && !fs.open(name, platform::OpenMode::ReadOnly, file))
         return TSystemOpenResult::CannotOpen;
-    }
-    const std::string header = ReadAt(file.fd, 0, kSystemHeaderSize);
-    const int fd = file.fd;
+    const std::string header = ReadAt(*file, 0, kSystemHeaderSize);
+    platform::File& opened = *file;
     const bool sound = ReadSystemFile(
-        header, static_cast<int64_t>(status.st_size),
-        [fd](uint32_t offset, uint32_t length) { return ReadAt(fd, offset, length); }, contents,
-        reason);
+        header, static_cast<int64_t>(file->size()),
+        [&opened](uint32_t offset, uint32_t length) { return ReadAt(opened, offset, length); },
+        contents, reason);
     return sound ? TSystemOpenResult::Opened : TSystemOpenResult::Damaged;
 }
 
@@ -198,14 +168,14 @@ std::vector<std::string> ResolveSystemEntries(const std::vector<std::string>& en
     for (const auto& entry : entries) {
         if (entry.empty()) continue;
         const std::string native = platform::toNativePath(platform::cp1252ToUtf8(entry));
-        if (IsExistingFile(native)) {
+        if (platform::isRegularFile(native)) {
             paths.push_back(native);
             continue;
         }
         const std::string name = FileNameOf(native);
         if (name.empty()) continue;
         const std::string beside = (folder.empty() ? std::string() : folder + "/") + name;
-        if (IsExistingFile(beside)) {
+        if (platform::isRegularFile(beside)) {
             paths.push_back(beside);
             continue;
         }

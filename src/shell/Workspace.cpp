@@ -297,7 +297,7 @@ void Workspace::openElementList(const std::vector<std::string>& names, bool reco
         } else if (cached) {
             result = openCached(name, serverFileId);
         } else {
-            result = OpenElementFile(name);
+            result = OpenElementFile(platform::NativePath(name));
         }
         if (result != 0) {
             const std::string message = OpenResultMessage(result, name);

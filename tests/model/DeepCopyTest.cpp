@@ -135,8 +135,8 @@ TEST_F(DeepCopy, CopiesExactlyTheFieldsEachRecordKindCarriesOver) {
 TEST_F(DeepCopy, CopyingBackRestoresTheBackupOverAGrownElement) {
     std::unique_ptr<TElement> backup;
     DeepCopyElement(true, *source, backup);
-    const std::string fileName = source->fileName;
-    const std::string autosave = source->tempFileName;
+    const platform::NativePath fileName = source->fileName;
+    const platform::NativePath autosave = source->tempFileName;
     TRiskType& risks = source->riskTypes[1];
     TProdRisk* risk = AsProdRisk(risks.items.Get(0));
     const uint32_t riskId = risk->objectId;

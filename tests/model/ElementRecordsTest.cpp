@@ -1,10 +1,9 @@
 #include "model/Element.h"
 #include "model/ModelState.h"
+#include "platform/FileSystem.h"
+#include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <stdexcept>
 
@@ -292,16 +291,18 @@ TEST_F(ElementRecords, AssignSetUpReportsChanges) {
     EXPECT_FALSE(AssignSecClassInfo(info, target));
 }
 
-TEST_F(ElementRecords, DataFileClosesItsDescriptor) {
-    int fd = ::open("/dev/null", O_RDONLY);
-    ASSERT_GE(fd, 0);
+TEST_F(ElementRecords, DataFileClosesItsFile) {
+    const platform::NativePath path(testenv::makeScratchFolder() + "/plan.K4e");
+    platform::FileSystem& fs = platform::fileSystem();
+    ASSERT_TRUE(fs.writeFile(path, "bytes"));
     {
         TElement element;
-        element.dataFile.fd = fd;
+        ASSERT_TRUE(fs.open(path, platform::OpenMode::WritableLocked, element.dataFile.file));
+        EXPECT_TRUE(fs.lockedByAnother(path));
         InitElement(element); // a reset closes the file it held
         EXPECT_FALSE(element.dataFile.IsOpen());
     }
-    EXPECT_EQ(::fcntl(fd, F_GETFD), -1);
+    EXPECT_FALSE(fs.lockedByAnother(path));
 }
 
 TEST_F(ElementRecords, ResetModelStateRestoresHooksAndCounters) {

@@ -11,11 +11,14 @@
 #include "model/UteqDates.h"
 #include "model/UteqFiles.h"
 #include "platform/Clock.h"
+#include "platform/FileSystem.h"
+#include "platform/TestFileSystems.h"
 #include "platform/UiServices.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
@@ -37,6 +40,10 @@ std::string ReadFile(const std::string& path) {
 
 void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+platform::NativePath N(const std::string& path) {
+    return platform::NativePath(path);
 }
 
 bool Exists(const std::string& path) {
@@ -91,7 +98,7 @@ protected:
 
     std::unique_ptr<TElement> Load(const std::string& path, int32_t expected = kLoadOk) {
         std::unique_ptr<TElement> element;
-        EXPECT_EQ(LoadElement(element, path), expected) << LastElementFileError();
+        EXPECT_EQ(LoadElement(element, N(path)), expected) << LastElementFileError();
         EXPECT_EQ(element != nullptr, expected == kLoadOk);
         return element;
     }
@@ -121,7 +128,7 @@ TElementShape Shape(std::function<void(TElementShape&)> change) {
 
 TEST_F(ElementStorage, OpensAnElementFileIntoTheListWithItsRecordsLinked) {
     const std::string path = WriteFixture("plan.K4e");
-    ASSERT_EQ(OpenElementFile(path), kLoadOk);
+    ASSERT_EQ(OpenElementFile(N(path)), kLoadOk);
     ASSERT_EQ(gElementCount, 1);
     TElement& element = *gElements[0];
     EXPECT_EQ(element.listed, 1);
@@ -155,12 +162,12 @@ TEST_F(ElementStorage, OpensAnElementFileIntoTheListWithItsRecordsLinked) {
 
 TEST_F(ElementStorage, AMissingFileGives4AndADamagedOne1) {
     std::unique_ptr<TElement> element;
-    EXPECT_EQ(LoadElement(element, folder + "none.K4e"), kLoadMissing);
+    EXPECT_EQ(LoadElement(element, N(folder + "none.K4e")), kLoadMissing);
     EXPECT_FALSE(element);
 
     const std::string path = WriteFixture("cut.K4e");
     WriteFile(path, ReadFile(path).substr(0, 400));
-    EXPECT_EQ(LoadElement(element, path), kLoadFailed);
+    EXPECT_EQ(LoadElement(element, N(path)), kLoadFailed);
     EXPECT_FALSE(element);
     EXPECT_EQ(gElementCount, 0);
 }
@@ -178,14 +185,56 @@ TEST_F(ElementStorage, RefusesForeignVersionsAndFileTypesWithResult2) {
         bytes[c.offset] = c.value;
         WriteFile(folder + "patched.K4e", bytes);
         std::unique_ptr<TElement> element;
-        EXPECT_EQ(LoadElement(element, folder + "patched.K4e"), c.expected) << c.offset;
+        EXPECT_EQ(LoadElement(element, N(folder + "patched.K4e")), c.expected) << c.offset;
     }
     // Version 8 is one of ours: whatever the body gives, it is not refused as foreign.
     std::string bytes = good;
     bytes[31] = 8;
     WriteFile(folder + "v8.K4e", bytes);
     std::unique_ptr<TElement> element;
-    EXPECT_NE(LoadElement(element, folder + "v8.K4e"), kLoadForeign);
+    EXPECT_NE(LoadElement(element, N(folder + "v8.K4e")), kLoadForeign);
+}
+
+// A stream that says it is huge and counts what is read from it.
+class HugeStream final : public TElementStream {
+public:
+    HugeStream(std::string head, int64_t size) : head_(std::move(head)), size_(size) {}
+    int64_t Size() const override { return size_; }
+    size_t ReadAt(int64_t position, void* buffer, size_t count) noexcept override {
+        read += count;
+        const size_t from = static_cast<size_t>(std::min<int64_t>(position, head_.size()));
+        const size_t n = std::min(count, head_.size() - from);
+        std::memcpy(buffer, head_.data() + from, n);
+        std::memset(static_cast<char*>(buffer) + n, 0, count - n);
+        return count;
+    }
+    void WriteAt(int64_t, const void*, size_t) override {}
+    size_t read = 0;
+
+private:
+    std::string head_;
+    int64_t size_;
+};
+
+TEST_F(ElementStorage, TheHeaderIsCheckedBeforeTheWholeFileIsRead) {
+    const std::string good = ReadFile(WriteFixture("plan.K4e"));
+    // Ours but larger than any element: refused as damaged after reading the header only.
+    HugeStream huge(good, int64_t(1900) << 20);
+    std::unique_ptr<TElement> element;
+    EXPECT_EQ(ReadElementStream(element, huge), kLoadFailed);
+    EXPECT_LE(huge.read, static_cast<size_t>(kElementHeaderSize));
+    EXPECT_NE(LastElementFileError().find("damaged"), std::string::npos) << LastElementFileError();
+    // Not ours: refused as foreign, also without reading on.
+    HugeStream foreign(std::string(400, 'x'), kMaxElementFileSize - 1);
+    EXPECT_EQ(ReadElementStream(element, foreign), kLoadForeign);
+    EXPECT_LE(foreign.read, static_cast<size_t>(kElementHeaderSize));
+
+    // The same for a sparse file on disk, through the open path.
+    const std::string path = folder + "sparse.K4e";
+    WriteFile(path, good);
+    ASSERT_EQ(::truncate(path.c_str(), kMaxElementFileSize + 1), 0);
+    EXPECT_EQ(LoadElement(element, N(path)), kLoadFailed);
+    EXPECT_NE(LastElementFileError().find("damaged"), std::string::npos);
 }
 
 TEST_F(ElementStorage, AClassifiedElementNeedsClassifiedProcessing) {
@@ -408,24 +457,33 @@ TEST_F(ElementStorage, ASaveFailingAtAnyStepLeavesThePreviousFileIntact) {
     const std::string path =
         WriteFixture("plan.K4e", Shape([](auto& s) { s.longTextBytes = 150000; }));
     const std::string before = ReadFile(path);
+    // Every step of the write fails once: creating the temporary file, its first and third
+    // pieces, flushing it, renaming the old file to its backup, moving the new one in.
+    platform::FaultyFileSystem faulty(platform::fileSystem());
+    platform::ScopedFileSystem installed(faulty);
+    using platform::FaultyFileSystem;
     struct Case {
-        TStorageStep step;
-        int32_t occurrence;
+        platform::FsFaults faults;
+        int32_t FaultyFileSystem::*counter;
     };
-    for (const Case& c : {Case{TStorageStep::CreateTemp, 1}, Case{TStorageStep::Write, 1},
-                          Case{TStorageStep::Write, 3}, Case{TStorageStep::Sync, 1},
-                          Case{TStorageStep::Backup, 1}, Case{TStorageStep::Replace, 1}}) {
-        SCOPED_TRACE(static_cast<int>(c.step) * 10 + c.occurrence);
+    using F = platform::FsFaults;
+    for (const Case& c : {Case{F{.failCreate = 1}, &FaultyFileSystem::creates},
+                          Case{F{.failWrite = 1}, &FaultyFileSystem::writes},
+                          Case{F{.failWrite = 3}, &FaultyFileSystem::writes},
+                          Case{F{.failSync = 1}, &FaultyFileSystem::syncs},
+                          Case{F{.failRename = 1}, &FaultyFileSystem::renames},
+                          Case{F{.failRename = 2}, &FaultyFileSystem::renames}}) {
+        const int32_t occurrence =
+            c.faults.failCreate + c.faults.failWrite + c.faults.failSync + c.faults.failRename;
+        SCOPED_TRACE(occurrence);
         auto element = Load(path);
         element->name = "Changed";
         element->modified = 1;
-        int32_t seen = 0;
-        SetStorageFaultHookForTests(
-            [&](TStorageStep step) { return step != c.step || ++seen != c.occurrence; });
+        faulty.reset(c.faults);
         ui.clear();
         EXPECT_EQ(SaveElement(*element, true), 1);
-        SetStorageFaultHookForTests(nullptr);
-        EXPECT_EQ(seen, c.occurrence);
+        EXPECT_GE(faulty.*c.counter, occurrence); // the step was reached (a backup is put back)
+        faulty.reset();
         EXPECT_EQ(element->modified, 1);
         EXPECT_FALSE(LastElementFileError().empty());
         ASSERT_EQ(MessageTexts().size(), 1u);
@@ -468,36 +526,63 @@ TEST_F(ElementStorage, SaveElementCopyLeavesTheElementAndItsFileAsTheyWere) {
     const std::string before = ReadFile(path);
     auto element = Load(path);
     element->modified = 1;
-    const int32_t fd = element->dataFile.fd;
+    const platform::File* file = element->dataFile.file.get();
 
-    ASSERT_TRUE(SaveElementCopy(*element, folder + "copy.K4e"));
+    ASSERT_TRUE(SaveElementCopy(*element, N(folder + "copy.K4e")));
     EXPECT_EQ(element->modified, 1);
     EXPECT_EQ(element->fileName, path);
-    EXPECT_EQ(element->dataFile.fd, fd);
+    EXPECT_EQ(element->dataFile.file.get(), file);
     EXPECT_EQ(ReadFile(path), before);
     EXPECT_FALSE(Exists(folder + "copy.~K4e"));
     const std::string firstCopy = ReadFile(folder + "copy.K4e");
 
     // Over an existing copy: that copy becomes the backup (an older backup is dropped).
     WriteFile(folder + "copy.~K4e", "old backup");
-    ASSERT_TRUE(SaveElementCopy(*element, folder + "copy.K4e"));
+    ASSERT_TRUE(SaveElementCopy(*element, N(folder + "copy.K4e")));
     EXPECT_EQ(ReadFile(folder + "copy.~K4e"), firstCopy);
     auto copy = Load(folder + "copy.K4e");
     EXPECT_EQ(copy->name, element->name);
+}
+
+TEST_F(ElementStorage, ALinkedFileIsSavedInPlaceAndADanglingLinkIsNoCopyTarget) {
+    // A file with a second hard link: both names keep one file with the new contents, the
+    // backup is a copy of the old one, and the element still holds the file for writing.
+    const std::string path = WriteFixture("plan.K4e");
+    const std::string before = ReadFile(path);
+    ASSERT_EQ(::link(path.c_str(), (folder + "other.K4e").c_str()), 0);
+    auto element = Load(path);
+    element->name = "Renamed";
+    element->modified = 1;
+    ASSERT_EQ(SaveElement(*element, true), 0) << LastElementFileError();
+    EXPECT_EQ(ReadFile(folder + "other.K4e"), ReadFile(path));
+    EXPECT_EQ(ReadFile(folder + "plan.~K4e"), before);
+    EXPECT_TRUE(platform::fileSystem().sameFile(N(path), N(folder + "other.K4e")));
+    EXPECT_TRUE(platform::fileSystem().lockedByAnother(N(path)));
+    EXPECT_EQ(Load(folder + "other.K4e")->name, "Renamed");
+
+    // A link to a file that does not exist is refused, and nothing appears where it points.
+    ASSERT_EQ(::symlink("missing.K4e", (folder + "link.K4e").c_str()), 0);
+    EXPECT_FALSE(SaveElementCopy(*element, N(folder + "link.K4e")));
+    EXPECT_NE(LastElementFileError().find("does not exist"), std::string::npos);
+    EXPECT_FALSE(Exists(folder + "missing.K4e"));
 }
 
 TEST_F(ElementStorage, AFailedCopyLeavesTheExistingFile) {
     const std::string path = WriteFixture("plan.K4e");
     auto element = Load(path);
     WriteFile(folder + "copy.K4e", "existing");
-    SetStorageFaultHookForTests([](TStorageStep step) { return step != TStorageStep::Write; });
-    EXPECT_FALSE(SaveElementCopy(*element, folder + "copy.K4e"));
-    SetStorageFaultHookForTests([](TStorageStep step) { return step != TStorageStep::Replace; });
-    EXPECT_FALSE(SaveElementCopy(*element, folder + "copy.K4e"));
-    SetStorageFaultHookForTests(nullptr);
+    {
+        platform::FaultyFileSystem faulty(platform::fileSystem());
+        platform::ScopedFileSystem installed(faulty);
+        faulty.reset({.failWrite = 1});
+        EXPECT_FALSE(SaveElementCopy(*element, N(folder + "copy.K4e")));
+        // The copy's backup is the first rename, the move into place the second.
+        faulty.reset({.failRename = 2});
+        EXPECT_FALSE(SaveElementCopy(*element, N(folder + "copy.K4e")));
+    }
     EXPECT_EQ(ReadFile(folder + "copy.K4e"), "existing");
     EXPECT_FALSE(Exists(folder + "copy.~K4e"));
-    EXPECT_FALSE(SaveElementCopy(*element, folder + "nofolder/copy.K4e"));
+    EXPECT_FALSE(SaveElementCopy(*element, N(folder + "nofolder/copy.K4e")));
 }
 
 TEST_F(ElementStorage, StreamsRoundTripAndACopyKeepsTheModifiedFlag) {
@@ -524,8 +609,8 @@ TEST_F(ElementStorage, StreamsRoundTripAndACopyKeepsTheModifiedFlag) {
 TEST_F(ElementStorage, ClosingDeletesTheAutosaveFileButACopyNeverTouchesTheOriginals) {
     const std::string path = WriteFixture("plan.K4e");
     auto element = Load(path);
-    element->tempFileName = folder + "KORVA_AutoSave_1.KSV4";
-    WriteFile(element->tempFileName, "autosave");
+    element->tempFileName = N(folder + "KORVA_AutoSave_1.KSV4");
+    WriteFile(element->tempFileName.bytes(), "autosave");
 
     std::unique_ptr<TElement> copy;
     DeepCopyElement(true, *element, copy);
@@ -588,7 +673,7 @@ TEST_F(ElementStorage, APreviousVersionFileGoesToTheConverterOrOpensItsNewerConv
     bytes.replace(1, 7, "KORVA 3");
     WriteFile(folder + "plan.kef", bytes);
     std::unique_ptr<TElement> element;
-    EXPECT_EQ(LoadElement(element, folder + "plan.kef"), kLoadForeign); // no converter
+    EXPECT_EQ(LoadElement(element, N(folder + "plan.kef")), kLoadForeign); // no converter
 
     int32_t conversions = 0;
     ConvertV3ElementHook = [&](TElement& e, TElementStream& stream) {
@@ -671,7 +756,7 @@ TEST_F(ElementStorage, AFullListOfOpenElementsRefusesTheNextOne) {
         auto filler = CreateElement();
         AppendOpenElement(filler);
     }
-    EXPECT_EQ(OpenElementFile(path), kLoadFailed);
+    EXPECT_EQ(OpenElementFile(N(path)), kLoadFailed);
     EXPECT_EQ(gElementCount, kMaxOpenElements);
     EXPECT_EQ(MessageTexts().back(), kOpenElementLimitMessage);
     EXPECT_EQ(Load(path)->openMode, kOpenModeWritable); // released again

@@ -55,7 +55,7 @@ class References : public ::testing::Test {
 protected:
     void SetUp() override {
         folder = testenv::makeScratchFolder() + "/";
-        element.fileName = folder + "plan.K4e";
+        element.fileName = platform::NativePath(folder + "plan.K4e");
         previousUi = platform::setUi(&ui);
         previousStarter = SetDesktopStarter(&starter);
     }

@@ -34,7 +34,7 @@ std::unique_ptr<TElement> makeElement(uint32_t key, std::shared_ptr<TElementStre
     auto element = std::make_unique<TElement>();
     element->headerLength = kHeader;
     element->scrambleKey = key;
-    element->fileName = fileName;
+    element->fileName = platform::NativePath(fileName);
     SetElementStream(*element, std::move(stream));
     return element;
 }
@@ -217,19 +217,19 @@ TEST_F(ScrambledAccess, DisabledCacheReadsDirectly) {
 
 TEST_F(ScrambledAccess, WorksOverAFile) {
     const std::string path = testenv::makeScratchFolder() + "/plan.K4e";
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-    ASSERT_GE(fd, 0);
+    std::unique_ptr<platform::File> file;
+    ASSERT_TRUE(platform::fileSystem().createFile(platform::NativePath(path), file));
     const std::string header = patternBytes(kHeader, 14);
     const std::string body = patternBytes(150000, 15);
     {
-        auto element = makeElement(0x5EED, std::make_shared<TFileElementStream>(fd), path);
+        auto element = makeElement(0x5EED, std::make_shared<TFileElementStream>(*file), path);
         ScrambledSeek(*element, 0);
         std::string h = header;
         ScrambledWrite(*element, h.data(), h.size());
         std::string b = body;
         ScrambledWrite(*element, b.data(), b.size());
     }
-    auto element = makeElement(0x5EED, std::make_shared<TFileElementStream>(fd), path);
+    auto element = makeElement(0x5EED, std::make_shared<TFileElementStream>(*file), path);
     EXPECT_EQ(GetElementStream(*element)->Size(), static_cast<int64_t>(kHeader + body.size()));
     SetReadCacheEnabled(true);
     ScrambledSeek(*element, 0);
@@ -241,23 +241,20 @@ TEST_F(ScrambledAccess, WorksOverAFile) {
     EXPECT_EQ(b, body);
     // The file holds exactly what the memory stream holds.
     std::string raw(kHeader + body.size(), '\0');
-    ASSERT_EQ(::pread(fd, raw.data(), raw.size(), 0), static_cast<ssize_t>(raw.size()));
+    ASSERT_EQ(file->readAt(0, raw.data(), raw.size()), static_cast<int64_t>(raw.size()));
     EXPECT_EQ(raw, writeFile(0x5EED, header, body));
-    ::close(fd);
 }
 
 TEST_F(ScrambledAccess, FailedWritesAreReported) {
     const std::string path = testenv::makeScratchFolder() + "/readonly.K4e";
-    const int created = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ASSERT_GE(created, 0);
-    ::close(created);
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-    auto element = makeElement(1, std::make_shared<TFileElementStream>(fd));
+    ASSERT_TRUE(platform::fileSystem().writeFile(platform::NativePath(path), ""));
+    std::unique_ptr<platform::File> file;
+    ASSERT_TRUE(platform::fileSystem().open(platform::NativePath(path),
+                                            platform::OpenMode::ReadOnly, file));
+    auto element = makeElement(1, std::make_shared<TFileElementStream>(*file));
     std::string bytes = "data";
     ScrambledSeek(*element, 0);
     EXPECT_THROW(ScrambledWrite(*element, bytes.data(), bytes.size()), TStreamError);
-    ::close(fd);
 
     auto detached = makeElement(1, nullptr);
     EXPECT_THROW(ScrambledWrite(*detached, bytes.data(), bytes.size()), TStreamError);

@@ -3,6 +3,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Paths.h"
+#include "platform/TestFileSystems.h"
 #include "platform/UiServices.h"
 #include "support/TestEnv.h"
 
@@ -28,13 +29,20 @@ void writeFile(const std::string& path, const std::string& bytes) {
     std::fclose(f);
 }
 
-std::string readBack(std::FILE* f) {
-    std::rewind(f);
-    std::string bytes;
-    int c;
-    while ((c = std::fgetc(f)) != EOF) bytes += static_cast<char>(c);
-    return bytes;
-}
+// A file held in memory with a cursor at its start, for the text block routines.
+struct ScratchFile {
+    ScratchFile() {
+        EXPECT_TRUE(disk.createFile(platform::NativePath("/scratch.bin"), file));
+        cursor = std::make_unique<platform::FileCursor>(platform::FileCursor{*file});
+    }
+    platform::FileCursor* c() { return cursor.get(); }
+    void rewind() { cursor->position = 0; }
+    std::string bytes() const { return disk.fileBytes(platform::NativePath("/scratch.bin")); }
+
+    platform::MemoryFileSystem disk;
+    std::unique_ptr<platform::File> file;
+    std::unique_ptr<platform::FileCursor> cursor;
+};
 
 TEST(UteqFilesNames, AddBackslash) {
     EXPECT_EQ(AddBackslash(""), "");
@@ -210,80 +218,73 @@ TEST(UteqFilesTemp, NewTempFileNamesAreCreatedExclusively) {
 }
 
 TEST(UteqFilesText, CountedTextsRoundTrip) {
-    std::FILE* f = std::tmpfile();
-    ASSERT_NE(f, nullptr);
+    ScratchFile f;
     std::string big(20000, 'x');
     big[5] = '\0';
     big[19999] = '\xE9';
-    WriteCountedText(f, "");
-    WriteCountedText(f, big);
-    WriteTextBlock(f, "tail");
-    EXPECT_EQ(readBack(f).substr(0, 8), std::string("\0\0\0\0\x20\x4E\0\0", 8));
+    WriteCountedText(f.c(), "");
+    WriteCountedText(f.c(), big);
+    WriteTextBlock(f.c(), "tail");
+    EXPECT_EQ(f.bytes().substr(0, 8), std::string("\0\0\0\0\x20\x4E\0\0", 8));
 
-    std::rewind(f);
+    f.rewind();
     std::string text = "old";
-    ReadCountedText(f, text);
+    ReadCountedText(f.c(), text);
     EXPECT_EQ(text, "");
-    ReadCountedText(f, text);
+    ReadCountedText(f.c(), text);
     EXPECT_EQ(text, big);
-    ReadTextBlock(f, text, 4);
+    ReadTextBlock(f.c(), text, 4);
     EXPECT_EQ(text, "tail");
-    std::fclose(f);
 }
 
 TEST(UteqFilesText, DamagedLengthsAreHandled) {
-    std::FILE* f = std::tmpfile();
-    ASSERT_NE(f, nullptr);
+    ScratchFile f;
     // A negative length gives an empty text and reads nothing more.
-    WriteTextBlock(f, std::string("\xFF\xFF\xFF\xFF"
-                                  "abc",
-                                  7));
-    std::rewind(f);
+    WriteTextBlock(f.c(), std::string("\xFF\xFF\xFF\xFF"
+                                      "abc",
+                                      7));
+    f.rewind();
     std::string text = "old";
-    ReadCountedText(f, text);
+    ReadCountedText(f.c(), text);
     EXPECT_EQ(text, "");
-    EXPECT_EQ(std::ftell(f), 4);
-    std::fclose(f);
+    EXPECT_EQ(f.cursor->position, 4u);
 
     // A length far beyond the end raises and leaves the text alone.
-    f = std::tmpfile();
-    WriteTextBlock(f, std::string("\xFF\xFF\xFF\x7F"
-                                  "abc",
-                                  7));
-    std::rewind(f);
+    f.file->truncate(0);
+    f.rewind();
+    WriteTextBlock(f.c(), std::string("\xFF\xFF\xFF\x7F"
+                                      "abc",
+                                      7));
+    f.rewind();
     text = "old";
-    EXPECT_THROW(ReadCountedText(f, text), EInOutError);
+    EXPECT_THROW(ReadCountedText(f.c(), text), EInOutError);
     EXPECT_EQ(text, "old");
     // So does a file that ends inside the length.
-    std::rewind(f);
-    ASSERT_EQ(std::fseek(f, 5, SEEK_SET), 0);
-    EXPECT_THROW(ReadCountedText(f, text), EInOutError);
-    std::fclose(f);
+    f.cursor->position = 5;
+    EXPECT_THROW(ReadCountedText(f.c(), text), EInOutError);
 }
 
 TEST(UteqFilesText, BlockReadsStopQuietlyOrCount) {
-    std::FILE* f = std::tmpfile();
-    ASSERT_NE(f, nullptr);
+    ScratchFile f;
     std::string content(10000, 'a');
     content += "end";
-    WriteTextBlock(f, content);
-    EXPECT_EQ(readBack(f), content);
+    WriteTextBlock(f.c(), content);
+    EXPECT_EQ(f.bytes(), content);
 
-    std::rewind(f);
+    f.rewind();
     std::string text;
-    ReadTextBlock(f, text, 20000); // past the end: keeps what was there
+    ReadTextBlock(f.c(), text, 20000); // past the end: keeps what was there
     EXPECT_EQ(text, content);
-    ReadTextBlock(f, text, -1);
+    ReadTextBlock(f.c(), text, -1);
     EXPECT_EQ(text, "");
 
-    std::rewind(f);
+    f.rewind();
     int32_t bytesRead = -1;
-    ReadTextBlockCounted(f, text, 9000, bytesRead);
+    ReadTextBlockCounted(f.c(), text, 9000, bytesRead);
     EXPECT_EQ(bytesRead, 9000);
-    ReadTextBlockCounted(f, text, 9000, bytesRead);
+    ReadTextBlockCounted(f.c(), text, 9000, bytesRead);
     EXPECT_EQ(bytesRead, 1003);
     EXPECT_EQ(text, std::string(1000, 'a') + "end");
-    std::fclose(f);
 
     ReadTextBlock(nullptr, text, 10);
     EXPECT_EQ(text, "");
@@ -293,11 +294,13 @@ TEST(UteqFilesText, BlockReadsStopQuietlyOrCount) {
 TEST(UteqFilesText, WriteErrorsRaise) {
     const std::string path = testenv::makeScratchFolder() + "/ro.bin";
     writeFile(path, "x");
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    ASSERT_NE(f, nullptr);
+    std::unique_ptr<platform::File> file;
+    ASSERT_TRUE(platform::fileSystem().open(platform::NativePath(path),
+                                            platform::OpenMode::ReadOnly, file));
+    platform::FileCursor cursor{*file};
+    platform::FileCursor* f = &cursor;
     EXPECT_THROW(WriteTextBlock(f, "abc"), EInOutError);
     EXPECT_THROW(WriteCountedText(f, "abc"), EInOutError);
-    std::fclose(f);
 }
 
 TEST(UteqFilesText, SaveAndLoadTextFiles) {

@@ -49,7 +49,7 @@ TEST(CurrentElementTest, CommandsFollowOpenModeFileTypeAndServerKeeping) {
             element.svrInfo = std::make_unique<TSvrInfo>();
             element.svrInfo->serverType = kServerTypeKept;
         }
-        if (c.hasFileName) element.fileName = "/x/e.k4e";
+        if (c.hasFileName) element.fileName = platform::NativePath("/x/e.k4e");
         element.notesViewed = 0;
         const auto states = CurrentElementCommandStates(element, false);
         const std::string at = "mode " + std::to_string(c.openMode) + " type " +

@@ -74,7 +74,7 @@ protected:
         auto record = std::make_unique<TElement>();
         InitElement(*record);
         record->name = "Pump station";
-        record->fileName = "/data/risk%20files/pump.K4e";
+        record->fileName = platform::NativePath("/data/risk%20files/pump.K4e");
         record->fileType = kFileTypeElement;
         record->openMode = kOpenModeWritable;
         record->expanded = 1;
@@ -285,7 +285,7 @@ TEST_F(GridCellLayoutTest, ElementTextsShowFileNameAndOpenMode) {
         {"HTTP://example.org/e/pump%20a.K4e", kOpenModeInternet, 2, "pump a.K4e (Internet)"},
     };
     for (const auto& c : cases) {
-        element.fileName = c.fileName;
+        element.fileName = platform::NativePath(c.fileName);
         element.openMode = c.openMode;
         EXPECT_EQ(GridElementStatusText(element, c.columns), c.expected) << c.fileName;
     }

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include "platform/FileSystem.h"
 #include "support/TestEnv.h"
 
 using namespace korva;
@@ -81,5 +82,6 @@ TEST(HandOverReceiver, OnlyExistingFilesAreOpened) {
     std::ofstream(two) << "x";
     const std::string text =
         one + ";PROGID=ACME;" + folder + ";" + folder + "/missing.K4e;" + two + ";";
-    EXPECT_EQ(HandOverFilesToOpen(text, IsExistingFile), (std::vector<std::string>{one, two}));
+    EXPECT_EQ(HandOverFilesToOpen(text, platform::isRegularFile),
+              (std::vector<std::string>{one, two}));
 }

@@ -2,6 +2,7 @@
 
 #include "controls/ThrowSite.h"
 #include "controls/qt/MainForm.h"
+#include "platform/FileSystem.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
@@ -17,7 +18,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <filesystem>
 
 namespace korva {
 
@@ -30,8 +30,8 @@ TfrmDisplayException* gDialog = nullptr;
 bool gCleanupRegistered = false;
 
 std::string ProgramFileName() {
-    std::error_code ec;
-    return std::filesystem::read_symlink("/proc/self/exe", ec).filename().string();
+    return std::string(
+        platform::fileSystem().readLink(platform::NativePath("/proc/self/exe")).fileName());
 }
 
 void DeleteDialogAtExit() {

@@ -1,11 +1,10 @@
 #include "model/qt/DesktopStarter.h"
 
+#include "platform/FileSystem.h"
 #include "platform/qt/QtText.h"
 
 #include <QCursor>
 #include <QDesktopServices>
-#include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeDatabase>
 #include <QProcess>
@@ -107,9 +106,10 @@ bool TQtDesktopStarter::StartProgram(const std::string& program,
 }
 
 int32_t StartErrorCode(const std::string& program) {
-    const QFileInfo info(FromNative(program));
-    if (info.exists()) return 11;
-    return info.dir().exists() ? 2 : 3;
+    platform::FileSystem& fs = platform::fileSystem();
+    const platform::NativePath path(program);
+    if (fs.info(path).exists()) return 11;
+    return fs.isDirectory(path.folder()) ? 2 : 3;
 }
 
 void InstallDesktopStarter() {

@@ -1,13 +1,13 @@
 #include "shell/qt/InstanceServer.h"
 
-#include <QDir>
-#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QVariant>
 
 #include <filesystem>
 #include <system_error>
 
+#include "platform/qt/QtText.h"
 #include "shell/HandOver.h"
 #include "shell/SingleInstance.h"
 
@@ -18,7 +18,7 @@ namespace {
 const char* const kDecoderProperty = "korvaHandOverDecoder";
 
 QString NativeName(const std::string& path) {
-    return QFile::decodeName(QByteArray::fromStdString(path));
+    return platform::displayPath(platform::NativePath(path));
 }
 
 } // namespace

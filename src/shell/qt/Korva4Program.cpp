@@ -1,7 +1,6 @@
 #include "shell/qt/Korva4Program.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QStringList>
 
 #include <cstdio>
@@ -49,7 +48,7 @@ std::vector<std::string> NativeArguments() {
     std::vector<std::string> arguments;
     const QStringList list = QCoreApplication::arguments();
     for (qsizetype i = 1; i < list.size(); ++i) {
-        arguments.push_back(QFile::encodeName(list[i]).toStdString());
+        arguments.push_back(platform::nativePath(list[i]).bytes());
     }
     return arguments;
 }
@@ -78,11 +77,7 @@ int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
     // 1-3: title, memory, instance family.
     SetTitle(app, std::string(kDefaultApplicationTitle));
     if (!CheckAvailableMemory(platform::ui())) return 0;
-    std::vector<std::string> cp1252Arguments;
-    for (const auto& argument : arguments) {
-        cp1252Arguments.push_back(platform::utf8ToCp1252(argument));
-    }
-    const std::string title = ApplicationTitleFor(cp1252Arguments);
+    const std::string title = ApplicationTitleFor(arguments);
     SetTitle(app, title);
 
     // 4: one instance per family and user; a later start hands its command line over.

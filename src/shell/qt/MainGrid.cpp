@@ -40,6 +40,11 @@ FontKey KeyOf(const TFontDesc& font) {
 
 } // namespace
 
+QString GridOpText(const TGridOp& op) {
+    return op.fileNameText ? platform::displayPath(platform::NativePath(op.text))
+                           : platform::fromCp1252(op.text);
+}
+
 // Fonts and their metrics, made once per font while the grid lives.
 class TGridFontCache {
 public:
@@ -70,6 +75,10 @@ public:
     explicit QtTextMeasure(TGridFontCache& fonts) : fonts_(fonts) {}
     int32_t TextWidth(const TFontDesc& font, std::string_view text) const override {
         return fonts_.metrics(font).horizontalAdvance(platform::fromCp1252(std::string(text)));
+    }
+    int32_t FileNameWidth(const TFontDesc& font, std::string_view text) const override {
+        return fonts_.metrics(font).horizontalAdvance(
+            platform::displayPath(platform::NativePath(text)));
     }
     int32_t TextHeight(const TFontDesc& font) const override {
         return fonts_.metrics(font).height();
@@ -146,8 +155,7 @@ void Replay(QPainter& painter, TGridFontCache& fonts, const TGridOps& ops, int32
         case GridOpKind::Text: {
             painter.setFont(fonts.font(op.font));
             painter.setPen(color);
-            painter.drawText(op.x1, op.y1 + fonts.metrics(op.font).ascent(),
-                             platform::fromCp1252(op.text));
+            painter.drawText(op.x1, op.y1 + fonts.metrics(op.font).ascent(), GridOpText(op));
             break;
         }
         case GridOpKind::Symbol: {

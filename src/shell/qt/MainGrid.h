@@ -145,6 +145,9 @@ QFont GridQFont(const TFontDesc& font);
 // Paints drawing operations of the grid's kind (a level bar, say) with a painter, outside the
 // grid: the summary bar and the colour key use it.
 void PaintGridOps(QPainter& painter, const TGridOps& ops);
+// The text of a text operation as drawn: element text from the code page, a file name from
+// the system's bytes.
+QString GridOpText(const TGridOp& op);
 
 // Creates the main grid in the window's grid area, makes it the workspace's grid, provides its
 // font set-up as a step of the first activation, and returns it (owned by the window).

@@ -4,9 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
@@ -39,6 +37,7 @@
 #include "model/UteqText.h"
 #include "controls/qt/KSecClassQt.h"
 #include "platform/CodePage.h"
+#include "platform/FileSystem.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
@@ -432,13 +431,8 @@ void Tmain::FormCreate() {
     firstShowPending_ = true;
 
     // Settings: command line, registry, INI file.
-    std::vector<std::string> cp1252Arguments;
-    cp1252Arguments.reserve(arguments_.size());
-    for (const auto& argument : arguments_) {
-        cp1252Arguments.push_back(platform::utf8ToCp1252(argument));
-    }
     const std::string programFile = QCoreApplication::applicationFilePath().toStdString();
-    StartupSettings settings = ReadStartupSettings(cp1252Arguments, RegVar, RegVar2, programFile);
+    StartupSettings settings = ReadStartupSettings(arguments_, RegVar, RegVar2, programFile);
     ProgramId = settings.programId;
     SaveSettings = settings.saveSettings;
     RecentFiles = settings.recentFiles;
@@ -499,7 +493,7 @@ void Tmain::FormShow() {
 
     // Files named on the command line; cached server elements wait for the first timer tick.
     const CommandLineFiles files =
-        CommandLineFilesToOpen(arguments_, RecentFiles, CurrentFolder(), IsExistingFile);
+        CommandLineFilesToOpen(arguments_, RecentFiles, CurrentFolder(), platform::isRegularFile);
     cachedServerFiles_ = files.cachedServer;
     const auto openFiles =
         workspace_.services().find<void(const std::vector<std::string>&)>(service::kOpenFiles);
@@ -667,18 +661,19 @@ void Tmain::openCommand() {
     dialog.setNameFilters(filters);
     dialog.selectNameFilter(filters[4]);
     const QString folder = platform::fromCp1252(initialPath);
-    if (!folder.isEmpty() && QFileInfo(folder).isDir()) dialog.setDirectory(folder);
+    if (!folder.isEmpty() && platform::fileSystem().isDirectory(platform::nativePath(folder)))
+        dialog.setDirectory(folder);
     if (dialog.exec() != QDialog::Accepted) {
         workspace_.grid().Focus();
         return;
     }
     std::vector<std::string> names;
     for (const QString& file : dialog.selectedFiles()) {
-        names.push_back(QFile::encodeName(file).toStdString());
+        names.push_back(platform::nativePath(file).bytes());
     }
     if (!names.empty()) {
         initialPath = platform::toCp1252(
-            QFileInfo(QFile::decodeName(QByteArray::fromStdString(names.front()))).absolutePath());
+            platform::displayPath(platform::NativePath(names.front()).folder()));
     }
     workspace_.openChosenFiles(names);
 }
@@ -719,7 +714,7 @@ void Tmain::receiveHandOver(const std::string& text) {
     runService(service::kResetOverduePrompts);
     const auto openFiles =
         workspace_.services().find<void(const std::vector<std::string>&)>(service::kOpenFiles);
-    for (const auto& name : HandOverFilesToOpen(text, IsExistingFile)) {
+    for (const auto& name : HandOverFilesToOpen(text, platform::isRegularFile)) {
         if (openFiles) openFiles({name});
     }
     RestoreAllWindows();

@@ -11,6 +11,9 @@
 #include <memory>
 
 #include "controls/qt/KBaseForms.h"
+#include "model/ElementFile.h"
+#include "model/ElementFixtures.h"
+#include "model/ElementStorage.h"
 #include "model/ItemCaptions.h"
 #include "model/LevelSymbols.h"
 #include "model/ModelState.h"
@@ -18,10 +21,12 @@
 #include "model/Settings.h"
 #include "model/UteqBits.h"
 #include "model/qt/LevelSymbolsQt.h"
+#include "platform/FileSystem.h"
 #include "platform/Registry.h"
 #include "shell/DisplayData.h"
 #include "shell/Workspace.h"
 #include "shell/qt/MainWindow.h"
+#include "support/TestEnv.h"
 
 using namespace korva;
 
@@ -35,7 +40,7 @@ protected:
         auto record = std::make_unique<TElement>();
         InitElement(*record);
         record->name = "Pump station";
-        record->fileName = "/data/pump.K4e";
+        record->fileName = platform::NativePath("/data/pump.K4e");
         record->fileType = kFileTypeElement;
         record->openMode = kOpenModeWritable;
         record->expanded = 1;
@@ -345,4 +350,56 @@ TEST(MainGridInstall, TheWorkspaceGetsTheGridAsItsGridControl) {
         EXPECT_EQ(&window.workspace().grid(), static_cast<TGridControl*>(grid));
         EXPECT_TRUE(window.workspace().services().has(service::kSetUpGridFont));
     }
+}
+
+// File names are the system's bytes (UTF-8 here), not element text: an element opened from a
+// folder and file with accented letters shows them in its element line as they are.
+TEST(MainGridElementLine, AFileNameWithAccentedLettersShowsAsItIs) {
+    ResetModelState();
+    ResetSettingsToDefaults();
+    const std::string folder = testenv::makeScratchFolder() + "/Pl\xC3\xA4ne";
+    ASSERT_TRUE(platform::fileSystem().createDirectory(platform::NativePath(folder)));
+    const std::string path = folder + "/\xC3\x9C"
+                                      "bersicht \xC3\xA9.K4e";
+    TElementShape shape = DemoElementShape();
+    shape.classified = false;
+    auto fixture = MakeFixtureElement(shape);
+    PrepareElementForWrite(*fixture);
+    std::string image;
+    ASSERT_EQ(EncodeElementFile(*fixture, image).result, 0);
+    ASSERT_TRUE(platform::fileSystem().writeFile(platform::NativePath(path), image));
+    ASSERT_EQ(OpenElementFile(platform::NativePath(path)), kLoadOk) << LastElementFileError();
+    gElements[0]->rowCount = 1;
+
+    class Measure : public TGridTextMeasure {
+    public:
+        int32_t TextWidth(const TFontDesc&, std::string_view text) const override {
+            return static_cast<int32_t>(text.size()) * 6;
+        }
+        int32_t TextHeight(const TFontDesc& font) const override { return font.size + 5; }
+    } measure;
+    TDisplayData display;
+    display.rows.resize(1);
+    display.rows[0].elementIndex = 0;
+    display.rows[0].startsElement = true;
+    for (int32_t c = 0; c < 3; ++c)
+        display.rows[0].cells[static_cast<size_t>(c)] = {kCellElement, 0, 0, 0};
+    display.rowCount = 1;
+    TGridPaintContext context;
+    context.display = &display;
+    context.measure = &measure;
+    context.font.name = "Arial";
+    context.font.size = 8;
+    const auto shown = [&](int32_t column, int32_t columns) {
+        context.columnCount = columns;
+        for (const TGridOp& op : PaintMainGridCell(context, column, 0, 2000, 18, false).ops)
+            if (op.kind == GridOpKind::Text && op.fileNameText) return GridOpText(op);
+        return QString();
+    };
+    const QString name = QString::fromUtf8("\xC3\x9C"
+                                           "bersicht \xC3\xA9.K4e");
+    EXPECT_TRUE(shown(2, 3).endsWith(QString::fromUtf8("/Pl\xC3\xA4ne/") + name))
+        << shown(2, 3).toStdString();
+    EXPECT_EQ(shown(0, 2), name);
+    ResetModelState();
 }

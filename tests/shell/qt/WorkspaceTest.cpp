@@ -268,7 +268,7 @@ TEST_F(WorkspaceTest, NewElementIsUnavailableUntilSetUpProvidesIt) {
     // Once set-up creates elements, the new one is shown and the baselining question follows.
     const std::string a = WriteElement(folder_, "a.K4e", "Fresh");
     ws().services().provide<bool()>(service::kCreateNewElement,
-                                    [a] { return OpenElementFile(a) == 0; });
+                                    [a] { return OpenElementFile(platform::NativePath(a)) == 0; });
     EXPECT_TRUE(newElement->isEnabled());
     ui_.queueAnswer(platform::idNo);
     newElement->trigger();
