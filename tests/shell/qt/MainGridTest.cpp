@@ -12,7 +12,7 @@
 
 #include "controls/qt/KBaseForms.h"
 #include "model/ElementFile.h"
-#include "model/ElementFixtures.h"
+#include "fixtures/ElementFixtures.h"
 #include "model/ElementStorage.h"
 #include "model/ItemCaptions.h"
 #include "model/LevelSymbols.h"
