@@ -5,6 +5,8 @@
 
 namespace korva {
 
+std::array<bool, kRunWarningFlagCount> gRunWarningFlags{};
+
 namespace {
 
 namespace buttons = platform::buttons;

@@ -26,6 +26,13 @@ inline constexpr const char* kDontShowAgainText = "Do not show me this message a
 inline constexpr const char* kDontShowThisSessionText =
     "Do not show me this message again (this session).";
 
+// The silencing flags that last for the program run only (never saved): six of them.
+inline constexpr int32_t kRunWarningFlagCount = 6;
+extern std::array<bool, kRunWarningFlagCount> gRunWarningFlags;
+// Flags of gRunWarningFlags by their use.
+inline constexpr int32_t kRunWarningDuplicateCategory = 1;
+inline constexpr int32_t kRunWarningDuplicateItem = 3;
+
 // ---- Answers ----
 
 // What a silenced message answers: Yes when the buttons hold Yes but not OK, else OK.

@@ -18,6 +18,7 @@
 #include "shell/DisplayRefresh.h"
 #include "shell/ElementSetup.h"
 #include "shell/Expansion.h"
+#include "shell/GridCommands.h"
 #include "shell/GridControl.h"
 #include "shell/OpenDispatch.h"
 #include "shell/RecomputeLevels.h"
@@ -54,12 +55,14 @@ Workspace::Workspace()
 }
 
 Workspace::~Workspace() {
+    UpdateIndexHook = nullptr;
     commands_.setChangeListener({});
     services_.setChangeListener({});
 }
 
 void Workspace::registerOwnCommandsAndServices() {
     using WS = const Workspace&;
+    RegisterGridCommands(*this);
     commands_.add({.id = std::string(command::kNewElement),
                    .caption = "&New Element",
                    .enabled = [](WS w) { return w.services().has(service::kCreateNewElement); },

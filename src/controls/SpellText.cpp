@@ -1,0 +1,208 @@
+#include "controls/SpellText.h"
+
+#include <hunspell/hunspell.hxx>
+
+#include <algorithm>
+
+#include "platform/CodePage.h"
+#include "platform/FileSystem.h"
+
+namespace korva {
+
+namespace {
+
+bool IsBreak(char32_t c) {
+    return c == U'\r' || c == U'\n' || c == 0x2029 || c == 0x2028;
+}
+
+bool IsLetter(char32_t c) {
+    if (c < 0x80) return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
+    // Letters of the Latin-1 and Latin Extended blocks, and beyond them anything that is no
+    // punctuation or space.
+    if (c == 0xD7 || c == 0xF7) return false;
+    if (c >= 0xC0 && c <= 0x24F) return true;
+    return c > 0x24F && c != 0x2019 && !(c >= 0x2000 && c <= 0x206F) && c != 0x3000;
+}
+
+bool IsApostrophe(char32_t c) {
+    return c == U'\'' || c == 0x2019;
+}
+
+// The user's added words are kept small; a list past this size is not read.
+constexpr uint64_t kMaxCustomDictionaryBytes = 4u << 20;
+
+std::unique_ptr<SpellChecker>& SharedChecker() {
+    static std::unique_ptr<SpellChecker> checker;
+    return checker;
+}
+
+} // namespace
+
+std::u32string PastedText(std::u32string text, bool multiLine, int32_t maxLength,
+                          int32_t currentLength, int32_t selectionLength) {
+    std::replace(text.begin(), text.end(), U'\t', U' ');
+    if (!multiLine) {
+        while (!text.empty() && IsBreak(text.back())) text.pop_back();
+        std::u32string single;
+        single.reserve(text.size());
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (IsBreak(text[i])) {
+                // A CR LF pair is one break.
+                if (text[i] == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n') ++i;
+                single += U' ';
+            } else {
+                single += text[i];
+            }
+        }
+        text = std::move(single);
+    } else {
+        // The edit's lines end with LF alone.
+        std::u32string lines;
+        lines.reserve(text.size());
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == U'\r') {
+                if (i + 1 < text.size() && text[i + 1] == U'\n') ++i;
+                lines += U'\n';
+            } else {
+                lines += text[i];
+            }
+        }
+        text = std::move(lines);
+    }
+    if (maxLength > 0) {
+        const int32_t room = std::max(maxLength - currentLength + selectionLength, 0);
+        if (static_cast<int32_t>(text.size()) > room) text.resize(static_cast<size_t>(room));
+    }
+    return text;
+}
+
+std::u32string TrimmedTextValue(std::u32string_view text) {
+    size_t end = text.size();
+    while (end > 0 && (text[end - 1] == U' ' || IsBreak(text[end - 1]))) --end;
+    return std::u32string(text.substr(0, end));
+}
+
+std::vector<WordSpan> WordsOf(std::u32string_view line) {
+    std::vector<WordSpan> words;
+    const int32_t size = static_cast<int32_t>(line.size());
+    int32_t i = 0;
+    while (i < size) {
+        const char32_t c = line[static_cast<size_t>(i)];
+        const bool digit = c >= U'0' && c <= U'9';
+        if (!IsLetter(c) && !digit) {
+            ++i;
+            continue;
+        }
+        const int32_t start = i;
+        bool hasDigit = false;
+        while (i < size) {
+            const char32_t d = line[static_cast<size_t>(i)];
+            if (d >= U'0' && d <= U'9') {
+                hasDigit = true;
+            } else if (IsApostrophe(d)) {
+                // An apostrophe belongs to the word only between letters.
+                if (i + 1 >= size || !IsLetter(line[static_cast<size_t>(i + 1)])) break;
+            } else if (!IsLetter(d)) {
+                break;
+            }
+            ++i;
+        }
+        if (!hasDigit) words.push_back({start, i - start});
+    }
+    return words;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+SpellChecker::SpellChecker() = default;
+SpellChecker::~SpellChecker() = default;
+
+bool SpellChecker::load(const platform::NativePath& affix, const platform::NativePath& dictionary) {
+    hunspell_.reset();
+    platform::FileSystem& fs = platform::fileSystem();
+    if (!fs.isRegularFile(affix) || !fs.isRegularFile(dictionary)) return false;
+    // Hunspell reads the two files itself; they are installed, read-only data.
+    hunspell_ = std::make_unique<Hunspell>(affix.c_str(), dictionary.c_str());
+    const std::string encoding = hunspell_->get_dict_encoding();
+    utf8_ = encoding == "UTF-8" || encoding == "utf-8";
+    for (const std::string& word : customWords_) hunspell_->add(encode(word));
+    return true;
+}
+
+bool SpellChecker::loadDefault() {
+    const platform::NativePath folder("/usr/share/hunspell");
+    return load(folder / "en_US.aff", folder / "en_US.dic");
+}
+
+void SpellChecker::setCustomDictionary(const platform::NativePath& path) {
+    customPath_ = path;
+    customWords_.clear();
+    std::string bytes;
+    if (path.empty() || !platform::fileSystem().readFile(path, kMaxCustomDictionaryBytes, bytes)) {
+        return;
+    }
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t end = bytes.find('\n', start);
+        if (end == std::string::npos) end = bytes.size();
+        std::string word = bytes.substr(start, end - start);
+        while (!word.empty() && (word.back() == '\r' || word.back() == ' ')) word.pop_back();
+        if (!word.empty()) {
+            customWords_.push_back(word);
+            if (hunspell_) hunspell_->add(encode(word));
+        }
+        start = end + 1;
+    }
+}
+
+std::string SpellChecker::encode(std::string_view utf8) const {
+    return utf8_ ? std::string(utf8) : platform::utf8ToCp1252(utf8);
+}
+
+std::string SpellChecker::decode(std::string_view bytes) const {
+    return utf8_ ? std::string(bytes) : platform::cp1252ToUtf8(bytes);
+}
+
+bool SpellChecker::check(std::string_view word) const {
+    if (!hunspell_ || word.empty()) return true;
+    return hunspell_->spell(encode(word));
+}
+
+std::vector<std::string> SpellChecker::suggest(std::string_view word) const {
+    std::vector<std::string> result;
+    if (!hunspell_ || word.empty()) return result;
+    for (const std::string& each : hunspell_->suggest(encode(word))) result.push_back(decode(each));
+    return result;
+}
+
+bool SpellChecker::addWord(std::string_view word) {
+    if (word.empty()) return false;
+    const std::string text(word);
+    if (hunspell_) hunspell_->add(encode(text));
+    if (std::find(customWords_.begin(), customWords_.end(), text) == customWords_.end()) {
+        customWords_.push_back(text);
+    }
+    if (customPath_.empty()) return false;
+    std::string bytes;
+    for (const std::string& each : customWords_) bytes += each + "\n";
+    return static_cast<bool>(platform::fileSystem().writeFile(customPath_, bytes));
+}
+
+void SpellChecker::ignoreWord(std::string_view word) {
+    if (hunspell_ && !word.empty()) hunspell_->add(encode(word));
+}
+
+SpellChecker& sharedSpellChecker() {
+    auto& checker = SharedChecker();
+    if (!checker) {
+        checker = std::make_unique<SpellChecker>();
+        checker->loadDefault();
+    }
+    return *checker;
+}
+
+void ResetSharedSpellChecker() {
+    SharedChecker().reset();
+}
+
+} // namespace korva
