@@ -63,7 +63,13 @@ void NewRiskCommand(Workspace& workspace) {
 }
 
 void NewCategoryCommand(Workspace& workspace) {
-    if (!CurrentPopupItems(workspace).newCategory) return;
+    // The pop-up offers the command on headers and categories; Shift+Insert also reaches it on
+    // a product risk or problem, whose category takes the new subcategory.
+    const TPopupItems items = CurrentPopupItems(workspace);
+    const TDisplayCell* at =
+        DisplayCellAt(gDisplayData, workspace.grid().Row(), workspace.grid().Col());
+    const bool onItem = at != nullptr && (at->kind == kCellProdRisk || at->kind == kCellProblem);
+    if (!items.newCategory && !(onItem && (items.newRisk || items.newProblem))) return;
     bool switchedOn = false;
     if (!displayEmptyCategories) {
         if (platform::ui().messageBox(platform::MessageKind::Confirmation, kEmptyCategoriesQuestion,

@@ -25,6 +25,10 @@ inline constexpr std::string_view kCollapseElements = "grid.collapseElements";
 inline constexpr std::string_view kNewCategory = "grid.newCategory";
 inline constexpr std::string_view kNewRisk = "grid.newRisk";
 inline constexpr std::string_view kNewProblem = "grid.newProblem";
+// Shown in the pop-up; carried out by the parts of the program that close elements and show
+// the risk worksheet.
+inline constexpr std::string_view kCloseElement = "element.close";
+inline constexpr std::string_view kDisplayRiskWorksheet = "element.riskWorksheet";
 } // namespace command
 
 namespace service {

@@ -75,6 +75,10 @@ public:
     int32_t Repaints() const { return repaints_; }
     int32_t KeyboardRow() const { return keyboardRow_; }
     int32_t KeyboardCol() const { return keyboardCol_; }
+    void SetKeyboardCell(int32_t row, int32_t column) {
+        keyboardRow_ = row;
+        keyboardCol_ = column;
+    }
 
 private:
     const TDisplayData& display_;

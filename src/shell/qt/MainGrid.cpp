@@ -2,13 +2,16 @@
 
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPolygon>
 #include <QScrollBar>
 #include <QStyle>
+#include <QToolTip>
 #include <QWheelEvent>
+#include <optional>
 
 #include <algorithm>
 #include <map>
@@ -22,8 +25,12 @@
 #include "platform/qt/QtText.h"
 #include "shell/AssessmentEditors.h"
 #include "shell/DisplayData.h"
+#include "shell/GridCommands.h"
+#include "shell/GridInput.h"
 #include "shell/Workspace.h"
+#include "shell/qt/GridPanels.h"
 #include "shell/qt/MainWindow.h"
+#include "shell/qt/QuickAddDialogs.h"
 
 namespace korva {
 
@@ -232,6 +239,8 @@ void TMainGrid::init() {
     viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(1);
     horizontalScrollBar()->setSingleStep(20);
+    setMouseTracking(true);
+    viewport()->setMouseTracking(true);
     setupGridFont(true);
 }
 
@@ -314,6 +323,7 @@ void TMainGrid::applyGridFont(const TFontDesc& font, bool prepareSymbols) {
     }
     updateScrollBars();
     viewport()->update();
+    emit gridFontChanged();
 }
 
 int32_t TMainGrid::rowHeight(int32_t row) const {
@@ -541,11 +551,20 @@ void TMainGrid::selectByUser(int32_t row, int32_t column) {
 void TMainGrid::mousePressEvent(QMouseEvent* event) {
     setFocus(Qt::MouseFocusReason);
     lastGridPos_ = event->position().toPoint();
+    QToolTip::hideText();
     int32_t column = 0, row = 0;
-    if (!cellAt(lastGridPos_, column, row)) return;
-    if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton) {
-        selectByUser(row, column);
+    const bool onCell = cellAt(lastGridPos_, column, row);
+    if (event->button() == Qt::LeftButton) {
+        if (onCell) selectByUser(row, column);
+        return;
     }
+    if (event->button() != Qt::RightButton) return;
+    // The pop-up opens at the pointer; an empty cell keeps the selection as it was.
+    if (onCell && CanSelectCell(row, column)) Select(row, column);
+    if (workspace_ != nullptr && RowCount() > 0) {
+        workspace_->setCurrentElement(onCell ? row : Row(), kCallerGrid);
+    }
+    showPopup(viewport()->mapToGlobal(lastGridPos_));
 }
 
 void TMainGrid::mouseReleaseEvent(QMouseEvent* event) {
@@ -567,47 +586,147 @@ void TMainGrid::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) MainDrawGridDblClick(true);
 }
 
-void TMainGrid::moveSelection(int32_t rowStep, int32_t columnStep) {
-    if (RowCount() == 0 || ColCount() == 0) return;
-    int32_t row = std::clamp(Row(), 0, RowCount() - 1);
-    int32_t column = std::clamp(Col(), 0, ColCount() - 1);
-    for (;;) {
-        row += rowStep;
-        column += columnStep;
-        if (row < 0 || row >= RowCount() || column < 0 || column >= ColCount()) return;
-        if (IsSelectableCell(display_, row, column)) break;
+void TMainGrid::mouseMoveEvent(QMouseEvent* event) {
+    QAbstractScrollArea::mouseMoveEvent(event);
+    if (gElementCount == 0) return;
+    const QPoint pos = event->position().toPoint();
+    int32_t column = -1, row = -1;
+    if (!cellAt(pos, column, row)) {
+        column = -1;
+        row = -1;
     }
-    selectByUser(row, column);
+    if (column == hintCol_ && row == hintRow_) return;
+    hintCol_ = column;
+    hintRow_ = row;
+    QToolTip::hideText();
+    const QString hint = hintText(row, column);
+    if (!hint.isEmpty()) QToolTip::showText(viewport()->mapToGlobal(pos), hint, viewport());
+}
+
+QString TMainGrid::hintText(int32_t row, int32_t column) const {
+    if (row < 0 || column < 0) return {};
+    const std::string text = GridHintText(display_, row, column);
+    if (text.empty()) return {};
+    const TDisplayCell* cell = DisplayCellAt(display_, row, column);
+    // Element texts hold a file name as the system's bytes: shown through the path edge.
+    if (cell != nullptr && (cell->kind == kCellElement || cell->kind == kCellElementDetails)) {
+        const size_t split = text.find("\r\n");
+        if (cell->kind == kCellElement && column == 0) {
+            if (split == std::string::npos) return platform::fromCp1252(text);
+            return platform::fromCp1252(text.substr(0, split)) + QLatin1Char('\n') +
+                   platform::displayPath(platform::NativePath(text.substr(split + 2)));
+        }
+        return platform::displayPath(platform::NativePath(text));
+    }
+    return platform::fromCp1252(text);
+}
+
+void TMainGrid::applyKeyMove(const TGridKeyMove& move) {
+    state_.SetKeyboardCell(move.keyboardRow, move.keyboardCol);
+    if (move.topRow != topRow_) setTopRow(move.topRow);
+    if (move.select) {
+        state_.Select(move.row, move.col);
+        ensureRowVisible(move.row);
+        viewport()->update();
+        if (workspace_ != nullptr) workspace_->setCurrentElement(move.row, kCallerGrid);
+    }
 }
 
 void TMainGrid::keyPressEvent(QKeyEvent* event) {
+    std::optional<GridKey> navigation;
     switch (event->key()) {
-    case Qt::Key_Up:
-        moveSelection(-1, 0);
-        break;
-    case Qt::Key_Down:
-        moveSelection(1, 0);
-        break;
     case Qt::Key_Left:
-        moveSelection(0, -1);
+        navigation = GridKey::Left;
+        break;
+    case Qt::Key_Up:
+        navigation = GridKey::Up;
         break;
     case Qt::Key_Right:
-        moveSelection(0, 1);
+        navigation = GridKey::Right;
         break;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: {
-        const QRect rect = cellRect(Col(), Row());
-        if (!rect.isEmpty()) {
-            lastGridPos_ = rect.center();
-            MainDrawGridDblClick(true);
-        }
+    case Qt::Key_Down:
+        navigation = GridKey::Down;
+        break;
+    case Qt::Key_PageUp:
+        navigation = GridKey::PageUp;
+        break;
+    case Qt::Key_PageDown:
+        navigation = GridKey::PageDown;
+        break;
+    case Qt::Key_Home:
+        navigation = GridKey::Home;
+        break;
+    case Qt::Key_End:
+        navigation = GridKey::End;
+        break;
+    default:
         break;
     }
-    default:
-        QAbstractScrollArea::keyPressEvent(event);
+    if (navigation) {
+        TGridKeyState keys;
+        keys.rowCount = RowCount();
+        keys.colCount = ColCount();
+        keys.row = Row();
+        keys.col = Col();
+        keys.keyboardRow = state_.KeyboardRow();
+        keys.keyboardCol = state_.KeyboardCol();
+        keys.topRow = topRow_;
+        keys.visibleRows = std::max(visibleRowCount(), 1);
+        applyKeyMove(GridKeyDown(display_, keys, *navigation));
+        event->accept();
+        return;
+    }
+    if (currentElementIndex() >= 0) {
+        const QString typed = event->text();
+        if (typed == QLatin1String("+") || typed == QLatin1String("=") ||
+            typed == QLatin1String("-")) {
+            const TGridToggle toggle =
+                GridTypedToggle(display_, Row(), Col(), typed.at(0).toLatin1());
+            if (toggle.selectRow >= 0) Select(toggle.selectRow, Col());
+            if (toggle.changed && workspace_ != nullptr) workspace_->refresh(false);
+            event->accept();
+            return;
+        }
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            const QRect rect = cellRect(Col(), Row());
+            if (!rect.isEmpty()) {
+                lastGridPos_ = rect.center();
+                MainDrawGridDblClick(true);
+            }
+            event->accept();
+            return;
+        }
+    }
+    if (event->key() == Qt::Key_Insert) {
+        event->accept(); // acted on when the key comes up
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+void TMainGrid::keyReleaseEvent(QKeyEvent* event) {
+    if (event->isAutoRepeat() || event->key() != Qt::Key_Insert) {
+        QAbstractScrollArea::keyReleaseEvent(event);
         return;
     }
     event->accept();
+    if (workspace_ == nullptr || gElementCount == 0 || RowCount() == 0) return;
+    workspace_->setCurrentElement(Row(), kCallerGrid);
+    const Qt::KeyboardModifiers modifiers =
+        event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (modifiers != Qt::NoModifier && modifiers != Qt::ShiftModifier) return;
+    const TDisplayCell* cell = DisplayCellAt(display_, Row(), Col());
+    if (cell == nullptr) return;
+    switch (QuickAddForInsert(cell->kind, Col(), modifiers == Qt::ShiftModifier)) {
+    case QuickAddKey::NewRisk:
+        NewRiskCommand(*workspace_);
+        break;
+    case QuickAddKey::NewCategory:
+        NewCategoryCommand(*workspace_);
+        break;
+    case QuickAddKey::None:
+        break;
+    }
 }
 
 void TMainGrid::wheelEvent(QWheelEvent* event) {
@@ -615,6 +734,58 @@ void TMainGrid::wheelEvent(QWheelEvent* event) {
     const int32_t notches = event->angleDelta().y() / 120;
     if (notches != 0) setTopRow(topRow_ - notches);
     event->accept();
+}
+
+void TMainGrid::showPopup(const QPoint& globalPos) {
+    if (workspace_ == nullptr) return;
+    const CommandRegistry& commands = workspace_->commands();
+    const TPopupItems items = CurrentPopupItems(*workspace_);
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("PopupMenu1"));
+    auto add = [&](std::string_view id, const char* name, const QString& caption, bool visible) {
+        QAction* action = menu.addAction(caption);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setVisible(visible);
+        action->setEnabled(commands.isAvailable(id));
+        connect(action, &QAction::triggered, this,
+                [this, key = std::string(id)] { workspace_->commands().trigger(key); });
+        return action;
+    };
+    auto caption = [&](std::string_view id) {
+        const Command* command = commands.find(id);
+        return command ? platform::fromCp1252(command->caption) : QString();
+    };
+    const bool open = items.expandAll;
+    add(command::kCloseElement, "CloseElement1", platform::fromCp1252(items.closeElementCaption),
+        true);
+    add(command::kCloseAll, "CloseAll1", QStringLiteral("Close &All"), open && items.closeAll);
+    menu.addSeparator()->setVisible(open);
+    add(command::kDisplayRiskWorksheet, "mnuDisplayRiskWorksheet",
+        QStringLiteral("Display Risk &Worksheet\tCtrl+W"), open && items.displayWorksheet);
+    add(command::kExpandBranch, "mnuExpandBranch", caption(command::kExpandBranch),
+        open && items.expandBranch);
+    add(command::kCollapseBranch, "mnuCollapseBranch", caption(command::kCollapseBranch),
+        open && items.expandBranch);
+    menu.addSeparator()->setVisible(open);
+    add(command::kExpandAll, "mnuExpandAll", caption(command::kExpandAll), open);
+    add(command::kCollapseCategories, "mnuCollapseCategories",
+        caption(command::kCollapseCategories), open);
+    add(command::kCollapseRiskGroups, "mnuCollapseRiskGroups",
+        caption(command::kCollapseRiskGroups), open);
+    add(command::kCollapseElements, "mnuCollapseElements", caption(command::kCollapseElements),
+        open);
+    menu.addSeparator()->setVisible(open &&
+                                    (items.newCategory || items.newRisk || items.newProblem));
+    add(command::kNewCategory, "mnuNewCategory", caption(command::kNewCategory),
+        open && items.newCategory);
+    add(command::kNewRisk, "mnuNewRisk", caption(command::kNewRisk), open && items.newRisk);
+    add(command::kNewProblem, "mnuNewProblem", caption(command::kNewProblem),
+        open && items.newProblem);
+    if (popupHook_) {
+        popupHook_(menu);
+        return;
+    }
+    menu.exec(globalPos);
 }
 
 void TMainGrid::MainDrawGridDblClick(bool fromGrid) {
@@ -668,6 +839,8 @@ TMainGrid* InstallMainGrid(Tmain& window) {
     }
     window.setGridWidget(grid);
     workspace.setGrid(grid);
+    InstallGridPanels(window, *grid);
+    ProvideQuickAddDialogs(workspace);
     return grid;
 }
 

@@ -21,7 +21,9 @@
 #include "model/UteqText.h"
 #include "shell/GridCellLayout.h"
 #include "shell/GridControl.h"
+#include "shell/GridInput.h"
 
+class QMenu;
 class QPainter;
 
 namespace korva {
@@ -99,6 +101,18 @@ public:
 
     QSize sizeHint() const override;
 
+    // ---- Pop-up menu and hints ----
+    // Opens the grid's pop-up menu (PopupMenu1) for the current cell at a screen point.
+    void showPopup(const QPoint& globalPos);
+    // Receives the prepared pop-up in place of showing it (tests).
+    void setPopupHook(std::function<void(QMenu&)> hook) { popupHook_ = std::move(hook); }
+    // The hint the cell shows (empty when its text fitted).
+    QString hintText(int32_t row, int32_t column) const;
+
+signals:
+    // The grid font and with it the row height changed.
+    void gridFontChanged();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -107,7 +121,13 @@ protected:
     // A click on an element's, group's or category's expand box toggles it.
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // The hint of a cell whose text was cut when drawn.
+    void mouseMoveEvent(QMouseEvent* event) override;
+    // Navigation keys jump over empty cells; "+", "=" and "-" expand and collapse; Enter acts
+    // as a double click.
     void keyPressEvent(QKeyEvent* event) override;
+    // Insert adds a product risk or problem, Shift+Insert a category, at the current cell.
+    void keyReleaseEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
 private:
@@ -119,7 +139,7 @@ private:
     int32_t columnLeft(int32_t column) const;
     int32_t contentWidth() const;
     void selectByUser(int32_t row, int32_t column);
-    void moveSelection(int32_t rowStep, int32_t columnStep);
+    void applyKeyMove(const TGridKeyMove& move);
     void paintCell(QPainter& painter, const TGridPaintContext& context, int32_t column, int32_t row,
                    const QRect& rect);
     int32_t currentElementIndex() const;
@@ -137,6 +157,9 @@ private:
     bool trueColour_ = true;
     bool serverConnected_ = false;
     QPoint lastGridPos_;
+    int32_t hintCol_ = -1;
+    int32_t hintRow_ = -1;
+    std::function<void(QMenu&)> popupHook_;
 };
 
 // The Qt font of a font as the program keeps it.

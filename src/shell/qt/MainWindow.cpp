@@ -739,6 +739,13 @@ void Tmain::setGridWidget(QWidget* grid) {
     if (auto* box = qobject_cast<QBoxLayout*>(layout)) box->setStretchFactor(grid, 1);
 }
 
+void Tmain::addAroundGrid(QWidget* above, QWidget* below) {
+    auto* box = qobject_cast<QBoxLayout*>(centralWidget()->layout());
+    if (box == nullptr) return;
+    if (above != nullptr) box->insertWidget(box->indexOf(MainDrawGrid), above);
+    if (below != nullptr) box->insertWidget(box->indexOf(MainDrawGrid) + 1, below);
+}
+
 void OverlayIconBitmap(const QImage& icon, QImage& cell, int x, int y) {
     if (icon.isNull() || cell.isNull()) return;
     const int width = std::min(icon.width(), 256);

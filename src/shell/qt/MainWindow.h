@@ -112,6 +112,8 @@ public:
 
     // Puts the grid in the grid area's place (the window takes ownership).
     void setGridWidget(QWidget* grid);
+    // Places panels right above and right below the grid area (the window takes ownership).
+    void addAroundGrid(QWidget* above, QWidget* below);
 
     // ---- Components ----
     // The menu item of a command the window shows (nullptr for one it does not show).

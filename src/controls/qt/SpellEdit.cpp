@@ -1,0 +1,327 @@
+#include "controls/qt/SpellEdit.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QWheelEvent>
+
+#include "controls/SpellText.h"
+
+namespace korva {
+
+QPointer<TCustomSpellCheckEdit> gActiveSpellEdit;
+
+TCustomSpellCheckEdit* ActiveSpellEdit() {
+    return gActiveSpellEdit.data();
+}
+
+namespace {
+
+std::u32string ToU32(const QString& text) {
+    const QList<uint> units = text.toUcs4();
+    return std::u32string(units.begin(), units.end());
+}
+
+QString FromU32(const std::u32string& text) {
+    return QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The character positions of the UTF-16 text of a block, for the spans of WordsOf.
+QList<int> Utf16Offsets(const QString& text) {
+    QList<int> offsets;
+    for (int i = 0; i < text.size(); ++i) {
+        offsets.append(i);
+        if (text[i].isHighSurrogate() && i + 1 < text.size()) ++i;
+    }
+    offsets.append(static_cast<int>(text.size()));
+    return offsets;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+SpellHighlighter::SpellHighlighter(QTextDocument* document, SpellChecker& checker)
+    : QSyntaxHighlighter(document), checker_(checker) {}
+
+void SpellHighlighter::highlightBlock(const QString& text) {
+    if (!checker_.loaded()) return;
+    QTextCharFormat misspelt;
+    misspelt.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+    misspelt.setUnderlineColor(Qt::red);
+    const QList<int> offsets = Utf16Offsets(text);
+    const std::u32string line = ToU32(text);
+    for (const WordSpan& word : WordsOf(line)) {
+        const std::u32string piece =
+            line.substr(static_cast<size_t>(word.start), static_cast<size_t>(word.length));
+        if (checker_.check(FromU32(piece).toStdString())) continue;
+        const int from = offsets[word.start];
+        const int to = offsets[word.start + word.length];
+        setFormat(from, to - from, misspelt);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TCustomSpellCheckEdit::TCustomSpellCheckEdit(bool multiLine, QWidget* parent, SpellChecker* checker)
+    : QPlainTextEdit(parent), multiLine_(multiLine),
+      checker_(checker != nullptr ? *checker : sharedSpellChecker()) {
+    setTabChangesFocus(true);
+    highlighter_ = new SpellHighlighter(document(), checker_);
+    connect(document(), &QTextDocument::contentsChanged, this,
+            &TCustomSpellCheckEdit::contentsChanged);
+}
+
+QString TCustomSpellCheckEdit::textValue() const {
+    return FromU32(TrimmedTextValue(ToU32(toPlainText())));
+}
+
+void TCustomSpellCheckEdit::setTextValue(const QString& text) {
+    QString value = text;
+    if (!multiLine_) value = FromU32(PastedText(ToU32(value), false, 0, 0, 0));
+    setPlainText(value);
+    QTextCursor cursor = textCursor();
+    cursor.movePosition(QTextCursor::Start);
+    setTextCursor(cursor);
+    if (multiLine_) ensureCursorVisible();
+}
+
+void TCustomSpellCheckEdit::setMaxLength(int32_t length) {
+    maxLength_ = std::max(length, 0);
+}
+
+QString TCustomSpellCheckEdit::misspeltWordAt(int position, int* start) const {
+    const QTextBlock block = document()->findBlock(position);
+    if (!block.isValid()) return {};
+    const QString text = block.text();
+    const int inBlock = position - block.position();
+    const QList<int> offsets = Utf16Offsets(text);
+    const std::u32string line = ToU32(text);
+    for (const WordSpan& word : WordsOf(line)) {
+        const int from = offsets[word.start];
+        const int to = offsets[word.start + word.length];
+        if (inBlock < from || inBlock > to) continue;
+        const QString found = text.mid(from, to - from);
+        if (checker_.check(found.toStdString())) return {};
+        if (start != nullptr) *start = block.position() + from;
+        return found;
+    }
+    return {};
+}
+
+void TCustomSpellCheckEdit::recheck() {
+    highlighter_->rehighlight();
+}
+
+void TCustomSpellCheckEdit::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    const int key = event->key();
+    if (modifiers & Qt::ControlModifier) {
+        switch (key) {
+        // The formatting shortcuts of rich text, and the control characters of Ctrl+I, J, M
+        // and Enter: nothing of them reaches the text.
+        case Qt::Key_Equal:
+        case Qt::Key_E:
+        case Qt::Key_R:
+        case Qt::Key_L:
+        case Qt::Key_F:
+        case Qt::Key_1:
+        case Qt::Key_2:
+        case Qt::Key_5:
+        case Qt::Key_I:
+        case Qt::Key_J:
+        case Qt::Key_M:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            event->accept();
+            return;
+        // Select All belongs to the form, which selects the text of the focused field.
+        case Qt::Key_A:
+            event->ignore();
+            return;
+        default:
+            break;
+        }
+    }
+    if (!multiLine_ && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        // A single-line field takes no line break; the form's default button may.
+        event->ignore();
+        return;
+    }
+    if (maxLength_ > 0 && !event->text().isEmpty() && event->text()[0].isPrint() &&
+        !(modifiers & (Qt::ControlModifier | Qt::AltModifier))) {
+        const int room = maxLength_ - static_cast<int>(document()->characterCount() - 1) +
+                         static_cast<int>(textCursor().selectedText().size());
+        if (room < event->text().size()) {
+            QApplication::beep();
+            event->accept();
+            return;
+        }
+    }
+    if (multiLine_ && (key == Qt::Key_Return || key == Qt::Key_Enter) && maxLength_ > 0 &&
+        document()->characterCount() - 1 >= maxLength_ && !textCursor().hasSelection()) {
+        QApplication::beep();
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void TCustomSpellCheckEdit::keyReleaseEvent(QKeyEvent* event) {
+    QPlainTextEdit::keyReleaseEvent(event);
+}
+
+bool TCustomSpellCheckEdit::canInsertFromMimeData(const QMimeData* source) const {
+    return source != nullptr && source->hasText();
+}
+
+void TCustomSpellCheckEdit::insertFromMimeData(const QMimeData* source) {
+    if (source == nullptr || !source->hasText()) return;
+    insertPlain(source->text());
+}
+
+void TCustomSpellCheckEdit::insertPlain(const QString& text) {
+    QTextCursor cursor = textCursor();
+    const int current = static_cast<int>(document()->characterCount() - 1);
+    const int selected = static_cast<int>(cursor.selectedText().size());
+    const std::u32string cleaned =
+        PastedText(ToU32(text), multiLine_, maxLength_, current, selected);
+    QString plain = FromU32(cleaned);
+    cursor.insertText(plain);
+    setTextCursor(cursor);
+}
+
+void TCustomSpellCheckEdit::contentsChanged() {
+    if (updating_) return;
+    // Text that arrived past the paste rules (drag and drop of another kind, input methods):
+    // line breaks of a single-line field become blanks, and the text is cut to its maximum.
+    const QString text = toPlainText();
+    QString fixed = text;
+    if (!multiLine_ && fixed.contains(QChar('\n'))) {
+        fixed = FromU32(PastedText(ToU32(fixed), false, 0, 0, 0));
+    }
+    if (maxLength_ > 0 && fixed.size() > maxLength_) fixed.truncate(maxLength_);
+    if (fixed != text) {
+        updating_ = true;
+        const int position = std::min(textCursor().position(), static_cast<int>(fixed.size()));
+        const int scroll = verticalScrollBar()->value();
+        setPlainText(fixed);
+        QTextCursor cursor = textCursor();
+        cursor.setPosition(position);
+        setTextCursor(cursor);
+        verticalScrollBar()->setValue(scroll);
+        updating_ = false;
+    }
+    emit OnChange();
+}
+
+void TCustomSpellCheckEdit::focusInEvent(QFocusEvent* event) {
+    QPlainTextEdit::focusInEvent(event);
+    if (autoSelect_) {
+        selectAll();
+    } else if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
+               event->reason() == Qt::ShortcutFocusReason ||
+               event->reason() == Qt::OtherFocusReason) {
+        QTextCursor cursor = textCursor();
+        cursor.movePosition(QTextCursor::Start);
+        setTextCursor(cursor);
+    }
+    gActiveSpellEdit = this;
+}
+
+void TCustomSpellCheckEdit::focusOutEvent(QFocusEvent* event) {
+    viewport()->update();
+    QPlainTextEdit::focusOutEvent(event);
+}
+
+void TCustomSpellCheckEdit::wheelEvent(QWheelEvent* event) {
+    if (event->buttons() & Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::wheelEvent(event);
+}
+
+void TCustomSpellCheckEdit::mouseDoubleClickEvent(QMouseEvent* event) {
+    QPlainTextEdit::mouseDoubleClickEvent(event);
+    emit OnDblClick();
+}
+
+void TCustomSpellCheckEdit::contextMenuEvent(QContextMenuEvent* event) {
+    const int position = cursorForPosition(event->pos()).position();
+    int start = 0;
+    const QString word = misspeltWordAt(position, &start);
+    QMenu* menu = createStandardContextMenu(event->pos());
+    menu->setObjectName(QStringLiteral("EditorPopupMenu"));
+    if (!word.isEmpty()) {
+        QAction* first = menu->actions().value(0);
+        const auto suggestions = checker_.suggest(word.toStdString());
+        int shown = 0;
+        for (const std::string& suggestion : suggestions) {
+            if (++shown > 8) break;
+            const QString replacement = QString::fromStdString(suggestion);
+            QAction* action = new QAction(replacement, menu);
+            QFont bold = action->font();
+            bold.setBold(true);
+            action->setFont(bold);
+            connect(action, &QAction::triggered, this, [this, start, word, replacement] {
+                QTextCursor cursor = textCursor();
+                cursor.setPosition(start);
+                cursor.setPosition(start + static_cast<int>(word.size()), QTextCursor::KeepAnchor);
+                cursor.insertText(replacement);
+            });
+            menu->insertAction(first, action);
+        }
+        if (suggestions.empty()) {
+            QAction* none = new QAction(QStringLiteral("(no suggestions)"), menu);
+            none->setEnabled(false);
+            menu->insertAction(first, none);
+        }
+        menu->insertSeparator(first);
+        QAction* add = new QAction(QStringLiteral("&Add to Dictionary"), menu);
+        add->setObjectName(QStringLiteral("spellAdd"));
+        connect(add, &QAction::triggered, this, [this, word] {
+            checker_.addWord(word.toStdString());
+            recheck();
+        });
+        menu->insertAction(first, add);
+        QAction* ignore = new QAction(QStringLiteral("&Ignore All"), menu);
+        ignore->setObjectName(QStringLiteral("spellIgnore"));
+        connect(ignore, &QAction::triggered, this, [this, word] {
+            checker_.ignoreWord(word.toStdString());
+            recheck();
+        });
+        menu->insertAction(first, ignore);
+        menu->insertSeparator(first);
+    }
+    menu->exec(event->globalPos());
+    delete menu;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TSpellCheckEdit::TSpellCheckEdit(QWidget* parent, SpellChecker* checker)
+    : TCustomSpellCheckEdit(false, parent, checker) {
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWordWrapMode(QTextOption::NoWrap);
+    document()->setDocumentMargin(2);
+    setFixedHeight(sizeHint().height());
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize TSpellCheckEdit::sizeHint() const {
+    const int height = std::max(23, fontMetrics().height() + 2 * frameWidth() + 6);
+    return QSize(QPlainTextEdit::sizeHint().width(), height);
+}
+
+QSize TSpellCheckEdit::minimumSizeHint() const {
+    return QSize(40, sizeHint().height());
+}
+
+} // namespace korva

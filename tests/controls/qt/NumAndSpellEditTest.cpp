@@ -1,0 +1,165 @@
+#include "controls/qt/NumEdit.h"
+#include "controls/qt/SpellEdit.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "controls/SpellText.h"
+#include "support/TestEnv.h"
+
+using namespace korva;
+
+namespace {
+
+void Type(QWidget* widget, int key, const QString& text = {},
+          Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QCoreApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QCoreApplication::sendEvent(widget, &release);
+}
+
+void Paste(QWidget* widget, const QString& text) {
+    QApplication::clipboard()->setText(text);
+    Type(widget, Qt::Key_V, QString(QChar(22)), Qt::ControlModifier);
+}
+
+// A checker over a dictionary of three words, written by the test.
+std::unique_ptr<SpellChecker> TinyChecker() {
+    const std::string folder = testenv::makeScratchFolder();
+    std::ofstream(folder + "/tiny.aff") << "SET UTF-8\nTRY esiarntolcdugmphbyfvkw\n";
+    std::ofstream(folder + "/tiny.dic") << "3\npump\nvalve\nseal\n";
+    auto checker = std::make_unique<SpellChecker>();
+    checker->load(platform::NativePath(folder + "/tiny.aff"),
+                  platform::NativePath(folder + "/tiny.dic"));
+    return checker;
+}
+
+} // namespace
+
+TEST(UintEditWidget, DigitsOnlyNoLeadingZerosNeverEmpty) {
+    TUintEdit edit;
+    edit.show();
+    edit.setFocus();
+    edit.setText(QString());
+    EXPECT_EQ(edit.text(), "0");
+    EXPECT_EQ(edit.selectedText(), "0");
+    Type(&edit, Qt::Key_5, QStringLiteral("5"));
+    EXPECT_EQ(edit.text(), "5");
+    Type(&edit, Qt::Key_A, QStringLiteral("a"));
+    Type(&edit, Qt::Key_Minus, QStringLiteral("-"));
+    EXPECT_EQ(edit.text(), "5");
+    edit.setText(QStringLiteral("05"));
+    EXPECT_EQ(edit.text(), "5");
+    EXPECT_EQ(edit.cursorPosition(), 1);
+    Type(&edit, Qt::Key_A, QString(QChar(1)), Qt::ControlModifier);
+    EXPECT_EQ(edit.selectedText(), "5");
+}
+
+TEST(UintEditWidget, ValuesAndLeavingTheField) {
+    TUintEdit edit;
+    edit.setText(QStringLiteral("70000"));
+    EXPECT_EQ(edit.Value(), 0);
+    EXPECT_EQ(edit.LongValue(), 70000u);
+    edit.setLongValue(4294967295u);
+    EXPECT_EQ(edit.text(), "4294967295");
+    EXPECT_EQ(edit.LongValue(), 4294967295u);
+    // A pasted text that is no number reads 0 and becomes "0" when the field is left.
+    edit.setText(QStringLiteral("12a"));
+    EXPECT_EQ(edit.Value(), 0);
+    QFocusEvent out(QEvent::FocusOut);
+    QCoreApplication::sendEvent(&edit, &out);
+    EXPECT_EQ(edit.text(), "0");
+}
+
+TEST(SpellEditWidget, TextValueAndPasteRules) {
+    auto checker = TinyChecker();
+    TSpellCheckEdit name(nullptr, checker.get());
+    name.setMaxLength(48);
+    name.setTextValue(QStringLiteral("abc\r\n"));
+    EXPECT_EQ(name.textValue(), "abc");
+    name.setTextValue(QString());
+    name.show();
+    name.setFocus();
+    Paste(&name, QStringLiteral("a\tb"));
+    EXPECT_EQ(name.toPlainText(), "a b");
+    name.setTextValue(QString());
+    Paste(&name, QString(60, QChar('x')));
+    EXPECT_EQ(name.toPlainText().size(), 48);
+    // Formatting on the clipboard never arrives: only the text does.
+    name.setTextValue(QString());
+    auto* rich = new QMimeData;
+    rich->setHtml(QStringLiteral("<b>bold</b> words"));
+    rich->setText(QStringLiteral("bold words"));
+    QApplication::clipboard()->setMimeData(rich);
+    Type(&name, Qt::Key_V, QString(QChar(22)), Qt::ControlModifier);
+    EXPECT_EQ(name.toPlainText(), "bold words");
+}
+
+TEST(SpellEditWidget, KeysThatNeverReachTheText) {
+    auto checker = TinyChecker();
+    TSpellCheckEdit name(nullptr, checker.get());
+    TSpellCheckMemo memo(nullptr, checker.get());
+    for (TCustomSpellCheckEdit* edit :
+         {static_cast<TCustomSpellCheckEdit*>(&name), static_cast<TCustomSpellCheckEdit*>(&memo)}) {
+        edit->setTextValue(QStringLiteral("ab"));
+        Type(edit, Qt::Key_E, QString(QChar(5)), Qt::ControlModifier);
+        Type(edit, Qt::Key_R, QString(QChar(18)), Qt::ControlModifier);
+        Type(edit, Qt::Key_J, QString(QChar(10)), Qt::ControlModifier);
+        Type(edit, Qt::Key_Return, QStringLiteral("\r"), Qt::ControlModifier);
+        EXPECT_EQ(edit->toPlainText(), "ab");
+    }
+    Type(&name, Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_EQ(name.toPlainText(), "ab");
+    Type(&memo, Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_EQ(memo.toPlainText(), "\nab");
+    // A single-line field turns line breaks that reach it otherwise into blanks.
+    name.setTextValue(QStringLiteral("one\ntwo"));
+    EXPECT_EQ(name.toPlainText(), "one two");
+    // Typing stops at the maximum length.
+    name.setMaxLength(3);
+    name.setTextValue(QStringLiteral("abc"));
+    Type(&name, Qt::Key_D, QStringLiteral("d"));
+    EXPECT_EQ(name.toPlainText(), "abc");
+}
+
+TEST(SpellEditWidget, UnknownWordsAreUnderlinedAndOfferedForTheDictionary) {
+    auto checker = TinyChecker();
+    TSpellCheckMemo memo(nullptr, checker.get());
+    memo.setTextValue(QStringLiteral("pump vlave seal"));
+    const QList<QTextLayout::FormatRange> formats =
+        memo.document()->firstBlock().layout()->formats();
+    ASSERT_EQ(formats.size(), 1);
+    EXPECT_EQ(formats[0].start, 5);
+    EXPECT_EQ(formats[0].length, 5);
+    EXPECT_EQ(formats[0].format.underlineStyle(), QTextCharFormat::WaveUnderline);
+    int start = -1;
+    EXPECT_EQ(memo.misspeltWordAt(7, &start), "vlave");
+    EXPECT_EQ(start, 5);
+    EXPECT_EQ(memo.misspeltWordAt(1), "");
+    checker->ignoreWord("vlave");
+    memo.recheck();
+    EXPECT_TRUE(memo.document()->firstBlock().layout()->formats().isEmpty());
+}
+
+TEST(SpellEditWidget, TheFocusedEditIsTheActiveOne) {
+    auto checker = TinyChecker();
+    TSpellCheckEdit first(nullptr, checker.get());
+    TSpellCheckEdit second(nullptr, checker.get());
+    first.setAutoSelect(false);
+    first.setTextValue(QStringLiteral("valve"));
+    QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(&first, &in);
+    EXPECT_EQ(ActiveSpellEdit(), &first);
+    EXPECT_EQ(first.textCursor().position(), 0);
+    EXPECT_FALSE(first.textCursor().hasSelection());
+    QCoreApplication::sendEvent(&second, &in);
+    EXPECT_EQ(ActiveSpellEdit(), &second);
+}
