@@ -129,8 +129,10 @@ TfrmNewProdRisk::TfrmNewProdRisk(TElement& element, int32_t group, int32_t categ
     lblMaxLen = NameNote(this);
     column->addWidget(lblMaxLen);
 
-    column->addWidget(new QLabel(QStringLiteral("&Description:"), this));
+    auto* lblDescription = new QLabel(QStringLiteral("&Description:"), this);
+    column->addWidget(lblDescription);
     mmoDescription = new TSpellCheckMemo(this);
+    lblDescription->setBuddy(mmoDescription);
     mmoDescription->setObjectName(QStringLiteral("mmoDescription"));
     mmoDescription->setMaxLength(2048);
     mmoDescription->setAutoSelect(false);
@@ -139,8 +141,10 @@ TfrmNewProdRisk::TfrmNewProdRisk(TElement& element, int32_t group, int32_t categ
     column->addWidget(mmoDescription, 1);
 
     auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("&Weight:"), this), 0, 0);
+    auto* lblWeight = new QLabel(QStringLiteral("&Weight:"), this);
+    grid->addWidget(lblWeight, 0, 0);
     edtWeight = new TUintEdit(this);
+    lblWeight->setBuddy(edtWeight);
     edtWeight->setObjectName(QStringLiteral("edtWeight"));
     edtWeight->setMaxLength(3);
     edtWeight->setFixedWidth(48);
@@ -395,8 +399,10 @@ TfrmNewRiskCategory::TfrmNewRiskCategory(TElement& element, int32_t group, int32
     column->addWidget(lblMaxLen);
 
     auto* weightRow = new QHBoxLayout;
-    weightRow->addWidget(new QLabel(QStringLiteral("&Weight:"), this));
+    auto* lblWeight = new QLabel(QStringLiteral("&Weight:"), this);
+    weightRow->addWidget(lblWeight);
     edtCategoryWeight = new TUintEdit(this);
+    lblWeight->setBuddy(edtCategoryWeight);
     edtCategoryWeight->setObjectName(QStringLiteral("edtCategoryWeight"));
     edtCategoryWeight->setMaxLength(3);
     edtCategoryWeight->setFixedWidth(48);
