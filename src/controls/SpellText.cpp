@@ -31,6 +31,11 @@ bool IsApostrophe(char32_t c) {
 // The user's added words are kept small; a list past this size is not read.
 constexpr uint64_t kMaxCustomDictionaryBytes = 4u << 20;
 
+platform::NativePath& SharedCustomPath() {
+    static platform::NativePath path;
+    return path;
+}
+
 std::unique_ptr<SpellChecker>& SharedChecker() {
     static std::unique_ptr<SpellChecker> checker;
     return checker;
@@ -183,6 +188,8 @@ bool SpellChecker::addWord(std::string_view word) {
         customWords_.push_back(text);
     }
     if (customPath_.empty()) return false;
+    // The user's folder may not be there yet on a first run.
+    platform::fileSystem().createDirectory(customPath_.folder());
     std::string bytes;
     for (const std::string& each : customWords_) bytes += each + "\n";
     return static_cast<bool>(platform::fileSystem().writeFile(customPath_, bytes));
@@ -197,12 +204,19 @@ SpellChecker& sharedSpellChecker() {
     if (!checker) {
         checker = std::make_unique<SpellChecker>();
         checker->loadDefault();
+        checker->setCustomDictionary(SharedCustomPath());
     }
     return *checker;
 }
 
+void SetSharedCustomDictionary(const platform::NativePath& path) {
+    SharedCustomPath() = path;
+    if (SharedChecker()) SharedChecker()->setCustomDictionary(path);
+}
+
 void ResetSharedSpellChecker() {
     SharedChecker().reset();
+    SharedCustomPath() = platform::NativePath();
 }
 
 } // namespace korva

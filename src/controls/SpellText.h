@@ -73,8 +73,11 @@ private:
     std::vector<std::string> customWords_;
 };
 
-// The checker every spell-checking edit uses (loads the system dictionary on first use).
+// The checker every spell-checking edit uses (loads the system dictionary and the user's word
+// list on first use).
 SpellChecker& sharedSpellChecker();
+// Where the shared checker keeps the user's added words (taken at once when it is loaded).
+void SetSharedCustomDictionary(const platform::NativePath& path);
 // Drops the shared checker (tests; the next use loads afresh).
 void ResetSharedSpellChecker();
 

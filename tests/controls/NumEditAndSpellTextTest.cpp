@@ -5,6 +5,7 @@
 
 #include "controls/NumEdit.h"
 #include "controls/SpellText.h"
+#include "platform/FileSystem.h"
 #include "support/TestEnv.h"
 
 using namespace korva;
@@ -123,4 +124,14 @@ TEST(SpellCheckerTest, WithoutADictionaryEveryWordPasses) {
                               platform::NativePath("/nonexistent/x.dic")));
     EXPECT_TRUE(checker.check("anything"));
     EXPECT_TRUE(checker.suggest("anything").empty());
+}
+
+TEST(SpellCheckerTest, TheSharedCheckerKeepsWordsInTheUsersList) {
+    const platform::NativePath custom(testenv::makeScratchFolder() + "/new/words.dic");
+    SetSharedCustomDictionary(custom);
+    EXPECT_EQ(sharedSpellChecker().customDictionary(), custom);
+    EXPECT_TRUE(sharedSpellChecker().addWord("Korvaword"));
+    std::string bytes;
+    ASSERT_TRUE(platform::fileSystem().readFile(custom, 1024, bytes));
+    EXPECT_EQ(bytes, "Korvaword\n");
 }

@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "controls/SpellText.h"
 #include "controls/ThrowSite.h"
 #include "controls/qt/ApplicationExceptions.h"
 #include "controls/qt/DateTimePickerEx.h"
@@ -687,6 +688,7 @@ void Tmain::ApplySpellDictionaryPath() {
         path.replace(at, marker.size(), folder);
     }
     SpellDictionaryPath = platform::toNativePath(path);
+    SetSharedCustomDictionary(platform::NativePath(SpellDictionaryPath));
 }
 
 QAction* Tmain::AddAdditionalFilterMenuItem(int32_t k) {
