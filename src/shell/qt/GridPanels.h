@@ -4,11 +4,11 @@
 // colour key (Panel2 with "Key:" and dpKey), and the painting of the global summary bar of
 // the status panel.
 #include <QFrame>
+#include <QLabel>
 
 #include <string_view>
 
 class QComboBox;
-class QLabel;
 
 namespace korva {
 
