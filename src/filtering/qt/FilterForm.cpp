@@ -117,7 +117,15 @@ FilterFileChooser& Chooser() {
     return gChooser != nullptr ? *gChooser : gStandardChooser;
 }
 
-std::unique_ptr<TFilterForm> gFilterForm;
+// The one form. Should the program end without releasing it, after the application object is
+// gone, it is left to the end of the process: its widgets can no longer be destroyed then.
+struct FilterFormHolder {
+    std::unique_ptr<TFilterForm> form;
+    ~FilterFormHolder() {
+        if (QCoreApplication::instance() == nullptr) (void)form.release();
+    }
+};
+FilterFormHolder gFilterForm;
 
 FilterKeyStroke StrokeOf(const QKeyEvent& event) {
     FilterKeyStroke stroke;
@@ -300,6 +308,7 @@ void TFilterForm::buildPage2(QWidget* page) {
     layout->addWidget(buildShowHide(2, page));
 
     QGroupBox* text = Group(QStringLiteral("Search by Text: "), page);
+    textGroup_ = text;
     auto* textGrid = new QGridLayout(text);
     auto* phraseLabel = new QLabel(QStringLiteral("&Find the following text :"), text);
     phrase_ = new QLineEdit(text);
@@ -967,6 +976,8 @@ bool TFilterForm::handleKey(QKeyEvent* event) {
 bool TFilterForm::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         if (handleKey(static_cast<QKeyEvent*>(event))) return true;
+    } else if (watched == textGroup_ && event->type() == QEvent::MouseButtonPress) {
+        phrase_->setFocus();
     } else if (watched == name_ || watched == name_->lineEdit()) {
         if (event->type() == QEvent::FocusIn) fillNameList(true);
         if (event->type() == QEvent::FocusOut && !name_->view()->isVisible()) fillNameList(false);
@@ -983,12 +994,12 @@ void TFilterForm::keyPressEvent(QKeyEvent* event) {
 // The one form and the dialog
 
 TFilterForm* FilterForm(bool create) {
-    if (!gFilterForm && create) gFilterForm = std::make_unique<TFilterForm>();
-    return gFilterForm.get();
+    if (!gFilterForm.form && create) gFilterForm.form = std::make_unique<TFilterForm>();
+    return gFilterForm.form.get();
 }
 
 void ReleaseFilterForm() {
-    gFilterForm.reset();
+    gFilterForm.form.reset();
 }
 
 bool ShowFilterDialog(TFilter& filter, FilterMode kind, int32_t index) {

@@ -156,6 +156,7 @@ private:
     QRadioButton* combineAnd_ = nullptr;
     QWidget* combinePanel_ = nullptr;
     QWidget* activityGroup_ = nullptr;
+    QWidget* textGroup_ = nullptr; // a click on it puts the focus into the phrase
     QLineEdit* phrase_ = nullptr;
     QComboBox* name_ = nullptr;
     QComboBox* impactArea_ = nullptr;
