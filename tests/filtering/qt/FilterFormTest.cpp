@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -202,8 +203,17 @@ TEST_F(FilterFormTest, ControlsShowTheFilterAndTheOpenElements) {
     EXPECT_EQ(form->reportList()->rowCount(), 3);
     EXPECT_EQ(form->reportList()->item(2, 1)->text(), "Area");
 
-    // Person names join the name combo while it has the focus.
+    // Person names join the name combo while it has the focus; its text stays.
     EXPECT_EQ(form->nameCombo()->count(), 0);
+    QFocusEvent in(QEvent::FocusIn);
+    QApplication::sendEvent(form->nameCombo(), &in);
+    ASSERT_EQ(form->nameCombo()->count(), 2);
+    EXPECT_EQ(form->nameCombo()->itemText(0), "(blank)");
+    EXPECT_EQ(form->nameCombo()->itemText(1), "Zoe");
+    QFocusEvent out(QEvent::FocusOut);
+    QApplication::sendEvent(form->nameCombo(), &out);
+    EXPECT_EQ(form->nameCombo()->count(), 0);
+    EXPECT_EQ(form->nameCombo()->currentText(), "Zoe");
 }
 
 TEST_F(FilterFormTest, CountEditsTakeDigitsOnlyAndPairsExcludeEachOther) {
@@ -366,6 +376,13 @@ TEST_F(FilterFormTest, KeysReachTheFormBeforeItsControls) {
     EXPECT_EQ(form->udfList()->item(1, 1)->checkState(), Qt::Checked);
     EXPECT_EQ(form->udfList()->item(1, 1)->background(), QBrush());
     EXPECT_TRUE(description->text().isEmpty());
+
+    Key(description, Qt::Key_F1, Qt::ControlModifier);
+    ASSERT_FALSE(ui.calls().empty());
+    EXPECT_EQ(ui.calls().back().caption, "Keyboard Help Reference");
+    EXPECT_EQ(
+        ui.calls().back().text.rfind("ADDITIONAL KEY COMMANDS (this window only):\r\rPAGE 3:", 0),
+        0u);
 
     Key(description, Qt::Key_F10);
     EXPECT_FALSE(form->isVisible());
