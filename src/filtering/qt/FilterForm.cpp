@@ -24,6 +24,7 @@
 #include <QValidator>
 
 #include <memory>
+#include <optional>
 
 #include "filtering/FilterDefinition.h"
 #include "filtering/FilterText.h"
@@ -350,12 +351,19 @@ void TFilterForm::buildPage2(QWidget* page) {
 
     QGroupBox* dates = Group(QString(), page);
     auto* dateGrid = new QGridLayout(dates);
-    const char* const rows[] = {
-        "Next Action &Due - within :", "Last &Updated - within :", "&Begin Activity - within :"};
-    const FilterCount lasts[] = {FilterCount::NextActionDueLast, FilterCount::LastUpdatedLast,
-                                 FilterCount::BeginActivityLast};
-    const FilterCount nexts[] = {FilterCount::NextActionDueNext, FilterCount::NextActionDueNext,
-                                 FilterCount::BeginActivityNext};
+    // The three date rows; Last Updated looks back only.
+    struct DateRow {
+        const char* caption;
+        FilterCount last;
+        std::optional<FilterCount> next;
+    };
+    const DateRow rows[] = {
+        {"Next Action &Due - within :", FilterCount::NextActionDueLast,
+         FilterCount::NextActionDueNext},
+        {"Last &Updated - within :", FilterCount::LastUpdatedLast, std::nullopt},
+        {"&Begin Activity - within :", FilterCount::BeginActivityLast,
+         FilterCount::BeginActivityNext},
+    };
     auto addCount = [this, dates](FilterCount which) {
         auto* edit = new QLineEdit(dates);
         edit->setObjectName(QStringLiteral("edtCount%1").arg(static_cast<int>(which)));
@@ -375,18 +383,19 @@ void TFilterForm::buildPage2(QWidget* page) {
         units_[static_cast<size_t>(which)] = unit;
     };
     for (int32_t r = 0; r < 3; ++r) {
-        auto* label = new QLabel(QString::fromLatin1(rows[r]), dates);
+        const DateRow& row = rows[r];
+        auto* label = new QLabel(QString::fromLatin1(row.caption), dates);
         dateGrid->addWidget(label, r, 0);
         dateGrid->addWidget(new QLabel(QStringLiteral("last :"), dates), r, 1);
-        addCount(lasts[r]);
-        label->setBuddy(counts_[static_cast<size_t>(lasts[r])]);
-        dateGrid->addWidget(counts_[static_cast<size_t>(lasts[r])], r, 2);
-        dateGrid->addWidget(units_[static_cast<size_t>(lasts[r])], r, 3);
-        if (r == 1) continue; // Last Updated looks back only
+        addCount(row.last);
+        label->setBuddy(counts_[static_cast<size_t>(row.last)]);
+        dateGrid->addWidget(counts_[static_cast<size_t>(row.last)], r, 2);
+        dateGrid->addWidget(units_[static_cast<size_t>(row.last)], r, 3);
+        if (!row.next) continue;
         dateGrid->addWidget(new QLabel(QStringLiteral("next :"), dates), r, 4);
-        addCount(nexts[r]);
-        dateGrid->addWidget(counts_[static_cast<size_t>(nexts[r])], r, 5);
-        dateGrid->addWidget(units_[static_cast<size_t>(nexts[r])], r, 6);
+        addCount(*row.next);
+        dateGrid->addWidget(counts_[static_cast<size_t>(*row.next)], r, 5);
+        dateGrid->addWidget(units_[static_cast<size_t>(*row.next)], r, 6);
     }
     dateGrid->setColumnStretch(7, 1);
     layout->addWidget(dates);
