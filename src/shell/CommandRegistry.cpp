@@ -76,4 +76,8 @@ void CommandRegistry::notify() const {
     if (changed_) changed_();
 }
 
+std::string command::AdditionalFilterCommandId(int32_t k) {
+    return std::string(kEditAdditionalFilter) + "." + std::to_string(k);
+}
+
 } // namespace korva

@@ -14,6 +14,7 @@
 //                               .enabled = [](const Workspace& w) { return w.hasElements(); },
 //                               .handler = [] { ... }});
 // and place its id in the window's menu or tool-bar table.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -89,12 +90,15 @@ inline constexpr std::string_view kFilter = "filter.edit";
 inline constexpr std::string_view kHighlightFilter = "filter.highlight";
 inline constexpr std::string_view kEditAdditionalFilter = "filter.editAdditional";
 inline constexpr std::string_view kAdditionalFiltersHelp = "filter.additionalHelp";
+inline constexpr std::string_view kResetFilters = "filter.reset";
 inline constexpr std::string_view kPrintSummary = "report.summary";
 inline constexpr std::string_view kPrintMatrix = "report.matrix";
 inline constexpr std::string_view kPrintRiskDetail = "report.riskDetail";
 inline constexpr std::string_view kPrintOverview = "report.overview";
 inline constexpr std::string_view kPrintDetailed = "report.detailed";
 inline constexpr std::string_view kShowQuestions = "questions.browse";
+// The command that edits additional filter k (kEditAdditionalFilter, "." and k).
+std::string AdditionalFilterCommandId(int32_t k);
 } // namespace command
 
 } // namespace korva

@@ -90,7 +90,8 @@ void Workspace::registerOwnCommandsAndServices() {
                        return w.currentElement() != nullptr && w.commandStates().automaticDataEntry;
                    }});
     for (const std::string_view id :
-         {command::kFilter, command::kHighlightFilter, command::kPrintSummary,
+         {command::kFilter, command::kHighlightFilter, command::kResetFilters,
+          command::kPrintSummary,
           command::kPrintMatrix, command::kPrintRiskDetail, command::kPrintOverview,
           command::kPrintDetailed, command::kShowQuestions}) {
         commands_.add(

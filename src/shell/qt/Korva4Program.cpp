@@ -14,6 +14,7 @@
 #include "controls/qt/KBaseForms.h"
 #include "controls/qt/OptWarningForm.h"
 #include "controls/qt/PwdQuery.h"
+#include "filtering/qt/FilterForm.h"
 #include "model/References.h"
 #include "model/Settings.h"
 #include "model/qt/DesktopStarter.h"
@@ -27,6 +28,7 @@
 #include "shell/SingleInstance.h"
 #include "shell/Workspace.h"
 #include "shell/qt/EmergencyHaltWindow.h"
+#include "shell/qt/FilterCommands.h"
 #include "shell/qt/InstanceServer.h"
 #include "shell/qt/MainGrid.h"
 #include "shell/qt/MainWindow.h"
@@ -161,6 +163,7 @@ int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
     // first.
     workspace.initDisplayState();
     InstallMainGrid(*window);
+    InstallFilterCommands(workspace);
     if (options.mainWindowReady) options.mainWindowReady(*window);
     window->show();
     Tmain* receiver = window.get();
@@ -172,6 +175,7 @@ int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
     InstallApplicationExceptionHandler();
     window->setEmergencyHaltWindow(nullptr);
     editors.releaseAll();
+    ReleaseFilterForm();
     window.reset();
     ReleaseExceptionDialog();
     return exitCode;

@@ -136,8 +136,10 @@ void Tmain::declareCommands() {
     commands.declare(command::kCloseAll, "C&lose All");
     commands.declare(command::kExit, "E&xit");
     commands.declare(command::kSaveElement, "&Save Element", "", "Save element");
-    commands.declare(command::kFilter, "&Filter Options", "", "Filter Options");
-    commands.declare(command::kHighlightFilter, "&Highlight Filter", "", "Highlight Filter");
+    commands.declare(command::kFilter, "&Filter Options", "Ctrl+F", "Filter Options");
+    commands.declare(command::kHighlightFilter, "&Highlight-Filter", "Ctrl+Alt+F",
+                     "Highlight Filter");
+    commands.declare(command::kResetFilters, "Clear (Reset) Filters");
     commands.declare(command::kPrintSummary, "&Summary Report", "", "Print Summary Report");
     commands.declare(command::kPrintMatrix, "Risk &Matrix Report", "", "Print Risk Matrix Report");
     commands.declare(command::kPrintRiskDetail, "Risk &Detail Report", "",
@@ -404,10 +406,13 @@ void Tmain::buildMenus() {
     addCommandAction(FileMNU, command::kExit, "ExitMNU");
 
     mnuReporting = menuBar()->addMenu(QStringLiteral("&Reporting"));
+    addCommandAction(mnuReporting, command::kFilter, "FilterOptionsMNU");
     mnuAddlFilters = mnuReporting->addMenu(QStringLiteral("&Additional Filter(s)"));
     mnuAddlFilters->setObjectName(QStringLiteral("mnuAddlFilters"));
     addCommandAction(mnuAddlFilters, command::kAdditionalFiltersHelp,
                      "HelpAboutAdditionalFilters1");
+    addCommandAction(mnuReporting, command::kHighlightFilter, "mnuLowlightFilter");
+    addCommandAction(mnuReporting, command::kResetFilters, "mnuResetFilters");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -696,8 +701,11 @@ QAction* Tmain::AddAdditionalFilterMenuItem(int32_t k) {
         new QAction(platform::fromCp1252("Edit " + OrdinalText(k + 2) + " Filter"), mnuAddlFilters);
     item->setObjectName(QStringLiteral("mnuEditAddlFilter%1").arg(k));
     item->setData(k);
-    // The filter editor is not part of the program yet.
-    item->setEnabled(false);
+    // The filter dialog gives the command its handler; until then the item shows disabled.
+    const std::string id = command::AdditionalFilterCommandId(k);
+    connect(item, &QAction::triggered, this, [this, id] { workspace_.commands().trigger(id); });
+    actions_.insert_or_assign(id, item);
+    item->setEnabled(workspace_.commands().isAvailable(id));
     const QList<QAction*> items = mnuAddlFilters->actions();
     QAction* before = (k >= 0 && k < items.size()) ? items[k] : nullptr;
     mnuAddlFilters->insertAction(before, item);

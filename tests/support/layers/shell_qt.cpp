@@ -3,6 +3,7 @@
 #include "controls/ControlsState.h"
 #include "controls/qt/KBaseForms.h"
 #include "filtering/FilterApply.h"
+#include "filtering/qt/FilterForm.h"
 #include "model/ModelState.h"
 #include "platform/PlatformState.h"
 #include "shell/ShellState.h"
@@ -10,6 +11,7 @@
 #include "sync/SyncState.h"
 
 void testenv::resetLayers() {
+    korva::ReleaseFilterForm();
     platform::resetPlatformState();
     korva::ResetModelState();
     korva::ResetControlsState();

@@ -1,0 +1,20 @@
+#pragma once
+// The main window's filter commands: Filter Options, Highlight-Filter, one command per
+// additional filter, Clear (Reset) Filters and the help on additional filters. Each filter
+// command opens the filter dialog on its filter and, when the user confirms, refreshes the
+// display once with recomputation.
+#include <cstdint>
+
+namespace korva {
+
+class Workspace;
+
+// Gives the filter commands of the workspace's registry their handlers (the additional
+// filters' commands as many as addlFilterCount).
+void InstallFilterCommands(Workspace& workspace);
+
+// Opens the filter dialog on the program's filter of that kind (additional filter `index` for
+// kind 3); true, after one refresh of the display, when the user confirmed.
+bool EditProgramFilter(Workspace& workspace, uint8_t kind, int32_t index);
+
+} // namespace korva

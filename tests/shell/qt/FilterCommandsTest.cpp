@@ -1,0 +1,183 @@
+#include "shell/qt/FilterCommands.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+
+#include "controls/OptWarning.h"
+#include "filtering/FilterApply.h"
+#include "filtering/FilterDialogState.h"
+#include "filtering/FilterText.h"
+#include "filtering/qt/FilterForm.h"
+#include "fixtures/ElementFixtures.h"
+#include "model/ElementFile.h"
+#include "model/ElementStorage.h"
+#include "model/ModelState.h"
+#include "model/OverdueCheck.h"
+#include "model/Settings.h"
+#include "platform/UiServices.h"
+#include "shell/DisplayData.h"
+#include "shell/GridControl.h"
+#include "shell/Workspace.h"
+#include "shell/qt/MainWindow.h"
+#include "support/TestEnv.h"
+
+using namespace korva;
+
+namespace {
+
+std::string WriteElement(const std::string& folder) {
+    TElementShape shape = DemoElementShape();
+    shape.classified = false;
+    shape.transactions = false;
+    auto element = MakeFixtureElement(shape);
+    element->flags &= static_cast<uint16_t>(~kElementFlagNotifyNotes);
+    PrepareElementForWrite(*element);
+    std::string image;
+    EXPECT_EQ(EncodeElementFile(*element, image).result, 0);
+    const std::string path = folder + "/filters.K4e";
+    std::ofstream(path, std::ios::binary)
+        .write(image.data(), static_cast<std::streamsize>(image.size()));
+    return path;
+}
+
+// Runs `act` on the filter form as soon as it shows modally.
+void WhenShown(std::function<void(TFilterForm*)> act) {
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        auto* form = qobject_cast<TFilterForm*>(QApplication::activeModalWidget());
+        if (form && form->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            act(form);
+        }
+    });
+    timer->start();
+}
+
+struct RowCounter : WorkspaceObserver {
+    int32_t rows = 0;
+    void rowsChanged() override { ++rows; }
+};
+
+class FilterCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        templatePrompt = platform::idNoToAll;
+        answerPrompt = platform::idNoToAll;
+        previousUi_ = platform::setUi(&ui_);
+        previousBox_ = setOptionalWarningUi(&box_);
+        window_ = std::make_unique<Tmain>(std::vector<std::string>{});
+        ws().setGrid(&grid_);
+        ws().initDisplayState();
+        InstallFilterCommands(ws());
+    }
+    void TearDown() override {
+        ws().removeObserver(&counter_);
+        ReleaseFilterForm();
+        window_.reset();
+        platform::setUi(previousUi_);
+        setOptionalWarningUi(previousBox_);
+    }
+
+    Workspace& ws() { return window_->workspace(); }
+    void OpenElement() {
+        ws().openFiles({WriteElement(testenv::makeScratchFolder())});
+        ASSERT_EQ(gElementCount, 1);
+        ws().addObserver(&counter_);
+    }
+
+    platform::ScriptedUi ui_;
+    platform::UiServices* previousUi_ = nullptr;
+    ScriptedOptionalWarningUi box_;
+    OptionalWarningUi* previousBox_ = nullptr;
+    std::unique_ptr<Tmain> window_;
+    TPlainGridControl grid_{gDisplayData};
+    RowCounter counter_;
+};
+
+TEST_F(FilterCommandsTest, FilterCommandsWaitForAnElementExceptTheAdditionalFilters) {
+    QAction* filter = window_->commandAction(command::kFilter);
+    ASSERT_NE(filter, nullptr);
+    EXPECT_EQ(filter->shortcut(), QKeySequence(QStringLiteral("Ctrl+F")));
+    EXPECT_FALSE(filter->isEnabled());
+    EXPECT_FALSE(window_->commandAction(command::kHighlightFilter)->isEnabled());
+    EXPECT_FALSE(window_->commandAction(command::kResetFilters)->isEnabled());
+    EXPECT_FALSE(window_->button(PanelButton::Filter)->isEnabled());
+    QAction* second = window_->commandAction(command::AdditionalFilterCommandId(0));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->text(), "Edit 2nd Filter");
+    EXPECT_TRUE(second->isEnabled());
+
+    OpenElement();
+    EXPECT_TRUE(filter->isEnabled());
+    EXPECT_TRUE(window_->commandAction(command::kHighlightFilter)->isEnabled());
+    EXPECT_TRUE(window_->button(PanelButton::HighlightFilter)->isEnabled());
+}
+
+TEST_F(FilterCommandsTest, OkRefreshesTheDisplayOnceAndCancelNotAtAll) {
+    OpenElement();
+    WhenShown([](TFilterForm* form) {
+        EXPECT_EQ(form->windowTitle(), "Filtering Options (Templates/Questions/Risks)");
+        form->showRadio(1)->click();
+        form->checkBox(FilterCheck::LevelHigh)->click();
+        form->checkBox(FilterCheck::LevelLow)->click();
+        form->okClick();
+    });
+    const int32_t rowsBefore = ws().totalRows();
+    window_->commandAction(command::kFilter)->trigger();
+    EXPECT_EQ(counter_.rows, 1);
+    EXPECT_EQ(gPrimaryFilter.levelHigh, 1);
+    EXPECT_EQ(gFilterState, FilterStateAsStr(gPrimaryFilter, false));
+    EXPECT_LT(ws().totalRows(), rowsBefore);
+
+    WhenShown([](TFilterForm* form) {
+        EXPECT_EQ(form->windowTitle(), "3rd Filter (Templates/Questions/Risks)");
+        form->checkBox(FilterCheck::LevelTbd)->click();
+        form->cancelClick();
+    });
+    window_->commandAction(command::AdditionalFilterCommandId(1))->trigger();
+    EXPECT_EQ(counter_.rows, 1);
+    EXPECT_EQ(gAdditionalFilterStates[1], kResetFilterState);
+
+    WhenShown([](TFilterForm* form) {
+        EXPECT_EQ(form->windowTitle(), "Highlighting Options (Templates/Risks)");
+        form->checkBox(FilterCheck::LevelTbd)->click();
+        form->okClick();
+    });
+    window_->commandAction(command::kHighlightFilter)->trigger();
+    EXPECT_EQ(counter_.rows, 2);
+    EXPECT_EQ(gHighlightFilter.levelTbd, 1);
+    EXPECT_EQ(gHighlightFilterState, FilterStateAsStr(gHighlightFilter, false));
+}
+
+TEST_F(FilterCommandsTest, ResetFiltersGivesEveryFilterTheResetState) {
+    OpenElement();
+    gHighlightFilter.levelLow = 1;
+    gHighlightFilterState = "KFSv3`LOW`";
+    gPrimaryFilter.levelHigh = 1;
+    gFilterState = "KFSv3`HIGH`";
+    gAdditionalFilters[0].levelNa = 1;
+    gAdditionalFilterStates[0] = "KFSv3`NA`";
+    window_->commandAction(command::kResetFilters)->trigger();
+    EXPECT_EQ(gHighlightFilterState, "KFSv3`[0]`POR`[1]`HIDE`[2]`SHO2`NPRF`[3]`SHO3`");
+    EXPECT_EQ(gHighlightFilter.levelLow, 0);
+    EXPECT_EQ(gHighlightFilter.rptInitiate, 0);
+    EXPECT_EQ(gFilterState, kResetFilterState);
+    EXPECT_EQ(gPrimaryFilter.levelHigh, 0);
+    EXPECT_EQ(gPrimaryFilter.rptInitiate, 1);
+    ASSERT_EQ(gAdditionalFilterStates.size(), 2u);
+    EXPECT_EQ(gAdditionalFilterStates[0], kResetFilterState);
+    EXPECT_EQ(gAdditionalFilters[0].levelNa, 0);
+    EXPECT_EQ(counter_.rows, 1);
+}
+
+} // namespace
