@@ -1,0 +1,7 @@
+#include "reporting/ReportingState.h"
+
+namespace korva {
+
+void ResetReportingState() {}
+
+} // namespace korva
