@@ -45,6 +45,16 @@ struct PrinterGeometry {
 // The printer-independent fallback: 600 dots per inch on a Letter page.
 PrinterGeometry FallbackPrinterGeometry(PageOrientation orientation);
 
+// An image file's size: a vector image (SVG) by its frame in hundredths of a millimetre, a
+// raster image by its pixels.
+struct ImageInfo {
+    bool ok = false;
+    bool vector = false;
+    int32_t width = 0;
+    int32_t height = 0;
+    std::string error; // why it cannot be shown
+};
+
 // A rectangle in device pixels.
 struct DeviceRect {
     int32_t left = 0, top = 0, right = 0, bottom = 0;
@@ -94,6 +104,8 @@ public:
         return false;
     }
     virtual void finishPresentationExport(bool /*cancelled*/) {}
+    // The size of an image file the pages may draw.
+    virtual ImageInfo imageInfo(const std::string& /*path*/) { return {}; }
     // Offers to open a file the run produced.
     virtual void offerToViewFile(const std::string& /*fileName*/) {}
 };
