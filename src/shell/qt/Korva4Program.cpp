@@ -30,6 +30,7 @@
 #include "shell/qt/InstanceServer.h"
 #include "shell/qt/MainGrid.h"
 #include "shell/qt/MainWindow.h"
+#include "shell/qt/ReportCommands.h"
 #include "shell/qt/SplashForm.h"
 #include "sync/ChangeLog.h"
 
@@ -161,6 +162,7 @@ int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
     // first.
     workspace.initDisplayState();
     InstallMainGrid(*window);
+    RegisterReportCommands(workspace);
     if (options.mainWindowReady) options.mainWindowReady(*window);
     window->show();
     Tmain* receiver = window.get();
@@ -172,6 +174,7 @@ int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
     InstallApplicationExceptionHandler();
     window->setEmergencyHaltWindow(nullptr);
     editors.releaseAll();
+    UnregisterReportCommands(workspace);
     window.reset();
     ReleaseExceptionDialog();
     return exitCode;
