@@ -18,6 +18,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include "controls/qt/FormSaver.h"
 #include "model/Settings.h"
 #include "reporting/qt/QtReportHost.h"
 #include "reporting/qt/ReportPainter.h"
@@ -125,7 +126,8 @@ QToolButton* ToolButton(QWidget* parent, QHBoxLayout* row, const QString& text, 
 TfrmReport::TfrmReport(TWmfReport& report, QWidget* parent)
     : QDialog(parent), report_(report), exportFileName_(report.ExportFileName) {
     setWindowTitle(QStringLiteral("View Report"));
-    setObjectName(QStringLiteral("frmReport"));
+    // The placement is kept under the report's registry root + "\Forms\Print".
+    setObjectName(QStringLiteral("Print"));
     setMinimumSize(550, 388);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -194,6 +196,13 @@ TfrmReport::TfrmReport(TWmfReport& report, QWidget* parent)
         setGeometry(area.left() + 45, area.top() + 15, std::max(550, area.width() - 60),
                     std::max(388, area.height() - 80));
     }
+    // Default placement: 15 from the top, 45 from the left, 60 narrower and 80 lower than the
+    // screen; then what the registry remembers.
+    auto* saver = new TFormSaver(this);
+    saver->setKey(report_.RegistryRoot);
+    saver->setDefaultMargins(15, 45, 65, 15);
+    saver->Loaded();
+    saver_ = saver;
     count_ = static_cast<int32_t>(report_.Pages.size());
     lastLabel_->setText(QString::number(count_));
     leds_->setPages(count_);
@@ -328,6 +337,12 @@ void TfrmReport::printReport() {
     report_.ExportFileName.clear();
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
     QTimer::singleShot(std::max(0, printerCloseDelay), this, [this] { done(6); });
+}
+
+void TfrmReport::done(int result) {
+    if (saver_ != nullptr) saver_->CapturePlacement();
+    paper_->page = nullptr;
+    QDialog::done(result);
 }
 
 void TfrmReport::keyPressEvent(QKeyEvent* event) {

@@ -13,6 +13,7 @@ class QToolButton;
 namespace korva {
 
 class ReportPaper;
+class TFormSaver;
 class PageLedBar;
 
 class TfrmReport : public QDialog {
@@ -33,6 +34,8 @@ public:
     void reduce();
     void copyPage();
     void printReport();
+
+    void done(int result) override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -65,6 +68,7 @@ private:
     ReportPaper* paper_ = nullptr;
     PageLedBar* leds_ = nullptr;
     QLabel* lastLabel_ = nullptr;
+    TFormSaver* saver_ = nullptr;
 };
 
 // The page index: one LED per page, or per group of pages when they do not fit.

@@ -44,7 +44,9 @@ void Shot(const char* name) {
     Check(shot.save(QString::fromStdString(gFolder + "/" + name)), std::string("saved ") + name);
 }
 
-template <class T> T* Active() { return qobject_cast<T*>(QApplication::activeModalWidget()); }
+template <class T> T* Active() {
+    return qobject_cast<T*>(QApplication::activeModalWidget());
+}
 
 } // namespace
 
@@ -100,9 +102,8 @@ int main(int argc, char** argv) {
                     auto* viewer = Active<TfrmReport>();
                     Check(viewer != nullptr, "the View Report window is open");
                     if (viewer != nullptr) {
-                        Check(viewer->pageCount() >= 3, "the viewer has " +
-                                                            std::to_string(viewer->pageCount()) +
-                                                            " pages");
+                        Check(viewer->pageCount() >= 3,
+                              "the viewer has " + std::to_string(viewer->pageCount()) + " pages");
                         Shot("report-viewer.png");
                         viewer->showPage(2);
                         viewer->enlarge();
