@@ -110,6 +110,10 @@ bool IsOwnProgram(std::string_view program) {
 
 } // namespace
 
+TDesktopStarter* CurrentDesktopStarter() {
+    return gDesktopStarter;
+}
+
 TDesktopStarter* SetDesktopStarter(TDesktopStarter* starter) {
     TDesktopStarter* previous = gDesktopStarter;
     gDesktopStarter = starter;

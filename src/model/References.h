@@ -49,6 +49,8 @@ extern OptionalWarningFunction OptionalWarningHook;
 // Installs the desktop side (not owned); nullptr removes it. Returns the previous one. With
 // none installed nothing can be opened: every open fails with error code 2.
 TDesktopStarter* SetDesktopStarter(TDesktopStarter* starter);
+// The desktop side installed now; nullptr when none is.
+TDesktopStarter* CurrentDesktopStarter();
 
 // The longest parameter text passed to the reader.
 inline constexpr size_t kHelpParametersLimit = 255;

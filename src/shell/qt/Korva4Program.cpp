@@ -32,6 +32,7 @@
 #include "shell/qt/InstanceServer.h"
 #include "shell/qt/MainGrid.h"
 #include "shell/qt/MainWindow.h"
+#include "shell/qt/ReportCommands.h"
 #include "shell/qt/SplashForm.h"
 #include "sync/ChangeLog.h"
 
@@ -164,6 +165,7 @@ int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
     workspace.initDisplayState();
     InstallMainGrid(*window);
     InstallFilterCommands(workspace);
+    RegisterReportCommands(workspace);
     if (options.mainWindowReady) options.mainWindowReady(*window);
     window->show();
     Tmain* receiver = window.get();
@@ -176,6 +178,7 @@ int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
     window->setEmergencyHaltWindow(nullptr);
     editors.releaseAll();
     ReleaseFilterForm();
+    UnregisterReportCommands(workspace);
     window.reset();
     ReleaseExceptionDialog();
     return exitCode;

@@ -1,0 +1,88 @@
+#include "reporting/LaunchFile.h"
+
+#include <cctype>
+
+#include "model/References.h"
+#include "model/UteqText.h"
+#include "platform/FileSystem.h"
+#include "platform/Paths.h"
+#include "platform/UiServices.h"
+
+namespace korva {
+
+namespace {
+
+constexpr const char* kNoDefault =
+    "Windows does not have a default application for this file type.";
+constexpr const char* kOwnFile =
+    "It is not valid to cite another KORVA file as a reference.\r\rUnable to open file.";
+
+void Error(const std::string& text) {
+    platform::ui().messageBox(platform::MessageKind::Error, text, "", platform::buttons::OK);
+}
+
+// A program's file name without folder and last extension.
+std::string ProgramName(const std::string& program) {
+    std::string name = program.substr(program.find_last_of('/') + 1);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.erase(dot);
+    return name;
+}
+
+bool IsThisProgram(const std::string& program) {
+    std::string name = ProgramName(program);
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name == "KORVA4" || name.rfind("KORVA4-", 0) == 0;
+}
+
+} // namespace
+
+void OfferToViewFile(const std::string& fileName, const std::string& kind,
+                     const std::string& program) {
+    const std::string name = fileName.substr(fileName.find_last_of('/') + 1);
+    const int answer = platform::ui().messageBox(platform::MessageKind::Confirmation,
+                                                 kind + " file created.\r\r[" + name +
+                                                     "]\r\rView report now in " + program + "?",
+                                                 "", platform::buttons::YesNo);
+    if (answer == platform::idYes) OpenWithAssociatedProgram(fileName);
+}
+
+void OpenWithAssociatedProgram(const std::string& fileName) {
+    if (!platform::isRegularFile(fileName)) {
+        Error("File not found!");
+        return;
+    }
+    TDesktopStarter* starter = CurrentDesktopStarter();
+    std::string program = starter != nullptr ? starter->AssociatedProgram(fileName) : "";
+    if (program.empty()) {
+        const std::string textProgram =
+            starter != nullptr ? starter->AssociatedProgram(platform::tempFolder() + "TEMP.TXT")
+                               : "";
+        std::string name = ProgramName(textProgram);
+        if (name.empty()) {
+            Error(std::string(kNoDefault) + "\r\rUnable to open document.");
+            return;
+        }
+        name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+        const int answer = platform::ui().messageBox(
+            platform::MessageKind::Warning,
+            std::string(kNoDefault) + "\r\rOpen the file using " + name + " instead?", "",
+            platform::buttons::OKCancel);
+        if (answer != platform::idOk) return;
+        program = textProgram;
+    } else if (IsThisProgram(program)) {
+        Error(kOwnFile);
+        return;
+    }
+    int32_t errorCode = 0;
+    if (starter == nullptr || !starter->OpenWith(program, fileName, errorCode)) {
+        if (errorCode == 2 || errorCode == 3) {
+            const std::string text = WinExecErrorText(errorCode);
+            if (!text.empty())
+                platform::ui().messageBox(platform::MessageKind::Warning, text, "",
+                                          platform::buttons::Abort);
+        }
+    }
+}
+
+} // namespace korva

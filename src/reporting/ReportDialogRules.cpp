@@ -1,0 +1,106 @@
+#include "reporting/ReportDialogRules.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/FileSystem.h"
+
+namespace korva {
+
+namespace {
+
+std::string Trim(std::string_view text) {
+    size_t b = 0;
+    size_t e = text.size();
+    while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
+    while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
+    return std::string(text.substr(b, e - b));
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+} // namespace
+
+std::vector<std::string> ScanReportLayouts(const std::string& folder,
+                                           const std::string& extension) {
+    std::vector<std::string> out;
+    platform::FileSystem& fs = platform::fileSystem();
+    const std::string ext = Lower(extension);
+    for (const auto& entry : fs.listDirectory(platform::NativePath(folder))) {
+        const std::string name = entry.name;
+        if (!EndsWith(Lower(name), ext)) continue;
+        std::string bytes;
+        const platform::NativePath path(folder + "/" + name);
+        if (!fs.isRegularFile(path) || !fs.readFile(path, 16 * 1024 * 1024, bytes)) continue;
+        size_t pos = 0;
+        std::string header;
+        bool more = false;
+        while (pos < bytes.size()) {
+            size_t end = bytes.find('\n', pos);
+            std::string line = bytes.substr(pos, end == std::string::npos ? end : end - pos);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            pos = end == std::string::npos ? bytes.size() : end + 1;
+            if (header.empty()) {
+                if (!line.empty() && line[0] == '#') {
+                    header = line;
+                    more = end != std::string::npos && pos < bytes.size();
+                    break;
+                }
+            }
+        }
+        if (header.empty() || !more) continue;
+        const size_t colon = header.find(':');
+        const size_t p = colon == std::string::npos ? header.size() : colon + 1;
+        out.push_back(Trim(header.substr(p)) + header.substr(0, p) + name);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::string LayoutDisplayText(const std::string& entry) {
+    std::string text = entry.substr(0, entry.find('#'));
+    const size_t close = text.find(')');
+    const size_t open = text.find('(');
+    if (close != std::string::npos && (open == std::string::npos || close < open))
+        text = Trim(text.substr(close + 1));
+    return text;
+}
+
+const std::vector<int32_t>& ReportFontSizes() {
+    static const std::vector<int32_t> sizes = {6,  7,  8,  9,  10, 11, 12, 13, 14, 16,
+                                               18, 20, 22, 24, 26, 28, 30, 32, 36};
+    return sizes;
+}
+
+int32_t FontSizePosition(int32_t size, int32_t fallbackIndex) {
+    const auto& sizes = ReportFontSizes();
+    const auto it = std::find(sizes.begin(), sizes.end(), size);
+    if (it != sizes.end()) return static_cast<int32_t>(it - sizes.begin());
+    return std::clamp(fallbackIndex, 0, static_cast<int32_t>(sizes.size()) - 1);
+}
+
+int32_t FontPosition(const std::vector<std::string>& fonts, const std::string& name) {
+    for (const std::string& wanted : {name, std::string("Arial")}) {
+        const auto it = std::find(fonts.begin(), fonts.end(), wanted);
+        if (it != fonts.end()) return static_cast<int32_t>(it - fonts.begin());
+    }
+    return fonts.empty() ? -1 : 0;
+}
+
+bool HasExpectedExtension(const std::string& file, const std::string& expected) {
+    const size_t slash = file.find_last_of('/');
+    const std::string name = file.substr(slash == std::string::npos ? 0 : slash + 1);
+    const size_t dot = name.rfind('.');
+    const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
+    return Lower(Trim(ext)) == Lower(Trim(expected));
+}
+
+} // namespace korva

@@ -1,0 +1,40 @@
+#pragma once
+// The rules of the Print Report dialog that need no window: the print and export tags, the
+// layout files of the Detailed Report found in the program folder and how the format box shows
+// them, the font and size choices with their fallbacks, and the output file's extension.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace korva {
+
+// Tag = kind * 10 + destination (1 print, 0 export).
+inline int32_t ReportTagKind(int32_t tag) {
+    return tag / 10;
+}
+inline int32_t ReportTagDestination(int32_t tag) {
+    return tag % 10;
+}
+inline int32_t ReportTag(int32_t kind, int32_t destination) {
+    return kind * 10 + destination;
+}
+
+// The layout entries of the files matching `extension` (".rml", ".cxl") in `folder`: for a
+// file whose first line starting with "#" is followed by at least one more line, the trimmed
+// text after that line's first ":", the line up to and including that ":", and the file name
+// ("Risk summary#HTML:summary.rml"); sorted. Unreadable files are skipped.
+std::vector<std::string> ScanReportLayouts(const std::string& folder, const std::string& extension);
+// The text the format box shows for an entry.
+std::string LayoutDisplayText(const std::string& entry);
+
+// The font sizes the dialog offers.
+const std::vector<int32_t>& ReportFontSizes();
+// The position to select for a stored size: the size's position, else `fallbackIndex`.
+int32_t FontSizePosition(int32_t size, int32_t fallbackIndex);
+// The font to select: the stored one when offered, else "Arial", else the first; -1 for none.
+int32_t FontPosition(const std::vector<std::string>& fonts, const std::string& name);
+
+// True when the chosen file has the expected extension (trimmed, any case).
+bool HasExpectedExtension(const std::string& file, const std::string& expected);
+
+} // namespace korva

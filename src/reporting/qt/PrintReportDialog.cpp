@@ -1,0 +1,406 @@
+#include "reporting/qt/PrintReportDialog.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPageLayout>
+#include <QPrintDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "model/Settings.h"
+#include "platform/UiServices.h"
+#include "platform/qt/QtText.h"
+#include "reporting/MatrixReport.h"
+#include "reporting/ReportDialogRules.h"
+#include "reporting/qt/QtReportHost.h"
+#include "reporting/qt/ReportPainter.h"
+
+namespace korva {
+
+namespace {
+
+const char* const kOptionPages[] = {"",          "DetailedOpts", "QuadOpts",
+                                    "DRiskOpts", "SummaryOpts",  "OverviewOpts"};
+
+std::string CaptionOf(int32_t kind) {
+    std::string caption = gReportNames[static_cast<size_t>(kind)];
+    caption.erase(std::remove(caption.begin(), caption.end(), '&'), caption.end());
+    return caption;
+}
+
+std::vector<std::string> FontList() {
+    std::vector<std::string> fonts = {"Arial", "Arial Narrow", "Times New Roman"};
+    for (const QString& family : QFontDatabase::families()) {
+        const std::string name = platform::toCp1252(family);
+        if (std::find(fonts.begin(), fonts.end(), name) == fonts.end()) fonts.push_back(name);
+    }
+    std::sort(fonts.begin(), fonts.end());
+    return fonts;
+}
+
+} // namespace
+
+ReportGenerator GeneratorOf(int32_t kind) {
+    if (kind == rkRiskMatrix) {
+        return [](TPrintDestination destination, ReportRunOpts& opts, bool& printed) {
+            QtReportHost host;
+            PrintMatrixReport(host, destination, opts, printed);
+        };
+    }
+    return {};
+}
+
+TdlgReportOpts::TdlgReportOpts(int32_t kind, int32_t destination,
+                               const ReportDialogServices& services, QWidget* parent)
+    : QDialog(parent), kind_(kind), services_(services) {
+    setObjectName(QStringLiteral("dlgReportOpts"));
+    setWindowTitle(QStringLiteral("Print Report "));
+    setFixedWidth(733);
+    auto* column = new QVBoxLayout(this);
+
+    // Title and destination.
+    auto* titleBox = new QGroupBox(QStringLiteral("&Title: "), this);
+    auto* titleRow = new QHBoxLayout(titleBox);
+    TitleEdit = new QLineEdit(titleBox);
+    TitleEdit->setObjectName(QStringLiteral("TitleEdit"));
+    TitleEdit->setMaxLength(140);
+    titleRow->addWidget(TitleEdit, 1);
+    titleRow->addWidget(new QLabel(QStringLiteral("Destination:"), titleBox));
+    rbPrint = new QRadioButton(QStringLiteral("Printer"), titleBox);
+    rbPrint->setObjectName(QStringLiteral("rbPrint"));
+    rbExport = new QRadioButton(QStringLiteral("File (Export)"), titleBox);
+    rbExport->setObjectName(QStringLiteral("rbExport"));
+    titleRow->addWidget(rbPrint);
+    titleRow->addWidget(rbExport);
+    column->addWidget(titleBox);
+
+    // Printer or output file.
+    printerGBX = new QGroupBox(QStringLiteral("Printer: "), this);
+    auto* printerRow = new QVBoxLayout(printerGBX);
+    destinationPages_ = new QStackedWidget(printerGBX);
+    auto* exportPage = new QWidget;
+    auto* exportRow = new QHBoxLayout(exportPage);
+    FileNameLBL = new QLabel(exportPage);
+    FileNameLBL->setObjectName(QStringLiteral("FileNameLBL"));
+    chkIndividualObjs = new QCheckBox(QStringLiteral("Generate Individual Objects"), exportPage);
+    selectFileBtn = new QPushButton(QStringLiteral("Select\nOutput File"), exportPage);
+    selectFileBtn->setToolTip(QStringLiteral("Select output file"));
+    exportRow->addWidget(FileNameLBL, 1);
+    exportRow->addWidget(chkIndividualObjs);
+    exportRow->addWidget(selectFileBtn);
+    auto* printPage = new QWidget;
+    auto* printRow = new QHBoxLayout(printPage);
+    printRow->addWidget(new QLabel(QStringLiteral("Name:"), printPage));
+    printerLbl = new QLabel(printPage);
+    printerLbl->setObjectName(QStringLiteral("printerLbl"));
+    SetUpBTN = new QPushButton(QStringLiteral("Setup\nOptions"), printPage);
+    SetUpBTN->setObjectName(QStringLiteral("SetUpBTN"));
+    SetUpBTN->setToolTip(QStringLiteral("Printer setup"));
+    printRow->addWidget(printerLbl, 1);
+    printRow->addWidget(SetUpBTN);
+    destinationPages_->addWidget(exportPage);
+    destinationPages_->addWidget(printPage);
+    printerRow->addWidget(destinationPages_);
+    column->addWidget(printerGBX);
+
+    // Filter.
+    auto* filterBox = new QGroupBox(QStringLiteral("Filter: "), this);
+    auto* filterRow = new QHBoxLayout(filterBox);
+    btnSelectFilter = new QPushButton(QStringLiteral("Filter/Report\nOptions"), filterBox);
+    btnSelectFilter->setObjectName(QStringLiteral("btnSelectFilter"));
+    btnSelectFilter->setToolTip(QStringLiteral("Filter/Report options"));
+    btnSelectFilter->setEnabled(static_cast<bool>(services_.editFilter));
+    filterRow->addWidget(btnSelectFilter);
+    filterRow->addWidget(new QLabel(QStringLiteral("Filter Description:"), filterBox));
+    FilterDescriptionLBL = new QLabel(filterBox);
+    FilterDescriptionLBL->setObjectName(QStringLiteral("FilterDescriptionLBL"));
+    filterRow->addWidget(FilterDescriptionLBL, 1);
+    column->addWidget(filterBox);
+
+    // Elements.
+    auto* elementsBox = new QGroupBox(QStringLiteral("&Elements to print: "), this);
+    auto* elementsRow = new QHBoxLayout(elementsBox);
+    elementsRow->addWidget(new QLabel(QStringLiteral("Current Element:"), elementsBox));
+    CurrentElementLBL = new QLabel(elementsBox);
+    CurrentElementLBL->setObjectName(QStringLiteral("CurrentElementLBL"));
+    elementsRow->addWidget(CurrentElementLBL, 1);
+    allElementsCB = new QRadioButton(QStringLiteral("Include all elements"), elementsBox);
+    CurrentElementCB = new QRadioButton(QStringLiteral("Current element only"), elementsBox);
+    elementsRow->addWidget(allElementsCB);
+    elementsRow->addWidget(CurrentElementCB);
+    column->addWidget(elementsBox);
+
+    // Additional options.
+    auto* optionsBox = new QGroupBox(QStringLiteral("Additional &Options: "), this);
+    auto* grid = new QGridLayout(optionsBox);
+    grid->addWidget(new QLabel(QStringLiteral("Output Font:   (Sample)"), optionsBox), 0, 0, 1, 4);
+    fontBox = new QComboBox(optionsBox);
+    fontBox->setObjectName(QStringLiteral("fontBox"));
+    for (const std::string& font : FontList()) fontBox->addItem(platform::fromCp1252(font));
+    fontSizeBox = new QComboBox(optionsBox);
+    fontSizeBox->setObjectName(QStringLiteral("fontSizeBox"));
+    for (const int32_t size : ReportFontSizes()) fontSizeBox->addItem(QString::number(size));
+    btnBoldfont = new QToolButton(optionsBox);
+    btnBoldfont->setText(QStringLiteral("B"));
+    btnBoldfont->setCheckable(true);
+    btnItalicFont = new QToolButton(optionsBox);
+    btnItalicFont->setText(QStringLiteral("i"));
+    btnItalicFont->setCheckable(true);
+    fontSample = new QLabel(optionsBox);
+    fontSample->setObjectName(QStringLiteral("fontSample"));
+    fontSample->setAlignment(Qt::AlignCenter);
+    fontSample->setFrameShape(QFrame::Panel);
+    fontSample->setFrameShadow(QFrame::Sunken);
+    fontSample->setMinimumSize(220, 40);
+    grid->addWidget(fontBox, 1, 0);
+    grid->addWidget(fontSizeBox, 1, 1);
+    grid->addWidget(btnBoldfont, 1, 2);
+    grid->addWidget(btnItalicFont, 1, 3);
+    grid->addWidget(fontSample, 1, 4);
+    ColorCB = new QRadioButton(QStringLiteral("Color"), optionsBox);
+    BlackWhiteCB = new QRadioButton(QStringLiteral("Black/White"), optionsBox);
+    auto* colourGroup = new QButtonGroup(this);
+    colourGroup->addButton(ColorCB);
+    colourGroup->addButton(BlackWhiteCB);
+    grid->addWidget(ColorCB, 2, 0);
+    grid->addWidget(BlackWhiteCB, 2, 1);
+    optionsPages = new QStackedWidget(optionsBox);
+    for (const char* name : kOptionPages) {
+        auto* page = new QWidget;
+        page->setObjectName(QString::fromLatin1(name));
+        optionsPages->addWidget(page);
+    }
+    {
+        QWidget* quad = optionsPages->widget(rkRiskMatrix);
+        auto* row = new QHBoxLayout(quad);
+        row->addWidget(new QLabel(QStringLiteral("Page-break at Category Level:"), quad));
+        cbxCategoryBreakLevel = new QComboBox(quad);
+        cbxCategoryBreakLevel->setObjectName(QStringLiteral("cbxCategoryBreakLevel"));
+        cbxCategoryBreakLevel->addItem(QStringLiteral("n/a"));
+        for (int i = 1; i <= 8; ++i) cbxCategoryBreakLevel->addItem(QString::number(i));
+        cbxCategoryBreakLevel->addItem(QStringLiteral("ALL"));
+        row->addWidget(cbxCategoryBreakLevel);
+        row->addStretch(1);
+    }
+    grid->addWidget(optionsPages, 3, 0, 1, 5);
+    column->addWidget(optionsBox);
+
+    // Buttons.
+    auto* buttons = new QHBoxLayout;
+    auto* help = new QPushButton(QStringLiteral("&Help"), this);
+    help->setEnabled(false); // the help system opens topics through the handbook reader
+    buttons->addWidget(help);
+    buttons->addStretch(1);
+    buttons->addWidget(new QLabel(QStringLiteral("F3:"), this));
+    btnPreview = new QPushButton(QStringLiteral("Pre&view"), this);
+    btnPreview->setObjectName(QStringLiteral("btnPreview"));
+    buttons->addWidget(btnPreview);
+    buttons->addWidget(new QLabel(QStringLiteral("F10:"), this));
+    OKBtn = new QPushButton(QStringLiteral("&Print"), this);
+    OKBtn->setObjectName(QStringLiteral("OKBtn"));
+    OKBtn->setDefault(true);
+    buttons->addWidget(OKBtn);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    buttons->addWidget(cancel);
+    column->addLayout(buttons);
+
+    connect(rbPrint, &QRadioButton::clicked, this, [this] { setReportType(1); });
+    connect(rbExport, &QRadioButton::clicked, this, [this] { setReportType(0); });
+    connect(OKBtn, &QPushButton::clicked, this, &TdlgReportOpts::OKBtnClick);
+    connect(btnPreview, &QPushButton::clicked, this, &TdlgReportOpts::btnPreviewClick);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(SetUpBTN, &QPushButton::clicked, this, &TdlgReportOpts::SetUpBTNClick);
+    connect(btnSelectFilter, &QPushButton::clicked, this, &TdlgReportOpts::btnSelectFilterClick);
+    connect(fontBox, &QComboBox::currentIndexChanged, this, [this] { updateSample(); });
+    connect(fontSizeBox, &QComboBox::currentIndexChanged, this, [this] { updateSample(); });
+    connect(btnBoldfont, &QToolButton::toggled, this, [this] { updateSample(); });
+    connect(btnItalicFont, &QToolButton::toggled, this, [this] { updateSample(); });
+
+    // The presentation export is not part of this build: the file destination of the graphic
+    // reports stays visible and disabled.
+    const bool graphic = kind_ >= rkRiskMatrix && kind_ <= rkOverview;
+    rbExport->setEnabled(!graphic);
+    chkIndividualObjs->setEnabled(!graphic);
+    selectFileBtn->setEnabled(!graphic);
+
+    optionsPages->setCurrentIndex(std::clamp(kind_, 0, 5));
+    cbxCategoryBreakLevel->setCurrentIndex(0);
+    FilterDescriptionLBL->setText(
+        platform::fromCp1252(services_.filterText ? services_.filterText() : std::string()));
+    printerLbl->setText(ReportPrinterName());
+    CurrentElementLBL->setText(
+        platform::fromCp1252(services_.elementName ? services_.elementName() : std::string()));
+    ReportPrinter().setPageOrientation(kind_ == rkDetailed ? QPageLayout::Portrait
+                                                           : QPageLayout::Landscape);
+    loadReportOpts(gReportRunSlots[static_cast<size_t>(std::clamp(kind_, 0, 5))]);
+    setReportType(graphic ? 1 : destination);
+}
+
+void TdlgReportOpts::setReportType(int32_t destination) {
+    destination_ = destination;
+    destinationPages_->setCurrentIndex(destination == 1 ? 1 : 0);
+    const bool print = destination == 1;
+    printerGBX->setTitle(print ? QStringLiteral("Printer: ") : QStringLiteral("Export to: "));
+    OKBtn->setText(print ? QStringLiteral("&Print") : QStringLiteral("Ex&port"));
+    rbPrint->setChecked(print);
+    rbExport->setChecked(!print);
+    setWindowTitle((print ? QStringLiteral("Print ") : QStringLiteral("Export ")) +
+                   platform::fromCp1252(CaptionOf(kind_)));
+}
+
+void TdlgReportOpts::loadReportOpts(const ReportRunOpts& opts) {
+    TitleEdit->setText(platform::fromCp1252(opts.title));
+    std::vector<std::string> fonts;
+    for (int i = 0; i < fontBox->count(); ++i)
+        fonts.push_back(platform::toCp1252(fontBox->itemText(i)));
+    fontBox->setCurrentIndex(FontPosition(fonts, opts.fontName));
+    fontSizeBox->setCurrentIndex(FontSizePosition(opts.fontSize, opts.fontSizeIndex));
+    btnBoldfont->setChecked(opts.bold);
+    btnItalicFont->setChecked(opts.italic);
+    FileNameLBL->setText(platform::fromCp1252(opts.fileName));
+    allElementsCB->setChecked(opts.includeAll);
+    CurrentElementCB->setChecked(!opts.includeAll);
+    ColorCB->setChecked(opts.color);
+    BlackWhiteCB->setChecked(!opts.color);
+    cbxCategoryBreakLevel->setCurrentIndex(std::clamp<int>(opts.categoryBreakLevel, 0, 9));
+    chkIndividualObjs->setChecked(opts.individualObjects);
+    updateSample();
+}
+
+void TdlgReportOpts::saveReportOpts(ReportRunOpts& opts) const {
+    opts.title = platform::toCp1252(TitleEdit->text());
+    opts.fontName = platform::toCp1252(fontBox->currentText());
+    opts.fontSizeIndex = fontSizeBox->currentIndex();
+    opts.fontSize = fontSizeBox->currentText().toInt();
+    opts.workFontSize = opts.fontSize;
+    opts.bold = btnBoldfont->isChecked();
+    opts.italic = btnItalicFont->isChecked();
+    opts.fileName = platform::toCp1252(FileNameLBL->text());
+    opts.includeAll = allElementsCB->isChecked();
+    opts.color = ColorCB->isChecked();
+    opts.categoryBreakLevel =
+        static_cast<uint8_t>(std::max(0, cbxCategoryBreakLevel->currentIndex()));
+    opts.impactType = activeImpactFactor;
+    opts.individualObjects = chkIndividualObjs->isChecked();
+    opts.orientation = kind_ == rkDetailed ? 0 : opts.orientation;
+    if (kind_ == rkRiskMatrix || kind_ == rkRiskDetail) opts.orientation = 1;
+}
+
+void TdlgReportOpts::updateSample() {
+    FontSpec spec;
+    spec.name = platform::toCp1252(fontBox->currentText());
+    spec.bold = btnBoldfont->isChecked();
+    spec.italic = btnItalicFont->isChecked();
+    const int32_t points = fontSizeBox->isEnabled() ? fontSizeBox->currentText().toInt() : 10;
+    spec.pixelHeight = std::max(1, points * 96 / 72);
+    fontSample->setFont(ReportQFont(spec));
+    fontSample->setText(QStringLiteral("Korva ") + QString::fromStdString(services_.versionLabel));
+}
+
+void TdlgReportOpts::runReport(TPrintDestination destination, bool& printed) {
+    const ReportGenerator generator = GeneratorOf(kind_);
+    if (!generator) return;
+    ReportRunOpts copy;
+    saveReportOpts(copy);
+    generator(destination, copy, printed);
+    if (printed && !copy.fileName.empty())
+        FileNameLBL->setText(platform::fromCp1252(copy.fileName));
+}
+
+void TdlgReportOpts::OKBtnClick() {
+    if (!OKBtn->isEnabled() || !btnPreview->isEnabled()) return;
+    if (destination_ == 1 && ReportPrinter().resolution() <= 0) {
+        platform::ui().messageBox(platform::MessageKind::Error, "Error!  Unable to print report!",
+                                  "", platform::buttons::OK);
+        return;
+    }
+    accept();
+}
+
+void TdlgReportOpts::btnPreviewClick() {
+    if (!OKBtn->isEnabled() || !btnPreview->isEnabled()) return;
+    OKBtn->setEnabled(false);
+    btnPreview->setEnabled(false);
+    QApplication::processEvents();
+    bool printed = false;
+    runReport(pdScreen, printed);
+    saveReportOpts(gReportRunSlots[static_cast<size_t>(kind_)]);
+    OKBtn->setEnabled(true);
+    btnPreview->setEnabled(true);
+    // Printed from the viewer: nothing must run a second time.
+    if (printed) reject();
+}
+
+void TdlgReportOpts::SetUpBTNClick() {
+    if (destination_ != 1) return;
+    QPrinter& printer = ReportPrinter();
+    const QString before = ReportPrinterName();
+    QPrintDialog dialog(&printer, this);
+    dialog.setWindowTitle(QStringLiteral("Printer Setup"));
+    dialog.exec();
+    const QPageLayout::Orientation needed =
+        kind_ == rkDetailed ? QPageLayout::Portrait : QPageLayout::Landscape;
+    if ((kind_ <= rkRiskDetail) && printer.pageLayout().orientation() != needed) {
+        platform::ui().messageBox(platform::MessageKind::Warning,
+                                  "WARNING!\r\rThe page orientation that you have selected\ris not "
+                                  "supported for this style of report!\r\rThe page orientation "
+                                  "will be reset.",
+                                  "", platform::buttons::OK);
+        printer.setPageOrientation(needed);
+    }
+    if (ReportPrinterName() != before) printerLbl->setText(ReportPrinterName());
+}
+
+void TdlgReportOpts::btnSelectFilterClick() {
+    if (!services_.editFilter) return;
+    if (services_.editFilter()) {
+        if (services_.refresh) services_.refresh();
+        FilterDescriptionLBL->setText(
+            platform::fromCp1252(services_.filterText ? services_.filterText() : std::string()));
+    }
+}
+
+void TdlgReportOpts::keyPressEvent(QKeyEvent* event) {
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    if (event->key() == Qt::Key_F10) {
+        OKBtnClick();
+    } else if (event->key() == Qt::Key_F3) {
+        btnPreviewClick();
+    } else if (ctrl && event->key() == Qt::Key_P) {
+        SetUpBTNClick();
+    } else if (ctrl && event->key() == Qt::Key_F) {
+        btnSelectFilterClick();
+    } else if (ctrl && event->key() == Qt::Key_A) {
+        if (auto* edit = qobject_cast<QLineEdit*>(focusWidget())) edit->selectAll();
+    } else {
+        QDialog::keyPressEvent(event);
+    }
+}
+
+int32_t ShowReportDialog(int32_t destination, int32_t kind, const ReportDialogServices& services) {
+    TdlgReportOpts dialog(kind, destination, services, QApplication::activeWindow());
+    const int result = dialog.exec();
+    if (result == QDialog::Accepted) {
+        bool printed = false;
+        ReportRunOpts copy;
+        dialog.saveReportOpts(copy);
+        const ReportGenerator generator = GeneratorOf(kind);
+        if (generator) generator(dialog.destination() == 1 ? pdPrinter : pdFile, copy, printed);
+        dialog.saveReportOpts(gReportRunSlots[static_cast<size_t>(kind)]);
+    }
+    return dialog.destination();
+}
+
+} // namespace korva

@@ -1,0 +1,98 @@
+#pragma once
+// The Print Report dialog: title, destination, printer or output file, elements, font, colour
+// and the report kind's own options; it previews the report or, once confirmed, prints or
+// exports it with a private copy of the options.
+#include <QDialog>
+
+#include <functional>
+#include <string>
+
+#include "reporting/ReportRunOpts.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QStackedWidget;
+class QToolButton;
+
+namespace korva {
+
+// What the dialog needs of the rest of the program; each part may be missing.
+struct ReportDialogServices {
+    std::function<void()> refresh;            // the main window's refresh with recomputation
+    std::function<bool()> editFilter;         // the filter dialog; true when confirmed
+    std::function<std::string()> filterText;  // the primary filter's description
+    std::function<std::string()> elementName; // the current element's name
+    std::string versionLabel;                 // shown in the font sample
+};
+
+// The generator of a report kind; empty for kinds not built.
+using ReportGenerator = std::function<void(TPrintDestination, ReportRunOpts&, bool& printed)>;
+ReportGenerator GeneratorOf(int32_t kind);
+
+class TdlgReportOpts : public QDialog {
+    Q_OBJECT
+public:
+    TdlgReportOpts(int32_t kind, int32_t destination, const ReportDialogServices& services,
+                   QWidget* parent = nullptr);
+
+    void setReportType(int32_t destination);
+    void loadReportOpts(const ReportRunOpts& opts);
+    void saveReportOpts(ReportRunOpts& opts) const;
+    int32_t destination() const { return destination_; }
+    int32_t kind() const { return kind_; }
+
+    void OKBtnClick();
+    void btnPreviewClick();
+    void SetUpBTNClick();
+    void btnSelectFilterClick();
+
+    QLineEdit* TitleEdit = nullptr;
+    QRadioButton* rbPrint = nullptr;
+    QRadioButton* rbExport = nullptr;
+    QLabel* printerLbl = nullptr;
+    QLabel* FileNameLBL = nullptr;
+    QLabel* FilterDescriptionLBL = nullptr;
+    QLabel* CurrentElementLBL = nullptr;
+    QRadioButton* allElementsCB = nullptr;
+    QRadioButton* CurrentElementCB = nullptr;
+    QComboBox* fontBox = nullptr;
+    QComboBox* fontSizeBox = nullptr;
+    QToolButton* btnBoldfont = nullptr;
+    QToolButton* btnItalicFont = nullptr;
+    QLabel* fontSample = nullptr;
+    QRadioButton* ColorCB = nullptr;
+    QRadioButton* BlackWhiteCB = nullptr;
+    QComboBox* cbxCategoryBreakLevel = nullptr;
+    QCheckBox* chkIndividualObjs = nullptr;
+    QStackedWidget* optionsPages = nullptr;
+    QPushButton* OKBtn = nullptr;
+    QPushButton* btnPreview = nullptr;
+    QPushButton* SetUpBTN = nullptr;
+    QPushButton* selectFileBtn = nullptr;
+    QPushButton* btnSelectFilter = nullptr;
+    QGroupBox* printerGBX = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void runReport(TPrintDestination destination, bool& printed);
+    void updateSample();
+
+    int32_t kind_;
+    int32_t destination_ = 1;
+    ReportDialogServices services_;
+    QStackedWidget* destinationPages_ = nullptr;
+};
+
+// Opens the dialog for the kind in print (1) or export (0) mode, runs the chosen report and
+// keeps the options for the next time; returns the destination the dialog ended with.
+int32_t ShowReportDialog(int32_t destination, int32_t kind, const ReportDialogServices& services);
+
+} // namespace korva

@@ -1,0 +1,215 @@
+#include "reporting/qt/QtReportHost.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPrinterInfo>
+#include <QProgressDialog>
+#include <QStandardPaths>
+#include <QSvgRenderer>
+
+#include "platform/FileSystem.h"
+#include "platform/UiServices.h"
+#include "platform/qt/QtText.h"
+#include "reporting/qt/ReportViewer.h"
+
+namespace korva {
+
+namespace {
+
+QPrinter* MakePrinter() {
+    auto* printer = new QPrinter(QPrinter::HighResolution);
+    if (QPrinterInfo::availablePrinters().isEmpty()) {
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (folder.isEmpty()) folder = QDir::homePath();
+        printer->setOutputFileName(folder + QStringLiteral("/Korva4 report.pdf"));
+    }
+    printer->setPageSize(QPageSize(QPageSize::Letter));
+    printer->setFullPage(false);
+    return printer;
+}
+
+} // namespace
+
+QPrinter& ReportPrinter() {
+    static QPrinter* printer = MakePrinter();
+    return *printer;
+}
+
+bool ReportPrinterIsPdf() {
+    return ReportPrinter().outputFormat() == QPrinter::PdfFormat;
+}
+
+QString ReportPrinterName() {
+    QPrinter& printer = ReportPrinter();
+    if (ReportPrinterIsPdf())
+        return QStringLiteral("PDF file: ") + QDir::toNativeSeparators(printer.outputFileName());
+    return printer.printerName();
+}
+
+QtReportHost::QtReportHost() = default;
+QtReportHost::~QtReportHost() = default;
+
+bool QtReportHost::printerGeometry(PageOrientation orientation, PrinterGeometry& out) {
+    QPrinter& printer = ReportPrinter();
+    printer.setPageOrientation(orientation == PageOrientation::Landscape ? QPageLayout::Landscape
+                                                                         : QPageLayout::Portrait);
+    const int dpi = printer.resolution();
+    if (dpi <= 0) return false;
+    const QPageLayout layout = printer.pageLayout();
+    const QRect full = layout.fullRectPixels(dpi);
+    const QRect paint = layout.paintRectPixels(dpi);
+    if (full.width() <= 0 || full.height() <= 0) return false;
+    out.dpiX = dpi;
+    out.dpiY = dpi;
+    out.pageWidth = full.width();
+    out.pageHeight = full.height();
+    out.printableWidth = paint.width();
+    out.printableHeight = paint.height();
+    out.offsetX = paint.left();
+    out.offsetY = paint.top();
+    out.rightMargin = out.pageWidth - out.printableWidth - out.offsetX;
+    out.bottomMargin = out.pageHeight - out.printableHeight - out.offsetY;
+    return true;
+}
+
+void QtReportHost::runProgress(const std::string& caption, bool allowCancel, bool printing,
+                               const std::function<void()>& generate,
+                               const std::function<void()>& cancel) {
+    QProgressDialog dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(platform::fromCp1252(caption));
+    dialog.setLabelText(printing ? QStringLiteral("Printing report...")
+                                 : QStringLiteral("Generating report..."));
+    dialog.setRange(0, 0);
+    dialog.setMinimumDuration(0);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    if (!allowCancel) dialog.setCancelButton(nullptr);
+    QObject::connect(&dialog, &QProgressDialog::canceled, [cancel] { cancel(); });
+    dialog.show();
+    progress_ = &dialog;
+    QApplication::processEvents();
+    generate();
+    progress_ = nullptr;
+}
+
+void QtReportHost::stepProgress(int32_t pagesDone) {
+    if (progress_ != nullptr)
+        progress_->setLabelText(QStringLiteral("Generating report...  Page %1").arg(pagesDone));
+    processEvents();
+}
+
+void QtReportHost::processEvents() {
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+bool QtReportHost::beginDocument(const std::string& title, PageOrientation orientation) {
+    QPrinter& printer = ReportPrinter();
+    printer.setDocName(platform::fromCp1252(title));
+    printer.setCopyCount(1);
+    printer.setPageOrientation(orientation == PageOrientation::Landscape ? QPageLayout::Landscape
+                                                                         : QPageLayout::Portrait);
+    pdfTarget_.clear();
+    pdfPartial_.clear();
+    if (ReportPrinterIsPdf()) {
+        // The file is written beside its target and moved into place when complete, so a
+        // failed run leaves the previous file.
+        pdfTarget_ = printer.outputFileName();
+        const QFileInfo info(pdfTarget_);
+        pdfPartial_ = info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+                      QStringLiteral(".%1.part").arg(QCoreApplication::applicationPid());
+        printer.setOutputFileName(pdfPartial_);
+    }
+    painter_ = std::make_unique<QPainter>();
+    if (!painter_->begin(&printer)) {
+        painter_.reset();
+        if (!pdfTarget_.isEmpty()) printer.setOutputFileName(pdfTarget_);
+        platform::ui().messageBox(platform::MessageKind::Error, "Error!  Unable to print report!",
+                                  "", platform::buttons::OK);
+        return false;
+    }
+    return true;
+}
+
+void QtReportHost::printPage(const ReportPage& page, const DeviceRect& rect, bool firstPage) {
+    if (!painter_) return;
+    if (!firstPage) ReportPrinter().newPage();
+    PaintReportPage(*painter_, page,
+                    QRectF(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top));
+}
+
+bool QtReportHost::endDocument(bool abort) {
+    QPrinter& printer = ReportPrinter();
+    bool ok = true;
+    if (painter_) {
+        if (abort) printer.abort();
+        ok = painter_->end() && !abort;
+        painter_.reset();
+    }
+    if (!pdfTarget_.isEmpty()) {
+        printer.setOutputFileName(pdfTarget_);
+        const platform::NativePath partial(pdfPartial_.toLocal8Bit().toStdString());
+        const platform::NativePath target(pdfTarget_.toLocal8Bit().toStdString());
+        platform::FileSystem& fs = platform::fileSystem();
+        if (ok && fs.isRegularFile(partial)) {
+            const platform::FsResult moved = fs.rename(partial, target);
+            if (!moved) {
+                fs.remove(partial);
+                platform::ui().messageBox(platform::MessageKind::Error,
+                                          "The PDF file could not be written:\r\r" + moved.message,
+                                          "", platform::buttons::OK);
+                ok = false;
+            }
+        } else {
+            if (fs.exists(partial)) fs.remove(partial);
+            if (!abort) {
+                platform::ui().messageBox(platform::MessageKind::Error,
+                                          "The PDF file could not be written:\r\r" + target.bytes(),
+                                          "", platform::buttons::OK);
+            }
+            ok = false;
+        }
+        pdfTarget_.clear();
+    }
+    return ok;
+}
+
+int QtReportHost::showViewer(TWmfReport& report) {
+    TfrmReport viewer(report);
+    return viewer.exec();
+}
+
+ImageInfo QtReportHost::imageInfo(const std::string& path) {
+    ImageInfo info;
+    const QString file = QString::fromLocal8Bit(path.c_str());
+    if (file.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
+        QSvgRenderer renderer(file);
+        if (!renderer.isValid()) {
+            info.error = "the SVG file cannot be read";
+            return info;
+        }
+        const QSizeF size = renderer.viewBoxF().isEmpty() ? QSizeF(renderer.defaultSize())
+                                                          : renderer.viewBoxF().size();
+        // SVG user units are CSS pixels, 96 to the inch.
+        info.ok = true;
+        info.vector = true;
+        info.width = static_cast<int32_t>(size.width() * 2540.0 / 96.0);
+        info.height = static_cast<int32_t>(size.height() * 2540.0 / 96.0);
+        return info;
+    }
+    QImageReader reader(file);
+    const QSize size = reader.size();
+    if (!size.isValid()) {
+        info.error = reader.errorString().toStdString();
+        return info;
+    }
+    info.ok = true;
+    info.width = size.width();
+    info.height = size.height();
+    return info;
+}
+
+} // namespace korva

@@ -1,0 +1,398 @@
+#include "reporting/qt/ReportViewer.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSvgGenerator>
+#include <QTimer>
+#include <QToolButton>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include "controls/qt/FormSaver.h"
+#include "model/Settings.h"
+#include "reporting/qt/QtReportHost.h"
+#include "reporting/qt/ReportPainter.h"
+
+namespace korva {
+
+// The paper with the page on it, half an inch of margin inset around the image.
+class ReportPaper : public QWidget {
+public:
+    explicit ReportPaper(QWidget* parent) : QWidget(parent) {}
+    const ReportPage* page = nullptr;
+    int32_t halfInchesAcross = 1;
+    int32_t halfInchesDown = 1;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), Qt::white);
+        p.setPen(QColor(0x60, 0x60, 0x60));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+        if (page == nullptr) return;
+        const int32_t insetX = width() / std::max(1, halfInchesAcross);
+        const int32_t insetY = height() / std::max(1, halfInchesDown);
+        PaintReportPage(p, *page, QRectF(rect().adjusted(insetX, insetY, -insetX, -insetY)));
+    }
+};
+
+PageLedBar::PageLedBar(QWidget* parent) : QWidget(parent) {
+    setMouseTracking(true);
+    setFixedHeight(17);
+    setToolTip(QStringLiteral("Click to jump to a specific page"));
+}
+
+void PageLedBar::setPages(int32_t pages) {
+    pages_ = pages;
+    relayout();
+}
+
+void PageLedBar::relayout() {
+    layout_ = LayoutPageLeds(pages_, width());
+    update();
+}
+
+void PageLedBar::setCurrent(int32_t page) {
+    lit_ = LedOfPage(page, layout_.ledCount, pages_);
+    update();
+}
+
+QRect PageLedBar::ledRect(int32_t index) const {
+    const int32_t step = layout_.ledWidth + layout_.spacing;
+    return QRect(index * step, 1, layout_.ledWidth, 15);
+}
+
+int32_t PageLedBar::pageAt(const QPoint& point) const {
+    for (int32_t i = 0; i < layout_.ledCount; ++i)
+        if (ledRect(i).contains(point)) return PageOfLed(i, layout_.ledCount, pages_);
+    return 0;
+}
+
+void PageLedBar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    for (int32_t i = 0; i < layout_.ledCount; ++i) {
+        const QColor fill = i == lit_ ? QColor(Qt::cyan) : QColor(0x00, 0x80, 0x80);
+        if (layout_.spacing == 0) {
+            p.fillRect(ledRect(i), fill);
+        } else {
+            p.setPen(Qt::black);
+            p.setBrush(fill);
+            p.drawRect(ledRect(i).adjusted(0, 0, -1, -1));
+        }
+    }
+}
+
+void PageLedBar::mousePressEvent(QMouseEvent* event) {
+    const int32_t page = pageAt(event->pos());
+    if (page > 0) emit pageClicked(page);
+}
+
+void PageLedBar::mouseMoveEvent(QMouseEvent* event) {
+    const int32_t page = pageAt(event->pos());
+    if (page > 0)
+        QToolTip::showText(event->globalPosition().toPoint(),
+                           QStringLiteral("Click to go to page %1").arg(page), this);
+}
+
+void PageLedBar::resizeEvent(QResizeEvent*) {
+    relayout();
+}
+
+namespace {
+
+QToolButton* ToolButton(QWidget* parent, QHBoxLayout* row, const QString& text, const QString& hint,
+                        const char* name) {
+    auto* b = new QToolButton(parent);
+    b->setText(text);
+    b->setToolTip(hint);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoRaise(true);
+    row->addWidget(b);
+    return b;
+}
+
+} // namespace
+
+TfrmReport::TfrmReport(TWmfReport& report, QWidget* parent)
+    : QDialog(parent), report_(report), exportFileName_(report.ExportFileName) {
+    setWindowTitle(QStringLiteral("View Report"));
+    // The placement is kept under the report's registry root + "\Forms\Print".
+    setObjectName(QStringLiteral("Print"));
+    setMinimumSize(550, 388);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* top = new QWidget(this);
+    auto* row = new QHBoxLayout(top);
+    row->setContentsMargins(4, 2, 4, 2);
+    closeBtn_ = ToolButton(top, row, QStringLiteral("Close        E&xit"),
+                           QStringLiteral("Close report window"), "closeBtn");
+    fitBtn_ = ToolButton(top, row, QStringLiteral("Fit"), QStringLiteral("Zoom to fit"), "fitBtn");
+    ZoomOutBtn = ToolButton(top, row, QStringLiteral("+"), QStringLiteral("Zoom in"), "ZoomOutBtn");
+    ZoomInBtn = ToolButton(top, row, QStringLiteral("-"), QStringLiteral("Zoom out"), "ZoomInBtn");
+    prevBtn_ =
+        ToolButton(top, row, QStringLiteral("<"), QStringLiteral("Previous page"), "prevBtn");
+    nextBtn_ = ToolButton(top, row, QStringLiteral(">"), QStringLiteral("Next page"), "nextBtn");
+    printBtn_ =
+        ToolButton(top, row, QStringLiteral("Print"), QStringLiteral("Print report"), "printBtn");
+    copyBtn_ = ToolButton(top, row, QStringLiteral("Copy"),
+                          QStringLiteral("Copy image to clipboard"), "copyBtn");
+    exportBtn_ = ToolButton(top, row, QStringLiteral("Export"),
+                            QStringLiteral("Export to PPT file"), "exportBtn");
+    // The presentation export is not part of this build: its button stays disabled.
+    exportBtn_->setEnabled(false);
+    pageLabel_ = new QLabel(top);
+    pageLabel_->setObjectName(QStringLiteral("pageLabel"));
+    pageLabel_->setAlignment(Qt::AlignCenter);
+    row->addWidget(pageLabel_, 1);
+    row->addWidget(new QLabel(QStringLiteral("F10:"), top));
+    column->addWidget(top);
+
+    box_ = new QScrollArea(this);
+    box_->setObjectName(QStringLiteral("scrollBox"));
+    box_->setAlignment(Qt::AlignCenter);
+    QPalette palette = box_->palette();
+    palette.setColor(QPalette::Window, QColor(0x90, 0x99, 0xAE)); // 11442576
+    box_->setPalette(palette);
+    box_->setBackgroundRole(QPalette::Window);
+    paper_ = new ReportPaper(box_);
+    box_->setWidget(paper_);
+    box_->setWidgetResizable(false);
+    column->addWidget(box_, 1);
+
+    auto* bottom = new QWidget(this);
+    auto* brow = new QHBoxLayout(bottom);
+    brow->setContentsMargins(4, 2, 4, 2);
+    brow->addWidget(new QLabel(QStringLiteral("Page Index:"), bottom));
+    brow->addWidget(new QLabel(QStringLiteral("1"), bottom));
+    leds_ = new PageLedBar(bottom);
+    brow->addWidget(leds_, 1);
+    lastLabel_ = new QLabel(bottom);
+    brow->addWidget(lastLabel_);
+    column->addWidget(bottom);
+
+    connect(closeBtn_, &QToolButton::clicked, this, &QDialog::reject);
+    connect(fitBtn_, &QToolButton::clicked, this, &TfrmReport::zoomToFit);
+    connect(ZoomOutBtn, &QToolButton::clicked, this, &TfrmReport::enlarge);
+    connect(ZoomInBtn, &QToolButton::clicked, this, &TfrmReport::reduce);
+    connect(prevBtn_, &QToolButton::clicked, this, [this] { showPage(page_ - 1); });
+    connect(nextBtn_, &QToolButton::clicked, this, [this] { showPage(page_ + 1); });
+    connect(printBtn_, &QToolButton::clicked, this, &TfrmReport::printReport);
+    connect(copyBtn_, &QToolButton::clicked, this, &TfrmReport::copyPage);
+    connect(leds_, &PageLedBar::pageClicked, this, &TfrmReport::showPage);
+
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        setGeometry(area.left() + 45, area.top() + 15, std::max(550, area.width() - 60),
+                    std::max(388, area.height() - 80));
+    }
+    // Default placement: 15 from the top, 45 from the left, 60 narrower and 80 lower than the
+    // screen; then what the registry remembers.
+    auto* saver = new TFormSaver(this);
+    saver->setKey(report_.RegistryRoot);
+    saver->setDefaultMargins(15, 45, 65, 15);
+    saver->Loaded();
+    saver_ = saver;
+    count_ = static_cast<int32_t>(report_.Pages.size());
+    lastLabel_->setText(QString::number(count_));
+    leds_->setPages(count_);
+    showPage(1);
+}
+
+QSizeF TfrmReport::paperSize() const {
+    if (count_ == 0) return {850, 1100};
+    const ReportPage& page = report_.Pages[static_cast<size_t>(page_ - 1)];
+    const double fw = std::max(1, page.frameWidth);
+    const double fh = std::max(1, page.frameHeight);
+    const double height = page.pixelHeight * (fh + 2540) / fh;
+    const double width = (page.pixelHeight * fw / fh) * (fw + 2540) / fw;
+    // The viewer shows the page at the screen's resolution at scale 1.
+    const double toScreen = 96.0 / std::max(1, report_.YPixelsPer10In / 10);
+    return {width * toScreen, height * toScreen};
+}
+
+void TfrmReport::showPage(int32_t page) {
+    if (count_ == 0) return;
+    page_ = std::clamp(page, 1, count_);
+    prevBtn_->setEnabled(page_ > 1);
+    nextBtn_->setEnabled(page_ < count_);
+    pageLabel_->setText(QStringLiteral("Page %1 of %2").arg(page_).arg(count_));
+    leds_->setCurrent(page_);
+    const ReportPage& p = report_.Pages[static_cast<size_t>(page_ - 1)];
+    paper_->page = &p;
+    paper_->halfInchesAcross = (p.frameWidth + 2540) / 1270;
+    paper_->halfInchesDown = (p.frameHeight + 2540) / 1270;
+    if (fitMode_) {
+        zoomToFit();
+    } else {
+        redraw();
+    }
+}
+
+void TfrmReport::zoomToFit() {
+    const QSizeF paper = paperSize();
+    const QSize viewport = box_->maximumViewportSize();
+    fitStep_ = FitZoomStep(paper.width(), paper.height(), viewport.width(), viewport.height());
+    zoom_ = fitStep_;
+    fitMode_ = true;
+    fitBtn_->setEnabled(false);
+    ZoomOutBtn->setEnabled(zoom_ < kMaxZoomStep);
+    ZoomInBtn->setEnabled(zoom_ > kMinZoomStep);
+    redraw();
+}
+
+void TfrmReport::enlarge() {
+    if (zoom_ >= kMaxZoomStep) return;
+    ++zoom_;
+    fitMode_ = false;
+    ZoomOutBtn->setEnabled(zoom_ < kMaxZoomStep);
+    ZoomInBtn->setEnabled(true);
+    fitBtn_->setEnabled(zoom_ != fitStep_);
+    redraw();
+}
+
+void TfrmReport::reduce() {
+    if (zoom_ <= kMinZoomStep) return;
+    --zoom_;
+    fitMode_ = false;
+    ZoomInBtn->setEnabled(zoom_ > kMinZoomStep);
+    ZoomOutBtn->setEnabled(true);
+    fitBtn_->setEnabled(zoom_ != fitStep_);
+    redraw();
+}
+
+void TfrmReport::redraw() {
+    const double scale = ZoomScale(zoom_);
+    const QSizeF paper = paperSize();
+    QScrollBar* h = box_->horizontalScrollBar();
+    QScrollBar* v = box_->verticalScrollBar();
+    const double fx = h->maximum() > 0 ? double(h->value()) / h->maximum() : 0.0;
+    const double fy = v->maximum() > 0 ? double(v->value()) / v->maximum() : 0.0;
+    paper_->resize(std::max(1, int(std::lround(paper.width() * scale))),
+                   std::max(1, int(std::lround(paper.height() * scale))));
+    if (!fitMode_) {
+        h->setValue(int(fx * h->maximum()));
+        v->setValue(int(fy * v->maximum()));
+    }
+    paper_->update();
+}
+
+void TfrmReport::copyPage() {
+    if (count_ == 0) return;
+    const ReportPage& page = report_.Pages[static_cast<size_t>(page_ - 1)];
+    // The page at the screen's resolution, as a picture and as SVG.
+    const QSize size(std::max(1, page.frameWidth * 96 / 2540),
+                     std::max(1, page.frameHeight * 96 / 2540));
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        PaintReportPage(painter, page, QRectF(QPointF(0, 0), QSizeF(size)));
+    }
+    QByteArray svg;
+    QBuffer buffer(&svg);
+    QSvgGenerator generator;
+    generator.setOutputDevice(&buffer);
+    generator.setSize(size);
+    generator.setViewBox(QRect(QPoint(0, 0), size));
+    generator.setTitle(QStringLiteral("Report page %1").arg(page_));
+    {
+        QPainter painter(&generator);
+        PaintReportPage(painter, page, QRectF(QPointF(0, 0), QSizeF(size)));
+    }
+    auto* mime = new QMimeData;
+    mime->setImageData(image);
+    mime->setData(QStringLiteral("image/svg+xml"), svg);
+    QApplication::clipboard()->setMimeData(mime);
+}
+
+void TfrmReport::printReport() {
+    QPrinter& printer = ReportPrinter();
+    printer.setPageOrientation(report_.Orientation == PageOrientation::Landscape
+                                   ? QPageLayout::Landscape
+                                   : QPageLayout::Portrait);
+    QPrintDialog dialog(&printer, this);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dialog.setMinMax(1, count_);
+    dialog.setFromTo(1, count_);
+    if (dialog.exec() != QDialog::Accepted) return;
+    int32_t from = 0;
+    int32_t to = 0;
+    if (printer.printRange() == QPrinter::PageRange) {
+        from = printer.fromPage();
+        to = printer.toPage();
+    }
+    if (!report_.PrintPages(from, to)) return;
+    exportFileName_.clear();
+    report_.ExportFileName.clear();
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    QTimer::singleShot(std::max(0, printerCloseDelay), this, [this] { done(6); });
+}
+
+void TfrmReport::done(int result) {
+    if (saver_ != nullptr) saver_->CapturePlacement();
+    paper_->page = nullptr;
+    QDialog::done(result);
+}
+
+void TfrmReport::keyPressEvent(QKeyEvent* event) {
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_F10:
+        reject();
+        return;
+    case Qt::Key_PageUp:
+    case Qt::Key_Left:
+        showPage(page_ - 1);
+        return;
+    case Qt::Key_PageDown:
+    case Qt::Key_Right:
+        showPage(page_ + 1);
+        return;
+    case Qt::Key_Home:
+        showPage(1);
+        return;
+    case Qt::Key_End:
+        showPage(count_);
+        return;
+    case Qt::Key_P:
+        if (ctrl) printReport();
+        return;
+    case Qt::Key_C:
+        if (ctrl) copyPage();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+void TfrmReport::wheelEvent(QWheelEvent* event) {
+    if (event->angleDelta().y() < 0) {
+        showPage(page_ + 1);
+    } else if (event->angleDelta().y() > 0) {
+        showPage(page_ - 1);
+    }
+}
+
+void TfrmReport::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (fitMode_) zoomToFit();
+}
+
+void TfrmReport::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (fitMode_) zoomToFit();
+}
+
+} // namespace korva

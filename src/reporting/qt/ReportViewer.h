@@ -1,0 +1,103 @@
+#pragma once
+// The View Report window: pages of a screen run, paged, zoomed, copied to the clipboard and
+// printed, with a page index of LEDs at the bottom.
+#include <QDialog>
+
+#include "reporting/ViewerRules.h"
+#include "reporting/WmfReport.h"
+
+class QLabel;
+class QScrollArea;
+class QToolButton;
+
+namespace korva {
+
+class ReportPaper;
+class TFormSaver;
+class PageLedBar;
+
+class TfrmReport : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmReport(TWmfReport& report, QWidget* parent = nullptr);
+
+    int32_t currentPage() const { return page_; }
+    int32_t pageCount() const { return count_; }
+    int32_t zoomStep() const { return zoom_; }
+    int32_t fitStep() const { return fitStep_; }
+    PageLedBar* ledBar() const { return leds_; }
+    const std::string& exportFileName() const { return exportFileName_; }
+
+    void showPage(int32_t page);
+    void zoomToFit();
+    void enlarge();
+    void reduce();
+    void copyPage();
+    void printReport();
+
+    void done(int result) override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void redraw();
+    QSizeF paperSize() const;
+
+    TWmfReport& report_;
+    int32_t page_ = 1;
+    int32_t count_ = 0;
+    int32_t zoom_ = 0;
+    int32_t fitStep_ = 0;
+    bool fitMode_ = true;
+    std::string exportFileName_;
+    QToolButton* closeBtn_ = nullptr;
+    QToolButton* fitBtn_ = nullptr;
+    QToolButton* ZoomOutBtn = nullptr; // enlarges
+    QToolButton* ZoomInBtn = nullptr;  // reduces
+    QToolButton* prevBtn_ = nullptr;
+    QToolButton* nextBtn_ = nullptr;
+    QToolButton* printBtn_ = nullptr;
+    QToolButton* copyBtn_ = nullptr;
+    QToolButton* exportBtn_ = nullptr;
+    QLabel* pageLabel_ = nullptr;
+    QScrollArea* box_ = nullptr;
+    ReportPaper* paper_ = nullptr;
+    PageLedBar* leds_ = nullptr;
+    QLabel* lastLabel_ = nullptr;
+    TFormSaver* saver_ = nullptr;
+};
+
+// The page index: one LED per page, or per group of pages when they do not fit.
+class PageLedBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit PageLedBar(QWidget* parent = nullptr);
+    void setPages(int32_t pages);
+    void setCurrent(int32_t page);
+    const LedBarLayout& layout() const { return layout_; }
+    int32_t litLed() const { return lit_; }
+    // The page of the LED under a point of the bar; 0 for none.
+    int32_t pageAt(const QPoint& point) const;
+    void relayout();
+
+signals:
+    void pageClicked(int32_t page);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QRect ledRect(int32_t index) const;
+    int32_t pages_ = 0;
+    int32_t lit_ = -1;
+    LedBarLayout layout_;
+};
+
+} // namespace korva

@@ -1,0 +1,182 @@
+// Cover pages: template choice, anchors and coordinates, commands, images and their
+// substitutes, values that cannot add commands, and the classification cover sheets.
+#include "reporting/CoverPages.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "FakeReportHost.h"
+#include "model/Settings.h"
+#include "platform/Paths.h"
+#include "platform/UiServices.h"
+#include "support/TestEnv.h"
+
+namespace korva {
+namespace {
+
+using testing::FakeReportHost;
+
+class CoverHost : public FakeReportHost {
+public:
+    std::vector<std::string> asked;
+    ImageInfo imageInfo(const std::string& path) override {
+        asked.push_back(path);
+        return {true, true, 5080, 2540, {}}; // two inches by one
+    }
+};
+
+class CoverPagesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = testenv::makeScratchFolder();
+        platform::setProgramFolderForTests(folder);
+        logged.clear();
+        gReportLog = [this](const std::string& text) { logged.push_back(text); };
+    }
+    void TearDown() override { platform::setProgramFolderForTests({}); }
+
+    void write(const std::string& name, const std::string& text) {
+        std::ofstream(folder + "/" + name, std::ios::binary) << text;
+    }
+
+    // Runs one record that draws the cover and returns its first page.
+    std::vector<ReportPage> run(ReportRunOpts opts, TElement* element = nullptr) {
+        TWmfReport report(host);
+        report.PrintDestination = pdMemory;
+        report.Orientation = opts.pageOrientation();
+        report.RecordCount = 1;
+        report.MaximumX = 2540;
+        report.MaximumY = 1905;
+        report.ReportName = "Risk Matrix Report";
+        report.OnPrintRecord = [&](TWmfReport& r, int32_t) { PrintCoverPage(r, opts, element); };
+        report.Execute("");
+        entries = report.PageList;
+        return report.Pages;
+    }
+
+    std::string folder;
+    CoverHost host;
+    std::vector<std::string> logged;
+    std::vector<std::string> entries;
+};
+
+TEST_F(CoverPagesTest, OrientedTemplateWinsOverThePlainOne) {
+    EXPECT_EQ(CoverTemplatePath(false, PageOrientation::Landscape), "");
+    write("tmpl_report.cvr", "text TL 0%,0% plain");
+    EXPECT_EQ(CoverTemplatePath(false, PageOrientation::Landscape), folder + "/tmpl_report.cvr");
+    write("tmpl_report_l.cvr", "text TL 0%,0% landscape");
+    EXPECT_EQ(CoverTemplatePath(false, PageOrientation::Landscape), folder + "/tmpl_report_l.cvr");
+    EXPECT_EQ(CoverTemplatePath(false, PageOrientation::Portrait), folder + "/tmpl_report.cvr");
+    EXPECT_EQ(CoverTemplatePath(true, PageOrientation::Portrait), "");
+}
+
+TEST_F(CoverPagesTest, AnchorsAndCoordinates) {
+    const CoverFrame frame{2540, 1905, 44, 1000};
+    struct Case {
+        const char* anchor;
+        const char* x;
+        const char* y;
+        int32_t ex, ey;
+    } cases[] = {
+        {"BR", "5%", "5%", 2540 - 127, 1905 - 95},
+        {"RB", "5%", "5%", 2540 - 127, 1905 - 95},
+        {"TL", "100", "200", 44, 44},
+        {"tl", "0", "0%", 44, 0},
+        {"CC", "0%", "0%", 1270, 952},
+        {"tc", "0", "12%", 1270 + 44, 229},
+        {"MC", "0%", "-10%", 1270, 952 - 191},
+    };
+    for (const Case& c : cases) {
+        int32_t x = 0;
+        int32_t y = 0;
+        CoverPoint(frame, ParseCoverAnchor(c.anchor), c.x, c.y, x, y);
+        EXPECT_EQ(x, c.ex) << c.anchor << " " << c.x;
+        EXPECT_EQ(y, c.ey) << c.anchor << " " << c.y;
+    }
+}
+
+TEST_F(CoverPagesTest, TemplateLinesDrawWhatTheySay) {
+    write("tmpl_report.cvr", "; a comment\r\nbogus TL 0%,0% nothing\r\nfont Arial,12\r\n"
+                             "text BR 5%,5% Page\r\ntext TL 100,200 x\r\n");
+    ReportRunOpts opts;
+    opts.title = "T";
+    const auto pages = run(opts);
+    ASSERT_EQ(pages.size(), 1u);
+    // Letter landscape at 600 dpi: the frame is 6000 x 4500 pixels; 12 points are 100 pixels
+    // high and each character 50 wide here; the default margin is 11 units (26 pixels).
+    EXPECT_EQ(DescribePage(pages[0]), "brush FFFFFF clear\n"
+                                      "font Arial 100pt 133px bold\n"
+                                      "font Arial 75pt 100px\n"
+                                      "text 5500,4176 \"Page\"\n"
+                                      "text 26,26 \"x\"\n");
+}
+
+TEST_F(CoverPagesTest, ValuesNeverBecomeCommands) {
+    write("tmpl_report.cvr", "text TL 0%,0% ``title``");
+    ReportRunOpts opts;
+    opts.title = "Risks\r\nimage TL 0%,0% secret.jpg|second";
+    const auto pages = run(opts);
+    ASSERT_EQ(pages.size(), 1u);
+    const std::string list = DescribePage(pages[0]);
+    EXPECT_EQ(list.find("image"), list.rfind("image TL")) << list; // no image operation
+    EXPECT_NE(list.find("\"Risks  image TL 0%,0% secret.jpg\""), std::string::npos) << list;
+    EXPECT_NE(list.find("\"second\""), std::string::npos) << list;
+    EXPECT_TRUE(host.asked.empty());
+}
+
+TEST_F(CoverPagesTest, LogosAreOurOwnFilesAndBlackAndWhiteUsesTheBwVariant) {
+    ReportRunOpts opts;
+    opts.title = "Title";
+    run(opts); // the built-in template names logo.wmf, which has no substitute here
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("logo.wmf"), std::string::npos);
+
+    write("logo.svg", "<svg/>");
+    write("logo_bw.png", "png");
+    const auto pages = run(opts);
+    ASSERT_EQ(host.asked, std::vector<std::string>{folder + "/logo.svg"});
+    // Two inches by one, centred on the frame's middle moved by the default margin.
+    EXPECT_NE(DescribePage(pages[0]).find("image 2426,1975 3626,2575 " + folder + "/logo.svg"),
+              std::string::npos)
+        << DescribePage(pages[0]);
+    opts.color = false;
+    run(opts);
+    EXPECT_EQ(host.asked.back(), folder + "/logo_bw.png");
+}
+
+TEST_F(CoverPagesTest, ClassificationCoverSheetsPerMark) {
+    const auto sheet = [&](const char* mark) {
+        TWmfReport report(host);
+        report.PrintDestination = pdMemory;
+        report.Orientation = PageOrientation::Landscape;
+        report.RecordCount = 1;
+        report.MaximumX = 2540;
+        report.MaximumY = 1905;
+        report.OnPrintRecord = [&](TWmfReport& r, int32_t) {
+            PrintClassificationCoverSheet(r, mark);
+        };
+        report.Execute("");
+        if (report.Pages.empty()) return std::string();
+        EXPECT_EQ(report.PageList.at(0), "riskgrp=\x04"
+                                         "element=\x04"
+                                         "secclass=\x04"
+                                         "classCover=1");
+        return DescribePage(report.Pages.at(0));
+    };
+    const std::string ts = sheet("(ts)");
+    EXPECT_NE(ts.find("\"TOP SECRET\""), std::string::npos);
+    EXPECT_NE(ts.find("brush 4850F0"), std::string::npos);
+    EXPECT_NE(ts.find("FOR CLASSIFIED INFORMATION"), std::string::npos);
+    EXPECT_NE(ts.find("SECURITY OF THE UNITED STATES."), std::string::npos);
+    EXPECT_NE(ts.find("(This cover sheet is unclassified.)"), std::string::npos);
+
+    const std::string u = sheet("(u)");
+    EXPECT_NE(u.find("\"UNCLASSIFIED\""), std::string::npos);
+    EXPECT_NE(u.find("FOR UNCLASSIFIED INFORMATION"), std::string::npos);
+    EXPECT_EQ(u.find("ALL INDIVIDUALS"), std::string::npos);
+    EXPECT_EQ(sheet("(x)"), ""); // no level text, nothing on the page
+}
+
+} // namespace
+} // namespace korva

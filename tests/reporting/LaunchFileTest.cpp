@@ -1,0 +1,89 @@
+// Opening a generated file with its associated program.
+#include "reporting/LaunchFile.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+
+#include "model/References.h"
+#include "platform/UiServices.h"
+#include "support/TestEnv.h"
+
+namespace korva {
+namespace {
+
+class ScriptedStarter : public TDesktopStarter {
+public:
+    std::map<std::string, std::string> programs; // by extension
+    std::vector<std::pair<std::string, std::string>> opened;
+    bool OpenAddress(const std::string&) override { return false; }
+    std::string AssociatedProgram(const std::string& path) override {
+        const std::string ext = path.substr(path.rfind('.') + 1);
+        const auto it = programs.find(ext);
+        return it == programs.end() ? "" : it->second;
+    }
+    bool OpenWith(const std::string& program, const std::string& path, int32_t&) override {
+        opened.emplace_back(program, path);
+        return true;
+    }
+    bool StartProgram(const std::string&, const std::vector<std::string>&, int32_t&) override {
+        return false;
+    }
+};
+
+class LaunchFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::setUi(&ui);
+        SetDesktopStarter(&starter);
+        file = testenv::makeScratchFolder() + "/my report.xyz";
+        std::ofstream(file) << "x";
+    }
+    void TearDown() override {
+        SetDesktopStarter(nullptr);
+        platform::setUi(nullptr);
+    }
+    platform::ScriptedUi ui;
+    ScriptedStarter starter;
+    std::string file;
+};
+
+TEST_F(LaunchFileTest, DecliningTheOfferOpensNothing) {
+    starter.programs["xyz"] = "viewer.desktop";
+    ui.queueAnswer(platform::idNo);
+    OfferToViewFile(file, "PowerPoint", "PowerPoint");
+    EXPECT_TRUE(starter.opened.empty());
+    EXPECT_EQ(ui.calls()[0].text,
+              "PowerPoint file created.\r\r[my report.xyz]\r\rView report now in PowerPoint?");
+    ui.queueAnswer(platform::idYes);
+    OfferToViewFile(file, "PowerPoint", "PowerPoint");
+    ASSERT_EQ(starter.opened.size(), 1u);
+    EXPECT_EQ(starter.opened[0].second, file); // the path as given, blanks and all
+}
+
+TEST_F(LaunchFileTest, UnassociatedTypesOfferTheTextProgram) {
+    starter.programs["TXT"] = "/usr/share/applications/gedit.desktop";
+    ui.queueAnswer(platform::idCancel);
+    OpenWithAssociatedProgram(file);
+    EXPECT_TRUE(starter.opened.empty());
+    EXPECT_EQ(ui.calls()[0].text, "Windows does not have a default application for this file "
+                                  "type.\r\rOpen the file using Gedit instead?");
+    ui.queueAnswer(platform::idOk);
+    OpenWithAssociatedProgram(file);
+    EXPECT_EQ(starter.opened.size(), 1u);
+}
+
+TEST_F(LaunchFileTest, OwnFilesAndMissingFilesAreRefused) {
+    starter.programs["xyz"] = "korva4.desktop";
+    OpenWithAssociatedProgram(file);
+    OpenWithAssociatedProgram(file + ".gone");
+    EXPECT_TRUE(starter.opened.empty());
+    ASSERT_EQ(ui.calls().size(), 2u);
+    EXPECT_EQ(ui.calls()[0].text,
+              "It is not valid to cite another KORVA file as a reference.\r\rUnable to open file.");
+    EXPECT_EQ(ui.calls()[1].text, "File not found!");
+}
+
+} // namespace
+} // namespace korva

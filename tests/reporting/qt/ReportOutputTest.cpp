@@ -1,0 +1,194 @@
+// The Risk Matrix Report of the demonstration element printed to a PDF file through the printer
+// destination, read back with pdftotext; the first page left as a PNG; the viewer's paging,
+// zoom and page index; the Print Report dialog's set-up.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QMimeData>
+#include <QPainter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QToolButton>
+
+#include "filtering/FilterApply.h"
+#include "filtering/FilterDefinition.h"
+#include "model/DemoProgramme.h"
+#include "model/ItemCaptions.h"
+#include "model/ModelState.h"
+#include "model/Settings.h"
+#include "model/UteqDates.h"
+#include "platform/UiServices.h"
+#include "reporting/MatrixReport.h"
+#include "reporting/ReportDialogRules.h"
+#include "reporting/qt/PrintReportDialog.h"
+#include "reporting/qt/QtReportHost.h"
+#include "reporting/qt/ReportPainter.h"
+#include "reporting/qt/ReportViewer.h"
+
+namespace korva {
+namespace {
+
+// A host whose viewer keeps the pages instead of showing them.
+class CapturingHost : public QtReportHost {
+public:
+    std::vector<ReportPage> pages;
+    int showViewer(TWmfReport& report) override {
+        pages = report.Pages;
+        return 2;
+    }
+};
+
+class ReportOutputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::setUi(&ui);
+        auto demo = MakeDemoProgrammeElement(TodayJulian());
+        element = AppendOpenElement(demo);
+        for (TRiskType& group : element->riskTypes) group.filterBits[fmExtractScope].fill(0xFF);
+        SetFilterElementCount(128);
+        SetResetFilterValues(gPrimaryFilter);
+        ApplyFilterToElements(gPrimaryFilter, fmPrimary, -1);
+        gCurrentElementIndex = [] { return 0; };
+    }
+    void TearDown() override { platform::setUi(nullptr); }
+
+    platform::ScriptedUi ui;
+    TElement* element = nullptr;
+};
+
+QString RunTool(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(30000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+TEST_F(ReportOutputTest, RiskMatrixReportPrintsToPdf) {
+    ReportRunOpts opts = DefaultRunOpts(rkRiskMatrix);
+    opts.title = "Quarterly Risk Review";
+
+    CapturingHost screen;
+    bool printed = false;
+    ReportRunOpts screenOpts = opts;
+    PrintMatrixReport(screen, pdScreen, screenOpts, printed);
+    ASSERT_GE(screen.pages.size(), 4u); // the cover and at least one page per group
+
+    const QString pdf = QStringLiteral(KORVA_TEST_OUTPUT_DIR "/risk-matrix-report.pdf");
+    QFile::remove(pdf);
+    QPrinter& printer = ReportPrinter();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    const ReportGenerator generate = GeneratorOf(rkRiskMatrix);
+    ASSERT_TRUE(generate);
+    printed = false;
+    generate(pdPrinter, opts, printed);
+    EXPECT_TRUE(printed);
+    ASSERT_TRUE(QFile::exists(pdf));
+
+    const QString info = RunTool(QStringLiteral("pdfinfo"), {pdf});
+    EXPECT_TRUE(info.contains(
+        QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(screen.pages.size()))))
+        << info.toStdString();
+    const QString text =
+        RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    EXPECT_TRUE(text.contains(QString::fromLatin1(kDemoProgrammeName))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Quarterly Risk Review")));
+    const TRiskType& risks = element->riskTypes[1];
+    std::string id;
+    for (int32_t i = 0; i < risks.itemCount && id.empty(); ++i)
+        if (risks.items[i]->level == 'H') id = FormatRiskId(*risks.items[i]);
+    ASSERT_FALSE(id.empty());
+    EXPECT_TRUE(text.contains(QString::fromStdString(id))) << id;
+
+    // The first element page as a picture beside the PDF.
+    const ReportPage& page = screen.pages[1];
+    QImage image(page.frameWidth * 120 / 2540, page.frameHeight * 120 / 2540, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        PaintReportPage(painter, page, QRectF(image.rect()));
+    }
+    EXPECT_TRUE(image.save(QStringLiteral(KORVA_TEST_OUTPUT_DIR "/risk-matrix-report-page1.png")));
+}
+
+TEST_F(ReportOutputTest, ViewerPagesZoomsAndJumpsThroughItsPageIndex) {
+    testing::internal::CaptureStderr();
+    QtReportHost host;
+    TWmfReport report(host);
+    report.YPixelsPer10In = 6000;
+    report.Pages.resize(300);
+    for (ReportPage& p : report.Pages) {
+        p.frameWidth = 22860;
+        p.frameHeight = 16510;
+        p.pixelWidth = 5400;
+        p.pixelHeight = 3900;
+    }
+    TfrmReport viewer(report);
+    viewer.resize(1200, 700);
+    viewer.show();
+    QApplication::processEvents();
+    EXPECT_EQ(viewer.currentPage(), 1);
+    viewer.ledBar()->resize(1100, 17);
+    viewer.ledBar()->relayout();
+    EXPECT_EQ(viewer.ledBar()->layout().ledCount, 255);
+    const QPoint led128(128 * 3 + 1, 5);
+    EXPECT_EQ(viewer.ledBar()->pageAt(led128), 152);
+    viewer.showPage(152);
+    EXPECT_EQ(viewer.ledBar()->litLed(), 128);
+
+    const int32_t fit = viewer.fitStep();
+    auto* enlarge = viewer.findChild<QToolButton*>(QStringLiteral("ZoomOutBtn"));
+    auto* fitButton = viewer.findChild<QToolButton*>(QStringLiteral("fitBtn"));
+    ASSERT_NE(enlarge, nullptr);
+    for (int32_t z = fit; z < kMaxZoomStep; ++z) viewer.enlarge();
+    EXPECT_EQ(viewer.zoomStep(), kMaxZoomStep);
+    EXPECT_FALSE(enlarge->isEnabled());
+    EXPECT_TRUE(fitButton->isEnabled());
+    viewer.zoomToFit();
+    EXPECT_TRUE(enlarge->isEnabled());
+    EXPECT_EQ(viewer.zoomStep(), viewer.fitStep());
+
+    viewer.copyPage();
+    const QMimeData* mime = QApplication::clipboard()->mimeData();
+    ASSERT_NE(mime, nullptr);
+    EXPECT_TRUE(mime->hasImage());
+    EXPECT_TRUE(mime->hasFormat(QStringLiteral("image/svg+xml")));
+    testing::internal::GetCapturedStderr();
+}
+
+TEST_F(ReportOutputTest, PrintReportDialogSetsUpTheRiskMatrixReport) {
+    gReportRunSlots[rkRiskMatrix].fontName = "No Such Font";
+    gReportRunSlots[rkRiskMatrix].fontSize = 15; // not offered: the slot's position
+    gReportRunSlots[rkRiskMatrix].fontSizeIndex = 2;
+    ReportDialogServices services;
+    services.elementName = [] { return std::string(kDemoProgrammeName); };
+    services.filterText = [] { return std::string("All items"); };
+    const int32_t tag = 21;
+    TdlgReportOpts dialog(ReportTagKind(tag), ReportTagDestination(tag), services);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Print Risk Matrix Report"));
+    EXPECT_EQ(dialog.OKBtn->text(), QStringLiteral("&Print"));
+    EXPECT_TRUE(dialog.rbPrint->isChecked());
+    EXPECT_FALSE(dialog.rbExport->isEnabled()); // no presentation export in this build
+    EXPECT_EQ(dialog.fontBox->currentText(), QStringLiteral("Arial"));
+    EXPECT_EQ(dialog.fontSizeBox->currentText(), QStringLiteral("8"));
+    EXPECT_EQ(dialog.CurrentElementLBL->text(), QString::fromLatin1(kDemoProgrammeName));
+    EXPECT_EQ(dialog.FilterDescriptionLBL->text(), QStringLiteral("All items"));
+    EXPECT_EQ(dialog.optionsPages->currentWidget()->objectName(), QStringLiteral("QuadOpts"));
+    dialog.cbxCategoryBreakLevel->setCurrentIndex(9);
+    ReportRunOpts saved;
+    dialog.saveReportOpts(saved);
+    EXPECT_EQ(saved.categoryBreakLevel, 9);
+    EXPECT_EQ(saved.orientation, 1);
+    EXPECT_EQ(ReportTag(rkDetailed, 0), 10);
+}
+
+} // namespace
+} // namespace korva
