@@ -93,7 +93,10 @@ int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
         server.listen(socketPath);
         break;
     case InstanceRole::Second:
-        return RunSecondInstance(arguments, socketPath);
+        if (const auto exitCode = SecondStartExitCode(RunSecondInstance(arguments, socketPath))) {
+            return *exitCode;
+        }
+        break;
     case InstanceRole::Alone:
         std::fprintf(stderr, "KORVA: no private folder for the single-instance lock; "
                              "starting without it.\n");
