@@ -611,7 +611,7 @@ struct Registry::Impl {
         if (file.empty() || !readFile(file, bytes, stamp, error)) {
             if (!error.empty()) {
                 lastError = error;
-                reportUnreadable(s, file, error);
+                reportUnreadable(s, error);
             }
             bytes.clear();
             stamp = stampOf(file);
@@ -628,7 +628,7 @@ struct Registry::Impl {
 
     // Tells the user once that a settings file cannot be read: the program then runs on its
     // defaults and never replaces that file.
-    static void reportUnreadable(HiveState& s, const std::string& file, const std::string& error) {
+    static void reportUnreadable(HiveState& s, const std::string& error) {
         if (s.reported == error) return;
         s.reported = error;
         ui().messageBox(MessageKind::Warning,
