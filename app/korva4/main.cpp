@@ -2,9 +2,14 @@
 #include "controls/qt/ApplicationExceptions.h"
 #include "shell/qt/Korva4Program.h"
 
+#include <optional>
+
 int main(int argc, char* argv[]) {
+    // Without a display the program ends with a message of its own.
+    std::optional<korva::NoDisplayGuard> noDisplay(std::in_place);
     // The application object hands every exception that escapes an event handler to the
     // program's exception handler.
     korva::KorvaApplication app(argc, argv);
+    noDisplay.reset();
     return korva::RunKorva4(app);
 }

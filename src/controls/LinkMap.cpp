@@ -168,6 +168,13 @@ TLinkMap::TSourceLine TLinkMap::SourceLineAt(uint32_t offset) const {
                          [](uint32_t value, const TLineEntry& e) { return value < e.address; });
     if (it == lines_.begin()) return result;
     const TLineEntry& entry = *std::prev(it);
+    // A line that lies before the start of the routine holding the address belongs to other
+    // code: the routine has no line of its own there (an optimised build moves rarely run
+    // parts, such as a throw, into pieces without line information). Its line is unknown.
+    auto routine =
+        std::upper_bound(publics_.begin(), publics_.end(), offset,
+                         [](uint32_t value, const TPublic& p) { return value < p.address; });
+    if (routine != publics_.begin() && entry.address < std::prev(routine)->address) return result;
     result.line = std::to_string(entry.line);
     result.unit = units_[entry.unit];
     return result;

@@ -20,6 +20,9 @@ constexpr const char* kLongMonths[12] = {"January",   "February", "March",    "A
 
 // Day number 0 of the date-time scale (30 December 1899).
 constexpr int32_t kDateTimeEpoch = 2415019;
+// 1 March of year 0: the first day number the decoding rule turns into a real month and day.
+// Element files may carry smaller positive numbers in their dates.
+constexpr int32_t kFirstDecodableDay = 1721120;
 
 int32_t monthLimit(int32_t month) {
     switch (month) {
@@ -152,7 +155,7 @@ int32_t TextToJulian(std::string_view text) {
 }
 
 std::string JulianToDayMonthText(int32_t dayNumber, bool fourDigitYear) {
-    if (dayNumber <= 0) return std::string(14, ' ');
+    if (dayNumber < kFirstDecodableDay) return std::string(14, ' ');
     int32_t y, m, d;
     DecodeJulian(dayNumber, y, m, d);
     std::string yearText = fourDigitYear ? ZeroPad(y, 4) : twoDigits(((y % 100) + 100) % 100);
@@ -167,7 +170,7 @@ std::string JulianToShortText(int32_t dayNumber) {
 }
 
 std::string JulianToMonthDayText(int32_t dayNumber) {
-    if (dayNumber <= 0) return std::string(14, ' ');
+    if (dayNumber < kFirstDecodableDay) return std::string(14, ' ');
     int32_t y, m, d;
     DecodeJulian(dayNumber, y, m, d);
     return std::string(kShortMonths[m - 1]) + " " + twoDigits(d) + ", " + ZeroPad(y, 4);

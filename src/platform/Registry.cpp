@@ -3,6 +3,7 @@
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
+#include "platform/UiServices.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -67,34 +68,62 @@ struct KeyPath {
     std::string upper;
 };
 
-// The deepest key this registry allows. Every level of a path becomes a key holding a copy of its
-// path, made by a recursion as deep: a damaged file's path of thousands of levels must not.
+// The limits of what this registry keeps, on reading a file as on writing. A damaged or hostile
+// file must not make a settings write slow, large or impossible; settings never come near them.
 constexpr size_t kMaxKeyDepth = 512;
+constexpr size_t kMaxKeyNameLength = 1024;
+constexpr size_t kMaxKeyPathLength = 4096;
+constexpr size_t kMaxValueNameLength = 16383;
+constexpr size_t kMaxValueDataSize = 1024 * 1024;
+// A write never makes the file larger than this multiple of what was read, plus what the
+// changes themselves need.
+constexpr size_t kMaxGrowthFactor = 2;
 
 // "\A\B" and "A\B\" name the key A\B; an empty name between separators makes the path invalid,
-// and so does a line break (the file gives each key path one line) or a path deeper than
-// kMaxKeyDepth.
+// and so does a line break (the file gives each key path one line), a path deeper than
+// kMaxKeyDepth or longer than kMaxKeyPathLength, or a name longer than kMaxKeyNameLength.
 std::optional<KeyPath> normalizeKey(std::string_view key) {
     if (!key.empty() && key.front() == '\\') key.remove_prefix(1);
     if (!key.empty() && key.back() == '\\') key.remove_suffix(1);
     if (!key.empty()) {
+        if (key.size() > kMaxKeyPathLength) return std::nullopt;
         if (key.front() == '\\' || key.back() == '\\' || key.find("\\\\") != std::string_view::npos)
             return std::nullopt;
         if (key.find_first_of("\r\n") != std::string_view::npos) return std::nullopt;
-        if (static_cast<size_t>(std::count(key.begin(), key.end(), '\\')) >= kMaxKeyDepth)
-            return std::nullopt;
+        size_t levels = 0;
+        for (size_t start = 0;; ++levels) {
+            const size_t slash = key.find('\\', start);
+            const size_t end = slash == std::string_view::npos ? key.size() : slash;
+            if (end - start > kMaxKeyNameLength || levels >= kMaxKeyDepth) return std::nullopt;
+            if (slash == std::string_view::npos) break;
+            start = slash + 1;
+        }
     }
     return KeyPath{std::string(key), toUpperCp1252(key)};
 }
 
+// A key exists when the tree holds it or any key below it: the keys between the root and a key
+// are not stored, so that a deep key never costs a copy of its path for each level.
 void ensureKey(Tree& tree, const KeyPath& key) {
     if (tree.count(key.upper)) return;
-    size_t slash = key.upper.rfind('\\');
-    if (slash != std::string::npos)
-        ensureKey(tree, KeyPath{key.path.substr(0, slash), key.upper.substr(0, slash)});
-    else if (!key.upper.empty())
-        ensureKey(tree, KeyPath{});
     tree.emplace(key.upper, Key{key.path, {}});
+}
+
+// The first key below `upper` ("" for the root), or end.
+Tree::const_iterator firstBelow(const Tree& tree, const std::string& upper) {
+    if (upper.empty()) {
+        auto it = tree.begin();
+        while (it != tree.end() && it->first.empty()) ++it;
+        return it;
+    }
+    const std::string prefix = upper + "\\";
+    auto it = tree.lower_bound(prefix);
+    if (it != tree.end() && it->first.compare(0, prefix.size(), prefix) == 0) return it;
+    return tree.end();
+}
+
+bool keyPresent(const Tree& tree, const std::string& upper) {
+    return tree.count(upper) != 0 || firstBelow(tree, upper) != tree.end();
 }
 
 void emptyTree(Tree& tree) {
@@ -104,10 +133,11 @@ void emptyTree(Tree& tree) {
 
 // Removes the key and its subkeys; false when it did not exist.
 bool eraseKey(Tree& tree, const std::string& upper) {
-    auto it = tree.find(upper);
-    if (it == tree.end()) return false;
+    if (!keyPresent(tree, upper)) return false;
+    tree.erase(upper);
     const std::string prefix = upper + "\\";
-    auto end = std::next(it);
+    auto it = tree.lower_bound(prefix);
+    auto end = it;
     while (end != tree.end() && end->first.compare(0, prefix.size(), prefix) == 0) ++end;
     tree.erase(it, end);
     return true;
@@ -276,7 +306,7 @@ std::optional<Value> parseValueLine(const std::vector<std::string_view>& lines, 
         line.remove_prefix(1);
     } else {
         auto name = takeQuoted(line);
-        if (!name) return std::nullopt;
+        if (!name || name->size() > kMaxValueNameLength) return std::nullopt;
         v.name = std::move(*name);
     }
     v.upper = toUpperCp1252(v.name);
@@ -286,7 +316,8 @@ std::optional<Value> parseValueLine(const std::vector<std::string_view>& lines, 
 
     if (!line.empty() && line.front() == '"') {
         auto text = takeQuoted(line);
-        if (!text || !trimBlanks(line).empty()) return std::nullopt;
+        if (!text || !trimBlanks(line).empty() || text->size() > kMaxValueDataSize)
+            return std::nullopt;
         v.kind = Kind::String;
         v.data = std::move(*text);
         return v;
@@ -328,9 +359,10 @@ std::optional<Value> parseValueLine(const std::vector<std::string_view>& lines, 
         while (!list.empty() && list.back() == '\\' && index + 1 < lines.size()) {
             list.pop_back();
             list += trimBlanks(lines[++index]);
+            if (list.size() > 4 * kMaxValueDataSize) return std::nullopt;
         }
         auto bytes = parseHexList(list);
-        if (!bytes) return std::nullopt;
+        if (!bytes || bytes->size() > kMaxValueDataSize) return std::nullopt;
         v.kind = Kind::Binary;
         v.hexType = hexType;
         v.data = std::move(*bytes);
@@ -544,6 +576,7 @@ struct HiveState {
     Stamp stamp;
     bool loaded = false;
     Tree tree;
+    std::string reported; // the read error last reported for this hive
 };
 
 struct Registry::Impl {
@@ -576,9 +609,14 @@ struct Registry::Impl {
         Stamp stamp;
         std::string error;
         if (file.empty() || !readFile(file, bytes, stamp, error)) {
-            if (!error.empty()) lastError = error;
+            if (!error.empty()) {
+                lastError = error;
+                reportUnreadable(s, error);
+            }
             bytes.clear();
             stamp = stampOf(file);
+        } else {
+            s.reported.clear();
         }
         parseFile(bytes, s.rootName, s.tree);
         if (withPending)
@@ -588,12 +626,27 @@ struct Registry::Impl {
         s.loaded = true;
     }
 
+    // Tells the user once that a settings file cannot be read: the program then runs on its
+    // defaults and never replaces that file.
+    static void reportUnreadable(HiveState& s, const std::string& error) {
+        if (s.reported == error) return;
+        s.reported = error;
+        ui().messageBox(MessageKind::Warning,
+                        "The settings cannot be read: " + error +
+                            ".\rThe program uses its default settings and leaves the file as it "
+                            "is; settings changed now are not saved.",
+                        "", buttons::OK);
+    }
+
     const Key* findKey(Hive hive, std::string_view key) {
         auto path = normalizeKey(key);
         if (!path) return nullptr;
         HiveState& s = refresh(hive);
         auto it = s.tree.find(path->upper);
-        return it == s.tree.end() ? nullptr : &it->second;
+        if (it != s.tree.end()) return &it->second;
+        // A key that only holds keys below it.
+        static const Key implied{};
+        return firstBelow(s.tree, path->upper) != s.tree.end() ? &implied : nullptr;
     }
 
     const Value* findValue(Hive hive, std::string_view key, std::string_view name) {
@@ -625,6 +678,10 @@ struct Registry::Impl {
         auto path = normalizeKey(key);
         if (!path) {
             lastError = "invalid key path";
+            return false;
+        }
+        if (name.size() > kMaxValueNameLength || data.size() > kMaxValueDataSize) {
+            lastError = "value name or data too long";
             return false;
         }
         Value v;
@@ -664,9 +721,19 @@ struct Registry::Impl {
             } else {
                 Tree fresh;
                 parseFile(bytes, s.rootName, fresh);
-                for (const Change& c : changes) applyChange(fresh, c);
+                size_t allowance = kMaxGrowthFactor * bytes.size() + 4096;
+                for (const Change& c : changes) {
+                    applyChange(fresh, c);
+                    // Escapes, UTF-8 and hex digits take at most four bytes for each byte.
+                    allowance +=
+                        4 * (c.key.path.size() + c.value.name.size() + c.value.data.size()) + 64;
+                }
                 std::string text = formatFile(fresh, s.rootName);
-                if (text != bytes && !writeWhole(file, text, error)) {
+                if (text.size() > allowance) {
+                    // Whatever made it so, the file that was read is kept as it is.
+                    lastError = "the settings file \"" + file + "\" would grow too large";
+                    ok = false;
+                } else if (text != bytes && !writeWhole(file, text, error)) {
                     lastError = error;
                     ok = false;
                 } else {
@@ -790,13 +857,19 @@ std::vector<std::string> Registry::subKeyNames(Hive hive, std::string_view key) 
     auto path = normalizeKey(key);
     if (!path) return names;
     HiveState& s = d->refresh(hive);
-    auto it = s.tree.find(path->upper);
-    if (it == s.tree.end()) return names;
     const std::string prefix = path->upper.empty() ? std::string() : path->upper + "\\";
-    for (++it; it != s.tree.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
-        // Direct children only: no further separator after the prefix.
-        if (it->first.find('\\', prefix.size()) != std::string::npos) continue;
-        names.push_back(it->second.path.substr(prefix.size()));
+    std::string lastUpper;
+    for (auto it = firstBelow(s.tree, path->upper);
+         it != s.tree.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
+        // The name of the direct child this key is or lies below; the keys below one child
+        // follow it directly.
+        const size_t slash = it->first.find('\\', prefix.size());
+        const size_t length =
+            slash == std::string::npos ? std::string::npos : slash - prefix.size();
+        std::string upper = it->first.substr(prefix.size(), length);
+        if (!names.empty() && upper == lastUpper) continue;
+        names.push_back(it->second.path.substr(prefix.size(), length));
+        lastUpper = std::move(upper);
     }
     return names;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/FileSystem.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace korva {
@@ -67,24 +68,25 @@ std::string EncodeHandOverMessage(std::string_view text) {
 
 HandOverDecoder::State HandOverDecoder::Feed(std::string_view bytes) {
     if (state_ != State::NeedMore) return state_;
-    buffer_.append(bytes);
+    // Only the bytes of this message are kept; whatever follows it is ignored.
     if (!haveHeader_) {
+        const size_t take = std::min(bytes.size(), kHandOverHeaderSize - buffer_.size());
+        buffer_.append(bytes.substr(0, take));
+        bytes.remove_prefix(take);
         if (buffer_.size() < kHandOverHeaderSize) return state_;
         // The tag is not looked at: the receiver takes any message on its socket as a
         // hand-over.
         dataSize_ = GetUint32(std::string_view(buffer_).substr(4, 4));
-        if (dataSize_ > kMaxHandOverDataSize) {
-            buffer_.clear();
-            return state_ = State::Invalid;
-        }
+        std::string().swap(buffer_);
+        if (dataSize_ > kMaxHandOverDataSize) return state_ = State::Invalid;
         haveHeader_ = true;
-        buffer_.erase(0, kHandOverHeaderSize);
     }
+    buffer_.append(bytes.substr(0, std::min<size_t>(bytes.size(), dataSize_ - buffer_.size())));
     if (buffer_.size() < dataSize_) return state_;
     std::string_view data(buffer_.data(), dataSize_);
     const size_t nul = data.find('\0');
     text_.assign(nul == std::string_view::npos ? data : data.substr(0, nul));
-    buffer_.clear();
+    std::string().swap(buffer_);
     return state_ = State::Complete;
 }
 

@@ -44,6 +44,8 @@ public:
     State state() const { return state_; }
     // The text up to its first NUL (empty when the data length was 0); valid once Complete.
     const std::string& text() const { return text_; }
+    // Bytes held for an incomplete message (none once Complete or Invalid).
+    size_t bufferedSize() const { return buffer_.size(); }
 
 private:
     State state_ = State::NeedMore;

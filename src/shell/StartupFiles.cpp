@@ -30,6 +30,15 @@ std::string_view Extension(std::string_view name) {
     return name.substr(dot);
 }
 
+// An argument that sets something rather than naming a file.
+bool IsOption(std::string_view argument) {
+    if (IsSeparateInstanceSwitch(argument) || IsLastFileArgument(argument)) return true;
+    for (size_t which = 0; which < kHiddenSwitchCount; ++which) {
+        if (IsHiddenSwitch(argument, static_cast<HiddenSwitch>(which))) return true;
+    }
+    return argument.find('=') != std::string_view::npos;
+}
+
 } // namespace
 
 std::string ExpandFileName(const std::string& name, const std::string& currentFolder) {
@@ -52,7 +61,10 @@ CommandLineFiles CommandLineFilesToOpen(const std::vector<std::string>& argument
         if (name.empty()) continue;
         const bool exists =
             isWebAddress || EndsWithNoCase(name, ".k4c") || (isFile && isFile(name));
-        if (!exists) continue;
+        if (!exists) {
+            if (!IsOption(argument)) files.missing.push_back(std::move(name));
+            continue;
+        }
         if (platform::toUpperCp1252(Extension(name)) == ".K4C") {
             files.cachedServer.push_back(std::move(name));
         } else {

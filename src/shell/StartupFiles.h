@@ -16,6 +16,8 @@ struct CommandLineFiles {
     std::vector<std::string> open;
     // Cached server elements (".k4c"), opened at the first tick of the main timer.
     std::vector<std::string> cachedServer;
+    // Names asked for that name no existing file, in full: the user is told.
+    std::vector<std::string> missing;
 };
 
 // For every argument: "$LAST" (any case) stands for the newest recent file (`recentFiles`,
@@ -23,7 +25,8 @@ struct CommandLineFiles {
 // (any case) is made a full path against `currentFolder`. A non-empty name counts when it is
 // an existing file (`isFile`), ends in ".k4c" or begins with "http://" (both compared
 // without regard to case); a counting name with the extension ".K4C" goes to cachedServer,
-// any other to open. Arguments that name nothing (options, missing files) are left out.
+// any other to open. Options ("/X", "$LAST", a hidden switch, a key=value option) are left
+// out; any other argument that names no existing file goes to missing.
 CommandLineFiles CommandLineFilesToOpen(const std::vector<std::string>& arguments,
                                         const std::array<std::string, 5>& recentFiles,
                                         const std::string& currentFolder,

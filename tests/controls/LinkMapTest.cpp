@@ -113,6 +113,19 @@ TEST(LinkMap, AnUnsortedMapGivesTheSameAnswers) {
     ExpectLookups(TLinkMap::Parse(kUnsortedMap));
 }
 
+// A routine without lines of its own (a piece an optimised build moved away) never takes the
+// last line of the code before it.
+TEST(LinkMap, RoutineWithoutLinesHasAnUnknownLine) {
+    std::string text = kMap;
+    const std::string data = " 0002:00000000       gData";
+    text.insert(text.find(data), " 0001:00000300       Gamma() [clone .cold]\n");
+    const TLinkMap map = TLinkMap::Parse(text);
+    EXPECT_EQ(map.RoutineAt(0x310), "Gamma() [clone .cold]");
+    EXPECT_EQ(map.SourceLineAt(0x310).line, "?");
+    EXPECT_EQ(map.SourceLineAt(0x310).unit, "(unknown)");
+    EXPECT_EQ(map.SourceLineAt(0x215).line, "6");
+}
+
 TEST(LinkMap, PartsMissingFallBackToUnknown) {
     // No line-number sections: the routine is still found.
     const std::string publicsOnly(
@@ -221,6 +234,14 @@ TEST(ExceptionPath, GeneratedMapNamesTheLineOfTheThrow) {
         << map.RoutineAt(*offset);
     if (map.lineCount() == 0) GTEST_SKIP() << "built without line tables";
     const auto source = map.SourceLineAt(*offset);
+    // An optimised build may move the throw into a piece of the routine without line
+    // information: the line is then unknown, never one of other code.
+    if (source.line == "?") {
+        EXPECT_EQ(source.unit, "(unknown)");
+        EXPECT_NE(map.RoutineAt(*offset).find("cold"), std::string::npos)
+            << "only a moved piece lacks lines";
+        return;
+    }
     EXPECT_EQ(source.unit, "\"LinkMapTest.cpp\"");
     EXPECT_EQ(source.line, std::to_string(gThrowLine));
 }

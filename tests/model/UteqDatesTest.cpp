@@ -85,6 +85,20 @@ TEST_F(UteqDates, DateTexts) {
     EXPECT_EQ(JulianToMonthDayText(0), std::string(14, ' '));
 }
 
+// Day numbers before 1 March of year 0 decode to no month at all; element files can carry
+// them, and their texts are the blank ones.
+TEST_F(UteqDates, DayMonthTextsBeforeTheFirstDecodableDayAreBlank) {
+    const int32_t first = EncodeJulian(0, 3, 1);
+    const std::string blank(14, ' ');
+    for (int32_t n : {1, 2, 1000, 1721025, 1721026, first - 1}) {
+        EXPECT_EQ(JulianToDayMonthText(n, true), blank) << n;
+        EXPECT_EQ(JulianToDayMonthText(n, false), blank) << n;
+        EXPECT_EQ(JulianToMonthDayText(n), blank) << n;
+    }
+    EXPECT_EQ(JulianToDayMonthText(first, true), "1 Mar 0000");
+    EXPECT_EQ(JulianToMonthDayText(first), "Mar 01, 0000");
+}
+
 TEST_F(UteqDates, TextToJulianCases) {
     struct Case {
         const char* text;

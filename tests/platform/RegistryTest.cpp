@@ -1,6 +1,7 @@
 #include "platform/Registry.h"
 
 #include "platform/Paths.h"
+#include "platform/UiServices.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -59,13 +60,8 @@ TEST_F(RegistryTest, TypedValuesAreStoredInRegistryExportLayout) {
     ASSERT_TRUE(reg->writeString(Hive::CurrentUser, kKey, "", "default"));
     ASSERT_TRUE(reg->writeBinary(Hive::CurrentUser, kKey, "Empty", ""));
 
+    // The keys between the root and a key are implied by it and not written.
     EXPECT_EQ(readText(userFile), "Windows Registry Editor Version 5.00\n"
-                                  "\n"
-                                  "[HKEY_CURRENT_USER\\Software]\n"
-                                  "\n"
-                                  "[HKEY_CURRENT_USER\\Software\\NORVEX]\n"
-                                  "\n"
-                                  "[HKEY_CURRENT_USER\\Software\\NORVEX\\KORVA]\n"
                                   "\n"
                                   "[HKEY_CURRENT_USER\\Software\\NORVEX\\KORVA\\Version 4]\n"
                                   "\"autoSaveInterval\"=dword:0000012c\n"
@@ -335,6 +331,78 @@ TEST_F(RegistryTest, UnreadableFileIsNeverReplaced) {
         EXPECT_FALSE(batch.commit());
     }
     EXPECT_EQ(reg->readDword(Hive::CurrentUser, kKey, "b"), std::nullopt);
+}
+
+// A file that cannot be read is reported to the user once, however often it is used.
+TEST_F(RegistryTest, UnreadableFileIsReportedOnce) {
+    ::mkdir((folder + "config").c_str(), 0700);
+    ::mkdir((folder + "config/norvex").c_str(), 0700);
+    ::mkdir(userFile.c_str(), 0700);
+    platform::ScriptedUi scripted;
+    platform::UiServices* previous = platform::setUi(&scripted);
+    {
+        auto reg = open();
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(reg->readDword(Hive::CurrentUser, kKey, "a"), std::nullopt);
+            EXPECT_FALSE(reg->writeDword(Hive::CurrentUser, kKey, "a", 1));
+        }
+    }
+    platform::setUi(previous);
+    ASSERT_EQ(scripted.calls().size(), 1u);
+    EXPECT_EQ(scripted.calls()[0].kind, platform::MessageKind::Warning);
+    EXPECT_NE(scripted.calls()[0].text.find("cannot be read"), std::string::npos);
+}
+
+// A damaged or hostile file of deep and long key paths: paths beyond the limits are skipped as
+// other bad lines are, the keys between the root and a key cost nothing, and a write never
+// makes the file much larger than what was read.
+TEST_F(RegistryTest, DeepAndLongKeyPathsStayBounded) {
+    ::mkdir((folder + "config").c_str(), 0700);
+    ::mkdir((folder + "config/norvex").c_str(), 0700);
+    std::string text = "Windows Registry Editor Version 5.00\n\n";
+    auto path = [](int first, int levels, size_t nameLength) {
+        std::string p = "HKEY_CURRENT_USER\\W" + std::to_string(first);
+        for (int level = 1; level < levels; ++level) p += "\\" + std::string(nameLength, 'n');
+        return p;
+    };
+    // Too long a path (100 levels of 1,000 characters), and too long a name.
+    text += "[" + path(0, 100, 1000) + "]\n\"lost\"=dword:00000001\n\n";
+    text += "[HKEY_CURRENT_USER\\" + std::string(2000, 'k') + "]\n\"lost\"=dword:00000001\n\n";
+    // Many deep keys within the limits.
+    for (int i = 1; i <= 100; ++i) {
+        text += "[" + path(i, 100, 30) + "]\n\"kept\"=dword:00000002\n\n";
+    }
+    // Too long a value name and too long a text; the line after them is kept.
+    text += "[HKEY_CURRENT_USER\\Plain]\n\"" + std::string(20000, 'v') + "\"=dword:00000001\n";
+    text += "\"big\"=\"" + std::string(1024 * 1024 + 1, 't') + "\"\n\"small\"=\"s\"\n";
+    writeText(userFile, text);
+
+    auto reg = open();
+    const std::string deep = path(7, 100, 30).substr(std::string("HKEY_CURRENT_USER").size());
+    EXPECT_EQ(reg->readDword(Hive::CurrentUser, deep, "kept"), 2u);
+    EXPECT_EQ(reg->readDword(Hive::CurrentUser,
+                             path(0, 100, 1000).substr(std::string("HKEY_CURRENT_USER").size()),
+                             "lost"),
+              std::nullopt);
+    // The keys between hold no values but exist, and list what lies below them.
+    EXPECT_TRUE(reg->keyExists(Hive::CurrentUser, "W7\\" + std::string(30, 'n')));
+    EXPECT_EQ(reg->subKeyNames(Hive::CurrentUser, "W7"),
+              (std::vector<std::string>{std::string(30, 'n')}));
+    EXPECT_EQ(reg->subKeyNames(Hive::CurrentUser, "").size(), 101u); // W1..W100 and Plain
+    EXPECT_EQ(reg->valueNames(Hive::CurrentUser, "Plain"), (std::vector<std::string>{"small"}));
+
+    ASSERT_TRUE(reg->writeDword(Hive::CurrentUser, kKey, "after", 3));
+    const std::string written = readText(userFile);
+    EXPECT_LE(written.size(), text.size());
+    EXPECT_EQ(written.find("lost"), std::string::npos);
+    auto again = open();
+    EXPECT_EQ(again->readDword(Hive::CurrentUser, deep, "kept"), 2u);
+    EXPECT_EQ(again->readDword(Hive::CurrentUser, kKey, "after"), 3u);
+
+    // Writes beyond the same limits are refused.
+    EXPECT_FALSE(reg->writeDword(Hive::CurrentUser, std::string(2000, 'k'), "a", 1));
+    EXPECT_FALSE(reg->writeString(Hive::CurrentUser, kKey, "a", std::string(1024 * 1024 + 1, 't')));
+    EXPECT_FALSE(reg->writeDword(Hive::CurrentUser, kKey, std::string(20000, 'v'), 1));
 }
 
 TEST_F(RegistryTest, MachineHiveIsReadOnlyAndTakesTheFirstFileFound) {

@@ -31,6 +31,11 @@ TEST(StartupFiles, NamesAreExpandedCheckedAndServerCachesDeferred) {
     EXPECT_EQ(files.open,
               (std::vector<std::string>{"/cwd/a.K4e", "HTTP://host/e.K4e", "/cwd/sys.ksf"}));
     EXPECT_EQ(files.cachedServer, (std::vector<std::string>{"/cwd/srv/c.k4c"}));
+    // Options are no names; a name that is no file is reported.
+    EXPECT_EQ(files.missing, (std::vector<std::string>{"/cwd/missing.K4e"}));
+    EXPECT_TRUE(CommandLineFilesToOpen({"PROGID=A", "/x", "$LAST", "/TESTAIDS", "DIR=/tmp"}, {},
+                                       "/cwd", isFile)
+                    .missing.empty());
 }
 
 TEST(StartupFiles, ReopenListSkipsEmptyNames) {

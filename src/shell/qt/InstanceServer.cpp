@@ -1,12 +1,14 @@
 #include "shell/qt/InstanceServer.h"
 
+#include <QApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QVariant>
 
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
+#include "platform/FileSystem.h"
 #include "platform/qt/QtText.h"
 #include "shell/HandOver.h"
 #include "shell/SingleInstance.h"
@@ -15,114 +17,237 @@ namespace korva {
 
 namespace {
 
-const char* const kDecoderProperty = "korvaHandOverDecoder";
-
 QString NativeName(const std::string& path) {
     return platform::displayPath(platform::NativePath(path));
 }
 
-} // namespace
-
-TSingleInstanceServer::TSingleInstanceServer(QObject* parent)
-    : QObject(parent), server_(new QLocalServer(this)) {
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(server_, &QLocalServer::newConnection, this, &TSingleInstanceServer::acceptConnections);
+bool ModalWindowOpen() {
+    return QApplication::activeModalWidget() != nullptr;
 }
 
-TSingleInstanceServer::~TSingleInstanceServer() = default;
+} // namespace
+
+struct TSingleInstanceServer::Connection {
+    HandOverDecoder decoder;
+};
+
+TSingleInstanceServer::TSingleInstanceServer(QObject* parent)
+    : QObject(parent), server_(new QLocalServer(this)), blocked_(ModalWindowOpen) {
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(server_, &QLocalServer::newConnection, this, &TSingleInstanceServer::acceptConnections);
+    deliveryTimer_.setSingleShot(true);
+    connect(&deliveryTimer_, &QTimer::timeout, this, &TSingleInstanceServer::deliverNext);
+    watchTimer_.setInterval(kWatchIntervalMs);
+    connect(&watchTimer_, &QTimer::timeout, this, &TSingleInstanceServer::watch);
+}
+
+TSingleInstanceServer::~TSingleInstanceServer() {
+    // The sockets are children of the server and go with it; their bookkeeping first.
+    for (auto& [socket, connection] : connections_) socket->disconnect(this);
+    connections_.clear();
+}
 
 bool TSingleInstanceServer::listen(const std::string& socketPath) {
     if (socketPath.empty()) return false;
+    socketPath_ = socketPath;
+    watchTimer_.start();
     const QString name = NativeName(socketPath);
     QLocalServer::removeServer(name);
     return server_->listen(name);
 }
 
+bool TSingleInstanceServer::isListening() const {
+    return server_->isListening();
+}
+
 void TSingleInstanceServer::setReceiver(std::function<void(const std::string&)> receiver) {
     receiver_ = std::move(receiver);
-    flushPending();
+    if (receiver_ && !queue_.empty()) deliveryTimer_.start(0);
+}
+
+void TSingleInstanceServer::setDeliveryBlocked(std::function<bool()> blocked) {
+    blocked_ = std::move(blocked);
+}
+
+size_t TSingleInstanceServer::bufferedBytes() const {
+    size_t total = 0;
+    for (const auto& [socket, connection] : connections_) {
+        total += connection->decoder.bufferedSize();
+    }
+    return total;
 }
 
 void TSingleInstanceServer::acceptConnections() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (!PeerIsSameUser(static_cast<int>(socket->socketDescriptor()))) {
-            ++refused_;
-            socket->abort();
+        if (connections_.size() >= kMaxConnections ||
+            !PeerIsSameUser(static_cast<int>(socket->socketDescriptor()))) {
+            refuse(socket);
             continue;
         }
-        auto* decoder = new HandOverDecoder;
-        socket->setProperty(kDecoderProperty, QVariant::fromValue<void*>(decoder));
-        connect(socket, &QObject::destroyed, this, [decoder] { delete decoder; });
+        connections_.emplace(socket, std::make_unique<Connection>());
+        // The socket's read buffer holds no more than one whole message.
+        socket->setReadBufferSize(static_cast<qint64>(kHandOverHeaderSize + kMaxHandOverDataSize));
+        auto* idle = new QTimer(socket);
+        idle->setSingleShot(true);
+        connect(idle, &QTimer::timeout, this, [this, socket] {
+            if (connections_.count(socket) != 0) refuse(socket);
+        });
+        idle->start(idleTimeoutMs_);
+        // A socket that goes away, however, takes its buffered bytes with it.
+        connect(socket, &QObject::destroyed, this, [this, socket] { forget(socket); });
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
         if (socket->bytesAvailable() > 0) readFrom(socket);
     }
 }
 
 void TSingleInstanceServer::readFrom(QLocalSocket* socket) {
-    auto* decoder =
-        static_cast<HandOverDecoder*>(socket->property(kDecoderProperty).value<void*>());
-    if (decoder == nullptr || decoder->state() != HandOverDecoder::State::NeedMore) return;
+    auto found = connections_.find(socket);
+    if (found == connections_.end()) return;
+    HandOverDecoder& decoder = found->second->decoder;
+    const size_t others = bufferedBytes() - decoder.bufferedSize();
     const QByteArray bytes = socket->readAll();
-    switch (decoder->Feed(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())))) {
+    const HandOverDecoder::State state =
+        decoder.Feed(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    if (state == HandOverDecoder::State::NeedMore &&
+        others + decoder.bufferedSize() > kMaxBufferedBytes) {
+        refuse(socket);
+        return;
+    }
+    switch (state) {
     case HandOverDecoder::State::NeedMore:
         return;
     case HandOverDecoder::State::Invalid:
-        ++refused_;
-        socket->abort();
+        refuse(socket);
         return;
-    case HandOverDecoder::State::Complete:
-        deliver(socket, decoder->text());
+    case HandOverDecoder::State::Complete: {
+        const std::string text = decoder.text();
+        forget(socket);
+        enqueue(socket, text);
         return;
+    }
     }
 }
 
-void TSingleInstanceServer::deliver(QLocalSocket* socket, const std::string& text) {
-    pending_.push_back({socket, text});
-    flushPending();
+void TSingleInstanceServer::refuse(QLocalSocket* socket) {
+    ++refused_;
+    forget(socket);
+    socket->abort();
+    socket->deleteLater();
 }
 
-void TSingleInstanceServer::flushPending() {
-    if (!receiver_) return;
-    while (!pending_.empty()) {
-        Pending next = std::move(pending_.front());
-        pending_.erase(pending_.begin());
-        receiver_(next.text);
-        if (next.socket) {
-            next.socket->write("\x01", 1);
-            next.socket->flush();
-            next.socket->disconnectFromServer();
+void TSingleInstanceServer::forget(QLocalSocket* socket) {
+    connections_.erase(socket);
+}
+
+void TSingleInstanceServer::enqueue(QLocalSocket* socket, const std::string& text) {
+    const bool queued = queue_.size() < kMaxQueuedHandOvers;
+    if (queued) {
+        queue_.push_back(text);
+        if (receiver_) deliveryTimer_.start(0);
+    } else {
+        ++dropped_;
+        if (!droppingReported_) {
+            std::fprintf(stderr, "KORVA: too many command lines of later starts are waiting; "
+                                 "further ones are dropped.\n");
+            droppingReported_ = true;
         }
     }
+    // The sender learns at once whether its command line was taken, and ends.
+    const char answer = queued ? kHandOverQueued : kHandOverDropped;
+    socket->write(&answer, 1);
+    socket->flush();
+    socket->disconnectFromServer();
+    // A sender that never takes its answer is not waited for long.
+    QTimer::singleShot(idleTimeoutMs_, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
 }
 
-bool HandOverToFirstInstance(const std::string& socketPath, const std::string& text,
-                             int timeoutMs) {
-    if (socketPath.empty()) return false;
+void TSingleInstanceServer::deliverNext() {
+    if (delivering_ || !receiver_ || queue_.empty()) return;
+    if (blocked_ && blocked_()) {
+        // Looked at again shortly: a modal window gives no signal when it closes.
+        deliveryTimer_.start(100);
+        return;
+    }
+    delivering_ = true;
+    const std::string text = std::move(queue_.front());
+    queue_.pop_front();
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{delivering_};
+    receiver_(text);
+    if (queue_.empty()) {
+        droppingReported_ = false;
+    } else {
+        deliveryTimer_.start(0);
+    }
+}
+
+void TSingleInstanceServer::watch() {
+    if (socketPath_.empty()) return;
+    // The server closes itself when accepting fails (no file descriptor left, for one), and
+    // somebody may remove the socket file: either way later starts could no longer reach it.
+    const bool fileThere =
+        platform::fileSystem().info(platform::NativePath(socketPath_), false).exists();
+    if (server_->isListening() && fileThere) return;
+    server_->close();
+    const QString name = NativeName(socketPath_);
+    QLocalServer::removeServer(name);
+    if (server_->listen(name)) {
+        std::fprintf(stderr, "KORVA: listening again for later starts.\n");
+    }
+}
+
+HandOverOutcome HandOverToFirstInstance(const std::string& socketPath, const std::string& text,
+                                        int timeoutMs) {
+    if (socketPath.empty()) return HandOverOutcome::NoServer;
     QLocalSocket socket;
     socket.connectToServer(NativeName(socketPath));
-    if (!socket.waitForConnected(timeoutMs)) return false;
+    if (!socket.waitForConnected(timeoutMs)) return HandOverOutcome::NoServer;
     if (!PeerIsSameUser(static_cast<int>(socket.socketDescriptor()))) {
         socket.abort();
-        return false;
+        return HandOverOutcome::NoServer;
     }
     const std::string message = EncodeHandOverMessage(text);
     socket.write(message.data(), static_cast<qint64>(message.size()));
-    if (!socket.waitForBytesWritten(timeoutMs)) return false;
-    // The answer comes once the first instance has handled the names.
+    if (!socket.waitForBytesWritten(timeoutMs)) return HandOverOutcome::NoAnswer;
     while (socket.bytesAvailable() == 0) {
-        if (!socket.waitForReadyRead(timeoutMs)) return false;
+        if (!socket.waitForReadyRead(timeoutMs)) return HandOverOutcome::NoAnswer;
     }
-    return true;
+    char answer = 0;
+    socket.read(&answer, 1);
+    return answer == kHandOverQueued ? HandOverOutcome::Queued : HandOverOutcome::Dropped;
 }
 
-int RunSecondInstance(const std::vector<std::string>& arguments, const std::string& socketPath) {
+HandOverOutcome RunSecondInstance(const std::vector<std::string>& arguments,
+                                  const std::string& socketPath) {
     std::error_code error;
     const std::string folder = std::filesystem::current_path(error).string();
     const std::vector<std::string> names =
         error ? arguments : AbsoluteHandOverArguments(arguments, folder);
-    HandOverToFirstInstance(socketPath, BuildHandOverText(names));
-    return 0;
+    return HandOverToFirstInstance(socketPath, BuildHandOverText(names));
+}
+
+std::optional<int> SecondStartExitCode(HandOverOutcome outcome) {
+    switch (outcome) {
+    case HandOverOutcome::Queued:
+        return 0;
+    case HandOverOutcome::Dropped:
+        std::fprintf(stderr, "KORVA: the running instance is busy and did not take this "
+                             "command line.\n");
+        return 1;
+    case HandOverOutcome::NoAnswer:
+        std::fprintf(stderr, "KORVA: the running instance did not answer.\n");
+        return 1;
+    case HandOverOutcome::NoServer:
+        break;
+    }
+    std::fprintf(stderr, "KORVA: the running instance cannot be reached; starting on its own.\n");
+    return std::nullopt;
 }
 
 } // namespace korva

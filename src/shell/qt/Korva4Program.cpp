@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "controls/FormPlacement.h"
@@ -40,12 +41,36 @@ namespace korva {
 
 namespace {
 
+QtMessageHandler gHandlerBeforeGuard = nullptr;
+
+void NoDisplayHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr, "Korva4 needs a graphical display and could not open one "
+                             "(is DISPLAY or WAYLAND_DISPLAY set to a running display?).\n");
+        std::_Exit(kNoDisplayExitCode);
+    }
+    if (gHandlerBeforeGuard) {
+        gHandlerBeforeGuard(type, context, message);
+    } else {
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+    }
+}
+
 void SetTitle(QApplication& app, const std::string& title) {
     SetApplicationTitle(title);
     app.setApplicationName(platform::fromCp1252(title));
 }
 
 } // namespace
+
+NoDisplayGuard::NoDisplayGuard() {
+    gHandlerBeforeGuard = qInstallMessageHandler(NoDisplayHandler);
+}
+
+NoDisplayGuard::~NoDisplayGuard() {
+    qInstallMessageHandler(gHandlerBeforeGuard);
+    gHandlerBeforeGuard = nullptr;
+}
 
 std::vector<std::string> NativeArguments() {
     std::vector<std::string> arguments;
@@ -96,7 +121,10 @@ int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
         server.listen(socketPath);
         break;
     case InstanceRole::Second:
-        return RunSecondInstance(arguments, socketPath);
+        if (const auto exitCode = SecondStartExitCode(RunSecondInstance(arguments, socketPath))) {
+            return *exitCode;
+        }
+        break;
     case InstanceRole::Alone:
         std::fprintf(stderr, "KORVA: no private folder for the single-instance lock; "
                              "starting without it.\n");

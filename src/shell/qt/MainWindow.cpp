@@ -31,12 +31,12 @@
 #include "controls/qt/ExceptionDialog.h"
 #include "controls/qt/FormSaver.h"
 #include "controls/qt/KBaseForms.h"
+#include "controls/qt/KSecClassQt.h"
 #include "controls/qt/MainForm.h"
 #include "model/ModelState.h"
 #include "model/Settings.h"
 #include "model/UteqDates.h"
 #include "model/UteqText.h"
-#include "controls/qt/KSecClassQt.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
@@ -506,6 +506,10 @@ void Tmain::FormShow() {
     if (openFiles) {
         for (const auto& name : files.open) openFiles({name});
     }
+    for (const auto& name : files.missing) {
+        platform::ui().messageBox(platform::MessageKind::Error, "File Not Found!\r\r" + name, "",
+                                  platform::buttons::OK);
+    }
 
     runService(service::kRestoreAutoSavedFiles);
 
@@ -513,7 +517,9 @@ void Tmain::FormShow() {
         const auto names = ReopenFileNames(lastOpenFiles);
         if (!names.empty()) openFiles(names);
     }
-    if (gElementCount == 0 && files.open.empty() && files.cachedServer.empty()) {
+    // The start element only when the command line asked for no file at all.
+    if (gElementCount == 0 && files.open.empty() && files.cachedServer.empty() &&
+        files.missing.empty()) {
         runService(service::kOpenStartElement);
     }
 
@@ -678,8 +684,8 @@ void Tmain::openCommand() {
         names.push_back(platform::nativePath(file).bytes());
     }
     if (!names.empty()) {
-        initialPath = platform::toCp1252(
-            platform::displayPath(platform::NativePath(names.front()).folder()));
+        initialPath =
+            platform::toCp1252(platform::displayPath(platform::NativePath(names.front()).folder()));
     }
     workspace_.openChosenFiles(names);
 }

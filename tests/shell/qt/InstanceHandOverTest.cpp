@@ -4,19 +4,25 @@
 #include "shell/qt/InstanceServer.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QEventLoop>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sstream>
+#include <unistd.h>
 
 #include "controls/qt/KBaseForms.h"
 #include "model/ModelState.h"
 #include "model/Settings.h"
+#include "shell/HandOver.h"
 #include "shell/SingleInstance.h"
 #include "shell/qt/MainWindow.h"
 #include "support/TestEnv.h"
@@ -36,15 +42,40 @@ std::string LockPath() {
 }
 
 // Runs the event loop until `done` or a generous limit (a hang fails instead of blocking).
-template <typename Done> void RunUntil(Done done) {
+template <typename Done> void RunUntil(Done done, int limitMs = 60000) {
+    if (done()) return;
     QEventLoop loop;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
         if (done()) loop.quit();
     });
     poll.start(10);
-    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// Runs the event loop for a while.
+void RunFor(int milliseconds) {
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Sends one hand-over from this process and gives the answer byte, or -1 without one.
+int SendHandOver(const std::string& text) {
+    QLocalSocket client;
+    client.connectToServer(QString::fromStdString(SocketPath()));
+    if (!client.waitForConnected(5000)) return -1;
+    const std::string message = EncodeHandOverMessage(text);
+    client.write(message.data(), static_cast<qint64>(message.size()));
+    client.flush();
+    RunUntil(
+        [&] {
+            return client.bytesAvailable() > 0 || client.state() == QLocalSocket::UnconnectedState;
+        },
+        10000);
+    if (client.bytesAvailable() == 0) return -1;
+    return client.read(1).at(0);
 }
 
 // Starts this test program as a second instance with `arguments` in `folder`.
@@ -102,7 +133,7 @@ TEST(SecondInstance, HandsOverItsArguments) {
 
     SingleInstanceLock lock(LockPath());
     ASSERT_FALSE(lock.FirstInstanceCheck()) << "the first instance holds the family's lock";
-    EXPECT_EQ(RunSecondInstance(list, SocketPath()), 0);
+    EXPECT_EQ(RunSecondInstance(list, SocketPath()), HandOverOutcome::Queued);
 }
 
 TEST_F(InstanceHandOverTest, SecondStartPassesItsFilesAndEnds) {
@@ -130,6 +161,7 @@ TEST_F(InstanceHandOverTest, SecondStartPassesItsFilesAndEnds) {
         instanceFolder_, work_, {"one.K4e", "PROGID=KORVA", "missing.K4e", work_ + "/two.K4e"});
     ASSERT_TRUE(second.finished);
     EXPECT_EQ(second.exitCode, 0);
+    RunUntil([&] { return handOvers == 1; });
     EXPECT_EQ(handOvers, 1);
     EXPECT_EQ(opened, (std::vector<std::string>{work_ + "/one.K4e", work_ + "/two.K4e"}));
 
@@ -137,6 +169,7 @@ TEST_F(InstanceHandOverTest, SecondStartPassesItsFilesAndEnds) {
     opened.clear();
     const SecondStart empty = StartSecondInstance(instanceFolder_, work_, {});
     EXPECT_EQ(empty.exitCode, 0);
+    RunUntil([&] { return handOvers == 2; });
     EXPECT_EQ(handOvers, 2);
     EXPECT_TRUE(opened.empty());
 }
@@ -156,19 +189,174 @@ TEST_F(InstanceHandOverTest, HandOversWaitForTheReceiverAndBadMessagesAreRefused
     RunUntil([&] { return server.refusedCount() == 1; });
     EXPECT_EQ(server.refusedCount(), 1);
 
-    // A message that arrives before there is a receiver is kept until one is set.
+    // A message that arrives before there is a receiver is answered at once and kept until
+    // one is set.
     QLocalSocket early;
     early.connectToServer(QString::fromStdString(SocketPath()));
     ASSERT_TRUE(early.waitForConnected(5000));
     early.write(QByteArray("\xAF\xAF\0\0\x03\0\0\0a;\0", 11));
     early.flush();
-    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    EXPECT_EQ(early.bytesAvailable(), 0);
+    RunUntil([&] { return early.bytesAvailable() > 0; });
+    EXPECT_EQ(early.read(1), QByteArray("\x01", 1));
+    EXPECT_EQ(server.queuedCount(), 1u);
     std::vector<std::string> texts;
     server.setReceiver([&texts](const std::string& text) { texts.push_back(text); });
+    RunUntil([&] { return !texts.empty(); });
     EXPECT_EQ(texts, (std::vector<std::string>{"a;"}));
-    RunUntil([&] {
-        return early.bytesAvailable() > 0 || early.state() != QLocalSocket::ConnectedState;
+}
+
+// A hand-over is never handed to the receiver while another is being handled or while a modal
+// window is open: the senders get their answer at once, and the texts follow one at a time
+// afterwards. Beyond the queue's limit they are dropped, and their senders told so.
+TEST_F(InstanceHandOverTest, HandOversWaitForModalWindowsAndTheQueueIsBounded) {
+    SingleInstanceLock lock(LockPath());
+    ASSERT_TRUE(lock.FirstInstanceCheck());
+    TSingleInstanceServer server;
+    ASSERT_TRUE(server.listen(SocketPath()));
+    const size_t limit = TSingleInstanceServer::kMaxQueuedHandOvers;
+
+    std::vector<std::string> texts;
+    std::vector<int> answers;
+    int depth = 0;
+    int deepest = 0;
+    server.setReceiver([&](const std::string& text) {
+        deepest = std::max(deepest, ++depth);
+        texts.push_back(text);
+        if (text == "box;") {
+            // A question in the first instance, with further starts while it is open.
+            QDialog box;
+            box.setModal(true);
+            QTimer::singleShot(0, &box, [&] {
+                for (size_t i = 0; i < limit + 3; ++i) {
+                    answers.push_back(SendHandOver(std::to_string(i) + ";"));
+                }
+                box.accept();
+            });
+            box.exec();
+            EXPECT_EQ(texts.size(), 1u) << "nothing delivered inside the box";
+        }
+        --depth;
     });
-    EXPECT_EQ(early.read(1), QByteArray("\x01", 1));
+    EXPECT_EQ(SendHandOver("box;"), kHandOverQueued);
+    RunUntil([&] { return texts.size() == limit + 1 && server.queuedCount() == 0; });
+
+    EXPECT_EQ(deepest, 1);
+    ASSERT_EQ(answers.size(), limit + 3);
+    std::vector<std::string> expected{"box;"};
+    for (size_t i = 0; i < answers.size(); ++i) {
+        EXPECT_EQ(answers[i], i < limit ? kHandOverQueued : kHandOverDropped) << i;
+        if (i < limit) expected.push_back(std::to_string(i) + ";");
+    }
+    EXPECT_EQ(texts, expected);
+    EXPECT_EQ(server.droppedCount(), 3);
+
+    // A modal window opened by anything else holds the delivery back too.
+    QDialog other;
+    other.setModal(true);
+    other.show();
+    EXPECT_EQ(SendHandOver("later;"), kHandOverQueued);
+    RunFor(300);
+    EXPECT_EQ(texts.back(), "63;");
+    other.hide();
+    RunUntil([&] { return texts.back() == "later;"; });
+    EXPECT_EQ(texts.back(), "later;");
+}
+
+// Idle connections beyond a small number are closed as they come, and the rest once they have
+// not completed a message in time; hand-overs still go through afterwards.
+TEST_F(InstanceHandOverTest, ConnectionsAreLimitedAndIdleOnesClosed) {
+    SingleInstanceLock lock(LockPath());
+    ASSERT_TRUE(lock.FirstInstanceCheck());
+    TSingleInstanceServer server;
+    server.setIdleTimeoutMs(500);
+    ASSERT_TRUE(server.listen(SocketPath()));
+    std::vector<std::string> texts;
+    server.setReceiver([&texts](const std::string& text) { texts.push_back(text); });
+
+    const int clients = 60;
+    std::vector<std::unique_ptr<QLocalSocket>> idle;
+    size_t most = 0;
+    for (int i = 0; i < clients; ++i) {
+        idle.push_back(std::make_unique<QLocalSocket>());
+        idle.back()->connectToServer(QString::fromStdString(SocketPath()));
+        ASSERT_TRUE(idle.back()->waitForConnected(5000)) << i;
+        QCoreApplication::processEvents();
+        most = std::max(most, server.connectionCount());
+    }
+    RunUntil([&] {
+        most = std::max(most, server.connectionCount());
+        return server.refusedCount() == clients;
+    });
+    EXPECT_LE(most, TSingleInstanceServer::kMaxConnections);
+    EXPECT_EQ(server.refusedCount(), clients);
+    EXPECT_EQ(server.connectionCount(), 0u);
+
+    EXPECT_EQ(SendHandOver("a;"), kHandOverQueued);
+    RunUntil([&] { return !texts.empty(); });
+    EXPECT_EQ(texts, (std::vector<std::string>{"a;"}));
+}
+
+// Incomplete messages hold a bounded number of bytes, released when their connections close.
+TEST_F(InstanceHandOverTest, IncompleteMessagesHoldBoundedMemory) {
+    SingleInstanceLock lock(LockPath());
+    ASSERT_TRUE(lock.FirstInstanceCheck());
+    TSingleInstanceServer server;
+    ASSERT_TRUE(server.listen(SocketPath()));
+
+    // Each announces the longest message and sends most of it.
+    std::string partial("\xAF\xAF\0\0", 4);
+    partial += std::string("\0\0\x10\0", 4); // 1 MiB
+    partial += std::string(900 * 1024, 'x');
+    std::vector<std::unique_ptr<QLocalSocket>> clients;
+    for (size_t i = 0; i < TSingleInstanceServer::kMaxConnections; ++i) {
+        clients.push_back(std::make_unique<QLocalSocket>());
+        clients.back()->connectToServer(QString::fromStdString(SocketPath()));
+        ASSERT_TRUE(clients.back()->waitForConnected(5000));
+        clients.back()->write(partial.data(), static_cast<qint64>(partial.size()));
+    }
+    size_t most = 0;
+    RunUntil([&] {
+        most = std::max(most, server.bufferedBytes());
+        for (const auto& client : clients) {
+            if (client->state() == QLocalSocket::ConnectedState && client->bytesToWrite() > 0)
+                return false;
+        }
+        return true;
+    });
+    RunFor(200);
+    most = std::max(most, server.bufferedBytes());
+    EXPECT_LE(most, TSingleInstanceServer::kMaxBufferedBytes);
+    EXPECT_GT(server.refusedCount(), 0);
+
+    for (auto& client : clients) client->abort();
+    RunUntil([&] { return server.connectionCount() == 0; });
+    EXPECT_EQ(server.connectionCount(), 0u);
+    EXPECT_EQ(server.bufferedBytes(), 0u);
+}
+
+// When the server stops listening (as it does when accepting fails for want of file
+// descriptors) or its socket file goes, it listens again; without any first instance a second
+// start goes on as an instance of its own.
+TEST_F(InstanceHandOverTest, LostSocketIsListenedOnAgain) {
+    SingleInstanceLock lock(LockPath());
+    ASSERT_TRUE(lock.FirstInstanceCheck());
+    {
+        TSingleInstanceServer server;
+        ASSERT_TRUE(server.listen(SocketPath()));
+        server.setReceiver([](const std::string&) {});
+
+        server.findChild<QLocalServer*>()->close();
+        EXPECT_FALSE(server.isListening());
+        RunUntil([&] { return server.isListening(); }, 10000);
+        EXPECT_EQ(SendHandOver("a;"), kHandOverQueued);
+
+        ASSERT_EQ(::unlink(SocketPath().c_str()), 0);
+        RunUntil([&] { return ::access(SocketPath().c_str(), F_OK) == 0; }, 10000);
+        EXPECT_EQ(SendHandOver("b;"), kHandOverQueued);
+    }
+    EXPECT_EQ(HandOverToFirstInstance(SocketPath(), "c;", 2000), HandOverOutcome::NoServer);
+    EXPECT_EQ(SecondStartExitCode(HandOverOutcome::NoServer), std::nullopt);
+    EXPECT_EQ(SecondStartExitCode(HandOverOutcome::Queued), 0);
+    EXPECT_EQ(SecondStartExitCode(HandOverOutcome::Dropped), 1);
+    EXPECT_EQ(SecondStartExitCode(HandOverOutcome::NoAnswer), 1);
 }

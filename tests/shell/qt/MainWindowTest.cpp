@@ -18,11 +18,12 @@
 #include "controls/qt/DateTimePickerEx.h"
 #include "controls/qt/KBaseForms.h"
 #include "controls/qt/MainForm.h"
+#include "controls/qt/Tdrawp.h"
 #include "model/ModelState.h"
 #include "model/Settings.h"
 #include "model/UteqDates.h"
-#include "controls/qt/Tdrawp.h"
 #include "platform/Registry.h"
+#include "platform/UiServices.h"
 #include "shell/DisplayData.h"
 #include "shell/EmergencyHalt.h"
 #include "shell/Workspace.h"
@@ -131,6 +132,27 @@ TEST_F(MainWindowTest, FirstShowOpensCommandLineFilesThenOffersAutosaveThenReope
     window.hide();
     window.show();
     EXPECT_TRUE(log.empty());
+}
+
+// A file named on the command line that does not exist is reported, and the start element is
+// opened only when nothing at all was asked for.
+TEST_F(MainWindowTest, MissingCommandLineFileIsReportedInsteadOfTheStartElement) {
+    platform::ScriptedUi scripted;
+    platform::UiServices* previous = platform::setUi(&scripted);
+    int starts = 0;
+    for (const auto& arguments :
+         {std::vector<std::string>{"missing.K4e"}, std::vector<std::string>{"PROGID=KORVA"}}) {
+        Tmain window(arguments);
+        window.workspace().services().provide<void()>(service::kOpenStartElement,
+                                                      [&starts] { ++starts; });
+        RegisterChildWindow(&window);
+        window.show();
+        EXPECT_EQ(starts, arguments[0] == "missing.K4e" ? 0 : 1);
+    }
+    platform::setUi(previous);
+    ASSERT_EQ(scripted.calls().size(), 1u);
+    EXPECT_EQ(scripted.calls()[0].kind, platform::MessageKind::Error);
+    EXPECT_EQ(scripted.calls()[0].text, "File Not Found!\r\r" + work_ + "/missing.K4e");
 }
 
 TEST_F(MainWindowTest, FirstActivationRunsOnceAndNeverAfterRefusedStart) {
