@@ -19,13 +19,16 @@
 #include "model/qt/DesktopStarter.h"
 #include "model/qt/UteqQt.h"
 #include "platform/CodePage.h"
+#include "platform/Paths.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/QtUiServices.h"
 #include "shell/EmergencyHalt.h"
 #include "shell/MemoryCheck.h"
 #include "shell/SingleInstance.h"
+#include "shell/StartupSettings.h"
 #include "shell/Workspace.h"
+#include "shell/qt/DataArchiveUnpacking.h"
 #include "shell/qt/EmergencyHaltWindow.h"
 #include "shell/qt/InstanceServer.h"
 #include "shell/qt/MainGrid.h"
@@ -115,6 +118,8 @@ int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
     Workspace workspace;
     workspace.services().provide<void()>(service::kOpenStartElement,
                                          [&workspace] { workspace.openDemoElement(); });
+    workspace.services().provide<void()>(
+        service::kUnpackDataArchives, [] { UnzipDataFiles(nullptr, platform::programFolder()); });
     auto window = std::make_unique<Tmain>(workspace, arguments);
     RegisterChildWindow(window.get());
     window->setWindowTitle(platform::fromCp1252(ProgramCaption));
@@ -160,6 +165,7 @@ int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
     // The first show runs before any hand-over is taken, as the command line's files come
     // first.
     workspace.initDisplayState();
+    ApplyStartFilters(window->StartupFilterFile);
     InstallMainGrid(*window);
     if (options.mainWindowReady) options.mainWindowReady(*window);
     window->show();

@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPrinterInfo>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
@@ -30,12 +31,12 @@
 #include "controls/qt/ExceptionDialog.h"
 #include "controls/qt/FormSaver.h"
 #include "controls/qt/KBaseForms.h"
+#include "controls/qt/KSecClassQt.h"
 #include "controls/qt/MainForm.h"
 #include "model/ModelState.h"
 #include "model/Settings.h"
 #include "model/UteqDates.h"
 #include "model/UteqText.h"
-#include "controls/qt/KSecClassQt.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
@@ -432,7 +433,32 @@ void Tmain::FormCreate() {
 
     // Settings: command line, registry, INI file.
     const std::string programFile = QCoreApplication::applicationFilePath().toStdString();
-    StartupSettings settings = ReadStartupSettings(arguments_, RegVar, RegVar2, programFile);
+    StartupChecks checks;
+    checks.screenSize = [](int32_t& width, int32_t& height) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            width = screen->size().width();
+            height = screen->size().height();
+        } else {
+            width = 800;
+            height = 600;
+        }
+    };
+    checks.reducedPalette = [this] { return !TrueColour; };
+    checks.unpackDataArchives = workspace_.services().find<void()>(service::kUnpackDataArchives);
+    StartupSettings settings =
+        ReadStartupSettings(arguments_, RegVar, RegVar2, programFile, checks);
+    if (settings.refused || settings.abort) {
+        // The main timer ends the program at its first tick (at once after an Abort).
+        setTimerTag(99);
+        Timer->setInterval(settings.abort ? 0 : 150);
+        Timer->start();
+    }
+    HelpGraphicsAvailable = settings.helpGraphicsAvailable;
+    PrintingAvailable = settings.printingAvailable;
+    DetailedReportAvailable = settings.detailedReportAvailable;
+    if (const QPrinterInfo printer = QPrinterInfo::defaultPrinter(); !printer.isNull()) {
+        PrinterName = printer.printerName().toStdString();
+    }
     ProgramId = settings.programId;
     SaveSettings = settings.saveSettings;
     RecentFiles = settings.recentFiles;
@@ -550,6 +576,12 @@ void Tmain::closeEvent(QCloseEvent* event) {
 }
 
 void Tmain::TimerTimer() {
+    if (timerTag_ == 99) {
+        // A refused start ends here.
+        Timer->stop();
+        QCoreApplication::exit(0);
+        return;
+    }
     if (const auto tick = workspace_.services().find<void()>(service::kTimerTick)) {
         tick();
     } else {
@@ -672,8 +704,8 @@ void Tmain::openCommand() {
         names.push_back(platform::nativePath(file).bytes());
     }
     if (!names.empty()) {
-        initialPath = platform::toCp1252(
-            platform::displayPath(platform::NativePath(names.front()).folder()));
+        initialPath =
+            platform::toCp1252(platform::displayPath(platform::NativePath(names.front()).folder()));
     }
     workspace_.openChosenFiles(names);
 }

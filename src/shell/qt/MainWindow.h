@@ -68,6 +68,9 @@ public:
     std::string AppDataFolder;
     std::string SpellDictionaryPath;
     std::string PrinterName;
+    bool HelpGraphicsAvailable = false;   // "HELPGRFS.LST" was found at start
+    bool PrintingAvailable = true;        // false: the report commands stay unavailable
+    bool DetailedReportAvailable = false; // Detailed Report layout files were found
     uint32_t GridFixedColor = 0x00FFCC99;
     bool TrueColour = false;
     TRegVariables RegVar;

@@ -5,6 +5,7 @@
 #include "filtering/FilterApply.h"
 #include "model/ModelState.h"
 #include "platform/PlatformState.h"
+#include "reporting/ReportOptions.h"
 #include "shell/ShellState.h"
 #include "support/TestEnv.h"
 #include "sync/SyncState.h"
@@ -16,5 +17,6 @@ void testenv::resetLayers() {
     korva::ResetChildWindowState();
     korva::ResetFilteringState();
     korva::ResetSyncState();
+    korva::ResetReportOptions();
     korva::ResetShellState();
 }
