@@ -14,6 +14,7 @@
 #include "controls/qt/KBaseForms.h"
 #include "controls/qt/OptWarningForm.h"
 #include "controls/qt/PwdQuery.h"
+#include "model/PreviousVersionFile.h"
 #include "model/References.h"
 #include "model/Settings.h"
 #include "model/qt/DesktopStarter.h"
@@ -118,6 +119,7 @@ int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
     Workspace workspace;
     workspace.services().provide<void()>(service::kOpenStartElement,
                                          [&workspace] { workspace.openDemoElement(); });
+    InstallPreviousVersionConverter();
     workspace.services().provide<void()>(
         service::kUnpackDataArchives, [] { UnzipDataFiles(nullptr, platform::programFolder()); });
     auto window = std::make_unique<Tmain>(workspace, arguments);

@@ -33,6 +33,7 @@
 #include "controls/qt/KBaseForms.h"
 #include "controls/qt/KSecClassQt.h"
 #include "controls/qt/MainForm.h"
+#include "controls/qt/ProgressDialogs.h"
 #include "model/ModelState.h"
 #include "model/Settings.h"
 #include "model/UteqDates.h"
@@ -114,6 +115,7 @@ Tmain::Tmain(Workspace& workspace, std::vector<std::string> arguments, QWidget* 
 }
 
 Tmain::~Tmain() {
+    SetMainTimerHold({});
     // The workspace may outlive the window: nothing of the window stays behind in it.
     workspace_.removeObserver(this);
     workspace_.setOtherWindowActive({});
@@ -433,6 +435,17 @@ void Tmain::FormCreate() {
 
     // Settings: command line, registry, INI file.
     const std::string programFile = QCoreApplication::applicationFilePath().toStdString();
+    // Long work in a progress window holds the main timer until it has returned.
+    SetMainTimerHold([this](bool held) {
+        if (held) {
+            timerHeld_ = Timer->isActive();
+            Timer->stop();
+        } else if (timerHeld_) {
+            timerHeld_ = false;
+            Timer->start();
+        }
+    });
+
     StartupChecks checks;
     checks.screenSize = [](int32_t& width, int32_t& height) {
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -188,6 +188,7 @@ private:
     ButtonPanelLock panelLock_;
     int32_t tag_ = 99;
     int32_t timerTag_ = 0;
+    bool timerHeld_ = false; // the timer ran when progress work held it
     bool firstShowPending_ = true;
     bool firstActivationPending_ = true;
 
