@@ -566,7 +566,9 @@ int32_t Converter::run() {
     e_.sourceId = 0;
     e_.milestoneCount = 4;
     e_.fileKey = header.u32(pf::kKeyOffset);
-    e_.flags = header.u8(pf::kFlagsOffset);
+    // Only the key and notes flags mean the same in both generations; other bits would claim
+    // records the converted element does not have.
+    e_.flags = header.u8(pf::kFlagsOffset) & (kElementFlagSecurityKey | kElementFlagNotifyNotes);
     // The previous header has no such counters; the current one would read other fields there.
     e_.UpdateCounter = 0;
     e_.baselineCount = 0;

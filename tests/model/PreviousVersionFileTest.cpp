@@ -360,6 +360,17 @@ TEST_F(PreviousVersionFileTest, OpeningAPreviousFileConvertsItUnderTheNewName) {
     EXPECT_EQ(element->fileName, folder_ + "plan.k4e");
     EXPECT_EQ(element->riskTypes[0].itemCount, 3);
     EXPECT_FALSE(element->dataFile.IsOpen());
+
+    // The first save writes the current format, which opens again without conversion.
+    ui_.clear();
+    element->modified = 1;
+    ASSERT_EQ(SaveElement(*element, false), 0);
+    CloseElement(element);
+    ASSERT_EQ(OpenElementPath(element, platform::NativePath(folder_ + "plan.k4e")), kLoadOk);
+    EXPECT_EQ(element->riskTypes[0].itemCount, 3);
+    EXPECT_EQ(AsTemplate(element->riskTypes[0].items.Get(0))->name, "Plan review");
+    EXPECT_TRUE(Messages().empty());
+    CloseElement(element);
 }
 
 TEST(PreviousVersionHelpers, Real48AndKeywords) {
