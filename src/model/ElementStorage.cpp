@@ -281,6 +281,10 @@ const std::string& LastSecurityKey() {
     return gLastSecurityKey;
 }
 
+void SetLastSecurityKey(std::string key) {
+    gLastSecurityKey = std::move(key);
+}
+
 const std::string& LastElementFileError() {
     return gLastError;
 }

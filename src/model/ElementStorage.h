@@ -55,6 +55,8 @@ extern PreviousVersionConverter ConvertV3ElementHook;
 // The last security key the user confirmed in this run (empty when none); the previous-version
 // converter tries it before it asks. Held in memory only.
 const std::string& LastSecurityKey();
+// Remembers the key the user just confirmed (the previous-version converter's).
+void SetLastSecurityKey(std::string key);
 
 // A new element: initialised, with a zero-filled key copy and 32 empty milestone slots.
 std::unique_ptr<TElement> CreateElement();

@@ -7,6 +7,7 @@ using Str = std::string;
 using Columns = std::array<uint8_t, 3>;
 using Recent = std::array<std::string, 5>;
 using Names = std::array<std::string, 6>;
+using Lines = std::vector<std::string>;
 
 constexpr Columns kDefaultColumnContent = {128, 64, 32};
 const Names kDefaultReportNames = {
@@ -134,7 +135,9 @@ const RiskLevelMatrix kDefaultRiskLevelMatrix = {{
     X(Str, ContinuedNextPage, "(continued next page...)")                                          \
     X(Str, ServerMgmt, "Please contact your KORVA server administrator.")                          \
     X(Names, gReportNames, kDefaultReportNames)                                                    \
-    X(RiskLevelMatrix, gRiskLevelMatrix, kDefaultRiskLevelMatrix)
+    X(RiskLevelMatrix, gRiskLevelMatrix, kDefaultRiskLevelMatrix)                                  \
+    X(Str, gMilestoneText, "")                                                                     \
+    X(Lines, gFieldNames, Lines{})
 
 #define KORVA_DEFINE_SETTING(type, name, value) type name = value;
 KORVA_SETTINGS(KORVA_DEFINE_SETTING)

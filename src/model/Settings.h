@@ -164,6 +164,11 @@ using RiskLevelMatrix = std::array<std::array<uint8_t, 5>, 5>;
 extern const RiskLevelMatrix kDefaultRiskLevelMatrix;
 extern RiskLevelMatrix gRiskLevelMatrix;
 
+// ---- Texts of the program folder, read at start ----
+
+extern std::string gMilestoneText;           // the whole of "milestones.txt"
+extern std::vector<std::string> gFieldNames; // the lines of "FIELDS.TXT", sorted
+
 // Number of optional warnings whose silenced state suppressedWarnings keeps.
 constexpr int32_t kSavedWarningCount = 19;
 

@@ -7,6 +7,7 @@
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
+#include "platform/UiServices.h"
 #include "shell/CommandLine.h"
 
 namespace korva {
@@ -296,6 +297,51 @@ void ReadInstallationSettings(const platform::IniFile& ini, const SettingsLog& l
     ReadReportCaptionKeys(ini);
     ReadRiskFilesSection(ini);
     ReadLabelsSection(ini);
+}
+
+// ---- Risk levels ----------------------------------------------------------------------------
+
+bool ReadRiskLevels(const platform::IniFile& ini) {
+    RiskLevelMatrix matrix{};
+    bool incomplete = false;
+    bool incorrect = false;
+    for (size_t n = 1; n <= 5; ++n) {
+        std::string row = ini.readString("RiskLevels", "matrix" + std::to_string(n), "X");
+        if (row.empty() || row == "X") {
+            incomplete = true;
+            continue;
+        }
+        for (char& c : row) {
+            if (c < '0' || c > '9') c = ' ';
+        }
+        size_t pieces = 0;
+        size_t at = 0;
+        while (pieces < 5) {
+            at = row.find_first_not_of(' ', at);
+            if (at == std::string::npos) break;
+            const size_t end = std::min(row.find(' ', at), row.size());
+            const std::string_view digits(row.data() + at, end - at);
+            // Any number of more than three digits is above 255.
+            const int32_t value = digits.size() > 3 ? 256 : std::stoi(std::string(digits));
+            if (value > 255) incorrect = true;
+            matrix[n - 1][pieces++] = static_cast<uint8_t>(std::min(value, 255));
+            at = end;
+        }
+        if (pieces < 5) incorrect = true;
+    }
+    if (!incomplete && !incorrect) {
+        gRiskLevelMatrix = matrix;
+        return true;
+    }
+    platform::ui().messageBox(
+        platform::MessageKind::Error,
+        std::string("Error!  The [RiskLevels] section of KORVA4.ini is ") +
+            (incomplete ? "incomplete." : "incorrect.") +
+            "\r\rThis section MUST include 5 lines labeled \"matrix1=\" through\r"
+            "\"matrix5=\";  Each line must contain 5 numbers, separated by spaces.\r"
+            "KORVA will use the default Risk Level settings instead.",
+        "", platform::buttons::OK);
+    return false;
 }
 
 } // namespace korva

@@ -85,6 +85,13 @@ void ReadLabelsSection(const platform::IniFile& ini);
 // product_risk and problem.
 void ClearRepeatedSecondLabels();
 
+// [RiskLevels]: matrix1 .. matrix5, five numbers 0 .. 255 each (any character that is not a
+// digit separates them). Only a complete and correct section replaces gRiskLevelMatrix;
+// otherwise the matrix stays and the error box says whether the section is "incomplete." (a
+// row missing, empty or "X") or "incorrect." (fewer than five numbers, or one above 255).
+// False when the section was not used.
+bool ReadRiskLevels(const platform::IniFile& ini);
+
 // The readers above, from [Settings] to [Labels], in the main window's order, for an INI file
 // that exists. The report option sections and [RiskLevels] have their own readers in the main
 // window; ClearRepeatedSecondLabels is not included, as it runs also without an INI file.

@@ -98,6 +98,8 @@ inline constexpr std::string_view kCreateNewElement = "setup.createNewElement";
 inline constexpr std::string_view kShowElementNotes = "setup.showElementNotes";
 // void(int32_t elementIndex): the baselining hub.
 inline constexpr std::string_view kShowBaselining = "setup.showBaselining";
+// void(): unpacks the data archives of the program folder (at start, before the settings).
+inline constexpr std::string_view kUnpackDataArchives = "startup.unpackDataArchives";
 // bool(const TElement& element): the user-rights rule of the current user.
 inline constexpr std::string_view kCurrentUserIsAdmin = "setup.currentUserIsAdmin";
 } // namespace service

@@ -4,13 +4,18 @@
 #include <filesystem>
 #include <system_error>
 
+#include "controls/OptWarning.h"
+#include "filtering/FilterText.h"
 #include "model/ModelState.h"
 #include "model/Settings.h"
 #include "model/UteqDates.h"
+#include "model/UteqText.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
+#include "platform/UiServices.h"
+#include "reporting/ReportOptions.h"
 #include "shell/CommandLine.h"
 #include "shell/HandOver.h"
 #include "shell/ProgramSettings.h"
@@ -49,7 +54,89 @@ std::string StartupFilterFile(const std::optional<std::string>& filter) {
     return platform::isRegularFile(name) ? name : fallback;
 }
 
+constexpr size_t kMaxProgramTextSize = 4 << 20;
+constexpr int32_t kNoPrinterWarning = 5;
+
+// A text file of the program folder (found whatever the case of its name); nothing when it is
+// missing or unreadable.
+std::optional<std::string> ProgramText(std::string_view name) {
+    const std::string path = platform::findProgramFile(name);
+    if (path.empty()) return std::nullopt;
+    std::string text;
+    if (!platform::fileSystem().readFile(platform::NativePath(path), kMaxProgramTextSize, text)) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+constexpr const char* kSmallScreen =
+    "The minimum screen size necessary for using KORVA 4\ris 800 x 600 pixels.  Your screen is "
+    "smaller than\rthis, so the usability of the program can not be\rguaranteed.  Do you want "
+    "to continue anyway?";
+constexpr const char* kNoPrinter = "WARNING!\r\rThere are no installed printers.\rAll report "
+                                   "functions will be disabled.";
+
+// The state string of an additional filter that has none stored.
+std::string DefaultAdditionalFilterState() {
+    static constexpr const char* tokens[] = {
+        "KFSv3", "[0]",  "POR",  "[1]",  "HIDE", "[2]",  "SHO2", "NPRF", "[3]",  "SHO3", "[4]",
+        "TINI",  "TMON", "TAPP", "TBDT", "TUPD", "TNTE", "QCMP", "QWGT", "QREF", "QPRF", "QUPD",
+        "QNTE",  "ACTC", "ADSC", "RPRF", "RSAF", "RCST", "RSCD", "RLIK", "RDSC"};
+    std::string state;
+    for (const char* token : tokens) state += std::string(token) + '`';
+    return state;
+}
+
+// The report options: every kind's stored string replaces what the INI file gave it.
+void ParseStoredReportOptions() {
+    const std::pair<ReportKind, const std::string*> stored[] = {{rkOverview, &defOverviewOpts},
+                                                                {rkDetailed, &defDetailedOpts},
+                                                                {rkRiskMatrix, &defQuadOpts},
+                                                                {rkRiskDetail, &defDRiskOpts},
+                                                                {rkSummary, &defSummaryOpts}};
+    for (const auto& [kind, text] : stored) {
+        if (!text->empty()) ParseReportOpts(*text, ReportOptions(kind));
+    }
+}
+
+// No printer: the warning unless it is silenced; false when the user chose Abort.
+bool ConfirmNoPrinter() {
+    if (gWarningFlags[kNoPrinterWarning]) return true;
+    const int answer = platform::ui().messageBox(platform::MessageKind::Warning, kNoPrinter, "",
+                                                 platform::buttons::OK | platform::buttons::Abort |
+                                                     platform::buttons::Ignore);
+    if (answer == platform::idAbort) return false;
+    if (answer == platform::idIgnore &&
+        platform::ui().messageBox(platform::MessageKind::Confirmation,
+                                  "Always ignore this warning in the future?", "",
+                                  platform::buttons::YesNo) == platform::idYes) {
+        gWarningFlags[kNoPrinterWarning] = true;
+        StoreWarningFlags();
+    }
+    return true;
+}
+
 } // namespace
+
+std::vector<std::string> FieldNameLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start) lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    std::stable_sort(lines.begin(), lines.end(), [](const std::string& a, const std::string& b) {
+        return platform::toUpperCp1252(a) < platform::toUpperCp1252(b);
+    });
+    return lines;
+}
+
+std::string OutsideProgramPath(const std::string& path, const std::string& fallback) {
+    if (!path.empty()) return platform::isRegularFile(platform::toNativePath(path)) ? path : "";
+    return platform::isRegularFile(fallback) ? fallback : "";
+}
 
 std::string VersionLabelText(bool showTestVersion, const std::string& programFileName) {
     std::string label = std::string(kVersionText).substr(3);
@@ -62,7 +149,8 @@ std::string VersionLabelText(bool showTestVersion, const std::string& programFil
 
 StartupSettings ReadStartupSettings(const std::vector<std::string>& arguments,
                                     TRegVariables& regVar, TRegVariables& regVar2,
-                                    const std::string& programFileName) {
+                                    const std::string& programFileName,
+                                    const StartupChecks& checks) {
     StartupSettings result;
     const SettingsLog log = [&result](const std::string& line) { result.problems.push_back(line); };
 
@@ -85,6 +173,29 @@ StartupSettings ReadStartupSettings(const std::vector<std::string>& arguments,
     }
     gProgramFolder = platform::programFolder();
     initialPath = CurrentFolder();
+
+    // A screen below 800 x 600 needs the user's consent.
+    if (checks.screenSize) {
+        int32_t width = 0;
+        int32_t height = 0;
+        checks.screenSize(width, height);
+        if ((width < 800 || height < 600) &&
+            platform::ui().messageBox(platform::MessageKind::Warning, kSmallScreen, "",
+                                      platform::buttons::YesNo) != platform::idYes) {
+            result.refused = true;
+            return result;
+        }
+    }
+
+    // Data archives delivered since the last start, then the texts of the program folder.
+    if (checks.unpackDataArchives) checks.unpackDataArchives();
+    result.helpGraphicsAvailable = !platform::findProgramFile("HELPGRFS.LST").empty();
+    if (auto text = ProgramText("milestones.txt")) gMilestoneText = std::move(*text);
+    for (int32_t kind = rkDetailed; kind <= rkOverview; ++kind) {
+        ReportOptions(static_cast<ReportKind>(kind)) =
+            DefaultReportOpts(static_cast<ReportKind>(kind));
+    }
+    if (auto text = ProgramText("FIELDS.TXT")) gFieldNames = FieldNameLines(*text);
 
     // The machine-wide initial folder, then the per-user values.
     if (auto machinePath = ReadMachineInitialPath(result.programId)) initialPath = *machinePath;
@@ -111,14 +222,30 @@ StartupSettings ReadStartupSettings(const std::vector<std::string>& arguments,
     if (platform::isRegularFile(iniPath)) {
         platform::IniFile ini(iniPath);
         ReadInstallationSettings(ini, log);
+        for (int32_t kind = rkDetailed; kind <= rkOverview; ++kind) {
+            const std::string_view section = ReportSectionName(static_cast<ReportKind>(kind));
+            if (ini.hasSection(section)) {
+                ReadReportSection(ini, section, ReportOptions(static_cast<ReportKind>(kind)));
+            }
+        }
+        if (ini.hasSection("RiskLevels")) ReadRiskLevels(ini);
     }
     ClearRepeatedSecondLabels();
     SetApplicationTitle(ProgramCaption);
     result.versionLabel = VersionLabelText(showTestVersion, programFileName);
+    ParseStoredReportOptions();
 
     // The additional filters' stored states, now that their number is known.
     RegisterAdditionalFilterSettings(regVar2);
     regVar2.Load();
+    gAdditionalFilters.assign(defAddlFilterStr.size(), TFilter{});
+    gAdditionalFilterStates.assign(defAddlFilterStr.size(), std::string());
+    for (size_t k = 0; k < defAddlFilterStr.size(); ++k) {
+        std::string& state = gAdditionalFilterStates[k];
+        state = defAddlFilterStr[k].empty() ? DefaultAdditionalFilterState() : defAddlFilterStr[k];
+        InitFilter(gAdditionalFilters[k]);
+        ParseFilterText(state, gAdditionalFilters[k]);
+    }
     result.recentFiles = MRU;
     result.openDialogFolder = initialPath;
 
@@ -129,6 +256,19 @@ StartupSettings ReadStartupSettings(const std::vector<std::string>& arguments,
     if (options.adminMode) gAdminMode = true;
     if (options.noSaveMode) result.saveSettings = false;
     if (options.reportTitleRoot) titleroot = *options.reportTitleRoot;
+
+    // Basic colours on a screen of 256 colours or fewer.
+    if (checks.reducedPalette && checks.reducedPalette()) {
+        result.reducedPalette = true;
+        lowColor = 0x0000FF00;
+        catColor = 0x00808000;
+    }
+
+    // Outside programs: a path that names nothing is dropped; an empty one finds the program
+    // beside the program's own folder.
+    const std::string parent = std::filesystem::path(gProgramFolder).parent_path().parent_path();
+    VeltrumPath = OutsideProgramPath(VeltrumPath, parent + "/Veltrum/veltrum");
+    NRXDataPath = OutsideProgramPath(NRXDataPath, parent + "/NRXData/nrxdata");
 
     // key=value options.
     result.filterFile = StartupFilterFile(options.filter);
@@ -147,7 +287,32 @@ StartupSettings ReadStartupSettings(const std::vector<std::string>& arguments,
     if (options.printUDSs) PrintUDSs = *options.printUDSs;
     FitPrintFlags(PrintUDFs, 6);
     FitPrintFlags(PrintUDSs, 8);
+
+    // The printer; Detailed Reports need their layout files.
+    if (checks.hasPrinter && !checks.hasPrinter()) {
+        if (!ConfirmNoPrinter()) {
+            result.abort = true;
+            return result;
+        }
+        result.printingAvailable = false;
+    }
+    LoadLayoutLists();
+    result.detailedReportAvailable = !DetailedLayoutList().empty();
     return result;
+}
+
+void ApplyStartFilters(const std::string& filterFile) {
+    if (!defaultFilterStr.empty()) {
+        InitFilter(gPrimaryFilter);
+        ParseFilterText(defaultFilterStr, gPrimaryFilter);
+        gFilterState = defaultFilterStr;
+    }
+    if (!defaultLowFilterStr.empty()) {
+        InitFilter(gHighlightFilter);
+        ParseFilterText(defaultLowFilterStr, gHighlightFilter);
+        gHighlightFilterState = defaultLowFilterStr;
+    }
+    if (platform::isRegularFile(filterFile)) LoadFilterFile(filterFile, gPrimaryFilter);
 }
 
 } // namespace korva

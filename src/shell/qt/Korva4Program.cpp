@@ -16,18 +16,22 @@
 #include "controls/qt/OptWarningForm.h"
 #include "controls/qt/PwdQuery.h"
 #include "filtering/qt/FilterForm.h"
+#include "model/PreviousVersionFile.h"
 #include "model/References.h"
 #include "model/Settings.h"
 #include "model/qt/DesktopStarter.h"
 #include "model/qt/UteqQt.h"
 #include "platform/CodePage.h"
+#include "platform/Paths.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/QtUiServices.h"
 #include "shell/EmergencyHalt.h"
 #include "shell/MemoryCheck.h"
 #include "shell/SingleInstance.h"
+#include "shell/StartupSettings.h"
 #include "shell/Workspace.h"
+#include "shell/qt/DataArchiveUnpacking.h"
 #include "shell/qt/EmergencyHaltWindow.h"
 #include "shell/qt/FilterCommands.h"
 #include "shell/qt/InstanceServer.h"
@@ -146,6 +150,9 @@ int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
     Workspace workspace;
     workspace.services().provide<void()>(service::kOpenStartElement,
                                          [&workspace] { workspace.openDemoElement(); });
+    InstallPreviousVersionConverter();
+    workspace.services().provide<void()>(
+        service::kUnpackDataArchives, [] { UnzipDataFiles(nullptr, platform::programFolder()); });
     auto window = std::make_unique<Tmain>(workspace, arguments);
     RegisterChildWindow(window.get());
     window->setWindowTitle(platform::fromCp1252(ProgramCaption));
@@ -191,6 +198,7 @@ int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
     // The first show runs before any hand-over is taken, as the command line's files come
     // first.
     workspace.initDisplayState();
+    ApplyStartFilters(window->StartupFilterFile);
     InstallMainGrid(*window);
     InstallFilterCommands(workspace);
     RegisterReportCommands(workspace);

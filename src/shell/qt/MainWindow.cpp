@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPrinterInfo>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
@@ -33,6 +34,7 @@
 #include "controls/qt/KBaseForms.h"
 #include "controls/qt/KSecClassQt.h"
 #include "controls/qt/MainForm.h"
+#include "controls/qt/ProgressDialogs.h"
 #include "model/ModelState.h"
 #include "model/Settings.h"
 #include "model/UteqDates.h"
@@ -114,6 +116,7 @@ Tmain::Tmain(Workspace& workspace, std::vector<std::string> arguments, QWidget* 
 }
 
 Tmain::~Tmain() {
+    SetMainTimerHold({});
     // The workspace may outlive the window: nothing of the window stays behind in it.
     workspace_.removeObserver(this);
     workspace_.setOtherWindowActive({});
@@ -438,7 +441,43 @@ void Tmain::FormCreate() {
 
     // Settings: command line, registry, INI file.
     const std::string programFile = QCoreApplication::applicationFilePath().toStdString();
-    StartupSettings settings = ReadStartupSettings(arguments_, RegVar, RegVar2, programFile);
+    // Long work in a progress window holds the main timer until it has returned.
+    SetMainTimerHold([this](bool held) {
+        if (held) {
+            timerHeld_ = Timer->isActive();
+            Timer->stop();
+        } else if (timerHeld_) {
+            timerHeld_ = false;
+            Timer->start();
+        }
+    });
+
+    StartupChecks checks;
+    checks.screenSize = [](int32_t& width, int32_t& height) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            width = screen->size().width();
+            height = screen->size().height();
+        } else {
+            width = 800;
+            height = 600;
+        }
+    };
+    checks.reducedPalette = [this] { return !TrueColour; };
+    checks.unpackDataArchives = workspace_.services().find<void()>(service::kUnpackDataArchives);
+    StartupSettings settings =
+        ReadStartupSettings(arguments_, RegVar, RegVar2, programFile, checks);
+    if (settings.refused || settings.abort) {
+        // The main timer ends the program at its first tick (at once after an Abort).
+        setTimerTag(99);
+        Timer->setInterval(settings.abort ? 0 : 150);
+        Timer->start();
+    }
+    HelpGraphicsAvailable = settings.helpGraphicsAvailable;
+    PrintingAvailable = settings.printingAvailable;
+    DetailedReportAvailable = settings.detailedReportAvailable;
+    if (const QPrinterInfo printer = QPrinterInfo::defaultPrinter(); !printer.isNull()) {
+        PrinterName = printer.printerName().toStdString();
+    }
     ProgramId = settings.programId;
     SaveSettings = settings.saveSettings;
     RecentFiles = settings.recentFiles;
@@ -562,6 +601,12 @@ void Tmain::closeEvent(QCloseEvent* event) {
 }
 
 void Tmain::TimerTimer() {
+    if (timerTag_ == 99) {
+        // A refused start ends here.
+        Timer->stop();
+        QCoreApplication::exit(0);
+        return;
+    }
     if (const auto tick = workspace_.services().find<void()>(service::kTimerTick)) {
         tick();
     } else {

@@ -68,6 +68,9 @@ public:
     std::string AppDataFolder;
     std::string SpellDictionaryPath;
     std::string PrinterName;
+    bool HelpGraphicsAvailable = false;   // "HELPGRFS.LST" was found at start
+    bool PrintingAvailable = true;        // false: the report commands stay unavailable
+    bool DetailedReportAvailable = false; // Detailed Report layout files were found
     uint32_t GridFixedColor = 0x00FFCC99;
     bool TrueColour = false;
     TRegVariables RegVar;
@@ -187,6 +190,7 @@ private:
     ButtonPanelLock panelLock_;
     int32_t tag_ = 99;
     int32_t timerTag_ = 0;
+    bool timerHeld_ = false; // the timer ran when progress work held it
     bool firstShowPending_ = true;
     bool firstActivationPending_ = true;
 

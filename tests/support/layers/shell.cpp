@@ -3,6 +3,7 @@
 #include "filtering/FilterApply.h"
 #include "model/ModelState.h"
 #include "platform/PlatformState.h"
+#include "reporting/ReportOptions.h"
 #include "shell/ShellState.h"
 #include "support/TestEnv.h"
 #include "sync/SyncState.h"
@@ -13,5 +14,6 @@ void testenv::resetLayers() {
     korva::ResetControlsState();
     korva::ResetFilteringState();
     korva::ResetSyncState();
+    korva::ResetReportOptions();
     korva::ResetShellState();
 }

@@ -6,6 +6,7 @@
 #include "filtering/qt/FilterForm.h"
 #include "model/ModelState.h"
 #include "platform/PlatformState.h"
+#include "reporting/ReportOptions.h"
 #include "shell/ShellState.h"
 #include "support/TestEnv.h"
 #include "sync/SyncState.h"
@@ -18,5 +19,6 @@ void testenv::resetLayers() {
     korva::ResetChildWindowState();
     korva::ResetFilteringState();
     korva::ResetSyncState();
+    korva::ResetReportOptions();
     korva::ResetShellState();
 }

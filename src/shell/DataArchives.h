@@ -1,0 +1,61 @@
+#pragma once
+// Data files delivered after installation arrive as zip archives with the extension ".zvk" in
+// the program folder. At start every such archive is unpacked, restoring the folders it
+// stores, and then deleted.
+//
+// Archives come from outside, so every entry is checked before anything is written: its path
+// must stay inside the target folder (no absolute path, no "..", no drive or backslash tricks),
+// it must not be a symbolic link, and no folder or file on the way may be a symbolic link
+// already. Sizes are summed in 64 bits and capped. An archive with any entry that fails these
+// checks is treated as damaged as a whole: nothing of it is written.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace korva {
+
+// The most bytes one archive may unpack to, and the largest archive file read.
+inline constexpr uint64_t kMaxUnpackedArchiveBytes = uint64_t(4) << 30;
+inline constexpr uint64_t kMaxArchiveFileSize = uint64_t(1) << 30;
+
+// What the unpacking tells its progress window, and what it asks of it.
+struct UnpackProgress {
+    std::function<void(const std::string& text)> status1; // "Extracting " + item
+    std::function<void(const std::string& text)> status2; // "Decompressing " + archive
+    std::function<void(int32_t percent)> progress1;       // the current item, 0 .. 100
+    std::function<void()> advance2;                       // one item (or archive) done
+    // Lets pending events run; true when the user has cancelled.
+    std::function<bool()> cancelled;
+};
+
+// The archives of `folder` whose names end in ".zvk" (any case), in name order.
+std::vector<std::string> DataArchives(const std::string& folder);
+
+// Items of every archive + 1 per archive (an archive that cannot be read counts 1).
+int64_t CountArchiveItems(const std::vector<std::string>& archives);
+
+// The folder archives are unpacked into: the program folder when this user may write it,
+// else the user's data folder for the program ("<data folder>/korva4/").
+std::string DataArchiveTarget(const std::string& programFolder);
+
+struct UnpackOptions {
+    std::string targetFolder; // with a trailing '/'
+    // Free bytes where the target lies (std::filesystem::space when not set).
+    std::function<uint64_t(const std::string& folder)> freeSpace;
+};
+
+enum class UnpackOutcome { Done, NoSpace, Cancelled };
+
+// Unpacks each archive into the target folder and deletes it, showing the messages of the
+// failures: a damaged or refused archive is reported and deleted and the next one follows;
+// too little space stops everything and leaves that archive and the later ones in place;
+// Cancel stops after the current archive and keeps it.
+UnpackOutcome UnpackDataArchives(const std::vector<std::string>& archives,
+                                 const UnpackOptions& options, const UnpackProgress& progress);
+
+// True when `name` (an entry of an archive) names a place inside the target folder: relative,
+// no empty, "." or ".." component, no backslash, no drive letter, no NUL.
+bool IsSafeArchiveEntryName(const std::string& name);
+
+} // namespace korva

@@ -1,0 +1,63 @@
+#include "update/UpdateSchedule.h"
+
+#include "model/UteqDates.h"
+#include "platform/FileSystem.h"
+#include "platform/Registry.h"
+
+namespace korva {
+
+UpdateSchedule gUpdateSchedule;
+
+namespace {
+
+// The length of a three-letter extension with its dot at the end of the file name, else 0.
+size_t ExtensionLength(std::string_view path) {
+    const size_t slash = path.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    return name.size() > 4 && name[name.size() - 4] == '.' ? 4 : 0;
+}
+
+} // namespace
+
+std::string UpdateProgramName(std::string_view programPath) {
+    const size_t slash = programPath.rfind('/');
+    std::string_view name =
+        slash == std::string_view::npos ? programPath : programPath.substr(slash + 1);
+    name.remove_suffix(ExtensionLength(name));
+    return std::string(name);
+}
+
+std::string UpdateScheduleKey(std::string_view programPath) {
+    return "\\Software\\NORVEX\\AutoUpdate\\" + UpdateProgramName(programPath);
+}
+
+std::string UpdateInfoFilePath(std::string_view programPath) {
+    programPath.remove_suffix(ExtensionLength(programPath));
+    return std::string(programPath) + "_files.inf";
+}
+
+bool UpdateInfoFileExists(std::string_view programPath) {
+    return platform::isRegularFile(UpdateInfoFilePath(programPath));
+}
+
+bool IsUpdateCheckDue(std::string_view programPath) {
+    auto& reg = platform::registry();
+    const std::string key = UpdateScheduleKey(programPath);
+    using platform::Hive;
+    UpdateSchedule& s = gUpdateSchedule;
+    if (auto v = reg.readDword(Hive::CurrentUser, key, "checkUpdates")) s.checkUpdates = *v != 0;
+    if (auto v = reg.readDword(Hive::CurrentUser, key, "lastUpdate")) {
+        s.lastUpdate = static_cast<int32_t>(*v);
+    }
+    if (auto v = reg.readDword(Hive::CurrentUser, key, "daysInBetween")) {
+        s.daysInBetween = static_cast<int32_t>(*v);
+    }
+    if (!s.checkUpdates) return false;
+    return int64_t(TodayJulian()) >= int64_t(s.lastUpdate) + s.daysInBetween;
+}
+
+void ResetUpdateSchedule() {
+    gUpdateSchedule = UpdateSchedule{};
+}
+
+} // namespace korva
