@@ -279,6 +279,8 @@ BENCHMARK(BM_Scramble)
 constexpr const char* kFirstOpen = "--first-open=";
 constexpr const char* kFirstFloor = "--first-floor=";
 constexpr const char* kMemory = "--memory=";
+// Writes the maximum element's file and stops (for profiling a single open with --first-open).
+constexpr const char* kWriteMaximum = "--write-maximum=";
 
 long StatusKilobytes(const char* field) {
     FILE* status = std::fopen("/proc/self/status", "r");
@@ -315,6 +317,14 @@ int RunChild(const std::string& option) {
         ReadAndUnscramble(rest.substr(comma + 1), key);
         std::printf("%.6f\n", Seconds(start) * 1e3);
         return 0;
+    }
+    if (option.rfind(kWriteMaximum, 0) == 0) {
+        const std::string path = option.substr(std::strlen(kWriteMaximum));
+        const bool written = WriteWholeFile(path, TheCorpus().image, false);
+        std::remove(TheCorpus().inputPath.c_str());
+        std::remove(TheCorpus().savePath.c_str());
+        ::rmdir(TheCorpus().folder.c_str());
+        return written ? 0 : 1;
     }
     if (option.rfind(kMemory, 0) == 0) {
         const std::string folder = option.substr(std::strlen(kMemory));
@@ -386,7 +396,8 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::strncmp(argv[1], "--", 2) == 0 &&
         (std::strncmp(argv[1], kFirstOpen, std::strlen(kFirstOpen)) == 0 ||
          std::strncmp(argv[1], kFirstFloor, std::strlen(kFirstFloor)) == 0 ||
-         std::strncmp(argv[1], kMemory, std::strlen(kMemory)) == 0)) {
+         std::strncmp(argv[1], kMemory, std::strlen(kMemory)) == 0 ||
+         std::strncmp(argv[1], kWriteMaximum, std::strlen(kWriteMaximum)) == 0)) {
         return RunChild(argv[1]);
     }
     benchmark::Initialize(&argc, argv);

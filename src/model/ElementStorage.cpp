@@ -456,8 +456,7 @@ int32_t ReadElementStream(std::unique_ptr<TElement>& element, TElementStream& st
         }
         messages = reader.Messages();
 
-        LinkRecords(e);
-        SortObjectRefs(e);
+        LinkRecords(e); // the reader left the object index sorted
         if (e.riskTypes[0].maxLvlLow[0] == 0) SetDefaultLevelThresholds(e);
         e.modified = 0;
         if (e.demo.rfind("<D>", 0) == 0) ShiftDemoDates(e);
