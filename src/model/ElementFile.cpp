@@ -142,6 +142,10 @@ void ReadRecords(BodyReader& b) {
         }
     }
     SortIndex(e);
+    // The index was reserved for the largest number of records the body could hold; what it
+    // does not use would stay with the element for as long as it is open.
+    if (e.objectRefs.capacity() - e.objectRefs.size() > e.objectRefs.size() / 4 + kObjectRefGrowth)
+        e.objectRefs.shrink_to_fit();
 }
 
 // Writes every record of the body; returns the person records written.
