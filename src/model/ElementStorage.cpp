@@ -421,7 +421,7 @@ int32_t ReadElementStream(std::unique_ptr<TElement>& element, TElementStream& st
                          " bytes, more than any element can";
             return fail(kLoadFailed);
         }
-        std::string bytes(static_cast<size_t>(size), '\0');
+        TFileBuffer bytes(static_cast<size_t>(size));
         if (stream.ReadAt(0, bytes.data(), bytes.size()) != bytes.size()) return fail(kLoadFailed);
 
         TElementFileReader reader(std::move(bytes));
