@@ -1,7 +1,9 @@
 #pragma once
 // Shared by the benchmark programs: a console reporter that remembers each benchmark's time per
 // iteration (the median of its repetitions when it has several, so that one slow sample cannot
-// decide a figure) and the one-line ratio format a script reads:
+// decide a figure; the thread's processor time, which other programs on a shared machine do not
+// inflate, unless the benchmark times itself with wall-clock time) and the one-line ratio format a
+// script reads:
 //   ratio <name> <value> target <value>
 #include <benchmark/benchmark.h>
 
@@ -26,7 +28,9 @@ public:
             if (!single && !median) continue;
             const std::string& args = run.run_name.args;
             seconds[run.run_name.function_name + (args.empty() ? "" : "/" + args)] =
-                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+                (run.run_name.time_type.empty() ? run.GetAdjustedCPUTime()
+                                                : run.GetAdjustedRealTime()) /
+                benchmark::GetTimeUnitMultiplier(run.time_unit);
         }
         ConsoleReporter::ReportRuns(runs);
     }
