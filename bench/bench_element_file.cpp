@@ -1,11 +1,25 @@
-// Reading and writing the largest element the model holds, each beside its floor: what the
-// same bytes cost without the element file's own work.
-//   read floor:  read the file into memory and unscramble its body
-//   write floor: scramble the body and write the file to disk
-// The last lines print each ratio; the target is 3 or less.
+// Opening, releasing and saving the largest element the model holds through the program's own
+// paths, each beside its floor: what the same bytes cost without the element file's own work.
+//   open:           OpenElementFile (read, unscramble, parse, link, list), the element then
+//                   released untimed
+//   release:        taking the element out of the list and closing it
+//   first open:     one open in a fresh process (cold code and allocator), beside the floor
+//                   measured the same way
+//   read floor:     read the file into memory and unscramble its body
+//   save:           SaveElement (encode, scramble, temporary file, fsync, rename)
+//   write floor:    write the same bytes to a file and fsync it
+//   encode:         EncodeElementFile (CPU only), beside scrambling the same number of bytes
+//   memory:         peak resident memory of a fresh process holding 128 maximum elements opened
+//                   through OpenElementFile, divided by the size of their files
+// Every timed figure is the median of several repetitions. The last lines print each ratio as
+// "ratio <name> <value> target <value>".
+#include "BenchRatios.h"
 #include "fixtures/ElementFixtures.h"
 #include "model/ElementFile.h"
+#include "model/ElementStorage.h"
+#include "model/ModelState.h"
 #include "model/Scramble.h"
+#include "model/Settings.h"
 #include "model/UteqDates.h"
 
 #include <benchmark/benchmark.h>
@@ -17,13 +31,18 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace korva;
 
 namespace {
+
+constexpr int kRepetitions = 7;
+constexpr int kFreshProcessRuns = 7;
+constexpr int kMemoryElements = kMaxOpenElements;
 
 std::string ReadWholeFile(const std::string& path) {
     std::string bytes;
@@ -44,7 +63,7 @@ std::string ReadWholeFile(const std::string& path) {
     return bytes;
 }
 
-bool WriteWholeFile(const std::string& path, const std::string& bytes) {
+bool WriteWholeFile(const std::string& path, const std::string& bytes, bool sync) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0) return false;
     size_t done = 0;
@@ -53,31 +72,51 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes) {
         if (n <= 0) break;
         done += static_cast<size_t>(n);
     }
+    const bool synced = !sync || ::fsync(fd) == 0;
     ::close(fd);
-    return done == bytes.size();
+    return done == bytes.size() && synced;
+}
+
+void SetUpModel() {
+    gTestMode = true; // the fixture's dates stay before "today"
+    gVirtualDate = EncodeJulian(2024, 5, 1);
+    classifiedProcessing = true; // the fixture carries a classification set-up
+}
+
+// The floor of reading: the file's bytes in memory, the body unscrambled.
+void ReadAndUnscramble(const std::string& path, uint32_t key) {
+    std::string bytes = ReadWholeFile(path);
+    if (bytes.size() > static_cast<size_t>(kElementFileHeaderLength)) {
+        ScrambleBytes(key, kElementFileHeaderLength, bytes.data() + kElementFileHeaderLength,
+                      bytes.size() - kElementFileHeaderLength);
+    }
+    benchmark::DoNotOptimize(bytes.data());
 }
 
 struct Corpus {
-    std::unique_ptr<TElement> element; // the maximum element
-    std::string image;                 // its file
+    std::string image; // the maximum element's file
+    uint32_t scrambleKey = 0;
     std::string folder;
     std::string inputPath;
-    std::string outputPath;
+    std::string savePath;
+    std::string floorPath;
 };
 
 Corpus& TheCorpus() {
     static Corpus corpus = [] {
         Corpus c;
-        gTestMode = true; // the fixture's dates stay before "today"
-        gVirtualDate = EncodeJulian(2024, 5, 1);
-        c.element = MakeFixtureElement(MaximumElementShape());
-        PrepareElementForWrite(*c.element);
-        EncodeElementFile(*c.element, c.image);
+        SetUpModel();
+        std::unique_ptr<TElement> element = MakeFixtureElement(MaximumElementShape());
+        PrepareElementForWrite(*element);
+        EncodeElementFile(*element, c.image);
+        c.scrambleKey = element->scrambleKey;
         char folder[] = "/tmp/bench_element_file_XXXXXX";
         if (::mkdtemp(folder)) c.folder = folder;
         c.inputPath = c.folder + "/maximum.K4e";
-        c.outputPath = c.folder + "/written.K4e";
-        WriteWholeFile(c.inputPath, c.image);
+        c.savePath = c.folder + "/saved.K4e";
+        c.floorPath = c.folder + "/floor.K4e";
+        WriteWholeFile(c.inputPath, c.image, false);
+        WriteWholeFile(c.savePath, c.image, false);
         return c;
     }();
     return corpus;
@@ -89,106 +128,299 @@ double Seconds(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void BM_ReadElementFile(benchmark::State& state) {
+void ReleaseLastElement() {
+    std::unique_ptr<TElement> element = RemoveOpenElement(gElementCount - 1);
+    CloseElement(element);
+}
+
+void BM_Open(benchmark::State& state) {
     Corpus& c = TheCorpus();
+    const platform::NativePath path(c.inputPath);
     for (auto _ : state) {
-        auto element = std::make_unique<TElement>();
         const auto start = Clock::now();
-        const TElementFileReport report = ReadElementImage(*element, ReadWholeFile(c.inputPath));
+        const int32_t result = OpenElementFile(path);
         state.SetIterationTime(Seconds(start));
-        if (report.result != 0) state.SkipWithError(report.error.c_str());
-        element.reset(); // releasing the records is not part of reading
+        if (result != kLoadOk) {
+            state.SkipWithError("the element did not open");
+            break;
+        }
+        ReleaseLastElement();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.image.size()));
 }
-BENCHMARK(BM_ReadElementFile)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Open)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly();
+
+void BM_Release(benchmark::State& state) {
+    Corpus& c = TheCorpus();
+    const platform::NativePath path(c.inputPath);
+    for (auto _ : state) {
+        if (OpenElementFile(path) != kLoadOk) {
+            state.SkipWithError("the element did not open");
+            break;
+        }
+        const auto start = Clock::now();
+        ReleaseLastElement();
+        state.SetIterationTime(Seconds(start));
+    }
+}
+BENCHMARK(BM_Release)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly();
 
 void BM_ReadFloor(benchmark::State& state) {
     Corpus& c = TheCorpus();
     for (auto _ : state) {
         const auto start = Clock::now();
-        std::string bytes = ReadWholeFile(c.inputPath);
-        ScrambleBytes(c.element->scrambleKey, kElementFileHeaderLength,
-                      bytes.data() + kElementFileHeaderLength,
-                      bytes.size() - kElementFileHeaderLength);
-        benchmark::DoNotOptimize(bytes.data());
+        ReadAndUnscramble(c.inputPath, c.scrambleKey);
         state.SetIterationTime(Seconds(start));
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.image.size()));
 }
-BENCHMARK(BM_ReadFloor)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFloor)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly();
 
-void BM_WriteElementFile(benchmark::State& state) {
+void BM_Save(benchmark::State& state) {
     Corpus& c = TheCorpus();
-    std::string image;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        const TElementFileReport report = EncodeElementFile(*c.element, image);
-        const bool written = WriteWholeFile(c.outputPath, image);
-        state.SetIterationTime(Seconds(start));
-        if (report.result != 0 || !written) state.SkipWithError("the element was not written");
+    if (OpenElementFile(platform::NativePath(c.savePath)) != kLoadOk) {
+        state.SkipWithError("the element did not open");
+        return;
     }
+    TElement& element = *gElements[static_cast<size_t>(gElementCount - 1)];
+    for (auto _ : state) {
+        element.modified = 1;
+        const auto start = Clock::now();
+        const int32_t result = SaveElement(element, false);
+        state.SetIterationTime(Seconds(start));
+        if (result != 0) {
+            state.SkipWithError("the element was not saved");
+            break;
+        }
+    }
+    ReleaseLastElement();
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.image.size()));
 }
-BENCHMARK(BM_WriteElementFile)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Save)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly();
 
 void BM_WriteFloor(benchmark::State& state) {
     Corpus& c = TheCorpus();
-    std::string image = c.image;
     for (auto _ : state) {
         const auto start = Clock::now();
-        // The keystream is its own inverse, so scrambling in place each round costs the same
-        // as scrambling a fresh body.
-        ScrambleBytes(c.element->scrambleKey, kElementFileHeaderLength,
-                      image.data() + kElementFileHeaderLength,
-                      image.size() - kElementFileHeaderLength);
-        const bool written = WriteWholeFile(c.outputPath, image);
+        const bool written = WriteWholeFile(c.floorPath, c.image, true);
         state.SetIterationTime(Seconds(start));
-        if (!written) state.SkipWithError("the file was not written");
+        if (!written) {
+            state.SkipWithError("the file was not written");
+            break;
+        }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.image.size()));
 }
-BENCHMARK(BM_WriteFloor)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteFloor)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly();
 
-// Keeps the console output and remembers each benchmark's time per iteration.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> milliseconds;
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.iterations == 0) continue;
-            milliseconds[run.benchmark_name()] =
-                run.real_accumulated_time * 1000.0 / static_cast<double>(run.iterations);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
-void PrintRatio(const RatioReporter& reporter, const char* what, const std::string& name,
-                const std::string& floor) {
-    const auto a = reporter.milliseconds.find(name + "/manual_time");
-    const auto b = reporter.milliseconds.find(floor + "/manual_time");
-    if (a == reporter.milliseconds.end() || b == reporter.milliseconds.end() || b->second <= 0) {
+void BM_Encode(benchmark::State& state) {
+    Corpus& c = TheCorpus();
+    std::unique_ptr<TElement> element = std::make_unique<TElement>();
+    if (ReadElementImage(*element, c.image).result != 0) {
+        state.SkipWithError("the element was not read");
         return;
     }
-    std::printf("%s the maximum element: %.2f ms, floor %.2f ms, ratio %.2f (target 3)\n", what,
-                a->second, b->second, a->second / b->second);
+    std::string image;
+    for (auto _ : state) {
+        if (EncodeElementFile(*element, image).result != 0) {
+            state.SkipWithError("the element was not encoded");
+            break;
+        }
+        benchmark::DoNotOptimize(image.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.image.size()));
+}
+BENCHMARK(BM_Encode)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly();
+
+void BM_Scramble(benchmark::State& state) {
+    Corpus& c = TheCorpus();
+    std::string image = c.image;
+    for (auto _ : state) {
+        // The keystream is its own inverse: scrambling in place each round costs the same as
+        // scrambling a fresh body.
+        ScrambleBytes(c.scrambleKey, kElementFileHeaderLength,
+                      image.data() + kElementFileHeaderLength,
+                      image.size() - kElementFileHeaderLength);
+        benchmark::DoNotOptimize(image.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.image.size()));
+}
+BENCHMARK(BM_Scramble)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly();
+
+// ---------------------------------------------------------------------------------------------
+// Work done in a fresh process (this program started again with one of these options).
+
+constexpr const char* kFirstOpen = "--first-open=";
+constexpr const char* kFirstFloor = "--first-floor=";
+constexpr const char* kMemory = "--memory=";
+// Writes the maximum element's file and stops (for profiling a single open with --first-open).
+constexpr const char* kWriteMaximum = "--write-maximum=";
+
+long StatusKilobytes(const char* field) {
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return -1;
+    char line[256];
+    long value = -1;
+    const size_t length = std::strlen(field);
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::strncmp(line, field, length) == 0) {
+            value = std::strtol(line + length, nullptr, 10);
+            break;
+        }
+    }
+    std::fclose(status);
+    return value;
+}
+
+// Prints the milliseconds of one open, of the floor, or the resident kilobytes before and at
+// the peak with `count` elements open; the exit code says whether it worked.
+int RunChild(const std::string& option) {
+    SetUpModel();
+    if (option.rfind(kFirstOpen, 0) == 0) {
+        const platform::NativePath path(option.substr(std::strlen(kFirstOpen)));
+        const auto start = Clock::now();
+        const int32_t result = OpenElementFile(path);
+        std::printf("%.6f\n", Seconds(start) * 1e3);
+        return result == kLoadOk ? 0 : 1;
+    }
+    if (option.rfind(kFirstFloor, 0) == 0) {
+        const std::string rest = option.substr(std::strlen(kFirstFloor));
+        const size_t comma = rest.find(',');
+        const auto key = static_cast<uint32_t>(std::strtoul(rest.c_str(), nullptr, 10));
+        const auto start = Clock::now();
+        ReadAndUnscramble(rest.substr(comma + 1), key);
+        std::printf("%.6f\n", Seconds(start) * 1e3);
+        return 0;
+    }
+    if (option.rfind(kWriteMaximum, 0) == 0) {
+        const std::string path = option.substr(std::strlen(kWriteMaximum));
+        const bool written = WriteWholeFile(path, TheCorpus().image, false);
+        std::remove(TheCorpus().inputPath.c_str());
+        std::remove(TheCorpus().savePath.c_str());
+        ::rmdir(TheCorpus().folder.c_str());
+        return written ? 0 : 1;
+    }
+    if (option.rfind(kMemory, 0) == 0) {
+        const std::string folder = option.substr(std::strlen(kMemory));
+        const long before = StatusKilobytes("VmRSS:");
+        for (int i = 0; i < kMemoryElements; ++i) {
+            const std::string path = folder + "/memory-" + std::to_string(i) + ".K4e";
+            if (OpenElementFile(platform::NativePath(path)) != kLoadOk) return 1;
+        }
+        std::printf("%ld %ld\n", before, StatusKilobytes("VmHWM:"));
+        return 0;
+    }
+    return 2;
+}
+
+// Runs this program with `option` and reads the numbers it prints; empty when it failed.
+std::vector<double> RunFresh(const char* self, const std::string& option) {
+    const std::string command = std::string("'") + self + "' '" + option + "'";
+    std::vector<double> numbers;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return numbers;
+    double value = 0;
+    while (std::fscanf(pipe, "%lf", &value) == 1) numbers.push_back(value);
+    if (::pclose(pipe) != 0) numbers.clear();
+    return numbers;
+}
+
+double MedianOfFresh(const char* self, const std::string& option) {
+    std::vector<double> samples;
+    for (int i = 0; i < kFreshProcessRuns; ++i) {
+        const std::vector<double> numbers = RunFresh(self, option);
+        if (numbers.empty()) return -1;
+        samples.push_back(numbers[0]);
+    }
+    return bench::Median(samples);
+}
+
+void FreshProcessFigures(const char* self) {
+    const Corpus& c = TheCorpus();
+    const double open = MedianOfFresh(self, kFirstOpen + c.inputPath);
+    const double floor =
+        MedianOfFresh(self, kFirstFloor + std::to_string(c.scrambleKey) + "," + c.inputPath);
+    if (open > 0 && floor > 0) {
+        std::printf("first open in a fresh process: %.3f ms, floor %.3f ms (median of %d)\n", open,
+                    floor, kFreshProcessRuns);
+        bench::PrintRatio("first-open/floor", open / floor, 3);
+    } else {
+        std::printf("first open in a fresh process: failed\n");
+    }
+
+    for (int i = 0; i < kMemoryElements; ++i)
+        WriteWholeFile(c.folder + "/memory-" + std::to_string(i) + ".K4e", c.image, false);
+    const std::vector<double> memory = RunFresh(self, kMemory + c.folder);
+    for (int i = 0; i < kMemoryElements; ++i)
+        std::remove((c.folder + "/memory-" + std::to_string(i) + ".K4e").c_str());
+    if (memory.size() == 2) {
+        const double files = static_cast<double>(c.image.size()) * kMemoryElements;
+        std::printf("%d maximum elements open: peak resident %.1f MB (%.1f MB before opening), "
+                    "files %.1f MB\n",
+                    kMemoryElements, memory[1] / 1024, memory[0] / 1024, files / 1048576);
+        bench::PrintRatio("memory/files", memory[1] * 1024 / files, 1.5);
+    } else {
+        std::printf("memory with %d elements: failed\n", kMemoryElements);
+    }
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strncmp(argv[1], "--", 2) == 0 &&
+        (std::strncmp(argv[1], kFirstOpen, std::strlen(kFirstOpen)) == 0 ||
+         std::strncmp(argv[1], kFirstFloor, std::strlen(kFirstFloor)) == 0 ||
+         std::strncmp(argv[1], kMemory, std::strlen(kMemory)) == 0 ||
+         std::strncmp(argv[1], kWriteMaximum, std::strlen(kWriteMaximum)) == 0)) {
+        return RunChild(argv[1]);
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     const Corpus& c = TheCorpus();
     std::printf("maximum element file: %zu bytes\n", c.image.size());
-    RatioReporter reporter;
+    bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintRatio(reporter, "reading", "BM_ReadElementFile", "BM_ReadFloor");
-    PrintRatio(reporter, "writing", "BM_WriteElementFile", "BM_WriteFloor");
+    std::printf("\n");
+    bench::PrintRatio(reporter, "open/floor", "BM_Open", "BM_ReadFloor", 3);
+    const double open = reporter.Seconds("BM_Open");
+    const double release = reporter.Seconds("BM_Release");
+    const double floor = reporter.Seconds("BM_ReadFloor");
+    if (open > 0 && release >= 0 && floor > 0) {
+        std::printf("release: %.3f ms\n", release * 1e3);
+        bench::PrintRatio("open+release/floor", (open + release) / floor, 4);
+    }
+    bench::PrintRatio(reporter, "save/write-fsync", "BM_Save", "BM_WriteFloor", 3);
+    bench::PrintRatio(reporter, "encode/scramble", "BM_Encode", "BM_Scramble", 3);
+    FreshProcessFigures(argv[0]);
     std::remove(c.inputPath.c_str());
-    std::remove(c.outputPath.c_str());
+    std::remove(c.savePath.c_str());
+    std::remove(c.floorPath.c_str());
     ::rmdir(c.folder.c_str());
     benchmark::Shutdown();
     return 0;

@@ -1,32 +1,44 @@
-// Applying the primary and the highlight filter to up to 128 open maximum-capacity elements,
-// as the main window's refresh does, once without and once with a search phrase.
+// Applying the primary and the highlight filter to 1 to 128 open maximum-capacity elements read
+// from their files, as the main window's refresh does, once without and once with a search
+// phrase; and, beside the search, a plain case-insensitive scan of the same texts for the same
+// terms (no upper-cased copies, no filter logic): what reading the text bytes costs.
 //
 // Every item of every element lies in the extract scope, so each one is tested. The counter
-// "per_item" is the time per tested item and question; the runs over 16 to 128 elements show
-// whether the cost grows linearly with the number of items. The goal for the full set of 128
-// elements is well under 100 ms per refresh.
+// "per_item" is the time per tested item and question. Each figure is the median of several
+// repetitions; the last lines print "ratio <name> <value> target <value>" for the search beside
+// the plain scan at 128 elements and for the per-item cost at 128 elements beside that at 1.
+#include "BenchElements.h"
+#include "BenchRatios.h"
+
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <memory>
+#include <string_view>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "filtering/FilterApply.h"
 #include "filtering/FilterDefinition.h"
 #include "filtering/SearchPhrase.h"
-#include "fixtures/ElementFixtures.h"
-#include "fixtures/OpenElementPool.h"
 #include "model/ModelState.h"
+#include "platform/CodePage.h"
 
 namespace {
 
 using namespace korva;
 
 constexpr int32_t kElementCount = kMaxOpenElements;
+constexpr int kRepetitions = 5;
 
 // Every item of every element in the extract scope, so that each one is tested.
-OpenElementPool& Pool() {
-    static OpenElementPool pool([](TElement& element) {
+bench::FileElementPool& Pool() {
+    static bench::FileElementPool pool([](TElement& element) {
         for (TRiskType& group : element.riskTypes) group.filterBits[fmExtractScope].fill(0xFF);
     });
     return pool;
@@ -52,7 +64,10 @@ TFilter HighlightFilter() {
 }
 
 void Refresh(benchmark::State& state, const TFilter& primary) {
-    Pool().Open(static_cast<int32_t>(state.range(0)));
+    if (!Pool().Open(static_cast<int32_t>(state.range(0)))) {
+        state.SkipWithError("the elements did not open");
+        return;
+    }
     SetFilterElementCount(kElementCount);
     const TFilter highlight = HighlightFilter();
     for (auto _ : state) {
@@ -75,34 +90,165 @@ void BM_RefreshWithoutSearch(benchmark::State& state) {
     Refresh(state, primary);
 }
 
+// Searched in every field; the phrase rarely matches, so every text is read.
+constexpr const char* kPhrase = "valve leak | \"checked point 77\"";
+constexpr std::array<std::string_view, 3> kPlainTerms = {"VALVE", "LEAK", "CHECKED POINT 77"};
+
 void BM_RefreshWithSearch(benchmark::State& state) {
     TFilter primary;
     SetResetFilterValues(primary);
-    // Searched in every field; the phrase rarely matches, so every text is read.
-    primary.searchPhrase = "valve leak | \"checked point 77\"";
+    primary.searchPhrase = kPhrase;
     primary.searchFields = FilterBit(kSearchNotes) | FilterBit(kSearchText) |
                            FilterBit(kSearchReference) | FilterBit(kSearchActions) |
                            FilterBit(kSearchNames);
     Refresh(state, primary);
 }
 
-BENCHMARK(BM_RefreshWithoutSearch)
-    ->Arg(16)
-    ->Arg(32)
-    ->Arg(64)
-    ->Arg(128)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RefreshWithSearch)->Arg(16)->Arg(32)->Arg(64)->Arg(128)->Unit(benchmark::kMillisecond);
+// The code page's upper-case mapping as a table.
+struct UpperTable {
+    std::array<unsigned char, 256> map{};
+    UpperTable() {
+        for (int i = 0; i < 256; ++i)
+            map[static_cast<size_t>(i)] = platform::upperCp1252(static_cast<unsigned char>(i));
+    }
+};
+const UpperTable kUpper;
+
+bool SameAt(const char* at, std::string_view upperTerm) {
+    for (size_t k = 0; k < upperTerm.size(); ++k)
+        if (kUpper.map[static_cast<unsigned char>(at[k])] !=
+            static_cast<unsigned char>(upperTerm[k]))
+            return false;
+    return true;
+}
+
+// Whether the text holds the upper-case term (plain ASCII, starting with a letter), letter case
+// ignored, read in place: sixteen bytes at a time are compared with the term's first letter in
+// either case, and each candidate is checked through the code page's upper-case table.
+bool ContainsIgnoringCase(std::string_view text, std::string_view upperTerm) {
+    const size_t n = text.size();
+    const size_t m = upperTerm.size();
+    if (m == 0 || n < m) return m == 0;
+    const size_t last = n - m; // the last start a match can have
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i caseBit = _mm_set1_epi8(0x20);
+    const __m128i first = _mm_set1_epi8(static_cast<char>(upperTerm[0] | 0x20));
+    for (; i + 16 <= last + 1; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        auto mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(bytes, caseBit), first)));
+        while (mask) {
+            const size_t at = i + static_cast<size_t>(__builtin_ctz(mask));
+            if (SameAt(text.data() + at, upperTerm)) return true;
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; i <= last; ++i)
+        if (SameAt(text.data() + i, upperTerm)) return true;
+    return false;
+}
+
+// Scans one text for every term; counts the hits so that nothing is optimised away.
+void Scan(std::string_view text, int64_t& hits) {
+    for (const std::string_view term : kPlainTerms) hits += ContainsIgnoringCase(text, term);
+}
+
+void ScanActions(const TActionItemList& actions, int64_t& hits) {
+    const size_t count = std::min<size_t>(actions.count, actions.items.size());
+    for (size_t i = 0; i < count; ++i) {
+        if (const TActionItem* action = actions.items[i].get()) {
+            Scan(action->text, hits);
+            Scan(action->description, hits);
+        }
+    }
+}
+
+// The texts the search reads, each scanned once per filter application (twice per refresh,
+// as the search runs in the primary filter only but the highlight filter reads the records).
+void BM_PlainScan(benchmark::State& state) {
+    if (!Pool().Open(static_cast<int32_t>(state.range(0)))) {
+        state.SkipWithError("the elements did not open");
+        return;
+    }
+    int64_t hits = 0;
+    for (auto _ : state) {
+        for (int32_t e = 0; e < gElementCount; ++e) {
+            const TElement& element = *gElements[static_cast<size_t>(e)];
+            for (const TRiskType& group : element.riskTypes) {
+                for (int32_t i = 0; i < group.itemCount; ++i) {
+                    const TItem* item = group.items.Get(i);
+                    if (!item) continue;
+                    Scan(item->name, hits);
+                    Scan(item->notes, hits);
+                    if (const TProdRisk* risk = AsProdRisk(item)) {
+                        Scan(risk->desc, hits);
+                        Scan(risk->refFiles, hits);
+                        ScanActions(risk->actions, hits);
+                    }
+                }
+            }
+            const TRiskType& process = element.riskTypes[0];
+            for (int32_t q = 0; q < process.questionCount; ++q) {
+                const TQuestion* question = process.questions.Get(q);
+                if (!question) continue;
+                Scan(question->notes, hits);
+                Scan(question->currentForm, hits);
+                Scan(question->futureForm, hits);
+                Scan(question->reference, hits);
+                Scan(question->refFile, hits);
+                ScanActions(question->actions, hits);
+            }
+        }
+        benchmark::DoNotOptimize(hits);
+    }
+    const int64_t records = TestedRecords();
+    state.counters["records"] = static_cast<double>(records);
+    state.counters["per_item"] = benchmark::Counter(static_cast<double>(records),
+                                                    benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
+}
+
+#define KORVA_ELEMENT_COUNTS ->Arg(1)->Arg(2)->Arg(16)->Arg(64)->Arg(128)
+#define KORVA_REPEATED                                                                             \
+    ->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly()
+
+BENCHMARK(BM_RefreshWithoutSearch) KORVA_ELEMENT_COUNTS KORVA_REPEATED;
+BENCHMARK(BM_RefreshWithSearch) KORVA_ELEMENT_COUNTS KORVA_REPEATED;
+BENCHMARK(BM_PlainScan) KORVA_ELEMENT_COUNTS KORVA_REPEATED;
+
+void PrintGrowth(const bench::MedianReporter& reporter, const char* benchmark, const char* name) {
+    const double one = reporter.Seconds(std::string(benchmark) + "/1");
+    const double all = reporter.Seconds(std::string(benchmark) + "/128");
+    if (one <= 0 || all <= 0) return;
+    // Every element holds the same records, so the per-item ratio is the time ratio over 128.
+    std::printf("%s: %.3f ms at 1 element, %.1f ms at 128\n", benchmark, one * 1e3, all * 1e3);
+    bench::PrintRatio(name, all / 128 / one, 1.5);
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    bench::MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    std::printf("Goal: the 128-element runs (both filters together) well under 100 ms, per_item "
-                "about equal across 16 to 128 elements.\n");
+    std::printf("\n");
+    // The search's own cost: the refresh with the search less the refresh without it.
+    const double with = reporter.Seconds("BM_RefreshWithSearch/128");
+    const double without = reporter.Seconds("BM_RefreshWithoutSearch/128");
+    const double plain = reporter.Seconds("BM_PlainScan/128");
+    if (with > 0 && without > 0 && plain > 0) {
+        std::printf("128 elements: filters with search %.1f ms, without %.1f ms, plain scan of "
+                    "the searched texts %.1f ms\n",
+                    with * 1e3, without * 1e3, plain * 1e3);
+        bench::PrintRatio("search-filter/plain-scan", with / plain, 3);
+    }
+    PrintGrowth(reporter, "BM_RefreshWithSearch", "search-filter-per-item/128:1");
+    PrintGrowth(reporter, "BM_RefreshWithoutSearch", "filter-per-item/128:1");
+    Pool().Open(0);
     korva::ResetModelState();
     return 0;
 }

@@ -1,11 +1,17 @@
-// The main window's refresh over 1, 16 and 128 open maximum-capacity elements: every item's
+// The main window's refresh over 1, 2, 16, 64 and 128 open maximum-capacity elements, read from
+// their files: every item's
 // level recomputed with its repairs, the main and the highlight filter applied, the level
 // counts rolled up, the grid's rows rebuilt and the category display counts set, exactly as a
 // refresh with recomputation does before the grid is repainted.
 //
 // Every element is expanded, so every item gets its row. The counter "per_item" is the time
 // per item (templates, product risks and problems); it should stay about the same from 1 to
-// 128 elements (linear growth), and the 128-element refresh should take well under a second.
+// 128 elements (linear growth). Each figure is the median of several repetitions; the last
+// lines print the per-item cost at 128 elements divided by that at 1 as
+// "ratio <name> <value> target <value>".
+#include "BenchElements.h"
+#include "BenchRatios.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -16,7 +22,6 @@
 
 #include "filtering/FilterApply.h"
 #include "fixtures/ElementFixtures.h"
-#include "fixtures/OpenElementPool.h"
 #include "model/ModelState.h"
 #include "shell/DisplayData.h"
 #include "shell/DisplayRefresh.h"
@@ -27,9 +32,11 @@ namespace {
 
 using namespace korva;
 
+constexpr int kRepetitions = 5;
+
 // Every element expanded and, as read from a file, every item and question in its scope.
-OpenElementPool& Pool() {
-    static OpenElementPool pool([](TElement& element) {
+bench::FileElementPool& Pool() {
+    static bench::FileElementPool pool([](TElement& element) {
         ExpandElement(element, true);
         for (TRiskType& group : element.riskTypes) {
             group.filterBits[fmExtractScope].fill(0xFF);
@@ -49,25 +56,16 @@ int64_t Items() {
     return items;
 }
 
-// Nanoseconds per item of each run, by element count, for the summary.
-std::map<int64_t, double>& PerItem() {
-    static std::map<int64_t, double> results;
-    return results;
-}
-
 void BM_RefreshDisplay(benchmark::State& state) {
-    const auto elements = static_cast<int32_t>(state.range(0));
-    Pool().Open(elements);
+    if (!Pool().Open(static_cast<int32_t>(state.range(0)))) {
+        state.SkipWithError("the elements did not open");
+        return;
+    }
     InitDisplayModelState();
     uint8_t warnings = 0;
     int32_t rows = 0;
-    double seconds = 0;
-    int64_t runs = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
         rows = RefreshDisplayModel(true, warnings);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        ++runs;
         benchmark::ClobberMemory();
     }
     const int64_t items = Items();
@@ -76,18 +74,21 @@ void BM_RefreshDisplay(benchmark::State& state) {
     state.counters["per_item"] = benchmark::Counter(static_cast<double>(items),
                                                     benchmark::Counter::kIsIterationInvariantRate |
                                                         benchmark::Counter::kInvert);
-    if (runs > 0 && items > 0) {
-        PerItem()[elements] =
-            seconds * 1e9 / static_cast<double>(runs) / static_cast<double>(items);
-    }
 }
 
-BENCHMARK(BM_RefreshDisplay)->Arg(1)->Arg(16)->Arg(128)->Unit(benchmark::kMillisecond);
+#define KORVA_ELEMENT_COUNTS ->Arg(1)->Arg(2)->Arg(16)->Arg(64)->Arg(128)
+#define KORVA_REPEATED                                                                             \
+    ->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly()
+
+BENCHMARK(BM_RefreshDisplay) KORVA_ELEMENT_COUNTS KORVA_REPEATED;
 
 // The refresh without recomputation (expanding or collapsing a row): the rows and the category
 // display counts alone.
 void BM_RebuildRowsOnly(benchmark::State& state) {
-    Pool().Open(static_cast<int32_t>(state.range(0)));
+    if (!Pool().Open(static_cast<int32_t>(state.range(0)))) {
+        state.SkipWithError("the elements did not open");
+        return;
+    }
     InitDisplayModelState();
     uint8_t warnings = 0;
     RefreshDisplayModel(true, warnings);
@@ -100,12 +101,15 @@ void BM_RebuildRowsOnly(benchmark::State& state) {
                                                         benchmark::Counter::kInvert);
 }
 
-BENCHMARK(BM_RebuildRowsOnly)->Arg(1)->Arg(16)->Arg(128)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RebuildRowsOnly) KORVA_ELEMENT_COUNTS KORVA_REPEATED;
 
 // The recomputation of every item's level with its repairs and the roll-up, the first step of
 // a refresh with recomputation.
 void BM_RecomputeAndRollUpOnly(benchmark::State& state) {
-    Pool().Open(static_cast<int32_t>(state.range(0)));
+    if (!Pool().Open(static_cast<int32_t>(state.range(0)))) {
+        state.SkipWithError("the elements did not open");
+        return;
+    }
     InitDisplayModelState();
     uint8_t warnings = 0;
     RefreshDisplayModel(true, warnings);
@@ -119,28 +123,31 @@ void BM_RecomputeAndRollUpOnly(benchmark::State& state) {
                                                         benchmark::Counter::kInvert);
 }
 
-BENCHMARK(BM_RecomputeAndRollUpOnly)->Arg(1)->Arg(128)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecomputeAndRollUpOnly) KORVA_ELEMENT_COUNTS KORVA_REPEATED;
+
+// Per-item cost at 128 elements divided by that at 1, from the medians.
+void PrintGrowth(const bench::MedianReporter& reporter, const char* benchmark, const char* name) {
+    const double one = reporter.Seconds(std::string(benchmark) + "/1");
+    const double all = reporter.Seconds(std::string(benchmark) + "/128");
+    if (one <= 0 || all <= 0) return;
+    // Every element holds the same items, so the per-item ratio is the time ratio over 128.
+    std::printf("%s: %.3f ms at 1 element, %.1f ms at 128\n", benchmark, one * 1e3, all * 1e3);
+    bench::PrintRatio(name, all / 128 / one, 1.5);
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    bench::MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const auto& perItem = PerItem();
-    for (const auto& [elements, ns] : perItem) {
-        std::printf("RefreshDisplay, %3lld elements: %.1f ns per item, %.1f ms per refresh\n",
-                    static_cast<long long>(elements), ns,
-                    ns * static_cast<double>(elements) * 3 * kMaxItems / 1e6);
-    }
-    // One maximum element fits in the processor's caches; from 16 on the records come from
-    // memory, so growth is judged from 16 to 128.
-    if (perItem.count(16) && perItem.count(128)) {
-        std::printf("Growth: per-item time at 128 elements / at 16 elements = %.2f (1.00 is "
-                    "linear); goal: the 128-element refresh well under 1000 ms.\n",
-                    perItem.at(128) / perItem.at(16));
-    }
+    std::printf("\n");
+    PrintGrowth(reporter, "BM_RefreshDisplay", "refresh-per-item/128:1");
+    PrintGrowth(reporter, "BM_RecomputeAndRollUpOnly", "recompute-per-item/128:1");
+    PrintGrowth(reporter, "BM_RebuildRowsOnly", "rows-per-item/128:1");
+    Pool().Open(0);
     korva::ResetModelState();
     return 0;
 }

@@ -142,6 +142,10 @@ void ReadRecords(BodyReader& b) {
         }
     }
     SortIndex(e);
+    // The index was reserved for the largest number of records the body could hold; what it
+    // does not use would stay with the element for as long as it is open.
+    if (e.objectRefs.capacity() - e.objectRefs.size() > e.objectRefs.size() / 4 + kObjectRefGrowth)
+        e.objectRefs.shrink_to_fit();
 }
 
 // Writes every record of the body; returns the person records written.
@@ -243,13 +247,16 @@ using namespace element_file;
 
 TElementFileReader::TElementFileReader(std::string fileBytes) : scrambled_(std::move(fileBytes)) {}
 
+TElementFileReader::TElementFileReader(TFileBuffer fileBytes)
+    : buffer_(std::move(fileBytes)), fromBuffer_(true) {}
+
 int32_t TElementFileReader::ReadBody(TElement& element) {
     error_.clear();
     if (!propertiesRead_) {
         error_ = "The element file's properties have not been read";
         return kElementReadFailed;
     }
-    const std::string_view body = std::string_view(scrambled_).substr(headerLength_);
+    const std::string_view body = Scrambled().substr(headerLength_);
     FieldReader in(body, static_cast<size_t>(headerLength_));
     try {
         in.Seek(bodyPosition_);

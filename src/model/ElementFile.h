@@ -23,7 +23,9 @@
 // administrator messages kept in notes, status histories of older versions); fields beyond a
 // record's stored length take their defaults, and the bytes after the fields this version knows
 // are kept as the record's tail and written back unchanged.
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,10 +49,29 @@ enum class TPropertiesRead {
     Failed,   // the server information record is damaged (see LastError)
 };
 
+// A file's bytes in a buffer that is not cleared first: the file's read fills it, so clearing
+// it before would only cost time.
+class TFileBuffer {
+public:
+    TFileBuffer() = default;
+    explicit TFileBuffer(size_t size) : bytes_(size ? new char[size] : nullptr), size_(size) {}
+
+    char* data() { return bytes_.get(); }
+    const char* data() const { return bytes_.get(); }
+    size_t size() const { return size_; }
+    // Keeps only the first `size` bytes (those the read filled).
+    void shrink(size_t size) { size_ = std::min(size, size_); }
+
+private:
+    std::unique_ptr<char[]> bytes_;
+    size_t size_ = 0;
+};
+
 class TElementFileReader {
 public:
     // Takes the whole file: the clear header and the scrambled body.
     explicit TElementFileReader(std::string fileBytes);
+    explicit TElementFileReader(TFileBuffer fileBytes);
 
     // Reads the 153 header bytes into the element's header fields (kind 'E', identity 100).
     // 0: an element file of this format (versions 8 and later, file type 2 to 4); 2: not an
@@ -93,8 +114,16 @@ public:
 
 private:
     TPropertiesRead ReadPrelude(TElement& element);
+    std::string_view Scrambled() const {
+        return fromBuffer_ ? std::string_view(buffer_.data(), buffer_.size())
+                           : std::string_view(scrambled_);
+    }
+    char* ScrambledData() { return fromBuffer_ ? buffer_.data() : scrambled_.data(); }
 
-    std::string scrambled_; // the file; once haveClear_, its body unscrambled under clearKey_
+    // The file, in one of these two; once haveClear_, its body unscrambled under clearKey_.
+    std::string scrambled_;
+    TFileBuffer buffer_;
+    bool fromBuffer_ = false;
     uint32_t clearKey_ = 0;
     bool haveClear_ = false;
     int32_t headerLength_ = 0;

@@ -142,19 +142,19 @@ int32_t TElementFileReader::ReadHeader(TElement& element) {
     error_.clear();
     element.kind = kKindElement;
     element.objectId = kElementObjectId;
-    ReadHeaderFields(scrambled_, element);
+    ReadHeaderFields(Scrambled(), element);
 
     if (element.programID == kPreviousElementProgramId) return kElementReadPreviousVersion;
     if (element.programID != kElementProgramId || element.versionID < kOldestElementFileVersion ||
         element.fileType < kFileTypeElement || element.fileType > kFileTypeMaster) {
         return kElementReadForeign;
     }
-    if (scrambled_.size() < static_cast<size_t>(kHeaderImageSize) ||
+    if (Scrambled().size() < static_cast<size_t>(kHeaderImageSize) ||
         element.headerLength < kHeaderImageSize ||
-        static_cast<size_t>(element.headerLength) > scrambled_.size()) {
+        static_cast<size_t>(element.headerLength) > Scrambled().size()) {
         error_ = "The element file is damaged: its body would start at byte " +
                  std::to_string(element.headerLength) + " of a file of " +
-                 std::to_string(scrambled_.size()) + " bytes";
+                 std::to_string(Scrambled().size()) + " bytes";
         return kElementReadFailed;
     }
     headerLength_ = element.headerLength;

@@ -127,8 +127,8 @@ using namespace element_file;
 void TElementFileReader::UseScrambleKey(TElement& element, uint32_t key) {
     element.scrambleKey = key;
     if (headerLength_ <= 0 || (haveClear_ && clearKey_ == key)) return;
-    char* body = scrambled_.data() + headerLength_;
-    const size_t length = scrambled_.size() - static_cast<size_t>(headerLength_);
+    char* body = ScrambledData() + headerLength_;
+    const size_t length = Scrambled().size() - static_cast<size_t>(headerLength_);
     const auto position = static_cast<uint32_t>(headerLength_);
     // The keystream is its own inverse: undo the previous key, then apply the new one.
     if (haveClear_) ScrambleBytes(clearKey_, position, body, length);
@@ -142,7 +142,7 @@ TPropertiesRead TElementFileReader::ReadPrelude(TElement& element) {
     error_.clear();
     propertiesRead_ = false;
     if (!haveClear_) UseScrambleKey(element, element.fileKey);
-    const std::string_view body = std::string_view(scrambled_).substr(headerLength_);
+    const std::string_view body = Scrambled().substr(headerLength_);
     FieldReader in(body, static_cast<size_t>(headerLength_));
 
     std::unique_ptr<TSvrInfo> server;

@@ -425,7 +425,7 @@ int32_t ReadElementStream(std::unique_ptr<TElement>& element, TElementStream& st
                          " bytes, more than any element can";
             return fail(kLoadFailed);
         }
-        std::string bytes(static_cast<size_t>(size), '\0');
+        TFileBuffer bytes(static_cast<size_t>(size));
         if (stream.ReadAt(0, bytes.data(), bytes.size()) != bytes.size()) return fail(kLoadFailed);
 
         TElementFileReader reader(std::move(bytes));
@@ -460,8 +460,7 @@ int32_t ReadElementStream(std::unique_ptr<TElement>& element, TElementStream& st
         }
         messages = reader.Messages();
 
-        LinkRecords(e);
-        SortObjectRefs(e);
+        LinkRecords(e); // the reader left the object index sorted
         if (e.riskTypes[0].maxLvlLow[0] == 0) SetDefaultLevelThresholds(e);
         e.modified = 0;
         if (e.demo.rfind("<D>", 0) == 0) ShiftDemoDates(e);

@@ -177,8 +177,21 @@ int32_t RemoveObjectRefs(TElement& element, uint32_t id) {
 
 void SortObjectRefs(TElement& element) {
     AObjectRef& refs = element.objectRefs;
+    const auto used = static_cast<size_t>(UsedRefs(element));
+    const auto byId = [](const TObjectRef& a, const TObjectRef& b) { return a.id < b.id; };
+    // The usual cases cost one pass: an index already in order (after a read), or one entry
+    // registered at the end of an ordered index, which goes after the entries of its identity.
+    const auto first = refs.begin();
+    const auto last = first + static_cast<std::ptrdiff_t>(used);
+    const auto unordered = std::is_sorted_until(first, last, byId);
+    if (unordered == last) return;
+    if (unordered + 1 == last) {
+        const auto place = std::upper_bound(first, unordered, *unordered, byId);
+        std::rotate(place, unordered, last);
+        return;
+    }
     ShellSortObj(
-        UsedRefs(element),
+        static_cast<int32_t>(used),
         [&refs](int32_t i, int32_t j) -> uint8_t {
             const uint32_t a = refs[static_cast<size_t>(i)].id;
             const uint32_t b = refs[static_cast<size_t>(j)].id;

@@ -93,8 +93,15 @@ TfrmDisplayException::TfrmDisplayException(const std::string& mapFileName, QWidg
     layout->addLayout(bottom);
 
     const std::string name = MapFileNameFor(mapFileName, ProgramFileName());
-    const std::string path = platform::findProgramFile(name);
-    if (!path.empty()) map_.LoadFile(path);
+    mapPath_ = platform::findProgramFile(name);
+}
+
+const TLinkMap& TfrmDisplayException::LinkMap() const {
+    if (!mapRead_) {
+        mapRead_ = true;
+        if (!mapPath_.empty()) map_.LoadFile(mapPath_);
+    }
+    return map_;
 }
 
 void TfrmDisplayException::SetError(std::string_view message, uintptr_t errorAddress) {
@@ -105,7 +112,7 @@ void TfrmDisplayException::SetError(std::string_view message, uintptr_t errorAdd
 
 void TfrmDisplayException::SetErrorAtOffset(std::string_view message, uint32_t offset,
                                             bool locate) {
-    text_ = ExceptionMessageText(message, offset, locate ? &map_ : nullptr);
+    text_ = ExceptionMessageText(message, offset, locate ? &LinkMap() : nullptr);
     lblError->setText(platform::messageFromCp1252(text_));
     lblError->adjustSize();
     layout()->activate();

@@ -22,8 +22,9 @@ namespace korva {
 class TfrmDisplayException : public QDialog {
     Q_OBJECT
 public:
-    // Reads the map file `mapFileName` from the program folder (the program's own name with
-    // ".map" when empty); without it, line, unit and routine are unknown.
+    // Finds the map file `mapFileName` in the program folder (the program's own name with
+    // ".map" when empty); without it, line, unit and routine are unknown. The map is read when
+    // it is first needed (the first error shown), not while the program starts.
     explicit TfrmDisplayException(const std::string& mapFileName, QWidget* parent = nullptr);
 
     // Builds the text for an error raised at `errorAddress` (a code address of this process,
@@ -34,7 +35,7 @@ public:
 
     // The text shown (Windows-1252, carriage returns between lines).
     const std::string& ErrorText() const { return text_; }
-    const TLinkMap& LinkMap() const { return map_; }
+    const TLinkMap& LinkMap() const;
     QLabel* errorIcon() const { return Image1; }
 
     QLabel* Image1 = nullptr; // the error symbol
@@ -47,7 +48,9 @@ public:
     void btnCopyToClpbrdClick();
 
 private:
-    TLinkMap map_;
+    std::string mapPath_; // empty when there is no map file
+    mutable bool mapRead_ = false;
+    mutable TLinkMap map_;
     std::string text_;
 };
 

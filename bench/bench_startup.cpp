@@ -1,0 +1,232 @@
+// Start-up: the time from starting a process to its main window on the screen, for Korva4
+// (its whole start sequence, up to the first paint of the main window showing the demonstration
+// element) and for a bare QMainWindow started the same way. Each start is a fresh process
+// (this program again, with --korva4 or --bare-window) on the same display platform, with its
+// own empty settings folders; the child reports the first paint on a pipe and ends at once.
+// Each figure is the median of several starts; the last line prints
+// "ratio startup/bare-window <value> target 2".
+#include "BenchRatios.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QEvent>
+#include <QMainWindow>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "controls/qt/ApplicationExceptions.h"
+#include "model/ModelState.h"
+#include "platform/Paths.h"
+#include "shell/qt/Korva4Program.h"
+#include "shell/qt/MainWindow.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kStarts = 9;
+constexpr int kTimeoutMs = 60000;
+constexpr const char* kKorva4 = "--korva4";
+constexpr const char* kBare = "--bare-window";
+
+// ---------------------------------------------------------------------------------------------
+// The children
+
+// Watches every paint of the application: the first one of `window` (once `ready` says the
+// window shows what it should) ends the start; the report goes out once that paint is done.
+class FirstPaint : public QObject {
+public:
+    FirstPaint(QWidget* window, bool (*ready)()) : window_(window), ready_(ready) {}
+
+    void watch(QWidget* window) { window_ = window; }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (!reported_ && event->type() == QEvent::Paint && window_ && object->isWidgetType() &&
+            static_cast<QWidget*>(object)->window() == window_ && (!ready_ || ready_())) {
+            reported_ = true;
+            QTimer::singleShot(0, [] {
+                const char line[] = "shown\n";
+                [[maybe_unused]] const ssize_t n = ::write(1, line, sizeof line - 1);
+                std::_Exit(0); // nothing of the program's shutdown is measured
+            });
+        }
+        return false;
+    }
+
+private:
+    QWidget* window_ = nullptr;
+    bool (*ready_)() = nullptr;
+    bool reported_ = false;
+};
+
+int RunKorva4Child(int argc, char** argv) {
+    // The demonstration element and the link map are those beside the built program.
+    platform::setProgramFolderForTests(KORVA4_PROGRAM_FOLDER);
+    korva::KorvaApplication app(argc, argv);
+    FirstPaint firstPaint(nullptr, [] { return korva::gElementCount > 0; });
+    app.installEventFilter(&firstPaint);
+    korva::Korva4StartOptions options;
+    options.mainWindowReady = [&firstPaint](korva::Tmain& window) { firstPaint.watch(&window); };
+    return korva::RunKorva4(app, options);
+}
+
+int RunBareWindowChild(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QMainWindow window;
+    window.resize(800, 600);
+    FirstPaint firstPaint(&window, nullptr);
+    app.installEventFilter(&firstPaint);
+    window.show();
+    return app.exec();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The parent
+
+struct Scratch {
+    std::string folder;
+    Scratch() {
+        char name[] = "/tmp/bench_startup_XXXXXX";
+        if (::mkdtemp(name)) folder = name;
+    }
+    ~Scratch() {
+        if (!folder.empty()) {
+            const std::string command = "rm -rf '" + folder + "'";
+            [[maybe_unused]] const int ignored = std::system(command.c_str());
+        }
+    }
+};
+
+Scratch& TheScratch() {
+    static Scratch scratch;
+    return scratch;
+}
+
+std::string gSelf;
+
+// Starts this program with `mode` in a fresh settings folder and returns the seconds until it
+// reported its first paint, or a negative value when it failed or took too long.
+double TimeOneStart(const char* mode) {
+    const std::string home = TheScratch().folder + "/home-" + std::to_string(::getpid()) + "-" +
+                             std::to_string(std::rand());
+    const std::string makeHome = "mkdir -p '" + home + "/.config' '" + home + "/.local/share'";
+    if (std::system(makeHome.c_str()) != 0) return -1;
+
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind("HOME=", 0) == 0 || entry.rfind("XDG_CONFIG_HOME=", 0) == 0 ||
+            entry.rfind("XDG_DATA_HOME=", 0) == 0)
+            continue;
+        env.push_back(entry);
+    }
+    env.push_back("HOME=" + home);
+    env.push_back("XDG_CONFIG_HOME=" + home + "/.config");
+    env.push_back("XDG_DATA_HOME=" + home + "/.local/share");
+    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") &&
+        !std::getenv("WAYLAND_DISPLAY"))
+        env.push_back("QT_QPA_PLATFORM=offscreen");
+    std::vector<char*> envp;
+    for (std::string& entry : env) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    int fds[2];
+    if (::pipe(fds) != 0) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    std::string self = gSelf;
+    std::string option = mode;
+    char* argv[] = {self.data(), option.data(), nullptr};
+
+    const auto start = std::chrono::steady_clock::now();
+    pid_t child = 0;
+    const int spawned = ::posix_spawn(&child, self.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    double seconds = -1;
+    if (spawned == 0) {
+        pollfd wait{fds[0], POLLIN, 0};
+        char byte = 0;
+        if (::poll(&wait, 1, kTimeoutMs) == 1 && ::read(fds[0], &byte, 1) == 1) {
+            seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        } else {
+            ::kill(child, SIGKILL);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+    }
+    ::close(fds[0]);
+    const std::string removeHome = "rm -rf '" + home + "'";
+    [[maybe_unused]] const int ignored = std::system(removeHome.c_str());
+    return seconds;
+}
+
+void TimeStarts(benchmark::State& state, const char* mode) {
+    for (auto _ : state) {
+        const double seconds = TimeOneStart(mode);
+        if (seconds < 0) {
+            state.SkipWithError("the program did not show its window");
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+
+void BM_StartKorva4(benchmark::State& state) {
+    TimeStarts(state, kKorva4);
+}
+void BM_StartBareWindow(benchmark::State& state) {
+    TimeStarts(state, kBare);
+}
+
+// One start per iteration; the repetitions give the median.
+BENCHMARK(BM_StartBareWindow)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(kStarts)
+    ->ReportAggregatesOnly()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartKorva4)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(kStarts)
+    ->ReportAggregatesOnly()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], kKorva4) == 0) return RunKorva4Child(1, argv);
+    if (argc == 2 && std::strcmp(argv[1], kBare) == 0) return RunBareWindowChild(1, argv);
+    char self[4096] = {};
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    gSelf = length > 0 ? std::string(self, static_cast<size_t>(length)) : std::string(argv[0]);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    korva::bench::MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    std::printf("\n");
+    korva::bench::PrintRatio(reporter, "startup/bare-window", "BM_StartKorva4",
+                             "BM_StartBareWindow", 2);
+    return 0;
+}
