@@ -255,6 +255,7 @@ const std::string& XmlImporter::ReadContent(std::string& tag) {
 bool XmlImporter::Run(std::unique_ptr<TElement>& element, const platform::NativePath& path) {
     e_ = element.get();
     e_->lastObjectId = 0;
+    e_->fileType = kFileTypeElement; // also when the file has no header
     for (int32_t g = 0; g < kGroupCount; ++g)
         e_->riskTypes[static_cast<size_t>(g)].kind = kGroupKinds[static_cast<size_t>(g)];
     InvalidateXmlPersonCache();
@@ -368,6 +369,9 @@ void XmlImporter::Header() {
     // security key that is not there, server information that is not there, a kind mismatch.
     e.flags &= static_cast<uint16_t>(~(kElementFlagSecurityKey | kElementFlagServerInfo |
                                        kElementFlagKindMismatch | kElementFlagPropertiesRead));
+    // Only the kinds of element file this program opens.
+    if (e.fileType < kFileTypeElement || e.fileType > kFileTypeMaster)
+        e.fileType = kFileTypeElement;
     if (e.lastObjectId == 0) e.lastObjectId = (static_cast<uint32_t>(TodayJulian()) << 20) + 0x400u;
 }
 

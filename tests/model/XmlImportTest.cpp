@@ -443,3 +443,23 @@ TEST_F(XmlImport, ImportsFromAFileAndSaysWhenItIsMissing) {
     EXPECT_FALSE(ImportXmlFile(platform::NativePath("/nonexistent/plan.xml"), result));
     EXPECT_TRUE(Said("File Not Found!"));
 }
+
+// Found by the fuzzer: a file whose blocks are all unreadable still gives an element, and that
+// element is one the program can open again (an element file, not type 0).
+TEST_F(XmlImport, AFileWithoutHeaderGivesAnElementFileAndItsExportIsRefusedCleanly) {
+    const std::string text = std::string("<xkorva><h<ms0>01/01/2020</ms0></header><mileStonnIfeo>"
+                                         "</mileStoneInf\xff6<processrisks><name>c</name>"
+                                         "</category%></processriszks></xkorva>");
+    ASSERT_TRUE(Import(text));
+    EXPECT_EQ(result.element->fileType, kFileTypeElement);
+    EXPECT_EQ(result.element->milestoneCount, 0);
+    const std::string exported = ElementToXmlText(*result.element);
+    XmlImportResult again;
+    EXPECT_FALSE(ImportXmlText(exported, platform::NativePath("/d/x.xml"), again));
+    EXPECT_TRUE(Said("Malformed XML file!"));
+
+    std::string typed = Document("");
+    typed.replace(typed.find("<name>"), 0, "<fileType>9</fileType>");
+    ASSERT_TRUE(Import(typed));
+    EXPECT_EQ(result.element->fileType, kFileTypeElement);
+}
