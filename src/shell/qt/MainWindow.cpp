@@ -1,7 +1,5 @@
 #include "shell/qt/MainWindow.h"
 
-#include "shell/qt/RestoreForm.h"
-
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -56,6 +54,7 @@
 #include "shell/SystemFile.h"
 #include "shell/WarningPanel.h"
 #include "shell/qt/EmergencyHaltWindow.h"
+#include "shell/qt/RestoreForm.h"
 
 namespace korva {
 
