@@ -15,6 +15,7 @@
 #include "model/Settings.h"
 #include "model/UteqDates.h"
 #include "model/UteqFiles.h"
+#include "model/XmlFields.h"
 
 namespace korva {
 
@@ -115,6 +116,7 @@ void ResetModelState() {
     SetRecycleFileHandler(nullptr);
     SetTimeStampCounterForTests(nullptr);
     ResetTimingLog();
+    ResetXmlState();
 }
 
 } // namespace korva

@@ -56,6 +56,7 @@
 #include "shell/SystemFile.h"
 #include "shell/WarningPanel.h"
 #include "shell/qt/EmergencyHaltWindow.h"
+#include "shell/qt/RestoreForm.h"
 
 namespace korva {
 
@@ -124,6 +125,7 @@ Tmain::~Tmain() {
     workspace_.services().withdraw(service::kSetUpGridFont);
     workspace_.commands().clearHandler(command::kOpen);
     workspace_.commands().clearHandler(command::kExit);
+    UnregisterXmlCommands(workspace_);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -162,6 +164,9 @@ void Tmain::registerWindowCommands() {
     CommandRegistry& commands = workspace_.commands();
     commands.setHandler(command::kOpen, [this] { openCommand(); });
     commands.setHandler(command::kExit, [this] { close(); });
+    XmlCommandHooks xml = QtXmlCommandHooks(this);
+    xml.focusGrid = [this] { setFocus(); };
+    RegisterXmlCommands(workspace_, std::move(xml));
 }
 
 QToolButton* Tmain::addToolButton(QWidget* bar, PanelButton which, std::string_view id,
@@ -416,6 +421,16 @@ void Tmain::buildMenus() {
                      "HelpAboutAdditionalFilters1");
     addCommandAction(mnuReporting, command::kHighlightFilter, "mnuLowlightFilter");
     addCommandAction(mnuReporting, command::kResetFilters, "mnuResetFilters");
+
+    mnuTools = menuBar()->addMenu(QStringLiteral("&Tools"));
+    mnuTools->setObjectName(QStringLiteral("mnuTools"));
+    addCommandAction(mnuTools, command::kExportXml, "mnuExportElementToXml");
+    addCommandAction(mnuTools, command::kImportXml, "mnuImportFromXml");
+    addCommandAction(mnuTools, command::kPatchXml, "mnuPatchfromXML");
+    mnuTools->addSeparator();
+    addCommandAction(mnuTools, command::kShowAdminMessages, "mnuShowAdminMsgs");
+    addCommandAction(mnuTools, command::kFilterAdminMessages, "mnuFilterAdminMsgs");
+    addCommandAction(mnuTools, command::kClearAdminMessages, "mnuClearAdminMsgs");
 }
 
 // ---------------------------------------------------------------------------------------------

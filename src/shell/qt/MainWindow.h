@@ -219,6 +219,7 @@ private:
     QAction* sepMNU = nullptr;
     QMenu* mnuReporting = nullptr;
     QMenu* mnuAddlFilters = nullptr;
+    QMenu* mnuTools = nullptr;
     QTimer* Timer = nullptr;
     TFormSaver* FormSaver = nullptr;
 };

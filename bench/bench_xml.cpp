@@ -1,0 +1,129 @@
+// Export and import of the largest element the model holds through the XML element format,
+// beside libxml2's reader parsing the same document from memory (every node visited, no tree
+// kept): the floor a user would compare the import with. The last lines print the ratio; the
+// target is 2 or less.
+#include "fixtures/ElementFixtures.h"
+#include "model/Settings.h"
+#include "model/UteqDates.h"
+#include "model/XmlImport.h"
+#include "model/XmlWriter.h"
+#include "platform/UiServices.h"
+
+#include <benchmark/benchmark.h>
+#ifdef KORVA_HAVE_LIBXML2
+#include <libxml/xmlreader.h>
+#endif
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+using namespace korva;
+
+namespace {
+
+struct Corpus {
+    std::unique_ptr<TElement> element;
+    std::string xml;
+};
+
+Corpus& TheCorpus() {
+    static Corpus corpus = [] {
+        gTestMode = true;
+        gVirtualDate = EncodeJulian(2024, 5, 1);
+        classifiedProcessing = true;
+        Corpus c;
+        c.element = MakeFixtureElement(MaximumElementShape());
+        c.xml = ElementToXmlText(*c.element);
+        return c;
+    }();
+    return corpus;
+}
+
+using Clock = std::chrono::steady_clock;
+double Seconds(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void BM_ExportXml(benchmark::State& state) {
+    Corpus& c = TheCorpus();
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        std::string text = ElementToXmlText(*c.element);
+        benchmark::DoNotOptimize(text.data());
+        state.SetIterationTime(Seconds(start));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.xml.size()));
+}
+BENCHMARK(BM_ExportXml)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ImportXml(benchmark::State& state) {
+    Corpus& c = TheCorpus();
+    for (auto _ : state) {
+        XmlImportResult result;
+        const auto start = Clock::now();
+        const bool ok = ImportXmlText(c.xml, platform::NativePath("/bench/max.xml"), result);
+        state.SetIterationTime(Seconds(start));
+        if (!ok) state.SkipWithError("the import failed");
+        result.element.reset(); // releasing the records is not part of importing
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.xml.size()));
+}
+BENCHMARK(BM_ImportXml)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+#ifdef KORVA_HAVE_LIBXML2
+void BM_Libxml2Reader(benchmark::State& state) {
+    Corpus& c = TheCorpus();
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        xmlTextReaderPtr reader =
+            xmlReaderForMemory(c.xml.data(), static_cast<int>(c.xml.size()), "max.xml", nullptr, 0);
+        int64_t nodes = 0;
+        while (xmlTextReaderRead(reader) == 1) {
+            ++nodes;
+            benchmark::DoNotOptimize(xmlTextReaderConstValue(reader));
+        }
+        xmlFreeTextReader(reader);
+        state.SetIterationTime(Seconds(start));
+        benchmark::DoNotOptimize(nodes);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.xml.size()));
+}
+BENCHMARK(BM_Libxml2Reader)->UseManualTime()->Unit(benchmark::kMillisecond);
+#endif
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> milliseconds;
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.iterations == 0) continue;
+            milliseconds[run.benchmark_name()] =
+                run.real_accumulated_time * 1000.0 / static_cast<double>(run.iterations);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    const Corpus& c = TheCorpus();
+    std::printf("maximum element as XML: %zu bytes\n", c.xml.size());
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto ours = reporter.milliseconds.find("BM_ImportXml/manual_time");
+    const auto floor = reporter.milliseconds.find("BM_Libxml2Reader/manual_time");
+    if (ours != reporter.milliseconds.end() && floor != reporter.milliseconds.end() &&
+        floor->second > 0) {
+        std::printf("import %.2f ms, libxml2 %.2f ms\n", ours->second, floor->second);
+        std::printf("ratio xml-import/libxml2 %.2f target 2\n", ours->second / floor->second);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

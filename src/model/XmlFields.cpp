@@ -1,0 +1,838 @@
+#include "model/XmlFields.h"
+
+#include "model/ItemCaptions.h"
+#include "model/TextLines.h"
+#include "model/UteqDates.h"
+#include "model/UteqText.h"
+#include "model/XmlWriter.h"
+#include "platform/CodePage.h"
+#include "platform/UiServices.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace korva {
+
+namespace {
+
+std::unordered_set<int32_t> gRiskIds;
+
+struct PersonCache {
+    const TElement* element = nullptr;
+    int32_t count = -1;
+    std::unordered_map<std::string, uint32_t> ids; // upper-cased name -> first person's identity
+} gPersonCache;
+
+char LowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
+
+std::string LowerAscii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = LowerAscii(c);
+    return out;
+}
+
+// Position of `needle` (lower case) in `text` from `from`, ignoring ASCII case.
+size_t FindNoCase(std::string_view text, std::string_view needle, size_t from) {
+    if (needle.empty()) return from <= text.size() ? from : std::string_view::npos;
+    const char first = needle[0];
+    const char firstUpper = (first >= 'a' && first <= 'z') ? static_cast<char>(first - 32) : first;
+    const size_t last = text.size() >= needle.size() ? text.size() - needle.size() : 0;
+    if (text.size() < needle.size()) return std::string_view::npos;
+    for (size_t i = from; i <= last; ++i) {
+        const char c = text[i];
+        if (c != first && c != firstUpper) continue;
+        size_t k = 1;
+        while (k < needle.size() && LowerAscii(text[i + k]) == needle[k]) ++k;
+        if (k == needle.size()) return i;
+    }
+    return std::string_view::npos;
+}
+
+// Decimal (or "$" hexadecimal) 64-bit integer; false when the text is not one.
+bool ParseInt64(std::string_view text, int64_t& value) {
+    text = TrimmedView(text);
+    if (text.empty()) return false;
+    bool negative = false;
+    if (text[0] == '-' || text[0] == '+') {
+        negative = text[0] == '-';
+        text.remove_prefix(1);
+    }
+    int base = 10;
+    if (!text.empty() && text[0] == '$') {
+        base = 16;
+        text.remove_prefix(1);
+    }
+    if (text.empty()) return false;
+    uint64_t magnitude = 0;
+    const auto [end, error] =
+        std::from_chars(text.data(), text.data() + text.size(), magnitude, base);
+    if (error != std::errc() || end != text.data() + text.size()) return false;
+    if (magnitude > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return false;
+    value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+    return true;
+}
+
+[[noreturn]] void RangeError(std::string_view tag, std::string_view value) {
+    throw XmlRangeError("Value out of range for <" + std::string(tag) + ">: \"" +
+                        std::string(value.substr(0, 40)) + "\"");
+}
+
+int32_t FullInt(std::string_view text) {
+    return ParseXmlInt(text, -2147483647, 2147483647, 0);
+}
+
+template <class T> T Checked(std::string_view tag, std::string_view value, int64_t v) {
+    if (v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max())
+        RangeError(tag, value);
+    return static_cast<T>(v);
+}
+
+uint8_t ByteField(std::string_view tag, std::string_view value) {
+    return Checked<uint8_t>(tag, value, FullInt(value));
+}
+uint16_t WordField(std::string_view tag, std::string_view value) {
+    return Checked<uint16_t>(tag, value, FullInt(value));
+}
+int16_t SmallField(std::string_view tag, std::string_view value) {
+    return Checked<int16_t>(tag, value, FullInt(value));
+}
+uint8_t Impact(std::string_view value) {
+    return static_cast<uint8_t>(ParseXmlInt(value, 0, 6, 0));
+}
+int16_t Likelihood(std::string_view value) {
+    return static_cast<int16_t>(ParseXmlInt(value, 0, 5, 0));
+}
+// The older doubled-scale impacts.
+uint8_t DoubledImpact(std::string_view tag, std::string_view value) {
+    const int64_t v = FullInt(value);
+    return Checked<uint8_t>(tag, value, (v + 1) / 2);
+}
+
+// A blank text is no code, as no code is written as a blank text.
+int32_t Code(std::string_view value) {
+    return TrimmedView(value).empty() ? 0 : TextToCode(platform::toUpperCp1252(value));
+}
+
+int32_t HexWord(std::string_view tag, std::string_view group) {
+    uint32_t v = 0;
+    for (const char c : group) {
+        int digit = -1;
+        if (c >= '0' && c <= '9') digit = c - '0';
+        if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        if (digit < 0)
+            throw XmlRangeError("Not a hexadecimal number in <" + std::string(tag) + ">");
+        v = v * 16 + static_cast<uint32_t>(digit);
+    }
+    return static_cast<int32_t>(v);
+}
+
+void ReadHistory(std::string_view tag, std::string_view value, THistory& history) {
+    const size_t count = value.size() / 12;
+    history.count = Checked<int16_t>(tag, "history", static_cast<int64_t>(count));
+    history.entries.assign(count, THistoryEntry{});
+    for (size_t i = 0; i < count; ++i) {
+        const std::string_view entry = value.substr(i * 12, 12);
+        history.entries[i].date = static_cast<uint16_t>(HexWord(tag, entry.substr(0, 4)));
+        history.entries[i].state = static_cast<uint16_t>(HexWord(tag, entry.substr(4, 4)));
+        history.entries[i].value = static_cast<uint16_t>(HexWord(tag, entry.substr(8, 4)));
+    }
+}
+
+void OrLetters(std::string_view value, uint16_t& bits) {
+    for (const char c : value) {
+        if (c >= 'A' && c <= 'H') bits = static_cast<uint16_t>(bits | (0x80u >> (c - 'A')));
+    }
+}
+
+// udva .. udvh: entry 0 .. 7.
+bool ReadUdv(std::string_view tag, std::string_view value, TItem& item) {
+    if (tag.size() != 4 || tag.substr(0, 3) != "udv" || tag[3] < 'a' || tag[3] > 'h') return false;
+    item.udv[static_cast<size_t>(tag[3] - 'a')] = Code(value);
+    return true;
+}
+
+void ReadTrend(std::string_view value, TItem& item) {
+    item.trendSign = value.size() > 0 ? value[0] : ' ';
+    item.earlierLevel = value.size() > 1 ? value[1] : ' ';
+}
+
+// The fields templates, product risks and problems share.
+bool ReadItemField(std::string_view tag, std::string_view value, TElement& element, TItem& item) {
+    if (tag == "name") {
+        item.name = value;
+    } else if (tag == "idnum") {
+        // numbered from the nesting
+    } else if (tag == "riskidnum") {
+        const int32_t n = FullInt(value);
+        if (RegisterRiskIdNum(n)) item.riskidnum = n;
+    } else if (tag == "initialize") {
+        item.initialize = ParseXmlPerson(element, value);
+    } else if (tag == "monitor") {
+        item.monitor = ParseXmlPerson(element, value);
+    } else if (tag == "approve") {
+        item.approve = ParseXmlPerson(element, value);
+    } else if (tag == "lastupdate") {
+        item.lastUpdate = ParseXmlDate(value);
+    } else if (tag == "beginactivitypct") {
+        item.beginActivityPct = static_cast<float>(ParseXmlFraction(value));
+    } else if (tag == "beginactivityms") {
+        item.beginActivityMS = ByteField(tag, value);
+    } else if (tag == "begactivitydate") {
+        item.begActivityDate = ParseXmlDate(value);
+    } else if (tag == "endactivitypct") {
+        item.endActivityPct = static_cast<float>(ParseXmlFraction(value));
+    } else if (tag == "endactivityms") {
+        item.endActivityMS = ByteField(tag, value);
+    } else if (tag == "endactivitydate") {
+        item.endActivityDate = ParseXmlDate(value);
+    } else if (tag == "weight") {
+        item.weight = ParseXmlInt(value, 0, 1000, 10);
+    } else if (tag == "udf") {
+        OrLetters(value, item.udf);
+    } else if (ReadUdv(tag, value, item)) {
+    } else if (tag == "perfimpact") {
+        item.perfImpact = Impact(value);
+    } else if (tag == "safeimpact") {
+        item.safeImpact = Impact(value);
+    } else if (tag == "costimpact") {
+        item.costImpact = Impact(value);
+    } else if (tag == "schdimpact") {
+        item.schdImpact = Impact(value);
+    } else if (tag == "oldperfimpact") {
+        item.oldPerfImpact = Impact(value);
+    } else if (tag == "oldsafeimpact") {
+        item.oldSafeImpact = Impact(value);
+    } else if (tag == "oldcostimpact") {
+        item.oldCostImpact = Impact(value);
+    } else if (tag == "oldschdimpact") {
+        item.oldSchdImpact = Impact(value);
+    } else if (tag == "perfimpactnrx") {
+        item.perfImpact = DoubledImpact(tag, value);
+    } else if (tag == "safeimpactnrx") {
+        item.safeImpact = DoubledImpact(tag, value);
+    } else if (tag == "costimpactnrx") {
+        item.costImpact = DoubledImpact(tag, value);
+    } else if (tag == "schdimpactnrx") {
+        item.schdImpact = DoubledImpact(tag, value);
+    } else if (tag == "affectscost") {
+        item.affectsCost = ByteField(tag, value);
+    } else if (tag == "affectsschd") {
+        item.affectsSchd = ByteField(tag, value);
+    } else if (tag == "affectsperf") {
+        item.affectsPerf = ByteField(tag, value);
+    } else if (tag == "flags") {
+        item.flags = WordField(tag, value);
+    } else if (tag == "notes") {
+        item.notes = value;
+    } else if (tag == "admin") {
+        item.admin.text = value;
+    } else if (tag == "classified") {
+        item.classified = Code(value);
+    } else if (tag == "historydata") {
+        ReadHistory(tag, value, item.history);
+    } else if (tag == "xtrend") {
+        ReadTrend(value, item);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+const PersonCache& Persons(const TElement& element) {
+    if (gPersonCache.element != &element || gPersonCache.count != element.personnelCount) {
+        gPersonCache.ids.clear();
+        gPersonCache.element = &element;
+        gPersonCache.count = element.personnelCount;
+        const int32_t count = std::min(element.personnelCount, kMaxPersonnel);
+        for (int32_t i = 0; i < count; ++i) {
+            if (const TPersonnel* person = element.personnel.Get(i))
+                gPersonCache.ids.emplace(platform::toUpperCp1252(person->name), person->objectId);
+        }
+    }
+    return gPersonCache;
+}
+
+bool IsEntity(std::string_view text, size_t at, std::string_view entity) {
+    if (text.size() - at < entity.size()) return false;
+    for (size_t k = 0; k < entity.size(); ++k) {
+        if (LowerAscii(text[at + k]) != entity[k]) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void XmlUnescapeInto(std::string_view text, std::string& out) {
+    out.clear();
+    out.reserve(text.size());
+    // Line ends first, as one pass over the raw text.
+    std::string flat;
+    std::string_view source = text;
+    if (text.find_first_of("\r\n") != std::string_view::npos) {
+        flat.reserve(text.size());
+        for (const char c : text) {
+            if (c == '\r') continue;
+            flat += c == '\n' ? ' ' : c;
+        }
+        source = flat;
+    }
+    for (size_t i = 0; i < source.size(); ++i) {
+        const char c = source[i];
+        if (c != '&') {
+            out += c;
+            continue;
+        }
+        if (IsEntity(source, i, "&#x0085;")) {
+            out += "\r\n";
+            i += 7;
+        } else if (IsEntity(source, i, "&#160;")) {
+            i += 5;
+        } else if (IsEntity(source, i, "&quot;")) {
+            out += '"';
+            i += 5;
+        } else if (IsEntity(source, i, "&gt;")) {
+            out += '>';
+            i += 3;
+        } else if (IsEntity(source, i, "&lt;")) {
+            out += '<';
+            i += 3;
+        } else if (IsEntity(source, i, "&amp;")) {
+            out += '&';
+            i += 4;
+        } else if (IsEntity(source, i, "&#x") && source.size() - i >= 8 && source[i + 7] == ';') {
+            // A Windows-1252 character between 0x80 and 0x9F, written as its Unicode reference.
+            uint32_t code = 0;
+            const auto [end, error] =
+                std::from_chars(source.data() + i + 3, source.data() + i + 7, code, 16);
+            const auto byte = static_cast<unsigned char>(platform::unicodeToCp1252(code));
+            if (error == std::errc() && end == source.data() + i + 7 && byte >= 0x80 &&
+                byte <= 0x9F && platform::cp1252ToUnicode(byte) == code) {
+                out += static_cast<char>(byte);
+                i += 7;
+            } else {
+                out += c;
+            }
+        } else {
+            out += c;
+        }
+    }
+}
+
+std::string XmlUnescape(std::string_view text) {
+    std::string out;
+    XmlUnescapeInto(text, out);
+    return out;
+}
+
+bool XmlTagScanner::Next(std::string& tag, std::string_view& content) {
+    tag.clear();
+    content = {};
+    for (;;) {
+        const size_t lt = text_.find('<', pos_);
+        if (lt == std::string_view::npos) {
+            pos_ = text_.size();
+            return false;
+        }
+        pos_ = lt + 1;
+        const size_t gt = text_.find('>', pos_);
+        const size_t tagEnd = gt == std::string_view::npos ? text_.size() : gt;
+        tag = LowerAscii(text_.substr(pos_, tagEnd - pos_));
+        if (const size_t blank = tag.find(' '); blank != std::string::npos) tag.resize(blank);
+        pos_ = gt == std::string_view::npos ? text_.size() : gt + 1;
+        if (!tag.empty() && tag.back() == '/') return true;
+
+        const std::string closing = "</" + tag + ">";
+        size_t close = FindNoCase(text_, closing, pos_);
+        if (close != std::string_view::npos) {
+            // Elements of the same name inside: each one opened before the closing tag moves
+            // it to the next closing tag.
+            const std::string open1 = "<" + tag + ">";
+            const std::string open2 = "<" + tag + " ";
+            size_t from = pos_;
+            while (close != std::string_view::npos) {
+                const size_t o =
+                    std::min(FindNoCase(text_, open1, from), FindNoCase(text_, open2, from));
+                if (o == std::string_view::npos || o > close) break;
+                close = FindNoCase(text_, closing, close + 2);
+                from = o + 1;
+            }
+        }
+        if (close != std::string_view::npos) {
+            content = TrimmedView(text_.substr(pos_, close - pos_));
+            pos_ = close + closing.size();
+            return true;
+        }
+        platform::ui().messageBox(platform::MessageKind::Error,
+                                  "Closing tag \"" + closing + "\" not found!", "",
+                                  platform::buttons::OK);
+    }
+}
+
+void ReadNextXmlTag(std::string& text, std::string& tag, std::string& content) {
+    XmlTagScanner scanner(text);
+    std::string_view found;
+    const bool any = scanner.Next(tag, found);
+    content = found;
+    text = any ? std::string(scanner.Rest()) : std::string();
+}
+
+int32_t ParseXmlInt(std::string_view text, int32_t min, int32_t max, int32_t defaultValue) {
+    int64_t v = 0;
+    if (!ParseInt64(text, v) || v < std::numeric_limits<int32_t>::min() ||
+        v > std::numeric_limits<int32_t>::max()) {
+        v = 0;
+    }
+    return v < min || v > max ? defaultValue : static_cast<int32_t>(v);
+}
+
+uint32_t ParseXmlUnsigned(std::string_view text) {
+    int64_t v = 0;
+    if (!ParseInt64(text, v)) return 0;
+    if (v < 0 || v > 4294967295LL) RangeError("unsigned", text);
+    return static_cast<uint32_t>(v);
+}
+
+int32_t ParseXmlDate(std::string_view text) {
+    const int32_t day = TextToJulian(TrimmedView(text));
+    return day < 0 ? 0 : day;
+}
+
+double ParseXmlFraction(std::string_view text) {
+    text = TrimmedView(text);
+    double v = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+        !std::isfinite(v))
+        return 0.0;
+    return v;
+}
+
+uint32_t ParseXmlPerson(const TElement& element, std::string_view text) {
+    const std::string name = platform::toUpperCp1252(TrimmedView(text));
+    bool letter = false;
+    for (const char c : name) letter = letter || (c >= 'A' && c <= 'Z');
+    if (!letter) return 0;
+    const PersonCache& cache = Persons(element);
+    const auto found = cache.ids.find(name);
+    return found == cache.ids.end() ? 0 : found->second;
+}
+
+uint8_t ParseXmlLetterBits(std::string_view text) {
+    if (text.size() == 3 && text[0] == '$') return static_cast<uint8_t>(FullInt(text));
+    uint16_t bits = 0;
+    OrLetters(text, bits);
+    return static_cast<uint8_t>(bits);
+}
+
+uint8_t ParseXmlAnswer(std::string_view text) {
+    static constexpr std::string_view kKey = "   yes no  par unk n/a ";
+    const std::string head = LowerAscii(text.substr(0, 3));
+    const size_t at = kKey.find(head);
+    if (at == std::string_view::npos || at + 1 < 4) return kAnswerUnknown;
+    return static_cast<uint8_t>((at + 1) / 4 - 1);
+}
+
+void ResetRiskIdRegistry() {
+    gRiskIds.clear();
+}
+
+bool RegisterRiskIdNum(int32_t number) {
+    return gRiskIds.insert(number).second;
+}
+
+std::vector<int32_t> RiskIdRegistryContents() {
+    return {gRiskIds.begin(), gRiskIds.end()};
+}
+
+void RestoreRiskIdRegistry(const std::vector<int32_t>& numbers) {
+    gRiskIds = std::unordered_set<int32_t>(numbers.begin(), numbers.end());
+}
+
+bool TryParseXmlUnsigned(std::string_view text, uint32_t& value) {
+    int64_t v = 0;
+    if (!ParseInt64(text, v) || v < 0 || v > 4294967295LL) return false;
+    value = static_cast<uint32_t>(v);
+    return true;
+}
+
+void InvalidateXmlPersonCache() {
+    gPersonCache.element = nullptr;
+    gPersonCache.count = -1;
+    gPersonCache.ids.clear();
+}
+
+bool ReadXmlHeaderField(std::string_view tag, std::string_view value, TElement& element) {
+    if (tag == "programid") {
+        element.programID = TakeLeft(value, static_cast<int32_t>(kProgramIdCapacity));
+    } else if (tag == "versionid") {
+        element.versionID = ByteField(tag, value);
+    } else if (tag == "filetype") {
+        element.fileType = ByteField(tag, value);
+    } else if (tag == "demo") {
+        element.demo = TakeLeft(value, static_cast<int32_t>(kDemoMarkerCapacity));
+    } else if (tag == "name") {
+        element.name = TakeLeft(value, static_cast<int32_t>(kElementNameCapacity));
+    } else if (tag.size() > 2 && tag.substr(0, 2) == "ms" &&
+               tag.find_first_not_of("0123456789", 2) == std::string_view::npos) {
+        int64_t n = 0;
+        if (!ParseInt64(tag.substr(2), n)) return false;
+        // Milestone indexes are bytes in the item records.
+        if (n >= kMaxMilestoneSlots || !EnsureMilestoneSlots(element, static_cast<int32_t>(n) + 1))
+            RangeError(tag, value);
+        element.milestones[static_cast<size_t>(n)].date = ParseXmlDate(value);
+    } else if (tag == "flags") {
+        element.flags = WordField(tag, value);
+    } else if (tag == "notes") {
+        element.notes = value;
+    } else if (tag == "notesviewed") {
+        element.notesViewed = ToUpper(value) == "YES" ? 1 : 0;
+    } else if (tag == "udfnames") {
+        element.udfNames = value;
+        NormalizeUdfNames(element.udfNames);
+    } else if (tag == "udfactive") {
+        element.udfActive = ParseXmlLetterBits(value);
+    } else if (tag == "updatecounter") {
+        element.UpdateCounter = FullInt(value);
+    } else if (tag == "baselinecount") {
+        element.baselineCount = FullInt(value);
+    } else if (tag == "lastobjectid") {
+        element.lastObjectId = ParseXmlUnsigned(value);
+    } else if (tag == "maxactioncount") {
+        element.maxActionCount = FullInt(value);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool ReadXmlMilestoneField(std::string_view tag, std::string_view value, TMilestone& milestone) {
+    if (tag == "name") {
+        milestone.name = value;
+    } else if (tag == "caption") {
+        milestone.caption = value;
+    } else if (tag == "text") {
+        milestone.text = value;
+    } else if (tag == "objectid") {
+        milestone.objectId = ParseXmlUnsigned(value);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool ReadXmlPersonnelField(std::string_view tag, std::string_view value, TPersonnel& person) {
+    if (tag == "name") {
+        person.name = value;
+        InvalidateXmlPersonCache();
+    } else if (tag == "phone") {
+        person.phone = value;
+    } else if (tag == "fax") {
+        person.fax = value;
+    } else if (tag == "email") {
+        person.email = value;
+    } else if (tag == "address1") {
+        person.address1 = value;
+    } else if (tag == "address2") {
+        person.address2 = value;
+    } else if (tag == "address3") {
+        person.address3 = value;
+    } else if (tag == "othere") {
+        person.othere = value;
+    } else if (tag == "nametype") {
+        person.nameType = ByteField(tag, value);
+    } else if (tag == "objectid") {
+        person.objectId = ParseXmlUnsigned(value);
+        InvalidateXmlPersonCache();
+    } else if (tag == "notes") {
+        person.notes = value;
+    } else if (tag == "userid") {
+        person.userid = value;
+    } else if (tag == "flags") {
+        person.flags = ByteField(tag, value);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool ReadXmlUserVarDefField(std::string_view tag, std::string_view value, TUserVarDef& definition) {
+    if (tag == "name") {
+        definition.name = value;
+    } else if (tag == "active") {
+        const std::string upper = ToUpper(TrimmedView(value));
+        definition.active = !upper.empty() && (upper[0] == 'T' || upper[0] == 'Y');
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool ReadXmlOptionField(std::string_view tag, std::string_view value, int32_t& code,
+                        std::string& text) {
+    if (tag == "text") {
+        text = value;
+    } else if (tag == "code") {
+        code = Code(value);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool ReadXmlTransactionField(std::string_view tag, std::string_view value, TTransaction& tx) {
+    if (tag == "number") {
+        tx.sequence = ParseXmlUnsigned(value);
+    } else if (tag == "command") {
+        tx.command = value.empty() ? ' ' : value[0];
+    } else if (tag == "elementid") {
+        tx.secondId = ParseXmlUnsigned(value);
+    } else if (tag == "objectid") {
+        tx.objectId = ParseXmlUnsigned(value);
+    } else if (tag == "datadescriptor") {
+        tx.fieldCode = TakeLeft(value, 4);
+    } else if (tag == "appliedtimestamp") {
+        const int32_t day = TextToJulian(TrimmedView(value));
+        if (day < 0) throw XmlRangeError("Not a date in <AppliedTimeStamp>");
+        tx.timeStamp = day > 0 ? static_cast<double>(day - kDateTimeJulianOffset) : 0.0;
+    } else if (tag == "userid") {
+        tx.userName = value;
+    } else if (tag == "datatype") {
+        const uint8_t type = ByteField(tag, value);
+        tx.oldValue.SetValueType(type);
+        tx.newValue.SetValueType(type);
+    } else if (tag == "previousvalue") {
+        tx.oldValue.SetText(value, tx.oldValue.valueType);
+    } else if (tag == "newvalue") {
+        tx.newValue.SetText(value, tx.newValue.valueType);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool ReadXmlCategoryField(std::string_view tag, std::string_view value, TElement& /*element*/,
+                          TCategory& category) {
+    if (tag == "name") {
+        category.name = value;
+    } else if (tag == "idnum") {
+        // numbered from the nesting
+    } else if (tag == "weight") {
+        const uint16_t weight = WordField(tag, value);
+        category.weight = weight < 1 || weight > 100 ? 10 : weight;
+    } else if (tag == "objectid") {
+        category.objectId = ParseXmlUnsigned(value);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool ReadXmlTemplateField(std::string_view tag, std::string_view value, TElement& element,
+                          TTemplate& item) {
+    if (tag == "tempinfo") {
+        item.tempInfo = value;
+        return true;
+    }
+    if (tag == "objectid") {
+        item.objectId = ParseXmlUnsigned(value);
+        return true;
+    }
+    return ReadItemField(tag, value, element, item);
+}
+
+bool ReadXmlGroupField(std::string_view tag, std::string_view value, TElement& element,
+                       int32_t group) {
+    if (group < 0 || group >= kGroupCount) return false;
+    TRiskType& g = element.riskTypes[static_cast<size_t>(group)];
+    if (tag == "weight") {
+        g.weight = FullInt(value);
+        return true;
+    }
+    if (tag.size() == 10 && tag[9] >= '1' && tag[9] <= '5') {
+        const auto i = static_cast<size_t>(tag[9] - '1');
+        if (tag.substr(0, 9) == "maxlvlmed") {
+            g.maxLvlMed[i] = SmallField(tag, value);
+            return true;
+        }
+        if (tag.substr(0, 9) == "maxlvllow") {
+            g.maxLvlLow[i] = SmallField(tag, value);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ReadXmlRiskField(std::string_view tag, std::string_view value, TElement& element,
+                      TProdRisk& item) {
+    if (tag == "desc") {
+        item.desc = value;
+    } else if (tag == "objectid") {
+        item.objectId = ParseXmlUnsigned(value);
+    } else if (tag == "perform") {
+        item.perform = ParseXmlPerson(element, value);
+    } else if (tag == "probability") {
+        item.probability = Likelihood(value);
+    } else if (tag == "origprobability") {
+        item.origProbability = Likelihood(value);
+    } else if (tag == "origcostimpact") {
+        item.origCostImpact = Impact(value);
+    } else if (tag == "origschdimpact") {
+        item.origSchdImpact = Impact(value);
+    } else if (tag == "origperfimpact") {
+        item.origPerfImpact = Impact(value);
+    } else if (tag == "origsafeimpact") {
+        item.origSafeImpact = Impact(value);
+    } else if (tag == "reffiles") {
+        item.refFiles = value;
+    } else if (tag == "risklevel") {
+        item.level = value.empty() ? ' ' : value[0];
+    } else {
+        return ReadItemField(tag, value, element, item);
+    }
+    return true;
+}
+
+bool ReadXmlQuestionField(std::string_view tag, std::string_view value, TElement& element,
+                          TQuestion& question) {
+    if (tag == "currentform" || tag == "pastform") {
+        question.currentForm = value;
+        CompactText(question.currentForm);
+    } else if (tag == "futureform" || tag == "activeform") {
+        question.futureForm = value;
+        CompactText(question.futureForm);
+    } else if (tag == "objectid") {
+        question.objectId = ParseXmlUnsigned(value);
+    } else if (tag == "compliant") {
+        question.compliant = SmallField(tag, value);
+    } else if (tag == "partial") {
+        question.partial = ByteField(tag, value);
+    } else if (tag == "answer") {
+        question.answer = ParseXmlAnswer(value);
+    } else if (tag == "response") {
+        question.status = ParseXmlAnswer(value);
+    } else if (tag == "maxweight") {
+        const uint16_t weight = WordField(tag, value);
+        question.maxWeight = weight < 1 || weight > 1000 ? 10 : weight;
+    } else if (tag == "lastupdate") {
+        question.lastUpdate = ParseXmlDate(value);
+    } else if (tag == "reffile") {
+        question.refFile = value;
+    } else if (tag == "keywords") {
+        question.keywords = value;
+    } else if (tag == "perform") {
+        question.perform = ParseXmlPerson(element, value);
+    } else if (tag == "reference") {
+        question.reference = value;
+    } else if (tag == "notes") {
+        question.notes = value;
+    } else if (tag == "admin") {
+        question.admin.text = value;
+    } else if (tag == "flags") {
+        question.flags = WordField(tag, value);
+    } else if (tag == "classified") {
+        question.classified = Code(value);
+    } else if (tag == "historydata") {
+        ReadHistory(tag, value, question.history);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool ReadXmlActionField(std::string_view tag, std::string_view value, TElement& /*element*/,
+                        bool withRatings, TActionItem& action) {
+    if (tag == "text") {
+        action.text = value;
+    } else if (tag == "duedate") {
+        action.dueDate = ParseXmlDate(value);
+    } else if (tag == "completed") {
+        action.completed = ParseXmlDate(value);
+    } else if (tag == "begindate") {
+        action.beginDate = ParseXmlDate(value);
+    } else if (tag == "started") {
+        action.started = ParseXmlDate(value);
+    } else if (tag == "description") {
+        action.description = value;
+    } else if (tag == "objectid") {
+        action.objectId = ParseXmlUnsigned(value);
+    } else if (withRatings && tag == "probability") {
+        action.probability = Likelihood(value);
+    } else if (withRatings && tag == "perfimpact") {
+        action.perfImpact = Impact(value);
+    } else if (withRatings && tag == "safeimpact") {
+        action.safeImpact = Impact(value);
+    } else if (withRatings && tag == "costimpact") {
+        action.costImpact = Impact(value);
+    } else if (withRatings && tag == "schdimpact") {
+        action.schdImpact = Impact(value);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool ReadXmlSecClassField(std::string_view tag, std::string_view value, TSecClassInfo& info) {
+    if (tag == "classtype") {
+        if (!value.empty())
+            info.classType =
+                static_cast<char>(platform::upperCp1252(static_cast<unsigned char>(value[0])));
+    } else if (tag == "reason") {
+        info.reasons = 0;
+        for (const char c : ToUpper(value)) {
+            if (c >= 'A' && c <= 'G')
+                info.reasons = static_cast<uint8_t>(info.reasons | (0x80 >> (c - 'A' + 1)));
+        }
+    } else if (tag == "classifiedby") {
+        info.classifiedBy = value;
+    } else if (tag == "declassify") {
+        info.declassify = value;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool ReadXmlSecSourceField(std::string_view tag, std::string_view value, std::string& declassify,
+                           std::string& name) {
+    if (tag == "name") {
+        name = value;
+    } else if (tag == "declassify") {
+        declassify = value;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool ReadXmlSecClassDefField(std::string_view tag, std::string_view value, int32_t& code,
+                             std::string& marker, std::string& text) {
+    if (tag == "text") {
+        text = value;
+    } else if (tag == "marker") {
+        marker = value;
+    } else if (tag == "code") {
+        code = Code(value);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool gXmlResetNotApplicable = false;
+bool gXmlPartialReset = false;
+
+void ResetXmlState() {
+    ResetRiskIdRegistry();
+    SetXmlElement(nullptr);
+    gXmlResetNotApplicable = false;
+    gXmlPartialReset = false;
+    InvalidateXmlPersonCache();
+}
+
+} // namespace korva

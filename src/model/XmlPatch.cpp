@@ -1,0 +1,535 @@
+#include "model/XmlPatch.h"
+
+#include "model/DeepCopy.h"
+#include "model/DueDates.h"
+#include "model/ItemCaptions.h"
+#include "model/MilestoneDates.h"
+#include "model/NumUtils.h"
+#include "model/ObjectIds.h"
+#include "model/RiskLevels.h"
+#include "model/UteqDates.h"
+#include "model/XmlFields.h"
+#include "platform/FileSystem.h"
+#include "platform/UiServices.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace korva {
+
+namespace {
+
+using platform::MessageKind;
+
+constexpr uint64_t kMaxPatchFileSize = 512ull << 20;
+constexpr const char* kNotUsable =
+    "Error!  File is not a valid weight file, or unable to read file correctly.";
+enum Counter { kCategories = 0, kTemplates, kQuestions, kProdRisks, kProblems };
+
+size_t FindNoCase(std::string_view text, std::string_view lowerNeedle, size_t from = 0) {
+    if (text.size() < lowerNeedle.size()) return std::string_view::npos;
+    for (size_t i = from; i + lowerNeedle.size() <= text.size(); ++i) {
+        size_t k = 0;
+        while (k < lowerNeedle.size() &&
+               static_cast<char>(std::tolower(static_cast<unsigned char>(text[i + k]))) ==
+                   lowerNeedle[k])
+            ++k;
+        if (k == lowerNeedle.size()) return i;
+    }
+    return std::string_view::npos;
+}
+
+class XmlPatcher {
+public:
+    XmlPatcher(TElement& element, int32_t mode, XmlPatchResult& result, bool quiet)
+        : e_(element), mode_(mode), result_(result), quiet_(quiet) {}
+
+    void Run(std::string_view root);
+
+private:
+    void Header(std::string content);
+    void Person(std::string content);
+    void Milestone(std::string content);
+    void Section(int32_t g, std::string_view content);
+    void Category(int32_t g, std::string content);
+    void Template(std::string content);
+    void Question(std::string content);
+    void Action(std::string content, bool withRatings);
+    void Risk(int32_t g, std::string content);
+
+    void Line(std::string text) {
+        if (!quiet_) result_.lines.push_back(std::move(text));
+    }
+    bool Reporting() const { return mode_ != kXmlWeightMode; }
+    void Modified() { e_.modified = 1; }
+    std::string Indent() const {
+        return std::string(
+            static_cast<size_t>(2 * std::max<int32_t>(current_ ? current_->depth : 0, 0)), ' ');
+    }
+    TCategory* OwnCategory(int32_t g, const TItem& item) {
+        return e_.riskTypes[static_cast<size_t>(g)].categories.Get(item.catRef - 1);
+    }
+
+    TElement& e_;
+    int32_t mode_;
+    XmlPatchResult& result_;
+    bool quiet_;
+    TCategory* current_ = nullptr;
+};
+
+void XmlPatcher::Run(std::string_view root) {
+    XmlTagScanner scanner(root);
+    std::string tag;
+    std::string_view content;
+    while (scanner.Next(tag, content)) {
+        if (tag == "header") {
+            Header(std::string(content));
+        } else if (tag == "personnel") {
+            Person(std::string(content));
+        } else if (tag == "milestoneinfo") {
+            Milestone(std::string(content));
+        } else if (tag == "processrisks") {
+            Section(0, content);
+        } else if (tag == "productrisks") {
+            Section(1, content);
+        } else if (tag == "problemsection") {
+            Section(2, content);
+        } else if (tag == "category") {
+            // A process-risk category standing in the root.
+            if (!result_.aborted && e_.milestoneCount > 0) {
+                current_ = nullptr;
+                Category(0, std::string(content));
+            }
+        }
+    }
+}
+
+void XmlPatcher::Header(std::string content) {
+    Line("header:");
+    const uint32_t lastId = e_.lastObjectId;
+    const uint16_t ownFlags = kElementFlagSecurityKey | kElementFlagServerInfo |
+                              kElementFlagKindMismatch | kElementFlagPropertiesRead;
+    const uint16_t flags = e_.flags;
+    XmlTagScanner scanner(content);
+    std::string tag;
+    std::string_view value;
+    while (scanner.Next(tag, value)) {
+        if (ReadXmlHeaderField(tag, value, e_)) {
+            Modified();
+        } else {
+            Line("  Tag ignored: header." + tag);
+        }
+    }
+    // Identities handed out stay handed out, and the flags of the open file stay its own.
+    e_.lastObjectId = std::max(e_.lastObjectId, lastId);
+    e_.flags = static_cast<uint16_t>((e_.flags & ~ownFlags) | (flags & ownFlags));
+}
+
+void XmlPatcher::Person(std::string content) {
+    const uint32_t id = ExtractXmlObjectId(content);
+    TPersonnel* person = nullptr;
+    if (id == 4294967295u) {
+        if (e_.personnelCount >= kMaxPersonnel) {
+            if (!quiet_)
+                platform::ui().messageBox(MessageKind::Warning,
+                                          "The element already holds 2048 persons: no person "
+                                          "was added.",
+                                          "", platform::buttons::OK);
+            return;
+        }
+        auto record = std::make_unique<TPersonnel>();
+        InitPersonnel(*record);
+        person = AppendPerson(e_, record);
+        RegisterObject(e_, *person, true);
+        InvalidateXmlPersonCache();
+        Modified();
+    } else {
+        person = FindObjectAs<TPersonnel>(e_, kKindPerson, id);
+        if (!person) return;
+    }
+    Line("personnel: " + person->name);
+    XmlTagScanner scanner(content);
+    std::string tag;
+    std::string_view value;
+    while (scanner.Next(tag, value)) {
+        if (ReadXmlPersonnelField(tag, value, *person)) {
+            Modified();
+        } else {
+            Line("  Tag ignored: personnel." + tag);
+        }
+    }
+}
+
+void XmlPatcher::Milestone(std::string content) {
+    const uint32_t id = ExtractXmlObjectId(content);
+    auto* milestone = FindObjectAs<TMilestone>(e_, kKindMilestone, id);
+    if (!milestone) return;
+    Line("milestone: " + milestone->name);
+    XmlTagScanner scanner(content);
+    std::string tag;
+    std::string_view value;
+    while (scanner.Next(tag, value)) {
+        if (ReadXmlMilestoneField(tag, value, *milestone)) {
+            Modified();
+        } else {
+            Line("  Tag ignored: milestone." + tag);
+        }
+    }
+}
+
+void XmlPatcher::Section(int32_t g, std::string_view content) {
+    if (result_.aborted) return;
+    if (e_.milestoneCount == 0) {
+        if (!quiet_)
+            platform::ui().messageBox(
+                MessageKind::Warning,
+                "Malformed XML file! (Element does not contain any milestone information.)", "",
+                platform::buttons::OK);
+        result_.aborted = true;
+        return;
+    }
+    static constexpr std::string_view kIgnored[kGroupCount] = {"    Tag ignored: ProcessRisk.",
+                                                               "    Tag ignored: ProductRisk.",
+                                                               "    Tag ignored: Problem."};
+    XmlTagScanner scanner(content);
+    std::string tag;
+    std::string_view value;
+    while (scanner.Next(tag, value)) {
+        if (tag == "category") {
+            current_ = nullptr;
+            Category(g, std::string(value));
+        } else if (ReadXmlGroupField(tag, value, e_, g)) {
+            Modified();
+        } else if (Reporting()) {
+            Line(std::string(kIgnored[g]) + tag);
+        }
+    }
+}
+
+void XmlPatcher::Category(int32_t g, std::string content) {
+    TRiskType& group = e_.riskTypes[static_cast<size_t>(g)];
+    const uint32_t id = ExtractXmlObjectId(content);
+    TCategory* category = FindObjectAs<TCategory>(e_, kKindCategory, id);
+    // Only a category of this section's group.
+    bool inGroup = false;
+    for (int32_t c = 0; category && c < group.categoryCount && !inGroup; ++c)
+        inGroup = group.categories.Get(c) == category;
+    if (!inGroup) category = nullptr;
+    TCategory* const outer = current_;
+    uint16_t weight = 0;
+    if (category) {
+        current_ = category;
+        ++result_.matched[kCategories];
+        weight = category->weight;
+        if (Reporting()) Line(Indent() + "category: " + CategoryCaption(g, *category));
+    }
+    XmlTagScanner scanner(content);
+    std::string tag;
+    std::string_view value;
+    while (scanner.Next(tag, value)) {
+        if ((tag == "template" && g == 0) || (tag == "risk" && g == 1) ||
+            (tag == "problem" && g == 2)) {
+            if (g == 0) {
+                Template(std::string(value));
+            } else {
+                Risk(g, std::string(value));
+            }
+        } else if (tag == "category") {
+            Category(g, std::string(value));
+            current_ = category ? category : outer;
+        } else if (category) {
+            if (ReadXmlCategoryField(tag, value, e_, *category)) {
+                Modified();
+            } else if (Reporting()) {
+                Line(Indent() + "  Tag ignored: category." + tag);
+            }
+        }
+    }
+    if (category && category->weight != weight) ++result_.changed[kCategories];
+    current_ = outer;
+}
+
+void XmlPatcher::Template(std::string content) {
+    const uint32_t id = ExtractXmlObjectId(content);
+    auto* item = FindObjectAs<TTemplate>(e_, kKindTemplate, id);
+    if (!item) return;
+    TCategory* const outer = current_;
+    if (!current_) current_ = OwnCategory(0, *item);
+    if (Reporting()) Line(Indent() + "  template: " + FormatItemTitle(*item, false));
+    ++result_.matched[kTemplates];
+    const int32_t weight = item->weight;
+    XmlTagScanner scanner(content);
+    std::string tag;
+    std::string_view value;
+    while (scanner.Next(tag, value)) {
+        if (tag == "question") {
+            Question(std::string(value));
+        } else if (ReadXmlTemplateField(tag, value, e_, *item)) {
+            Modified();
+        } else if (Reporting()) {
+            Line(Indent() + "    Tag ignored: template." + tag);
+        }
+    }
+    if (item->beginActivityMS < e_.milestoneCount) {
+        MilestoneToActivityDate(e_, *item);
+    } else {
+        if (item->begActivityDate == 0 && !e_.milestones.empty())
+            item->begActivityDate = e_.milestones[0].date;
+        ActivityDateToMilestone(e_, *item);
+    }
+    item->level = item->name == "*" ? kLevelPlaceholder
+                                    : ComputeTemplateLevel(e_, *item, true, kImpactActive);
+    if (item->weight != weight) ++result_.changed[kTemplates];
+    current_ = outer;
+}
+
+void XmlPatcher::Question(std::string content) {
+    const uint32_t id = ExtractXmlObjectId(content);
+    auto* question = FindObjectAs<TQuestion>(e_, kKindQuestion, id);
+    if (!question) return;
+    ++result_.matched[kQuestions];
+    const uint16_t weight = question->maxWeight;
+    if (gXmlResetNotApplicable && question->answer == kAnswerNotApplicable)
+        question->answer = kAnswerUnknown;
+    XmlTagScanner scanner(content);
+    std::string tag;
+    std::string_view value;
+    while (scanner.Next(tag, value)) {
+        if (tag == "action") {
+            Action(std::string(value), false);
+        } else if (ReadXmlQuestionField(tag, value, e_, *question)) {
+            Modified();
+        } else if (Reporting()) {
+            Line(Indent() + "      Tag ignored: question." + tag);
+        }
+    }
+    FindNextDueAction(question->actions);
+    question->baseWeight = question->maxWeight;
+    if (question->maxWeight != weight) {
+        const uint16_t newWeight = question->maxWeight;
+        question->maxWeight = weight;
+        SetQuestionWeight(e_, *question, newWeight);
+        ++result_.changed[kQuestions];
+    }
+}
+
+void XmlPatcher::Action(std::string content, bool withRatings) {
+    const uint32_t id = ExtractXmlObjectId(content);
+    auto* action = FindObjectAs<TActionItem>(e_, kKindAction, id);
+    if (!action) return;
+    XmlTagScanner scanner(content);
+    std::string tag;
+    std::string_view value;
+    while (scanner.Next(tag, value)) {
+        if (ReadXmlActionField(tag, value, e_, withRatings, *action)) {
+            Modified();
+        } else if (Reporting()) {
+            Line(Indent() + "        Tag ignored: action." + tag);
+        }
+    }
+}
+
+void XmlPatcher::Risk(int32_t g, std::string content) {
+    const uint32_t id = ExtractXmlObjectId(content);
+    TProdRisk* item = g == 1 ? FindObjectAs<TProdRisk>(e_, kKindProdRisk, id)
+                             : FindObjectAs<TProdRisk>(e_, kKindProblem, id);
+    if (!item) return;
+    TCategory* const outer = current_;
+    if (!current_) current_ = OwnCategory(g, *item);
+    if (Reporting())
+        Line(Indent() + (g == 1 ? "  prodRisk: " : "  problem: ") + FormatItemTitle(*item, false));
+    const Counter counter = g == 1 ? kProdRisks : kProblems;
+    ++result_.matched[counter];
+    const int32_t weight = item->weight;
+    XmlTagScanner scanner(content);
+    std::string tag;
+    std::string_view value;
+    while (scanner.Next(tag, value)) {
+        if (tag == "action") {
+            Action(std::string(value), true);
+        } else if (ReadXmlRiskField(tag, value, e_, *item)) {
+            Modified();
+        } else if (Reporting()) {
+            Line(Indent() + (g == 1 ? "    Tag ignored: prodRisk." : "    Tag ignored: Problem.") +
+                 tag);
+        }
+    }
+    if (item->level == 0) {
+        item->level = g == 1 ? ComputeRiskLevel(e_, *item, kImpactActive)
+                             : ComputeProblemLevel(e_, *item, kImpactActive);
+    }
+    if (item->name == "*") item->level = kLevelPlaceholder;
+    FindNextDueAction(item->actions);
+    if (item->weight != weight) ++result_.changed[counter];
+    current_ = outer;
+}
+
+void WeightReport(XmlPatchResult& result) {
+    static constexpr const char* kHeadings[] = {
+        "Categories:", "Process Risks (Templates):", "Questions:", "Product Risks:", "Problems:"};
+    result.lines = {"Weight file applied!", ""};
+    for (size_t i = 0; i < 5; ++i) {
+        result.lines.emplace_back(kHeadings[i]);
+        result.lines.push_back("     Matched - " + std::to_string(result.matched[i]));
+        result.lines.push_back("     Changed - " + std::to_string(result.changed[i]));
+        result.lines.emplace_back("");
+    }
+    if (gXmlPartialReset) {
+        result.lines.emplace_back("");
+        result.lines.emplace_back("NOTE: Some Questions that had been answered \"Partial\" now ");
+        result.lines.emplace_back("have a weight that is less than 4.  Since this is an invalid ");
+        result.lines.emplace_back("condition, these Questions have been reset to \"Unknown\".");
+    }
+}
+
+} // namespace
+
+uint32_t ExtractXmlObjectId(std::string& text) {
+    XmlTagScanner scanner(text);
+    std::string rebuilt;
+    std::string tag;
+    std::string_view content;
+    uint32_t id = 0;
+    bool found = false;
+    while (!found && scanner.Next(tag, content)) {
+        if (tag == "objectid") {
+            found = TryParseXmlUnsigned(content, id);
+            continue; // a valid one is the result, an invalid one is dropped
+        }
+        if (!tag.empty() && tag.back() == '/') {
+            rebuilt += "<" + tag + ">";
+            continue;
+        }
+        rebuilt += "<" + tag + ">";
+        rebuilt += content;
+        rebuilt += "</" + tag + ">";
+    }
+    rebuilt += scanner.Rest();
+    text = std::move(rebuilt);
+    return found ? id : 0;
+}
+
+bool SetQuestionWeight(TElement& element, TQuestion& question, int32_t weight) {
+    weight = std::clamp(weight, 0, 32767);
+    if (weight == question.maxWeight) return false;
+    if (question.answer == kAnswerPartial && weight < 4) {
+        question.answer = kAnswerUnknown;
+        question.compliant = 0;
+        gXmlPartialReset = true;
+    }
+    if (question.answer == kAnswerPartial) {
+        question.compliant =
+            question.maxWeight > 0
+                ? static_cast<int16_t>(MulDiv(question.compliant, weight, question.maxWeight))
+                : int16_t{0};
+    }
+    if (question.answer == kAnswerYes) question.compliant = static_cast<int16_t>(weight);
+    if (weight == 0) {
+        question.answer = kAnswerNotApplicable;
+        question.compliant = 0;
+    }
+    if (question.compliant == 0 &&
+        (question.answer == kAnswerYes || question.answer == kAnswerPartial))
+        question.answer = kAnswerUnknown;
+    question.maxWeight = static_cast<uint16_t>(weight);
+    question.baseWeight = static_cast<uint16_t>(weight);
+    question.lastUpdate = TodayJulian();
+    element.modified = 1;
+    return true;
+}
+
+bool PatchElementFromXmlText(TElement& element, std::string_view fileText, int32_t mode,
+                             XmlPatchResult& result) {
+    result = XmlPatchResult{};
+    const std::string text = XmlUnescape(fileText);
+    const size_t open = FindNoCase(text, "<xkorva>");
+    const size_t close =
+        open == std::string::npos ? std::string::npos : FindNoCase(text, "</xkorva>", open + 8);
+    if (close == std::string::npos) {
+        platform::ui().messageBox(MessageKind::Error, kNotUsable, "", platform::buttons::OK);
+        result.failed = true;
+        return false;
+    }
+    const std::string_view root = std::string_view(text).substr(open + 8, close - open - 8);
+    const uint8_t modifiedBefore = element.modified;
+
+    // The trial on a copy: a value out of range stops it before the element is touched.
+    {
+        std::unique_ptr<TElement> trial;
+        DeepCopyElement(true, element, trial);
+        RebuildObjectRefs(*trial);
+        const std::vector<int32_t> registry = RiskIdRegistryContents();
+        const bool partialReset = gXmlPartialReset;
+        XmlPatchResult scratch;
+        try {
+            XmlPatcher(*trial, mode, scratch, true).Run(root);
+        } catch (const std::exception& error) {
+            RestoreRiskIdRegistry(registry);
+            gXmlPartialReset = partialReset;
+            InvalidateXmlPersonCache();
+            platform::ui().messageBox(
+                MessageKind::Error, std::string("The element was not patched:\r\r") + error.what(),
+                "", platform::buttons::OK);
+            result.failed = true;
+            return true;
+        }
+        RestoreRiskIdRegistry(registry);
+        gXmlPartialReset = partialReset;
+        InvalidateXmlPersonCache();
+    }
+
+    gXmlPartialReset = false;
+    XmlPatcher(element, mode, result, false).Run(root);
+    InvalidateXmlPersonCache();
+    if (mode == kXmlWeightMode) {
+        WeightReport(result);
+        bool changed = false;
+        for (const int32_t n : result.changed) changed = changed || n > 0;
+        // Nothing changed: the element is as modified as it was before the file.
+        if (!changed) element.modified = modifiedBefore;
+    }
+    return true;
+}
+
+namespace {
+
+bool PatchFile(TElement& element, const platform::NativePath& path, int32_t mode,
+               XmlPatchResult& result) {
+    std::string text;
+    if (!platform::fileSystem().readFile(path, kMaxPatchFileSize, text)) {
+        platform::ui().messageBox(MessageKind::Error, kNotUsable, "", platform::buttons::OK);
+        result = XmlPatchResult{};
+        result.failed = true;
+        return false;
+    }
+    if (!PatchElementFromXmlText(element, text, mode, result)) return false;
+    return !result.failed && !result.aborted;
+}
+
+std::string LowerExtension(const platform::NativePath& path) {
+    const std::string_view name = path.fileName();
+    const size_t dot = name.find_last_of('.');
+    std::string ext(dot == std::string_view::npos ? std::string_view() : name.substr(dot));
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+} // namespace
+
+bool ApplyXmlWeightFile(TElement& element, const platform::NativePath& path,
+                        bool resetNotApplicable, XmlPatchResult* result) {
+    gXmlResetNotApplicable = resetNotApplicable;
+    XmlPatchResult local;
+    XmlPatchResult& out = result ? *result : local;
+    const int32_t mode = LowerExtension(path) == ".xwgt" ? kXmlWeightMode : kXmlPatchMode;
+    return PatchFile(element, path, mode, out);
+}
+
+bool PatchElementFromXmlFile(TElement& element, const platform::NativePath& path,
+                             XmlPatchResult& result) {
+    result = XmlPatchResult{};
+    if (LowerExtension(path) != ".xml") return false;
+    return PatchFile(element, path, kXmlPatchMode, result);
+}
+
+} // namespace korva

@@ -1,0 +1,57 @@
+#pragma once
+// Patching an open element from an XML file: every record of the file that carries an object
+// identity is looked up in the element by identity and kind, and the fields the file gives
+// overwrite the record's fields; records that match nothing are passed over. Weight files
+// (".xwgt") are patched the same way in weight mode, which reports counts and changes question
+// weights through SetQuestionWeight.
+//
+// A patch is tried on a copy of the element first: a file with a value out of range changes
+// nothing at all.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/Element.h"
+#include "platform/NativePath.h"
+
+namespace korva {
+
+constexpr int32_t kXmlPatchMode = 1;
+constexpr int32_t kXmlWeightMode = 2;
+
+struct XmlPatchResult {
+    std::vector<std::string> lines; // the results list (the weight report in weight mode)
+    bool aborted = false;           // sections passed over: the element has no milestone
+    bool failed = false;            // not applied: unreadable file or a value out of range
+    // Matched and changed: categories, templates, questions, product risks, problems.
+    std::array<int32_t, 5> matched{};
+    std::array<int32_t, 5> changed{};
+};
+
+// The patch proper over the text of a file. False only when the text is not a usable document
+// (the error box has been shown). A value out of range shows its message, leaves the element
+// untouched and sets `result.failed`.
+bool PatchElementFromXmlText(TElement& element, std::string_view fileText, int32_t mode,
+                             XmlPatchResult& result);
+
+// Reads the file and patches (mode 2 for a ".xwgt" name, else 1), with `resetNotApplicable`
+// setting the switch that turns N/A answers into Unknown first. False when the file cannot be
+// read or is not usable, when a value was out of range, or when the sections were passed over.
+bool ApplyXmlWeightFile(TElement& element, const platform::NativePath& path,
+                        bool resetNotApplicable, XmlPatchResult* result = nullptr);
+
+// Patches from an ".xml" file in mode 1 without changing the N/A switch; false as above, and
+// for a name that does not end in ".xml".
+bool PatchElementFromXmlFile(TElement& element, const platform::NativePath& path,
+                             XmlPatchResult& result);
+
+// Gives the question a new maximum weight and adapts its answer and score; false when the
+// weight equals the current one.
+bool SetQuestionWeight(TElement& element, TQuestion& question, int32_t weight);
+
+// The first valid `objectid` element taken out of a block's content (0 when there is none).
+uint32_t ExtractXmlObjectId(std::string& text);
+
+} // namespace korva

@@ -1,0 +1,669 @@
+#include "model/XmlWriter.h"
+
+#include "model/ItemCaptions.h"
+#include "model/Settings.h"
+#include "model/TextLines.h"
+#include "model/UteqDates.h"
+#include "model/XmlFields.h"
+#include "platform/CodePage.h"
+#include "platform/FileSystem.h"
+#include "platform/UiServices.h"
+
+#include <cmath>
+#include <cstdio>
+#include <set>
+
+namespace korva {
+
+namespace {
+
+TElement* gXmlElement = nullptr;
+
+constexpr char kHex[] = "0123456789ABCDEF";
+
+void AppendHex4(std::string& out, uint32_t value) {
+    out += kHex[(value >> 12) & 15];
+    out += kHex[(value >> 8) & 15];
+    out += kHex[(value >> 4) & 15];
+    out += kHex[value & 15];
+}
+
+void AppendIndent(std::string& out, int32_t depth) {
+    if (depth > 0) out.append(static_cast<size_t>(2 * depth), ' ');
+}
+
+void AppendEscaped(std::string& out, std::string_view value) {
+    size_t end = value.size();
+    while (end > 0 && (value[end - 1] == '\r' || value[end - 1] == '\n' || value[end - 1] == ' '))
+        --end;
+    for (size_t i = 0; i < end; ++i) {
+        const auto c = static_cast<unsigned char>(value[i]);
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\r':
+            out += "&#x0085;";
+            break;
+        case '\n':
+        case 4:
+            break;
+        default:
+            if (c >= 0x80 && c <= 0x9F) {
+                // No ISO-8859-1 character: the Windows-1252 character as a reference.
+                out += "&#x";
+                AppendHex4(out, static_cast<uint32_t>(platform::cp1252ToUnicode(c)));
+                out += ';';
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+}
+
+void Line(std::string& out, int32_t depth, std::string_view name, std::string_view value) {
+    AppendXmlElementLine(out, depth, name, value);
+}
+
+void Line(std::string& out, int32_t depth, std::string_view name, int64_t value) {
+    AppendIndent(out, depth);
+    out += '<';
+    out += name;
+    out += '>';
+    out += std::to_string(value);
+    out += "</";
+    out += name;
+    out += ">\r\n";
+}
+
+void DateLine(std::string& out, int32_t depth, std::string_view name, int32_t date) {
+    Line(out, depth, name, JulianToText(date));
+}
+
+// Action dates: an empty element for no date.
+void ActionDateLine(std::string& out, int32_t depth, std::string_view name, int32_t date) {
+    Line(out, depth, name, date > 0 ? JulianToText(date) : std::string());
+}
+
+void PersonLine(std::string& out, int32_t depth, std::string_view name, uint32_t id) {
+    Line(out, depth, name, gXmlElement && id != 0 ? PersonName(*gXmlElement, id) : std::string());
+}
+
+void OpenBlock(std::string& out, int32_t indent, std::string_view tag) {
+    out += "\r\n";
+    AppendIndent(out, indent);
+    out += '<';
+    out += tag;
+    out += ">\r\n";
+}
+
+void CloseBlock(std::string& out, int32_t indent, std::string_view tag) {
+    AppendIndent(out, indent);
+    out += "</";
+    out += tag;
+    out += ">\r\n";
+}
+
+bool ElementClassified() {
+    return gXmlElement && (gXmlElement->flags & kElementFlagClassified) != 0;
+}
+
+void UdvLines(std::string& out, int32_t depth, const TItem& item) {
+    static constexpr std::string_view kNames[kUserVarDefCount] = {"udvA", "udvB", "udvC", "udvD",
+                                                                  "udvE", "udvF", "udvG", "udvH"};
+    if (!gXmlElement) return;
+    for (size_t i = 0; i < std::size(kNames); ++i) {
+        if (gXmlElement->userVarDefs[i].active)
+            Line(out, depth, kNames[i], CodeToText(item.udv[i]));
+    }
+}
+
+void ActivityLines(std::string& out, int32_t depth, const TItem& item) {
+    Line(out, depth, "beginActivityPct", XmlFraction(item.beginActivityPct));
+    Line(out, depth, "beginActivityMS", item.beginActivityMS);
+    DateLine(out, depth, "begActivityDate", item.begActivityDate);
+    Line(out, depth, "endActivityPct", XmlFraction(item.endActivityPct));
+    Line(out, depth, "endActivityMS", item.endActivityMS);
+    DateLine(out, depth, "endActivityDate", item.endActivityDate);
+}
+
+void OldImpactAndAffectsLines(std::string& out, int32_t depth, const TItem& item) {
+    Line(out, depth, "oldPerfImpact", item.oldPerfImpact);
+    Line(out, depth, "oldSafeImpact", item.oldSafeImpact);
+    Line(out, depth, "oldCostImpact", item.oldCostImpact);
+    Line(out, depth, "oldSchdImpact", item.oldSchdImpact);
+    Line(out, depth, "affectsCost", item.affectsCost);
+    Line(out, depth, "affectsSchd", item.affectsSchd);
+    Line(out, depth, "affectsPerf", item.affectsPerf);
+}
+
+const char* ClassTypeName(char type) {
+    switch (type) {
+    case 'O':
+        return "Original";
+    case 'D':
+        return "Derived";
+    case 'M':
+        return "Multiple Sources";
+    default:
+        return "";
+    }
+}
+
+// Writes the document; every step appends to `out`.
+class XmlExporter {
+public:
+    XmlExporter(TElement& element, std::string& out, const XmlProgress& progress)
+        : e_(element), out_(out), progress_(progress) {
+        for (const TRiskType& group : e_.riskTypes) total_ += group.itemCount;
+    }
+
+    void Write() {
+        out_ += "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n";
+        out_ += "<!--<!DOCTYPE xkorva SYSTEM \"korva.dtd\">-->\r\n";
+        out_ += "\r\n<?xml-stylesheet type=\"text/xsl\" href=\"korva.xsl\"?>\r\n\r\n";
+        out_ += "<xkorva>\r\n";
+        Header();
+        const int32_t milestones =
+            std::min<int32_t>(e_.milestoneCount, static_cast<int32_t>(e_.milestones.size()));
+        for (int32_t i = 0; i < milestones; ++i) Milestone(e_.milestones[static_cast<size_t>(i)]);
+        if (e_.flags & kElementFlagClassified) Classification();
+        for (const TUserVarDef& definition : e_.userVarDefs) UserVarDef(definition);
+        for (int32_t i = 0; i < e_.personnelCount; ++i) {
+            if (const TPersonnel* person = e_.personnel.Get(i)) Person(*person);
+        }
+        for (const TTransaction& tx : e_.pending) Transaction(tx);
+        static constexpr std::string_view kSections[kGroupCount] = {"processrisks", "productrisks",
+                                                                    "problemsection"};
+        for (int32_t g = 0; g < kGroupCount; ++g) Section(g, kSections[g]);
+        out_ += "\r\n</xkorva>\r\n";
+    }
+
+private:
+    void Header() {
+        OpenBlock(out_, 0, "header");
+        Line(out_, 1, "programID", e_.programID);
+        Line(out_, 1, "versionID", e_.versionID);
+        Line(out_, 1, "fileType", e_.fileType);
+        Line(out_, 1, "demo", e_.demo);
+        Line(out_, 1, "name", e_.name);
+        const int32_t milestones =
+            std::min<int32_t>(e_.milestoneCount, static_cast<int32_t>(e_.milestones.size()));
+        for (int32_t i = 0; i < milestones; ++i)
+            DateLine(out_, 1, "ms" + std::to_string(i), e_.milestones[static_cast<size_t>(i)].date);
+        Line(out_, 1, "flags", e_.flags & 0xFD);
+        Line(out_, 1, "notes", e_.notes);
+        Line(out_, 1, "notesViewed", e_.notesViewed ? "Yes" : "No");
+        Line(out_, 1, "UpdateCounter", e_.UpdateCounter);
+        Line(out_, 1, "baselineCount", e_.baselineCount);
+        Line(out_, 1, "lastObjectId", e_.lastObjectId);
+        Line(out_, 1, "udfActive", XmlLetterBits(e_.udfActive, kUdfCount));
+        Line(out_, 1, "udfNames", e_.udfNames);
+        CloseBlock(out_, 0, "header");
+    }
+
+    void Milestone(const TMilestone& milestone) {
+        OpenBlock(out_, 0, "mileStoneInfo");
+        Line(out_, 1, "name", milestone.name);
+        Line(out_, 1, "caption", milestone.caption);
+        Line(out_, 1, "text", milestone.text);
+        Line(out_, 1, "objectId", milestone.objectId);
+        CloseBlock(out_, 0, "mileStoneInfo");
+    }
+
+    void Classification() {
+        const TSecClassInfo& info = e_.secClassInfo;
+        OpenBlock(out_, 0, "secClassInfo");
+        Line(out_, 1, "classType", ClassTypeName(info.classType));
+        std::string reason = "[";
+        for (int32_t bit = 1; bit <= 7; ++bit) {
+            if (info.reasons & (0x80 >> bit)) reason += static_cast<char>('A' + bit - 1);
+        }
+        Line(out_, 1, "reason", reason + "]");
+        Line(out_, 1, "classifiedby", info.classifiedBy);
+        Line(out_, 1, "declassify", info.declassify);
+        const size_t sources = std::min<size_t>(info.sourceCount, info.sources.size());
+        for (size_t i = 0; i < sources; ++i) {
+            OpenBlock(out_, 1, "source");
+            Line(out_, 2, "name", info.sources[i].name);
+            Line(out_, 2, "declassify", info.sources[i].declassify);
+            CloseBlock(out_, 1, "source");
+        }
+        const std::vector<std::string> texts = SplitTextLines(info.definitionTexts);
+        const std::vector<std::string> markers = SplitTextLines(info.markerTexts);
+        const size_t definitions = std::min<size_t>(
+            static_cast<size_t>(std::max(info.definitionCount, 0)), info.definitionCodes.size());
+        for (size_t i = 0; i < definitions; ++i) {
+            OpenBlock(out_, 1, "secClassDef");
+            Line(out_, 2, "text", i < texts.size() ? texts[i] : std::string());
+            Line(out_, 2, "marker", i < markers.size() ? markers[i] : std::string());
+            Line(out_, 2, "code", CodeToText(info.definitionCodes[i]));
+            CloseBlock(out_, 1, "secClassDef");
+        }
+        CloseBlock(out_, 0, "secClassInfo");
+    }
+
+    void UserVarDef(const TUserVarDef& definition) {
+        OpenBlock(out_, 0, "userVarDef");
+        Line(out_, 1, "name", definition.name);
+        Line(out_, 1, "active", definition.active ? "TRUE" : "FALSE");
+        const std::vector<std::string> texts = SplitTextLines(definition.optionTexts);
+        const size_t options =
+            std::min<size_t>(static_cast<size_t>(std::max(definition.optionCount, 0)),
+                             definition.optionCodes.size());
+        for (size_t i = 0; i < options; ++i) {
+            OpenBlock(out_, 1, "option");
+            Line(out_, 2, "text", i < texts.size() ? texts[i] : std::string());
+            Line(out_, 2, "code", CodeToText(definition.optionCodes[i]));
+            CloseBlock(out_, 1, "option");
+        }
+        CloseBlock(out_, 0, "userVarDef");
+    }
+
+    void Person(const TPersonnel& person) {
+        OpenBlock(out_, 0, "personnel");
+        Line(out_, 1, "name", person.name);
+        Line(out_, 1, "phone", person.phone);
+        Line(out_, 1, "fax", person.fax);
+        Line(out_, 1, "email", person.email);
+        Line(out_, 1, "address1", person.address1);
+        Line(out_, 1, "address2", person.address2);
+        Line(out_, 1, "address3", person.address3);
+        Line(out_, 1, "othere", person.othere);
+        Line(out_, 1, "nameType", person.nameType);
+        Line(out_, 1, "objectId", person.objectId);
+        Line(out_, 1, "notes", person.notes);
+        Line(out_, 1, "userid", person.userid);
+        Line(out_, 1, "flags", person.flags);
+        CloseBlock(out_, 0, "personnel");
+    }
+
+    void Transaction(const TTransaction& tx) {
+        OpenBlock(out_, 0, "transaction");
+        Line(out_, 1, "Number", tx.sequence);
+        Line(out_, 1, "Command", std::string(1, tx.command));
+        Line(out_, 1, "ElementID", tx.secondId);
+        Line(out_, 1, "ObjectId", tx.objectId);
+        Line(out_, 1, "DataDescriptor", tx.fieldCode);
+        const double day = std::floor(tx.timeStamp);
+        const int32_t julian = std::isfinite(day) && day > -2415018.0 && day < 3000000.0
+                                   ? static_cast<int32_t>(day) + kDateTimeJulianOffset
+                                   : 0;
+        DateLine(out_, 1, "AppliedTimeStamp", julian);
+        Line(out_, 1, "UserID", tx.userName);
+        Line(out_, 1, "DataType", tx.newValue.valueType);
+        Line(out_, 1, "PreviousValue", tx.oldValue.AsText());
+        Line(out_, 1, "NewValue", tx.newValue.AsText());
+        CloseBlock(out_, 0, "transaction");
+    }
+
+    void Section(int32_t g, std::string_view tag) {
+        TRiskType& group = e_.riskTypes[static_cast<size_t>(g)];
+        OpenBlock(out_, 0, tag);
+        Line(out_, 2, "weight", group.weight);
+        for (int32_t i = 0; i < 5; ++i)
+            Line(out_, 2, "maxLvlMed" + std::to_string(i + 1),
+                 group.maxLvlMed[static_cast<size_t>(i)]);
+        for (int32_t i = 0; i < 5; ++i)
+            Line(out_, 2, "maxLvlLow" + std::to_string(i + 1),
+                 group.maxLvlLow[static_cast<size_t>(i)]);
+        visited_.clear();
+        int32_t index = group.categoryCount > 0 ? 1 : 0;
+        while (index > 0 && index <= group.categoryCount && visited_.insert(index).second) {
+            const TCategory* category = group.categories.Get(index - 1);
+            if (!category) break;
+            Category(g, index, 2);
+            index = category->nextIndex;
+        }
+        CloseBlock(out_, 0, tag);
+    }
+
+    void Category(int32_t g, int32_t index, int32_t depth) {
+        TRiskType& group = e_.riskTypes[static_cast<size_t>(g)];
+        const TCategory& category = *group.categories.Get(index - 1);
+        OpenBlock(out_, depth - 1, "category");
+        Line(out_, depth, "idnum", CategoryIdText(g, category));
+        Line(out_, depth, "objectId", category.objectId);
+        out_ += CategoryXmlText(category, depth);
+        for (int32_t k = 0; k < category.itemCount; ++k) {
+            const TItem* item = group.items.Get(category.firstItem - 1 + k);
+            if (!item) continue;
+            ++done_;
+            if (progress_) progress_(done_, total_);
+            if (const TTemplate* tmpl = AsTemplate(item); tmpl && g == 0) {
+                Template(group, *tmpl, depth + 1);
+            } else if (const TProdRisk* risk = AsProdRisk(item); risk && g > 0) {
+                Risk(*risk, g == 1 ? "risk" : "problem", depth + 1);
+            }
+        }
+        for (const uint16_t child : category.children) {
+            if (child >= 1 && child <= group.categoryCount && group.categories.Get(child - 1) &&
+                visited_.insert(child).second) {
+                Category(g, child, depth + 1);
+            }
+        }
+        CloseBlock(out_, depth - 1, "category");
+    }
+
+    void Template(const TRiskType& group, const TTemplate& item, int32_t depth) {
+        OpenBlock(out_, depth - 1, "template");
+        Line(out_, depth, "idnum", FormatRiskId(item));
+        Line(out_, depth, "objectId", item.objectId);
+        if (item.name == "*") {
+            Line(out_, depth, "name", item.name);
+        } else {
+            out_ += TemplateXmlText(item, depth);
+        }
+        for (int32_t i = 0; i < item.questionCount; ++i) {
+            if (const TQuestion* question = TemplateQuestion(group, item, i))
+                Question(*question, depth + 1);
+        }
+        CloseBlock(out_, depth - 1, "template");
+    }
+
+    void Risk(const TProdRisk& item, std::string_view tag, int32_t depth) {
+        OpenBlock(out_, depth - 1, tag);
+        Line(out_, depth, "idnum", FormatRiskId(item));
+        Line(out_, depth, "objectId", item.objectId);
+        if (item.name == "*") {
+            Line(out_, depth, "name", item.name);
+        } else {
+            out_ += RiskXmlText(item, depth);
+        }
+        Actions(item.actions, depth + 1, true);
+        CloseBlock(out_, depth - 1, tag);
+    }
+
+    void Question(const TQuestion& question, int32_t depth) {
+        OpenBlock(out_, depth - 1, "question");
+        Line(out_, depth, "objectId", question.objectId);
+        if (question.currentForm == "*") {
+            Line(out_, depth, "currentForm", question.currentForm);
+            Line(out_, depth, "futureForm", question.futureForm);
+        } else {
+            out_ += QuestionXmlText(question, depth);
+        }
+        Actions(question.actions, depth + 1, false);
+        CloseBlock(out_, depth - 1, "question");
+    }
+
+    void Actions(const TActionItemList& actions, int32_t depth, bool withRatings) {
+        const size_t count = std::min<size_t>(actions.count, actions.items.size());
+        for (size_t i = 0; i < count; ++i) {
+            const TActionItem* action = actions.items[i].get();
+            if (!action) continue;
+            OpenBlock(out_, depth - 1, "action");
+            out_ += ActionXmlText(*action, depth, withRatings);
+            Line(out_, depth, "objectId", action->objectId);
+            CloseBlock(out_, depth - 1, "action");
+        }
+    }
+
+    TElement& e_;
+    std::string& out_;
+    const XmlProgress& progress_;
+    int32_t total_ = 0;
+    int32_t done_ = 0;
+    std::set<int32_t> visited_; // categories written in the current section
+};
+
+} // namespace
+
+std::string XmlEscape(std::string_view value) {
+    std::string out;
+    out.reserve(value.size() + 8);
+    AppendEscaped(out, value);
+    return out;
+}
+
+void AppendXmlElementLine(std::string& out, int32_t depth, std::string_view name,
+                          std::string_view value) {
+    AppendIndent(out, depth);
+    out += '<';
+    out += name;
+    out += '>';
+    AppendEscaped(out, value);
+    out += "</";
+    out += name;
+    out += ">\r\n";
+}
+
+std::string XmlElementLine(int32_t depth, std::string_view name, std::string_view value) {
+    std::string out;
+    AppendXmlElementLine(out, depth, name, value);
+    return out;
+}
+
+void SetXmlElement(TElement* element) {
+    gXmlElement = element;
+}
+TElement* XmlElement() {
+    return gXmlElement;
+}
+
+std::string XmlFraction(float value) {
+    if (!std::isfinite(value)) return "0.0";
+    char buffer[64];
+    const int n = std::snprintf(buffer, sizeof buffer, "%7.5f", static_cast<double>(value));
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer) return "0.0";
+    return std::string(buffer, static_cast<size_t>(n));
+}
+
+std::string XmlLetterBits(uint8_t bits, int32_t n) {
+    std::string out;
+    for (int32_t i = 0; i < n && i < 8; ++i) {
+        if (bits & (0x80 >> i)) out += static_cast<char>('A' + i);
+    }
+    return out;
+}
+
+std::string XmlHistoryText(const THistory& history) {
+    std::string out;
+    const size_t count = std::min<size_t>(static_cast<size_t>(std::max<int16_t>(history.count, 0)),
+                                          history.entries.size());
+    out.reserve(count * 12);
+    for (size_t i = 0; i < count; ++i) {
+        AppendHex4(out, history.entries[i].date);
+        AppendHex4(out, history.entries[i].state);
+        AppendHex4(out, history.entries[i].value);
+    }
+    return out;
+}
+
+std::string XmlAnswerWord(uint8_t answer) {
+    static constexpr const char* kWords[] = {"Yes", "No", "Partial", "Unknown", "N/A"};
+    return answer <= kAnswerNotApplicable ? kWords[answer] : "Unknown";
+}
+
+std::string CategoryXmlText(const TCategory& category, int32_t depth) {
+    std::string out;
+    Line(out, depth, "name", category.name);
+    Line(out, depth, "weight", category.weight);
+    out += "\r\n";
+    return out;
+}
+
+std::string TemplateXmlText(const TTemplate& item, int32_t depth) {
+    std::string out;
+    Line(out, depth, "name", item.name);
+    Line(out, depth, "riskidnum", item.riskidnum);
+    PersonLine(out, depth, "initialize", item.initialize);
+    PersonLine(out, depth, "monitor", item.monitor);
+    PersonLine(out, depth, "approve", item.approve);
+    DateLine(out, depth, "lastUpdate", item.lastUpdate);
+    ActivityLines(out, depth, item);
+    Line(out, depth, "weight", item.weight);
+    Line(out, depth, "udf", XmlLetterBits(static_cast<uint8_t>(item.udf), 8));
+    UdvLines(out, depth, item);
+    Line(out, depth, "perfImpact", item.perfImpact);
+    Line(out, depth, "safeImpact", item.safeImpact);
+    Line(out, depth, "costImpact", item.costImpact);
+    Line(out, depth, "schdImpact", item.schdImpact);
+    OldImpactAndAffectsLines(out, depth, item);
+    Line(out, depth, "flags", item.flags);
+    Line(out, depth, "tempInfo", item.tempInfo);
+    Line(out, depth, "notes", item.notes);
+    Line(out, depth, "admin", item.admin.text);
+    if (ElementClassified()) Line(out, depth, "classified", CodeToText(item.classified));
+    Line(out, depth, "historydata", XmlHistoryText(item.history));
+    out += "\r\n";
+    return out;
+}
+
+std::string RiskXmlText(const TProdRisk& item, int32_t depth) {
+    std::string out;
+    Line(out, depth, "name", item.name);
+    Line(out, depth, "riskidnum", item.riskidnum);
+    Line(out, depth, "desc", item.desc);
+    PersonLine(out, depth, "initialize", item.initialize);
+    PersonLine(out, depth, "monitor", item.monitor);
+    PersonLine(out, depth, "approve", item.approve);
+    PersonLine(out, depth, "perform", item.perform);
+    Line(out, depth, "weight", item.weight);
+    Line(out, depth, "probability", item.probability);
+    Line(out, depth, "origProbability", item.origProbability);
+    DateLine(out, depth, "lastUpdate", item.lastUpdate);
+    ActivityLines(out, depth, item);
+    Line(out, depth, "udf", XmlLetterBits(static_cast<uint8_t>(item.udf), 8));
+    UdvLines(out, depth, item);
+    Line(out, depth, "costImpact", item.costImpact);
+    Line(out, depth, "schdImpact", item.schdImpact);
+    Line(out, depth, "perfImpact", item.perfImpact);
+    Line(out, depth, "safeImpact", item.safeImpact);
+    Line(out, depth, "origCostImpact", item.origCostImpact);
+    Line(out, depth, "origSchdImpact", item.origSchdImpact);
+    Line(out, depth, "origPerfImpact", item.origPerfImpact);
+    Line(out, depth, "origSafeImpact", item.origSafeImpact);
+    OldImpactAndAffectsLines(out, depth, item);
+    Line(out, depth, "historydata", XmlHistoryText(item.history));
+    Line(out, depth, "flags", item.flags);
+    Line(out, depth, "notes", item.notes);
+    Line(out, depth, "admin", item.admin.text);
+    Line(out, depth, "refFiles", item.refFiles);
+    if (ElementClassified()) Line(out, depth, "classified", CodeToText(item.classified));
+    out += "\r\n";
+    return out;
+}
+
+std::string QuestionXmlText(const TQuestion& question, int32_t depth) {
+    std::string out;
+    Line(out, depth, "currentForm", question.currentForm);
+    Line(out, depth, "futureForm", question.futureForm);
+    Line(out, depth, "compliant", question.compliant);
+    Line(out, depth, "partial", question.partial);
+    if (inclDeprecatedXMLtags) Line(out, depth, "answer", XmlAnswerWord(question.answer));
+    uint8_t response = question.answer;
+    if (question.flags & kQuestionFlagInvertYesNo) {
+        if (response == kAnswerYes) {
+            response = kAnswerNo;
+        } else if (response == kAnswerNo) {
+            response = kAnswerYes;
+        }
+    }
+    Line(out, depth, "response", XmlAnswerWord(response));
+    Line(out, depth, "maxWeight", question.maxWeight);
+    DateLine(out, depth, "lastUpdate", question.lastUpdate);
+    Line(out, depth, "refFile", question.refFile);
+    Line(out, depth, "keywords", question.keywords);
+    PersonLine(out, depth, "perform", question.perform);
+    Line(out, depth, "reference", question.reference);
+    Line(out, depth, "notes", question.notes);
+    Line(out, depth, "admin", question.admin.text);
+    Line(out, depth, "flags", question.flags);
+    if (ElementClassified()) Line(out, depth, "classified", CodeToText(question.classified));
+    Line(out, depth, "historydata", XmlHistoryText(question.history));
+    out += "\r\n";
+    return out;
+}
+
+std::string ActionXmlText(const TActionItem& action, int32_t depth, bool withRatings) {
+    std::string out;
+    Line(out, depth, "text", action.text);
+    ActionDateLine(out, depth, "dueDate", action.dueDate);
+    ActionDateLine(out, depth, "completed", action.completed);
+    ActionDateLine(out, depth, "beginDate", action.beginDate);
+    ActionDateLine(out, depth, "started", action.started);
+    if (withRatings) {
+        Line(out, depth, "probability", action.probability);
+        Line(out, depth, "perfImpact", action.perfImpact);
+        Line(out, depth, "safeImpact", action.safeImpact);
+        Line(out, depth, "costImpact", action.costImpact);
+        Line(out, depth, "schdImpact", action.schdImpact);
+    }
+    Line(out, depth, "description", action.description);
+    return out;
+}
+
+std::string ElementToXmlText(TElement& element, const XmlProgress& progress) {
+    gXmlElement = &element; // the builders consult the element being written
+    std::string out;
+    out.reserve(1 << 16);
+    XmlExporter(element, out, progress).Write();
+    return out;
+}
+
+platform::NativePath DefaultXmlExportPath(const TElement& element) {
+    std::string name = element.fileName.bytes();
+    const size_t dot = name.find_last_of('.');
+    const size_t slash = name.find_last_of('/');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) name.resize(dot);
+    return platform::NativePath(name + ".xml");
+}
+
+bool WriteElementXmlFile(TElement& element, const platform::NativePath& path, std::string& error) {
+    const std::string text = ElementToXmlText(element);
+    const platform::FsResult written = platform::fileSystem().writeFile(path, text);
+    if (!written) {
+        error = written.message;
+        return false;
+    }
+    error.clear();
+    return true;
+}
+
+bool ExportElementToXml(TElement& element, const platform::NativePath& path,
+                        const XmlProgress& progress) {
+    using platform::MessageKind;
+    platform::NativePath target = path;
+    if (target.empty()) {
+        if (element.fileName.empty()) {
+            platform::ui().messageBox(
+                MessageKind::Warning,
+                "XML file could not be created !\r\r(File must be saved first.)", "",
+                platform::buttons::OK);
+            return false;
+        }
+        target = DefaultXmlExportPath(element);
+    } else if (platform::fileSystem().exists(target)) {
+        std::string shown;
+        for (const char c : target.bytes()) {
+            shown += c;
+            if (c == '&') shown += '&';
+        }
+        const int answer = platform::ui().messageBox(
+            MessageKind::Information, "A file named <" + shown + "> already exists, Overwrite ?",
+            "", platform::buttons::YesNo);
+        if (answer != platform::idYes) return false;
+    }
+    const std::string text = ElementToXmlText(element, progress);
+    const platform::FsResult written = platform::fileSystem().writeFile(target, text);
+    if (!written) {
+        platform::ui().messageBox(MessageKind::Warning, "XML file could not be created !", "",
+                                  platform::buttons::OK);
+        return false;
+    }
+    platform::ui().messageBox(MessageKind::Information, "File exported as : " + target.bytes(), "",
+                              platform::buttons::OK);
+    return true;
+}
+
+} // namespace korva

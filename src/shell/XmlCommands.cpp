@@ -1,0 +1,311 @@
+#include "shell/XmlCommands.h"
+
+#include "filtering/FilterText.h"
+#include "model/ItemCaptions.h"
+#include "model/ModelState.h"
+#include "model/OverdueCheck.h"
+#include "model/TextLines.h"
+#include "model/XmlPatch.h"
+#include "model/XmlWriter.h"
+#include "platform/UiServices.h"
+#include "shell/CommandRegistry.h"
+#include "shell/Workspace.h"
+#include "sync/ApplyEngine.h"
+#include "sync/ChangeLog.h"
+
+#include <algorithm>
+
+namespace korva {
+
+namespace {
+
+using platform::MessageKind;
+
+constexpr uint16_t kItemFlagImported = 0x8000;
+constexpr char kGrave = '`';
+
+void Message(MessageKind kind, std::string_view text) {
+    platform::ui().messageBox(kind, text, "", platform::buttons::OK);
+}
+
+std::string Tokens(std::initializer_list<const char*> tokens) {
+    std::string out;
+    for (const char* token : tokens) {
+        out += token;
+        out += kGrave;
+    }
+    return out;
+}
+
+bool EndsWithXml(std::string_view path) {
+    if (path.size() < 4) return false;
+    std::string end(path.substr(path.size() - 4));
+    for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return end == ".xml";
+}
+
+bool OpenForWritingWithFile(const Workspace& workspace) {
+    const TElement* element = workspace.currentElement();
+    return element && element->openMode != kOpenModeReadOnly && !element->fileName.empty();
+}
+
+bool IsAdministrator(const Workspace&) {
+    return gAdminMode;
+}
+
+void ExportCommand(Workspace& workspace, const XmlCommandHooks& hooks) {
+    TElement* element = workspace.currentElement();
+    if (!element) return;
+    std::string lower = element->fileName.bytes().substr(0, 5);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == "http:") {
+        Message(MessageKind::Warning,
+                "XML file could not be created !\r\r(Internet files must be saved locally first.)");
+        return;
+    }
+    const std::string path =
+        hooks.chooseExportPath
+            ? hooks.chooseExportPath(ProposedXmlExportName(element->fileName.bytes()))
+            : std::string();
+    if (path.empty()) {
+        if (hooks.focusGrid) hooks.focusGrid();
+        return;
+    }
+    ExportElementToXml(*element, platform::NativePath(path));
+}
+
+void ImportCommand(Workspace& workspace, const XmlCommandHooks& hooks) {
+    const std::string path = hooks.chooseXmlFile ? hooks.chooseXmlFile("Restore") : std::string();
+    XmlImportResult result;
+    bool imported = false;
+    if (!path.empty() && EndsWithXml(platform::NativePath(path).fileName())) {
+        imported = ImportXmlFile(platform::NativePath(path), result, hooks.progress);
+        if (imported && hooks.showResults) hooks.showResults("Restore", path, result.lines);
+    }
+    if (imported) {
+        TElement* element = AppendOpenElement(result.element);
+        if (!element) {
+            Message(MessageKind::Error, kOpenElementLimitMessage);
+            imported = false;
+        } else {
+            const int32_t index = gElementCount - 1;
+            if (gElementCount == 1) element->expanded = 1;
+            workspace.recomputeAllElements();
+            workspace.setWarningPanelFlags(0);
+            ClearImportedItemFlags(*element);
+            ResetOverduePrompts(false);
+            CheckOverdueItems(nullptr, element);
+            workspace.recomputeAllElements();
+            if (!hooks.saveElementAs || hooks.saveElementAs(index) != 0) {
+                Message(MessageKind::Warning,
+                        "The new Element only exists in memory, and\rwill be identified as "
+                        "\"read-only\" until you\ruse \"save-as\" to give it a file name.");
+            }
+            workspace.refresh(true);
+            if (gElementCount > 1) workspace.setSystemModified(true);
+            workspace.setCurrentElementIndex(index);
+        }
+    }
+    if (hooks.focusGrid) hooks.focusGrid();
+}
+
+void PatchCommand(Workspace& workspace, const XmlCommandHooks& hooks) {
+    TElement* element = workspace.currentElement();
+    if (!element) return;
+    const std::string path =
+        hooks.chooseXmlFile ? hooks.chooseXmlFile("Patch Element File") : std::string();
+    if (path.empty()) return;
+    XmlPatchResult result;
+    const bool patched = PatchElementFromXmlFile(*element, platform::NativePath(path), result);
+    if (!result.failed && hooks.showResults)
+        hooks.showResults("Patch Element File", path, result.lines);
+    if (!patched) return;
+    workspace.recomputeAllElements();
+    workspace.setWarningPanelFlags(0);
+    ClearImportedItemFlags(*element);
+    CheckOverdueItems(nullptr, element);
+    workspace.recomputeAllElements();
+    workspace.refresh(true);
+}
+
+void ClearCommand(Workspace& workspace) {
+    TElement* element = workspace.currentElement();
+    if (!element) return;
+    const int answer = platform::ui().messageBox(
+        MessageKind::Confirmation,
+        "This will erase those admin messages marked\ras having been read during this "
+        "session.\r\rDo you want to continue?",
+        "", platform::buttons::YesNo);
+    if (answer != platform::idYes) return;
+    const AdminClearOutcome outcome = ClearReadAdminMessages(*element);
+    if (outcome.cleared == 0) {
+        Message(MessageKind::Information,
+                "All Admin messages are currently\runread... no messages cleared.");
+    } else if (outcome.unreadRemain) {
+        Message(MessageKind::Information,
+                "Admin messages have been cleared.\rSome unread messages still remain.");
+    } else {
+        Message(MessageKind::Information, "All Admin messages have been cleared.");
+        gFilterState = kDefaultPrimaryFilterState;
+        ParseFilterText(gFilterState, gPrimaryFilter);
+    }
+    workspace.refresh(true);
+}
+
+// Clears one message when it was read; notes unread ones.
+void ClearOne(TElement& element, uint32_t objectId, TAdminMessage& message, const char* code,
+              AdminClearOutcome& outcome) {
+    if ((message.read & 0xFF) != 1) {
+        if (!TrimmedView(message.text).empty()) outcome.unreadRemain = true;
+        return;
+    }
+    const std::string old = message.text;
+    if (!ClearIfSet(message.text)) return;
+    ++outcome.cleared;
+    TLogKey key;
+    GetLogKey(element, objectId, key);
+    RecordFieldChange(element, objectId, 0, key, code, 'O', 'U', 'S', TLogValue(""),
+                      TLogValue(old));
+    element.modified = 1;
+}
+
+} // namespace
+
+const char* const kDefaultPrimaryFilterState =
+    "KFSv3`[1]`HIDE`[2]`SHO2`NPRF`[3]`SHO3`[4]`TINI`TMON`TAPP`TBDT`TUPD`TNTE`QCMP`QWGT`QREF`QPRF`"
+    "QUPD`QNTE`ACTC`ADSC`";
+
+bool ClearIfSet(std::string& text) {
+    if (text.empty()) return false;
+    text.clear();
+    return true;
+}
+
+AdminClearOutcome ClearReadAdminMessages(TElement& element) {
+    static constexpr const char* kCodes[kGroupCount] = {"TMSG", "RMSG", "PMSG"};
+    AdminClearOutcome outcome;
+    for (int32_t g = 0; g < kGroupCount; ++g) {
+        TRiskType& group = element.riskTypes[static_cast<size_t>(g)];
+        for (int32_t i = 0; i < group.itemCount; ++i) {
+            TItem* item = group.items.Get(i);
+            if (!item) continue;
+            ClearOne(element, item->objectId, item->admin, kCodes[g], outcome);
+            if (const TTemplate* tmpl = AsTemplate(item)) {
+                for (int32_t q = 0; q < tmpl->questionCount; ++q) {
+                    if (TQuestion* question = TemplateQuestion(group, *tmpl, q))
+                        ClearOne(element, question->objectId, question->admin, "QMSG", outcome);
+                }
+            }
+        }
+    }
+    return outcome;
+}
+
+std::string EscapeReportMarkup(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        if (c == '\\') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+std::string AdminMessagesMarkup(TElement& element) {
+    std::string heading = "\\C\\BAdmin Messages  [ " + EscapeReportMarkup(element.name);
+    if (heading.size() > 86) heading.resize(86);
+    heading += " ]\\b\\*\\c\\*";
+    if (heading.size() > 96) heading.resize(96);
+    std::string markup = heading;
+    for (int32_t g = 0; g < kGroupCount; ++g) {
+        TRiskType& group = element.riskTypes[static_cast<size_t>(g)];
+        for (int32_t i = 0; i < group.itemCount; ++i) {
+            const TItem* item = group.items.Get(i);
+            if (!item) continue;
+            if (!item->admin.text.empty()) {
+                markup += "\\B" + EscapeReportMarkup(FormatItemTitle(*item, false)) +
+                          "\\b\\*\\*\\N\\I" + EscapeReportMarkup(item->admin.text) + "\\i\\*\\*";
+            }
+            const TTemplate* tmpl = AsTemplate(item);
+            if (!tmpl) continue;
+            for (int32_t q = 0; q < tmpl->questionCount; ++q) {
+                const TQuestion* question = TemplateQuestion(group, *tmpl, q);
+                if (!question) continue;
+                std::string message = question->admin.text;
+                while (!message.empty() && (message.back() == '\t' || message.back() == '\n' ||
+                                            message.back() == '\r' || message.back() == ' '))
+                    message.pop_back();
+                if (message.empty()) continue;
+                markup += "\\B" + EscapeReportMarkup(FormatRiskId(*tmpl)) + "." +
+                          std::to_string(question->position) + "\\N" +
+                          EscapeReportMarkup(QuestionText(*tmpl, *question)) + "\\b\\*\\*\\N\\I" +
+                          EscapeReportMarkup(message) + "\\i\\*\\*";
+            }
+        }
+    }
+    if (markup.size() >= 4 && markup.compare(markup.size() - 4, 4, "\\*\\*") == 0)
+        markup.resize(markup.size() - 4);
+    return markup;
+}
+
+std::string AdminMessageFilterState(std::string_view current) {
+    std::string state =
+        Tokens({"KFSV3", "[1]", "HIDE", "[2]", "SHO2", "NPRF", "[3]", "SHO3", "AMSG"});
+    const size_t from = current.find("[4]`");
+    if (from != std::string_view::npos) state += current.substr(from);
+    return state;
+}
+
+void ClearImportedItemFlags(TElement& element) {
+    for (TRiskType& group : element.riskTypes) {
+        for (int32_t i = 0; i < group.itemCount; ++i) {
+            if (TItem* item = group.items.Get(i))
+                item->flags = static_cast<uint16_t>(item->flags & ~kItemFlagImported);
+        }
+    }
+}
+
+std::string ProposedXmlExportName(std::string_view fileName) {
+    const size_t dot = fileName.find_last_of('.');
+    if (dot == std::string_view::npos) return std::string(fileName) + ".xml";
+    return std::string(fileName.substr(0, dot + 1)) + "xml";
+}
+
+void RegisterXmlCommands(Workspace& workspace, XmlCommandHooks hooks) {
+    CommandRegistry& commands = workspace.commands();
+    auto shared = std::make_shared<XmlCommandHooks>(std::move(hooks));
+    Workspace* w = &workspace;
+    commands.add({.id = std::string(command::kExportXml),
+                  .caption = "&Export Element to XML file",
+                  .enabled = OpenForWritingWithFile,
+                  .handler = [w, shared] { ExportCommand(*w, *shared); }});
+    commands.add({.id = std::string(command::kImportXml),
+                  .caption = "&Import from XML file",
+                  .handler = [w, shared] { ImportCommand(*w, *shared); }});
+    commands.add({.id = std::string(command::kPatchXml),
+                  .caption = "&Patch from XML file",
+                  .enabled = [](const Workspace& ws) { return ws.currentElement() != nullptr; },
+                  .handler = [w, shared] { PatchCommand(*w, *shared); },
+                  .visible = IsAdministrator});
+    // The report viewer and the browse list these two need are not there yet: shown disabled.
+    commands.add({.id = std::string(command::kShowAdminMessages),
+                  .caption = "&Show all Admin Messages",
+                  .visible = IsAdministrator});
+    commands.add({.id = std::string(command::kFilterAdminMessages),
+                  .caption = "&Filter on Admin Messages",
+                  .visible = IsAdministrator});
+    commands.add({.id = std::string(command::kClearAdminMessages),
+                  .caption = "&Clear Admin Messages",
+                  .enabled = [](const Workspace& ws) { return ws.currentElement() != nullptr; },
+                  .handler = [w] { ClearCommand(*w); },
+                  .visible = IsAdministrator});
+}
+
+void UnregisterXmlCommands(Workspace& workspace) {
+    CommandRegistry& commands = workspace.commands();
+    for (const std::string_view id : {command::kExportXml, command::kImportXml, command::kPatchXml,
+                                      command::kClearAdminMessages})
+        commands.clearHandler(id);
+}
+
+} // namespace korva

@@ -1,0 +1,129 @@
+#include "shell/qt/RestoreForm.h"
+
+#include "platform/qt/QtText.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace korva {
+
+TfrmRestore::TfrmRestore(std::string_view caption, const std::string& fileName,
+                         const std::vector<std::string>& lines, QWidget* parent)
+    : QDialog(parent) {
+    setObjectName(QStringLiteral("frmRestore"));
+    setWindowTitle(platform::fromCp1252(caption));
+    setFont(QFont(QStringLiteral("Segoe UI")));
+    resize(724, 662);
+    setMinimumSize(500, 280);
+
+    auto* column = new QVBoxLayout(this);
+    Label1 = new QLabel(platform::displayPath(platform::NativePath(fileName)), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    column->addWidget(Label1);
+
+    auto* panel1 = new QFrame(this);
+    panel1->setObjectName(QStringLiteral("Panel1"));
+    auto* results = new QVBoxLayout(panel1);
+    results->setContentsMargins(0, 0, 0, 0);
+    Label10 = new QLabel(QStringLiteral("Results..."), panel1);
+    Label10->setObjectName(QStringLiteral("Label10"));
+    results->addWidget(Label10);
+    Memo1 = new QPlainTextEdit(panel1);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setReadOnly(true);
+    Memo1->setFrameShadow(QFrame::Sunken);
+    Memo1->setFont(QFont(QStringLiteral("Calibri")));
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QString text;
+    for (const std::string& line : lines) {
+        text += platform::fromCp1252(line);
+        text += QLatin1Char('\n');
+    }
+    Memo1->setPlainText(text);
+    results->addWidget(Memo1);
+    column->addWidget(panel1, 1);
+
+    auto* panel2 = new QHBoxLayout;
+    panel2->addStretch(1);
+    panel2->addWidget(new QLabel(QStringLiteral("F10:"), this));
+    btnOk = new QPushButton(QStringLiteral("&Ok"), this);
+    btnOk->setObjectName(QStringLiteral("btnOk"));
+    btnOk->setDefault(true);
+    panel2->addWidget(btnOk);
+    panel2->addSpacing(10);
+    column->addLayout(panel2);
+    connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto* actOk = new QAction(this);
+    actOk->setObjectName(QStringLiteral("actOk"));
+    actOk->setShortcut(QKeySequence(Qt::Key_F10));
+    connect(actOk, &QAction::triggered, this, [this] {
+        if (btnOk->isEnabled()) accept();
+    });
+    addAction(actOk);
+}
+
+XmlCommandHooks QtXmlCommandHooks(QWidget* parent) {
+    XmlCommandHooks hooks;
+    hooks.chooseExportPath = [parent](const std::string& proposed) {
+        QFileDialog dialog(parent, QStringLiteral("Export Element to XML file"),
+                           platform::displayPath(platform::NativePath(proposed)),
+                           QStringLiteral("XML Files (*.xml)"));
+        dialog.setObjectName(QStringLiteral("dlgExportToXML"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("xml"));
+        // The export asks before it overwrites.
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::string();
+        return platform::nativePath(dialog.selectedFiles().first()).bytes();
+    };
+    hooks.chooseXmlFile = [parent](std::string_view caption) {
+        QFileDialog dialog(parent, platform::fromCp1252(caption), QString(),
+                           QStringLiteral("XML Files (*.xml)"));
+        dialog.setObjectName(QStringLiteral("openDlg"));
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setOption(QFileDialog::ReadOnly);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::string();
+        return platform::nativePath(dialog.selectedFiles().first()).bytes();
+    };
+    hooks.showResults = [parent](std::string_view caption, const std::string& fileName,
+                                 const std::vector<std::string>& lines) {
+        TfrmRestore form(caption, fileName, lines, parent);
+        form.exec();
+    };
+    // The progress window lives for one import: created at 0 %, gone at 100 %.
+    auto progress = std::make_shared<std::unique_ptr<QProgressDialog>>();
+    hooks.progress = [parent, progress](int32_t percent) {
+        if (!*progress) {
+            *progress = std::make_unique<QProgressDialog>(
+                QStringLiteral("Reading Element data from XML..."), QStringLiteral("Cancel"), 0,
+                100, parent);
+            (*progress)->setObjectName(QStringLiteral("xmlImportProcessor"));
+            (*progress)->setWindowTitle(QStringLiteral("Processing"));
+            (*progress)->setWindowModality(Qt::WindowModal);
+            (*progress)->setMinimumDuration(300);
+        }
+        (*progress)->setValue(percent);
+        QApplication::processEvents();
+        const bool cancelled = (*progress)->wasCanceled();
+        if (percent >= 100 || cancelled) progress->reset();
+        return !cancelled;
+    };
+    hooks.saveElementAs = [](int32_t) { return 1; }; // Save As arrives with the saving commands
+    return hooks;
+}
+
+} // namespace korva

@@ -1,0 +1,196 @@
+// Patching an open element from XML and applying weight files.
+#include "model/XmlPatch.h"
+#include "fixtures/SampleElementBuilder.h"
+#include "model/ObjectIds.h"
+#include "model/XmlFields.h"
+#include "platform/FileSystem.h"
+#include "platform/TestFileSystems.h"
+#include "platform/UiServices.h"
+
+#include <gtest/gtest.h>
+
+using namespace korva;
+
+namespace {
+
+class XmlPatch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::setUi(&ui);
+        element = sample::Make();
+        RebuildObjectRefs(*element);
+        element->modified = 0;
+    }
+    void TearDown() override { platform::setUi(nullptr); }
+
+    TRiskType& Process() { return element->riskTypes[0]; }
+    TQuestion& Question(int32_t n) { return *Process().questions[n]; }
+    std::string Id(const TModelRecord& record) { return std::to_string(record.objectId); }
+
+    bool Patch(const std::string& body, int32_t mode = kXmlPatchMode) {
+        return PatchElementFromXmlText(*element, "<xkorva>" + body + "</xkorva>", mode, result);
+    }
+    // A question block inside its template and category.
+    std::string QuestionPatch(const TQuestion& question, const std::string& fields) {
+        return "<processrisks><category><template><objectId>" + Id(*Process().items[0]) +
+               "</objectId><question><objectId>" + Id(question) + "</objectId>" + fields +
+               "</question></template></category></processrisks>";
+    }
+    bool Listed(std::string_view line) const {
+        for (const auto& l : result.lines)
+            if (l == line) return true;
+        return false;
+    }
+
+    platform::ScriptedUi ui;
+    std::unique_ptr<TElement> element;
+    XmlPatchResult result;
+};
+
+} // namespace
+
+TEST_F(XmlPatch, QuestionWeightsAdaptAnswersAndScores) {
+    struct Case {
+        uint8_t answer;
+        int16_t compliant;
+        int32_t weight;
+        uint8_t answerAfter;
+        int16_t compliantAfter;
+        bool partialReset;
+    };
+    const Case cases[] = {
+        {kAnswerPartial, 6, 20, kAnswerPartial, 12, false},
+        {kAnswerPartial, 6, 3, kAnswerUnknown, 0, true},
+        {kAnswerYes, 10, 0, kAnswerNotApplicable, 0, false},
+        {kAnswerYes, 10, 25, kAnswerYes, 25, false},
+        {kAnswerNo, 0, 30, kAnswerNo, 0, false},
+    };
+    for (const Case& c : cases) {
+        TQuestion question;
+        question.answer = c.answer;
+        question.compliant = c.compliant;
+        question.maxWeight = 10;
+        gXmlPartialReset = false;
+        EXPECT_TRUE(SetQuestionWeight(*element, question, c.weight));
+        EXPECT_EQ(question.answer, c.answerAfter) << c.weight;
+        EXPECT_EQ(question.compliant, c.compliantAfter) << c.weight;
+        EXPECT_EQ(question.maxWeight, c.weight);
+        EXPECT_EQ(question.baseWeight, c.weight);
+        EXPECT_EQ(gXmlPartialReset, c.partialReset);
+    }
+    TQuestion same;
+    same.maxWeight = 10;
+    EXPECT_FALSE(SetQuestionWeight(*element, same, 10));
+}
+
+TEST_F(XmlPatch, RecordsAreMatchedByIdentityAndKind) {
+    TTemplate& item = *AsTemplate(Process().items.Get(0));
+    const std::string body =
+        "<processrisks><category><objectId>999</objectId><name>Ignored</name>"
+        "<template><objectId>" +
+        Id(item) +
+        "</objectId><name>Renamed</name>"
+        "<bogus>1</bogus></template>"
+        // a question's identity under the template tag matches nothing
+        "<template><objectId>" +
+        Id(Question(0)) +
+        "</objectId><name>X</name></template>"
+        "</category></processrisks>"
+        "<personnel><objectId>4294967295</objectId><name>New person</name></personnel>"
+        "<personnel><objectId>12345</objectId><name>Nobody</name></personnel>";
+    ASSERT_TRUE(Patch(body));
+    EXPECT_EQ(item.name, "Renamed");
+    EXPECT_EQ(Question(0).currentForm, "Does it work 0?");
+    EXPECT_NE(Process().categories[0]->name, "Ignored");
+    ASSERT_EQ(element->personnelCount, 3);
+    const TPersonnel& added = *element->personnel[2];
+    EXPECT_EQ(added.name, "New person");
+    EXPECT_NE(added.objectId, 0u);
+    EXPECT_EQ(FindObject(*element, kKindPerson, added.objectId), &added);
+    EXPECT_EQ(element->modified, 1);
+    bool reported = false;
+    for (const auto& line : result.lines)
+        reported = reported || line.find("template.bogus") != std::string::npos;
+    EXPECT_TRUE(reported);
+}
+
+TEST_F(XmlPatch, ResponseIsNotReadBackButTheOlderAnswerTagIs) {
+    ASSERT_TRUE(Patch(QuestionPatch(Question(0), "<response>No</response>")));
+    EXPECT_EQ(Question(0).answer, kAnswerYes);
+    ASSERT_TRUE(Patch(QuestionPatch(Question(0), "<answer>No</answer>")));
+    EXPECT_EQ(Question(0).answer, kAnswerNo);
+}
+
+TEST_F(XmlPatch, WeightFilesReportCountsAndKeepTheModifiedFlagWhenNothingChanged) {
+    const std::string unchanged = QuestionPatch(Question(0), "<maxWeight>10</maxWeight>");
+    ASSERT_TRUE(Patch(unchanged, kXmlWeightMode));
+    EXPECT_EQ(element->modified, 0);
+    element->modified = 1;
+    ASSERT_TRUE(Patch(unchanged, kXmlWeightMode));
+    EXPECT_EQ(element->modified, 1);
+
+    element->modified = 0;
+    Question(0).answer = kAnswerPartial;
+    Question(0).compliant = 6;
+    ASSERT_TRUE(Patch(QuestionPatch(Question(0), "<maxWeight>3</maxWeight>"), kXmlWeightMode));
+    EXPECT_EQ(element->modified, 1);
+    EXPECT_EQ(Question(0).answer, kAnswerUnknown);
+    EXPECT_EQ(result.lines[0], "Weight file applied!");
+    EXPECT_TRUE(Listed("Questions:"));
+    EXPECT_EQ(result.lines.back(), "condition, these Questions have been reset to \"Unknown\".");
+    EXPECT_EQ(result.matched[2], 1);
+    EXPECT_EQ(result.changed[2], 1);
+}
+
+TEST_F(XmlPatch, WeightFileFromDiskResetsNotApplicableAnswers) {
+    platform::MemoryFileSystem fs;
+    platform::ScopedFileSystem scoped(fs);
+    Question(1).answer = kAnswerNotApplicable;
+    const std::string text =
+        "<xkorva>" + QuestionPatch(Question(1), "<maxWeight>10</maxWeight>") + "</xkorva>";
+    fs.createDirectory(platform::NativePath("/w"));
+    ASSERT_TRUE(fs.writeFile(platform::NativePath("/w/plan.xwgt"), text));
+    XmlPatchResult report;
+    EXPECT_TRUE(ApplyXmlWeightFile(*element, platform::NativePath("/w/plan.xwgt"), true, &report));
+    EXPECT_EQ(Question(1).answer, kAnswerUnknown);
+    EXPECT_EQ(report.lines[0], "Weight file applied!");
+    // An unreadable file is a failure.
+    EXPECT_FALSE(ApplyXmlWeightFile(*element, platform::NativePath("/w/missing.xwgt"), true));
+    EXPECT_FALSE(ui.calls().empty());
+}
+
+TEST_F(XmlPatch, AValueOutOfRangeChangesNothing) {
+    TTemplate& item = *AsTemplate(Process().items.Get(0));
+    const std::string body = "<processrisks><category><template><objectId>" + Id(item) +
+                             "</objectId><name>Changed</name><beginActivityMS>300</beginActivityMS>"
+                             "</template></category></processrisks>";
+    EXPECT_TRUE(Patch(body));
+    EXPECT_TRUE(result.failed);
+    EXPECT_EQ(item.name, "Template 1");
+    EXPECT_EQ(element->modified, 0);
+    ASSERT_EQ(ui.calls().size(), 1u);
+}
+
+TEST_F(XmlPatch, UnusableFilesAndElementsWithoutMilestones) {
+    EXPECT_FALSE(PatchElementFromXmlText(*element, "<header></header>", kXmlPatchMode, result));
+    EXPECT_EQ(ui.calls().back().text,
+              "Error!  File is not a valid weight file, or unable to read file correctly.");
+
+    element->milestoneCount = 0;
+    const uint32_t lastId = element->lastObjectId;
+    ASSERT_TRUE(Patch("<header><name>New name</name><lastObjectId>5</lastObjectId></header>" +
+                      QuestionPatch(Question(0), "<maxWeight>50</maxWeight>")));
+    EXPECT_TRUE(result.aborted);
+    EXPECT_EQ(element->name, "New name");
+    EXPECT_EQ(element->lastObjectId, lastId); // never lowered
+    EXPECT_EQ(Question(0).maxWeight, 10);
+}
+
+TEST_F(XmlPatch, ExtractXmlObjectIdSkipsInvalidIdentities) {
+    std::string text =
+        "<name>A</name><objectid>x</objectid><objectId>77</objectId><weight>3</weight>";
+    EXPECT_EQ(ExtractXmlObjectId(text), 77u);
+    EXPECT_EQ(text, "<name>A</name><weight>3</weight>");
+    std::string none = "<name>A</name>";
+    EXPECT_EQ(ExtractXmlObjectId(none), 0u);
+}

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Drives the XML tool end to end: a fixture element as XML, imported into an element file,
+# exported again; a second round gives the same text (less the update counter of the save); a weight file patches the element file;
+# a broken file is refused with a failure status.
+set -euo pipefail
+bin="$1"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+export XDG_CONFIG_HOME="$work" TMPDIR="$work"
+"$bin/xml_element" fixture demo "$work/a.xml"
+"$bin/xml_element" import "$work/a.xml" "$work/b.K4e" > /dev/null
+"$bin/xml_element" export "$work/b.K4e" "$work/c.xml"
+"$bin/xml_element" import "$work/c.xml" "$work/d.K4e" > /dev/null
+"$bin/xml_element" export "$work/d.K4e" "$work/e.xml"
+# Each save of an element file counts one more update.
+diff <(grep -av '<UpdateCounter>' "$work/c.xml") <(grep -av '<UpdateCounter>' "$work/e.xml")
+grep -q '<name>Demo element</name>' "$work/c.xml"
+# A weight file: the first category's weight.
+id="$(grep -m1 -A1 '<idnum>A-1.0</idnum>' "$work/c.xml" | sed -n 's/.*<objectId>\([0-9]*\)<.*/\1/p')"
+printf '<xkorva><processrisks><category><objectId>%s</objectId><weight>77</weight></category></processrisks></xkorva>' \
+    "$id" > "$work/w.xwgt"
+"$bin/xml_element" patch "$work/d.K4e" "$work/w.xwgt" | grep -q 'Changed - 1'
+"$bin/xml_element" export "$work/d.K4e" "$work/f.xml"
+grep -A3 "<objectId>$id</objectId>" "$work/f.xml" | grep -q '<weight>77</weight>'
+printf '<xkorva><header>' > "$work/broken.xml"
+if "$bin/xml_element" import "$work/broken.xml" "$work/x.K4e" 2> /dev/null; then exit 1; fi
+test ! -e "$work/x.K4e"

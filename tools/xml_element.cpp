@@ -1,0 +1,92 @@
+// Drives the XML element format from scripts, with the same code as the main window's commands:
+//
+//   xml_element export ELEMENT OUTPUT.xml       an element file as XML
+//   xml_element import INPUT.xml OUTPUT         XML as a new element file
+//   xml_element patch ELEMENT FILE [--reset-na] patches an element file from an .xml file, or
+//                                               applies an .xwgt weight file, and saves it
+//   xml_element fixture demo|max OUTPUT.xml     one of our fixture elements as XML
+//
+// Messages the commands show on screen are written to standard error; the results list of an
+// import or a patch goes to standard output. Exit status 0 on success, 1 on failure, 2 on a
+// usage error.
+#include "fixtures/ElementFixtures.h"
+#include "model/ElementStorage.h"
+#include "model/Settings.h"
+#include "model/XmlImport.h"
+#include "model/XmlPatch.h"
+#include "model/XmlWriter.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+using namespace korva;
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr, "usage: xml_element export ELEMENT OUTPUT.xml\n"
+                         "       xml_element import INPUT.xml OUTPUT\n"
+                         "       xml_element patch ELEMENT FILE.xml|FILE.xwgt [--reset-na]\n"
+                         "       xml_element fixture demo|max OUTPUT.xml\n");
+    return 2;
+}
+
+int Fail(const std::string& what) {
+    std::fprintf(stderr, "xml_element: %s\n", what.c_str());
+    return 1;
+}
+
+bool Load(const char* path, std::unique_ptr<TElement>& element) {
+    return LoadElement(element, platform::NativePath(path)) == kLoadOk && element;
+}
+
+void PrintLines(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) std::printf("%s\n", line.c_str());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4) return Usage();
+    const std::string command = argv[1];
+    classifiedProcessing = true; // the tool handles every element the files hold
+    std::string error;
+    if (command == "export" && argc == 4) {
+        std::unique_ptr<TElement> element;
+        if (!Load(argv[2], element)) return Fail(std::string("cannot open ") + argv[2]);
+        if (!WriteElementXmlFile(*element, platform::NativePath(argv[3]), error))
+            return Fail(error);
+        return 0;
+    }
+    if (command == "import" && argc == 4) {
+        XmlImportResult result;
+        if (!ImportXmlFile(platform::NativePath(argv[2]), result)) return Fail("import failed");
+        PrintLines(result.lines);
+        if (!SaveElementCopy(*result.element, platform::NativePath(argv[3])))
+            return Fail(LastElementFileError());
+        return 0;
+    }
+    if (command == "patch" &&
+        (argc == 4 || (argc == 5 && std::strcmp(argv[4], "--reset-na") == 0))) {
+        std::unique_ptr<TElement> element;
+        if (!Load(argv[2], element)) return Fail(std::string("cannot open ") + argv[2]);
+        XmlPatchResult result;
+        const bool applied =
+            ApplyXmlWeightFile(*element, platform::NativePath(argv[3]), argc == 5, &result);
+        PrintLines(result.lines);
+        if (result.failed) return Fail("patch not applied");
+        if (SaveElement(*element, true) != 0) return Fail(LastElementFileError());
+        return applied ? 0 : 1;
+    }
+    if (command == "fixture" && argc == 4) {
+        const std::string shape = argv[2];
+        if (shape != "demo" && shape != "max") return Usage();
+        std::unique_ptr<TElement> element =
+            MakeFixtureElement(shape == "demo" ? DemoElementShape() : MaximumElementShape());
+        if (!WriteElementXmlFile(*element, platform::NativePath(argv[3]), error))
+            return Fail(error);
+        return 0;
+    }
+    return Usage();
+}
