@@ -3,6 +3,7 @@
 #include "platform/qt/QtText.h"
 #include "reader/GraphList.h"
 
+#include <QContextMenuEvent>
 #include <QImage>
 #include <QMouseEvent>
 
@@ -45,6 +46,15 @@ void HtmlView::mouseReleaseEvent(QMouseEvent* event) {
         !textCursor().hasSelection())
         emit linkClicked(anchor);
     pressedAnchor_.clear();
+}
+
+void HtmlView::contextMenuEvent(QContextMenuEvent* event) {
+    const QString anchor = anchorAt(event->pos());
+    if (anchor.contains(QStringLiteral("VIEWGRAF://"), Qt::CaseInsensitive)) {
+        emit imageMenuRequested(anchor, event->globalPos());
+        return;
+    }
+    QTextBrowser::contextMenuEvent(event);
 }
 
 } // namespace reader

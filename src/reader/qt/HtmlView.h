@@ -20,11 +20,14 @@ public:
 signals:
     // The href of the anchor clicked, as written in the page.
     void linkClicked(const QString& href);
+    // A right click on a linked image: the link's href and where the menu goes.
+    void imageMenuRequested(const QString& href, const QPoint& globalPos);
 
 protected:
     QVariant loadResource(int type, const QUrl& name) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     const GraphList* graphs_ = nullptr;

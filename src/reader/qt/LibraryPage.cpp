@@ -105,6 +105,7 @@ void ReaderWindow::buildLibraryPage() {
     tbcBookList_ = new QTabBar;
     tbcBookList_->setObjectName(QStringLiteral("Tbcbooklist"));
     tbcBookList_->addTab(QStringLiteral("Book &List"));
+    tbcBookList_->setExpanding(false);
     tbcBookList_->setStyleSheet(QStringLiteral("QTabBar::tab:selected{background:yellow}"));
     tbcBookList_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tbcBookList_, &QTabBar::currentChanged, this, [this](int tab) {
@@ -127,6 +128,8 @@ void ReaderWindow::buildLibraryPage() {
     libraryView_->setModel(libraryModel_);
     libraryView_->setRootIsDecorated(false);
     libraryView_->setUniformRowHeights(true);
+    // The columns share the list's width: rows are never scrolled sideways.
+    libraryView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     libraryView_->setItemDelegate(new FitTextDelegate(libraryView_));
     libraryView_->setSelectionBehavior(QAbstractItemView::SelectRows);
     libraryView_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -218,7 +221,10 @@ void ReaderWindow::loadLibraryColumns() {
         }
     }
     for (auto& col : columns_) col.savedWidth = col.width;
-    displayColumns();
+    if (!reg.keyExists(platform::Hive::CurrentUser, k))
+        fitLibraryColumns();
+    else
+        displayColumns();
 }
 
 void ReaderWindow::saveLibraryColumns() {
@@ -236,9 +242,13 @@ void ReaderWindow::displayColumns() {
     libraryModel_->captions.clear();
     for (const auto& c : columns_) libraryModel_->captions.push_back(fromCp1252(c.caption));
     const auto acts = columnMenu_->actions();
+    int lastVisible = -1;
+    for (int c = 0; c < 6; ++c)
+        if (columns_[c].visible) lastVisible = c;
     for (int c = 0; c < 6; ++c) {
         hdBookInfo_->setSectionHidden(c, !columns_[c].visible);
-        if (columns_[c].visible) hdBookInfo_->resizeSection(c, std::max(columns_[c].width, 10));
+        if (columns_[c].visible && c != lastVisible)
+            hdBookInfo_->resizeSection(c, std::max(columns_[c].width, 10));
         acts[c]->setChecked(columns_[c].visible);
     }
     const char* sortNames[] = {"miSortByTitle", "miSortbyAuthor", "miSortbySubj", "miSortbyDocuID",
@@ -471,6 +481,8 @@ void ReaderWindow::libraryKeyPress(const QString& text) {
 
 void ReaderWindow::mainPageChange() {
     sortMenu_->setEnabled(true);
+    action("btnBack")->setShortcuts({});
+    action("btnforwd")->setShortcuts({});
     for (const char* n : {"miNormalRead", "miSpeedRead", "miSuperRead", "miHighlightAll",
                           "miUseSrchWords", "miEmail", "miShowSummary"})
         action(n)->setVisible(false);
@@ -492,6 +504,16 @@ void ReaderWindow::mainPageChange() {
     labelAp_->setStyleSheet(QStringLiteral("color:black"));
     QApplication::processEvents();
     showLibrarySummary();
+}
+
+void ReaderWindow::fitLibraryColumns() {
+    // The columns share the list's width: Title 40 %, Author 15 %, Subject 20 %, Document ID
+    // 10 %, Date 5 % and Comment 10 %.
+    const int w = libraryView_->viewport()->width();
+    if (w <= 0) return;
+    const int pct[] = {40, 15, 20, 10, 5, 10};
+    for (int c = 0; c < 6; ++c) columns_[c].width = columns_[c].savedWidth = w * pct[c] / 100;
+    displayColumns();
 }
 
 } // namespace reader

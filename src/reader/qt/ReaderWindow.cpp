@@ -124,7 +124,6 @@ ReaderWindow::ReaderWindow(QWidget* parent) : QMainWindow(parent) {
     progress_ = new ProgressPanel(this, QStringLiteral("Searching..."));
     qirn_.progress = progress_;
     qirn_.onMessage = [this](const std::string& text) { message(text, 0); };
-    installEventFilter(this);
 }
 
 ReaderWindow::~ReaderWindow() {
@@ -552,6 +551,7 @@ void ReaderWindow::showReaderHelp(const std::string& topic) {
 
 void ReaderWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
+    if (libraryPageShown() && isVisible()) fitLibraryColumns();
 }
 
 bool ReaderWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -560,21 +560,6 @@ bool ReaderWindow::eventFilter(QObject* watched, QEvent* event) {
         for (const auto& a : arguments_) text += "[" + a + "]\r";
         message(text);
         return true;
-    }
-    if (event->type() == QEvent::KeyPress && !libraryPageShown()) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        const bool alt = key->modifiers() & Qt::AltModifier;
-        QAction* back = action("btnBack");
-        QAction* fwd = action("btnforwd");
-        if (((alt && key->key() == Qt::Key_Left) || key->key() == Qt::Key_Escape) &&
-            back->isEnabled() && watched == this) {
-            back->trigger();
-            return true;
-        }
-        if (alt && key->key() == Qt::Key_Right && fwd->isEnabled() && watched == this) {
-            fwd->trigger();
-            return true;
-        }
     }
     if (watched == libraryView_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
@@ -600,6 +585,12 @@ void ReaderWindow::readingPageChange() {
                           "miUseSrchWords", "miEmail", "miShowSummary"})
         action(n)->setVisible(true);
     action("miEmail")->setEnabled(!handbook_.author().empty());
+    // Escape and Alt+Left go back, Enter and Alt+Right forward, while the buttons are enabled.
+    action("btnBack")->setShortcuts(
+        {QKeySequence(Qt::ALT | Qt::Key_Left), QKeySequence(Qt::Key_Escape)});
+    action("btnforwd")
+        ->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_Right), QKeySequence(Qt::Key_Return),
+                        QKeySequence(Qt::Key_Enter)});
 }
 
 } // namespace reader

@@ -101,6 +101,8 @@ public:
     void handleLink(const QString& url, bool fromText);
     void setReadingMode(int mode);
     void showLocationInBook();
+    // Copies an image of the graph list to a file the user chose ("&Save Image").
+    bool saveImage(const std::string& imageName, const std::string& target);
 
     // State for tests and the status bar.
     const ReaderSettings& settings() const { return settings_; }
@@ -155,6 +157,7 @@ private:
     void loadLibraryColumns();
     void saveLibraryColumns();
     void displayColumns();
+    void fitLibraryColumns();
     void saveOldIndex();
     void restoreTab(int tab);
     void initSearchOptions(TQIRNOptions& options);

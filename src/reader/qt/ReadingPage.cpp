@@ -13,6 +13,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -67,6 +69,8 @@ void ReaderWindow::buildReadingPage() {
     tbcTrees_->setUsesScrollButtons(true);
     tbcTrees_->setStyleSheet(QStringLiteral("QTabBar::tab:selected{background:yellow}"));
     tbcTrees_->setContextMenuPolicy(Qt::CustomContextMenu);
+    // The contents tab is always there: the bar keeps its height from the start.
+    tbcTrees_->addTab(QStringLiteral("&Content"));
     connect(tbcTrees_, &QTabBar::currentChanged, this, [this](int tab) {
         if (tab >= 0) selectTreeTab(tab);
     });
@@ -152,6 +156,31 @@ void ReaderWindow::buildReadingPage() {
             [this](const QString& href) { handleLink(href, true); });
     connect(wbTextmdl_, &QTextBrowser::copyAvailable, this,
             [this](bool yes) { action("btnCopy")->setEnabled(yes); });
+    connect(wbTextmdl_, &HtmlView::imageMenuRequested, this,
+            [this](const QString& href, const QPoint& at) {
+                // The image's name is the quoted text after "VIEWGRAF://".
+                const std::string link = UnescapeSpaces(platform::toCp1252(href));
+                const size_t scheme = upperAscii(link).find("VIEWGRAF://");
+                const size_t a = link.find('"', scheme == std::string::npos ? 10 : scheme);
+                const size_t b = a == std::string::npos ? a : link.find('"', a + 1);
+                if (b == std::string::npos) return;
+                const std::string name = std::string(plainFileName(link.substr(a + 1, b - a - 1)));
+                QMenu menu;
+                QAction* view = menu.addAction(QStringLiteral("&View Image"));
+                view->setEnabled(false); // the image viewer comes with a later version
+                QAction* save = menu.addAction(QStringLiteral("&Save Image"));
+                if (menu.exec(at) != save) return;
+                const QString ext = QFileInfo(fromCp1252(name)).suffix();
+                QString chosen = QFileDialog::getSaveFileName(
+                    this, QStringLiteral("Save Image"), fromCp1252(name),
+                    ext.isEmpty() ? QString() : QStringLiteral("*.") + ext);
+                if (chosen.isEmpty()) return;
+                const QFileInfo info(chosen);
+                if (!ext.isEmpty())
+                    chosen = info.path() + QLatin1Char('/') + info.completeBaseName() +
+                             QLatin1Char('.') + ext;
+                saveImage(name, chosen.toLocal8Bit().toStdString());
+            });
     wbFooter_ = new HtmlView;
     wbFooter_->setObjectName(QStringLiteral("wbFooter"));
     connect(wbFooter_, &HtmlView::linkClicked, this,
@@ -216,8 +245,8 @@ bool ReaderWindow::loadBook(bool fromHistory) {
                         handbook_.header().editionStamp1, handbook_.header().editionStamp2);
     {
         const QSignalBlocker block(tbcTrees_);
-        while (tbcTrees_->count() > 0) tbcTrees_->removeTab(0);
-        tbcTrees_->addTab(QStringLiteral("&Content"));
+        while (tbcTrees_->count() > 1) tbcTrees_->removeTab(tbcTrees_->count() - 1);
+        tbcTrees_->setCurrentIndex(0);
     }
     lblSrchResults_->clear();
     labelAp_->clear();
@@ -295,7 +324,7 @@ void ReaderWindow::unloadBook() {
         vtSearch_->clear();
         contentNodes_.clear();
         resultNodes_.clear();
-        while (tbcTrees_->count() > 0) tbcTrees_->removeTab(0);
+        while (tbcTrees_->count() > 1) tbcTrees_->removeTab(tbcTrees_->count() - 1);
     }
     if (settings_.saveMemory && handbook_.isOpen()) {
         const std::string warning = memory_.save(
@@ -584,6 +613,16 @@ void ReaderWindow::setReadingMode(int mode) {
     action("miSpeedRead")->setChecked(false);
     action("miSuperRead")->setChecked(false);
     modeButtons_[0]->setChecked(true);
+}
+
+bool ReaderWindow::saveImage(const std::string& imageName, const std::string& target) {
+    const GraphEntry* entry = hasGraphs_ ? graphs_.find(imageName) : nullptr;
+    std::string error;
+    if (!entry || !files::writeFile(target, graphs_.data(*entry), &error)) {
+        message("The image could not be saved.\r\r" + (error.empty() ? imageName : error), 1);
+        return false;
+    }
+    return true;
 }
 
 void ReaderWindow::showLocationInBook() {

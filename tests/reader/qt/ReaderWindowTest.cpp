@@ -13,6 +13,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -325,4 +327,40 @@ TEST_F(ReaderWindowTest, OptionsAndColumnsAreSavedAtShutdown) {
     const std::string k = std::string(kReaderKey) + "\\Options";
     EXPECT_EQ(reg.readDword(platform::Hive::CurrentUser, k, "HighlightAll"), 1u);
     EXPECT_FALSE(reg.keyExists(platform::Hive::CurrentUser, std::string(kReaderKey) + "\\LibForm"));
+}
+
+TEST_F(ReaderWindowTest, ImagesComeFromTheGraphListAndCanBeSaved) {
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    fixtures::BookSpec spec;
+    spec.title = "Pictures";
+    spec.modules = {{"Plan", 1, 0, 0, page("<IMG SRC=\"site plan.png\" VIEWABLE=1> The plan.")}};
+    write("pictures.hb4", spec);
+    ASSERT_TRUE(files::writeFile(dir + "pictures.GRF",
+                                 fixtures::writeGraphList({{"site plan.png", png.toStdString()}})));
+    ASSERT_TRUE(window->startUp({"open=" + dir + "pictures.hb4", "nosplash"}));
+    window->formShow();
+    const std::string html = shown();
+    const std::string folder = window->settings().bookImageFolder;
+    EXPECT_NE(html.find("<A href=ViewGraf://\"" + folder + "site%20plan.png\">"),
+              std::string::npos);
+    // The viewer takes the image from memory by its name.
+    const QTextDocument* doc = window->textView()->document();
+    const QImage shownImage =
+        doc->resource(QTextDocument::ImageResource,
+                      QUrl::fromLocalFile(QString::fromStdString(folder + "site plan.png")))
+            .value<QImage>();
+    EXPECT_EQ(shownImage.size(), QSize(4, 3));
+    ASSERT_TRUE(window->saveImage("site plan.png", dir + "copy.png"));
+    std::string copy;
+    ASSERT_EQ(files::readFile(dir + "copy.png", 1 << 20, copy), files::ReadResult::Ok);
+    EXPECT_EQ(copy, png.toStdString());
+    EXPECT_FALSE(window->saveImage("missing.png", dir + "none.png"));
+    // The image folder belongs to this reader and goes at shutdown.
+    window->close();
+    EXPECT_FALSE(files::fileExists(folder + "site plan.png"));
 }
