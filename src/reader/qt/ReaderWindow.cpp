@@ -227,6 +227,7 @@ void ReaderWindow::buildMenus() {
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     QAction* content = add(help, "miContent", "&Read Help file");
+    content->setShortcut(QKeySequence(Qt::Key_F1));
     connect(content, &QAction::triggered, this, [this] { showReaderHelp({}); });
     disabled(add(help, "miUpdate", "&Check for Updates"), "Updates come with a later version.");
     help->addSeparator();

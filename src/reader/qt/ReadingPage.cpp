@@ -36,7 +36,7 @@ namespace {
 constexpr int kModuleRole = Qt::UserRole;
 constexpr int kIndexRole = Qt::UserRole + 1;
 
-// The title with "&" doubled, cut at a blank and given " . . ." when it is wider than `width`.
+// The title cut at a blank and given " . . ." when it is wider than `width`.
 QString fitLabelText(const QFontMetrics& fm, const QString& text, int width) {
     QString cut = text;
     if (fm.horizontalAdvance(cut) > width) {
@@ -46,8 +46,7 @@ QString fitLabelText(const QFontMetrics& fm, const QString& text, int width) {
         }
         cut = cut.isEmpty() ? QString() : cut + QStringLiteral(" . . .");
     }
-    cut.replace(QStringLiteral("&"), QStringLiteral("&&"));
-    return cut;
+    return cut; // the label has no mnemonic: an ampersand shows as it is
 }
 
 } // namespace

@@ -14,7 +14,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QHeaderView>
 #include <QImage>
+#include <QKeyEvent>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -363,4 +365,27 @@ TEST_F(ReaderWindowTest, ImagesComeFromTheGraphListAndCanBeSaved) {
     // The image folder belongs to this reader and goes at shutdown.
     window->close();
     EXPECT_FALSE(files::fileExists(folder + "site plan.png"));
+}
+
+TEST_F(ReaderWindowTest, LibraryTypeAheadAndColumnsFollowTheRules) {
+    ASSERT_TRUE(window->startUp({"nosplash"}));
+    window->formShow();
+    QTreeView* list = window->libraryView();
+    auto type = [&](const QString& text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
+        QApplication::sendEvent(list, &press);
+        return window->library().row(list->currentIndex().row()).title;
+    };
+    EXPECT_EQ(type("s"), "Safety Manual");
+    EXPECT_EQ(type("x"), "Safety Manual"); // nothing starts "SX": the typed text starts again
+    EXPECT_EQ(type("b"), "Building Guide");
+
+    // Hiding columns stops at the last visible one; the sort items follow the columns.
+    for (int c = 5; c >= 0; --c) window->toggleColumn(c);
+    EXPECT_FALSE(list->header()->isSectionHidden(0));
+    EXPECT_TRUE(list->header()->isSectionHidden(1));
+    EXPECT_FALSE(window->action("miSortbyAuthor")->isEnabled());
+    window->toggleColumn(1);
+    EXPECT_FALSE(list->header()->isSectionHidden(1));
+    EXPECT_TRUE(window->action("miSortbyAuthor")->isEnabled());
 }
