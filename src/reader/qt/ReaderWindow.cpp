@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -407,6 +408,18 @@ bool ReaderWindow::startUp(const std::vector<std::string>& args) {
             fromCp1252(hasQuestion ? settings_.question : settings_.startupSearchText));
     }
 
+    if (settings_.questionWindow) {
+        // The floating question window: shown beside the reader without blocking it.
+        auto* ques = new QDialog(this, Qt::Tool);
+        ques->setObjectName(QStringLiteral("QuesForm"));
+        ques->setWindowTitle(QStringLiteral("Question:"));
+        ques->setAttribute(Qt::WA_DeleteOnClose);
+        auto* text = new QPlainTextEdit(fromCp1252(settings_.question));
+        text->setReadOnly(true);
+        (new QVBoxLayout(ques))->addWidget(text);
+        ques->resize(360, 200);
+        ques->show();
+    }
     bool found = false;
     std::string resolved;
     if (!trimBlanks(settings_.bookToOpen).empty()) {

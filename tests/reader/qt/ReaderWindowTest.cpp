@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QDialog>
 #include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
@@ -388,4 +389,28 @@ TEST_F(ReaderWindowTest, LibraryTypeAheadAndColumnsFollowTheRules) {
     window->toggleColumn(1);
     EXPECT_FALSE(list->header()->isSectionHidden(1));
     EXPECT_TRUE(window->action("miSortbyAuthor")->isEnabled());
+}
+
+TEST_F(ReaderWindowTest, RequestAndQuestionFilesAreShownAndLibraryTabsStepBackAndForward) {
+    ASSERT_TRUE(files::writeFile(dir + "ask.qrml", "<QRML><SEARCH>fire</SEARCH></QRML>"));
+    ASSERT_TRUE(files::writeFile(dir + "q.txt", "Which doors must stay shut?"));
+    ASSERT_TRUE(window->startUp(
+        {"qrmlfile=" + dir + "ask.qrml", "questionfile=" + dir + "q.txt", "nosplash"}));
+    window->formShow();
+    auto* panel = window->findChild<QWidget*>("pnlQuestion");
+    ASSERT_TRUE(panel);
+    EXPECT_FALSE(panel->isHidden());
+    auto* question = window->findChild<QDialog*>("QuesForm");
+    ASSERT_TRUE(question);
+    EXPECT_TRUE(question->isVisible());
+    // The request's search ran over the library and opened a search tab.
+    ASSERT_EQ(window->libraryTabCount(), 2);
+    EXPECT_EQ(window->currentLibraryTab(), 1);
+    window->back();
+    EXPECT_EQ(window->currentLibraryTab(), 0);
+    EXPECT_EQ(window->library().shownCount, 2);
+    EXPECT_TRUE(window->action("btnforwd")->isEnabled());
+    window->forward();
+    EXPECT_EQ(window->currentLibraryTab(), 1);
+    EXPECT_EQ(window->library().shownCount, 1);
 }
