@@ -1,7 +1,8 @@
 // make_handbook: writes a handbook (.HB4) from a folder of HTML files, with its word index,
 // and a graph list (.GRF) of the folder's images beside it.
 //
-//   make_handbook <folder> <out.hb4> [--title TEXT] [--no-index]
+//   make_handbook <folder> <out.hb4> [--title TEXT] [--no-index] [--author TEXT]
+//                 [--subject TEXT] [--docid TEXT] [--summary FILE]
 //   make_handbook --synthetic <modules> <seed> <out.hb4>
 //
 // The contents come from "contents.txt" in the folder when it exists: one line per node,
@@ -63,8 +64,10 @@ bool isImage(const fs::path& p) {
 }
 
 int usage() {
-    std::cerr << "usage: make_handbook <folder> <out.hb4> [--title TEXT] [--no-index]\n"
-                 "       make_handbook --synthetic <modules> <seed> <out.hb4>\n";
+    std::cerr
+        << "usage: make_handbook <folder> <out.hb4> [--title TEXT] [--no-index] [--author TEXT]\n"
+           "                     [--subject TEXT] [--docid TEXT] [--summary FILE]\n"
+           "       make_handbook --synthetic <modules> <seed> <out.hb4>\n";
     return 2;
 }
 
@@ -107,6 +110,14 @@ int main(int argc, char** argv) {
             spec.title = argv[++i];
         else if (a == "--no-index")
             spec.withIndex = false;
+        else if (a == "--author" && i + 1 < argc)
+            spec.author = argv[++i];
+        else if (a == "--subject" && i + 1 < argc)
+            spec.subject = argv[++i];
+        else if (a == "--docid" && i + 1 < argc)
+            spec.documentId = argv[++i];
+        else if (a == "--summary" && i + 1 < argc)
+            spec.summary = readAll(argv[++i]);
         else
             return usage();
     }

@@ -1,14 +1,22 @@
 // Veltrum: the handbook reader.
+#include "platform/UiServices.h"
+#include "platform/qt/QtUiServices.h"
+#include "reader/qt/ReaderWindow.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Veltrum"));
-    QMainWindow window;
-    window.setObjectName(QStringLiteral("formReader"));
-    window.setWindowTitle(QStringLiteral("Veltrum Electronic Library"));
-    window.resize(1024, 700);
+    platform::QtUiServices ui;
+    platform::setUi(&ui);
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    reader::ReaderWindow window;
+    if (!window.startUp(args)) return 0;
     window.show();
-    return app.exec();
+    window.formShow();
+    const int rc = QApplication::exec();
+    platform::setUi(nullptr);
+    return rc;
 }

@@ -60,4 +60,12 @@ void HistoryStack::dropTab(uint8_t tab) {
     entries_ = std::move(kept);
 }
 
+void HistoryStack::renumberAbove(uint8_t tab) {
+    for (size_t i = entries_.size(); i-- > 0;) {
+        Entry& e = entries_[i];
+        if (e.kind == Book) break;
+        if (e.position.tab > tab) --e.position.tab;
+    }
+}
+
 } // namespace reader

@@ -66,6 +66,9 @@ public:
     void clear() { entries_.clear(); }
     // Removes the position entries of `tab` from the top down to the first book-state entry.
     void dropTab(uint8_t tab);
+    // After search tab `tab` was closed and the tabs above it moved down by one: the position
+    // entries of those tabs (down to the first book-state entry) follow them.
+    void renumberAbove(uint8_t tab);
 
 private:
     struct Entry {
@@ -96,6 +99,14 @@ public:
         return stack(isForward).popBook(book);
     }
     void DropHistoryTab(bool isForward, uint8_t tab) { stack(isForward).dropTab(tab); }
+    // Closing search tab `tab`: its entries go, the entries of the tabs above it follow their
+    // tabs down by one.
+    void closeTab(uint8_t tab) {
+        for (bool f : {false, true}) {
+            stack(f).dropTab(tab);
+            stack(f).renumberAbove(tab);
+        }
+    }
     void clear() {
         back.clear();
         forward.clear();

@@ -14,14 +14,17 @@ void setUpPrivateFolders() {
     std::string pattern = (std::filesystem::temp_directory_path() / "korvatest-XXXXXX").string();
     if (!mkdtemp(pattern.data())) std::abort();
     gRoot = pattern;
-    for (const char* sub : {"config", "data", "tmp"})
+    for (const char* sub : {"config", "data", "cache", "tmp"})
         std::filesystem::create_directories(std::filesystem::path(gRoot) / sub);
     setenv("XDG_CONFIG_HOME", (gRoot + "/config").c_str(), 1);
     setenv("XDG_DATA_HOME", (gRoot + "/data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (gRoot + "/cache").c_str(), 1);
     setenv("TMPDIR", (gRoot + "/tmp").c_str(), 1);
 }
 
-const std::string& root() { return gRoot; }
+const std::string& root() {
+    return gRoot;
+}
 
 std::string makeScratchFolder() {
     auto dir = std::filesystem::path(gRoot) / ("scratch" + std::to_string(++gScratchCounter));

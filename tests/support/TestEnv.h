@@ -4,7 +4,7 @@
 #include <string>
 
 namespace testenv {
-// Points XDG_CONFIG_HOME, XDG_DATA_HOME and TMPDIR at fresh folders under one private root.
+// Points XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME and TMPDIR at fresh folders under one private root.
 void setUpPrivateFolders();
 // The private root made by setUpPrivateFolders (empty before it ran).
 const std::string& root();

@@ -1,0 +1,286 @@
+#include "reader/ReaderSettings.h"
+
+#include "platform/FileSystem.h"
+#include "platform/Paths.h"
+#include "reader/Handbook.h"
+#include "reader/ReaderFiles.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace reader {
+
+namespace {
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+std::string withSlash(std::string folder) {
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return folder;
+}
+
+std::string cacheFolder() {
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    if (cache && cache[0] == '/') return withSlash(cache);
+    const char* home = std::getenv("HOME");
+    return withSlash(std::string(home && home[0] ? home : "/tmp") + "/.cache");
+}
+
+// The search text of a "SEARCH=" option: text in quotes, continued over the following
+// arguments while its quote is open.
+std::string searchText(std::string value, const std::vector<std::string>& args, size_t& next) {
+    value = trimBlanks(value);
+    const size_t quote = value.find('"');
+    if (quote == std::string::npos) return value;
+    value.erase(0, quote + 1);
+    const size_t close = value.find('"');
+    if (close != std::string::npos) return value.substr(0, close);
+    while (next < args.size() && value.size() <= 254) {
+        std::string more = upperAscii(trimBlanks(args[next++]));
+        const size_t end = more.find('"');
+        value += ' ';
+        if (end != std::string::npos) {
+            value += more.substr(0, end);
+            break;
+        }
+        value += more;
+    }
+    return value;
+}
+
+} // namespace
+
+std::string SlashPath(std::string_view path) {
+    std::string out(path);
+    std::replace(out.begin(), out.end(), '\\', '/');
+    return out;
+}
+
+void InitUserDataFolder(ReaderSettings& settings) {
+    settings.readerDataFolder = platform::userDataFolder() + "veltrum/";
+    settings.readerCacheFolder = cacheFolder() + "veltrum/";
+    files::makeFolders(settings.readerDataFolder.substr(0, settings.readerDataFolder.size() - 1));
+    files::makeFolders(settings.readerCacheFolder.substr(0, settings.readerCacheFolder.size() - 1));
+}
+
+void SetDefaultPaths(ReaderSettings& settings) {
+    settings.bookFolders.clear();
+    settings.bookFolders.push_back(settings.programFolder);
+    settings.bookMemoryFolder.clear();
+    settings.memoryFolderGiven = false;
+    settings.synonymsFileName = "synonyms.dat";
+    settings.speedReadFile = "speedrd.dat";
+    settings.helpFile = "veltrum.hlp";
+    // One image folder per running reader: the folder is emptied when the reader ends.
+    settings.bookImageFolder =
+        settings.readerCacheFolder + "VQTemp." + std::to_string(::getpid()) + "/";
+}
+
+std::string ExpandDollarPath(const ReaderSettings& settings, std::string_view path) {
+    std::string out(path);
+    const size_t dollar = out.find('$');
+    if (dollar == std::string::npos) return out;
+    std::string folder = settings.programFolder;
+    if (!folder.empty() && folder.back() == '/') folder.pop_back();
+    out.replace(dollar, 1, folder);
+    return out;
+}
+
+void AddBookFolder(ReaderSettings& settings, std::string folder) {
+    folder = SlashPath(trimBlanks(folder));
+    if (folder.empty()) return;
+    folder = ExpandDollarPath(settings, withSlash(folder));
+    auto& list = settings.bookFolders;
+    auto less = [](const std::string& a, const std::string& b) {
+        return upperAscii(a) < upperAscii(b);
+    };
+    std::sort(list.begin(), list.end(), less);
+    for (const auto& f : list)
+        if (equalsNoCase(f, folder)) return;
+    list.insert(std::upper_bound(list.begin(), list.end(), folder, less), folder);
+}
+
+size_t ParseReaderOption(ReaderSettings& s, const std::vector<std::string>& args, size_t at,
+                         bool fromIni, const std::vector<std::string>* continuation) {
+    const std::string raw = trimBlanks(args[at]);
+    const std::string arg = upperAscii(raw);
+    size_t next = at + 1;
+    // Keys are compared in upper case; values keep the case they were written in, since the
+    // file system tells letter cases apart.
+    auto value = [&](std::string_view key) { return raw.substr(key.size()); };
+    auto folderOption = [&](std::string_view key, size_t valueAt) {
+        s.updateFolderMacros.push_back(arg);
+        AddBookFolder(s, raw.size() > valueAt ? raw.substr(valueAt) : std::string());
+        (void)key;
+    };
+    auto memoryFolder = [&](std::string_view key) {
+        s.bookMemoryFolder = SlashPath(value(key));
+        s.memoryFolderGiven = true;
+    };
+    if (startsWith(arg, "VELTRUM="))
+        folderOption("VELTRUM=", 8);
+    else if (startsWith(arg, "BOOKDIR="))
+        folderOption("BOOKDIR=", 8);
+    else if (startsWith(arg, "LIBRARY"))
+        folderOption("LIBRARY", 10); // "LIBRARY" and any three characters, then the folder
+    else if (startsWith(arg, "NOFUZZY"))
+        s.fuzzyOffAtStart = true;
+    else if (startsWith(arg, "HITDIR="))
+        memoryFolder("HITDIR=");
+    else if (startsWith(arg, "OPEN="))
+        s.bookToOpen = SlashPath(value("OPEN=")).substr(0, 128);
+    else if (startsWith(arg, "O="))
+        s.bookToOpen = SlashPath(value("O=")).substr(0, 128);
+    else if (startsWith(arg, "READONLY"))
+        s.memoryReadOnly = true;
+    else if (startsWith(arg, "NOSAVE"))
+        s.saveColumns = false;
+    else if (startsWith(arg, "RO"))
+        s.memoryReadOnly = true;
+    else if (startsWith(arg, "SYNFILE="))
+        s.synonymsFileName = SlashPath(value("SYNFILE="));
+    else if (startsWith(arg, "SPDFILE="))
+        s.speedReadFile = SlashPath(value("SPDFILE="));
+    else if (startsWith(arg, "HELPFILE="))
+        s.helpFile = SlashPath(value("HELPFILE="));
+    else if (startsWith(arg, "MEMORYDIR="))
+        memoryFolder("MEMORYDIR=");
+    else if (startsWith(arg, "MEMDIR="))
+        memoryFolder("MEMDIR=");
+    else if (startsWith(arg, "MODULE="))
+        s.moduleToOpen = value("MODULE=");
+    else if (startsWith(arg, "MDL="))
+        s.moduleToOpen = value("MDL=");
+    else if (startsWith(arg, "NOSPLASH"))
+        s.showSplash = false;
+    else if (startsWith(arg, "NOMEM"))
+        s.saveMemory = false;
+    else if (startsWith(arg, "TEST"))
+        s.testMode = true;
+    else if (startsWith(arg, "NOAUTOUPDATE"))
+        s.autoUpdate = false;
+    else if (startsWith(arg, "QUESTIONFILE=")) {
+        std::string text;
+        const std::string path = SlashPath(value("QUESTIONFILE="));
+        if (files::readFile(path, 1 << 20, text) == files::ReadResult::Ok) {
+            files::removeFile(path);
+            s.question = text;
+            s.questionWindow = true;
+        }
+    } else if (startsWith(arg, "QRMLFILE=")) {
+        std::string text;
+        const std::string path = SlashPath(value("QRMLFILE="));
+        if (files::readFile(path, 1 << 20, text) == files::ReadResult::Ok) {
+            files::removeFile(path);
+            ParseQrmlText(text, s.startupSearchText, s.question);
+            s.questionFromRequest = true;
+        }
+    } else if (startsWith(arg, "SEARCH=")) {
+        if (fromIni) {
+            size_t from = 0;
+            s.startupSearchText =
+                searchText(arg.substr(7), continuation ? *continuation : args, from);
+        } else {
+            s.startupSearchText = searchText(arg.substr(7), args, next);
+        }
+    } else if (!fromIni) {
+        s.bareArguments += raw;
+        s.bareArguments += ' ';
+    }
+    return next;
+}
+
+void ParseReaderCommandLine(ReaderSettings& s, std::string_view iniText,
+                            const std::vector<std::string>& args) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start <= iniText.size() && !iniText.empty()) {
+        size_t end = iniText.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) end = iniText.size();
+        std::string line(iniText.substr(start, std::min<size_t>(end - start, 255)));
+        if (!trimBlanks(line).empty()) lines.push_back(line);
+        start = end + 1;
+        if (end >= iniText.size()) break;
+    }
+    for (size_t i = 0; i < lines.size(); ++i) ParseReaderOption(s, lines, i, true, &args);
+    s.bareArguments.clear();
+    for (size_t i = 0; i < args.size();) i = ParseReaderOption(s, args, i);
+    const std::string bare = trimBlanks(s.bareArguments);
+    if (!bare.empty() && upperAscii(bare).find(".HB4") != std::string::npos)
+        s.bookToOpen = bare.substr(0, 128);
+}
+
+void NormaliseSettings(ReaderSettings& s) {
+    if (s.memoryFolderGiven && !trimBlanks(s.bookMemoryFolder).empty())
+        s.bookMemoryFolder = withSlash(ExpandDollarPath(s, trimBlanks(s.bookMemoryFolder)));
+    else
+        s.bookMemoryFolder = s.readerDataFolder;
+    s.synonymsFileName = ExpandDollarPath(s, s.synonymsFileName);
+    s.speedReadFile = ExpandDollarPath(s, s.speedReadFile);
+    s.helpFile = ExpandDollarPath(s, s.helpFile);
+    if (s.synonymsFileName.find('/') == std::string::npos) {
+        const std::string found = FindFileNoCase(s.programFolder, s.synonymsFileName);
+        s.synonymsFileName = found.empty() ? s.programFolder + s.synonymsFileName : found;
+    }
+    s.fuzzyPossible = files::fileExists(s.synonymsFileName);
+}
+
+void ParseQrmlText(std::string_view text, std::string& search, std::string& question) {
+    const std::string upper = upperAscii(text);
+    auto between = [&](std::string_view open, std::string_view close, std::string& out) {
+        const size_t a = upper.find(open);
+        const size_t b = upper.find(close);
+        if (a != std::string::npos && b != std::string::npos && b >= a + open.size())
+            out = std::string(text.substr(a + open.size(), b - a - open.size()));
+    };
+    search.clear();
+    between("<SEARCH>", "</SEARCH>", search);
+    between("<QUESTION>", "</QUESTION>", question);
+}
+
+std::string FindFileNoCase(const std::string& folder, std::string_view name) {
+    if (files::fileExists(folder + std::string(name))) return folder + std::string(name);
+    for (const auto& entry : platform::fileSystem().listDirectory(platform::NativePath(folder))) {
+        const std::string& entryName = entry.name;
+        if (equalsNoCase(entryName, name) && files::fileExists(folder + entryName))
+            return folder + entryName;
+    }
+    return {};
+}
+
+std::string ResolveBookToOpen(ReaderSettings& s, bool& found) {
+    std::string book = trimBlanks(s.bookToOpen);
+    found = false;
+    if (book.empty()) return book;
+    const size_t slash = book.rfind('/');
+    const std::string name = slash == std::string::npos ? book : book.substr(slash + 1);
+    if (name.find('.') == std::string::npos) book += ".HB4";
+    const std::string fileName = book.substr(slash == std::string::npos ? 0 : slash + 1);
+    if (upperAscii(book).find("VQHELP") != std::string::npos) {
+        book = s.programFolder + "help/" + fileName;
+        s.showSplash = false;
+    } else if (slash == std::string::npos) {
+        for (const auto& folder : s.bookFolders) {
+            const std::string match = FindFileNoCase(folder, fileName);
+            if (!match.empty()) {
+                book = match;
+                break;
+            }
+        }
+    }
+    if (!files::fileExists(book)) {
+        const size_t cut = book.rfind('/');
+        if (cut != std::string::npos) {
+            const std::string match = FindFileNoCase(book.substr(0, cut + 1), book.substr(cut + 1));
+            if (!match.empty()) book = match;
+        }
+    }
+    found = files::fileExists(book);
+    if (found) s.bookOnlyMode = true;
+    return book;
+}
+
+} // namespace reader

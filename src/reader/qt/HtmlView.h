@@ -1,0 +1,38 @@
+#pragma once
+// The reader's HTML viewer: a text browser that takes module pages from memory, serves their
+// images from the open book's graph list (never from the disk or the network) and reports a
+// clicked link with its address exactly as the page wrote it.
+#include <QTextBrowser>
+
+namespace reader {
+class GraphList;
+
+class HtmlView : public QTextBrowser {
+    Q_OBJECT
+public:
+    explicit HtmlView(QWidget* parent = nullptr);
+    // The graph list images are served from (not owned; nullptr for none).
+    void setGraphList(const GraphList* graphs) { graphs_ = graphs; }
+    // Shows a page held in the code page of the books.
+    void showPage(const std::string& html);
+    const std::string& page() const { return page_; }
+
+signals:
+    // The href of the anchor clicked, as written in the page.
+    void linkClicked(const QString& href);
+    // A right click on a linked image: the link's href and where the menu goes.
+    void imageMenuRequested(const QString& href, const QPoint& globalPos);
+
+protected:
+    QVariant loadResource(int type, const QUrl& name) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    const GraphList* graphs_ = nullptr;
+    std::string page_;
+    QString pressedAnchor_;
+};
+
+} // namespace reader

@@ -1,0 +1,610 @@
+#include "reader/qt/ReaderWindow.h"
+
+#include "platform/FileSystem.h"
+#include "platform/Paths.h"
+#include "platform/Registry.h"
+#include "platform/UiServices.h"
+#include "platform/qt/QtText.h"
+#include "reader/ReaderFiles.h"
+#include "reader/qt/HtmlView.h"
+#include "reader/qt/ReaderDialogs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <cstdlib>
+
+namespace reader {
+
+using platform::fromCp1252;
+using platform::Hive;
+using platform::registry;
+
+namespace {
+
+std::string key(const char* sub) {
+    return std::string(kReaderKey) + "\\" + sub;
+}
+
+} // namespace
+
+ReaderWindow::ReaderWindow(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("formReader"));
+    setWindowTitle(QString::fromLatin1(kReaderCaption));
+    setMinimumSize(600, 400);
+    hooks.confirm = [this](const std::string& line, const std::string& check, bool& checked,
+                           const std::string& help) {
+        return ShowConfirmDialog(this, line, check, checked, help, [this](const std::string& t) {
+                   showReaderHelp(t);
+               }) == QDialog::Accepted;
+    };
+    hooks.searchDialog = [this](TQIRNOptions& options, bool inBook) {
+        SearchDialog dlg(options, inBook, settings_.fuzzyPossible, this);
+        dlg.onHelp = [this, inBook] {
+            showReaderHelp(inBook ? "5.2  Using the QIRN Search Engine" : "5.1  Librarian Search");
+        };
+        return dlg.exec() == QDialog::Accepted;
+    };
+    hooks.openExternal = [](const std::string& url) {
+        return QDesktopServices::openUrl(QUrl(fromCp1252(url), QUrl::TolerantMode));
+    };
+    hooks.startProgram = [](const std::string& program, const std::vector<std::string>& args) {
+        QStringList list;
+        for (const auto& a : args) list << QString::fromLocal8Bit(a.c_str());
+        return QProcess::startDetached(QString::fromLocal8Bit(program.c_str()), list);
+    };
+    hooks.exitNow = [] { std::_Exit(0); };
+
+    // Search colours of the highlighter are those of THighlight's defaults.
+    auto* central = new QWidget;
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(4, 0, 4, 0);
+    pnlQuestion_ = new QWidget;
+    pnlQuestion_->setObjectName(QStringLiteral("pnlQuestion"));
+    pnlQuestion_->setStyleSheet(QStringLiteral("background:#99CCFF"));
+    auto* q = new QHBoxLayout(pnlQuestion_);
+    lblQuestion_ = new QLabel(QStringLiteral("Question:"));
+    mmoQuestion_ = new QPlainTextEdit;
+    mmoQuestion_->setReadOnly(true);
+    mmoQuestion_->setFrameStyle(QFrame::NoFrame);
+    QFont bold = mmoQuestion_->font();
+    bold.setBold(true);
+    mmoQuestion_->setFont(bold);
+    mmoQuestion_->setMaximumHeight(60);
+    auto* btnCloseQuestion = new QToolButton;
+    btnCloseQuestion->setText(QStringLiteral("X"));
+    connect(btnCloseQuestion, &QToolButton::clicked, pnlQuestion_, &QWidget::hide);
+    q->addWidget(lblQuestion_);
+    q->addWidget(mmoQuestion_, 1);
+    q->addWidget(btnCloseQuestion, 0, Qt::AlignTop);
+    pnlQuestion_->hide();
+    layout->addWidget(pnlQuestion_);
+    notebook_ = new QStackedWidget;
+    layout->addWidget(notebook_, 1);
+    setCentralWidget(central);
+
+    buildMenus();
+    buildToolbar();
+    buildLibraryPage();
+    buildReadingPage();
+
+    labelVersion_ = new QLabel(QString::fromLatin1(kReaderVersion));
+    labelVersion_->setEnabled(false);
+    labelAp_ = new QLabel;
+    labelAp_->setObjectName(QStringLiteral("labelAp"));
+    lblSrchResults_ = new QLabel;
+    lblSrchResults_->setObjectName(QStringLiteral("lblSrchResults"));
+    label1_ = new QLabel(QStringLiteral("  "));
+    label1_->installEventFilter(this);
+    statusBar()->addWidget(labelVersion_);
+    statusBar()->addWidget(lblSrchResults_, 1);
+    statusBar()->addPermanentWidget(labelAp_);
+    statusBar()->addPermanentWidget(label1_);
+    progress_ = new ProgressPanel(this, QStringLiteral("Searching..."));
+    qirn_.progress = progress_;
+    qirn_.onMessage = [this](const std::string& text) { message(text, 0); };
+}
+
+ReaderWindow::~ReaderWindow() {
+    qirn_.progress = nullptr;
+}
+
+QAction* ReaderWindow::action(const char* name) const {
+    return findChild<QAction*>(QString::fromLatin1(name));
+}
+
+void ReaderWindow::buildMenus() {
+    auto add = [this](QMenu* menu, const char* name, const char* caption,
+                      void (ReaderWindow::*slot)() = nullptr) {
+        auto* a = menu->addAction(QString::fromLatin1(caption));
+        a->setObjectName(QString::fromLatin1(name));
+        if (slot) connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    auto disabled = [](QAction* a, const char* why) {
+        a->setEnabled(false);
+        a->setToolTip(QString::fromLatin1(why));
+        a->setProperty("notBuilt", true);
+    };
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    add(file, "miBackToLib", "&Close Book", &ReaderWindow::closeBookCommand);
+    add(file, "miSearch", "&Search...", &ReaderWindow::searchCommand);
+    sortMenu_ = file->addMenu(QStringLiteral("S&ort By"));
+    sortMenu_->setObjectName(QStringLiteral("miSortby"));
+    const char* sorts[] = {"Title", "Author", "Subject", "DocumentID", "Date"};
+    const char* sortNames[] = {"miSortByTitle", "miSortbyAuthor", "miSortbySubj", "miSortbyDocuID",
+                               "miSortByDate"};
+    for (int k = 0; k < 5; ++k) {
+        QAction* a = sortMenu_->addAction(QString::fromLatin1(sorts[k]));
+        a->setObjectName(QString::fromLatin1(sortNames[k]));
+        a->setCheckable(true);
+        a->setChecked(k == 0);
+        connect(a, &QAction::triggered, this, [this, k] { sortLibrary(static_cast<uint8_t>(k)); });
+    }
+    file->addSeparator();
+    disabled(add(file, "miPrint", "&Print"), "Printing comes with a later version.");
+    disabled(add(file, "miExport", "&Export"), "Export comes with a later version.");
+    file->addSeparator();
+    connect(add(file, "miExit", "E&xit"), &QAction::triggered, this, &QWidget::close);
+
+    bookmarkMenu_ = menuBar()->addMenu(QStringLiteral("&Bookmark"));
+    disabled(add(bookmarkMenu_, "miAddtoMark", "&Add Bookmark"), "Bookmarks come later.");
+    disabled(add(bookmarkMenu_, "miEditbkmk", "&Edit Bookmark"), "Bookmarks come later.");
+    QMenu* jump = bookmarkMenu_->addMenu(QStringLiteral("Jump to Bookmark..."));
+    jump->setObjectName(QStringLiteral("mimarked"));
+    jump->setEnabled(false);
+
+    optionsMenu_ = menuBar()->addMenu(QStringLiteral("&Options"));
+    optionsMenu_->setObjectName(QStringLiteral("mmioption"));
+    QAction* summary = add(optionsMenu_, "miShowSummary", "&Display Book Summary");
+    connect(summary, &QAction::triggered, this, [this] {
+        if (bookLoaded())
+            ShowBookSummary(this, handbook_.fileName(), [this](const QString& href) {
+                openExternal(platform::toCp1252(href));
+            });
+    });
+    optionsMenu_->addSeparator();
+    const char* modes[] = {"&Normal Display", "&Speed-Read", "Su&per Speed-Read"};
+    const char* modeNames[] = {"miNormalRead", "miSpeedRead", "miSuperRead"};
+    for (int m = 0; m < 3; ++m) {
+        QAction* a = add(optionsMenu_, modeNames[m], modes[m]);
+        a->setCheckable(true);
+        a->setChecked(m == 0);
+        if (m > 0) disabled(a, "Speed reading comes with a later version.");
+        connect(a, &QAction::triggered, this, [this, m] { setReadingMode(m); });
+    }
+    optionsMenu_->addSeparator();
+    QAction* all = add(optionsMenu_, "miHighlightAll", "&Highlight ALL search words");
+    all->setCheckable(true);
+    connect(all, &QAction::triggered, this, [this] {
+        if (bookLoaded()) showModule(position_);
+    });
+    QAction* words = add(optionsMenu_, "miUseSrchWords", "&Use search words in Speed-Read");
+    words->setCheckable(true);
+    disabled(words, "Speed reading comes with a later version.");
+    optionsMenu_->addSeparator();
+    QAction* text = add(optionsMenu_, "miShowText", "Sh&ow text labels");
+    text->setCheckable(true);
+    text->setChecked(true);
+    connect(text, &QAction::toggled, this, &ReaderWindow::arrangeToolbar);
+    add(optionsMenu_, "miCloseTab", "&Close search tab", &ReaderWindow::closeSearchTab);
+    optionsMenu_->addSeparator();
+    QAction* mail = add(optionsMenu_, "miEmail", "&Email Author");
+    connect(mail, &QAction::triggered, this, [this] {
+        if (handbook_.author().empty())
+            message("No e-mail for the author of this book is specified.");
+        else
+            openExternal("mailto:" + handbook_.author());
+    });
+    optionsMenu_->addSeparator();
+    disabled(add(optionsMenu_, "miAssociate", "C&apture Associations"),
+             "File associations are set up by the installation.");
+    disabled(add(optionsMenu_, "AutoUpdateOptions1", "Set Auto-U&pdate options"),
+             "Updates come with a later version.");
+    optionsMenu_->addSeparator();
+    add(optionsMenu_, "miResetDefaults", "&Reset defaults", &ReaderWindow::resetDefaults);
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    QAction* content = add(help, "miContent", "&Read Help file");
+    content->setShortcut(QKeySequence(Qt::Key_F1));
+    connect(content, &QAction::triggered, this, [this] { showReaderHelp({}); });
+    disabled(add(help, "miUpdate", "&Check for Updates"), "Updates come with a later version.");
+    help->addSeparator();
+    QAction* about = add(help, "miAbout", "&About");
+    connect(about, &QAction::triggered, this, [this] { ShowAboutBox(this, kReaderVersion); });
+
+    columnMenu_ = new QMenu(this);
+    columnMenu_->setObjectName(QStringLiteral("pmLibMenu"));
+    const char* cols[] = {"&Title", "Author", "Subject", "DocumentID", "Date", "Comments"};
+    for (int c = 0; c < 6; ++c) {
+        QAction* a = columnMenu_->addAction(QString::fromLatin1(cols[c]));
+        a->setCheckable(true);
+        a->setChecked(true);
+        connect(a, &QAction::triggered, this, [this, c] { toggleColumn(c); });
+    }
+}
+
+void ReaderWindow::buildToolbar() {
+    auto* bar = new QToolBar(QStringLiteral("paneltopbar"));
+    bar->setObjectName(QStringLiteral("paneltopbar"));
+    bar->setMovable(false);
+    addToolBar(Qt::TopToolBarArea, bar);
+    toolbar_ = bar;
+    auto make = [&](const char* name, const char* caption, const char* hint,
+                    QStyle::StandardPixmap icon) {
+        auto* a = new QAction(style()->standardIcon(icon), QString::fromLatin1(caption), this);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setToolTip(QString::fromLatin1(hint));
+        bar->addAction(a);
+        return a;
+    };
+    QAction* back = make("btnBack", "B&ack", "Backup", QStyle::SP_ArrowBack);
+    back->setEnabled(false);
+    connect(back, &QAction::triggered, this, &ReaderWindow::back);
+    QAction* fwd = make("btnforwd", "For&ward", "Forward", QStyle::SP_ArrowForward);
+    fwd->setEnabled(false);
+    connect(fwd, &QAction::triggered, this, &ReaderWindow::forward);
+    connect(make("btnSearch", "&Search", "Search", QStyle::SP_FileDialogContentsView),
+            &QAction::triggered, this, &ReaderWindow::searchCommand);
+    QAction* copy = make("btnCopy", "&Copy", "Copy to clipboard", QStyle::SP_DialogSaveButton);
+    connect(copy, &QAction::triggered, this, [this] { wbTextmdl_->copy(); });
+    for (const char* n : {"btnPrint", "btnExport", "btnViewGraf"}) {
+        const bool print = std::string(n) == "btnPrint";
+        const bool exp = std::string(n) == "btnExport";
+        QAction* a = make(n,
+                          print ? "&Print"
+                          : exp ? "&Export"
+                                : "&View Image",
+                          print ? "Print"
+                          : exp ? "Export to HTML"
+                                : "View Graphics",
+                          print ? QStyle::SP_DialogApplyButton
+                          : exp ? QStyle::SP_DriveNetIcon
+                                : QStyle::SP_DesktopIcon);
+        a->setEnabled(false);
+        a->setProperty("notBuilt", true);
+    }
+    connect(make("btnCloseBook", "C&lose Book", "Close Book", QStyle::SP_DialogCloseButton),
+            &QAction::triggered, this, &ReaderWindow::closeBookCommand);
+    auto* spacer = new QWidget;
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    bar->addWidget(spacer);
+    connect(make("btnExit", "E&xit", "Exit from Veltrum", QStyle::SP_DialogCancelButton),
+            &QAction::triggered, this, &QWidget::close);
+}
+
+void ReaderWindow::arrangeToolbar(bool showText) {
+    auto* bar = static_cast<QToolBar*>(toolbar_);
+    bar->setToolButtonStyle(showText ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+    bar->setFixedHeight(showText ? 53 : 36);
+}
+
+void ReaderWindow::message(const std::string& text, int kind) {
+    const platform::MessageKind k = kind == 0   ? platform::MessageKind::Warning
+                                    : kind == 1 ? platform::MessageKind::Error
+                                                : platform::MessageKind::Information;
+    platform::ui().messageBox(k, text, "", platform::buttons::OK);
+}
+
+bool ReaderWindow::confirm(const std::string& line, const std::string& check, bool& checked,
+                           const std::string& help) {
+    return hooks.confirm && hooks.confirm(line, check, checked, help);
+}
+
+void ReaderWindow::endAtOnce() {
+    shutDown_ = true;
+    if (hooks.exitNow) hooks.exitNow();
+}
+
+void ReaderWindow::loadReaderOptions() {
+    action("miHighlightAll")->setChecked(false);
+    action("miUseSrchWords")->setChecked(false);
+    action("miShowText")->setChecked(true);
+    closeBookDlg_ = false;
+    performQirnSearch_ = 0;
+    auto& reg = registry();
+    const std::string k = key("Options");
+    if (reg.keyExists(Hive::CurrentUser, k)) {
+        auto flag = [&](const char* name, QAction* a) {
+            if (auto v = reg.readDword(Hive::CurrentUser, k, name)) a->setChecked(*v != 0);
+        };
+        flag("HighlightAll", action("miHighlightAll"));
+        flag("UseSrchlist", action("miUseSrchWords"));
+        flag("ShowText", action("miShowText"));
+        if (auto v = reg.readDword(Hive::CurrentUser, k, "closeBookDlg")) closeBookDlg_ = *v != 0;
+        if (auto v = reg.readDword(Hive::CurrentUser, k, "PerformQIRNSearch"))
+            performQirnSearch_ = static_cast<int16_t>(*v);
+    }
+}
+
+void ReaderWindow::saveReaderOptions() {
+    auto& reg = registry();
+    platform::RegistryBatch batch(reg);
+    const std::string k = key("Options");
+    reg.writeDword(Hive::CurrentUser, k, "HighlightAll", action("miHighlightAll")->isChecked());
+    reg.writeDword(Hive::CurrentUser, k, "UseSrchlist", action("miUseSrchWords")->isChecked());
+    reg.writeDword(Hive::CurrentUser, k, "ShowText", action("miShowText")->isChecked());
+    reg.writeDword(Hive::CurrentUser, k, "CloseBookDLG", closeBookDlg_ ? 1 : 0);
+    reg.writeDword(Hive::CurrentUser, k, "PerformQIRNSearch",
+                   static_cast<uint32_t>(performQirnSearch_));
+    const std::string f = key("forms\\formReader");
+    const QList<int> trees = splitterTvWb_->sizes();
+    if (!trees.isEmpty()) reg.writeDword(Hive::CurrentUser, f, "ContentWith", trees[0]);
+    const QList<int> lib = splitterSummary_->sizes();
+    if (!lib.isEmpty()) reg.writeDword(Hive::CurrentUser, f, "BookListHeight", lib[0]);
+    const QList<int> foot = splitter1_->sizes();
+    if (foot.size() > 1) reg.writeDword(Hive::CurrentUser, f, "FooterHeight", foot[1]);
+    reg.writeBinary(Hive::CurrentUser, f, "Geometry", saveGeometry().toStdString());
+}
+
+bool ReaderWindow::startUp(const std::vector<std::string>& args) {
+    arguments_ = args;
+    settings_ = ReaderSettings{};
+    settings_.programFolder = platform::programFolder();
+    InitUserDataFolder(settings_);
+    loadReaderOptions();
+    SetDefaultPaths(settings_);
+    // Layout of the registry.
+    const std::string f = key("forms\\formReader");
+    auto& reg = registry();
+    int contentWidth = 0, listHeight = 0, footerHeight = 40;
+    if (reg.keyExists(Hive::CurrentUser, f)) {
+        if (auto v = reg.readDword(Hive::CurrentUser, f, "ContentWith"))
+            contentWidth = static_cast<int>(*v);
+        if (auto v = reg.readDword(Hive::CurrentUser, f, "BookListHeight"))
+            listHeight = static_cast<int>(*v);
+        if (auto v = reg.readDword(Hive::CurrentUser, f, "FooterHeight"))
+            footerHeight = static_cast<int>(*v);
+        if (auto g = reg.readBinary(Hive::CurrentUser, f, "Geometry"))
+            restoreGeometry(QByteArray::fromStdString(*g));
+    } else if (QScreen* screen = QApplication::primaryScreen()) {
+        const QRect r = screen->availableGeometry();
+        setGeometry(r.left() + 20, r.top() + 20, std::max(600, r.width() - 40),
+                    std::max(400, r.height() - 60));
+    }
+    contentWidth = std::clamp(contentWidth > 0 ? contentWidth : width() * 30 / 100, 100, 2000);
+    listHeight = std::max(listHeight > 0 ? listHeight : height() - 350, 100);
+    splitterTvWb_->setSizes({contentWidth, std::max(width() - contentWidth, 200)});
+    splitterSummary_->setSizes({listHeight, std::max(height() - listHeight, 100)});
+    splitter1_->setSizes(
+        {std::max(height() - footerHeight, 100), std::clamp(footerHeight, 20, 400)});
+
+    std::string ini;
+    const std::string iniPath = FindFileNoCase(settings_.programFolder, "Veltrum.ini");
+    if (!iniPath.empty()) files::readFile(iniPath, 1 << 20, ini);
+    ParseReaderCommandLine(settings_, ini, args);
+    NormaliseSettings(settings_);
+    memory_.readOnly = settings_.memoryReadOnly;
+    qirn_.SynonymsFile = settings_.synonymsFileName;
+    // The update check at start comes with the update subsystem.
+    if (settings_.questionFromRequest) {
+        pnlQuestion_->show();
+        const bool hasQuestion = !settings_.question.empty();
+        lblQuestion_->setText(hasQuestion ? QStringLiteral("Question:")
+                                          : QStringLiteral("Search:"));
+        mmoQuestion_->setPlainText(
+            fromCp1252(hasQuestion ? settings_.question : settings_.startupSearchText));
+    }
+
+    if (settings_.questionWindow) {
+        // The floating question window: shown beside the reader without blocking it.
+        auto* ques = new QDialog(this, Qt::Tool);
+        ques->setObjectName(QStringLiteral("QuesForm"));
+        ques->setWindowTitle(QStringLiteral("Question:"));
+        ques->setAttribute(Qt::WA_DeleteOnClose);
+        auto* text = new QPlainTextEdit(fromCp1252(settings_.question));
+        text->setReadOnly(true);
+        (new QVBoxLayout(ques))->addWidget(text);
+        ques->resize(360, 200);
+        ques->show();
+    }
+    bool found = false;
+    std::string resolved;
+    if (!trimBlanks(settings_.bookToOpen).empty()) {
+        resolved = ResolveBookToOpen(settings_, found);
+        settings_.bookToOpen = resolved;
+        noBooks_ = !found;
+    } else {
+        settings_.bookOnlyMode = false;
+        noBookOpen_ = true;
+        buildLibraryList();
+    }
+    if (noBooks_) {
+        const std::string text = resolved.empty() ? "No books were found in the library!"
+                                                  : "Unable to find book '" + resolved + "'";
+        // Updates are not part of this version: the question about them is not asked.
+        message(text, 1);
+        endAtOnce();
+        return false;
+    }
+    history_.clear();
+    if (!files::makeFolders(
+            settings_.bookImageFolder.substr(0, settings_.bookImageFolder.size() - 1)))
+        message("Failed to create image folder\r\r[" + settings_.bookImageFolder + "]");
+    if (settings_.showSplash) ShowSplash(kReaderVersion);
+    arrangeToolbar(action("miShowText")->isChecked());
+    typeAhead_.clear();
+    quietClose_ = false;
+    return true;
+}
+
+void ReaderWindow::formShow() {
+    loadLibraryColumns();
+    std::string search = settings_.startupSearchText;
+    const bool pending = !search.empty();
+    std::replace(search.begin(), search.end(), '/', ',');
+    initSearchOptions(currentSearch_);
+    currentSearch_.fuzzy = settings_.fuzzyPossible && !settings_.fuzzyOffAtStart;
+    currentSearch_.entireBook = false;
+    currentSearch_.range = 30;
+    currentSearch_.condition = MatchCondition::PartialFromLeft;
+    currentSearch_.phraseCount = 0;
+    currentSearch_.modulesFound = 0;
+    if (settings_.bookOnlyMode) {
+        position_ = {};
+        action("btnBack")->setEnabled(true);
+        if (!settings_.moduleToOpen.empty()) {
+            std::string bytes;
+            int32_t module = 0;
+            if (files::readFile(settings_.bookToOpen, files::kMaxReaderFile, bytes) ==
+                    files::ReadResult::Ok &&
+                FindHandbookModule(bytes, settings_.moduleToOpen, module))
+                position_.item = module;
+        }
+        openedWithoutLibrary_ = true;
+        if (!openBook(settings_.bookToOpen)) {
+            endAtOnce();
+            return;
+        }
+        if (pending) {
+            currentSearch_.searchText = search;
+            currentSearch_.entireBook = true;
+            runBookSearch(currentSearch_);
+            if (settings_.testMode) endAtOnce();
+        }
+        return;
+    }
+    if (pending) {
+        currentSearch_.searchText = search;
+        librarySearch(currentSearch_);
+    } else {
+        selectLibraryRow(0);
+    }
+    mainPageChange();
+    libraryView_->setFocus();
+}
+
+void ReaderWindow::closeEvent(QCloseEvent* event) {
+    if (!shutDown_) shutdown();
+    event->accept();
+}
+
+void ReaderWindow::shutdown() {
+    shutDown_ = true;
+    closeBook();
+    if (settings_.saveColumns) saveLibraryColumns();
+    saveReaderOptions();
+    libraryTabs_.clear();
+    // The image folder belongs to this reader alone.
+    const std::string folder = settings_.bookImageFolder;
+    if (!folder.empty()) {
+        auto& fs = platform::fileSystem();
+        for (const auto& e : fs.listDirectory(platform::NativePath(folder)))
+            if (e.kind == platform::FileKind::Regular)
+                fs.remove(platform::NativePath(folder + e.name));
+        fs.remove(platform::NativePath(folder.substr(0, folder.size() - 1)));
+    }
+}
+
+void ReaderWindow::resetDefaults() {
+    if (QScreen* screen = QApplication::primaryScreen()) {
+        const QRect r = screen->availableGeometry();
+        showNormal();
+        setGeometry(r.left() + 20, r.top() + 20, r.width() - 40, r.height() - 60);
+    }
+    splitterSummary_->setSizes({std::max(height() - 350, 100), 200});
+    splitterTvWb_->setSizes({width() * 30 / 100, width() * 70 / 100});
+    splitter1_->setSizes({height() - 40, 40});
+    columns_ = DefaultLibraryColumns(libraryView_->viewport()->width());
+    const int w = notebook_->width();
+    const int pct[] = {40, 15, 20, 10, 5, 10};
+    for (int c = 0; c < 6; ++c) {
+        columns_[c].width = columns_[c].savedWidth = w * pct[c] / 100;
+        columns_[c].visible = true;
+    }
+    displayColumns();
+    closeBookDlg_ = false;
+    performQirnSearch_ = 0;
+    action("miHighlightAll")->setChecked(false);
+    action("miUseSrchWords")->setChecked(false);
+    action("miShowText")->setChecked(true);
+    arrangeToolbar(true);
+    registry().deleteKey(Hive::CurrentUser, key("forms\\helpGraphForm"));
+}
+
+void ReaderWindow::showReaderHelp(const std::string& topic) {
+    const std::string book = FindFileNoCase(settings_.programFolder + "help/", "VQhelp.hb4");
+    if (book.empty()) {
+        message("Help File not found!\r\rPlease contact your system administrator.", 1);
+        return;
+    }
+    const std::string program = FindFileNoCase(settings_.programFolder, "veltrum");
+    if (program.empty()) {
+        message("Help Application not found!\r\rPlease contact your system administrator.", 1);
+        return;
+    }
+    std::vector<std::string> args = {"open=help\\VQhelp"};
+    if (!topic.empty()) args.push_back("mdl=" + topic);
+    for (const char* a : {"noSplash", "nomem", "noautoupdate"}) args.emplace_back(a);
+    if (!hooks.startProgram || !hooks.startProgram(program, args))
+        platform::ui().messageBox(platform::MessageKind::Error, "The help could not be started.",
+                                  "", platform::buttons::Abort);
+}
+
+void ReaderWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (libraryPageShown() && isVisible()) fitLibraryColumns();
+}
+
+bool ReaderWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == label1_ && event->type() == QEvent::MouseButtonDblClick) {
+        std::string text;
+        for (const auto& a : arguments_) text += "[" + a + "]\r";
+        message(text);
+        return true;
+    }
+    if (watched == libraryView_ && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            openSelectedBook();
+            return true;
+        }
+        if (!key->text().isEmpty() && key->text()[0].isPrint())
+            libraryKeyPress(key->text());
+        else
+            typeAhead_.clear();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void ReaderWindow::readingPageChange() {
+    sortMenu_->setEnabled(false);
+    for (const char* n : {"miBackToLib", "btnBack", "btnCopy", "btnCloseBook"})
+        action(n)->setEnabled(true);
+    optionsMenu_->setEnabled(true);
+    action("btnforwd")->setEnabled(!history_.forward.empty());
+    for (const char* n : {"miNormalRead", "miSpeedRead", "miSuperRead", "miHighlightAll",
+                          "miUseSrchWords", "miEmail", "miShowSummary"})
+        action(n)->setVisible(true);
+    action("miEmail")->setEnabled(!handbook_.author().empty());
+    // Escape and Alt+Left go back, Enter and Alt+Right forward, while the buttons are enabled.
+    action("btnBack")->setShortcuts(
+        {QKeySequence(Qt::ALT | Qt::Key_Left), QKeySequence(Qt::Key_Escape)});
+    action("btnforwd")
+        ->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_Right), QKeySequence(Qt::Key_Return),
+                        QKeySequence(Qt::Key_Enter)});
+}
+
+} // namespace reader

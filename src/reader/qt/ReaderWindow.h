@@ -1,0 +1,269 @@
+#pragma once
+// TformReader, Veltrum's main window: the library page (the books of the book folders, their
+// summaries, sorting and the library search) and the reading page (one open handbook: the
+// contents tree and up to 32 search-result tabs, the module text with its title bar and
+// footer, Back and Forward across modules, tabs and books, and the links in module pages).
+//
+// Start-up, shutdown, menus and toolbar: ReaderWindow.cpp; the library page: LibraryPage.cpp;
+// the reading page: ReadingPage.cpp; searches, history and links: ReaderNavigation.cpp.
+#include "reader/BookState.h"
+#include "reader/GraphList.h"
+#include "reader/Handbook.h"
+#include "reader/Library.h"
+#include "reader/MemoryFile.h"
+#include "reader/Qirn.h"
+#include "reader/ReaderSettings.h"
+
+#include <QMainWindow>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QSplitter;
+class QStackedWidget;
+class QTabBar;
+class QToolButton;
+class QTreeView;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QStandardItemModel;
+
+namespace reader {
+
+class ClickHeader;
+class HtmlView;
+class LibraryModel;
+class ProgressPanel;
+
+inline constexpr const char* kReaderCaption = "Veltrum Electronic Library";
+inline constexpr const char* kReaderKey = "Software\\NORVEX\\Veltrum\\Reader\\4.00";
+inline constexpr const char* kReaderVersion = "v4.67f ";
+
+class ReaderWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // Hooks through which the window asks the user or the desktop; tests replace them.
+    struct Hooks {
+        // The confirmation box with a check box: true for Yes.
+        std::function<bool(const std::string& line, const std::string& check, bool& checked,
+                           const std::string& helpTopic)>
+            confirm;
+        // The search dialog: true when the user pressed Begin (options then hold the search).
+        std::function<bool(TQIRNOptions& options, bool inBook)> searchDialog;
+        // Hands a web or mail address to the desktop.
+        std::function<bool(const std::string& url)> openExternal;
+        // Starts a program with arguments (a second reader).
+        std::function<bool(const std::string& program, const std::vector<std::string>& args)>
+            startProgram;
+        // Ends the process at once without saving (start-up failures, test mode).
+        std::function<void()> exitNow;
+    };
+
+    explicit ReaderWindow(QWidget* parent = nullptr);
+    ~ReaderWindow() override;
+
+    Hooks hooks;
+
+    // Start-up up to the first showing: settings, INI file, command line, the book to open or
+    // the library. False when the program ends at once.
+    bool startUp(const std::vector<std::string>& args);
+    // The first showing: columns, start-up search, the book of book-only mode.
+    void formShow();
+
+    // --- Library page ---
+    void buildLibraryList();
+    void openSelectedBook();
+    void librarySearch(TQIRNOptions options);
+    void selectLibraryTab(int tab);
+    void closeLibraryTab();
+    void sortLibrary(uint8_t kind);
+    void showLibrarySummary();
+    void toggleColumn(int column);
+
+    // --- Reading page ---
+    bool openBook(const std::string& file);
+    void closeBookCommand();
+    void showModule(BookPosition position);
+    void clickContentNode(int index);
+    void clickResultNode(int index);
+    void runBookSearch(TQIRNOptions& options);
+    void searchCommand();
+    void selectTreeTab(int tab);
+    void closeSearchTab();
+    void back();
+    void forward();
+    void handleLink(const QString& url, bool fromText);
+    void setReadingMode(int mode);
+    void showLocationInBook();
+    // Copies an image of the graph list to a file the user chose ("&Save Image").
+    bool saveImage(const std::string& imageName, const std::string& target);
+
+    // State for tests and the status bar.
+    const ReaderSettings& settings() const { return settings_; }
+    ReaderSettings& settings() { return settings_; }
+    bool bookLoaded() const { return !noBookOpen_; }
+    const Handbook& handbook() const { return handbook_; }
+    const TBook* currentBook() const { return book_.get(); }
+    BookPosition position() const { return position_; }
+    const History& history() const { return history_; }
+    const LibraryList& library() const { return library_; }
+    int libraryTabCount() const;
+    int currentLibraryTab() const;
+    bool libraryPageShown() const;
+    int treeTabCount() const;
+    int currentTreeTab() const;
+    HtmlView* textView() const { return wbTextmdl_; }
+    HtmlView* footerView() const { return wbFooter_; }
+    HtmlView* summaryView() const { return wbSummary_; }
+    QTreeWidget* contentTree() const { return vtContent_; }
+    QTreeWidget* resultTree() const { return vtSearch_; }
+    QTreeView* libraryView() const { return libraryView_; }
+    QString moduleTitleText() const;
+    QString searchResultsText() const;
+    QAction* action(const char* name) const;
+    TQIRNOptions& currentSearchOptions() { return currentSearch_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // ReaderWindow.cpp
+    void buildMenus();
+    void buildToolbar();
+    void buildLibraryPage();
+    void buildReadingPage();
+    void arrangeToolbar(bool showText);
+    void loadReaderOptions();
+    void saveReaderOptions();
+    void shutdown();
+    void resetDefaults();
+    void showReaderHelp(const std::string& topic);
+    void readingPageChange();
+    void message(const std::string& text, int kind = 2);
+    bool confirm(const std::string& line, const std::string& check, bool& checked,
+                 const std::string& help = {});
+    void endAtOnce();
+
+    // LibraryPage.cpp
+    void mainPageChange();
+    void loadLibraryColumns();
+    void saveLibraryColumns();
+    void displayColumns();
+    void fitLibraryColumns();
+    void saveOldIndex();
+    void restoreTab(int tab);
+    void initSearchOptions(TQIRNOptions& options);
+    void libraryKeyPress(const QString& text);
+    int selectedLibraryRow() const;
+    void selectLibraryRow(int row);
+
+    // ReadingPage.cpp
+    bool loadBook(bool fromHistory);
+    void unloadBook();
+    void closeBook();
+    void loadContentTree();
+    void showModuleText(const ModuleDirEntry& entry, const std::string& insert, int tab);
+    std::string buildFooterHtml(int tab, int item);
+    std::string childLinkTable(QTreeWidgetItem* node) const;
+    void showPage(HtmlView* view, std::string html, const std::string& insert, bool linkImages);
+    const ModuleDirEntry* entryAt(BookPosition position) const;
+    void buildResultTree(int tab);
+    void focusNode(BookPosition position);
+    void countVisit(int module);
+    void updateNodeIcons();
+    int nodeIndex(QTreeWidgetItem* item) const;
+
+    // ReaderNavigation.cpp
+    void initResultScope(TQIRNOptions& options);
+    void pushPositionIfNew(const BookPosition& p, bool forward);
+    void removeFromBackStack(const BookPosition& p);
+    void dropTabsRightOf(int tab);
+    void switchToBook(const std::string& file, BookPosition start);
+    void historyStep(bool isForward);
+    void openExternal(const std::string& url);
+    void startSearchReader(const std::string& text);
+
+    ReaderSettings settings_;
+    bool noBooks_ = false;
+    bool noBookOpen_ = true;
+    bool openedWithoutLibrary_ = false;
+    bool quietClose_ = false;
+    bool shutDown_ = false;
+    bool busy_ = false; // a search runs: a second one is refused
+    std::vector<std::string> arguments_;
+
+    // Options of the registry.
+    bool closeBookDlg_ = false;
+    int performQirnSearch_ = 0;
+    int readingMode_ = 0;
+
+    // Library.
+    LibraryList library_;
+    std::vector<LibraryTabRecord> libraryTabs_;
+    std::vector<LibraryColumn> columns_;
+    std::string typeAhead_;
+    int libraryTabAtOpen_ = 0;
+    int lastLibraryTab_ = 0;
+    bool openedFromLibraryTab_ = false;
+    std::string openPubDate_;
+
+    // Book.
+    Handbook handbook_;
+    GraphList graphs_;
+    bool hasGraphs_ = false;
+    std::unique_ptr<TBook> book_;
+    MemoryStore memory_;
+    History history_;
+    BookPosition position_;
+    std::vector<QTreeWidgetItem*> contentNodes_;
+    std::vector<QTreeWidgetItem*> resultNodes_;
+    TQIRNOptions currentSearch_;
+    TQIRNOptions summarySearch_;
+    TQIRN qirn_;
+    bool contentsClicked_ = false;
+
+    // Widgets.
+    QStackedWidget* notebook_ = nullptr;
+    QWidget* mainPage_ = nullptr;
+    QWidget* readPage_ = nullptr;
+    QTabBar* tbcBookList_ = nullptr;
+    ClickHeader* hdBookInfo_ = nullptr;
+    QTreeView* libraryView_ = nullptr;
+    LibraryModel* libraryModel_ = nullptr;
+    HtmlView* wbSummary_ = nullptr;
+    QTabBar* tbcTrees_ = nullptr;
+    QStackedWidget* nbkContent_ = nullptr;
+    QTreeWidget* vtContent_ = nullptr;
+    QTreeWidget* vtSearch_ = nullptr;
+    QLabel* lblTitle_ = nullptr;
+    QToolButton* modeButtons_[3] = {};
+    HtmlView* wbTextmdl_ = nullptr;
+    HtmlView* wbFooter_ = nullptr;
+    QSplitter* splitterTvWb_ = nullptr;
+    QSplitter* splitter1_ = nullptr;
+    QSplitter* splitterSummary_ = nullptr;
+    QLabel* labelVersion_ = nullptr;
+    QLabel* labelAp_ = nullptr;
+    QLabel* lblSrchResults_ = nullptr;
+    QLabel* label1_ = nullptr;
+    QWidget* pnlQuestion_ = nullptr;
+    QLabel* lblQuestion_ = nullptr;
+    QPlainTextEdit* mmoQuestion_ = nullptr;
+    ProgressPanel* progress_ = nullptr;
+    QMenu* bookmarkMenu_ = nullptr;
+    QMenu* sortMenu_ = nullptr;
+    QMenu* optionsMenu_ = nullptr;
+    QMenu* columnMenu_ = nullptr;
+    QWidget* toolbar_ = nullptr;
+    std::vector<QToolButton*> toolButtons_;
+};
+
+} // namespace reader

@@ -1,0 +1,124 @@
+// Start-up options of the reader: the INI file, the command line, the request file and the
+// resolution of the book to open.
+#include "reader/ReaderFiles.h"
+#include "reader/ReaderSettings.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace reader;
+
+namespace {
+
+ReaderSettings fresh(const std::string& programFolder = "/opt/veltrum/") {
+    ReaderSettings s;
+    s.programFolder = programFolder;
+    s.readerCacheFolder = "/cache/veltrum/";
+    SetDefaultPaths(s);
+    return s;
+}
+
+} // namespace
+
+TEST(ReaderStartup, OptionKeysAreTestedInOrderAndKeepTheirValuesCase) {
+    ReaderSettings s = fresh();
+    ParseReaderCommandLine(s, "",
+                           {"open=C:\\Books\\A.hb4", "mdl=Fire Doors", "noSplash", "nomem",
+                            "roads.hb4", "NOSAVE", "test", "synfile=$\\syn.dat"});
+    EXPECT_EQ(s.bookToOpen, "C:/Books/A.hb4"); // "OPEN=" wins over "O="
+    EXPECT_EQ(s.moduleToOpen, "Fire Doors");
+    EXPECT_FALSE(s.showSplash);
+    EXPECT_FALSE(s.saveMemory);
+    EXPECT_TRUE(s.memoryReadOnly); // a bare name starting with RO is the read-only switch
+    EXPECT_FALSE(s.saveColumns);
+    EXPECT_TRUE(s.testMode);
+    NormaliseSettings(s);
+    EXPECT_EQ(s.synonymsFileName, "/opt/veltrum/syn.dat");
+}
+
+TEST(ReaderStartup, BookFoldersAreSortedWithoutDuplicatesAndRecordedAsMacros) {
+    ReaderSettings s = fresh();
+    ParseReaderCommandLine(
+        s, "",
+        {"bookdir=/srv/b", "VELTRUM=/srv/A/", "library   /srv/c", "BOOKDIR=/SRV/B/", "veltrum="});
+    EXPECT_EQ(s.bookFolders,
+              (std::vector<std::string>{"/opt/veltrum/", "/srv/A/", "/srv/b/", "/srv/c/"}));
+    ASSERT_EQ(s.updateFolderMacros.size(), 5u);
+    EXPECT_EQ(s.updateFolderMacros[0], "BOOKDIR=/SRV/B");
+}
+
+TEST(ReaderStartup, CommandLineOverridesIniAndBareIniLinesAreIgnored) {
+    ReaderSettings s = fresh();
+    ParseReaderCommandLine(s, "MDL=Intro\r\nsome.hb4\r\nHITDIR=/var/mem\r\n", {"mdl=Exits"});
+    EXPECT_EQ(s.moduleToOpen, "Exits");
+    EXPECT_TRUE(s.bookToOpen.empty());
+    NormaliseSettings(s);
+    EXPECT_EQ(s.bookMemoryFolder, "/var/mem/");
+}
+
+TEST(ReaderStartup, SearchTextIsJoinedOverArgumentsUpToTheClosingQuote) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string search;
+        std::string book;
+    };
+    const std::vector<Case> cases = {
+        {{"SEARCH=alpha/beta"}, "ALPHA/BETA", ""},
+        {{"search=\"fire", "door", "rules\"", "x.hb4"}, "FIRE DOOR RULES", "x.hb4"},
+        {{"search=\"one\" two.hb4"}, "ONE", ""},
+        {{"my", "book.hb4"}, "", "my book.hb4"},
+    };
+    for (const auto& c : cases) {
+        ReaderSettings s = fresh();
+        ParseReaderCommandLine(s, "", c.args);
+        EXPECT_EQ(s.startupSearchText, c.search) << c.args[0];
+        EXPECT_EQ(s.bookToOpen, c.book) << c.args[0];
+    }
+}
+
+TEST(ReaderStartup, RequestFileGivesSearchAndQuestionAndIsDeleted) {
+    std::string search = "old", question;
+    ParseQrmlText("<qrml><Search>fire exits</SEARCH><QUESTION>Where?</question></qrml>", search,
+                  question);
+    EXPECT_EQ(search, "fire exits");
+    EXPECT_EQ(question, "Where?");
+    ParseQrmlText("</SEARCH><SEARCH>", search, question);
+    EXPECT_EQ(search, "");
+
+    const std::string dir = testenv::makeScratchFolder();
+    const std::string path = dir + "/req.qrml";
+    ASSERT_TRUE(files::writeFile(path, "<QRML><SEARCH>exits</SEARCH></QRML>"));
+    ReaderSettings s = fresh();
+    ParseReaderCommandLine(s, "", {"qrmlfile=" + path});
+    EXPECT_EQ(s.startupSearchText, "exits");
+    EXPECT_TRUE(s.questionFromRequest);
+    EXPECT_FALSE(files::fileExists(path));
+}
+
+TEST(ReaderStartup, BookToOpenIsFoundInTheBookFoldersWithoutRegardToCase) {
+    const std::string dir = testenv::makeScratchFolder() + "/";
+    std::filesystem::create_directories(dir + "books");
+    std::filesystem::create_directories(dir + "help");
+    ASSERT_TRUE(files::writeFile(dir + "books/help.hb4", "x"));
+    ASSERT_TRUE(files::writeFile(dir + "help/VQhelp.hb4", "x"));
+    ReaderSettings s = fresh(dir);
+    ParseReaderCommandLine(s, "", {"open=help", "bookdir=" + dir + "books"});
+    bool found = false;
+    EXPECT_EQ(ResolveBookToOpen(s, found), dir + "books/help.hb4");
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(s.bookOnlyMode);
+
+    ReaderSettings own = fresh(dir);
+    ParseReaderCommandLine(own, "", {"open=help\\VQhelp"});
+    EXPECT_EQ(ResolveBookToOpen(own, found), dir + "help/VQhelp.hb4");
+    EXPECT_TRUE(found);
+    EXPECT_FALSE(own.showSplash);
+
+    ReaderSettings missing = fresh(dir);
+    ParseReaderCommandLine(missing, "", {"o=nothing"});
+    EXPECT_EQ(ResolveBookToOpen(missing, found), "nothing.HB4");
+    EXPECT_FALSE(found);
+    EXPECT_FALSE(missing.bookOnlyMode);
+}

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Korva4 asks for help and Veltrum shows the help book: under a virtual display, Korva4's help
+# launcher starts the reader from the Korva4 folder; the test waits for the reader's window on
+# the help book, leaves a screenshot when a folder is given, and ends that reader.
+#   help_e2e.sh <help_launch> <korva4 folder> [screenshot folder]
+set -euo pipefail
+if [ "${1:-}" = "--inner" ]; then
+  shift
+  launch="$1" korva="$2" shots="${3:-}"
+  "$launch" "$korva" "The Main Window"
+  wid=""
+  for _ in $(seq 1 120); do
+    wid="$(xwininfo -root -tree | grep '"Veltrum:  Korva4 and Veltrum Help"' | awk '{print $1}' | head -1 || true)"
+    [ -n "$wid" ] && break
+    sleep 0.5
+  done
+  if [ -z "$wid" ]; then
+    echo "no Veltrum window showing the help book"
+    xwininfo -root -tree | grep -i veltrum || true
+    exit 1
+  fi
+  sleep 2
+  if [ -n "$shots" ]; then
+    mkdir -p "$shots"
+    import -window root "$shots/veltrum-help-end-to-end.png"
+  fi
+  pid="$(xprop -id "$wid" _NET_WM_PID | awk '{print $3}')"
+  [ -n "$pid" ] && kill "$pid"
+  exit 0
+fi
+for tool in xvfb-run xwininfo xprop import; do
+  command -v "$tool" > /dev/null || { echo "skipped: $tool is missing"; exit 77; }
+done
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
+export TMPDIR="$work" ASAN_OPTIONS=detect_leaks=0
+unset QT_QPA_PLATFORM
+xvfb-run -a -s '-screen 0 1280x1024x24' bash "$0" --inner "$@"

@@ -1,0 +1,416 @@
+// The reader's main window driven through its commands on small handbooks written by our own
+// handbook writer: opening, contents, search tabs, history across books, links and the
+// library page.
+#include "reader/qt/ReaderWindow.h"
+#include "HandbookWriter.h"
+#include "platform/Paths.h"
+#include "platform/Registry.h"
+#include "platform/UiServices.h"
+#include "reader/Qirn.h"
+#include "reader/ReaderFiles.h"
+#include "reader/qt/HtmlView.h"
+#include "support/TestEnv.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QDialog>
+#include <QHeaderView>
+#include <QImage>
+#include <QKeyEvent>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace reader;
+
+namespace {
+
+const char* kFooter = "<HTML><BODY><!--#parse condition_block=existPrevious-->"
+                      "<A HREF=\"<!--#parse token=prevModule-->\">Prev</A>"
+                      "<!--#parse condition_block=end-->module ``modNumber`` of ``Title``"
+                      "</BODY></HTML>";
+
+std::string page(const std::string& body) {
+    return "<HTML><HEAD><TITLE>t</TITLE></HEAD><BODY>" + body + "</BODY></HTML>";
+}
+
+class ReaderWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = testenv::makeScratchFolder() + "/";
+        platform::setProgramFolderForTests(dir);
+        platform::resetRegistryForTests();
+        fixtures::BookSpec a;
+        a.title = "Safety Manual";
+        a.documentId = "SM-1";
+        a.author = "safety@example.org";
+        a.modules = {
+            {"Introduction", 1, 0, 0,
+             page("Read <A HREF=\"VQLink://Fire%20doors/\">the chapter</A>, "
+                  "<A HREF=\"VQLink://second.hb4/Exits/\">the guide</A> and "
+                  "<A HREF=\"file:///bin/sh\">a program</A>.")},
+            {"Fire", 2, 0, 0, ""},
+            {"Fire Doors", 1, 1, 0, page("Fire doors close by themselves.")},
+            {"Fire Exits", 1, 1, 0, page("Fire exits open outwards. Fire drills.")},
+            {"Lifts", 1, 0, 0, page("Lifts stop when the alarm sounds.")},
+        };
+        write("a.hb4", a);
+        fixtures::BookSpec b;
+        b.title = "Building Guide";
+        b.modules = {{"Stairs", 1, 0, 0, page("Stairs lead down.")},
+                     {"Exits", 1, 0, 0, page("Exits are marked green.")}};
+        write("second.hb4", b);
+        ASSERT_TRUE(files::writeFile(dir + "broken.hb4", "this is no handbook at all"));
+        ASSERT_TRUE(files::writeFile(dir + "tmpl_footer.htm", kFooter));
+        ASSERT_TRUE(files::writeFile(dir + "veltrum", "the reader's program file"));
+        platform::setUi(&ui);
+        window = std::make_unique<ReaderWindow>();
+        window->hooks.confirm = [this](const std::string& line, const std::string&, bool& checked,
+                                       const std::string&) {
+            questions.push_back(line);
+            checked = tick;
+            return answer;
+        };
+        window->hooks.searchDialog = [this](TQIRNOptions& o, bool) {
+            o.searchText = searchText;
+            o.entireBook = entireBook;
+            return true;
+        };
+        window->hooks.openExternal = [this](const std::string& url) {
+            opened.push_back(url);
+            return true;
+        };
+        window->hooks.startProgram = [this](const std::string& p,
+                                            const std::vector<std::string>& args) {
+            started.push_back(p + " " + (args.empty() ? std::string() : args[0]));
+            return true;
+        };
+        window->hooks.exitNow = [this] { exited = true; };
+    }
+    void TearDown() override {
+        window.reset();
+        platform::setUi(nullptr);
+        platform::setProgramFolderForTests("");
+    }
+    void write(const std::string& name, const fixtures::BookSpec& spec) {
+        std::string bytes;
+        ASSERT_TRUE(fixtures::writeHandbook(spec, bytes));
+        ASSERT_TRUE(files::writeFile(dir + name, bytes));
+    }
+    void openA(std::vector<std::string> more = {}) {
+        std::vector<std::string> args = {"open=" + dir + "a.hb4", "nosplash"};
+        args.insert(args.end(), more.begin(), more.end());
+        ASSERT_TRUE(window->startUp(args));
+        window->formShow();
+        ASSERT_TRUE(window->bookLoaded());
+    }
+    void search(const std::string& text, bool entire = true) {
+        searchText = text;
+        entireBook = entire;
+        window->searchCommand();
+    }
+    std::vector<std::string> resultTitles() const {
+        std::vector<std::string> out;
+        for (int i = 0; i < window->resultTree()->topLevelItemCount(); ++i)
+            out.push_back(window->resultTree()->topLevelItem(i)->text(0).toStdString());
+        return out;
+    }
+    std::string shown() const { return window->textView()->page(); }
+    bool messaged(const std::string& part) const {
+        for (const auto& c : ui.calls())
+            if (c.text.find(part) != std::string::npos) return true;
+        return false;
+    }
+
+    std::string dir;
+    platform::ScriptedUi ui;
+    std::unique_ptr<ReaderWindow> window;
+    std::vector<std::string> questions, opened, started;
+    bool answer = true, tick = false, exited = false, entireBook = true;
+    std::string searchText;
+};
+
+} // namespace
+
+TEST_F(ReaderWindowTest, CommandLineOpensTheBookAtTheModuleWithContentsAndFooter) {
+    openA({"mdl=fire doors"});
+    EXPECT_TRUE(window->settings().bookOnlyMode);
+    EXPECT_EQ(window->position(), (BookPosition{0, 2}));
+    EXPECT_NE(shown().find("Fire doors close"), std::string::npos);
+    EXPECT_EQ(window->moduleTitleText(), "Fire Doors");
+    EXPECT_EQ(window->windowTitle(), "Veltrum:  Safety Manual");
+    QTreeWidget* tree = window->contentTree();
+    ASSERT_EQ(tree->topLevelItemCount(), 3);
+    EXPECT_EQ(tree->topLevelItem(1)->childCount(), 2);
+    const std::string footer = window->footerView()->page();
+    EXPECT_NE(footer.find("module 3 of Safety Manual"), std::string::npos);
+    EXPECT_NE(footer.find("VQLink://Fire/"), std::string::npos);
+
+    // A heading without text shows a generated page with links to its children.
+    window->clickContentNode(1);
+    EXPECT_NE(shown().find("<H1>Fire</H1>"), std::string::npos);
+    EXPECT_NE(shown().find("VQLink://Fire Exits/"), std::string::npos);
+    // Clicking the module shown again records nothing.
+    const size_t depth = window->history().back.size();
+    window->clickContentNode(1);
+    EXPECT_EQ(window->history().back.size(), depth);
+}
+
+TEST_F(ReaderWindowTest, SearchTabListsTheEnginesResultsAndHighlightsHits) {
+    openA();
+    search("fire");
+    ASSERT_EQ(window->treeTabCount(), 2);
+    EXPECT_EQ(window->currentTreeTab(), 1);
+
+    Handbook book;
+    std::string msg;
+    ASSERT_TRUE(book.open(dir + "a.hb4", msg));
+    TQIRN qirn;
+    TQIRNOptions o;
+    o.searchText = "fire";
+    o.resultSet.assign(book.moduleSetSize(), 0xFF);
+    ASSERT_TRUE(qirn.Search(o, book));
+    std::vector<std::string> expected;
+    for (uint32_t m = 0; m < book.moduleCount(); ++m)
+        if (moduleInSet(o.resultSet, m)) expected.push_back(book.directory()[m].title);
+    std::vector<std::string> actual = resultTitles();
+    std::sort(actual.begin(), actual.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(actual, expected);
+    EXPECT_NE(shown().find("<font color=\"#FF0000\">"), std::string::npos);
+    EXPECT_EQ(window->searchResultsText().toStdString(),
+              "QIRN Search Results: " + std::to_string(expected.size()) + " modules found");
+
+    // A search on the search tab narrows its results; nothing found asks about the whole book.
+    answer = false;
+    ui.queueAnswer(platform::idNo);
+    search("lifts", false);
+    EXPECT_TRUE(messaged("No results were found in this context. Search entire book? "));
+    EXPECT_EQ(window->treeTabCount(), 2);
+    ui.queueAnswer(platform::idYes);
+    search("lifts", false);
+    EXPECT_EQ(window->treeTabCount(), 3);
+    EXPECT_EQ(resultTitles(), std::vector<std::string>{"Lifts"});
+}
+
+TEST_F(ReaderWindowTest, ClosingASearchTabRenumbersTheTabsAboveAndTheirHistory) {
+    openA();
+    search("fire");  // tab 1
+    search("exits"); // tab 2 (narrowing tab 1)
+    search("drills");
+    ASSERT_EQ(window->treeTabCount(), 4);
+    window->selectTreeTab(2);
+    window->closeSearchTab();
+    EXPECT_EQ(window->treeTabCount(), 3);
+    EXPECT_EQ(window->currentBook()->tabCount, 2);
+    EXPECT_EQ(window->currentTreeTab(), 1);
+    window->selectTreeTab(2);
+    EXPECT_EQ(resultTitles(), std::vector<std::string>{"Fire Exits"});
+    // Every history entry names a tab that exists.
+    while (!window->history().back.empty() && window->bookLoaded()) {
+        window->back();
+        EXPECT_LE(window->position().tab,
+                  window->currentBook() ? window->currentBook()->tabCount : 0);
+        if (window->history().back.empty()) break;
+    }
+}
+
+TEST_F(ReaderWindowTest, AThirtyThirdSearchTabIsRefused) {
+    openA();
+    for (int i = 0; i < 32; ++i) search("fire");
+    ASSERT_EQ(window->currentBook()->tabCount, 32);
+    search("fire");
+    EXPECT_EQ(window->currentBook()->tabCount, 32);
+    EXPECT_EQ(window->treeTabCount(), 33);
+    EXPECT_TRUE(messaged("32 search tabs"));
+}
+
+TEST_F(ReaderWindowTest, LinksLeadToModulesAndOtherBooksAndBackAndForwardReturn) {
+    openA();
+    search("fire");
+    window->clickContentNode(0);
+    window->handleLink("VQLink://Fire%20doors/", true);
+    EXPECT_EQ(window->position(), (BookPosition{0, 2}));
+    window->clickContentNode(0);
+    window->handleLink("VQLink://second.hb4/Exits/", true);
+    EXPECT_EQ(window->handbook().title(), "Building Guide");
+    EXPECT_EQ(window->position(), (BookPosition{0, 1}));
+    EXPECT_NE(shown().find("marked green"), std::string::npos);
+
+    window->back();
+    EXPECT_EQ(window->handbook().title(), "Safety Manual");
+    EXPECT_EQ(window->position(), (BookPosition{0, 0}));
+    EXPECT_EQ(window->currentBook()->tabCount, 1); // the search tab came back with the book
+    EXPECT_EQ(window->treeTabCount(), 2);
+    EXPECT_TRUE(window->action("btnforwd")->isEnabled());
+    window->forward();
+    EXPECT_EQ(window->handbook().title(), "Building Guide");
+}
+
+TEST_F(ReaderWindowTest, ProgramLinksAreRefusedAndWebLinksNeedConfirmation) {
+    openA();
+    window->handleLink("file:///bin/sh", true);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(messaged("This link cannot be opened"));
+    answer = false;
+    window->handleLink("https://example.org/a", true);
+    EXPECT_TRUE(opened.empty());
+    answer = true;
+    window->handleLink("https://example.org/a", true);
+    EXPECT_EQ(opened, std::vector<std::string>{"https://example.org/a"});
+    window->handleLink("VQSEARCH://fire%20doors/", true);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_NE(started[0].find("qrmlfile="), std::string::npos);
+}
+
+TEST_F(ReaderWindowTest, ABookThatCannotBeOpenedKeepsTheReaderWhereItWas) {
+    openA();
+    window->clickContentNode(2);
+    window->handleLink("VQLink://broken.hb4/", true);
+    EXPECT_FALSE(exited);
+    EXPECT_TRUE(window->bookLoaded());
+    EXPECT_EQ(window->handbook().title(), "Safety Manual");
+    EXPECT_EQ(window->position(), (BookPosition{0, 2}));
+
+    // Through the history: the second book disappears while the reader is back in the first.
+    window->handleLink("VQLink://second.hb4/Stairs/", true);
+    ASSERT_EQ(window->handbook().title(), "Building Guide");
+    window->back();
+    ASSERT_EQ(window->handbook().title(), "Safety Manual");
+    ASSERT_TRUE(files::writeFile(dir + "second.hb4", "gone"));
+    window->forward();
+    EXPECT_FALSE(exited);
+    EXPECT_TRUE(window->bookLoaded());
+    EXPECT_EQ(window->handbook().title(), "Safety Manual");
+    EXPECT_EQ(window->position(), (BookPosition{0, 2}));
+}
+
+TEST_F(ReaderWindowTest, LibraryListsSortsSearchesAndOpensBooks) {
+    ASSERT_TRUE(window->startUp({"nosplash"}));
+    window->formShow();
+    ASSERT_TRUE(window->libraryPageShown());
+    ASSERT_EQ(window->library().shownCount, 2); // the broken file is no handbook
+    EXPECT_EQ(window->library().row(0).title, "Building Guide");
+    EXPECT_NE(window->summaryView()->page().find("Summary of Book : Building Guide"),
+              std::string::npos);
+    window->sortLibrary(SortScore); // refused on the book list
+    EXPECT_EQ(window->library().sortKind, SortTitle);
+
+    TQIRNOptions o;
+    o.searchText = "doors";
+    window->settings().startupSearchText = "doors";
+    window->librarySearch(o);
+    ASSERT_EQ(window->libraryTabCount(), 2);
+    EXPECT_EQ(window->library().shownCount, 1);
+    EXPECT_EQ(window->library().row(0).title, "Safety Manual");
+
+    // Opening from the search tab offers to repeat the search in the book.
+    answer = true;
+    window->libraryView()->setCurrentIndex(window->libraryView()->model()->index(0, 0));
+    window->openSelectedBook();
+    ASSERT_TRUE(window->bookLoaded());
+    EXPECT_EQ(questions.back(), "Perform QIRN Search with same keywords?");
+    EXPECT_EQ(window->treeTabCount(), 2);
+    EXPECT_EQ(resultTitles(), std::vector<std::string>{"Fire Doors"});
+
+    window->closeBookCommand();
+    EXPECT_EQ(questions.back(), "Close this book?\r(Print path will be discarded)");
+    EXPECT_FALSE(window->bookLoaded());
+    EXPECT_TRUE(window->libraryPageShown());
+    EXPECT_EQ(window->currentLibraryTab(), 1);
+}
+
+TEST_F(ReaderWindowTest, OptionsAndColumnsAreSavedAtShutdown) {
+    openA({"nosave"});
+    window->action("miHighlightAll")->setChecked(true);
+    window->close();
+    auto& reg = platform::registry();
+    const std::string k = std::string(kReaderKey) + "\\Options";
+    EXPECT_EQ(reg.readDword(platform::Hive::CurrentUser, k, "HighlightAll"), 1u);
+    EXPECT_FALSE(reg.keyExists(platform::Hive::CurrentUser, std::string(kReaderKey) + "\\LibForm"));
+}
+
+TEST_F(ReaderWindowTest, ImagesComeFromTheGraphListAndCanBeSaved) {
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    fixtures::BookSpec spec;
+    spec.title = "Pictures";
+    spec.modules = {{"Plan", 1, 0, 0, page("<IMG SRC=\"site plan.png\" VIEWABLE=1> The plan.")}};
+    write("pictures.hb4", spec);
+    ASSERT_TRUE(files::writeFile(dir + "pictures.GRF",
+                                 fixtures::writeGraphList({{"site plan.png", png.toStdString()}})));
+    ASSERT_TRUE(window->startUp({"open=" + dir + "pictures.hb4", "nosplash"}));
+    window->formShow();
+    const std::string html = shown();
+    const std::string folder = window->settings().bookImageFolder;
+    EXPECT_NE(html.find("<A href=ViewGraf://\"" + folder + "site%20plan.png\">"),
+              std::string::npos);
+    // The viewer takes the image from memory by its name.
+    const QTextDocument* doc = window->textView()->document();
+    const QImage shownImage =
+        doc->resource(QTextDocument::ImageResource,
+                      QUrl::fromLocalFile(QString::fromStdString(folder + "site plan.png")))
+            .value<QImage>();
+    EXPECT_EQ(shownImage.size(), QSize(4, 3));
+    ASSERT_TRUE(window->saveImage("site plan.png", dir + "copy.png"));
+    std::string copy;
+    ASSERT_EQ(files::readFile(dir + "copy.png", 1 << 20, copy), files::ReadResult::Ok);
+    EXPECT_EQ(copy, png.toStdString());
+    EXPECT_FALSE(window->saveImage("missing.png", dir + "none.png"));
+    // The image folder belongs to this reader and goes at shutdown.
+    window->close();
+    EXPECT_FALSE(files::fileExists(folder + "site plan.png"));
+}
+
+TEST_F(ReaderWindowTest, LibraryTypeAheadAndColumnsFollowTheRules) {
+    ASSERT_TRUE(window->startUp({"nosplash"}));
+    window->formShow();
+    QTreeView* list = window->libraryView();
+    auto type = [&](const QString& text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
+        QApplication::sendEvent(list, &press);
+        return window->library().row(list->currentIndex().row()).title;
+    };
+    EXPECT_EQ(type("s"), "Safety Manual");
+    EXPECT_EQ(type("x"), "Safety Manual"); // nothing starts "SX": the typed text starts again
+    EXPECT_EQ(type("b"), "Building Guide");
+
+    // Hiding columns stops at the last visible one; the sort items follow the columns.
+    for (int c = 5; c >= 0; --c) window->toggleColumn(c);
+    EXPECT_FALSE(list->header()->isSectionHidden(0));
+    EXPECT_TRUE(list->header()->isSectionHidden(1));
+    EXPECT_FALSE(window->action("miSortbyAuthor")->isEnabled());
+    window->toggleColumn(1);
+    EXPECT_FALSE(list->header()->isSectionHidden(1));
+    EXPECT_TRUE(window->action("miSortbyAuthor")->isEnabled());
+}
+
+TEST_F(ReaderWindowTest, RequestAndQuestionFilesAreShownAndLibraryTabsStepBackAndForward) {
+    ASSERT_TRUE(files::writeFile(dir + "ask.qrml", "<QRML><SEARCH>fire</SEARCH></QRML>"));
+    ASSERT_TRUE(files::writeFile(dir + "q.txt", "Which doors must stay shut?"));
+    ASSERT_TRUE(window->startUp(
+        {"qrmlfile=" + dir + "ask.qrml", "questionfile=" + dir + "q.txt", "nosplash"}));
+    window->formShow();
+    auto* panel = window->findChild<QWidget*>("pnlQuestion");
+    ASSERT_TRUE(panel);
+    EXPECT_FALSE(panel->isHidden());
+    auto* question = window->findChild<QDialog*>("QuesForm");
+    ASSERT_TRUE(question);
+    EXPECT_TRUE(question->isVisible());
+    // The request's search ran over the library and opened a search tab.
+    ASSERT_EQ(window->libraryTabCount(), 2);
+    EXPECT_EQ(window->currentLibraryTab(), 1);
+    window->back();
+    EXPECT_EQ(window->currentLibraryTab(), 0);
+    EXPECT_EQ(window->library().shownCount, 2);
+    EXPECT_TRUE(window->action("btnforwd")->isEnabled());
+    window->forward();
+    EXPECT_EQ(window->currentLibraryTab(), 1);
+    EXPECT_EQ(window->library().shownCount, 1);
+}
