@@ -12,8 +12,7 @@ namespace korva {
 
 namespace {
 
-constexpr const char* kNoDefault =
-    "Windows does not have a default application for this file type.";
+constexpr const char* kNoDefault = "The desktop has no default application for this file type.";
 constexpr const char* kOwnFile =
     "It is not valid to cite another KORVA file as a reference.\r\rUnable to open file.";
 

@@ -67,7 +67,7 @@ TEST_F(LaunchFileTest, UnassociatedTypesOfferTheTextProgram) {
     ui.queueAnswer(platform::idCancel);
     OpenWithAssociatedProgram(file);
     EXPECT_TRUE(starter.opened.empty());
-    EXPECT_EQ(ui.calls()[0].text, "Windows does not have a default application for this file "
+    EXPECT_EQ(ui.calls()[0].text, "The desktop has no default application for this file "
                                   "type.\r\rOpen the file using Gedit instead?");
     ui.queueAnswer(platform::idOk);
     OpenWithAssociatedProgram(file);
