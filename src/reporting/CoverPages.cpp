@@ -9,6 +9,7 @@
 #include "model/KSecClass.h"
 #include "model/NumUtils.h"
 #include "model/Settings.h"
+#include "model/TextLines.h"
 #include "model/UteqFiles.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
@@ -45,14 +46,6 @@ std::string Lower(std::string_view text) {
     std::string out(text);
     for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
-}
-
-std::string Trim(std::string_view text) {
-    size_t b = 0;
-    size_t e = text.size();
-    while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
-    return std::string(text.substr(b, e - b));
 }
 
 std::vector<std::string> Split(std::string_view text, char sep) {
@@ -305,10 +298,10 @@ void RunCoverLine(CoverState& s, const std::string& line,
     std::string rest = wordEnd == std::string::npos ? std::string() : line.substr(wordEnd + 1);
     if (word == "FONT") {
         const std::vector<std::string> parts = Split(FillPlaceholders(rest, tokens), ',');
-        s.fontName = Trim(parts[0]);
+        s.fontName = TrimText(parts[0]);
         s.size = 12;
         if (parts.size() > 1) {
-            const std::string size = Trim(parts[1]);
+            const std::string size = TrimText(parts[1]);
             char* end = nullptr;
             const long value = std::strtol(size.c_str(), &end, 10);
             if (!size.empty() && end != nullptr && *end == '\0' && value > 0 && value < 1000)
@@ -317,7 +310,7 @@ void RunCoverLine(CoverState& s, const std::string& line,
         s.bold = false;
         s.italic = false;
         for (size_t i = 2; i < parts.size(); ++i) {
-            const std::string styleWord = Upper(Trim(parts[i]));
+            const std::string styleWord = Upper(TrimText(parts[i]));
             if (styleWord == "BOLD") s.bold = true;
             if (styleWord == "ITALIC") s.italic = true;
         }
@@ -346,7 +339,7 @@ void RunCoverLine(CoverState& s, const std::string& line,
     if (word == "TEXT") {
         DrawText(s, anchor, x, y, FillPlaceholders(argument, tokens));
     } else if (word == "IMAGE") {
-        DrawImage(s, anchor, x, y, Trim(FillPlaceholders(argument, tokens)));
+        DrawImage(s, anchor, x, y, TrimText(FillPlaceholders(argument, tokens)));
     } else if (s.element != nullptr && classifiedProcessing) {
         DrawClassificationBlock(s, anchor, x, y);
     }
@@ -418,7 +411,7 @@ CoverFrame CoverFrameOf(const TWmfReport& report, PageOrientation orientation) {
 }
 
 int32_t CoverCoordinate(std::string_view text, int32_t extent, int32_t margin) {
-    const std::string t = Trim(text);
+    const std::string t = TrimText(text);
     if (t.size() < 2 || t.back() != '%') return margin;
     const std::string number = t.substr(0, t.size() - 1);
     char* end = nullptr;
@@ -447,7 +440,7 @@ std::string ElementLevelMark(const TElement& element) {
     const std::vector<std::string> lines = Lines(marks);
     const int32_t level = element.highestClass;
     if (level < 0 || level >= static_cast<int32_t>(lines.size())) return {};
-    return Trim(lines[static_cast<size_t>(level)]);
+    return TrimText(lines[static_cast<size_t>(level)]);
 }
 
 void DrawMarkingBanners(TWmfReport& report, const std::string& marking, int32_t frameHeight) {
@@ -465,7 +458,7 @@ void PrintCoverPage(TWmfReport& report, const ReportRunOpts& opts, TElement* ele
         std::string bytes;
         if (platform::fileSystem().readFile(platform::NativePath(path), kMaxCoverTemplateBytes,
                                             bytes))
-            text = Trim(bytes);
+            text = TrimText(bytes);
     }
     if (gDisplayShowsClassified && gDisplayShowsClassified() &&
         Upper(text).find("CLSINFO") == std::string::npos)

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "model/TextLines.h"
 #include "model/UteqFiles.h"
 #include "platform/FileSystem.h"
 #include "platform/UiServices.h"
@@ -32,14 +33,6 @@ std::string Lower(std::string_view text) {
     std::string out(text);
     for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
-}
-
-std::string Trim(std::string_view text) {
-    size_t b = 0;
-    size_t e = text.size();
-    while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
-    return std::string(text.substr(b, e - b));
 }
 
 bool IsListName(const std::string& name) {
@@ -95,7 +88,7 @@ struct TSpitTemplate::Command {
                    (rest.back() == '\r' || rest.back() == '\n' || rest.back() == '~'))
                 rest.pop_back();
         }
-        return Upper(Trim(rest));
+        return Upper(TrimText(rest));
     }
 };
 
@@ -296,7 +289,7 @@ private:
         const size_t close = text_.find("``", pos + 2);
         if (close == std::string::npos || close + 2 - pos > kCommandWindow) throw TemplateFault{};
         const std::string name =
-            Upper(Trim(std::string_view(text_).substr(pos + 2, close - pos - 2)));
+            Upper(TrimText(std::string_view(text_).substr(pos + 2, close - pos - 2)));
         for (const char c : name)
             if (!IsNameChar(static_cast<unsigned char>(c))) throw TemplateFault{};
         const size_t after = close + 2;
