@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/TreeElement.h"
 #include "model/Element.h"
 #include "model/ModelState.h"
 #include "model/Settings.h"
@@ -16,93 +17,15 @@ using namespace korva;
 
 namespace {
 
-// One category of a hand-built group: its parent (0 for top level), how many items it holds,
-// which of them pass the main filter and whether it is expanded.
-struct CategoryDef {
-    CategoryDef(int32_t parentIndex, int32_t itemCount, bool isExpanded = true,
-                std::vector<bool> passes = {})
-        : parent(parentIndex), items(itemCount), expanded(isExpanded), passing(std::move(passes)) {}
-    int32_t parent = 0;
-    int32_t items = 0;
-    bool expanded = true;
-    std::vector<bool> passing; // empty: every item passes
-};
-
-using GroupDef = std::vector<CategoryDef>;
+using CategoryDef = TreeCategory;
+using GroupDef = TreeGroup;
 
 int32_t MarkCode(char letter) {
     return static_cast<int32_t>(static_cast<uint8_t>(letter) | 0x20202000u);
 }
 
 TElement& AddElement(const std::string& name, const std::array<GroupDef, 3>& groups) {
-    auto element = std::make_unique<TElement>();
-    InitElement(*element);
-    element->name = name;
-    element->fileType = kFileTypeElement;
-    element->openMode = kOpenModeWritable;
-    element->expanded = 1;
-    for (int32_t g = 0; g < kGroupCount; ++g) {
-        TRiskType& group = element->riskTypes[static_cast<size_t>(g)];
-        group.expanded = 1;
-        const GroupDef& def = groups[static_cast<size_t>(g)];
-        std::vector<int32_t> lastChild(def.size() + 1, -1);
-        int32_t lastTop = -1;
-        for (size_t i = 0; i < def.size(); ++i) {
-            const int32_t index = static_cast<int32_t>(i) + 1;
-            auto category = std::make_unique<TCategory>();
-            category->name = "Category " + std::to_string(index);
-            category->expanded = def[i].expanded ? 1 : 0;
-            const int32_t parent = def[i].parent;
-            category->parentIndex = static_cast<int16_t>(parent > 0 ? parent : -1);
-            TCategory* added = AppendCategory(group, category);
-            if (parent > 0) {
-                TCategory& up = *group.categories[parent - 1];
-                added->depth = static_cast<int16_t>(up.depth + 1);
-                up.children.push_back(static_cast<uint16_t>(index));
-                up.childCount = static_cast<uint16_t>(up.children.size());
-                const int32_t previous = lastChild[static_cast<size_t>(parent)];
-                added->prevIndex = static_cast<int16_t>(previous);
-                if (previous > 0) {
-                    group.categories[previous - 1]->nextIndex = static_cast<int16_t>(index);
-                }
-                lastChild[static_cast<size_t>(parent)] = index;
-            } else {
-                added->prevIndex = static_cast<int16_t>(lastTop);
-                if (lastTop > 0)
-                    group.categories[lastTop - 1]->nextIndex = static_cast<int16_t>(index);
-                lastTop = index;
-            }
-        }
-        int32_t slot = 0;
-        for (size_t i = 0; i < def.size(); ++i) {
-            TCategory& category = *group.categories[static_cast<int32_t>(i)];
-            category.firstItem = static_cast<uint16_t>(def[i].items > 0 ? slot + 1 : 0);
-            category.itemCount = static_cast<uint16_t>(def[i].items);
-            for (int32_t k = 0; k < def[i].items; ++k) {
-                std::unique_ptr<TItem> item;
-                if (g == 0) {
-                    item = std::make_unique<TTemplate>();
-                } else if (g == 1) {
-                    item = std::make_unique<TProdRisk>();
-                } else {
-                    item = std::make_unique<TProblem>();
-                }
-                item->catIndex = static_cast<int32_t>(i) + 1;
-                item->idnum = k + 1;
-                item->level = 'H';
-                item->position = static_cast<uint16_t>(slot);
-                item->name = "Item " + std::to_string(slot + 1);
-                const bool passes =
-                    def[i].passing.empty() || def[i].passing[static_cast<size_t>(k)];
-                if (passes) SetBit(group.filterBits[fmPrimary], slot);
-                SetBit(group.filterBits[fmHighlight], slot);
-                AppendItem(group, item);
-                ++slot;
-            }
-        }
-    }
-    std::unique_ptr<TElement> owned = std::move(element);
-    return *AppendOpenElement(owned);
+    return AddTreeElement(name, groups);
 }
 
 // The kinds of one column, row by row, as a compact text ("1 2 3 41 ... 99").

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 #include "controls/OptWarning.h"
 #include "controls/qt/MainForm.h"
@@ -70,6 +71,23 @@ bool SelectAllInFocus() {
     }
     if (auto* spell = qobject_cast<TCustomSpellCheckEdit*>(focus)) {
         spell->selectAll();
+        return true;
+    }
+    return false;
+}
+
+// The keys both quick-add dialogs share: F10 is OK, Ctrl+A selects the focused field's text,
+// F1 opens the group's help topic. True when the key was taken.
+bool HandleQuickAddKey(QKeyEvent* event, int32_t group, const std::function<void()>& ok) {
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::NoModifier) {
+        ok();
+        return true;
+    }
+    if (event->key() == Qt::Key_A && event->modifiers() == Qt::ControlModifier &&
+        SelectAllInFocus())
+        return true;
+    if (event->key() == Qt::Key_F1) {
+        ShowHelp(HelpTopic(group));
         return true;
     }
     return false;
@@ -330,18 +348,7 @@ bool TfrmNewProdRisk::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmNewProdRisk::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::NoModifier) {
-        okClick();
-        return;
-    }
-    if (event->key() == Qt::Key_A && event->modifiers() == Qt::ControlModifier) {
-        if (SelectAllInFocus()) return;
-    }
-    if (event->key() == Qt::Key_F1) {
-        ShowHelp(HelpTopic(group_));
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    if (!HandleQuickAddKey(event, group_, [this] { okClick(); })) QDialog::keyPressEvent(event);
 }
 
 void TfrmNewProdRisk::okClick() {
@@ -454,18 +461,7 @@ void TfrmNewRiskCategory::weightChanged() {
 }
 
 void TfrmNewRiskCategory::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::NoModifier) {
-        okClick();
-        return;
-    }
-    if (event->key() == Qt::Key_A && event->modifiers() == Qt::ControlModifier) {
-        if (SelectAllInFocus()) return;
-    }
-    if (event->key() == Qt::Key_F1) {
-        ShowHelp(HelpTopic(group_));
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    if (!HandleQuickAddKey(event, group_, [this] { okClick(); })) QDialog::keyPressEvent(event);
 }
 
 void TfrmNewRiskCategory::okClick() {
