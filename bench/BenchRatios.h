@@ -58,6 +58,17 @@ inline void PrintRatio(const MedianReporter& reporter, const char* name, const s
     PrintRatio(name, top / bottom, target);
 }
 
+// Per-item cost with 128 elements open divided by that with one, from the medians of
+// "<benchmark>/1" and "<benchmark>/128". Every element holds the same items, so the per-item
+// ratio is the time ratio over 128.
+inline void PrintGrowth(const MedianReporter& reporter, const char* benchmark, const char* name) {
+    const double one = reporter.Seconds(std::string(benchmark) + "/1");
+    const double all = reporter.Seconds(std::string(benchmark) + "/128");
+    if (one <= 0 || all <= 0) return;
+    std::printf("%s: %.3f ms at 1 element, %.1f ms at 128\n", benchmark, one * 1e3, all * 1e3);
+    PrintRatio(name, all / 128 / one, 1.5);
+}
+
 // The median of a set of samples (0 for none).
 inline double Median(std::vector<double> samples) {
     if (samples.empty()) return 0;
@@ -67,3 +78,8 @@ inline double Median(std::vector<double> samples) {
 }
 
 } // namespace korva::bench
+
+// The element counts the filter and refresh benchmarks run at, and their repetitions.
+#define KORVA_ELEMENT_COUNTS ->Arg(1)->Arg(2)->Arg(16)->Arg(64)->Arg(128)
+#define KORVA_REPEATED                                                                             \
+    ->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly()

@@ -210,22 +210,9 @@ void BM_PlainScan(benchmark::State& state) {
                                                         benchmark::Counter::kInvert);
 }
 
-#define KORVA_ELEMENT_COUNTS ->Arg(1)->Arg(2)->Arg(16)->Arg(64)->Arg(128)
-#define KORVA_REPEATED                                                                             \
-    ->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly()
-
 BENCHMARK(BM_RefreshWithoutSearch) KORVA_ELEMENT_COUNTS KORVA_REPEATED;
 BENCHMARK(BM_RefreshWithSearch) KORVA_ELEMENT_COUNTS KORVA_REPEATED;
 BENCHMARK(BM_PlainScan) KORVA_ELEMENT_COUNTS KORVA_REPEATED;
-
-void PrintGrowth(const bench::MedianReporter& reporter, const char* benchmark, const char* name) {
-    const double one = reporter.Seconds(std::string(benchmark) + "/1");
-    const double all = reporter.Seconds(std::string(benchmark) + "/128");
-    if (one <= 0 || all <= 0) return;
-    // Every element holds the same records, so the per-item ratio is the time ratio over 128.
-    std::printf("%s: %.3f ms at 1 element, %.1f ms at 128\n", benchmark, one * 1e3, all * 1e3);
-    bench::PrintRatio(name, all / 128 / one, 1.5);
-}
 
 } // namespace
 
@@ -246,8 +233,8 @@ int main(int argc, char** argv) {
                     with * 1e3, without * 1e3, plain * 1e3);
         bench::PrintRatio("search-filter/plain-scan", with / plain, 3);
     }
-    PrintGrowth(reporter, "BM_RefreshWithSearch", "search-filter-per-item/128:1");
-    PrintGrowth(reporter, "BM_RefreshWithoutSearch", "filter-per-item/128:1");
+    bench::PrintGrowth(reporter, "BM_RefreshWithSearch", "search-filter-per-item/128:1");
+    bench::PrintGrowth(reporter, "BM_RefreshWithoutSearch", "filter-per-item/128:1");
     Pool().Open(0);
     korva::ResetModelState();
     return 0;

@@ -76,10 +76,6 @@ void BM_RefreshDisplay(benchmark::State& state) {
                                                         benchmark::Counter::kInvert);
 }
 
-#define KORVA_ELEMENT_COUNTS ->Arg(1)->Arg(2)->Arg(16)->Arg(64)->Arg(128)
-#define KORVA_REPEATED                                                                             \
-    ->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly()
-
 BENCHMARK(BM_RefreshDisplay) KORVA_ELEMENT_COUNTS KORVA_REPEATED;
 
 // The refresh without recomputation (expanding or collapsing a row): the rows and the category
@@ -125,16 +121,6 @@ void BM_RecomputeAndRollUpOnly(benchmark::State& state) {
 
 BENCHMARK(BM_RecomputeAndRollUpOnly) KORVA_ELEMENT_COUNTS KORVA_REPEATED;
 
-// Per-item cost at 128 elements divided by that at 1, from the medians.
-void PrintGrowth(const bench::MedianReporter& reporter, const char* benchmark, const char* name) {
-    const double one = reporter.Seconds(std::string(benchmark) + "/1");
-    const double all = reporter.Seconds(std::string(benchmark) + "/128");
-    if (one <= 0 || all <= 0) return;
-    // Every element holds the same items, so the per-item ratio is the time ratio over 128.
-    std::printf("%s: %.3f ms at 1 element, %.1f ms at 128\n", benchmark, one * 1e3, all * 1e3);
-    bench::PrintRatio(name, all / 128 / one, 1.5);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -144,9 +130,9 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     std::printf("\n");
-    PrintGrowth(reporter, "BM_RefreshDisplay", "refresh-per-item/128:1");
-    PrintGrowth(reporter, "BM_RecomputeAndRollUpOnly", "recompute-per-item/128:1");
-    PrintGrowth(reporter, "BM_RebuildRowsOnly", "rows-per-item/128:1");
+    bench::PrintGrowth(reporter, "BM_RefreshDisplay", "refresh-per-item/128:1");
+    bench::PrintGrowth(reporter, "BM_RecomputeAndRollUpOnly", "recompute-per-item/128:1");
+    bench::PrintGrowth(reporter, "BM_RebuildRowsOnly", "rows-per-item/128:1");
     Pool().Open(0);
     korva::ResetModelState();
     return 0;
