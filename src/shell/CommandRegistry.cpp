@@ -11,6 +11,7 @@ void CommandRegistry::add(Command command) {
         if (!command.enabled) command.enabled = it->second.enabled;
         if (!command.handler) command.handler = it->second.handler;
         if (!command.visible) command.visible = it->second.visible;
+        if (command.scope == Command::Scope::Window) command.scope = it->second.scope;
     }
     std::string id = command.id;
     commands_.insert_or_assign(std::move(id), std::move(command));
@@ -78,6 +79,10 @@ void CommandRegistry::notify() const {
 
 std::string command::AdditionalFilterCommandId(int32_t k) {
     return std::string(kEditAdditionalFilter) + "." + std::to_string(k);
+}
+
+std::string command::RecentFileCommandId(int32_t slot) {
+    return std::string(kRecentFile) + "." + std::to_string(slot);
 }
 
 } // namespace korva

@@ -36,6 +36,11 @@ struct Command {
     std::function<void()> handler{};
     // Whether the command is shown at all in the present state; empty: always.
     std::function<bool(const Workspace&)> visible{};
+    // Where its shortcut acts: the whole main window, or only the focused text editor (the
+    // standard edit commands), so that one key may mean one thing in an editor and another
+    // elsewhere in the window (Ctrl+C: Copy in an editor, Connect to KORVA Server elsewhere).
+    enum class Scope { Window, Editor };
+    Scope scope = Scope::Window;
 };
 
 class CommandRegistry {
@@ -97,8 +102,52 @@ inline constexpr std::string_view kPrintRiskDetail = "report.riskDetail";
 inline constexpr std::string_view kPrintOverview = "report.overview";
 inline constexpr std::string_view kPrintDetailed = "report.detailed";
 inline constexpr std::string_view kShowQuestions = "questions.browse";
+// File menu.
+inline constexpr std::string_view kConnectToServer = "server.connect";
+inline constexpr std::string_view kSaveElementAs = "element.saveAs";
+inline constexpr std::string_view kCopyElementAs = "element.makeCopy";
+inline constexpr std::string_view kSaveAsSystem = "file.saveAsSystem";
+inline constexpr std::string_view kRecentFile = "file.recent"; // see RecentFileCommandId
+// Options menu.
+inline constexpr std::string_view kDisplayOptions = "options.display";
+inline constexpr std::string_view kConnectionOptions = "options.connection";
+inline constexpr std::string_view kBaselining = "element.baselining";
+inline constexpr std::string_view kEditPersonnel = "element.personnel";
+// Reporting menu: the export twins of the five print commands, and the session's changes.
+inline constexpr std::string_view kExportSummary = "report.export.summary";
+inline constexpr std::string_view kExportMatrix = "report.export.matrix";
+inline constexpr std::string_view kExportRiskDetail = "report.export.riskDetail";
+inline constexpr std::string_view kExportOverview = "report.export.overview";
+inline constexpr std::string_view kExportDetailed = "report.export.detailed";
+inline constexpr std::string_view kShowChanges = "changes.showSession";
+// Tools menu (the XML and administrator-message ids are in shell/XmlCommands.h).
+inline constexpr std::string_view kClearAdminFilter = "tools.clearAdminFilter";
+inline constexpr std::string_view kSaveAsMaster = "element.saveAsMaster";
+inline constexpr std::string_view kCreateExtracts = "extract.create";
+inline constexpr std::string_view kMergeExtracts = "extract.merge";
+inline constexpr std::string_view kCaptureAssociations = "tools.captureAssociations";
+// Help menu.
+inline constexpr std::string_view kOnlineHelp = "help.online";
+inline constexpr std::string_view kHelpGraphics = "help.graphics";
+inline constexpr std::string_view kKeyboardHelp = "help.keyboard";
+inline constexpr std::string_view kShowTips = "help.tips";
+inline constexpr std::string_view kCheckForUpdates = "help.checkForUpdates";
+inline constexpr std::string_view kAbout = "help.about";
+inline constexpr std::string_view kWhatsNew = "help.whatsNew";
+// The test mode's TEST button.
+inline constexpr std::string_view kTestUpdateCheck = "test.updateCheck";
+// The standard edit commands of the text editors (their shortcuts act in the editor only).
+inline constexpr std::string_view kEditUndo = "edit.undo";
+inline constexpr std::string_view kEditCut = "edit.cut";
+inline constexpr std::string_view kEditCopy = "edit.copy";
+inline constexpr std::string_view kEditPaste = "edit.paste";
+inline constexpr std::string_view kEditDelete = "edit.delete";
+inline constexpr std::string_view kEditSelectAll = "edit.selectAll";
 // The command that edits additional filter k (kEditAdditionalFilter, "." and k).
 std::string AdditionalFilterCommandId(int32_t k);
+// The recent-file item `slot` of the File menu, 1 (the newest) to 5: kRecentFile, "." and slot.
+// Its caption is the file's menu text; an item whose caption is empty is hidden.
+std::string RecentFileCommandId(int32_t slot);
 } // namespace command
 
 } // namespace korva
