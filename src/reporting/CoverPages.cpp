@@ -85,7 +85,7 @@ const char* const kMonths[] = {"January",   "February", "March",    "April",
 
 // The token values of a cover template.
 std::vector<std::pair<std::string, std::string>> CoverTokens(const TWmfReport& report,
-                                                             const ReportRunOpts& opts,
+                                                             const TReportOpts& opts,
                                                              const TElement* element,
                                                              const std::string& templateText) {
     const platform::LocalDateTime now = platform::currentLocalTime();
@@ -143,7 +143,7 @@ std::string FillPlaceholders(std::string text,
 
 struct CoverState {
     TWmfReport& report;
-    const ReportRunOpts& opts;
+    const TReportOpts& opts;
     TElement* element;
     CoverFrame frame;
     std::string fontName = "Arial";
@@ -287,7 +287,7 @@ void DrawClassificationBlock(CoverState& s, CoverAnchor anchor, int32_t x, int32
     left.horizontal = 'L';
     DrawBlock(r, labels, x, y, left);
     if (!values.empty()) DrawBlock(r, values, valueX, y, left);
-    if (gPageSwitches.securityMarkings) DrawMarkingBanners(r, e.classBanner, s.frame.height);
+    if (gIncludeSecurityMarkings) DrawMarkingBanners(r, e.classBanner, s.frame.height);
 }
 
 void RunCoverLine(CoverState& s, const std::string& line,
@@ -449,9 +449,9 @@ void DrawMarkingBanners(TWmfReport& report, const std::string& marking, int32_t 
     report.TextOutCenter(report.MaximumX / 2, frameHeight - report.LineHeight, marking);
 }
 
-void PrintCoverPage(TWmfReport& report, const ReportRunOpts& opts, TElement* element) {
+void PrintCoverPage(TWmfReport& report, const TReportOpts& opts, TElement* element) {
     const bool elementCover = element != nullptr;
-    const PageOrientation orientation = opts.pageOrientation();
+    const PageOrientation orientation = ReportOrientation(opts);
     std::string text;
     const std::string path = CoverTemplatePath(elementCover, orientation);
     if (!path.empty()) {
@@ -516,8 +516,7 @@ void PrintCoverPage(TWmfReport& report, const ReportRunOpts& opts, TElement* ele
             report.NewLine();
         }
     }
-    if (gPageSwitches.securityMarkings)
-        DrawMarkingBanners(report, element->classBanner, s.frame.height);
+    if (gIncludeSecurityMarkings) DrawMarkingBanners(report, element->classBanner, s.frame.height);
     report.FlushPage();
 }
 
@@ -526,7 +525,7 @@ void PrintBackCoverPage(TWmfReport& report, TElement*& element) {
     const CoverFrame frame = CoverFrameOf(report, report.Orientation);
     if (element != nullptr) {
         report.currentPageEntry() = ElementPageEntry(*element);
-        if (gPageSwitches.securityMarkings)
+        if (gIncludeSecurityMarkings)
             DrawMarkingBanners(report, element->classBanner, frame.height);
     }
     report.SetFont("Times New Roman", true, false, 12);

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "model/Element.h"
-#include "reporting/ReportRunOpts.h"
+#include "reporting/ReportingState.h"
 #include "reporting/WmfReport.h"
 
 namespace korva {
@@ -52,7 +52,7 @@ void CoverPoint(const CoverFrame& frame, CoverAnchor anchor, std::string_view xT
 // Draws the report cover (element == nullptr) on the current page, or, for an element, its
 // classification cover sheet, element cover and marking page while classified processing is
 // on, else the element cover alone.
-void PrintCoverPage(TWmfReport& report, const ReportRunOpts& opts, TElement* element);
+void PrintCoverPage(TWmfReport& report, const TReportOpts& opts, TElement* element);
 // The back cover of an element; clears the caller's element reference.
 void PrintBackCoverPage(TWmfReport& report, TElement*& element);
 // The cover sheet for a level mark ("(s)", "(ts)" ...); a mark of two characters or fewer,

@@ -52,7 +52,7 @@ struct CategoryPrintInfo {
 
 class MatrixReportForm {
 public:
-    MatrixReportForm(ReportHost& host, ReportRunOpts& opts) : report(host), opts_(opts) {}
+    MatrixReportForm(ReportHost& host, TReportOpts& opts) : report(host), opts_(opts) {}
 
     void run(TPrintDestination destination, bool& printed);
 
@@ -81,7 +81,7 @@ private:
     int32_t screenTextWidth(std::string_view text);
     FontSpec screenFont() const;
 
-    ReportRunOpts& opts_;
+    TReportOpts& opts_;
     int32_t fs = 8;
     int32_t boxInset = 0, markRadius = 0, titleFontSize = 0, gapWidth = 0, boxWidth = 0;
     int32_t bandHeight = 0, halfTop = 0, nWidth5 = 0;
@@ -111,8 +111,8 @@ private:
 FontSpec MatrixReportForm::screenFont() const {
     FontSpec f;
     f.name = opts_.fontName;
-    f.bold = opts_.bold;
-    f.italic = opts_.italic;
+    f.bold = ReportBold(opts_);
+    f.italic = ReportItalic(opts_);
     f.points = fs;
     f.pixelHeight = MulDiv(fs, 96, 72);
     return f;
@@ -125,18 +125,18 @@ int32_t MatrixReportForm::screenTextWidth(std::string_view text) {
 
 void MatrixReportForm::run(TPrintDestination destination, bool& printed) {
     PrinterGeometry g;
-    if (!report.host().printerGeometry(opts_.pageOrientation(), g))
-        g = FallbackPrinterGeometry(opts_.pageOrientation());
+    if (!report.host().printerGeometry(ReportOrientation(opts_), g))
+        g = FallbackPrinterGeometry(ReportOrientation(opts_));
     g.offsetX = std::max(g.offsetX, g.dpiX / 2);
     g.rightMargin = std::max(g.rightMargin, g.dpiX / 2);
     g.offsetY = std::max(g.offsetY, g.dpiY / 2);
     g.bottomMargin = std::max(g.bottomMargin, g.dpiY / 2);
     BuildDateMacros();
     opts_.workFontSize = opts_.fontSize != 0 ? opts_.fontSize : 8;
-    gPageSwitches.pageHeaders = true;
-    gPageSwitches.printDate = true;
-    gPageSwitches.pageNumbers = true;
-    gPageSwitches.securityMarkings = true;
+    gIncludePageHeaders = true;
+    gIncludePrintDate = true;
+    gIncludePageNumbers = true;
+    gIncludeSecurityMarkings = true;
 
     const std::string& name = gReportNames[rkRiskMatrix];
     report.ReportName = WithoutAmpersands(name, false);
@@ -146,7 +146,7 @@ void MatrixReportForm::run(TPrintDestination destination, bool& printed) {
     report.RecordCount = gElementCount + 1;
     report.PrintDestination = destination;
     report.ExportFileName = opts_.fileName;
-    report.Orientation = opts_.pageOrientation();
+    report.Orientation = ReportOrientation(opts_);
     report.IndividualObjects = opts_.individualObjects && destination == pdFile;
     const int32_t w = (g.pageWidth - g.offsetX - g.rightMargin) * 10 / g.dpiX;
     const int32_t h = (g.pageHeight - g.offsetY - g.bottomMargin) * 10 / g.dpiY;
@@ -210,9 +210,7 @@ void MatrixReportForm::queryRecord(int32_t n, bool& include) {
     include = false;
     if (n == 0) {
         estimatedPages = 0;
-        if ((report.PrintDestination == pdFile && gPageSwitches.pptTemplateUsed) ||
-            classifiedProcessing)
-            return;
+        if ((report.PrintDestination == pdFile && gPptTemplateUsed) || classifiedProcessing) return;
         include = !opts_.title.empty();
         return;
     }
@@ -442,7 +440,7 @@ void MatrixReportForm::pageHeader() {
     }
 
     report.setPenStyle(PenStyle::Clear);
-    report.SetFont(font, opts_.bold, opts_.italic, opts_.workFontSizeReal);
+    report.SetFont(font, ReportBold(opts_), ReportItalic(opts_), opts_.workFontSizeReal);
     report.CurrentY = rowY[1] + halfLine;
     highestMark = 0;
 }
@@ -600,7 +598,7 @@ void MatrixReportForm::pageFooter() {
     ExpandDateMacros(subcaption, attributes);
     attributes += std::string(1, kPageAttrSep) + "caption=" + caption + kPageAttrSep +
                   "subcaption=" + subcaption;
-    if (gPageSwitches.pageHeaders) {
+    if (gIncludePageHeaders) {
         const int32_t top = classifiedProcessing ? 110 : 20;
         report.TextOutCenter(report.MaximumX / 2, top, caption);
         report.SetFont(opts_.fontName, true, false, markRadius);
@@ -620,7 +618,7 @@ void MatrixReportForm::pageFooter() {
                 ? gMarkList[static_cast<size_t>(highestMark)]
                 : std::string("UNCLASSIFIED");
         report.currentPageEntry() += std::string(1, kPageAttrSep) + "SecClass=" + marking;
-        if (gPageSwitches.securityMarkings) {
+        if (gIncludeSecurityMarkings) {
             report.SetFont("Times New Roman", true, false, 16);
             report.TextOutCenter(report.MaximumX / 2, 0, marking);
             report.TextOutCenter(report.MaximumX / 2,
@@ -631,7 +629,7 @@ void MatrixReportForm::pageFooter() {
         report.currentPageEntry() += std::string(1, kPageAttrSep) + "SecClass=";
     }
 
-    report.SetFont(opts_.fontName, opts_.bold, opts_.italic, opts_.workFontSizeReal);
+    report.SetFont(opts_.fontName, ReportBold(opts_), ReportItalic(opts_), opts_.workFontSizeReal);
     report.setTextColor(markerColor);
     TRiskType& group = element->riskTypes[static_cast<size_t>(groupIndex)];
     const int32_t W = colX[5] - colX[0];
@@ -688,16 +686,16 @@ void MatrixReportForm::pageFooter() {
     report.setTextColor(0);
     report.SetFont(opts_.fontName, false, false, 10);
     const int32_t y = pageHeight - (classifiedProcessing ? 90 : 40);
-    if (estimatedPages > 1 && gPageSwitches.pageNumbers)
+    if (estimatedPages > 1 && gIncludePageNumbers)
         report.TextOutAt(0, y, "Page:  " + std::to_string(report.PageNumber));
-    if (estimatedPages > 0 && gPageSwitches.printDate)
+    if (estimatedPages > 0 && gIncludePrintDate)
         report.TextOutRight(report.MaximumX, y,
                             "Printed:  " + JulianToDayMonthText(TodayJulian(), true) + "  ");
 }
 
 } // namespace
 
-void PrintMatrixReport(ReportHost& host, TPrintDestination destination, ReportRunOpts& opts,
+void PrintMatrixReport(ReportHost& host, TPrintDestination destination, TReportOpts& opts,
                        bool& printed) {
     MatrixReportForm form(host, opts);
     form.run(destination, printed);

@@ -1,7 +1,38 @@
 #pragma once
-// The program-wide state of the reports: the page switches every graphic report shares and
-// the report options in use. ResetReportingState puts all of it back to its start.
+// The program-wide state of the reports beside their options (reporting/ReportOptions.h): what
+// the shell tells the reports about the main window, and where reports note what they skipped.
+// ResetReportingState puts all of it, and the report options, back to its start.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "reporting/ReportOptions.h"
+#include "reporting/WmfReport.h"
+
 namespace korva {
+
+// The style and page orientation a report's options ask for.
+inline bool ReportBold(const TReportOpts& opts) {
+    return (opts.fontStyle & kFontStyleBold) != 0;
+}
+inline bool ReportItalic(const TReportOpts& opts) {
+    return (opts.fontStyle & kFontStyleItalic) != 0;
+}
+inline PageOrientation ReportOrientation(const TReportOpts& opts) {
+    return opts.orientation == kOrientationPortrait ? PageOrientation::Portrait
+                                                    : PageOrientation::Landscape;
+}
+
+// Whether the main display shows classified content (its classification state is not 0); the
+// shell provides it. Without it, nothing counts as shown classified.
+extern std::function<bool()> gDisplayShowsClassified;
+// The index of the main window's current element (-1 none); the shell provides it.
+extern std::function<int32_t()> gCurrentElementIndex;
+
+// Where reports note what they skipped (a logo that cannot be shown); standard error by
+// default.
+extern std::function<void(const std::string&)> gReportLog;
+void ReportLog(const std::string& text);
 
 void ResetReportingState();
 

@@ -41,10 +41,10 @@ protected:
     }
 
     // Runs one record that draws the cover and returns its first page.
-    std::vector<ReportPage> run(ReportRunOpts opts, TElement* element = nullptr) {
+    std::vector<ReportPage> run(TReportOpts opts, TElement* element = nullptr) {
         TWmfReport report(host);
         report.PrintDestination = pdMemory;
-        report.Orientation = opts.pageOrientation();
+        report.Orientation = ReportOrientation(opts);
         report.RecordCount = 1;
         report.MaximumX = 2540;
         report.MaximumY = 1905;
@@ -99,7 +99,7 @@ TEST_F(CoverPagesTest, AnchorsAndCoordinates) {
 TEST_F(CoverPagesTest, TemplateLinesDrawWhatTheySay) {
     write("tmpl_report.cvr", "; a comment\r\nbogus TL 0%,0% nothing\r\nfont Arial,12\r\n"
                              "text BR 5%,5% Page\r\ntext TL 100,200 x\r\n");
-    ReportRunOpts opts;
+    TReportOpts opts = DefaultReportOpts(rkRiskMatrix);
     opts.title = "T";
     const auto pages = run(opts);
     ASSERT_EQ(pages.size(), 1u);
@@ -114,7 +114,7 @@ TEST_F(CoverPagesTest, TemplateLinesDrawWhatTheySay) {
 
 TEST_F(CoverPagesTest, ValuesNeverBecomeCommands) {
     write("tmpl_report.cvr", "text TL 0%,0% ``title``");
-    ReportRunOpts opts;
+    TReportOpts opts = DefaultReportOpts(rkRiskMatrix);
     opts.title = "Risks\r\nimage TL 0%,0% secret.jpg|second";
     const auto pages = run(opts);
     ASSERT_EQ(pages.size(), 1u);
@@ -126,7 +126,7 @@ TEST_F(CoverPagesTest, ValuesNeverBecomeCommands) {
 }
 
 TEST_F(CoverPagesTest, LogosAreOurOwnFilesAndBlackAndWhiteUsesTheBwVariant) {
-    ReportRunOpts opts;
+    TReportOpts opts = DefaultReportOpts(rkRiskMatrix);
     opts.title = "Title";
     run(opts); // the built-in template names logo.wmf, which has no substitute here
     ASSERT_EQ(logged.size(), 1u);

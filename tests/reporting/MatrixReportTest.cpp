@@ -52,7 +52,7 @@ protected:
 };
 
 TEST_F(MatrixReportTest, ScreenRunDrawsEachGroupOnItsOwnPages) {
-    ReportRunOpts opts = DefaultRunOpts(2);
+    TReportOpts opts = DefaultReportOpts(rkRiskMatrix);
     bool printed = false;
     PrintMatrixReport(host, pdScreen, opts, printed);
     EXPECT_FALSE(printed);
@@ -91,7 +91,7 @@ TEST_F(MatrixReportTest, ScreenRunDrawsEachGroupOnItsOwnPages) {
 }
 
 TEST_F(MatrixReportTest, TitleGivesACoverPageAndAnEmptyFilterResultGivesNoRecords) {
-    ReportRunOpts opts = DefaultRunOpts(2);
+    TReportOpts opts = DefaultReportOpts(rkRiskMatrix);
     opts.title = "Quarterly Risks";
     bool printed = false;
     PrintMatrixReport(host, pdScreen, opts, printed);
@@ -111,7 +111,7 @@ TEST_F(MatrixReportTest, TitleGivesACoverPageAndAnEmptyFilterResultGivesNoRecord
 }
 
 TEST_F(MatrixReportTest, PrinterRunReportsPrinted) {
-    ReportRunOpts opts = DefaultRunOpts(2);
+    TReportOpts opts = DefaultReportOpts(rkRiskMatrix);
     opts.fileName = "kept";
     bool printed = false;
     PrintMatrixReport(host, pdPrinter, opts, printed);

@@ -54,7 +54,7 @@ std::vector<std::string> FontList() {
 
 ReportGenerator GeneratorOf(int32_t kind) {
     if (kind == rkRiskMatrix) {
-        return [](TPrintDestination destination, ReportRunOpts& opts, bool& printed) {
+        return [](TPrintDestination destination, TReportOpts& opts, bool& printed) {
             QtReportHost host;
             PrintMatrixReport(host, destination, opts, printed);
         };
@@ -244,7 +244,7 @@ TdlgReportOpts::TdlgReportOpts(int32_t kind, int32_t destination,
         platform::fromCp1252(services_.elementName ? services_.elementName() : std::string()));
     ReportPrinter().setPageOrientation(kind_ == rkDetailed ? QPageLayout::Portrait
                                                            : QPageLayout::Landscape);
-    loadReportOpts(gReportRunSlots[static_cast<size_t>(std::clamp(kind_, 0, 5))]);
+    loadReportOpts(ReportOptions(static_cast<ReportKind>(kind_)));
     setReportType(graphic ? 1 : destination);
 }
 
@@ -260,15 +260,15 @@ void TdlgReportOpts::setReportType(int32_t destination) {
                    platform::fromCp1252(CaptionOf(kind_)));
 }
 
-void TdlgReportOpts::loadReportOpts(const ReportRunOpts& opts) {
+void TdlgReportOpts::loadReportOpts(const TReportOpts& opts) {
     TitleEdit->setText(platform::fromCp1252(opts.title));
     std::vector<std::string> fonts;
     for (int i = 0; i < fontBox->count(); ++i)
         fonts.push_back(platform::toCp1252(fontBox->itemText(i)));
     fontBox->setCurrentIndex(FontPosition(fonts, opts.fontName));
     fontSizeBox->setCurrentIndex(FontSizePosition(opts.fontSize, opts.fontSizeIndex));
-    btnBoldfont->setChecked(opts.bold);
-    btnItalicFont->setChecked(opts.italic);
+    btnBoldfont->setChecked(ReportBold(opts));
+    btnItalicFont->setChecked(ReportItalic(opts));
     FileNameLBL->setText(platform::fromCp1252(opts.fileName));
     allElementsCB->setChecked(opts.includeAll);
     CurrentElementCB->setChecked(!opts.includeAll);
@@ -279,14 +279,14 @@ void TdlgReportOpts::loadReportOpts(const ReportRunOpts& opts) {
     updateSample();
 }
 
-void TdlgReportOpts::saveReportOpts(ReportRunOpts& opts) const {
+void TdlgReportOpts::saveReportOpts(TReportOpts& opts) const {
     opts.title = platform::toCp1252(TitleEdit->text());
     opts.fontName = platform::toCp1252(fontBox->currentText());
     opts.fontSizeIndex = fontSizeBox->currentIndex();
     opts.fontSize = fontSizeBox->currentText().toInt();
     opts.workFontSize = opts.fontSize;
-    opts.bold = btnBoldfont->isChecked();
-    opts.italic = btnItalicFont->isChecked();
+    opts.fontStyle = static_cast<uint8_t>((btnBoldfont->isChecked() ? kFontStyleBold : 0) |
+                                          (btnItalicFont->isChecked() ? kFontStyleItalic : 0));
     opts.fileName = platform::toCp1252(FileNameLBL->text());
     opts.includeAll = allElementsCB->isChecked();
     opts.color = ColorCB->isChecked();
@@ -294,8 +294,8 @@ void TdlgReportOpts::saveReportOpts(ReportRunOpts& opts) const {
         static_cast<uint8_t>(std::max(0, cbxCategoryBreakLevel->currentIndex()));
     opts.impactType = activeImpactFactor;
     opts.individualObjects = chkIndividualObjs->isChecked();
-    opts.orientation = kind_ == rkDetailed ? 0 : opts.orientation;
-    if (kind_ == rkRiskMatrix || kind_ == rkRiskDetail) opts.orientation = 1;
+    if (kind_ == rkDetailed) opts.orientation = kOrientationPortrait;
+    if (kind_ == rkRiskMatrix || kind_ == rkRiskDetail) opts.orientation = kOrientationLandscape;
 }
 
 void TdlgReportOpts::updateSample() {
@@ -312,7 +312,7 @@ void TdlgReportOpts::updateSample() {
 void TdlgReportOpts::runReport(TPrintDestination destination, bool& printed) {
     const ReportGenerator generator = GeneratorOf(kind_);
     if (!generator) return;
-    ReportRunOpts copy;
+    TReportOpts copy = ReportOptions(static_cast<ReportKind>(kind_));
     saveReportOpts(copy);
     generator(destination, copy, printed);
     if (printed && !copy.fileName.empty())
@@ -336,7 +336,7 @@ void TdlgReportOpts::btnPreviewClick() {
     QApplication::processEvents();
     bool printed = false;
     runReport(pdScreen, printed);
-    saveReportOpts(gReportRunSlots[static_cast<size_t>(kind_)]);
+    saveReportOpts(ReportOptions(static_cast<ReportKind>(kind_)));
     OKBtn->setEnabled(true);
     btnPreview->setEnabled(true);
     // Printed from the viewer: nothing must run a second time.
@@ -394,11 +394,11 @@ int32_t ShowReportDialog(int32_t destination, int32_t kind, const ReportDialogSe
     const int result = dialog.exec();
     if (result == QDialog::Accepted) {
         bool printed = false;
-        ReportRunOpts copy;
+        TReportOpts copy = ReportOptions(static_cast<ReportKind>(kind));
         dialog.saveReportOpts(copy);
         const ReportGenerator generator = GeneratorOf(kind);
         if (generator) generator(dialog.destination() == 1 ? pdPrinter : pdFile, copy, printed);
-        dialog.saveReportOpts(gReportRunSlots[static_cast<size_t>(kind)]);
+        dialog.saveReportOpts(ReportOptions(static_cast<ReportKind>(kind)));
     }
     return dialog.destination();
 }

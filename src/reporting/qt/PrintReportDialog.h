@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "reporting/ReportRunOpts.h"
+#include "reporting/ReportingState.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -32,7 +32,7 @@ struct ReportDialogServices {
 };
 
 // The generator of a report kind; empty for kinds not built.
-using ReportGenerator = std::function<void(TPrintDestination, ReportRunOpts&, bool& printed)>;
+using ReportGenerator = std::function<void(TPrintDestination, TReportOpts&, bool& printed)>;
 ReportGenerator GeneratorOf(int32_t kind);
 
 class TdlgReportOpts : public QDialog {
@@ -42,8 +42,8 @@ public:
                    QWidget* parent = nullptr);
 
     void setReportType(int32_t destination);
-    void loadReportOpts(const ReportRunOpts& opts);
-    void saveReportOpts(ReportRunOpts& opts) const;
+    void loadReportOpts(const TReportOpts& opts);
+    void saveReportOpts(TReportOpts& opts) const;
     int32_t destination() const { return destination_; }
     int32_t kind() const { return kind_; }
 

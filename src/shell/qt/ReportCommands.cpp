@@ -3,7 +3,7 @@
 #include "model/ModelState.h"
 #include "model/Settings.h"
 #include "reporting/ReportDialogRules.h"
-#include "reporting/ReportRunOpts.h"
+#include "reporting/ReportingState.h"
 #include "reporting/qt/PrintReportDialog.h"
 #include "shell/CommandRegistry.h"
 #include "shell/DisplayData.h"

@@ -72,12 +72,12 @@ QString RunTool(const QString& program, const QStringList& arguments) {
 }
 
 TEST_F(ReportOutputTest, RiskMatrixReportPrintsToPdf) {
-    ReportRunOpts opts = DefaultRunOpts(rkRiskMatrix);
+    TReportOpts opts = DefaultReportOpts(rkRiskMatrix);
     opts.title = "Quarterly Risk Review";
 
     CapturingHost screen;
     bool printed = false;
-    ReportRunOpts screenOpts = opts;
+    TReportOpts screenOpts = opts;
     PrintMatrixReport(screen, pdScreen, screenOpts, printed);
     ASSERT_GE(screen.pages.size(), 4u); // the cover and at least one page per group
 
@@ -165,9 +165,9 @@ TEST_F(ReportOutputTest, ViewerPagesZoomsAndJumpsThroughItsPageIndex) {
 }
 
 TEST_F(ReportOutputTest, PrintReportDialogSetsUpTheRiskMatrixReport) {
-    gReportRunSlots[rkRiskMatrix].fontName = "No Such Font";
-    gReportRunSlots[rkRiskMatrix].fontSize = 15; // not offered: the slot's position
-    gReportRunSlots[rkRiskMatrix].fontSizeIndex = 2;
+    ReportOptions(rkRiskMatrix).fontName = "No Such Font";
+    ReportOptions(rkRiskMatrix).fontSize = 15; // not offered: the slot's position
+    ReportOptions(rkRiskMatrix).fontSizeIndex = 2;
     ReportDialogServices services;
     services.elementName = [] { return std::string(kDemoProgrammeName); };
     services.filterText = [] { return std::string("All items"); };
@@ -183,7 +183,7 @@ TEST_F(ReportOutputTest, PrintReportDialogSetsUpTheRiskMatrixReport) {
     EXPECT_EQ(dialog.FilterDescriptionLBL->text(), QStringLiteral("All items"));
     EXPECT_EQ(dialog.optionsPages->currentWidget()->objectName(), QStringLiteral("QuadOpts"));
     dialog.cbxCategoryBreakLevel->setCurrentIndex(9);
-    ReportRunOpts saved;
+    TReportOpts saved;
     dialog.saveReportOpts(saved);
     EXPECT_EQ(saved.categoryBreakLevel, 9);
     EXPECT_EQ(saved.orientation, 1);
