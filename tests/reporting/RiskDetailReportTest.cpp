@@ -334,3 +334,39 @@ TEST_F(MatrixChartTest, NothingToDivideByDrawsNothingOrNoMarker) {
 
 } // namespace
 } // namespace korva
+
+namespace korva {
+namespace {
+
+TEST_F(RiskDetailReportTest, ClassifiedElementMarksEachPageAndRestartsPageNumbers) {
+    classifiedProcessing = true;
+    element->flags |= kElementFlagClassified;
+    element->secClassInfo.definitionCount = 2;
+    element->secClassInfo.markerTexts = "(S)\r\n(C)";
+    element->secClassInfo.definitionTexts = "SECRET\r\nCONFIDENTIAL";
+    element->secClassInfo.definitionCodes = {TextToCode("S"), TextToCode("C")};
+    keepOnly(1, 0);
+    TProdRisk* risk = AsProdRisk(element->riskTypes[1].items[0].get());
+    // One marked paragraph long enough to run onto the next page.
+    std::string notes = "(C) First paragraph of the notes.\r\n(S)";
+    for (int32_t i = 0; i < 900; ++i) notes += " secretword" + std::to_string(i);
+    risk->notes = notes;
+    risk->desc = "(C) A confidential description.";
+    run();
+    classifiedProcessing = false;
+    ASSERT_GE(pages.size(), 3u);
+    // Cover sheets come first; the item's first page is page 1 again.
+    size_t first = 0;
+    while (first < entries.size() && entries[first].find("riskid=") == std::string::npos) ++first;
+    ASSERT_LT(first, pages.size());
+    EXPECT_GT(first, 0u);
+    EXPECT_NE(DescribePage(pages[first]).find("\"Page:  1\""), std::string::npos);
+    EXPECT_NE(entries[first].find("\x04SecClass=SECRET"), std::string::npos) << entries[first];
+    // The continued page repeats the paragraph's mark on its first line.
+    const std::string second = DescribePage(pages[first + 1]);
+    EXPECT_NE(second.find("\"(continued)\""), std::string::npos);
+    EXPECT_NE(second.find("\"(S) secretword"), std::string::npos) << second;
+}
+
+} // namespace
+} // namespace korva
