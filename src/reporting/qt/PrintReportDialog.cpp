@@ -24,6 +24,8 @@
 #include "platform/qt/QtText.h"
 #include "reporting/MatrixReport.h"
 #include "reporting/ReportDialogRules.h"
+#include "reporting/ReportOptsBridge.h"
+#include "reporting/RiskDetailReport.h"
 #include "reporting/qt/QtReportHost.h"
 #include "reporting/qt/ReportPainter.h"
 
@@ -57,6 +59,14 @@ ReportGenerator GeneratorOf(int32_t kind) {
         return [](TPrintDestination destination, TReportOpts& opts, bool& printed) {
             QtReportHost host;
             PrintMatrixReport(host, destination, opts, printed);
+        };
+    }
+    if (kind == rkRiskDetail) {
+        return [](TPrintDestination destination, ReportRunOpts& opts, bool& printed) {
+            QtReportHost host;
+            TReportOpts copy = ToReportOpts(opts);
+            PrintRiskDetailReport(host, destination, copy, printed);
+            opts.fileName = copy.fileName;
         };
     }
     return {};

@@ -15,9 +15,8 @@ void RegisterReportCommands(Workspace& workspace) {
     gCurrentElementIndex = [&workspace] { return workspace.currentElementIndex(); };
     gDisplayShowsClassified = [] { return gDisplayData.classState != kClassNone; };
     Workspace* w = &workspace;
-    workspace.commands().setHandler(command::kPrintMatrix, [w] {
-        // Print button: Tag 21 (the Risk Matrix Report to the printer).
-        constexpr int32_t kTag = rkRiskMatrix * 10 + 1;
+    // Print buttons: Tag kind * 10 + 1 (the report to the printer).
+    const auto openDialog = [w](int32_t tag) {
         w->refresh(true);
         ReportDialogServices services;
         services.refresh = [w] { w->refresh(true); };
@@ -27,12 +26,17 @@ void RegisterReportCommands(Workspace& workspace) {
             return element != nullptr ? element->name : std::string();
         };
         services.versionLabel = "4";
-        ShowReportDialog(ReportTagDestination(kTag), ReportTagKind(kTag), services);
-    });
+        ShowReportDialog(ReportTagDestination(tag), ReportTagKind(tag), services);
+    };
+    workspace.commands().setHandler(command::kPrintMatrix,
+                                    [openDialog] { openDialog(rkRiskMatrix * 10 + 1); });
+    workspace.commands().setHandler(command::kPrintRiskDetail,
+                                    [openDialog] { openDialog(rkRiskDetail * 10 + 1); });
 }
 
 void UnregisterReportCommands(Workspace& workspace) {
     workspace.commands().clearHandler(command::kPrintMatrix);
+    workspace.commands().clearHandler(command::kPrintRiskDetail);
     gCurrentElementIndex = {};
     gDisplayShowsClassified = {};
 }

@@ -1,0 +1,119 @@
+// The Risk Detail Report of the demonstration element printed to a PDF file through the printer
+// destination and read back with pdftotext; a process-risk page and a product-risk page left as
+// PNG pictures in the build folder.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+
+#include "filtering/FilterApply.h"
+#include "filtering/FilterDefinition.h"
+#include "model/DemoProgramme.h"
+#include "model/ItemCaptions.h"
+#include "model/ModelState.h"
+#include "model/Settings.h"
+#include "model/UteqDates.h"
+#include "platform/UiServices.h"
+#include "reporting/ReportOptsBridge.h"
+#include "reporting/RiskDetailReport.h"
+#include "reporting/qt/PrintReportDialog.h"
+#include "reporting/qt/QtReportHost.h"
+#include "reporting/qt/ReportPainter.h"
+
+namespace korva {
+namespace {
+
+class KeepingHost : public QtReportHost {
+public:
+    std::vector<ReportPage> pages;
+    std::vector<std::string> entries;
+    int showViewer(TWmfReport& report) override {
+        pages = report.Pages;
+        entries = report.PageList;
+        return 2;
+    }
+};
+
+QString PdfText(const QString& pdf) {
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"),
+                  {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    process.waitForFinished(30000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+void SavePage(const ReportPage& page, const char* name) {
+    QImage image(page.frameWidth * 150 / 2540, page.frameHeight * 150 / 2540, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        PaintReportPage(painter, page, QRectF(image.rect()));
+    }
+    EXPECT_TRUE(image.save(QString::fromLatin1(KORVA_TEST_OUTPUT_DIR "/") + QLatin1String(name)));
+}
+
+TEST(RiskDetailOutputTest, RiskDetailReportPrintsToPdfAndPictures) {
+    platform::ScriptedUi ui;
+    platform::setUi(&ui);
+    auto demo = MakeDemoProgrammeElement(TodayJulian());
+    TElement* element = AppendOpenElement(demo);
+    for (TRiskType& group : element->riskTypes) group.filterBits[fmExtractScope].fill(0xFF);
+    SetFilterElementCount(128);
+    SetResetFilterValues(gPrimaryFilter);
+    ApplyFilterToElements(gPrimaryFilter, fmPrimary, -1);
+    gCurrentElementIndex = [] { return 0; };
+
+    ReportRunOpts opts = DefaultRunOpts(rkRiskDetail);
+    opts.orientation = 1;
+    opts.color = true;
+    opts.title = "Risk Owner Review";
+
+    KeepingHost screen;
+    bool printed = false;
+    TReportOpts screenOpts = ToReportOpts(opts);
+    PrintRiskDetailReport(screen, pdScreen, screenOpts, printed);
+    ASSERT_GE(screen.pages.size(), 4u);
+    bool process = false, product = false;
+    for (size_t p = 0; p < screen.pages.size(); ++p) {
+        const std::string& entry = screen.entries[p];
+        if (!process && entry.find("\x04rx=0") != std::string::npos) {
+            SavePage(screen.pages[p], "risk-detail-process-risk.png");
+            process = true;
+        }
+        if (!product && entry.find("\x04rx=1") != std::string::npos) {
+            SavePage(screen.pages[p], "risk-detail-product-risk.png");
+            product = true;
+        }
+    }
+    EXPECT_TRUE(process);
+    EXPECT_TRUE(product);
+
+    const QString pdf = QStringLiteral(KORVA_TEST_OUTPUT_DIR "/risk-detail-report.pdf");
+    QFile::remove(pdf);
+    QPrinter& printer = ReportPrinter();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    const ReportGenerator generate = GeneratorOf(rkRiskDetail);
+    ASSERT_TRUE(generate);
+    printed = false;
+    generate(pdPrinter, opts, printed);
+    EXPECT_TRUE(printed);
+    ASSERT_TRUE(QFile::exists(pdf));
+    const QString text = PdfText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("Risk Owner Review")));
+    const TItem& risk = *element->riskTypes[1].items[0];
+    EXPECT_TRUE(text.contains(QString::fromStdString(FormatRiskId(risk)))) << text.toStdString();
+    const TProdRisk* withActions = AsProdRisk(element->riskTypes[1].items[0].get());
+    ASSERT_NE(withActions, nullptr);
+    ASSERT_GT(withActions->actions.count, 0);
+    // The action's text, as far as its column shows it.
+    const std::string action = withActions->actions.items[0]->text;
+    EXPECT_TRUE(text.contains(QString::fromStdString(action.substr(0, 20)))) << action;
+    EXPECT_TRUE(text.contains(QStringLiteral("Initial Risk Level")));
+    platform::setUi(nullptr);
+}
+
+} // namespace
+} // namespace korva
