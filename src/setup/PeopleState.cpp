@@ -1,0 +1,7 @@
+#include "setup/PeopleState.h"
+
+namespace korva {
+
+void ResetPeopleState() {}
+
+} // namespace korva
