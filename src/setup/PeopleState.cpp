@@ -1,7 +1,0 @@
-#include "setup/PeopleState.h"
-
-namespace korva {
-
-void ResetPeopleState() {}
-
-} // namespace korva
