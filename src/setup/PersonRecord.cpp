@@ -1,0 +1,217 @@
+#include "setup/PersonRecord.h"
+
+#include <algorithm>
+
+#include "model/ObjectIds.h"
+#include "model/TextLines.h"
+#include "model/UteqText.h"
+#include "platform/UiServices.h"
+#include "setup/PersonnelServer.h"
+#include "setup/UserRights.h"
+#include "sync/ChangeLog.h"
+#include "sync/Compare.h"
+#include "sync/ServerSink.h"
+
+namespace korva {
+
+namespace {
+
+PersonRecordEditor gEditor;
+
+std::string UpperAscii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return out;
+}
+
+bool IsNewPerson(const TPersonnel& person) {
+    return person.userid == kNewRecordMarkText;
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
+}
+
+bool EndsWith(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+} // namespace
+
+int32_t PersonIndexByName(const TElement& element, std::string_view name) {
+    const std::string wanted = UpperAscii(TrimText(name));
+    const int32_t persons = std::clamp(element.personnelCount, 0, kMaxPersonnel);
+    for (int32_t p = 0; p < persons; ++p) {
+        const TPersonnel* person = element.personnel.Get(p);
+        if (person != nullptr && UpperAscii(person->name) == wanted) return p + 1;
+    }
+    return -1;
+}
+
+uint32_t PersonIdByName(const TElement& element, std::string_view name) {
+    const int32_t index = PersonIndexByName(element, name);
+    return index > 0 ? element.personnel.Get(index - 1)->objectId : 0;
+}
+
+bool CanAddPerson(const TElement& element) {
+    return element.personnelCount < kMaxPersonnel &&
+           (element.fileType == kFileTypeElement || element.fileType == kFileTypeMaster);
+}
+
+std::unique_ptr<TPersonnel> NewPersonRecord(std::string_view name) {
+    auto person = std::make_unique<TPersonnel>();
+    InitPersonnel(*person);
+    person->userid = std::string(kNewRecordMarkText);
+    person->name = std::string(name);
+    return person;
+}
+
+void SetPersonRecordEditor(PersonRecordEditor editor) {
+    gEditor = std::move(editor);
+}
+
+bool EditPersonnelRecord(TElement& element, TPersonnel& person, bool allowRightsEdit) {
+    return gEditor ? gEditor(element, person, allowRightsEdit) : false;
+}
+
+uint32_t PersonIdByNameOrAdd(TElement& element, std::string_view name, bool& cancelled) {
+    cancelled = false;
+    const std::string trimmed = TrimText(name);
+    if (trimmed.empty()) return 0;
+    if (const uint32_t id = PersonIdByName(element, trimmed); id != 0) return id;
+    if (!CanAddPerson(element)) return kCannotAddPerson;
+    std::unique_ptr<TPersonnel> person = NewPersonRecord(trimmed);
+    if (!EditPersonnelRecord(element, *person, false)) {
+        cancelled = true;
+        return 0;
+    }
+    const uint32_t id = person->objectId;
+    if (AppendPerson(element, person) == nullptr) {
+        // The list filled meanwhile: the accepted person cannot stay in the index either.
+        RemoveObjectRefs(element, id);
+        return kCannotAddPerson;
+    }
+    element.modified = 1;
+    return id;
+}
+
+std::string UserIdAsTyped(std::string_view text) {
+    return ToLower(text);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+PersonRecordSession::PersonRecordSession(TElement& element, TPersonnel& person,
+                                         bool allowRightsEdit)
+    : element_(element), person_(person), copy_(person) {
+    rightsVisible_ = (allowRightsEdit && MayEditPersonnel(element)) || CurrentUserIsAdmin(element);
+    initial_.name = TrimText(person.name);
+    initial_.phone = TrimText(person.phone);
+    initial_.fax = TrimText(person.fax);
+    initial_.email = TrimText(person.email);
+    initial_.address1 = TrimText(person.address1);
+    initial_.address2 = TrimText(person.address2);
+    initial_.address3 = TrimText(person.address3);
+    initial_.notes = TrimText(person.notes);
+    initial_.userid = TrimText(person.userid);
+    initial_.admin = (person.flags & kPersonFlagAdministrator) != 0;
+    openedName_ = initial_.name;
+    isNew_ = IsNewPerson(person);
+    if (isNew_) {
+        // The copy keeps the mark, so that the comparison logs the person as added.
+        copy_.name.clear();
+        person_.userid.clear();
+        initial_.userid.clear();
+    }
+}
+
+bool PersonRecordSession::nameAccepted(std::string_view typedName) const {
+    return PersonIndexByName(element_, typedName) == -1 ||
+           UpperAscii(TrimText(typedName)) == UpperAscii(openedName_);
+}
+
+void PersonRecordSession::withdrawNewPerson() {
+    if (registered_) RemoveObjectRefs(element_, person_.objectId);
+    registered_ = false;
+    person_.objectId = 0;
+}
+
+bool PersonRecordSession::registerNewPerson(Outcome& outcome) {
+    const bool server = IsServerElement(element_);
+    uint32_t id = 0;
+    if (server) {
+        NewProvisionalObjectId(element_, id);
+    } else {
+        NewObjectId(element_, id);
+    }
+    person_.objectId = id;
+    RegisterObject(element_, person_.objectId, &person_, true);
+    registered_ = true;
+    if (!server || !PersonnelServer().connected()) return true;
+
+    ServerChangeSink& sink = ServerSink();
+    TTransaction& tx = sink.ScratchTransaction();
+    tx.Clear();
+    tx.command = 'A';
+    tx.objectId = person_.objectId;
+    tx.fieldCode = "UXXX";
+    tx.newValue.SetString(TrimText(person_.name));
+    if (sink.SendUpdateTransaction(element_, tx) != kReplyOk) {
+        sink.ShowLastError();
+        withdrawNewPerson();
+        outcome = Outcome::Abandoned;
+        return false;
+    }
+    const uint32_t serverId = tx.objectId;
+    if (FindObject(element_, kKindAny, serverId) != nullptr) {
+        const int answer = platform::ui().messageBox(
+            platform::MessageKind::Error, kUserExistsMessage, "", platform::buttons::OKCancel);
+        withdrawNewPerson();
+        outcome = answer == platform::idOk ? Outcome::Retry : Outcome::Abandoned;
+        return false;
+    }
+    ChangeObjectId(element_, person_.objectId, serverId);
+    return true;
+}
+
+PersonRecordSession::Outcome PersonRecordSession::accept(const PersonFields& fields,
+                                                         bool& changed) {
+    changed = false;
+    if (isNew_) {
+        Outcome outcome = Outcome::Accepted;
+        if (!registerNewPerson(outcome)) return outcome;
+    }
+    person_.name = TrimText(fields.name);
+    person_.phone = TrimText(fields.phone);
+    person_.fax = TrimText(fields.fax);
+    person_.email = TrimText(fields.email);
+    person_.address1 = TrimText(fields.address1);
+    person_.address2 = TrimText(fields.address2);
+    person_.address3 = TrimText(fields.address3);
+    person_.notes = TrimText(fields.notes);
+    if (rightsVisible_) {
+        person_.userid = TrimText(fields.userid);
+        person_.flags = fields.admin ? kPersonFlagAdministrator : 0;
+    }
+    registered_ = false; // the person stays now
+
+    ComparePersonnel(element_, person_, copy_, changed);
+
+    if (IsServerElement(element_) && PersonnelServer().connected()) {
+        PersonnelServer().sendPendingTransactions(element_, true);
+        const std::string error = PersonnelServer().takeLastReportedError();
+        if (!error.empty() && !(StartsWith(error, "Object $") && EndsWith(error, "not found!"))) {
+            platform::ui().messageBox(platform::MessageKind::Error, error, "",
+                                      platform::buttons::OK);
+        }
+    }
+    return Outcome::Accepted;
+}
+
+void PersonRecordSession::cancel() {
+    if (isNew_) withdrawNewPerson();
+}
+
+} // namespace korva
