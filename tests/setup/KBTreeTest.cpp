@@ -343,7 +343,9 @@ TEST_F(MoveFixture, MakeNaAndRestoreOnACategory) {
 
     ASSERT_TRUE(MakeNodeNA(tree, category));
     KBTree::forEachBelow(*category, [&](KBNode& n) {
-        if (n.question()) EXPECT_EQ(n.question()->answer, kAnswerNotApplicable);
+        if (n.question()) {
+            EXPECT_EQ(n.question()->answer, kAnswerNotApplicable);
+        }
         if (n.templ()) {
             EXPECT_EQ(n.templ()->level, 'N');
             EXPECT_EQ(n.templ()->weightTotal, 0);
@@ -353,7 +355,9 @@ TEST_F(MoveFixture, MakeNaAndRestoreOnACategory) {
     EXPECT_FALSE(ScanNodeForNAs(category).applicableFound);
     MakeNodeNA(tree, category); // a second time changes nothing
     KBTree::forEachBelow(*category, [&](KBNode& n) {
-        if (n.templ()) EXPECT_EQ(n.templ()->weightTotal, 0);
+        if (n.templ()) {
+            EXPECT_EQ(n.templ()->weightTotal, 0);
+        }
     });
 
     ASSERT_TRUE(RestoreNodeFromNA(tree, category));
@@ -407,9 +411,15 @@ TEST_F(MoveFixture, RenumberCountsUpFromTheBasesInTreeOrder) {
     RenumberRisks(tree, 0, 1000, 0);
     int32_t t = 0, r = 1000, p = 0;
     tree.forEach([&](KBNode& n) {
-        if (n.kind() == kKindTemplate) EXPECT_EQ(n.item()->riskidnum, ++t);
-        if (n.kind() == kKindProdRisk) EXPECT_EQ(n.item()->riskidnum, ++r);
-        if (n.kind() == kKindProblem) EXPECT_EQ(n.item()->riskidnum, ++p);
+        if (n.kind() == kKindTemplate) {
+            EXPECT_EQ(n.item()->riskidnum, ++t);
+        }
+        if (n.kind() == kKindProdRisk) {
+            EXPECT_EQ(n.item()->riskidnum, ++r);
+        }
+        if (n.kind() == kKindProblem) {
+            EXPECT_EQ(n.item()->riskidnum, ++p);
+        }
     });
     EXPECT_EQ(element->riskTypes[1].itemNumberCounter, r);
     EXPECT_EQ(element->modified, 1);
