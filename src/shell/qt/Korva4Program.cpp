@@ -26,6 +26,7 @@
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/QtUiServices.h"
+#include "setup/qt/Baselining.h"
 #include "shell/EmergencyHalt.h"
 #include "shell/MemoryCheck.h"
 #include "shell/SingleInstance.h"
@@ -151,6 +152,7 @@ int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
     workspace.services().provide<void()>(service::kOpenStartElement,
                                          [&workspace] { workspace.openDemoElement(); });
     InstallPreviousVersionConverter();
+    InstallBaselining(workspace.services(), [&workspace] { workspace.refresh(true); });
     workspace.services().provide<void()>(
         service::kUnpackDataArchives, [] { UnzipDataFiles(nullptr, platform::programFolder()); });
     auto window = std::make_unique<Tmain>(workspace, arguments);

@@ -1,0 +1,206 @@
+#include "setup/qt/Baselining.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "controls/OptWarning.h"
+#include "controls/qt/KBaseForms.h"
+#include "model/KBase.h"
+#include "model/ModelState.h"
+#include "model/References.h"
+#include "model/Settings.h"
+#include "platform/qt/QtText.h"
+#include "setup/qt/KBEditor.h"
+#include "shell/ServiceRegistry.h"
+
+namespace korva {
+
+namespace {
+
+constexpr int32_t kXButtonNoteSlot = 14;
+constexpr int32_t kKnowledgeBaseTag = 3;
+
+struct HubButton {
+    int32_t tag;
+    const char* name;
+    const char* caption;
+    const char* hint;
+    std::string_view serviceId; // empty: the knowledge base, built here
+    bool required;
+};
+
+const HubButton kButtons[] = {
+    {1, "nameBtn", "&Element Properties", "Edit project (Element) properties",
+     service::kShowElementProperties, true},
+    {2, "dateBTN", "Set &Milestone Dates", "Set project milestone dates",
+     service::kSetMilestoneDates, true},
+    {3, "QuestionBTN", "Modify &Knowledge Base", "Modify knowledge base structure", {}, true},
+    {4, "PersonnelBTN", "Edit &Personnel", "Edit personnel info", service::kEditPersonnel, true},
+    {6, "WeightsBTN", "&Weight Files", "Load or save question weights", service::kShowWeightsDialog,
+     false},
+    {7, "RiskBTN", "Edit &Risk Matrices", "Edit high/med/low risk ranges",
+     service::kEditRiskMatrices, false},
+    {8, "btnSaveasTemplate", "&KORVA Models", "Save current structure as knowledge base",
+     service::kManageKnowledgeModels, false},
+    {10, "btnEditSecInfo", "Edit &Security Info", "Edit Classified Processing Information",
+     service::kEditSecurityInfo, false},
+};
+
+} // namespace
+
+std::string BaseliningCaption(const std::string& elementName) {
+    std::string caption = "Baselining [" + elementName;
+    if (caption.size() > 76) caption.resize(76);
+    return caption + "]";
+}
+
+TBaselining::TBaselining(const ServiceRegistry* services, QWidget* parent)
+    : QDialog(parent), services_(services) {
+    setObjectName("Baselining");
+    auto* required = new QGroupBox("Required", this);
+    auto* optional = new QGroupBox("Optional", this);
+    auto* requiredLayout = new QVBoxLayout(required);
+    auto* optionalLayout = new QVBoxLayout(optional);
+    for (const HubButton& b : kButtons) {
+        auto* button = new QPushButton(b.caption, this);
+        button->setObjectName(b.name);
+        button->setToolTip(b.hint);
+        button->setProperty("tag", b.tag);
+        button->setMinimumSize(220, 34);
+        button->setAutoDefault(false);
+        (b.required ? requiredLayout : optionalLayout)->addWidget(button);
+        const bool provided =
+            b.serviceId.empty() ||
+            (services_ && services_->find<void(TElement&)>(b.serviceId) != nullptr);
+        button->setEnabled(provided);
+        const int32_t tag = b.tag;
+        connect(button, &QPushButton::clicked, this, [this, tag] { run(tag); });
+    }
+    // Assign Personnel (tag 5) does nothing and is never shown.
+    auto* graphics = new QPushButton("&Graphics", this);
+    graphics->setObjectName("HelpGrfsBtn");
+    graphics->setEnabled(false); // the help graphics viewer is not part of this program yet
+    auto* help = new QPushButton("&Help", this);
+    help->setObjectName("HelpBtn");
+    auto* close = new QPushButton("Close/E&xit", this);
+    close->setObjectName("btnClose");
+    auto* f10 = new QLabel("F10:", this);
+    f10->setStyleSheet("color: #008080");
+    auto* groups = new QHBoxLayout;
+    groups->addWidget(required);
+    groups->addWidget(optional);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(graphics);
+    bottom->addWidget(help);
+    bottom->addStretch(1);
+    bottom->addWidget(f10);
+    bottom->addWidget(close);
+    auto* main = new QVBoxLayout(this);
+    main->addLayout(groups);
+    main->addLayout(bottom);
+    setFixedSize(sizeHint().expandedTo(QSize(520, 300)));
+    connect(help, &QPushButton::clicked, this, [] { ShowHelp("BASELINING SECTION"); });
+    connect(close, &QPushButton::clicked, this, [this] {
+        closing_ = true;
+        accept();
+    });
+}
+
+QPushButton* TBaselining::buttonWithTag(int32_t tag) const {
+    for (QPushButton* button : findChildren<QPushButton*>())
+        if (button->property("tag").toInt() == tag) return button;
+    return nullptr;
+}
+
+void TBaselining::run(int32_t tag) {
+    TElement* element = elementIndex_ >= 0 && elementIndex_ < gElementCount
+                            ? gElements[static_cast<size_t>(elementIndex_)].get()
+                            : nullptr;
+    if (!element) return;
+    // The dialog opens modally above the hub (hiding a dialog that runs modally would end it).
+    if (tag == kKnowledgeBaseTag) {
+        bool admin = gAdminMode || element->fileType == kFileTypeMaster;
+        if (services_) {
+            if (const auto rule =
+                    services_->find<bool(const TElement&)>(service::kCurrentUserIsAdmin))
+                admin = rule(*element);
+        }
+        ModifyKnowledgeBase(*element, admin);
+    } else {
+        for (const HubButton& b : kButtons) {
+            if (b.tag != tag || b.serviceId.empty() || !services_) continue;
+            if (const auto dialog = services_->find<void(TElement&)>(b.serviceId)) dialog(*element);
+        }
+    }
+}
+
+void TBaselining::ShowBaselining(int32_t elementIndex) {
+    elementIndex_ = elementIndex;
+    TElement* element = elementIndex >= 0 && elementIndex < gElementCount
+                            ? gElements[static_cast<size_t>(elementIndex)].get()
+                            : nullptr;
+    if (!element) return;
+    setWindowTitle(platform::fromCp1252(BaseliningCaption(element->name)));
+    if (QPushButton* security = buttonWithTag(10)) security->setVisible(classifiedProcessing);
+    const uint8_t wasModified = element->modified;
+    element->modified = 0;
+    exec();
+    // The element may have been closed meanwhile by nothing here; it is still at its place.
+    if (element->modified) ++element->baselineCount;
+    if (wasModified) element->modified = 1;
+}
+
+void TBaselining::closeEvent(QCloseEvent* event) {
+    if (closing_) {
+        event->accept();
+        return;
+    }
+    // The window's close box: the note that closing cannot undo what was done.
+    QPushButton* close = findChild<QPushButton*>("btnClose");
+    if (close && ShowOptionalWarning(XButtonNoteText(*close), platform::MessageKind::Warning,
+                                     platform::buttons::OKCancel,
+                                     gWarningFlags[kXButtonNoteSlot]) != platform::idOk) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void TBaselining::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F10) {
+        closing_ = true;
+        accept();
+        return;
+    }
+    if (event->key() == Qt::Key_F1) {
+        ShowHelp("BASELINING SECTION");
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        QPushButton* close = findChild<QPushButton*>("btnClose");
+        if (close && ConfirmEscapeClose(*close)) {
+            closing_ = true;
+            accept();
+        }
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void InstallBaselining(ServiceRegistry& services, std::function<void()> refresh) {
+    services.provide<void(int32_t)>(service::kShowBaselining,
+                                    [&services, refresh](int32_t elementIndex) {
+                                        TBaselining hub(&services, QApplication::activeWindow());
+                                        hub.ShowBaselining(elementIndex);
+                                        if (refresh) refresh();
+                                    });
+}
+
+} // namespace korva

@@ -1,0 +1,238 @@
+// The structure editor, its item dialogs and the Baselining hub on the offscreen platform.
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+#include "controls/OptWarning.h"
+#include "controls/qt/NumEdit.h"
+#include "controls/qt/SpellEdit.h"
+#include "fixtures/ElementFixtures.h"
+#include "model/DemoProgramme.h"
+#include "model/ElementFile.h"
+#include "model/ModelState.h"
+#include "model/UteqDates.h"
+#include "platform/UiServices.h"
+#include "setup/KBItemRules.h"
+#include "setup/KnownElement.h"
+#include "setup/qt/Baselining.h"
+#include "setup/qt/KBEditor.h"
+#include "setup/qt/KBItemDialogs.h"
+#include "shell/ServiceRegistry.h"
+
+namespace korva::kb {
+namespace {
+
+// Runs `act` on the modal dialog as soon as it is shown (exec() blocks the test).
+void WhenModalShown(std::function<void(QWidget*)> act) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            act(modal);
+        }
+    });
+    timer->start();
+}
+
+struct Widgets : ::testing::Test {
+    platform::ScriptedUi ui;
+    platform::UiServices* previousUi = nullptr;
+    ScriptedOptionalWarningUi optional;
+    OptionalWarningUi* previousOptional = nullptr;
+    std::unique_ptr<TElement> element = MakeKnownElement();
+    std::unique_ptr<KBTree> tree;
+    void SetUp() override {
+        previousUi = platform::setUi(&ui);
+        previousOptional = setOptionalWarningUi(&optional);
+        ResetItemDialogState();
+        tree = std::make_unique<KBTree>(*element);
+        tree->Build();
+    }
+    void TearDown() override {
+        platform::setUi(previousUi);
+        setOptionalWarningUi(previousOptional);
+    }
+};
+
+TEST_F(Widgets, NewCategoryNeedsANameAndShowsItsWeightShare) {
+    KBNode* parent = tree->group(0)->firstChild();
+    KBNode* node = NewCategoryNode(*tree, parent);
+    auto dialog = MakeItemDialog(nullptr, *tree, node);
+    EXPECT_FALSE(dialog->okButton()->isEnabled());
+    EXPECT_FALSE(dialog->nextButton()->isEnabled());
+    auto* name = dialog->findChild<TSpellCheckEdit*>("edtName");
+    name->setTextValue("Design");
+    EXPECT_TRUE(dialog->okButton()->isEnabled());
+    // Siblings weigh 30 and 50 and the category 20: 20 per cent of 100.
+    for (auto& child : parent->children) {
+        if (child->category() && child.get() != node) child->category()->weight = 0;
+        if (child->item()) child->item()->weight = 0;
+    }
+    KBNode* a = NewCategoryNode(*tree, parent);
+    a->category()->weight = 30;
+    KBNode* b = NewCategoryNode(*tree, parent);
+    b->category()->weight = 50;
+    dialog->findChild<TUintEdit*>("edtCategoryWeight")->setValue(20);
+    EXPECT_EQ(dialog->findChild<QLabel*>("lblTotalParentWeight")->text(), "out of 100 (  20.0% )");
+    dialog->okClick();
+    EXPECT_EQ(dialog->result(), kResultOk);
+    EXPECT_EQ(node->category()->name, "Design");
+    EXPECT_EQ(tree->newItemNode, nullptr);
+}
+
+TEST_F(Widgets, DuplicateNameAsksAndTheSessionAnswerHolds) {
+    tree->group(0)->firstChild()->category()->name = "Design";
+    KBNode* second = tree->group(0)->children[1].get();
+    auto dialog = MakeItemDialog(nullptr, *tree, second);
+    dialog->findChild<TSpellCheckEdit*>("edtName")->setTextValue("design");
+    optional.queueAnswer(platform::idNo);
+    EXPECT_FALSE(dialog->save());
+    optional.queueAnswer(platform::idYes, true);
+    EXPECT_TRUE(dialog->save());
+    ASSERT_EQ(optional.calls().size(), 2u);
+    KBNode* third = tree->group(0)->children[2].get();
+    auto another = MakeItemDialog(nullptr, *tree, third);
+    another->findChild<TSpellCheckEdit*>("edtName")->setTextValue("DESIGN");
+    EXPECT_TRUE(another->save());
+    EXPECT_EQ(optional.calls().size(), 2u); // silenced for the session
+}
+
+TEST_F(Widgets, PartialQuestionWithSmallWeightKeepsOkDisabled) {
+    KBNode* question = tree->group(0)->firstChild()->firstChild()->firstChild();
+    question->question()->answer = kAnswerPartial;
+    auto dialog = MakeItemDialog(nullptr, *tree, question);
+    auto* weight = dialog->findChild<TUintEdit*>("edtMaxWeight");
+    weight->setValue(3);
+    EXPECT_FALSE(dialog->okButton()->isEnabled());
+    weight->setValue(4);
+    EXPECT_TRUE(dialog->okButton()->isEnabled());
+    // Pasted text with line breaks is compacted to one line.
+    auto* future = dialog->findChild<QPlainTextEdit*>("futureEdit");
+    future->setPlainText("Will you\r\nhave it?");
+    EXPECT_EQ(future->toPlainText().contains('\n'), false);
+}
+
+TEST_F(Widgets, ProductRiskRatingsMapThroughTheInvertedScale) {
+    KBNode* node = tree->group(1)->firstChild()->firstChild();
+    node->risk()->probability = 5;
+    auto dialog = MakeItemDialog(nullptr, *tree, node);
+    EXPECT_EQ(dialog->findChild<QComboBox*>("cbxProbability")->currentText(), "5 - Very High");
+    dialog->findChild<QComboBox*>("cbxSafeImpact")->setCurrentIndex(6);
+    ASSERT_TRUE(dialog->save());
+    EXPECT_EQ(node->risk()->safeImpact, 6);
+    EXPECT_EQ(node->risk()->probability, 5);
+}
+
+TEST_F(Widgets, TemplatesAndRisksNeedMilestoneDates) {
+    element->milestones[0].date = 0;
+    KBNode* node = tree->group(0)->firstChild()->firstChild();
+    EXPECT_EQ(EditNodeDialog(nullptr, *tree, node), kResultCancel);
+    ASSERT_FALSE(ui.calls().empty());
+    EXPECT_EQ(ui.calls().back().text,
+              "Milestone dates must be entered before you can edit Templates!");
+}
+
+TEST_F(Widgets, EditorCancelsANewItemWhoseDialogIsCancelled) {
+    KBEditorSession session(*element);
+    TfrmModiStructure editor(session);
+    KBTree& t = session.tree();
+    KBNode* category = t.group(0)->firstChild();
+    editor.focusNode(category);
+    const size_t children = category->children.size();
+    WhenModalShown([](QWidget* modal) { static_cast<QDialog*>(modal)->done(kResultCancel); });
+    editor.addEditItem(1);
+    EXPECT_EQ(category->children.size(), children);
+    EXPECT_EQ(t.focused, category);
+    EXPECT_TRUE(editor.okButton()->isEnabled());
+    EXPECT_FALSE(editor.makeNaButton()->isEnabled() && editor.restoreNaButton()->isEnabled());
+    session.cancel();
+}
+
+TEST_F(Widgets, EditorDropEnablesUndoAndOkRebuilds) {
+    KBEditorSession session(*element);
+    TfrmModiStructure editor(session);
+    KBTree& t = session.tree();
+    KBNode* moved = t.group(0)->children[3].get();
+    editor.focusNode(moved);
+    EXPECT_TRUE(editor.dropAt(t.group(0)->firstChild(), 2 /* on */));
+    EXPECT_TRUE(editor.undoButton()->isEnabled());
+    editor.btnUndoClick();
+    EXPECT_FALSE(editor.undoButton()->isEnabled());
+    EXPECT_EQ(t.group(0)->children[3].get(), moved);
+    editor.focusNode(moved);
+    editor.dropAt(t.group(0)->firstChild(), 2);
+    const std::string name = moved->category()->name;
+    editor.okBtnClick();
+    EXPECT_EQ(editor.result(), QDialog::Accepted);
+    EXPECT_EQ(element->riskTypes[0].categories[0]->name, name);
+}
+
+TEST_F(Widgets, HubCountsRunsThatChangedTheElement) {
+    TElement* open = nullptr;
+    {
+        auto owned = MakeFixtureElement(DemoElementShape());
+        open = AppendOpenElement(owned);
+    }
+    ASSERT_NE(open, nullptr);
+    open->modified = 0;
+    const int32_t count = open->baselineCount;
+    ServiceRegistry services;
+    int32_t calls = 0;
+    services.provide<void(TElement&)>(service::kEditPersonnel, [&](TElement& e) {
+        ++calls;
+        e.modified = 1;
+    });
+    {
+        TBaselining hub(&services);
+        EXPECT_FALSE(hub.buttonWithTag(1)->isEnabled()); // nobody provides it yet
+        EXPECT_TRUE(hub.buttonWithTag(3)->isEnabled());
+        EXPECT_TRUE(hub.buttonWithTag(4)->isEnabled());
+        WhenModalShown([&](QWidget*) { hub.findChild<QPushButton*>("btnClose")->click(); });
+        hub.ShowBaselining(0);
+    }
+    EXPECT_EQ(open->baselineCount, count);
+    EXPECT_EQ(open->modified, 0);
+    {
+        TBaselining hub(&services);
+        WhenModalShown([&](QWidget*) {
+            hub.buttonWithTag(4)->click();
+            hub.buttonWithTag(4)->click();
+            hub.findChild<QPushButton*>("btnClose")->click();
+        });
+        hub.ShowBaselining(0);
+    }
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(open->baselineCount, count + 1);
+    EXPECT_EQ(BaseliningCaption(std::string(80, 'x')).size(), 77u);
+}
+
+// Shows the editor on the demonstration element; with KORVA_SHOW_SECONDS set it stays up that
+// long, for a look or a screenshot on a real display.
+TEST_F(Widgets, EditorOnTheDemoElement) {
+    auto demo = MakeDemoProgrammeElement(TodayJulian());
+    KBEditorSession session(*demo);
+    TfrmModiStructure editor(session);
+    editor.resize(1100, 700);
+    editor.expandCollapse(1);
+    KBNode* first = session.tree().group(0)->firstChild();
+    editor.focusNode(first->firstChild());
+    editor.show();
+    EXPECT_GT(editor.treeview()->topLevelItemCount(), 2);
+    if (const char* seconds = std::getenv("KORVA_SHOW_SECONDS")) {
+        QTimer::singleShot(std::atoi(seconds) * 1000, &editor, &QWidget::close);
+        while (editor.isVisible()) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    session.cancel();
+}
+
+} // namespace
+} // namespace korva::kb
