@@ -1,0 +1,129 @@
+#pragma once
+// Merging extract files back into the element they were written from, the master, object by
+// object. One merge run takes a list of extract files; each is merged in turn into the master,
+// and every field it settles, every person it adds and every action item it adds or removes
+// gives a row of the merge report.
+//
+// A field is settled by comparing three versions of its record. The extract's version is
+// compared with the version the extract started from: the extract's base copy, kept when the
+// extract was written (ExtractBase.h), or, for an extract without one, the master as it stood
+// when the run began (the start copy). Only what the extract changed reaches the master, and
+// only where the master still holds the starting value; where both sides changed a field the
+// master keeps its value and the report shows the conflict. Without a base copy the master's
+// edits made after the extract was written cannot be told from the extract's, so the rows that
+// overwrite or remove master data are marked as unverified.
+//
+// An extract is a file from outside: only the records inside its scope (the items and
+// questions of its person, with their action items, and the person's own personnel record)
+// are taken; anything else it holds is refused and reported. A file whose new persons would
+// overflow the master's personnel list is refused whole.
+//
+// The run keeps a whole copy of the master from its start, so Cancel gives the master back
+// exactly, its modified flag included.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "model/Element.h"
+#include "platform/NativePath.h"
+
+namespace korva {
+
+class TSpitTemplate;
+
+// One row of the merge report, already HTML: record texts are escaped, the report's own
+// markup added.
+struct TMergeReportRow {
+    std::string recNmbr;
+    std::string fieldId;
+    std::string oldvalu;
+    std::string actionc;
+    std::string newvalu;
+};
+
+// The report of one extract file.
+struct TMergeFileReport {
+    std::string elemname; // the file's name without its folder, escaped
+    std::string errmsg;   // empty when the file merged without remarks
+    std::vector<TMergeReportRow> rows;
+};
+
+// Texts of the report that say why a file or a record was not taken.
+inline constexpr const char* kMergeFailedToOpen = "*failed to open*";
+inline constexpr const char* kMergeIncompatible = "*incompatible extract file*";
+inline constexpr const char* kMergeMismatches = "*objectID mismatches occurred*";
+inline constexpr const char* kMergeManyMismatches =
+    "*many objectID mismatches* (incompatible extract file?)";
+inline constexpr const char* kMergeNoMatches = "*no objectID matches* (incompatible extract file?)";
+inline constexpr const char* kMergeTooManyPersons =
+    "*too many persons*: the master's personnel list cannot take the persons this extract "
+    "adds; nothing of this file was merged";
+inline constexpr const char* kMergeNoBase =
+    "*no base copy*: this extract was written elsewhere; rows marked [unverified] may "
+    "overwrite changes made in the master after the extract was written";
+inline constexpr const char* kMergeRefusedRecords =
+    "*records outside the extract's scope were refused*";
+inline constexpr const char* kMergeIgnored = "***IGNORED***";
+inline constexpr const char* kMergeConflict = "***CONFLICT***";
+inline constexpr const char* kMergeRefused = "***REFUSED***";
+inline constexpr const char* kMergeUnverified = "&nbsp;<i>[unverified]</i>";
+
+// True when the extract can be merged into the element: a header version of 8 or more, file
+// type 3 (extract) and the element's identity.
+bool CheckExtractCompatibility(const TElement& element, const TElement& extract);
+
+// The report text of a field value (HTML-escaped): day numbers as dates, numbers, quoted texts,
+// answers, persons by their name in `reportElement`, user-defined field letters.
+std::string FieldValueText(TElement& reportElement, const std::string& code, char letter,
+                           const void* field);
+
+// HTML with the characters that HTML treats specially written as entities.
+std::string HtmlEscape(std::string_view text);
+
+// One merge run over a master element.
+class TMergeRun {
+public:
+    // Takes the start copy of the master (its modified flag is kept apart for Undo).
+    explicit TMergeRun(std::unique_ptr<TElement>& master);
+    ~TMergeRun();
+    TMergeRun(const TMergeRun&) = delete;
+    TMergeRun& operator=(const TMergeRun&) = delete;
+
+    // Finds the base copy of an extract (ExtractBase.h by default); tests may replace it.
+    std::function<std::unique_ptr<TElement>(const TElement& extract)> findBase;
+
+    // Merges one extract file into the master and appends its report.
+    void mergeFile(const platform::NativePath& path);
+    // Merges an extract already in memory (its records are rewritten to the master's person
+    // identities on the way); `displayName` names it in the report.
+    void mergeExtract(TElement& extract, const std::string& displayName);
+
+    // Copies the start copy back over the master: contents, persons, actions and the modified
+    // flag as before the run.
+    void undo();
+
+    const std::vector<TMergeFileReport>& reports() const { return reports_; }
+    // True when anything was taken into the master.
+    bool changedMaster() const { return changedMaster_; }
+    const TElement& startCopy() const { return *start_; }
+
+private:
+    struct Context;
+    friend struct Context;
+
+    std::unique_ptr<TElement>& master_;
+    std::unique_ptr<TElement> start_;
+    uint8_t masterModified_ = 0;
+    bool changedMaster_ = false;
+    std::vector<TMergeFileReport> reports_;
+};
+
+// Fills the report template: per file the "Element" loop's "elemname", "errmsg" and "error",
+// and its rows in the "Data" loop with the file's value as parent. The names carry the level
+// selector of their loop ("elemname[]" in the outer loop, "recNmbr[,]" in the inner one).
+void FillMergeReport(const std::vector<TMergeFileReport>& reports, TSpitTemplate& report);
+
+} // namespace korva

@@ -1,0 +1,294 @@
+// Merging extracts back into the master: round trips over two persons' extracts with the
+// master changed meanwhile, the rows of the report, extracts from outside (without a base copy,
+// with records outside their scope, of another master, with too many persons), Cancel, and
+// the report through its template.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "OfflineFixture.h"
+#include "model/DueDates.h"
+#include "model/ElementFile.h"
+#include "model/UteqBits.h"
+#include "platform/FileSystem.h"
+#include "reporting/SpitTemplate.h"
+#include "sync/ExtractBase.h"
+#include "sync/Merge.h"
+
+namespace offline {
+
+namespace {
+
+TProdRisk& Risk(TElement& e, int32_t k) {
+    return static_cast<TProdRisk&>(*e.riskTypes[1].items[k]);
+}
+
+TActionItem* AddAction(TElement& e, TActionItemList& list, const std::string& text) {
+    auto action = std::make_unique<TActionItem>();
+    InitActionItem(*action);
+    action->text = text;
+    action->dueDate = 2460000;
+    TActionItem* added = AppendActionItem(list, action);
+    RegisterObject(e, *added, true);
+    FindNextDueAction(list);
+    return added;
+}
+
+const TActionItem* ActionWithText(const TActionItemList& list, const std::string& text) {
+    for (int32_t i = 0; i < list.count; ++i)
+        if (list.items[static_cast<size_t>(i)]->text == text)
+            return list.items[static_cast<size_t>(i)].get();
+    return nullptr;
+}
+
+// The row of a file whose field and both value columns contain the given texts.
+const TMergeReportRow* FindRow(const TMergeFileReport& file, const std::string& field,
+                               const std::string& oldPart, const std::string& newPart = "") {
+    for (const TMergeReportRow& row : file.rows)
+        if (row.fieldId.find(field) != std::string::npos &&
+            row.oldvalu.find(oldPart) != std::string::npos &&
+            row.newvalu.find(newPart) != std::string::npos)
+            return &row;
+    return nullptr;
+}
+
+std::set<uint32_t> AllIds(const TElement& e) {
+    std::set<uint32_t> ids;
+    for (int32_t i = 0; i < e.objectRefCount; ++i)
+        ids.insert(e.objectRefs[static_cast<size_t>(i)].id);
+    return ids;
+}
+
+} // namespace
+
+class MergeTest : public OfflineTest {
+protected:
+    // The two persons' edits, and the master's own changes after the extracts were written.
+    void WriteAndEditExtracts() {
+        Extract();
+        firstAction = Risk(master(), 1).actions.items[0]->objectId;
+        EditExtract(ExtractPath(1), [&](TElement& e) {
+            Risk(e, 0).name = "Pump <seal> & valve";
+            Risk(e, 0).refFiles = "extract.txt";
+            Risk(e, 4).desc = "From one";
+            AddAction(e, Risk(e, 0).actions, "New step");
+            TActionItemList& list = Risk(e, 1).actions;
+            list.items.erase(list.items.begin());
+            --list.count;
+            e.personnel[0]->phone = "555-1";
+            e.personnel[0]->userid = "intruder";
+            e.personnel[0]->flags ^= kPersonFlagAdministrator;
+            e.personnel[2]->phone = "999";
+            // A record outside the person's scope, written in full.
+            TProdRisk& foreign = Risk(e, 5);
+            foreign.name = "Hijacked";
+            foreign.level = 'H';
+            SetBit(e.riskTypes[1].filterBits[fmExtractScope], foreign.position);
+        });
+        EditExtract(ExtractPath(2), [&](TElement& e) {
+            Risk(e, 4).desc = "From two";
+            Risk(e, 2).probability = 4;
+            TTemplate& item = static_cast<TTemplate&>(*e.riskTypes[0].items[1]);
+            TQuestion& question = *TemplateQuestion(e.riskTypes[0], item, 0);
+            question.answer = question.answer == kAnswerYes ? kAnswerNo : kAnswerYes;
+            answered = question.answer;
+            auto person = std::make_unique<TPersonnel>();
+            InitPersonnel(*person);
+            person->name = "Newcomer";
+            RegisterObject(e, *AppendPerson(e, person), true);
+        });
+        // Meanwhile in the master.
+        Risk(master(), 1).notes = "Master note";
+        AddAction(master(), Risk(master(), 0).actions, "Master action");
+        Risk(master(), 0).refFiles = "master.txt";
+        master().modified = 1;
+    }
+
+    uint32_t firstAction = 0;
+    uint8_t answered = 0;
+};
+
+TEST_F(MergeTest, TwoExtractsWithTheMasterChangedMeanwhileLoseNothing) {
+    WriteAndEditExtracts();
+    const std::set<uint32_t> idsBefore = AllIds(master());
+    const int32_t personsBefore = master().personnelCount;
+    const uint8_t rightsBefore = master().personnel[0]->flags;
+    const std::string useridBefore = master().personnel[0]->userid;
+    TMergeRun run(masterSlot());
+    run.mergeFile(N(ExtractPath(1)));
+    run.mergeFile(N(ExtractPath(2)));
+    ASSERT_EQ(run.reports().size(), 2u);
+    TElement& m = master();
+
+    // Master values.
+    EXPECT_EQ(Risk(m, 0).name, "Pump <seal> & valve");
+    EXPECT_EQ(Risk(m, 0).refFiles, "master.txt"); // changed on both sides: the master's stays
+    EXPECT_EQ(Risk(m, 1).notes, "Master note");   // changed in the master only
+    EXPECT_NE(ActionWithText(Risk(m, 0).actions, "Master action"), nullptr);
+    const TActionItem* added = ActionWithText(Risk(m, 0).actions, "New step");
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->kind, kKindAction);
+    EXPECT_EQ(idsBefore.count(added->objectId), 0u);
+    EXPECT_EQ(FindObject(m, kKindAction, added->objectId), added);
+    for (int32_t i = 0; i < Risk(m, 1).actions.count; ++i)
+        EXPECT_NE(Risk(m, 1).actions.items[static_cast<size_t>(i)]->objectId, firstAction);
+    EXPECT_EQ(FindObject(m, kKindAction, firstAction), nullptr);
+    EXPECT_EQ(Risk(m, 4).desc, "From one"); // the first file in the list wins
+    EXPECT_NE(Risk(m, 5).name, "Hijacked"); // outside the extract's scope
+    EXPECT_EQ(Risk(m, 2).probability, 4);
+    TTemplate& item = static_cast<TTemplate&>(*m.riskTypes[0].items[1]);
+    EXPECT_EQ(TemplateQuestion(m.riskTypes[0], item, 0)->answer, answered);
+    EXPECT_EQ(m.personnel[0]->phone, "555-1");
+    EXPECT_EQ(m.personnel[0]->userid, useridBefore);
+    EXPECT_EQ(m.personnel[0]->flags, rightsBefore);
+    EXPECT_NE(m.personnel[2]->phone, "999");
+    ASSERT_EQ(m.personnelCount, personsBefore + 1);
+    EXPECT_EQ(m.personnel[personsBefore]->name, "Newcomer");
+    EXPECT_EQ(m.modified, 1);
+    EXPECT_TRUE(run.changedMaster());
+
+    // Report rows.
+    const TMergeFileReport& one = run.reports()[0];
+    const TMergeFileReport& two = run.reports()[1];
+    EXPECT_EQ(one.elemname, "Plant (Person 1).k4x");
+    struct Expected {
+        const TMergeFileReport* file;
+        const char* field;
+        const char* oldPart;
+        const char* newPart;
+    } rows[] = {
+        {&one, "[RNAM]", "\"", "\"Pump &lt;seal&gt; &amp; valve\""},
+        {&one, "[RREF]", "***CONFLICT***", "\"extract.txt\""},
+        {&one, "Risk&nbsp;Action&nbsp;List", "***DELETED***", "(Action number 1)"},
+        {&one, "Risk&nbsp;Action&nbsp;List", "***ADDED***", "(Action number"},
+        {&one, "[ATXT]", "<i>added:</i>", "\"New step\""},
+        {&one, "[UPHN]", "\"", "\"555-1\""},
+        {&one, "[UPHN]", "***REFUSED***", "\"999\""},
+        {&one, "", "***REFUSED***", "outside the extract's scope"},
+        {&two, "[RDSC]", "<font color=#800000><b>***IGNORED***</b></font>",
+         "<font color=#800000>\"From two\"</font>"},
+        {&two, "[RLIK]", "", "4"},
+        {&two, "[QANS]", "(", answered == kAnswerYes ? "(Yes)" : "(No)"},
+        {&two, "Personnel&nbsp;List", "***Added***", "Newcomer"},
+        {&two, "[UNAM]", "\"\"", "\"Newcomer\""},
+    };
+    for (const Expected& row : rows)
+        EXPECT_NE(FindRow(*row.file, row.field, row.oldPart, row.newPart), nullptr)
+            << row.field << " " << row.oldPart << " " << row.newPart;
+    // Nothing the master changed meanwhile shows up as the extract's change.
+    EXPECT_EQ(FindRow(one, "[RNTE]", ""), nullptr);
+    EXPECT_EQ(FindRow(one, "Action", "***DELETED***", "(Action number 3)"), nullptr);
+    EXPECT_NE(one.errmsg.find(kMergeRefusedRecords), std::string::npos);
+    EXPECT_EQ(two.errmsg.find(kMergeNoBase), std::string::npos);
+}
+
+TEST_F(MergeTest, WithoutABaseCopyTheMergeFollowsTheStartCopyAndMarksItsRows) {
+    WriteAndEditExtracts();
+    platform::fileSystem().remove(ExtractBasePath(master().serverFileId, personId(1)));
+    TMergeRun run(masterSlot());
+    run.mergeFile(N(ExtractPath(1)));
+    TElement& m = master();
+    const TMergeFileReport& one = run.reports()[0];
+    EXPECT_NE(one.errmsg.find(kMergeNoBase), std::string::npos);
+    // The extract's older values are taken back over the master's later edits, and the
+    // master's later action is removed: each such row is marked.
+    EXPECT_NE(Risk(m, 1).notes, "Master note");
+    EXPECT_NE(FindRow(one, "[RNTE]", "\"Master note\"", kMergeUnverified), nullptr);
+    EXPECT_EQ(ActionWithText(Risk(m, 0).actions, "Master action"), nullptr);
+    EXPECT_TRUE(FindRow(one, "Action", "***DELETED***", kMergeUnverified) ||
+                FindRow(one, "[ATXT]", "\"Master action\"", kMergeUnverified));
+    // Its scope comes from the person's roles in the master: the foreign record stays out.
+    EXPECT_NE(Risk(m, 5).name, "Hijacked");
+    EXPECT_NE(FindRow(one, "", "***REFUSED***", "outside the extract's scope"), nullptr);
+}
+
+TEST_F(MergeTest, CancelGivesTheMasterBackExactly) {
+    WriteAndEditExtracts();
+    master().modified = 0;
+    std::string before;
+    ASSERT_EQ(EncodeElementBody(master(), before).result, 0);
+    const int32_t persons = master().personnelCount;
+    {
+        TMergeRun run(masterSlot());
+        run.mergeFile(N(ExtractPath(1)));
+        run.mergeFile(N(ExtractPath(2)));
+        ASSERT_NE(master().personnelCount, persons);
+        run.undo();
+    }
+    std::string after;
+    ASSERT_EQ(EncodeElementBody(master(), after).result, 0);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(master().personnelCount, persons);
+    EXPECT_EQ(master().modified, 0);
+    EXPECT_NE(ActionWithText(Risk(master(), 0).actions, "Master action"), nullptr);
+    EXPECT_NE(FindObject(master(), kKindAction, firstAction), nullptr);
+}
+
+TEST_F(MergeTest, FilesThatCannotBeMergedChangeNothing) {
+    Extract();
+    // Of another master.
+    EditExtract(ExtractPath(1), [](TElement& e) { e.serverFileId = 1; });
+    // With a new person when the master's list is full.
+    EditExtract(ExtractPath(2), [](TElement& e) {
+        e.personnel[4]->name = "Stranger";
+        e.personnel[4]->objectId = 0x7FFFFFF0;
+    });
+    while (master().personnelCount < kMaxPersonnel) {
+        auto person = std::make_unique<TPersonnel>();
+        InitPersonnel(*person);
+        RegisterObject(master(), *AppendPerson(master(), person), true);
+    }
+    std::string before;
+    ASSERT_EQ(EncodeElementBody(master(), before).result, 0);
+
+    TMergeRun run(masterSlot());
+    run.mergeFile(N(folder_ + "missing.k4x"));
+    run.mergeFile(N(ExtractPath(1)));
+    run.mergeFile(N(ExtractPath(2)));
+    ASSERT_EQ(run.reports().size(), 3u);
+    EXPECT_EQ(run.reports()[0].errmsg, kMergeFailedToOpen);
+    EXPECT_EQ(run.reports()[1].errmsg, kMergeIncompatible);
+    EXPECT_EQ(run.reports()[2].errmsg, kMergeTooManyPersons);
+    std::string after;
+    ASSERT_EQ(EncodeElementBody(master(), after).result, 0);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(master().personnelCount, kMaxPersonnel);
+    EXPECT_FALSE(run.changedMaster());
+}
+
+TEST_F(MergeTest, TheReportTemplateShowsEveryFileAndRow) {
+    WriteAndEditExtracts();
+    TMergeRun run(masterSlot());
+    run.mergeFile(N(ExtractPath(1)));
+    run.mergeFile(N(folder_ + "a<b>.k4x"));
+    TSpitTemplate report(true, KORVA_DATA_DIR "/tmpl_mergerpt.html");
+    FillMergeReport(run.reports(), report);
+    const std::string html = report.GenerateToString();
+    EXPECT_NE(html.find("<h2>Plant (Person 1).k4x</h2>"), std::string::npos);
+    EXPECT_NE(html.find("<h2>a&lt;b&gt;.k4x</h2>"), std::string::npos);
+    EXPECT_NE(html.find(kMergeFailedToOpen), std::string::npos);
+    EXPECT_NE(html.find("\"Pump &lt;seal&gt; &amp; valve\""), std::string::npos);
+    EXPECT_NE(html.find("&nbsp;&#187;&nbsp;"), std::string::npos);
+    EXPECT_THROW(TSpitTemplate(true, std::string(KORVA_DATA_DIR) + "/no-such-template.html"),
+                 SpitFileNotFound);
+}
+
+TEST(MergeFieldText, ValuesAsTheReportShowsThem) {
+    TElement element;
+    InitElement(element);
+    const uint8_t answer = kAnswerPartial;
+    const uint32_t nobody = 0;
+    const uint16_t udf = 0x00A0; // bits 0 and 2 (A and C)
+    const float percent = 12.5f;
+    const std::string text = "a \"b\" & <c>";
+    const int32_t day = 0;
+    EXPECT_EQ(FieldValueText(element, "QANS", 'B', &answer), "(Par)");
+    EXPECT_EQ(FieldValueText(element, "RINI", 'W', &nobody), "(---)");
+    EXPECT_EQ(FieldValueText(element, "PUDF", 'w', &udf), "[A-C---]");
+    EXPECT_EQ(FieldValueText(element, "TBPC", 'R', &percent), "12.50");
+    EXPECT_EQ(FieldValueText(element, "RNTE", 'S', &text), "\"a &quot;b&quot; &amp; &lt;c&gt;\"");
+    EXPECT_EQ(FieldValueText(element, "ADUE", 'I', &day), JulianToText(0));
+}
+
+} // namespace offline
