@@ -13,7 +13,6 @@
 #include "model/UteqDates.h"
 #include "reporting/CoverPages.h"
 #include "reporting/DetailText.h"
-#include "reporting/ReportOptsBridge.h"
 #include "reporting/RiskDetailForm.h"
 
 namespace korva {
@@ -184,9 +183,8 @@ void RiskDetailForm::printRecord(int32_t n) {
         report.currentPageEntry() =
             "riskgrp=" + WithoutAmpersands(gReportNames[rkRiskDetail], false) + kPageAttrSep +
             "element=KORVA v4";
-        const ReportRunOpts cover = ToRunOpts(opts);
         printingOn = false;
-        PrintCoverPage(report, cover, nullptr);
+        PrintCoverPage(report, opts, nullptr);
         printingOn = true;
         return;
     }
@@ -200,8 +198,7 @@ void RiskDetailForm::printRecord(int32_t n) {
     if (covers && !report.Canceled) {
         printingOn = false;
         report.NewLine();
-        const ReportRunOpts cover = ToRunOpts(opts);
-        PrintCoverPage(report, cover, element);
+        PrintCoverPage(report, opts, element);
         report.pageNumberOffset = report.PageNumber - 1;
     }
     printingOn = true;

@@ -16,6 +16,7 @@
 #include "platform/UiServices.h"
 #include "shell/DisplayData.h"
 #include "shell/DisplayRefresh.h"
+#include "setup/UserRights.h"
 #include "shell/ElementSetup.h"
 #include "shell/Expansion.h"
 #include "shell/GridCommands.h"

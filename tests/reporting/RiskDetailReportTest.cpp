@@ -2,6 +2,7 @@
 // page attributes, the worksheet's parts, the question and action tables, rows kept whole over
 // page breaks, long texts continued, oversize rows and huge fonts that must not loop; the
 // risk-matrix chart's cells and the waterfall chart's time columns.
+#include "reporting/ReportingState.h"
 #include "reporting/RiskDetailReport.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,6 @@
 #include "model/Settings.h"
 #include "model/UteqDates.h"
 #include "platform/UiServices.h"
-#include "reporting/ReportRunOpts.h"
 #include "reporting/RiskDetailForm.h"
 #include "reporting/RiskMatrixChart.h"
 

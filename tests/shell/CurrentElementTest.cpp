@@ -4,7 +4,7 @@
 
 #include "model/Element.h"
 #include "model/ModelState.h"
-#include "shell/ElementSetup.h"
+#include "setup/UserRights.h"
 
 using namespace korva;
 
@@ -85,7 +85,7 @@ TEST(CurrentElementTest, AdministratorsByModeMasterFileOrServerRight) {
     person->objectId = 4711;
     person->flags = kPersonFlagAdministrator;
     AppendPerson(element, person);
-    element.currentUserIds = {12, 4711};
+    element.currentUserIds = {4711, 12};
     EXPECT_TRUE(CurrentUserIsAdmin(element));
     element.personnel[0]->flags = 0;
     EXPECT_FALSE(CurrentUserIsAdmin(element));

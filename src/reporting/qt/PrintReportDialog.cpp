@@ -24,7 +24,6 @@
 #include "platform/qt/QtText.h"
 #include "reporting/MatrixReport.h"
 #include "reporting/ReportDialogRules.h"
-#include "reporting/ReportOptsBridge.h"
 #include "reporting/RiskDetailReport.h"
 #include "reporting/qt/QtReportHost.h"
 #include "reporting/qt/ReportPainter.h"
@@ -62,11 +61,9 @@ ReportGenerator GeneratorOf(int32_t kind) {
         };
     }
     if (kind == rkRiskDetail) {
-        return [](TPrintDestination destination, ReportRunOpts& opts, bool& printed) {
+        return [](TPrintDestination destination, TReportOpts& opts, bool& printed) {
             QtReportHost host;
-            TReportOpts copy = ToReportOpts(opts);
-            PrintRiskDetailReport(host, destination, copy, printed);
-            opts.fileName = copy.fileName;
+            PrintRiskDetailReport(host, destination, opts, printed);
         };
     }
     return {};

@@ -16,7 +16,7 @@
 #include "model/Settings.h"
 #include "model/UteqDates.h"
 #include "platform/UiServices.h"
-#include "reporting/ReportOptsBridge.h"
+#include "reporting/ReportOptions.h"
 #include "reporting/RiskDetailReport.h"
 #include "reporting/qt/PrintReportDialog.h"
 #include "reporting/qt/QtReportHost.h"
@@ -65,14 +65,14 @@ TEST(RiskDetailOutputTest, RiskDetailReportPrintsToPdfAndPictures) {
     ApplyFilterToElements(gPrimaryFilter, fmPrimary, -1);
     gCurrentElementIndex = [] { return 0; };
 
-    ReportRunOpts opts = DefaultRunOpts(rkRiskDetail);
+    TReportOpts opts = DefaultReportOpts(rkRiskDetail);
     opts.orientation = 1;
     opts.color = true;
     opts.title = "Risk Owner Review";
 
     KeepingHost screen;
     bool printed = false;
-    TReportOpts screenOpts = ToReportOpts(opts);
+    TReportOpts screenOpts = opts;
     PrintRiskDetailReport(screen, pdScreen, screenOpts, printed);
     ASSERT_GE(screen.pages.size(), 4u);
     bool process = false, product = false;
