@@ -111,7 +111,7 @@ bool SslTransport::read(char* data, size_t size) {
 void SslTransport::close() {
     if (!socket_) return;
     socket_->disconnectFromHost();
-    if (socket_->state() != QAbstractSocket::UnconnectedState) socket_->waitForDisconnected(1000);
+    if (socket_->state() != QAbstractSocket::UnconnectedState) socket_->waitForDisconnected(200);
     socket_.reset();
 }
 
