@@ -253,6 +253,15 @@ TEST_F(ServerClient, DownloadWritesTheOfflineCopyAndKeepsQueuedChanges) {
     EXPECT_EQ(a.firstTemplate().name, "Mine");
 }
 
+TEST_F(ServerClient, FailedOfflineCopyReportsFailure) {
+    Station a(server, "user1");
+    a.element = CreateElement();
+    a.element->serverFileId = kFileId;
+    a.element->openMode = kOpenModeServer;
+    a.element->fileName = platform::NativePath(platform::tempFolder() + "no/such/folder/x.k4c");
+    EXPECT_NE(a.update().find("Unable to store the offline copy"), std::string::npos);
+}
+
 TEST_F(ServerClient, ChangesFlowBothWays) {
     Station a(server, "user1");
     Station b(server, "user2");
