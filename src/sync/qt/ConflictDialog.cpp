@@ -195,6 +195,9 @@ TfrmResolveConflict::TfrmResolveConflict(TElement& element, uint32_t objectId, s
         connect(help, &QPushButton::clicked, this, [] { ShowHelp("Resolving Editing Conflicts"); });
     }
 
+    // Without a caption for the field there is no prompt to show.
+    lblPromptOld->setVisible(caption != ":");
+    lblPromptNew->setVisible(caption != ":");
     fill(own, theirs);
     if (kind_ == 'A' && code_ == "QWAC") weightLabel->show();
     if (kind_ == 'F' || kind_ == 'U') flagsLabel->show();
@@ -226,7 +229,8 @@ void TfrmResolveConflict::fill(const TValue& own, const TValue& theirs) {
         cbxNewListItem->setCurrentIndex(previousAnswer_);
         setPartial(mine & 0xFF);
         cbxNewListItem->show();
-        answerChanged();
+        // The user's own answer is shown as it is; the weight rule applies to a new choice.
+        answerChanged(false);
         connect(cbxNewListItem, &QComboBox::currentIndexChanged, this, [this] { answerChanged(); });
         break;
     }
@@ -358,16 +362,16 @@ bool TfrmResolveConflict::weightValid() const {
     return PartialAllowed(static_cast<uint8_t>(cbxNewListItem->currentIndex()), weight);
 }
 
-void TfrmResolveConflict::answerChanged() {
-    const int32_t answer = cbxNewListItem->currentIndex();
+void TfrmResolveConflict::answerChanged(bool check) {
+    int32_t answer = cbxNewListItem->currentIndex();
+    if (answer == kAnswerPartial && check && !weightValid()) {
+        platform::ui().messageBox(platform::MessageKind::Error, kPartialWeightMessage, "",
+                                  platform::buttons::OK);
+        const QSignalBlocker block(cbxNewListItem);
+        answer = previousAnswer_ == kAnswerPartial ? kAnswerUnknown : previousAnswer_;
+        cbxNewListItem->setCurrentIndex(answer);
+    }
     if (answer == kAnswerPartial) {
-        if (!weightValid()) {
-            platform::ui().messageBox(platform::MessageKind::Error, kPartialWeightMessage, "",
-                                      platform::buttons::OK);
-            QSignalBlocker block(cbxNewListItem);
-            cbxNewListItem->setCurrentIndex(previousAnswer_);
-            return answerChanged();
-        }
         if (partial_ == 0) setPartial(5);
         ledPartial->show();
         lblPartial->show();

@@ -61,7 +61,7 @@ protected:
 
 private:
     void fill(const TValue& own, const TValue& theirs);
-    void answerChanged();
+    void answerChanged(bool check = true);
     void setPartial(int32_t tenths);
     bool weightValid() const;
 

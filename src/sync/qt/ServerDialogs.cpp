@@ -61,6 +61,8 @@ TConfigurationOptionsForm::TConfigurationOptionsForm(ServerConnectionOptions& op
     btnGetCacheDir = Button("...", this);
     CaFileField = new QLineEdit(this);
     btnGetCaFile = Button("...", this);
+    btnGetCacheDir->setFixedWidth(32);
+    btnGetCaFile->setFixedWidth(32);
     EMailAddressField = new QLineEdit(this);
     EMailAddressField->setEnabled(false);
 
