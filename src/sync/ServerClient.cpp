@@ -231,13 +231,10 @@ bool TClientFunctions::Connect(const std::string& host, int32_t port, bool ipv6)
 bool TClientFunctions::Login(const std::string& userName, const std::string& password,
                              const std::string& domain) {
     loginSucceeded_ = false;
-    if (!connected_ && !Connect(options.server, options.port, options.ipv6)) {
-        pendingRequest.clear();
-        return false;
-    }
+    if (!connected_ && !Connect(options.server, options.port, options.ipv6)) return false;
     PutLogin(databuffer_, userName, password, domain);
+    // The request stays stashed until a login carried it: the user may try again.
     databuffer_.PutBytes(pendingRequest);
-    pendingRequest.clear();
     bool sent = databuffer_.Send();
     // The login's bytes do not stay in memory after they left.
     databuffer_.Wipe();
@@ -268,6 +265,7 @@ bool TClientFunctions::Login(const std::string& userName, const std::string& pas
         return false;
     }
     loginSucceeded_ = true;
+    pendingRequest.clear();
     loginUserName = userName;
     loginDomain = domain;
     return true;

@@ -163,6 +163,27 @@ TEST_F(ServerClient, FileListTravelsWithTheLogin) {
     EXPECT_EQ(name, "Plan.k4e");
 }
 
+TEST_F(ServerClient, RetriedLoginStillCarriesTheRequest) {
+    struct RetryUi : TestUi {
+        bool showLoginDialog(TClientFunctions& client) override {
+            ++loginDialogs;
+            // The first attempt fails; the user corrects the password in the open dialog.
+            if (client.Login(user, "wrong", domain)) return true;
+            return client.Login(user, password, domain);
+        }
+    };
+    RetryUi ui;
+    ui.pick = "Plan.k4e";
+    peer::PeerServer& s = server;
+    TClientFunctions client([&s] { return std::make_unique<peer::PeerTransport>(s); }, ui);
+    client.options.server = "localhost";
+    ASSERT_TRUE(client.RequestFileList());
+    int32_t id = 0;
+    std::string name;
+    ASSERT_TRUE(client.ChooseServerFile(id, name));
+    EXPECT_EQ(id, kFileId);
+}
+
 TEST_F(ServerClient, SameNamedFilesKeepTheirIdentity) {
     server.files[1].name = "Plan.k4e";
     Station a(server, "user1");
