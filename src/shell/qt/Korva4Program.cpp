@@ -39,6 +39,7 @@
 #include "shell/qt/MainGrid.h"
 #include "shell/qt/MainWindow.h"
 #include "shell/qt/ReportCommands.h"
+#include "shell/qt/ServerCommands.h"
 #include "shell/qt/SplashForm.h"
 #include "sync/ChangeLog.h"
 
@@ -171,7 +172,9 @@ int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
     LongLivedEditors editors(options.editorFactory);
     editors.createAll();
 
-    // 12: the element-server client joins here once the program has one.
+    // 12: the element-server client, with its connection options from the registry.
+    RegisterServerCommands(workspace, platform::findProgramFile("KORVA Client.ini"),
+                           ServerVersionText());
     // 13: the emergency-halt window, hidden until the program's file is lost; the file's path
     // is taken now, while it surely exists.
     ProgramFilePath();
@@ -217,6 +220,7 @@ int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
     editors.releaseAll();
     ReleaseFilterForm();
     UnregisterReportCommands(workspace);
+    UnregisterServerCommands(workspace);
     window.reset();
     ReleaseExceptionDialog();
     return exitCode;

@@ -1,0 +1,151 @@
+#include "shell/ServerElements.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "model/ElementStorage.h"
+#include "model/ModelState.h"
+#include "platform/FileSystem.h"
+#include "platform/UiServices.h"
+#include "sync/ServerClient.h"
+
+namespace korva {
+
+namespace {
+
+bool EndsWithK4c(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string tail = path.substr(path.size() - 4);
+    std::transform(tail.begin(), tail.end(), tail.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return tail == ".k4c";
+}
+
+bool SameNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+               return std::toupper(x) == std::toupper(y);
+           });
+}
+
+std::string CacheFolder(const TClientFunctions& client) {
+    std::string folder = NormalizeOfflineFolder(client.options.offlineDirectory);
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+} // namespace
+
+void FillServerInfo(TClientFunctions& client, TElement& element) {
+    if (!element.svrInfo) {
+        element.svrInfo = std::make_unique<TSvrInfo>();
+        InitSvrInfo(*element.svrInfo);
+    }
+    TSvrInfo& info = *element.svrInfo;
+    info.serverType = kServerTypeKept;
+    info.svrConnection = client.options.server;
+    info.svrNumber = client.options.port;
+    info.svrFlag1 = 0;
+    info.svrFlag2 = 1;
+    info.bytes.clear();
+    info.serverUser = client.loginUserName;
+    info.svrText1 = client.loginDomain;
+    info.svrText2.clear(); // the password is never kept
+
+    element.sourceId = 99;
+    element.currentUserIds.clear();
+    for (int32_t i = 0; i < element.personnelCount; ++i) {
+        const TPersonnel* person = element.personnel.Get(i);
+        if (person && !person->userid.empty() && SameNoCase(person->userid, client.loginUserName)) {
+            element.currentUserIds.push_back(person->objectId);
+        }
+    }
+    if (!element.currentUserIds.empty()) {
+        element.sourceId = static_cast<int32_t>(element.currentUserIds.front());
+    }
+}
+
+int32_t OpenCachedServerElement(TClientFunctions& client, std::string& path,
+                                uint32_t serverFileId) {
+    if (path.empty() || !EndsWithK4c(path)) return kCachedOpenNotCached;
+    std::string full = path;
+    const size_t slash = path.find_last_of('/');
+    path = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string folder = CacheFolder(client);
+    if (slash == std::string::npos) full = folder + "/" + path;
+    platform::fileSystem().createDirectory(platform::NativePath(folder));
+
+    std::unique_ptr<TElement> element;
+    const platform::NativePath file(full);
+    if (platform::fileSystem().exists(file)) {
+        if (LoadElement(element, file) != kLoadOk) element.reset();
+        if (element && serverFileId != 0 &&
+            static_cast<uint32_t>(element->serverFileId) != serverFileId) {
+            CloseElement(element);
+        }
+    }
+    if (!element) {
+        element = CreateElement();
+        element->serverFileId = static_cast<int32_t>(serverFileId);
+    }
+    element->openMode = kOpenModeServer;
+    element->fileName = file;
+
+    int32_t result = kCachedOpenOk;
+    std::string message;
+    client.GetUpdates(element.get(), message);
+    if (!message.empty()) {
+        if (client.lastError != kLoginCancelled) client.ShowLastError();
+        element->serverFileId = 0;
+        client.Logout();
+        result = kCachedOpenNoServer;
+    }
+    if (element->serverFileId != 0) {
+        FillServerInfo(client, *element);
+        if (AppendOpenElement(element)) return kCachedOpenOk;
+        ShowError(kOpenElementLimitMessage);
+        result = kCachedOpenFailed;
+    } else if (result != kCachedOpenNoServer) {
+        result = kCachedOpenFailed;
+    }
+    CloseElement(element);
+    return result;
+}
+
+void ConnectToServer(TClientFunctions& client,
+                     const std::function<void(const std::string&, int32_t)>& open,
+                     const std::function<void()>& firstOpened) {
+    const int32_t before = gElementCount;
+    while (!client.options.Complete()) {
+        const int answer =
+            platform::ui().messageBox(platform::MessageKind::Information, kConfigureServerFirst, "",
+                                      platform::buttons::OKCancel);
+        if (answer != platform::idOk) return;
+        client.ShowConnectionOptions();
+    }
+    const bool wasConnected = client.Connected();
+    if (!client.RequestFileList()) {
+        if (!client.lastError.empty() && client.lastError != kLoginCancelled)
+            client.ShowLastError();
+        return;
+    }
+    int32_t fileId = 0;
+    std::string fileName;
+    if (!client.ChooseServerFile(fileId, fileName)) {
+        if (!client.lastError.empty()) client.ShowLastError();
+        if (!wasConnected) client.Logout();
+        return;
+    }
+    const std::string cached = CachedServerFileName(client.loginDomain, fileName);
+    if (cached.empty()) {
+        client.lastError = "The server's file name \"" + fileName + "\" cannot be stored.";
+        client.ShowLastError();
+        return;
+    }
+    const std::string path = CacheFolder(client) + "/" + cached;
+    platform::fileSystem().remove(platform::NativePath(path));
+    open(path, fileId);
+    if (gElementCount > 0 && before == 0 && firstOpened) firstOpened();
+}
+
+} // namespace korva

@@ -1,0 +1,85 @@
+#include "shell/qt/ServerCommands.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+
+#include "model/ModelState.h"
+#include "shell/CommandRegistry.h"
+#include "shell/ServerElements.h"
+#include "shell/ServiceRegistry.h"
+#include "shell/StartupSettings.h"
+#include "shell/Workspace.h"
+#include "sync/ServerClient.h"
+#include "sync/qt/ServerClientQt.h"
+
+namespace korva {
+
+std::string ServerVersionText() {
+    std::string text = std::string(kVersionText).substr(3);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+bool ExchangeWithServer() {
+    TClientFunctions* client = gClientFunctions;
+    if (client == nullptr || !client->Connected()) return false;
+    bool ran = false;
+    for (int32_t i = 0; i < gElementCount; ++i) {
+        if (i >= kMaxOpenElements) break;
+        TElement* element = gElements[static_cast<size_t>(i)].get();
+        if (element == nullptr || !IsServerElement(*element) || element->serverFileId == 0)
+            continue;
+        std::string message;
+        client->GetUpdates(element, message);
+        if (!client->Connected()) break;
+        client->SendPendingTransactions(*element);
+        ran = true;
+    }
+    if (!client->lastError.empty()) client->ShowLastError();
+    return ran;
+}
+
+void RegisterServerCommands(Workspace& workspace, const std::string& iniFileName,
+                            const std::string& versionText) {
+    TClientFunctions& client = InstallServerClient(iniFileName, versionText);
+    CommandRegistry& commands = workspace.commands();
+    commands.add({.id = std::string(command::kConnectToServer),
+                  .caption = "&Connect to KORVA Server",
+                  .handler = [&workspace, &client] {
+                      ConnectToServer(
+                          client,
+                          [&workspace](const std::string& path, int32_t id) {
+                              workspace.openElementList({path}, true, id, false);
+                          },
+                          [&workspace] { workspace.setCurrentElementIndex(0); });
+                  }});
+    commands.add({.id = std::string(command::kConnectionOptions),
+                  .caption = "&Connection Options",
+                  .handler = [&client] { client.ShowConnectionOptions(); }});
+
+    ServiceRegistry& services = workspace.services();
+    services.provide<int32_t(const std::string&, int32_t)>(
+        service::kOpenCachedServerElement, [&client](const std::string& name, int32_t id) {
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            QCoreApplication::processEvents();
+            std::string path = name;
+            const int32_t result = OpenCachedServerElement(client, path, static_cast<uint32_t>(id));
+            QGuiApplication::restoreOverrideCursor();
+            return result;
+        });
+    services.provide<bool()>(service::kServerExchange, [] { return ExchangeWithServer(); });
+    services.provide<void()>(service::kRecreateLoginWindow, [] {
+        if (QtClientUi* ui = ServerClientUi()) ui->recreateLoginWindow();
+    });
+}
+
+void UnregisterServerCommands(Workspace& workspace) {
+    workspace.commands().clearHandler(command::kConnectToServer);
+    workspace.commands().clearHandler(command::kConnectionOptions);
+    workspace.services().withdraw(service::kOpenCachedServerElement);
+    workspace.services().withdraw(service::kServerExchange);
+    workspace.services().withdraw(service::kRecreateLoginWindow);
+    ReleaseServerClient();
+}
+
+} // namespace korva

@@ -1,0 +1,24 @@
+#pragma once
+// The element-server client joins the main window: Connect to KORVA Server and Connection
+// Options get their handlers, and the services that open cached server elements, exchange
+// changes on refresh and re-create the login window are provided.
+#include <string>
+
+namespace korva {
+
+class Workspace;
+
+// Creates the client (its options from `iniFileName`) and registers its commands and services.
+void RegisterServerCommands(Workspace& workspace, const std::string& iniFileName,
+                            const std::string& versionText);
+// Withdraws them and releases the client (its options are saved).
+void UnregisterServerCommands(Workspace& workspace);
+
+// The version text the greeting carries ("v4.2.9").
+std::string ServerVersionText();
+
+// One exchange with the server for every open server element while connected: updates in,
+// pending changes out. True when it ran.
+bool ExchangeWithServer();
+
+} // namespace korva

@@ -1,0 +1,211 @@
+#include "sync/ServerConflict.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "model/ItemCaptions.h"
+#include "sync/ApplyEngine.h"
+
+namespace korva {
+
+char ConflictEditorKind(std::string_view code) {
+    static const struct {
+        char letter;
+        const char* codes;
+    } kTable[] = {
+        {'T', "ENTE TNTE QNTE ADSC RNTE UNTE TMSG QMSG RMSG RDSC QRFN QREF RRFN"},
+        {'D', "QDUE ADUE ACMP ABDT ASTD TBDT"},
+        {'P', "TINI TMON TAPP QPRF RINI RMON RAPP RPRF"},
+        {'U', "TUDF RUDF"},
+        {'L', "ALIK RLIK"},
+        {'I', "TIMP TIMZ TIMC TIMS AIMP AIMZ AIMC AIMS RIMP RIMZ RIMC RIMS"},
+        {'S', "UNAM UNAX UPHN UFAX UEML UAD1 UAD2 UAD3 UOTH CNAM TNAM QKWD RNAM ATXT"},
+        {'N', "CWGT CCOL CTCT TWGT RWGT QMXW"},
+        {'F', "EFLG UFLG"},
+        {'A', "QWAC QANS"},
+    };
+    char kind = 'S';
+    if (code.empty()) return kind;
+    for (const auto& row : kTable) {
+        if (std::string_view(row.codes).find(code) != std::string_view::npos) kind = row.letter;
+    }
+    if (code.size() == 4 && code[1] == 'U' && code[2] == 'V') kind = 'V';
+    return kind;
+}
+
+int32_t ConflictSelectionSlot(std::string_view code) {
+    return code.size() >= 4 ? code[3] - 'A' : 0;
+}
+
+std::string ConflictKindName(char recordKind) {
+    switch (recordKind) {
+    case kKindAction:
+        return "Action Item";
+    case kKindElement:
+        return "Element";
+    case kKindMilestone:
+        return "Milestone";
+    case kKindProblem:
+        return "Problem";
+    case kKindQuestion:
+        return "Question";
+    case kKindProdRisk:
+        return "Product Risk";
+    case kKindTemplate:
+        return "Template";
+    case kKindPerson:
+        return "Personnel";
+    default:
+        return "";
+    }
+}
+
+std::vector<std::string> SplitChoices(std::string_view text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = text.find('~', start);
+        lines.emplace_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+int32_t ScaleLineOfValue(int32_t value, bool impact) {
+    if (value >= 1 && value <= 5) return 6 - value;
+    if (impact && value == 6) return 6;
+    return 0;
+}
+
+int32_t ScaleValueOfLine(int32_t line, bool impact) {
+    if (line >= 1 && line <= 5) return 6 - line;
+    if (impact && line == 6) return 6;
+    return 0;
+}
+
+std::string FlagsText(uint32_t bits, const std::vector<std::string>& captions, int32_t width) {
+    std::string text;
+    for (size_t i = 0; i < captions.size(); ++i) {
+        const bool set = (bits >> (width - 1 - static_cast<int32_t>(i))) & 1u;
+        text += "[";
+        text += set ? " X " : "    ";
+        text += "] " + captions[i] + "     ";
+    }
+    return text;
+}
+
+std::string AnswerText(uint8_t answer, uint8_t partial) {
+    const auto lines = SplitChoices(kAnswerChoices);
+    if (answer == kAnswerNotApplicable) return "(Not Applicable)";
+    const std::string line = answer < lines.size() ? lines[answer] : std::string();
+    if (answer == kAnswerPartial) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%s (%d0%%)", line.c_str(), static_cast<int>(partial));
+        return text;
+    }
+    return line;
+}
+
+std::string WeightedAnswerText(uint8_t answer, uint8_t partial, int32_t weight) {
+    const auto lines = SplitChoices(kAnswerChoices);
+    if (answer == kAnswerNotApplicable) return "(Not Applicable)";
+    const std::string line = answer < lines.size() ? lines[answer] : std::string();
+    char text[96];
+    if (answer == kAnswerPartial) {
+        std::snprintf(text, sizeof text, "%s (%d0%%) - Weight: %d", line.c_str(),
+                      static_cast<int>(partial), static_cast<int>(weight));
+    } else {
+        std::snprintf(text, sizeof text, "%s - Weight: %d", line.c_str(), static_cast<int>(weight));
+    }
+    return text;
+}
+
+std::string ConflictDisplayCode(std::string_view code) {
+    std::string result(code);
+    if (!result.empty() && result[0] == 'P') result[0] = 'R';
+    return result;
+}
+
+std::string ConflictObjectName(TElement& element, uint32_t objectId, std::string& kindName) {
+    kindName.clear();
+    TModelRecord* record = FindObjectById(element, objectId);
+    if (record == nullptr) return {};
+    switch (record->kind) {
+    case kKindTemplate:
+    case kKindProdRisk:
+    case kKindProblem: {
+        const auto* item = static_cast<const TItem*>(record);
+        kindName = ItemKindName(record->kind == kKindTemplate   ? 0
+                                : record->kind == kKindProdRisk ? 1
+                                                                : 2);
+        return FormatItemTitle(*item, false);
+    }
+    case kKindQuestion: {
+        const auto* question = static_cast<const TQuestion*>(record);
+        TModelRecord* owner = FindObjectById(element, FindParentId(element, objectId));
+        std::string id = owner ? FormatRiskId(*static_cast<const TItem*>(owner)) : std::string();
+        return id + "." + std::to_string(question->position) + " " + question->currentForm;
+    }
+    case kKindAction: {
+        const auto* action = static_cast<const TActionItem*>(record);
+        TModelRecord* owner = FindObjectById(element, FindParentId(element, objectId));
+        std::string id;
+        int32_t position = 0;
+        if (owner) {
+            if (owner->kind == kKindQuestion) {
+                TModelRecord* item =
+                    FindObjectById(element, FindParentId(element, owner->objectId));
+                if (item) id = FormatRiskId(*static_cast<const TItem*>(item));
+                id += "." + std::to_string(static_cast<const TQuestion*>(owner)->position);
+            } else {
+                id = FormatRiskId(*static_cast<const TItem*>(owner));
+            }
+            if (TActionItemList* list = OwnerActionList(owner)) {
+                for (size_t i = 0; i < list->items.size(); ++i) {
+                    if (list->items[i].get() == action) position = static_cast<int32_t>(i) + 1;
+                }
+            }
+        }
+        return id + " (" + std::to_string(position) + ") " + action->text;
+    }
+    case kKindPerson:
+        return static_cast<const TPersonnel*>(record)->name;
+    case kKindElement:
+        return element.name;
+    default:
+        return {};
+    }
+}
+
+std::vector<std::string> PersonChoices(const TElement& element) {
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < element.personnelCount; ++i) {
+        if (const TPersonnel* p = element.personnel.Get(i)) names.push_back(p->name);
+    }
+    std::sort(names.begin(), names.end());
+    names.insert(names.begin(), kBlankPerson);
+    return names;
+}
+
+std::string PersonName(const TElement& element, uint32_t personId) {
+    for (int32_t i = 0; i < element.personnelCount; ++i) {
+        const TPersonnel* p = element.personnel.Get(i);
+        if (p && p->objectId == personId) return p->name;
+    }
+    return {};
+}
+
+uint32_t PersonIdOfName(const TElement& element, std::string_view name) {
+    for (int32_t i = 0; i < element.personnelCount; ++i) {
+        const TPersonnel* p = element.personnel.Get(i);
+        if (p && p->name == name) return p->objectId;
+    }
+    return 0;
+}
+
+bool PartialAllowed(uint8_t answer, int32_t weight) {
+    return answer != kAnswerPartial || weight >= 4;
+}
+
+} // namespace korva

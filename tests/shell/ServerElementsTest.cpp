@@ -1,0 +1,188 @@
+// Server elements in the main window: cached copies opened and brought up to date, and the
+// Connect to KORVA Server command, against the in-memory test server.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "fixtures/ElementFixtures.h"
+#include "model/ElementStorage.h"
+#include "model/ModelState.h"
+#include "model/ScrambleStream.h"
+#include "peer/TestPeer.h"
+#include "platform/FileSystem.h"
+#include "platform/Paths.h"
+#include "platform/UiServices.h"
+#include "shell/ServerElements.h"
+#include "sync/ServerClient.h"
+
+namespace {
+
+using namespace korva;
+
+struct Ui : ClientUi {
+    bool cancelLogin = false;
+    int optionsShown = 0;
+    std::string pick = "Plan.k4e";
+    ServerConnectionOptions* fill = nullptr;
+    bool showLoginDialog(TClientFunctions& client) override {
+        if (cancelLogin) return false;
+        return client.Login("user1", "secret", "LAB");
+    }
+    void showConnectionOptions(TClientFunctions& client) override {
+        ++optionsShown;
+        client.options.server = "localhost";
+        client.options.port = 2066;
+    }
+    bool resolveConflict(TElement&, uint32_t, std::string&, const std::string&, TValue&,
+                         TValue&) override {
+        return false;
+    }
+    int32_t chooseFromList(const std::string&, const std::vector<std::string>& items) override {
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (items[i] == pick) return static_cast<int32_t>(i);
+        }
+        return -1;
+    }
+};
+
+class ServerElements : public ::testing::Test {
+protected:
+    ServerElements()
+        : client([this] { return std::make_unique<peer::PeerTransport>(server); }, ui) {
+        TElementShape shape = DemoElementShape();
+        shape.transactions = false;
+        shape.classified = false;
+        auto element = MakeFixtureElement(shape);
+        element->baselineCount = 1;
+        // Two persons log in as user1.
+        element->personnel.Get(0)->userid = "USER1";
+        element->personnel.Get(3)->userid = "user1";
+        TMemoryElementStream stream;
+        WriteElementStream(*element, stream, kWriteCopy);
+        server.passwords = {{"user1", "secret"}};
+        server.addFile(7, "Plan.k4e", stream.TakeBytes(), 1);
+        client.options.server = "localhost";
+        client.options.port = 2066;
+        client.options.offlineDirectory = platform::tempFolder() + "cache";
+        platform::setUi(&boxes);
+    }
+    ~ServerElements() override {
+        platform::setUi(nullptr);
+        while (gElementCount > 0) {
+            auto element = RemoveOpenElement(gElementCount - 1);
+            CloseElement(element);
+        }
+    }
+    peer::PeerServer server;
+    Ui ui;
+    TClientFunctions client;
+    platform::ScriptedUi boxes;
+};
+
+TEST_F(ServerElements, NameWithoutFolderIsFoundInTheCacheAndUpdated) {
+    std::string path = "[LAB] Plan.k4c";
+    EXPECT_EQ(OpenCachedServerElement(client, path, 7), kCachedOpenOk);
+    EXPECT_EQ(path, "[LAB] Plan.k4c");
+    ASSERT_EQ(gElementCount, 1);
+    TElement& element = *gElements[0];
+    EXPECT_EQ(element.fileName.bytes(), platform::tempFolder() + "cache/[LAB] Plan.k4c");
+    EXPECT_TRUE(platform::isRegularFile(element.fileName.bytes()));
+    EXPECT_EQ(element.openMode, kOpenModeServer);
+    ASSERT_TRUE(element.svrInfo);
+    EXPECT_EQ(element.svrInfo->serverType, kServerTypeKept);
+    EXPECT_EQ(element.svrInfo->svrConnection, "localhost");
+    EXPECT_EQ(element.svrInfo->svrNumber, 2066);
+    EXPECT_EQ(element.svrInfo->serverUser, "user1");
+    EXPECT_EQ(element.svrInfo->svrText1, "LAB");
+    EXPECT_EQ(element.svrInfo->svrText2, ""); // never the password
+    ASSERT_EQ(element.currentUserIds.size(), 2u);
+    EXPECT_EQ(element.currentUserIds[0], element.personnel.Get(0)->objectId);
+    EXPECT_EQ(element.currentUserIds[1], element.personnel.Get(3)->objectId);
+    EXPECT_EQ(element.sourceId, static_cast<int32_t>(element.currentUserIds[0]));
+}
+
+TEST_F(ServerElements, OtherNamesAreNotCached) {
+    std::string path = "plan.k4e";
+    EXPECT_EQ(OpenCachedServerElement(client, path, 7), kCachedOpenNotCached);
+    path.clear();
+    EXPECT_EQ(OpenCachedServerElement(client, path, 7), kCachedOpenNotCached);
+}
+
+TEST_F(ServerElements, CancelledLoginOpensNothingAndShowsNothing) {
+    ui.cancelLogin = true;
+    std::string path = "[LAB] Plan.k4c";
+    EXPECT_EQ(OpenCachedServerElement(client, path, 7), kCachedOpenNoServer);
+    EXPECT_EQ(gElementCount, 0);
+    EXPECT_TRUE(boxes.calls().empty());
+}
+
+TEST_F(ServerElements, UnreachableServerOpensNothing) {
+    // The login dialog shows why; leaving it ends the opening as a cancelled login.
+    server.faults.refuseConnect = true;
+    std::string path = "[LAB] Plan.k4c";
+    EXPECT_EQ(OpenCachedServerElement(client, path, 7), kCachedOpenNoServer);
+    EXPECT_EQ(gElementCount, 0);
+}
+
+TEST_F(ServerElements, NobodyMatchingGivesPersonNinetyNine) {
+    ui.cancelLogin = false;
+    ASSERT_TRUE(client.Login("user1", "secret", "LAB"));
+    client.loginUserName = "somebody";
+    std::string path = "[LAB] Plan.k4c";
+    ASSERT_EQ(OpenCachedServerElement(client, path, 7), kCachedOpenOk);
+    EXPECT_EQ(gElements[0]->sourceId, 99);
+    EXPECT_TRUE(gElements[0]->currentUserIds.empty());
+}
+
+TEST_F(ServerElements, ConnectAsksForOptionsFirstAndDownloadsAFreshCopy) {
+    client.options.server.clear();
+    // An older cached copy of the chosen file is deleted before the download.
+    platform::fileSystem().createDirectory(platform::NativePath(platform::tempFolder() + "cache"));
+    const std::string stale = platform::tempFolder() + "cache/[LAB] Plan.k4c";
+    ASSERT_TRUE(platform::fileSystem().writeFile(platform::NativePath(stale), "stale", {}));
+    boxes.queueAnswer(platform::idOk);
+    std::string opened;
+    bool first = false;
+    ConnectToServer(
+        client,
+        [&](const std::string& path, int32_t id) {
+            opened = path;
+            EXPECT_FALSE(platform::fileSystem().exists(platform::NativePath(path)));
+            std::string name = path;
+            EXPECT_EQ(OpenCachedServerElement(client, name, static_cast<uint32_t>(id)),
+                      kCachedOpenOk);
+        },
+        [&] { first = true; });
+    ASSERT_FALSE(boxes.calls().empty());
+    EXPECT_EQ(boxes.calls()[0].text, kConfigureServerFirst);
+    EXPECT_EQ(ui.optionsShown, 1);
+    EXPECT_EQ(opened, stale);
+    EXPECT_EQ(gElementCount, 1);
+    EXPECT_TRUE(first);
+}
+
+TEST_F(ServerElements, ConnectCancelledAtTheOptionsNoteDoesNothing) {
+    client.options.server.clear();
+    boxes.queueAnswer(platform::idCancel);
+    bool opened = false;
+    ConnectToServer(client, [&](const std::string&, int32_t) { opened = true; }, {});
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(ui.optionsShown, 0);
+}
+
+TEST_F(ServerElements, CacheForAnotherServerFileIsFetchedAnew) {
+    std::string path = "[LAB] Plan.k4c";
+    ASSERT_EQ(OpenCachedServerElement(client, path, 7), kCachedOpenOk);
+    auto element = RemoveOpenElement(0);
+    CloseElement(element);
+    // The same cached name now stands for file 9, which the server does not have.
+    path = "[LAB] Plan.k4c";
+    EXPECT_EQ(OpenCachedServerElement(client, path, 9), kCachedOpenNoServer);
+    EXPECT_EQ(gElementCount, 0);
+    // The server's refusal is shown.
+    ASSERT_EQ(boxes.calls().size(), 1u);
+    EXPECT_EQ(boxes.calls()[0].text, "No such file");
+}
+
+} // namespace
