@@ -2,6 +2,7 @@
 // with its progress lines, the file list's drops, the merge with its report, Save, Cancel and
 // a missing template.
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
