@@ -215,6 +215,10 @@ struct TMergeRun::Context {
         int32_t action = 0;
     };
 
+    Context(TMergeRun& run, TElement& master, TElement& start, TElement& extract, TElement* base,
+            TMergeFileReport& report)
+        : run(run), master(master), start(start), extract(extract), base(base), report(report) {}
+
     TMergeRun& run;
     TElement& master;
     TElement& start;

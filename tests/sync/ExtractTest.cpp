@@ -118,6 +118,19 @@ TEST_F(OfflineTest, OverwriteQuestionsNoSkipsOneYesToAllStopsAsking) {
                                           platform::buttons::Cancel | platform::buttons::YesToAll);
 }
 
+TEST_F(OfflineTest, PersonsWhoseCleanedNamesMatchShareAFileAndTheSecondAsks) {
+    master().personnel[0]->name = "Pat:Lee";
+    master().personnel[1]->name = "Pat|Lee?";
+    std::vector<std::string> asked;
+    const std::vector<std::string> lines = Extract("Plant", [&](const std::string& name) {
+        asked.push_back(name);
+        return platform::idNo;
+    });
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], folder_ + "Plant (Pat-Lee).k4x");
+    EXPECT_EQ(lines[3], PadToWidth("   Processing [Pat|Lee?]...", 36) + " skipped.");
+}
+
 TEST_F(OfflineTest, AFailedWriteLeavesTheElementWholeAndTheOldExtractInPlace) {
     Extract();
     std::string before;

@@ -38,6 +38,7 @@
 #include "shell/qt/InstanceServer.h"
 #include "shell/qt/MainGrid.h"
 #include "shell/qt/MainWindow.h"
+#include "shell/qt/OfflineCommands.h"
 #include "shell/qt/ReportCommands.h"
 #include "shell/qt/ServerCommands.h"
 #include "shell/qt/SplashForm.h"
@@ -207,6 +208,7 @@ int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
     InstallMainGrid(*window);
     InstallFilterCommands(workspace);
     RegisterReportCommands(workspace);
+    InstallOfflineCommands(workspace);
     if (options.mainWindowReady) options.mainWindowReady(*window);
     window->show();
     Tmain* receiver = window.get();
@@ -221,6 +223,7 @@ int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
     ReleaseFilterForm();
     UnregisterReportCommands(workspace);
     UnregisterServerCommands(workspace);
+    UninstallOfflineCommands(workspace);
     window.reset();
     ReleaseExceptionDialog();
     return exitCode;

@@ -1,0 +1,87 @@
+#include "shell/qt/OfflineCommands.h"
+
+#include <QApplication>
+
+#include <string>
+#include <vector>
+
+#include "model/ModelState.h"
+#include "platform/UiServices.h"
+#include "shell/CommandRegistry.h"
+#include "shell/ServiceRegistry.h"
+#include "shell/Workspace.h"
+#include "sync/qt/AutoExtractDialog.h"
+#include "sync/qt/MergeDialog.h"
+
+namespace korva {
+
+namespace {
+
+constexpr const char* kNoPersonnel =
+    "Extract files are created for each person defined in the\rpersonnel list;  this Element "
+    "does not have any personnel\rdefined in it, so extract files can not be created.";
+constexpr const char* kMastersOnly =
+    "Extract files can only be dropped on to KORVA Master files (*.k4m)!";
+
+std::unique_ptr<TElement>* CurrentSlot(const Workspace& workspace) {
+    const int32_t index = workspace.currentElementIndex();
+    if (index < 0 || index >= gElementCount || !gElements[index]) return nullptr;
+    return &gElements[index];
+}
+
+void CreateExtractFiles(Workspace& workspace) {
+    std::unique_ptr<TElement>* slot = CurrentSlot(workspace);
+    if (!slot) return;
+    if ((*slot)->personnelCount <= 0) {
+        platform::ui().messageBox(platform::MessageKind::Error, kNoPersonnel, "",
+                                  platform::buttons::OK);
+        return;
+    }
+    int32_t index = workspace.currentElementIndex();
+    ShowAutoExtract(index, QApplication::activeWindow());
+    workspace.refresh(false);
+}
+
+bool MergeInto(Workspace& workspace, const std::string& fileList) {
+    std::unique_ptr<TElement>* slot = CurrentSlot(workspace);
+    if (!slot) return false;
+    if (!MergeExtractFiles(*slot, fileList, QApplication::activeWindow())) return false;
+    workspace.refresh(true);
+    return true;
+}
+
+} // namespace
+
+void InstallOfflineCommands(Workspace& workspace) {
+    CommandRegistry& commands = workspace.commands();
+    Workspace* w = &workspace;
+    commands.add({.id = std::string(command::kCreateExtracts),
+                  .caption = "&Create Extract-files",
+                  .enabled = [](const Workspace& ws) { return ws.commandStates().createExtracts; },
+                  .handler = [w] { CreateExtractFiles(*w); }});
+    commands.add({.id = std::string(command::kMergeExtracts),
+                  .caption = "&Merge Extract-files",
+                  .enabled = [](const Workspace& ws) { return ws.commandStates().mergeExtracts; },
+                  .handler = [w] { MergeInto(*w, {}); }});
+    workspace.services().provide<bool(const std::vector<std::string>&)>(
+        service::kMergeDropExtracts, [w](const std::vector<std::string>& names) {
+            std::unique_ptr<TElement>* slot = CurrentSlot(*w);
+            if (!slot || (*slot)->fileType != kFileTypeMaster) {
+                QApplication::beep();
+                platform::ui().messageBox(platform::MessageKind::Warning, kMastersOnly, "",
+                                          platform::buttons::OK);
+                return false;
+            }
+            std::string list;
+            for (const std::string& name : names) list += name + "\n";
+            return MergeInto(*w, list);
+        });
+}
+
+void UninstallOfflineCommands(Workspace& workspace) {
+    workspace.commands().clearHandler(command::kCreateExtracts);
+    workspace.commands().clearHandler(command::kMergeExtracts);
+    workspace.services().withdraw(service::kMergeDropExtracts);
+}
+
+} // namespace korva
