@@ -38,6 +38,7 @@
 #include "shell/qt/InstanceServer.h"
 #include "shell/qt/MainGrid.h"
 #include "shell/qt/MainWindow.h"
+#include "shell/qt/MainWindowCommands.h"
 #include "shell/qt/ReportCommands.h"
 #include "shell/qt/SplashForm.h"
 #include "sync/ChangeLog.h"
@@ -203,7 +204,8 @@ int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
     ApplyStartFilters(window->StartupFilterFile);
     InstallMainGrid(*window);
     InstallFilterCommands(workspace);
-    RegisterReportCommands(workspace);
+    RegisterReportCommands(workspace, &window->commandMap());
+    RegisterMainWindowCommands(*window);
     if (options.mainWindowReady) options.mainWindowReady(*window);
     window->show();
     Tmain* receiver = window.get();
@@ -217,6 +219,7 @@ int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
     editors.releaseAll();
     ReleaseFilterForm();
     UnregisterReportCommands(workspace);
+    UnregisterMainWindowCommands(*window);
     window.reset();
     ReleaseExceptionDialog();
     return exitCode;
