@@ -48,9 +48,17 @@ void RegisterReportCommands(Workspace& workspace, CommandMapState* map) {
                 [w, map, kind, destination] { RunReportCommand(*w, map, kind, destination); });
         }
     }
+    // The risk worksheet previews the Risk Detail Report on the screen.
+    if (const ReportGenerator riskDetail = GeneratorOf(rkRiskDetail)) {
+        workspace.services().provide<void(TReportOpts&, bool&)>(
+            service::kPreviewRiskWorksheet, [riskDetail](TReportOpts& opts, bool& printed) {
+                riskDetail(pdScreen, opts, printed);
+            });
+    }
 }
 
 void UnregisterReportCommands(Workspace& workspace) {
+    workspace.services().withdraw(service::kPreviewRiskWorksheet);
     for (int32_t kind = rkDetailed; kind <= rkOverview; ++kind) {
         for (const int32_t destination : {kReportToPrinter, kReportToFile})
             workspace.commands().clearHandler(ReportCommandId(kind, destination));
