@@ -92,9 +92,8 @@ void Workspace::registerOwnCommandsAndServices() {
                    }});
     for (const std::string_view id :
          {command::kFilter, command::kHighlightFilter, command::kResetFilters,
-          command::kPrintSummary,
-          command::kPrintMatrix, command::kPrintRiskDetail, command::kPrintOverview,
-          command::kPrintDetailed, command::kShowQuestions}) {
+          command::kPrintSummary, command::kPrintMatrix, command::kPrintRiskDetail,
+          command::kPrintOverview, command::kPrintDetailed, command::kShowQuestions}) {
         commands_.add(
             {.id = std::string(id), .enabled = [](WS w) { return w.elementCommandsEnabled(); }});
     }
@@ -143,6 +142,14 @@ TElement* Workspace::currentElement() const {
 
 void Workspace::setCurrentElementIndex(int32_t index) {
     currentElementIndex_ = index;
+    notify(&WorkspaceObserver::currentElementChanged);
+}
+
+void Workspace::updateCurrentElement() {
+    if (TElement* element = currentElement()) {
+        currentLabel_ = CurrentElementLabel(*element);
+        commandStates_ = CurrentElementCommandStates(*element, currentUserIsAdmin(*element));
+    }
     notify(&WorkspaceObserver::currentElementChanged);
 }
 

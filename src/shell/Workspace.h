@@ -76,6 +76,8 @@ public:
     int32_t currentElementIndex() const { return currentElementIndex_; }
     // The current element, nullptr when there is none.
     TElement* currentElement() const;
+    // Reads the current element's label and command states again (after it changed).
+    void updateCurrentElement();
     // Makes the element at `index` current without a row (-1: none).
     void setCurrentElementIndex(int32_t index);
     // The current-element label's text, with "&" doubled as menu captions want it.
@@ -90,6 +92,9 @@ public:
     bool systemModified() const { return systemModified_; }
     void setSystemModified(bool modified) { systemModified_ = modified; }
     bool systemReadOnly() const { return systemReadOnly_; }
+
+    // CurrentUserIsAdmin of `element`: the service of the set-up part when there is one.
+    bool currentUserIsAdmin(const TElement& element) const;
 
     uint8_t warningPanelFlags() const { return warningPanelFlags_; }
     void setWarningPanelFlags(uint8_t flags);
@@ -149,7 +154,6 @@ private:
     void setElementCommandsEnabled(bool enabled);
     bool safeToClose(int32_t index);
     bool saveSystem();
-    bool currentUserIsAdmin(const TElement& element) const;
     void showElementNotes(TElement& element);
 
     CommandRegistry commands_;

@@ -53,6 +53,12 @@ bool IsAdministrator(const Workspace&) {
     return gAdminMode;
 }
 
+// The administrator messages are offered to whoever administers the current element.
+bool AdministersCurrentElement(const Workspace& workspace) {
+    const TElement* element = workspace.currentElement();
+    return element != nullptr && workspace.currentUserIsAdmin(*element);
+}
+
 void ExportCommand(Workspace& workspace, const XmlCommandHooks& hooks) {
     TElement* element = workspace.currentElement();
     if (!element) return;
@@ -290,15 +296,15 @@ void RegisterXmlCommands(Workspace& workspace, XmlCommandHooks hooks) {
     // The report viewer and the browse list these two need are not there yet: shown disabled.
     commands.add({.id = std::string(command::kShowAdminMessages),
                   .caption = "&Show all Admin Messages",
-                  .visible = IsAdministrator});
+                  .visible = AdministersCurrentElement});
     commands.add({.id = std::string(command::kFilterAdminMessages),
                   .caption = "&Filter on Admin Messages",
-                  .visible = IsAdministrator});
+                  .visible = AdministersCurrentElement});
     commands.add({.id = std::string(command::kClearAdminMessages),
                   .caption = "&Clear Admin Messages",
                   .enabled = [](const Workspace& ws) { return ws.currentElement() != nullptr; },
                   .handler = [w] { ClearCommand(*w); },
-                  .visible = IsAdministrator});
+                  .visible = AdministersCurrentElement});
 }
 
 void UnregisterXmlCommands(Workspace& workspace) {

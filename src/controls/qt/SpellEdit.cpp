@@ -41,7 +41,45 @@ QList<int> Utf16Offsets(const QString& text) {
     return offsets;
 }
 
+bool gLiveSpelling = true;
+
+bool IsWordCharacter(QChar c) {
+    return c.isLetterOrNumber() || c == QLatin1Char('\'') || c == QLatin1Char('_');
+}
+
 } // namespace
+
+void SetLiveSpelling(bool on) {
+    if (gLiveSpelling == on) return;
+    gLiveSpelling = on;
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (auto* edit = qobject_cast<TCustomSpellCheckEdit*>(widget)) edit->recheck();
+    }
+}
+
+bool LiveSpelling() {
+    return gLiveSpelling;
+}
+
+QString ChangeAllInText(const QString& text, const QString& word, const QString& replacement) {
+    if (word.isEmpty()) return text;
+    QString result = text;
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype at = result.indexOf(word, from, Qt::CaseInsensitive);
+        if (at < 0) break;
+        const qsizetype end = at + word.size();
+        const bool whole = (at == 0 || !IsWordCharacter(result[at - 1])) &&
+                           (end >= result.size() || !IsWordCharacter(result[end]));
+        if (!whole) {
+            from = at + 1;
+            continue;
+        }
+        result.replace(at, word.size(), replacement);
+        from = at + replacement.size();
+    }
+    return result;
+}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -49,7 +87,7 @@ SpellHighlighter::SpellHighlighter(QTextDocument* document, SpellChecker& checke
     : QSyntaxHighlighter(document), checker_(checker) {}
 
 void SpellHighlighter::highlightBlock(const QString& text) {
-    if (!checker_.loaded()) return;
+    if (!checker_.loaded() || !gLiveSpelling) return;
     QTextCharFormat misspelt;
     misspelt.setUnderlineStyle(QTextCharFormat::WaveUnderline);
     misspelt.setUnderlineColor(Qt::red);
@@ -275,6 +313,21 @@ void TCustomSpellCheckEdit::contextMenuEvent(QContextMenuEvent* event) {
                 cursor.insertText(replacement);
             });
             menu->insertAction(first, action);
+        }
+        // Change All: the chosen word replaces the misspelt one throughout the text.
+        if (!suggestions.empty()) {
+            QMenu* all = new QMenu(QStringLiteral("Change A&ll to"), menu);
+            all->setObjectName(QStringLiteral("spellChangeAll"));
+            shown = 0;
+            for (const std::string& suggestion : suggestions) {
+                if (++shown > 8) break;
+                const QString replacement = QString::fromStdString(suggestion);
+                connect(all->addAction(replacement), &QAction::triggered, this,
+                        [this, word, replacement] {
+                            setTextValue(ChangeAllInText(textValue(), word, replacement));
+                        });
+            }
+            menu->insertMenu(first, all);
         }
         if (suggestions.empty()) {
             QAction* none = new QAction(QStringLiteral("(no suggestions)"), menu);

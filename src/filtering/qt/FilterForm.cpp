@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 
+#include "controls/qt/HelpInfo.h"
 #include "filtering/FilterDefinition.h"
 #include "filtering/FilterText.h"
 #include "model/ItemCaptions.h"
@@ -931,10 +932,7 @@ void TFilterForm::expandAllClick() {
 }
 
 void TFilterForm::keyboardHelp() {
-    platform::ui().messageBox(platform::MessageKind::Information,
-                              "ADDITIONAL KEY COMMANDS (this window only):\r\r" +
-                                  FilterPageKeyboardHelp(activePage()),
-                              "Keyboard Help Reference", platform::buttons::OK);
+    ShowKeyboardHelp(FilterPageKeyboardHelp(activePage()), this);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -38,6 +38,7 @@
 #include "shell/qt/InstanceServer.h"
 #include "shell/qt/MainGrid.h"
 #include "shell/qt/MainWindow.h"
+#include "shell/qt/MainWindowCommands.h"
 #include "shell/qt/OfflineCommands.h"
 #include "shell/qt/ReportCommands.h"
 #include "shell/qt/ServerCommands.h"
@@ -207,8 +208,9 @@ int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
     ApplyStartFilters(window->StartupFilterFile);
     InstallMainGrid(*window);
     InstallFilterCommands(workspace);
-    RegisterReportCommands(workspace);
+    RegisterReportCommands(workspace, &window->commandMap());
     InstallOfflineCommands(workspace);
+    RegisterMainWindowCommands(*window);
     if (options.mainWindowReady) options.mainWindowReady(*window);
     window->show();
     Tmain* receiver = window.get();
@@ -224,6 +226,7 @@ int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
     UnregisterReportCommands(workspace);
     UnregisterServerCommands(workspace);
     UninstallOfflineCommands(workspace);
+    UnregisterMainWindowCommands(*window);
     window.reset();
     ReleaseExceptionDialog();
     return exitCode;

@@ -756,8 +756,9 @@ void TMainGrid::showPopup(const QPoint& globalPos) {
         return command ? platform::fromCp1252(command->caption) : QString();
     };
     const bool open = items.expandAll;
-    add(command::kCloseElement, "CloseElement1", platform::fromCp1252(items.closeElementCaption),
-        true);
+    // With no element open the first item reads "Exit Program" and ends the program.
+    add(open ? command::kCloseElement : command::kExit, "CloseElement1",
+        platform::fromCp1252(items.closeElementCaption), true);
     add(command::kCloseAll, "CloseAll1", QStringLiteral("Close &All"), open && items.closeAll);
     menu.addSeparator()->setVisible(open);
     add(command::kDisplayRiskWorksheet, "mnuDisplayRiskWorksheet",

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPrinterInfo>
@@ -35,6 +36,7 @@
 #include "controls/qt/KSecClassQt.h"
 #include "controls/qt/MainForm.h"
 #include "controls/qt/ProgressDialogs.h"
+#include "model/Element.h"
 #include "model/ModelState.h"
 #include "model/Settings.h"
 #include "model/UteqDates.h"
@@ -45,8 +47,10 @@
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
 #include "shell/ClassifiedStatus.h"
+#include "shell/DialogCommands.h"
 #include "shell/DisplayData.h"
 #include "shell/EmergencyHalt.h"
+#include "shell/GridCommands.h"
 #include "shell/GridControl.h"
 #include "shell/HandOver.h"
 #include "shell/ProgramSettings.h"
@@ -131,32 +135,11 @@ Tmain::~Tmain() {
 // ---------------------------------------------------------------------------------------------
 // Layout
 
-// The commands the window shows, with their captions, shortcuts and hints. The parts of the
-// program that carry them out give them their handlers; until then they show disabled.
+// The commands the window shows, with their captions, shortcuts, hints and rules (the command
+// map). The parts of the program that carry them out give them their handlers; until then they
+// show disabled.
 void Tmain::declareCommands() {
-    CommandRegistry& commands = workspace_.commands();
-    commands.declare(command::kNewElement, "&New Element");
-    commands.declare(command::kOpen, "&Open Element/System", "Ctrl+O",
-                     "Open existing system/element file");
-    commands.declare(command::kCloseAll, "C&lose All");
-    commands.declare(command::kExit, "E&xit");
-    commands.declare(command::kSaveElement, "&Save Element", "", "Save element");
-    commands.declare(command::kFilter, "&Filter Options", "Ctrl+F", "Filter Options");
-    commands.declare(command::kHighlightFilter, "&Highlight-Filter", "Ctrl+Alt+F",
-                     "Highlight Filter");
-    commands.declare(command::kResetFilters, "Clear (Reset) Filters");
-    commands.declare(command::kPrintSummary, "&Summary Report", "", "Print Summary Report");
-    commands.declare(command::kPrintMatrix, "Risk &Matrix Report", "", "Print Risk Matrix Report");
-    commands.declare(command::kPrintRiskDetail, "Risk &Detail Report", "",
-                     "Print Risk Detail Report");
-    commands.declare(command::kPrintOverview, "&Overview Report", "", "Print Overview Report");
-    commands.declare(command::kPrintDetailed, "D&etailed Report", "", "Print Detailed Report");
-    commands.declare(command::kShowQuestions, "&Questions/Risks", "",
-                     "Browse current set of Questions/Risks");
-    commands.declare(command::kViewNotes, "Element &Notes", "", "Read/Edit Element Notes");
-    commands.declare(command::kAutomaticDataEntry, "&Automated Data Entry", "",
-                     "Automated Data Entry");
-    commands.declare(command::kAdditionalFiltersHelp, "&Help (About Additional Filters)");
+    InstallCommandMap(workspace_, commandMap_);
 }
 
 // The window's own commands: the Open command's file dialog and Exit.
@@ -182,8 +165,15 @@ QToolButton* Tmain::addToolButton(QWidget* bar, PanelButton which, std::string_v
     bar->layout()->addWidget(button);
     buttons_[which] = button;
     buttonCommands_[which] = std::string(id);
-    connect(button, &QToolButton::clicked, this,
-            [this, key = std::string(id)] { workspace_.commands().trigger(key); });
+    connect(button, &QToolButton::clicked, this, [this, which] {
+        const std::string id = buttonCommandNow(which);
+        int32_t kind = 0, destination = 0;
+        // The report dialog tells the button which destination to open with next time.
+        if (ReportCommandOf(id, kind, destination)) commandMap_->buttonRun = kind;
+        workspace_.commands().trigger(id);
+        commandMap_->buttonRun = 0;
+        updateCommandStates();
+    });
     return button;
 }
 
@@ -197,6 +187,7 @@ QAction* Tmain::addCommandAction(QMenu* menu, std::string_view id, const char* n
     connect(action, &QAction::triggered, this,
             [this, key = std::string(id)] { workspace_.commands().trigger(key); });
     menu->addAction(action);
+    menu->setToolTipsVisible(true);
     actions_.insert_or_assign(std::string(id), action);
     return action;
 }
@@ -208,22 +199,65 @@ QAction* Tmain::commandAction(std::string_view id) const {
 
 void Tmain::updateCommandStates() {
     const CommandRegistry& commands = workspace_.commands();
+    bool recentShown = false;
     for (const auto& [id, action] : actions_) {
-        if (const Command* command = commands.find(id)) {
-            action->setText(platform::fromCp1252(command->caption));
-        }
+        const Command* command = commands.find(id);
+        if (command != nullptr) action->setText(platform::fromCp1252(command->caption));
         action->setEnabled(commands.isAvailable(id));
-        action->setVisible(commands.isVisible(id));
+        bool visible = commands.isVisible(id);
+        // A recent-file item shows while it names a file.
+        if (id.rfind(command::kRecentFile, 0) == 0) {
+            visible = visible && command != nullptr && !command->caption.empty();
+            recentShown = recentShown || visible;
+        }
+        action->setVisible(visible);
+        action->setToolTip(CommandToolTip(id));
     }
+    if (sepMNU != nullptr) sepMNU->setVisible(recentShown);
     const bool unlocked = panelLock_.buttonPanelEnabled();
     for (const auto& [which, id] : buttonCommands_) {
-        buttons_[which]->setEnabled(unlocked && commands.isAvailable(id));
+        const std::string runs = buttonCommandNow(which);
+        buttons_[which]->setEnabled(unlocked && commands.isAvailable(runs));
+        buttons_[which]->setToolTip(CommandToolTip(runs, id));
     }
     if (btnAutomaticDataEntry != nullptr) {
         btnAutomaticDataEntry->setEnabled(commands.isAvailable(command::kAutomaticDataEntry));
+        btnAutomaticDataEntry->setToolTip(CommandToolTip(command::kAutomaticDataEntry));
     }
-    if (summaryLbl != nullptr)
-        summaryLbl->setEnabled(commands.isAvailable(command::kPrintOverview));
+    if (SpeedButton1 != nullptr) {
+        SpeedButton1->setEnabled(commands.isAvailable(command::kTestUpdateCheck));
+        SpeedButton1->setToolTip(CommandToolTip(command::kTestUpdateCheck));
+    }
+    if (summaryLbl != nullptr) {
+        // "Reports" in navy while the report commands are enabled, grey otherwise.
+        QPalette palette = summaryLbl->palette();
+        palette.setColor(QPalette::WindowText, workspace_.elementCommandsEnabled()
+                                                   ? QColor(0x00, 0x00, 0x80)
+                                                   : QColor(0x80, 0x80, 0x80));
+        summaryLbl->setPalette(palette);
+    }
+}
+
+// The hint of a command: its own, or for a command nobody carries out yet a note that it is not
+// available yet. `hintOf` names the command whose hint is shown (a print button's).
+QString Tmain::CommandToolTip(std::string_view id, std::string_view hintOf) const {
+    const CommandRegistry& commands = workspace_.commands();
+    const Command* command = commands.find(id);
+    if (command == nullptr) return {};
+    const Command* shown = hintOf.empty() ? command : commands.find(hintOf);
+    if (shown == nullptr) shown = command;
+    if (!command->handler) return platform::fromCp1252(NotAvailableHint(command->caption));
+    return platform::fromCp1252(shown->hint);
+}
+
+// The command a tool button runs now: a print button runs the print or the export command by the
+// destination it last used.
+std::string Tmain::buttonCommandNow(PanelButton which) const {
+    const std::string& id = buttonCommands_.at(which);
+    int32_t kind = 0, destination = 0;
+    if (ReportCommandOf(id, kind, destination))
+        return std::string(ReportButtonCommandId(*commandMap_, kind));
+    return id;
 }
 
 void Tmain::buildLayout() {
@@ -289,6 +323,8 @@ void Tmain::buildLayout() {
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     SpeedButton1->setText(QStringLiteral("TEST"));
     SpeedButton1->hide();
+    connect(SpeedButton1, &QToolButton::clicked, this,
+            [this] { workspace_.commands().trigger(command::kTestUpdateCheck); });
     bar->addWidget(SpeedButton1);
     dtpVirtualDate = new TASDateTimePickerEx(Panel1);
     dtpVirtualDate->setObjectName(QStringLiteral("dtpVirtualDate"));
@@ -370,6 +406,8 @@ void Tmain::buildLayout() {
     status->addSpacing(12);
     version = new QLabel(pnlStatus);
     version->setObjectName(QStringLiteral("version"));
+    version->installEventFilter(this);
+    CurrentElementLBL->installEventFilter(this);
     status->addWidget(version);
     column->addWidget(pnlStatus);
 
@@ -395,15 +433,36 @@ void Tmain::buildLayout() {
 }
 
 void Tmain::buildMenus() {
-    FileMNU = menuBar()->addMenu(QStringLiteral("&File"));
-    FileMNU->setObjectName(QStringLiteral("FileMNU"));
+    auto menu = [](QMenu* parent, const QString& title, const char* name) {
+        QMenu* sub = parent->addMenu(title);
+        sub->setObjectName(QString::fromLatin1(name));
+        sub->setToolTipsVisible(true);
+        return sub;
+    };
+    auto topMenu = [this](const QString& title, const char* name) {
+        QMenu* top = menuBar()->addMenu(title);
+        top->setObjectName(QString::fromLatin1(name));
+        top->setToolTipsVisible(true);
+        return top;
+    };
+
+    FileMNU = topMenu(QStringLiteral("&File"), "FileMNU");
     addCommandAction(FileMNU, command::kNewElement, "mnuNewElement");
     addCommandAction(FileMNU, command::kOpen, "OpenSystemMNU");
+    addCommandAction(FileMNU, command::kConnectToServer, "mnuConnectToServer");
+    FileMNU->addSeparator();
+    addCommandAction(FileMNU, command::kCloseElement, "RemoveElementMNU");
     addCommandAction(FileMNU, command::kCloseAll, "CloseMNU");
     FileMNU->addSeparator();
+    addCommandAction(FileMNU, command::kSaveElement, "SaveElementMNU");
+    addCommandAction(FileMNU, command::kSaveElementAs, "SaveElementAsMNU");
+    addCommandAction(FileMNU, command::kCopyElementAs, "CopyElementAsMNU");
+    addCommandAction(FileMNU, command::kSaveAsSystem, "SaveAsSystemMNU");
+    FileMNU->addSeparator();
     for (size_t i = 0; i < mruItems_.size(); ++i) {
-        QAction* item = FileMNU->addAction(QString());
-        item->setObjectName(QStringLiteral("MRU%1MNU").arg(i + 1));
+        const std::string name = "MRU" + std::to_string(i + 1) + "MNU";
+        QAction* item = addCommandAction(
+            FileMNU, command::RecentFileCommandId(static_cast<int32_t>(i + 1)), name.c_str());
         item->setData(static_cast<int>(4 - i)); // MRU1MNU shows the newest entry
         item->setVisible(false);
         mruItems_[i] = item;
@@ -413,24 +472,74 @@ void Tmain::buildMenus() {
     sepMNU->setVisible(false);
     addCommandAction(FileMNU, command::kExit, "ExitMNU");
 
-    mnuReporting = menuBar()->addMenu(QStringLiteral("&Reporting"));
+    QMenu* options = topMenu(QStringLiteral("&Options"), "mnuOptions");
+    addCommandAction(options, command::kDisplayOptions, "mnuEditDisplayOptions");
+    addCommandAction(options, command::kConnectionOptions, "mnuConnectionOptions");
+    options->addSeparator();
+    addCommandAction(options, command::kShowQuestions, "mnuBrowseQuestions");
+    addCommandAction(options, command::kViewNotes, "mnuViewEditElementNotes");
+    addCommandAction(options, command::kBaselining, "BaseliningMNU");
+    addCommandAction(options, command::kEditPersonnel, "mnuAddEditUsers");
+
+    mnuReporting = topMenu(QStringLiteral("&Reporting"), "mnuReporting");
     addCommandAction(mnuReporting, command::kFilter, "FilterOptionsMNU");
-    mnuAddlFilters = mnuReporting->addMenu(QStringLiteral("&Additional Filter(s)"));
-    mnuAddlFilters->setObjectName(QStringLiteral("mnuAddlFilters"));
+    mnuAddlFilters = menu(mnuReporting, QStringLiteral("&Additional Filter(s)"), "mnuAddlFilters");
     addCommandAction(mnuAddlFilters, command::kAdditionalFiltersHelp,
                      "HelpAboutAdditionalFilters1");
     addCommandAction(mnuReporting, command::kHighlightFilter, "mnuLowlightFilter");
     addCommandAction(mnuReporting, command::kResetFilters, "mnuResetFilters");
+    mnuReporting->addSeparator();
+    QMenu* print = menu(mnuReporting, QStringLiteral("&Print a Report"), "mnuPrintReport");
+    addCommandAction(print, command::kPrintSummary, "mnuPrintSumm");
+    addCommandAction(print, command::kPrintMatrix, "mnuPrintQuads");
+    addCommandAction(print, command::kPrintOverview, "mnuPrintOrvw");
+    addCommandAction(print, command::kPrintRiskDetail, "mnuPrintDRisk");
+    addCommandAction(print, command::kPrintDetailed, "mnuPrintDetl");
+    QMenu* exportMenu = menu(mnuReporting, QStringLiteral("&Export a Report"), "mnuExportReport");
+    addCommandAction(exportMenu, command::kExportSummary, "mnuExportSumm");
+    addCommandAction(exportMenu, command::kExportMatrix, "mnuExportQuads");
+    addCommandAction(exportMenu, command::kExportOverview, "mnuExportOrvw");
+    addCommandAction(exportMenu, command::kExportRiskDetail, "mnuExportDRisk");
+    addCommandAction(exportMenu, command::kExportDetailed, "mnuExportDetl");
+    mnuReporting->addSeparator();
+    addCommandAction(mnuReporting, command::kShowChanges, "mnuShowChanges");
 
-    mnuTools = menuBar()->addMenu(QStringLiteral("&Tools"));
-    mnuTools->setObjectName(QStringLiteral("mnuTools"));
-    addCommandAction(mnuTools, command::kExportXml, "mnuExportElementToXml");
-    addCommandAction(mnuTools, command::kImportXml, "mnuImportFromXml");
-    addCommandAction(mnuTools, command::kPatchXml, "mnuPatchfromXML");
-    mnuTools->addSeparator();
+    mnuTools = topMenu(QStringLiteral("&Tools"), "mnuTools");
     addCommandAction(mnuTools, command::kShowAdminMessages, "mnuShowAdminMsgs");
     addCommandAction(mnuTools, command::kFilterAdminMessages, "mnuFilterAdminMsgs");
+    addCommandAction(mnuTools, command::kClearAdminFilter, "mnuClearAdminFilter");
     addCommandAction(mnuTools, command::kClearAdminMessages, "mnuClearAdminMsgs");
+    mnuTools->addSeparator();
+    QMenu* advanced = menu(mnuTools, QStringLiteral("&Advanced Features"), "mnuAdvanced");
+    addCommandAction(advanced, command::kExportXml, "mnuExportElementToXml");
+    addCommandAction(advanced, command::kImportXml, "RestorefromXMLfile1");
+    addCommandAction(advanced, command::kPatchXml, "mnuPatchfromXML");
+    advanced->addSeparator();
+    addCommandAction(advanced, command::kSaveAsMaster, "mnuCreateMasterFile");
+    addCommandAction(advanced, command::kCreateExtracts, "mnuCreateExtractFiles");
+    addCommandAction(advanced, command::kMergeExtracts, "mnuMergeExtractFiles");
+    mnuTools->addSeparator();
+    addCommandAction(mnuTools, command::kCaptureAssociations, "mnuCaptureAssociations");
+    // The Tools menu is prepared each time it opens (administrator items by the current user).
+    connect(mnuTools, &QMenu::aboutToShow, this, [this] { updateCommandStates(); });
+
+    QMenu* help = topMenu(QStringLiteral("&Help"), "mnuHelp");
+    addCommandAction(help, command::kOnlineHelp, "ReadHelpfileMNU");
+    addCommandAction(help, command::kHelpGraphics, "helpGraphics");
+    addCommandAction(help, command::kKeyboardHelp, "mnuKbdHelp");
+    addCommandAction(help, command::kShowTips, "MnuShowTips");
+    help->addSeparator();
+    addCommandAction(help, command::kCheckForUpdates, "mnuCheckForUpdates");
+    addCommandAction(help, command::kAbout, "AboutMNU");
+    addCommandAction(help, command::kWhatsNew, "mnuProgramHistory");
+
+    // Ctrl+W shows the risk worksheet of the item under the cursor from anywhere in the window.
+    auto* worksheet = new QAction(this);
+    worksheet->setObjectName(QStringLiteral("actDisplayRiskWorksheet"));
+    worksheet->setShortcut(QKeySequence(QStringLiteral("Ctrl+W")));
+    connect(worksheet, &QAction::triggered, this,
+            [this] { workspace_.commands().trigger(command::kDisplayRiskWorksheet); });
+    addAction(worksheet);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -490,6 +599,10 @@ void Tmain::FormCreate() {
     HelpGraphicsAvailable = settings.helpGraphicsAvailable;
     PrintingAvailable = settings.printingAvailable;
     DetailedReportAvailable = settings.detailedReportAvailable;
+    commandMap_->helpGraphicsAvailable = HelpGraphicsAvailable;
+    commandMap_->printerInstalled = PrintingAvailable;
+    commandMap_->detailedReportAvailable = DetailedReportAvailable;
+    ApplyStartupCaptions(workspace_.commands());
     if (const QPrinterInfo printer = QPrinterInfo::defaultPrinter(); !printer.isNull()) {
         PrinterName = printer.printerName().toStdString();
     }
@@ -594,6 +707,26 @@ bool Tmain::event(QEvent* event) {
     return handled;
 }
 
+bool Tmain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == version && event->type() == QEvent::MouseButtonPress) {
+        versionClick_ = version->mapToParent(static_cast<QMouseEvent*>(event)->pos());
+    } else if (watched == version && event->type() == QEvent::MouseButtonDblClick) {
+        const QRect label = version->geometry();
+        if (PointOnLabel(versionClick_.x(), versionClick_.y(), label.left(), label.top(),
+                         label.width(), label.height())) {
+            platform::ui().messageBox(platform::MessageKind::Information, VersionTestIdMessage(),
+                                      "", platform::buttons::OK);
+        }
+        return true;
+    } else if (watched == CurrentElementLBL && event->type() == QEvent::MouseButtonDblClick) {
+        // A demonstration element becomes an ordinary one.
+        const TElement* element = workspace_.currentElement();
+        if (element != nullptr && !element->demo.empty()) ClearDemoMarker(workspace_);
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void Tmain::FormActivate() {
     firstActivationPending_ = false;
     runService(service::kInstallModalEndHandler);
@@ -649,7 +782,7 @@ void Tmain::SetButtonEnabled(PanelButton which, bool enabled) {
     // A button whose command nobody carries out stays disabled.
     const auto command = buttonCommands_.find(which);
     buttons_.at(which)->setEnabled(enabled && command != buttonCommands_.end() &&
-                                   workspace_.commands().isAvailable(command->second));
+                                   workspace_.commands().isAvailable(buttonCommandNow(which)));
 }
 
 void Tmain::SetNotesMarkerVisible(bool visible) {

@@ -12,6 +12,7 @@
 // through the services other parts of the program provide. A service nobody provides is a step
 // that does not exist yet and is skipped; a command without a handler is shown disabled.
 #include <QMainWindow>
+#include <QPoint>
 
 #include <array>
 #include <cstdint>
@@ -25,6 +26,7 @@
 #include "controls/RegVars.h"
 #include "platform/Clock.h"
 #include "shell/ButtonPanelLock.h"
+#include "shell/CommandMap.h"
 #include "shell/Workspace.h"
 
 class QAction;
@@ -56,6 +58,10 @@ public:
     ~Tmain() override;
 
     Workspace& workspace() { return workspace_; }
+    // What the command rules read beside the workspace (printer, help graphics, print buttons).
+    CommandMapState& commandMap() { return *commandMap_; }
+    // Re-reads every command's caption, state, visibility and hint.
+    void updateCommandStates();
 
     // ---- The window's settings, read when it is created ----
     bool SaveSettings = true;
@@ -149,6 +155,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -162,7 +169,8 @@ private:
     QAction* addCommandAction(QMenu* menu, std::string_view command, const char* name);
     void declareCommands();
     void registerWindowCommands();
-    void updateCommandStates();
+    QString CommandToolTip(std::string_view id, std::string_view hintOf = {}) const;
+    std::string buttonCommandNow(PanelButton which) const;
     void runService(std::string_view id);
     void openCommand();
     void applyTestModeVisibility();
@@ -184,6 +192,7 @@ private:
 
     std::unique_ptr<Workspace> ownWorkspace_;
     Workspace& workspace_;
+    std::shared_ptr<CommandMapState> commandMap_ = std::make_shared<CommandMapState>();
     std::vector<std::string> arguments_;
     std::vector<std::string> cachedServerFiles_;
     TfrmEmergencyHalt* emergencyHalt_ = nullptr;
@@ -193,6 +202,7 @@ private:
     bool timerHeld_ = false; // the timer ran when progress work held it
     bool firstShowPending_ = true;
     bool firstActivationPending_ = true;
+    QPoint versionClick_; // VersionClickX, VersionClickY: the last press on the version panel
 
     QFrame* Panel1 = nullptr;
     std::map<PanelButton, QToolButton*> buttons_;

@@ -18,6 +18,8 @@
 
 #include <functional>
 
+#include "controls/qt/HelpInfo.h"
+
 #include "controls/OptWarning.h"
 #include "filtering/FilterApply.h"
 #include "filtering/FilterDefinition.h"
@@ -377,12 +379,11 @@ TEST_F(FilterFormTest, KeysReachTheFormBeforeItsControls) {
     EXPECT_EQ(form->udfList()->item(1, 1)->background(), QBrush());
     EXPECT_TRUE(description->text().isEmpty());
 
+    std::string keyHelp;
+    SetKeyboardHelpHook([&keyHelp](std::string_view extra) { keyHelp = std::string(extra); });
     Key(description, Qt::Key_F1, Qt::ControlModifier);
-    ASSERT_FALSE(ui.calls().empty());
-    EXPECT_EQ(ui.calls().back().caption, "Keyboard Help Reference");
-    EXPECT_EQ(
-        ui.calls().back().text.rfind("ADDITIONAL KEY COMMANDS (this window only):\r\rPAGE 3:", 0),
-        0u);
+    SetKeyboardHelpHook({});
+    EXPECT_EQ(keyHelp.rfind("PAGE 3:", 0), 0u);
 
     Key(description, Qt::Key_F10);
     EXPECT_FALSE(form->isVisible());

@@ -16,6 +16,7 @@
 #include "controls/qt/ApplicationExceptions.h"
 #include "model/DemoProgramme.h"
 #include "model/ElementFile.h"
+#include "model/Settings.h"
 #include "model/UteqDates.h"
 #include "reporting/qt/PrintReportDialog.h"
 #include "reporting/qt/ReportViewer.h"
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
 
     Korva4StartOptions options;
     options.mainWindowReady = [](Tmain& window) {
+        Showtips = false; // no tips window at the first activation
         QTimer::singleShot(1500, &window, [&window] {
             Check(window.workspace().commands().isAvailable(command::kPrintMatrix),
                   "the Risk Matrix Report command is available");

@@ -23,6 +23,7 @@
 #include "model/ModelState.h"
 #include "model/ObjectIds.h"
 #include "model/RiskLevels.h"
+#include "model/Settings.h"
 #include "model/UteqDates.h"
 #include "shell/DisplayData.h"
 #include "shell/GridControl.h"
@@ -210,6 +211,8 @@ int main(int argc, char** argv) {
 
     Korva4StartOptions options;
     options.mainWindowReady = [&](Tmain& window) {
+        // No tips window over the checks.
+        Showtips = false;
         QTimer::singleShot(1500, &window, [&window, &names, system, screenshot] {
             CheckWindow(window, names, system, screenshot);
             QApplication::exit(gFailures);

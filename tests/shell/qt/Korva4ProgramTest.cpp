@@ -66,6 +66,7 @@ TEST_F(Korva4ProgramTest, StartsTheFormsInOrderRunsTheLoopAndReleasesThemInRever
     };
     options.mainWindowReady = [&log](Tmain& window) {
         log.push_back("main window");
+        Showtips = false; // no tips window at the first activation
         EXPECT_EQ(ChildWindowAt(0), &window);
         EXPECT_EQ(window.windowTitle(), "KORVA v4");
         QTimer::singleShot(0, &window, [&window] { window.close(); });

@@ -1,0 +1,115 @@
+#pragma once
+// The command map of the main window: every command it offers, with its caption, shortcut and
+// hint, and the rules that enable and show it as elements are opened, selected and closed and by
+// the current user's rights. The map declares the commands by id in the workspace's command
+// registry; the parts of the program that carry them out give them their handlers. A command
+// nobody carries out yet stays declared without a handler: it is shown disabled, with a hint that
+// says it is not available yet.
+//
+// The rules are plain functions of a CommandContext (what the workspace and the main window know
+// now), so that the whole table of states can be checked without a window.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/CurrentElement.h"
+
+namespace korva {
+
+class CommandRegistry;
+class Workspace;
+struct TElement;
+
+// What the main window knows beside the workspace, read by the rules.
+struct CommandMapState {
+    // Without a printer the print and export menus' tags are -1 and every report item stays
+    // disabled.
+    bool printerInstalled = true;
+    // Without a Detailed Report layout the Detailed Report items' tags are 0 (disabled).
+    bool detailedReportAvailable = false;
+    // "HELPGRFS.LST" was found beside the program.
+    bool helpGraphicsAvailable = false;
+    // The update check answered that updating is not available: the command stays disabled
+    // until the program restarts.
+    bool updatesUnavailable = false;
+    // The tags of the five print tool buttons by report kind (index 1 to 5): the kind times 10
+    // plus the destination the button opens the report dialog with next (1 print, 0 export).
+    std::array<int32_t, 6> buttonTags{0, 11, 21, 31, 41, 51};
+    // The report kind of the print tool button whose click runs a report command now, 0 none.
+    int32_t buttonRun = 0;
+};
+
+// The inputs of the rules at one moment.
+struct CommandContext {
+    const TElement* current = nullptr; // the current element
+    TElementCommandStates states;      // its command states (CurrentElementCommandStates)
+    bool currentUserIsAdmin = false;   // CurrentUserIsAdmin of the current element
+    bool elementCommands = false;      // an element was opened and not all were closed since
+    bool systemCommands = false;       // Close All and Save As System
+    bool testMode = false;
+    const CommandMapState* map = nullptr;
+};
+CommandContext ContextOf(const Workspace& workspace, const CommandMapState& map);
+
+// The rules by command id; ids the map does not rule are enabled and shown.
+bool CommandRuleEnabled(std::string_view id, const CommandContext& context);
+bool CommandRuleVisible(std::string_view id, const CommandContext& context);
+// Whether the map has a rule of its own for the command (enabling, or with `visibility` showing).
+bool CommandMapRules(std::string_view id, bool visibility);
+
+// ---- Print and export tags ----
+// The report kind (1 Detailed, 2 Risk Matrix, 3 Risk Detail, 4 Summary, 5 Overview) is the tag
+// div 10, the destination (1 print, 0 export) the tag mod 10.
+inline constexpr int32_t kReportToPrinter = 1;
+inline constexpr int32_t kReportToFile = 0;
+// The tag of the print menu and of the export menu: -1 without a printer.
+int32_t ReportParentTag(const CommandMapState& map);
+// The tag of a report item: kind * 10 + destination, 0 for the Detailed Report without a layout.
+int32_t ReportItemTag(const CommandMapState& map, int32_t kind, int32_t destination);
+// The print or export command of a report kind.
+std::string_view ReportCommandId(int32_t kind, int32_t destination);
+// The report kind and destination of a print or export command; false for other ids.
+bool ReportCommandOf(std::string_view id, int32_t& kind, int32_t& destination);
+// The command a print tool button runs next, by its tag.
+std::string_view ReportButtonCommandId(const CommandMapState& map, int32_t kind);
+// After the report dialog opened from a tool button returned `destination`.
+void RememberButtonDestination(CommandMapState& map, int32_t kind, int32_t destination);
+
+// ---- Declaring ----
+struct CommandDeclaration {
+    std::string_view id;
+    const char* caption;
+    const char* shortcut;
+    const char* hint;
+};
+// Every command of the main window, in the order of the menus.
+const std::vector<CommandDeclaration>& MainWindowCommands();
+
+// Declares every command of MainWindowCommands with its rules (keeping the handlers already
+// given) and gives the start-up captions (ApplyStartupCaptions).
+void InstallCommandMap(Workspace& workspace, std::shared_ptr<CommandMapState> map);
+// The captions the settings give: the report names of the settings, " (*.PPT)" or
+// " (*.RTF)" after the export items, "Add New &" with the product-risk and problem labels, the
+// program's name in the update and About items.
+void ApplyStartupCaptions(CommandRegistry& commands);
+
+// The tool-tip of a command nobody carries out yet.
+std::string NotAvailableHint(std::string_view caption);
+// The caption without its accelerator marks ("&&" stays one "&").
+std::string PlainCaption(std::string_view caption);
+
+namespace service {
+// bool(): the question-answering form is open and visible (printing waits for it to close).
+inline constexpr std::string_view kAnswerFormVisible = "assessment.answerFormVisible";
+// void(TElement& element, TReportOpts& worksheet, bool& printed): previews the Risk Detail
+// Report of `worksheet` on the screen (the risk worksheet of the item under the cursor).
+inline constexpr std::string_view kPreviewRiskWorksheet = "reports.previewRiskWorksheet";
+// void(bool elementsOpen): clear the recent-file list (the newest entry stays while elements are
+// open), asked by the Display Options dialog.
+inline constexpr std::string_view kClearRecentFiles = "files.clearRecent";
+} // namespace service
+
+} // namespace korva

@@ -1,0 +1,108 @@
+#include "shell/HelpGraphics.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "model/NumUtils.h"
+#include "model/UteqText.h"
+#include "platform/FileSystem.h"
+#include "platform/Paths.h"
+
+namespace korva {
+
+namespace {
+
+std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
+    return text;
+}
+
+bool EndsWith(const std::string& upper, std::string_view suffix) {
+    return upper.size() >= suffix.size() &&
+           upper.compare(upper.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+} // namespace
+
+std::vector<THelpGraphic> ParseHelpGraphicsList(std::string_view text) {
+    std::vector<THelpGraphic> list;
+    size_t position = 0;
+    while (position <= text.size() && list.size() < kMaxHelpGraphics) {
+        size_t end = text.find('\n', position);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(position, end - position);
+        position = end + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (Trimmed(line).empty()) continue;
+        THelpGraphic entry;
+        const size_t semicolon = line.find(';');
+        if (semicolon == std::string_view::npos) {
+            entry.caption = std::string(line);
+        } else {
+            entry.fileName = std::string(Trimmed(line.substr(0, semicolon)));
+            if (entry.fileName.size() > kHelpGraphicNameLength)
+                entry.fileName.resize(kHelpGraphicNameLength);
+            entry.caption = std::string(Trimmed(line.substr(semicolon + 1)));
+        }
+        list.push_back(std::move(entry));
+    }
+    return list;
+}
+
+std::vector<THelpGraphic> ReadHelpGraphicsList() {
+    const std::string path = platform::findProgramFile("HELPGRFS.LST");
+    if (path.empty()) return {};
+    std::string text;
+    if (!platform::fileSystem().readFile(platform::NativePath(path), 1 << 20, text)) return {};
+    return ParseHelpGraphicsList(text);
+}
+
+GraphicKind GraphicKindOf(std::string_view fileName) {
+    const std::string upper = ToUpper(fileName);
+    // The listed kinds are found anywhere in the name; our own formats by the name's end.
+    if (upper.find(".BMP") != std::string::npos) return GraphicKind::Bitmap;
+    if (upper.find(".WMF") != std::string::npos || upper.find(".EMF") != std::string::npos)
+        return GraphicKind::Metafile;
+    if (EndsWith(upper, ".SVG")) return GraphicKind::Svg;
+    for (const std::string_view suffix : {".PNG", ".JPG", ".JPEG", ".GIF"}) {
+        if (EndsWith(upper, suffix)) return GraphicKind::Picture;
+    }
+    return GraphicKind::Unsupported;
+}
+
+double HelpGraphicScale(int32_t step) {
+    return std::exp(static_cast<double>(step) / 10.0);
+}
+
+int32_t ScaledExtent(int32_t extent, int32_t step) {
+    return static_cast<int32_t>(
+        std::nearbyint(static_cast<double>(extent) * HelpGraphicScale(step)));
+}
+
+int32_t FitZoomStep(int32_t height, int32_t width, int32_t boxHeight, int32_t boxWidth) {
+    for (int32_t step = kMaxZoomStep; step >= kMinZoomStep; --step) {
+        if (ScaledExtent(height, step) < boxHeight && ScaledExtent(width, step) < boxWidth)
+            return step;
+    }
+    return kMinZoomStep;
+}
+
+THelpGraphicPrint HelpGraphicPrintLayout(int32_t width, int32_t height) {
+    THelpGraphicPrint print;
+    print.landscape = width >= height;
+    print.areaWidth = print.landscape ? 95 : 70;
+    print.areaHeight = print.landscape ? 70 : 95;
+    const int32_t w = std::max(width, 1), h = std::max(height, 1);
+    print.printHeight = print.areaHeight;
+    print.printWidth = MulDiv(print.areaHeight, w, h);
+    if (print.printWidth > print.areaWidth || print.printWidth < 0) {
+        print.printWidth = print.areaWidth;
+        print.printHeight = MulDiv(print.areaWidth, h, w);
+    }
+    print.left = (print.areaWidth - print.printWidth + 15) * 5;
+    print.top = (print.areaHeight - print.printHeight + 15) * 5;
+    return print;
+}
+
+} // namespace korva

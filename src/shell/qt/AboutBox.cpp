@@ -1,0 +1,104 @@
+#include "shell/qt/AboutBox.h"
+
+#include <QAction>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPushButton>
+#include <QResizeEvent>
+
+#include "model/Settings.h"
+#include "platform/qt/QtText.h"
+#include "shell/qt/SplashForm.h"
+
+namespace korva {
+
+namespace {
+
+constexpr int kNameWidth = 239;
+constexpr int kPictureWidth = 404;
+
+} // namespace
+
+TaboutBoxForm::TaboutBoxForm(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("aboutBoxForm"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    setFont(QFont(QStringLiteral("Segoe UI"), 9));
+    const QString name = platform::fromCp1252(ProgramName);
+    setWindowTitle(QStringLiteral("About ") + name);
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setScaledContents(true);
+    Image1->setPixmap(QPixmap::fromImage(SplashPicture()));
+    Image1->setGeometry(8, 8, kPictureWidth, kHeight - 16 - 30);
+
+    QFont big(QStringLiteral("Times New Roman"), 36);
+    big.setBold(true);
+    big.setItalic(true);
+    const int nameLeft = kPictureWidth + 24;
+    Label3 = new QLabel(name, this);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setFont(big);
+    Label3->setStyleSheet(QStringLiteral("color: #808080"));
+    Label3->adjustSize();
+    Label2 = new QLabel(name, this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setFont(big);
+    Label2->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    Label2->setStyleSheet(QStringLiteral("color: #000080"));
+    const int textWidth = QFontMetrics(big).horizontalAdvance(name) + 8;
+    int nameWidth = kNameWidth;
+    int formWidth = kWidth;
+    // A long name widens the box by what it needs beyond the name's place.
+    if (textWidth > kNameWidth) {
+        nameWidth = textWidth;
+        formWidth += textWidth - kNameWidth;
+    }
+    const int nameHeight = QFontMetrics(big).height() + 4;
+    Label2->setGeometry(nameLeft, 40, nameWidth, nameHeight);
+    Label3->setGeometry(nameLeft + 1, 41, nameWidth, nameHeight);
+    Label3->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+
+    Label1 = new QLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setAlignment(Qt::AlignHCenter);
+    Label1->setGeometry(nameLeft, 40 + nameHeight + 12, nameWidth, 24);
+
+    okBTN = new QPushButton(QStringLiteral("&Ok"), this);
+    okBTN->setObjectName(QStringLiteral("okBTN"));
+    okBTN->setDefault(true);
+    connect(okBTN, &QPushButton::clicked, this, &QDialog::accept);
+    lblF10 = new QLabel(QStringLiteral("F10:"), this);
+    lblF10->setObjectName(QStringLiteral("lblF10"));
+    lblF10->setStyleSheet(QStringLiteral("color: #008080"));
+    auto* actOk = new QAction(this);
+    actOk->setObjectName(QStringLiteral("actOk"));
+    actOk->setShortcut(Qt::Key_F10);
+    connect(actOk, &QAction::triggered, this, &QDialog::accept);
+    addAction(actOk);
+
+    setFixedSize(formWidth, kHeight);
+}
+
+void TaboutBoxForm::setVersionText(const QString& text) {
+    Label1->setText(text);
+}
+
+void TaboutBoxForm::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    // The button stays centred along the bottom, its F10 label 25 pixels to its left.
+    okBTN->adjustSize();
+    const int left = (width() - okBTN->width()) / 2;
+    okBTN->move(left, height() - okBTN->height() - 10);
+    lblF10->adjustSize();
+    lblF10->move(left - 25, okBTN->y() + (okBTN->height() - lblF10->height()) / 2);
+}
+
+void ShowAboutBox(const QString& versionLabel, QWidget* parent) {
+    TaboutBoxForm box(parent);
+    box.setVersionText(QStringLiteral(" ") + versionLabel.trimmed() + QStringLiteral(" "));
+    box.exec();
+}
+
+} // namespace korva

@@ -1,0 +1,114 @@
+#pragma once
+// TfrmDisplayOpts, "Display Options and User Preferences": the main display's font, colours and
+// columns, the initial display modes, the impact type of the risk calculations and a few
+// preferences, with two one-shot actions (re-enable the optional warnings, clear the recent-file
+// list). The rules are in shell/DisplayOptions.h; the settings change only after Ok.
+#include <QDialog>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "shell/DisplayOptions.h"
+
+class QCheckBox;
+class QComboBox;
+class QGridLayout;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QToolButton;
+
+namespace korva {
+
+class TfrmDisplayOpts : public QDialog {
+    Q_OBJECT
+public:
+    // `versionLabel`: the main window's version label, shown in the font sample.
+    explicit TfrmDisplayOpts(const QString& versionLabel = {}, QWidget* parent = nullptr);
+
+    const TDisplayOptions& options() const { return options_; }
+    bool fontChanged() const { return fontChanged_; }
+    // After Ok: whether the caller is to clear the recent-file list.
+    bool clearRecentFilesRequested() const { return options_.clearRecentFiles; }
+
+    // Ok or F10: nothing while Ok is disabled; a column count outside 1 to 3 keeps the dialog.
+    void confirm();
+    // The colour dialog of a key label (customColors is written back whatever the user chose).
+    void editKeyColour(int32_t key);
+
+    QComboBox* fontBox() const { return fontBox_; }
+    QComboBox* fontSizeBox() const { return fontSizeBox_; }
+    QPushButton* okButton() const { return OKBtn; }
+    QLabel* f10Label() const { return lblF10; }
+    QSpinBox* columnsEdit() const { return edtNumColumns; }
+    QGroupBox* columnBox(int column) const { return columnBoxes_[static_cast<size_t>(column)]; }
+    QCheckBox* columnCheck(int column, int group) const {
+        return columnChecks_[static_cast<size_t>(column)][static_cast<size_t>(group)];
+    }
+    QLabel* keyLabel(int key) const { return keyLabels_[static_cast<size_t>(key)]; }
+    QToolButton* rygButton() const { return btnRYGcolors; }
+    QToolButton* gtbButton() const { return btnGTBcolors; }
+    QCheckBox* clearRecentCheck() const { return chkClearMRUlist; }
+    QCheckBox* reenableWarningsCheck() const { return chkReenableWarnings; }
+    // Swatch by name (shpLoBlack .. shpCtWhite).
+    QWidget* swatch(const QString& name) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void buildFontPanel(QGridLayout* grid, int row);
+    void fontChoiceChanged();
+    void showKeyColours();
+    void columnCountChanged(int value);
+    int visibleColumnBoxes() const;
+    void readControls();
+
+    TDisplayOptions options_;
+    bool fontChanged_ = false;
+    bool updating_ = false;
+    QString versionLabel_;
+    QComboBox* fontBox_ = nullptr;
+    QComboBox* fontSizeBox_ = nullptr;
+    QToolButton* btnBoldfont = nullptr;
+    QToolButton* btnItalicFont = nullptr;
+    QLabel* fontSample = nullptr;
+    std::array<QRadioButton*, 3> elementModes_{};
+    std::array<QRadioButton*, 3> systemModes_{};
+    QRadioButton* rbReOpenFiles = nullptr;
+    QRadioButton* rbShowSummaryBars = nullptr;
+    QRadioButton* rbDisplayEmptyCats = nullptr;
+    QComboBox* cmbTrends = nullptr;
+    QToolButton* btnRYGcolors = nullptr;
+    QToolButton* btnGTBcolors = nullptr;
+    std::array<QLabel*, 4> keyLabels_{};
+    QSpinBox* edtNumColumns = nullptr;
+    std::array<QGroupBox*, 3> columnBoxes_{};
+    std::array<std::array<QCheckBox*, 3>, 3> columnChecks_{};
+    std::array<QRadioButton*, 5> impactButtons_{};
+    QRadioButton* rbRiskLabelTriangles = nullptr;
+    QRadioButton* rbUseARSWeighting = nullptr;
+    QRadioButton* rbSpellCheckOn = nullptr;
+    QCheckBox* chkReenableWarnings = nullptr;
+    QCheckBox* chkClearMRUlist = nullptr;
+    QPushButton* OKBtn = nullptr;
+    QLabel* lblF10 = nullptr;
+};
+
+// The colour dialog (tests answer instead): `colour` in and out, the 16 custom colours in and out;
+// true when a colour was chosen.
+using ColourDialogHook = std::function<bool(int32_t& colour, std::vector<int32_t>& custom)>;
+void SetColourDialogHook(ColourDialogHook hook);
+
+// Runs the dialog; true when it was confirmed with Ok (the settings then hold the choices).
+// `clearRecentFiles` tells whether the user asked to clear the recent-file list.
+bool ShowDisplayOptions(const QString& versionLabel, bool& clearRecentFiles,
+                        QWidget* parent = nullptr);
+
+} // namespace korva

@@ -1,0 +1,196 @@
+// The rules behind the main window's small windows: tips, help graphics, display options, the
+// dialog commands' follow-ups and the version panel.
+#include <gtest/gtest.h>
+
+#include "model/KBase.h"
+#include "model/ModelState.h"
+#include "model/Settings.h"
+#include "shell/DialogCommands.h"
+#include "shell/DisplayOptions.h"
+#include "shell/HelpGraphics.h"
+#include "shell/Tips.h"
+
+using namespace korva;
+
+TEST(TipsTest, EveryNonEmptyLineIsATipAndTheyWrapAround) {
+    const TTips file =
+        SplitTips("First <a href=\"https://x.example\">tip</a>\r\n\r\nSecond\n\nThird");
+    ASSERT_EQ(file.tips.size(), 3u);
+    EXPECT_EQ(file.tips[2], "Third");
+    EXPECT_FALSE(file.clamped);
+    int32_t next = 5; // beyond the three tips: back to the first
+    EXPECT_EQ(NextTipPage(file.tips, next),
+              "<body><B><I>First <a href=\"https://x.example\">tip</a></I></B></body>");
+    EXPECT_EQ(next, 2);
+    EXPECT_NE(NextTipPage(file.tips, next).find("Second"), std::string::npos);
+    EXPECT_NE(NextTipPage(file.tips, next).find("Third"), std::string::npos);
+    EXPECT_NE(NextTipPage(file.tips, next).find("First"), std::string::npos);
+    EXPECT_EQ(next, 2);
+    int32_t none = 1;
+    EXPECT_NE(NextTipPage({}, none).find("TIPS.TXT"), std::string::npos);
+}
+
+TEST(TipsTest, LongFilesAreClampedToTheBufferAndTheTipTable) {
+    std::string many;
+    for (int i = 0; i < 130; ++i) many += "tip " + std::to_string(i) + "\r\n";
+    TTips file = SplitTips(many);
+    EXPECT_EQ(file.tips.size(), kMaxTips);
+    EXPECT_TRUE(file.clamped);
+    file = SplitTips(std::string(kTipsBufferSize + 10, 'x'));
+    ASSERT_EQ(file.tips.size(), 1u);
+    EXPECT_EQ(file.tips[0].size(), kTipsBufferSize);
+    EXPECT_TRUE(file.clamped);
+}
+
+TEST(HelpGraphicsTest, ListLinesGiveFileAndCaption) {
+    const auto list = ParseHelpGraphicsList(
+        "chart1.wmf ; Process flow\r\n   \r\nNo file here\nverylongname_graphic.svg;Long\n");
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].fileName, "chart1.wmf");
+    EXPECT_EQ(list[0].caption, "Process flow");
+    EXPECT_EQ(list[1].fileName, "");
+    EXPECT_EQ(list[1].caption, "No file here");
+    EXPECT_EQ(list[2].fileName, "verylongname");
+    std::string many;
+    for (int i = 0; i < 300; ++i) many += "g.png;G\n";
+    EXPECT_EQ(ParseHelpGraphicsList(many).size(), kMaxHelpGraphics);
+}
+
+TEST(HelpGraphicsTest, KindsByName) {
+    EXPECT_EQ(GraphicKindOf("chart.bmp"), GraphicKind::Bitmap);
+    EXPECT_EQ(GraphicKindOf("CHART.WMF"), GraphicKind::Metafile);
+    EXPECT_EQ(GraphicKindOf("c.emf"), GraphicKind::Metafile);
+    EXPECT_EQ(GraphicKindOf("grid.svg"), GraphicKind::Svg);
+    EXPECT_EQ(GraphicKindOf("grid.PNG"), GraphicKind::Picture);
+    EXPECT_EQ(GraphicKindOf("notes.txt"), GraphicKind::Unsupported);
+}
+
+TEST(HelpGraphicsTest, ZoomToFitAndItsLimits) {
+    EXPECT_NEAR(HelpGraphicScale(10), 2.718281828, 1e-6);
+    // More than e^2 times smaller than the box: the largest step.
+    EXPECT_EQ(FitZoomStep(50, 60, 600, 800), kMaxZoomStep);
+    // Too large even at the smallest step.
+    EXPECT_EQ(FitZoomStep(100000, 100000, 600, 800), kMinZoomStep);
+    const int32_t step = FitZoomStep(1000, 1000, 600, 800);
+    EXPECT_LT(ScaledExtent(1000, step), 600);
+    EXPECT_GE(ScaledExtent(1000, step + 1), 600);
+}
+
+TEST(HelpGraphicsTest, PrintsCentredInLandscapeOrPortrait) {
+    // 800 x 600 prints in landscape at 9.3 by 7.0 inches.
+    const THelpGraphicPrint wide = HelpGraphicPrintLayout(800, 600);
+    EXPECT_TRUE(wide.landscape);
+    EXPECT_EQ(wide.printWidth, 93);
+    EXPECT_EQ(wide.printHeight, 70);
+    EXPECT_EQ(wide.left, (95 - 93 + 15) * 5);
+    EXPECT_EQ(wide.top, 15 * 5);
+    const THelpGraphicPrint tall = HelpGraphicPrintLayout(300, 1000);
+    EXPECT_FALSE(tall.landscape);
+    EXPECT_EQ(tall.printHeight, 95);
+    EXPECT_EQ(tall.printWidth, 29);
+    const THelpGraphicPrint flat = HelpGraphicPrintLayout(1000, 100);
+    EXPECT_EQ(flat.printWidth, 95);
+    EXPECT_EQ(flat.printHeight, 10);
+}
+
+TEST(DisplayOptionsTest, AGroupStandsInOneColumnOnly) {
+    TDisplayOptions options;
+    options.columnGroups = {{{true, false, true}, {false, true, false}, {false, false, true}}};
+    CheckColumnGroup(options, 1, 2, true);
+    EXPECT_FALSE(options.columnGroups[0][2]);
+    EXPECT_TRUE(options.columnGroups[1][2]);
+    EXPECT_FALSE(options.columnGroups[2][2]);
+    EXPECT_TRUE(options.columnGroups[0][0]);
+    CheckColumnGroup(options, 1, 2, false);
+    EXPECT_FALSE(options.columnGroups[1][2]);
+    EXPECT_FALSE(ValidColumnCount(0));
+    EXPECT_FALSE(ValidColumnCount(4));
+    EXPECT_TRUE(ValidColumnCount(2));
+}
+
+TEST(DisplayOptionsTest, SchemesAndSwatches) {
+    TDisplayOptions options;
+    ApplyGtbScheme(options);
+    EXPECT_FALSE(options.orgColors);
+    EXPECT_EQ(options.background[ckHigh], 0x00FF6633);
+    ApplySwatch(options, "shpHiWhite");
+    EXPECT_EQ(options.text[ckHigh], 0x00FFFFFF);
+    ApplySwatch(options, "shpCtWhite");
+    ApplySwatch(options, "shpCtBlack");
+    EXPECT_EQ(options.text[ckCategory], 0);
+    ApplyRygScheme(options);
+    EXPECT_TRUE(options.orgColors);
+    EXPECT_EQ(options.text[ckHigh], 0);
+    EXPECT_EQ(options.background[ckLow], 0x0033C033);
+}
+
+TEST(DisplayOptionsTest, StoringWritesTheSettingsAndTheFontText) {
+    mainDisplayFont = "Arial;15";
+    TDisplayOptions options = LoadDisplayOptions();
+    // Size 15 is not in the list: the size box shows nothing and the font text has no size.
+    EXPECT_EQ(options.sizeText, "");
+    EXPECT_EQ(DisplayFontText(options), "Arial;");
+    options.bold = true;
+    options.sizeText = "12";
+    ApplyGtbScheme(options);
+    options.columns = 2;
+    options.columnGroups = {{{true, false, false}, {false, true, false}, {false, false, true}}};
+    options.impactType = 3;
+    options.triangles = true;
+    gWarningFlags[4] = true;
+    options.reenableWarnings = true;
+    EXPECT_TRUE(StoreDisplayOptions(options, DisplayFontText(options)));
+    EXPECT_EQ(mainDisplayFont, "Arial;Bold;12");
+    EXPECT_FALSE(orgColors);
+    EXPECT_EQ(numDisplayColumns, 2);
+    EXPECT_EQ(ColumnContent[2], 32); // problems stand in column 3, which is not shown
+    EXPECT_EQ(activeImpactFactor, 3);
+    EXPECT_EQ(reportArrowStyle, "T");
+    EXPECT_FALSE(gWarningFlags[4]);
+    // Nothing new: nothing changes.
+    options.reenableWarnings = false;
+    EXPECT_FALSE(StoreDisplayOptions(options, DisplayFontText(options)));
+    EXPECT_EQ(ParseCustomColours(CustomColoursText({1, 0x00FFFFFF})),
+              (std::vector<int32_t>{1, 0x00FFFFFF}));
+}
+
+TEST(DialogCommandsTest, ImpactTypeMovesOnlyTheReportsThatFollowedIt) {
+    ReportOptions(rkRiskMatrix).impactType = 2;
+    ReportOptions(rkRiskDetail).impactType = 4;
+    ReportOptions(rkSummary).impactType = 2;
+    FollowImpactTypeChange(2, 5);
+    EXPECT_EQ(ReportOptions(rkRiskMatrix).impactType, 5);
+    EXPECT_EQ(ReportOptions(rkRiskDetail).impactType, 4);
+    EXPECT_EQ(ReportOptions(rkSummary).impactType, 2);
+}
+
+TEST(DialogCommandsTest, RecentFilesKeepTheNewestWhileElementsAreOpen) {
+    std::array<std::string, 5> recent = {"a", "b", "c", "d", "e"};
+    ClearRecentFiles(recent, true);
+    EXPECT_EQ(recent, (std::array<std::string, 5>{"", "", "", "", "e"}));
+    ClearRecentFiles(recent, false);
+    EXPECT_EQ(recent[4], "");
+}
+
+TEST(DialogCommandsTest, WorksheetOptionsComeFromTheRiskDetailRecord) {
+    TReportOpts detail;
+    detail.title = "Risks";
+    detail.titleFlag = true;
+    detail.includeAll = true;
+    detail.fitToPage = true;
+    detail.individualObjects = true;
+    detail.fontName = "Arial";
+    detail.impactType = 1;
+    const TReportOpts sheet = RiskWorksheetOptions(detail, 4);
+    EXPECT_EQ(sheet.title, std::string(1, '\x17'));
+    EXPECT_FALSE(sheet.titleFlag || sheet.includeAll || sheet.fitToPage || sheet.individualObjects);
+    EXPECT_EQ(sheet.fontName, "Arial");
+    EXPECT_EQ(sheet.impactType, 4);
+}
+
+TEST(DialogCommandsTest, VersionPanelIdentifiesTheBuildOnlyOverTheLabel) {
+    EXPECT_EQ(VersionTestIdMessage(), "Test ID: v4.2.9  (DV3)");
+    EXPECT_TRUE(PointOnLabel(10, 5, 10, 5, 40, 12));
+    EXPECT_FALSE(PointOnLabel(50, 5, 10, 5, 40, 12));
+    EXPECT_FALSE(PointOnLabel(9, 5, 10, 5, 40, 12));
+}

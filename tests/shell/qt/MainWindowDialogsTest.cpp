@@ -1,0 +1,274 @@
+// The small windows of the main window's dialog commands, offscreen: the Display Options dialog,
+// the tips window, the keyboard help window, the help graphics viewer and the About box, and the
+// command map as the main window shows it.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTextBrowser>
+#include <QToolButton>
+#include <QUrl>
+
+#include <fstream>
+#include <gtest/gtest.h>
+
+#include "controls/qt/HelpInfo.h"
+#include "model/Settings.h"
+#include "model/UteqText.h"
+#include "platform/Paths.h"
+#include "platform/UiServices.h"
+#include "shell/CommandMap.h"
+#include "shell/DialogCommands.h"
+#include "shell/GridCommands.h"
+#include "shell/Workspace.h"
+#include "shell/XmlCommands.h"
+#include "shell/qt/AboutBox.h"
+#include "shell/qt/DisplayOptionsDialog.h"
+#include "shell/qt/HelpGraphicsForm.h"
+#include "shell/qt/MainWindow.h"
+#include "shell/qt/MainWindowCommands.h"
+#include "shell/qt/TipsForm.h"
+#include "support/TestEnv.h"
+
+using namespace korva;
+
+namespace {
+
+class DialogsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previousUi_ = platform::setUi(&ui_);
+        folder_ = testenv::makeScratchFolder();
+        platform::setProgramFolderForTests(folder_);
+    }
+    void TearDown() override {
+        platform::setProgramFolderForTests("");
+        platform::setUi(previousUi_);
+    }
+    void Write(const std::string& name, const std::string& bytes) {
+        std::ofstream(folder_ + "/" + name, std::ios::binary) << bytes;
+    }
+    std::string LastMessage() const { return ui_.calls().empty() ? "" : ui_.calls().back().text; }
+
+    platform::ScriptedUi ui_;
+    platform::UiServices* previousUi_ = nullptr;
+    std::string folder_;
+};
+
+void Key(QWidget* widget, int key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+}
+
+} // namespace
+
+// ---- Display Options ----
+
+TEST_F(DialogsTest, AFontNameThatIsNotInstalledDisablesOk) {
+    TfrmDisplayOpts dialog;
+    ASSERT_GT(dialog.fontBox()->count(), 0);
+    dialog.fontBox()->setEditText(QStringLiteral("No Such Font Anywhere"));
+    EXPECT_FALSE(dialog.okButton()->isEnabled());
+    EXPECT_FALSE(dialog.f10Label()->isEnabled());
+    dialog.confirm(); // F10 and Ok do nothing now
+    EXPECT_EQ(dialog.result(), 0);
+    dialog.fontBox()->setEditText(dialog.fontBox()->itemText(0));
+    EXPECT_TRUE(dialog.okButton()->isEnabled());
+    EXPECT_TRUE(dialog.f10Label()->isEnabled());
+}
+
+TEST_F(DialogsTest, ColumnCountOutsideOneToThreeIsRefusedAndPutBack) {
+    numDisplayColumns = 2;
+    TfrmDisplayOpts dialog;
+    EXPECT_TRUE(dialog.columnBox(1)->isVisibleTo(&dialog));
+    EXPECT_FALSE(dialog.columnBox(2)->isVisibleTo(&dialog));
+    dialog.columnsEdit()->setValue(4);
+    EXPECT_EQ(LastMessage(), kColumnCountMessage);
+    EXPECT_EQ(dialog.columnsEdit()->value(), 2);
+    dialog.columnsEdit()->setValue(0);
+    EXPECT_EQ(dialog.columnsEdit()->value(), 2);
+    dialog.columnsEdit()->setValue(3);
+    EXPECT_TRUE(dialog.columnBox(2)->isVisibleTo(&dialog));
+}
+
+TEST_F(DialogsTest, CheckingAGroupInOneColumnClearsItInTheOthers) {
+    ColumnContent = {128 | 32, 64, 32};
+    TfrmDisplayOpts dialog;
+    dialog.columnCheck(1, 2)->setChecked(true);
+    EXPECT_FALSE(dialog.columnCheck(0, 2)->isChecked());
+    EXPECT_TRUE(dialog.columnCheck(1, 2)->isChecked());
+    EXPECT_FALSE(dialog.columnCheck(2, 2)->isChecked());
+    EXPECT_TRUE(dialog.columnCheck(0, 0)->isChecked());
+}
+
+TEST_F(DialogsTest, ConfirmingStoresTheSchemeAndAnUnlistedSizeBecomesTen) {
+    mainDisplayFont = "Arial;15";
+    orgColors = true;
+    TfrmDisplayOpts dialog;
+    EXPECT_EQ(dialog.fontSizeBox()->currentText(), QString());
+    dialog.gtbButton()->click();
+    dialog.confirm();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_FALSE(orgColors);
+    EXPECT_EQ(lowColor, 0x0000CC00);
+    TFontDesc font;
+    TextToFont(mainDisplayFont, font);
+    EXPECT_EQ(font.size, 10);
+}
+
+TEST_F(DialogsTest, CancelKeepsSettingsButNotTheCustomColours) {
+    orgColors = true;
+    customColors.clear();
+    SetColourDialogHook([](int32_t&, std::vector<int32_t>& custom) {
+        custom[0] = 0x00123456;
+        return false; // the colour dialog was cancelled
+    });
+    {
+        TfrmDisplayOpts dialog;
+        dialog.gtbButton()->click();
+        dialog.editKeyColour(ckLow);
+        dialog.reject();
+    }
+    SetColourDialogHook({});
+    EXPECT_TRUE(orgColors);
+    ASSERT_FALSE(ParseCustomColours(customColors).empty());
+    EXPECT_EQ(ParseCustomColours(customColors)[0], 0x00123456);
+}
+
+// ---- Tips ----
+
+TEST_F(DialogsTest, TipsShowInTurnFromTheNextTipSetting) {
+    Write("TIPS.TXT", "One\r\n\r\nTwo\r\n\r\nThree");
+    NextTip = 5;
+    Ttipform tips;
+    EXPECT_EQ(tips.tips().size(), 3u);
+    EXPECT_TRUE(tips.nextTipButton()->isEnabled());
+    EXPECT_TRUE(tips.viewer()->toPlainText().contains(QStringLiteral("One")));
+    EXPECT_EQ(NextTip, 2);
+    tips.nextTipButton()->click();
+    EXPECT_TRUE(tips.viewer()->toPlainText().contains(QStringLiteral("Two")));
+    EXPECT_EQ(NextTip, 3);
+}
+
+TEST_F(DialogsTest, TheStartUpBoxIsWrittenAtOnceEvenWhenTheWindowIsCancelled) {
+    Showtips = true;
+    Ttipform tips;
+    EXPECT_FALSE(tips.nextTipButton()->isEnabled()); // no TIPS.TXT
+    EXPECT_TRUE(tips.viewer()->toPlainText().isEmpty());
+    tips.startupCheckBox()->setChecked(false);
+    tips.reject();
+    EXPECT_FALSE(Showtips);
+}
+
+TEST_F(DialogsTest, TipLinksOpenOnlyWebAndMailAddresses) {
+    Write("TIPS.TXT", "<a href=\"file:///etc/passwd\">local</a>\n");
+    Ttipform tips;
+    tips.linkClicked(QUrl(QStringLiteral("file:///etc/passwd")));
+    EXPECT_NE(LastMessage().find("cannot be opened"), std::string::npos);
+}
+
+// ---- Keyboard help ----
+
+TEST_F(DialogsTest, KeyboardHelpWindowShowsTheTextAndEnterCloses) {
+    THelpInfo window;
+    window.setExtraText(kMainWindowKeyHelp);
+    const QString text = window.memo()->toPlainText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("COMMON KEY COMMANDS:\n\nF1 or Alt-H")));
+    EXPECT_TRUE(text.contains(QStringLiteral("ADDITIONAL KEY COMMANDS (this window only):\n\n"
+                                             "ctrl-B: Browse Question List\n")));
+    window.show();
+    Key(window.memo(), Qt::Key_Return);
+    EXPECT_EQ(window.result(), QDialog::Accepted);
+    EXPECT_FALSE(window.isVisible());
+}
+
+// ---- Help graphics ----
+
+TEST_F(DialogsTest, HelpGraphicsLoadFitAndReportWhatCannotBeShown) {
+    Write("small.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"30\">"
+                       "<rect width=\"40\" height=\"30\" fill=\"navy\"/></svg>");
+    Write("notes.txt", "not a picture");
+    Write("HELPGRFS.LST", "small.svg; Small\r\nnotes.txt;Notes\r\nmissing.png;Missing\r\n"
+                          "chart.wmf;Chart\r\n");
+    Write("chart.wmf", "metafile");
+    THelpGraphForm form;
+    form.resize(800, 600);
+    form.show();
+    ASSERT_EQ(form.graphics().size(), 4u);
+    EXPECT_EQ(form.loadedIndex(), 0);
+    EXPECT_EQ(form.naturalSize(), QSize(40, 30));
+    EXPECT_EQ(form.zoomStep(), kMaxZoomStep);
+    EXPECT_FALSE(form.zoomInButton()->isEnabled());
+    EXPECT_FALSE(form.previousButton()->isEnabled());
+    form.zoomOut();
+    EXPECT_EQ(form.zoomStep(), kMaxZoomStep - 1);
+    EXPECT_TRUE(form.zoomInButton()->isEnabled());
+    form.next();
+    EXPECT_EQ(LastMessage(), "Unsupported file format. Unable to load graphics!");
+    form.next();
+    EXPECT_EQ(LastMessage(), "Graphic file <missing.png> not found!");
+    form.next();
+    EXPECT_NE(LastMessage().find("metafile"), std::string::npos);
+    EXPECT_FALSE(form.nextButton()->isEnabled());
+    form.graphList()->setCurrentIndex(0);
+    EXPECT_EQ(form.loadedIndex(), 0);
+    form.accept();
+}
+
+// ---- About ----
+
+TEST_F(DialogsTest, AboutBoxNamesTheProgramAndALongNameWidensIt) {
+    ProgramName = "KORVA";
+    {
+        TaboutBoxForm box;
+        EXPECT_EQ(box.windowTitle(), "About KORVA");
+        EXPECT_EQ(box.width(), TaboutBoxForm::kWidth);
+    }
+    ProgramName = "KORVA Risk Workstation Enterprise Edition";
+    TaboutBoxForm wide;
+    EXPECT_GT(wide.width(), TaboutBoxForm::kWidth);
+    wide.setVersionText(QStringLiteral(" v4.2.9 (DV3) "));
+    EXPECT_EQ(wide.versionLabel()->text(), " v4.2.9 (DV3) ");
+}
+
+// ---- The main window's commands ----
+
+TEST_F(DialogsTest, EveryCommandHasItsMenuItemAndTheUnbuiltOnesSayNotAvailableYet) {
+    Tmain window({});
+    RegisterMainWindowCommands(window);
+    for (const CommandDeclaration& declared : MainWindowCommands()) {
+        if (declared.id.substr(0, 5) == "edit." || declared.id == command::kTestUpdateCheck ||
+            declared.id == command::kAutomaticDataEntry ||
+            declared.id == command::kDisplayRiskWorksheet) {
+            continue; // the editors' commands, tool buttons and the grid's pop-up
+        }
+        EXPECT_NE(window.commandAction(declared.id), nullptr) << declared.id;
+    }
+    QAction* connect = window.commandAction(command::kConnectToServer);
+    EXPECT_EQ(connect->shortcut(), QKeySequence(QStringLiteral("Ctrl+C")));
+    EXPECT_FALSE(connect->isEnabled());
+    EXPECT_TRUE(connect->toolTip().contains(QStringLiteral("not available")));
+    EXPECT_TRUE(window.commandAction(command::kKeyboardHelp)->isEnabled());
+    EXPECT_EQ(window.commandAction(command::kOnlineHelp)->shortcut(),
+              QKeySequence(QStringLiteral("F1")));
+    EXPECT_TRUE(window.commandAction(command::kAbout)->isEnabled());
+    EXPECT_FALSE(window.commandAction(command::kPrintSummary)->isEnabled());
+    EXPECT_FALSE(window.button(PanelButton::PrintSummary)->isEnabled());
+
+    std::string shown;
+    SetKeyboardHelpHook([&shown](std::string_view extra) { shown = std::string(extra); });
+    window.commandAction(command::kKeyboardHelp)->trigger();
+    SetKeyboardHelpHook({});
+    EXPECT_EQ(shown, kMainWindowKeyHelp);
+    UnregisterMainWindowCommands(window);
+}
