@@ -579,6 +579,8 @@ public:
                 [this, compact] { compact(futureEdit_); });
         connect(activeEdit_, &QPlainTextEdit::textChanged, this,
                 [this, compact] { compact(activeEdit_); });
+        // Entering an empty future form while the current form has text starts it from there.
+        futureEdit_->installEventFilter(this);
         connect(toFuture, &QPushButton::clicked, this, [this] {
             futureEdit_->setPlainText(activeEdit_->toPlainText());
             futureEdit_->setFocus();
@@ -683,6 +685,14 @@ protected:
     }
     int32_t addCode(int32_t key) const override {
         return key == Qt::Key_F5 ? kAddCategory : key == Qt::Key_F6 ? kAddTemplate : kAddQuestion;
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == futureEdit_ && event->type() == QEvent::FocusIn &&
+            TrimmedText(S(futureEdit_->toPlainText())).empty() &&
+            !TrimmedText(S(activeEdit_->toPlainText())).empty())
+            futureEdit_->setPlainText(activeEdit_->toPlainText());
+        return KBItemDialog::eventFilter(watched, event);
     }
 
 private:
@@ -950,6 +960,20 @@ void ShowTemplateInfo(QWidget* parent, const std::string& text) {
     memo->setReadOnly(true);
     memo->setFrameShape(QFrame::NoFrame);
     memo->setPlainText(Q(text));
+    // Enter or Escape in the text closes the window.
+    struct CloseKeys : QObject {
+        QDialog* dialog;
+        explicit CloseKeys(QDialog* d) : QObject(d), dialog(d) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() != QEvent::KeyPress) return false;
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Escape)
+                return false;
+            dialog->accept();
+            return true;
+        }
+    };
+    memo->installEventFilter(new CloseKeys(&dialog));
     v->addWidget(memo, 1);
     auto* ok = new QPushButton("&Ok", &dialog);
     ok->setObjectName("okBtn");

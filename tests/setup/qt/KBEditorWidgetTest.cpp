@@ -1,6 +1,7 @@
 // The structure editor, its item dialogs and the Baselining hub on the offscreen platform.
 #include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -119,6 +120,16 @@ TEST_F(Widgets, PartialQuestionWithSmallWeightKeepsOkDisabled) {
     auto* future = dialog->findChild<QPlainTextEdit*>("futureEdit");
     future->setPlainText("Will you\r\nhave it?");
     EXPECT_EQ(future->toPlainText().contains('\n'), false);
+}
+
+TEST_F(Widgets, EnteringAnEmptyFutureFormStartsFromTheCurrentForm) {
+    KBNode* question = tree->group(0)->firstChild()->firstChild()->firstChild();
+    question->question()->futureForm.clear();
+    auto dialog = MakeItemDialog(nullptr, *tree, question);
+    auto* future = dialog->findChild<QPlainTextEdit*>("futureEdit");
+    QFocusEvent focus(QEvent::FocusIn);
+    QCoreApplication::sendEvent(future, &focus);
+    EXPECT_EQ(future->toPlainText(), QString::fromStdString(question->question()->currentForm));
 }
 
 TEST_F(Widgets, ProductRiskRatingsMapThroughTheInvertedScale) {
