@@ -247,3 +247,36 @@ TEST_F(Widgets, EditorOnTheDemoElement) {
 
 } // namespace
 } // namespace korva::kb
+
+namespace korva::kb {
+namespace {
+
+// The hub and the item dialogs on the demonstration element; with KORVA_SHOW_SECONDS set each
+// stays up that long, for a look or a screenshot on a real display.
+TEST(WindowsForALook, HubAndItemDialogs) {
+    auto demo = MakeDemoProgrammeElement(TodayJulian());
+    KBTree tree(*demo);
+    tree.Build();
+    const char* seconds = std::getenv("KORVA_SHOW_SECONDS");
+    const auto look = [seconds](QWidget& window) {
+        window.show();
+        if (!seconds) return;
+        QTimer::singleShot(std::atoi(seconds) * 1000, &window, &QWidget::hide);
+        while (window.isVisible()) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    };
+    ServiceRegistry services;
+    TBaselining hub(&services);
+    hub.setWindowTitle(QString::fromStdString(BaseliningCaption(demo->name)));
+    look(hub);
+    KBNode* category = tree.group(0)->firstChild();
+    KBNode* templ = category->firstChild()->firstChild();
+    for (KBNode* node :
+         {category, templ, templ->firstChild(), tree.group(1)->firstChild()->firstChild()}) {
+        auto dialog = MakeItemDialog(nullptr, tree, node);
+        ASSERT_NE(dialog, nullptr);
+        look(*dialog);
+    }
+}
+
+} // namespace
+} // namespace korva::kb
