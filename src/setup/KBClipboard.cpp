@@ -201,8 +201,11 @@ void ReadActionInto(ReadState& state, const XNode& node, bool withRatings, TActi
     }
     if (node.leaf && !TrimmedText(std::string(node.text)).empty()) Ignore(state, "Action", "#text");
     action->objectId = 0; // the element gives the pasted action its own identity
+    // The element's own maximum, when it has one; an action list never holds more than its
+    // 16-bit count can say.
+    const int32_t maximum = state.element.maxActionCount;
     const int32_t limit =
-        std::min<int32_t>(kMaxActionItems, std::max(state.element.maxActionCount, 0));
+        maximum > 0 ? std::min<int32_t>(kMaxActionItems, maximum) : kMaxActionItems;
     if (list.count >= limit) {
         state.tooManyActions = true;
         return;

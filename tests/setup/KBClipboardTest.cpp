@@ -194,6 +194,17 @@ TEST_F(TwoElements, ReferencesAreDecodedOnceAndIdentitiesInTheTextAreIgnored) {
     EXPECT_NE(ui.messages[0].find("Tag ignored: Category.bogus"), std::string::npos);
 }
 
+TEST_F(TwoElements, MoreActionsThanTheElementAllowsAreRefused) {
+    KBNode* risk = from.group(1)->firstChild()->firstChild();
+    ASSERT_GE(risk->risk()->actions.count, 2);
+    target->maxActionCount = 1;
+    to.focused = to.group(1)->firstChild();
+    const size_t before = to.focused->children.size();
+    EXPECT_FALSE(PasteClipboardText(to, CopyNodeToXml(from, risk), ui).pasted);
+    EXPECT_EQ(ui.warnings.size(), 1u);
+    EXPECT_EQ(to.focused->children.size(), before);
+}
+
 // ---------------------------------------------------------------------------------------------
 // One run of the editor
 

@@ -125,7 +125,13 @@ INSTANTIATE_TEST_SUITE_P(
         FixtureCase{"DemoShape", [] { return MakeFixtureElement(DemoElementShape()); }},
         FixtureCase{"Larger", &Deep},
         FixtureCase{"DemoProgramme", [] { return MakeDemoProgrammeElement(2460000); }},
-        FixtureCase{"Known", &MakeKnownElement}),
+        FixtureCase{"Known", &MakeKnownElement},
+        FixtureCase{"Maximum",
+                    [] {
+                        TElementShape shape = MaximumElementShape();
+                        shape.server = false;
+                        return MakeFixtureElement(shape);
+                    }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TreeMapping, BuildingGivesZeroWeightsTheirDefaults) {

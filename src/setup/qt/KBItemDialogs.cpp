@@ -129,9 +129,11 @@ KBItemDialog::KBItemDialog(QWidget* parent, KBTree& tree, KBNode* node, const ch
     panel->addSpacing(12);
     panel->addWidget(KeyLabel("F5", this));
     panel->addWidget(btnAddCat_);
-    panel->addWidget(KeyLabel("F6", this));
+    lblF6_ = KeyLabel("F6", this);
+    panel->addWidget(lblF6_);
     panel->addWidget(btnAddTemp_);
-    panel->addWidget(KeyLabel("F7", this));
+    lblF7_ = KeyLabel("F7", this);
+    panel->addWidget(lblF7_);
     panel->addWidget(btnAddQues_);
     panel->addStretch(1);
     panel->addWidget(lblF10_);
@@ -178,7 +180,9 @@ void KBItemDialog::validateData() {
         b->setEnabled(ok);
     lblF10_->setEnabled(ok);
     btnAddTemp_->setVisible(addCode(Qt::Key_F6) != 0);
+    lblF6_->setVisible(btnAddTemp_->isVisibleTo(this));
     btnAddQues_->setVisible(addCode(Qt::Key_F7) != 0);
+    lblF7_->setVisible(btnAddQues_->isVisibleTo(this));
 }
 
 bool KBItemDialog::save() {
@@ -496,7 +500,10 @@ private:
 // A one-line memo: Enter starts no new line, and the text is kept compact.
 class QuestionMemo final : public TSpellCheckMemo {
 public:
-    explicit QuestionMemo(QWidget* parent) : TSpellCheckMemo(parent) { setMaxLength(300); }
+    explicit QuestionMemo(QWidget* parent) : TSpellCheckMemo(parent) {
+        setMaxLength(300);
+        setMaximumHeight(4 * fontMetrics().lineSpacing() + 12);
+    }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override {
@@ -540,8 +547,10 @@ public:
         al->addWidget(activeEdit_, 1);
         al->addWidget(toActive);
         auto* row = new QHBoxLayout;
-        row->addWidget(new QLabel("&Weight:", body));
+        auto* weightLabel = new QLabel("&Weight:", body);
+        row->addWidget(weightLabel);
         edtMaxWeight_ = WeightEdit(body, "edtMaxWeight");
+        weightLabel->setBuddy(edtMaxWeight_);
         row->addWidget(edtMaxWeight_);
         rbApplicable_ = new QRadioButton("&Applicable", body);
         rbNotApplicable_ = new QRadioButton("&Not Applicable", body);
@@ -579,6 +588,8 @@ public:
                 [this, compact] { compact(futureEdit_); });
         connect(activeEdit_, &QPlainTextEdit::textChanged, this,
                 [this, compact] { compact(activeEdit_); });
+        // Entering an empty future form while the current form has text starts it from there.
+        futureEdit_->installEventFilter(this);
         connect(toFuture, &QPushButton::clicked, this, [this] {
             futureEdit_->setPlainText(activeEdit_->toPlainText());
             futureEdit_->setFocus();
@@ -685,6 +696,14 @@ protected:
         return key == Qt::Key_F5 ? kAddCategory : key == Qt::Key_F6 ? kAddTemplate : kAddQuestion;
     }
 
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == futureEdit_ && event->type() == QEvent::FocusIn &&
+            TrimmedText(S(futureEdit_->toPlainText())).empty() &&
+            !TrimmedText(S(activeEdit_->toPlainText())).empty())
+            futureEdit_->setPlainText(activeEdit_->toPlainText());
+        return KBItemDialog::eventFilter(watched, event);
+    }
+
 private:
     void paintWeight() {
         edtMaxWeight_->setStyleSheet(rbApplicable_->isChecked() ? "background: white;"
@@ -750,7 +769,9 @@ public:
             connect(impact_[i], &QComboBox::currentIndexChanged, this, [this] { markChanged(); });
         }
         impacts->addStretch(1);
-        ratings->addRow("&Impact:", impacts);
+        auto* impactLabel = new QLabel("&Impact:", body);
+        impactLabel->setBuddy(impact_[0]);
+        ratings->addRow(impactLabel, impacts);
         auto* weightRow = new QHBoxLayout;
         edtWeight_ = WeightEdit(body, "edtWeight");
         totalLbl_ = new QLabel(body);
@@ -758,7 +779,9 @@ public:
         weightRow->addWidget(edtWeight_);
         weightRow->addWidget(totalLbl_);
         weightRow->addStretch(1);
-        ratings->addRow("&Weight:", weightRow);
+        auto* weightLabel = new QLabel("&Weight:", body);
+        weightLabel->setBuddy(edtWeight_);
+        ratings->addRow(weightLabel, weightRow);
         v->addWidget(nameBox);
         v->addWidget(descBox, 1);
         v->addLayout(ratings);
@@ -950,6 +973,20 @@ void ShowTemplateInfo(QWidget* parent, const std::string& text) {
     memo->setReadOnly(true);
     memo->setFrameShape(QFrame::NoFrame);
     memo->setPlainText(Q(text));
+    // Enter or Escape in the text closes the window.
+    struct CloseKeys : QObject {
+        QDialog* dialog;
+        explicit CloseKeys(QDialog* d) : QObject(d), dialog(d) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() != QEvent::KeyPress) return false;
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Escape)
+                return false;
+            dialog->accept();
+            return true;
+        }
+    };
+    memo->installEventFilter(new CloseKeys(&dialog));
     v->addWidget(memo, 1);
     auto* ok = new QPushButton("&Ok", &dialog);
     ok->setObjectName("okBtn");

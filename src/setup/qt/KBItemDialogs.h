@@ -72,6 +72,8 @@ protected:
     QPushButton* btnAddQues_ = nullptr;
     QPushButton* okBtn_ = nullptr;
     QLabel* lblF10_ = nullptr;
+    QLabel* lblF6_ = nullptr;
+    QLabel* lblF7_ = nullptr;
 };
 
 // The dialogs, created by EditNodeDialog (and the tests).

@@ -16,6 +16,7 @@
 #include "controls/qt/OptWarningForm.h"
 #include "controls/qt/PwdQuery.h"
 #include "filtering/qt/FilterForm.h"
+#include "model/ModelState.h"
 #include "model/PreviousVersionFile.h"
 #include "model/References.h"
 #include "model/Settings.h"
@@ -50,6 +51,13 @@ namespace korva {
 namespace {
 
 QtMessageHandler gHandlerBeforeGuard = nullptr;
+
+// Baselining a master file changes that file only; its extracts must be made again.
+constexpr int32_t kMasterBaseliningSlot = 10;
+constexpr const char* kMasterBaseliningWarning =
+    "You are about to perform baselining on a KORVA Master File!\r\rAny changes that you make "
+    "will be limited to this specific file;\rIf you have already generated extract files, they "
+    "will have to\rbe *re-generated*, in order for your changes to propagate.";
 
 void NoDisplayHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (type == QtFatalMsg) {
@@ -156,6 +164,27 @@ int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
                                          [&workspace] { workspace.openDemoElement(); });
     InstallPreviousVersionConverter();
     InstallBaselining(workspace.services(), [&workspace] { workspace.refresh(true); });
+    workspace.commands().add(
+        {.id = std::string(command::kBaselining),
+         .caption = "B&aselining",
+         .shortcut = "Ctrl+Alt+B",
+         .enabled =
+             [](const Workspace& w) {
+                 return w.currentElement() != nullptr && w.commandStates().baselining;
+             },
+         .handler =
+             [&workspace] {
+                 TElement* element = workspace.currentElement();
+                 if (element == nullptr) return;
+                 if (IsMasterElement(*element) &&
+                     ShowOptionalWarning(kMasterBaseliningWarning, platform::MessageKind::Warning,
+                                         platform::buttons::OKCancel,
+                                         gWarningFlags[kMasterBaseliningSlot]) != platform::idOk)
+                     return;
+                 if (const auto hub =
+                         workspace.services().find<void(int32_t)>(service::kShowBaselining))
+                     hub(workspace.currentElementIndex());
+             }});
     workspace.services().provide<void()>(
         service::kUnpackDataArchives, [] { UnzipDataFiles(nullptr, platform::programFolder()); });
     auto window = std::make_unique<Tmain>(workspace, arguments);

@@ -1,6 +1,7 @@
 // The structure editor, its item dialogs and the Baselining hub on the offscreen platform.
 #include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -121,6 +122,16 @@ TEST_F(Widgets, PartialQuestionWithSmallWeightKeepsOkDisabled) {
     EXPECT_EQ(future->toPlainText().contains('\n'), false);
 }
 
+TEST_F(Widgets, EnteringAnEmptyFutureFormStartsFromTheCurrentForm) {
+    KBNode* question = tree->group(0)->firstChild()->firstChild()->firstChild();
+    question->question()->futureForm.clear();
+    auto dialog = MakeItemDialog(nullptr, *tree, question);
+    auto* future = dialog->findChild<QPlainTextEdit*>("futureEdit");
+    QFocusEvent focus(QEvent::FocusIn);
+    QCoreApplication::sendEvent(future, &focus);
+    EXPECT_EQ(future->toPlainText(), QString::fromStdString(question->question()->currentForm));
+}
+
 TEST_F(Widgets, ProductRiskRatingsMapThroughTheInvertedScale) {
     KBNode* node = tree->group(1)->firstChild()->firstChild();
     node->risk()->probability = 5;
@@ -232,6 +243,39 @@ TEST_F(Widgets, EditorOnTheDemoElement) {
         while (editor.isVisible()) QApplication::processEvents(QEventLoop::AllEvents, 50);
     }
     session.cancel();
+}
+
+} // namespace
+} // namespace korva::kb
+
+namespace korva::kb {
+namespace {
+
+// The hub and the item dialogs on the demonstration element; with KORVA_SHOW_SECONDS set each
+// stays up that long, for a look or a screenshot on a real display.
+TEST(WindowsForALook, HubAndItemDialogs) {
+    auto demo = MakeDemoProgrammeElement(TodayJulian());
+    KBTree tree(*demo);
+    tree.Build();
+    const char* seconds = std::getenv("KORVA_SHOW_SECONDS");
+    const auto look = [seconds](QWidget& window) {
+        window.show();
+        if (!seconds) return;
+        QTimer::singleShot(std::atoi(seconds) * 1000, &window, &QWidget::hide);
+        while (window.isVisible()) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    };
+    ServiceRegistry services;
+    TBaselining hub(&services);
+    hub.setWindowTitle(QString::fromStdString(BaseliningCaption(demo->name)));
+    look(hub);
+    KBNode* category = tree.group(0)->firstChild();
+    KBNode* templ = category->firstChild()->firstChild();
+    for (KBNode* node :
+         {category, templ, templ->firstChild(), tree.group(1)->firstChild()->firstChild()}) {
+        auto dialog = MakeItemDialog(nullptr, tree, node);
+        ASSERT_NE(dialog, nullptr);
+        look(*dialog);
+    }
 }
 
 } // namespace
