@@ -370,3 +370,22 @@ TEST_F(RiskDetailReportTest, ClassifiedElementMarksEachPageAndRestartsPageNumber
 
 } // namespace
 } // namespace korva
+
+namespace korva {
+namespace {
+
+TEST_F(RiskDetailReportTest, WorksheetShowsOneItemAndGivesTheFilterResultsBack) {
+    ReportOptions(rkRiskDetail).title = "A titled report";
+    const auto before = element->riskTypes[1].filterBits[fmPrimary];
+    EXPECT_TRUE(ShowRiskWorksheet(host, 0, 1, 1));
+    ASSERT_FALSE(pages.empty());
+    const std::string id = FormatItemTitle(*element->riskTypes[1].items[1], false);
+    for (const std::string& entry : entries)
+        EXPECT_NE(entry.find("riskid=" + id + "\x04"), std::string::npos) << entry;
+    EXPECT_EQ(element->riskTypes[1].filterBits[fmPrimary], before);
+    EXPECT_FALSE(ShowRiskWorksheet(host, 0, 1, 999));
+    EXPECT_FALSE(ShowRiskWorksheet(host, 5, 0, 0));
+}
+
+} // namespace
+} // namespace korva

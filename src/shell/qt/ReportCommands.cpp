@@ -4,9 +4,13 @@
 #include "model/Settings.h"
 #include "reporting/ReportDialogRules.h"
 #include "reporting/ReportingState.h"
+#include "reporting/RiskDetailReport.h"
 #include "reporting/qt/PrintReportDialog.h"
+#include "reporting/qt/QtReportHost.h"
 #include "shell/CommandRegistry.h"
 #include "shell/DisplayData.h"
+#include "shell/GridCommands.h"
+#include "shell/GridControl.h"
 #include "shell/Workspace.h"
 
 namespace korva {
@@ -32,11 +36,34 @@ void RegisterReportCommands(Workspace& workspace) {
                                     [openDialog] { openDialog(rkRiskMatrix * 10 + 1); });
     workspace.commands().setHandler(command::kPrintRiskDetail,
                                     [openDialog] { openDialog(rkRiskDetail * 10 + 1); });
+    // The worksheet of the item in the grid's current cell, on the screen.
+    const auto worksheetCell = [](Workspace& ws) -> const TDisplayCell* {
+        TGridControl& grid = ws.grid();
+        const TDisplayCell* cell = DisplayCellAt(gDisplayData, grid.Row(), grid.Col());
+        if (cell == nullptr || (cell->kind != kCellTemplate && cell->kind != kCellProdRisk &&
+                                cell->kind != kCellProblem))
+            return nullptr;
+        return cell;
+    };
+    workspace.commands().setHandler(
+        command::kDisplayRiskWorksheet,
+        [w, worksheetCell] {
+            const TDisplayCell* cell = worksheetCell(*w);
+            const int32_t row = w->grid().Row();
+            if (cell == nullptr || row < 0 || row >= gDisplayData.rowCount) return;
+            const int32_t elementIndex = gDisplayData.rows[static_cast<size_t>(row)].elementIndex;
+            QtReportHost host;
+            ShowRiskWorksheet(host, elementIndex, cell->group, cell->value - 1);
+        },
+        [w, worksheetCell](const Workspace&) {
+            return w->currentElement() != nullptr && worksheetCell(*w) != nullptr;
+        });
 }
 
 void UnregisterReportCommands(Workspace& workspace) {
     workspace.commands().clearHandler(command::kPrintMatrix);
     workspace.commands().clearHandler(command::kPrintRiskDetail);
+    workspace.commands().remove(command::kDisplayRiskWorksheet);
     gCurrentElementIndex = {};
     gDisplayShowsClassified = {};
 }
