@@ -14,6 +14,7 @@
 #include "model/UteqDates.h"
 #include "reporting/CoverPages.h"
 #include "reporting/DetailText.h"
+#include "reporting/ReportingState.h"
 #include "reporting/RiskDetailForm.h"
 
 namespace korva {

@@ -19,6 +19,7 @@
 #include "model/Settings.h"
 #include "model/UteqDates.h"
 #include "platform/UiServices.h"
+#include "reporting/ReportingState.h"
 #include "reporting/RiskDetailForm.h"
 #include "reporting/RiskMatrixChart.h"
 

@@ -17,6 +17,7 @@
 #include "model/UteqDates.h"
 #include "platform/UiServices.h"
 #include "reporting/ReportOptions.h"
+#include "reporting/ReportingState.h"
 #include "reporting/RiskDetailReport.h"
 #include "reporting/qt/PrintReportDialog.h"
 #include "reporting/qt/QtReportHost.h"
