@@ -210,6 +210,12 @@ TEST_F(RiskDetailReportTest, OversizeRowsAndHugeFontsStillFinish) {
     for (uint16_t a = 0; a < risk->actions.count; ++a)
         EXPECT_EQ(Count(text, "\"" + risk->actions.items[a]->text + "\""), 1u);
     includeActionDesc = false;
+    // A portrait page, narrower than the layout is made for, still ends.
+    opts = DefaultReportOpts(rkRiskDetail);
+    opts.orientation = kOrientationPortrait;
+    for (TRiskType& g : element->riskTypes) g.filterBits[fmPrimary].fill(0xFF);
+    run();
+    EXPECT_FALSE(pages.empty());
 }
 
 TEST_F(RiskDetailReportTest, ItemsRatedNotApplicableBeyondTheScaleAreLeftOut) {
