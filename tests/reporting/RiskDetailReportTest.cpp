@@ -19,6 +19,7 @@
 #include "model/Settings.h"
 #include "model/UteqDates.h"
 #include "platform/UiServices.h"
+#include "reporting/ReportingState.h"
 #include "reporting/RiskDetailForm.h"
 #include "reporting/RiskMatrixChart.h"
 
@@ -209,6 +210,12 @@ TEST_F(RiskDetailReportTest, OversizeRowsAndHugeFontsStillFinish) {
     for (uint16_t a = 0; a < risk->actions.count; ++a)
         EXPECT_EQ(Count(text, "\"" + risk->actions.items[a]->text + "\""), 1u);
     includeActionDesc = false;
+    // A portrait page, narrower than the layout is made for, still ends.
+    opts = DefaultReportOpts(rkRiskDetail);
+    opts.orientation = kOrientationPortrait;
+    for (TRiskType& g : element->riskTypes) g.filterBits[fmPrimary].fill(0xFF);
+    run();
+    EXPECT_FALSE(pages.empty());
 }
 
 TEST_F(RiskDetailReportTest, ItemsRatedNotApplicableBeyondTheScaleAreLeftOut) {
@@ -366,6 +373,25 @@ TEST_F(RiskDetailReportTest, ClassifiedElementMarksEachPageAndRestartsPageNumber
     const std::string second = DescribePage(pages[first + 1]);
     EXPECT_NE(second.find("\"(continued)\""), std::string::npos);
     EXPECT_NE(second.find("\"(S) secretword"), std::string::npos) << second;
+}
+
+} // namespace
+} // namespace korva
+
+namespace korva {
+namespace {
+
+TEST_F(RiskDetailReportTest, WorksheetShowsOneItemAndGivesTheFilterResultsBack) {
+    ReportOptions(rkRiskDetail).title = "A titled report";
+    const auto before = element->riskTypes[1].filterBits[fmPrimary];
+    EXPECT_TRUE(ShowRiskWorksheet(host, 0, 1, 1));
+    ASSERT_FALSE(pages.empty());
+    const std::string id = FormatItemTitle(*element->riskTypes[1].items[1], false);
+    for (const std::string& entry : entries)
+        EXPECT_NE(entry.find("riskid=" + id + "\x04"), std::string::npos) << entry;
+    EXPECT_EQ(element->riskTypes[1].filterBits[fmPrimary], before);
+    EXPECT_FALSE(ShowRiskWorksheet(host, 0, 1, 999));
+    EXPECT_FALSE(ShowRiskWorksheet(host, 5, 0, 0));
 }
 
 } // namespace

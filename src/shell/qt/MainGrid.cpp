@@ -701,6 +701,15 @@ void TMainGrid::keyPressEvent(QKeyEvent* event) {
         event->accept(); // acted on when the key comes up
         return;
     }
+    // Ctrl+W: the pop-up menu's Display Risk Worksheet for the current cell.
+    if (event->key() == Qt::Key_W &&
+        (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) ==
+            Qt::ControlModifier &&
+        workspace_ != nullptr) {
+        workspace_->commands().trigger(command::kDisplayRiskWorksheet);
+        event->accept();
+        return;
+    }
     QAbstractScrollArea::keyPressEvent(event);
 }
 

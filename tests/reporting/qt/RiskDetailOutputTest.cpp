@@ -17,6 +17,7 @@
 #include "model/UteqDates.h"
 #include "platform/UiServices.h"
 #include "reporting/ReportOptions.h"
+#include "reporting/ReportingState.h"
 #include "reporting/RiskDetailReport.h"
 #include "reporting/qt/PrintReportDialog.h"
 #include "reporting/qt/QtReportHost.h"
@@ -112,6 +113,24 @@ TEST(RiskDetailOutputTest, RiskDetailReportPrintsToPdfAndPictures) {
     const std::string action = withActions->actions.items[0]->text;
     EXPECT_TRUE(text.contains(QString::fromStdString(action.substr(0, 20)))) << action;
     EXPECT_TRUE(text.contains(QStringLiteral("Initial Risk Level")));
+
+    // The other forms: all four action dates, action notes, the waterfall chart, black and white.
+    IncludeAllActionDates = true;
+    includeActionDesc = true;
+    TraditionalWaterfall = true;
+    TReportOpts plain = DefaultReportOpts(rkRiskDetail);
+    plain.color = false;
+    KeepingHost second;
+    PrintRiskDetailReport(second, pdScreen, plain, printed);
+    IncludeAllActionDates = false;
+    includeActionDesc = false;
+    TraditionalWaterfall = false;
+    for (size_t p = 0; p < second.pages.size(); ++p) {
+        if (second.entries[p].find("\x04rx=1") != std::string::npos) {
+            SavePage(second.pages[p], "risk-detail-product-risk-waterfall.png");
+            break;
+        }
+    }
     platform::setUi(nullptr);
 }
 
