@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "assessment/qt/LookupButtons.h"
 #include "controls/FormPlacement.h"
 #include "controls/OptWarning.h"
 #include "controls/qt/ApplicationExceptions.h"
@@ -38,6 +39,7 @@
 #include "shell/qt/InstanceServer.h"
 #include "shell/qt/MainGrid.h"
 #include "shell/qt/MainWindow.h"
+#include "shell/qt/PersonnelCommands.h"
 #include "shell/qt/ReportCommands.h"
 #include "shell/qt/SplashForm.h"
 #include "sync/ChangeLog.h"
@@ -204,6 +206,8 @@ int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
     InstallMainGrid(*window);
     InstallFilterCommands(workspace);
     RegisterReportCommands(workspace);
+    RegisterPersonnelCommands(workspace);
+    InstallLookupDialogs();
     if (options.mainWindowReady) options.mainWindowReady(*window);
     window->show();
     Tmain* receiver = window.get();
@@ -216,6 +220,7 @@ int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
     window->setEmergencyHaltWindow(nullptr);
     editors.releaseAll();
     ReleaseFilterForm();
+    UnregisterPersonnelCommands(workspace);
     UnregisterReportCommands(workspace);
     window.reset();
     ReleaseExceptionDialog();
