@@ -61,6 +61,7 @@ TfrmEditAdminMsg::TfrmEditAdminMsg(const TAdminMessage& message, bool reviewMode
     rbUnread->setObjectName(QStringLiteral("rbUnread"));
     readRow->addWidget(rbRead);
     readRow->addWidget(rbUnread);
+    pnlRead->setMinimumWidth(pnlRead->sizeHint().width());
     bar->addWidget(pnlRead);
     bar->addStretch(1);
     bar->addWidget(KeyLabel(QStringLiteral("F10:"), this));
@@ -98,7 +99,7 @@ TfrmEditAdminMsg::TfrmEditAdminMsg(const TAdminMessage& message, bool reviewMode
         if (btnDelete->isVisible() && btnDelete->isEnabled()) deleteClick();
     });
     new TFormSaver(this);
-    resize(560, 320);
+    resize(620, 320);
     CentreOverMainForm(this);
     Memo1->setFocus();
 }
