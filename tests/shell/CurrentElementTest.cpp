@@ -87,6 +87,10 @@ TEST(CurrentElementTest, AdministratorsByModeMasterFileOrServerRight) {
     AppendPerson(element, person);
     element.currentUserIds = {4711, 12};
     EXPECT_TRUE(CurrentUserIsAdmin(element));
+    // The walk over the current users stops at an id that names no person.
+    element.currentUserIds = {12, 4711};
+    EXPECT_FALSE(CurrentUserIsAdmin(element));
+    element.currentUserIds = {4711, 12};
     element.personnel[0]->flags = 0;
     EXPECT_FALSE(CurrentUserIsAdmin(element));
     gAdminMode = true;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "assessment/qt/LookupButtons.h"
 #include "controls/FormPlacement.h"
 #include "controls/OptWarning.h"
 #include "controls/qt/ApplicationExceptions.h"
@@ -41,6 +42,7 @@
 #include "shell/qt/MainWindow.h"
 #include "shell/qt/MainWindowCommands.h"
 #include "shell/qt/OfflineCommands.h"
+#include "shell/qt/PersonnelCommands.h"
 #include "shell/qt/ReportCommands.h"
 #include "shell/qt/ServerCommands.h"
 #include "shell/qt/SplashForm.h"
@@ -239,6 +241,8 @@ int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
     InstallFilterCommands(workspace);
     RegisterReportCommands(workspace, &window->commandMap());
     InstallOfflineCommands(workspace);
+    RegisterPersonnelCommands(workspace);
+    InstallLookupDialogs();
     RegisterMainWindowCommands(*window);
     if (options.mainWindowReady) options.mainWindowReady(*window);
     window->show();
@@ -252,6 +256,7 @@ int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
     window->setEmergencyHaltWindow(nullptr);
     editors.releaseAll();
     ReleaseFilterForm();
+    UnregisterPersonnelCommands(workspace);
     UnregisterReportCommands(workspace);
     UnregisterServerCommands(workspace);
     UninstallOfflineCommands(workspace);

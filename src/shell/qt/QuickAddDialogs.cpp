@@ -30,6 +30,8 @@
 #include "model/UteqText.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
+#include "setup/PersonRecord.h"
+#include "setup/qt/PersonnelForm.h"
 #include "shell/GridCommands.h"
 #include "shell/QuickAdds.h"
 #include "shell/Workspace.h"
@@ -220,8 +222,6 @@ TfrmNewProdRisk::TfrmNewProdRisk(TElement& element, int32_t group, int32_t categ
     showPersonBtn->setObjectName(QStringLiteral("showPersonBtn"));
     showPersonBtn->setText(QStringLiteral("..."));
     showPersonBtn->setToolTip(QStringLiteral("Personnel Info."));
-    // The personnel picker belongs to the element set-up, which the program does not have yet.
-    showPersonBtn->setEnabled(false);
     grid->addWidget(showPersonBtn, 3, 4);
     column->addLayout(grid);
 
@@ -252,6 +252,7 @@ TfrmNewProdRisk::TfrmNewProdRisk(TElement& element, int32_t group, int32_t categ
     connect(edtName, &TCustomSpellCheckEdit::OnChange, this, &TfrmNewProdRisk::nameChanged);
     connect(edtWeight, &TUintEdit::OnChange, this, &TfrmNewProdRisk::weightChanged);
     connect(PerformCBX, &QComboBox::editTextChanged, this, &TfrmNewProdRisk::performerEdited);
+    connect(showPersonBtn, &QToolButton::clicked, this, &TfrmNewProdRisk::pickPerformer);
     connect(OKBtn, &QPushButton::clicked, this, &TfrmNewProdRisk::okClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(help, &QPushButton::clicked, this, [group] { ShowHelp(HelpTopic(group)); });
@@ -313,18 +314,30 @@ bool TfrmNewProdRisk::validatePerformer() {
         performer_ = 0;
         return true;
     }
-    if (const uint32_t id = PersonByName(element_, text)) {
-        performer_ = id;
-        return true;
+    // A new name becomes a person of the element once the personnel record editor confirms it.
+    bool cancelled = false;
+    const uint32_t id = PersonIdByNameOrAdd(element_, text, cancelled);
+    if (id == kCannotAddPerson || cancelled) {
+        if (id == kCannotAddPerson)
+            platform::ui().messageBox(platform::MessageKind::Warning, kUnableToAddNameMessage, "",
+                                      platform::buttons::OK);
+        PerformCBX->setFocus();
+        return false;
     }
-    // A new name needs the person editor of the element set-up to be added.
-    platform::ui().messageBox(platform::MessageKind::Warning,
-                              "Unable to add name to personnel list!", "", platform::buttons::OK);
-    PerformCBX->setFocus();
-    return false;
+    performer_ = id;
+    fillPerformers();
+    const QSignalBlocker block(PerformCBX);
+    PerformCBX->setEditText(platform::fromCp1252(PersonName(element_, id)));
+    return true;
 }
 
-void TfrmNewProdRisk::pickPerformer() {}
+void TfrmNewProdRisk::pickPerformer() {
+    bool listChanged = false;
+    performer_ = SelectAssignedPerson(element_, performer_, listChanged, Perform);
+    if (listChanged) fillPerformers();
+    const QSignalBlocker block(PerformCBX);
+    PerformCBX->setEditText(platform::fromCp1252(PersonName(element_, performer_)));
+}
 
 bool TfrmNewProdRisk::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -21,6 +22,7 @@
 #include "model/Settings.h"
 #include "model/qt/LevelSymbolsQt.h"
 #include "platform/UiServices.h"
+#include "setup/PersonRecord.h"
 #include "shell/DisplayData.h"
 #include "shell/GridCommands.h"
 #include "shell/QuickAdds.h"
@@ -287,4 +289,22 @@ TEST_F(GridInputWidgetTest, AFullGroupIsRefusedBeforeTheDialog) {
     EXPECT_EQ(position, -1);
     ASSERT_EQ(ui_.calls().size(), 1u);
     EXPECT_NE(ui_.calls()[0].text.find("2048"), std::string::npos);
+}
+
+TEST_F(GridInputWidgetTest, NewRiskDialogAddsATypedPerformerThroughThePersonnelEditor) {
+    const int32_t before = element_->personnelCount;
+    SetPersonRecordEditor([](TElement& element, TPersonnel& person, bool allowRightsEdit) {
+        PersonRecordSession session(element, person, allowRightsEdit);
+        bool changed = false;
+        return session.accept(session.initialFields(), changed) ==
+               PersonRecordSession::Outcome::Accepted;
+    });
+    TfrmNewProdRisk dialog(*element_, 1, 1);
+    EXPECT_TRUE(dialog.showPersonBtn->isEnabled());
+    dialog.PerformCBX->setEditText(QStringLiteral("  New Performer "));
+    Key(dialog.PerformCBX, Qt::Key_Return);
+    ASSERT_EQ(element_->personnelCount, before + 1);
+    EXPECT_EQ(element_->personnel.Get(before)->name, "New Performer");
+    EXPECT_EQ(dialog.PerformCBX->currentText(), QStringLiteral("New Performer"));
+    SetPersonRecordEditor({});
 }

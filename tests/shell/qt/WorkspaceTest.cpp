@@ -29,6 +29,7 @@
 #include "shell/RecomputeLevels.h"
 #include "shell/SystemFile.h"
 #include "shell/qt/MainWindow.h"
+#include "shell/qt/PersonnelCommands.h"
 #include "support/TestEnv.h"
 
 using namespace korva;
@@ -335,4 +336,34 @@ TEST_F(WorkspaceTest, OpeningRecomputesEachElementOnceAndTellsTheObservers) {
     ASSERT_EQ(gElementCount, 2);
     EXPECT_EQ(ElementRecomputations() - system, 2u);
     ws().removeObserver(&counts);
+}
+
+TEST_F(WorkspaceTest, PersonnelCommandFollowsTheCurrentUsersRights) {
+    RegisterPersonnelCommands(ws());
+    EXPECT_TRUE(ws().services().has(service::kCurrentUserIsAdmin));
+    EXPECT_FALSE(ws().commands().isAvailable(command::kEditPersonnel)); // no element
+    ws().openFiles({WriteElement(folder_, "a.K4e", "Local")});
+    ASSERT_EQ(gElementCount, 1);
+    TElement& element = *gElements[0];
+    EXPECT_EQ(ws().commands().find(command::kEditPersonnel)->caption, "Add/Edit &Personnel");
+    EXPECT_TRUE(ws().commands().isAvailable(command::kEditPersonnel)); // a local element file
+
+    element.svrInfo = std::make_unique<TSvrInfo>();
+    element.svrInfo->serverType = kServerTypeKept;
+    const TPersonnel* plain = nullptr;
+    const TPersonnel* admin = nullptr;
+    for (int32_t p = 0; p < element.personnelCount; ++p) {
+        const TPersonnel* person = element.personnel.Get(p);
+        ((person->flags & kPersonFlagAdministrator) ? admin : plain) = person;
+    }
+    ASSERT_TRUE(plain && admin);
+    element.currentUserIds = {plain->objectId};
+    EXPECT_FALSE(ws().commands().isAvailable(command::kEditPersonnel));
+    element.currentUserIds = {admin->objectId};
+    EXPECT_TRUE(ws().commands().isAvailable(command::kEditPersonnel));
+    element.svrInfo.reset();
+    element.fileType = kFileTypeExtract;
+    EXPECT_FALSE(ws().commands().isAvailable(command::kEditPersonnel));
+    UnregisterPersonnelCommands(ws());
+    EXPECT_FALSE(ws().services().has(service::kCurrentUserIsAdmin));
 }

@@ -1,0 +1,183 @@
+#include "assessment/KnowledgeLookup.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "model/References.h"
+#include "model/Settings.h"
+#include "model/TextLines.h"
+#include "model/UteqDates.h"
+#include "model/UteqFiles.h"
+#include "model/UteqText.h"
+#include "platform/FileSystem.h"
+#include "platform/Paths.h"
+#include "platform/UiServices.h"
+
+namespace korva {
+
+namespace {
+
+const SearchProgramInfo kPrograms[2] = {
+    {"Veltrum", "veltrum", "VeltrumPath", "Veltrum Electronic Library",
+     "The Veltrum program is already running. "},
+    {"NRX Database", "nrxdata", "NRXDataPath", "NRX Database",
+     "The NRX DataBase program is already running. "},
+};
+
+std::string& ProgramPath(SearchProgram program) {
+    return program == SearchProgram::Reader ? VeltrumPath : NRXDataPath;
+}
+
+std::string DefaultRequestFolder() {
+    const std::string folder = UserTempFolder();
+    // Only a folder of this user that nobody else may enter takes a request.
+    const platform::FileInfo info =
+        platform::fileSystem().info(platform::NativePath(folder), false);
+    if (info.kind != platform::FileKind::Directory || info.owner != ::getuid() ||
+        (info.mode & 077) != 0)
+        return {};
+    return folder;
+}
+
+LookupHooks DefaultHooks() {
+    LookupHooks hooks;
+    hooks.isRunning = [](const std::string& path, const char*) { return ProgramFileRunning(path); };
+    hooks.locate = [](const SearchProgramInfo&, std::string&) { return false; };
+    hooks.start = [](const std::string& program, const std::vector<std::string>& arguments,
+                     int32_t& errorCode) {
+        TDesktopStarter* starter = CurrentDesktopStarter();
+        if (starter == nullptr) {
+            errorCode = 2;
+            return false;
+        }
+        return starter->StartProgram(program, arguments, errorCode);
+    };
+    hooks.requestFolder = DefaultRequestFolder;
+    return hooks;
+}
+
+LookupHooks gHooks = DefaultHooks();
+
+} // namespace
+
+const SearchProgramInfo& ProgramInfo(SearchProgram program) {
+    return kPrograms[program == SearchProgram::Reader ? 0 : 1];
+}
+
+LookupHooks& LookupHooksInUse() {
+    return gHooks;
+}
+
+void ResetLookupHooks() {
+    gHooks = DefaultHooks();
+}
+
+std::string NeutraliseRequestText(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 32 || byte == 127 || c == '<' || c == '>') c = ' ';
+    }
+    return out;
+}
+
+std::string QrmlRequestText(const LookupRequest& request) {
+    std::string text = "<QRML>\r\n";
+    const std::string body = NeutraliseRequestText(request.text);
+    if (request.question) {
+        text += "<QUESTION>" + body + "</QUESTION>\r\n";
+        const std::string keywords = TrimText(NeutraliseRequestText(request.keywords));
+        if (!keywords.empty()) text += "<SEARCH>" + keywords + "</SEARCH>\r\n";
+    } else {
+        text += "<risk>" + body + "</risk>\r\n";
+    }
+    text += "</QRML>\r\n";
+    return text;
+}
+
+bool WriteRequestFile(const std::string& folder, uint32_t counter, const std::string& text,
+                      std::string& path) {
+    if (folder.empty()) return false;
+    platform::FileSystem& fs = platform::fileSystem();
+    for (int attempt = 0; attempt < 100000; ++attempt, ++counter) {
+        const std::string name = folder + LongToHex(counter) + ".qrml";
+        std::unique_ptr<platform::File> file;
+        const platform::FsResult made = fs.createFile(platform::NativePath(name), file);
+        if (made.error == platform::FsError::Exists) continue;
+        if (!made) return false;
+        if (!file->writeAt(0, text.data(), text.size()) || !file->sync()) {
+            file.reset();
+            fs.remove(platform::NativePath(name));
+            return false;
+        }
+        path = name;
+        return true;
+    }
+    return false;
+}
+
+bool ProgramFileRunning(const std::string& programPath) {
+    platform::FileSystem& fs = platform::fileSystem();
+    const platform::NativePath program(programPath);
+    const platform::FileInfo target = fs.info(program);
+    if (target.kind != platform::FileKind::Regular) return false;
+    for (const platform::DirEntry& entry : fs.listDirectory(platform::NativePath("/proc"))) {
+        if (entry.name.empty() || !std::all_of(entry.name.begin(), entry.name.end(), [](char c) {
+                return std::isdigit(static_cast<unsigned char>(c));
+            }))
+            continue;
+        const std::string folder = "/proc/" + entry.name;
+        if (fs.info(platform::NativePath(folder), false).owner != ::getuid()) continue;
+        const platform::FileInfo exe = fs.info(platform::NativePath(folder + "/exe"));
+        if (exe.kind == platform::FileKind::Regular && exe.device == target.device &&
+            exe.inode == target.inode)
+            return true;
+    }
+    return false;
+}
+
+std::string MissingProgramText(const SearchProgramInfo& info) {
+    return std::string(info.displayName) +
+           " cannot be found!\r\rWould you like to find it yourself?\r\r" + info.displayName +
+           " is installed separately from KORVA; install it from its own package, then show "
+           "KORVA where its program file lies.";
+}
+
+LookupResult SearchForInfo(SearchProgram program, const LookupRequest* request) {
+    const SearchProgramInfo& info = ProgramInfo(program);
+    std::string& path = ProgramPath(program);
+    if (!platform::fileSystem().isRegularFile(platform::NativePath(path))) {
+        const int answer = platform::ui().messageBox(
+            platform::MessageKind::Warning, MissingProgramText(info), "", platform::buttons::YesNo);
+        std::string chosen;
+        if (answer != platform::idYes || !gHooks.locate || !gHooks.locate(info, chosen))
+            return LookupResult::NotLocated;
+        path = chosen;
+    }
+    if (gHooks.isRunning && gHooks.isRunning(path, info.windowTitle)) {
+        platform::ui().messageBox(platform::MessageKind::Warning, info.runningText, "",
+                                  platform::buttons::OK);
+        return LookupResult::AlreadyRunning;
+    }
+    std::vector<std::string> arguments;
+    if (request != nullptr) {
+        std::string file;
+        const std::string folder = gHooks.requestFolder ? gHooks.requestFolder() : std::string();
+        if (WriteRequestFile(folder, static_cast<uint32_t>(TicksSinceMidnight()),
+                             QrmlRequestText(*request), file))
+            arguments.push_back("qrmlfile=" + file);
+    }
+    int32_t errorCode = 0;
+    if (!gHooks.start || !gHooks.start(path, arguments, errorCode)) {
+        const std::string text = WinExecErrorText(errorCode);
+        platform::ui().messageBox(platform::MessageKind::Warning,
+                                  text.empty() ? "The program could not be started." : text, "",
+                                  platform::buttons::Abort);
+        return LookupResult::StartFailed;
+    }
+    return LookupResult::Started;
+}
+
+} // namespace korva

@@ -1,0 +1,54 @@
+#include "assessment/qt/LookupButtons.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+#include "controls/qt/AdvFileDialogs.h"
+#include "platform/Paths.h"
+
+namespace korva {
+
+TLookupButtons::TLookupButtons(std::function<std::optional<LookupRequest>()> request,
+                               QWidget* parent)
+    : QWidget(parent), request_(std::move(request)) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    lblSearch = new QLabel(QStringLiteral("Search:"), this);
+    row->addWidget(lblSearch);
+    VQbtn = new QPushButton(QStringLiteral("&Veltrum"), this);
+    VQbtn->setObjectName(QStringLiteral("VQbtn"));
+    VQbtn->setToolTip(QStringLiteral("Search Veltrum for related information"));
+    VQbtn->setProperty("tag", 1);
+    row->addWidget(VQbtn);
+    NDbtn = new QPushButton(QStringLiteral("&NRX Database"), this);
+    NDbtn->setObjectName(QStringLiteral("NDbtn"));
+    NDbtn->setToolTip(QStringLiteral("Search NRX Database for related information"));
+    NDbtn->setProperty("tag", 2);
+    row->addWidget(NDbtn);
+    connect(VQbtn, &QPushButton::clicked, this, [this] { searchForInfo(SearchProgram::Reader); });
+    connect(NDbtn, &QPushButton::clicked, this, [this] { searchForInfo(SearchProgram::Database); });
+}
+
+LookupResult TLookupButtons::searchForInfo(SearchProgram program) {
+    const std::optional<LookupRequest> request = request_ ? request_() : std::nullopt;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const LookupResult result = SearchForInfo(program, request ? &*request : nullptr);
+    QApplication::restoreOverrideCursor();
+    return result;
+}
+
+void InstallLookupDialogs() {
+    LookupHooksInUse().locate = [](const SearchProgramInfo& info, std::string& path) {
+        TAdvOpenDialog dialog;
+        dialog.setTitle(std::string("Find ") + info.displayName + ":");
+        dialog.setFilter(std::string("(Applications)|") + info.fileName);
+        dialog.InitialDir = platform::NativePath(platform::programFolder() + "..");
+        if (!dialog.Execute()) return false;
+        path = dialog.FileName.bytes();
+        return !path.empty();
+    };
+}
+
+} // namespace korva
