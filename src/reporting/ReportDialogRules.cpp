@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/FileSystem.h"
+#include "platform/UiServices.h"
 
 namespace korva {
 
@@ -101,6 +102,39 @@ bool HasExpectedExtension(const std::string& file, const std::string& expected) 
     const size_t dot = name.rfind('.');
     const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
     return Lower(Trim(ext)) == Lower(Trim(expected));
+}
+
+std::string OfferedOutputName(const std::string& labelFile, const std::string& expected) {
+    const size_t slash = labelFile.find_last_of('/');
+    std::string name = labelFile.substr(slash == std::string::npos ? 0 : slash + 1);
+    if (name.empty()) return name;
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos) name.erase(dot);
+    return name + expected;
+}
+
+std::string ChooseReportOutputFile(const std::string& labelFile, const std::string& expected,
+                                   const SaveFileDialog& saveDialog) {
+    const std::string offered = OfferedOutputName(labelFile, expected);
+    for (;;) {
+        const std::string file = saveDialog(offered);
+        if (file.empty()) return {};
+        if (!HasExpectedExtension(file, expected)) continue;
+        if (!platform::fileSystem().exists(platform::NativePath(file))) return file;
+        const int answer =
+            platform::ui().messageBox(platform::MessageKind::Confirmation, kOverwriteQuestion, "",
+                                      platform::buttons::YesNoCancel);
+        if (answer == platform::idYes) return file;
+        if (answer != platform::idNo) return {};
+    }
+}
+
+std::string LetterSizeWarning(const std::string& caption) {
+    const size_t blank = caption.find(' ');
+    const std::string rest = blank == std::string::npos ? std::string() : caption.substr(blank + 1);
+    return "The " + rest + " is not resizeable, and is\r" +
+           "only defined for Letter-size (8.5\" x 11\") paper!\r\r" +
+           "The paper size will be reset to \"Letter\".";
 }
 
 } // namespace korva

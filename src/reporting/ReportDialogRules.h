@@ -3,6 +3,7 @@
 // layout files of the Detailed Report found in the program folder and how the format box shows
 // them, the font and size choices with their fallbacks, and the output file's extension.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,5 +37,32 @@ int32_t FontPosition(const std::vector<std::string>& fonts, const std::string& n
 
 // True when the chosen file has the expected extension (trimmed, any case).
 bool HasExpectedExtension(const std::string& file, const std::string& expected);
+
+// The name the save dialog offers for the file in the output-file label: its name part with
+// the expected extension in place of its own; empty for an empty label.
+std::string OfferedOutputName(const std::string& labelFile, const std::string& expected);
+
+// The save dialog of the output file: shows `offered` and returns the file chosen, empty when
+// the user cancelled.
+using SaveFileDialog = std::function<std::string(const std::string& offered)>;
+
+// Chooses the output file: runs the save dialog until the user cancels or accepts a file. A
+// file with another extension than `expected` opens the dialog again without a message; an
+// existing file asks whether to overwrite it (No asks for another file, Cancel ends). Returns
+// the accepted file, empty when none was chosen.
+std::string ChooseReportOutputFile(const std::string& labelFile, const std::string& expected,
+                                   const SaveFileDialog& saveDialog);
+
+inline constexpr const char* kOverwriteQuestion =
+    "The specified file already exists!\r\rDo you want to overwrite this file?";
+
+// The Letter-size check: a page of `widthTenths` x `heightTenths` tenths of an inch is Letter
+// paper in either orientation (85 x 110 or 110 x 85).
+inline bool IsLetterSizePage(int32_t widthTenths, int32_t heightTenths) {
+    return (widthTenths == 85 && heightTenths == 110) || (widthTenths == 110 && heightTenths == 85);
+}
+// The warning for another paper size; `caption` is the dialog's caption ("Print Risk Detail
+// Report"), whose first word is left out.
+std::string LetterSizeWarning(const std::string& caption);
 
 } // namespace korva

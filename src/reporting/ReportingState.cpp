@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "reporting/OverviewReport.h"
+
 namespace korva {
 
 std::function<bool()> gDisplayShowsClassified;
@@ -21,6 +23,7 @@ void ResetReportingState() {
     gDisplayShowsClassified = {};
     gCurrentElementIndex = {};
     gReportLog = {};
+    gOverviewRowBuilder = {};
 }
 
 } // namespace korva

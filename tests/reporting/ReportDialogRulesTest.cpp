@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "platform/UiServices.h"
 #include "support/TestEnv.h"
 
 namespace korva {
@@ -52,6 +53,57 @@ TEST(ReportDialogRules, OutputExtensionMustMatch) {
     EXPECT_TRUE(HasExpectedExtension("/tmp/report.PPTX", ".pptx"));
     EXPECT_FALSE(HasExpectedExtension("/tmp/report.doc", ".pptx"));
     EXPECT_FALSE(HasExpectedExtension("/tmp.d/report", ".rtf"));
+}
+
+TEST(ReportDialogRules, OutputFileChoiceReopensAndAsksBeforeOverwriting) {
+    const std::string folder = testenv::makeScratchFolder();
+    const std::string existing = folder + "/old.pptx";
+    std::ofstream(existing) << "x";
+    platform::ScriptedUi ui;
+    platform::setUi(&ui);
+    struct Case {
+        std::vector<std::string> picks; // the save dialog's answers in turn ("" cancels)
+        std::vector<int> answers;       // answers to the overwrite question
+        std::string chosen;
+        size_t dialogs;
+        size_t questions;
+    };
+    const std::string fresh = folder + "/new.PPTX";
+    const Case cases[] = {
+        {{""}, {}, "", 1, 0},                                             // cancelled
+        {{folder + "/a.ppt", folder + "/b.doc", fresh}, {}, fresh, 3, 0}, // wrong ones reopen
+        {{existing}, {platform::idYes}, existing, 1, 1},
+        {{existing, fresh}, {platform::idNo}, fresh, 2, 1}, // No asks for another file
+        {{existing, fresh}, {platform::idCancel}, "", 1, 1},
+    };
+    for (const Case& c : cases) {
+        ui.clear();
+        for (int answer : c.answers) ui.queueAnswer(answer);
+        size_t shown = 0;
+        std::vector<std::string> offered;
+        const std::string chosen =
+            ChooseReportOutputFile("/x/y/last report.ppt", ".pptx", [&](const std::string& name) {
+                offered.push_back(name);
+                return shown < c.picks.size() ? c.picks[shown++] : std::string();
+            });
+        EXPECT_EQ(chosen, c.chosen) << c.picks.back();
+        EXPECT_EQ(offered.size(), c.dialogs);
+        EXPECT_EQ(offered[0], "last report.pptx");
+        ASSERT_EQ(ui.calls().size(), c.questions);
+        if (c.questions > 0) EXPECT_EQ(ui.calls()[0].text, kOverwriteQuestion);
+    }
+    EXPECT_EQ(OfferedOutputName("", ".rtf"), "");
+    platform::setUi(nullptr);
+}
+
+TEST(ReportDialogRules, OnlyLetterPaperPassesTheLetterSizeCheck) {
+    EXPECT_TRUE(IsLetterSizePage(85, 110));
+    EXPECT_TRUE(IsLetterSizePage(110, 85));
+    EXPECT_FALSE(IsLetterSizePage(82, 116)); // A4
+    EXPECT_EQ(LetterSizeWarning("Print Risk Detail Report"),
+              "The Risk Detail Report is not resizeable, and is\r"
+              "only defined for Letter-size (8.5\" x 11\") paper!\r\r"
+              "The paper size will be reset to \"Letter\".");
 }
 
 } // namespace

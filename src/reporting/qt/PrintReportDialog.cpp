@@ -1,9 +1,11 @@
 #include "reporting/qt/PrintReportDialog.h"
 
 #include <QApplication>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -18,13 +20,16 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "model/Settings.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
 #include "reporting/MatrixReport.h"
+#include "reporting/OverviewReport.h"
 #include "reporting/ReportDialogRules.h"
 #include "reporting/RiskDetailReport.h"
+#include "reporting/SummaryReport.h"
 #include "reporting/qt/QtReportHost.h"
 #include "reporting/qt/ReportPainter.h"
 
@@ -64,6 +69,18 @@ ReportGenerator GeneratorOf(int32_t kind) {
         return [](TPrintDestination destination, TReportOpts& opts, bool& printed) {
             QtReportHost host;
             PrintRiskDetailReport(host, destination, opts, printed);
+        };
+    }
+    if (kind == rkSummary) {
+        return [](TPrintDestination destination, TReportOpts& opts, bool& printed) {
+            QtReportHost host;
+            PrintSummaryReport(host, destination, opts, printed);
+        };
+    }
+    if (kind == rkOverview) {
+        return [](TPrintDestination destination, TReportOpts& opts, bool& printed) {
+            QtReportHost host;
+            PrintOverviewReport(host, destination, opts, printed);
         };
     }
     return {};
@@ -201,6 +218,35 @@ TdlgReportOpts::TdlgReportOpts(int32_t kind, int32_t destination,
         row->addWidget(cbxCategoryBreakLevel);
         row->addStretch(1);
     }
+    // Summary and Overview: the page layout, and each its own switch.
+    const auto layoutPage = [this](int32_t kind, QRadioButton*& portrait, QRadioButton*& landscape,
+                                   QCheckBox*& check, const QString& checkText,
+                                   const QString& checkName) {
+        QWidget* page = optionsPages->widget(kind);
+        auto* row = new QHBoxLayout(page);
+        row->addWidget(new QLabel(QStringLiteral("Page layout:"), page));
+        portrait = new QRadioButton(QStringLiteral("Portrait"), page);
+        landscape = new QRadioButton(QStringLiteral("Landscape"), page);
+        auto* group = new QButtonGroup(page);
+        group->addButton(portrait);
+        group->addButton(landscape);
+        check = new QCheckBox(checkText, page);
+        check->setObjectName(checkName);
+        row->addWidget(portrait);
+        row->addWidget(landscape);
+        row->addSpacing(24);
+        row->addWidget(check);
+        row->addStretch(1);
+    };
+    layoutPage(rkSummary, rbPortrait2, rbLandscape2, chkFitToPage,
+               QStringLiteral("Fit each risk type on a single page"),
+               QStringLiteral("chkFitToPage"));
+    layoutPage(rkOverview, rbPortrait, rbLandscape, chkExpandAll,
+               QStringLiteral("Expand all Categories"), QStringLiteral("chkExpandAll"));
+    rbPortrait2->setObjectName(QStringLiteral("rbPortrait2"));
+    rbLandscape2->setObjectName(QStringLiteral("rbLandscape2"));
+    rbPortrait->setObjectName(QStringLiteral("rbPortrait"));
+    rbLandscape->setObjectName(QStringLiteral("rbLandscape"));
     grid->addWidget(optionsPages, 3, 0, 1, 5);
     column->addWidget(optionsBox);
 
@@ -234,6 +280,11 @@ TdlgReportOpts::TdlgReportOpts(int32_t kind, int32_t destination,
     connect(fontSizeBox, &QComboBox::currentIndexChanged, this, [this] { updateSample(); });
     connect(btnBoldfont, &QToolButton::toggled, this, [this] { updateSample(); });
     connect(btnItalicFont, &QToolButton::toggled, this, [this] { updateSample(); });
+    connect(chkFitToPage, &QCheckBox::toggled, this, [this](bool fit) {
+        if (kind_ == rkSummary) fontSizeBox->setEnabled(!fit);
+        updateSample();
+    });
+    connect(selectFileBtn, &QPushButton::clicked, this, [this] { getOutputFileDLGClick(); });
 
     // The presentation export is not part of this build: the file destination of the graphic
     // reports stays visible and disabled.
@@ -253,6 +304,41 @@ TdlgReportOpts::TdlgReportOpts(int32_t kind, int32_t destination,
                                                            : QPageLayout::Landscape);
     loadReportOpts(ReportOptions(static_cast<ReportKind>(kind_)));
     setReportType(graphic ? 1 : destination);
+    if (kind_ == rkDetailed || kind_ == rkRiskDetail) checkForLetterSizePaper();
+}
+
+void TdlgReportOpts::checkForLetterSizePaper() {
+    QPrinter& printer = ReportPrinter();
+    const QRectF page = printer.pageLayout().fullRect(QPageLayout::Inch);
+    const int32_t width = static_cast<int32_t>(std::lround(page.width() * 10.0));
+    const int32_t height = static_cast<int32_t>(std::lround(page.height() * 10.0));
+    if (page.isEmpty() || IsLetterSizePage(width, height)) return;
+    platform::ui().messageBox(platform::MessageKind::Warning,
+                              LetterSizeWarning(platform::toCp1252(windowTitle())), "",
+                              platform::buttons::OK);
+    printer.setPageSize(QPageSize(QPageSize::Letter));
+}
+
+void TdlgReportOpts::getOutputFileDLGClick() {
+    if (destination_ != 0) return;
+    fileChosen_ = false;
+    // The presentation writer makes PowerPoint 2007 files.
+    const std::string expected = ".pptx";
+    const QString filter = QStringLiteral("PowerPoint 2007 File (*.pptx)");
+    const SaveFileDialog dialog =
+        saveFileDialog ? saveFileDialog : [this, filter](const std::string& offered) {
+            QString folder =
+                platform::fromCp1252(ReportOptions(static_cast<ReportKind>(kind_)).directory);
+            if (!offered.empty()) folder += QStringLiteral("/") + platform::fromCp1252(offered);
+            return platform::toCp1252(
+                QFileDialog::getSaveFileName(this, QStringLiteral("Select Output File"), folder,
+                                             filter, nullptr, QFileDialog::DontConfirmOverwrite));
+        };
+    const std::string file =
+        ChooseReportOutputFile(platform::toCp1252(FileNameLBL->text()), expected, dialog);
+    if (file.empty()) return;
+    FileNameLBL->setText(platform::fromCp1252(file));
+    fileChosen_ = true;
 }
 
 void TdlgReportOpts::setReportType(int32_t destination) {
@@ -283,6 +369,14 @@ void TdlgReportOpts::loadReportOpts(const TReportOpts& opts) {
     BlackWhiteCB->setChecked(!opts.color);
     cbxCategoryBreakLevel->setCurrentIndex(std::clamp<int>(opts.categoryBreakLevel, 0, 9));
     chkIndividualObjs->setChecked(opts.individualObjects);
+    const bool portrait = opts.orientation == kOrientationPortrait;
+    rbPortrait->setChecked(portrait);
+    rbLandscape->setChecked(!portrait);
+    rbPortrait2->setChecked(portrait);
+    rbLandscape2->setChecked(!portrait);
+    chkFitToPage->setChecked(opts.fitToPage);
+    chkExpandAll->setChecked(opts.expandAll);
+    if (kind_ == rkSummary) fontSizeBox->setEnabled(!opts.fitToPage);
     updateSample();
 }
 
@@ -303,6 +397,11 @@ void TdlgReportOpts::saveReportOpts(TReportOpts& opts) const {
     opts.individualObjects = chkIndividualObjs->isChecked();
     if (kind_ == rkDetailed) opts.orientation = kOrientationPortrait;
     if (kind_ == rkRiskMatrix || kind_ == rkRiskDetail) opts.orientation = kOrientationLandscape;
+    if (kind_ == rkSummary) rbPortrait->setChecked(rbPortrait2->isChecked());
+    if (kind_ == rkSummary || kind_ == rkOverview)
+        opts.orientation = rbPortrait->isChecked() ? kOrientationPortrait : kOrientationLandscape;
+    opts.fitToPage = chkFitToPage->isChecked();
+    opts.expandAll = chkExpandAll->isChecked();
 }
 
 void TdlgReportOpts::updateSample() {
@@ -333,6 +432,8 @@ void TdlgReportOpts::OKBtnClick() {
                                   "", platform::buttons::OK);
         return;
     }
+    if (destination_ == 0 && !fileChosen_) getOutputFileDLGClick();
+    if (destination_ == 0 && !fileChosen_) return;
     accept();
 }
 
@@ -353,6 +454,11 @@ void TdlgReportOpts::btnPreviewClick() {
 void TdlgReportOpts::SetUpBTNClick() {
     if (destination_ != 1) return;
     QPrinter& printer = ReportPrinter();
+    if (kind_ == rkSummary || kind_ == rkOverview) {
+        const bool landscape =
+            kind_ == rkSummary ? rbLandscape2->isChecked() : rbLandscape->isChecked();
+        printer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    }
     const QString before = ReportPrinterName();
     QPrintDialog dialog(&printer, this);
     dialog.setWindowTitle(QStringLiteral("Printer Setup"));
@@ -366,6 +472,12 @@ void TdlgReportOpts::SetUpBTNClick() {
                                   "will be reset.",
                                   "", platform::buttons::OK);
         printer.setPageOrientation(needed);
+    }
+    if (kind_ == rkDetailed || kind_ == rkRiskDetail) checkForLetterSizePaper();
+    if (kind_ == rkSummary || kind_ == rkOverview) {
+        const bool portrait = printer.pageLayout().orientation() == QPageLayout::Portrait;
+        (kind_ == rkSummary ? rbPortrait2 : rbPortrait)->setChecked(portrait);
+        (kind_ == rkSummary ? rbLandscape2 : rbLandscape)->setChecked(!portrait);
     }
     if (ReportPrinterName() != before) printerLbl->setText(ReportPrinterName());
 }
@@ -389,6 +501,8 @@ void TdlgReportOpts::keyPressEvent(QKeyEvent* event) {
         SetUpBTNClick();
     } else if (ctrl && event->key() == Qt::Key_F) {
         btnSelectFilterClick();
+    } else if (ctrl && event->key() == Qt::Key_S) {
+        getOutputFileDLGClick();
     } else if (ctrl && event->key() == Qt::Key_A) {
         if (auto* edit = qobject_cast<QLineEdit*>(focusWidget())) edit->selectAll();
     } else {

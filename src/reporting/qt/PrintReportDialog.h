@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "reporting/ReportDialogRules.h"
 #include "reporting/ReportingState.h"
 
 class QButtonGroup;
@@ -51,6 +52,11 @@ public:
     void btnPreviewClick();
     void SetUpBTNClick();
     void btnSelectFilterClick();
+    void getOutputFileDLGClick();
+    void checkForLetterSizePaper();
+
+    // The save dialog of the output-file choice; empty: the desktop's (tests replace it).
+    SaveFileDialog saveFileDialog;
 
     QLineEdit* TitleEdit = nullptr;
     QRadioButton* rbPrint = nullptr;
@@ -70,6 +76,12 @@ public:
     QRadioButton* BlackWhiteCB = nullptr;
     QComboBox* cbxCategoryBreakLevel = nullptr;
     QCheckBox* chkIndividualObjs = nullptr;
+    QRadioButton* rbPortrait = nullptr; // Overview page
+    QRadioButton* rbLandscape = nullptr;
+    QRadioButton* rbPortrait2 = nullptr; // Summary page
+    QRadioButton* rbLandscape2 = nullptr;
+    QCheckBox* chkFitToPage = nullptr;
+    QCheckBox* chkExpandAll = nullptr;
     QStackedWidget* optionsPages = nullptr;
     QPushButton* OKBtn = nullptr;
     QPushButton* btnPreview = nullptr;
@@ -87,6 +99,7 @@ private:
 
     int32_t kind_;
     int32_t destination_ = 1;
+    bool fileChosen_ = false;
     ReportDialogServices services_;
     QStackedWidget* destinationPages_ = nullptr;
 };

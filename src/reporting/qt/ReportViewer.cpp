@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "controls/qt/FormSaver.h"
+#include "controls/qt/KBaseForms.h"
 #include "model/Settings.h"
 #include "reporting/qt/QtReportHost.h"
 #include "reporting/qt/ReportPainter.h"
@@ -203,6 +204,7 @@ TfrmReport::TfrmReport(TWmfReport& report, QWidget* parent)
     saver->setDefaultMargins(15, 45, 65, 15);
     saver->Loaded();
     saver_ = saver;
+    setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
     count_ = static_cast<int32_t>(report_.Pages.size());
     lastLabel_->setText(QString::number(count_));
     leds_->setPages(count_);
@@ -340,6 +342,7 @@ void TfrmReport::printReport() {
 }
 
 void TfrmReport::done(int result) {
+    UnregisterChildWindow(this);
     if (saver_ != nullptr) saver_->CapturePlacement();
     paper_->page = nullptr;
     QDialog::done(result);
@@ -390,8 +393,27 @@ void TfrmReport::resizeEvent(QResizeEvent* event) {
     if (fitMode_) zoomToFit();
 }
 
+void TfrmReport::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange) return;
+    // Minimising the viewer minimises all of the program's windows together; maximising and
+    // restoring are remembered for when they come back.
+    static bool minimizing = false;
+    const Qt::WindowStates state = windowState();
+    if ((state & Qt::WindowMinimized) != 0) {
+        const auto before = static_cast<QWindowStateChangeEvent*>(event)->oldState();
+        if (minimizing || (before & Qt::WindowMinimized) != 0) return;
+        minimizing = true;
+        MinimizeAllWindows();
+        minimizing = false;
+        return;
+    }
+    SetChildWindowState(this, state);
+}
+
 void TfrmReport::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    RegisterChildWindow(this);
     if (fitMode_) zoomToFit();
 }
 

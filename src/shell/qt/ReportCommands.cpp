@@ -2,12 +2,14 @@
 
 #include "model/ModelState.h"
 #include "model/Settings.h"
+#include "reporting/OverviewReport.h"
 #include "reporting/ReportDialogRules.h"
 #include "reporting/ReportingState.h"
 #include "reporting/qt/PrintReportDialog.h"
 #include "shell/CommandMap.h"
 #include "shell/CommandRegistry.h"
 #include "shell/DisplayData.h"
+#include "shell/ReportRows.h"
 #include "shell/Workspace.h"
 
 namespace korva {
@@ -38,6 +40,7 @@ void RunReportCommand(Workspace& w, CommandMapState* map, int32_t kind, int32_t 
 void RegisterReportCommands(Workspace& workspace, CommandMapState* map) {
     gCurrentElementIndex = [&workspace] { return workspace.currentElementIndex(); };
     gDisplayShowsClassified = [] { return gDisplayData.classState != kClassNone; };
+    gOverviewRowBuilder = BuildOverviewRows;
     Workspace* w = &workspace;
     for (int32_t kind = rkDetailed; kind <= rkOverview; ++kind) {
         // A report whose generator is not built keeps its commands unavailable.
@@ -65,6 +68,7 @@ void UnregisterReportCommands(Workspace& workspace) {
     }
     gCurrentElementIndex = {};
     gDisplayShowsClassified = {};
+    gOverviewRowBuilder = {};
 }
 
 } // namespace korva

@@ -90,8 +90,11 @@ int main(int argc, char** argv) {
         QTimer::singleShot(1500, &window, [&window] {
             Check(window.workspace().commands().isAvailable(command::kPrintMatrix),
                   "the Risk Matrix Report command is available");
-            Check(!window.workspace().commands().isAvailable(command::kPrintSummary),
-                  "the Summary Report command is not built and stays disabled");
+            Check(window.workspace().commands().isAvailable(command::kPrintSummary) &&
+                      window.workspace().commands().isAvailable(command::kPrintOverview),
+                  "the Summary and Overview Report commands are available");
+            Check(!window.workspace().commands().isAvailable(command::kPrintDetailed),
+                  "the Detailed Report command is not built and stays disabled");
             QTimer::singleShot(800, [] {
                 auto* dialog = Active<TdlgReportOpts>();
                 Check(dialog != nullptr, "the Print Report dialog is open");

@@ -18,6 +18,9 @@
 #include <QStackedWidget>
 #include <QToolButton>
 
+#include <QCheckBox>
+
+#include "controls/qt/KBaseForms.h"
 #include "filtering/FilterApply.h"
 #include "filtering/FilterDefinition.h"
 #include "model/DemoProgramme.h"
@@ -27,11 +30,15 @@
 #include "model/UteqDates.h"
 #include "platform/UiServices.h"
 #include "reporting/MatrixReport.h"
+#include "reporting/OverviewReport.h"
 #include "reporting/ReportDialogRules.h"
+#include "reporting/SummaryReport.h"
 #include "reporting/qt/PrintReportDialog.h"
 #include "reporting/qt/QtReportHost.h"
 #include "reporting/qt/ReportPainter.h"
 #include "reporting/qt/ReportViewer.h"
+#include "shell/RecomputeLevels.h"
+#include "shell/ReportRows.h"
 
 namespace korva {
 namespace {
@@ -119,6 +126,67 @@ TEST_F(ReportOutputTest, RiskMatrixReportPrintsToPdf) {
     EXPECT_TRUE(image.save(QStringLiteral(KORVA_TEST_OUTPUT_DIR "/risk-matrix-report-page1.png")));
 }
 
+// Prints a report of the demo element to a PDF through the printer destination, checks its
+// pages and text, and leaves the PDF and a picture of its first page in the build folder.
+void PrintKindToPdf(ReportKind kind, const QString& name, const std::vector<std::string>& wanted) {
+    gOverviewRowBuilder = BuildOverviewRows;
+    uint8_t flags = 0;
+    RecomputeAllElements(flags);
+    RollUpLevels(); // the rolled-up level counts the bars show
+    for (TRiskType& group : gElements[0]->riskTypes) group.filterBits[fmHighlight].fill(0xFF);
+    TReportOpts opts = DefaultReportOpts(kind);
+    CapturingHost screen;
+    bool printed = false;
+    TReportOpts screenOpts = opts;
+    if (kind == rkSummary) {
+        PrintSummaryReport(screen, pdScreen, screenOpts, printed);
+    } else {
+        PrintOverviewReport(screen, pdScreen, screenOpts, printed);
+    }
+    ASSERT_GE(screen.pages.size(), 1u);
+
+    const QString pdf = QStringLiteral(KORVA_TEST_OUTPUT_DIR "/") + name + QStringLiteral(".pdf");
+    QFile::remove(pdf);
+    QPrinter& printer = ReportPrinter();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    const ReportGenerator generate = GeneratorOf(kind);
+    ASSERT_TRUE(generate);
+    printed = false;
+    generate(pdPrinter, opts, printed);
+    EXPECT_TRUE(printed);
+    ASSERT_TRUE(QFile::exists(pdf));
+    const QString info = RunTool(QStringLiteral("pdfinfo"), {pdf});
+    EXPECT_TRUE(info.contains(
+        QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(screen.pages.size()))))
+        << info.toStdString();
+    const QString text =
+        RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    for (const std::string& w : wanted)
+        EXPECT_TRUE(text.contains(QString::fromLatin1(w.c_str()))) << w << "\n"
+                                                                   << text.toStdString();
+
+    const ReportPage& page = screen.pages[0];
+    QImage image(page.frameWidth * 120 / 2540, page.frameHeight * 120 / 2540, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        PaintReportPage(painter, page, QRectF(image.rect()));
+    }
+    EXPECT_TRUE(image.save(QStringLiteral(KORVA_TEST_OUTPUT_DIR "/") + name +
+                           QStringLiteral("-page1.png")));
+}
+
+TEST_F(ReportOutputTest, SummaryAndOverviewReportsPrintToPdf) {
+    const TRiskType& risks = element->riskTypes[0];
+    ASSERT_GT(risks.categoryCount, 0);
+    const std::string category = risks.categories[0]->name;
+    PrintKindToPdf(rkSummary, QStringLiteral("summary-report"),
+                   {kDemoProgrammeName, category, "Summary:"});
+    PrintKindToPdf(rkOverview, QStringLiteral("overview-report"),
+                   {kDemoProgrammeName, category, "Key:"});
+}
+
 TEST_F(ReportOutputTest, ViewerPagesZoomsAndJumpsThroughItsPageIndex) {
     testing::internal::CaptureStderr();
     QtReportHost host;
@@ -161,6 +229,19 @@ TEST_F(ReportOutputTest, ViewerPagesZoomsAndJumpsThroughItsPageIndex) {
     ASSERT_NE(mime, nullptr);
     EXPECT_TRUE(mime->hasImage());
     EXPECT_TRUE(mime->hasFormat(QStringLiteral("image/svg+xml")));
+
+    // The viewer is one of the program's windows: minimising it minimises them all, and its
+    // own state is kept for when they come back.
+    QWidget mainWindow;
+    ClearChildWindows();
+    RegisterChildWindow(&mainWindow);
+    RegisterChildWindow(&viewer);
+    mainWindow.show();
+    viewer.setWindowState(Qt::WindowMinimized);
+    QApplication::processEvents();
+    EXPECT_TRUE(mainWindow.windowState() & Qt::WindowMinimized);
+    viewer.done(0);
+    EXPECT_EQ(ChildWindowAt(1), nullptr);
     testing::internal::GetCapturedStderr();
 }
 
@@ -188,6 +269,41 @@ TEST_F(ReportOutputTest, PrintReportDialogSetsUpTheRiskMatrixReport) {
     EXPECT_EQ(saved.categoryBreakLevel, 9);
     EXPECT_EQ(saved.orientation, 1);
     EXPECT_EQ(ReportTag(rkDetailed, 0), 10);
+}
+
+TEST_F(ReportOutputTest, SummaryAndOverviewPagesAndTheOutputFileChoice) {
+    ReportDialogServices services;
+    TdlgReportOpts summary(rkSummary, 1, services);
+    EXPECT_EQ(summary.optionsPages->currentWidget()->objectName(), QStringLiteral("SummaryOpts"));
+    EXPECT_TRUE(summary.rbLandscape2->isChecked());
+    summary.chkFitToPage->setChecked(true);
+    EXPECT_FALSE(summary.fontSizeBox->isEnabled()); // the fit chooses the size
+    summary.rbPortrait2->setChecked(true);
+    TReportOpts saved = ReportOptions(rkSummary);
+    summary.saveReportOpts(saved);
+    EXPECT_TRUE(saved.fitToPage);
+    EXPECT_EQ(saved.orientation, kOrientationPortrait);
+
+    // Export: a first Export asks for the file; a wrong extension asks again.
+    std::vector<std::string> picks = {"/tmp/none.ppt", "/tmp/korva-test-out.pptx"};
+    summary.saveFileDialog = [&](const std::string&) {
+        std::string next = picks.empty() ? std::string() : picks.front();
+        if (!picks.empty()) picks.erase(picks.begin());
+        return next;
+    };
+    summary.setReportType(0);
+    summary.OKBtnClick();
+    EXPECT_EQ(summary.result(), QDialog::Accepted);
+    EXPECT_EQ(summary.FileNameLBL->text(), QStringLiteral("/tmp/korva-test-out.pptx"));
+
+    TdlgReportOpts overview(rkOverview, 1, services);
+    EXPECT_TRUE(overview.chkExpandAll->isChecked()); // the compiled-in default
+    EXPECT_TRUE(overview.rbPortrait->isChecked());
+    overview.chkExpandAll->setChecked(false);
+    saved = ReportOptions(rkOverview);
+    overview.saveReportOpts(saved);
+    EXPECT_FALSE(saved.expandAll);
+    EXPECT_EQ(saved.orientation, kOrientationPortrait);
 }
 
 } // namespace

@@ -1,0 +1,119 @@
+#include "reporting/ReportParts.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "model/ItemCaptions.h"
+#include "model/NumUtils.h"
+#include "model/Settings.h"
+#include "reporting/ReportOptions.h"
+
+namespace korva {
+
+std::string WithoutAmpersands(const std::string& text, bool keepDoubled) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '&') {
+            out += text[i];
+        } else if (keepDoubled && i + 1 < text.size() && text[i + 1] == '&') {
+            out += "&&";
+            ++i;
+        }
+    }
+    return out;
+}
+
+void SplitPageCaption(const std::string& captionTemplate, std::string& caption,
+                      std::string& subcaption) {
+    const size_t bars = captionTemplate.find("||");
+    caption = captionTemplate.substr(0, bars);
+    subcaption = bars == std::string::npos ? std::string() : captionTemplate.substr(bars + 2);
+}
+
+namespace {
+std::vector<std::string> TextLines(const std::string& text) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t end = text.find('\n', start);
+        std::string line = text.substr(start, end == std::string::npos ? end : end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        out.push_back(std::move(line));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return out;
+}
+} // namespace
+
+void FinishPageMarking(TWmfReport& report, const TElement* element, int32_t highestMark) {
+    if (!classifiedProcessing) {
+        report.currentPageEntry() += std::string(1, kPageAttrSep) + "SecClass=";
+        return;
+    }
+    gMarkList = {"UNCLASSIFIED"};
+    if (element != nullptr && (element->flags & kElementFlagClassified) != 0) {
+        for (const std::string& line : TextLines(element->secClassInfo.definitionTexts))
+            gMarkList.push_back(line);
+    }
+    const std::string marking =
+        highestMark > 0 && highestMark < static_cast<int32_t>(gMarkList.size())
+            ? gMarkList[static_cast<size_t>(highestMark)]
+            : std::string("UNCLASSIFIED");
+    report.currentPageEntry() += std::string(1, kPageAttrSep) + "SecClass=" + marking;
+    if (gIncludeSecurityMarkings) {
+        report.SetFont("Times New Roman", true, false, 16);
+        report.TextOutCenter(report.MaximumX / 2, 0, marking);
+        report.TextOutCenter(report.MaximumX / 2,
+                             MulDiv(254, report.PageHeightTenths, 10) - report.LineHeight, marking);
+    }
+}
+
+std::array<int32_t, 6> StackedBarWidths(const LevelCounts& counts, int32_t width,
+                                        bool roundHalfEven) {
+    std::array<int32_t, 6> w{};
+    int64_t total = 0;
+    for (size_t i = 0; i < 6; ++i) total += std::max(counts[i], 0);
+    if (total <= 0) return w;
+    bool raised = false;
+    for (size_t i = 0; i < 6; ++i) {
+        const int32_t count = std::max(counts[kBarOrder[i]], 0);
+        if (roundHalfEven) {
+            w[i] = static_cast<int32_t>(
+                std::nearbyint(static_cast<double>(count) / static_cast<double>(total) * width));
+        } else {
+            w[i] = MulDiv(width, count, static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX)));
+        }
+        if (w[i] == 0 && count > 0) {
+            w[i] = 1;
+            raised = true;
+        }
+    }
+    if (raised) {
+        for (int32_t& segment : w) {
+            if (segment > 1) {
+                --segment;
+                break;
+            }
+        }
+    }
+    int32_t sum = 0;
+    for (int32_t segment : w) sum += segment;
+    if (sum != width) {
+        for (size_t i = 6; i-- > 0;) {
+            if (w[i] != 0) {
+                w[i] += width - sum;
+                break;
+            }
+        }
+    }
+    return w;
+}
+
+std::array<TColor, 6> BarColors(bool colour) {
+    if (colour) return {0xFFFFFF, lowColor, medColor, hiColor, 0x000080, 0x808080};
+    return {0xFFFFFF, 0xE8E8E8, 0xB0B0B0, 0x000000, 0x000000, 0xD0D0D0};
+}
+
+} // namespace korva
