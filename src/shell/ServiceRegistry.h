@@ -76,6 +76,13 @@ inline constexpr std::string_view kRecreateLoginWindow = "server.recreateLoginWi
 inline constexpr std::string_view kServerExchange = "server.exchange";
 // int32_t(const std::string& name, int32_t serverFileId): opens a cached server element.
 inline constexpr std::string_view kOpenCachedServerElement = "server.openCachedElement";
+// bool(): whether the element-server client is connected now.
+inline constexpr std::string_view kServerConnected = "server.connected";
+// void(): logs the element-server client out.
+inline constexpr std::string_view kServerLogout = "server.logout";
+// bool(const std::vector<std::string>& names): merges dropped extract files into the current
+// master element (the drop has made the element under it current); true when it merged.
+inline constexpr std::string_view kDropExtractsForMerge = "merge.dropExtracts";
 // void(): one tick of the main timer.
 inline constexpr std::string_view kTimerTick = "timer.tick";
 // void(): the steps of the main window's first activation, in this order.
@@ -90,6 +97,8 @@ inline constexpr std::string_view kCloseQuery = "window.closeQuery";
 inline constexpr std::string_view kEmergencyAutosave = "halt.emergencyAutosave";
 // bool(int32_t index): may the open element at that index be closed now (it may offer to save)?
 inline constexpr std::string_view kSafeToCloseElement = "saving.safeToCloseElement";
+// int32_t(int32_t index, bool asMaster): Save As of the open element at that index; 0 saved.
+inline constexpr std::string_view kSaveElementAs = "saving.saveElementAs";
 // bool(): offers saving the open elements and the system file; false: cancelled.
 inline constexpr std::string_view kSaveSystem = "saving.saveSystem";
 // bool(): the Create New Element dialog; true when an element was created and appended.

@@ -153,6 +153,13 @@ void Workspace::updateCurrentElement() {
     notify(&WorkspaceObserver::currentElementChanged);
 }
 
+void Workspace::setSystemFile(const std::string& path, bool modified, bool readOnly) {
+    systemFileName_ = path;
+    systemModified_ = modified;
+    systemReadOnly_ = readOnly;
+    notify(&WorkspaceObserver::systemChanged);
+}
+
 void Workspace::setWarningPanelFlags(uint8_t flags) {
     warningPanelFlags_ = flags;
     notify(&WorkspaceObserver::warningsChanged);
@@ -214,6 +221,7 @@ void Workspace::recomputeAllElements() {
 void Workspace::setCurrentElement(int32_t row, int32_t caller) {
     if (gElementCount == 0) {
         currentElementIndex_ = -1;
+        currentLabel_.clear();
         notify(&WorkspaceObserver::currentElementChanged);
         return;
     }
@@ -453,10 +461,23 @@ void Workspace::freeAllElements() {
     notify(&WorkspaceObserver::rowsChanged);
     notify(&WorkspaceObserver::systemChanged);
     currentLabel_.clear();
+    // Elements held on a server are kept in their local copy; the client then logs out once.
+    const auto connected = services_.find<bool()>(service::kServerConnected);
+    const bool online = connected && connected();
+    bool savedServerElement = false;
     for (auto& element : closing) {
         if (!element) continue;
         element->modified = 0;
-        CloseElement(element);
+        if (online && IsServerElement(*element)) {
+            SaveElement(*element, false);
+            savedServerElement = true;
+        }
+    }
+    if (savedServerElement) {
+        if (const auto logout = services_.find<void()>(service::kServerLogout)) logout();
+    }
+    for (auto& element : closing) {
+        if (element) CloseElement(element);
     }
     setSystemCommandsEnabled(false);
     setElementCommandsEnabled(false);

@@ -92,6 +92,12 @@ public:
     bool systemModified() const { return systemModified_; }
     void setSystemModified(bool modified) { systemModified_ = modified; }
     bool systemReadOnly() const { return systemReadOnly_; }
+    // Names the system file (empty: no system) and tells the observers.
+    void setSystemFile(const std::string& path, bool modified, bool readOnly);
+    // Close All and Save As System follow (a system was saved or opened, a second element).
+    void enableSystemCommands(bool enabled) { setSystemCommandsEnabled(enabled); }
+    // The element commands follow (the first element opened, the last one closed).
+    void enableElementCommands(bool enabled) { setElementCommandsEnabled(enabled); }
 
     // CurrentUserIsAdmin of `element`: the service of the set-up part when there is one.
     bool currentUserIsAdmin(const TElement& element) const;

@@ -59,7 +59,9 @@
 #include "shell/StartupSettings.h"
 #include "shell/SystemFile.h"
 #include "shell/WarningPanel.h"
+#include "shell/Closing.h"
 #include "shell/qt/EmergencyHaltWindow.h"
+#include "shell/qt/FileCommands.h"
 #include "shell/qt/RestoreForm.h"
 
 namespace korva {
@@ -117,10 +119,14 @@ Tmain::Tmain(Workspace& workspace, std::vector<std::string> arguments, QWidget* 
         return active != nullptr && active != this;
     });
     FormCreate();
+    fileCommands_ = new TFileCommands(*this);
     updateCommandStates();
 }
 
 Tmain::~Tmain() {
+    // Before the workspace it registered with can go.
+    delete fileCommands_;
+    fileCommands_ = nullptr;
     SetMainTimerHold({});
     // The workspace may outlive the window: nothing of the window stays behind in it.
     workspace_.removeObserver(this);
@@ -149,6 +155,11 @@ void Tmain::registerWindowCommands() {
     commands.setHandler(command::kExit, [this] { close(); });
     XmlCommandHooks xml = QtXmlCommandHooks(this);
     xml.focusGrid = [this] { setFocus(); };
+    xml.saveElementAs = [this](int32_t index) {
+        const auto saveAs =
+            workspace_.services().find<int32_t(int32_t, bool)>(service::kSaveElementAs);
+        return saveAs ? saveAs(index, false) : -1;
+    };
     RegisterXmlCommands(workspace_, std::move(xml));
 }
 
@@ -744,7 +755,11 @@ void Tmain::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (FormSaver) FormSaver->CapturePlacement();
+    // Nothing is written when the command line asked that settings be left alone.
+    if (SaveSettings) {
+        if (FormSaver) FormSaver->CapturePlacement();
+        SaveSettingsAtClose(RegVar, RegVar2);
+    }
     event->accept();
 }
 

@@ -43,6 +43,7 @@ namespace korva {
 struct TElement;
 class TASDateTimePickerEx;
 class TDrawPanel;
+class TFileCommands;
 class TFormSaver;
 class TfrmEmergencyHalt;
 struct TCaughtException;
@@ -144,6 +145,8 @@ public:
     QMenu* additionalFiltersMenu() const { return mnuAddlFilters; }
     QTimer* mainTimer() const { return Timer; }
     TFormSaver* formSaver() const { return FormSaver; }
+    // Saving, closing, recent and dropped files, the timer's tick (shell/qt/FileCommands.h).
+    TFileCommands* fileCommands() const { return fileCommands_; }
     // 99 until the first show is complete.
     int32_t tag() const { return tag_; }
     // 99 after a refused start: the first tick stops the program.
@@ -232,6 +235,7 @@ private:
     QMenu* mnuTools = nullptr;
     QTimer* Timer = nullptr;
     TFormSaver* FormSaver = nullptr;
+    TFileCommands* fileCommands_ = nullptr;
 };
 
 // Copies every pixel of `icon` (at most 256 x 256 of it) that differs from the icon's

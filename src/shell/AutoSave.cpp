@@ -1,0 +1,231 @@
+#include "shell/AutoSave.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+
+#include "model/Element.h"
+#include "model/ElementStorage.h"
+#include "model/ModelState.h"
+#include "model/Settings.h"
+#include "model/UteqFiles.h"
+#include "platform/CodePage.h"
+#include "platform/FileSystem.h"
+#include "platform/Paths.h"
+#include "platform/UiServices.h"
+#include "shell/EmergencyHalt.h"
+#include "shell/GridControl.h"
+#include "shell/ServiceRegistry.h"
+#include "shell/Workspace.h"
+
+namespace korva {
+
+namespace {
+
+constexpr std::string_view kPrefix = "KORVA_AutoSave_";
+constexpr std::string_view kSuffix = ".KSV4";
+constexpr const char* kRestoreQuestion =
+    "Auto-saved data from a previous\rsession has been found!\r\rDo you want to restore this "
+    "data?";
+
+platform::FileSystem& Fs() {
+    return platform::fileSystem();
+}
+
+std::string Numbered(int32_t number) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%03d", static_cast<int>(number));
+    return std::string(kPrefix) + digits + std::string(kSuffix);
+}
+
+std::string WithSlash(std::string folder) {
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    return folder;
+}
+
+} // namespace
+
+std::string NextAutoSaveFileName(const std::string& folder) {
+    const std::string base = WithSlash(folder);
+    for (int32_t number = 1; number < 1000000; ++number) {
+        const std::string path = base + Numbered(number);
+        if (!Fs().exists(platform::NativePath(path))) return path;
+    }
+    return {};
+}
+
+bool IsAutoSaveFileName(const std::string& name) {
+    const std::string upper = platform::toUpperCp1252(name);
+    const std::string prefix = platform::toUpperCp1252(kPrefix);
+    return upper.size() >= prefix.size() + kSuffix.size() && upper.rfind(prefix, 0) == 0 &&
+           upper.compare(upper.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0;
+}
+
+std::vector<std::string> AutoSavedFilesToRestore(const std::string& folder) {
+    const std::string base = WithSlash(folder);
+    std::vector<std::string> found;
+    const uint32_t me = static_cast<uint32_t>(::getuid());
+    for (const platform::DirEntry& entry : Fs().listDirectory(platform::NativePath(base))) {
+        if (!IsAutoSaveFileName(entry.name)) continue;
+        const platform::NativePath path(base + entry.name);
+        // Not through a link, and only the files this user made: a shared temporary folder
+        // may hold anyone's.
+        const platform::FileInfo info = Fs().info(path, false);
+        if (info.kind != platform::FileKind::Regular || info.owner != me) continue;
+        // A running copy of the program holds the files of its open elements.
+        if (Fs().lockedByAnother(path)) continue;
+        found.push_back(path.bytes());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+AutoSave::AutoSave(Workspace& workspace, MainTimerHooks hooks)
+    : workspace_(workspace), hooks_(std::move(hooks)),
+      lastAutoSaveMs_(platform::monotonicMilliseconds()) {}
+
+AutoSave::~AutoSave() = default;
+
+std::string AutoSave::folder() {
+    // This user's private folder under the system's temporary folder.
+    return WithSlash(UserTempFolder());
+}
+
+void AutoSave::tick() {
+    if (hooks_.setEnabled) hooks_.setEnabled(false);
+    if (tag_ == kTimerTagFirst) {
+        tag_ = kTimerTagNormal;
+        if (hooks_.setInterval) hooks_.setInterval(kTickIntervalMs);
+        // Cached server elements wait for the main window and the server client.
+        const auto open =
+            workspace_.services().find<void(const std::vector<std::string>&)>(service::kOpenFiles);
+        if (hooks_.cachedServerFiles && open) {
+            for (const std::string& name : hooks_.cachedServerFiles()) {
+                if (!name.empty() && ReferenceExists(name)) open({name});
+            }
+        }
+    }
+    if (tag_ == kTimerTagStop) {
+        if (hooks_.exitProgram) hooks_.exitProgram();
+        return;
+    }
+    const bool lost = hooks_.programFileLost ? hooks_.programFileLost() : ProgramFileLost();
+    if (lost) throw LostProgramFileError();
+    if ((platform::monotonicMilliseconds() - lastAutoSaveMs_) / 1000 > autoSaveInterval)
+        performAutoSave();
+    if (hooks_.setEnabled) hooks_.setEnabled(true);
+}
+
+void AutoSave::performAutoSave() {
+    const std::string base = folder();
+    for (int32_t index = 0; index < gElementCount; ++index) {
+        TElement* element = gElements[static_cast<size_t>(index)].get();
+        if (element == nullptr || element->modified == 0 || IsServerElement(*element)) continue;
+        if (element->tempFileName.empty()) {
+            // The name is taken by creating the file exclusively (owner-only): no other
+            // process or user can slip a file or a link in under it.
+            for (int32_t attempt = 0; attempt < 100 && element->tempFileName.empty(); ++attempt) {
+                const std::string name = NextAutoSaveFileName(base);
+                if (name.empty()) break;
+                std::unique_ptr<platform::File> reserved;
+                if (Fs().createFile(platform::NativePath(name), reserved)) {
+                    element->tempFileName = platform::NativePath(name);
+                }
+            }
+            if (element->tempFileName.empty()) continue;
+        }
+        const platform::NativePath& path = element->tempFileName;
+        const bool first = Fs().info(path, false).size == 0;
+        holds_.erase(path.bytes()); // our own lock would refuse the write
+        if (!SaveElementCopy(*element, path)) {
+            std::fprintf(stderr, "Autosave of \"%s\" failed: %s\n",
+                         platform::messageTextToUtf8(element->name).c_str(),
+                         platform::messageTextToUtf8(LastElementFileError()).c_str());
+        }
+        if (first) {
+            // The reserved empty file became the backup of the first copy: it holds nothing.
+            const platform::NativePath backup(BackupFileName(path.bytes()));
+            if (Fs().info(backup, false).kind == platform::FileKind::Regular &&
+                Fs().info(backup, false).size == 0)
+                Fs().remove(backup);
+        }
+        std::unique_ptr<platform::File> hold;
+        if (Fs().open(path, platform::OpenMode::WritableLocked, hold)) {
+            holds_[path.bytes()] = std::move(hold);
+        }
+    }
+    releaseClosedHolds();
+    lastAutoSaveMs_ = platform::monotonicMilliseconds();
+}
+
+void AutoSave::releaseClosedHolds() {
+    for (auto it = holds_.begin(); it != holds_.end();) {
+        bool open = false;
+        for (int32_t index = 0; index < gElementCount && !open; ++index) {
+            const TElement* element = gElements[static_cast<size_t>(index)].get();
+            open = element != nullptr && element->tempFileName.bytes() == it->first;
+        }
+        it = open ? std::next(it) : holds_.erase(it);
+    }
+}
+
+void AutoSave::restoreAutoSavedFiles() {
+    const std::vector<std::string> files = AutoSavedFilesToRestore(folder());
+    if (files.empty()) return;
+    const int answer = platform::ui().messageBox(platform::MessageKind::Warning, kRestoreQuestion,
+                                                 "", platform::buttons::YesNoCancel);
+    if (answer == platform::idCancel) return;
+    if (answer != platform::idYes) {
+        for (const std::string& file : files) Fs().remove(platform::NativePath(file));
+        return;
+    }
+    const auto open =
+        workspace_.services().find<void(const std::vector<std::string>&)>(service::kOpenFiles);
+    for (const std::string& file : files) {
+        const int32_t before = gElementCount;
+        if (open) open({file});
+        if (gElementCount <= before) {
+            // Kept for a later try; the open dispatcher said why it failed.
+            platform::ui().messageBox(
+                platform::MessageKind::Warning,
+                "The auto-saved data could not be restored; it is kept in\r\r" +
+                    platform::utf8ToCp1252(file),
+                "", platform::buttons::OK);
+            continue;
+        }
+        TElement* element = gElements[static_cast<size_t>(gElementCount - 1)].get();
+        if (element == nullptr) continue;
+        element->dataFile.Close();
+        element->openMode = kOpenModeReadOnly;
+        element->modified = 1;
+        element->fileName = platform::NativePath();
+        Fs().remove(platform::NativePath(file));
+    }
+    workspace_.setCurrentElement(workspace_.grid().Row(), kCallerOpenList);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+std::shared_ptr<AutoSave> RegisterAutoSave(Workspace& workspace, MainTimerHooks hooks) {
+    auto autoSave = std::make_shared<AutoSave>(workspace, std::move(hooks));
+    ServiceRegistry& services = workspace.services();
+    services.provide<void()>(service::kTimerTick, [autoSave] { autoSave->tick(); });
+    services.provide<void()>(service::kRestoreAutoSavedFiles,
+                             [autoSave] { autoSave->restoreAutoSavedFiles(); });
+    services.provide<void()>(service::kEmergencyAutosave,
+                             [autoSave] { autoSave->performAutoSave(); });
+    return autoSave;
+}
+
+void UnregisterAutoSave(Workspace& workspace) {
+    ServiceRegistry& services = workspace.services();
+    services.withdraw(service::kTimerTick);
+    services.withdraw(service::kRestoreAutoSavedFiles);
+    services.withdraw(service::kEmergencyAutosave);
+}
+
+} // namespace korva

@@ -1,0 +1,156 @@
+#include "shell/Closing.h"
+
+#include <memory>
+
+#include "controls/OptWarning.h"
+#include "controls/RegVars.h"
+#include "model/Element.h"
+#include "model/ElementStorage.h"
+#include "model/ModelState.h"
+#include "model/Settings.h"
+#include "platform/UiServices.h"
+#include "reporting/ReportOptions.h"
+#include "shell/CommandRegistry.h"
+#include "shell/GridControl.h"
+#include "shell/ServiceRegistry.h"
+#include "shell/Workspace.h"
+
+namespace korva {
+
+namespace {
+
+constexpr const char* kCloseSystemQuestion =
+    "You have closed all of the Elements in this system!\r\rWould you like to close the System "
+    "File as well?";
+constexpr size_t kCloseSystemWarning = 12;
+
+bool ServerConnected(const Workspace& workspace) {
+    const auto connected = workspace.services().find<bool()>(service::kServerConnected);
+    return connected && connected();
+}
+
+} // namespace
+
+std::string LastOpenFilesText(const Workspace& workspace) {
+    if (!workspace.systemFileName().empty()) return workspace.systemFileName() + "|";
+    std::string text;
+    for (int32_t index = 0; index < gElementCount; ++index) {
+        const TElement* element = gElements[static_cast<size_t>(index)].get();
+        if (element == nullptr || element->fileName.empty()) continue;
+        text += element->fileName.bytes() + "|";
+    }
+    return text;
+}
+
+void CloseCurrentElement(Workspace& workspace) {
+    if (gElementCount == 0) {
+        workspace.commands().trigger(command::kExit);
+        return;
+    }
+    const int32_t index = workspace.currentElementIndex();
+    TElement* element = workspace.currentElement();
+    if (element == nullptr) return;
+    if (const auto safe = workspace.services().find<bool(int32_t)>(service::kSafeToCloseElement)) {
+        if (!safe(index)) return;
+    } else if (element->modified != 0) {
+        return; // nothing may be closed unsaved without asking
+    }
+    workspace.setSystemModified(true);
+
+    if (IsServerElement(*element) && ServerConnected(workspace)) {
+        bool otherServer = false;
+        for (int32_t i = 0; i < gElementCount; ++i) {
+            const TElement* other = gElements[static_cast<size_t>(i)].get();
+            if (i != index && other != nullptr && IsServerElement(*other)) otherServer = true;
+        }
+        if (!otherServer) {
+            if (const auto logout = workspace.services().find<void()>(service::kServerLogout))
+                logout();
+        }
+        SaveElement(*element, false);
+    }
+
+    std::unique_ptr<TElement> closing = RemoveOpenElement(index);
+    workspace.setCurrentElementIndex(-1);
+    CloseElement(closing);
+
+    if (gElementCount == 0) {
+        if (!workspace.systemFileName().empty() &&
+            ShowOptionalWarning(kCloseSystemQuestion, platform::MessageKind::Confirmation,
+                                platform::buttons::YesNo,
+                                gWarningFlags[kCloseSystemWarning]) == platform::idYes) {
+            workspace.setSystemModified(false);
+            workspace.freeAllElements();
+        }
+        workspace.setWarningPanelFlags(
+            static_cast<uint8_t>(workspace.warningPanelFlags() & ~0x03u));
+        workspace.refresh(false);
+        workspace.setCurrentElement(0, kCallerFreeAll);
+    } else {
+        workspace.recomputeAllElements();
+        workspace.refresh(true);
+        TGridControl& grid = workspace.grid();
+        if (grid.Row() >= grid.RowCount()) {
+            int32_t row = grid.RowCount() - 2;
+            while (row > 0 && !grid.CanSelectCell(row, grid.Col())) --row;
+            if (row < 0) row = 0;
+            workspace.selectCell(row, grid.Col());
+        }
+        workspace.setCurrentElement(grid.Row(), kCallerGrid);
+    }
+    if (gElementCount < 2 && workspace.systemFileName().empty())
+        workspace.enableSystemCommands(false);
+    if (gElementCount == 0) workspace.enableElementCommands(false);
+}
+
+bool CloseQuery(Workspace& workspace) {
+    if (gEmergencyHalt || gElementCount == 0) return true;
+    lastOpenFiles = LastOpenFilesText(workspace);
+    // Several elements without a system are offered as one system when the program closes; a
+    // single element is asked about alone.
+    bool closed = false;
+    const auto saveSystem = workspace.services().find<bool()>(service::kSaveSystem);
+    if (workspace.systemFileName().empty() && gElementCount > 1 && saveSystem) {
+        closed = saveSystem();
+        if (closed) workspace.freeAllElements();
+    } else {
+        closed = workspace.closeAllElements();
+    }
+    if (!closed) workspace.grid().Repaint();
+    return closed;
+}
+
+std::string SuppressedWarningsText() {
+    StoreWarningFlags();
+    std::string text = suppressedWarnings;
+    text.resize(kWarningFlagCount, '-');
+    return text;
+}
+
+bool SaveSettingsAtClose(TRegVariables& regVar, TRegVariables& regVar2) {
+    defOverviewOpts = SerializeReportOpts(ReportOptions(rkOverview));
+    defDetailedOpts = SerializeReportOpts(ReportOptions(rkDetailed));
+    defQuadOpts = SerializeReportOpts(ReportOptions(rkRiskMatrix));
+    defDRiskOpts = SerializeReportOpts(ReportOptions(rkRiskDetail));
+    defSummaryOpts = SerializeReportOpts(ReportOptions(rkSummary));
+    suppressedWarnings = SuppressedWarningsText();
+    const bool first = regVar.Save();
+    const bool second = regVar2.Save();
+    return first && second;
+}
+
+void RegisterClosing(Workspace& workspace) {
+    workspace.commands().add({.id = std::string(command::kCloseElement),
+                              .caption = "Close &Element",
+                              .shortcut = "Ctrl+F4",
+                              .handler = [&workspace] { CloseCurrentElement(workspace); }});
+    workspace.services().provide<bool()>(service::kCloseQuery,
+                                         [&workspace] { return CloseQuery(workspace); });
+}
+
+void UnregisterClosing(Workspace& workspace) {
+    workspace.commands().clearHandler(command::kCloseElement);
+    workspace.services().withdraw(service::kCloseQuery);
+}
+
+} // namespace korva

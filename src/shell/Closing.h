@@ -1,0 +1,38 @@
+#pragma once
+// How open elements leave the program: the Close Element command, the main window's close query
+// (which remembers the open files and closes every element, offering to save each) and the
+// per-user settings written when the program ends.
+#include <string>
+#include <string_view>
+
+#include "shell/GridCommands.h" // command::kCloseElement
+
+namespace korva {
+
+class TRegVariables;
+class Workspace;
+
+// The setting lastOpenFiles for what is open now: the system file name followed by "|", or
+// every open element's file name followed by "|" (elements without a file name left out).
+std::string LastOpenFilesText(const Workspace& workspace);
+
+// Close Element: with no element open it triggers Exit.
+void CloseCurrentElement(Workspace& workspace);
+
+// The close query: true when the window may close (after an emergency halt or with no element
+// open at once; otherwise once every element was closed, each offered for saving). False keeps
+// the program running.
+bool CloseQuery(Workspace& workspace);
+
+// suppressedWarnings as it is written at the end: 19 characters, "*" for a silenced warning.
+std::string SuppressedWarningsText();
+
+// The per-user settings written at the end (only when settings are saved): the report options,
+// suppressedWarnings, then both settings stores. False when a store could not be written.
+bool SaveSettingsAtClose(TRegVariables& regVar, TRegVariables& regVar2);
+
+// Registers Close Element and the close query service (kCloseQuery).
+void RegisterClosing(Workspace& workspace);
+void UnregisterClosing(Workspace& workspace);
+
+} // namespace korva

@@ -1,0 +1,158 @@
+#include "shell/RecentFiles.h"
+
+#include <algorithm>
+
+#include "model/Element.h"
+#include "model/OverdueCheck.h"
+#include "model/Settings.h"
+#include "model/UteqFiles.h"
+#include "platform/CodePage.h"
+#include "platform/Registry.h"
+#include "platform/UiServices.h"
+#include "shell/CommandRegistry.h"
+#include "shell/ElementSetup.h"
+#include "shell/GridControl.h"
+#include "shell/OpenDispatch.h"
+#include "shell/ProgramSettings.h"
+#include "shell/ServiceRegistry.h"
+#include "shell/Workspace.h"
+
+namespace korva {
+
+void AddRecentFileTo(std::array<std::string, 5>& list, const std::string& path) {
+    auto it = std::find(list.begin(), list.end(), path);
+    if (it == list.end()) it = list.begin();
+    std::rotate(it, it + 1, list.end());
+    list.back() = path;
+}
+
+std::string RecentFileCaption(int32_t number, const std::string& entry) {
+    std::string shown;
+    const std::string text = platform::utf8ToCp1252(entry);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 3, "%20") == 0) {
+            shown += ' ';
+            i += 2;
+        } else if (text[i] == '&') {
+            shown += "&&";
+        } else {
+            shown += text[i];
+        }
+    }
+    return "&" + std::to_string(number) + " " + shown;
+}
+
+bool WriteRecentFiles(std::string_view programId) {
+    platform::Registry& registry = platform::registry();
+    platform::RegistryBatch batch(registry);
+    const std::string key = UserSettingsKey(programId);
+    bool ok = true;
+    for (size_t i = 0; i < MRU.size(); ++i) {
+        ok = registry.writeString(platform::Hive::CurrentUser, key, "MRU" + std::to_string(i + 1),
+                                  MRU[i]) &&
+             ok;
+    }
+    return batch.commit() && ok;
+}
+
+RecentFiles::RecentFiles(Workspace& workspace, std::string programId,
+                         std::function<bool()> saveSettings)
+    : workspace_(workspace), programId_(std::move(programId)),
+      saveSettings_(std::move(saveSettings)) {}
+
+// The File menu's recent-file items are the commands file.recent.1 (the newest) to .5; their
+// captions follow the list.
+void RecentFiles::updateCommands() {
+    CommandRegistry& commands = workspace_.commands();
+    for (int32_t slot = 1; slot <= 5; ++slot) {
+        const size_t index = static_cast<size_t>(5 - slot);
+        commands.add({.id = command::RecentFileCommandId(slot),
+                      .caption = RecentFileCaption(slot, MRU[index]),
+                      .handler = [this, index] { open(static_cast<int32_t>(index)); },
+                      .visible = [index](const Workspace&) { return !MRU[index].empty(); }});
+    }
+}
+
+void RecentFiles::add(const std::string& path) {
+    AddRecentFileTo(MRU, path);
+    updateCommands();
+    if (saveSettings_ && !saveSettings_()) return;
+    WriteRecentFiles(programId_);
+    AddToRecentDocuments(path);
+}
+
+void RecentFiles::open(int32_t index) {
+    if (index < 0 || index >= static_cast<int32_t>(MRU.size())) return;
+    const std::string name = MRU[static_cast<size_t>(index)];
+    if (name.empty()) return;
+    ResetOverduePrompts(false);
+    if (const auto open =
+            workspace_.services().find<void(const std::vector<std::string>&)>(service::kOpenFiles))
+        open({name});
+}
+
+DroppedFiles SortDroppedFiles(const std::vector<std::string>& names, bool elementCurrent) {
+    DroppedFiles dropped;
+    for (const std::string& name : names) {
+        const std::string extension = FileExtension(name);
+        if (extension == ".K4X") {
+            (elementCurrent ? dropped.merge : dropped.open).push_back(name);
+        } else if (extension == ".KSF") {
+            dropped.open.push_back(name);
+        } else if (extension == ".K4E") {
+            dropped.resetOverdue = true;
+            dropped.open.push_back(name);
+        }
+    }
+    return dropped;
+}
+
+void DropFiles(Workspace& workspace, const std::vector<std::string>& names, int32_t row) {
+    const DroppedFiles dropped = SortDroppedFiles(names, workspace.currentElement() != nullptr);
+    if (dropped.resetOverdue) ResetOverduePrompts(false);
+    if (!dropped.merge.empty()) {
+        if (row >= 0 && row < workspace.grid().RowCount()) {
+            workspace.selectCell(row, 0);
+            workspace.setCurrentElement(row, kCallerGrid);
+        }
+        workspace.grid().Repaint();
+        TElement* element = workspace.currentElement();
+        if (element != nullptr && IsMasterElement(*element)) {
+            const auto merge = workspace.services().find<bool(const std::vector<std::string>&)>(
+                service::kDropExtractsForMerge);
+            if (!merge) {
+                ShowNotAvailableYet("Merging extract files");
+            } else if (merge(dropped.merge)) {
+                workspace.refresh(true);
+            }
+        } else {
+            platform::ui().messageBox(
+                platform::MessageKind::Warning,
+                "Extract files can only be dropped on to KORVA Master files (*.k4m)!", "",
+                platform::buttons::OK);
+        }
+    }
+    if (!dropped.open.empty()) {
+        if (const auto open = workspace.services().find<void(const std::vector<std::string>&)>(
+                service::kOpenFiles))
+            open(dropped.open);
+    }
+}
+
+std::shared_ptr<RecentFiles> RegisterRecentFiles(Workspace& workspace, std::string programId,
+                                                 std::function<bool()> saveSettings) {
+    auto recent =
+        std::make_shared<RecentFiles>(workspace, std::move(programId), std::move(saveSettings));
+    workspace.services().provide<void(const std::string&)>(
+        service::kAddRecentFile, [recent](const std::string& path) { recent->add(path); });
+    recent->updateCommands();
+    return recent;
+}
+
+void UnregisterRecentFiles(Workspace& workspace) {
+    workspace.services().withdraw(service::kAddRecentFile);
+    for (int32_t slot = 1; slot <= 5; ++slot)
+        workspace.commands().clearHandler(command::RecentFileCommandId(slot));
+}
+
+} // namespace korva

@@ -1,0 +1,68 @@
+#pragma once
+// The list of the five most recently used files (the setting MRU1 .. MRU5 of model/Settings.h,
+// index 0 the oldest, 4 the newest), the File menu's items for it, and files dropped onto the
+// main window.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korva {
+
+class Workspace;
+
+// Makes `path` the newest entry: an entry of exactly that text moves up, else the oldest goes.
+void AddRecentFileTo(std::array<std::string, 5>& list, const std::string& path);
+
+// The caption of the File menu's recent-file item `number` (1 the newest .. 5 the oldest):
+// "&1 " + the entry with every "&" doubled and "%20" shown as a blank (Windows-1252).
+std::string RecentFileCaption(int32_t number, const std::string& entry);
+
+// Writes MRU1 .. MRU5 to the per-user settings key of `programId` at once; false when the
+// write failed (not reported).
+bool WriteRecentFiles(std::string_view programId);
+
+// The recent-files service of the main window.
+class RecentFiles {
+public:
+    // `saveSettings`: false when the command line asked that no setting be written.
+    RecentFiles(Workspace& workspace, std::string programId, std::function<bool()> saveSettings);
+
+    // AddRecentFile: the list, and (when settings are saved) the stored list and the desktop's
+    // recent documents at once.
+    void add(const std::string& path);
+    // Opens the entry at `index` of the list (0 the oldest) through the open dispatcher.
+    void open(int32_t index);
+    // The recent-file commands' captions and visibility follow the list (after it changed
+    // otherwise, as when the settings were read).
+    void updateCommands();
+
+private:
+    Workspace& workspace_;
+    std::string programId_;
+    std::function<bool()> saveSettings_;
+};
+
+// Files dropped onto the main window, by extension: extract files (".K4X") to merge when an
+// element is current, else to open; system (".KSF") and element files (".K4E") to open; all
+// else ignored. `resetOverdue`: an element file is among them.
+struct DroppedFiles {
+    std::vector<std::string> merge;
+    std::vector<std::string> open;
+    bool resetOverdue = false;
+};
+DroppedFiles SortDroppedFiles(const std::vector<std::string>& names, bool elementCurrent);
+
+// Handles a drop: `row` is the grid row under the drop point when it lies in column 0 (-1
+// otherwise). Extract files go to the merge of the current master element (the service
+// kDropExtractsForMerge; unavailable until it exists), the rest to the open dispatcher.
+void DropFiles(Workspace& workspace, const std::vector<std::string>& names, int32_t row);
+
+std::shared_ptr<RecentFiles> RegisterRecentFiles(Workspace& workspace, std::string programId,
+                                                 std::function<bool()> saveSettings);
+void UnregisterRecentFiles(Workspace& workspace);
+
+} // namespace korva

@@ -1,0 +1,202 @@
+// The main timer's tick, autosave copies and their restore at the next start, on the real file
+// system in the test's private temporary folder. A run that was killed is simulated by autosave
+// files left behind with no process holding them.
+#include "shell/AutoSave.h"
+
+#include <sys/stat.h>
+
+#include "fixtures/SampleElementBuilder.h"
+#include "model/ElementStorage.h"
+#include "model/ModelState.h"
+#include "model/ObjectIds.h"
+#include "model/Settings.h"
+#include "model/UteqFiles.h"
+#include "platform/FileSystem.h"
+#include "platform/UiServices.h"
+#include "shell/EmergencyHalt.h"
+#include "shell/ServiceRegistry.h"
+#include "shell/Workspace.h"
+
+#include <gtest/gtest.h>
+
+using namespace korva;
+
+namespace {
+
+platform::FileSystem& Fs() {
+    return platform::fileSystem();
+}
+
+class AutoSaveTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::setUi(&ui);
+        folder = AutoSave::folder();
+        for (const auto& entry : Fs().listDirectory(platform::NativePath(folder)))
+            Fs().remove(platform::NativePath(folder + entry.name));
+        MainTimerHooks hooks;
+        hooks.setEnabled = [this](bool enabled) { timerEnabled = enabled; };
+        hooks.setInterval = [this](int32_t ms) { interval = ms; };
+        hooks.cachedServerFiles = [this] { return cached; };
+        hooks.exitProgram = [this] { ++exits; };
+        hooks.programFileLost = [this] { return lost; };
+        autoSave = RegisterAutoSave(workspace, std::move(hooks));
+    }
+    void TearDown() override {
+        UnregisterAutoSave(workspace);
+        ResetModelState();
+        platform::setUi(nullptr);
+    }
+
+    TElement& Open(uint8_t modified, uint8_t openMode = kOpenModeWritable) {
+        std::unique_ptr<TElement> element = sample::Make();
+        RebuildObjectRefs(*element);
+        element->modified = modified;
+        element->tempFileName = platform::NativePath();
+        element->openMode = openMode;
+        element->notesViewed = 1;
+        return *AppendOpenElement(element);
+    }
+    // A whole element file left by an earlier run.
+    std::string LeaveAutoSaveFile(const std::string& name) {
+        std::unique_ptr<TElement> element = sample::Make();
+        RebuildObjectRefs(*element);
+        element->notesViewed = 1;
+        const std::string path = folder + name;
+        EXPECT_TRUE(SaveElementCopy(*element, platform::NativePath(path)));
+        return path;
+    }
+    bool Exists(const std::string& path) { return Fs().exists(platform::NativePath(path)); }
+
+    platform::ScriptedUi ui;
+    Workspace workspace;
+    std::shared_ptr<AutoSave> autoSave;
+    std::string folder;
+    bool timerEnabled = false;
+    int32_t interval = 0;
+    std::vector<std::string> cached;
+    int exits = 0;
+    bool lost = false;
+};
+
+} // namespace
+
+TEST_F(AutoSaveTest, ModifiedElementsGetTheNextFreeNumberOwnerOnlyWithABackupOfTheLastCopy) {
+    std::unique_ptr<platform::File> placeholder;
+    ASSERT_TRUE(
+        Fs().createFile(platform::NativePath(folder + "KORVA_AutoSave_001.KSV4"), placeholder));
+    placeholder.reset();
+    TElement& modified = Open(1);
+    TElement& unchanged = Open(0);
+    TElement& server = Open(1, kOpenModeServer);
+
+    autoSave->performAutoSave();
+    const std::string path = folder + "KORVA_AutoSave_002.KSV4";
+    EXPECT_EQ(modified.tempFileName.bytes(), path);
+    EXPECT_TRUE(unchanged.tempFileName.empty());
+    EXPECT_TRUE(server.tempFileName.empty());
+    const platform::FileInfo info = Fs().info(modified.tempFileName);
+    EXPECT_GT(info.size, 0u);
+    EXPECT_EQ(info.mode & 0777, 0600u);
+    EXPECT_FALSE(Exists(folder + "KORVA_AutoSave_002.~KSV4")); // no empty backup
+    EXPECT_EQ(modified.modified, 1);
+
+    autoSave->performAutoSave();
+    EXPECT_EQ(modified.tempFileName.bytes(), path);
+    EXPECT_TRUE(Exists(folder + "KORVA_AutoSave_002.~KSV4"));
+    EXPECT_EQ(Fs().info(modified.tempFileName).mode & 0777, 0600u);
+
+    // This run holds its copies: a second copy of the program would not offer them.
+    EXPECT_TRUE(Fs().lockedByAnother(modified.tempFileName));
+    EXPECT_EQ(AutoSavedFilesToRestore(folder),
+              std::vector<std::string>{folder + "KORVA_AutoSave_001.KSV4"});
+}
+
+TEST_F(AutoSaveTest, RestoreYesOpensTheCopiesAsUnsavedElementsAndDeletesThem) {
+    const std::string first = LeaveAutoSaveFile("KORVA_AutoSave_001.KSV4");
+    const std::string second = LeaveAutoSaveFile("KORVA_AutoSave_002.KSV4");
+    const std::string broken = folder + "KORVA_AutoSave_003.KSV4";
+    {
+        std::unique_ptr<platform::File> file;
+        ASSERT_TRUE(Fs().createFile(platform::NativePath(broken), file));
+        file->writeAt(0, "not an element", 14);
+    }
+    ui.queueAnswer(platform::idYes);
+    autoSave->restoreAutoSavedFiles();
+    EXPECT_EQ(ui.calls().front().text, "Auto-saved data from a previous\rsession has been "
+                                       "found!\r\rDo you want to restore this data?");
+    ASSERT_EQ(gElementCount, 2);
+    for (int32_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(gElements[i]->openMode, kOpenModeReadOnly);
+        EXPECT_EQ(gElements[i]->modified, 1);
+        EXPECT_TRUE(gElements[i]->fileName.empty());
+        EXPECT_FALSE(gElements[i]->dataFile.IsOpen());
+    }
+    EXPECT_FALSE(Exists(first));
+    EXPECT_FALSE(Exists(second));
+    EXPECT_TRUE(Exists(broken)); // kept for a later try
+}
+
+TEST_F(AutoSaveTest, RestoreNoDeletesCancelKeepsAndHeldOrForeignFilesAreNotOffered) {
+    const std::string left = LeaveAutoSaveFile("KORVA_AutoSave_001.KSV4");
+    const std::string held = LeaveAutoSaveFile("KORVA_AutoSave_002.KSV4");
+    std::unique_ptr<platform::File> holder;
+    ASSERT_TRUE(Fs().open(platform::NativePath(held), platform::OpenMode::WritableLocked, holder));
+    ASSERT_EQ(::symlink(left.c_str(), (folder + "KORVA_AutoSave_003.KSV4").c_str()), 0);
+
+    EXPECT_EQ(AutoSavedFilesToRestore(folder), std::vector<std::string>{left});
+    ui.queueAnswer(platform::idCancel);
+    autoSave->restoreAutoSavedFiles();
+    EXPECT_TRUE(Exists(left));
+    EXPECT_EQ(gElementCount, 0);
+
+    ui.queueAnswer(platform::idNo);
+    autoSave->restoreAutoSavedFiles();
+    EXPECT_FALSE(Exists(left));
+    EXPECT_TRUE(Exists(held));
+    EXPECT_EQ(gElementCount, 0);
+
+    ui.clear();
+    holder.reset();
+    Fs().remove(platform::NativePath(folder + "KORVA_AutoSave_003.KSV4"));
+    Fs().remove(platform::NativePath(held));
+    autoSave->restoreAutoSavedFiles(); // nothing found: no question
+    EXPECT_TRUE(ui.calls().empty());
+}
+
+TEST_F(AutoSaveTest, TheTickRunsFirstNormalAndStopSteps) {
+    cached = {"/nowhere/missing.K4e"};
+    int opened = 0;
+    workspace.services().provide<void(const std::vector<std::string>&)>(
+        service::kOpenFiles, [&](const std::vector<std::string>&) { ++opened; });
+    const int32_t interval0 = autoSaveInterval;
+    autoSaveInterval = 3600;
+    TElement& element = Open(1);
+
+    autoSave->tick();
+    EXPECT_EQ(autoSave->tag(), kTimerTagNormal);
+    EXPECT_EQ(interval, kTickIntervalMs);
+    EXPECT_EQ(opened, 0); // no such file
+    EXPECT_TRUE(timerEnabled);
+    EXPECT_TRUE(element.tempFileName.empty()); // the interval has not passed
+
+    autoSaveInterval = -1;
+    autoSave->tick();
+    EXPECT_FALSE(element.tempFileName.empty());
+
+    lost = true;
+    EXPECT_THROW(autoSave->tick(), LostProgramFileError);
+    EXPECT_FALSE(timerEnabled);
+
+    autoSave->setTag(kTimerTagStop);
+    autoSave->tick();
+    EXPECT_EQ(exits, 1);
+    autoSaveInterval = interval0;
+}
+
+TEST(AutoSaveNames, OnlyTheAutosavePatternCounts) {
+    EXPECT_TRUE(IsAutoSaveFileName("KORVA_AutoSave_001.KSV4"));
+    EXPECT_TRUE(IsAutoSaveFileName("korva_autosave_1234.ksv4"));
+    EXPECT_FALSE(IsAutoSaveFileName("KORVA_AutoSave_001.~KSV4"));
+    EXPECT_FALSE(IsAutoSaveFileName("KORVA_AutoSave_001.K4e"));
+}

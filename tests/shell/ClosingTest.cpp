@@ -1,0 +1,245 @@
+// Closing elements and the program, the settings written at the end, the recent-file list and
+// dropped files, through the scripted questions.
+#include "shell/Closing.h"
+
+#include "controls/RegVars.h"
+#include "fixtures/SampleElementBuilder.h"
+#include "model/ElementStorage.h"
+#include "model/ModelState.h"
+#include "model/ObjectIds.h"
+#include "model/Settings.h"
+#include "platform/FileSystem.h"
+#include "platform/Registry.h"
+#include "platform/TestFileSystems.h"
+#include "platform/UiServices.h"
+#include "shell/CommandRegistry.h"
+#include "shell/ProgramSettings.h"
+#include "shell/RecentFiles.h"
+#include "shell/Saving.h"
+#include "shell/ServiceRegistry.h"
+#include "shell/Workspace.h"
+
+#include <gtest/gtest.h>
+
+using namespace korva;
+
+namespace {
+
+class ClosingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::setUi(&ui);
+        fs.createDirectory(platform::NativePath("/d"));
+        SavingHooks hooks;
+        hooks.chooseFileName = [](const SaveNameRequest&) { return std::string(); };
+        hooks.focusGrid = [] {};
+        RegisterSavingCommands(workspace, std::move(hooks));
+        RegisterClosing(workspace);
+        workspace.commands().setHandler(command::kExit, [this] { ++exits; });
+    }
+    void TearDown() override {
+        UnregisterClosing(workspace);
+        UnregisterSavingCommands(workspace);
+        ResetModelState();
+        platform::setUi(nullptr);
+    }
+    TElement& Open(const char* fileName) {
+        std::unique_ptr<TElement> element = sample::Make();
+        RebuildObjectRefs(*element);
+        element->fileName = platform::NativePath(fileName);
+        element->openMode = kOpenModeWritable;
+        element->fileType = kFileTypeElement;
+        element->modified = 0;
+        element->tempFileName = platform::NativePath();
+        element->notesViewed = 1;
+        TElement* listed = AppendOpenElement(element);
+        workspace.setCurrentElementIndex(gElementCount - 1);
+        return *listed;
+    }
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> texts;
+        for (const auto& call : ui.calls()) texts.push_back(call.text);
+        return texts;
+    }
+
+    platform::MemoryFileSystem fs;
+    platform::ScopedFileSystem scoped{fs};
+    platform::ScriptedUi ui;
+    Workspace workspace;
+    int exits = 0;
+};
+
+} // namespace
+
+TEST_F(ClosingTest, TheCloseQueryRemembersTheFilesAndCancelKeepsEverythingOpen) {
+    Open("/d/a.K4e").modified = 1;
+    Open("");
+    Open("/d/c.K4e");
+    const auto closeQuery = workspace.services().find<bool()>(service::kCloseQuery);
+    ASSERT_TRUE(closeQuery);
+
+    ui.queueAnswer(platform::idCancel); // save "a"?
+    EXPECT_FALSE(closeQuery());
+    EXPECT_EQ(lastOpenFiles, "/d/a.K4e|/d/c.K4e|");
+    EXPECT_EQ(gElementCount, 3);
+    ui.clear();
+    ui.queueAnswer(platform::idNo);     // do not save "a"
+    ui.queueAnswer(platform::idCancel); // "save all of these elements as a single system?"
+    EXPECT_FALSE(closeQuery());
+    EXPECT_EQ(ui.calls().back().text,
+              "Do you want to save all of these elements as a single system?");
+    EXPECT_EQ(gElementCount, 3);
+
+    workspace.setSystemFile("/d/s.ksf", false, true); // read-only: nothing written
+    ui.clear();
+    ui.queueAnswer(platform::idNo); // do not save "a"
+    EXPECT_TRUE(closeQuery());
+    EXPECT_EQ(lastOpenFiles, "/d/s.ksf|");
+    EXPECT_EQ(gElementCount, 0);
+    EXPECT_EQ(ui.calls().size(), 1u);
+
+    // Nothing open, or after an emergency halt: no question at all.
+    EXPECT_TRUE(closeQuery());
+    Open("/d/a.K4e").modified = 1;
+    gEmergencyHalt = true;
+    ui.clear();
+    EXPECT_TRUE(closeQuery());
+    gEmergencyHalt = false;
+    EXPECT_TRUE(ui.calls().empty());
+    EXPECT_EQ(gElementCount, 1);
+}
+
+TEST_F(ClosingTest, OneElementIsAskedAboutAloneNeverAboutASystem) {
+    Open("/d/a.K4e").modified = 1;
+    ui.queueAnswer(platform::idNo);
+    EXPECT_TRUE(workspace.closeAllElements());
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Element [Sample plan] has been modified!\r\rDo "
+                                                "you want to save your changes?"});
+}
+
+TEST_F(ClosingTest, CloseElementClosesTheCurrentOneAndWithNoneExits) {
+    Open("/d/a.K4e");
+    Open("/d/b.K4e").modified = 1;
+    workspace.setSystemFile("/d/s.ksf", false, false);
+
+    ui.queueAnswer(platform::idCancel);
+    EXPECT_TRUE(workspace.commands().trigger(command::kCloseElement));
+    EXPECT_EQ(gElementCount, 2);
+
+    ui.queueAnswer(platform::idNo); // lose the changes
+    EXPECT_TRUE(workspace.commands().trigger(command::kCloseElement));
+    EXPECT_EQ(gElementCount, 1);
+    EXPECT_TRUE(workspace.systemModified());
+
+    // The last element of a system: No keeps the system open without elements.
+    workspace.setCurrentElementIndex(0);
+    gElements[0]->modified = 0; // the recomputation may have repaired the fixture's levels
+    ui.clear();
+    ui.queueAnswer(platform::idNo);
+    EXPECT_TRUE(workspace.commands().trigger(command::kCloseElement));
+    EXPECT_EQ(gElementCount, 0);
+    EXPECT_EQ(Texts().back().substr(0, 50), "You have closed all of the Elements in this system");
+    EXPECT_EQ(workspace.systemFileName(), "/d/s.ksf");
+    EXPECT_EQ(workspace.currentElementIndex(), -1);
+
+    EXPECT_TRUE(workspace.commands().trigger(command::kCloseElement));
+    EXPECT_EQ(exits, 1);
+}
+
+TEST_F(ClosingTest, ServerElementsAreSavedLocallyAndTheClientLogsOutOnce) {
+    int logouts = 0;
+    workspace.services().provide<bool()>(service::kServerConnected, [] { return true; });
+    workspace.services().provide<void()>(service::kServerLogout, [&] { ++logouts; });
+    Open("/d/s1.K4e").openMode = kOpenModeServer;
+    Open("/d/s2.K4e").openMode = kOpenModeServer;
+    workspace.freeAllElements();
+    EXPECT_EQ(logouts, 1);
+    EXPECT_TRUE(fs.exists(platform::NativePath("/d/s1.K4e")));
+    EXPECT_TRUE(fs.exists(platform::NativePath("/d/s2.K4e")));
+}
+
+TEST(ClosingSettings, SettingsAtCloseCarryTheReportOptionsAndNineteenWarningFlags) {
+    gWarningFlags = {};
+    gWarningFlags[0] = true;
+    gWarningFlags[18] = true;
+    suppressedWarnings = std::string(25, '-');
+    EXPECT_EQ(SuppressedWarningsText(), "*-----------------*");
+
+    TRegVariables regVar("KORVA");
+    TRegVariables regVar2("KORVA");
+    regVar.setKey("\\Software\\Test\\Closing");
+    regVar2.setKey("\\Software\\Test\\Closing2");
+    regVar.AddString(suppressedWarnings, "suppressedWarnings", "");
+    regVar.AddString(defOverviewOpts, "defOverviewOpts", "");
+    EXPECT_TRUE(SaveSettingsAtClose(regVar, regVar2));
+    EXPECT_EQ(suppressedWarnings.size(), 19u);
+    EXPECT_FALSE(defOverviewOpts.empty());
+    EXPECT_EQ(platform::registry().readString(platform::Hive::CurrentUser,
+                                              "Software\\Test\\Closing", "suppressedWarnings"),
+              "*-----------------*");
+}
+
+TEST(RecentFilesList, TheNewestMovesUpAndTheOldestDrops) {
+    std::array<std::string, 5> list = {"a", "b", "c", "d", "e"};
+    AddRecentFileTo(list, "d");
+    EXPECT_EQ(list, (std::array<std::string, 5>{"a", "b", "c", "e", "d"}));
+    AddRecentFileTo(list, "f");
+    EXPECT_EQ(list, (std::array<std::string, 5>{"b", "c", "e", "d", "f"}));
+    EXPECT_EQ(RecentFileCaption(1, "/d/R&D%20plan.K4e"), "&1 /d/R&&D plan.K4e");
+}
+
+TEST(RecentFilesList, AddingWritesTheListAtOnceUnlessSettingsAreNotSaved) {
+    Workspace workspace;
+    bool save = false;
+    RegisterRecentFiles(workspace, "KORVATEST", [&] { return save; });
+    const auto add = workspace.services().find<void(const std::string&)>(service::kAddRecentFile);
+    ASSERT_TRUE(add);
+    MRU = {};
+    add("/d/one.K4e");
+    EXPECT_EQ(MRU[4], "/d/one.K4e");
+    const std::string key = UserSettingsKey("KORVATEST");
+    EXPECT_FALSE(platform::registry().readString(platform::Hive::CurrentUser, key, "MRU5"));
+    save = true;
+    add("/d/two.K4e");
+    EXPECT_EQ(platform::registry().readString(platform::Hive::CurrentUser, key, "MRU5"),
+              "/d/two.K4e");
+    EXPECT_EQ(platform::registry().readString(platform::Hive::CurrentUser, key, "MRU4"),
+              "/d/one.K4e");
+    UnregisterRecentFiles(workspace);
+    MRU = {};
+}
+
+TEST_F(ClosingTest, DroppedFilesOpenOrMergeByExtension) {
+    std::vector<std::vector<std::string>> opened;
+    workspace.services().provide<void(const std::vector<std::string>&)>(
+        service::kOpenFiles,
+        [&](const std::vector<std::string>& names) { opened.push_back(names); });
+
+    // No element current: an extract opens; master files and others are ignored.
+    DropFiles(workspace, {"/d/x.K4X", "/d/m.K4M", "/d/s.ksf", "/d/e.k4e", "/d/n.txt"}, -1);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], (std::vector<std::string>{"/d/x.K4X", "/d/s.ksf", "/d/e.k4e"}));
+    DropFiles(workspace, {"/d/m.K4M"}, -1);
+    EXPECT_EQ(opened.size(), 1u);
+
+    // Onto an element file: the master-only message.
+    Open("/d/plan.K4e");
+    DropFiles(workspace, {"/d/x.K4X"}, -1);
+    EXPECT_EQ(Texts().back(),
+              "Extract files can only be dropped on to KORVA Master files (*.k4m)!");
+
+    // Onto a master file: merging is not available until it is provided, then it is called.
+    gElements[0]->fileType = kFileTypeMaster;
+    ui.clear();
+    DropFiles(workspace, {"/d/x.K4X"}, -1);
+    EXPECT_NE(Texts().back().find("not available"), std::string::npos);
+    std::vector<std::string> merged;
+    workspace.services().provide<bool(const std::vector<std::string>&)>(
+        service::kDropExtractsForMerge, [&](const std::vector<std::string>& names) {
+            merged = names;
+            return true;
+        });
+    DropFiles(workspace, {"/d/x.K4X", "/d/y.k4x"}, -1);
+    EXPECT_EQ(merged, (std::vector<std::string>{"/d/x.K4X", "/d/y.k4x"}));
+    EXPECT_EQ(opened.size(), 1u);
+}
