@@ -9,7 +9,9 @@
 #include "platform/CodePage.h"
 #include "platform/Registry.h"
 #include "platform/UiServices.h"
+#include "shell/CommandMap.h"
 #include "shell/CommandRegistry.h"
+#include "shell/DialogCommands.h"
 #include "shell/ElementSetup.h"
 #include "shell/GridControl.h"
 #include "shell/OpenDispatch.h"
@@ -81,6 +83,13 @@ void RecentFiles::add(const std::string& path) {
     AddToRecentDocuments(path);
 }
 
+void RecentFiles::clear(bool elementsOpen) {
+    ClearRecentFiles(MRU, elementsOpen);
+    updateCommands();
+    if (saveSettings_ && !saveSettings_()) return;
+    WriteRecentFiles(programId_);
+}
+
 void RecentFiles::open(int32_t index) {
     if (index < 0 || index >= static_cast<int32_t>(MRU.size())) return;
     const std::string name = MRU[static_cast<size_t>(index)];
@@ -145,12 +154,15 @@ std::shared_ptr<RecentFiles> RegisterRecentFiles(Workspace& workspace, std::stri
         std::make_shared<RecentFiles>(workspace, std::move(programId), std::move(saveSettings));
     workspace.services().provide<void(const std::string&)>(
         service::kAddRecentFile, [recent](const std::string& path) { recent->add(path); });
+    workspace.services().provide<void(bool)>(
+        service::kClearRecentFiles, [recent](bool elementsOpen) { recent->clear(elementsOpen); });
     recent->updateCommands();
     return recent;
 }
 
 void UnregisterRecentFiles(Workspace& workspace) {
     workspace.services().withdraw(service::kAddRecentFile);
+    workspace.services().withdraw(service::kClearRecentFiles);
     for (int32_t slot = 1; slot <= 5; ++slot)
         workspace.commands().clearHandler(command::RecentFileCommandId(slot));
 }

@@ -34,6 +34,8 @@ public:
     // AddRecentFile: the list, and (when settings are saved) the stored list and the desktop's
     // recent documents at once.
     void add(const std::string& path);
+    // Clears the list (the newest entry stays while elements are open) and stores it.
+    void clear(bool elementsOpen);
     // Opens the entry at `index` of the list (0 the oldest) through the open dispatcher.
     void open(int32_t index);
     // The recent-file commands' captions and visibility follow the list (after it changed

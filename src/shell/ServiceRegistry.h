@@ -111,10 +111,6 @@ inline constexpr std::string_view kShowBaselining = "setup.showBaselining";
 inline constexpr std::string_view kUnpackDataArchives = "startup.unpackDataArchives";
 // bool(const TElement& element): the user-rights rule of the current user.
 inline constexpr std::string_view kCurrentUserIsAdmin = "setup.currentUserIsAdmin";
-// bool(const std::vector<std::string>& names): the ".K4X" files dropped on the current element
-// are merged into it when it is a master file (the display refreshes after a merge); any other
-// element gets the master-only warning. True when a merge was kept.
-inline constexpr std::string_view kMergeDropExtracts = "merge.dropExtracts";
 } // namespace service
 
 } // namespace korva

@@ -64,7 +64,7 @@ void InstallOfflineCommands(Workspace& workspace) {
                   .enabled = [](const Workspace& ws) { return ws.commandStates().mergeExtracts; },
                   .handler = [w] { MergeInto(*w, {}); }});
     workspace.services().provide<bool(const std::vector<std::string>&)>(
-        service::kMergeDropExtracts, [w](const std::vector<std::string>& names) {
+        service::kDropExtractsForMerge, [w](const std::vector<std::string>& names) {
             std::unique_ptr<TElement>* slot = CurrentSlot(*w);
             if (!slot || (*slot)->fileType != kFileTypeMaster) {
                 QApplication::beep();
@@ -81,7 +81,7 @@ void InstallOfflineCommands(Workspace& workspace) {
 void UninstallOfflineCommands(Workspace& workspace) {
     workspace.commands().clearHandler(command::kCreateExtracts);
     workspace.commands().clearHandler(command::kMergeExtracts);
-    workspace.services().withdraw(service::kMergeDropExtracts);
+    workspace.services().withdraw(service::kDropExtractsForMerge);
 }
 
 } // namespace korva

@@ -6,7 +6,7 @@ namespace korva {
 class Workspace;
 
 // Registers both commands with their captions, rules and handlers, and provides the drop
-// service (service::kMergeDropExtracts).
+// service (service::kDropExtractsForMerge).
 void InstallOfflineCommands(Workspace& workspace);
 // Takes the handlers and the service back (the workspace outlives the window in tests).
 void UninstallOfflineCommands(Workspace& workspace);

@@ -68,6 +68,11 @@ void RegisterServerCommands(Workspace& workspace, const std::string& iniFileName
             return result;
         });
     services.provide<bool()>(service::kServerExchange, [] { return ExchangeWithServer(); });
+    services.provide<bool()>(service::kServerConnected,
+                             [&client] { return client.Connected(); });
+    services.provide<void()>(service::kServerLogout, [&client] {
+        if (client.Connected()) client.Logout();
+    });
     services.provide<void()>(service::kRecreateLoginWindow, [] {
         if (QtClientUi* ui = ServerClientUi()) ui->recreateLoginWindow();
     });
@@ -78,6 +83,8 @@ void UnregisterServerCommands(Workspace& workspace) {
     workspace.commands().clearHandler(command::kConnectionOptions);
     workspace.services().withdraw(service::kOpenCachedServerElement);
     workspace.services().withdraw(service::kServerExchange);
+    workspace.services().withdraw(service::kServerConnected);
+    workspace.services().withdraw(service::kServerLogout);
     workspace.services().withdraw(service::kRecreateLoginWindow);
     ReleaseServerClient();
 }

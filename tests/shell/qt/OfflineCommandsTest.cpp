@@ -112,7 +112,7 @@ TEST_F(OfflineCommandsTest, AMasterWithoutPersonnelGetsNoExtracts) {
 }
 
 TEST_F(OfflineCommandsTest, DroppedExtractsMergeOnlyIntoAMaster) {
-    const auto drop = ws().services().find<DropService>(service::kMergeDropExtracts);
+    const auto drop = ws().services().find<DropService>(service::kDropExtractsForMerge);
     ASSERT_TRUE(drop);
     Open(WriteElement(kFileTypeElement, 5, "plain.K4e"));
     EXPECT_FALSE(drop({"/x/a.k4x"}));
