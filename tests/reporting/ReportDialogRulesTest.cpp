@@ -90,7 +90,9 @@ TEST(ReportDialogRules, OutputFileChoiceReopensAndAsksBeforeOverwriting) {
         EXPECT_EQ(offered.size(), c.dialogs);
         EXPECT_EQ(offered[0], "last report.pptx");
         ASSERT_EQ(ui.calls().size(), c.questions);
-        if (c.questions > 0) EXPECT_EQ(ui.calls()[0].text, kOverwriteQuestion);
+        if (c.questions > 0) {
+            EXPECT_EQ(ui.calls()[0].text, kOverwriteQuestion);
+        }
     }
     EXPECT_EQ(OfferedOutputName("", ".rtf"), "");
     platform::setUi(nullptr);

@@ -46,7 +46,8 @@ QToolButton* ToolButton(QWidget* parent, const char* name, const QString& text,
 THelpGraphForm::THelpGraphForm(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("HelpGraphForm"));
     setWindowTitle(QStringLiteral("KORVA Help Graphics"));
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint | Qt::WindowMinMaxButtonsHint);
+    setWindowFlags((windowFlags() & ~Qt::WindowContextHelpButtonHint) |
+                   Qt::WindowMinMaxButtonsHint);
     resize(1011, 745);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
