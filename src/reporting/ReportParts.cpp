@@ -5,11 +5,42 @@
 #include <cmath>
 
 #include "model/ItemCaptions.h"
+#include "model/ModelState.h"
 #include "model/NumUtils.h"
 #include "model/Settings.h"
+#include "model/UteqDates.h"
 #include "reporting/ReportOptions.h"
 
 namespace korva {
+
+PrinterGeometry HalfInchMarginGeometry(ReportHost& host, PageOrientation orientation) {
+    PrinterGeometry g;
+    if (!host.printerGeometry(orientation, g)) g = FallbackPrinterGeometry(orientation);
+    g.offsetX = std::max(g.offsetX, g.dpiX / 2);
+    g.rightMargin = std::max(g.rightMargin, g.dpiX / 2);
+    g.offsetY = std::max(g.offsetY, g.dpiY / 2);
+    g.bottomMargin = std::max(g.bottomMargin, g.dpiY / 2);
+    return g;
+}
+
+void PrepareGraphicReport(TWmfReport& report, int32_t kind, const TReportOpts& opts,
+                          TPrintDestination destination, PageOrientation orientation) {
+    BuildDateMacros();
+    gIncludePageHeaders = true;
+    gIncludePrintDate = true;
+    gIncludePageNumbers = true;
+    gIncludeSecurityMarkings = true;
+    const std::string& name = gReportNames[static_cast<size_t>(kind)];
+    report.ReportName = WithoutAmpersands(name, false);
+    report.FileName = WithoutAmpersands(name, true);
+    report.AllowCancel = false;
+    report.RegistryRoot = "\\Software\\NORVEX\\KORVA\\Version 4";
+    report.RecordCount = gElementCount + 1;
+    report.PrintDestination = destination;
+    report.ExportFileName = opts.fileName;
+    report.Orientation = orientation;
+    report.IndividualObjects = opts.individualObjects && destination == pdFile;
+}
 
 std::string WithoutAmpersands(const std::string& text, bool keepDoubled) {
     std::string out;

@@ -11,6 +11,19 @@
 
 namespace korva {
 
+struct TReportOpts;
+
+// The printer's page for `orientation` (the fallback page without a printer) with every margin
+// at least half an inch.
+PrinterGeometry HalfInchMarginGeometry(ReportHost& host, PageOrientation orientation);
+
+// What every graphic report sets before its record loop: the date macros, the page headers,
+// print date, page numbers and security markings switched on, and the report's name, file
+// name, destination, export file, orientation and individual objects (file output only); the
+// loop runs over the open elements after a cover record, without Cancel.
+void PrepareGraphicReport(TWmfReport& report, int32_t kind, const TReportOpts& opts,
+                          TPrintDestination destination, PageOrientation orientation);
+
 // The text without "&"; with `keepDoubled` a "&&" stays as it is.
 std::string WithoutAmpersands(const std::string& text, bool keepDoubled);
 

@@ -14,6 +14,7 @@
 #include "model/UteqDates.h"
 #include "reporting/CoverPages.h"
 #include "reporting/DetailText.h"
+#include "reporting/ReportParts.h"
 #include "reporting/ReportingState.h"
 #include "reporting/RiskDetailForm.h"
 
@@ -23,19 +24,6 @@ std::function<void(TWmfReport&, TReportOpts&)> gRiskDetailPresentationStart;
 std::function<void(TWmfReport&, TReportOpts&)> gRiskDetailPresentationFinish;
 
 namespace {
-
-std::string WithoutAmpersands(const std::string& text, bool keepDoubled) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '&') {
-            out += text[i];
-        } else if (keepDoubled && i + 1 < text.size() && text[i + 1] == '&') {
-            out += "&&";
-            ++i;
-        }
-    }
-    return out;
-}
 
 bool ItemPasses(const TRiskType& group, const TItem& item, int32_t impactType) {
     return filterbits::Test(group.filterBits[fmPrimary], item.position) &&
@@ -54,24 +42,9 @@ void RiskDetailForm::run(TPrintDestination destination, bool& printed) {
     const int32_t top = std::max(g.offsetY, g.dpiY / 2);
     const int32_t right = std::max(g.pageWidth - g.printableWidth - g.offsetX, g.dpiX / 2);
     const int32_t bottom = std::max(g.pageHeight - g.printableHeight - g.offsetY, g.dpiY / 2);
-    BuildDateMacros();
     opts.workFontSize = opts.fontSize != 0 ? opts.fontSize : 8;
-    gIncludePageHeaders = true;
-    gIncludePrintDate = true;
-    gIncludePageNumbers = true;
-    gIncludeSecurityMarkings = true;
+    PrepareGraphicReport(report, rkRiskDetail, opts, destination, orientation);
     gIncludeContinued = true;
-
-    const std::string& name = gReportNames[rkRiskDetail];
-    report.ReportName = WithoutAmpersands(name, false);
-    report.FileName = WithoutAmpersands(name, true);
-    report.AllowCancel = false;
-    report.RegistryRoot = "\\Software\\NORVEX\\KORVA\\Version 4";
-    report.RecordCount = gElementCount + 1;
-    report.PrintDestination = destination;
-    report.ExportFileName = opts.fileName;
-    report.Orientation = orientation;
-    report.IndividualObjects = opts.individualObjects && destination == pdFile;
     const int32_t dx = std::max(1, g.dpiX);
     const int32_t dy = std::max(1, g.dpiY);
     report.MaximumX = MulDiv(254, (g.pageWidth - left - right) * 10 / dx, 10);

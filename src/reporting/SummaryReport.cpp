@@ -181,30 +181,10 @@ private:
 };
 
 void SummaryReportForm::run(TPrintDestination destination, bool& printed) {
-    PrinterGeometry g;
-    if (!report.host().printerGeometry(ReportOrientation(opts_), g))
-        g = FallbackPrinterGeometry(ReportOrientation(opts_));
-    g.offsetX = std::max(g.offsetX, g.dpiX / 2);
-    g.rightMargin = std::max(g.rightMargin, g.dpiX / 2);
-    g.offsetY = std::max(g.offsetY, g.dpiY / 2);
-    g.bottomMargin = std::max(g.bottomMargin, g.dpiY / 2);
-    BuildDateMacros();
+    const PrinterGeometry g = HalfInchMarginGeometry(report.host(), ReportOrientation(opts_));
     opts_.workFontSize = opts_.fontSize != 0 ? opts_.fontSize : 10;
-    gIncludePageHeaders = true;
-    gIncludePrintDate = true;
-    gIncludePageNumbers = true;
-    gIncludeSecurityMarkings = true;
+    PrepareGraphicReport(report, rkSummary, opts_, destination, ReportOrientation(opts_));
 
-    const std::string& name = gReportNames[rkSummary];
-    report.ReportName = WithoutAmpersands(name, false);
-    report.FileName = WithoutAmpersands(name, true);
-    report.AllowCancel = false;
-    report.RegistryRoot = "\\Software\\NORVEX\\KORVA\\Version 4";
-    report.RecordCount = gElementCount + 1;
-    report.PrintDestination = destination;
-    report.ExportFileName = opts_.fileName;
-    report.Orientation = ReportOrientation(opts_);
-    report.IndividualObjects = opts_.individualObjects && destination == pdFile;
     const int32_t w = (g.pageWidth - g.offsetX - g.rightMargin) * 10 / g.dpiX;
     const int32_t h = (g.pageHeight - g.offsetY - g.bottomMargin) * 10 / g.dpiY;
     report.MaximumY = MulDiv(254, h, 10) - 210 - (classifiedProcessing ? 127 : 0);
