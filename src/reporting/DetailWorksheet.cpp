@@ -14,6 +14,7 @@
 #include "model/TextLines.h"
 #include "model/UteqDates.h"
 #include "reporting/DetailText.h"
+#include "reporting/ReportParts.h"
 #include "reporting/RiskDetailForm.h"
 
 namespace korva {
@@ -45,11 +46,6 @@ std::string LevelText(char level) {
 
 std::string RatingText(int32_t value) {
     return value == 0 ? std::string("?") : std::to_string(value);
-}
-
-std::string WithoutAmpersands(std::string text) {
-    std::erase(text, '&');
-    return text;
 }
 
 } // namespace
@@ -276,7 +272,7 @@ void RiskDetailForm::drawLeftColumn(TItem& item) {
     }
 
     // Responsible person.
-    const std::string label = WithoutAmpersands(groupIndex == 0 ? Monitor : Perform) + ":";
+    const std::string label = WithoutAmpersands(groupIndex == 0 ? Monitor : Perform, false) + ":";
     const uint32_t person = groupIndex == 0 ? item.monitor : item.perform;
     formFont(false, false, bodySize);
     report.setTextColor(kLabelColor);

@@ -17,19 +17,6 @@ namespace korva {
 
 namespace {
 
-std::string WithoutAmpersands(const std::string& text, bool keepDoubled) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '&') {
-            out += text[i];
-        } else if (keepDoubled && i + 1 < text.size() && text[i + 1] == '&') {
-            out += "&&";
-            ++i;
-        }
-    }
-    return out;
-}
-
 std::vector<std::string> TextLines(const std::string& text) {
     std::vector<std::string> out;
     size_t start = 0;
