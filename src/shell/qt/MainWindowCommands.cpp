@@ -1,6 +1,7 @@
 #include "shell/qt/MainWindowCommands.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>

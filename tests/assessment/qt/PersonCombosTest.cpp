@@ -1,6 +1,7 @@
 // The person combos of the item editors on the offscreen platform, and the look-up buttons.
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
