@@ -1,8 +1,11 @@
 #include "shell/qt/AboutBox.h"
 
 #include <QAction>
+#include <QBitmap>
+#include <QColor>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QResizeEvent>
 
@@ -30,7 +33,10 @@ TaboutBoxForm::TaboutBoxForm(QWidget* parent) : QDialog(parent) {
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setScaledContents(true);
-    Image1->setPixmap(QPixmap::fromImage(SplashPicture()));
+    // The picture's colour key (magenta) marks its rounded corners: they show the dialog.
+    QPixmap picture = QPixmap::fromImage(SplashPicture());
+    picture.setMask(picture.createMaskFromColor(QColor(255, 0, 255)));
+    Image1->setPixmap(picture);
     Image1->setGeometry(8, 8, kPictureWidth, kHeight - 16 - 30);
 
     QFont big(QStringLiteral("Times New Roman"), 36);
