@@ -180,7 +180,6 @@ public:
     bool textOnPage = false;
     int32_t rowsOnPage = 0;
     TItem* currentItem_ = nullptr; // the item being printed
-    int32_t onlyElement = -1;      // the one element to print (-1: by the options)
 };
 
 } // namespace korva

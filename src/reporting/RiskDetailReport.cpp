@@ -147,8 +147,7 @@ void RiskDetailForm::queryRecord(int32_t n, bool& include) {
         return;
     }
     int32_t current = gCurrentElementIndex ? gCurrentElementIndex() : -1;
-    if (onlyElement >= 0) current = onlyElement;
-    include = (opts.includeAll && onlyElement < 0) || n - 1 == current;
+    include = opts.includeAll || n - 1 == current;
     if (include && n - 1 < static_cast<int32_t>(gElements.size()))
         element = gElements[static_cast<size_t>(n - 1)].get();
     if (element == nullptr) include = false;
@@ -461,39 +460,6 @@ void RiskDetailForm::LeftRectTextOut(int32_t x1, int32_t y1, int32_t x2, int32_t
 }
 
 } // namespace korva
-
-bool korva::ShowRiskWorksheet(ReportHost& host, int32_t elementIndex, int32_t group,
-                              int32_t itemIndex) {
-    if (elementIndex < 0 || elementIndex >= static_cast<int32_t>(gElements.size()) || group < 0 ||
-        group >= kGroupCount)
-        return false;
-    TElement* element = gElements[static_cast<size_t>(elementIndex)].get();
-    if (element == nullptr) return false;
-    TRiskType& riskType = element->riskTypes[static_cast<size_t>(group)];
-    if (itemIndex < 0 || itemIndex >= riskType.itemCount) return false;
-    const TItem* item = riskType.items.Get(itemIndex);
-    if (item == nullptr) return false;
-    TReportOpts opts = ReportOptions(rkRiskDetail);
-    opts.title = "\x17";
-    opts.includeAll = false;
-    opts.impactType = activeImpactFactor;
-    // The item alone passes for this run; the filter's results come back afterwards.
-    std::array<FilterBitSet, kGroupCount> saved;
-    for (int32_t g = 0; g < kGroupCount; ++g) {
-        saved[static_cast<size_t>(g)] =
-            element->riskTypes[static_cast<size_t>(g)].filterBits[fmPrimary];
-        element->riskTypes[static_cast<size_t>(g)].filterBits[fmPrimary].fill(0);
-    }
-    filterbits::Set(riskType.filterBits[fmPrimary], item->position);
-    RiskDetailForm form(host, opts);
-    form.onlyElement = elementIndex;
-    bool printed = false;
-    form.run(pdScreen, printed);
-    for (int32_t g = 0; g < kGroupCount; ++g)
-        element->riskTypes[static_cast<size_t>(g)].filterBits[fmPrimary] =
-            saved[static_cast<size_t>(g)];
-    return true;
-}
 
 void korva::PrintRiskDetailReport(ReportHost& host, TPrintDestination destination,
                                   TReportOpts& opts, bool& printed) {

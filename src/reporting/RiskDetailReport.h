@@ -17,12 +17,6 @@ namespace korva {
 void PrintRiskDetailReport(ReportHost& host, TPrintDestination destination, TReportOpts& opts,
                            bool& printed);
 
-// Shows item `itemIndex` (0-based) of group `group` of open element `elementIndex` on the screen
-// as its risk worksheet: the Risk Detail options with no cover pages, that element only and the
-// user's active impact type. The element's primary-filter results are narrowed to the item for
-// the run and given back afterwards. False when there is no such item.
-bool ShowRiskWorksheet(ReportHost& host, int32_t elementIndex, int32_t group, int32_t itemIndex);
-
 // The points where a presentation export takes over a run: called with the engine before the
 // run and after it. Empty until the presentation export is built.
 extern std::function<void(TWmfReport&, TReportOpts&)> gRiskDetailPresentationStart;

@@ -2,8 +2,8 @@
 // page attributes, the worksheet's parts, the question and action tables, rows kept whole over
 // page breaks, long texts continued, oversize rows and huge fonts that must not loop; the
 // risk-matrix chart's cells and the waterfall chart's time columns.
-#include "reporting/ReportingState.h"
 #include "reporting/RiskDetailReport.h"
+#include "reporting/ReportingState.h"
 
 #include <gtest/gtest.h>
 
@@ -373,25 +373,6 @@ TEST_F(RiskDetailReportTest, ClassifiedElementMarksEachPageAndRestartsPageNumber
     const std::string second = DescribePage(pages[first + 1]);
     EXPECT_NE(second.find("\"(continued)\""), std::string::npos);
     EXPECT_NE(second.find("\"(S) secretword"), std::string::npos) << second;
-}
-
-} // namespace
-} // namespace korva
-
-namespace korva {
-namespace {
-
-TEST_F(RiskDetailReportTest, WorksheetShowsOneItemAndGivesTheFilterResultsBack) {
-    ReportOptions(rkRiskDetail).title = "A titled report";
-    const auto before = element->riskTypes[1].filterBits[fmPrimary];
-    EXPECT_TRUE(ShowRiskWorksheet(host, 0, 1, 1));
-    ASSERT_FALSE(pages.empty());
-    const std::string id = FormatItemTitle(*element->riskTypes[1].items[1], false);
-    for (const std::string& entry : entries)
-        EXPECT_NE(entry.find("riskid=" + id + "\x04"), std::string::npos) << entry;
-    EXPECT_EQ(element->riskTypes[1].filterBits[fmPrimary], before);
-    EXPECT_FALSE(ShowRiskWorksheet(host, 0, 1, 999));
-    EXPECT_FALSE(ShowRiskWorksheet(host, 5, 0, 0));
 }
 
 } // namespace
