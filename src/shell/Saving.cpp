@@ -130,6 +130,51 @@ const SaveDialogKind& SaveDialogKindOf(uint8_t fileType) {
     return kExtractKind;
 }
 
+namespace {
+
+// Asks for a file name until the user gives one with the right extension and, when it exists,
+// agrees to overwrite it. `answer` ends as Yes with the name, else Cancel (or No) and "".
+// A copy (`copyOf` set) must not be saved over the file it copies.
+std::string PromptSaveName(const SavingHooks& hooks, SaveNameRequest& request,
+                           std::string_view extension, std::string_view extensionMessage,
+                           const platform::NativePath* copyOf, int32_t& answer) {
+    std::string name;
+    answer = platform::idNo;
+    while (answer == platform::idNo) {
+        const std::string chosen = hooks.chooseFileName ? hooks.chooseFileName(request) : "";
+        if (chosen.empty()) {
+            answer = platform::idCancel;
+            break;
+        }
+        if (copyOf != nullptr &&
+            (SameNameIgnoringCase(chosen, copyOf->bytes()) ||
+             platform::fileSystem().sameFile(platform::NativePath(chosen), *copyOf))) {
+            if (Ask(MessageKind::Warning, kCopyNeedsNewName, buttons::OKCancel) ==
+                platform::idCancel)
+                answer = platform::idCancel;
+            continue;
+        }
+        if (!HasExtension(chosen, extension)) {
+            if (Ask(MessageKind::Warning, extensionMessage, buttons::OKCancel) ==
+                platform::idCancel) {
+                answer = platform::idCancel;
+                break;
+            }
+            request.fileName = WithDefaultExtension(chosen, extension);
+            continue;
+        }
+        name = chosen; // the extension's letter case is the user's: it names the file
+        answer = platform::idYes;
+        if (platform::fileSystem().exists(platform::NativePath(name))) {
+            answer = Ask(MessageKind::Warning, kOverwriteQuestion, buttons::YesNoCancel);
+            request.fileName = name;
+        }
+    }
+    return answer == platform::idYes ? name : std::string();
+}
+
+} // namespace
+
 std::string PathExtension(std::string_view path) {
     const size_t slash = path.find_last_of('/');
     const size_t start = slash == std::string_view::npos ? 0 : slash + 1;
@@ -307,30 +352,8 @@ int32_t Saving::saveElementAs(int32_t index, bool asMaster) {
     request.filter = kind.filter;
     request.defaultExtension = kind.extension;
     request.fileName = SuggestedSaveName(*element, true, kind.extension);
-    std::string name;
-    lastDialogAnswer_ = platform::idNo;
-    while (lastDialogAnswer_ == platform::idNo) {
-        const std::string chosen = hooks_.chooseFileName ? hooks_.chooseFileName(request) : "";
-        if (chosen.empty()) {
-            lastDialogAnswer_ = platform::idCancel;
-            break;
-        }
-        if (!HasExtension(chosen, kind.extension)) {
-            if (Ask(MessageKind::Warning, kind.saveAsMessage, buttons::OKCancel) ==
-                platform::idCancel) {
-                lastDialogAnswer_ = platform::idCancel;
-                break;
-            }
-            request.fileName = WithDefaultExtension(chosen, kind.extension);
-            continue;
-        }
-        name = chosen; // the extension's letter case is the user's: it names the file
-        lastDialogAnswer_ = platform::idYes;
-        if (platform::fileSystem().exists(platform::NativePath(name))) {
-            lastDialogAnswer_ = Ask(MessageKind::Warning, kOverwriteQuestion, buttons::YesNoCancel);
-            request.fileName = name;
-        }
-    }
+    const std::string name = PromptSaveName(hooks_, request, kind.extension, kind.saveAsMessage,
+                                            nullptr, lastDialogAnswer_);
     if (lastDialogAnswer_ != platform::idYes) return -1;
 
     // The element keeps holding its former file until the new one is in place: a failure
@@ -456,37 +479,8 @@ void Saving::copyElementAsCommand() {
     request.filter = kind.filter;
     request.defaultExtension = kind.extension;
     request.fileName = SuggestedSaveName(*element, false, kind.extension);
-    std::string name;
-    lastDialogAnswer_ = platform::idNo;
-    while (lastDialogAnswer_ == platform::idNo) {
-        const std::string chosen = hooks_.chooseFileName ? hooks_.chooseFileName(request) : "";
-        if (chosen.empty()) {
-            lastDialogAnswer_ = platform::idCancel;
-            break;
-        }
-        if (SameNameIgnoringCase(chosen, element->fileName.bytes()) ||
-            platform::fileSystem().sameFile(platform::NativePath(chosen), element->fileName)) {
-            if (Ask(MessageKind::Warning, kCopyNeedsNewName, buttons::OKCancel) ==
-                platform::idCancel)
-                lastDialogAnswer_ = platform::idCancel;
-            continue;
-        }
-        if (!HasExtension(chosen, kind.extension)) {
-            if (Ask(MessageKind::Warning, kind.copyMessage, buttons::OKCancel) ==
-                platform::idCancel) {
-                lastDialogAnswer_ = platform::idCancel;
-                break;
-            }
-            request.fileName = WithDefaultExtension(chosen, kind.extension);
-            continue;
-        }
-        name = chosen; // the extension's letter case is the user's: it names the file
-        lastDialogAnswer_ = platform::idYes;
-        if (platform::fileSystem().exists(platform::NativePath(name))) {
-            lastDialogAnswer_ = Ask(MessageKind::Warning, kOverwriteQuestion, buttons::YesNoCancel);
-            request.fileName = name;
-        }
-    }
+    const std::string name = PromptSaveName(hooks_, request, kind.extension, kind.copyMessage,
+                                            &element->fileName, lastDialogAnswer_);
     if (lastDialogAnswer_ != platform::idYes) return;
 
     const uint8_t formerMode = element->openMode;
