@@ -1,15 +1,18 @@
 #pragma once
 // What the personnel dialogs ask of the element-server client: whether it is connected, the
 // server's updates, sending the pending transactions, the exclusive lock of the server file
-// that deleting a person needs, and the errors of these calls. The client installs its own
-// link with SetPersonnelServer; until then the offline link answers as a client without a
-// connection would (no updates, nothing sent, no lock).
+// that deleting a person needs, and the errors of these calls. While the program's server
+// client exists, the link goes to it; without one the offline link answers as a client without
+// a connection would (no updates, nothing sent, no lock). Tests install their own link with
+// SetPersonnelServer.
 #include <cstdint>
 #include <string>
 
 #include "model/Element.h"
 
 namespace korva {
+
+class TClientFunctions;
 
 // The reply to a lock request: nothing received (a communications error), or the reply word
 // and, for a word other than 250, the reply text that followed it.
@@ -51,7 +54,23 @@ public:
     void unlockFile(int32_t) override {}
 };
 
-// The link in use (the offline one until another is installed).
+// The link to a server client (not owned).
+class ClientPersonnelServer : public PersonnelServerLink {
+public:
+    explicit ClientPersonnelServer(TClientFunctions& client) : client_(&client) {}
+    void attach(TClientFunctions& client) { client_ = &client; }
+    bool connected() const override;
+    void getUpdates(TElement& element) override;
+    uint16_t sendPendingTransactions(TElement& element, bool suppressErrors) override;
+    std::string takeLastReportedError() override;
+    FileLockReply lockFile(int32_t serverFileId) override;
+    void unlockFile(int32_t serverFileId) override;
+
+private:
+    TClientFunctions* client_;
+};
+
+// The link in use: an installed one, else the program's server client, else the offline one.
 PersonnelServerLink& PersonnelServer();
 // Installs a link (not owned); nullptr restores the offline one. Returns the previous link.
 PersonnelServerLink* SetPersonnelServer(PersonnelServerLink* link);

@@ -496,14 +496,15 @@ bool TClientFunctions::ReceiveElementFile(TElement& element) {
 // ---------------------------------------------------------------------------------------------
 // Locks
 
-bool TClientFunctions::LockFile(TElement& element) {
-    lockHolder.clear();
+bool TClientFunctions::LockFileReply(int32_t serverFileId, uint16_t& word, std::string& text) {
+    word = 0;
+    text.clear();
     if (!connected_) {
         lastError = "Not connected to the element server.";
         return false;
     }
     databuffer_.Reset();
-    PutLockFile(databuffer_, element.serverFileId);
+    PutLockFile(databuffer_, serverFileId);
     try {
         if (!sendAndReceive(databuffer_)) {
             dropConnection();
@@ -511,12 +512,22 @@ bool TClientFunctions::LockFile(TElement& element) {
             return false;
         }
         if (databuffer_.UnreadCount() < 2) throw ProtocolError("the reply ends before its code");
-        if (databuffer_.GetWord() == rcOk) return true;
-        lastError = ReadCheckedString(databuffer_);
+        word = databuffer_.GetWord();
+        if (word != rcOk) text = ReadCheckedString(databuffer_);
     } catch (const ProtocolError& error) {
         protocolFailure(error);
         return false;
     }
+    return true;
+}
+
+bool TClientFunctions::LockFile(TElement& element) {
+    lockHolder.clear();
+    uint16_t word = 0;
+    std::string text;
+    if (!LockFileReply(element.serverFileId, word, text)) return false;
+    if (word == rcOk) return true;
+    lastError = text;
     const size_t open = lastError.find('[');
     const size_t close = lastError.find(']', open == std::string::npos ? 0 : open);
     if (open != std::string::npos && close != std::string::npos) {
@@ -525,11 +536,15 @@ bool TClientFunctions::LockFile(TElement& element) {
     return false;
 }
 
-void TClientFunctions::UnlockFile(TElement& element) {
+void TClientFunctions::UnlockFile(int32_t serverFileId) {
     if (!connected_) return;
     databuffer_.Reset();
-    PutUnlockFile(databuffer_, element.serverFileId);
+    PutUnlockFile(databuffer_, serverFileId);
     if (!databuffer_.Send()) dropConnection();
+}
+
+void TClientFunctions::UnlockFile(TElement& element) {
+    UnlockFile(element.serverFileId);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -112,6 +112,10 @@ public:
     // Locks: true on 250; a refusal leaves its text in lastError and the holder in lockHolder.
     bool LockFile(TElement& element);
     void UnlockFile(TElement& element);
+    // The lock request of one server file: false when no reply came (lastError says why);
+    // else the reply word and, for a word other than 250, the text that followed it.
+    bool LockFileReply(int32_t serverFileId, uint16_t& word, std::string& text);
+    void UnlockFile(int32_t serverFileId);
     std::string lockHolder;
 
     // Outgoing changes.

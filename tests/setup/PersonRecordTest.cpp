@@ -5,6 +5,7 @@
 
 #include "model/ModelState.h"
 #include "setup/UserRights.h"
+#include "sync/ServerClient.h"
 
 namespace peoplefix {
 namespace {
@@ -224,6 +225,37 @@ TEST_F(PeopleTest, ErrorsAfterSendingAreShownExceptAVanishedObject) {
 
 TEST_F(PeopleTest, UserIdIsTypedInLowerCase) {
     EXPECT_EQ(UserIdAsTyped("JSmith"), "jsmith");
+}
+
+struct SilentClientUi : ClientUi {
+    bool showLoginDialog(TClientFunctions&) override { return false; }
+    void showConnectionOptions(TClientFunctions&) override {}
+    bool resolveConflict(TElement&, uint32_t, std::string&, const std::string&, TValue&,
+                         TValue&) override {
+        return false;
+    }
+    int32_t chooseFromList(const std::string&, const std::vector<std::string>&) override {
+        return -1;
+    }
+};
+
+TEST(PersonnelServerLinkTest, PersonnelDialogsReachTheProgramsServerClientWhileItExists) {
+    SetPersonnelServer(nullptr);
+    ASSERT_EQ(gClientFunctions, nullptr);
+    EXPECT_NE(dynamic_cast<OfflinePersonnelServer*>(&PersonnelServer()), nullptr);
+
+    SilentClientUi ui;
+    TClientFunctions client([] { return std::unique_ptr<Transport>(); }, ui);
+    gClientFunctions = &client;
+    PersonnelServerLink& link = PersonnelServer();
+    EXPECT_NE(dynamic_cast<ClientPersonnelServer*>(&link), nullptr);
+    // Not connected: no lock reply, and a local element has nothing to send.
+    EXPECT_FALSE(link.connected());
+    EXPECT_FALSE(link.lockFile(7).received);
+    auto element = SmallElement(kFileTypeElement, false);
+    EXPECT_EQ(link.sendPendingTransactions(*element, true), kReplyOk);
+    gClientFunctions = nullptr;
+    EXPECT_NE(dynamic_cast<OfflinePersonnelServer*>(&PersonnelServer()), nullptr);
 }
 
 } // namespace

@@ -372,7 +372,12 @@ TEST_F(ServerClient, LockRefusesTheSecondEditor) {
     EXPECT_FALSE(b.client->LockFile(*b.element));
     EXPECT_EQ(b.client->lastError, "File is locked by [user1]");
     EXPECT_EQ(b.client->lockHolder, "user1");
-    a.client->UnlockFile(*a.element);
+    uint16_t word = 0;
+    std::string text;
+    EXPECT_TRUE(b.client->LockFileReply(b.element->serverFileId, word, text));
+    EXPECT_NE(word, 250);
+    EXPECT_EQ(text, "File is locked by [user1]");
+    a.client->UnlockFile(a.element->serverFileId);
     EXPECT_TRUE(b.client->LockFile(*b.element));
 }
 
