@@ -264,6 +264,20 @@ TSpellCheckEdit* NameEdit(QWidget* parent) {
     return edit;
 }
 
+// The "Name: " box of a template, product risk or problem: identifier, name and length hint.
+QGroupBox* NameBox(QWidget* body, QLabel*& idNumber, TSpellCheckEdit*& name, QLabel*& maxLen) {
+    auto* box = new QGroupBox("Name: ", body);
+    auto* row = new QHBoxLayout(box);
+    idNumber = new QLabel(box);
+    idNumber->setObjectName("lblIdNumber");
+    name = NameEdit(box);
+    maxLen = new QLabel("(maximum length is 48 characters)", box);
+    row->addWidget(idNumber);
+    row->addWidget(name, 1);
+    row->addWidget(maxLen);
+    return box;
+}
+
 TUintEdit* WeightEdit(QWidget* parent, const char* name) {
     auto* edit = new TUintEdit(parent);
     edit->setObjectName(name);
@@ -365,15 +379,7 @@ public:
         setMinimumSize(780, 580);
         auto* body = new QWidget(this);
         auto* v = new QVBoxLayout(body);
-        auto* nameBox = new QGroupBox("Name: ", body);
-        auto* nameRow = new QHBoxLayout(nameBox);
-        lblIdNumber_ = new QLabel(nameBox);
-        lblIdNumber_->setObjectName("lblIdNumber");
-        edtName_ = NameEdit(nameBox);
-        lblMaxLen_ = new QLabel("(maximum length is 48 characters)", nameBox);
-        nameRow->addWidget(lblIdNumber_);
-        nameRow->addWidget(edtName_, 1);
-        nameRow->addWidget(lblMaxLen_);
+        auto* nameBox = NameBox(body, lblIdNumber_, edtName_, lblMaxLen_);
         auto* dateBox = new QGroupBox(" Activity Date: ", body);
         auto* dateRow = new QHBoxLayout(dateBox);
         const TElement& e = tree.element();
@@ -735,15 +741,7 @@ public:
         setMinimumSize(672, 580);
         auto* body = new QWidget(this);
         auto* v = new QVBoxLayout(body);
-        auto* nameBox = new QGroupBox("Name: ", body);
-        auto* nameRow = new QHBoxLayout(nameBox);
-        lblIdNumber_ = new QLabel(nameBox);
-        lblIdNumber_->setObjectName("lblIdNumber");
-        edtName_ = NameEdit(nameBox);
-        lblMaxLen_ = new QLabel("(maximum length is 48 characters)", nameBox);
-        nameRow->addWidget(lblIdNumber_);
-        nameRow->addWidget(edtName_, 1);
-        nameRow->addWidget(lblMaxLen_);
+        auto* nameBox = NameBox(body, lblIdNumber_, edtName_, lblMaxLen_);
         auto* descBox = new QGroupBox("Description: ", body);
         auto* dl = new QVBoxLayout(descBox);
         mmoDescription_ = new TSpellCheckMemo(descBox);
