@@ -119,6 +119,15 @@ uint32_t PersonByName(const TElement& element, const std::string& name) {
     return 0;
 }
 
+// A quick-add dialog may be confirmed once its name is not blank; the length hint shows when
+// the name fills the field.
+void ShowNameState(const QString& name, QWidget* ok, QWidget* okHint, QWidget* maxLength) {
+    const bool named = !name.trimmed().isEmpty();
+    ok->setEnabled(named);
+    okHint->setEnabled(named);
+    maxLength->setVisible(name.size() == kNameLength);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -272,10 +281,7 @@ TfrmNewProdRisk::TfrmNewProdRisk(TElement& element, int32_t group, int32_t categ
 }
 
 void TfrmNewProdRisk::nameChanged() {
-    const bool named = !edtName->toPlainText().trimmed().isEmpty();
-    OKBtn->setEnabled(named);
-    lblF10->setEnabled(named);
-    lblMaxLen->setVisible(edtName->toPlainText().size() == kNameLength);
+    ShowNameState(edtName->toPlainText(), OKBtn, lblF10, lblMaxLen);
 }
 
 void TfrmNewProdRisk::weightChanged() {
@@ -462,10 +468,7 @@ TfrmNewRiskCategory::TfrmNewRiskCategory(TElement& element, int32_t group, int32
 }
 
 void TfrmNewRiskCategory::nameChanged() {
-    const bool named = !edtName->toPlainText().trimmed().isEmpty();
-    OKBtn->setEnabled(named);
-    lblF10->setEnabled(named);
-    lblMaxLen->setVisible(edtName->toPlainText().size() == kNameLength);
+    ShowNameState(edtName->toPlainText(), OKBtn, lblF10, lblMaxLen);
 }
 
 void TfrmNewRiskCategory::weightChanged() {
