@@ -2,7 +2,9 @@
 
 #include "platform/qt/QtText.h"
 
+#include <QGuiApplication>
 #include <QPainter>
+#include <QPalette>
 #include <QPolygon>
 
 #include <array>
@@ -107,6 +109,54 @@ void DrawTbdSymbol(QPainter& painter, int32_t x, int32_t y, int32_t size) {
 
 void DrawNaSymbol(QPainter& painter, int32_t x, int32_t y, int32_t size) {
     DrawShape(painter, NaSymbolShape(x, y, size));
+}
+
+namespace {
+
+std::array<QImage, kLevelIconCount>& Icons() {
+    static std::array<QImage, kLevelIconCount> icons;
+    return icons;
+}
+
+QImage MakeLevelIcon(int32_t index) {
+    static constexpr std::array<char, 6> kIconLevels = {'L', 'M', 'H', 'T', 'N', '?'};
+    const char level = kIconLevels[static_cast<size_t>(index / 2)];
+    const bool selected = index % 2 != 0;
+    QImage image(kLevelIconSize, kLevelIconSize, QImage::Format_RGB32);
+    image.fill(selected ? QGuiApplication::palette().color(QPalette::Highlight) : Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    if (level == '?') {
+        // Other items and questions: a small page with a question mark.
+        painter.setPen(QPen(QColor(0x40, 0x40, 0x40), 1));
+        painter.setBrush(QColor(0xFF, 0xFF, 0xE8));
+        painter.drawRect(QRectF(4.5, 2.5, 12, 16));
+        QFont font = painter.font();
+        font.setPixelSize(12);
+        font.setBold(true);
+        painter.setFont(font);
+        painter.setPen(QColor(0x00, 0x00, 0x80));
+        painter.drawText(QRect(4, 3, 13, 16), Qt::AlignCenter, QStringLiteral("?"));
+        return image;
+    }
+    painter.setPen(QPen(QColor(0x30, 0x30, 0x30), 1));
+    painter.setBrush(platform::colorFromStored(static_cast<uint32_t>(SymbolCellBackground(level))));
+    DrawShape(painter, LevelSymbolShape(level, 1, 1, 19));
+    return image;
+}
+
+} // namespace
+
+const QImage& LevelIconImage(int32_t index) {
+    static const QImage none;
+    if (index < 0 || index >= kLevelIconCount) return none;
+    QImage& icon = Icons()[static_cast<size_t>(index)];
+    if (icon.isNull()) icon = MakeLevelIcon(index);
+    return icon;
+}
+
+void ReleaseLevelIcons() {
+    for (auto& icon : Icons()) icon = QImage();
 }
 
 } // namespace korva

@@ -32,4 +32,13 @@ void DrawLowSymbol(QPainter& painter, int32_t x, int32_t y, int32_t size);
 void DrawTbdSymbol(QPainter& painter, int32_t x, int32_t y, int32_t size);
 void DrawNaSymbol(QPainter& painter, int32_t x, int32_t y, int32_t size);
 
+// The twelve 21 x 21 level icons of the lists, in pairs of a normal and a selected background:
+// 0/1 L, 2/3 M, 4/5 H (also X), 6/7 T, 8/9 N, 10/11 other items and questions. The symbols
+// take the level colours of the settings as they are at the first call after
+// ReleaseLevelIcons. A null image for any other index.
+inline constexpr int32_t kLevelIconCount = 12;
+inline constexpr int32_t kLevelIconSize = 21;
+const QImage& LevelIconImage(int32_t index);
+void ReleaseLevelIcons();
+
 } // namespace korva

@@ -34,6 +34,7 @@
 #include "shell/SingleInstance.h"
 #include "shell/StartupSettings.h"
 #include "shell/Workspace.h"
+#include "shell/qt/BrowseCommands.h"
 #include "shell/qt/DataArchiveUnpacking.h"
 #include "shell/qt/EmergencyHaltWindow.h"
 #include "shell/qt/FilterCommands.h"
@@ -243,6 +244,7 @@ int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
     InstallOfflineCommands(workspace);
     RegisterPersonnelCommands(workspace);
     InstallLookupDialogs();
+    RegisterBrowseCommands(workspace);
     RegisterMainWindowCommands(*window);
     if (options.mainWindowReady) options.mainWindowReady(*window);
     window->show();

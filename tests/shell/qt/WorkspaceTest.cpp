@@ -28,6 +28,7 @@
 #include "shell/OpenDispatch.h"
 #include "shell/RecomputeLevels.h"
 #include "shell/SystemFile.h"
+#include "shell/qt/BrowseCommands.h"
 #include "shell/qt/MainWindow.h"
 #include "shell/qt/PersonnelCommands.h"
 #include "support/TestEnv.h"
@@ -366,4 +367,14 @@ TEST_F(WorkspaceTest, PersonnelCommandFollowsTheCurrentUsersRights) {
     EXPECT_FALSE(ws().commands().isAvailable(command::kEditPersonnel));
     UnregisterPersonnelCommands(ws());
     EXPECT_FALSE(ws().services().has(service::kCurrentUserIsAdmin));
+}
+
+TEST_F(WorkspaceTest, BrowseCommandRunsOnlyWithACurrentElement) {
+    RegisterBrowseCommands(ws());
+    EXPECT_FALSE(ws().commands().isAvailable(command::kShowQuestions)); // no element
+    ws().openFiles({WriteElement(folder_, "browse.K4e", "Local")});
+    ASSERT_EQ(gElementCount, 1);
+    EXPECT_TRUE(ws().commands().isAvailable(command::kShowQuestions));
+    UnregisterBrowseCommands(ws());
+    EXPECT_FALSE(ws().commands().isAvailable(command::kShowQuestions));
 }
