@@ -324,6 +324,19 @@ bool TfrmBrowseQues::handleListKey(QKeyEvent* event) {
     return false; // the list moves its selection
 }
 
+void TfrmBrowseQues::keyPressEvent(QKeyEvent* event) {
+    // The window's own keys also work while a button has the focus.
+    if (event->modifiers() == Qt::ControlModifier && event->key() == Qt::Key_F) {
+        editFilter();
+        return;
+    }
+    if (event->modifiers() == Qt::ControlModifier && event->key() == Qt::Key_F1) {
+        keyboardHelp();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void TfrmBrowseQues::typedForSearch(char ch) {
     switch (search_.typed(ch)) {
     case IdentifierSearch::Step::Ignored:

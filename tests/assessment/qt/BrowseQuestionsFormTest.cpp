@@ -168,6 +168,10 @@ TEST_F(BrowseFormTest, CtrlFReselectsTheRememberedRowAfterTheFilterChanged) {
     EXPECT_EQ(form.selectedRow(), 4);
     EXPECT_EQ(form.list().row(4), (BrowseRow{1, 2, 0}));
     EXPECT_EQ(form.templateCounter()->text(), QStringLiteral("Templates: 1 Questions: 1"));
+
+    // Ctrl+F works while the Close button has the focus too.
+    Key(form.closeButton(), Qt::Key_F, {}, Qt::ControlModifier);
+    EXPECT_EQ(changes, 2);
 }
 
 TEST_F(BrowseFormTest, ACancelledFilterChangesNothingAndAVanishedRowSelectsTheFirst) {
