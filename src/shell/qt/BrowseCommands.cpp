@@ -1,6 +1,6 @@
 #include "shell/qt/BrowseCommands.h"
 
-#include "assessment/AssessmentServices.h"
+#include "assessment/AnswerService.h"
 #include "assessment/qt/BrowseQuestionsForm.h"
 #include "shell/AssessmentEditors.h"
 #include "shell/CommandRegistry.h"
