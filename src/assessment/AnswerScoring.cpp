@@ -48,6 +48,9 @@ void AnswerSession::applyAnswer() {
         return;
     TQuestion& q = *question_;
     AnswerControls& c = controls_;
+    // The level as it stood before this change (marking the question modified may already
+    // recompute a level that was still to be determined).
+    const char before = template_->level;
     bool changed = false;
     int32_t w = c.weight;
     int32_t p = c.meter;
@@ -132,7 +135,6 @@ void AnswerSession::applyAnswer() {
     SumTemplateTotals(group(), *template_);
     showTotalWeight();
 
-    const char before = template_->level;
     char level = ComputeTemplateLevel(*element_, *template_, false, kImpactActive);
     if (!modified_ && !templateChanged_ && before == kLevelTbd) level = kLevelTbd;
     template_->level = level;
