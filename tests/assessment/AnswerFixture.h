@@ -71,6 +71,16 @@ public:
     void lockMainWindow(bool locked) override { mainLocked = locked; }
     void getUpdates(TElement&) override { ++updatesFetched; }
     bool serverConnected() override { return connected; }
+    bool slipActionDueDate(TActionItemList& actions, int32_t index, int32_t newDueDate) override {
+        if (refuseSlip) return false;
+        return AnswerPrompts::slipActionDueDate(actions, index, newDueDate);
+    }
+    bool editAdminMessage(TAdminMessage& message, bool reviewMode) override {
+        adminReview = reviewMode;
+        if (adminText.empty()) return false;
+        message.text = adminText;
+        return true;
+    }
     void sendPendingTransactions(TElement&) override {
         if (failSends > 0) {
             --failSends;
@@ -87,6 +97,9 @@ public:
     std::string selectedFile;
     std::vector<std::string> opened;
     bool refuseNewPerson = false;
+    bool refuseSlip = false;
+    std::string adminText;
+    bool adminReview = false;
     bool filterAccepted = true;
     std::function<void()> onFilter;
     int32_t filterDialogs = 0;
@@ -127,7 +140,7 @@ protected:
         shape.actionsPerQuestion = 0;
         shape.persons = 5;
         shape.transactions = false;
-        shape.classified = false;
+        shape.classified = classified;
         shape.fileType = fileType;
         shape.server = server;
         element = MakeFixtureElement(shape);
@@ -207,6 +220,7 @@ protected:
 
     uint8_t fileType = kFileTypeElement;
     bool server = false;
+    bool classified = false;
     std::unique_ptr<TElement> element;
     FakePrompts prompts;
     std::unique_ptr<AnswerSession> session;
