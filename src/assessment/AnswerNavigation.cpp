@@ -359,4 +359,10 @@ void AnswerSession::filterCommand() {
     touch();
 }
 
+void AnswerSession::disconnectCommand() {
+    if (!prompts_.serverConnected()) return;
+    prompts_.logout();
+    prompts_.message(MessageKind::Information, "Disconnected.", buttons::OK);
+}
+
 } // namespace korva

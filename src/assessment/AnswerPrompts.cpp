@@ -88,6 +88,10 @@ void AnswerPrompts::sendPendingTransactions(TElement& element) {
     if (gClientFunctions != nullptr) gClientFunctions->SendPendingTransactions(element);
 }
 
+void AnswerPrompts::logout() {
+    if (gClientFunctions != nullptr) gClientFunctions->Logout();
+}
+
 int32_t AnswerPrompts::titleTextWidth(std::string_view) {
     return 0;
 }

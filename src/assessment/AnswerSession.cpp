@@ -129,8 +129,12 @@ void AnswerSession::shown() {
 bool AnswerSession::closeQuery(CloseReason reason) {
     if (saving_ || !display_.closeEnabled) return false;
     if (reason == CloseReason::XButton) {
-        const int32_t answer =
-            prompts_.optionalWarning(XButtonNoteText("Close"), buttons::OKCancel, 14);
+        const int32_t answer = prompts_.optionalWarning(
+            XButtonNoteText(StripAccelerator(kAnswerCloseCaption)), buttons::OKCancel, 14);
+        if (answer != platform::idOk) return false;
+    } else if (reason == CloseReason::Escape) {
+        const int32_t answer = prompts_.optionalWarning(
+            EscapeCloseNoteText(StripAccelerator(kAnswerCloseCaption)), buttons::OKCancel, 4);
         if (answer != platform::idOk) return false;
     }
     if (controls_.weightFocused && !weightExit()) return false;
@@ -369,6 +373,14 @@ void AnswerSession::showRoles() {
         state.color = assigned ? kRoleAssignedColor : kRoleUnassignedColor;
         state.handCursor = assigned;
         state.hint = assigned ? "Click to view " + TermWithoutMark(term) + " info" : std::string();
+        // The letter after the last "&" that stands before the term's last character.
+        state.shortcut = 0;
+        const size_t mark = term.rfind('&');
+        if (mark != std::string::npos && mark + 1 < term.size() && term[mark + 1] != '&') {
+            const char letter = term[mark + 1];
+            state.shortcut =
+                letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 32) : letter;
+        }
     };
     role(display_.initiator, Initiate, template_->initialize);
     role(display_.monitor, Monitor, template_->monitor);

@@ -95,6 +95,9 @@ public:
     virtual bool serverConnected();
     virtual void sendPendingTransactions(TElement& element);
 
+    // Ends the element-server session (Ctrl+Alt+D).
+    virtual void logout();
+
     // Width in pixels of a text in the title font (for the title's ellipsis); 0 by default,
     // which never shortens.
     virtual int32_t titleTextWidth(std::string_view text);
@@ -171,6 +174,8 @@ struct RoleLabelState {
     int32_t color = kRoleUnassignedColor;
     bool handCursor = false;
     std::string hint; // "Click to view <term> info" while somebody is assigned
+    // The upper-cased letter after "&" in the term (Alt + it shows the holder), 0 for none.
+    char shortcut = 0;
 };
 
 // What the window shows besides the control values.
@@ -236,6 +241,16 @@ struct AnswerDisplay {
 
 enum class CloseReason { Button, XButton, Escape };
 
+// The caption of the window's Close button (the [X] and Escape notes name it).
+inline constexpr const char* kAnswerCloseCaption = "&Close";
+// The window's own part of the keyboard help (Ctrl+F1), after the common keys.
+inline constexpr const char* kAnswerKeyboardHelp =
+    "Page-up/Page-down  : Previous/Next Question\rCtrl-PgUp/Ctrl-PgDn: Previous/Next "
+    "Template\rAlt-PgUp/Alt-PgDn  : Previous/Next Category\r\rF3: Additional Info on why "
+    "current Template is Important\r\rF4: Pull-down/Expanded options (editing fields)\rF5: "
+    "Detailed Editing/Additional Options\r\rF6: Mark \"Next Action\" as \"Completed\"\rF7: View "
+    "Action Item List (Edit Actions)\rF9: Advance to Next Question, Reset to First Field";
+
 // ---------------------------------------------------------------------------------------------
 
 class AnswerSession {
@@ -261,7 +276,9 @@ public:
     bool showing() const { return showing_; }
     // The window became visible: the saving flag is cleared and the Response combo asked for.
     void shown();
-    // The close query; true lets the window close (the question has been saved).
+    // The close query; true lets the window close (the question has been saved). The [X]
+    // button shows its note (optional warning 14) and Escape the Escape note (optional
+    // warning 4) through AnswerPrompts::optionalWarning first: the view asks nothing itself.
     bool closeQuery(CloseReason reason);
     // After the modal loop: refresh the main window with recomputation and unlock it.
     void closed();
@@ -341,6 +358,8 @@ public:
     bool pageKey(bool pageDown, bool shift, bool ctrl, bool alt);
     void continueNext();
     void filterCommand();
+    // Ctrl+Alt+D: while the server connection is open, log out and say "Disconnected.".
+    void disconnectCommand();
 
     // ---- What the view reads ----
     const AnswerControls& controls() const { return controls_; }

@@ -58,6 +58,10 @@ public:
         fileName = chosenFile;
         return !chosenFile.empty();
     }
+    void viewPersonnelInfo(TElement&, uint32_t personId, const std::string& caption) override {
+        viewed.emplace_back(personId, caption);
+    }
+    void logout() override { connected = false; }
     void openReference(const TElement&, std::string_view reference) override {
         opened.emplace_back(reference);
     }
@@ -96,6 +100,7 @@ public:
     std::string dialogFolder;
     std::string selectedFile;
     std::vector<std::string> opened;
+    std::vector<std::pair<uint32_t, std::string>> viewed;
     bool refuseNewPerson = false;
     bool refuseSlip = false;
     std::string adminText;

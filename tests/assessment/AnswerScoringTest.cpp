@@ -2,8 +2,11 @@
 // not applicable, template totals and levels, negative polarity, the checks before leaving a
 // question, the default performer and the save cycle.
 #include "AnswerFixture.h"
+#include "assessment/PersonFields.h"
 #include "model/ItemCaptions.h"
 #include "model/RiskLevels.h"
+#include "model/Settings.h"
+#include "model/UteqText.h"
 
 namespace answerfix {
 namespace {
@@ -479,6 +482,48 @@ TEST_F(AnswerTest, TheXButtonAsksAndTheQuestionIsSavedOnClose) {
     session->closed();
     EXPECT_FALSE(prompts.mainLocked);
     EXPECT_EQ(prompts.refreshes, std::vector<bool>{true});
+}
+
+TEST_F(AnswerTest, EscapeShowsItsOwnNoteAndNeverTheXButtonNote) {
+    ASSERT_TRUE(Open(1, 1));
+    prompts.answers = {platform::idCancel};
+    EXPECT_FALSE(session->closeQuery(CloseReason::Escape));
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].slot, 4);
+    EXPECT_TRUE(session->closeQuery(CloseReason::Escape));
+    EXPECT_EQ(prompts.shown.size(), 2u);
+    EXPECT_EQ(prompts.shown[1].slot, 4);
+}
+
+TEST_F(AnswerTest, RoleLabelsShowTheTemplatesRoleHolders) {
+    templ(1).initialize = personId(0);
+    templ(1).monitor = 0;
+    questionOf(1, 1).perform = personId(2);
+    ASSERT_TRUE(Open(1, 1));
+    const AnswerDisplay& d = session->display();
+    EXPECT_EQ(d.initiator.name, element->personnel.Get(0)->name);
+    EXPECT_EQ(d.initiator.color, kRoleAssignedColor);
+    EXPECT_TRUE(d.initiator.handCursor);
+    EXPECT_EQ(d.initiator.hint, "Click to view " + ReplaceAll(Initiate, "&", "") + " info");
+    EXPECT_EQ(d.monitor.color, kRoleUnassignedColor);
+    EXPECT_EQ(d.monitor.hint, "");
+    EXPECT_EQ(d.monitor.shortcut, 'O');      // "M&onitor"
+    session->roleLabelClicked(kRoleMonitor); // nobody: nothing shown
+    session->roleLabelClicked(kRoleInitiate);
+    session->roleLabelClicked(kRolePerform);
+    ASSERT_EQ(prompts.viewed.size(), 2u);
+    EXPECT_EQ(prompts.viewed[0].first, personId(0));
+    EXPECT_EQ(prompts.viewed[1].first, personId(2));
+}
+
+TEST_F(AnswerTest, DisconnectingNeedsAnOpenConnection) {
+    ASSERT_TRUE(Open(1, 1));
+    session->disconnectCommand();
+    EXPECT_TRUE(prompts.shown.empty());
+    prompts.connected = true;
+    session->disconnectCommand();
+    EXPECT_FALSE(prompts.connected);
+    EXPECT_EQ(prompts.texts(), std::vector<std::string>{"Disconnected."});
 }
 
 } // namespace
