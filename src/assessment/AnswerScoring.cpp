@@ -292,6 +292,14 @@ void AnswerSession::SetDefaultPerformer() {
 
 bool AnswerSession::checkPersonField() {
     if (element_ == nullptr || question_ == nullptr) return false;
+    // The field still shows the stored performer: nothing to resolve. (A performer whose
+    // person has gone shows blank and must not be cleared just by passing through.)
+    if (question_->perform != 0 &&
+        controls_.performerText == PersonName(*element_, question_->perform))
+        return false;
+    if (question_->perform != 0 && TrimText(controls_.performerText).empty() &&
+        PersonName(*element_, question_->perform).empty())
+        return false;
     std::string text = controls_.performerText;
     if (IsClearAssignment(text)) text.clear();
     bool cancelled = false;

@@ -132,10 +132,6 @@ bool AnswerSession::closeQuery(CloseReason reason) {
         const int32_t answer = prompts_.optionalWarning(
             XButtonNoteText(StripAccelerator(kAnswerCloseCaption)), buttons::OKCancel, 14);
         if (answer != platform::idOk) return false;
-    } else if (reason == CloseReason::Escape) {
-        const int32_t answer = prompts_.optionalWarning(
-            EscapeCloseNoteText(StripAccelerator(kAnswerCloseCaption)), buttons::OKCancel, 4);
-        if (answer != platform::idOk) return false;
     }
     if (controls_.weightFocused && !weightExit()) return false;
     display_.closeEnabled = false;

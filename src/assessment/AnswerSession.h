@@ -277,8 +277,8 @@ public:
     // The window became visible: the saving flag is cleared and the Response combo asked for.
     void shown();
     // The close query; true lets the window close (the question has been saved). The [X]
-    // button shows its note (optional warning 14) and Escape the Escape note (optional
-    // warning 4) through AnswerPrompts::optionalWarning first: the view asks nothing itself.
+    // button's note (optional warning 14) is asked here; Escape's note (ConfirmEscapeClose)
+    // is the view's to ask before it closes with reason Escape, which skips the [X] note.
     bool closeQuery(CloseReason reason);
     // After the modal loop: refresh the main window with recomputation and unlock it.
     void closed();

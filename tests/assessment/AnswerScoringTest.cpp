@@ -261,6 +261,15 @@ TEST_F(AnswerTest, AnUnknownPerformerNameKeepsTheUserInTheField) {
     EXPECT_EQ(questionOf(1, 1).perform, personId(0));
 }
 
+TEST_F(AnswerTest, PassingThroughKeepsAPerformerWhosePersonHasGone) {
+    questionOf(1, 1).perform = 0x7FFF0001; // no such person
+    ASSERT_TRUE(Open(1, 1));
+    EXPECT_EQ(session->controls().performerText, "");
+    EXPECT_TRUE(session->move(NavMove::NextQuestion));
+    EXPECT_EQ(questionOf(1, 1).perform, 0x7FFF0001u);
+    EXPECT_EQ(element->logCount, 0);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Default performer
 
@@ -484,15 +493,10 @@ TEST_F(AnswerTest, TheXButtonAsksAndTheQuestionIsSavedOnClose) {
     EXPECT_EQ(prompts.refreshes, std::vector<bool>{true});
 }
 
-TEST_F(AnswerTest, EscapeShowsItsOwnNoteAndNeverTheXButtonNote) {
+TEST_F(AnswerTest, EscapeNeverShowsTheXButtonNote) {
     ASSERT_TRUE(Open(1, 1));
-    prompts.answers = {platform::idCancel};
-    EXPECT_FALSE(session->closeQuery(CloseReason::Escape));
-    ASSERT_EQ(prompts.shown.size(), 1u);
-    EXPECT_EQ(prompts.shown[0].slot, 4);
     EXPECT_TRUE(session->closeQuery(CloseReason::Escape));
-    EXPECT_EQ(prompts.shown.size(), 2u);
-    EXPECT_EQ(prompts.shown[1].slot, 4);
+    EXPECT_TRUE(prompts.shown.empty());
 }
 
 TEST_F(AnswerTest, RoleLabelsShowTheTemplatesRoleHolders) {
