@@ -86,6 +86,10 @@ void AnswerSession::actionTextChanged(const std::string& text) {
     if (loading_ || question_ == nullptr || element_ == nullptr) return;
     TQuestion& q = *question_;
     TActionItem* action = nextAction();
+    if (display_.actionEditReadOnly) {
+        controls_.actionText = action != nullptr ? action->text : std::string();
+        return;
+    }
     if (action == nullptr) {
         if (controls_.actionText.empty() || display_.actionEditReadOnly ||
             q.actions.count >= element_->maxActionCount)
@@ -232,6 +236,10 @@ void AnswerSession::openActionList() {
 void AnswerSession::referenceChanged(const std::string& text) {
     controls_.reference = text.substr(0, kReferenceFieldLimit);
     if (loading_ || question_ == nullptr) return;
+    if (display_.textReadOnly) {
+        controls_.reference = question_->reference;
+        return;
+    }
     if (!TrimText(controls_.reference).empty()) SetDefaultPerformer();
     if (question_->reference != controls_.reference) {
         question_->reference = controls_.reference;
@@ -243,6 +251,10 @@ void AnswerSession::referenceChanged(const std::string& text) {
 void AnswerSession::refFilesChanged(const std::string& text) {
     controls_.refFiles = text.substr(0, kReferenceFieldLimit);
     if (loading_ || question_ == nullptr) return;
+    if (display_.textReadOnly) {
+        controls_.refFiles = question_->refFile;
+        return;
+    }
     if (!TrimText(controls_.refFiles).empty()) SetDefaultPerformer();
     const bool differs = TrimText(controls_.refFiles) != TrimText(question_->refFile);
     question_->refFile = controls_.refFiles;
@@ -291,6 +303,10 @@ void AnswerSession::refFilesDoubleClicked(int32_t caret) {
 void AnswerSession::notesChanged(const std::string& text) {
     controls_.notes = text.substr(0, kReferenceFieldLimit);
     if (loading_ || question_ == nullptr) return;
+    if (display_.textReadOnly) {
+        controls_.notes = question_->notes;
+        return;
+    }
     if (question_->notes != controls_.notes) {
         question_->notes = controls_.notes;
         doDataChanged();
@@ -305,6 +321,10 @@ void AnswerSession::adminMessage() {
 void AnswerSession::classificationChanged(int32_t index) {
     controls_.classificationIndex = std::max(index, 0);
     if (loading_ || question_ == nullptr || element_ == nullptr) return;
+    if (!display_.classificationEnabled) {
+        controls_.classificationIndex = FindSecMarkIndex(*element_, question_->classified);
+        return;
+    }
     const std::vector<int32_t>& codes = element_->secClassInfo.definitionCodes;
     int32_t code = 0;
     if (index > 0 && static_cast<size_t>(index) <= codes.size())

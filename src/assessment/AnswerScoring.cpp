@@ -152,6 +152,11 @@ void AnswerSession::applyAnswer() {
 void AnswerSession::responseChanged(int32_t index) {
     controls_.responseIndex = std::clamp<int32_t>(index, 0, kAnswerNotApplicable);
     if (loading_ || question_ == nullptr) return;
+    if (!display_.responseEnabled) {
+        // A read-only question keeps its answer whatever reaches the combo.
+        controls_.responseIndex = question_->answer;
+        return;
+    }
     if (controls_.responseIndex != kAnswerUnknown) SetDefaultPerformer();
     applyAnswer();
 }
@@ -195,6 +200,10 @@ void AnswerSession::lampsReleased() {
 void AnswerSession::weightChanged(int32_t value) {
     controls_.weight = std::clamp<int32_t>(value, 0, 999);
     if (loading_) return;
+    if (!display_.weightEnabled && question_ != nullptr) {
+        controls_.weight = IsNotApplicable(*question_) ? 0 : question_->maxWeight;
+        return;
+    }
     applyAnswer();
 }
 
@@ -329,6 +338,10 @@ void AnswerSession::performerTextChanged(const std::string& text) {
     controls_.performerText = text;
     if (loading_ || question_ == nullptr || element_ == nullptr || controls_.performerDroppedDown)
         return;
+    if (!display_.performerEnabled) {
+        controls_.performerText = PersonName(*element_, question_->perform);
+        return;
+    }
     if (IsClearAssignment(text)) {
         controls_.performerText.clear();
         storePerformer(0);

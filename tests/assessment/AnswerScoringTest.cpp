@@ -464,6 +464,20 @@ TEST_F(ExtractAnswerTest, AStrangerSeesAReadOnlyQuestionButMayViewItsActions) {
     EXPECT_TRUE(d.personButtonEnabled); // to view the performer
     EXPECT_EQ(d.lampColor, kLampOffColor);
     EXPECT_FALSE(d.adminMessageVisible);
+    // Whatever reaches the read-only fields leaves the question as it is.
+    const std::string notes = questionOf(1, 1).notes;
+    session->responseChanged(kAnswerYes);
+    session->weightChanged(50);
+    session->notesChanged("Scribble");
+    session->actionTextChanged("Do something");
+    session->performerTextChanged("");
+    EXPECT_EQ(questionOf(1, 1).answer, kAnswerUnknown);
+    EXPECT_EQ(questionOf(1, 1).maxWeight, 10);
+    EXPECT_EQ(questionOf(1, 1).notes, notes);
+    EXPECT_EQ(questionOf(1, 1).actions.count, 0);
+    EXPECT_EQ(questionOf(1, 1).perform, personId(1));
+    EXPECT_EQ(session->controls().responseIndex, kAnswerUnknown);
+    EXPECT_FALSE(session->modified());
 
     // The performer may answer; the role holder may also assign.
     element->currentUserIds = {personId(1)};
