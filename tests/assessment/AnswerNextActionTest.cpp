@@ -336,5 +336,23 @@ TEST_F(ClassifiedAnswerTest, TheClassificationFieldStoresTheMarkingCode) {
     EXPECT_EQ(questionOf(1, 1).classified, 0);
 }
 
+TEST_F(ClassifiedAnswerTest, TheBannersShowTheHighestMarkingOfTheQuestion) {
+    const auto& codes = element->secClassInfo.definitionCodes; // (U), (C), (S)
+    questionOf(1, 1).classified = codes[2];
+    ASSERT_TRUE(Open(1, 1));
+    EXPECT_EQ(session->display().bannerRank, 3);
+    EXPECT_EQ(session->display().bannerText, "SECRET");
+    session->referenceChanged("Intro\r\n(C) the confidential part");
+    EXPECT_EQ(session->display().bannerRank, 2);
+    EXPECT_EQ(session->display().bannerText, "CONFIDENTIAL");
+    session->referenceChanged("");
+    EXPECT_EQ(session->display().bannerRank, 3);
+
+    questionOf(1, 2).classified = 0;
+    ASSERT_TRUE(session->move(NavMove::NextQuestion));
+    EXPECT_EQ(session->display().bannerRank, 0);
+    EXPECT_EQ(session->display().bannerText, "UNCLASSIFIED");
+}
+
 } // namespace
 } // namespace answerfix
