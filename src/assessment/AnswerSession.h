@@ -21,7 +21,9 @@
 //   `attachFile` (F4), `launchFile` (F5), `refFilesDoubleClicked(caret)`; notes
 //   `notesChanged`; admin button `adminMessage`; classification `classificationChanged`;
 //   moves `move(NavMove)` (PgUp/PgDn with `pageKey`), F9 `continueNext`, Ctrl+F
-//   `filterCommand`; close `closeQuery(reason)`.
+//   `filterCommand`, Ctrl+Alt+D `disconnectCommand`; a typed due-date text
+//   `dueDateTextEntered`; close `closeQuery(reason)` (Escape: the view confirms with
+//   ConfirmEscapeClose first; the [X] note is asked by the session).
 // - After each call the view reads `controls()` (values the session may have changed: the
 //   Response item, the weight, the meter, the texts, the due date, the classification index)
 //   and `display()` (colours, enabled/read-only/visible flags, labels, counters, caption),
