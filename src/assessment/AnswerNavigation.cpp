@@ -102,6 +102,11 @@ void AnswerSession::setNavIndexes(bool restrictToTemplate, bool filtered) {
             const int32_t questionIndex = g.filterRowQuestions[i];
             if (questionIndex == 0) continue;
             if (restrictToTemplate && g.filterRowItems[i] != current) continue;
+            // Rows naming records the element does not have are left out.
+            if (g.categories.Get(g.filterRowCategories[i] - 1) == nullptr ||
+                AsTemplate(g.items.Get(g.filterRowItems[i] - 1)) == nullptr ||
+                g.questions.Get(questionIndex - 1) == nullptr)
+                continue;
             builder.add(g.filterRowCategories[i], g.filterRowItems[i], questionIndex);
         }
     } else {

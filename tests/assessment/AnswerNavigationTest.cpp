@@ -23,8 +23,8 @@ protected:
             g.filterRowCategories.push_back(static_cast<uint16_t>(category));
             g.filterRowItems.push_back(static_cast<uint16_t>(item));
             g.filterRowQuestions.push_back(static_cast<uint16_t>(question));
-            if (question > 0)
-                SetBit(g.questionFilterBits[fmPrimary], this->question(question).number);
+            if (const TQuestion* q = question > 0 ? g.questions.Get(question - 1) : nullptr)
+                SetBit(g.questionFilterBits[fmPrimary], q->number);
         }
         g.filterRowCount = static_cast<int32_t>(rows.size());
     }
@@ -230,6 +230,26 @@ TEST_F(NavigationTest, NothingMovesWhileTheQuestionIsBeingSaved) {
     ASSERT_TRUE(Open(1, 1));
     EXPECT_TRUE(session->move(NavMove::NextQuestion));
     EXPECT_FALSE(session->saving());
+}
+
+TEST_F(NavigationTest, DamagedFilterRowsNeverCrashTheWalk) {
+    std::vector<Row> rows = TemplateRows(1, {1, 2});
+    rows.emplace_back(77, 999, 5000);
+    rows.emplace_back(0, 0, 3);
+    const auto more = TemplateRows(4, {3});
+    rows.insert(rows.end(), more.begin(), more.end());
+    SetFilterRows(rows);
+    group().filterRowCount = 50; // more than the rows held
+    ASSERT_TRUE(Open(1, 1));
+    EXPECT_EQ(session->navRows().size(), 3u); // the two damaged rows are left out
+    for (int i = 0; i < 8; ++i) session->move(NavMove::NextQuestion);
+    for (int i = 0; i < 8; ++i) session->move(NavMove::PreviousCategory);
+    for (int i = 0; i < 8; ++i) session->move(NavMove::NextTemplate);
+    for (int i = 0; i < 8; ++i) session->move(NavMove::PreviousTemplate);
+    session->continueNext();
+    EXPECT_FALSE(session->saving());
+    ASSERT_GE(session->navPosition(), 0);
+    EXPECT_LT(session->navPosition(), static_cast<int32_t>(session->navRows().size()));
 }
 
 } // namespace
