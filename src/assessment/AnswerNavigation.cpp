@@ -22,7 +22,8 @@ std::string Counter(int32_t ordinal, int32_t count) {
 // a backward pass once every row is in.
 class NavBuilder {
 public:
-    NavBuilder(const TRiskType& group, std::vector<NavRow>& rows) : group_(group), rows_(rows) {}
+    NavBuilder(const TRiskType& group, std::vector<AnswerNavRow>& rows)
+        : group_(group), rows_(rows) {}
 
     void add(int32_t categoryIndex, int32_t templateIndex, int32_t questionIndex) {
         const TTemplate* item = AsTemplate(group_.items.Get(templateIndex - 1));
@@ -46,7 +47,7 @@ public:
             ++questionOrdinal_;
             lastQuestionNo_ = questionNo;
         }
-        NavRow row;
+        AnswerNavRow row;
         row.categoryIndex = static_cast<uint16_t>(categoryIndex);
         row.templateIndex = static_cast<uint16_t>(templateIndex);
         row.questionIndex = static_cast<uint16_t>(questionIndex);
@@ -60,7 +61,7 @@ public:
         uint16_t templates = 0;
         uint16_t questions = 0;
         for (size_t i = rows_.size(); i-- > 0;) {
-            NavRow& row = rows_[i];
+            AnswerNavRow& row = rows_[i];
             const bool lastOfCategory =
                 i + 1 == rows_.size() || rows_[i + 1].categoryOrdinal != row.categoryOrdinal;
             const bool lastOfTemplate =
@@ -74,7 +75,7 @@ public:
 
 private:
     const TRiskType& group_;
-    std::vector<NavRow>& rows_;
+    std::vector<AnswerNavRow>& rows_;
     int32_t lastCategory_ = -1;
     int32_t lastTemplateNo_ = -1;
     int32_t lastQuestionNo_ = -1;
@@ -141,7 +142,7 @@ int32_t AnswerSession::findQuestionIndex(bool restrictToTemplate, int32_t catego
     auto search = [&]() -> int32_t {
         const TRiskType& g = group();
         for (size_t i = 0; i < navRows_.size(); ++i) {
-            const NavRow& row = navRows_[i];
+            const AnswerNavRow& row = navRows_[i];
             const TTemplate* item = AsTemplate(g.items.Get(row.templateIndex - 1));
             if (item == nullptr || item->catIndex != categoryIndex || item->idnum != templateNo)
                 continue;
@@ -165,11 +166,11 @@ void AnswerSession::showNavigator() {
     AnswerDisplay& d = display_;
     const int32_t count = static_cast<int32_t>(navRows_.size());
     if (navPos_ < 0 || navPos_ >= count) {
-        d.categoryPanel = d.templatePanel = d.questionPanel = NavPanelState{};
+        d.categoryPanel = d.templatePanel = d.questionPanel = AnswerNavPanelState{};
         d.continueEnabled = false;
         return;
     }
-    const NavRow& row = navRows_[static_cast<size_t>(navPos_)];
+    const AnswerNavRow& row = navRows_[static_cast<size_t>(navPos_)];
     d.categoryPanel.counter = Counter(row.categoryOrdinal, navRows_.back().categoryOrdinal);
     d.templatePanel.counter = Counter(row.templateOrdinal, row.templatesInCategory);
     d.questionPanel.counter = Counter(row.questionOrdinal, row.questionsInTemplate);
@@ -349,7 +350,7 @@ void AnswerSession::filterCommand() {
         position = 0;
     }
     navPos_ = position;
-    const NavRow& row = navRows_[static_cast<size_t>(position)];
+    const AnswerNavRow& row = navRows_[static_cast<size_t>(position)];
     if (row.questionIndex != questionIndex_ || row.templateIndex != templateIndex_) {
         // The current question has gone from every list: show the list's first one.
         loadTemplate();

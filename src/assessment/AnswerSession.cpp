@@ -155,7 +155,7 @@ void AnswerSession::loadTemplate() {
     if (element_ == nullptr || navPos_ < 0 || navPos_ >= static_cast<int32_t>(navRows_.size()))
         return;
     loading_ = true;
-    const NavRow& row = navRows_[static_cast<size_t>(navPos_)];
+    const AnswerNavRow& row = navRows_[static_cast<size_t>(navPos_)];
     categoryIndex_ = row.categoryIndex;
     templateIndex_ = row.templateIndex;
     category_ = group().categories.Get(row.categoryIndex - 1);
@@ -215,7 +215,7 @@ void AnswerSession::loadQuestion() {
     if (IsServerElement(*element_)) prompts_.getUpdates(*element_);
     const bool keepTemplateChanged = templateChanged_;
     modified_ = false;
-    const NavRow& row = navRows_[static_cast<size_t>(navPos_)];
+    const AnswerNavRow& row = navRows_[static_cast<size_t>(navPos_)];
     questionIndex_ = row.questionIndex;
     question_ = row.questionIndex > 0 ? group().questions.Get(row.questionIndex - 1) : nullptr;
     if (question_ != nullptr) {

@@ -108,7 +108,7 @@ public:
 // ---------------------------------------------------------------------------------------------
 // The navigation list: one row per question.
 
-struct NavRow {
+struct AnswerNavRow {
     uint16_t categoryIndex = 0;   // 1-based in the process-risk group
     uint16_t templateIndex = 0;   // 1-based in the group's item table
     uint16_t questionIndex = 0;   // 1-based in the group's question table, 0 none
@@ -162,7 +162,7 @@ inline constexpr int32_t kLampOffColor = 0x800000;
 inline constexpr int32_t kRoleAssignedColor = 0xFF0000;
 inline constexpr int32_t kRoleUnassignedColor = 0x800000;
 
-struct NavPanelState {
+struct AnswerNavPanelState {
     bool previousEnabled = false;
     bool nextEnabled = false;
     bool visible = true;
@@ -198,9 +198,9 @@ struct AnswerDisplay {
     std::vector<std::string> responseItems; // the five texts, YES/NO swapped for negative polarity
 
     // Navigation.
-    NavPanelState categoryPanel;
-    NavPanelState templatePanel;
-    NavPanelState questionPanel;
+    AnswerNavPanelState categoryPanel;
+    AnswerNavPanelState templatePanel;
+    AnswerNavPanelState questionPanel;
     bool continueEnabled = false;
 
     // Edit rights.
@@ -382,7 +382,7 @@ public:
     int32_t questionNo() const { return questionNo_; }
     const std::vector<std::string>& personNames() const { return personNames_; }
 
-    const std::vector<NavRow>& navRows() const { return navRows_; }
+    const std::vector<AnswerNavRow>& navRows() const { return navRows_; }
     int32_t navPosition() const { return navPos_; }
     bool filteredList() const { return filtered_; }
 
@@ -446,7 +446,7 @@ private:
     std::unique_ptr<TTemplate> templateCopy_;
     std::vector<std::string> personNames_;
 
-    std::vector<NavRow> navRows_;
+    std::vector<AnswerNavRow> navRows_;
     int32_t navPos_ = -1;
     bool filtered_ = false;
     bool restricted_ = false;

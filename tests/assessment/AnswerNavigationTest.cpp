@@ -56,7 +56,7 @@ TEST_F(NavigationTest, TheFullListCountsCategoriesTemplatesAndQuestions) {
     EXPECT_FALSE(session->filteredList());
     const auto& rows = session->navRows();
     ASSERT_EQ(rows.size(), 12u);
-    auto fields = [](const NavRow& r) {
+    auto fields = [](const AnswerNavRow& r) {
         return std::vector<int32_t>{r.categoryIndex,       r.templateIndex,      r.questionIndex,
                                     r.categoryOrdinal,     r.templateOrdinal,    r.questionOrdinal,
                                     r.templatesInCategory, r.questionsInTemplate};
