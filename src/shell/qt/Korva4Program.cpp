@@ -34,6 +34,7 @@
 #include "shell/SingleInstance.h"
 #include "shell/StartupSettings.h"
 #include "shell/Workspace.h"
+#include "shell/qt/AnswerQuestionsWiring.h"
 #include "shell/qt/BrowseCommands.h"
 #include "shell/qt/DataArchiveUnpacking.h"
 #include "shell/qt/EmergencyHaltWindow.h"
@@ -202,9 +203,11 @@ int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
         receiver->AppException(error);
     });
 
-    // 11: the long-lived editors.
-    LongLivedEditors editors(options.editorFactory);
+    // 11: the long-lived editors; the program's own unless the caller gives others.
+    LongLivedEditors editors(options.editorFactory ? options.editorFactory
+                                                   : AssessmentEditorFactory(*window));
     editors.createAll();
+    InstallAnswerQuestions(workspace);
 
     // 12: the element-server client, with its connection options from the registry.
     RegisterServerCommands(workspace, platform::findProgramFile("KORVA Client.ini"),
@@ -256,6 +259,7 @@ int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
     server.setReceiver({});
     InstallApplicationExceptionHandler();
     window->setEmergencyHaltWindow(nullptr);
+    UninstallAnswerQuestions(workspace);
     editors.releaseAll();
     ReleaseFilterForm();
     UnregisterPersonnelCommands(workspace);

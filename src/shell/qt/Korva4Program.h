@@ -15,7 +15,7 @@ namespace korva {
 class Tmain;
 
 struct Korva4StartOptions {
-    // Makes the long-lived editors; empty gives their stand-ins.
+    // Makes the long-lived editors; empty gives the program's own (AssessmentEditorFactory).
     EditorFactory editorFactory;
     // Called with the main window once it exists, before the loop: where the rest of the
     // program registers its commands and services in the window's workspace.

@@ -1,0 +1,343 @@
+// The Answer Questions window on the offscreen platform: opened modally on a question of the
+// demonstration element or of a fixture element, driven by keys and control changes from
+// inside its modal loop, and closed with F10.
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "assessment/AnswerSession.h"
+#include "assessment/qt/AnswerQuestionsForm.h"
+#include "controls/OptWarning.h"
+#include "controls/qt/HelpInfo.h"
+#include "controls/qt/LedBlock.h"
+#include "controls/qt/NumEdit.h"
+#include "controls/qt/SpellEdit.h"
+#include "controls/qt/Tdrawp.h"
+#include "fixtures/ElementFixtures.h"
+#include "model/DemoProgramme.h"
+#include "model/ModelState.h"
+#include "model/References.h"
+#include "model/Settings.h"
+#include "model/UteqDates.h"
+#include "platform/UiServices.h"
+#include "platform/qt/QtText.h"
+
+using namespace korva;
+
+namespace {
+
+class AnswerFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previousUi_ = platform::setUi(&ui);
+        previousWarnings_ = setOptionalWarningUi(&warnings);
+        OptionalWarningHook = ShowOptionalWarning;
+    }
+    void TearDown() override {
+        form_.reset();
+        platform::setUi(previousUi_);
+        setOptionalWarningUi(previousWarnings_);
+        OptionalWarningHook = nullptr;
+    }
+
+    // The element becomes one of the open elements, as the main window holds them.
+    TElement& Open(std::unique_ptr<TElement> element) { return *AppendOpenElement(element); }
+    TElement& OpenDemo() { return Open(MakeDemoProgrammeElement(TodayJulian())); }
+
+    TfrmAnswerQues& Form() {
+        if (!form_) {
+            AnswerFormHost host;
+            host.lockMainWindow = [this](bool locked) { lockCalls.push_back(locked); };
+            host.refreshDisplay = [this](bool recompute) { refreshes.push_back(recompute); };
+            form_ = std::make_unique<TfrmAnswerQues>(std::move(host));
+        }
+        return *form_;
+    }
+
+    // Opens the window on a question and runs `steps` inside its modal loop; the window is
+    // then closed with F10 (and, should a check keep it open, ended).
+    bool Run(TElement& element, int32_t category, int32_t templateNo, int32_t question,
+             bool restrict, const std::function<void(TfrmAnswerQues&)>& steps) {
+        TfrmAnswerQues& form = Form();
+        ranSteps = false;
+        QTimer::singleShot(0, &form, [&] {
+            ranSteps = true;
+            steps(form);
+            if (form.isVisible()) Key(form, Qt::Key_F10);
+            if (form.isVisible()) {
+                stayedOpen = true;
+                form.QDialog::done(0);
+            }
+        });
+        return form.AnswerQuestions(element, category, templateNo, question, restrict);
+    }
+
+    // A key pressed and released in the window, sent to `control` (the focused control when
+    // none is given).
+    static void Key(QWidget& window, int key, Qt::KeyboardModifiers mods = Qt::NoModifier,
+                    const QString& text = {}, QWidget* control = nullptr) {
+        QWidget* target = control ? control : QApplication::focusWidget();
+        if (!target || target->window() != &window) target = &window;
+        QKeyEvent press(QEvent::KeyPress, key, mods, text);
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+        QApplication::sendEvent(target, &release);
+    }
+
+    static std::string Text(const QLabel* label) { return platform::toCp1252(label->text()); }
+
+    platform::ScriptedUi ui;
+    ScriptedOptionalWarningUi warnings;
+    std::vector<bool> lockCalls;
+    std::vector<bool> refreshes;
+    bool ranSteps = false;
+    bool stayedOpen = false;
+
+private:
+    platform::UiServices* previousUi_ = nullptr;
+    OptionalWarningUi* previousWarnings_ = nullptr;
+    std::unique_ptr<TfrmAnswerQues> form_;
+};
+
+TEST_F(AnswerFormTest, OpensOnADemoQuestionShowingItsTemplateAndQuestion) {
+    TElement& element = OpenDemo();
+    TTemplate* first = AsTemplate(element.riskTypes[0].items.Get(0));
+    ASSERT_NE(first, nullptr);
+    ASSERT_GT(first->questionCount, 0);
+    EXPECT_TRUE(Run(element, first->catIndex, first->idnum, 1, false, [&](TfrmAnswerQues& form) {
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_TRUE(form.windowTitle().startsWith(QStringLiteral("Answer Questions  ( ")));
+        EXPECT_TRUE(form.windowTitle().contains(QString::fromLatin1(kDemoProgrammeName)));
+        EXPECT_FALSE(form.lblNumber->text().isEmpty());
+        EXPECT_FALSE(form.memoQuestion->toPlainText().isEmpty());
+        EXPECT_FALSE(form.lblTemplateTitle->text().isEmpty());
+        EXPECT_EQ(form.cbxResponse->count(), 5);
+        EXPECT_EQ(form.btnWhyImportant->text(), QStringLiteral("     Why is this important? "));
+        EXPECT_EQ(form.btnViewEditActions->text(), QStringLiteral("   &List"));
+        EXPECT_EQ(form.btnViewEditActions->toolTip(), QStringLiteral("Display list of actions"));
+        EXPECT_EQ(form.pnlNotInFilter->text(), QStringLiteral("- - - Not in Filter - - -"));
+        EXPECT_EQ(form.lblInitiateCaption->text(), QStringLiteral("&Initiator:"));
+        EXPECT_EQ(form.lblPerformCaption->text(), QStringLiteral("&Performer:"));
+        // The counters of the navigators.
+        EXPECT_TRUE(form.lblQuestionCount->text().startsWith(QStringLiteral("( 1 of ")));
+        EXPECT_EQ(form.session().question(),
+                  first->questions ? first->questions[0].get() : form.session().question());
+    }));
+    EXPECT_TRUE(ranSteps);
+    EXPECT_FALSE(stayedOpen);
+    // The main window was locked while the window showed, and refreshed with recomputation
+    // when it closed.
+    ASSERT_EQ(lockCalls.size(), 2u);
+    EXPECT_TRUE(lockCalls[0]);
+    EXPECT_FALSE(lockCalls[1]);
+    ASSERT_FALSE(refreshes.empty());
+    EXPECT_TRUE(refreshes.back());
+}
+
+TEST_F(AnswerFormTest, AnElementWithoutQuestionsDoesNotOpen) {
+    TElementShape shape;
+    shape.questionsPerTemplate = 0;
+    shape.classified = false;
+    TElement& element = Open(MakeFixtureElement(shape));
+    EXPECT_FALSE(Run(element, 1, 1, 1, false, [](TfrmAnswerQues&) {}));
+    EXPECT_FALSE(ranSteps);
+}
+
+TEST_F(AnswerFormTest, AnsweringChangesTheScoreAndTheLevelShown) {
+    TElement& element = OpenDemo();
+    TTemplate* first = AsTemplate(element.riskTypes[0].items.Get(0));
+    ASSERT_NE(first, nullptr);
+    Run(element, first->catIndex, first->idnum, 1, false, [&](TfrmAnswerQues& form) {
+        TQuestion* question = form.session().question();
+        ASSERT_NE(question, nullptr);
+        // A reference, so that the compliant answers are kept when the window closes.
+        form.referenceMemo->setTextValue(QStringLiteral("Site survey report"));
+        form.edtWeight->setValue(10);
+        form.cbxResponse->setCurrentIndex(kAnswerYes);
+        EXPECT_EQ(question->answer, kAnswerYes);
+        EXPECT_EQ(question->compliant, 10);
+        EXPECT_FALSE(form.ledPartial->isVisible());
+
+        form.cbxResponse->setCurrentIndex(kAnswerPartial);
+        EXPECT_EQ(question->answer, kAnswerPartial);
+        EXPECT_TRUE(form.ledPartial->isVisible());
+        Key(form, Qt::Key_9, Qt::NoModifier, QStringLiteral("9"), form.cbxResponse);
+        EXPECT_EQ(form.lblPartial->text(), QStringLiteral("Partial 90%"));
+        EXPECT_EQ(question->partial, 9);
+        EXPECT_EQ(question->compliant, 9);
+        Key(form, Qt::Key_Minus, Qt::NoModifier, QStringLiteral("-"), form.cbxResponse);
+        EXPECT_EQ(question->partial, 8);
+
+        form.cbxResponse->setCurrentIndex(kAnswerNo);
+        EXPECT_EQ(question->compliant, 0);
+        // The template's totals and level follow the answers.
+        EXPECT_GT(first->weightTotal, 0);
+        EXPECT_TRUE(form.lblTotal->text().startsWith(QStringLiteral(" out of  ")));
+    });
+    EXPECT_FALSE(stayedOpen);
+    EXPECT_TRUE(element.modified);
+}
+
+TEST_F(AnswerFormTest, PageDownMovesToTheNextQuestionAndTheLastOneSaysSo) {
+    TElementShape shape;
+    shape.classified = false;
+    shape.categories = {1, 1, 1};
+    shape.items = {1, 1, 1};
+    shape.questionsPerTemplate = 2;
+    TElement& element = Open(MakeFixtureElement(shape));
+    Run(element, 1, 1, 1, false, [&](TfrmAnswerQues& form) {
+        EXPECT_EQ(form.lblQuestionCount->text(), QStringLiteral("( 1 of 2 )"));
+        EXPECT_EQ(form.session().questionNo(), 1);
+        Key(form, Qt::Key_PageDown);
+        EXPECT_EQ(form.session().questionNo(), 2);
+        EXPECT_EQ(form.lblQuestionCount->text(), QStringLiteral("( 2 of 2 )"));
+        ui.clear();
+        Key(form, Qt::Key_PageDown);
+        EXPECT_EQ(form.session().questionNo(), 2);
+        ASSERT_FALSE(ui.calls().empty());
+        EXPECT_EQ(ui.calls().back().text, "You are currently on the last question in this list.");
+        Key(form, Qt::Key_PageUp);
+        EXPECT_EQ(form.session().questionNo(), 1);
+    });
+    EXPECT_FALSE(stayedOpen);
+}
+
+TEST_F(AnswerFormTest, FTenClosesAndSavesTheQuestion) {
+    TElement& element = OpenDemo();
+    TTemplate* first = AsTemplate(element.riskTypes[0].items.Get(0));
+    ASSERT_NE(first, nullptr);
+    element.modified = false;
+    TQuestion* answered = nullptr;
+    Run(element, first->catIndex, first->idnum, 1, false, [&](TfrmAnswerQues& form) {
+        answered = form.session().question();
+        form.QuesNotesMemo->setTextValue(QStringLiteral("Checked with the depot manager"));
+        EXPECT_TRUE(form.session().modified());
+        Key(form, Qt::Key_F10);
+        EXPECT_FALSE(form.isVisible());
+    });
+    EXPECT_FALSE(stayedOpen);
+    ASSERT_NE(answered, nullptr);
+    EXPECT_EQ(answered->notes, "Checked with the depot manager");
+    EXPECT_EQ(answered->lastUpdate, TodayJulian());
+    EXPECT_TRUE(element.modified);
+}
+
+TEST_F(AnswerFormTest, AnExtractUserWhoHoldsNoRoleSeesGreyReadOnlyFields) {
+    TElementShape shape;
+    shape.fileType = kFileTypeExtract;
+    shape.classified = false;
+    shape.actionsPerQuestion = 1;
+    TElement& element = Open(MakeFixtureElement(shape));
+    element.currentUserIds.clear();
+    for (int32_t i = 0; i < element.personnelCount; ++i)
+        element.personnel.Get(i)->flags &= static_cast<uint8_t>(~kPersonFlagAdministrator);
+    Run(element, 1, 1, 1, false, [&](TfrmAnswerQues& form) {
+        EXPECT_FALSE(form.session().editable());
+        EXPECT_TRUE(form.referenceMemo->isReadOnly());
+        EXPECT_TRUE(form.QuesNotesMemo->isReadOnly());
+        EXPECT_EQ(form.referenceMemo->palette().color(QPalette::Base),
+                  platform::colorFromStored(0xD8D8D8));
+        EXPECT_FALSE(form.cbxResponse->isEnabled());
+        EXPECT_FALSE(form.edtWeight->isEnabled());
+        EXPECT_FALSE(form.cbxPerformer->isEnabled());
+        EXPECT_FALSE(form.AttachBtn->isEnabled());
+        EXPECT_FALSE(form.btnActionCompleted->isEnabled());
+        // The action list is a later part of the program: List and F7 stay disabled.
+        EXPECT_FALSE(form.btnViewEditActions->isEnabled());
+    });
+    EXPECT_FALSE(stayedOpen);
+}
+
+TEST_F(AnswerFormTest, TheActionListCommandIsDisabledAndFSevenDoesNothing) {
+    TElement& element = OpenDemo();
+    TTemplate* first = AsTemplate(element.riskTypes[0].items.Get(0));
+    ASSERT_NE(first, nullptr);
+    Run(element, first->catIndex, first->idnum, 1, false, [&](TfrmAnswerQues& form) {
+        EXPECT_FALSE(form.btnViewEditActions->isEnabled());
+        EXPECT_FALSE(form.lblF7->isEnabled());
+        const size_t before = ui.calls().size();
+        Key(form, Qt::Key_F7);
+        EXPECT_EQ(ui.calls().size(), before);
+        EXPECT_TRUE(form.isVisible());
+    });
+}
+
+TEST_F(AnswerFormTest, AClassifiedElementShowsTheClassificationField) {
+    classifiedProcessing = true;
+    TElementShape shape;
+    shape.classified = true;
+    TElement& element = Open(MakeFixtureElement(shape));
+    ASSERT_NE(element.flags & kElementFlagClassified, 0);
+    Run(element, 1, 1, 1, false, [&](TfrmAnswerQues& form) {
+        EXPECT_TRUE(form.pnlClassified->isVisible());
+        ASSERT_GT(form.cbxClassified->count(), 1);
+        EXPECT_EQ(form.cbxClassified->itemText(0), QStringLiteral("(Unknown)"));
+        EXPECT_TRUE(form.pnlClassifiedTop->isVisible());
+    });
+
+    TElementShape plain;
+    plain.classified = false;
+    TElement& other = Open(MakeFixtureElement(plain));
+    Run(other, 1, 1, 1, false, [&](TfrmAnswerQues& form) {
+        EXPECT_FALSE(form.pnlClassified->isVisible());
+        EXPECT_EQ(form.pnlClassifiedTop->caption(), "UNCLASSIFIED");
+    });
+}
+
+TEST_F(AnswerFormTest, KeyboardHelpHintsAndTheEscapeNote) {
+    TElement& element = OpenDemo();
+    TTemplate* first = AsTemplate(element.riskTypes[0].items.Get(0));
+    ASSERT_NE(first, nullptr);
+    std::string helpText;
+    SetKeyboardHelpHook([&](std::string_view text) { helpText = std::string(text); });
+    Run(element, first->catIndex, first->idnum, 1, false, [&](TfrmAnswerQues& form) {
+        Key(form, Qt::Key_F1, Qt::ControlModifier);
+        EXPECT_EQ(helpText, TfrmAnswerQues::keyboardHelpText());
+
+        // A double click on the button panel hides the key hints, another shows them again.
+        EXPECT_FALSE(form.lblF10->isHidden());
+        QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                        Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.pnlButtons, &dbl);
+        EXPECT_TRUE(form.lblF10->isHidden());
+        EXPECT_TRUE(form.lblPgDn->isHidden());
+        QApplication::sendEvent(form.pnlButtons, &dbl);
+        EXPECT_FALSE(form.lblF10->isHidden());
+
+        // Escape shows its note (Cancel keeps the window open).
+        warnings.queueAnswer(platform::idCancel);
+        Key(form, Qt::Key_Escape);
+        EXPECT_TRUE(form.isVisible());
+        warnings.queueAnswer(platform::idOk);
+        Key(form, Qt::Key_Escape);
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(form.result(), 27);
+    });
+    SetKeyboardHelpHook({});
+    EXPECT_FALSE(stayedOpen);
+}
+
+TEST_F(AnswerFormTest, TheResponseComboSwapsYesAndNoForNegativePolarity) {
+    TResponseCombo combo;
+    EXPECT_EQ(combo.itemCaption(0), QStringLiteral("YES"));
+    EXPECT_EQ(combo.itemCaption(4), QStringLiteral("NOT APPLICABLE"));
+    combo.setNegativePolarity(true);
+    EXPECT_EQ(combo.itemCaption(0), QStringLiteral("NO"));
+    EXPECT_EQ(combo.itemCaption(1), QStringLiteral("YES"));
+    EXPECT_EQ(combo.view()->sizeHintForRow(0), 23);
+    EXPECT_FALSE(AnswerPicture(true).isNull());
+}
+
+} // namespace
