@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 #include <QStyledItemDelegate>
@@ -282,6 +283,8 @@ void TfrmAnswerQues::buildLayout() {
     lblF3 = KeyLabel("F3:", pnlTitle, "lblF3");
     btnWhyImportant = Button("     Why is this important? ", pnlTitle, "btnWhyImportant");
     btnWhyImportant->setFocusPolicy(Qt::NoFocus);
+    btnWhyImportant->setIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
+    btnWhyImportant->setIconSize(QSize(16, 16));
     titleLine->addWidget(lblF3);
     titleLine->addWidget(btnWhyImportant);
     titleLine->addSpacing(16);
@@ -465,7 +468,10 @@ void TfrmAnswerQues::buildLayout() {
 
     auto* actionsRow = new QHBoxLayout;
     actionsRow->setSpacing(6);
-    lblActionList = Caption("Action &List:", pnlAnswer, "lblActionList");
+    // The List button answers Alt+L; the caption only shows the letter.
+    lblActionList = Caption("", pnlAnswer, "lblActionList");
+    lblActionList->setTextFormat(Qt::RichText);
+    lblActionList->setText(QStringLiteral("Action <u>L</u>ist:"));
     lblActionList->installEventFilter(this);
     pbxActions = new QWidget(pnlAnswer);
     pbxActions->setObjectName(QStringLiteral("pbxActions"));
@@ -473,6 +479,7 @@ void TfrmAnswerQues::buildLayout() {
     pbxActions->installEventFilter(this);
     btnViewEditActions =
         Button("   &List", pnlAnswer, "btnViewEditActions", "Display list of actions");
+    btnViewEditActions->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     lblF7 = KeyLabel("F7", pnlAnswer, "lblF7");
     actionsRow->addWidget(pbxActions);
     actionsRow->addWidget(btnViewEditActions, 0, Qt::AlignTop);
@@ -502,6 +509,7 @@ void TfrmAnswerQues::buildLayout() {
     auto* fileButtons = new QVBoxLayout;
     fileButtons->setSpacing(3);
     AttachBtn = Button("   Attach &File", pnlAnswer, "AttachBtn");
+    AttachBtn->setIcon(style()->standardIcon(QStyle::SP_FileLinkIcon));
     LaunchBtn = Button("Launch App", pnlAnswer, "LaunchBtn");
     lblF4 = KeyLabel("F4", pnlAnswer, "lblF4");
     lblF5 = KeyLabel("F5", pnlAnswer, "lblF5");
