@@ -190,6 +190,35 @@ TEST_F(AnswerFormTest, AnsweringChangesTheScoreAndTheLevelShown) {
     EXPECT_TRUE(element.modified);
 }
 
+TEST_F(AnswerFormTest, TheTemplatesLevelFollowsTheAnswer) {
+    TElementShape shape;
+    shape.classified = false;
+    shape.categories = {1, 1, 1};
+    shape.items = {1, 1, 1};
+    shape.questionsPerTemplate = 1;
+    TElement& element = Open(MakeFixtureElement(shape));
+    TTemplate* only = AsTemplate(element.riskTypes[0].items.Get(0));
+    ASSERT_NE(only, nullptr);
+    only->startDate = TodayJulian() - 30;
+    Run(element, 1, 1, 1, false, [&](TfrmAnswerQues& form) {
+        form.referenceMemo->setTextValue(QStringLiteral("Inspection record"));
+        form.edtWeight->setValue(10);
+        form.cbxResponse->setCurrentIndex(kAnswerNo);
+        EXPECT_EQ(only->level, 'H');
+        EXPECT_EQ(form.lblTotal->text(), QStringLiteral(" out of  10  ( 100.0% )"));
+        form.cbxResponse->setCurrentIndex(kAnswerYes);
+        EXPECT_EQ(only->level, 'L');
+        EXPECT_TRUE(form.session().templateChanged());
+        // Weight 0 makes the question not applicable: the template has no weight left.
+        form.edtWeight->setValue(0);
+        EXPECT_EQ(form.cbxResponse->currentIndex(), kAnswerNotApplicable);
+        EXPECT_EQ(only->level, 'N');
+        EXPECT_EQ(form.lblTotal->text(), QStringLiteral(" out of  0  ( 0.0% )"));
+        form.edtWeight->setValue(10);
+    });
+    EXPECT_FALSE(stayedOpen);
+}
+
 TEST_F(AnswerFormTest, PageDownMovesToTheNextQuestionAndTheLastOneSaysSo) {
     TElementShape shape;
     shape.classified = false;

@@ -1,0 +1,79 @@
+// The Answer Questions window in the program, offscreen: the long-lived editor of its kind,
+// opened through the answer service over the main window, whose tool buttons and File menu are
+// locked while it shows and given back when it closes.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include "assessment/AnswerService.h"
+#include "assessment/qt/AnswerQuestionsForm.h"
+#include "model/DemoProgramme.h"
+#include "model/ModelState.h"
+#include "model/UteqDates.h"
+#include "platform/UiServices.h"
+#include "shell/CommandMap.h"
+#include "shell/Workspace.h"
+#include "shell/qt/AnswerQuestionsWiring.h"
+#include "shell/qt/MainWindow.h"
+
+using namespace korva;
+
+TEST(AnswerQuestionsWiring, TheServiceOpensTheWindowOverTheLockedMainWindow) {
+    platform::ScriptedUi ui;
+    platform::UiServices* previous = platform::setUi(&ui);
+    {
+        Workspace workspace;
+        Tmain window(workspace, {});
+        LongLivedEditors editors(AssessmentEditorFactory(window));
+        editors.createAll();
+        // The other two kinds stay stand-ins.
+        EXPECT_NE(dynamic_cast<StandInEditor*>(editors.editor(EditorKind::EditTemplates)), nullptr);
+        EXPECT_EQ(dynamic_cast<StandInEditor*>(editors.editor(EditorKind::AnswerQuestions)),
+                  nullptr);
+        editors.hideAtStart();
+        ASSERT_NE(AnswerQuestionsForm(), nullptr);
+        InstallAnswerQuestions(workspace);
+
+        auto demo = MakeDemoProgrammeElement(TodayJulian());
+        TElement& element = *AppendOpenElement(demo);
+        const auto answer =
+            workspace.services().find<bool(TElement&, int32_t, int32_t, int32_t, bool)>(
+                service::kAnswerQuestions);
+        const auto visible = workspace.services().find<bool()>(service::kAnswerFormVisible);
+        ASSERT_TRUE(answer);
+        ASSERT_TRUE(visible);
+        EXPECT_FALSE(visible());
+        ASSERT_TRUE(window.fileMenu()->isEnabled());
+        const bool openWasEnabled = window.button(PanelButton::OpenSystem)->isEnabled();
+
+        bool ran = false;
+        QTimer::singleShot(0, &window, [&] {
+            ran = true;
+            TfrmAnswerQues* form = AnswerQuestionsForm();
+            EXPECT_TRUE(visible());
+            EXPECT_TRUE(AnswerQuestionsShown());
+            EXPECT_FALSE(window.fileMenu()->isEnabled());
+            EXPECT_FALSE(window.button(PanelButton::OpenSystem)->isEnabled());
+            QKeyEvent f10(QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier);
+            QApplication::sendEvent(form, &f10);
+            if (form->isVisible()) form->QDialog::done(0);
+        });
+        TTemplate* first = AsTemplate(element.riskTypes[0].items.Get(0));
+        ASSERT_NE(first, nullptr);
+        EXPECT_TRUE(answer(element, first->catIndex, first->idnum, 1, false));
+        EXPECT_TRUE(ran);
+        EXPECT_FALSE(visible());
+        EXPECT_TRUE(window.fileMenu()->isEnabled());
+        EXPECT_EQ(window.button(PanelButton::OpenSystem)->isEnabled(), openWasEnabled);
+
+        UninstallAnswerQuestions(workspace);
+        EXPECT_FALSE(workspace.services().has(service::kAnswerQuestions));
+        editors.releaseAll();
+        EXPECT_EQ(AnswerQuestionsForm(), nullptr);
+    }
+    platform::setUi(previous);
+}
