@@ -114,13 +114,6 @@ char AltLetter(const std::string& term) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-std::string WithoutAmpersand(const std::string& term) {
-    std::string out;
-    for (char c : term)
-        if (c != '&') out += c;
-    return out;
-}
-
 // A caret position in the memo (plain line breaks) as a position in the stored text (CR LF).
 int32_t StoredCaret(const QPlainTextEdit& memo) {
     const int caret = memo.textCursor().position();
@@ -171,21 +164,14 @@ TfrmAnswerQues::~TfrmAnswerQues() {
 }
 
 void TfrmAnswerQues::setRoleCaptions() {
-    const auto role = [](QLabel* caption, QLabel* name, const std::string& term) {
-        caption->setText(Q(term + ":"));
-        const QString hint = Q("Click to view " + WithoutAmpersand(term) + " info");
-        caption->setProperty("roleHint", hint);
-        name->setProperty("roleHint", hint);
-    };
     // The name label is the caption's buddy only so that the caption underlines its Alt letter;
     // the window itself answers the Alt keys of the roles.
     lblInitiateCaption->setBuddy(lblInitiateName);
     lblMonitorCaption->setBuddy(lblMonitorName);
     lblApproveCaption->setBuddy(lblApproveName);
-    role(lblInitiateCaption, lblInitiateName, Initiate);
-    role(lblMonitorCaption, lblMonitorName, Monitor);
-    role(lblApproveCaption, lblApproveName, Approve);
-    // The performer's caption keeps its "&": Alt and the letter go to the performer field.
+    lblInitiateCaption->setText(Q(Initiate + ":"));
+    lblMonitorCaption->setText(Q(Monitor + ":"));
+    lblApproveCaption->setText(Q(Approve + ":"));
     lblPerformCaption->setText(Q(Perform + ":"));
     initiateKey_ = AltLetter(Initiate);
     monitorKey_ = AltLetter(Monitor);
@@ -318,6 +304,28 @@ void TfrmAnswerQues::showAll() {
     dtpDueDate->setLoading(false);
     filling_ = false;
     focusRequested();
+    if (session_->question() != shownQuestion_) {
+        shownQuestion_ = session_->question();
+        selectFocusedField();
+    }
+}
+
+void TfrmAnswerQues::selectFocusedField() {
+    // A question just loaded: a memo with the focus starts at its first character, an edit or
+    // combo box has its whole text selected.
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus->window() != this || !focus->isEnabled()) return;
+    if (auto* memo = qobject_cast<TCustomSpellCheckEdit*>(focus); memo && memo->multiLine()) {
+        QTextCursor cursor = memo->textCursor();
+        cursor.movePosition(QTextCursor::Start);
+        memo->setTextCursor(cursor);
+    } else if (auto* edit = qobject_cast<QPlainTextEdit*>(focus)) {
+        edit->selectAll();
+    } else if (auto* line = qobject_cast<QLineEdit*>(focus)) {
+        line->selectAll();
+    } else if (auto* combo = qobject_cast<QComboBox*>(focus); combo && combo->lineEdit()) {
+        combo->lineEdit()->selectAll();
+    }
 }
 
 void TfrmAnswerQues::focusRequested() {
@@ -806,6 +814,7 @@ bool TfrmAnswerQues::handleKey(QKeyEvent* event, QWidget* receiver) {
             return true;
         }
         if (qobject_cast<QPlainTextEdit*>(focus) && focus != actionEdit) return false;
+        if (focus == dtpDueDate) return false; // a blank date field fills in today
         if (qobject_cast<QPushButton*>(focus)) return false;
         focusNextChild(); // Enter moves to the next field
         return true;

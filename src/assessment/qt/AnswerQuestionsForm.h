@@ -212,6 +212,7 @@ private:
     void showBanners();
     void focusRequested();
     void fitTitle();
+    void selectFocusedField();
     void paintActions(QPainter& painter);
     // `receiver`: the control the key was sent to (stands for the focus while the window is
     // not the active one).
@@ -233,6 +234,7 @@ private:
     bool closing_ = false;
     bool minimizing_ = false;
     std::string fullTitle_;
+    const TQuestion* shownQuestion_ = nullptr;
     // Alt shortcuts of the three roles ('\0' none), by the letter after "&" in their terms.
     char initiateKey_ = 0;
     char monitorKey_ = 0;

@@ -496,6 +496,7 @@ void TfrmAnswerQues::buildLayout() {
     referenceMemo->setMaxLength(8192);
     referenceMemo->setAutoSelect(false);
     lblReference->setBuddy(referenceMemo);
+    const int referenceLine = line;
     answer->addWidget(lblReference, line, 0, Qt::AlignTop);
     answer->addWidget(referenceMemo, line++, 1, 1, 3);
 
@@ -538,12 +539,12 @@ void TfrmAnswerQues::buildLayout() {
     auto* notesButtons = new QVBoxLayout;
     notesButtons->addWidget(btnAdminMsg);
     notesButtons->addStretch(1);
+    const int notesLine = line;
     answer->addWidget(lblNotes, line, 0, Qt::AlignTop);
     answer->addWidget(QuesNotesMemo, line, 1, 1, 2);
     answer->addLayout(notesButtons, line++, 3);
 
-    // Classification, look-up, not-in-filter.
-    auto* lastRow = new QHBoxLayout;
+    // Classification (its own line: the window grows by it), look-up, not-in-filter.
     pnlClassified = Panel(pnlAnswer, "pnlClassified");
     pnlClassified->setAutoFillBackground(false);
     auto* classified = new QHBoxLayout(pnlClassified);
@@ -551,11 +552,13 @@ void TfrmAnswerQues::buildLayout() {
     lblClassified = Caption("&Classified:", pnlClassified, "lblClassified");
     cbxClassified = new QComboBox(pnlClassified);
     cbxClassified->setObjectName(QStringLiteral("cbxClassified"));
-    cbxClassified->setMinimumWidth(220);
+    cbxClassified->setMinimumWidth(260);
     lblClassified->setBuddy(cbxClassified);
     classified->addWidget(lblClassified);
     classified->addWidget(cbxClassified);
-    lastRow->addWidget(pnlClassified);
+    classified->addStretch(1);
+    answer->addWidget(pnlClassified, line++, 1, 1, 3);
+    auto* lastRow = new QHBoxLayout;
     lastRow->addStretch(1);
     pnlNotInFilter = Caption("- - - Not in Filter - - -", pnlAnswer, "pnlNotInFilter");
     QFont notInFilterFont = pnlNotInFilter->font();
@@ -572,8 +575,8 @@ void TfrmAnswerQues::buildLayout() {
     NDbtn->setAutoDefault(false);
     lastRow->addWidget(lookupButtons);
     answer->addLayout(lastRow, line++, 0, 1, 4);
-    answer->setRowStretch(6, 2); // reference
-    answer->setRowStretch(8, 2); // notes
+    answer->setRowStretch(referenceLine, 2);
+    answer->setRowStretch(notesLine, 3);
     main->addWidget(pnlAnswer, 1);
 
     // ---- Button panel ----

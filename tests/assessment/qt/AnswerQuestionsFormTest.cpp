@@ -345,6 +345,13 @@ TEST_F(AnswerFormTest, KeyboardHelpHintsAndTheEscapeNote) {
         QApplication::sendEvent(form.pnlButtons, &dbl);
         EXPECT_FALSE(form.lblF10->isHidden());
 
+        // The [X] button shows its note: Cancel keeps the window open.
+        warnings.queueAnswer(platform::idCancel);
+        form.close();
+        EXPECT_TRUE(form.isVisible());
+        ASSERT_FALSE(warnings.calls().empty());
+        EXPECT_NE(warnings.calls().back().text.find("[X] button"), std::string::npos);
+
         // Escape shows its note (Cancel keeps the window open).
         warnings.queueAnswer(platform::idCancel);
         Key(form, Qt::Key_Escape);
