@@ -161,6 +161,12 @@ TfrmAnswerQues::TfrmAnswerQues(AnswerFormHost host, QWidget* parent)
 TfrmAnswerQues::~TfrmAnswerQues() {
     if (qApp) qApp->removeEventFilter(this);
     if (gForm == this) gForm = nullptr;
+    // The controls go while the session they report to still exists.
+    filling_ = true;
+    destroying_ = true;
+    const QObjectList kids = children();
+    for (QObject* kid : kids)
+        if (kid->isWidgetType()) delete kid;
 }
 
 void TfrmAnswerQues::setRoleCaptions() {
@@ -835,6 +841,7 @@ bool TfrmAnswerQues::handleKey(QKeyEvent* event, QWidget* receiver) {
 }
 
 bool TfrmAnswerQues::eventFilter(QObject* watched, QEvent* event) {
+    if (destroying_) return false;
     const QEvent::Type type = event->type();
     // Keys: the window sees them before its controls (a drop-down list keeps its own).
     if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride) && isVisible()) {

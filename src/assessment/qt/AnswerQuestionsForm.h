@@ -233,6 +233,7 @@ private:
     bool firstShow_ = true;
     bool closing_ = false;
     bool minimizing_ = false;
+    bool destroying_ = false;
     std::string fullTitle_;
     const TQuestion* shownQuestion_ = nullptr;
     // Alt shortcuts of the three roles ('\0' none), by the letter after "&" in their terms.
