@@ -37,7 +37,6 @@
 #include "model/Settings.h"
 #include "platform/qt/QtText.h"
 #include "setup/qt/KBItemDialogs.h"
-#include "sync/ServerClient.h"
 
 namespace korva {
 
@@ -105,15 +104,6 @@ void SetMemo(TCustomSpellCheckEdit* memo, const std::string& text) {
     if (memo->toPlainText() != wanted) memo->setTextValue(wanted);
 }
 
-// The Alt letter of a role term: the upper-cased letter after "&" when the "&" stands before
-// the term's last character.
-char AltLetter(const std::string& term) {
-    const size_t amp = term.find('&');
-    if (amp == std::string::npos || amp + 1 >= term.size()) return 0;
-    const char c = term[amp + 1];
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // A caret position in the memo (plain line breaks) as a position in the stored text (CR LF).
 int32_t StoredCaret(const QPlainTextEdit& memo) {
     const int caret = memo.textCursor().position();
@@ -129,12 +119,7 @@ TfrmAnswerQues* AnswerQuestionsForm() {
 }
 
 const char* TfrmAnswerQues::keyboardHelpText() {
-    return "Page-up/Page-down  : Previous/Next Question\rCtrl-PgUp/Ctrl-PgDn: Previous/Next "
-           "Template\rAlt-PgUp/Alt-PgDn  : Previous/Next Category\r\rF3: Additional Info on why "
-           "current Template is Important\r\rF4: Pull-down/Expanded options (editing "
-           "fields)\rF5: Detailed Editing/Additional Options\r\rF6: Mark \"Next Action\" as "
-           "\"Completed\"\rF7: View Action Item List (Edit Actions)\rF9: Advance to Next "
-           "Question, Reset to First Field";
+    return kAnswerKeyboardHelp;
 }
 
 TfrmAnswerQues::TfrmAnswerQues(AnswerFormHost host, QWidget* parent)
@@ -179,9 +164,6 @@ void TfrmAnswerQues::setRoleCaptions() {
     lblMonitorCaption->setText(Q(Monitor + ":"));
     lblApproveCaption->setText(Q(Approve + ":"));
     lblPerformCaption->setText(Q(Perform + ":"));
-    initiateKey_ = AltLetter(Initiate);
-    monitorKey_ = AltLetter(Monitor);
-    approveKey_ = AltLetter(Approve);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -702,21 +684,26 @@ void TfrmAnswerQues::showRole(int32_t tag) {
     showAll();
 }
 
-bool TfrmAnswerQues::roleShortcut(QKeyEvent* event) {
-    if (event->modifiers() != Qt::AltModifier) return false;
-    const int key = event->key();
-    if (key < Qt::Key_A || key > Qt::Key_Z) return false;
+// The Alt letter of a role that has one, as the session names it: 1, 3, 4 by role, 0 none.
+int32_t TfrmAnswerQues::roleOfAltKey(const QKeyEvent& event) const {
+    if ((event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) !=
+        Qt::AltModifier)
+        return 0;
+    const int key = event.key();
+    if (key < Qt::Key_A || key > Qt::Key_Z) return 0;
     const char letter = static_cast<char>('A' + (key - Qt::Key_A));
-    if (initiateKey_ && letter == initiateKey_) return showRole(1), true;
-    if (monitorKey_ && letter == monitorKey_) return showRole(3), true;
-    if (approveKey_ && letter == approveKey_) return showRole(4), true;
-    return false;
+    const AnswerDisplay& d = session_->display();
+    if (d.initiator.shortcut == letter) return 1;
+    if (d.monitor.shortcut == letter) return 3;
+    if (d.approver.shortcut == letter) return 4;
+    return 0;
 }
 
-void TfrmAnswerQues::disconnectedMessage() {
-    if (!prompts_->serverConnected()) return;
-    if (gClientFunctions) gClientFunctions->Logout();
-    prompts_->message(platform::MessageKind::Information, "Disconnected.", platform::buttons::OK);
+bool TfrmAnswerQues::roleShortcut(QKeyEvent* event) {
+    const int32_t tag = roleOfAltKey(*event);
+    if (tag == 0) return false;
+    showRole(tag);
+    return true;
 }
 
 // The keys of the whole window, seen before the control with the focus gets them. True when
@@ -794,7 +781,8 @@ bool TfrmAnswerQues::handleKey(QKeyEvent* event, QWidget* receiver) {
         return false;
     case Qt::Key_D:
         if (mods == (Qt::ControlModifier | Qt::AltModifier)) {
-            disconnectedMessage();
+            session_->disconnectCommand();
+            showAll();
             return true;
         }
         return false;
@@ -853,14 +841,8 @@ bool TfrmAnswerQues::eventFilter(QObject* watched, QEvent* event) {
             auto* key = static_cast<QKeyEvent*>(event);
             if (type == QEvent::ShortcutOverride) {
                 // Claim the keys of the window so that no button's mnemonic takes them.
-                QKeyEvent probe(QEvent::KeyPress, key->key(), key->modifiers(), key->text());
                 const bool ours = key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F12;
-                if (ours || (key->modifiers() == Qt::AltModifier && [&] {
-                        const int k = key->key();
-                        if (k < Qt::Key_A || k > Qt::Key_Z) return false;
-                        const char l = static_cast<char>('A' + (k - Qt::Key_A));
-                        return l == initiateKey_ || l == monitorKey_ || l == approveKey_;
-                    }())) {
+                if (ours || roleOfAltKey(*key) != 0) {
                     event->accept();
                     return true;
                 }

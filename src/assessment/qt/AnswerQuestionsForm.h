@@ -218,9 +218,9 @@ private:
     // not the active one).
     bool handleKey(QKeyEvent* event, QWidget* receiver);
     bool roleShortcut(QKeyEvent* event);
+    int32_t roleOfAltKey(const QKeyEvent& event) const;
     void showRole(int32_t tag);
     bool closeAllowed(CloseReason reason);
-    void disconnectedMessage();
     std::optional<LookupRequest> lookupRequest() const;
 
     AnswerFormHost host_;
@@ -236,10 +236,6 @@ private:
     bool destroying_ = false;
     std::string fullTitle_;
     const TQuestion* shownQuestion_ = nullptr;
-    // Alt shortcuts of the three roles ('\0' none), by the letter after "&" in their terms.
-    char initiateKey_ = 0;
-    char monitorKey_ = 0;
-    char approveKey_ = 0;
 };
 
 // The single Answer Questions window of the program (nullptr while none exists).

@@ -588,7 +588,7 @@ void TfrmAnswerQues::buildLayout() {
     lblF9 = KeyLabel("F9:", pnlButtons, "lblF9");
     btnContinue = Button("Continue (Next Question)", pnlButtons, "btnContinue");
     lblF10 = KeyLabel("F10:", pnlButtons, "lblF10");
-    btnClose = Button("&Close", pnlButtons, "btnClose");
+    btnClose = Button(kAnswerCloseCaption, pnlButtons, "btnClose");
     btnHelp = Button("&Help", pnlButtons, "btnHelp");
     buttons->addWidget(lblF9);
     buttons->addWidget(btnContinue);
