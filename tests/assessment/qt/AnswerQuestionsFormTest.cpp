@@ -365,6 +365,28 @@ TEST_F(AnswerFormTest, KeyboardHelpHintsAndTheEscapeNote) {
     EXPECT_FALSE(stayedOpen);
 }
 
+TEST_F(AnswerFormTest, AltAndTheRoleLetterShowsTheRoleHolder) {
+    TElement& element = OpenDemo();
+    TTemplate* first = AsTemplate(element.riskTypes[0].items.Get(0));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->approve, 0u);
+    ASSERT_EQ(Approve, "Appro&ver"); // Alt+V, which "&Veltrum" also carries
+    Run(element, first->catIndex, first->idnum, 1, false, [&](TfrmAnswerQues& form) {
+        QString shown;
+        QTimer::singleShot(0, &form, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != &form) {
+                shown = modal->windowTitle();
+                modal->close();
+            }
+        });
+        const size_t messages = ui.calls().size();
+        Key(form, Qt::Key_V, Qt::AltModifier, {}, form.cbxResponse);
+        EXPECT_FALSE(shown.isEmpty());
+        EXPECT_EQ(ui.calls().size(), messages); // no look-up was started
+        EXPECT_TRUE(form.isVisible());
+    });
+}
+
 TEST_F(AnswerFormTest, TheResponseComboSwapsYesAndNoForNegativePolarity) {
     TResponseCombo combo;
     EXPECT_EQ(combo.itemCaption(0), QStringLiteral("YES"));
