@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTextBlock>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -43,6 +44,19 @@ namespace korva {
 namespace {
 
 TfrmAnswerQues* gForm = nullptr;
+
+// While the window shows, every key of the application passes here first, so that the window
+// sees its keys before the control with the focus.
+class AnswerKeyPreview final : public QObject {
+public:
+    explicit AnswerKeyPreview(TfrmAnswerQues& form) : form_(form) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        return form_.previewKey(watched, event);
+    }
+
+private:
+    TfrmAnswerQues& form_;
+};
 
 constexpr int kHintTag = 100;
 constexpr int kEscapeResult = 27;
@@ -144,7 +158,6 @@ TfrmAnswerQues::TfrmAnswerQues(AnswerFormHost host, QWidget* parent)
 }
 
 TfrmAnswerQues::~TfrmAnswerQues() {
-    if (qApp) qApp->removeEventFilter(this);
     if (gForm == this) gForm = nullptr;
     // The controls go while the session they report to still exists.
     filling_ = true;
@@ -204,7 +217,8 @@ void TfrmAnswerQues::connectControls() {
         showAll();
     });
     connect(edtWeight, &TUintEdit::OnChange, this, [this] {
-        if (filling_) return;
+        // The field tidies its text on leaving it; only a new value is a change.
+        if (filling_ || edtWeight->Value() == session_->controls().weight) return;
         session_->weightChanged(edtWeight->Value());
         showAll();
     });
@@ -606,11 +620,12 @@ bool TfrmAnswerQues::AnswerQuestions(TElement& element, int32_t categoryIndex, i
         return true;
     }
     closing_ = false;
-    qApp->installEventFilter(this);
+    AnswerKeyPreview preview(*this);
+    qApp->installEventFilter(&preview);
     session_->setShowing(true);
     exec();
     session_->setShowing(false);
-    qApp->removeEventFilter(this);
+    qApp->removeEventFilter(&preview);
     UnregisterChildWindow(this);
     session_->closed();
     return true;
@@ -828,15 +843,16 @@ bool TfrmAnswerQues::handleKey(QKeyEvent* event, QWidget* receiver) {
     return false;
 }
 
-bool TfrmAnswerQues::eventFilter(QObject* watched, QEvent* event) {
-    if (destroying_) return false;
+bool TfrmAnswerQues::previewKey(QObject* watched, QEvent* event) {
+    if (destroying_ || !isVisible()) return false;
     const QEvent::Type type = event->type();
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != this) return false;
     // Keys: the window sees them before its controls (a drop-down list keeps its own).
-    if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride) && isVisible()) {
-        auto* widget = qobject_cast<QWidget*>(watched);
+    if (type == QEvent::KeyPress || type == QEvent::ShortcutOverride) {
         const QWidget* focus = QApplication::focusWidget();
         const bool focusHere = focus && focus->window() == this;
-        if (widget && widget->window() == this && !QApplication::activePopupWidget() &&
+        if (!QApplication::activePopupWidget() &&
             (widget == focus || widget == this || !focusHere)) {
             auto* key = static_cast<QKeyEvent*>(event);
             if (type == QEvent::ShortcutOverride) {
@@ -850,19 +866,22 @@ bool TfrmAnswerQues::eventFilter(QObject* watched, QEvent* event) {
             }
             if (handleKey(key, widget)) return true;
         }
-    }
-    if (type == QEvent::KeyRelease) {
+    } else if (type == QEvent::KeyRelease) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (watched == dtpDueDate && !filling_) {
             session_->dueDateKeyReleased(dtpDueDate->Udate());
             showAll();
-        } else if (key->key() == Qt::Key_F7 && qobject_cast<TCustomSpellCheckEdit*>(watched) &&
-                   static_cast<QWidget*>(watched)->window() == this) {
+        } else if (key->key() == Qt::Key_F7 && qobject_cast<TCustomSpellCheckEdit*>(watched)) {
             if (btnViewEditActions->isEnabled()) btnViewEditActions->click();
             return true;
         }
     }
+    return false;
+}
 
+bool TfrmAnswerQues::eventFilter(QObject* watched, QEvent* event) {
+    if (destroying_) return false;
+    const QEvent::Type type = event->type();
     // Focus in and out of the fields with exit checks.
     if (type == QEvent::FocusIn) {
         if (watched == edtWeight) session_->setWeightFocus(true);
@@ -871,22 +890,28 @@ bool TfrmAnswerQues::eventFilter(QObject* watched, QEvent* event) {
             showAll();
         }
     } else if (type == QEvent::FocusOut && !filling_ && isVisible()) {
+        // Leaving a field means moving to another control of the window: a list dropping down
+        // or another window (a message box, a dialog) coming up leaves the focus where it is.
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        const bool popup = reason == Qt::PopupFocusReason;
-        if (watched == edtWeight && !popup) {
+        const bool stays = reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason;
+        // A refused exit takes the focus back once the move to the other control is over.
+        const auto back = [](QWidget* field) {
+            QTimer::singleShot(0, field, [field] { field->setFocus(); });
+        };
+        if (watched == edtWeight && !stays) {
             session_->setWeightFocus(false);
             const bool passed = session_->weightExit();
             showAll();
-            if (!passed) edtWeight->setFocus();
-        } else if (watched == cbxPerformer && !popup) {
+            if (!passed) back(edtWeight);
+        } else if (watched == cbxPerformer && !stays) {
             const bool passed = session_->performerExit();
             showAll();
-            if (!passed) cbxPerformer->setFocus();
-        } else if (watched == actionEdit && !popup) {
+            if (!passed) back(cbxPerformer);
+        } else if (watched == actionEdit && !stays) {
             const bool passed = session_->actionEditExit();
             showAll();
-            if (!passed) actionEdit->setFocus();
-        } else if (watched == dtpDueDate && !popup) {
+            if (!passed) back(actionEdit);
+        } else if (watched == dtpDueDate && !stays) {
             session_->dueDateChanged(dtpDueDate->Udate());
             showAll();
         }

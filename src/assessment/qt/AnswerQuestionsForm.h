@@ -191,6 +191,10 @@ public:
     void closeWithResult(int result);
     void reject() override;
 
+    // The window's keys, seen before the control with the focus gets them (the key preview
+    // installed while the window shows calls it); true when the event was the window's.
+    bool previewKey(QObject* watched, QEvent* event);
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

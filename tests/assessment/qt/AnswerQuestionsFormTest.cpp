@@ -219,6 +219,40 @@ TEST_F(AnswerFormTest, TheTemplatesLevelFollowsTheAnswer) {
     EXPECT_FALSE(stayedOpen);
 }
 
+TEST_F(AnswerFormTest, LeavingTheWeightBelowFourForPartialCreditIsRefused) {
+    TElement& element = OpenDemo();
+    TTemplate* first = AsTemplate(element.riskTypes[0].items.Get(0));
+    ASSERT_NE(first, nullptr);
+    const std::string refused =
+        "The question weight must be 4 or greater in order to allow partial credit!";
+    Run(element, first->catIndex, first->idnum, 1, false, [&](TfrmAnswerQues& form) {
+        form.referenceMemo->setTextValue(QStringLiteral("Council minutes"));
+        form.edtWeight->setValue(10);
+        form.cbxResponse->setCurrentIndex(kAnswerPartial);
+        QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+        QApplication::sendEvent(form.edtWeight, &in);
+        ui.clear();
+        form.edtWeight->setValue(3); // no message while typing in the field
+        EXPECT_TRUE(ui.calls().empty());
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(form.edtWeight, &out);
+        ASSERT_EQ(ui.calls().size(), 1u);
+        EXPECT_EQ(ui.calls().back().text, refused);
+        EXPECT_TRUE(form.session().weightCheckFailed());
+        // Neither a move nor closing leaves the question while it stays so.
+        const int32_t question = form.session().questionNo();
+        Key(form, Qt::Key_PageDown);
+        EXPECT_EQ(form.session().questionNo(), question);
+        Key(form, Qt::Key_F10);
+        EXPECT_TRUE(form.isVisible());
+        // Back in the field (the window gives it the focus again), a weight of 4 or more lets
+        // the window close.
+        QApplication::sendEvent(form.edtWeight, &in);
+        form.edtWeight->setValue(8);
+    });
+    EXPECT_FALSE(stayedOpen);
+}
+
 TEST_F(AnswerFormTest, PageDownMovesToTheNextQuestionAndTheLastOneSaysSo) {
     TElementShape shape;
     shape.classified = false;
