@@ -61,6 +61,10 @@ protected:
             AnswerFormHost host;
             host.lockMainWindow = [this](bool locked) { lockCalls.push_back(locked); };
             host.refreshDisplay = [this](bool recompute) { refreshes.push_back(recompute); };
+            host.showFilterDialog = [this] {
+                ++filterDialogs;
+                return filterAnswer;
+            };
             form_ = std::make_unique<TfrmAnswerQues>(std::move(host));
         }
         return *form_;
@@ -102,6 +106,8 @@ protected:
     ScriptedOptionalWarningUi warnings;
     std::vector<bool> lockCalls;
     std::vector<bool> refreshes;
+    int filterDialogs = 0;
+    bool filterAnswer = true;
     bool ranSteps = false;
     bool stayedOpen = false;
 
@@ -273,6 +279,26 @@ TEST_F(AnswerFormTest, PageDownMovesToTheNextQuestionAndTheLastOneSaysSo) {
         EXPECT_EQ(ui.calls().back().text, "You are currently on the last question in this list.");
         Key(form, Qt::Key_PageUp);
         EXPECT_EQ(form.session().questionNo(), 1);
+    });
+    EXPECT_FALSE(stayedOpen);
+}
+
+TEST_F(AnswerFormTest, CtrlFOpensTheFilterDialogAndKeepsTheCurrentQuestion) {
+    TElement& element = OpenDemo();
+    TTemplate* first = AsTemplate(element.riskTypes[0].items.Get(0));
+    ASSERT_NE(first, nullptr);
+    Run(element, first->catIndex, first->idnum, 2, false, [&](TfrmAnswerQues& form) {
+        const TQuestion* before = form.session().question();
+        Key(form, Qt::Key_F, Qt::ControlModifier);
+        EXPECT_EQ(filterDialogs, 1);
+        ASSERT_FALSE(refreshes.empty());
+        EXPECT_FALSE(refreshes.back()); // the main window is refreshed without recomputing
+        EXPECT_EQ(form.session().question(), before);
+        filterAnswer = false; // Cancel changes nothing
+        const size_t refreshed = refreshes.size();
+        Key(form, Qt::Key_F, Qt::ControlModifier);
+        EXPECT_EQ(filterDialogs, 2);
+        EXPECT_EQ(refreshes.size(), refreshed);
     });
     EXPECT_FALSE(stayedOpen);
 }
