@@ -831,7 +831,9 @@ bool TfrmAnswerQues::handleKey(QKeyEvent* event, QWidget* receiver) {
         break;
     }
     // The partial-credit keys of the Response combo.
-    if (focus == cbxResponse && mods == Qt::NoModifier && !event->text().isEmpty()) {
+    // "+" needs Shift on many keyboards: only Ctrl and Alt make these no partial-credit keys.
+    if (focus == cbxResponse && !(mods & (Qt::ControlModifier | Qt::AltModifier)) &&
+        !event->text().isEmpty()) {
         const QChar c = event->text().at(0);
         if (c == QLatin1Char('+') || c == QLatin1Char('=') || c == QLatin1Char('-') ||
             (c >= QLatin1Char('1') && c <= QLatin1Char('9'))) {

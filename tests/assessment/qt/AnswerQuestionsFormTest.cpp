@@ -185,6 +185,9 @@ TEST_F(AnswerFormTest, AnsweringChangesTheScoreAndTheLevelShown) {
         EXPECT_EQ(question->compliant, 9);
         Key(form, Qt::Key_Minus, Qt::NoModifier, QStringLiteral("-"), form.cbxResponse);
         EXPECT_EQ(question->partial, 8);
+        Key(form, Qt::Key_Plus, Qt::ShiftModifier, QStringLiteral("+"), form.cbxResponse);
+        EXPECT_EQ(question->partial, 9);
+        EXPECT_EQ(form.lblPartial->text(), QStringLiteral("Partial 90%"));
 
         form.cbxResponse->setCurrentIndex(kAnswerNo);
         EXPECT_EQ(question->compliant, 0);
