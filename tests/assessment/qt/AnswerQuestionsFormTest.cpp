@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -188,6 +189,27 @@ TEST_F(AnswerFormTest, AnsweringChangesTheScoreAndTheLevelShown) {
         Key(form, Qt::Key_Plus, Qt::ShiftModifier, QStringLiteral("+"), form.cbxResponse);
         EXPECT_EQ(question->partial, 9);
         EXPECT_EQ(form.lblPartial->text(), QStringLiteral("Partial 90%"));
+
+        // Dragging over the lamps sets the credit; releasing applies it.
+        const auto lampX = [&](int lamp) {
+            for (int x = 0; x < form.ledPartial->width(); ++x)
+                if (form.ledPartial->LEDAtPos(x, form.ledPartial->height() / 2) == lamp) return x;
+            return -1;
+        };
+        const auto mouse = [&](QEvent::Type type, int lamp) {
+            const QPointF at(lampX(lamp), form.ledPartial->height() / 2);
+            QMouseEvent event(type, at, form.ledPartial->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                              Qt::NoModifier);
+            QApplication::sendEvent(form.ledPartial, &event);
+        };
+        ASSERT_GE(lampX(6), 0);
+        mouse(QEvent::MouseButtonPress, 2);
+        mouse(QEvent::MouseMove, 6);
+        EXPECT_EQ(form.lblPartial->text(), QStringLiteral("Partial 70%"));
+        mouse(QEvent::MouseButtonRelease, 6);
+        EXPECT_EQ(question->partial, 7);
+        EXPECT_EQ(question->compliant, 7);
 
         form.cbxResponse->setCurrentIndex(kAnswerNo);
         EXPECT_EQ(question->compliant, 0);
