@@ -135,8 +135,10 @@ bool AnswerSession::closeQuery(CloseReason reason) {
     }
     if (controls_.weightFocused && !weightExit()) return false;
     display_.closeEnabled = false;
-    bool ok = validateQuestion();
-    if (ok) ok = saveQuestion();
+    const bool ok = validateQuestion();
+    // A save that fails has been reported and its edits stay in the element, which is marked
+    // modified: the window still closes, so a failure that keeps recurring cannot trap the user.
+    if (ok) saveQuestion();
     display_.closeEnabled = true;
     touch();
     return ok;
@@ -212,7 +214,14 @@ void AnswerSession::loadQuestion() {
         navPos_ >= static_cast<int32_t>(navRows_.size()))
         return;
     loading_ = true;
-    if (IsServerElement(*element_)) prompts_.getUpdates(*element_);
+    if (IsServerElement(*element_)) {
+        prompts_.getUpdates(*element_);
+        relinkRecords();
+        if (template_ == nullptr) {
+            loading_ = false;
+            return;
+        }
+    }
     const bool keepTemplateChanged = templateChanged_;
     modified_ = false;
     const AnswerNavRow& row = navRows_[static_cast<size_t>(navPos_)];
@@ -424,6 +433,14 @@ void AnswerSession::markModified() {
     touch();
 }
 
+void AnswerSession::relinkRecords() {
+    category_ = group().categories.Get(categoryIndex_ - 1);
+    template_ = category_ != nullptr ? AsTemplate(group().items.Get(templateIndex_ - 1)) : nullptr;
+    question_ = template_ != nullptr && questionIndex_ > 0
+                    ? group().questions.Get(questionIndex_ - 1)
+                    : nullptr;
+}
+
 void AnswerSession::reApplyWhenTbd() {
     if (template_ != nullptr && template_->level == kLevelTbd) applyAnswer();
 }
@@ -443,8 +460,16 @@ bool AnswerSession::saveQuestion() {
                 CompareTemplate(*element_, categoryIndex_, templateNo_, *template_, *templateCopy_,
                                 changed);
             modified_ = changed;
-            if (IsServerElement(*element_) && prompts_.serverConnected())
+            if (IsServerElement(*element_) && prompts_.serverConnected()) {
                 prompts_.sendPendingTransactions(*element_);
+                relinkRecords();
+                if (template_ == nullptr) {
+                    modified_ = false;
+                    saving_ = false;
+                    touch();
+                    return true;
+                }
+            }
         }
         if (modified_) {
             ApplyFilterToElements(gPrimaryFilter, fmPrimary, -1);
@@ -465,6 +490,8 @@ bool AnswerSession::saveQuestion() {
     } catch (const std::exception& error) {
         saving_ = false;
         modified_ = true;
+        // The edits stay in the record: the element keeps them for its own save.
+        element_->modified = 1;
         prompts_.message(MessageKind::Error,
                          std::string("The question could not be saved: ") + error.what() +
                              "\r\rIts changes are kept; please try again.",

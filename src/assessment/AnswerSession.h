@@ -414,6 +414,9 @@ private:
     void scanClassifiedStatus();
     void markModified();
     void reApplyWhenTbd();
+    // Takes the category, template and question records again from their places in the group:
+    // an exchange with the server may bring a new baseline whose records replace the old ones.
+    void relinkRecords();
     bool editableForControls() const;
     void loadRow(int32_t position, bool withTemplate);
     bool leaveQuestion(bool checks);

@@ -85,12 +85,13 @@ public:
         message.text = adminText;
         return true;
     }
-    void sendPendingTransactions(TElement&) override {
+    void sendPendingTransactions(TElement& element) override {
         if (failSends > 0) {
             --failSends;
             throw std::runtime_error("the connection broke");
         }
         ++sends;
+        if (onSend) onSend(element);
     }
 
     // Answers in order; without one, the first button of the box (OK for OK and Cancel).
@@ -113,6 +114,8 @@ public:
     int32_t updatesFetched = 0;
     bool connected = false;
     int32_t failSends = 0;
+    // Runs after a send that went through (a new baseline arriving with the reply, say).
+    std::function<void(TElement&)> onSend;
     int32_t sends = 0;
 
     std::vector<std::string> texts() const {

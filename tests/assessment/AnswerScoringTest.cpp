@@ -3,6 +3,7 @@
 // question, the default performer and the save cycle.
 #include "AnswerFixture.h"
 #include "assessment/PersonFields.h"
+#include "model/DeepCopy.h"
 #include "model/ItemCaptions.h"
 #include "model/RiskLevels.h"
 #include "model/Settings.h"
@@ -366,6 +367,41 @@ TEST_F(ServerAnswerTest, AFailedSaveIsReportedAndTheQuestionStaysModified) {
     EXPECT_EQ(prompts.sends, 1);
     EXPECT_EQ(session->question(), &questionOf(1, 2));
     EXPECT_EQ(element->modified, 1);
+
+    // Closing is not held up by a failing save: the edit stays in the element for its own save.
+    element->modified = 0;
+    prompts.failSends = 1;
+    session->notesChanged("Checked again");
+    const size_t messages = prompts.shown.size();
+    EXPECT_TRUE(session->closeQuery(CloseReason::Button));
+    EXPECT_EQ(prompts.shown.size(), messages + 1);
+    EXPECT_EQ(questionOf(1, 2).notes, "Checked again");
+    EXPECT_EQ(element->modified, 1);
+}
+
+TEST_F(ServerAnswerTest, ANewBaselineArrivingWithTheSaveReplacesTheRecordsSafely) {
+    prompts.connected = true;
+    // The server's reply brings the whole element again: every record is a new one.
+    prompts.onSend = [](TElement& element) {
+        std::unique_ptr<TElement> fresh;
+        ASSERT_TRUE(DeepCopyElement(true, element, fresh));
+        static_cast<TElementData&>(element) = std::move(static_cast<TElementData&>(*fresh));
+        element.riskTypeRefs = {&element.riskTypes[0], &element.riskTypes[1],
+                                &element.riskTypes[2]};
+        for (TRiskType& group : element.riskTypes) {
+            for (int32_t i = 0; i < kMaxCategories; ++i)
+                if (TCategory* category = group.categories.Get(i)) category->owner = &element;
+            for (int32_t i = 0; i < kMaxItems; ++i)
+                if (TItem* item = group.items.Get(i)) item->owner = &element;
+        }
+    };
+    ASSERT_TRUE(Open(1, 1));
+    session->notesChanged("Before the baseline");
+    EXPECT_TRUE(session->move(NavMove::NextQuestion));
+    EXPECT_EQ(prompts.sends, 1);
+    EXPECT_EQ(session->question(), &questionOf(1, 2));
+    EXPECT_EQ(questionOf(1, 1).notes, "Before the baseline");
+    EXPECT_EQ(questionOf(1, 1).lastUpdate, TodayJulian());
 }
 
 TEST_F(AnswerTest, SavingLogsEachChangeOnceAndStampsTheQuestion) {
