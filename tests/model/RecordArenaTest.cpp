@@ -2,6 +2,7 @@
 // records is gone, or a heap block of their own.
 #include "model/RecordArena.h"
 #include "fixtures/ElementFixtures.h"
+#include "model/DeepCopy.h"
 #include "model/Element.h"
 #include "model/ElementFile.h"
 #include "model/ModelState.h"
@@ -76,6 +77,20 @@ TEST_F(RecordArenaTest, ElementReadHoldsItsRecordsUntilTheLastIsGone) {
     kept.reset();
     EXPECT_GT(Held(), 0u);
     action.reset();
+    EXPECT_EQ(Held(), 0u);
+}
+
+TEST_F(RecordArenaTest, ACopyHoldsAnArenaOfItsOwn) {
+    auto element = std::make_unique<TElement>();
+    ASSERT_EQ(ReadElementImage(*element, Image()).result, 0);
+    const size_t read = Held();
+    std::unique_ptr<TElement> copy;
+    ASSERT_TRUE(DeepCopyElement(true, *element, copy));
+    EXPECT_GT(Held(), read);
+    element.reset();
+    EXPECT_GT(Held(), 0u);
+    EXPECT_EQ(copy->riskTypes[0].questions[0]->kind, kKindQuestion);
+    copy.reset();
     EXPECT_EQ(Held(), 0u);
 }
 
