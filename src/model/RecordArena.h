@@ -3,8 +3,8 @@
 //
 // A record is allocated through its class's operator new: one block of the general heap, or,
 // while a RecordArenaScope is open on the thread, a slot of that scope's arena. An arena takes
-// its slots from a few large chunks in turn, so reading an element's tens of thousands of
-// records costs a handful of allocations, and the chunks are given back together once the last
+// its slots from chunks of up to 64 KB in turn, so reading an element's tens of thousands of
+// records costs one allocation per chunk, and the chunks are given back together once the last
 // of its records is gone (when the element is released). A record deleted earlier leaves its
 // slot unused until then.
 //
