@@ -1,8 +1,10 @@
 #include "model/DeepCopy.h"
 
 #include "model/ObjectIds.h"
+#include "model/RecordArena.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace korva {
 
@@ -124,6 +126,9 @@ bool DeepCopyElement(bool allocate, const TElement& source, std::unique_ptr<TEle
     }
     TElement& d = *dest;
     if (&d == &source) return true;
+    // A new copy's records are allocated together, like those of an element read from a file.
+    std::optional<RecordArenaScope> arena;
+    if (allocate) arena.emplace(static_cast<size_t>(std::max(source.objectRefCount, 0)) * 256);
 
     d.riskTypeRefs = {&d.riskTypes[0], &d.riskTypes[1], &d.riskTypes[2]};
     DeepCopyElementHeader(allocate, source, d);

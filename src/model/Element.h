@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "model/RecordArena.h"
 #include "model/Transaction.h"
 #include "platform/FileSystem.h"
 #include "platform/NativePath.h"
@@ -138,6 +139,15 @@ struct TModelRecord {
     TModelRecord& operator=(const TModelRecord&) = default;
     TModelRecord& operator=(TModelRecord&&) = default;
     virtual ~TModelRecord() = default;
+
+    // Records come from the arena of the element being read, else from the heap; `delete`
+    // finds which (model/RecordArena.h).
+    static void* operator new(std::size_t size) { return record_storage::Allocate(size); }
+    static void operator delete(void* record, std::size_t size) noexcept {
+        record_storage::Release(record, size);
+    }
+    static void* operator new(std::size_t, void* place) noexcept { return place; }
+    static void operator delete(void*, void*) noexcept {}
 };
 
 // A fixed-capacity block of owning record pointers ("allocated at full size"). Slots beyond

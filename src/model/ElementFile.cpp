@@ -5,6 +5,7 @@
 
 #include "model/ElementFileKey.h"
 #include "model/ElementFileRecords.h"
+#include "model/RecordArena.h"
 #include "model/Scramble.h"
 #include "model/UteqBits.h"
 #include "model/UteqDates.h"
@@ -261,6 +262,8 @@ int32_t TElementFileReader::ReadBody(TElement& element) {
     try {
         in.Seek(bodyPosition_);
         BodyReader reader{in, element, element.versionID, TodayJulian()};
+        // The element's records are allocated together and given back together.
+        RecordArenaScope arena(in.Remaining() * 2);
         ReadRecords(reader);
     } catch (const FileDamaged& damage) {
         error_ = std::string("The element file is damaged: ") + damage.what();
