@@ -128,7 +128,7 @@ bool DeepCopyElement(bool allocate, const TElement& source, std::unique_ptr<TEle
     if (&d == &source) return true;
     // A new copy's records are allocated together, like those of an element read from a file.
     std::optional<RecordArenaScope> arena;
-    if (allocate) arena.emplace(static_cast<size_t>(std::max(source.objectRefCount, 0)) * 256);
+    if (allocate) arena.emplace();
 
     d.riskTypeRefs = {&d.riskTypes[0], &d.riskTypes[1], &d.riskTypes[2]};
     DeepCopyElementHeader(allocate, source, d);

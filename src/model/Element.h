@@ -3,8 +3,9 @@
 // templates, product risks, problems, questions, action items, persons, milestones and the
 // smaller set-up records, with their limits, kind tags, flag masks and initialisers.
 //
-// Records are plain structs read and written field by field by the file formats; their
-// members are declared in the order the element file and the deep copy walk them. Texts are
+// Records are plain structs read and written field by field by the file formats. Their
+// numbers come first and their texts and vectors after them: recomputation, filters and rows
+// read the numbers of many records in a row, and touch fewer cache lines that way. Texts are
 // byte strings in the element's code page (Windows-1252). Fixed-capacity texts keep their
 // capacity as a named constant; the setters and readers enforce it. Every record keeps the
 // bytes a later program version appended to it (`bytes`), so a read and a write carry them
@@ -215,7 +216,6 @@ struct THistory {
 struct TActionItem : TModelRecord {
     TActionItem() : TModelRecord(kKindAction) {}
 
-    std::string text;
     int32_t dueDate = 0;
     int32_t completed = 0;
     int32_t beginDate = 0;
@@ -226,8 +226,9 @@ struct TActionItem : TModelRecord {
     uint8_t safeImpact = 0;
     uint8_t costImpact = 0;
     uint8_t schdImpact = 0;
-    std::string description;
     uint8_t actionFlags = 0;
+    std::string text;
+    std::string description;
     Abyte bytes;
 };
 
@@ -248,11 +249,9 @@ struct TActionItemList {
 struct TCategory : TModelRecord {
     TCategory() : TModelRecord(kKindCategory) {}
 
-    std::string name;
     int32_t idnum = 0;    // 1-based position among its siblings
     uint16_t weight = 10; // 1 .. 100
     uint16_t childCount = 0;
-    std::vector<uint16_t> children; // 1-based indexes of the child categories
     int16_t parentIndex = -1;       // 1-based, -1 for a top-level category
     int16_t prevIndex = -1;
     int16_t nextIndex = -1;
@@ -261,10 +260,12 @@ struct TCategory : TModelRecord {
     uint16_t itemCount = 0;
     uint16_t firstItem = 0; // 1-based index of its first item in the group's item block
     uint16_t totalWeight = 0;
-    TElement* owner = nullptr;
-    std::array<LevelCounts, 3> counts{}; // subtree totals, own passing items, row counts
     int32_t passingCount = 0;
     uint8_t expanded = 0;
+    TElement* owner = nullptr;
+    std::array<LevelCounts, 3> counts{}; // subtree totals, own passing items, row counts
+    std::vector<uint16_t> children;      // 1-based indexes of the child categories
+    std::string name;
     Abyte bytes;
 };
 
@@ -275,7 +276,6 @@ struct TItem : TModelRecord {
 
     int32_t catIndex = 0; // 1-based index of the item's category
     int32_t idnum = 0;    // 1-based position inside its category
-    std::string name;     // "*" for an item hidden from an extract
     int32_t weight = 0;   // weight 0 or less gives level N
     char level = 0;       // H, M, L, T, N, X, or '*' for an extract placeholder
     uint16_t udf = 0;     // user-defined fields A .. H (bits 0 .. 7)
@@ -298,7 +298,6 @@ struct TItem : TModelRecord {
     uint8_t affectsPerf = 0;
     int32_t lastUpdate = 0;
     int32_t updateSpare = 0;
-    THistory history;
     uint32_t initialize = 0; // person identities, 0 none
     uint32_t monitor = 0;
     uint32_t approve = 0;
@@ -314,13 +313,15 @@ struct TItem : TModelRecord {
     int16_t catRef = -1;   // 1-based category index again
     char trendSign = 0;
     char earlierLevel = 0;
-    TElement* owner = nullptr;
     uint16_t flags = 0; // kItemFlag... masks; further bits belong to the editors
+    int32_t riskidnum = 0;
+    int32_t classified = 0;
+    TElement* owner = nullptr;
+    std::string name; // "*" for an item hidden from an extract
+    THistory history;
     std::string notes;
     TAdminMessage admin;
     std::array<int32_t, kUserVarDefCount> udv{}; // option code chosen per selection
-    int32_t riskidnum = 0;
-    int32_t classified = 0;
     Abyte bytes;
 };
 
@@ -358,28 +359,28 @@ struct TProblem : TProdRisk {
 struct TQuestion : TModelRecord {
     TQuestion() : TModelRecord(kKindQuestion) {}
 
-    std::string futureForm;
-    std::string currentForm; // "*" marks a question hidden from an extract
     int16_t compliant = 0;
     uint8_t partial = 5;             // tenths, 0 .. 10
     uint8_t answer = kAnswerUnknown; // kAnswer... values
     uint16_t maxWeight = 0;          // 1 .. 1000
+    uint16_t baseWeight = 0;         // not stored in the element file
+    uint32_t perform = 0;
+    uint16_t flags = 0;
+    uint16_t number = 0; // 0-based running number in the element; its filter bit
+    uint8_t status = 255;
+    int32_t position = 0; // 1-based position inside its template
+    int32_t lastUpdate = 0;
+    int32_t questionSpare = 0;
+    int32_t classified = 0;
+    TActionItemList actions;
+    std::string futureForm;
+    std::string currentForm; // "*" marks a question hidden from an extract
     std::string reference;
     std::string refFile;
     std::string keywords;
-    uint16_t baseWeight = 0; // not stored in the element file
-    uint32_t perform = 0;
     std::string notes;
     TAdminMessage admin;
-    int32_t lastUpdate = 0;
-    int32_t questionSpare = 0;
     THistory history;
-    uint16_t flags = 0;
-    int32_t classified = 0;
-    uint16_t number = 0; // 0-based running number in the element; its filter bit
-    uint8_t status = 255;
-    TActionItemList actions;
-    int32_t position = 0; // 1-based position inside its template
     Abyte bytes;
 };
 

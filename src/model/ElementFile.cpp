@@ -263,7 +263,7 @@ int32_t TElementFileReader::ReadBody(TElement& element) {
         in.Seek(bodyPosition_);
         BodyReader reader{in, element, element.versionID, TodayJulian()};
         // The element's records are allocated together and given back together.
-        RecordArenaScope arena(in.Remaining() * 2);
+        RecordArenaScope arena;
         ReadRecords(reader);
     } catch (const FileDamaged& damage) {
         error_ = std::string("The element file is damaged: ") + damage.what();

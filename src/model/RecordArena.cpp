@@ -1,17 +1,24 @@
 #include "model/RecordArena.h"
 
-#include <algorithm>
+#include <sys/mman.h>
+
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <mutex>
 #include <new>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
+#include <sanitizer/lsan_interface.h>
 #define KORVA_POISON(address, size) ASAN_POISON_MEMORY_REGION(address, size)
 #define KORVA_UNPOISON(address, size) ASAN_UNPOISON_MEMORY_REGION(address, size)
+// The sanitizer keeps its own operator new, so that it still checks every other block.
+#define KORVA_ARENA_RECORDS_ONLY 1
 #else
 #define KORVA_POISON(address, size) ((void)(address), (void)(size))
 #define KORVA_UNPOISON(address, size) ((void)(address), (void)(size))
+#define KORVA_ARENA_RECORDS_ONLY 0
 #endif
 
 namespace korva {
@@ -19,104 +26,210 @@ namespace korva {
 namespace {
 
 constexpr size_t kAlign = 16;
-constexpr size_t kTagSize = sizeof(void*); // the word before every record
-static_assert(kTagSize == 8, "slots are laid out for an eight-byte tag");
-constexpr size_t kMinChunk = 4096;
-constexpr size_t kMaxChunk = size_t{1} << 16;
-// Larger records (an element) always take a heap block of their own.
+constexpr size_t kChunkSize = size_t{1} << 16;
+constexpr size_t kRegionChunks = size_t{1} << 19; // 32 GB of address space, no memory
+constexpr size_t kRegionSize = kChunkSize * kRegionChunks;
+constexpr size_t kCommitStep = size_t{1} << 21; // address space made usable 2 MB at a time
+// Larger blocks (an element, a block's slot array) always come from the heap.
 constexpr size_t kLargestSlot = 4096;
-
-std::atomic<size_t> gChunksHeld{0};
+// Chunks given back keep their pages for the next arena up to this many (16 MB); beyond it
+// their pages go back to the system.
+constexpr size_t kWarmChunks = 256;
 
 constexpr size_t RoundUp(size_t value, size_t to) {
     return (value + to - 1) / to * to;
 }
 
-} // namespace
-
-// Chunks are linked through their first word; slots follow at an address eight bytes short of
-// a 16-byte boundary, so that each record after its tag starts on one. A slot's length keeps
-// the next slot in the same position.
-class RecordArena {
-public:
-    explicit RecordArena(size_t expectedBytes)
-        : nextChunk_(std::clamp(RoundUp(expectedBytes, kMinChunk), kMinChunk, kMaxChunk)) {}
-
-    ~RecordArena() {
-        while (chunks_) {
-            Chunk* next = chunks_->next;
-            KORVA_UNPOISON(chunks_, chunks_->size);
-            ::operator delete(chunks_);
-            gChunksHeld.fetch_sub(1, std::memory_order_relaxed);
-            chunks_ = next;
-        }
-    }
-
-    // A record slot of `size` bytes; the tag before it is written by the caller.
-    char* Allocate(size_t size) {
-        const size_t slot = RoundUp(size + kTagSize, kAlign);
-        if (static_cast<size_t>(end_ - next_) < slot) NewChunk(slot);
-        char* tag = next_;
-        next_ += slot;
-        ++allocated_;
-        return tag;
-    }
-
-    // The scope has closed: from now on the arena lives as long as its records.
-    void Close() noexcept {
-        const int64_t handOver = kOpenBias - allocated_;
-        if (live_.fetch_sub(handOver, std::memory_order_acq_rel) == handOver) delete this;
-    }
-
-    // One of its records is gone.
-    void Drop() noexcept {
-        if (live_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
-    }
-
-private:
-    struct Chunk {
-        Chunk* next;
-        size_t size;
-    };
-    static_assert(sizeof(Chunk) == kAlign);
-
-    void NewChunk(size_t slot) {
-        const size_t size =
-            std::max(nextChunk_, RoundUp(sizeof(Chunk) + kTagSize + slot, kMinChunk));
-        auto* chunk = static_cast<Chunk*>(::operator new(size));
-        chunk->next = chunks_;
-        chunk->size = size;
-        chunks_ = chunk;
-        gChunksHeld.fetch_add(1, std::memory_order_relaxed);
-        next_ = reinterpret_cast<char*>(chunk) + sizeof(Chunk) + kAlign - kTagSize;
-        end_ = reinterpret_cast<char*>(chunk) + size;
-        nextChunk_ = std::min(nextChunk_ * 2, kMaxChunk);
-    }
-
-    // While the scope is open the count carries a bias no number of records can reach, so that
-    // records deleted during the read cannot bring it to zero; allocations are counted apart
-    // and settled when the scope closes.
-    static constexpr int64_t kOpenBias = int64_t{1} << 62;
-    std::atomic<int64_t> live_{kOpenBias};
-    int64_t allocated_ = 0;
-    Chunk* chunks_ = nullptr;
-    char* next_ = nullptr;
-    char* end_ = nullptr;
-    size_t nextChunk_;
+// The first 16 bytes of every chunk.
+struct ChunkHeader {
+    RecordArena* arena;
+    ChunkHeader* previous; // the arena's chunk before this one
 };
+static_assert(sizeof(ChunkHeader) == kAlign);
 
-namespace {
+// The reserved range and its free chunks. All of it is constant-initialised, so that it works
+// for the first operator new of the process, before any constructor has run.
+constinit std::atomic<uintptr_t> gBase{0};
+constinit std::mutex gRegionLock;
+constinit bool gReserveTried = false;
+constinit size_t gChunksCut = 0;    // chunks ever taken from the range, in address order
+constinit size_t gCommitted = 0;    // bytes of the range usable so far
+constinit uint32_t gWarm[kWarmChunks]{}; // free chunks whose pages are still present
+constinit size_t gWarmCount = 0;
+constinit uint32_t gCold[kRegionChunks]{}; // free chunks whose pages were given back
+constinit size_t gColdCount = 0;
+constinit std::atomic<size_t> gChunksHeld{0};
 
-thread_local RecordArena* tCurrentArena = nullptr;
+bool InRegion(const void* block) noexcept {
+    const uintptr_t base = gBase.load(std::memory_order_acquire);
+    return base != 0 && reinterpret_cast<uintptr_t>(block) - base < kRegionSize;
+}
 
-RecordArena*& TagOf(void* record) {
-    return *reinterpret_cast<RecordArena**>(static_cast<char*>(record) - kTagSize);
+// Under gRegionLock.
+bool Reserve() {
+    if (gBase.load(std::memory_order_relaxed) != 0) return true;
+    if (gReserveTried) return false;
+    gReserveTried = true;
+    void* range = ::mmap(nullptr, kRegionSize + kCommitStep, PROT_NONE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (range == MAP_FAILED) return false;
+    // Chunks sit at multiples of their size, so that a block finds its chunk's header; the
+    // steps made usable start on large-page boundaries.
+    const uintptr_t start = reinterpret_cast<uintptr_t>(range);
+    const uintptr_t base = RoundUp(start, kCommitStep);
+#if defined(__SANITIZE_ADDRESS__)
+    // Records hold the only pointers to their texts; the leak checker must see them.
+    __lsan_register_root_region(reinterpret_cast<void*>(base), kRegionSize);
+#endif
+    gBase.store(base, std::memory_order_release);
+    return true;
+}
+
+char* ChunkAt(size_t index) {
+    return reinterpret_cast<char*>(gBase.load(std::memory_order_relaxed) + index * kChunkSize);
+}
+
+size_t IndexOf(const void* chunk) {
+    return (reinterpret_cast<uintptr_t>(chunk) - gBase.load(std::memory_order_relaxed)) /
+           kChunkSize;
+}
+
+// A free chunk, or nullptr when the range is unavailable or used up.
+char* TakeChunk() {
+    std::lock_guard<std::mutex> guard(gRegionLock);
+    if (gWarmCount > 0) return ChunkAt(gWarm[--gWarmCount]);
+    if (gColdCount > 0) return ChunkAt(gCold[--gColdCount]);
+    if (!Reserve() || gChunksCut == kRegionChunks) return nullptr;
+    const size_t end = (gChunksCut + 1) * kChunkSize;
+    if (end > gCommitted) {
+        const size_t committed = RoundUp(end, kCommitStep);
+        if (::mprotect(ChunkAt(0) + gCommitted, committed - gCommitted,
+                       PROT_READ | PROT_WRITE) != 0)
+            return nullptr;
+        // Large pages where the system offers them: an element's records fault in a few pages
+        // rather than thousands.
+        ::madvise(ChunkAt(0) + gCommitted, committed - gCommitted, MADV_HUGEPAGE);
+        gCommitted = committed;
+    }
+    return ChunkAt(gChunksCut++);
+}
+
+void DropPages(char* first, char* end) {
+    ::madvise(first, static_cast<size_t>(end - first), MADV_DONTNEED);
+}
+
+// Gives back the chunks of a list linked through their headers (newest first). Chunks cut one
+// after another lie one below the other in the list, so runs of them go back in one call.
+void GiveChunks(ChunkHeader* chunk) {
+    std::lock_guard<std::mutex> guard(gRegionLock);
+    char* runStart = nullptr;
+    char* runEnd = nullptr;
+    while (chunk) {
+        ChunkHeader* previous = chunk->previous; // read before the pages may go
+        char* bytes = reinterpret_cast<char*>(chunk);
+        KORVA_UNPOISON(bytes, kChunkSize);
+        const uint32_t index = static_cast<uint32_t>(IndexOf(bytes));
+        if (gWarmCount < kWarmChunks) {
+            gWarm[gWarmCount++] = index;
+        } else {
+            gCold[gColdCount++] = index;
+            if (runStart && bytes + kChunkSize == runStart) {
+                runStart = bytes;
+            } else {
+                if (runStart) DropPages(runStart, runEnd);
+                runStart = bytes;
+                runEnd = bytes + kChunkSize;
+            }
+        }
+        chunk = previous;
+    }
+    if (runStart) DropPages(runStart, runEnd);
 }
 
 } // namespace
 
-RecordArenaScope::RecordArenaScope(size_t expectedBytes)
-    : arena_(new RecordArena(expectedBytes)), outer_(tCurrentArena) {
+// Slots follow each chunk's header in 16-byte steps.
+class RecordArena {
+public:
+    static RecordArena* Create() {
+        // Not with `new`: an enclosing scope's arena would hold this one's bookkeeping.
+        void* place = std::malloc(sizeof(RecordArena));
+        if (!place) throw std::bad_alloc();
+        return ::new (place) RecordArena();
+    }
+
+    // A slot of `size` bytes (at most kLargestSlot), or nullptr when no chunk is to be had.
+    void* Allocate(size_t size) noexcept {
+        const size_t slot = RoundUp(size == 0 ? 1 : size, kAlign);
+        if (static_cast<size_t>(end_ - next_) < slot && !NewChunk()) return nullptr;
+        void* block = next_;
+        next_ += slot;
+        ++allocated_;
+        return block;
+    }
+
+    // The scope has closed: from now on the arena lives as long as its blocks.
+    void Close() noexcept {
+        const int64_t handOver = kOpenBias - allocated_;
+        if (live_.fetch_sub(handOver, std::memory_order_acq_rel) == handOver) Destroy();
+    }
+
+    // One of its blocks is gone.
+    void Drop() noexcept {
+        if (live_.fetch_sub(1, std::memory_order_acq_rel) == 1) Destroy();
+    }
+
+private:
+    RecordArena() = default;
+
+    void Destroy() noexcept {
+        gChunksHeld.fetch_sub(chunks_, std::memory_order_relaxed);
+        GiveChunks(last_);
+        this->~RecordArena();
+        std::free(this);
+    }
+
+    bool NewChunk() noexcept {
+        char* chunk = TakeChunk();
+        if (!chunk) return false;
+        last_ = ::new (chunk) ChunkHeader{this, last_};
+        next_ = chunk + sizeof(ChunkHeader);
+        end_ = chunk + kChunkSize;
+        ++chunks_;
+        gChunksHeld.fetch_add(1, std::memory_order_relaxed);
+        return true;
+    }
+
+    // While the scope is open the count carries a bias no number of blocks can reach, so that
+    // blocks deleted during the read cannot bring it to zero; allocations are counted apart
+    // and settled when the scope closes.
+    static constexpr int64_t kOpenBias = int64_t{1} << 62;
+    std::atomic<int64_t> live_{kOpenBias};
+    int64_t allocated_ = 0;
+    ChunkHeader* last_ = nullptr;
+    size_t chunks_ = 0;
+    char* next_ = nullptr;
+    char* end_ = nullptr;
+};
+
+namespace {
+
+constinit thread_local RecordArena* tCurrentArena = nullptr;
+
+// An arena slot, or nullptr when no scope is open, the block is too large or no chunk is free.
+void* ArenaSlot(size_t size) noexcept {
+    RecordArena* arena = tCurrentArena;
+    return arena && size <= kLargestSlot ? arena->Allocate(size) : nullptr;
+}
+
+void ReleaseArenaBlock(void* block) noexcept {
+    const uintptr_t chunk = reinterpret_cast<uintptr_t>(block) & ~(uintptr_t{kChunkSize} - 1);
+    reinterpret_cast<ChunkHeader*>(chunk)->arena->Drop();
+}
+
+} // namespace
+
+RecordArenaScope::RecordArenaScope() : arena_(RecordArena::Create()), outer_(tCurrentArena) {
     tCurrentArena = arena_;
 }
 
@@ -128,35 +241,89 @@ RecordArenaScope::~RecordArenaScope() {
 namespace record_storage {
 
 void* Allocate(size_t size) {
-    RecordArena* arena = tCurrentArena;
-    char* tag;
-    if (arena && size <= kLargestSlot) {
-        tag = arena->Allocate(size);
-    } else {
-        // A heap block: the tag sits in the second word so that the record is aligned.
-        arena = nullptr;
-        tag = static_cast<char*>(::operator new(size + kAlign)) + kAlign - kTagSize;
-    }
-    void* record = tag + kTagSize;
-    TagOf(record) = arena;
-    return record;
+    if (void* record = ArenaSlot(size)) return record;
+    return ::operator new(size);
 }
 
 void Release(void* record, size_t size) noexcept {
     if (!record) return;
-    RecordArena* arena = TagOf(record);
-    if (!arena) {
-        ::operator delete(static_cast<char*>(record) - kAlign);
+    if (!InRegion(record)) {
+        ::operator delete(record);
         return;
     }
-    KORVA_POISON(static_cast<char*>(record) - kTagSize, size + kTagSize);
-    arena->Drop();
+    KORVA_POISON(record, size);
+    ReleaseArenaBlock(record);
 }
 
 size_t ArenaChunksHeld() noexcept {
     return gChunksHeld.load(std::memory_order_relaxed);
 }
 
+bool ArenaTakesAllSmallBlocks() noexcept {
+    return !KORVA_ARENA_RECORDS_ONLY;
+}
+
+bool InArena(const void* block) noexcept {
+    return InRegion(block);
+}
+
 } // namespace record_storage
 
 } // namespace korva
+
+#if !KORVA_ARENA_RECORDS_ONLY
+
+// The program's operator new and delete: small blocks from the thread's open arena, the rest
+// from the heap. The aligned forms are left to the library: they never meet an arena block.
+
+namespace {
+
+void* HeapBlock(std::size_t size) {
+    for (;;) {
+        if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+        std::new_handler handler = std::get_new_handler();
+        if (!handler) throw std::bad_alloc();
+        handler();
+    }
+}
+
+void* NewBlock(std::size_t size) {
+    if (void* block = korva::ArenaSlot(size)) return block;
+    return HeapBlock(size);
+}
+
+void* NewBlockNoThrow(std::size_t size) noexcept {
+    try {
+        return NewBlock(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void DeleteBlock(void* block) noexcept {
+    if (!block) return;
+    if (korva::InRegion(block)) {
+        korva::ReleaseArenaBlock(block);
+    } else {
+        std::free(block);
+    }
+}
+
+} // namespace
+
+void* operator new(std::size_t size) { return NewBlock(size); }
+void* operator new[](std::size_t size) { return NewBlock(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return NewBlockNoThrow(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return NewBlockNoThrow(size);
+}
+void operator delete(void* block) noexcept { DeleteBlock(block); }
+void operator delete[](void* block) noexcept { DeleteBlock(block); }
+void operator delete(void* block, std::size_t) noexcept { DeleteBlock(block); }
+void operator delete[](void* block, std::size_t) noexcept { DeleteBlock(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { DeleteBlock(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { DeleteBlock(block); }
+
+#endif

@@ -1,28 +1,32 @@
 #pragma once
-// Storage of model records (everything derived from TModelRecord).
+// Storage of an element's records and of the texts and small vectors they own.
 //
-// A record is allocated through its class's operator new: one block of the general heap, or,
-// while a RecordArenaScope is open on the thread, a slot of that scope's arena. An arena takes
-// its slots from chunks of up to 64 KB in turn, so reading an element's tens of thousands of
-// records costs one allocation per chunk, and the chunks are given back together once the last
-// of its records is gone (when the element is released). A record deleted earlier leaves its
-// slot unused until then.
+// While a RecordArenaScope is open on a thread (reading an element, copying one), the records
+// allocated on that thread (everything derived from TModelRecord) come from the scope's arena
+// instead of the general heap. In builds without the address sanitizer the same holds for every
+// other small block the thread allocates with `new` meanwhile: the records' texts, history
+// entries, action lists and kept bytes. Reading an element's tens of thousands of records,
+// texts and vectors then costs one allocation per 64 KB chunk, and the chunks are given back
+// together once the last block in them is gone (when the element is released). A block deleted
+// earlier leaves its slot unused until then.
 //
-// Every record is preceded by one word naming the arena that holds it (none for a heap block),
-// so `delete` needs nothing but the pointer: a record may be moved to another element, kept
-// longer than the element it was read with, or deleted on its own, and its slot stays valid
-// until it is deleted. Records start at 16-byte boundaries like any heap block.
+// Chunks are cut from one range of address space reserved at the first use, so `delete` tells
+// an arena block from a heap block by its address alone, with no word of its own: a block may
+// be moved to another element, kept longer than the element it was read with, or deleted on its
+// own, and stays valid until it is deleted. Blocks larger than a slot, blocks allocated with
+// no scope open, and every block when the range could not be reserved come from the heap.
+// Blocks start at 16-byte boundaries like any heap block.
 #include <cstddef>
 
 namespace korva {
 
 class RecordArena;
 
-// While it lives, records allocated on this thread come from a new arena whose first chunk
-// holds about `expectedBytes`. Scopes nest; the innermost one is used.
+// While it lives, records and small blocks allocated on this thread come from a new arena.
+// Scopes nest; the innermost one is used.
 class RecordArenaScope {
 public:
-    explicit RecordArenaScope(size_t expectedBytes);
+    RecordArenaScope();
     ~RecordArenaScope();
     RecordArenaScope(const RecordArenaScope&) = delete;
     RecordArenaScope& operator=(const RecordArenaScope&) = delete;
@@ -38,8 +42,12 @@ namespace record_storage {
 void* Allocate(size_t size);
 void Release(void* record, size_t size) noexcept;
 
-// Chunks of arenas now held (for tests).
+// Chunks now held by arenas (for tests).
 size_t ArenaChunksHeld() noexcept;
+// True when small blocks other than records are taken from the arena too (no sanitizer).
+bool ArenaTakesAllSmallBlocks() noexcept;
+// True when the block lies in an arena chunk (for tests).
+bool InArena(const void* block) noexcept;
 
 } // namespace record_storage
 

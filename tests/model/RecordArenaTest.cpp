@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -104,22 +105,25 @@ TEST_F(RecordArenaTest, AFailedReadGivesItsRecordsBack) {
 
 TEST_F(RecordArenaTest, ScopesNestAndRecordsOutsideThemTakeHeapBlocks) {
     auto before = std::make_unique<TQuestion>();
+    EXPECT_FALSE(record_storage::InArena(before.get()));
     EXPECT_EQ(Held(), 0u);
     std::unique_ptr<TQuestion> outer;
     std::unique_ptr<TCategory> inner;
     std::unique_ptr<TElement> large;
     {
-        RecordArenaScope outerScope(100);
+        RecordArenaScope outerScope;
         outer = std::make_unique<TQuestion>();
+        EXPECT_TRUE(record_storage::InArena(outer.get()));
         const size_t one = Held();
         EXPECT_EQ(one, 1u);
         {
-            RecordArenaScope innerScope(100);
+            RecordArenaScope innerScope;
             inner = std::make_unique<TCategory>();
             EXPECT_EQ(Held(), one + 1);
             // A record deleted while its scope is open does not end the arena early.
             std::make_unique<TActionItem>().reset();
             large = std::make_unique<TElement>(); // too large for a slot: a heap block
+            EXPECT_FALSE(record_storage::InArena(large.get()));
             EXPECT_EQ(Held(), one + 1);
         }
         auto second = std::make_unique<TQuestion>(); // the outer scope's arena again
@@ -127,18 +131,21 @@ TEST_F(RecordArenaTest, ScopesNestAndRecordsOutsideThemTakeHeapBlocks) {
         EXPECT_TRUE(Aligned(second.get()));
     }
     EXPECT_EQ(Held(), 2u);
+    // The large record's own small blocks may sit in the inner arena: it holds it too.
+    large.reset();
     inner.reset();
     EXPECT_EQ(Held(), 1u);
     outer.reset();
     EXPECT_EQ(Held(), 0u);
     auto after = std::make_unique<TActionItem>();
+    EXPECT_FALSE(record_storage::InArena(after.get()));
     EXPECT_EQ(Held(), 0u);
-    EXPECT_TRUE(Aligned(after.get()) && Aligned(before.get()) && Aligned(large.get()));
+    EXPECT_TRUE(Aligned(after.get()) && Aligned(before.get()));
 
 #if defined(__SANITIZE_ADDRESS__)
     // A slot given back stays poisoned, so that a use after delete is still reported.
     {
-        RecordArenaScope scope(100);
+        RecordArenaScope scope;
         auto kept = std::make_unique<TQuestion>();
         auto* gone = new TQuestion();
         delete gone;
@@ -148,7 +155,48 @@ TEST_F(RecordArenaTest, ScopesNestAndRecordsOutsideThemTakeHeapBlocks) {
 #endif
 
     // An empty scope leaves nothing behind.
-    { RecordArenaScope unused(1 << 20); }
+    { RecordArenaScope unused; }
+    EXPECT_EQ(Held(), 0u);
+}
+
+// Without the address sanitizer the texts and small vectors of a read element live in its
+// arena too; they stay usable when edited after the read, and the arena goes with the last.
+TEST_F(RecordArenaTest, TextsAndVectorsOfAReadElementShareItsArena) {
+    if (!record_storage::ArenaTakesAllSmallBlocks()) GTEST_SKIP() << "records only here";
+    // Two texts too long to sit inside the string itself.
+    auto source = MakeFixtureElement(DemoElementShape());
+    ASSERT_GE(source->riskTypes[0].questionCount, 2);
+    source->riskTypes[0].questions[0]->futureForm = "Is the test plan agreed with every supplier?";
+    source->riskTypes[0].questions[1]->futureForm = "Are the interface documents under change control?";
+    std::string image;
+    ASSERT_EQ(EncodeElementFile(*source, image).result, 0);
+    auto element = std::make_unique<TElement>();
+    ASSERT_EQ(ReadElementImage(*element, image).result, 0);
+    const TRiskType& group = element->riskTypes[0];
+    const std::vector<TQuestion*> wordy = {group.questions[0].get(), group.questions[1].get()};
+    EXPECT_TRUE(record_storage::InArena(wordy[0]->futureForm.data()));
+    const TItem* withHistory = nullptr;
+    for (int32_t i = 0; i < group.itemCount && !withHistory; ++i) {
+        if (group.items[i] && !group.items[i]->history.entries.empty())
+            withHistory = group.items[i].get();
+    }
+    ASSERT_NE(withHistory, nullptr);
+    EXPECT_TRUE(record_storage::InArena(withHistory->history.entries.data()));
+
+    // A copy made after the read is a heap block; an edit reads as before plus the change.
+    const std::string before = wordy[0]->futureForm;
+    EXPECT_FALSE(record_storage::InArena(before.data()));
+    wordy[0]->futureForm += before;
+    EXPECT_EQ(wordy[0]->futureForm, before + before);
+
+    // A text taken out of the element keeps the arena until it goes.
+    std::string taken = std::move(wordy[1]->futureForm);
+    EXPECT_TRUE(record_storage::InArena(taken.data()));
+    const std::string copy = taken;
+    element.reset();
+    EXPECT_GT(Held(), 0u);
+    EXPECT_EQ(taken, copy);
+    { std::string gone = std::move(taken); }
     EXPECT_EQ(Held(), 0u);
 }
 
