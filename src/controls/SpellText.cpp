@@ -122,7 +122,23 @@ std::vector<WordSpan> WordsOf(std::u32string_view line) {
 SpellChecker::SpellChecker() = default;
 SpellChecker::~SpellChecker() = default;
 
+void SpellChecker::loadOnFirstUse(const platform::NativePath& affix,
+                                  const platform::NativePath& dictionary) {
+    hunspell_.reset();
+    pendingAffix_ = affix;
+    pendingDictionary_ = dictionary;
+    loadOnUse_ = true;
+}
+
+void SpellChecker::prepare() const {
+    if (!loadOnUse_) return;
+    // The checker itself is never const: only its use is.
+    auto* self = const_cast<SpellChecker*>(this);
+    self->load(pendingAffix_, pendingDictionary_);
+}
+
 bool SpellChecker::load(const platform::NativePath& affix, const platform::NativePath& dictionary) {
+    loadOnUse_ = false;
     hunspell_.reset();
     platform::FileSystem& fs = platform::fileSystem();
     if (!fs.isRegularFile(affix) || !fs.isRegularFile(dictionary)) return false;
@@ -134,9 +150,18 @@ bool SpellChecker::load(const platform::NativePath& affix, const platform::Nativ
     return true;
 }
 
+namespace {
+
+const platform::NativePath kDictionaryFolder("/usr/share/hunspell");
+
+} // namespace
+
 bool SpellChecker::loadDefault() {
-    const platform::NativePath folder("/usr/share/hunspell");
-    return load(folder / "en_US.aff", folder / "en_US.dic");
+    return load(kDictionaryFolder / "en_US.aff", kDictionaryFolder / "en_US.dic");
+}
+
+void SpellChecker::loadDefaultOnFirstUse() {
+    loadOnFirstUse(kDictionaryFolder / "en_US.aff", kDictionaryFolder / "en_US.dic");
 }
 
 void SpellChecker::setCustomDictionary(const platform::NativePath& path) {
@@ -154,7 +179,7 @@ void SpellChecker::setCustomDictionary(const platform::NativePath& path) {
         while (!word.empty() && (word.back() == '\r' || word.back() == ' ')) word.pop_back();
         if (!word.empty()) {
             customWords_.push_back(word);
-            if (hunspell_) hunspell_->add(encode(word));
+            if (hunspell_) hunspell_->add(encode(word)); // else added when it is loaded
         }
         start = end + 1;
     }
@@ -169,13 +194,17 @@ std::string SpellChecker::decode(std::string_view bytes) const {
 }
 
 bool SpellChecker::check(std::string_view word) const {
-    if (!hunspell_ || word.empty()) return true;
+    if (word.empty()) return true;
+    prepare();
+    if (!hunspell_) return true;
     return hunspell_->spell(encode(word));
 }
 
 std::vector<std::string> SpellChecker::suggest(std::string_view word) const {
     std::vector<std::string> result;
-    if (!hunspell_ || word.empty()) return result;
+    if (word.empty()) return result;
+    prepare();
+    if (!hunspell_) return result;
     for (const std::string& each : hunspell_->suggest(encode(word))) result.push_back(decode(each));
     return result;
 }
@@ -183,6 +212,7 @@ std::vector<std::string> SpellChecker::suggest(std::string_view word) const {
 bool SpellChecker::addWord(std::string_view word) {
     if (word.empty()) return false;
     const std::string text(word);
+    prepare();
     if (hunspell_) hunspell_->add(encode(text));
     if (std::find(customWords_.begin(), customWords_.end(), text) == customWords_.end()) {
         customWords_.push_back(text);
@@ -196,14 +226,16 @@ bool SpellChecker::addWord(std::string_view word) {
 }
 
 void SpellChecker::ignoreWord(std::string_view word) {
-    if (hunspell_ && !word.empty()) hunspell_->add(encode(word));
+    if (word.empty()) return;
+    prepare();
+    if (hunspell_) hunspell_->add(encode(word));
 }
 
 SpellChecker& sharedSpellChecker() {
     auto& checker = SharedChecker();
     if (!checker) {
         checker = std::make_unique<SpellChecker>();
-        checker->loadDefault();
+        checker->loadDefaultOnFirstUse();
         checker->setCustomDictionary(SharedCustomPath());
     }
     return *checker;

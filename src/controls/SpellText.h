@@ -48,7 +48,15 @@ public:
     bool load(const platform::NativePath& affix, const platform::NativePath& dictionary);
     // The system's English dictionary.
     bool loadDefault();
-    bool loaded() const { return hunspell_ != nullptr; }
+    // The same, with the dictionary read when a word is first checked or looked up rather than
+    // now: reading one takes tens of milliseconds, too long for the start of the program.
+    void loadOnFirstUse(const platform::NativePath& affix, const platform::NativePath& dictionary);
+    void loadDefaultOnFirstUse();
+    bool loadPending() const { return loadOnUse_; }
+    bool loaded() const {
+        prepare();
+        return hunspell_ != nullptr;
+    }
 
     // The user's list of added words, one a line; they are read now and added words are
     // written back there.
@@ -66,8 +74,13 @@ public:
 private:
     std::string encode(std::string_view utf8) const;
     std::string decode(std::string_view bytes) const;
+    // Reads the dictionary whose reading was put off.
+    void prepare() const;
 
     std::unique_ptr<Hunspell> hunspell_;
+    mutable bool loadOnUse_ = false;
+    platform::NativePath pendingAffix_;
+    platform::NativePath pendingDictionary_;
     bool utf8_ = true;
     platform::NativePath customPath_;
     std::vector<std::string> customWords_;

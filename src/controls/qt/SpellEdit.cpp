@@ -87,7 +87,9 @@ SpellHighlighter::SpellHighlighter(QTextDocument* document, SpellChecker& checke
     : QSyntaxHighlighter(document), checker_(checker) {}
 
 void SpellHighlighter::highlightBlock(const QString& text) {
-    if (!checker_.loaded() || !gLiveSpelling) return;
+    // An empty block has no word to check: it must not read the dictionary (every edit's
+    // empty document is highlighted when the edit is made).
+    if (!gLiveSpelling || text.isEmpty()) return;
     QTextCharFormat misspelt;
     misspelt.setUnderlineStyle(QTextCharFormat::WaveUnderline);
     misspelt.setUnderlineColor(Qt::red);

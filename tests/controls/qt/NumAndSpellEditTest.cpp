@@ -31,14 +31,19 @@ void Paste(QWidget* widget, const QString& text) {
     Type(widget, Qt::Key_V, QString(QChar(22)), Qt::ControlModifier);
 }
 
-// A checker over a dictionary of three words, written by the test.
-std::unique_ptr<SpellChecker> TinyChecker() {
+// A checker over a dictionary of three words, written by the test; read now or at first use.
+std::unique_ptr<SpellChecker> TinyChecker(bool deferred = false) {
     const std::string folder = testenv::makeScratchFolder();
     std::ofstream(folder + "/tiny.aff") << "SET UTF-8\nTRY esiarntolcdugmphbyfvkw\n";
     std::ofstream(folder + "/tiny.dic") << "3\npump\nvalve\nseal\n";
     auto checker = std::make_unique<SpellChecker>();
-    checker->load(platform::NativePath(folder + "/tiny.aff"),
-                  platform::NativePath(folder + "/tiny.dic"));
+    const platform::NativePath affix(folder + "/tiny.aff");
+    const platform::NativePath dictionary(folder + "/tiny.dic");
+    if (deferred) {
+        checker->loadOnFirstUse(affix, dictionary);
+    } else {
+        checker->load(affix, dictionary);
+    }
     return checker;
 }
 
@@ -147,6 +152,19 @@ TEST(SpellEditWidget, UnknownWordsAreUnderlinedAndOfferedForTheDictionary) {
     checker->ignoreWord("vlave");
     memo.recheck();
     EXPECT_TRUE(memo.document()->firstBlock().layout()->formats().isEmpty());
+}
+
+// Making an edit does not read the dictionary; the first word to check does.
+TEST(SpellEditWidget, TheDictionaryIsReadForTheFirstWordOnly) {
+    auto checker = TinyChecker(true);
+    TSpellCheckMemo memo(nullptr, checker.get());
+    memo.setTextValue(QString());
+    EXPECT_TRUE(checker->loadPending());
+    memo.setTextValue(QStringLiteral("pump vlave"));
+    EXPECT_FALSE(checker->loadPending());
+    EXPECT_TRUE(checker->loaded());
+    ASSERT_EQ(memo.document()->firstBlock().layout()->formats().size(), 1);
+    EXPECT_EQ(memo.misspeltWordAt(7), "vlave");
 }
 
 TEST(SpellEditWidget, TheFocusedEditIsTheActiveOne) {
