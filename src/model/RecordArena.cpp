@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -148,7 +149,11 @@ void GiveChunks(ChunkHeader* chunk) {
 
 } // namespace
 
-// Slots follow each chunk's header in 16-byte steps.
+// Where a block goes: records by themselves, so that walks over many records stay dense, and
+// their texts and vectors beside them.
+enum class ArenaStream { Records = 0, Blocks = 1 };
+
+// Slots follow each chunk's header in 16-byte steps; each stream fills chunks of its own.
 class RecordArena {
 public:
     static RecordArena* Create() {
@@ -159,11 +164,13 @@ public:
     }
 
     // A slot of `size` bytes (at most kLargestSlot), or nullptr when no chunk is to be had.
-    void* Allocate(size_t size) noexcept {
+    void* Allocate(size_t size, ArenaStream stream) noexcept {
+        Cursor& cursor = cursors_[static_cast<size_t>(stream)];
         const size_t slot = RoundUp(size == 0 ? 1 : size, kAlign);
-        if (static_cast<size_t>(end_ - next_) < slot && !NewChunk()) return nullptr;
-        void* block = next_;
-        next_ += slot;
+        if (static_cast<size_t>(cursor.end - cursor.next) < slot && !NewChunk(cursor))
+            return nullptr;
+        void* block = cursor.next;
+        cursor.next += slot;
         ++allocated_;
         return block;
     }
@@ -189,12 +196,17 @@ private:
         std::free(this);
     }
 
-    bool NewChunk() noexcept {
+    struct Cursor {
+        char* next = nullptr;
+        char* end = nullptr;
+    };
+
+    bool NewChunk(Cursor& cursor) noexcept {
         char* chunk = TakeChunk();
         if (!chunk) return false;
         last_ = ::new (chunk) ChunkHeader{this, last_};
-        next_ = chunk + sizeof(ChunkHeader);
-        end_ = chunk + kChunkSize;
+        cursor.next = chunk + sizeof(ChunkHeader);
+        cursor.end = chunk + kChunkSize;
         ++chunks_;
         gChunksHeld.fetch_add(1, std::memory_order_relaxed);
         return true;
@@ -208,8 +220,7 @@ private:
     int64_t allocated_ = 0;
     ChunkHeader* last_ = nullptr;
     size_t chunks_ = 0;
-    char* next_ = nullptr;
-    char* end_ = nullptr;
+    std::array<Cursor, 2> cursors_{};
 };
 
 namespace {
@@ -217,9 +228,9 @@ namespace {
 constinit thread_local RecordArena* tCurrentArena = nullptr;
 
 // An arena slot, or nullptr when no scope is open, the block is too large or no chunk is free.
-void* ArenaSlot(size_t size) noexcept {
+void* ArenaSlot(size_t size, ArenaStream stream) noexcept {
     RecordArena* arena = tCurrentArena;
-    return arena && size <= kLargestSlot ? arena->Allocate(size) : nullptr;
+    return arena && size <= kLargestSlot ? arena->Allocate(size, stream) : nullptr;
 }
 
 void ReleaseArenaBlock(void* block) noexcept {
@@ -241,7 +252,7 @@ RecordArenaScope::~RecordArenaScope() {
 namespace record_storage {
 
 void* Allocate(size_t size) {
-    if (void* record = ArenaSlot(size)) return record;
+    if (void* record = ArenaSlot(size, ArenaStream::Records)) return record;
     return ::operator new(size);
 }
 
@@ -288,7 +299,7 @@ void* HeapBlock(std::size_t size) {
 }
 
 void* NewBlock(std::size_t size) {
-    if (void* block = korva::ArenaSlot(size)) return block;
+    if (void* block = korva::ArenaSlot(size, korva::ArenaStream::Blocks)) return block;
     return HeapBlock(size);
 }
 

@@ -109,7 +109,6 @@ TEST_F(RecordArenaTest, ScopesNestAndRecordsOutsideThemTakeHeapBlocks) {
     EXPECT_EQ(Held(), 0u);
     std::unique_ptr<TQuestion> outer;
     std::unique_ptr<TCategory> inner;
-    std::unique_ptr<TElement> large;
     {
         RecordArenaScope outerScope;
         outer = std::make_unique<TQuestion>();
@@ -122,8 +121,6 @@ TEST_F(RecordArenaTest, ScopesNestAndRecordsOutsideThemTakeHeapBlocks) {
             EXPECT_EQ(Held(), one + 1);
             // A record deleted while its scope is open does not end the arena early.
             std::make_unique<TActionItem>().reset();
-            large = std::make_unique<TElement>(); // too large for a slot: a heap block
-            EXPECT_FALSE(record_storage::InArena(large.get()));
             EXPECT_EQ(Held(), one + 1);
         }
         auto second = std::make_unique<TQuestion>(); // the outer scope's arena again
@@ -131,8 +128,6 @@ TEST_F(RecordArenaTest, ScopesNestAndRecordsOutsideThemTakeHeapBlocks) {
         EXPECT_TRUE(Aligned(second.get()));
     }
     EXPECT_EQ(Held(), 2u);
-    // The large record's own small blocks may sit in the inner arena: it holds it too.
-    large.reset();
     inner.reset();
     EXPECT_EQ(Held(), 1u);
     outer.reset();
@@ -141,6 +136,16 @@ TEST_F(RecordArenaTest, ScopesNestAndRecordsOutsideThemTakeHeapBlocks) {
     EXPECT_FALSE(record_storage::InArena(after.get()));
     EXPECT_EQ(Held(), 0u);
     EXPECT_TRUE(Aligned(after.get()) && Aligned(before.get()));
+
+    // A record too large for a slot is a heap block even inside a scope.
+    std::unique_ptr<TElement> large;
+    {
+        RecordArenaScope scope;
+        large = std::make_unique<TElement>();
+        EXPECT_FALSE(record_storage::InArena(large.get()));
+    }
+    large.reset();
+    EXPECT_EQ(Held(), 0u);
 
 #if defined(__SANITIZE_ADDRESS__)
     // A slot given back stays poisoned, so that a use after delete is still reported.
