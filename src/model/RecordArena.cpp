@@ -33,9 +33,9 @@ constexpr size_t kRegionSize = kChunkSize * kRegionChunks;
 constexpr size_t kCommitStep = size_t{1} << 21; // address space made usable 2 MB at a time
 // Larger blocks (an element, a block's slot array) always come from the heap.
 constexpr size_t kLargestSlot = 4096;
-// Chunks given back keep their pages for the next arena up to this many (16 MB); beyond it
-// their pages go back to the system.
-constexpr size_t kWarmChunks = 256;
+// Chunks given back keep their pages for the next arena up to this many (64 MB, more than the
+// largest element takes); beyond it their pages go back to the system.
+constexpr size_t kWarmChunks = 1024;
 
 constexpr size_t RoundUp(size_t value, size_t to) {
     return (value + to - 1) / to * to;

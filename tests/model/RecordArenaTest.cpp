@@ -5,12 +5,17 @@
 #include "model/DeepCopy.h"
 #include "model/Element.h"
 #include "model/ElementFile.h"
+#include "model/ElementStorage.h"
 #include "model/ModelState.h"
+#include "model/Settings.h"
 #include "model/UteqDates.h"
 
 #include <gtest/gtest.h>
 
+#include "support/TestEnv.h"
+
 #include <cstdint>
+#include <fstream>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -203,6 +208,23 @@ TEST_F(RecordArenaTest, TextsAndVectorsOfAReadElementShareItsArena) {
     EXPECT_EQ(taken, copy);
     { std::string gone = std::move(taken); }
     EXPECT_EQ(Held(), 0u);
+}
+
+// Opening an element file and closing it again leaves no chunk held: nothing made while the
+// file is read outlives the element.
+TEST_F(RecordArenaTest, OpeningAndClosingAFileGivesEveryChunkBack) {
+    const std::string path = testenv::makeScratchFolder() + "/held.K4e";
+    std::ofstream(path, std::ios::binary) << Image();
+    const bool classified = classifiedProcessing;
+    classifiedProcessing = true; // the fixture element carries classification
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_EQ(OpenElementFile(platform::NativePath(path)), kLoadOk);
+        EXPECT_GT(Held(), 0u);
+        std::unique_ptr<TElement> element = RemoveOpenElement(gElementCount - 1);
+        CloseElement(element);
+        EXPECT_EQ(Held(), 0u) << "round " << round;
+    }
+    classifiedProcessing = classified;
 }
 
 } // namespace
