@@ -252,7 +252,7 @@ struct TCategory : TModelRecord {
     int32_t idnum = 0;    // 1-based position among its siblings
     uint16_t weight = 10; // 1 .. 100
     uint16_t childCount = 0;
-    int16_t parentIndex = -1;       // 1-based, -1 for a top-level category
+    int16_t parentIndex = -1; // 1-based, -1 for a top-level category
     int16_t prevIndex = -1;
     int16_t nextIndex = -1;
     int16_t depth = 0;

@@ -53,8 +53,8 @@ static_assert(sizeof(ChunkHeader) == kAlign);
 constinit std::atomic<uintptr_t> gBase{0};
 constinit std::mutex gRegionLock;
 constinit bool gReserveTried = false;
-constinit size_t gChunksCut = 0;    // chunks ever taken from the range, in address order
-constinit size_t gCommitted = 0;    // bytes of the range usable so far
+constinit size_t gChunksCut = 0;         // chunks ever taken from the range, in address order
+constinit size_t gCommitted = 0;         // bytes of the range usable so far
 constinit uint32_t gWarm[kWarmChunks]{}; // free chunks whose pages are still present
 constinit size_t gWarmCount = 0;
 constinit uint32_t gCold[kRegionChunks]{}; // free chunks whose pages were given back
@@ -104,12 +104,12 @@ char* TakeChunk() {
     const size_t end = (gChunksCut + 1) * kChunkSize;
     if (end > gCommitted) {
         const size_t committed = RoundUp(end, kCommitStep);
-        if (::mprotect(ChunkAt(0) + gCommitted, committed - gCommitted,
-                       PROT_READ | PROT_WRITE) != 0)
-            return nullptr;
+        char* from = ChunkAt(0) + gCommitted;
+        const size_t length = committed - gCommitted;
+        if (::mprotect(from, length, PROT_READ | PROT_WRITE) != 0) return nullptr;
         // Large pages where the system offers them: an element's records fault in a few pages
         // rather than thousands.
-        ::madvise(ChunkAt(0) + gCommitted, committed - gCommitted, MADV_HUGEPAGE);
+        ::madvise(from, length, MADV_HUGEPAGE);
         gCommitted = committed;
     }
     return ChunkAt(gChunksCut++);
@@ -322,19 +322,35 @@ void DeleteBlock(void* block) noexcept {
 
 } // namespace
 
-void* operator new(std::size_t size) { return NewBlock(size); }
-void* operator new[](std::size_t size) { return NewBlock(size); }
+void* operator new(std::size_t size) {
+    return NewBlock(size);
+}
+void* operator new[](std::size_t size) {
+    return NewBlock(size);
+}
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     return NewBlockNoThrow(size);
 }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
     return NewBlockNoThrow(size);
 }
-void operator delete(void* block) noexcept { DeleteBlock(block); }
-void operator delete[](void* block) noexcept { DeleteBlock(block); }
-void operator delete(void* block, std::size_t) noexcept { DeleteBlock(block); }
-void operator delete[](void* block, std::size_t) noexcept { DeleteBlock(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { DeleteBlock(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { DeleteBlock(block); }
+void operator delete(void* block) noexcept {
+    DeleteBlock(block);
+}
+void operator delete[](void* block) noexcept {
+    DeleteBlock(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+    DeleteBlock(block);
+}
+void operator delete[](void* block, std::size_t) noexcept {
+    DeleteBlock(block);
+}
+void operator delete(void* block, const std::nothrow_t&) noexcept {
+    DeleteBlock(block);
+}
+void operator delete[](void* block, const std::nothrow_t&) noexcept {
+    DeleteBlock(block);
+}
 
 #endif

@@ -177,7 +177,8 @@ TEST_F(RecordArenaTest, TextsAndVectorsOfAReadElementShareItsArena) {
     auto source = MakeFixtureElement(DemoElementShape());
     ASSERT_GE(source->riskTypes[0].questionCount, 2);
     source->riskTypes[0].questions[0]->futureForm = "Is the test plan agreed with every supplier?";
-    source->riskTypes[0].questions[1]->futureForm = "Are the interface documents under change control?";
+    source->riskTypes[0].questions[1]->futureForm =
+        "Are the interface documents under change control?";
     std::string image;
     ASSERT_EQ(EncodeElementFile(*source, image).result, 0);
     auto element = std::make_unique<TElement>();
