@@ -157,7 +157,8 @@ const platform::NativePath kDictionaryFolder("/usr/share/hunspell");
 } // namespace
 
 bool SpellChecker::loadDefault() {
-    return load(kDictionaryFolder / "en_US.aff", kDictionaryFolder / "en_US.dic");
+    loadDefaultOnFirstUse();
+    return loaded();
 }
 
 void SpellChecker::loadDefaultOnFirstUse() {
