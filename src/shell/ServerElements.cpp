@@ -34,6 +34,18 @@ std::string CacheFolder(const TClientFunctions& client) {
     return folder;
 }
 
+// A cached copy still holding changes made off-line must not be thrown away for a fresh
+// download: opening it sends them (or keeps them queued). A copy that cannot be read holds
+// nothing to keep.
+bool MayDiscardCachedCopy(const platform::NativePath& file) {
+    if (!platform::fileSystem().exists(file)) return false;
+    std::unique_ptr<TElement> element;
+    if (LoadElement(element, file) != kLoadOk || !element) return true;
+    const bool queued = element->pendingCount > 0;
+    CloseElement(element);
+    return !queued;
+}
+
 } // namespace
 
 void FillServerInfo(TClientFunctions& client, TElement& element) {
@@ -143,7 +155,8 @@ void ConnectToServer(TClientFunctions& client,
         return;
     }
     const std::string path = CacheFolder(client) + "/" + cached;
-    platform::fileSystem().remove(platform::NativePath(path));
+    const platform::NativePath file(path);
+    if (MayDiscardCachedCopy(file)) platform::fileSystem().remove(file);
     open(path, fileId);
     if (gElementCount > 0 && before == 0 && firstOpened) firstOpened();
 }

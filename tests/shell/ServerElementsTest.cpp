@@ -14,6 +14,7 @@
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
 #include "shell/ServerElements.h"
+#include "sync/FieldCodes.h"
 #include "sync/ServerClient.h"
 
 namespace {
@@ -160,6 +161,41 @@ TEST_F(ServerElements, ConnectAsksForOptionsFirstAndDownloadsAFreshCopy) {
     EXPECT_EQ(opened, stale);
     EXPECT_EQ(gElementCount, 1);
     EXPECT_TRUE(first);
+}
+
+TEST_F(ServerElements, ConnectKeepsTheCachedCopyOfChangesMadeOfflineAndSendsThem) {
+    std::string path = "[LAB] Plan.k4c";
+    ASSERT_EQ(OpenCachedServerElement(client, path, 7), kCachedOpenOk);
+    client.Logout();
+    // Off-line, a template is renamed; the change is queued and kept in the cached copy.
+    {
+        auto element = RemoveOpenElement(0);
+        TItem& item = *element->riskTypes[0].items.Get(0);
+        TValue oldValue;
+        GetFieldByCode("TNAM", oldValue, &item, *element);
+        TValue newValue;
+        newValue.SetString("Renamed off-line");
+        SetFieldByCode("TNAM", newValue, &item, *element);
+        ASSERT_EQ(client.QueueUpdate(newValue, oldValue, "TNAM", item.objectId, *element), rcOk);
+        ASSERT_EQ(SaveElement(*element, false), 0);
+        CloseElement(element);
+    }
+    ConnectToServer(client,
+                    [&](const std::string& chosen, int32_t id) {
+                        std::string name = chosen;
+                        EXPECT_EQ(OpenCachedServerElement(client, name, static_cast<uint32_t>(id)),
+                                  kCachedOpenOk);
+                    },
+                    {});
+    ASSERT_EQ(gElementCount, 1);
+    TElement& element = *gElements[0];
+    ASSERT_EQ(element.pendingCount, 1);
+    EXPECT_EQ(element.riskTypes[0].items.Get(0)->name, "Renamed off-line");
+    EXPECT_EQ(client.SendPendingTransactions(element), rcOk);
+    EXPECT_EQ(element.pendingCount, 0);
+    ASSERT_EQ(server.files[0].log.size(), 1u);
+    EXPECT_EQ(server.files[0].log[0].fieldCode, "TNAM");
+    EXPECT_EQ(server.files[0].log[0].newValue.AsText(), "Renamed off-line");
 }
 
 TEST_F(ServerElements, ConnectCancelledAtTheOptionsNoteDoesNothing) {
