@@ -2,9 +2,11 @@
 // risks and problems, each with its action items; every field settled three ways.
 #include "sync/Merge.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "model/DeepCopy.h"
 #include "model/DueDates.h"
@@ -176,6 +178,43 @@ std::string FieldLabel(const std::string& code) {
 
 bool IsPlaceholderQuestion(const TQuestion& question) {
     return question.futureForm == "*" && question.currentForm == "*";
+}
+
+bool IsPlaceholderItem(const TItem& item) {
+    return item.level == '*' || item.name == "*";
+}
+
+// Whether the extract was written from this base copy. The extraction writes the records of
+// its person in full and every other record as a placeholder; the base copy keeps those very
+// bytes. An extract whose header names another person than it was written for holds
+// placeholders where that person's base copy holds records in full.
+bool WrittenFromBase(const TElement& extract, const TElement& base) {
+    std::unordered_set<uint32_t> placeholders;
+    for (const TRiskType& group : extract.riskTypes) {
+        for (int32_t k = 0; k < std::min<int32_t>(group.itemCount, kMaxItems); ++k) {
+            const TItem* item = group.items.Get(k);
+            if (item && IsPlaceholderItem(*item)) placeholders.insert(item->objectId);
+        }
+    }
+    const TRiskType& questions = extract.riskTypes[0];
+    for (int32_t q = 0; q < std::min<int32_t>(questions.questionCount, kMaxQuestions); ++q) {
+        const TQuestion* question = questions.questions.Get(q);
+        if (question && IsPlaceholderQuestion(*question)) placeholders.insert(question->objectId);
+    }
+    for (const TRiskType& group : base.riskTypes) {
+        for (int32_t k = 0; k < std::min<int32_t>(group.itemCount, kMaxItems); ++k) {
+            const TItem* item = group.items.Get(k);
+            if (item && !IsPlaceholderItem(*item) && placeholders.count(item->objectId))
+                return false;
+        }
+    }
+    const TRiskType& baseQuestions = base.riskTypes[0];
+    for (int32_t q = 0; q < std::min<int32_t>(baseQuestions.questionCount, kMaxQuestions); ++q) {
+        const TQuestion* question = baseQuestions.questions.Get(q);
+        if (question && !IsPlaceholderQuestion(*question) && placeholders.count(question->objectId))
+            return false;
+    }
+    return true;
 }
 
 TActionItem* ActionWithId(TActionItemList* list, uint32_t id) {
@@ -713,6 +752,11 @@ void TMergeRun::mergeExtract(TElement& extract, const std::string& displayName) 
         return;
     }
     std::unique_ptr<TElement> base = findBase ? findBase(extract) : nullptr;
+    if (base && !WrittenFromBase(extract, *base)) {
+        report.errmsg = kMergeWrongPerson;
+        CloseElement(base);
+        return;
+    }
     TElement& master = *master_;
     Context context{*this, master, *start_, extract, base.get(), report};
     context.findScope();

@@ -64,6 +64,9 @@ inline constexpr const char* kMergeTooManyPersons =
 inline constexpr const char* kMergeNoBase =
     "*no base copy*: this extract was written elsewhere; rows marked [unverified] may "
     "overwrite changes made in the master after the extract was written";
+inline constexpr const char* kMergeWrongPerson =
+    "*not this person's extract*: the file does not match the base copy written for the person "
+    "its header names; nothing of this file was merged";
 inline constexpr const char* kMergeRefusedRecords =
     "*records outside the extract's scope were refused*";
 inline constexpr const char* kMergeIgnored = "***IGNORED***";

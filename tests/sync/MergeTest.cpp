@@ -225,6 +225,40 @@ TEST_F(MergeTest, CancelGivesTheMasterBackExactly) {
     EXPECT_NE(FindObject(master(), kKindAction, firstAction), nullptr);
 }
 
+TEST_F(MergeTest, AnExtractIsMergedOnlyAsThePersonItWasWrittenFor) {
+    // The person an extract's header names is checked against the base copy written for that
+    // person when the extracts were made.
+    struct Case {
+        int32_t writtenFor;
+        int32_t claims;
+        bool merged;
+    };
+    for (const Case c : {Case{1, 1, true}, Case{1, 2, false}, Case{2, 1, false}}) {
+        SCOPED_TRACE("extract of person " + std::to_string(c.writtenFor) + " claiming " +
+                     std::to_string(c.claims));
+        Extract("Plant", [](const std::string&) { return platform::idYes; });
+        const uint32_t claimed = personId(c.claims);
+        // Product risk 5 is in both persons' scope.
+        EditExtract(ExtractPath(c.writtenFor), [&](TElement& e) {
+            Risk(e, 4).desc = "Changed in the extract";
+            e.sourceId = static_cast<int32_t>(claimed);
+        });
+        const std::string before = Risk(master(), 4).desc;
+        TMergeRun run(masterSlot());
+        run.mergeFile(N(ExtractPath(c.writtenFor)));
+        ASSERT_EQ(run.reports().size(), 1u);
+        if (c.merged) {
+            EXPECT_EQ(run.reports()[0].errmsg.find(kMergeWrongPerson), std::string::npos);
+            EXPECT_EQ(Risk(master(), 4).desc, "Changed in the extract");
+            run.undo();
+        } else {
+            EXPECT_EQ(run.reports()[0].errmsg, kMergeWrongPerson);
+            EXPECT_EQ(Risk(master(), 4).desc, before);
+            EXPECT_FALSE(run.changedMaster());
+        }
+    }
+}
+
 TEST_F(MergeTest, FilesThatCannotBeMergedChangeNothing) {
     Extract();
     // Of another master.
