@@ -12,7 +12,9 @@
 #include "model/TextLines.h"
 #include "model/UteqFiles.h"
 #include "platform/Clock.h"
+#include "platform/CodePage.h"
 #include "platform/FileSystem.h"
+#include "platform/UiServices.h"
 #include "reporting/SpitTemplate.h"
 
 namespace korva {
@@ -230,7 +232,24 @@ std::string CoverImageFile(const std::string& name, bool colour, std::string& ki
     return folder + name;
 }
 
-void DrawImage(CoverState& s, CoverAnchor anchor, int32_t x, int32_t y, const std::string& name) {
+// An image name from a template, or from a value put into one, names a file of the program
+// folder (where the templates are too): relative, with "\\" read as "/", and no ".." step, so
+// that neither a template nor a title can reach a file elsewhere. Empty when it would leave.
+std::string ImageNameInProgramFolder(const std::string& name) {
+    std::string relative = name;
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    if (relative.empty() || relative.front() == '/') return {};
+    for (const std::string& step : Split(relative, '/'))
+        if (TrimText(step) == "..") return {};
+    return relative;
+}
+
+void DrawImage(CoverState& s, CoverAnchor anchor, int32_t x, int32_t y, const std::string& given) {
+    const std::string name = ImageNameInProgramFolder(given);
+    if (name.empty()) {
+        ReportLog("cover image " + given + " skipped: not a file of the program folder");
+        return;
+    }
     std::string kind;
     const std::string path = CoverImageFile(name, s.opts.color, kind);
     if (kind == "missing" || kind == "unsupported") {
@@ -467,11 +486,33 @@ void PrintCoverPage(TWmfReport& report, const TReportOpts& opts, TElement* eleme
 
     // The template's own commands are expanded with placeholders in place of the values, so
     // the lines are read as commands before any value is put in.
-    const auto tokens = CoverTokens(report, opts, element, text);
-    TSpitTemplate expander(false, text);
-    for (size_t i = 0; i < tokens.size(); ++i)
-        expander.AddToken(tokens[i].first, "\x01" + std::to_string(i) + "\x01");
-    const std::vector<std::string> lines = Lines(expander.GenerateToString());
+    auto tokens = CoverTokens(report, opts, element, text);
+    size_t faultAt = std::string::npos;
+    const auto expand = [&] {
+        TSpitTemplate expander(false, text);
+        expander.OnFault = [&faultAt](size_t position) { faultAt = position; };
+        for (size_t i = 0; i < tokens.size(); ++i)
+            expander.AddToken(tokens[i].first, "\x01" + std::to_string(i) + "\x01");
+        return Lines(expander.GenerateToString());
+    };
+    std::vector<std::string> lines = expand();
+    if (faultAt != std::string::npos) {
+        // Said in terms of the template file, which the user can open and mend; the cover is
+        // then drawn from the built-in template.
+        const std::string_view before = std::string_view(text).substr(0, faultAt);
+        const auto line = 1 + std::count(before.begin(), before.end(), '\n');
+        platform::ui().messageBox(
+            platform::MessageKind::Warning,
+            "Error in the cover template \"" + platform::utf8ToCp1252(path) + "\", line " +
+                std::to_string(line) +
+                ": a ``token`` or command is not closed, or its name holds characters other "
+                "than letters and digits.\r\rThe built-in cover is drawn instead.",
+            "", platform::buttons::OK);
+        text = BuiltInCoverTemplate(elementCover);
+        tokens = CoverTokens(report, opts, element, text);
+        faultAt = std::string::npos;
+        lines = expand();
+    }
 
     CoverState s{report, opts, element, CoverFrameOf(report, orientation)};
     report.setBrushStyle(BrushStyle::Clear);

@@ -499,16 +499,22 @@ bool TSpitTemplate::Generate(std::string& output, const std::string& fileName) {
     Cancelled = false;
     Run run(*this, output);
     bool ok = true;
+    size_t used = 0;
     try {
         run.go();
     } catch (const TemplateFault&) {
-        char message[128];
-        std::snprintf(message, sizeof message, "Error when IX=%zu / %zu   Output size=%zu",
-                      run.position + 1, text_.size(), output.size());
-        platform::ui().messageBox(platform::MessageKind::Information, message, "",
-                                  platform::buttons::OK);
+        used = output.size();
         output.clear();
         ok = false;
+    }
+    if (!ok && OnFault) {
+        OnFault(run.position);
+    } else if (!ok) {
+        char message[128];
+        std::snprintf(message, sizeof message, "Error when IX=%zu / %zu   Output size=%zu",
+                      run.position + 1, text_.size(), used);
+        platform::ui().messageBox(platform::MessageKind::Information, message, "",
+                                  platform::buttons::OK);
     }
     if (!fileName.empty()) {
         if (!platform::fileSystem().writeFile(platform::NativePath(fileName), output)) ok = false;

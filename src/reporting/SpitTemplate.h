@@ -60,6 +60,10 @@ public:
     // cancels the generation (the result is then empty). Korva4 only.
     std::function<void(int32_t sizeKB, bool& cancel)> OnProgress;
     bool Cancelled = false;
+    // When set, a fault of the template (a token or command not closed, or a name with other
+    // characters) is handed here with its position in the text, for the caller's own message,
+    // instead of the engine's message box.
+    std::function<void(size_t position)> OnFault;
 
     const std::string& text() const { return text_; }
     const std::string& fileName() const { return fileName_; }

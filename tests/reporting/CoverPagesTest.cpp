@@ -145,6 +145,57 @@ TEST_F(CoverPagesTest, LogosAreOurOwnFilesAndBlackAndWhiteUsesTheBwVariant) {
     EXPECT_EQ(host.asked.back(), folder + "/logo_bw.png");
 }
 
+TEST_F(CoverPagesTest, ImageNamesStayInsideTheProgramFolder) {
+    // The template names its image through a value, which the user or a file may set.
+    write("tmpl_report.cvr", "image TL 0%,0% ``title``");
+    struct Case {
+        const char* name;
+        const char* drawn; // the file asked for, under the program folder; nullptr: none
+    };
+    const Case cases[] = {
+        {"logo.jpg", "/logo.jpg"},
+        {"images/logo.jpg", "/images/logo.jpg"},
+        {"images\\logo.jpg", "/images/logo.jpg"},
+        {"../logo.jpg", nullptr},
+        {"../../etc/secret.jpg", nullptr},
+        {"..\\..\\secret.jpg", nullptr},
+        {"images/../../secret.jpg", nullptr},
+        {"/etc/secret.jpg", nullptr},
+        {"\\etc\\secret.jpg", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.asked.clear();
+        logged.clear();
+        TReportOpts opts = DefaultReportOpts(rkRiskMatrix);
+        opts.title = c.name;
+        run(opts);
+        if (c.drawn) {
+            EXPECT_EQ(host.asked, std::vector<std::string>{folder + c.drawn});
+        } else {
+            EXPECT_TRUE(host.asked.empty());
+            ASSERT_EQ(logged.size(), 1u);
+            EXPECT_NE(logged[0].find("not a file of the program folder"), std::string::npos);
+        }
+    }
+}
+
+TEST_F(CoverPagesTest, AnUnclosedTokenIsTheTemplatesErrorAndTheBuiltInCoverIsDrawn) {
+    platform::ScriptedUi ui;
+    platform::setUi(&ui);
+    write("tmpl_report.cvr", "font Arial,12\r\ntext TL 0%,0% ``title\r\n");
+    TReportOpts opts = DefaultReportOpts(rkRiskMatrix);
+    opts.title = "The title";
+    const auto pages = run(opts);
+    platform::setUi(nullptr);
+    ASSERT_EQ(ui.calls().size(), 1u);
+    const std::string& text = ui.calls()[0].text;
+    EXPECT_EQ(text.find("Error when IX"), std::string::npos) << text;
+    EXPECT_NE(text.find("tmpl_report.cvr\", line 2"), std::string::npos) << text;
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_NE(DescribePage(pages[0]).find("\"The title\""), std::string::npos);
+}
+
 TEST_F(CoverPagesTest, ClassificationCoverSheetsPerMark) {
     const auto sheet = [&](const char* mark) {
         TWmfReport report(host);
