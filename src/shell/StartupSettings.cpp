@@ -38,20 +38,41 @@ void FitPrintFlags(std::string& flags, size_t length) {
     flags.resize(length, '1');
 }
 
-// The start-up filter file: FILTER= upper-cased, ".KFF" added when it does not contain it, in
-// the program folder when it names no folder; "default.kff" of the program folder when that
-// file does not exist.
+// The file of `folder` named `name` whatever its letter case (the spelling as given first);
+// empty when there is none.
+std::string FindFileNoCase(const std::string& folder, std::string_view name) {
+    const std::string wanted = platform::toLowerCp1252(name);
+    std::string best;
+    for (const platform::DirEntry& entry :
+         platform::fileSystem().listDirectory(platform::NativePath(folder))) {
+        if (entry.name == name) return folder + entry.name;
+        if (platform::toLowerCp1252(entry.name) == wanted && (best.empty() || entry.name < best))
+            best = entry.name;
+    }
+    return best.empty() ? std::string() : folder + best;
+}
+
+// The start-up filter file: FILTER= with ".KFF" added when its upper-cased text does not
+// contain it; a bare name is looked up in the program folder. Only the file name's letter
+// case is folded: a folder is taken as written, since folder names differ by case here.
+// "default.kff" of the program folder when that file does not exist.
 std::string StartupFilterFile(const std::optional<std::string>& filter) {
     const std::string fallback = platform::programFolder() + "default.kff";
     if (!filter) return fallback;
-    std::string name = platform::toUpperCp1252(*filter);
-    if (name.find(".KFF") == std::string::npos) name += ".KFF";
-    name = platform::toNativePath(platform::cp1252ToUtf8(name));
-    if (name.find('/') == std::string::npos) {
-        const std::string found = platform::findProgramFile(name);
-        name = found.empty() ? platform::programFolder() + name : found;
+    std::string name = *filter;
+    if (platform::toUpperCp1252(name).find(".KFF") == std::string::npos) name += ".KFF";
+    const size_t slash = name.find_last_of("/\\");
+    std::string found;
+    if (slash == std::string::npos) {
+        name = platform::cp1252ToUtf8(platform::toUpperCp1252(name));
+        found = platform::findProgramFile(name);
+        if (found.empty()) found = platform::programFolder() + name;
+    } else {
+        found = FindFileNoCase(
+            platform::toNativePath(platform::cp1252ToUtf8(name.substr(0, slash + 1))),
+            platform::cp1252ToUtf8(name.substr(slash + 1)));
     }
-    return platform::isRegularFile(name) ? name : fallback;
+    return !found.empty() && platform::isRegularFile(found) ? found : fallback;
 }
 
 constexpr size_t kMaxProgramTextSize = 4 << 20;

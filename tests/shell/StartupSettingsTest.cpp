@@ -91,6 +91,36 @@ TEST_F(StartupSettingsTest, DirOptionChangesFolderAndFilterFallsBackToDefault) {
     EXPECT_EQ(settings.filterFile, folder_ + "/default.kff");
 }
 
+TEST_F(StartupSettingsTest, FilterWithAFolderFoldsOnlyTheFileNamesCase) {
+    const std::string parent = testenv::makeScratchFolder();
+    const std::string filters = parent + "/My Filters";
+    std::filesystem::create_directory(filters);
+    std::ofstream(filters + "/Night.kff") << "x";
+    std::ofstream(folder_ + "/DAY.KFF") << "x";
+    const std::string fallback = folder_ + "/default.kff";
+    struct Case {
+        std::string value;
+        std::string file;
+    };
+    const Case cases[] = {
+        {filters + "/Night.kff", filters + "/Night.kff"},
+        {filters + "/night", filters + "/Night.kff"},
+        {filters + "/NIGHT.KFF", filters + "/Night.kff"},
+        {filters + "\\night", filters + "/Night.kff"},
+        {parent + "/MY FILTERS/night", fallback}, // a folder's case counts
+        {"day", folder_ + "/DAY.KFF"},
+        {"Day.kff", folder_ + "/DAY.KFF"},
+        {filters + "/missing", fallback},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        TRegVariables regVar, regVar2;
+        const auto settings =
+            ReadStartupSettings({"FILTER=" + c.value}, regVar, regVar2, "/opt/korva4");
+        EXPECT_EQ(settings.filterFile, c.file);
+    }
+}
+
 // ---- The whole start-up order ----
 
 namespace {
