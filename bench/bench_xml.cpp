@@ -1,11 +1,15 @@
 // Export and import of the largest element the model holds through the XML element format,
 // beside libxml2's reader parsing the same document from memory (every node visited, no tree
-// kept): the floor a user would compare the import with. The last lines print the ratio; the
-// target is 2 or less.
+// kept): the floor a user would compare the import with. The last lines print the ratios: the
+// import against libxml2 (target 2 or less), and patching the element with its own export
+// against importing it (target 3 or less: a patch reads the same text and also looks every
+// record up).
 #include "fixtures/ElementFixtures.h"
+#include "model/DeepCopy.h"
 #include "model/Settings.h"
 #include "model/UteqDates.h"
 #include "model/XmlImport.h"
+#include "model/XmlPatch.h"
 #include "model/XmlWriter.h"
 #include "platform/UiServices.h"
 
@@ -73,6 +77,21 @@ void BM_ImportXml(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportXml)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+void BM_PatchXml(benchmark::State& state) {
+    Corpus& c = TheCorpus();
+    for (auto _ : state) {
+        std::unique_ptr<TElement> target;
+        DeepCopyElement(true, *c.element, target);
+        XmlPatchResult result;
+        const auto start = Clock::now();
+        const bool ok = PatchElementFromXmlText(*target, c.xml, kXmlPatchMode, result);
+        state.SetIterationTime(Seconds(start));
+        if (!ok || result.failed) state.SkipWithError("the patch failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.xml.size()));
+}
+BENCHMARK(BM_PatchXml)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 #ifdef KORVA_HAVE_LIBXML2
 void BM_Libxml2Reader(benchmark::State& state) {
     Corpus& c = TheCorpus();
@@ -123,6 +142,12 @@ int main(int argc, char** argv) {
         floor->second > 0) {
         std::printf("import %.2f ms, libxml2 %.2f ms\n", ours->second, floor->second);
         std::printf("ratio xml-import/libxml2 %.2f target 2\n", ours->second / floor->second);
+    }
+    const auto patch = reporter.milliseconds.find("BM_PatchXml/manual_time");
+    if (ours != reporter.milliseconds.end() && patch != reporter.milliseconds.end() &&
+        ours->second > 0) {
+        std::printf("patch %.2f ms, import %.2f ms\n", patch->second, ours->second);
+        std::printf("ratio xml-patch/xml-import %.2f target 3\n", patch->second / ours->second);
     }
     benchmark::Shutdown();
     return 0;

@@ -351,14 +351,16 @@ bool XmlTagScanner::Next(std::string& tag, std::string_view& content) {
         size_t close = FindNoCase(text_, closing, pos_);
         if (close != std::string_view::npos) {
             // Elements of the same name inside: each one opened before the closing tag moves
-            // it to the next closing tag.
+            // it to the next closing tag. Openings are looked for only up to the closing tag
+            // found so far, so that a large file is scanned once, not once per element.
             const std::string open1 = "<" + tag + ">";
             const std::string open2 = "<" + tag + " ";
             size_t from = pos_;
             while (close != std::string_view::npos) {
+                const std::string_view before = text_.substr(0, close);
                 const size_t o =
-                    std::min(FindNoCase(text_, open1, from), FindNoCase(text_, open2, from));
-                if (o == std::string_view::npos || o > close) break;
+                    std::min(FindNoCase(before, open1, from), FindNoCase(before, open2, from));
+                if (o == std::string_view::npos) break;
                 close = FindNoCase(text_, closing, close + 2);
                 from = o + 1;
             }
