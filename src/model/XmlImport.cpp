@@ -411,6 +411,12 @@ void XmlImporter::Person() {
         }
         result_.lines.push_back("personnel: " + person->name);
     }
+    // Items name their persons, and a name is matched to the person's identity as the item is
+    // read: a person the file gave no identity needs one now, not at the end of the import.
+    if (person->objectId == 0) {
+        NewObjectId(*e_, person->objectId);
+        InvalidateXmlPersonCache();
+    }
 }
 
 void XmlImporter::UserVarDef() {

@@ -351,6 +351,33 @@ TEST_F(XmlImport, BlankAndRepeatedRecordsAreDroppedWithALine) {
     EXPECT_EQ(e.userVarDefs[2].name, "");
 }
 
+TEST_F(XmlImport, PersonsWithoutIdentityKeepEveryReferenceToThem) {
+    // Hand-written files give persons no identity; the items still name them.
+    const std::string root = "<personnel><name>Ann</name></personnel>"
+                             "<personnel><name>Bob</name></personnel>";
+    const std::string body = "<category><name>Area</name>"
+                             "<template><name>T</name><initialize>Ann</initialize>"
+                             "<monitor>bob</monitor><approve>ANN</approve>"
+                             "<question><currentForm>Q</currentForm><perform>Bob</perform>"
+                             "</question></template></category>";
+    ASSERT_TRUE(Import(Document(body, root)));
+    TElement& e = *result.element;
+    ASSERT_EQ(e.personnelCount, 2);
+    const uint32_t ann = e.personnel[0]->objectId;
+    const uint32_t bob = e.personnel[1]->objectId;
+    EXPECT_NE(ann, 0u);
+    EXPECT_NE(bob, 0u);
+    EXPECT_NE(ann, bob);
+    const TItem& item = *e.riskTypes[0].items[0];
+    EXPECT_EQ(item.initialize, ann);
+    EXPECT_EQ(item.monitor, bob);
+    EXPECT_EQ(item.approve, ann);
+    ASSERT_EQ(e.riskTypes[0].questionCount, 1);
+    EXPECT_EQ(e.riskTypes[0].questions[0]->perform, bob);
+    EXPECT_EQ(FindObject(e, '*', ann), e.personnel[0].get());
+    EXPECT_GE(e.lastObjectId, std::max(ann, bob));
+}
+
 TEST_F(XmlImport, ItemsQuestionsAndTheirFixUps) {
     const std::string body =
         "<category><name>Area</name><objectId>140000</objectId>"
