@@ -86,4 +86,23 @@ void MilestoneToActivityDate(const TElement& element, TItem& item) {
     ComputeStartDate(element, item);
 }
 
+void MilestoneToActivityDate(const TElement& element, TItem& item, int32_t statedDate,
+                             double fractionPrecision) {
+    MilestoneToActivityDate(element, item);
+    const int32_t count = UsableMilestones(element);
+    if (statedDate == 0 || count == 0 || statedDate == item.begActivityDate) return;
+    const int32_t m = item.beginActivityMS;
+    const bool between = m < count - 1;
+    const double base = MilestoneDate(element, between ? m : count - 1);
+    const double interval = between ? MilestoneDate(element, m + 1) - base : 1.0;
+    const double offset = static_cast<double>(item.beginActivityPct) * interval;
+    // Half a unit of the last decimal, spread over the interval, plus the single precision
+    // of the stored fraction.
+    const double slack = fractionPrecision * std::abs(interval) + 1e-3;
+    if (std::abs(offset - (statedDate - base)) <= slack) {
+        item.begActivityDate = statedDate;
+        ComputeStartDate(element, item);
+    }
+}
+
 } // namespace korva

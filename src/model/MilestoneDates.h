@@ -30,4 +30,11 @@ bool ActivityDateToMilestone(const TElement& element, TItem& item);
 // date stays as it is.
 void MilestoneToActivityDate(const TElement& element, TItem& item);
 
+// The same, for a fraction read back from text written to a few decimals: `statedDate`, the
+// date stored beside the fraction, is kept when the fraction (exact to within
+// `fractionPrecision`) cannot tell it from the derived date. On long intervals the rounding of
+// the fraction alone can move the date by a day.
+void MilestoneToActivityDate(const TElement& element, TItem& item, int32_t statedDate,
+                             double fractionPrecision);
+
 } // namespace korva

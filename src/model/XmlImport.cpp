@@ -14,6 +14,7 @@
 #include "model/UteqBits.h"
 #include "model/UteqDates.h"
 #include "model/XmlFields.h"
+#include "model/XmlWriter.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/UiServices.h"
@@ -35,6 +36,31 @@ void Warn(std::string_view text) {
 }
 void ErrorBox(std::string_view text) {
     platform::ui().messageBox(MessageKind::Error, text, "", platform::buttons::OK);
+}
+
+// Bytes XML does not allow in a document, even as references: the control characters other
+// than tab, line feed and carriage return.
+bool IsForbiddenControl(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x20 && u != '\t' && u != '\n' && u != '\r';
+}
+
+// A tag for a message or a results line: control characters written as "\xNN", so that a NUL
+// does not end the text early.
+std::string ShownTag(std::string_view tag) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : tag) {
+        if (IsForbiddenControl(c)) {
+            const auto u = static_cast<unsigned char>(c);
+            out += "\\x";
+            out += kHex[u >> 4];
+            out += kHex[u & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 // Where the bytes come from: a file read block by block, or bytes in memory.
@@ -123,7 +149,7 @@ private:
     void FixUps();
 
     void Ignored(std::string_view prefix, std::string_view tag) {
-        result_.lines.push_back(std::string(prefix) + std::string(tag));
+        result_.lines.push_back(std::string(prefix) + ShownTag(tag));
     }
     std::string Indent() const {
         return std::string(static_cast<size_t>(2 * std::max<int32_t>(currentDepth_, 0)), ' ');
@@ -249,6 +275,12 @@ const std::string& XmlImporter::ReadContent(std::string& tag) {
         raw_ += '>';
     }
     XmlUnescapeInto(raw_, content_);
+    // No element may hold what no export could write: such bytes are dropped, and said so.
+    const auto forbidden = std::remove_if(content_.begin(), content_.end(), IsForbiddenControl);
+    if (forbidden != content_.end()) {
+        content_.erase(forbidden, content_.end());
+        result_.lines.push_back(Indent() + "  Control characters dropped: " + ShownTag(tag));
+    }
     return content_;
 }
 
@@ -336,7 +368,7 @@ void XmlImporter::Document() {
         }
         ErrorBox("Unable to import XML file!\r\r(The XML file most likely contains errors; last "
                  "valid tag: " +
-                 result_.lastValidTag + ")");
+                 ShownTag(result_.lastValidTag) + ")");
     } else if (!cancelled_) {
         e_->modified = 1;
     }
@@ -669,7 +701,7 @@ void XmlImporter::Template(int32_t n) {
     }
     result_.debugLog.emplace_back("end template");
     if (item.beginActivityMS < e_->milestoneCount) {
-        MilestoneToActivityDate(*e_, item);
+        MilestoneToActivityDate(*e_, item, item.begActivityDate, kXmlFractionPrecision);
     } else {
         const int32_t first = e_->milestones.empty() ? 0 : e_->milestones[0].date;
         if (item.begActivityDate < first) item.begActivityDate = first;

@@ -9,6 +9,7 @@
 #include "model/RiskLevels.h"
 #include "model/UteqDates.h"
 #include "model/XmlFields.h"
+#include "model/XmlWriter.h"
 #include "platform/FileSystem.h"
 #include "platform/UiServices.h"
 
@@ -271,7 +272,7 @@ void XmlPatcher::Template(std::string content) {
         }
     }
     if (item->beginActivityMS < e_.milestoneCount) {
-        MilestoneToActivityDate(e_, *item);
+        MilestoneToActivityDate(e_, *item, item->begActivityDate, kXmlFractionPrecision);
     } else {
         if (item->begActivityDate == 0 && !e_.milestones.empty())
             item->begActivityDate = e_.milestones[0].date;
@@ -441,7 +442,15 @@ bool SetQuestionWeight(TElement& element, TQuestion& question, int32_t weight) {
 bool PatchElementFromXmlText(TElement& element, std::string_view fileText, int32_t mode,
                              XmlPatchResult& result) {
     result = XmlPatchResult{};
-    const std::string text = XmlUnescape(fileText);
+    std::string text = XmlUnescape(fileText);
+    // Control characters other than tab and line ends belong in no XML document and in no
+    // element (no export could write them): they are dropped, and said so.
+    const auto forbidden = std::remove_if(text.begin(), text.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 0x20 && u != '\t' && u != '\n' && u != '\r';
+    });
+    const bool dropped = forbidden != text.end();
+    text.erase(forbidden, text.end());
     const size_t open = FindNoCase(text, "<xkorva>");
     const size_t close =
         open == std::string::npos ? std::string::npos : FindNoCase(text, "</xkorva>", open + 8);
@@ -479,6 +488,8 @@ bool PatchElementFromXmlText(TElement& element, std::string_view fileText, int32
     }
 
     gXmlPartialReset = false;
+    if (dropped && mode != kXmlWeightMode)
+        result.lines.emplace_back("Control characters dropped from the file.");
     XmlPatcher(element, mode, result, false).Run(root);
     InvalidateXmlPersonCache();
     if (mode == kXmlWeightMode) {

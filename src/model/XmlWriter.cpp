@@ -58,7 +58,10 @@ void AppendEscaped(std::string& out, std::string_view value) {
         case 4:
             break;
         default:
-            if (c >= 0x80 && c <= 0x9F) {
+            if (c < 0x20 && c != '\t') {
+                // No XML document may hold the other control characters, not even as
+                // references: they are left out so that every export is well-formed.
+            } else if (c >= 0x80 && c <= 0x9F) {
                 // No ISO-8859-1 character: the Windows-1252 character as a reference.
                 out += "&#x";
                 AppendHex4(out, static_cast<uint32_t>(platform::cp1252ToUnicode(c)));

@@ -33,6 +33,7 @@ TElement* XmlElement();
 
 // Value encodings shared with the readers.
 std::string XmlFraction(float value);                // "%7.5f", "0.0" when not a number
+constexpr double kXmlFractionPrecision = 0.5e-5;     // the rounding of XmlFraction
 std::string XmlLetterBits(uint8_t bits, int32_t n);  // letters of bits 0 .. n - 1 (bit 0 = $80)
 std::string XmlHistoryText(const THistory& history); // 12 hexadecimal digits per entry
 std::string XmlAnswerWord(uint8_t answer);           // "Yes" .. "N/A"

@@ -278,6 +278,82 @@ TEST_F(XmlImport, AnElementWithEveryFieldComesBackFieldByFieldAndAsTheSameText) 
     }
 }
 
+TEST(XmlMilestoneDates, EveryBeginDateSurvivesItsFractionWrittenToFiveDecimals) {
+    // Intervals in days; every day of each (every 7th of the longest) goes out as the text of
+    // its fraction and comes back.
+    TElement element;
+    element.milestones.resize(2);
+    element.milestoneCount = 2;
+    for (const int32_t interval : {10, 199, 200, 997, 5000, 40000}) {
+        element.milestones[0].date = 2460000;
+        element.milestones[1].date = 2460000 + interval;
+        int32_t moved = 0;
+        for (int32_t day = 0; day<interval; day += interval> 5000 ? 7 : 1) {
+            TItem item;
+            item.begActivityDate = 2460000 + day;
+            ActivityDateToMilestone(element, item);
+            item.beginActivityPct =
+                static_cast<float>(ParseXmlFraction(XmlFraction(item.beginActivityPct)));
+            MilestoneToActivityDate(element, item, item.begActivityDate, kXmlFractionPrecision);
+            if (item.begActivityDate != 2460000 + day) ++moved;
+        }
+        EXPECT_EQ(moved, 0) << "interval of " << interval << " days";
+    }
+}
+
+TEST_F(XmlImport, ABeginDateOnALongMilestoneIntervalComesBackTheSame) {
+    std::unique_ptr<TElement> made = MakeFixtureElement(DemoElementShape());
+    std::string image;
+    ASSERT_EQ(EncodeElementFile(*made, image).result, 0);
+    TElement original;
+    ASSERT_EQ(ReadElementImage(original, image).result, kElementReadOk);
+    ASSERT_GE(original.milestoneCount, 2);
+    original.milestones[0].date = ParseXmlDate("02/20/2026");
+    original.milestones[1].date = original.milestones[0].date + 997;
+    for (int32_t m = 2; m < original.milestoneCount; ++m)
+        original.milestones[m].date = original.milestones[1].date + m;
+    TItem& item = *original.riskTypes[0].items[0];
+    item.begActivityDate = ParseXmlDate("02/21/2026");
+    ASSERT_GT(item.begActivityDate, original.milestones[0].date);
+    ASSERT_LT(item.begActivityDate, original.milestones[1].date);
+    ActivityDateToMilestone(original, item);
+    classifiedProcessing = true;
+    ASSERT_TRUE(Import(ElementToXmlText(original)));
+    EXPECT_EQ(result.element->riskTypes[0].items[0]->begActivityDate, item.begActivityDate);
+    EXPECT_EQ(result.element->riskTypes[0].items[0]->startDate, item.startDate);
+}
+
+TEST_F(XmlImport, ControlCharactersAreDroppedWithALineAndNeverExported) {
+    using namespace std::string_literals;
+    const std::string root = "<personnel><name>A\x01nn\0</name><email>a\tb@x</email>"
+                             "</personnel>"s;
+    ASSERT_TRUE(Import(Document("", root)));
+    TElement& e = *result.element;
+    ASSERT_EQ(e.personnelCount, 1);
+    EXPECT_EQ(e.personnel[0]->name, "Ann");
+    EXPECT_EQ(e.personnel[0]->email, "a\tb@x"); // a tab is allowed
+    EXPECT_TRUE(Listed("  Control characters dropped: name"));
+
+    // Whatever an element holds, its export is well-formed: no control character but tab and
+    // the line ends.
+    e.notes = "bell\x07 nul\0 escape\x1b tab\t"s;
+    const std::string text = ElementToXmlText(e);
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        ASSERT_FALSE(u < 0x20 && u != '\t' && u != '\n' && u != '\r') << int(u);
+    }
+    EXPECT_NE(text.find("bell nul escape tab\t"), std::string::npos);
+}
+
+TEST_F(XmlImport, AControlCharacterInATagIsShownEscapedInTheErrorAndTheResults) {
+    using namespace std::string_literals;
+    EXPECT_FALSE(Import("<xkorva><header><na\0me>x</na\0me></header><bro\x01ken>"s));
+    EXPECT_TRUE(Listed("  Tag ignored: header.na\\x00me"));
+    ASSERT_FALSE(ui.calls().empty());
+    EXPECT_NE(ui.calls().back().text.find("last valid tag: bro\\x01ken)"), std::string::npos)
+        << ui.calls().back().text;
+}
+
 TEST_F(XmlImport, RefusedFilesLeaveNoElementAndSayWhy) {
     struct Case {
         const char* name;
