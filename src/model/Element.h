@@ -535,6 +535,10 @@ class TDataFile {
 public:
     std::unique_ptr<platform::File> file;
     platform::NativePath path;
+    // What `path` itself was when it was opened or last saved (a regular file, or a symbolic
+    // link the user chose to open through); Missing when not known. Saving refuses a name that
+    // changed kind since then.
+    platform::FileKind nameKind = platform::FileKind::Missing;
     uint8_t openMode = 0; // 0 read-only with sharing, 1 read-write denying other writers
     int32_t recordSize = 1;
     bool readOnly = true;

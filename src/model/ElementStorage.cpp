@@ -34,6 +34,16 @@ std::string gLastSecurityKey;
 std::string gLastError;
 constexpr int32_t kMaxKeyAttempts = 3;
 
+// Why an element is not saved over a name that became something else since it was opened.
+std::string NameChangedKindText(platform::FileKind now) {
+    const char* what = now == platform::FileKind::SymbolicLink ? "a link"
+                       : now == platform::FileKind::Directory  ? "a folder"
+                       : now == platform::FileKind::Regular    ? "a file"
+                                                               : "something that is not a file";
+    return std::string("Since the element was opened, its file has been replaced by ") + what +
+           ". Nothing was written; save the element under another name.";
+}
+
 const char* const kKeyCaption = "Security Key Needed";
 const char* const kKeyInvalid = "Security key is not valid!";
 const char* const kKeyTooManyAttempts = "Too many attempts!";
@@ -327,11 +337,15 @@ int32_t OpenElementPath(std::unique_ptr<TElement>& element, const platform::Nati
     }
     if (!element) element = CreateElement();
     element->fileName = path;
+    // A save of an element of this folder cut off in an earlier run (a file-size limit ends
+    // the process) left its temporary file: it goes now rather than at that file's next save.
+    Fs().removeStaleTemporaryFiles(path.folder());
 
     // Writable and locked when we may, else read-only without a lock. Anything but a regular
     // file is refused without waiting on it.
     TDataFile file;
     file.path = path;
+    file.nameKind = Fs().info(path, false).kind;
     if (const platform::FsResult r = Fs().open(path, platform::OpenMode::PreferWritable, file.file);
         !r) {
         gLastError =
@@ -499,7 +513,16 @@ int32_t SaveElement(TElement& element, bool makeBackup) {
         return 1;
     };
     if (fileName.empty()) return failed("The element has no file name.");
-    const platform::NativePath target = Fs().resolveLinks(fileName);
+    // A name opened as a regular file is replaced itself, never a file that a link put in its
+    // place points to; a name opened through a link keeps its link.
+    const platform::FileKind openedAs =
+        element.dataFile.path == fileName ? element.dataFile.nameKind : platform::FileKind::Missing;
+    const platform::FileKind kindNow = Fs().info(fileName, false).kind;
+    if (openedAs != platform::FileKind::Missing && kindNow != platform::FileKind::Missing &&
+        kindNow != openedAs)
+        return failed(NameChangedKindText(kindNow));
+    const bool followLinks = openedAs != platform::FileKind::Regular;
+    const platform::NativePath target = followLinks ? Fs().resolveLinks(fileName) : fileName;
     const bool exists = Fs().exists(target);
     bool heldByUs = false;
     if (!element.dataFile.readOnly && element.dataFile.IsOpen()) {
@@ -522,6 +545,7 @@ int32_t SaveElement(TElement& element, bool makeBackup) {
     platform::WriteOptions options;
     std::unique_ptr<platform::File> kept;
     options.keepOpen = &kept;
+    options.followLinks = followLinks;
     try {
         if (wantBackup && FreeBackupName(target))
             options.backup = platform::NativePath(BackupFileName(target.bytes()));
@@ -536,6 +560,7 @@ int32_t SaveElement(TElement& element, bool makeBackup) {
     TDataFile file;
     file.file = std::move(kept);
     file.path = fileName;
+    file.nameKind = Fs().info(fileName, false).kind;
     file.openMode = 1;
     file.readOnly = false;
     element.dataFile = std::move(file);

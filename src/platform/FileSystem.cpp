@@ -61,11 +61,20 @@ bool isOurTemporary(std::string_view entry, std::string_view name) {
         });
 }
 
-// Removes what an interrupted write of `name` left in `folder`: files of our temporary
-// naming, older than this process and locked by nobody.
+// The temporary file of `writeFile` for some file of the folder.
+bool isAnyOurTemporary(std::string_view entry) {
+    const size_t tail = kTempMarker.size() + kTempRandomLength;
+    if (entry.size() < 2 + tail || entry[0] != '.') return false;
+    return isOurTemporary(entry, entry.substr(1, entry.size() - 1 - tail));
+}
+
+// Removes what an interrupted write of `name` (any file: empty) left in `folder`: files of
+// our temporary naming, older than this process and locked by nobody.
 void removeStaleTemporaries(FileSystem& fs, const NativePath& folder, std::string_view name) {
     for (const DirEntry& entry : fs.listDirectory(folder)) {
-        if (entry.kind != FileKind::Regular || !isOurTemporary(entry.name, name)) continue;
+        if (entry.kind != FileKind::Regular) continue;
+        if (name.empty() ? !isAnyOurTemporary(entry.name) : !isOurTemporary(entry.name, name))
+            continue;
         const NativePath path = folder / entry.name;
         const FileInfo info = fs.info(path, false);
         if (info.kind != FileKind::Regular ||
@@ -80,8 +89,20 @@ void removeStaleTemporaries(FileSystem& fs, const NativePath& folder, std::strin
 FsResult writeInPlace(FileSystem& fs, const NativePath& path, const FileInfo& existing,
                       std::string_view bytes, const WriteOptions& options, WriteReport& report) {
     report.inPlace = true;
-    std::string old;
-    if (FsResult r = fs.readFile(path, kInPlaceLimit, old); !r) return r;
+    std::unique_ptr<File> file;
+    if (FsResult r = fs.open(path, OpenMode::ReadWrite, file); !r) return r;
+    // The name may have been swapped (for a link, say) since it was examined: only the file
+    // examined is read and rewritten.
+    const FileInfo opened = file->info();
+    if (opened.device != existing.device || opened.inode != existing.inode)
+        return FsResult::failure(FsError::NotRegular,
+                                 quoted(path) + " was replaced while it was being saved.");
+    const uint64_t oldSize = file->size();
+    if (oldSize > kInPlaceLimit)
+        return FsResult::failure(FsError::TooLarge, quoted(path) + " is too large.");
+    std::string old(static_cast<size_t>(oldSize), '\0');
+    if (!old.empty() && file->readAt(0, old.data(), old.size()) != static_cast<int64_t>(oldSize))
+        return FsResult::fromErrno(EIO, "Cannot read", path);
     if (!options.backup.empty()) {
         std::unique_ptr<File> copy;
         FsResult r = fs.createFile(options.backup, copy);
@@ -97,8 +118,6 @@ FsResult writeInPlace(FileSystem& fs, const NativePath& path, const FileInfo& ex
             report.backupFailed = true;
         }
     }
-    std::unique_ptr<File> file;
-    if (FsResult r = fs.open(path, OpenMode::ReadWrite, file); !r) return r;
     FsResult r = writeAll(*file, bytes);
     if (r) r = file->truncate(bytes.size());
     if (r) r = file->sync();
@@ -159,6 +178,10 @@ bool FileSystem::newerThan(const NativePath& a, const NativePath& b) {
     if (!ia.exists() || !ib.exists()) return false;
     if (ia.modifiedSeconds != ib.modifiedSeconds) return ia.modifiedSeconds > ib.modifiedSeconds;
     return ia.modifiedNanoseconds > ib.modifiedNanoseconds;
+}
+
+void FileSystem::removeStaleTemporaryFiles(const NativePath& folder) {
+    removeStaleTemporaries(*this, folder, {});
 }
 
 FsResult FileSystem::readFile(const NativePath& path, uint64_t maxBytes, std::string& out) {
@@ -249,12 +272,15 @@ FsResult FileSystem::writeFile(const NativePath& target, std::string_view bytes,
 
     NativePath path = target;
     if (info(target, false).kind == FileKind::SymbolicLink) {
+        if (!options.followLinks)
+            return FsResult::failure(FsError::NotRegular,
+                                     quoted(target) + " has been replaced by a link.");
         if (!info(target).exists())
             return FsResult::failure(FsError::NotRegular,
                                      quoted(target) + " is a link to a file that does not exist.");
         path = resolveLinks(target);
     }
-    const FileInfo existing = info(path);
+    const FileInfo existing = info(path, options.followLinks);
     if (existing.exists() && existing.kind != FileKind::Regular)
         return FsResult::failure(FsError::NotRegular, quoted(path) + " is not a file.");
     const NativePath folder = path.folder();

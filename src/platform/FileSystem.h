@@ -117,6 +117,9 @@ struct WriteOptions {
     // file was rewritten in place under a lock the caller itself holds (`File::lockForWriting`
     // again once that handle is closed).
     std::unique_ptr<File>* keepOpen = nullptr;
+    // False: the name itself is replaced, never a file a symbolic link at it points to; a link
+    // found at the name fails the write (NotRegular) and is left as it is.
+    bool followLinks = true;
 };
 
 struct WriteReport {
@@ -178,11 +181,17 @@ public:
     // exclusively beside the target (named ".<name>.XXXXXX"), are flushed, and are renamed
     // over the target (after the backup rename of `options`). The new file keeps the replaced
     // file's mode, and its owner and group where the process may set them. A symbolic link
-    // keeps pointing where it did; a dangling one is refused. Temporary files of this naming
-    // left beside the target by an earlier, interrupted write (older than this process) are
-    // removed. On failure the target (or its backup) is intact and the temporary file is gone.
+    // keeps pointing where it did; a dangling one is refused (unless `followLinks` is off).
+    // Temporary files of this naming left beside the target by an earlier, interrupted write (older
+    // than this process) are removed. On failure the target (or its backup) is intact and the
+    // temporary file is gone.
     FsResult writeFile(const NativePath& target, std::string_view bytes,
                        const WriteOptions& options = {}, WriteReport* report = nullptr);
+
+    // Removes the temporary files that writes of any file of `folder` left behind when they
+    // were cut off (the process ended in the middle, by a file-size limit say): those of the
+    // naming above, older than this process and locked by nobody.
+    void removeStaleTemporaryFiles(const NativePath& folder);
 
     // Creates a new empty file exclusively (mode 0600) in `folder`, named `prefix` and six
     // random letters and digits followed by `suffix`.

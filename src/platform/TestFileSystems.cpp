@@ -297,7 +297,15 @@ FsResult FaultyFileSystem::beforeSync(const NativePath& path) {
     return FsResult::ok();
 }
 
+void FaultyFileSystem::interfere() {
+    if (!faults_.beforeFirstWrite) return;
+    const std::function<void()> act = std::move(faults_.beforeFirstWrite);
+    faults_.beforeFirstWrite = nullptr;
+    act();
+}
+
 FsResult FaultyFileSystem::open(const NativePath& path, OpenMode mode, std::unique_ptr<File>& out) {
+    if (mode != OpenMode::ReadOnly) interfere();
     std::unique_ptr<File> file;
     FsResult r = base_.open(path, mode, file);
     if (r) out = std::make_unique<FaultyFile>(*this, std::move(file));
@@ -305,6 +313,7 @@ FsResult FaultyFileSystem::open(const NativePath& path, OpenMode mode, std::uniq
 }
 
 FsResult FaultyFileSystem::createFile(const NativePath& path, std::unique_ptr<File>& out) {
+    interfere();
     ++creates;
     if (creates == faults_.failCreate) return FsResult::fromErrno(EIO, "Cannot create", path);
     std::unique_ptr<File> file;

@@ -4,6 +4,7 @@
 #include "platform/FileSystem.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -53,6 +54,9 @@ struct FsFaults {
     int32_t failSync = 0;
     int32_t failRename = 0;
     uint64_t diskFullAfter = UINT64_MAX;
+    // Runs once, just before the first step that opens or creates a file for writing: another
+    // writer of the folder acting in the middle of a save.
+    std::function<void()> beforeFirstWrite;
 };
 
 // Wraps `base` and fails the chosen occurrence of a step (counted from 1 since the last
@@ -100,6 +104,8 @@ private:
     friend class FaultyFile;
     FsResult beforeWrite(const NativePath& path, size_t count);
     FsResult beforeSync(const NativePath& path);
+
+    void interfere();
 
     FileSystem& base_;
     FsFaults faults_;

@@ -18,12 +18,15 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace korva;
@@ -565,6 +568,102 @@ TEST_F(ElementStorage, ALinkedFileIsSavedInPlaceAndADanglingLinkIsNoCopyTarget) 
     EXPECT_FALSE(SaveElementCopy(*element, N(folder + "link.K4e")));
     EXPECT_NE(LastElementFileError().find("does not exist"), std::string::npos);
     EXPECT_FALSE(Exists(folder + "missing.K4e"));
+}
+
+TEST_F(ElementStorage, ANameSwappedForALinkSinceOpeningIsNotSavedThrough) {
+    // Another writer of the folder replaces the element's name by a link to another file.
+    const std::string path = WriteFixture("plan.K4e");
+    WriteFile(folder + "victim.txt", "the user's other file");
+    auto element = Load(path);
+    element->name = "Renamed";
+    element->modified = 1;
+    ASSERT_EQ(::rename(path.c_str(), (folder + "aside.K4e").c_str()), 0);
+    ASSERT_EQ(::symlink("victim.txt", path.c_str()), 0);
+    EXPECT_NE(SaveElement(*element, true), 0);
+    EXPECT_NE(LastElementFileError().find("replaced by a link"), std::string::npos);
+    EXPECT_EQ(ReadFile(folder + "victim.txt"), "the user's other file");
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+
+    // An element the user opened through a link is saved where the link points, link kept.
+    const std::string real = WriteFixture("real.K4e");
+    ASSERT_EQ(::symlink("real.K4e", (folder + "via.K4e").c_str()), 0);
+    auto linked = Load(folder + "via.K4e");
+    linked->name = "Through the link";
+    linked->modified = 1;
+    ASSERT_EQ(SaveElement(*linked, false), 0) << LastElementFileError();
+    ASSERT_EQ(::lstat((folder + "via.K4e").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    linked.reset();
+    EXPECT_EQ(Load(real)->name, "Through the link");
+}
+
+TEST_F(ElementStorage, ANameSwappedForALinkDuringTheSaveNeverGetsTheLinkedFileWritten) {
+    // The swap comes after the save examined the name, as it opens or creates its first file.
+    struct Case {
+        bool hardLinked; // rewritten in place instead of replaced
+        bool saved;
+    };
+    for (const Case c : {Case{false, true}, Case{true, false}}) {
+        SCOPED_TRACE(c.hardLinked ? "hard-linked" : "single name");
+        const std::string sub = folder + (c.hardLinked ? "h/" : "s/");
+        ASSERT_EQ(::mkdir(sub.c_str(), 0700), 0);
+        const std::string path = sub + "plan.K4e";
+        WriteFile(path, ReadFile(WriteFixture("source.K4e")));
+        if (c.hardLinked) ASSERT_EQ(::link(path.c_str(), (sub + "other.K4e").c_str()), 0);
+        const std::string before = ReadFile(path);
+        WriteFile(sub + "victim.txt", "the user's other file");
+        auto element = Load(path);
+        element->name = "Renamed";
+        element->modified = 1;
+        {
+            platform::FaultyFileSystem faulty(platform::fileSystem());
+            platform::ScopedFileSystem installed(faulty);
+            faulty.reset({.beforeFirstWrite = [&] {
+                ASSERT_EQ(::rename(path.c_str(), (sub + "aside.K4e").c_str()), 0);
+                ASSERT_EQ(::symlink("victim.txt", path.c_str()), 0);
+            }});
+            EXPECT_EQ(SaveElement(*element, false) == 0, c.saved) << LastElementFileError();
+        }
+        EXPECT_EQ(ReadFile(sub + "victim.txt"), "the user's other file");
+        if (c.hardLinked) EXPECT_EQ(ReadFile(sub + "other.K4e"), before);
+        if (c.saved) {
+            // The name itself was replaced: the link is gone, the new element is there.
+            element.reset();
+            EXPECT_EQ(Load(path)->name, "Renamed");
+        }
+    }
+}
+
+TEST_F(ElementStorage, ASaveCutOffByTheFileSizeLimitLeavesNothingOnceTheFolderIsOpened) {
+    const std::string path = WriteFixture("plan.K4e");
+    const std::string before = ReadFile(path);
+    // An earlier run: its save meets the file-size limit, which ends the process mid-write.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const struct rlimit limit { 4096, 4096 };
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        (void)platform::fileSystem().writeFile(N(path), std::string(1 << 20, 'x'));
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    std::vector<std::string> left;
+    for (const std::string& name : FolderEntries(folder))
+        if (name.rfind(".plan.K4e.tmp-", 0) == 0) left.push_back(name);
+    ASSERT_EQ(left.size(), 1u);
+    const struct timespec earlier[2] = {{1000000, 0}, {1000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (folder + left[0]).c_str(), earlier, 0), 0);
+    // A save of another element of the folder in progress now (another instance) is left alone.
+    WriteFile(folder + ".other.K4e.tmp-Ab3xYz", "being written");
+
+    auto element = Load(path);
+    EXPECT_FALSE(Exists(folder + left[0]));
+    EXPECT_TRUE(Exists(folder + ".other.K4e.tmp-Ab3xYz"));
+    EXPECT_EQ(ReadFile(path), before);
 }
 
 TEST_F(ElementStorage, AFailedCopyLeavesTheExistingFile) {
