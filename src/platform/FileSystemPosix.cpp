@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -293,6 +294,13 @@ public:
 } // namespace
 
 FileSystem& posixFileSystem() {
+    // A write past the process's file-size limit then fails with "File too large", and the
+    // save says so and leaves the file as it was, instead of the signal ending the program
+    // with every open element in it.
+    static const bool limitSignalIgnored = [] {
+        return std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
+    }();
+    (void)limitSignalIgnored;
     static PosixFileSystem fs;
     return fs;
 }

@@ -639,10 +639,11 @@ TEST_F(ElementStorage, ANameSwappedForALinkDuringTheSaveNeverGetsTheLinkedFileWr
 TEST_F(ElementStorage, ASaveCutOffByTheFileSizeLimitLeavesNothingOnceTheFolderIsOpened) {
     const std::string path = WriteFixture("plan.K4e");
     const std::string before = ReadFile(path);
-    // An earlier run: its save meets the file-size limit, which ends the process mid-write.
+    // An earlier run ended in the middle of a save (here by the file-size limit's signal).
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        std::signal(SIGXFSZ, SIG_DFL);
         const struct rlimit limit { 4096, 4096 };
         ::setrlimit(RLIMIT_FSIZE, &limit);
         (void)platform::fileSystem().writeFile(N(path), std::string(1 << 20, 'x'));
