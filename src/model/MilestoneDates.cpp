@@ -96,9 +96,9 @@ void MilestoneToActivityDate(const TElement& element, TItem& item, int32_t state
     const double base = MilestoneDate(element, between ? m : count - 1);
     const double interval = between ? MilestoneDate(element, m + 1) - base : 1.0;
     const double offset = static_cast<double>(item.beginActivityPct) * interval;
-    // Half a unit of the last decimal, spread over the interval, plus the single precision
-    // of the stored fraction.
-    const double slack = fractionPrecision * std::abs(interval) + 1e-3;
+    // Half a unit of the last decimal and the single precision of the stored fraction, spread
+    // over the interval, plus the tolerance of the whole days.
+    const double slack = (fractionPrecision + 2e-7) * std::abs(interval) + 1e-3;
     if (std::abs(offset - (statedDate - base)) <= slack) {
         item.begActivityDate = statedDate;
         ComputeStartDate(element, item);

@@ -56,7 +56,7 @@ struct FsFaults {
     uint64_t diskFullAfter = UINT64_MAX;
     // Runs once, just before the first step that opens or creates a file for writing: another
     // writer of the folder acting in the middle of a save.
-    std::function<void()> beforeFirstWrite;
+    std::function<void()> beforeFirstWrite{};
 };
 
 // Wraps `base` and fails the chosen occurrence of a step (counted from 1 since the last

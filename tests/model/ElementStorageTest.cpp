@@ -611,7 +611,9 @@ TEST_F(ElementStorage, ANameSwappedForALinkDuringTheSaveNeverGetsTheLinkedFileWr
         ASSERT_EQ(::mkdir(sub.c_str(), 0700), 0);
         const std::string path = sub + "plan.K4e";
         WriteFile(path, ReadFile(WriteFixture("source.K4e")));
-        if (c.hardLinked) ASSERT_EQ(::link(path.c_str(), (sub + "other.K4e").c_str()), 0);
+        if (c.hardLinked) {
+            ASSERT_EQ(::link(path.c_str(), (sub + "other.K4e").c_str()), 0);
+        }
         const std::string before = ReadFile(path);
         WriteFile(sub + "victim.txt", "the user's other file");
         auto element = Load(path);
@@ -627,7 +629,9 @@ TEST_F(ElementStorage, ANameSwappedForALinkDuringTheSaveNeverGetsTheLinkedFileWr
             EXPECT_EQ(SaveElement(*element, false) == 0, c.saved) << LastElementFileError();
         }
         EXPECT_EQ(ReadFile(sub + "victim.txt"), "the user's other file");
-        if (c.hardLinked) EXPECT_EQ(ReadFile(sub + "other.K4e"), before);
+        if (c.hardLinked) {
+            EXPECT_EQ(ReadFile(sub + "other.K4e"), before);
+        }
         if (c.saved) {
             // The name itself was replaced: the link is gone, the new element is there.
             element.reset();
@@ -643,10 +647,11 @@ TEST_F(ElementStorage, ASaveCutOffByTheFileSizeLimitLeavesNothingOnceTheFolderIs
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        platform::FileSystem& fs = platform::fileSystem(); // which ignores the signal
         std::signal(SIGXFSZ, SIG_DFL);
         const struct rlimit limit { 4096, 4096 };
         ::setrlimit(RLIMIT_FSIZE, &limit);
-        (void)platform::fileSystem().writeFile(N(path), std::string(1 << 20, 'x'));
+        (void)fs.writeFile(N(path), std::string(1 << 20, 'x'));
         ::_exit(0);
     }
     int status = 0;
