@@ -43,11 +43,16 @@ TEST(XmlEscape, WritesEntitiesLineBreaksAndWindows1252CharactersAsReferences) {
 }
 
 TEST(XmlEscape, EveryByteOfTheCodePageRoundTrips) {
+    // Every byte an XML document can hold; the other control characters are left out.
     std::string all;
-    for (int c = 1; c < 256; ++c)
-        if (c != '\r' && c != '\n' && c != 4) all += static_cast<char>(c);
+    std::string controls;
+    for (int c = 1; c < 256; ++c) {
+        if (c == '\t' || c >= 0x20) all += static_cast<char>(c);
+        if (c < 0x20 && c != '\t' && c != '\r' && c != '\n') controls += static_cast<char>(c);
+    }
     all += "end";
     EXPECT_EQ(XmlUnescape(XmlEscape(all)), all);
+    EXPECT_EQ(XmlEscape("a" + controls + "b"), "ab");
 }
 
 TEST(XmlEscape, FieldLineAndValueEncodings) {
