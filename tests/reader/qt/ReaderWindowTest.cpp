@@ -441,6 +441,37 @@ TEST_F(ReaderWindowTest, LibraryListsSortsSearchesAndOpensBooks) {
     EXPECT_EQ(window->currentLibraryTab(), 1);
 }
 
+// After a book opened from a library search tab with the search repeated, the contents tree
+// had no current node: showing the contents page then made its first node current, and the
+// book's first module replaced the one located.
+TEST_F(ReaderWindowTest, ShowLocationInBookAfterARepeatedLibrarySearchKeepsTheModule) {
+    ASSERT_TRUE(window->startUp({"nosplash"}));
+    window->formShow();
+    window->resize(900, 700);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    TQIRNOptions o;
+    o.searchText = "doors";
+    window->settings().startupSearchText = "doors";
+    window->librarySearch(o);
+    ASSERT_EQ(window->library().row(0).title, "Safety Manual");
+    answer = true;
+    window->libraryView()->setCurrentIndex(window->libraryView()->model()->index(0, 0));
+    window->openSelectedBook();
+    ASSERT_EQ(resultTitles(), std::vector<std::string>{"Fire Doors"});
+    window->resultTree()->setFocus();
+    window->resultTree()->setCurrentItem(window->resultTree()->topLevelItem(0));
+
+    window->showLocationInBook();
+    QApplication::processEvents();
+    EXPECT_EQ(window->currentTreeTab(), 0);
+    EXPECT_EQ(window->position(), (BookPosition{0, 2}));
+    ASSERT_NE(window->contentTree()->currentItem(), nullptr);
+    EXPECT_EQ(window->contentTree()->currentItem()->text(0), QStringLiteral("Fire Doors"));
+    EXPECT_NE(shown().find("close by themselves"), std::string::npos);
+}
+
 TEST_F(ReaderWindowTest, OptionsAndColumnsAreSavedAtShutdown) {
     openA({"nosave"});
     window->action("miHighlightAll")->setChecked(true);
