@@ -52,6 +52,9 @@ TEST(HtmlPages, PagesAreConvertedFromTheirCharacterSetsIntoTheCodePage) {
         {"an unknown set is read as UTF-8 when the page is valid UTF-8",
          "<meta charset=\"x-no-such-set\">", "\xC3\xA9", "<meta charset=\"windows-1252\">",
          "\xE9", "utf-8", true},
+        {"a name that is no plain charset name reaches no converter",
+         "<meta charset=\"utf-8,x\">", "caf\xE9", "<meta charset=\"windows-1252\">", "caf\xE9",
+         "windows-1252", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

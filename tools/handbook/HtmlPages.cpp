@@ -159,8 +159,14 @@ std::string fromUtf8(std::string_view s) {
     return out;
 }
 
-// Through the C library's converters; false when it does not know the set.
+// Through the C library's converters; false when it does not know the set. Only plain
+// names reach the converters: the name comes from the page.
 bool fromCharset(std::string_view s, const std::string& charset, std::string& out) {
+    if (charset.empty() || charset.size() > 40) return false;
+    for (char c : charset)
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+              c == '.' || c == ':'))
+            return false;
     iconv_t cd = iconv_open("UTF-32LE", charset.c_str());
     if (cd == reinterpret_cast<iconv_t>(-1)) return false;
     out.clear();
