@@ -10,8 +10,13 @@
 // "Title" alone for a heading without text; a module with children becomes a heading with
 // text. Without it every .htm/.html file is a top-level module, in name order, titled by its
 // <TITLE> (or its file name).
+//
+// Each page is converted from the character set it declares (or from UTF-8 when it declares
+// none and is valid UTF-8) into the handbook's code page, characters the code page lacks
+// written as character references; links between the pages become links between modules.
 #include "Corpus.h"
 #include "HandbookWriter.h"
+#include "HtmlPages.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -19,10 +24,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <set>
 #include <sstream>
 
 namespace fs = std::filesystem;
 using namespace reader::fixtures;
+using reader::upperAscii;
 
 namespace {
 
@@ -126,6 +134,7 @@ int main(int argc, char** argv) {
         std::cerr << "make_handbook: " << folder << " is not a folder\n";
         return 1;
     }
+    std::map<size_t, std::string> pagePaths; // module index to the page's path in the folder
     const fs::path contents = folder / "contents.txt";
     if (fs::exists(contents)) {
         std::istringstream lines(readAll(contents));
@@ -149,7 +158,7 @@ int main(int argc, char** argv) {
             BookModule m;
             m.level = static_cast<uint8_t>(std::min<size_t>(level, 255));
             const size_t bar = line.find('|');
-            m.title = line.substr(0, bar);
+            m.title = PlainTitle(ConvertPageToCodePage(line.substr(0, bar)).html);
             if (bar != std::string::npos) {
                 const fs::path file = folder / line.substr(bar + 1);
                 m.html = readAll(file);
@@ -158,6 +167,7 @@ int main(int argc, char** argv) {
                     return 1;
                 }
                 m.kind = 1;
+                pagePaths[spec.modules.size()] = BookRelativePath(line.substr(bar + 1));
             } else {
                 m.kind = 2;
             }
@@ -177,10 +187,35 @@ int main(int argc, char** argv) {
         for (const fs::path& file : files) {
             BookModule m;
             m.html = readAll(file);
-            m.title = titleOf(m.html, file.stem().string()).substr(0, 128);
+            pagePaths[spec.modules.size()] = file.filename().string();
             spec.modules.push_back(std::move(m));
         }
     }
+    // The pages in the code page, titled; then their links to each other.
+    std::map<std::string, std::string> titles;
+    std::set<std::string> seenTitles;
+    int sharedTitles = 0;
+    for (size_t i = 0; i < spec.modules.size(); ++i) {
+        BookModule& m = spec.modules[i];
+        if (m.html.empty()) continue;
+        const PageConversion page = ConvertPageToCodePage(m.html);
+        if (page.unknownCharset)
+            std::cerr << "make_handbook: " << pagePaths[i] << ": unknown character set \""
+                      << DeclaredCharset(m.html) << "\", read as " << page.charset << "\n";
+        m.html = page.html;
+        if (m.title.empty())
+            m.title = PlainTitle(titleOf(m.html, fs::path(pagePaths[i]).stem().string()))
+                          .substr(0, 128);
+        if (!seenTitles.insert(upperAscii(m.title)).second) ++sharedTitles;
+        titles.emplace(pagePaths[i], m.title);
+    }
+    if (sharedTitles > 0)
+        std::cerr << "make_handbook: " << sharedTitles
+                  << " pages share their title with an earlier one; links to them open the "
+                     "first\n";
+    for (size_t i = 0; i < spec.modules.size(); ++i)
+        if (!spec.modules[i].html.empty())
+            spec.modules[i].html = LinkPagesToModules(spec.modules[i].html, pagePaths[i], titles);
     if (!writeBook(spec, out)) return 1;
 
     std::vector<std::pair<std::string, std::string>> images;

@@ -268,6 +268,15 @@ LinkTarget ClassifyLink(std::string_view url, bool fromText) {
             t.book = rest.substr(0, slash);
             rest = slash == std::string::npos ? std::string() : rest.substr(slash + 1);
         }
+        // Links between pages of a book made from HTML files name a place in the page after
+        // the title: "VQLink://Title/#name". The name keeps the letter case it was written in.
+        const size_t hash = rest.rfind("/#");
+        if (hash != std::string::npos) {
+            const std::string raw = UnescapeSpaces(url);
+            const size_t rawHash = raw.rfind("/#");
+            if (rawHash != std::string::npos) t.anchor = raw.substr(rawHash + 2);
+            rest.erase(hash + 1);
+        }
         if (!rest.empty() && rest.back() == '/') rest.pop_back();
         t.module = rest;
         return t;

@@ -59,6 +59,7 @@ struct LinkTarget {
     enum Kind { ModuleLink, Search, ViewImage, External } kind = External;
     std::string book;   // ModuleLink: a book file named in the link (upper case), or empty
     std::string module; // ModuleLink: a module title (upper case), or empty
+    std::string anchor; // ModuleLink: a place in the module ("/#name" after the title), as written
     std::string text;   // Search: the search text; ViewImage: the image name
     std::string url;    // External: the address as clicked
 };

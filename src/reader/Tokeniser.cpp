@@ -38,6 +38,11 @@ bool isInlineTag(std::string_view name) {
     return false;
 }
 
+bool isPreTag(std::string_view name) {
+    return name.size() == 3 && upper(name[0]) == 'P' && upper(name[1]) == 'R' &&
+           upper(name[2]) == 'E';
+}
+
 // Character classes of the tokeniser's main loop.
 enum : uint8_t { kOther = 0, kWord = 1, kBlank = 2, kMarkup = 3 };
 constexpr std::array<uint8_t, 256> makeClasses() {
@@ -69,6 +74,7 @@ void tokenise(std::string_view in, std::string& outText, std::vector<int32_t>& w
     char* const out = outText.data();
     size_t o = 0;
     bool inWord = false;
+    [[maybe_unused]] int preDepth = 0; // open <PRE> elements, while recording the markup
     const size_t n = in.size();
     const char* const p = in.data();
     size_t i = body;
@@ -89,6 +95,25 @@ void tokenise(std::string_view in, std::string& outText, std::vector<int32_t>& w
             } while (i < n && kClasses[static_cast<uint8_t>(p[i])] == kWord);
             continue;
         case kBlank:
+            if constexpr (Log) {
+                if (preDepth > 0) {
+                    // Inside <PRE> the text is the same, but the blanks and line breaks are
+                    // recorded as they stand, so that the page put back together keeps its
+                    // lines.
+                    size_t j = i;
+                    while (j < n && kClasses[static_cast<uint8_t>(p[j])] == kBlank) ++j;
+                    const std::string_view run = in.substr(i, j - i);
+                    if (o == 0 || out[o - 1] != ' ') {
+                        lifted->push_back({static_cast<int32_t>(o), true, run});
+                        out[o++] = ' ';
+                    } else {
+                        lifted->push_back({static_cast<int32_t>(o), false, run});
+                    }
+                    inWord = false;
+                    i = j;
+                    continue;
+                }
+            }
             if (o == 0 || out[o - 1] != ' ') out[o++] = ' ';
             inWord = false;
             ++i;
@@ -110,10 +135,19 @@ void tokenise(std::string_view in, std::string& outText, std::vector<int32_t>& w
             const size_t close = in.find('>', i + 1);
             const size_t end = close == std::string_view::npos ? n : close + 1;
             size_t nameStart = i + 1;
-            if (nameStart < n && p[nameStart] == '/') ++nameStart;
+            const bool closing = nameStart < n && p[nameStart] == '/';
+            if (closing) ++nameStart;
             size_t nameEnd = nameStart;
             while (nameEnd < end && p[nameEnd] != '>' && !isBlank(p[nameEnd]) && p[nameEnd] != '\t')
                 ++nameEnd;
+            if constexpr (Log) {
+                if (isPreTag(in.substr(nameStart, nameEnd - nameStart))) {
+                    if (!closing)
+                        ++preDepth;
+                    else if (preDepth > 0)
+                        --preDepth;
+                }
+            }
             if (isInlineTag(in.substr(nameStart, nameEnd - nameStart))) {
                 if constexpr (Log)
                     lifted->push_back({static_cast<int32_t>(o), false, in.substr(i, end - i)});

@@ -35,8 +35,9 @@ struct LiftedMarkup {
 
 // Tokenises `html` into `text`, appending the offset of every word's first byte to
 // `wordStarts`. With `lifted`, the markup that was taken out is recorded, so that the input
-// can be put back together (less comments and collapsed blanks; CR and LF as blanks); text
-// before the BODY tag is then recorded at position 0.
+// can be put back together (less comments and collapsed blanks; CR and LF as blanks, except
+// inside <PRE>, whose blanks and line breaks are recorded as written); text before the BODY
+// tag is then recorded at position 0.
 void tokeniseHtml(std::string_view html, std::string& text, std::vector<int32_t>& wordStarts,
                   std::vector<LiftedMarkup>* lifted = nullptr);
 

@@ -66,6 +66,18 @@ TEST(Highlight, ColoursEveryHitOfOnePhrase) {
     EXPECT_EQ(highlight("x", "<BODY>a  <!-- c -->\r\n b", MatchCondition::WholeWords), "<BODY>a b");
 }
 
+TEST(Highlight, ProgramListingsKeepTheirLinesAndBlanks) {
+    // Inside PRE nothing but the colour tags changes; outside it blanks still collapse.
+    EXPECT_EQ(highlight("fire", "<BODY>a \r\n b<PRE>\nint  fire;\r\n  door = 1;\n\n</pre>c  d",
+                        MatchCondition::WholeWords),
+              "<BODY>a b<PRE>\nint  " + RED + "fire</font>;\r\n  door = 1;\n\n</pre>c d");
+    // Nested and unclosed listings: the text after the last closing tag collapses again.
+    EXPECT_EQ(highlight("x", "<BODY><pre><PRE>a\n\nb</PRE>\n\n</pre>\n\nc", MatchCondition::WholeWords),
+              "<BODY><pre><PRE>a\n\nb</PRE>\n\n</pre> c");
+    EXPECT_EQ(highlight("x", "<BODY><pre>a\n  b", MatchCondition::WholeWords),
+              "<BODY><pre>a\n  b");
+}
+
 TEST(Highlight, RangesOfSeveralPhrases) {
     // Hits at word indexes 5 and 20 with range 30, a third FIRE at 300.
     const std::string body =

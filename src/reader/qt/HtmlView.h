@@ -1,7 +1,8 @@
 #pragma once
 // The reader's HTML viewer: a text browser that takes module pages from memory, serves their
 // images from the open book's graph list (never from the disk or the network) and reports a
-// clicked link with its address exactly as the page wrote it.
+// followed link with its address exactly as the page wrote it: a click on a link, or Enter on
+// the link that Tab framed.
 #include <QTextBrowser>
 
 namespace reader {
@@ -16,6 +17,8 @@ public:
     // Shows a page held in the code page of the books.
     void showPage(const std::string& html);
     const std::string& page() const { return page_; }
+    // The href of the link framed for the keyboard (Tab), empty when none is.
+    QString focusedLink() const;
 
 signals:
     // The href of the anchor clicked, as written in the page.
@@ -25,6 +28,8 @@ signals:
 
 protected:
     QVariant loadResource(int type, const QUrl& name) override;
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -33,6 +38,7 @@ private:
     const GraphList* graphs_ = nullptr;
     std::string page_;
     QString pressedAnchor_;
+    QPoint pressedAt_;
 };
 
 } // namespace reader

@@ -398,6 +398,7 @@ void ReaderWindow::handleLink(const QString& url, bool fromText) {
         if (book_) book_->positions[tab] = position_;
         showModule(position_);
         focusNode(position_);
+        if (!target.anchor.empty()) wbTextmdl_->scrollToAnchor(platform::fromCp1252(target.anchor));
         return;
     }
     case LinkTarget::Search:

@@ -293,6 +293,9 @@ bool ReaderWindow::loadBook(bool fromHistory) {
         currentSearch_.condition = tab.condition;
         currentSearch_.entireBook = true;
         showModule(position_);
+        // The contents tree has its start node current too, so that coming back to it never
+        // lands on a node the user did not choose.
+        if (position_.tab == 0) focusNode(position_);
         runBookSearch(currentSearch_);
         currentSearch_.entireBook = false;
     } else {
@@ -628,10 +631,14 @@ void ReaderWindow::showLocationInBook() {
     QTreeWidgetItem* item = vtSearch_->currentItem();
     if (!item || noBookOpen_) return;
     position_ = {0, item->data(0, kModuleRole).toInt()};
+    // The node is made current before the contents page shows: a tree without a current node
+    // makes its first node current when it takes the focus, and that must not count as a
+    // click on the book's first module.
+    focusNode(position_);
     const QSignalBlocker block(tbcTrees_);
+    const QSignalBlocker blockContents(vtContent_);
     tbcTrees_->setCurrentIndex(0);
     nbkContent_->setCurrentWidget(vtContent_);
-    focusNode(position_);
     vtContent_->setFocus();
 }
 

@@ -54,8 +54,6 @@ namespace korva {
 
 namespace {
 
-QtMessageHandler gHandlerBeforeGuard = nullptr;
-
 // Baselining a master file changes that file only; its extracts must be made again.
 constexpr int32_t kMasterBaseliningSlot = 10;
 constexpr const char* kMasterBaseliningWarning =
@@ -63,34 +61,12 @@ constexpr const char* kMasterBaseliningWarning =
     "will be limited to this specific file;\rIf you have already generated extract files, they "
     "will have to\rbe *re-generated*, in order for your changes to propagate.";
 
-void NoDisplayHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type == QtFatalMsg) {
-        std::fprintf(stderr, "Korva4 needs a graphical display and could not open one "
-                             "(is DISPLAY or WAYLAND_DISPLAY set to a running display?).\n");
-        std::_Exit(kNoDisplayExitCode);
-    }
-    if (gHandlerBeforeGuard) {
-        gHandlerBeforeGuard(type, context, message);
-    } else {
-        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
-    }
-}
-
 void SetTitle(QApplication& app, const std::string& title) {
     SetApplicationTitle(title);
     app.setApplicationName(platform::fromCp1252(title));
 }
 
 } // namespace
-
-NoDisplayGuard::NoDisplayGuard() {
-    gHandlerBeforeGuard = qInstallMessageHandler(NoDisplayHandler);
-}
-
-NoDisplayGuard::~NoDisplayGuard() {
-    qInstallMessageHandler(gHandlerBeforeGuard);
-    gHandlerBeforeGuard = nullptr;
-}
 
 std::vector<std::string> NativeArguments() {
     std::vector<std::string> arguments;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/qt/NoDisplayGuard.h"
 #include "shell/AssessmentEditors.h"
 
 class QApplication;
@@ -25,18 +26,13 @@ struct Korva4StartOptions {
 // The command line of the application without the program's name, as native byte strings.
 std::vector<std::string> NativeArguments();
 
-// The exit code of a start that finds no display to show its windows on.
-inline constexpr int kNoDisplayExitCode = 2;
+using platform::kNoDisplayExitCode;
 
-// Held while the application object is made: the graphics library's fatal failure to open a
-// display (or any platform plug-in) then ends the process with one line on standard error and
-// kNoDisplayExitCode instead of an abort.
-class NoDisplayGuard {
+// Held while the application object is made: without a display the process ends with one line
+// on standard error and kNoDisplayExitCode instead of an abort.
+class NoDisplayGuard : public platform::NoDisplayGuard {
 public:
-    NoDisplayGuard();
-    ~NoDisplayGuard();
-    NoDisplayGuard(const NoDisplayGuard&) = delete;
-    NoDisplayGuard& operator=(const NoDisplayGuard&) = delete;
+    NoDisplayGuard() : platform::NoDisplayGuard("Korva4") {}
 };
 
 // Runs the program in `app` and returns the process's exit code.

@@ -18,6 +18,9 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -132,6 +135,30 @@ protected:
     std::string searchText;
 };
 
+// Where a user clicks a link of a page: on its text, after its first character.
+QPoint linkPoint(HtmlView* view, const QString& href) {
+    QTextDocument* doc = view->document();
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (f.charFormat().anchorHref() != href) continue;
+            QTextCursor c(doc);
+            c.setPosition(f.position());
+            view->setTextCursor(c);
+            view->ensureCursorVisible();
+            const QRect r = view->cursorRect(c);
+            return {r.right() + 3, r.center().y()};
+        }
+    ADD_FAILURE() << "no link " << href.toStdString();
+    return {};
+}
+
+void clickLink(HtmlView* view, const QString& href) {
+    const QPoint at = linkPoint(view, href);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+}
+
 } // namespace
 
 TEST_F(ReaderWindowTest, CommandLineOpensTheBookAtTheModuleWithContentsAndFooter) {
@@ -227,6 +254,98 @@ TEST_F(ReaderWindowTest, AThirtyThirdSearchTabIsRefused) {
     EXPECT_TRUE(messaged("32 search tabs"));
 }
 
+// Every kind of link, clicked where the window shows it and chosen with Tab and Enter.
+TEST_F(ReaderWindowTest, LinksAreFollowedByMouseAndKeyboard) {
+    std::string longText;
+    for (int i = 0; i < 120; ++i) longText += "<P>Line " + std::to_string(i) + "</P>";
+    fixtures::BookSpec a;
+    a.title = "Links";
+    a.modules = {
+        {"Start", 1, 0, 0,
+         page("<A HREF=\"VQLink://Fire%20doors/\">doors</A> <A HREF=\"VQLink://LIFTS/#end\">"
+              "lift end</A> <A HREF=\"#bottom\">bottom</A> <A HREF=\"https://example.org/\">"
+              "web</A> <A HREF=\"mailto:help@example.org\">mail</A> "
+              "<A HREF=\"VQLink://second.hb4/Exits/\">guide</A>" +
+              longText + "<A NAME=\"bottom\">Bottom</A>")},
+        {"Fire Doors", 1, 0, 0, page("Fire doors close by themselves.")},
+        {"Lifts", 1, 0, 0, page(longText + "<A NAME=\"end\">End</A>")},
+    };
+    write("a.hb4", a);
+    ASSERT_TRUE(files::writeFile(
+        dir + "tmpl_footer.htm",
+        "<HTML><BODY><!--#parse condition_block=existPrevious-->"
+        "<A HREF=\"<!--#parse token=prevModule-->\">&lt;&lt; Previous</A>"
+        "<!--#parse condition_block=end--> <!--#parse condition_block=existNext-->"
+        "<A HREF=\"<!--#parse token=nextModule-->\">Next &gt;&gt;</A>"
+        "<!--#parse condition_block=end--></BODY></HTML>"));
+    openA();
+    window->resize(900, 700);
+    window->show();
+    QApplication::processEvents();
+    HtmlView* text = window->textView();
+    HtmlView* footer = window->footerView();
+
+    clickLink(text, QStringLiteral("VQLink://Fire%20doors/"));
+    EXPECT_EQ(window->position(), (BookPosition{0, 1}));
+    clickLink(footer, QStringLiteral("VQLink://Lifts/"));
+    EXPECT_EQ(window->position(), (BookPosition{0, 2}));
+    clickLink(footer, QStringLiteral("VQLink://Fire Doors/"));
+    EXPECT_EQ(window->position(), (BookPosition{0, 1}));
+    clickLink(footer, QStringLiteral("VQLink://Start/"));
+    ASSERT_EQ(window->position(), (BookPosition{0, 0}));
+
+    // A place in the page, and a place in another module.
+    text->verticalScrollBar()->setValue(0);
+    clickLink(text, QStringLiteral("#bottom"));
+    EXPECT_EQ(window->position(), (BookPosition{0, 0}));
+    EXPECT_GT(text->verticalScrollBar()->value(), 0);
+    text->verticalScrollBar()->setValue(0);
+    clickLink(text, QStringLiteral("VQLink://LIFTS/#end"));
+    EXPECT_EQ(window->position(), (BookPosition{0, 2}));
+    EXPECT_GT(text->verticalScrollBar()->value(), 0);
+    window->back();
+    ASSERT_EQ(window->position(), (BookPosition{0, 0}));
+
+    // Web and mail addresses go to the desktop once the user agrees.
+    clickLink(text, QStringLiteral("https://example.org/"));
+    clickLink(text, QStringLiteral("mailto:help@example.org"));
+    EXPECT_EQ(opened,
+              (std::vector<std::string>{"https://example.org/", "mailto:help@example.org"}));
+
+    // A drag that selects text from a link is no click.
+    const QPoint from = linkPoint(text, QStringLiteral("VQLink://Fire%20doors/"));
+    QTest::mousePress(text->viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(text->viewport(), from + QPoint(60, 0));
+    QTest::mouseRelease(text->viewport(), Qt::LeftButton, {}, from + QPoint(60, 0));
+    EXPECT_EQ(window->position(), (BookPosition{0, 0}));
+
+    // Keyboard: Tab frames the links one by one; Enter follows the framed one, even while
+    // Enter would otherwise go Forward.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    clickLink(text, QStringLiteral("VQLink://Fire%20doors/"));
+    window->back();
+    ASSERT_TRUE(window->action("btnforwd")->isEnabled());
+    text->setFocus();
+    for (int i = 0; i < 2; ++i) QTest::keyClick(text, Qt::Key_Tab);
+    ASSERT_EQ(text->focusedLink(), QStringLiteral("VQLink://LIFTS/#end"));
+    QTest::keyClick(text, Qt::Key_Return);
+    EXPECT_EQ(window->position(), (BookPosition{0, 2}));
+    window->back();
+    for (int i = 0; i < 6; ++i) QTest::keyClick(text, Qt::Key_Tab);
+    ASSERT_EQ(text->focusedLink(), QStringLiteral("VQLink://second.hb4/Exits/"));
+    QTest::keyClick(text, Qt::Key_Enter);
+    EXPECT_EQ(window->handbook().title(), "Building Guide");
+    EXPECT_EQ(window->position(), (BookPosition{0, 1}));
+    // Without a framed link Enter is Forward: back in the first book, forward again.
+    window->back();
+    ASSERT_EQ(window->handbook().title(), "Links");
+    text->setFocus();
+    ASSERT_TRUE(text->focusedLink().isEmpty());
+    QTest::keyClick(text, Qt::Key_Return);
+    EXPECT_EQ(window->handbook().title(), "Building Guide");
+}
+
 TEST_F(ReaderWindowTest, LinksLeadToModulesAndOtherBooksAndBackAndForwardReturn) {
     openA();
     search("fire");
@@ -320,6 +439,37 @@ TEST_F(ReaderWindowTest, LibraryListsSortsSearchesAndOpensBooks) {
     EXPECT_FALSE(window->bookLoaded());
     EXPECT_TRUE(window->libraryPageShown());
     EXPECT_EQ(window->currentLibraryTab(), 1);
+}
+
+// After a book opened from a library search tab with the search repeated, the contents tree
+// had no current node: showing the contents page then made its first node current, and the
+// book's first module replaced the one located.
+TEST_F(ReaderWindowTest, ShowLocationInBookAfterARepeatedLibrarySearchKeepsTheModule) {
+    ASSERT_TRUE(window->startUp({"nosplash"}));
+    window->formShow();
+    window->resize(900, 700);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    TQIRNOptions o;
+    o.searchText = "doors";
+    window->settings().startupSearchText = "doors";
+    window->librarySearch(o);
+    ASSERT_EQ(window->library().row(0).title, "Safety Manual");
+    answer = true;
+    window->libraryView()->setCurrentIndex(window->libraryView()->model()->index(0, 0));
+    window->openSelectedBook();
+    ASSERT_EQ(resultTitles(), std::vector<std::string>{"Fire Doors"});
+    window->resultTree()->setFocus();
+    window->resultTree()->setCurrentItem(window->resultTree()->topLevelItem(0));
+
+    window->showLocationInBook();
+    QApplication::processEvents();
+    EXPECT_EQ(window->currentTreeTab(), 0);
+    EXPECT_EQ(window->position(), (BookPosition{0, 2}));
+    ASSERT_NE(window->contentTree()->currentItem(), nullptr);
+    EXPECT_EQ(window->contentTree()->currentItem()->text(0), QStringLiteral("Fire Doors"));
+    EXPECT_NE(shown().find("close by themselves"), std::string::npos);
 }
 
 TEST_F(ReaderWindowTest, OptionsAndColumnsAreSavedAtShutdown) {
