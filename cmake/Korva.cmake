@@ -38,6 +38,13 @@ function(korva_subsystem name)
   korva_library(${name} QT SOURCES ${qt_sources} DEPS ${name}_core ${ARG_QT_DEPS})
 endfunction()
 
+# korva_no_unity(<file>...): these files of the folder are compiled on their own, outside the
+# unity batches (see CMAKE_UNITY_BUILD in the top build file): a file-local name of theirs, or a
+# header they include, clashes with a neighbour's in one translation unit.
+function(korva_no_unity)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
 # korva_layer_reset(<library>): the library registers its layer's reset in its state file
 # (KORVA_REGISTER_LAYER_RESET, platform/LayerReset.h). Every test program that links the library
 # keeps that registration, even where it uses nothing else of the state file, and fails to link
