@@ -6,14 +6,14 @@
 namespace platform {
 namespace {
 // Built on first use: registrations run while other files' variables are still being made.
-std::vector<LayerReset>& registry() {
+std::vector<LayerReset>& registeredResets() {
     static std::vector<LayerReset> resets;
     return resets;
 }
 } // namespace
 
 bool registerLayerReset(Layer layer, LayerPart part, LayerResetFunction reset) {
-    auto& resets = registry();
+    auto& resets = registeredResets();
     const LayerReset entry{layer, part, reset};
     // Sorted on insertion: the order in which files register is not defined.
     const auto before = [](const LayerReset& a, const LayerReset& b) {
@@ -24,11 +24,11 @@ bool registerLayerReset(Layer layer, LayerPart part, LayerResetFunction reset) {
 }
 
 std::vector<LayerReset> registeredLayerResets() {
-    return registry();
+    return registeredResets();
 }
 
 void resetAllLayers() {
-    for (const LayerReset& entry : registry()) entry.reset();
+    for (const LayerReset& entry : registeredResets()) entry.reset();
 }
 
 } // namespace platform
