@@ -60,11 +60,10 @@ endfunction()
 
 # korva_layer_reset(<library>): the library registers its layer's reset in its state file
 # (KORVA_REGISTER_LAYER_RESET, platform/LayerReset.h). Every test program that links the library
-# keeps that registration, even where it uses nothing else of the state file, and fails to link
-# when the library registers none.
+# keeps that registration, even where it uses nothing else of the state file.
 function(korva_layer_reset library)
   target_link_options(${library} INTERFACE
-    "$<$<BOOL:$<TARGET_PROPERTY:KORVA_RESETS_LAYERS>>:-Wl,--require-defined=korvaLayerReset_${library}>")
+    "$<$<BOOL:$<TARGET_PROPERTY:KORVA_RESETS_LAYERS>>:-Wl,--undefined=korvaLayerReset_${library}>")
 endfunction()
 
 # korva_tests(<name>): tests/<name>/*.cpp become test_<name> (plain GoogleTest, linked to

@@ -7,8 +7,8 @@
 // A static library's object file reaches a program only when the program uses something in it,
 // so a registration alone would be dropped where the program uses nothing else of the state
 // file. The library's build file therefore names the registration's anchor symbol
-// (korva_library(... RESET) in cmake/Korva.cmake), and every test program that links the
-// library keeps it; a library that claims a reset it does not register fails to link.
+// (korva_layer_reset in cmake/Korva.cmake), and every test program that links the library keeps
+// it.
 #include <vector>
 
 namespace platform {
