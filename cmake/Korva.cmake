@@ -45,19 +45,6 @@ function(korva_no_unity)
   set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
-# korva_release_without_string_overflow_warnings(<file>...): at -O3, GCC 12 reports overflows
-# inside std::string's own copying, inlined from the standard library into these files, that
-# cannot happen (-Wstringop-overflow, -Warray-bounds); the Release compilation of these files
-# alone leaves out those two warnings. They compile outside the unity batches so that it stays
-# theirs.
-function(korva_release_without_string_overflow_warnings)
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_BUILD_TYPE STREQUAL "Release")
-    set_source_files_properties(${ARGN} PROPERTIES
-                                COMPILE_OPTIONS "-Wno-stringop-overflow;-Wno-array-bounds")
-  endif()
-  korva_no_unity(${ARGN})
-endfunction()
-
 # korva_layer_reset(<library>): the library registers its layer's reset in its state file
 # (KORVA_REGISTER_LAYER_RESET, platform/LayerReset.h). Every test program that links the library
 # keeps that registration, even where it uses nothing else of the state file.
