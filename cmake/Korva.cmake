@@ -67,6 +67,9 @@ function(korva_tests name)
                                                 GTest::gmock)
     set_target_properties(test_${name} PROPERTIES KORVA_RESETS_LAYERS ON)
     korva_use_pch(test_${name} TEST)
+    # Test files of one folder define helpers and constants under the same names; they compile
+    # one by one.
+    set_target_properties(test_${name} PROPERTIES UNITY_BUILD OFF)
     add_dependencies(all_tests test_${name})
     gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES ENVIRONMENT "${env}")
@@ -79,6 +82,7 @@ function(korva_tests name)
                                                   GTest::gtest GTest::gmock)
     set_target_properties(test_${name}_qt PROPERTIES KORVA_RESETS_LAYERS ON)
     korva_use_pch(test_${name}_qt TEST_QT)
+    set_target_properties(test_${name}_qt PROPERTIES UNITY_BUILD OFF)
     add_dependencies(all_tests test_${name}_qt)
     # Qt and fontconfig keep allocations until exit, so leak reports are noise here.
     gtest_discover_tests(test_${name}_qt DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
