@@ -38,21 +38,26 @@ function(korva_subsystem name)
   korva_library(${name} QT SOURCES ${qt_sources} DEPS ${name}_core ${ARG_QT_DEPS})
 endfunction()
 
-# The layer resets a test program runs before every test: tests/support/layers/<file>, or the
-# platform's and the model's where the folder has no file for this program.
-function(korva_layer_resets target file)
-  set(layers ${PROJECT_SOURCE_DIR}/tests/support/layers)
-  if(NOT EXISTS ${layers}/${file})
-    set(file model.cpp)
-  endif()
-  target_sources(${target} PRIVATE ${layers}/${file})
+# korva_no_unity(<file>...): these files of the folder are compiled on their own, outside the
+# unity batches (see CMAKE_UNITY_BUILD in the top build file): a file-local name of theirs, or a
+# header they include, clashes with a neighbour's in one translation unit.
+function(korva_no_unity)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
+# korva_layer_reset(<library>): the library registers its layer's reset in its state file
+# (KORVA_REGISTER_LAYER_RESET, platform/LayerReset.h). Every test program that links the library
+# keeps that registration, even where it uses nothing else of the state file.
+function(korva_layer_reset library)
+  target_link_options(${library} INTERFACE
+    "$<$<BOOL:$<TARGET_PROPERTY:KORVA_RESETS_LAYERS>>:-Wl,--undefined=korvaLayerReset_${library}>")
 endfunction()
 
 # korva_tests(<name>): tests/<name>/*.cpp become test_<name> (plain GoogleTest, linked to
 # <name>_core), tests/<name>/qt/*.cpp become test_<name>_qt (linked to <name>, run with a
-# QApplication on the offscreen platform). Before every test the programs reset the layers they
-# link (tests/support/layers/<name>.cpp, <name>_qt.cpp). Both link the fixtures library and join
-# the all_tests target, which builds everything ctest runs and nothing else.
+# QApplication on the offscreen platform). Before every test the programs run the reset of every
+# layer they link (korva_layer_reset). Both link the fixtures library and join the all_tests
+# target, which builds everything ctest runs and nothing else.
 function(korva_tests name)
   set(env "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -60,8 +65,11 @@ function(korva_tests name)
     add_executable(test_${name} ${sources})
     target_link_libraries(test_${name} PRIVATE test_support korva_fixtures ${name}_core GTest::gtest
                                                 GTest::gmock)
-    korva_layer_resets(test_${name} ${name}.cpp)
+    set_target_properties(test_${name} PROPERTIES KORVA_RESETS_LAYERS ON)
     korva_use_pch(test_${name} TEST)
+    # Test files of one folder define helpers and constants under the same names; they compile
+    # one by one.
+    set_target_properties(test_${name} PROPERTIES UNITY_BUILD OFF)
     add_dependencies(all_tests test_${name})
     gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES ENVIRONMENT "${env}")
@@ -72,8 +80,9 @@ function(korva_tests name)
     set_target_properties(test_${name}_qt PROPERTIES AUTOMOC ON)
     target_link_libraries(test_${name}_qt PRIVATE test_support_qt korva_fixtures ${name}
                                                   GTest::gtest GTest::gmock)
-    korva_layer_resets(test_${name}_qt ${name}_qt.cpp)
+    set_target_properties(test_${name}_qt PROPERTIES KORVA_RESETS_LAYERS ON)
     korva_use_pch(test_${name}_qt TEST_QT)
+    set_target_properties(test_${name}_qt PROPERTIES UNITY_BUILD OFF)
     add_dependencies(all_tests test_${name}_qt)
     # Qt and fontconfig keep allocations until exit, so leak reports are noise here.
     gtest_discover_tests(test_${name}_qt DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60

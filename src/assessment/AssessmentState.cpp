@@ -1,6 +1,7 @@
 #include "assessment/AssessmentState.h"
 
 #include "assessment/KnowledgeLookup.h"
+#include "platform/LayerReset.h"
 
 namespace korva {
 
@@ -9,3 +10,6 @@ void ResetAssessmentState() {
 }
 
 } // namespace korva
+
+KORVA_REGISTER_LAYER_RESET(assessment_core, platform::Layer::Assessment, platform::LayerPart::Core,
+                           korva::ResetAssessmentState);

@@ -3,6 +3,7 @@
 #include "controls/FormPlacement.h"
 #include "controls/OptWarning.h"
 #include "controls/SpellText.h"
+#include "platform/LayerReset.h"
 
 namespace korva {
 
@@ -14,3 +15,6 @@ void ResetControlsState() {
 }
 
 } // namespace korva
+
+KORVA_REGISTER_LAYER_RESET(controls_core, platform::Layer::Controls, platform::LayerPart::Core,
+                           korva::ResetControlsState);

@@ -12,6 +12,7 @@
 #include "model/Settings.h"
 #include "model/UteqBits.h"
 #include "model/UteqDates.h"
+#include "platform/LayerReset.h"
 
 namespace korva {
 
@@ -419,3 +420,6 @@ void ResetFilteringState() {
 }
 
 } // namespace korva
+
+KORVA_REGISTER_LAYER_RESET(filtering_core, platform::Layer::Filtering, platform::LayerPart::Core,
+                           korva::ResetFilteringState);

@@ -16,6 +16,7 @@
 #include "model/UteqDates.h"
 #include "model/UteqFiles.h"
 #include "model/XmlFields.h"
+#include "platform/LayerReset.h"
 
 namespace korva {
 
@@ -120,3 +121,6 @@ void ResetModelState() {
 }
 
 } // namespace korva
+
+KORVA_REGISTER_LAYER_RESET(model_core, platform::Layer::Model, platform::LayerPart::Core,
+                           korva::ResetModelState);

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/JulianDay.h"
+
 namespace korva {
 
 // Test mode: while it is on, "today" everywhere in the model is gVirtualDate.
@@ -26,8 +28,7 @@ using TDateTime = double;
 // Day number of a calendar date; -1 for a month outside 1..12, a day below 1 or above the
 // month's limit (February always allows 29; 29 February of a common year gives 1 March).
 int32_t EncodeJulian(int32_t year, int32_t month, int32_t day);
-// Calendar date of a day number; all three 0 for a day number below 1.
-void DecodeJulian(int32_t dayNumber, int32_t& year, int32_t& month, int32_t& day);
+// Calendar date of a day number: DecodeJulian (platform/JulianDay.h).
 
 // "mm/dd/yyyy"; the blank date text "  /  /    " for no date.
 std::string JulianToText(int32_t dayNumber);

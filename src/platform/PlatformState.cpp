@@ -1,6 +1,7 @@
 #include "platform/PlatformState.h"
 
 #include "platform/Clock.h"
+#include "platform/LayerReset.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "platform/UiServices.h"
@@ -15,3 +16,6 @@ void resetPlatformState() {
 }
 
 } // namespace platform
+
+KORVA_REGISTER_LAYER_RESET(platform_core, platform::Layer::Platform, platform::LayerPart::Core,
+                           platform::resetPlatformState);

@@ -1,8 +1,8 @@
 #include "reader/Library.h"
 
-#include "model/UteqDates.h"
 #include "platform/ByteStream.h"
 #include "platform/FileSystem.h"
+#include "platform/JulianDay.h"
 #include "reader/PageAssembly.h"
 #include "reader/Qirn.h"
 #include "reader/ReaderFiles.h"

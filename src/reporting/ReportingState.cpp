@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/LayerReset.h"
 #include "reporting/OverviewReport.h"
 
 namespace korva {
@@ -27,3 +28,6 @@ void ResetReportingState() {
 }
 
 } // namespace korva
+
+KORVA_REGISTER_LAYER_RESET(reporting_core, platform::Layer::Reporting, platform::LayerPart::Core,
+                           korva::ResetReportingState);

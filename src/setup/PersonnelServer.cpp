@@ -1,5 +1,6 @@
 #include "setup/PersonnelServer.h"
 
+#include "platform/LayerReset.h"
 #include "setup/PeopleState.h"
 #include "sync/ServerClient.h"
 #include "sync/ServerSink.h"
@@ -76,3 +77,6 @@ void ResetPeopleState() {
 }
 
 } // namespace korva
+
+KORVA_REGISTER_LAYER_RESET(setup_core, platform::Layer::Setup, platform::LayerPart::Core,
+                           korva::ResetPeopleState);

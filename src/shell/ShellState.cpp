@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/LayerReset.h"
 #include "shell/CommandLine.h"
 #include "shell/DisplayData.h"
 #include "shell/MemoryCheck.h"
@@ -20,3 +21,6 @@ void ResetShellState() {
 }
 
 } // namespace korva
+
+KORVA_REGISTER_LAYER_RESET(shell_core, platform::Layer::Shell, platform::LayerPart::Core,
+                           korva::ResetShellState);

@@ -1,5 +1,6 @@
 #include "sync/SyncState.h"
 
+#include "platform/LayerReset.h"
 #include "sync/ChangeLog.h"
 #include "sync/ServerSink.h"
 
@@ -11,3 +12,6 @@ void ResetSyncState() {
 }
 
 } // namespace korva
+
+KORVA_REGISTER_LAYER_RESET(sync_core, platform::Layer::Sync, platform::LayerPart::Core,
+                           korva::ResetSyncState);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/LayerReset.h"
+
 namespace testenv {
 namespace {
 // Runs before the fixture of each test is made, so that SetUp starts from a clean state.
@@ -9,6 +11,10 @@ class LayerReset : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override { resetLayers(); }
 };
 } // namespace
+
+void resetLayers() {
+    platform::resetAllLayers();
+}
 
 void resetLayersBeforeEachTest() {
     ::testing::UnitTest::GetInstance()->listeners().Append(new LayerReset);

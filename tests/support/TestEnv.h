@@ -13,9 +13,9 @@ std::string makeScratchFolder();
 // Removes the private root and everything under it.
 void removePrivateFolders();
 
-// Puts every layer the test program links back to its start state (the layer's one reset
-// function each). Each test program defines it in tests/support/layers/; the test mains call
-// it before every test.
+// Puts every layer the test program links back to its start state: runs the one reset each of
+// those layers registers (platform/LayerReset.h), lowest layer first. The test mains call it
+// before every test.
 void resetLayers();
 // Registers the listener that calls resetLayers before every test.
 void resetLayersBeforeEachTest();

@@ -8,6 +8,7 @@
 
 #include "controls/OptWarning.h"
 #include "model/KBase.h"
+#include "platform/LayerReset.h"
 #include "platform/qt/QtText.h"
 
 namespace korva {
@@ -269,3 +270,6 @@ void ResetChildWindowState() {
 }
 
 } // namespace korva
+
+KORVA_REGISTER_LAYER_RESET(controls, platform::Layer::Controls, platform::LayerPart::Qt,
+                           korva::ResetChildWindowState);

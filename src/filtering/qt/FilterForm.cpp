@@ -35,6 +35,7 @@
 #include "model/Settings.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
+#include "platform/LayerReset.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
 
@@ -1019,3 +1020,9 @@ bool ShowFilterDialog(TFilter& filter, FilterMode kind, int32_t index) {
 }
 
 } // namespace korva
+
+// No filter form and no file chooser installed.
+KORVA_REGISTER_LAYER_RESET(filtering, platform::Layer::Filtering, platform::LayerPart::Qt, [] {
+    korva::ReleaseFilterForm();
+    korva::setFilterFileChooser(nullptr);
+});

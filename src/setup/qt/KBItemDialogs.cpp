@@ -28,6 +28,7 @@
 #include "model/RiskLevels.h"
 #include "model/Settings.h"
 #include "model/UteqDates.h"
+#include "platform/LayerReset.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
 #include "setup/KBItemRules.h"
@@ -998,3 +999,6 @@ void ShowTemplateInfo(QWidget* parent, const std::string& text) {
 }
 
 } // namespace korva::kb
+
+KORVA_REGISTER_LAYER_RESET(setup, platform::Layer::Setup, platform::LayerPart::Qt,
+                           korva::kb::ResetItemDialogState);
