@@ -1,11 +1,14 @@
 #include "shell/qt/Korva4Program.h"
 
 #include <QApplication>
+#include <QByteArray>
 #include <QStringList>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "assessment/qt/LookupButtons.h"
 #include "controls/FormPlacement.h"
@@ -56,6 +59,23 @@ namespace {
 
 QtMessageHandler gHandlerBeforeGuard = nullptr;
 
+// A message that came while the guard was held: shown when the guard ends, or dropped when the
+// start ends for want of a display (the guard's one line then says all).
+struct HeldMessage {
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
+std::vector<HeldMessage> gHeldMessages;
+
+void PassOn(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (gHandlerBeforeGuard) {
+        gHandlerBeforeGuard(type, context, message);
+    } else {
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+    }
+}
+
 // Baselining a master file changes that file only; its extracts must be made again.
 constexpr int32_t kMasterBaseliningSlot = 10;
 constexpr const char* kMasterBaseliningWarning =
@@ -69,11 +89,7 @@ void NoDisplayHandler(QtMsgType type, const QMessageLogContext& context, const Q
                              "(is DISPLAY or WAYLAND_DISPLAY set to a running display?).\n");
         std::_Exit(kNoDisplayExitCode);
     }
-    if (gHandlerBeforeGuard) {
-        gHandlerBeforeGuard(type, context, message);
-    } else {
-        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
-    }
+    gHeldMessages.push_back({type, QByteArray(context.category), message});
 }
 
 void SetTitle(QApplication& app, const std::string& title) {
@@ -89,6 +105,10 @@ NoDisplayGuard::NoDisplayGuard() {
 
 NoDisplayGuard::~NoDisplayGuard() {
     qInstallMessageHandler(gHandlerBeforeGuard);
+    for (const HeldMessage& held : std::exchange(gHeldMessages, {})) {
+        const QMessageLogContext context(nullptr, 0, nullptr, held.category.constData());
+        PassOn(held.type, context, held.text);
+    }
     gHandlerBeforeGuard = nullptr;
 }
 

@@ -30,7 +30,8 @@ inline constexpr int kNoDisplayExitCode = 2;
 
 // Held while the application object is made: the graphics library's fatal failure to open a
 // display (or any platform plug-in) then ends the process with one line on standard error and
-// kNoDisplayExitCode instead of an abort.
+// kNoDisplayExitCode instead of an abort. The library's other messages meanwhile are held, and
+// shown when the guard ends.
 class NoDisplayGuard {
 public:
     NoDisplayGuard();
