@@ -15,7 +15,7 @@ release: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
 
-# Korva4, Veltrum and the demonstration element, without tests or benchmarks.
+# Korva4, Veltrum, the demonstration element and the tools, without tests or benchmarks.
 programs: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS) --target programs
