@@ -4,6 +4,9 @@
 #include "shell/AutoSave.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include "fixtures/SampleElementBuilder.h"
 #include "model/ElementStorage.h"
@@ -12,6 +15,7 @@
 #include "model/Settings.h"
 #include "model/UteqFiles.h"
 #include "platform/FileSystem.h"
+#include "platform/Paths.h"
 #include "platform/UiServices.h"
 #include "shell/EmergencyHalt.h"
 #include "shell/ServiceRegistry.h"
@@ -199,4 +203,27 @@ TEST(AutoSaveNames, OnlyTheAutosavePatternCounts) {
     EXPECT_TRUE(IsAutoSaveFileName("korva_autosave_1234.ksv4"));
     EXPECT_FALSE(IsAutoSaveFileName("KORVA_AutoSave_001.~KSV4"));
     EXPECT_FALSE(IsAutoSaveFileName("KORVA_AutoSave_001.K4e"));
+}
+
+TEST(AutoSaveFolder, OwnPrivateFolderInTheStateFolderWhateverHoldsTheTemporaryName) {
+    const std::string state = std::getenv("XDG_STATE_HOME");
+    const std::string expected = state + "/korva4/autosave/";
+    // Another local user may have taken the usual private name under the temporary folder
+    // first (here: a file of that name); the autosave folder does not depend on it.
+    const std::string squatted = platform::tempFolder() + "korva4-" + std::to_string(::getuid());
+    ::rmdir(squatted.c_str());
+    ASSERT_TRUE(platform::fileSystem().writeFile(platform::NativePath(squatted), "taken"));
+    EXPECT_EQ(AutoSave::folder(), expected);
+    EXPECT_EQ(AutoSave::folder(), expected); // the same at every start
+    ::unlink(squatted.c_str());
+
+    struct stat st {};
+    ASSERT_EQ(::lstat(expected.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    ::chmod(expected.c_str(), 0755); // loosened since: tightened again before use
+    EXPECT_EQ(AutoSave::folder(), expected);
+    ASSERT_EQ(::lstat(expected.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
 }

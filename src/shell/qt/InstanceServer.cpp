@@ -238,16 +238,31 @@ std::optional<int> SecondStartExitCode(HandOverOutcome outcome) {
         return 0;
     case HandOverOutcome::Dropped:
         std::fprintf(stderr, "KORVA: the running instance is busy and did not take this "
-                             "command line.\n");
-        return 1;
+                             "command line; starting on its own.\n");
+        return std::nullopt;
     case HandOverOutcome::NoAnswer:
-        std::fprintf(stderr, "KORVA: the running instance did not answer.\n");
-        return 1;
+        std::fprintf(stderr, "KORVA: the running instance did not answer; starting on its own.\n");
+        return std::nullopt;
     case HandOverOutcome::NoServer:
         break;
     }
     std::fprintf(stderr, "KORVA: the running instance cannot be reached; starting on its own.\n");
     return std::nullopt;
+}
+
+std::string HandOverFailureNotice(HandOverOutcome outcome) {
+    switch (outcome) {
+    case HandOverOutcome::Dropped:
+        return "KORVA is already running but is too busy to take the files of this start.\r"
+               "They open in this window instead.";
+    case HandOverOutcome::NoAnswer:
+        return "KORVA is already running but did not answer when asked to open the files of this "
+               "start.\rThey open in this window instead.";
+    case HandOverOutcome::Queued:
+    case HandOverOutcome::NoServer:
+        break;
+    }
+    return {};
 }
 
 } // namespace korva

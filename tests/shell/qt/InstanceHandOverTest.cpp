@@ -355,8 +355,25 @@ TEST_F(InstanceHandOverTest, LostSocketIsListenedOnAgain) {
         EXPECT_EQ(SendHandOver("b;"), kHandOverQueued);
     }
     EXPECT_EQ(HandOverToFirstInstance(SocketPath(), "c;", 2000), HandOverOutcome::NoServer);
-    EXPECT_EQ(SecondStartExitCode(HandOverOutcome::NoServer), std::nullopt);
-    EXPECT_EQ(SecondStartExitCode(HandOverOutcome::Queued), 0);
-    EXPECT_EQ(SecondStartExitCode(HandOverOutcome::Dropped), 1);
-    EXPECT_EQ(SecondStartExitCode(HandOverOutcome::NoAnswer), 1);
+}
+
+TEST(SecondStart, AHandOverNotTakenOpensItsOwnWindowAndSaysWhy) {
+    // Only a hand-over the first instance took ends the start. One it dropped or never
+    // answered (its connections held by another process of the user) opens the files here.
+    const struct {
+        HandOverOutcome outcome;
+        std::optional<int> exitCode;
+        bool notice;
+    } cases[] = {
+        {HandOverOutcome::Queued, 0, false},
+        {HandOverOutcome::NoServer, std::nullopt, false},
+        {HandOverOutcome::Dropped, std::nullopt, true},
+        {HandOverOutcome::NoAnswer, std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SecondStartExitCode(c.outcome), c.exitCode) << int(c.outcome);
+        EXPECT_EQ(!HandOverFailureNotice(c.outcome).empty(), c.notice) << int(c.outcome);
+    }
+    EXPECT_NE(HandOverFailureNotice(HandOverOutcome::NoAnswer).find("open in this window"),
+              std::string::npos);
 }
