@@ -18,6 +18,7 @@
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
 #include "shell/EmergencyHalt.h"
+#include "shell/OpenDispatch.h"
 #include "shell/ServiceRegistry.h"
 #include "shell/Workspace.h"
 
@@ -196,6 +197,26 @@ TEST_F(AutoSaveTest, TheTickRunsFirstNormalAndStopSteps) {
     autoSave->tick();
     EXPECT_EQ(exits, 1);
     autoSaveInterval = interval0;
+}
+
+TEST_F(AutoSaveTest, CachedServerFilesOfTheCommandLineOpenWhateverWindowTheProgramPutUp) {
+    // A name of a type the dispatcher refuses with its own message shows whether the choice
+    // got past the main-display rule.
+    const std::string name = folder + "cached.K4s";
+    ASSERT_TRUE(Fs().writeFile(platform::NativePath(name), "x"));
+    cached = {name};
+    workspace.setFirstShowOver(true);
+    workspace.setOtherWindowActive([] { return true; }); // the tips window, shown at start
+    autoSave->tick();
+    ASSERT_EQ(ui.calls().size(), 1u);
+    EXPECT_EQ(ui.calls()[0].text, RefusedTypeMessage(name));
+
+    // A file opened later by the user still has to come from the main display.
+    ui.clear();
+    workspace.services().find<void(const std::vector<std::string>&)>(service::kOpenFiles)({name});
+    ASSERT_EQ(ui.calls().size(), 1u);
+    EXPECT_EQ(ui.calls()[0].text, kOnlyFromMainDisplayMessage);
+    Fs().remove(platform::NativePath(name));
 }
 
 TEST(AutoSaveNames, OnlyTheAutosavePatternCounts) {
