@@ -62,6 +62,10 @@ public:
     // Where received hand-over texts go. Texts that arrive while there is no receiver (the main
     // window is still being created) are kept and passed on, in order, once one is set.
     void setReceiver(std::function<void(const std::string& text)> receiver);
+    // Where received hand-over texts go, gathered: each delivery passes every text waiting by
+    // then, in order, so a burst of starts (kept waiting by a box the first one showed) is
+    // handled as one. Replaces a receiver of single texts, and the other way round.
+    void setBatchReceiver(std::function<void(const std::vector<std::string>& texts)> receiver);
     // When delivery has to wait; by default while a modal window is open.
     void setDeliveryBlocked(std::function<bool()> blocked);
     void setIdleTimeoutMs(int milliseconds) { idleTimeoutMs_ = milliseconds; }
@@ -88,7 +92,9 @@ private:
 
     QLocalServer* server_;
     std::string socketPath_;
+    bool hasReceiver() const { return receiver_ || batchReceiver_; }
     std::function<void(const std::string&)> receiver_;
+    std::function<void(const std::vector<std::string>&)> batchReceiver_;
     std::function<bool()> blocked_;
     std::unordered_map<QLocalSocket*, std::unique_ptr<Connection>> connections_;
     std::deque<std::string> queue_;

@@ -261,7 +261,8 @@ int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
         });
     }
     Tmain* receiver = window.get();
-    server.setReceiver([receiver](const std::string& text) { receiver->receiveHandOver(text); });
+    server.setBatchReceiver(
+        [receiver](const std::vector<std::string>& texts) { receiver->receiveHandOvers(texts); });
     const int exitCode = app.exec();
 
     // 18: release in order; the instance lock goes with the process.

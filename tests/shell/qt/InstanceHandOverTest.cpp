@@ -262,6 +262,31 @@ TEST_F(InstanceHandOverTest, HandOversWaitForModalWindowsAndTheQueueIsBounded) {
     EXPECT_EQ(texts.back(), "later;");
 }
 
+TEST_F(InstanceHandOverTest, HandOversThatWaitedAreDeliveredTogether) {
+    SingleInstanceLock lock(LockPath());
+    ASSERT_TRUE(lock.FirstInstanceCheck());
+    TSingleInstanceServer server;
+    ASSERT_TRUE(server.listen(SocketPath()));
+    std::vector<std::vector<std::string>> batches;
+    server.setBatchReceiver([&](const std::vector<std::string>& texts) {
+        batches.push_back(texts);
+        if (texts.front() == "box;") {
+            QDialog box;
+            box.setModal(true);
+            QTimer::singleShot(0, &box, [&] {
+                for (int i = 0; i < 5; ++i) SendHandOver("same;");
+                box.accept();
+            });
+            box.exec();
+        }
+    });
+    EXPECT_EQ(SendHandOver("box;"), kHandOverQueued);
+    RunUntil([&] { return batches.size() == 2; });
+    ASSERT_EQ(batches.size(), 2u);
+    EXPECT_EQ(batches[0], std::vector<std::string>{"box;"});
+    EXPECT_EQ(batches[1], std::vector<std::string>(5, "same;")); // one delivery, not five
+}
+
 // Idle connections beyond a small number are closed as they come, and the rest once they have
 // not completed a message in time; hand-overs still go through afterwards.
 TEST_F(InstanceHandOverTest, ConnectionsAreLimitedAndIdleOnesClosed) {
