@@ -21,14 +21,6 @@
 namespace korva {
 
 namespace {
-uint64_t DefaultFreeSpace(const std::string& folder) {
-    std::error_code error;
-    const auto space = std::filesystem::space(folder, error);
-    return error ? 0 : space.available;
-}
-} // namespace
-
-namespace {
 
 using platform::MessageKind;
 namespace buttons = platform::buttons;
@@ -44,6 +36,12 @@ const char* const kCancelled =
 
 platform::FileSystem& Fs() {
     return platform::fileSystem();
+}
+
+uint64_t DefaultFreeSpace(const std::string& folder) {
+    std::error_code error;
+    const auto space = std::filesystem::space(folder, error);
+    return error ? 0 : space.available;
 }
 
 std::string BaseName(const std::string& path) {
@@ -313,7 +311,7 @@ public:
         while (!staged_.empty()) {
             const Staged& s = staged_.front();
             if (!Fs().rename(s.temp, s.final)) return false;
-            staged_.erase(staged_.begin());
+            staged_.pop_front();
         }
         return true;
     }
@@ -416,6 +414,7 @@ std::vector<ArchiveStamp> ReadUnpackedList(const std::string& target) {
 // Remembers `archive` as unpacked into `target`; entries of archives that are gone or have
 // changed since are dropped on the way.
 void RememberUnpacked(const std::string& target, const std::string& archive) {
+    if (archive.find('\n') != std::string::npos) return; // cannot be written as one line
     std::string text;
     for (const ArchiveStamp& old : ReadUnpackedList(target)) {
         if (old.path == archive || !(StampOf(old.path) == old)) continue;
