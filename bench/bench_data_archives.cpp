@@ -93,7 +93,12 @@ void BM_UnpackEntries(benchmark::State& state) {
     }
     fs::remove_all(program);
 }
-BENCHMARK(BM_UnpackEntries)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_UnpackEntries)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 int BigEntry(uint64_t mebibytes) {
     const std::string archive = gRoot + "/big.zip";
@@ -101,8 +106,8 @@ int BigEntry(uint64_t mebibytes) {
     int error = 0;
     zip_t* zip = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     zip_source_t* source = zip_source_function(zip, Zeros, &left);
-    if (zip == nullptr || source == nullptr ||
-        zip_file_add(zip, "big.dat", source, 0) < 0 || zip_close(zip) != 0) {
+    if (zip == nullptr || source == nullptr || zip_file_add(zip, "big.dat", source, 0) < 0 ||
+        zip_close(zip) != 0) {
         std::fprintf(stderr, "cannot make the archive\n");
         return 1;
     }
@@ -139,8 +144,8 @@ int main(int argc, char** argv) {
         const double small = reporter.Seconds("BM_UnpackEntries/2000");
         const double large = reporter.Seconds("BM_UnpackEntries/20000");
         if (small > 0 && large > 0) {
-            korva::bench::PrintRatio("data-archive-entry 20000/2000", (large / 20000) / (small / 2000),
-                                     2);
+            korva::bench::PrintRatio("data-archive-entry 20000/2000",
+                                     (large / 20000) / (small / 2000), 2);
         }
     }
     fs::remove_all(gRoot);

@@ -3,12 +3,12 @@
 // next start.
 //
 // An autosave copy is a whole element file "KORVA_AutoSave_" + number + ".KSV4" in the user's
-// private autosave folder (AutoSave::folder), the number the smallest from 1 up (at least three digits) whose file does
-// not exist. The file is created exclusively with owner-only permissions, and while the element
-// lives this process holds the file's write lock: the restore offer of a later start lists only
-// the current user's regular files that no running copy of the program holds, so it never
-// offers another user's file or one whose element is still open in another window. The previous
-// copy survives each pass as the "~" backup of the file.
+// private autosave folder (AutoSave::folder), the number the smallest from 1 up (at least three
+// digits) whose file does not exist. The file is created exclusively with owner-only permissions,
+// and while the element lives this process holds the file's write lock: the restore offer of a
+// later start lists only the current user's regular files that no running copy of the program
+// holds, so it never offers another user's file or one whose element is still open in another
+// window. The previous copy survives each pass as the "~" backup of the file.
 //
 // No Qt here: the window's timer calls tick() and obeys the interval and enabling it is given.
 #include <cstdint>

@@ -428,9 +428,8 @@ void RememberUnpacked(const std::string& target, const std::string& archive) {
 }
 
 // Unpacks one archive whole or not at all; false when it cannot be read or is refused.
-bool UnpackArchive(const std::string& path, const std::string& target,
-                   const UnpackOptions& options, const UnpackProgress& progress,
-                   bool& cancelled, bool& noSpace) {
+bool UnpackArchive(const std::string& path, const std::string& target, const UnpackOptions& options,
+                   const UnpackProgress& progress, bool& cancelled, bool& noSpace) {
     const Archive archive(path);
     std::vector<Entry> entries;
     uint64_t total = 0;

@@ -268,9 +268,8 @@ void Workspace::selectCell(int32_t row, int32_t column) {
 
 void Workspace::openFiles(const std::vector<std::string>& names) {
     const bool hadElements = gElementCount > 0;
-    const std::string refusal =
-        OpenFilesRefusal(names, !openingStartFiles_ && otherWindowActive_ && otherWindowActive_(),
-                         firstShowOver_);
+    const std::string refusal = OpenFilesRefusal(
+        names, !openingStartFiles_ && otherWindowActive_ && otherWindowActive_(), firstShowOver_);
     if (!refusal.empty()) {
         Warn(refusal);
         return;

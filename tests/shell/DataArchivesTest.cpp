@@ -36,7 +36,8 @@ void WriteZip(const std::string& path, const std::vector<ZipEntry>& entries) {
         zip_source_t* source = zip_source_buffer(zip, e.bytes.data(), e.bytes.size(), 0);
         const zip_int64_t index = zip_file_add(zip, e.name.c_str(), source, ZIP_FL_ENC_UTF_8);
         ASSERT_GE(index, 0) << e.name;
-        if (e.stored) zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+        if (e.stored)
+            zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
         if (e.link) {
             zip_file_set_external_attributes(zip, static_cast<zip_uint64_t>(index), 0,
                                              ZIP_OPSYS_UNIX, (0120777u) << 16);
@@ -105,7 +106,8 @@ public:
     platform::FsResult checkWritable(const platform::NativePath& p) override {
         return base_.checkWritable(p);
     }
-    platform::FsResult rename(const platform::NativePath& a, const platform::NativePath& b) override {
+    platform::FsResult rename(const platform::NativePath& a,
+                              const platform::NativePath& b) override {
         return base_.rename(a, b);
     }
     platform::FsResult remove(const platform::NativePath& p) override {
@@ -276,7 +278,8 @@ TEST_F(DataArchivesTest, AnEntryIsWrittenWhileItIsReadNotHeldWhole) {
         if (percent == 0 || percent >= 100) return;
         uint64_t onDisk = 0; // the staged part already in the target folder
         for (const auto& name : Names(program_)) {
-            if (name.rfind(".unpacking-", 0) == 0) onDisk += std::filesystem::file_size(program_ + name);
+            if (name.rfind(".unpacking-", 0) == 0)
+                onDisk += std::filesystem::file_size(program_ + name);
         }
         EXPECT_GE(onDisk * 100 / big.size(), static_cast<uint64_t>(percent));
         ++checked;

@@ -126,8 +126,7 @@ void THelpGraphForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!listProblem_.empty()) {
         const std::string problem = std::exchange(listProblem_, std::string());
-        platform::ui().messageBox(platform::MessageKind::Error, problem, "",
-                                  platform::buttons::OK);
+        platform::ui().messageBox(platform::MessageKind::Error, problem, "", platform::buttons::OK);
     }
     if (loaded_ < 0 && !list_.empty()) {
         if (GraphList->currentIndex() != 0) {

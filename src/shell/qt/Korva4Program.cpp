@@ -1,8 +1,8 @@
 #include "shell/qt/Korva4Program.h"
 
 #include <QApplication>
-#include <QTimer>
 #include <QStringList>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>

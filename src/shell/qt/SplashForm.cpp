@@ -108,8 +108,8 @@ TSplashForm::~TSplashForm() = default;
 bool TSplashForm::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Show && watched != this && isVisible()) {
         const auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget != nullptr && widget->isWindow() &&
-            widget->windowType() != Qt::ToolTip && widget->windowType() != Qt::Popup) {
+        if (widget != nullptr && widget->isWindow() && widget->windowType() != Qt::ToolTip &&
+            widget->windowType() != Qt::Popup) {
             hide();
         }
     }

@@ -152,7 +152,8 @@ public:
     std::string lastError() const override {
         std::string reasons;
         for (int i = 1; i <= 12; ++i)
-            reasons += "Reason " + std::to_string(i) + ": the certificate chain could not be "
+            reasons += "Reason " + std::to_string(i) +
+                       ": the certificate chain could not be "
                        "built up to a trusted authority; ";
         return reasons;
     }

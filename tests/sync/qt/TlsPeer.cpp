@@ -69,9 +69,8 @@ void TlsPeer::run() {
                 }
                 if (emptyEvery > 0) {
                     auto* pace = new QTimer(socket);
-                    QObject::connect(pace, &QTimer::timeout, socket, [socket] {
-                        socket->write(QByteArray(4, '\0'));
-                    });
+                    QObject::connect(pace, &QTimer::timeout, socket,
+                                     [socket] { socket->write(QByteArray(4, '\0')); });
                     pace->start(emptyEvery);
                     return;
                 }
