@@ -15,12 +15,12 @@
 #include "model/Settings.h"
 #include "model/UteqFiles.h"
 #include "platform/FileSystem.h"
-#include "platform/Paths.h"
 #include "platform/UiServices.h"
 #include "shell/EmergencyHalt.h"
 #include "shell/OpenDispatch.h"
 #include "shell/ServiceRegistry.h"
 #include "shell/Workspace.h"
+#include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -231,12 +231,14 @@ TEST(AutoSaveFolder, OwnPrivateFolderInTheStateFolderWhateverHoldsTheTemporaryNa
     const std::string expected = state + "/korva4/autosave/";
     // Another local user may have taken the usual private name under the temporary folder
     // first (here: a file of that name); the autosave folder does not depend on it.
-    const std::string squatted = platform::tempFolder() + "korva4-" + std::to_string(::getuid());
-    ::rmdir(squatted.c_str());
+    const std::string tmp = std::getenv("TMPDIR");
+    const std::string shared = testenv::makeScratchFolder();
+    ::setenv("TMPDIR", shared.c_str(), 1);
+    const std::string squatted = shared + "/korva4-" + std::to_string(::getuid());
     ASSERT_TRUE(platform::fileSystem().writeFile(platform::NativePath(squatted), "taken"));
     EXPECT_EQ(AutoSave::folder(), expected);
     EXPECT_EQ(AutoSave::folder(), expected); // the same at every start
-    ::unlink(squatted.c_str());
+    ::setenv("TMPDIR", tmp.c_str(), 1);
 
     struct stat st {};
     ASSERT_EQ(::lstat(expected.c_str(), &st), 0);
