@@ -108,10 +108,8 @@ TSplashForm::~TSplashForm() = default;
 bool TSplashForm::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Show && watched != this && isVisible()) {
         const auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget != nullptr && widget->isWindow() && widget->windowType() != Qt::ToolTip &&
-            widget->windowType() != Qt::Popup) {
-            hide();
-        }
+        const Qt::WindowType type = widget != nullptr ? widget->windowType() : Qt::Widget;
+        if (type == Qt::Dialog || type == Qt::Sheet) hide();
     }
     return QWidget::eventFilter(watched, event);
 }
