@@ -267,11 +267,12 @@ public:
 
         zip_file_t* file = zip_fopen_index(archive.get(), entry.index, 0);
         if (!file) return false;
-        std::vector<char> buffer(kBufferBytes);
+        if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kBufferBytes);
+        char* const buffer = buffer_.get();
         uint64_t written = 0;
         bool ok = true;
         while (true) {
-            const zip_int64_t got = zip_fread(file, buffer.data(), buffer.size());
+            const zip_int64_t got = zip_fread(file, buffer, kBufferBytes);
             if (got <= 0) {
                 ok = got == 0;
                 break;
@@ -280,7 +281,7 @@ public:
                 ok = false; // more than the entry declared
                 break;
             }
-            if (!out->writeAt(written, buffer.data(), static_cast<size_t>(got))) {
+            if (!out->writeAt(written, buffer, static_cast<size_t>(got))) {
                 ok = false;
                 break;
             }
@@ -347,6 +348,7 @@ private:
     std::unordered_map<std::string, platform::FileKind> planned_;
     std::unordered_set<std::string> existing_; // folders known to be there
     std::deque<Staged> staged_;
+    std::unique_ptr<char[]> buffer_; // one for all entries
 };
 
 // Removes the temporary files an interrupted unpacking (of an earlier run) left in `target`.
