@@ -79,6 +79,10 @@ std::string userDataFolder() {
     return xdgFolder("XDG_DATA_HOME", ".local/share");
 }
 
+std::string userStateFolder() {
+    return xdgFolder("XDG_STATE_HOME", ".local/state");
+}
+
 std::string findProgramFile(std::string_view name) {
     if (name.empty() || name.find('/') != std::string_view::npos) return {};
     const std::string folder = programFolder();

@@ -23,6 +23,9 @@ std::string userConfigFolder();
 // $XDG_DATA_HOME (when absolute) or ~/.local/share; with a trailing '/'.
 std::string userDataFolder();
 
+// $XDG_STATE_HOME (when absolute) or ~/.local/state; with a trailing '/'.
+std::string userStateFolder();
+
 // Full path of the file in the program folder whose name equals `name` ignoring letter case
 // ("KORVA4.INI" finds korva4.ini). An exact match wins over other spellings. "" when none.
 std::string findProgramFile(std::string_view name);

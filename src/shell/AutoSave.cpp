@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include "model/Element.h"
@@ -90,8 +91,35 @@ AutoSave::AutoSave(Workspace& workspace, MainTimerHooks hooks)
 
 AutoSave::~AutoSave() = default;
 
+namespace {
+
+// `folder` made where missing (its missing parents too), owner-only, and this user's own real
+// folder (not a link); false when it cannot be had so.
+bool PrivateFolder(const std::string& folder) {
+    for (size_t slash = folder.find('/', 1); slash != std::string::npos;
+         slash = folder.find('/', slash + 1)) {
+        Fs().createDirectory(platform::NativePath(folder.substr(0, slash)), 0700);
+    }
+    Fs().createDirectory(platform::NativePath(folder), 0700);
+    const platform::FileInfo info = Fs().info(platform::NativePath(folder), false);
+    if (info.kind != platform::FileKind::Directory || info.owner != ::geteuid()) return false;
+    return (info.mode & 077) == 0 || Fs().setMode(platform::NativePath(folder), 0700);
+}
+
+} // namespace
+
 std::string AutoSave::folder() {
-    // This user's private folder under the system's temporary folder.
+    // A folder in this user's own state folder (or, failing that, runtime folder): no other
+    // user can have made it first, and it is the same at every start, so the copies a crashed
+    // run left are found again. Only when neither can be had does the private temporary
+    // folder serve.
+    const std::string state = platform::userStateFolder() + "korva4/autosave";
+    if (PrivateFolder(state)) return state + "/";
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime != nullptr && runtime[0] == '/') {
+        const std::string folder = WithSlash(runtime) + "korva4/autosave";
+        if (PrivateFolder(folder)) return folder + "/";
+    }
     return WithSlash(UserTempFolder());
 }
 
@@ -104,6 +132,7 @@ void AutoSave::tick() {
         const auto open =
             workspace_.services().find<void(const std::vector<std::string>&)>(service::kOpenFiles);
         if (hooks_.cachedServerFiles && open) {
+            const Workspace::StartFiles named(workspace_);
             for (const std::string& name : hooks_.cachedServerFiles()) {
                 if (!name.empty() && ReferenceExists(name)) open({name});
             }

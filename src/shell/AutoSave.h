@@ -3,12 +3,12 @@
 // next start.
 //
 // An autosave copy is a whole element file "KORVA_AutoSave_" + number + ".KSV4" in the user's
-// temporary folder, the number the smallest from 1 up (at least three digits) whose file does
-// not exist. The file is created exclusively with owner-only permissions, and while the element
-// lives this process holds the file's write lock: the restore offer of a later start lists only
-// the current user's regular files that no running copy of the program holds, so it never
-// offers another user's file or one whose element is still open in another window. The previous
-// copy survives each pass as the "~" backup of the file.
+// private autosave folder (AutoSave::folder), the number the smallest from 1 up (at least three
+// digits) whose file does not exist. The file is created exclusively with owner-only permissions,
+// and while the element lives this process holds the file's write lock: the restore offer of a
+// later start lists only the current user's regular files that no running copy of the program
+// holds, so it never offers another user's file or one whose element is still open in another
+// window. The previous copy survives each pass as the "~" backup of the file.
 //
 // No Qt here: the window's timer calls tick() and obeys the interval and enabling it is given.
 #include <cstdint>
@@ -75,7 +75,8 @@ public:
     // kept (the user is told where it is).
     void restoreAutoSavedFiles();
 
-    // The folder the copies go to: this user's temporary folder, with its trailing "/".
+    // The folder the copies go to, with its trailing "/": "korva4/autosave" in the user's
+    // state folder ($XDG_STATE_HOME), made owner-only when missing.
     static std::string folder();
 
 private:

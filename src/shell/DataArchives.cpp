@@ -3,10 +3,15 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <deque>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <system_error>
 #include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
@@ -33,6 +38,12 @@ platform::FileSystem& Fs() {
     return platform::fileSystem();
 }
 
+uint64_t DefaultFreeSpace(const std::string& folder) {
+    std::error_code error;
+    const auto space = std::filesystem::space(folder, error);
+    return error ? 0 : space.available;
+}
+
 std::string BaseName(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -45,19 +56,96 @@ std::string ToText(const std::string& name) {
 void ShowFailure(const std::string& archive) {
     platform::ui().messageBox(MessageKind::Information,
                               "Attempts to decompress the data file [" + ToText(BaseName(archive)) +
-                                  "] has failed.\rYou will need to download this file this file "
-                                  "again.",
+                                  "] has failed.\rYou will need to download this file again.",
                               "", buttons::OK);
 }
 
-// An archive opened from its bytes in memory (the file is read through the file-system seam).
+// libzip reads the archive through the file-system seam a piece at a time, so an archive
+// costs no more memory than libzip's own buffers whatever its size.
+class ArchiveSource {
+public:
+    explicit ArchiveSource(std::unique_ptr<platform::File> file)
+        : file_(std::move(file)), size_(file_->size()) {
+        zip_error_init(&error_);
+    }
+    ~ArchiveSource() { zip_error_fini(&error_); }
+    ArchiveSource(const ArchiveSource&) = delete;
+    ArchiveSource& operator=(const ArchiveSource&) = delete;
+
+    static zip_int64_t callback(void* user, void* data, zip_uint64_t length,
+                                zip_source_cmd_t command) {
+        return static_cast<ArchiveSource*>(user)->handle(data, length, command);
+    }
+
+private:
+    zip_int64_t handle(void* data, zip_uint64_t length, zip_source_cmd_t command) {
+        switch (command) {
+        case ZIP_SOURCE_OPEN:
+            offset_ = 0;
+            return 0;
+        case ZIP_SOURCE_READ: {
+            const uint64_t left = offset_ < size_ ? size_ - offset_ : 0;
+            const size_t count = static_cast<size_t>(std::min<uint64_t>(length, left));
+            if (count == 0) return 0;
+            const int64_t got = file_->readAt(offset_, data, count);
+            if (got < 0) {
+                zip_error_set(&error_, ZIP_ER_READ, EIO);
+                return -1;
+            }
+            offset_ += static_cast<uint64_t>(got);
+            return got;
+        }
+        case ZIP_SOURCE_CLOSE:
+        case ZIP_SOURCE_FREE: // the state belongs to the Archive
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &error_);
+            if (!st) return -1;
+            zip_stat_init(st);
+            st->size = size_;
+            st->valid |= ZIP_STAT_SIZE;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&error_, data, length);
+        case ZIP_SOURCE_SEEK: {
+            const zip_int64_t to =
+                zip_source_seek_compute_offset(offset_, size_, data, length, &error_);
+            if (to < 0) return -1;
+            offset_ = static_cast<uint64_t>(to);
+            return 0;
+        }
+        case ZIP_SOURCE_TELL:
+            return static_cast<zip_int64_t>(offset_);
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(
+                ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+                ZIP_SOURCE_SUPPORTS, -1);
+        default:
+            zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+        }
+    }
+
+    std::unique_ptr<platform::File> file_;
+    uint64_t size_;
+    uint64_t offset_ = 0;
+    zip_error_t error_;
+};
+
+// An archive opened for reading, or not (get() is null) when it cannot be read as a zip.
 class Archive {
 public:
     explicit Archive(const std::string& path) {
-        if (!Fs().readFile(platform::NativePath(path), kMaxArchiveFileSize, bytes_)) return;
+        std::unique_ptr<platform::File> file;
+        if (!Fs().open(platform::NativePath(path), platform::OpenMode::ReadOnly, file)) return;
+        if (file->size() > kMaxArchiveFileSize) return;
+        source_ = std::make_unique<ArchiveSource>(std::move(file));
         zip_error_t error;
         zip_error_init(&error);
-        zip_source_t* source = zip_source_buffer_create(bytes_.data(), bytes_.size(), 0, &error);
+        zip_source_t* source =
+            zip_source_function_create(&ArchiveSource::callback, source_.get(), &error);
         if (source) {
             zip_ = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
             if (!zip_) zip_source_free(source);
@@ -74,7 +162,7 @@ public:
     int64_t entries() const { return zip_ ? zip_get_num_entries(zip_, 0) : -1; }
 
 private:
-    std::string bytes_;
+    std::unique_ptr<ArchiveSource> source_; // outlives zip_, which reads through it
     zip_t* zip_ = nullptr;
 };
 
@@ -91,6 +179,7 @@ bool CheckedEntries(const Archive& archive, std::vector<Entry>& out, uint64_t& t
     total = 0;
     const int64_t count = archive.entries();
     if (count < 0) return false;
+    out.reserve(static_cast<size_t>(count));
     for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
         zip_stat_t st;
         zip_stat_init(&st);
@@ -116,73 +205,252 @@ bool CheckedEntries(const Archive& archive, std::vector<Entry>& out, uint64_t& t
     return true;
 }
 
-// Creates the folders of `relative` under `target`; false when one of them is a link or
-// something else than a folder.
-bool MakeFolders(const std::string& target, const std::string& relative, bool includeLast) {
-    std::string path = target;
-    size_t start = 0;
-    while (true) {
-        const size_t slash = relative.find('/', start);
-        if (slash == std::string::npos && !includeLast) return true;
-        const std::string part =
-            relative.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-        path += part;
-        const platform::FileInfo info = Fs().info(platform::NativePath(path), false);
-        if (info.kind == platform::FileKind::Missing) {
-            if (!Fs().createDirectory(platform::NativePath(path), kFolderMode)) return false;
-        } else if (info.kind != platform::FileKind::Directory) {
+// Temporary files of an unpacking are made in the target folder under this prefix and renamed
+// to their places once the whole archive has been read.
+constexpr std::string_view kStagingPrefix = ".unpacking-";
+
+// One archive's unpacking into the target folder. Nothing is written to an entry's place
+// until the whole archive has been checked and read: the entries go to temporary files in
+// the target folder first, and only `commit` creates the archive's folders and gives the
+// files their names. An unpacking that is not committed removes its temporary files.
+class Unpacking {
+public:
+    explicit Unpacking(std::string target) : target_(std::move(target)) {}
+    ~Unpacking() {
+        for (const Staged& s : staged_) Fs().remove(s.temp);
+    }
+    Unpacking(const Unpacking&) = delete;
+    Unpacking& operator=(const Unpacking&) = delete;
+
+    // Checks the places of all entries against the target as it stands and against each
+    // other, before anything is written: each folder on the way is missing or a real folder
+    // (never a link), each file's place is missing or a regular file. Each place is looked at
+    // once, however many entries lie below it.
+    bool plan(const std::vector<Entry>& entries) {
+        for (const Entry& entry : entries) {
+            size_t slash = entry.name.find('/');
+            while (slash != std::string::npos) {
+                if (!planFolder(entry.name.substr(0, slash))) return false;
+                slash = entry.name.find('/', slash + 1);
+            }
+            if (entry.folder) {
+                if (!planFolder(entry.name)) return false;
+                continue;
+            }
+            const auto [it, added] = planned_.try_emplace(entry.name, platform::FileKind::Regular);
+            if (added) {
+                const platform::FileKind kind = OnDisk(entry.name);
+                if (kind != platform::FileKind::Missing && kind != platform::FileKind::Regular)
+                    return false;
+            } else if (it->second != platform::FileKind::Regular) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Streams one file entry into a temporary file through a bounded buffer; false when it
+    // cannot be read whole, holds other than the bytes it declared, cannot be written, or
+    // the user cancels (`cancelled` then set).
+    bool stage(const Archive& archive, const Entry& entry, const UnpackProgress& progress,
+               bool& cancelled) {
+        Staged staged{platform::NativePath(), platform::NativePath(target_ + entry.name)};
+        std::unique_ptr<platform::File> out;
+        if (!Fs().createTemporaryFile(platform::NativePath(target_), kStagingPrefix, "",
+                                      staged.temp, &out)) {
             return false;
         }
-        if (slash == std::string::npos) return true;
-        path += '/';
-        start = slash + 1;
+        staged_.push_back(staged); // removed again unless committed
+        const platform::FileInfo existing = Fs().info(staged.final, false);
+        out->setMode(existing.kind == platform::FileKind::Regular ? existing.mode
+                                                                  : Fs().newFileMode());
+
+        zip_file_t* file = zip_fopen_index(archive.get(), entry.index, 0);
+        if (!file) return false;
+        if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kBufferBytes);
+        char* const buffer = buffer_.get();
+        uint64_t written = 0;
+        bool ok = true;
+        while (true) {
+            const zip_int64_t got = zip_fread(file, buffer, kBufferBytes);
+            if (got <= 0) {
+                ok = got == 0;
+                break;
+            }
+            if (static_cast<uint64_t>(got) > entry.size - written) {
+                ok = false; // more than the entry declared
+                break;
+            }
+            if (!out->writeAt(written, buffer, static_cast<size_t>(got))) {
+                ok = false;
+                break;
+            }
+            written += static_cast<uint64_t>(got);
+            if (progress.progress1 && entry.size > 0) {
+                progress.progress1(static_cast<int32_t>(written * 100 / entry.size));
+            }
+            if (progress.cancelled && progress.cancelled()) {
+                cancelled = true;
+                ok = false;
+                break;
+            }
+        }
+        zip_fclose(file);
+        return ok && written == entry.size;
+    }
+
+    // Creates the folders of the archive and moves every staged file to its place.
+    bool commit(const std::vector<Entry>& entries) {
+        for (const Entry& entry : entries) {
+            size_t slash = entry.name.find('/');
+            while (slash != std::string::npos) {
+                if (!makeFolder(entry.name.substr(0, slash))) return false;
+                slash = entry.name.find('/', slash + 1);
+            }
+            if (entry.folder && !makeFolder(entry.name)) return false;
+        }
+        while (!staged_.empty()) {
+            const Staged& s = staged_.front();
+            if (!Fs().rename(s.temp, s.final)) return false;
+            staged_.pop_front();
+        }
+        return true;
+    }
+
+private:
+    static constexpr size_t kBufferBytes = 256 * 1024;
+
+    struct Staged {
+        platform::NativePath temp;
+        platform::NativePath final;
+    };
+
+    platform::FileKind OnDisk(const std::string& relative) const {
+        return Fs().info(platform::NativePath(target_ + relative), false).kind;
+    }
+
+    bool planFolder(const std::string& relative) {
+        const auto [it, added] = planned_.try_emplace(relative, platform::FileKind::Directory);
+        if (!added) return it->second == platform::FileKind::Directory;
+        const platform::FileKind kind = OnDisk(relative);
+        if (kind == platform::FileKind::Directory) existing_.insert(relative);
+        return kind == platform::FileKind::Missing || kind == platform::FileKind::Directory;
+    }
+
+    bool makeFolder(const std::string& relative) {
+        if (!existing_.insert(relative).second) return true;
+        const platform::NativePath path(target_ + relative);
+        return Fs().createDirectory(path, kFolderMode) ||
+               Fs().info(path, false).kind == platform::FileKind::Directory;
+    }
+
+    std::string target_;
+    std::unordered_map<std::string, platform::FileKind> planned_;
+    std::unordered_set<std::string> existing_; // folders known to be there
+    std::deque<Staged> staged_;
+    std::unique_ptr<char[]> buffer_; // one for all entries
+};
+
+// Removes the temporary files an interrupted unpacking (of an earlier run) left in `target`.
+void RemoveStaleStaging(const std::string& target) {
+    const int64_t started = platform::FileSystem::processStartSeconds();
+    for (const auto& entry : Fs().listDirectory(platform::NativePath(target))) {
+        if (entry.kind != platform::FileKind::Regular ||
+            entry.name.compare(0, kStagingPrefix.size(), kStagingPrefix) != 0) {
+            continue;
+        }
+        const platform::NativePath path(target + entry.name);
+        if (Fs().info(path, false).modifiedSeconds < started) Fs().remove(path);
     }
 }
 
-// Extracts one file entry, reporting its percentage; false on failure or cancel.
-bool ExtractFile(const Archive& archive, const Entry& entry, const std::string& target,
-                 const UnpackProgress& progress, bool& cancelled) {
-    if (!MakeFolders(target, entry.name, false)) return false;
-    const platform::NativePath path(target + entry.name);
-    const platform::FileInfo there = Fs().info(path, false);
-    if (there.exists() && there.kind != platform::FileKind::Regular) return false;
-
-    zip_file_t* file = zip_fopen_index(archive.get(), entry.index, 0);
-    if (!file) return false;
-    std::string bytes;
-    bytes.reserve(static_cast<size_t>(std::min<uint64_t>(entry.size, 64u << 20)));
-    char buffer[65536];
-    bool ok = true;
-    while (true) {
-        const zip_int64_t got = zip_fread(file, buffer, sizeof buffer);
-        if (got < 0) {
-            ok = false;
-            break;
+// Creates `folder` and the folders above it that are missing.
+bool MakeTargetFolder(const std::string& folder) {
+    if (Fs().isDirectory(platform::NativePath(folder))) return true;
+    size_t slash = folder.find('/', 1);
+    while (slash != std::string::npos) {
+        const platform::NativePath path(folder.substr(0, slash));
+        if (!Fs().isDirectory(path) && !Fs().createDirectory(path, 0700) &&
+            !Fs().isDirectory(path)) {
+            return false;
         }
-        if (got == 0) break;
-        if (bytes.size() + static_cast<uint64_t>(got) > entry.size) {
-            ok = false; // more than the entry declared
-            break;
-        }
-        bytes.append(buffer, static_cast<size_t>(got));
-        if (progress.progress1 && entry.size > 0) {
-            progress.progress1(static_cast<int32_t>(bytes.size() * 100 / entry.size));
-        }
-        if (progress.cancelled && progress.cancelled()) {
-            cancelled = true;
-            ok = false;
-            break;
-        }
+        slash = folder.find('/', slash + 1);
     }
-    zip_fclose(file);
-    if (!ok || bytes.size() != entry.size) return false;
-    return static_cast<bool>(Fs().writeFile(path, bytes));
+    return Fs().isDirectory(platform::NativePath(folder)) ||
+           static_cast<bool>(Fs().createDirectory(platform::NativePath(folder), 0700));
 }
 
-uint64_t DefaultFreeSpace(const std::string& folder) {
-    std::error_code error;
-    const auto space = std::filesystem::space(folder, error);
-    return error ? 0 : space.available;
+// Archives unpacked into a target that could not be deleted: "<size> <seconds> <nanoseconds>
+// <path>" a line.
+struct ArchiveStamp {
+    uint64_t size = 0;
+    int64_t seconds = 0;
+    int64_t nanoseconds = 0;
+    std::string path;
+    bool operator==(const ArchiveStamp&) const = default;
+};
+
+ArchiveStamp StampOf(const std::string& path) {
+    const platform::FileInfo info = Fs().info(platform::NativePath(path), false);
+    return {info.size, info.modifiedSeconds, info.modifiedNanoseconds, path};
+}
+
+std::vector<ArchiveStamp> ReadUnpackedList(const std::string& target) {
+    std::vector<ArchiveStamp> stamps;
+    std::string text;
+    if (!Fs().readFile(platform::NativePath(target + kUnpackedArchivesList), 1 << 20, text))
+        return stamps;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        ArchiveStamp stamp;
+        if (!(fields >> stamp.size >> stamp.seconds >> stamp.nanoseconds)) continue;
+        fields.get(); // the blank before the path
+        std::getline(fields, stamp.path);
+        if (!stamp.path.empty()) stamps.push_back(std::move(stamp));
+    }
+    return stamps;
+}
+
+// Remembers `archive` as unpacked into `target`; entries of archives that are gone or have
+// changed since are dropped on the way.
+void RememberUnpacked(const std::string& target, const std::string& archive) {
+    if (archive.find('\n') != std::string::npos) return; // cannot be written as one line
+    std::string text;
+    for (const ArchiveStamp& old : ReadUnpackedList(target)) {
+        if (old.path == archive || !(StampOf(old.path) == old)) continue;
+        text += std::to_string(old.size) + ' ' + std::to_string(old.seconds) + ' ' +
+                std::to_string(old.nanoseconds) + ' ' + old.path + '\n';
+    }
+    const ArchiveStamp now = StampOf(archive);
+    text += std::to_string(now.size) + ' ' + std::to_string(now.seconds) + ' ' +
+            std::to_string(now.nanoseconds) + ' ' + now.path + '\n';
+    Fs().writeFile(platform::NativePath(target + kUnpackedArchivesList), text);
+}
+
+// Unpacks one archive whole or not at all; false when it cannot be read or is refused.
+bool UnpackArchive(const std::string& path, const std::string& target, const UnpackOptions& options,
+                   const UnpackProgress& progress, bool& cancelled, bool& noSpace) {
+    const Archive archive(path);
+    std::vector<Entry> entries;
+    uint64_t total = 0;
+    if (!archive.get() || !CheckedEntries(archive, entries, total)) return false;
+    const uint64_t free = options.freeSpace ? options.freeSpace(target) : DefaultFreeSpace(target);
+    if (total >= free) {
+        noSpace = true;
+        return false;
+    }
+    Unpacking unpacking(target);
+    if (!unpacking.plan(entries)) return false;
+    for (const Entry& entry : entries) {
+        if (progress.status1) progress.status1("Extracting " + ToText(BaseName(entry.name)));
+        if (!entry.folder && !unpacking.stage(archive, entry, progress, cancelled)) return false;
+        if (progress.advance2) progress.advance2();
+        if (!cancelled && progress.cancelled && progress.cancelled()) cancelled = true;
+        if (cancelled) return false;
+    }
+    return unpacking.commit(entries);
 }
 
 } // namespace
@@ -229,42 +497,40 @@ std::string DataArchiveTarget(const std::string& programFolder) {
     return platform::userDataFolder() + "korva4/";
 }
 
+std::vector<std::string> PendingDataArchives(const std::string& folder,
+                                             const std::string& targetFolder) {
+    std::vector<std::string> archives = DataArchives(folder);
+    const std::vector<ArchiveStamp> unpacked = ReadUnpackedList(targetFolder);
+    if (unpacked.empty()) return archives;
+    std::erase_if(archives, [&](const std::string& path) {
+        const ArchiveStamp now = StampOf(path);
+        return std::find(unpacked.begin(), unpacked.end(), now) != unpacked.end();
+    });
+    return archives;
+}
+
 UnpackOutcome UnpackDataArchives(const std::vector<std::string>& archives,
                                  const UnpackOptions& options, const UnpackProgress& progress) {
     const std::string& target = options.targetFolder;
-    const auto report = [](const std::function<void(const std::string&)>& f, const std::string& t) {
-        if (f) f(t);
-    };
+    if (archives.empty()) return UnpackOutcome::Done;
+    // A missing target (the user's data folder on first use) is made before its free space
+    // is read: the space of a folder that is not there reads as none.
+    MakeTargetFolder(target);
+    RemoveStaleStaging(target);
     for (const auto& path : archives) {
-        report(progress.status2, "Decompressing " + ToText(BaseName(path)));
+        if (progress.status2) progress.status2("Decompressing " + ToText(BaseName(path)));
         bool cancelled = false;
-        bool ok = false;
-        {
-            const Archive archive(path);
-            std::vector<Entry> entries;
-            uint64_t total = 0;
-            if (archive.get() && CheckedEntries(archive, entries, total)) {
-                const uint64_t free =
-                    options.freeSpace ? options.freeSpace(target) : DefaultFreeSpace(target);
-                if (total >= free) {
-                    platform::ui().messageBox(MessageKind::Error, kNoSpace, "", buttons::OK);
-                    return UnpackOutcome::NoSpace;
-                }
-                ok = Fs().isDirectory(platform::NativePath(target)) ||
-                     Fs().createDirectory(platform::NativePath(target), kFolderMode);
-                for (const Entry& entry : entries) {
-                    if (!ok) break;
-                    report(progress.status1, "Extracting " + ToText(BaseName(entry.name)));
-                    ok = entry.folder ? MakeFolders(target, entry.name, true)
-                                      : ExtractFile(archive, entry, target, progress, cancelled);
-                    if (progress.advance2) progress.advance2();
-                    if (!cancelled && progress.cancelled && progress.cancelled()) cancelled = true;
-                    if (cancelled) break;
-                }
-            }
+        bool noSpace = false;
+        const bool ok = UnpackArchive(path, target, options, progress, cancelled, noSpace);
+        if (noSpace) {
+            platform::ui().messageBox(MessageKind::Error, kNoSpace, "", buttons::OK);
+            return UnpackOutcome::NoSpace;
         }
         if (!ok && !cancelled) ShowFailure(path);
-        if (!cancelled) Fs().remove(platform::NativePath(path));
+        if (!cancelled && !Fs().remove(platform::NativePath(path)) &&
+            Fs().exists(platform::NativePath(path))) {
+            RememberUnpacked(target, path); // a read-only program folder keeps it
+        }
         if (progress.progress1) progress.progress1(0);
         if (progress.advance2) progress.advance2();
         if (cancelled) {

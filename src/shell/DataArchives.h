@@ -8,6 +8,15 @@
 // it must not be a symbolic link, and no folder or file on the way may be a symbolic link
 // already. Sizes are summed in 64 bits and capped. An archive with any entry that fails these
 // checks is treated as damaged as a whole: nothing of it is written.
+//
+// Entries are streamed through a small buffer into temporary files beside their places; only
+// when every entry of the archive has been read whole and checked do they take their names.
+// A failure part way removes the temporary files and the folders the archive created, so a
+// refused archive leaves the target as it found it.
+//
+// Where the archive cannot be deleted (a read-only program folder, unpacked into the user's
+// data folder), its name, size and time are remembered in the target folder, so the same
+// archive is not unpacked again at the next start.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -32,11 +41,20 @@ struct UnpackProgress {
 // The archives of `folder` whose names end in ".zvk" (any case), in name order.
 std::vector<std::string> DataArchives(const std::string& folder);
 
+// The archives of `folder` still to unpack into `targetFolder`: those of DataArchives less the
+// ones already unpacked there that could not be deleted (same name, size and time).
+std::vector<std::string> PendingDataArchives(const std::string& folder,
+                                             const std::string& targetFolder);
+
+// The file of the target folder that remembers the archives unpacked but not deleted.
+inline constexpr const char* kUnpackedArchivesList = ".unpacked-archives";
+
 // Items of every archive + 1 per archive (an archive that cannot be read counts 1).
 int64_t CountArchiveItems(const std::vector<std::string>& archives);
 
 // The folder archives are unpacked into: the program folder when this user may write it,
-// else the user's data folder for the program ("<data folder>/korva4/").
+// else the user's data folder for the program ("<data folder>/korva4/", created by the
+// unpacking when it is missing).
 std::string DataArchiveTarget(const std::string& programFolder);
 
 struct UnpackOptions {
@@ -47,10 +65,11 @@ struct UnpackOptions {
 
 enum class UnpackOutcome { Done, NoSpace, Cancelled };
 
-// Unpacks each archive into the target folder and deletes it, showing the messages of the
-// failures: a damaged or refused archive is reported and deleted and the next one follows;
-// too little space stops everything and leaves that archive and the later ones in place;
-// Cancel stops after the current archive and keeps it.
+// Unpacks each archive into the target folder (created first when missing) and deletes it,
+// showing the messages of the failures: a damaged or refused archive is reported and deleted
+// and the next one follows; too little space stops everything and leaves that archive and the
+// later ones in place; Cancel stops after the current archive and keeps it (nothing of it
+// written).
 UnpackOutcome UnpackDataArchives(const std::vector<std::string>& archives,
                                  const UnpackOptions& options, const UnpackProgress& progress);
 

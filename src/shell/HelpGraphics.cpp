@@ -5,6 +5,7 @@
 
 #include "model/NumUtils.h"
 #include "model/UteqText.h"
+#include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
 
@@ -50,11 +51,19 @@ std::vector<THelpGraphic> ParseHelpGraphicsList(std::string_view text) {
     return list;
 }
 
-std::vector<THelpGraphic> ReadHelpGraphicsList() {
+std::vector<THelpGraphic> ReadHelpGraphicsList(std::string* problem) {
     const std::string path = platform::findProgramFile("HELPGRFS.LST");
     if (path.empty()) return {};
     std::string text;
-    if (!platform::fileSystem().readFile(platform::NativePath(path), 1 << 20, text)) return {};
+    const platform::FsResult read = platform::fileSystem().readFile(
+        platform::NativePath(path), kMaxHelpGraphicsListBytes, text);
+    if (!read) {
+        if (problem != nullptr) {
+            *problem = "Unable to read the list of help graphics.\r" +
+                       platform::utf8ToCp1252(read.message);
+        }
+        return {};
+    }
     return ParseHelpGraphicsList(text);
 }
 

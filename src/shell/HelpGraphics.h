@@ -23,8 +23,12 @@ struct THelpGraphic {
 // (trimmed, cut to 12 characters) names the file and the rest (trimmed) is the caption; a line
 // without ";" gives no file name and the whole line as caption. At most 255 entries.
 std::vector<THelpGraphic> ParseHelpGraphicsList(std::string_view text);
-// Reads "HELPGRFS.LST" of the program folder; empty when there is none.
-std::vector<THelpGraphic> ReadHelpGraphicsList();
+// Reads "HELPGRFS.LST" of the program folder; empty when there is none. A list that is there
+// but cannot be read (too large, not a file) gives an empty list and, in `problem`, the
+// message that says so.
+std::vector<THelpGraphic> ReadHelpGraphicsList(std::string* problem = nullptr);
+// The largest list file read.
+inline constexpr uint64_t kMaxHelpGraphicsListBytes = 1 << 20;
 
 // How a graphic is shown, by its upper-cased file name: ".BMP" a bitmap, ".WMF" or ".EMF" a
 // metafile, and besides those the picture formats the program ships its own graphics in

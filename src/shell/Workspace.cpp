@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <set>
 #include <stdexcept>
 
 #include "controls/OptWarning.h"
@@ -267,8 +268,8 @@ void Workspace::selectCell(int32_t row, int32_t column) {
 
 void Workspace::openFiles(const std::vector<std::string>& names) {
     const bool hadElements = gElementCount > 0;
-    const std::string refusal =
-        OpenFilesRefusal(names, otherWindowActive_ && otherWindowActive_(), firstShowOver_);
+    const std::string refusal = OpenFilesRefusal(
+        names, !openingStartFiles_ && otherWindowActive_ && otherWindowActive_(), firstShowOver_);
     if (!refusal.empty()) {
         Warn(refusal);
         return;
@@ -302,6 +303,7 @@ void Workspace::openElementList(const std::vector<std::string>& names, bool reco
     const auto openCached =
         services_.find<int32_t(const std::string&, int32_t)>(service::kOpenCachedServerElement);
     const auto addRecentFile = services_.find<void(const std::string&)>(service::kAddRecentFile);
+    std::set<int32_t> warnedOpen; // elements already said to be open
 
     for (const auto& name : names) {
         const bool cached = FileExtension(name) == ".K4C";
@@ -311,8 +313,9 @@ void Workspace::openElementList(const std::vector<std::string>& names, bool reco
             continue;
         }
         int32_t result = 0;
-        if (OpenElementWithFileName(name) >= 0) {
-            Warn(AlreadyOpenMessage(name));
+        if (const int32_t open = OpenElementWithFileName(name); open >= 0) {
+            // A list naming one element many times says so once, not once for each time.
+            if (warnedOpen.insert(open).second) Warn(AlreadyOpenMessage(name));
             result = kOpenAlreadyOpen;
         } else if (cached) {
             result = openCached(name, serverFileId);

@@ -115,6 +115,22 @@ public:
     void setOtherWindowActive(std::function<bool()> active) {
         otherWindowActive_ = std::move(active);
     }
+    // While one lives, the files opened are those named when the program started: they open
+    // whatever window the program itself has put up meanwhile (the tips, a login).
+    class StartFiles {
+    public:
+        explicit StartFiles(Workspace& workspace)
+            : workspace_(workspace), before_(workspace.openingStartFiles_) {
+            workspace_.openingStartFiles_ = true;
+        }
+        ~StartFiles() { workspace_.openingStartFiles_ = before_; }
+        StartFiles(const StartFiles&) = delete;
+        StartFiles& operator=(const StartFiles&) = delete;
+
+    private:
+        Workspace& workspace_;
+        bool before_;
+    };
 
     // ---- Operations ----
     // The start state: no current element, no warnings, the filters in their start state, an
@@ -180,6 +196,7 @@ private:
     uint8_t warningPanelFlags_ = 0;
     int32_t totalRows_ = 0;
     bool firstShowOver_ = false;
+    bool openingStartFiles_ = false;
 };
 
 } // namespace korva

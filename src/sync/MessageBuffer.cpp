@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "model/Scramble.h"
+#include "platform/Clock.h"
 
 namespace korva {
 
@@ -164,12 +165,14 @@ bool TDatabuffer::Receive() {
     if (transport_ == nullptr || !transport_->isOpen()) return false;
     char header[4];
     int32_t length = 0;
+    const int64_t started = platform::monotonicMilliseconds();
     for (;;) {
         if (!transport_->read(header, 4)) return false;
         length = ReadLe32(header);
         if (length != 0) break;
         ++skippedEmpty_;
         if (BeepHook()) BeepHook()();
+        if (platform::monotonicMilliseconds() - started >= replyTimeoutMs_) return false;
     }
     if (length < 0 || length > kMaxFramePayload) {
         lastReceive_ = ReceiveResult::BadLength;

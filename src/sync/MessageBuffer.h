@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "model/Transaction.h"
+#include "sync/ServerOptions.h"
 #include "sync/Transport.h"
 
 namespace korva {
@@ -88,8 +89,12 @@ public:
     // Receives one frame: zero-length frames are skipped (each one beeps), then the payload is
     // read into offset 0 onwards. False, and an empty buffer, when the frame did not arrive
     // whole or announced a negative length or one above kMaxFramePayload (lastReceive() then
-    // says which).
+    // says which), or when only zero-length frames came for longer than the reply time-out.
     bool Receive();
+    // How long Receive waits in all for a frame that is not empty, in milliseconds: the
+    // transport's time-out counts from each piece that arrives, so a peer sending nothing but
+    // empty frames would otherwise keep the wait going for ever.
+    void setReplyTimeout(int32_t milliseconds) { replyTimeoutMs_ = milliseconds; }
     ReceiveResult lastReceive() const { return lastReceive_; }
     // Zero-length frames skipped by the last Receive.
     int32_t skippedEmptyFrames() const { return skippedEmpty_; }
@@ -105,6 +110,7 @@ private:
     bool overrun_ = false;
     ReceiveResult lastReceive_ = ReceiveResult::Ok;
     int32_t skippedEmpty_ = 0;
+    int32_t replyTimeoutMs_ = kDefaultReadTimeoutMs;
 };
 
 // Appends one encoded transaction: the block's length, then its byte form scrambled under

@@ -201,6 +201,7 @@ bool TClientFunctions::Connect(const std::string& host, int32_t port, bool ipv6)
         return false;
     }
     transport_->setReadTimeout(options.readTimeoutMs);
+    databuffer_.setReplyTimeout(options.readTimeoutMs);
     switch (transport_->open(host, static_cast<uint16_t>(port), ipv6)) {
     case TransportStatus::Ok:
         break;

@@ -4,6 +4,9 @@
 #include "shell/AutoSave.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include "fixtures/SampleElementBuilder.h"
 #include "model/ElementStorage.h"
@@ -14,8 +17,10 @@
 #include "platform/FileSystem.h"
 #include "platform/UiServices.h"
 #include "shell/EmergencyHalt.h"
+#include "shell/OpenDispatch.h"
 #include "shell/ServiceRegistry.h"
 #include "shell/Workspace.h"
+#include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -194,9 +199,54 @@ TEST_F(AutoSaveTest, TheTickRunsFirstNormalAndStopSteps) {
     autoSaveInterval = interval0;
 }
 
+TEST_F(AutoSaveTest, CachedServerFilesOfTheCommandLineOpenWhateverWindowTheProgramPutUp) {
+    // A name of a type the dispatcher refuses with its own message shows whether the choice
+    // got past the main-display rule.
+    const std::string name = folder + "cached.K4s";
+    ASSERT_TRUE(Fs().writeFile(platform::NativePath(name), "x"));
+    cached = {name};
+    workspace.setFirstShowOver(true);
+    workspace.setOtherWindowActive([] { return true; }); // the tips window, shown at start
+    autoSave->tick();
+    ASSERT_EQ(ui.calls().size(), 1u);
+    EXPECT_EQ(ui.calls()[0].text, RefusedTypeMessage(name));
+
+    // A file opened later by the user still has to come from the main display.
+    ui.clear();
+    workspace.services().find<void(const std::vector<std::string>&)>(service::kOpenFiles)({name});
+    ASSERT_EQ(ui.calls().size(), 1u);
+    EXPECT_EQ(ui.calls()[0].text, kOnlyFromMainDisplayMessage);
+    Fs().remove(platform::NativePath(name));
+}
+
 TEST(AutoSaveNames, OnlyTheAutosavePatternCounts) {
     EXPECT_TRUE(IsAutoSaveFileName("KORVA_AutoSave_001.KSV4"));
     EXPECT_TRUE(IsAutoSaveFileName("korva_autosave_1234.ksv4"));
     EXPECT_FALSE(IsAutoSaveFileName("KORVA_AutoSave_001.~KSV4"));
     EXPECT_FALSE(IsAutoSaveFileName("KORVA_AutoSave_001.K4e"));
+}
+
+TEST(AutoSaveFolder, OwnPrivateFolderInTheStateFolderWhateverHoldsTheTemporaryName) {
+    const std::string state = std::getenv("XDG_STATE_HOME");
+    const std::string expected = state + "/korva4/autosave/";
+    // Another local user may have taken the usual private name under the temporary folder
+    // first (here: a file of that name); the autosave folder does not depend on it.
+    const std::string tmp = std::getenv("TMPDIR");
+    const std::string shared = testenv::makeScratchFolder();
+    ::setenv("TMPDIR", shared.c_str(), 1);
+    const std::string squatted = shared + "/korva4-" + std::to_string(::getuid());
+    ASSERT_TRUE(platform::fileSystem().writeFile(platform::NativePath(squatted), "taken"));
+    EXPECT_EQ(AutoSave::folder(), expected);
+    EXPECT_EQ(AutoSave::folder(), expected); // the same at every start
+    ::setenv("TMPDIR", tmp.c_str(), 1);
+
+    struct stat st {};
+    ASSERT_EQ(::lstat(expected.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    ::chmod(expected.c_str(), 0755); // loosened since: tightened again before use
+    EXPECT_EQ(AutoSave::folder(), expected);
+    ASSERT_EQ(::lstat(expected.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
 }

@@ -1,11 +1,14 @@
 #include "shell/DataArchives.h"
 
+#include "platform/FileSystem.h"
 #include "platform/UiServices.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -17,6 +20,7 @@ struct ZipEntry {
     std::string name;
     std::string bytes;
     bool link = false;
+    bool stored = false; // kept uncompressed, so a test can find and damage its bytes
 };
 
 // Writes a zip archive with libzip; an entry name ending in "/" is a folder.
@@ -32,6 +36,8 @@ void WriteZip(const std::string& path, const std::vector<ZipEntry>& entries) {
         zip_source_t* source = zip_source_buffer(zip, e.bytes.data(), e.bytes.size(), 0);
         const zip_int64_t index = zip_file_add(zip, e.name.c_str(), source, ZIP_FL_ENC_UTF_8);
         ASSERT_GE(index, 0) << e.name;
+        if (e.stored)
+            zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
         if (e.link) {
             zip_file_set_external_attributes(zip, static_cast<zip_uint64_t>(index), 0,
                                              ZIP_OPSYS_UNIX, (0120777u) << 16);
@@ -46,6 +52,85 @@ std::string Read(const std::string& path) {
     s << in.rdbuf();
     return s.str();
 }
+
+// Replaces the first occurrence of `from` in the file by `to` (same length).
+void Damage(const std::string& path, const std::string& from, const std::string& to) {
+    std::string bytes = Read(path);
+    const size_t at = bytes.find(from);
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, to.size(), to);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The names in a folder, hidden ones included.
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The disk, seen through the seam: counts folder listings and refuses to delete files under
+// `undeletable` (a program folder this user may read but not change).
+class ProbeFileSystem final : public platform::FileSystem {
+public:
+    explicit ProbeFileSystem(platform::FileSystem& base) : base_(base) {}
+    int listings = 0;
+    std::string undeletable;
+
+    platform::FileInfo info(const platform::NativePath& p, bool follow) override {
+        return base_.info(p, follow);
+    }
+    platform::NativePath resolveLinks(const platform::NativePath& p) override {
+        return base_.resolveLinks(p);
+    }
+    platform::NativePath readLink(const platform::NativePath& p) override {
+        return base_.readLink(p);
+    }
+    platform::FsResult open(const platform::NativePath& p, platform::OpenMode m,
+                            std::unique_ptr<platform::File>& out) override {
+        return base_.open(p, m, out);
+    }
+    platform::FsResult createFile(const platform::NativePath& p,
+                                  std::unique_ptr<platform::File>& out) override {
+        return base_.createFile(p, out);
+    }
+    platform::FsResult openOrCreate(const platform::NativePath& p,
+                                    std::unique_ptr<platform::File>& out) override {
+        return base_.openOrCreate(p, out);
+    }
+    bool lockedByAnother(const platform::NativePath& p) override {
+        return base_.lockedByAnother(p);
+    }
+    platform::FsResult checkWritable(const platform::NativePath& p) override {
+        return base_.checkWritable(p);
+    }
+    platform::FsResult rename(const platform::NativePath& a,
+                              const platform::NativePath& b) override {
+        return base_.rename(a, b);
+    }
+    platform::FsResult remove(const platform::NativePath& p) override {
+        if (!undeletable.empty() && p.bytes().rfind(undeletable, 0) == 0)
+            return platform::FsResult::failure(platform::FsError::AccessDenied, "read-only");
+        return base_.remove(p);
+    }
+    platform::FsResult createDirectory(const platform::NativePath& p, uint32_t mode) override {
+        return base_.createDirectory(p, mode);
+    }
+    platform::FsResult setMode(const platform::NativePath& p, uint32_t mode) override {
+        return base_.setMode(p, mode);
+    }
+    std::vector<platform::DirEntry> listDirectory(const platform::NativePath& p) override {
+        ++listings;
+        return base_.listDirectory(p);
+    }
+    void syncDirectory(const platform::NativePath& p) override { base_.syncDirectory(p); }
+    uint32_t newFileMode() override { return base_.newFileMode(); }
+
+private:
+    platform::FileSystem& base_;
+};
 
 bool Exists(const std::string& path) {
     struct stat st {};
@@ -65,11 +150,15 @@ protected:
     UnpackOutcome Unpack(UnpackOptions options = {}) {
         if (options.targetFolder.empty()) options.targetFolder = program_;
         UnpackProgress progress;
+        progress.progress1 = [this](int32_t percent) {
+            if (onPercent_) onPercent_(percent);
+        };
         progress.status1 = [this](const std::string& t) { status1_.push_back(t); };
         progress.status2 = [this](const std::string& t) { status2_.push_back(t); };
         progress.advance2 = [this] { ++advanced_; };
         progress.cancelled = [this] { return cancelAfter_ >= 0 && advanced_ >= cancelAfter_; };
-        return UnpackDataArchives(DataArchives(program_), options, progress);
+        return UnpackDataArchives(PendingDataArchives(program_, options.targetFolder), options,
+                                  progress);
     }
     std::vector<std::string> Messages() const {
         std::vector<std::string> out;
@@ -83,6 +172,7 @@ protected:
     std::vector<std::string> status1_, status2_;
     int advanced_ = 0;
     int cancelAfter_ = -1;
+    std::function<void(int32_t)> onPercent_;
 };
 
 TEST_F(DataArchivesTest, UnpacksWithFoldersAndDeletesTheArchive) {
@@ -121,7 +211,7 @@ TEST_F(DataArchivesTest, HostileEntriesRefuseTheWholeArchive) {
         EXPECT_FALSE(Exists(program_ + "bad.zvk")); // reported and deleted
         ASSERT_EQ(Messages().size(), 1u);
         EXPECT_EQ(Messages()[0], "Attempts to decompress the data file [bad.zvk] has failed.\r"
-                                 "You will need to download this file this file again.");
+                                 "You will need to download this file again.");
     }
 }
 
@@ -178,6 +268,122 @@ TEST_F(DataArchivesTest, ReadOnlyProgramFolderUnpacksForTheUser) {
     EXPECT_EQ(DataArchiveTarget(program_).substr(DataArchiveTarget(program_).size() - 7),
               "korva4/");
     ::chmod(program_.c_str(), 0755);
+}
+
+TEST_F(DataArchivesTest, AnEntryIsWrittenWhileItIsReadNotHeldWhole) {
+    const std::string big(4u << 20, 'z');
+    WriteZip(program_ + "big.zvk", {{"big.dat", big}});
+    int32_t checked = 0;
+    onPercent_ = [&](int32_t percent) {
+        if (percent == 0 || percent >= 100) return;
+        uint64_t onDisk = 0; // the staged part already in the target folder
+        for (const auto& name : Names(program_)) {
+            if (name.rfind(".unpacking-", 0) == 0)
+                onDisk += std::filesystem::file_size(program_ + name);
+        }
+        EXPECT_GE(onDisk * 100 / big.size(), static_cast<uint64_t>(percent));
+        ++checked;
+    };
+    EXPECT_EQ(Unpack(), UnpackOutcome::Done);
+    EXPECT_GT(checked, 0);
+    EXPECT_EQ(Read(program_ + "big.dat"), big);
+    EXPECT_EQ(Names(program_), std::vector<std::string>{"big.dat"});
+}
+
+TEST_F(DataArchivesTest, FolderListingsDoNotGrowWithTheEntries) {
+    int listings[2] = {};
+    const int counts[2] = {10, 400};
+    for (int round = 0; round < 2; ++round) {
+        std::vector<ZipEntry> entries;
+        for (int i = 0; i < counts[round]; ++i)
+            entries.push_back({"round" + std::to_string(round) + "/f" + std::to_string(i), "x"});
+        WriteZip(program_ + "many.zvk", entries);
+        ProbeFileSystem probe(platform::fileSystem());
+        {
+            platform::ScopedFileSystem installed(probe);
+            EXPECT_EQ(Unpack(), UnpackOutcome::Done);
+        }
+        listings[round] = probe.listings;
+        EXPECT_EQ(Read(program_ + "round" + std::to_string(round) + "/f" +
+                       std::to_string(counts[round] - 1)),
+                  "x");
+    }
+    EXPECT_EQ(listings[0], listings[1]);
+}
+
+TEST_F(DataArchivesTest, AMissingUserDataFolderIsCreatedAndFreeSpaceRead) {
+    WriteZip(program_ + "data.zvk", {{"texts/tips.txt", "tip"}});
+    UnpackOptions options;
+    options.targetFolder = root_ + "share/korva4/"; // neither folder there yet
+    EXPECT_EQ(Unpack(options), UnpackOutcome::Done);
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(Read(root_ + "share/korva4/texts/tips.txt"), "tip");
+}
+
+TEST_F(DataArchivesTest, AnArchiveThatCannotBeDeletedIsUnpackedOnce) {
+    WriteZip(program_ + "data.zvk", {{"tips.txt", "tip"}});
+    UnpackOptions options;
+    options.targetFolder = root_ + "share/korva4/";
+    ProbeFileSystem probe(platform::fileSystem());
+    probe.undeletable = program_;
+    platform::ScopedFileSystem installed(probe);
+
+    EXPECT_EQ(Unpack(options), UnpackOutcome::Done);
+    EXPECT_TRUE(Exists(program_ + "data.zvk"));
+    EXPECT_TRUE(PendingDataArchives(program_, options.targetFolder).empty());
+    std::ofstream(options.targetFolder + "tips.txt") << "edited since";
+    EXPECT_EQ(Unpack(options), UnpackOutcome::Done); // nothing to do
+    EXPECT_EQ(Read(options.targetFolder + "tips.txt"), "edited since");
+
+    // A new delivery under the same name is a different archive.
+    WriteZip(program_ + "data.zvk", {{"tips.txt", "new tips"}});
+    ASSERT_EQ(PendingDataArchives(program_, options.targetFolder).size(), 1u);
+    EXPECT_EQ(Unpack(options), UnpackOutcome::Done);
+    EXPECT_EQ(Read(options.targetFolder + "tips.txt"), "new tips");
+    EXPECT_TRUE(PendingDataArchives(program_, options.targetFolder).empty());
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(DataArchivesTest, AnArchiveRefusedPartWayLeavesTheTargetAsItWas) {
+    struct Case {
+        const char* what;
+        std::vector<ZipEntry> entries;
+        std::function<void()> prepare;
+    };
+    const std::vector<Case> cases = {
+        {"damaged data in a later entry",
+         {{"a.txt", "new a"}, {"sub/b.txt", "BBBBBBBBBBBBBBBB", false, true}},
+         [this] { Damage(program_ + "bad.zvk", "BBBBBBBBBBBBBBBB", "BBBBBBBXBBBBBBBB"); }},
+        {"a later entry's place is a folder",
+         {{"a.txt", "new a"}, {"sub/b.txt", "b"}, {"taken", "t"}},
+         [this] { ::mkdir((program_ + "taken").c_str(), 0755); }},
+        {"a file and a folder of one name",
+         {{"a.txt", "new a"}, {"sub", "file"}, {"sub/b.txt", "b"}},
+         [] {}},
+    };
+    for (const Case& c : cases) {
+        ui_.clear();
+        std::filesystem::remove_all(program_);
+        ::mkdir(program_.c_str(), 0755);
+        std::ofstream(program_ + "a.txt") << "old a";
+        WriteZip(program_ + "bad.zvk", c.entries);
+        c.prepare();
+        std::vector<std::string> before = Names(program_);
+        std::erase(before, "bad.zvk");
+        EXPECT_EQ(Unpack(), UnpackOutcome::Done) << c.what;
+        EXPECT_EQ(Messages().size(), 1u) << c.what;
+        EXPECT_EQ(Read(program_ + "a.txt"), "old a") << c.what;
+        EXPECT_EQ(Names(program_), before) << c.what;
+    }
+
+    // Cancelled part way: nothing of the archive is written, and it stays for the next start.
+    ui_.clear();
+    std::filesystem::remove_all(program_);
+    ::mkdir(program_.c_str(), 0755);
+    WriteZip(program_ + "a.zvk", {{"a1.txt", "1"}, {"sub/a2.txt", "2"}, {"a3.txt", "3"}});
+    cancelAfter_ = 2;
+    EXPECT_EQ(Unpack(), UnpackOutcome::Cancelled);
+    EXPECT_EQ(Names(program_), std::vector<std::string>{"a.zvk"});
 }
 
 TEST(DataArchiveNames, SafeNames) {

@@ -14,11 +14,13 @@ void setUpPrivateFolders() {
     std::string pattern = (std::filesystem::temp_directory_path() / "korvatest-XXXXXX").string();
     if (!mkdtemp(pattern.data())) std::abort();
     gRoot = pattern;
-    for (const char* sub : {"config", "data", "cache", "tmp"})
+    for (const char* sub : {"config", "data", "cache", "state", "tmp"})
         std::filesystem::create_directories(std::filesystem::path(gRoot) / sub);
     setenv("XDG_CONFIG_HOME", (gRoot + "/config").c_str(), 1);
     setenv("XDG_DATA_HOME", (gRoot + "/data").c_str(), 1);
     setenv("XDG_CACHE_HOME", (gRoot + "/cache").c_str(), 1);
+    setenv("XDG_STATE_HOME", (gRoot + "/state").c_str(), 1);
+    unsetenv("XDG_RUNTIME_DIR");
     setenv("TMPDIR", (gRoot + "/tmp").c_str(), 1);
 }
 

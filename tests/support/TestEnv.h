@@ -4,7 +4,8 @@
 #include <string>
 
 namespace testenv {
-// Points XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME and TMPDIR at fresh folders under one private root.
+// Points XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME, XDG_STATE_HOME and TMPDIR at fresh
+// folders under one private root (and forgets XDG_RUNTIME_DIR).
 void setUpPrivateFolders();
 // The private root made by setUpPrivateFolders (empty before it ran).
 const std::string& root();

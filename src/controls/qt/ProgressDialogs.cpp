@@ -22,19 +22,6 @@ namespace {
 std::function<void(bool)> gMainTimerHold;
 int gHoldDepth = 0;
 
-// Holds the main timer for its lifetime.
-class MainTimerHold {
-public:
-    MainTimerHold() {
-        if (gHoldDepth++ == 0 && gMainTimerHold) gMainTimerHold(true);
-    }
-    ~MainTimerHold() {
-        if (--gHoldDepth == 0 && gMainTimerHold) gMainTimerHold(false);
-    }
-    MainTimerHold(const MainTimerHold&) = delete;
-    MainTimerHold& operator=(const MainTimerHold&) = delete;
-};
-
 // Hands an exception of the work to the application's handler.
 void ReportWorkException(const std::exception_ptr& failure) {
     if (!failure) return;
@@ -65,6 +52,14 @@ QLabel* CentredLabel(const QString& text, QWidget* parent) {
 
 void SetMainTimerHold(std::function<void(bool held)> hold) {
     gMainTimerHold = std::move(hold);
+}
+
+MainTimerHold::MainTimerHold() {
+    if (gHoldDepth++ == 0 && gMainTimerHold) gMainTimerHold(true);
+}
+
+MainTimerHold::~MainTimerHold() {
+    if (--gHoldDepth == 0 && gMainTimerHold) gMainTimerHold(false);
 }
 
 void ProcessPendingMessages() {

@@ -30,6 +30,17 @@ namespace korva {
 // and restarts its timer). Nested work calls it once per window.
 void SetMainTimerHold(std::function<void(bool held)> hold);
 
+// Holds the main timer for its lifetime, for work that must not overlap a tick (the progress
+// windows, and commands whose dialogs change the element while they let events run). Holds
+// nest: the timer comes back when the outermost one ends, and only if it was running.
+class MainTimerHold {
+public:
+    MainTimerHold();
+    ~MainTimerHold();
+    MainTimerHold(const MainTimerHold&) = delete;
+    MainTimerHold& operator=(const MainTimerHold&) = delete;
+};
+
 // Lets pending events run (repaint, Cancel).
 void ProcessPendingMessages();
 

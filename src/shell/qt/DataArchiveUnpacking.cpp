@@ -9,7 +9,9 @@
 namespace korva {
 
 void UnzipDataFiles(QWidget*, const std::string& folder) {
-    const std::vector<std::string> archives = DataArchives(folder);
+    UnpackOptions options;
+    options.targetFolder = DataArchiveTarget(folder);
+    const std::vector<std::string> archives = PendingDataArchives(folder, options.targetFolder);
     const int64_t total = CountArchiveItems(archives);
     if (total == 0) return;
 
@@ -29,8 +31,6 @@ void UnzipDataFiles(QWidget*, const std::string& folder) {
         ProcessPendingMessages();
         return dialog.Canceled();
     };
-    UnpackOptions options;
-    options.targetFolder = DataArchiveTarget(folder);
     dialog.setOnStartProcessing([&] { UnpackDataArchives(archives, options, progress); });
     dialog.Execute(100, static_cast<int>(std::min<int64_t>(total, INT32_MAX)), true);
 }

@@ -16,6 +16,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include "controls/qt/FormSaver.h"
 #include "controls/qt/KBaseForms.h"
 #include "platform/FileSystem.h"
@@ -108,7 +110,7 @@ THelpGraphForm::THelpGraphForm(QWidget* parent) : QDialog(parent) {
     connect(zoomFitBtn, &QToolButton::clicked, this, &THelpGraphForm::zoomToFit);
     connect(btnPrint, &QToolButton::clicked, this, &THelpGraphForm::print);
 
-    list_ = ReadHelpGraphicsList();
+    list_ = ReadHelpGraphicsList(&listProblem_);
     for (const THelpGraphic& entry : list_) GraphList->addItem(platform::fromCp1252(entry.caption));
     connect(GraphList, &QComboBox::currentIndexChanged, this, &THelpGraphForm::selectGraphic);
     updateNavigation();
@@ -122,6 +124,10 @@ THelpGraphForm::~THelpGraphForm() = default;
 
 void THelpGraphForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    if (!listProblem_.empty()) {
+        const std::string problem = std::exchange(listProblem_, std::string());
+        platform::ui().messageBox(platform::MessageKind::Error, problem, "", platform::buttons::OK);
+    }
     if (loaded_ < 0 && !list_.empty()) {
         if (GraphList->currentIndex() != 0) {
             GraphList->setCurrentIndex(0);

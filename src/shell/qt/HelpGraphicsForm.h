@@ -58,6 +58,7 @@ private:
     void updateNavigation();
 
     std::vector<THelpGraphic> list_;
+    std::string listProblem_; // why the list could not be read, said when the form shows
     int loaded_ = -1;
     int step_ = 0;
     QSize natural_;

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 
 #include "platform/FileSystem.h"
@@ -61,8 +62,16 @@ bool TSingleInstanceServer::isListening() const {
 }
 
 void TSingleInstanceServer::setReceiver(std::function<void(const std::string&)> receiver) {
+    batchReceiver_ = {};
     receiver_ = std::move(receiver);
-    if (receiver_ && !queue_.empty()) deliveryTimer_.start(0);
+    if (hasReceiver() && !queue_.empty()) deliveryTimer_.start(0);
+}
+
+void TSingleInstanceServer::setBatchReceiver(
+    std::function<void(const std::vector<std::string>&)> receiver) {
+    receiver_ = {};
+    batchReceiver_ = std::move(receiver);
+    if (hasReceiver() && !queue_.empty()) deliveryTimer_.start(0);
 }
 
 void TSingleInstanceServer::setDeliveryBlocked(std::function<bool()> blocked) {
@@ -144,7 +153,7 @@ void TSingleInstanceServer::enqueue(QLocalSocket* socket, const std::string& tex
     const bool queued = queue_.size() < kMaxQueuedHandOvers;
     if (queued) {
         queue_.push_back(text);
-        if (receiver_) deliveryTimer_.start(0);
+        if (hasReceiver()) deliveryTimer_.start(0);
     } else {
         ++dropped_;
         if (!droppingReported_) {
@@ -166,20 +175,29 @@ void TSingleInstanceServer::enqueue(QLocalSocket* socket, const std::string& tex
 }
 
 void TSingleInstanceServer::deliverNext() {
-    if (delivering_ || !receiver_ || queue_.empty()) return;
+    if (delivering_ || !hasReceiver() || queue_.empty()) return;
     if (blocked_ && blocked_()) {
         // Looked at again shortly: a modal window gives no signal when it closes.
         deliveryTimer_.start(100);
         return;
     }
     delivering_ = true;
-    const std::string text = std::move(queue_.front());
-    queue_.pop_front();
     struct Done {
         bool& flag;
         ~Done() { flag = false; }
     } done{delivering_};
-    receiver_(text);
+    if (batchReceiver_) {
+        const std::vector<std::string> texts(std::make_move_iterator(queue_.begin()),
+                                             std::make_move_iterator(queue_.end()));
+        queue_.clear();
+        const auto receiver = batchReceiver_; // the receiver may replace itself
+        receiver(texts);
+    } else {
+        const std::string text = std::move(queue_.front());
+        queue_.pop_front();
+        const auto receiver = receiver_;
+        receiver(text);
+    }
     if (queue_.empty()) {
         droppingReported_ = false;
     } else {
@@ -238,16 +256,31 @@ std::optional<int> SecondStartExitCode(HandOverOutcome outcome) {
         return 0;
     case HandOverOutcome::Dropped:
         std::fprintf(stderr, "KORVA: the running instance is busy and did not take this "
-                             "command line.\n");
-        return 1;
+                             "command line; starting on its own.\n");
+        return std::nullopt;
     case HandOverOutcome::NoAnswer:
-        std::fprintf(stderr, "KORVA: the running instance did not answer.\n");
-        return 1;
+        std::fprintf(stderr, "KORVA: the running instance did not answer; starting on its own.\n");
+        return std::nullopt;
     case HandOverOutcome::NoServer:
         break;
     }
     std::fprintf(stderr, "KORVA: the running instance cannot be reached; starting on its own.\n");
     return std::nullopt;
+}
+
+std::string HandOverFailureNotice(HandOverOutcome outcome) {
+    switch (outcome) {
+    case HandOverOutcome::Dropped:
+        return "KORVA is already running but is too busy to take the files of this start.\r"
+               "They open in this window instead.";
+    case HandOverOutcome::NoAnswer:
+        return "KORVA is already running but did not answer when asked to open the files of this "
+               "start.\rThey open in this window instead.";
+    case HandOverOutcome::Queued:
+    case HandOverOutcome::NoServer:
+        break;
+    }
+    return {};
 }
 
 } // namespace korva

@@ -62,6 +62,10 @@ public:
     // Where received hand-over texts go. Texts that arrive while there is no receiver (the main
     // window is still being created) are kept and passed on, in order, once one is set.
     void setReceiver(std::function<void(const std::string& text)> receiver);
+    // Where received hand-over texts go, gathered: each delivery passes every text waiting by
+    // then, in order, so a burst of starts (kept waiting by a box the first one showed) is
+    // handled as one. Replaces a receiver of single texts, and the other way round.
+    void setBatchReceiver(std::function<void(const std::vector<std::string>& texts)> receiver);
     // When delivery has to wait; by default while a modal window is open.
     void setDeliveryBlocked(std::function<bool()> blocked);
     void setIdleTimeoutMs(int milliseconds) { idleTimeoutMs_ = milliseconds; }
@@ -88,7 +92,9 @@ private:
 
     QLocalServer* server_;
     std::string socketPath_;
+    bool hasReceiver() const { return receiver_ || batchReceiver_; }
     std::function<void(const std::string&)> receiver_;
+    std::function<void(const std::vector<std::string>&)> batchReceiver_;
     std::function<bool()> blocked_;
     std::unordered_map<QLocalSocket*, std::unique_ptr<Connection>> connections_;
     std::deque<std::string> queue_;
@@ -117,8 +123,13 @@ HandOverOutcome RunSecondInstance(const std::vector<std::string>& arguments,
                                   const std::string& socketPath);
 
 // What a second start does after its hand-over: the exit code when it ends (0 once the first
-// instance took the command line), nothing when it goes on as an instance of its own because no
-// first instance listens. Says on standard error what went wrong.
+// instance took the command line), nothing when it goes on with a window of its own, because
+// no first instance listens or the one that does could not take the command line (busy, or
+// kept from answering by connections that hold it). Says on standard error what went wrong.
 std::optional<int> SecondStartExitCode(HandOverOutcome outcome);
+
+// What the window of a start that goes on on its own tells the user about the failed
+// hand-over; empty when there is nothing to tell (handed over, or no first instance at all).
+std::string HandOverFailureNotice(HandOverOutcome outcome);
 
 } // namespace korva

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QStringList>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -112,15 +113,17 @@ int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
     SingleInstanceLock lock(folder.empty() ? std::string()
                                            : folder + SingleInstanceLockName(title, user));
     TSingleInstanceServer server;
+    std::string handOverNotice; // why this start opens its own window after all
     switch (DecideInstanceRole(lock)) {
     case InstanceRole::First:
         server.listen(socketPath);
         break;
-    case InstanceRole::Second:
-        if (const auto exitCode = SecondStartExitCode(RunSecondInstance(arguments, socketPath))) {
-            return *exitCode;
-        }
+    case InstanceRole::Second: {
+        const HandOverOutcome outcome = RunSecondInstance(arguments, socketPath);
+        if (const auto exitCode = SecondStartExitCode(outcome)) return *exitCode;
+        handOverNotice = HandOverFailureNotice(outcome);
         break;
+    }
     case InstanceRole::Alone:
         std::fprintf(stderr, "KORVA: no private folder for the single-instance lock; "
                              "starting without it.\n");
@@ -227,8 +230,15 @@ int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
     RegisterMainWindowCommands(*window);
     if (options.mainWindowReady) options.mainWindowReady(*window);
     window->show();
+    if (!handOverNotice.empty()) {
+        QTimer::singleShot(0, window.get(), [handOverNotice] {
+            platform::ui().messageBox(platform::MessageKind::Information, handOverNotice, "",
+                                      platform::buttons::OK);
+        });
+    }
     Tmain* receiver = window.get();
-    server.setReceiver([receiver](const std::string& text) { receiver->receiveHandOver(text); });
+    server.setBatchReceiver(
+        [receiver](const std::vector<std::string>& texts) { receiver->receiveHandOvers(texts); });
     const int exitCode = app.exec();
 
     // 18: release in order; the instance lock goes with the process.

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <unordered_set>
 
 #include "controls/SpellText.h"
 #include "controls/ThrowSite.h"
@@ -682,6 +683,7 @@ void Tmain::FormShow() {
     const auto openFiles =
         workspace_.services().find<void(const std::vector<std::string>&)>(service::kOpenFiles);
     if (openFiles) {
+        const Workspace::StartFiles named(workspace_);
         for (const auto& name : files.open) openFiles({name});
     }
     for (const auto& name : files.missing) {
@@ -935,10 +937,21 @@ void Tmain::log(const std::string& line) {
 }
 
 void Tmain::receiveHandOver(const std::string& text) {
+    receiveHandOvers({text});
+}
+
+void Tmain::receiveHandOvers(const std::vector<std::string>& texts) {
     runService(service::kResetOverduePrompts);
     const auto openFiles =
         workspace_.services().find<void(const std::vector<std::string>&)>(service::kOpenFiles);
-    for (const auto& name : HandOverFilesToOpen(text, platform::isRegularFile)) {
+    std::vector<std::string> names;
+    std::unordered_set<std::string> seen;
+    for (const auto& text : texts) {
+        for (auto& name : HandOverFilesToOpen(text, platform::isRegularFile)) {
+            if (seen.insert(name).second) names.push_back(std::move(name));
+        }
+    }
+    for (const auto& name : names) {
         if (openFiles) openFiles({name});
     }
     RestoreAllWindows();

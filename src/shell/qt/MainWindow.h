@@ -111,6 +111,9 @@ public:
     // name that is an existing file (in order, stopping at an empty name), then restore the
     // program's windows and bring them to the front.
     void receiveHandOver(const std::string& text);
+    // The hand-overs of several starts at once: each file named in them opened once, so a
+    // burst of starts naming one file gives one answer, not one box each.
+    void receiveHandOvers(const std::vector<std::string>& texts);
 
     // The grid area: a placeholder until the grid is installed.
     QWidget* gridArea() const { return MainDrawGrid; }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/qt/ProgressDialogs.h"
 #include "model/ModelState.h"
 #include "platform/UiServices.h"
 #include "shell/CommandRegistry.h"
@@ -38,7 +39,12 @@ void CreateExtractFiles(Workspace& workspace) {
         return;
     }
     int32_t index = workspace.currentElementIndex();
-    ShowAutoExtract(index, QApplication::activeWindow());
+    {
+        // The extraction renames the element and sets its file type while it lets events run:
+        // no tick (an autosave of that element) may run in between.
+        const MainTimerHold hold;
+        ShowAutoExtract(index, QApplication::activeWindow());
+    }
     workspace.refresh(false);
 }
 

@@ -1,6 +1,7 @@
 #include "shell/qt/SplashForm.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -95,6 +96,7 @@ TSplashForm::TSplashForm(QWidget* parent)
     Timer1->start();
 
     AfterConstruction();
+    qApp->installEventFilter(this);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect desktop = screen->geometry();
         move(desktop.center() - QPoint(kWidth / 2, kHeight / 2));
@@ -102,6 +104,15 @@ TSplashForm::TSplashForm(QWidget* parent)
 }
 
 TSplashForm::~TSplashForm() = default;
+
+bool TSplashForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show && watched != this && isVisible()) {
+        const auto* widget = qobject_cast<QWidget*>(watched);
+        const Qt::WindowType type = widget != nullptr ? widget->windowType() : Qt::Widget;
+        if (type == Qt::Dialog || type == Qt::Sheet) hide();
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 void TSplashForm::AfterConstruction() {
     bitmap_ = SplashPicture();

@@ -29,6 +29,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // While the splash is up, any dialog of the program that shows (a message box, a progress
+    // window, the login dialog) hides it first: the splash stays on top and would cover a box
+    // the start-up then waits on.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void AfterConstruction();

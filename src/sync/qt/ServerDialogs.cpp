@@ -290,6 +290,13 @@ void TClientLoginForm::doLogin() {
         return;
     }
     ErrorMessageField->setText(platform::messageFromCp1252(client_.lastError));
+    // A wrapped label does not make its window taller by itself: a long error (a certificate
+    // that could not be verified, with the reasons) would be cut at the dialog's bottom.
+    if (QLayout* box = layout()) {
+        box->activate();
+        const int needed = box->totalHeightForWidth(width());
+        if (needed > height()) resize(width(), needed);
+    }
 }
 
 void TClientLoginForm::done(int result) {

@@ -262,6 +262,31 @@ TEST_F(InstanceHandOverTest, HandOversWaitForModalWindowsAndTheQueueIsBounded) {
     EXPECT_EQ(texts.back(), "later;");
 }
 
+TEST_F(InstanceHandOverTest, HandOversThatWaitedAreDeliveredTogether) {
+    SingleInstanceLock lock(LockPath());
+    ASSERT_TRUE(lock.FirstInstanceCheck());
+    TSingleInstanceServer server;
+    ASSERT_TRUE(server.listen(SocketPath()));
+    std::vector<std::vector<std::string>> batches;
+    server.setBatchReceiver([&](const std::vector<std::string>& texts) {
+        batches.push_back(texts);
+        if (texts.front() == "box;") {
+            QDialog box;
+            box.setModal(true);
+            QTimer::singleShot(0, &box, [&] {
+                for (int i = 0; i < 5; ++i) SendHandOver("same;");
+                box.accept();
+            });
+            box.exec();
+        }
+    });
+    EXPECT_EQ(SendHandOver("box;"), kHandOverQueued);
+    RunUntil([&] { return batches.size() == 2; });
+    ASSERT_EQ(batches.size(), 2u);
+    EXPECT_EQ(batches[0], std::vector<std::string>{"box;"});
+    EXPECT_EQ(batches[1], std::vector<std::string>(5, "same;")); // one delivery, not five
+}
+
 // Idle connections beyond a small number are closed as they come, and the rest once they have
 // not completed a message in time; hand-overs still go through afterwards.
 TEST_F(InstanceHandOverTest, ConnectionsAreLimitedAndIdleOnesClosed) {
@@ -355,8 +380,25 @@ TEST_F(InstanceHandOverTest, LostSocketIsListenedOnAgain) {
         EXPECT_EQ(SendHandOver("b;"), kHandOverQueued);
     }
     EXPECT_EQ(HandOverToFirstInstance(SocketPath(), "c;", 2000), HandOverOutcome::NoServer);
-    EXPECT_EQ(SecondStartExitCode(HandOverOutcome::NoServer), std::nullopt);
-    EXPECT_EQ(SecondStartExitCode(HandOverOutcome::Queued), 0);
-    EXPECT_EQ(SecondStartExitCode(HandOverOutcome::Dropped), 1);
-    EXPECT_EQ(SecondStartExitCode(HandOverOutcome::NoAnswer), 1);
+}
+
+TEST(SecondStart, AHandOverNotTakenOpensItsOwnWindowAndSaysWhy) {
+    // Only a hand-over the first instance took ends the start. One it dropped or never
+    // answered (its connections held by another process of the user) opens the files here.
+    const struct {
+        HandOverOutcome outcome;
+        std::optional<int> exitCode;
+        bool notice;
+    } cases[] = {
+        {HandOverOutcome::Queued, 0, false},
+        {HandOverOutcome::NoServer, std::nullopt, false},
+        {HandOverOutcome::Dropped, std::nullopt, true},
+        {HandOverOutcome::NoAnswer, std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SecondStartExitCode(c.outcome), c.exitCode) << int(c.outcome);
+        EXPECT_EQ(!HandOverFailureNotice(c.outcome).empty(), c.notice) << int(c.outcome);
+    }
+    EXPECT_NE(HandOverFailureNotice(HandOverOutcome::NoAnswer).find("open in this window"),
+              std::string::npos);
 }

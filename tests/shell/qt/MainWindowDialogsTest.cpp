@@ -225,6 +225,15 @@ TEST_F(DialogsTest, HelpGraphicsLoadFitAndReportWhatCannotBeShown) {
     form.accept();
 }
 
+TEST_F(DialogsTest, AHelpGraphicsListTooLargeToReadIsSaidNotShownEmpty) {
+    Write("HELPGRFS.LST", std::string(kMaxHelpGraphicsListBytes + 1, 'x'));
+    THelpGraphForm form;
+    form.show();
+    EXPECT_TRUE(form.graphics().empty());
+    EXPECT_NE(LastMessage().find("Unable to read the list of help graphics."), std::string::npos);
+    form.accept();
+}
+
 // ---- About ----
 
 TEST_F(DialogsTest, AboutBoxNamesTheProgramAndALongNameWidensIt) {

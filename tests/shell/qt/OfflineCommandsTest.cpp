@@ -2,6 +2,7 @@
 #include "shell/qt/OfflineCommands.h"
 
 #include <QDialog>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -97,6 +98,24 @@ TEST_F(OfflineCommandsTest, CommandsHaveTheirCaptionsAndWaitForAMasterFile) {
     };
     EXPECT_TRUE(commands.trigger(command::kCreateExtracts));
     EXPECT_EQ(shown, 1);
+}
+
+TEST_F(OfflineCommandsTest, TheMainTimerIsStoppedWhileExtractsAreMadeAndComesBackAfter) {
+    Open(WriteElement(kFileTypeMaster, 5, "plant.K4m"));
+    window_->mainTimer()->start(5000);
+    bool activeInside = true;
+    gAutoExtractDialogHook = [&](TfrmAutoExtract&) {
+        activeInside = window_->mainTimer()->isActive();
+        return int(QDialog::Rejected);
+    };
+    ws().commands().trigger(command::kCreateExtracts);
+    EXPECT_FALSE(activeInside);
+    EXPECT_TRUE(window_->mainTimer()->isActive());
+
+    // A tick in progress has the timer off: it stays for the tick to turn on again.
+    window_->mainTimer()->stop();
+    ws().commands().trigger(command::kCreateExtracts);
+    EXPECT_FALSE(window_->mainTimer()->isActive());
 }
 
 TEST_F(OfflineCommandsTest, AMasterWithoutPersonnelGetsNoExtracts) {

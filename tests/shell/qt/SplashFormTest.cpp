@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -36,4 +37,17 @@ TEST(SplashForm, FirstTimerTickShapesTheWindowOnce) {
     EXPECT_FALSE(splash.timer()->isActive());
     EXPECT_FALSE(splash.mask().contains(QPoint(0, 0)));
     EXPECT_TRUE(splash.mask().contains(QPoint(202, 185)));
+}
+
+TEST(SplashForm, AnyWindowShownDuringStartHidesTheSplashFirst) {
+    TSplashForm splash;
+    splash.show();
+    QWidget tooltip(nullptr, Qt::ToolTip);
+    tooltip.show();
+    EXPECT_TRUE(splash.isVisible()); // a tool tip is no box the start-up waits on
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("KORVA"),
+                    QStringLiteral("Insufficient disk space, data file decompression aborted!"));
+    box.show();
+    EXPECT_TRUE(box.isVisible());
+    EXPECT_FALSE(splash.isVisible());
 }

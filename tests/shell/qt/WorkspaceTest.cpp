@@ -145,6 +145,26 @@ TEST_F(WorkspaceTest, OpeningElementsBuildsTheRowsAndFollowsTheNewElement) {
     EXPECT_EQ(Messages(), std::vector<std::string>{AlreadyOpenMessage(a)});
 }
 
+TEST_F(WorkspaceTest, ASystemListingOneElementManyTimesSaysItIsOpenOnce) {
+    const std::string a = WriteElement(folder_, "a.K4e", "A");
+    const std::string b = WriteElement(folder_, "b.K4e", "B");
+    std::vector<std::string> entries(200, a);
+    entries.insert(entries.begin() + 100, b);
+    entries.push_back(b);
+    ws().openFiles({WriteSystem(folder_ + "/s.ksf", entries)});
+    EXPECT_EQ(gElementCount, 2);
+    EXPECT_EQ(Messages(), (std::vector<std::string>{AlreadyOpenMessage(a), AlreadyOpenMessage(b)}));
+}
+
+TEST_F(WorkspaceTest, ABurstOfHandOversNamingOneOpenFileGivesOneAnswer) {
+    const std::string a = WriteElement(folder_, "a.K4e", "A");
+    ws().openFiles({a});
+    ASSERT_EQ(gElementCount, 1);
+    window_->receiveHandOvers(std::vector<std::string>(64, a + ";"));
+    EXPECT_EQ(gElementCount, 1);
+    EXPECT_EQ(Messages(), std::vector<std::string>{AlreadyOpenMessage(a)});
+}
+
 TEST_F(WorkspaceTest, RefusedChoicesOpenNothingAndSayWhy) {
     const std::string a = WriteElement(folder_, "a.K4e", "A");
     const std::string s = WriteSystem(folder_ + "/s.ksf", {a});

@@ -43,6 +43,9 @@ struct PeerFaults {
     int32_t truncateNextReply = -1; // the next reply frame is cut to this many bytes, then closed
     int32_t wrongCodeOnNextReply = -1; // the next reply's first code is replaced by this one
     int32_t delayMs = 0;               // the TLS peer waits this long before each answer
+    // The TLS peer answers the next request with nothing but zero-length frames, one at this
+    // pace (milliseconds), until the connection closes.
+    int32_t emptyFramesEveryMs = 0;
 };
 
 class PeerServer {

@@ -139,6 +139,43 @@ TEST(LoginDialog, FieldLimitsAndFailedLoginShowsTheError) {
     EXPECT_EQ(form.result(), 0);
 }
 
+// A transport whose server cannot be verified, for a long reason.
+class UnverifiedTransport : public Transport {
+public:
+    TransportStatus open(const std::string&, uint16_t, bool) override {
+        return TransportStatus::NotVerified;
+    }
+    bool isOpen() const override { return false; }
+    bool write(const char*, size_t) override { return false; }
+    bool read(char*, size_t) override { return false; }
+    void close() override {}
+    std::string lastError() const override {
+        std::string reasons;
+        for (int i = 1; i <= 12; ++i)
+            reasons += "Reason " + std::to_string(i) +
+                       ": the certificate chain could not be "
+                       "built up to a trusted authority; ";
+        return reasons;
+    }
+    void setReadTimeout(int32_t) override {}
+};
+
+TEST(LoginDialog, ALongErrorIsShownWholeNotCut) {
+    NoUi noUi;
+    TClientFunctions client([] { return std::make_unique<UnverifiedTransport>(); }, noUi);
+    client.options.server = "localhost";
+    TClientLoginForm form(client);
+    form.show();
+    form.resize(360, form.height());
+    QCoreApplication::processEvents();
+    form.doLogin();
+    QCoreApplication::processEvents();
+    QLabel* error = form.ErrorMessageField;
+    ASSERT_GT(error->text().size(), 600);
+    EXPECT_GE(error->height(), error->heightForWidth(error->width()));
+    EXPECT_LE(error->geometry().bottom(), form.height());
+}
+
 TEST(PickList, PreselectionNotInTheListStartsOnTheFirstLine) {
     TfrmSelectListItem dialog("Available files:", {"b", "a", "c"}, "zzz");
     EXPECT_EQ(dialog.list->item(0)->text(), "a");

@@ -183,4 +183,21 @@ TEST_F(ServerTls, SlowServerWithinTheTimeout) {
     EXPECT_FALSE(b.client.Connected());
 }
 
+TEST_F(ServerTls, EndlessEmptyFramesEndAtTheReplyTimeOut) {
+    const uint16_t port = listen("localhost");
+    TlsStation a("user1", port, certs + "/ca.pem");
+    a.client.options.readTimeoutMs = 1000;
+    a.open("[LAB] A.k4c");
+    ASSERT_TRUE(a.client.Connected());
+    {
+        std::lock_guard lock(server.mutex);
+        server.faults.emptyFramesEveryMs = 50; // each well within the read time-out
+    }
+    a.rename("Never answered");
+    // Each empty frame restarted the wait before; now the reply as a whole times out.
+    EXPECT_NE(a.client.SendPendingTransactions(*a.element), rcOk);
+    EXPECT_FALSE(a.client.Connected());
+    EXPECT_EQ(a.element->pendingCount, 1); // kept for the next connection
+}
+
 } // namespace

@@ -10,7 +10,9 @@
 #include <QSslServer>
 #include <QSslSocket>
 #include <QStandardPaths>
+#include <QTimer>
 #include <memory>
+#include <utility>
 
 namespace peer {
 
@@ -59,9 +61,18 @@ void TlsPeer::run() {
                 const std::string reply =
                     session->feed(std::string_view(bytes.data(), size_t(bytes.size())));
                 int delay = 0;
+                int emptyEvery = 0;
                 {
                     std::lock_guard lock(server_.mutex);
                     delay = server_.faults.delayMs;
+                    emptyEvery = std::exchange(server_.faults.emptyFramesEveryMs, 0);
+                }
+                if (emptyEvery > 0) {
+                    auto* pace = new QTimer(socket);
+                    QObject::connect(pace, &QTimer::timeout, socket,
+                                     [socket] { socket->write(QByteArray(4, '\0')); });
+                    pace->start(emptyEvery);
+                    return;
                 }
                 if (delay > 0) QThread::msleep(static_cast<unsigned long>(delay));
                 if (!reply.empty()) socket->write(QByteArray::fromStdString(reply));
