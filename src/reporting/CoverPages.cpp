@@ -192,8 +192,8 @@ void DrawText(CoverState& s, CoverAnchor anchor, int32_t x, int32_t y, const std
     DrawBlock(r, lines, x, y, anchor);
 }
 
-// The file to draw for an image a template names: our own SVG or PNG in place of a Windows
-// metafile, the black-and-white variant for a report without colour.
+// The file to draw for an image a template names: for a metafile, the SVG or PNG of the same
+// name the program ships; the black-and-white variant for a report without colour.
 std::string CoverImageFile(const std::string& name, bool colour, std::string& kind) {
     const std::string folder = ProgramFolder();
     std::string chosen = name;
