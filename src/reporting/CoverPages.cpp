@@ -13,6 +13,7 @@
 #include "model/UteqFiles.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
+#include "platform/PlainText.h"
 #include "reporting/SpitTemplate.h"
 
 namespace korva {
@@ -56,15 +57,6 @@ std::vector<std::string> Split(std::string_view text, char sep) {
         out.emplace_back(text.substr(start, at == std::string_view::npos ? text.npos : at - start));
         if (at == std::string_view::npos) break;
         start = at + 1;
-    }
-    return out;
-}
-
-std::vector<std::string> Lines(std::string_view text) {
-    std::vector<std::string> out;
-    for (std::string line : Split(text, '\n')) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        out.push_back(std::move(line));
     }
     return out;
 }
@@ -437,7 +429,8 @@ std::string ElementLevelMark(const TElement& element) {
     std::string marks = kUnclassifiedMark;
     if ((element.flags & kElementFlagClassified) != 0)
         marks += "\n" + element.secClassInfo.markerTexts;
-    const std::vector<std::string> lines = Lines(marks);
+    const std::vector<std::string> lines =
+        platform::splitLines(marks, {.lfOnly = true, .endStartsLine = true});
     const int32_t level = element.highestClass;
     if (level < 0 || level >= static_cast<int32_t>(lines.size())) return {};
     return TrimText(lines[static_cast<size_t>(level)]);
@@ -471,7 +464,8 @@ void PrintCoverPage(TWmfReport& report, const TReportOpts& opts, TElement* eleme
     TSpitTemplate expander(false, text);
     for (size_t i = 0; i < tokens.size(); ++i)
         expander.AddToken(tokens[i].first, "\x01" + std::to_string(i) + "\x01");
-    const std::vector<std::string> lines = Lines(expander.GenerateToString());
+    const std::vector<std::string> lines =
+        platform::splitLines(expander.GenerateToString(), {.lfOnly = true, .endStartsLine = true});
 
     CoverState s{report, opts, element, CoverFrameOf(report, orientation)};
     report.setBrushStyle(BrushStyle::Clear);
