@@ -6,6 +6,7 @@
 #include "model/KSecClass.h"
 #include "model/UteqBits.h"
 #include "model/UteqText.h"
+#include "platform/PlainText.h"
 
 namespace korva {
 
@@ -14,13 +15,6 @@ namespace {
 // Room for this many rows first; the list grows by kRowGrowth when full.
 constexpr size_t kInitialRows = 256;
 constexpr size_t kRowGrowth = 128;
-
-std::string Trimmed(std::string_view text) {
-    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return std::string(text);
-}
 
 std::string Counter(const char* format, int32_t a, int32_t b = 0) {
     char buffer[96];
@@ -222,7 +216,7 @@ int32_t FindRowByIdentifier(const TElement& element, const BrowseList& list,
     for (int32_t i = 0; i < list.count(); ++i) {
         const BrowseRow row = list.row(i);
         if (row.kind == kBrowseSeparator) continue;
-        if (ToUpper(Trimmed(BrowseRowText(element, row))).starts_with(wanted)) return i;
+        if (ToUpper(platform::trimmed(BrowseRowText(element, row))).starts_with(wanted)) return i;
     }
     return -1;
 }

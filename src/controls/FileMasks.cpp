@@ -2,22 +2,14 @@
 
 #include <algorithm>
 
+#include "platform/PlainText.h"
+
 namespace korva {
 
 namespace {
 
 char upper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool isBlankOrControl(char c) {
-    return static_cast<unsigned char>(c) <= ' ';
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && isBlankOrControl(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isBlankOrControl(s.back())) s.remove_suffix(1);
-    return s;
 }
 
 // Whether `c` is in the set that starts after "[" at mask[pos]; `pos` moves past "]". False
@@ -100,7 +92,7 @@ bool MatchesMaskList(std::string_view fileName, std::string_view masksIn) {
     size_t semi;
     while ((semi = rest.find(';')) != std::string_view::npos) {
         const std::string_view mask = rest.substr(0, semi);
-        rest = trim(rest.substr(semi + 1));
+        rest = platform::trimmedView(rest.substr(semi + 1));
         if (matchesOne(fileName, mask)) return true;
     }
     return matchesOne(fileName, rest);

@@ -1,6 +1,7 @@
 #include "controls/LinkMap.h"
 
 #include "platform/FileSystem.h"
+#include "platform/PlainText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -17,16 +18,6 @@ constexpr std::string_view kLinesHeading = "Line numbers for";
 constexpr std::string_view kLinesEnd = "Bound resource files";
 // A map larger than this is not one we wrote.
 constexpr std::streamoff kMaxMapFileSize = 512 * 1024 * 1024;
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-    return s;
-}
 
 // Hexadecimal offset of 1 to 8 digits.
 std::optional<uint32_t> ParseHex(std::string_view digits) {
@@ -45,12 +36,7 @@ std::optional<int32_t> ParseLineNumber(std::string_view digits) {
 }
 
 template <typename F> void ForEachLine(std::string_view text, F&& f) {
-    while (!text.empty()) {
-        size_t end = text.find('\n');
-        f(text.substr(0, end));
-        if (end == std::string_view::npos) break;
-        text.remove_prefix(end + 1);
-    }
+    for (const std::string& line : platform::splitLines(text, {.lfOnly = true})) f(line);
 }
 
 // "Line numbers for Unit(path/file.cpp) segment .text" -> "\"file.cpp\"".
@@ -92,14 +78,16 @@ TLinkMap TLinkMap::Parse(std::string_view text) {
             if (last == std::string_view::npos) last = text.size();
             linesFrom = last;
             ForEachLine(text.substr(first, last - first), [&](std::string_view line) {
-                line = Trim(line);
+                line = platform::trimmedView(line, platform::kBlanksTabsAndLineEnds);
                 if (line.substr(0, kCodeSegment.size()) != kCodeSegment) return;
                 line.remove_prefix(kCodeSegment.size());
                 const size_t blank = line.find_first_of(" \t");
                 if (blank == std::string_view::npos) return; // an offset without a name
                 const auto address = ParseHex(line.substr(0, blank));
                 if (!address) return;
-                map.publics_.push_back({*address, std::string(Trim(line.substr(blank)))});
+                map.publics_.push_back(
+                    {*address, std::string(platform::trimmedView(
+                                   line.substr(blank), platform::kBlanksTabsAndLineEnds))});
             });
         }
     }
@@ -111,7 +99,7 @@ TLinkMap TLinkMap::Parse(std::string_view text) {
         if (linesEnd == std::string_view::npos) linesEnd = text.size();
         std::optional<uint32_t> unit;
         ForEachLine(text.substr(linesStart, linesEnd - linesStart), [&](std::string_view line) {
-            line = Trim(line);
+            line = platform::trimmedView(line, platform::kBlanksTabsAndLineEnds);
             if (line.substr(0, kLinesHeading.size()) == kLinesHeading) {
                 unit = static_cast<uint32_t>(map.units_.size());
                 map.units_.push_back(UnitOfHeader(line));
@@ -123,7 +111,10 @@ TLinkMap TLinkMap::Parse(std::string_view text) {
             while (!line.empty()) {
                 const size_t end = line.find_first_of(" \t");
                 const std::string_view token = line.substr(0, end);
-                line = end == std::string_view::npos ? std::string_view() : Trim(line.substr(end));
+                line =
+                    end == std::string_view::npos
+                        ? std::string_view()
+                        : platform::trimmedView(line.substr(end), platform::kBlanksTabsAndLineEnds);
                 const size_t colon = token.find(':');
                 if (colon == std::string_view::npos) {
                     lineNumber = ParseLineNumber(token).value_or(-1);

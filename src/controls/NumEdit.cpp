@@ -1,20 +1,16 @@
 #include "controls/NumEdit.h"
 
+#include "platform/PlainText.h"
+
 #include <charconv>
 
 namespace korva {
 
 namespace {
 
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-    return text;
-}
-
 // The trimmed text as a decimal number with an optional sign; false when it is none.
 bool ParseNumber(std::string_view text, int64_t& value) {
-    text = Trimmed(text);
+    text = platform::trimmedView(text);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     if (text.empty()) return false;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -33,7 +29,7 @@ UintKey ClassifyUintKey(char32_t character) {
 UintTextFix FixUintText(std::string_view text) {
     UintTextFix fix;
     fix.text = std::string(text);
-    const std::string_view trimmed = Trimmed(text);
+    const std::string_view trimmed = platform::trimmedView(text);
     if (trimmed.empty()) {
         fix.changed = fix.text != "0";
         fix.text = "0";

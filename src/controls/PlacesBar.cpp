@@ -56,7 +56,7 @@ TPlace PlaceForSpecialFolder(int32_t csidl, const SpecialFolders& f) {
 }
 
 void FillPlaces(platform::Registry& registry, const SpecialFolders& folders, Places& places) {
-    if (!registry.keyExists(Hive::CurrentUser, kPlacesPolicyKey)) {
+    if (!registry.keyExists(Hive::CurrentUser, kPlacesKey)) {
         const int32_t defaults[] = {CSIDL_HISTORY, CSIDL_DESKTOP, CSIDL_PERSONAL, CSIDL_DRIVES};
         places = Places{};
         for (size_t i = 0; i < std::size(defaults); ++i)
@@ -65,10 +65,10 @@ void FillPlaces(platform::Registry& registry, const SpecialFolders& folders, Pla
     }
     for (size_t n = 0; n < places.size(); ++n) {
         const std::string name = "Place" + std::to_string(n);
-        switch (registry.valueType(Hive::CurrentUser, kPlacesPolicyKey, name)) {
+        switch (registry.valueType(Hive::CurrentUser, kPlacesKey, name)) {
         case platform::RegistryValueType::String: {
             const std::string path = platform::toNativePath(
-                registry.readString(Hive::CurrentUser, kPlacesPolicyKey, name).value_or(""));
+                registry.readString(Hive::CurrentUser, kPlacesKey, name).value_or(""));
             TPlace place;
             place.CustomPath = path;
             place.folder = NativePath(path);
@@ -81,7 +81,7 @@ void FillPlaces(platform::Registry& registry, const SpecialFolders& folders, Pla
         case platform::RegistryValueType::Dword:
             places[n] = PlaceForSpecialFolder(
                 static_cast<int32_t>(
-                    registry.readDword(Hive::CurrentUser, kPlacesPolicyKey, name).value_or(0)),
+                    registry.readDword(Hive::CurrentUser, kPlacesKey, name).value_or(0)),
                 folders);
             break;
         default:

@@ -1,8 +1,8 @@
 #pragma once
-// The places bar of the Explorer-style dialogs: five places, filled at every show from the
-// policy key kPlacesPolicyKey below ("Place0".."Place4": a text is a folder path, a number a
-// special-folder number) or, without that key, the default places: recent folders, the desktop, the
-// documents folder and the file-system root.
+// The places bar of the file dialogs: five places, filled at every show from the per-user key
+// kPlacesKey below ("Place0".."Place4": a text is a folder path, a number a special-folder
+// number) or, without that key, the default places: recent folders, the desktop, the documents
+// folder and the file-system root.
 #include "platform/NativePath.h"
 
 #include <array>
@@ -17,8 +17,7 @@ class Registry;
 
 namespace korva {
 
-inline constexpr const char* kPlacesPolicyKey =
-    "Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\Comdlg32\\Placesbar";
+inline constexpr const char* kPlacesKey = "Software\\NORVEX\\Placesbar";
 inline constexpr const char* kUnknownCsidl = "Unknown CSIDL value for special folder!";
 
 // Special-folder numbers the places understand.

@@ -5,6 +5,7 @@
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
+#include "platform/PlainText.h"
 #include "platform/Registry.h"
 
 #include <charconv>
@@ -22,12 +23,6 @@ constexpr std::string_view kIniSection = "Settings";
 constexpr size_t kShortStringLength = 255;
 // An INI file larger than this is not one of ours; Save refuses to rewrite it.
 constexpr std::streamoff kMaxIniFileSize = 64 * 1024 * 1024;
-
-std::string_view TrimBlanks(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -275,11 +270,12 @@ std::string UpdateIniText(std::string_view text, std::string_view section,
 
     const std::string upperSection = platform::toUpperCp1252(section);
     auto headerName = [](std::string_view line) -> std::optional<std::string> {
-        line = TrimBlanks(line);
+        line = platform::trimmedView(line, platform::kBlanksAndTabs);
         if (line.empty() || line.front() != '[') return std::nullopt;
         const size_t close = line.rfind(']');
         if (close == std::string_view::npos) return std::nullopt;
-        return platform::toUpperCp1252(TrimBlanks(line.substr(1, close - 1)));
+        return platform::toUpperCp1252(
+            platform::trimmedView(line.substr(1, close - 1), platform::kBlanksAndTabs));
     };
 
     // The section's first line after its header, and the line after its last non-blank one.
@@ -290,26 +286,29 @@ std::string UpdateIniText(std::string_view text, std::string_view section,
         found = true;
         begin = end = i + 1;
         for (size_t j = begin; j < lines.size() && !headerName(lines[j]); ++j) {
-            if (!TrimBlanks(lines[j]).empty()) end = j + 1;
+            if (!platform::trimmedView(lines[j], platform::kBlanksAndTabs).empty()) end = j + 1;
         }
     }
     if (!found) {
-        if (!lines.empty() && !TrimBlanks(lines.back()).empty()) lines.emplace_back();
+        if (!lines.empty() &&
+            !platform::trimmedView(lines.back(), platform::kBlanksAndTabs).empty())
+            lines.emplace_back();
         lines.push_back("[" + std::string(section) + "]");
         begin = end = lines.size();
     }
 
     for (const auto& [key, value] : values) {
-        const std::string name(TrimBlanks(key));
+        const std::string name(platform::trimmedView(key, platform::kBlanksAndTabs));
         const std::string upperKey = platform::toUpperCp1252(name);
         const std::string line = name + "=" + OneLine(value);
         bool replaced = false;
         for (size_t i = begin; i < end; ++i) {
-            std::string_view l = TrimBlanks(lines[i]);
+            std::string_view l = platform::trimmedView(lines[i], platform::kBlanksAndTabs);
             if (l.empty() || l.front() == ';') continue;
             const size_t eq = l.find('=');
             if (eq == std::string_view::npos) continue;
-            if (platform::toUpperCp1252(TrimBlanks(l.substr(0, eq))) == upperKey) {
+            if (platform::toUpperCp1252(
+                    platform::trimmedView(l.substr(0, eq), platform::kBlanksAndTabs)) == upperKey) {
                 lines[i] = line;
                 replaced = true;
                 break;
@@ -331,7 +330,7 @@ std::string UpdateIniText(std::string_view text, std::string_view section,
 // ---- Number texts ----------------------------------------------------------------------------
 
 std::optional<int32_t> ParseIntegerText(std::string_view text) {
-    text = TrimBlanks(text);
+    text = platform::trimmedView(text, platform::kBlanksAndTabs);
     bool negative = false;
     if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
         negative = text.front() == '-';
@@ -354,7 +353,7 @@ std::optional<int32_t> ParseIntegerText(std::string_view text) {
 }
 
 std::optional<uint32_t> ParseCardinalText(std::string_view text) {
-    text = TrimBlanks(text);
+    text = platform::trimmedView(text, platform::kBlanksAndTabs);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     bool isHex = false;
     std::optional<uint64_t> n = ParseHexPrefixed(text, isHex);
@@ -364,7 +363,7 @@ std::optional<uint32_t> ParseCardinalText(std::string_view text) {
 }
 
 std::optional<uint16_t> ParseWordText(std::string_view text) {
-    text = TrimBlanks(text);
+    text = platform::trimmedView(text, platform::kBlanksAndTabs);
     std::optional<uint64_t> n;
     bool isHex = false;
     n = ParseHexPrefixed(text, isHex);
@@ -380,7 +379,7 @@ std::optional<uint16_t> ParseWordText(std::string_view text) {
 }
 
 std::optional<double> ParseFloatText(std::string_view text) {
-    text = TrimBlanks(text);
+    text = platform::trimmedView(text, platform::kBlanksAndTabs);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     if (text.empty()) return std::nullopt;
     double value = 0;
@@ -392,7 +391,7 @@ std::optional<double> ParseFloatText(std::string_view text) {
 }
 
 std::optional<double> ParseDateTimeText(std::string_view text) {
-    text = TrimBlanks(text);
+    text = platform::trimmedView(text, platform::kBlanksAndTabs);
     auto field = [&](size_t pos, size_t len) -> std::optional<int64_t> {
         if (pos + len > text.size()) return std::nullopt;
         auto n = ParseDigits(text.substr(pos, len), 10, 9999);

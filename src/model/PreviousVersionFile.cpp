@@ -19,6 +19,7 @@
 #include "model/UteqDates.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
+#include "platform/PlainText.h"
 #include "platform/UiServices.h"
 
 namespace korva {
@@ -157,13 +158,6 @@ private:
     std::unordered_set<int32_t> visited_;
 };
 
-// Without the characters up to blank at both ends.
-std::string Trimmed(std::string_view text) {
-    while (!text.empty() && static_cast<uint8_t>(text.front()) <= ' ') text.remove_prefix(1);
-    while (!text.empty() && static_cast<uint8_t>(text.back()) <= ' ') text.remove_suffix(1);
-    return std::string(text);
-}
-
 // Question j's presence bit: a set of the question numbers, number n in byte n / 8 under the
 // mask 1 << (n % 8). Numbers past the 56 the bits hold count as present.
 bool QuestionPresent(const std::array<uint8_t, previous_file::kPresenceBytes>& bits, int32_t j) {
@@ -273,7 +267,8 @@ void Converter::readCategories(const Record& header) {
         const Record r = file_.record(positions.i32(static_cast<size_t>(i) * 4), pf::kCategorySize);
         auto category = std::make_unique<TCategory>();
         InitCategory(*category);
-        category->name = Trimmed(r.str(pf::kCategoryNameOffset, pf::kCategoryNameCapacity));
+        category->name =
+            platform::trimmed(r.str(pf::kCategoryNameOffset, pf::kCategoryNameCapacity));
         const int32_t number = r.u8(pf::kCategoryNumberOffset);
         category->idnum = number;
         category->prevIndex = static_cast<int16_t>(i == 0 ? -1 : number - 1);

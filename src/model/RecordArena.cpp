@@ -2,24 +2,28 @@
 
 #include <sys/mman.h>
 
-#include <array>
 #include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <mutex>
 #include <new>
 
+// GCC says so with __SANITIZE_ADDRESS__, clang with __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define KORVA_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVA_ASAN 1
+#endif
+#endif
+
+#if defined(KORVA_ASAN)
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/lsan_interface.h>
 #define KORVA_POISON(address, size) ASAN_POISON_MEMORY_REGION(address, size)
 #define KORVA_UNPOISON(address, size) ASAN_UNPOISON_MEMORY_REGION(address, size)
-// The sanitizer keeps its own operator new, so that it still checks every other block.
-#define KORVA_ARENA_RECORDS_ONLY 1
 #else
 #define KORVA_POISON(address, size) ((void)(address), (void)(size))
 #define KORVA_UNPOISON(address, size) ((void)(address), (void)(size))
-#define KORVA_ARENA_RECORDS_ONLY 0
 #endif
 
 namespace korva {
@@ -31,7 +35,7 @@ constexpr size_t kChunkSize = size_t{1} << 16;
 constexpr size_t kRegionChunks = size_t{1} << 19; // 32 GB of address space, no memory
 constexpr size_t kRegionSize = kChunkSize * kRegionChunks;
 constexpr size_t kCommitStep = size_t{1} << 21; // address space made usable 2 MB at a time
-// Larger blocks (an element, a block's slot array) always come from the heap.
+// Larger records (an element) always come from the heap.
 constexpr size_t kLargestSlot = 4096;
 // Chunks given back keep their pages for the next arena up to this many (64 MB, more than the
 // largest element takes); beyond it their pages go back to the system.
@@ -48,8 +52,8 @@ struct ChunkHeader {
 };
 static_assert(sizeof(ChunkHeader) == kAlign);
 
-// The reserved range and its free chunks. All of it is constant-initialised, so that it works
-// for the first operator new of the process, before any constructor has run.
+// The reserved range and its free chunks. All of it is constant-initialised, so that records
+// made by the constructors of other files' statics find it ready.
 constinit std::atomic<uintptr_t> gBase{0};
 constinit std::mutex gRegionLock;
 constinit bool gReserveTried = false;
@@ -78,7 +82,7 @@ bool Reserve() {
     // steps made usable start on large-page boundaries.
     const uintptr_t start = reinterpret_cast<uintptr_t>(range);
     const uintptr_t base = RoundUp(start, kCommitStep);
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(KORVA_ASAN)
     // Records hold the only pointers to their texts; the leak checker must see them.
     __lsan_register_root_region(reinterpret_cast<void*>(base), kRegionSize);
 #endif
@@ -149,28 +153,17 @@ void GiveChunks(ChunkHeader* chunk) {
 
 } // namespace
 
-// Where a block goes: records by themselves, so that walks over many records stay dense, and
-// their texts and vectors beside them.
-enum class ArenaStream { Records = 0, Blocks = 1 };
-
-// Slots follow each chunk's header in 16-byte steps; each stream fills chunks of its own.
+// Slots follow each chunk's header in 16-byte steps.
 class RecordArena {
 public:
-    static RecordArena* Create() {
-        // Not with `new`: an enclosing scope's arena would hold this one's bookkeeping.
-        void* place = std::malloc(sizeof(RecordArena));
-        if (!place) throw std::bad_alloc();
-        return ::new (place) RecordArena();
-    }
+    static RecordArena* Create() { return new RecordArena(); }
 
     // A slot of `size` bytes (at most kLargestSlot), or nullptr when no chunk is to be had.
-    void* Allocate(size_t size, ArenaStream stream) noexcept {
-        Cursor& cursor = cursors_[static_cast<size_t>(stream)];
+    void* Allocate(size_t size) noexcept {
         const size_t slot = RoundUp(size == 0 ? 1 : size, kAlign);
-        if (static_cast<size_t>(cursor.end - cursor.next) < slot && !NewChunk(cursor))
-            return nullptr;
-        void* block = cursor.next;
-        cursor.next += slot;
+        if (static_cast<size_t>(end_ - next_) < slot && !NewChunk()) return nullptr;
+        void* block = next_;
+        next_ += slot;
         ++allocated_;
         return block;
     }
@@ -192,21 +185,15 @@ private:
     void Destroy() noexcept {
         gChunksHeld.fetch_sub(chunks_, std::memory_order_relaxed);
         GiveChunks(last_);
-        this->~RecordArena();
-        std::free(this);
+        delete this;
     }
 
-    struct Cursor {
-        char* next = nullptr;
-        char* end = nullptr;
-    };
-
-    bool NewChunk(Cursor& cursor) noexcept {
+    bool NewChunk() noexcept {
         char* chunk = TakeChunk();
         if (!chunk) return false;
         last_ = ::new (chunk) ChunkHeader{this, last_};
-        cursor.next = chunk + sizeof(ChunkHeader);
-        cursor.end = chunk + kChunkSize;
+        next_ = chunk + sizeof(ChunkHeader);
+        end_ = chunk + kChunkSize;
         ++chunks_;
         gChunksHeld.fetch_add(1, std::memory_order_relaxed);
         return true;
@@ -220,17 +207,18 @@ private:
     int64_t allocated_ = 0;
     ChunkHeader* last_ = nullptr;
     size_t chunks_ = 0;
-    std::array<Cursor, 2> cursors_{};
+    char* next_ = nullptr; // the free part of the newest chunk
+    char* end_ = nullptr;
 };
 
 namespace {
 
 constinit thread_local RecordArena* tCurrentArena = nullptr;
 
-// An arena slot, or nullptr when no scope is open, the block is too large or no chunk is free.
-void* ArenaSlot(size_t size, ArenaStream stream) noexcept {
+// An arena slot, or nullptr when no scope is open, the record is too large or no chunk is free.
+void* ArenaSlot(size_t size) noexcept {
     RecordArena* arena = tCurrentArena;
-    return arena && size <= kLargestSlot ? arena->Allocate(size, stream) : nullptr;
+    return arena && size <= kLargestSlot ? arena->Allocate(size) : nullptr;
 }
 
 void ReleaseArenaBlock(void* block) noexcept {
@@ -252,7 +240,7 @@ RecordArenaScope::~RecordArenaScope() {
 namespace record_storage {
 
 void* Allocate(size_t size) {
-    if (void* record = ArenaSlot(size, ArenaStream::Records)) return record;
+    if (void* record = ArenaSlot(size)) return record;
     return ::operator new(size);
 }
 
@@ -270,10 +258,6 @@ size_t ArenaChunksHeld() noexcept {
     return gChunksHeld.load(std::memory_order_relaxed);
 }
 
-bool ArenaTakesAllSmallBlocks() noexcept {
-    return !KORVA_ARENA_RECORDS_ONLY;
-}
-
 bool InArena(const void* block) noexcept {
     return InRegion(block);
 }
@@ -281,76 +265,3 @@ bool InArena(const void* block) noexcept {
 } // namespace record_storage
 
 } // namespace korva
-
-#if !KORVA_ARENA_RECORDS_ONLY
-
-// The program's operator new and delete: small blocks from the thread's open arena, the rest
-// from the heap. The aligned forms are left to the library: they never meet an arena block.
-
-namespace {
-
-void* HeapBlock(std::size_t size) {
-    for (;;) {
-        if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
-        std::new_handler handler = std::get_new_handler();
-        if (!handler) throw std::bad_alloc();
-        handler();
-    }
-}
-
-void* NewBlock(std::size_t size) {
-    if (void* block = korva::ArenaSlot(size, korva::ArenaStream::Blocks)) return block;
-    return HeapBlock(size);
-}
-
-void* NewBlockNoThrow(std::size_t size) noexcept {
-    try {
-        return NewBlock(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-
-void DeleteBlock(void* block) noexcept {
-    if (!block) return;
-    if (korva::InRegion(block)) {
-        korva::ReleaseArenaBlock(block);
-    } else {
-        std::free(block);
-    }
-}
-
-} // namespace
-
-void* operator new(std::size_t size) {
-    return NewBlock(size);
-}
-void* operator new[](std::size_t size) {
-    return NewBlock(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return NewBlockNoThrow(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return NewBlockNoThrow(size);
-}
-void operator delete(void* block) noexcept {
-    DeleteBlock(block);
-}
-void operator delete[](void* block) noexcept {
-    DeleteBlock(block);
-}
-void operator delete(void* block, std::size_t) noexcept {
-    DeleteBlock(block);
-}
-void operator delete[](void* block, std::size_t) noexcept {
-    DeleteBlock(block);
-}
-void operator delete(void* block, const std::nothrow_t&) noexcept {
-    DeleteBlock(block);
-}
-void operator delete[](void* block, const std::nothrow_t&) noexcept {
-    DeleteBlock(block);
-}
-
-#endif

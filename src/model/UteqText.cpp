@@ -348,8 +348,6 @@ std::string WinExecErrorText(int32_t code) {
                "the program file is damaged.";
     case 12:
         return "Application was designed for a different operating system.";
-    case 13:
-        return "Application was designed for MS-DOS 4.0.";
     case 14:
         return "Type of executable file was unknown.";
     case 15:
@@ -360,9 +358,6 @@ std::string WinExecErrorText(int32_t code) {
     case 19:
         return "Attempt was made to load a compressed executable file. The file must be "
                "decompressed before it can be loaded.";
-    case 20:
-        return "Dynamic-link library (DLL) file was invalid. One of the DLLs required to run this "
-               "application was corrupt.";
     case 21:
         return "Application requires 32-bit extensions.";
     default:

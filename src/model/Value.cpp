@@ -4,6 +4,7 @@
 #include "model/UteqDates.h"
 #include "model/UteqText.h"
 #include "model/ValueDateTime.h"
+#include "platform/PlainText.h"
 
 #include <bit>
 #include <cstdio>
@@ -27,15 +28,9 @@ bool isRawType(TValueType code) {
     return code != vtNone && code <= vtLastKnown && !isTextType(code);
 }
 
-std::string_view trimBlanks(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    return text;
-}
-
 // A decimal integer, optionally signed, with blanks allowed around it; nothing else.
 std::optional<int64_t> parseDecimal(std::string_view text) {
-    text = trimBlanks(text);
+    text = platform::trimmedView(text, platform::kBlanks);
     bool negative = false;
     if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
         negative = text.front() == '-';
@@ -341,7 +336,7 @@ void TValue::SetText(std::string_view input, TValueType code) {
         break;
     }
     case vtCode: {
-        const std::string_view trimmed = trimBlanks(value);
+        const std::string_view trimmed = platform::trimmedView(value, platform::kBlanks);
         if (trimmed.empty() || trimmed == "0") break;
         for (size_t i = 0; i < 4; ++i)
             raw[i] = i < value.size() ? static_cast<uint8_t>(value[i]) : static_cast<uint8_t>(' ');

@@ -7,6 +7,7 @@
 #include "model/XmlFields.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
+#include "platform/PlainText.h"
 #include "platform/UiServices.h"
 
 #include <cmath>
@@ -38,19 +39,11 @@ void AppendEscaped(std::string& out, std::string_view value) {
         --end;
     for (size_t i = 0; i < end; ++i) {
         const auto c = static_cast<unsigned char>(value[i]);
+        if (const std::string_view entity = platform::markupEntity(value[i]); !entity.empty()) {
+            out += entity;
+            continue;
+        }
         switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
         case '\r':
             out += "&#x0085;";
             break;

@@ -2,6 +2,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
+#include "platform/PlainText.h"
 
 #include <iterator>
 #include <limits>
@@ -12,13 +13,6 @@ namespace {
 
 // Larger files are not INI files; refuse them rather than read gigabytes.
 constexpr std::streamoff kMaxFileSize = 64 * 1024 * 1024;
-
-std::string_view trimBlanks(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
-    return s.substr(b, e - b);
-}
 
 std::string_view unquote(std::string_view v) {
     if (v.size() >= 2 && v.front() == '"' && v.back() == '"') return v.substr(1, v.size() - 2);
@@ -53,7 +47,7 @@ void IniFile::loadFromText(std::string_view bytes) {
     while (pos < bytes.size()) {
         size_t end = bytes.find_first_of("\r\n", pos);
         if (end == std::string_view::npos) end = bytes.size();
-        std::string_view line = trimBlanks(bytes.substr(pos, end - pos));
+        std::string_view line = trimmedView(bytes.substr(pos, end - pos), kBlanksAndTabs);
         pos = end;
         if (pos < bytes.size() && bytes[pos] == '\r') ++pos;
         if (pos < bytes.size() && bytes[pos] == '\n') ++pos;
@@ -63,7 +57,7 @@ void IniFile::loadFromText(std::string_view bytes) {
             size_t close = line.rfind(']');
             if (close != std::string_view::npos) {
                 Section s;
-                s.name = std::string(trimBlanks(line.substr(1, close - 1)));
+                s.name = std::string(trimmedView(line.substr(1, close - 1), kBlanksAndTabs));
                 s.upperName = toUpperCp1252(s.name);
                 sections_.push_back(std::move(s));
                 continue;
@@ -74,15 +68,15 @@ void IniFile::loadFromText(std::string_view bytes) {
         size_t eq = line.find('=');
         if (eq == std::string_view::npos) continue;
         Entry e;
-        e.key = std::string(trimBlanks(line.substr(0, eq)));
+        e.key = std::string(trimmedView(line.substr(0, eq), kBlanksAndTabs));
         e.upperKey = toUpperCp1252(e.key);
-        e.value = std::string(unquote(trimBlanks(line.substr(eq + 1))));
+        e.value = std::string(unquote(trimmedView(line.substr(eq + 1), kBlanksAndTabs)));
         current.entries.push_back(std::move(e));
     }
 }
 
 const IniFile::Section* IniFile::findSection(std::string_view section) const {
-    const std::string upper = toUpperCp1252(trimBlanks(section));
+    const std::string upper = toUpperCp1252(trimmedView(section, kBlanksAndTabs));
     for (const Section& s : sections_)
         if (s.upperName == upper) return &s;
     return nullptr;
@@ -91,7 +85,7 @@ const IniFile::Section* IniFile::findSection(std::string_view section) const {
 const IniFile::Entry* IniFile::findEntry(std::string_view section, std::string_view key) const {
     const Section* s = findSection(section);
     if (!s) return nullptr;
-    const std::string upper = toUpperCp1252(trimBlanks(key));
+    const std::string upper = toUpperCp1252(trimmedView(key, kBlanksAndTabs));
     for (const Entry& e : s->entries)
         if (e.upperKey == upper) return &e;
     return nullptr;

@@ -3,6 +3,7 @@
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
+#include "platform/PlainText.h"
 #include "platform/UiServices.h"
 
 #include <algorithm>
@@ -196,12 +197,6 @@ int hexDigit(char c) {
     return -1;
 }
 
-std::string_view trimBlanks(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
-
 bool startsWithNoCase(std::string_view s, std::string_view prefix) {
     if (s.size() < prefix.size()) return false;
     for (size_t i = 0; i < prefix.size(); ++i)
@@ -278,11 +273,11 @@ std::optional<std::string> takeQuoted(std::string_view& s) {
 // "01,ab, ff" into bytes; nothing when a piece is not one or two hex digits.
 std::optional<std::string> parseHexList(std::string_view s) {
     std::string bytes;
-    s = trimBlanks(s);
+    s = trimmedView(s, kBlanksAndTabs);
     if (s.empty()) return bytes;
     while (true) {
         size_t comma = s.find(',');
-        std::string_view piece = trimBlanks(s.substr(0, comma));
+        std::string_view piece = trimmedView(s.substr(0, comma), kBlanksAndTabs);
         if (piece.empty() || piece.size() > 2) return std::nullopt;
         int value = 0;
         for (char c : piece) {
@@ -300,7 +295,7 @@ std::optional<std::string> parseHexList(std::string_view s) {
 // One value line (with its continuation lines for hex data); nothing when it is damaged or
 // is not a value we keep (a deletion "=-").
 std::optional<Value> parseValueLine(const std::vector<std::string_view>& lines, size_t& index) {
-    std::string_view line = trimBlanks(lines[index]);
+    std::string_view line = trimmedView(lines[index], kBlanksAndTabs);
     Value v;
     if (line.front() == '@') {
         line.remove_prefix(1);
@@ -310,20 +305,20 @@ std::optional<Value> parseValueLine(const std::vector<std::string_view>& lines, 
         v.name = std::move(*name);
     }
     v.upper = toUpperCp1252(v.name);
-    line = trimBlanks(line);
+    line = trimmedView(line, kBlanksAndTabs);
     if (line.empty() || line.front() != '=') return std::nullopt;
-    line = trimBlanks(line.substr(1));
+    line = trimmedView(line.substr(1), kBlanksAndTabs);
 
     if (!line.empty() && line.front() == '"') {
         auto text = takeQuoted(line);
-        if (!text || !trimBlanks(line).empty() || text->size() > kMaxValueDataSize)
+        if (!text || !trimmedView(line, kBlanksAndTabs).empty() || text->size() > kMaxValueDataSize)
             return std::nullopt;
         v.kind = Kind::String;
         v.data = std::move(*text);
         return v;
     }
     if (startsWithNoCase(line, "dword:")) {
-        std::string_view digits = trimBlanks(line.substr(6));
+        std::string_view digits = trimmedView(line.substr(6), kBlanksAndTabs);
         if (digits.empty() || digits.size() > 8) return std::nullopt;
         uint32_t n = 0;
         for (char c : digits) {
@@ -355,10 +350,10 @@ std::optional<Value> parseValueLine(const std::vector<std::string_view>& lines, 
         if (rest.empty() || rest.front() != ':') return std::nullopt;
         rest.remove_prefix(1);
         // A long list continues on the next lines after a trailing backslash.
-        std::string list(trimBlanks(rest));
+        std::string list(trimmedView(rest, kBlanksAndTabs));
         while (!list.empty() && list.back() == '\\' && index + 1 < lines.size()) {
             list.pop_back();
-            list += trimBlanks(lines[++index]);
+            list += trimmedView(lines[++index], kBlanksAndTabs);
             if (list.size() > 4 * kMaxValueDataSize) return std::nullopt;
         }
         auto bytes = parseHexList(list);
@@ -388,7 +383,7 @@ void parseFile(std::string_view text, std::string_view rootName, Tree& tree) {
 
     Key* current = nullptr; // null: no section yet, or one we do not keep
     for (size_t i = 0; i < lines.size(); ++i) {
-        std::string_view line = trimBlanks(lines[i]);
+        std::string_view line = trimmedView(lines[i], kBlanksAndTabs);
         if (line.empty() || line.front() == ';' || line == kHeader || line == "REGEDIT4") continue;
         if (line.front() == '[') {
             current = nullptr;

@@ -1,6 +1,7 @@
 #include "reader/Handbook.h"
 
 #include "platform/ByteStream.h"
+#include "platform/PlainText.h"
 #include "reader/ReaderFiles.h"
 
 #include <algorithm>
@@ -32,13 +33,6 @@ bool fits(int64_t pos, int64_t length, size_t size) {
 }
 
 } // namespace
-
-std::string trimBlanks(std::string_view text) {
-    size_t b = 0, e = text.size();
-    while (b < e && static_cast<uint8_t>(text[b]) <= ' ') ++b;
-    while (e > b && static_cast<uint8_t>(text[e - 1]) <= ' ') --e;
-    return std::string(text.substr(b, e - b));
-}
 
 static char upperChar(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
@@ -135,10 +129,10 @@ bool Handbook::openBytes(std::string bytes, std::string_view fileName, std::stri
     const HandbookHeader& h = header_;
     if (h.moduleCount == 0) return fail(message, damaged);
     rankedCount_ = std::min(h.rankedCount, h.moduleCount);
-    documentId_ = trimBlanks(h.documentId);
-    title_ = trimBlanks(h.title);
-    subject_ = trimBlanks(h.subject);
-    author_ = trimBlanks(h.author);
+    documentId_ = platform::trimmed(h.documentId);
+    title_ = platform::trimmed(h.title);
+    subject_ = platform::trimmed(h.subject);
+    author_ = platform::trimmed(h.author);
 
     // Module directory.
     if (h.directoryPos <= 0 ||

@@ -1,5 +1,6 @@
 #include "reader/PageAssembly.h"
 
+#include "platform/PlainText.h"
 #include "reader/Handbook.h"
 #include "reader/HtmlUtil.h"
 #include "reader/ReaderFiles.h"
@@ -145,18 +146,8 @@ std::string BuildChildLinkTable(const std::vector<std::string>& childTitles) {
 }
 
 std::string CharToHtmlEntity(char ch) {
-    switch (ch) {
-    case '"':
-        return "&quot;";
-    case '&':
-        return "&amp;";
-    case '<':
-        return "&lt;";
-    case '>':
-        return "&gt;";
-    default:
-        break;
-    }
+    if (const std::string_view entity = platform::markupEntity(ch); !entity.empty())
+        return std::string(entity);
     const auto code = static_cast<unsigned char>(ch);
     if (code < 160) return {};
     // The table of HtmlUtil, searched by character.

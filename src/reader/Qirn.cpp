@@ -1,5 +1,6 @@
 #include "reader/Qirn.h"
 
+#include "platform/PlainText.h"
 #include "reader/ReaderFiles.h"
 #include "reader/Search.h"
 #include "reader/Synonyms.h"
@@ -13,12 +14,6 @@ namespace reader {
 namespace {
 
 constexpr size_t kPreparedBudget = size_t{64} << 20;
-
-std::string_view trimView(std::string_view s) {
-    while (!s.empty() && static_cast<uint8_t>(s.front()) <= ' ') s.remove_prefix(1);
-    while (!s.empty() && static_cast<uint8_t>(s.back()) <= ' ') s.remove_suffix(1);
-    return s;
-}
 
 bool isUpperWordChar(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z');
@@ -39,10 +34,10 @@ void andInto(ModuleSet& into, const ModuleSet& set) {
 std::vector<std::string> SplitPhrases(std::string_view text) {
     std::vector<std::string> phrases;
     auto add = [&](std::string_view p) {
-        p = trimView(p);
+        p = platform::trimmedView(p);
         if (!p.empty()) phrases.emplace_back(p);
     };
-    text = trimView(text);
+    text = platform::trimmedView(text);
     while (!text.empty()) {
         if (text.find(',') != std::string_view::npos) {
             std::string current;
@@ -71,7 +66,7 @@ std::vector<std::string> SplitPhrases(std::string_view text) {
             add(text.substr(0, blank));
             text.remove_prefix(blank == std::string_view::npos ? text.size() : blank);
         }
-        text = trimView(text);
+        text = platform::trimmedView(text);
     }
     return phrases;
 }
@@ -105,7 +100,7 @@ void TQIRN::BuildPhrase(TQIRNOptions& options, int32_t p, const std::string& phr
     };
     std::string text;
     if (words.empty()) {
-        text = std::string(trimView(phrase));
+        text = std::string(platform::trimmedView(phrase));
     } else {
         for (size_t i = 0; i < words.size(); ++i) {
             if (i) text.push_back(' ');
@@ -125,7 +120,8 @@ void TQIRN::BuildPhrase(TQIRNOptions& options, int32_t p, const std::string& phr
 
 void TQIRN::BuildPhraseLists(TQIRNOptions& options) {
     options.clearPhrases();
-    std::vector<std::string> phrases = SplitPhrases(upperAscii(trimView(options.searchText)));
+    std::vector<std::string> phrases =
+        SplitPhrases(upperAscii(platform::trimmedView(options.searchText)));
     // The engine has room for fifteen phrases; a longer text (from the start-up search or a
     // request file) is searched for its first fifteen.
     if (phrases.size() > static_cast<size_t>(kMaxPhrases)) phrases.resize(kMaxPhrases);

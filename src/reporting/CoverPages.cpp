@@ -14,6 +14,7 @@
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
+#include "platform/PlainText.h"
 #include "platform/UiServices.h"
 #include "reporting/SpitTemplate.h"
 
@@ -58,15 +59,6 @@ std::vector<std::string> Split(std::string_view text, char sep) {
         out.emplace_back(text.substr(start, at == std::string_view::npos ? text.npos : at - start));
         if (at == std::string_view::npos) break;
         start = at + 1;
-    }
-    return out;
-}
-
-std::vector<std::string> Lines(std::string_view text) {
-    std::vector<std::string> out;
-    for (std::string line : Split(text, '\n')) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        out.push_back(std::move(line));
     }
     return out;
 }
@@ -194,8 +186,8 @@ void DrawText(CoverState& s, CoverAnchor anchor, int32_t x, int32_t y, const std
     DrawBlock(r, lines, x, y, anchor);
 }
 
-// The file to draw for an image a template names: our own SVG or PNG in place of a Windows
-// metafile, the black-and-white variant for a report without colour.
+// The file to draw for an image a template names: for a metafile, the SVG or PNG of the same
+// name the program ships; the black-and-white variant for a report without colour.
 std::string CoverImageFile(const std::string& name, bool colour, std::string& kind) {
     const std::string folder = ProgramFolder();
     std::string chosen = name;
@@ -456,7 +448,8 @@ std::string ElementLevelMark(const TElement& element) {
     std::string marks = kUnclassifiedMark;
     if ((element.flags & kElementFlagClassified) != 0)
         marks += "\n" + element.secClassInfo.markerTexts;
-    const std::vector<std::string> lines = Lines(marks);
+    const std::vector<std::string> lines =
+        platform::splitLines(marks, {.lfOnly = true, .endStartsLine = true});
     const int32_t level = element.highestClass;
     if (level < 0 || level >= static_cast<int32_t>(lines.size())) return {};
     return TrimText(lines[static_cast<size_t>(level)]);
@@ -493,7 +486,8 @@ void PrintCoverPage(TWmfReport& report, const TReportOpts& opts, TElement* eleme
         expander.OnFault = [&faultAt](size_t position) { faultAt = position; };
         for (size_t i = 0; i < tokens.size(); ++i)
             expander.AddToken(tokens[i].first, "\x01" + std::to_string(i) + "\x01");
-        return Lines(expander.GenerateToString());
+        return platform::splitLines(expander.GenerateToString(),
+                                    {.lfOnly = true, .endStartsLine = true});
     };
     std::vector<std::string> lines = expand();
     if (faultAt != std::string::npos) {

@@ -17,20 +17,6 @@ namespace korva {
 
 namespace {
 
-std::vector<std::string> TextLines(const std::string& text) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find('\n', start);
-        std::string line = text.substr(start, end == std::string::npos ? end : end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        out.push_back(std::move(line));
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return out;
-}
-
 struct CategoryPrintInfo {
     int32_t count = 0;
     int32_t first = 0;
@@ -548,13 +534,10 @@ void MatrixReportForm::rptDrawDownArrow(int32_t x1, int32_t y1, int32_t x2, int3
 void MatrixReportForm::pageFooter() {
     if (!printingOn || element == nullptr) return;
     report.SetFont(opts_.fontName, true, false, titleFontSize);
-    std::string captionText = opts_.categoryBreakLevel > 0 ? altPageCaption : RiskMatrixPageCaption;
-    std::string caption = captionText;
+    std::string caption;
     std::string subcaption;
-    if (const size_t bars = captionText.find("||"); bars != std::string::npos) {
-        caption = captionText.substr(0, bars);
-        subcaption = captionText.substr(bars + 2);
-    }
+    SplitPageCaption(opts_.categoryBreakLevel > 0 ? altPageCaption : RiskMatrixPageCaption, caption,
+                     subcaption);
     const std::string* labels[] = {&process_risk, &product_risk, &problem};
     std::string impactName;
     ImpactAreaName(opts_.impactType, impactName);
@@ -575,27 +558,7 @@ void MatrixReportForm::pageFooter() {
                                  subcaption);
     }
     report.currentPageEntry() = attributes;
-    if (classifiedProcessing) {
-        gMarkList = {"UNCLASSIFIED"};
-        if ((element->flags & kElementFlagClassified) != 0) {
-            for (const std::string& line : TextLines(element->secClassInfo.definitionTexts))
-                gMarkList.push_back(line);
-        }
-        const std::string marking =
-            highestMark > 0 && highestMark < static_cast<int32_t>(gMarkList.size())
-                ? gMarkList[static_cast<size_t>(highestMark)]
-                : std::string("UNCLASSIFIED");
-        report.currentPageEntry() += std::string(1, kPageAttrSep) + "SecClass=" + marking;
-        if (gIncludeSecurityMarkings) {
-            report.SetFont("Times New Roman", true, false, 16);
-            report.TextOutCenter(report.MaximumX / 2, 0, marking);
-            report.TextOutCenter(report.MaximumX / 2,
-                                 MulDiv(254, report.PageHeightTenths, 10) - report.LineHeight,
-                                 marking);
-        }
-    } else {
-        report.currentPageEntry() += std::string(1, kPageAttrSep) + "SecClass=";
-    }
+    FinishPageMarking(report, element, highestMark);
 
     report.SetFont(opts_.fontName, ReportBold(opts_), ReportItalic(opts_), opts_.workFontSizeReal);
     report.setTextColor(markerColor);

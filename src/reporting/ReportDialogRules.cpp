@@ -4,19 +4,12 @@
 #include <cctype>
 
 #include "platform/FileSystem.h"
+#include "platform/PlainText.h"
 #include "platform/UiServices.h"
 
 namespace korva {
 
 namespace {
-
-std::string Trim(std::string_view text) {
-    size_t b = 0;
-    size_t e = text.size();
-    while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
-    return std::string(text.substr(b, e - b));
-}
 
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -60,7 +53,7 @@ std::vector<std::string> ScanReportLayouts(const std::string& folder,
         if (header.empty() || !more) continue;
         const size_t colon = header.find(':');
         const size_t p = colon == std::string::npos ? header.size() : colon + 1;
-        out.push_back(Trim(header.substr(p)) + header.substr(0, p) + name);
+        out.push_back(platform::trimmed(header.substr(p)) + header.substr(0, p) + name);
     }
     std::sort(out.begin(), out.end());
     return out;
@@ -71,7 +64,7 @@ std::string LayoutDisplayText(const std::string& entry) {
     const size_t close = text.find(')');
     const size_t open = text.find('(');
     if (close != std::string::npos && (open == std::string::npos || close < open))
-        text = Trim(text.substr(close + 1));
+        text = platform::trimmed(text.substr(close + 1));
     return text;
 }
 
@@ -101,7 +94,7 @@ bool HasExpectedExtension(const std::string& file, const std::string& expected) 
     const std::string name = file.substr(slash == std::string::npos ? 0 : slash + 1);
     const size_t dot = name.rfind('.');
     const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
-    return Lower(Trim(ext)) == Lower(Trim(expected));
+    return Lower(platform::trimmed(ext)) == Lower(platform::trimmed(expected));
 }
 
 std::string OfferedOutputName(const std::string& labelFile, const std::string& expected) {

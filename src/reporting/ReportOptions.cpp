@@ -7,6 +7,7 @@
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
+#include "platform/PlainText.h"
 
 namespace korva {
 
@@ -238,12 +239,6 @@ std::vector<std::string> gDetailedLayouts;
 std::vector<std::string> gClassifiedLayouts;
 constexpr uint64_t kMaxLayoutFileSize = 16 << 20;
 
-std::string TrimmedText(std::string_view text) {
-    while (!text.empty() && static_cast<uint8_t>(text.front()) <= ' ') text.remove_prefix(1);
-    while (!text.empty() && static_cast<uint8_t>(text.back()) <= ' ') text.remove_suffix(1);
-    return std::string(text);
-}
-
 // The entry of one layout file, empty when it is not listed.
 std::string LayoutEntry(const std::string& text, const std::string& fileName) {
     size_t start = 0;
@@ -257,9 +252,9 @@ std::string LayoutEntry(const std::string& text, const std::string& fileName) {
         if (!line.empty() && line.front() == '#') {
             if (next >= text.size()) return {}; // nothing follows
             const size_t colon = line.find(':');
-            if (colon == std::string_view::npos) return TrimmedText(line) + fileName;
-            return TrimmedText(line.substr(colon + 1)) + std::string(line.substr(0, colon + 1)) +
-                   fileName;
+            if (colon == std::string_view::npos) return platform::trimmed(line) + fileName;
+            return platform::trimmed(line.substr(colon + 1)) +
+                   std::string(line.substr(0, colon + 1)) + fileName;
         }
         start = next;
     }

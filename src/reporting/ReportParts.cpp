@@ -9,6 +9,7 @@
 #include "model/NumUtils.h"
 #include "model/Settings.h"
 #include "model/UteqDates.h"
+#include "platform/PlainText.h"
 #include "reporting/ReportOptions.h"
 
 namespace korva {
@@ -62,22 +63,6 @@ void SplitPageCaption(const std::string& captionTemplate, std::string& caption,
     subcaption = bars == std::string::npos ? std::string() : captionTemplate.substr(bars + 2);
 }
 
-namespace {
-std::vector<std::string> TextLines(const std::string& text) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    while (start <= text.size()) {
-        const size_t end = text.find('\n', start);
-        std::string line = text.substr(start, end == std::string::npos ? end : end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        out.push_back(std::move(line));
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return out;
-}
-} // namespace
-
 void FinishPageMarking(TWmfReport& report, const TElement* element, int32_t highestMark) {
     if (!classifiedProcessing) {
         report.currentPageEntry() += std::string(1, kPageAttrSep) + "SecClass=";
@@ -85,7 +70,8 @@ void FinishPageMarking(TWmfReport& report, const TElement* element, int32_t high
     }
     gMarkList = {"UNCLASSIFIED"};
     if (element != nullptr && (element->flags & kElementFlagClassified) != 0) {
-        for (const std::string& line : TextLines(element->secClassInfo.definitionTexts))
+        for (const std::string& line : platform::splitLines(
+                 element->secClassInfo.definitionTexts, {.lfOnly = true, .endStartsLine = true}))
             gMarkList.push_back(line);
     }
     const std::string marking =

@@ -11,18 +11,13 @@
 #include "model/RiskLevels.h"
 #include "model/Settings.h"
 #include "model/UteqDates.h"
+#include "platform/PlainText.h"
 #include "reporting/CoverPages.h"
 #include "reporting/ReportParts.h"
 
 namespace korva {
 
 namespace {
-
-std::string Trimmed(std::string_view text) {
-    while (!text.empty() && static_cast<uint8_t>(text.front()) <= ' ') text.remove_prefix(1);
-    while (!text.empty() && static_cast<uint8_t>(text.back()) <= ' ') text.remove_suffix(1);
-    return std::string(text);
-}
 
 int32_t Length(const std::string& text) {
     return static_cast<int32_t>(text.size());
@@ -39,7 +34,7 @@ std::string SplitNearMiddle(std::string& text) {
                 if (d == 0 && p != m) continue;
                 if (p < 1 || p > n || text[static_cast<size_t>(p - 1)] != wanted) continue;
                 std::string rest = text.substr(static_cast<size_t>(p));
-                text = Trimmed(text.substr(0, static_cast<size_t>(p)));
+                text = platform::trimmed(text.substr(0, static_cast<size_t>(p)));
                 return rest;
             }
         }
@@ -56,7 +51,7 @@ bool HasSplitPoint(const std::string& text) {
 TitleLines SplitTitle(const std::string& text, int32_t width,
                       const std::function<int32_t(std::string_view)>& measure) {
     TitleLines t;
-    t.second = Trimmed(text);
+    t.second = platform::trimmed(text);
     bool stop = false;
     if (const size_t tilde = t.second.find('~'); tilde != std::string::npos) {
         t.third = t.second.substr(tilde + 1);
@@ -69,9 +64,9 @@ TitleLines SplitTitle(const std::string& text, int32_t width,
         }
     }
     if (stop) {
-        t.first = Trimmed(t.first);
-        t.second = Trimmed(t.second);
-        t.third = Trimmed(t.third);
+        t.first = platform::trimmed(t.first);
+        t.second = platform::trimmed(t.second);
+        t.third = platform::trimmed(t.third);
         return t;
     }
     if (measure(t.second) > width || measure(t.third) > width) {
@@ -84,9 +79,9 @@ TitleLines SplitTitle(const std::string& text, int32_t width,
             t.third = SplitNearMiddle(t.second);
         }
     }
-    t.first = Trimmed(t.first);
-    t.second = Trimmed(t.second);
-    t.third = Trimmed(t.third);
+    t.first = platform::trimmed(t.first);
+    t.second = platform::trimmed(t.second);
+    t.third = platform::trimmed(t.third);
     if (!t.first.empty() && t.third.empty() && MulDiv(Length(t.first), 4, 3) < Length(t.second)) {
         if (HasSplitPoint(t.second)) {
             t.third = SplitNearMiddle(t.second);
@@ -106,9 +101,9 @@ TitleLines SplitTitle(const std::string& text, int32_t width,
         t.second = t.first;
         t.first.clear();
     }
-    t.first = Trimmed(t.first);
-    t.second = Trimmed(t.second);
-    t.third = Trimmed(t.third);
+    t.first = platform::trimmed(t.first);
+    t.second = platform::trimmed(t.second);
+    t.third = platform::trimmed(t.third);
     return t;
 }
 
@@ -524,7 +519,7 @@ void SummaryReportForm::drawTemplate(const TItem& item, int32_t x, int32_t y, bo
     const int32_t startSize = report.font().points;
     const int32_t limit = report.ScaleX(U(390));
     const auto measure = [this](std::string_view t) { return report.textWidth(t); };
-    const std::string name = Trimmed(item.name);
+    const std::string name = platform::trimmed(item.name);
     TitleLines lines;
     int32_t size = startSize;
     for (;; --size) {

@@ -8,6 +8,7 @@
 #include "model/RiskLevels.h"
 #include "model/Settings.h"
 #include "model/UteqDates.h"
+#include "platform/PlainText.h"
 
 namespace korva::kb {
 
@@ -161,15 +162,6 @@ std::string ItemNumberLabel(const std::string& prefix, int32_t counter, int32_t 
     return prefix + text;
 }
 
-std::string TrimmedText(const std::string& text) {
-    const auto isSpace = [](char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t'; };
-    size_t first = 0;
-    while (first < text.size() && isSpace(text[first])) ++first;
-    size_t last = text.size();
-    while (last > first && isSpace(text[last - 1])) --last;
-    return text.substr(first, last - first);
-}
-
 std::string WithoutTrailingBreaks(const std::string& text) {
     std::string result = text;
     while (!result.empty() &&
@@ -196,19 +188,22 @@ const std::string* RecordName(const KBNode& node) {
 bool HasDuplicateName(const KBTree& tree, const KBNode& node, const std::string& name) {
     const int32_t group = NodeGroup(&node);
     if (group < 0) return false;
-    const std::string wanted = Upper(TrimmedText(name));
+    const std::string wanted = Upper(platform::trimmed(name, platform::kBlanksTabsAndLineEnds));
     bool found = false;
     KBTree::forEachBelow(*tree.group(group), [&](KBNode& other) {
         if (found || &other == &node || other.kind() != node.kind()) return;
         if (const std::string* otherName = RecordName(other))
-            found = Upper(TrimmedText(*otherName)) == wanted;
+            found =
+                Upper(platform::trimmed(*otherName, platform::kBlanksTabsAndLineEnds)) == wanted;
     });
     return found;
 }
 
 bool QuestionValid(const std::string& futureForm, const std::string& currentForm, uint8_t answer,
                    int32_t weight) {
-    if (TrimmedText(futureForm).empty() || TrimmedText(currentForm).empty()) return false;
+    if (platform::trimmed(futureForm, platform::kBlanksTabsAndLineEnds).empty() ||
+        platform::trimmed(currentForm, platform::kBlanksTabsAndLineEnds).empty())
+        return false;
     return !(answer == kAnswerPartial && weight < 4);
 }
 

@@ -10,6 +10,7 @@
 #include "model/RiskLevels.h"
 #include "model/Settings.h"
 #include "model/UteqBits.h"
+#include "platform/PlainText.h"
 #include "setup/KBItemRules.h"
 
 namespace korva::kb {
@@ -555,13 +556,6 @@ std::string NodeNoun(const KBNode* node) {
 
 namespace {
 
-std::string Trimmed(const std::string& text) {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    const size_t last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
-}
-
 std::string StripLineEnds(std::string text) {
     while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
     return text;
@@ -581,7 +575,8 @@ std::string NodeText(const KBNode& node) {
         }
     }
     if (const TCategory* category = node.category())
-        return GetNodeOutlineNumber(&node) + "  " + Trimmed(category->name);
+        return GetNodeOutlineNumber(&node) + "  " +
+               platform::trimmed(category->name, platform::kBlanks);
     if (const TItem* item = node.item()) {
         // The identifier as the tree stands, not as the (stale) arrays number it.
         std::string title = FormatItemTitle(*item, false);

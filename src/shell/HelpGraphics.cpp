@@ -8,16 +8,11 @@
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
+#include "platform/PlainText.h"
 
 namespace korva {
 
 namespace {
-
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-    return text;
-}
 
 bool EndsWith(const std::string& upper, std::string_view suffix) {
     return upper.size() >= suffix.size() &&
@@ -28,23 +23,19 @@ bool EndsWith(const std::string& upper, std::string_view suffix) {
 
 std::vector<THelpGraphic> ParseHelpGraphicsList(std::string_view text) {
     std::vector<THelpGraphic> list;
-    size_t position = 0;
-    while (position <= text.size() && list.size() < kMaxHelpGraphics) {
-        size_t end = text.find('\n', position);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(position, end - position);
-        position = end + 1;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (Trimmed(line).empty()) continue;
+    for (const std::string& entryLine : platform::splitLines(text, {.lfOnly = true})) {
+        if (list.size() == kMaxHelpGraphics) break;
+        const std::string_view line = entryLine;
+        if (platform::trimmedView(line).empty()) continue;
         THelpGraphic entry;
         const size_t semicolon = line.find(';');
         if (semicolon == std::string_view::npos) {
             entry.caption = std::string(line);
         } else {
-            entry.fileName = std::string(Trimmed(line.substr(0, semicolon)));
+            entry.fileName = std::string(platform::trimmedView(line.substr(0, semicolon)));
             if (entry.fileName.size() > kHelpGraphicNameLength)
                 entry.fileName.resize(kHelpGraphicNameLength);
-            entry.caption = std::string(Trimmed(line.substr(semicolon + 1)));
+            entry.caption = std::string(platform::trimmedView(line.substr(semicolon + 1)));
         }
         list.push_back(std::move(entry));
     }

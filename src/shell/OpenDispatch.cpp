@@ -6,17 +6,11 @@
 #include "model/ModelState.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
+#include "platform/PlainText.h"
 
 namespace korva {
 
 namespace {
-
-std::string_view Trimmed(std::string_view text) {
-    const size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    const size_t last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
 
 std::string Quoted(std::string_view name) {
     return "\"" + ShownFileName(name) + "\"";
@@ -30,7 +24,8 @@ std::string FileExtension(std::string_view name) {
     if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) {
         return {};
     }
-    return platform::toUpperCp1252(Trimmed(name.substr(dot)));
+    return platform::toUpperCp1252(
+        platform::trimmedView(name.substr(dot), platform::kBlanksTabsAndLineEnds));
 }
 
 TOpenKind OpenKindOf(std::string_view name) {
@@ -116,8 +111,8 @@ std::string UnreadNotesQuestion(std::string_view elementName) {
 }
 
 bool SameElementFile(std::string_view a, std::string_view b) {
-    const std::string first(Trimmed(a));
-    const std::string second(Trimmed(b));
+    const std::string first(platform::trimmedView(a, platform::kBlanksTabsAndLineEnds));
+    const std::string second(platform::trimmedView(b, platform::kBlanksTabsAndLineEnds));
     return !first.empty() && !second.empty() &&
            platform::fileSystem().sameFile(platform::NativePath(first),
                                            platform::NativePath(second));

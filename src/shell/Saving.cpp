@@ -12,6 +12,7 @@
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
+#include "platform/PlainText.h"
 #include "platform/UiServices.h"
 #include "shell/CommandRegistry.h"
 #include "shell/GridControl.h"
@@ -70,13 +71,6 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
         text.replace(at, from.size(), to);
 }
 
-std::string Trimmed(std::string_view text) {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    const size_t last = text.find_last_not_of(' ');
-    return std::string(text.substr(first, last - first + 1));
-}
-
 std::string Upper(std::string_view text) {
     return platform::toUpperCp1252(text);
 }
@@ -88,7 +82,8 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
 // The name the dialog returned, as the user meant it: "a.K4E" in a dialog for "k4e" has the
 // right extension; its case is made the dialog's.
 bool HasExtension(std::string_view path, std::string_view extension) {
-    return Upper(Trimmed(PathExtension(path))) == "." + Upper(extension);
+    return Upper(platform::trimmed(PathExtension(path), platform::kBlanks)) ==
+           "." + Upper(extension);
 }
 
 // `path` cut after the last "." of its file name, with `extension` appended.
@@ -201,7 +196,7 @@ std::string SuggestedSaveName(const TElement& element, bool forSaveAs,
     if (IsServerElement(element)) {
         if (const size_t bracket = name.find(']'); bracket != std::string::npos)
             name.erase(0, bracket + 1);
-        name = Trimmed(name);
+        name = platform::trimmed(name, platform::kBlanks);
         if (const size_t dot = name.find_last_of('.'); dot != std::string::npos) name.resize(dot);
     }
     if (element.fileName.empty()) {
@@ -523,7 +518,7 @@ bool Saving::saveSystem() {
         do {
             chosen = hooks_.chooseFileName ? hooks_.chooseFileName(request) : "";
             if (chosen.empty()) return false;
-        } while (Upper(Trimmed(PathExtension(chosen))) != ".KSF");
+        } while (Upper(platform::trimmed(PathExtension(chosen), platform::kBlanks)) != ".KSF");
         workspace_.setSystemFile(chosen, workspace_.systemModified(), false);
     }
     return writeSystemFile();
@@ -576,7 +571,7 @@ void Saving::saveAsSystemCommand() {
             focusGrid();
             return;
         }
-        if (Upper(Trimmed(PathExtension(chosen))) == ".KSF") break;
+        if (Upper(platform::trimmed(PathExtension(chosen), platform::kBlanks)) == ".KSF") break;
         if (Ask(MessageKind::Warning, kSystemExtensionMessage, buttons::OKCancel) ==
             platform::idCancel)
             return;

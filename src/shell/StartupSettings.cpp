@@ -14,6 +14,7 @@
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
+#include "platform/PlainText.h"
 #include "platform/UiServices.h"
 #include "reporting/ReportOptions.h"
 #include "shell/CommandLine.h"
@@ -140,14 +141,7 @@ bool ConfirmNoPrinter() {
 } // namespace
 
 std::vector<std::string> FieldNameLines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string::npos) end = text.size();
-        if (end > start) lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
+    std::vector<std::string> lines = platform::splitLines(text, {.skipEmpty = true});
     std::stable_sort(lines.begin(), lines.end(), [](const std::string& a, const std::string& b) {
         return platform::toUpperCp1252(a) < platform::toUpperCp1252(b);
     });

@@ -2,14 +2,17 @@
 
 #include <array>
 #include <bit>
+#include <initializer_list>
 #include <limits>
 #include <stdexcept>
+#include <variant>
 #include <vector>
 
 #include "model/DueDates.h"
 #include "model/ObjectIds.h"
 #include "model/RiskLevels.h"
 #include "model/Settings.h"
+#include "sync/FieldTable.h"
 #include "sync/ServerSink.h"
 #include "sync/ValueLetters.h"
 
@@ -85,6 +88,57 @@ void CompareSelections(TElement& element, uint32_t objectId, char prefix,
         const std::string code{prefix, 'U', 'V', static_cast<char>('A' + i)};
         CompareIntegerField(element, objectId, code, newValues[static_cast<size_t>(i)],
                             oldValues[static_cast<size_t>(i)], changed);
+    }
+}
+
+// The number of a field as its own type holds it.
+int64_t FieldNumber(const FieldRef& field) {
+    if (auto p = std::get_if<uint8_t*>(&field)) return **p;
+    if (auto p = std::get_if<char*>(&field)) return **p;
+    if (auto p = std::get_if<uint16_t*>(&field)) return **p;
+    if (auto p = std::get_if<int16_t*>(&field)) return **p;
+    if (auto p = std::get_if<int32_t*>(&field)) return **p;
+    if (auto p = std::get_if<uint32_t*>(&field)) return **p;
+    return 0;
+}
+
+// A number as the change log keeps it under a letter: at the width of the letter's type.
+TLogValue LoggedNumber(char letter, int64_t number) {
+    const TValueLetterInfo* info = FindValueLetter(letter);
+    switch (info ? info->type : static_cast<TValueType>(vtNone)) {
+    case vtByte:
+    case vtByteBits:
+        return TLogValue::Number(static_cast<uint8_t>(number));
+    case vtWord:
+    case vtWordBits:
+    case vtAnswer:
+        return TLogValue::Number(static_cast<uint16_t>(number));
+    case vtSmallInt:
+        return TLogValue::Number(static_cast<int16_t>(number));
+    case vtCardinal:
+        return TLogValue::Number(static_cast<uint32_t>(number));
+    default:
+        return TLogValue::Number(static_cast<int32_t>(number));
+    }
+}
+
+// The fields of one record compared in the order given, each under its value letter.
+template <class Record>
+void CompareFields(TElement& element, uint32_t objectId,
+                   std::initializer_list<const TFieldDescriptor*> fields, Record& newRecord,
+                   const Record& oldRecord, bool& changed) {
+    TModelRecord* oldSide = const_cast<Record*>(&oldRecord); // read only
+    for (const TFieldDescriptor* field : fields) {
+        const FieldRef newField = field->at(&newRecord, element);
+        const FieldRef oldField = field->at(oldSide, element);
+        if (auto text = std::get_if<std::string*>(&newField)) {
+            CompareStringField(element, objectId, field->code, **text,
+                               *std::get<std::string*>(oldField), changed);
+            continue;
+        }
+        TLogValue newSide = LoggedNumber(field->logLetter, FieldNumber(newField));
+        CompareField(element, objectId, field->logLetter, field->code, newSide,
+                     LoggedNumber(field->logLetter, FieldNumber(oldField)), changed);
     }
 }
 
@@ -202,18 +256,11 @@ void ComparePersonnel(TElement& element, TPersonnel& newPerson, TPersonnel& oldP
         oldPerson.userid.clear();
         changed = true;
     }
-    CompareStringField(element, id, "UUID", newPerson.userid, oldPerson.userid, changed);
-    CompareStringField(element, id, "UNAM", newPerson.name, oldPerson.name, changed);
-    CompareStringField(element, id, "UPHN", newPerson.phone, oldPerson.phone, changed);
-    CompareStringField(element, id, "UFAX", newPerson.fax, oldPerson.fax, changed);
-    CompareStringField(element, id, "UEML", newPerson.email, oldPerson.email, changed);
-    CompareStringField(element, id, "UAD1", newPerson.address1, oldPerson.address1, changed);
-    CompareStringField(element, id, "UAD2", newPerson.address2, oldPerson.address2, changed);
-    CompareStringField(element, id, "UAD3", newPerson.address3, oldPerson.address3, changed);
-    CompareStringField(element, id, "UOTH", newPerson.othere, oldPerson.othere, changed);
-    CompareStringField(element, id, "UNTE", newPerson.notes, oldPerson.notes, changed);
-    CompareByteField(element, id, "UNTP", newPerson.nameType, oldPerson.nameType, changed);
-    CompareByteFlagsField(element, id, "UFLG", newPerson.flags, oldPerson.flags, changed);
+    using namespace field;
+    CompareFields(
+        element, id,
+        {&UUID, &UNAM, &UPHN, &UFAX, &UEML, &UAD1, &UAD2, &UAD3, &UOTH, &UNTE, &UNTP, &UFLG},
+        newPerson, oldPerson, changed);
 }
 
 void CompareTemplate(TElement& element, int32_t categoryNo, int32_t templateNo,
@@ -223,28 +270,13 @@ void CompareTemplate(TElement& element, int32_t categoryNo, int32_t templateNo,
     TTemplate& n = newTemplate;
     const TTemplate& o = oldTemplate;
     const uint32_t id = n.objectId;
-    CompareStringField(element, id, "TNAM", n.name, o.name, changed);
-    CompareIntegerField(element, id, "TWGT", n.weight, o.weight, changed);
-    CompareLongWordField(element, id, "TINI", n.initialize, o.initialize, changed);
-    CompareLongWordField(element, id, "TMON", n.monitor, o.monitor, changed);
-    CompareLongWordField(element, id, "TAPP", n.approve, o.approve, changed);
-    CompareDateField(element, id, "TBDT", n.begActivityDate, o.begActivityDate, changed);
-    CompareByteField(element, id, "TBMS", n.beginActivityMS, o.beginActivityMS, changed);
-    CompareWordFlagsField(element, id, "TUDF", n.udf, o.udf, changed);
-    CompareByteField(element, id, "TIMP", n.perfImpact, o.perfImpact, changed);
-    CompareByteField(element, id, "TIMZ", n.safeImpact, o.safeImpact, changed);
-    CompareByteField(element, id, "TIMC", n.costImpact, o.costImpact, changed);
-    CompareByteField(element, id, "TIMS", n.schdImpact, o.schdImpact, changed);
-    CompareByteField(element, id, "TAFC", n.affectsCost, o.affectsCost, changed);
-    CompareByteField(element, id, "TAFS", n.affectsSchd, o.affectsSchd, changed);
-    CompareByteField(element, id, "TAFP", n.affectsPerf, o.affectsPerf, changed);
-    CompareStringField(element, id, "TINF", n.tempInfo, o.tempInfo, changed);
-    CompareStringField(element, id, "TNTE", n.notes, o.notes, changed);
-    CompareStringField(element, id, "TMSG", n.admin.text, o.admin.text, changed);
+    using namespace field;
+    CompareFields(element, id,
+                  {&TNAM, &TWGT, &TINI, &TMON, &TAPP, &TBDT, &TBMS, &TUDF, &TIMP, &TIMZ, &TIMC,
+                   &TIMS, &TAFC, &TAFS, &TAFP, &TINF, &TNTE, &TMSG},
+                  n, o, changed);
     CompareSelections(element, id, 'T', n.udv, o.udv, changed);
-    if (classifiedProcessing) {
-        CompareIntegerField(element, id, "TSEC", n.classified, o.classified, changed);
-    }
+    if (classifiedProcessing) CompareFields(element, id, {&TSEC}, n, o, changed);
 }
 
 void CompareQuestion(TElement& element, int32_t categoryNo, int32_t templateNo,
@@ -261,16 +293,10 @@ void CompareQuestion(TElement& element, int32_t categoryNo, int32_t templateNo,
     uint16_t oldCode = GetAnswerCode(o);
     if (newCode >> 8 == oldCode >> 8 && newCode >> 8 != kAnswerPartial) oldCode = newCode;
 
-    CompareStringField(element, id, "QCTX", n.currentForm, o.currentForm, changed);
-    CompareStringField(element, id, "QFTX", n.futureForm, o.futureForm, changed);
-    CompareWordField(element, id, "QMXW", n.maxWeight, o.maxWeight, changed);
-    CompareNumber(element, id, vtAnswer, "QANS", newCode, oldCode, changed);
-    CompareStringField(element, id, "QRFN", n.refFile, o.refFile, changed);
-    CompareStringField(element, id, "QKWD", n.keywords, o.keywords, changed);
-    CompareStringField(element, id, "QREF", n.reference, o.reference, changed);
-    CompareLongWordField(element, id, "QPRF", n.perform, o.perform, changed);
-    CompareStringField(element, id, "QNTE", n.notes, o.notes, changed);
-    CompareStringField(element, id, "QMSG", n.admin.text, o.admin.text, changed);
+    using namespace field;
+    CompareFields(element, id, {&QCTX, &QFTX, &QMXW}, n, o, changed);
+    CompareNumber(element, id, vtAnswer, QANS.code, newCode, oldCode, changed);
+    CompareFields(element, id, {&QRFN, &QKWD, &QREF, &QPRF, &QNTE, &QMSG}, n, o, changed);
 
     CompareActionList(element, 0, categoryNo, templateNo, n.position, id, n.actions, o.actions,
                       changed);
@@ -279,10 +305,8 @@ void CompareQuestion(TElement& element, int32_t categoryNo, int32_t templateNo,
 
     if (!changed) n.lastUpdate = o.lastUpdate;
     FindNextDueAction(n.actions);
-    CompareDateField(element, id, "QDUE", n.actions.nextDueDate, o.actions.nextDueDate, changed);
-    if (classifiedProcessing) {
-        CompareIntegerField(element, id, "QSEC", n.classified, o.classified, changed);
-    }
+    CompareDateField(element, id, QDUE.code, n.actions.nextDueDate, o.actions.nextDueDate, changed);
+    if (classifiedProcessing) CompareFields(element, id, {&QSEC}, n, o, changed);
 }
 
 void CompareRisk(TElement& element, int32_t riskType, int32_t categoryNo, int32_t itemNo,
@@ -293,34 +317,13 @@ void CompareRisk(TElement& element, int32_t riskType, int32_t categoryNo, int32_
     TProdRisk& n = newItem;
     TProdRisk& o = oldItem;
     const uint32_t id = n.objectId;
-    CompareStringField(element, id, "RNAM", n.name, o.name, changed);
-    CompareIntegerField(element, id, "RWGT", n.weight, o.weight, changed);
-    CompareLongWordField(element, id, "RINI", n.initialize, o.initialize, changed);
-    CompareLongWordField(element, id, "RMON", n.monitor, o.monitor, changed);
-    CompareLongWordField(element, id, "RAPP", n.approve, o.approve, changed);
-    CompareByteField(element, id, "RIMP", n.perfImpact, o.perfImpact, changed);
-    CompareByteField(element, id, "RIMZ", n.safeImpact, o.safeImpact, changed);
-    CompareByteField(element, id, "RIMC", n.costImpact, o.costImpact, changed);
-    CompareByteField(element, id, "RIMS", n.schdImpact, o.schdImpact, changed);
-    CompareByteField(element, id, "RAFC", n.affectsCost, o.affectsCost, changed);
-    CompareByteField(element, id, "RAFS", n.affectsSchd, o.affectsSchd, changed);
-    CompareByteField(element, id, "RAFP", n.affectsPerf, o.affectsPerf, changed);
-    CompareWordFlagsField(element, id, "RUDF", n.udf, o.udf, changed);
-    CompareStringField(element, id, "RNTE", n.notes, o.notes, changed);
-    CompareStringField(element, id, "RMSG", n.admin.text, o.admin.text, changed);
-    CompareStringField(element, id, "RDSC", n.desc, o.desc, changed);
-    CompareSmallintField(element, id, "RLIK", n.probability, o.probability, changed);
-    CompareSmallintField(element, id, "OLIK", n.origProbability, o.origProbability, changed);
-    CompareByteField(element, id, "OIMP", n.origPerfImpact, o.origPerfImpact, changed);
-    CompareByteField(element, id, "OIMZ", n.origSafeImpact, o.origSafeImpact, changed);
-    CompareByteField(element, id, "OIMC", n.origCostImpact, o.origCostImpact, changed);
-    CompareByteField(element, id, "OIMS", n.origSchdImpact, o.origSchdImpact, changed);
-    CompareStringField(element, id, "RRFN", n.refFiles, o.refFiles, changed);
-    CompareLongWordField(element, id, "RPRF", n.perform, o.perform, changed);
+    using namespace field;
+    CompareFields(element, id, {&RNAM, &RWGT, &RINI, &RMON, &RAPP, &RIMP, &RIMZ, &RIMC,
+                                &RIMS, &RAFC, &RAFS, &RAFP, &RUDF, &RNTE, &RMSG, &RDSC,
+                                &RLIK, &OLIK, &OIMP, &OIMZ, &OIMC, &OIMS, &RRFN, &RPRF},
+                  n, o, changed);
     CompareSelections(element, id, 'R', n.udv, o.udv, changed);
-    if (classifiedProcessing) {
-        CompareIntegerField(element, id, "RSEC", n.classified, o.classified, changed);
-    }
+    if (classifiedProcessing) CompareFields(element, id, {&RSEC}, n, o, changed);
     const int32_t oldDue = o.actions.nextDueDate;
 
     CompareActionList(element, riskType, categoryNo, itemNo, 0, id, n.actions, o.actions, changed);
@@ -330,7 +333,7 @@ void CompareRisk(TElement& element, int32_t riskType, int32_t categoryNo, int32_
     FindNextDueAction(n.actions);
     if (n.actions.nextDueDate != oldDue) {
         try {
-            RecordFieldChange(element, 0, 0, itemKey, "RDUE", 'C', 'C', 'D',
+            RecordFieldChange(element, 0, 0, itemKey, RDUE.code, 'C', 'C', RDUE.logLetter,
                               TLogValue::Number(n.actions.nextDueDate), TLogValue::Number(oldDue));
         } catch (const std::exception&) {
             // A derived entry that cannot be recorded is left out.
@@ -350,8 +353,8 @@ void CompareActionList(TElement& element, int32_t riskType, int32_t categoryNo, 
         if (!oldAction || FindAction(newList, oldAction->objectId, nullptr)) continue;
         try {
             const TLogValue text(oldAction->text);
-            RecordFieldChange(element, oldAction->objectId, 0, ownerKey, "ATXT", 'D', 'O', 'S',
-                              text, text);
+            RecordFieldChange(element, oldAction->objectId, 0, ownerKey, field::ATXT.code, 'D', 'O',
+                              field::ATXT.logLetter, text, text);
             changed = true;
         } catch (const std::exception&) {
             // Skipped like any field that cannot be recorded.
@@ -405,19 +408,11 @@ void CompareActionItem(TElement& element, int32_t riskType, int32_t categoryNo, 
     TActionItem& n = newAction;
     const TActionItem& o = oldAction;
     const uint32_t id = n.objectId;
-    CompareStringField(element, id, "ATXT", n.text, o.text, changed);
-    CompareDateField(element, id, "ADUE", n.dueDate, o.dueDate, changed);
-    CompareDateField(element, id, "ACMP", n.completed, o.completed, changed);
-    CompareStringField(element, id, "ADSC", n.description, o.description, changed);
-    CompareDateField(element, id, "ABDT", n.beginDate, o.beginDate, changed);
-    CompareDateField(element, id, "ASTD", n.started, o.started, changed);
-    if (riskType > 0) {
-        CompareSmallintField(element, id, "ALIK", n.probability, o.probability, changed);
-        CompareByteField(element, id, "AIMP", n.perfImpact, o.perfImpact, changed);
-        CompareByteField(element, id, "AIMZ", n.safeImpact, o.safeImpact, changed);
-        CompareByteField(element, id, "AIMC", n.costImpact, o.costImpact, changed);
-        CompareByteField(element, id, "AIMS", n.schdImpact, o.schdImpact, changed);
-    }
+    using namespace field;
+    CompareFields(element, id, {&ATXT, &ADUE, &ACMP, &ADSC, &ABDT, &ASTD}, n, o, changed);
+    // The ratings expected after the action belong to product risks and problems.
+    if (riskType > 0)
+        CompareFields(element, id, {&ALIK, &AIMP, &AIMZ, &AIMC, &AIMS}, n, o, changed);
 }
 
 void ResetCompareState() {

@@ -14,39 +14,15 @@
 
 #include "model/Element.h"
 #include "model/Value.h"
+#include "sync/FieldTable.h"
 
 namespace korva {
 
-// What storing a field does besides copying the value.
-enum class FieldStoreEffect : uint8_t {
-    None,
-    CutToNameCapacity, // ENAM: at most 64 characters
-    CategoryWeights,   // TWGT, RWGT: the item's category sums its weights again
-    AnswerCode,        // QANS: answer and partial set, score recomputed
-    WeightedAnswer,    // QWAC: answer code from the low word, maxWeight from the high word
-    MaxWeight,         // QMXW: score recomputed
-    AdminMessage,      // TMSG, QMSG, RMSG: a changed text clears the read mark
-    NextDue,           // QDUE, QNAI, RDUE, RNAI: value ignored, next open action recomputed
-    StoreOnly,         // TUPD, QUPD, RUPD: stored, never read back
-    LogOnly,           // TSEC, QSEC, RSEC: known to the change log only
-};
-
-// The range a number of a field must lie in when it arrives from outside.
-enum class FieldRange : uint8_t { Any, Likelihood, Impact, Answer };
-
-// One row of the field-code table.
-struct TFieldCodeInfo {
-    std::string_view code;
-    TValueType type; // the type GetFieldByCode gives; vtNone when it gives nothing
-    char logLetter;  // a letter of kValueLetters (sync/ValueLetters.h); 0 when none
-    FieldStoreEffect effect;
-    FieldRange range;
-};
-
-// The row of a code (exact, case-sensitive), or nullptr. A "UV" code with a fourth character
-// 'A' .. 'H' gives the shared row of the selection values (code "?UV?"); any other fourth
-// character gives nullptr here.
-const TFieldCodeInfo* FindFieldCode(std::string_view code);
+// The descriptor of a code (exact, case-sensitive), or nullptr; fields only the merge knows
+// have no code here. A "UV" code with a fourth character 'A' .. 'H' gives the shared
+// descriptor of the selection values (field::SelectionValue); any other fourth character
+// gives nullptr here.
+const TFieldDescriptor* FindFieldCode(std::string_view code);
 
 // The letter under which changes of the field are compared and logged; 0 when none.
 char ValueTypeLetter(std::string_view code);

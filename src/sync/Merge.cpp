@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -19,112 +20,75 @@
 #include "model/TextLines.h"
 #include "model/UteqText.h"
 #include "platform/CodePage.h"
+#include "platform/PlainText.h"
 #include "sync/Extract.h"
 #include "sync/ExtractBase.h"
+#include "sync/FieldTable.h"
 
 namespace korva {
 
 namespace {
 
-using FieldAt = void* (*)(TModelRecord&);
+using namespace field;
 
-struct MergeField {
-    const char* code;
-    char letter;
-    FieldAt at;
+// The fields each record gives to the merge, in the order they are settled.
+constexpr const TFieldDescriptor* kPersonFields[] = {&UNAM, &UPHN, &UFAX, &UEML,
+                                                     &UAD1, &UAD2, &UAD3, &UNTE};
+
+constexpr const TFieldDescriptor* kTemplateFields[] = {
+    &TNAM, &TINI, &TMON, &TAPP, &TBDT, &TSDT, &TBPC, &TBMS,
+    &TIMP, &TIMZ, &TIMC, &TIMS, &TINF, &TNTE, &TMSG, &TUDF,
 };
 
-#define MERGE_FIELD(Type, code, letter, member)                                                    \
-    MergeField {                                                                                   \
-        code, letter, [](TModelRecord& r) -> void* { return &static_cast<Type&>(r).member; }       \
-    }
-
-const MergeField kPersonFields[] = {
-    MERGE_FIELD(TPersonnel, "UNAM", 'S', name),     MERGE_FIELD(TPersonnel, "UPHN", 'S', phone),
-    MERGE_FIELD(TPersonnel, "UFAX", 'S', fax),      MERGE_FIELD(TPersonnel, "UEML", 'S', email),
-    MERGE_FIELD(TPersonnel, "UAD1", 'S', address1), MERGE_FIELD(TPersonnel, "UAD2", 'S', address2),
-    MERGE_FIELD(TPersonnel, "UAD3", 'S', address3), MERGE_FIELD(TPersonnel, "UNTE", 'S', notes),
+constexpr const TFieldDescriptor* kQuestionFields[] = {
+    &QFTX, &QCTX, &QANS, &QMXW, &QPAR, &QRFN, &QKWD, &QREF, &QPRF, &QNTE, &QMSG, &QFLG,
 };
 
-const MergeField kTemplateFields[] = {
-    MERGE_FIELD(TTemplate, "TNAM", 'S', name),
-    MERGE_FIELD(TTemplate, "TINI", 'W', initialize),
-    MERGE_FIELD(TTemplate, "TMON", 'W', monitor),
-    MERGE_FIELD(TTemplate, "TAPP", 'W', approve),
-    MERGE_FIELD(TTemplate, "TBDT", 'I', begActivityDate),
-    MERGE_FIELD(TTemplate, "TSDT", 'I', startDate),
-    MERGE_FIELD(TTemplate, "TBPC", 'R', beginActivityPct),
-    MERGE_FIELD(TTemplate, "TBMS", 'B', beginActivityMS),
-    MERGE_FIELD(TTemplate, "TIMP", 'B', perfImpact),
-    MERGE_FIELD(TTemplate, "TIMZ", 'B', safeImpact),
-    MERGE_FIELD(TTemplate, "TIMC", 'B', costImpact),
-    MERGE_FIELD(TTemplate, "TIMS", 'B', schdImpact),
-    MERGE_FIELD(TTemplate, "TINF", 'S', tempInfo),
-    MERGE_FIELD(TTemplate, "TNTE", 'S', notes),
-    MERGE_FIELD(TTemplate, "TMSG", 'S', admin.text),
-    MERGE_FIELD(TTemplate, "TUDF", 'w', udf),
+// Product risks and problems: a problem's codes take its kind letter in front.
+constexpr const TFieldDescriptor* kRiskFields[] = {
+    &RNAM, &RINI, &RMON, &RAPP, &RPRF, &RBDT, &RSDT, &RBPC, &RBMS, &RLIK, &RIMP, &RIMZ,
+    &RIMC, &RIMS, &OLIK, &OIMP, &OIMZ, &OIMC, &OIMS, &RDSC, &RNTE, &RMSG, &RRFN, &RUDF,
 };
 
-const MergeField kQuestionFields[] = {
-    MERGE_FIELD(TQuestion, "QPTX", 'S', futureForm),
-    MERGE_FIELD(TQuestion, "QATX", 'S', currentForm),
-    MERGE_FIELD(TQuestion, "QANS", 'B', answer),
-    MERGE_FIELD(TQuestion, "QMXW", 'w', maxWeight),
-    MERGE_FIELD(TQuestion, "QPAR", 'B', partial),
-    MERGE_FIELD(TQuestion, "QRFN", 'S', refFile),
-    MERGE_FIELD(TQuestion, "QKWD", 'S', keywords),
-    MERGE_FIELD(TQuestion, "QREF", 'S', reference),
-    MERGE_FIELD(TQuestion, "QPRF", 'W', perform),
-    MERGE_FIELD(TQuestion, "QNTE", 'S', notes),
-    MERGE_FIELD(TQuestion, "QMSG", 'S', admin.text),
-    MERGE_FIELD(TQuestion, "QFLG", 'w', flags),
-};
-
-// Product risks and problems: the codes take the kind letter in front of these.
-const MergeField kRiskFields[] = {
-    MERGE_FIELD(TProdRisk, "NAM", 'S', name),
-    MERGE_FIELD(TProdRisk, "INI", 'W', initialize),
-    MERGE_FIELD(TProdRisk, "MON", 'W', monitor),
-    MERGE_FIELD(TProdRisk, "APP", 'W', approve),
-    MERGE_FIELD(TProdRisk, "PRF", 'W', perform),
-    MERGE_FIELD(TProdRisk, "BDT", 'I', begActivityDate),
-    MERGE_FIELD(TProdRisk, "SDT", 'I', startDate),
-    MERGE_FIELD(TProdRisk, "BPC", 'R', beginActivityPct),
-    MERGE_FIELD(TProdRisk, "BMS", 'B', beginActivityMS),
-    MERGE_FIELD(TProdRisk, "LIK", 'w', probability),
-    MERGE_FIELD(TProdRisk, "IMP", 'B', perfImpact),
-    MERGE_FIELD(TProdRisk, "IMZ", 'B', safeImpact),
-    MERGE_FIELD(TProdRisk, "IMC", 'B', costImpact),
-    MERGE_FIELD(TProdRisk, "IMS", 'B', schdImpact),
-    MERGE_FIELD(TProdRisk, "OLK", 'w', origProbability),
-    MERGE_FIELD(TProdRisk, "OMP", 'B', origPerfImpact),
-    MERGE_FIELD(TProdRisk, "OMZ", 'B', origSafeImpact),
-    MERGE_FIELD(TProdRisk, "OMC", 'B', origCostImpact),
-    MERGE_FIELD(TProdRisk, "OMS", 'B', origSchdImpact),
-    MERGE_FIELD(TProdRisk, "DSC", 'S', desc),
-    MERGE_FIELD(TProdRisk, "NTE", 'S', notes),
-    MERGE_FIELD(TProdRisk, "MSG", 'S', admin.text),
-    MERGE_FIELD(TProdRisk, "REF", 'S', refFiles),
-    MERGE_FIELD(TProdRisk, "UDF", 'w', udf),
-};
-
-const MergeField kActionFields[] = {
-    MERGE_FIELD(TActionItem, "ATXT", 'S', text),
-    MERGE_FIELD(TActionItem, "ADUE", 'I', dueDate),
-    MERGE_FIELD(TActionItem, "ACMP", 'I', completed),
-    MERGE_FIELD(TActionItem, "ADSC", 'S', description),
-    MERGE_FIELD(TActionItem, "ABDT", 'I', beginDate),
-    MERGE_FIELD(TActionItem, "ASTD", 'I', started),
+constexpr const TFieldDescriptor* kActionFields[] = {
+    &ATXT,
+    &ADUE,
+    &ACMP,
+    &ADSC,
+    &ABDT,
+    &ASTD,
     // Product risks and problems only: the ratings expected after the action.
-    MERGE_FIELD(TActionItem, "ALIK", 'w', probability),
-    MERGE_FIELD(TActionItem, "AIMP", 'B', perfImpact),
-    MERGE_FIELD(TActionItem, "AIMZ", 'B', safeImpact),
-    MERGE_FIELD(TActionItem, "AIMC", 'B', costImpact),
-    MERGE_FIELD(TActionItem, "AIMS", 'B', schdImpact),
+    &ALIK,
+    &AIMP,
+    &AIMZ,
+    &AIMC,
+    &AIMS,
 };
 constexpr size_t kQuestionActionFields = 6;
 
-#undef MERGE_FIELD
+constexpr bool AllMerged() {
+    for (const auto& list : {std::span<const TFieldDescriptor* const>(kPersonFields),
+                             std::span<const TFieldDescriptor* const>(kTemplateFields),
+                             std::span<const TFieldDescriptor* const>(kQuestionFields),
+                             std::span<const TFieldDescriptor* const>(kRiskFields),
+                             std::span<const TFieldDescriptor* const>(kActionFields)})
+        for (const TFieldDescriptor* field : list)
+            if (field->mergeLetter == 0) return false;
+    return true;
+}
+static_assert(AllMerged(), "a field the merge walks has no merge letter");
+
+// The address of a descriptor's field in a record of its kind.
+void* FieldIn(const TFieldDescriptor& field, TModelRecord& record, TElement& element) {
+    return FieldAddress(field.at(&record, element));
+}
+
+// The code the merge report names a field by; a problem's with 'P' in front.
+std::string MergeCode(const TFieldDescriptor& field, char kind) {
+    std::string code(field.reportCode());
+    if (kind == kKindProblem) code[0] = kKindProblem;
+    return code;
+}
 
 size_t FieldWidth(char letter) {
     switch (letter) {
@@ -306,8 +270,8 @@ struct TMergeRun::Context {
             newText = "<font color=#800000>" + newText + "</font>";
         }
         TMergeReportRow row;
-        row.recNmbr = ReplaceAll(HtmlEscape(recordId), " ", "&nbsp;") + "&nbsp;&nbsp;";
-        row.fieldId = ReplaceAll(HtmlEscape(label), " ", "&nbsp;") + "&nbsp;&nbsp;";
+        row.recNmbr = ReplaceAll(platform::escapeMarkup(recordId), " ", "&nbsp;") + "&nbsp;&nbsp;";
+        row.fieldId = ReplaceAll(platform::escapeMarkup(label), " ", "&nbsp;") + "&nbsp;&nbsp;";
         row.oldvalu = std::move(oldText);
         row.actionc = "&nbsp;&#187;&nbsp;";
         row.newvalu = std::move(newText);
@@ -322,38 +286,39 @@ struct TMergeRun::Context {
 
     // Settles one field. `ref` is the version the extract started from (its base copy's record,
     // or the start copy's without a base); nullptr when the record is new to the extract.
-    void settle(const MergeField& field, const std::string& code, const Key& key, TModelRecord& ext,
+    void settle(const TFieldDescriptor& field, char kind, const Key& key, TModelRecord& ext,
                 TModelRecord& cur, TModelRecord* startRec, TModelRecord* ref, bool refuse = false) {
         try {
-            const void* e = field.at(ext);
-            void* c = field.at(cur);
-            const void* r = ref ? field.at(*ref) : nullptr;
-            if (r && !Differs(field.letter, e, r)) return; // the extract did not change it
+            const char letter = field.mergeLetter;
+            const void* e = FieldIn(field, ext, master);
+            void* c = FieldIn(field, cur, master);
+            const void* r = ref ? FieldIn(field, *ref, master) : nullptr;
+            if (r && !Differs(letter, e, r)) return; // the extract did not change it
             const std::string id = recordId(key);
-            const std::string label = FieldLabel(code);
-            std::string newText = FieldValueText(master, code, field.letter, e);
+            const std::string label = FieldLabel(MergeCode(field, kind));
+            std::string newText = FieldValueText(master, field, e);
             std::string oldText =
-                r ? FieldValueText(master, code, field.letter, r) : std::string("<i>added:</i>");
+                r ? FieldValueText(master, field, r) : std::string("<i>added:</i>");
             if (refuse) {
                 refused = true;
                 addRow(id, label, kMergeRefused, newText);
                 return;
             }
-            const bool masterUnchanged = !r || !Differs(field.letter, c, r);
+            const bool masterUnchanged = !r || !Differs(letter, c, r);
             if (masterUnchanged) {
-                CopyField(field.letter, c, e);
+                CopyField(letter, c, e);
                 taken();
                 // Without a base copy the master's own later edit cannot be told apart.
                 if (!base && r) newText += kMergeUnverified;
-            } else if (base && !Differs(field.letter, c, e)) {
+            } else if (base && !Differs(letter, c, e)) {
                 return; // both sides made the same change
             } else {
-                const void* s = startRec ? field.at(*startRec) : nullptr;
-                if (!base || (s && Differs(field.letter, c, s))) {
+                const void* s = startRec ? FieldIn(field, *startRec, master) : nullptr;
+                if (!base || (s && Differs(letter, c, s))) {
                     oldText = kMergeIgnored; // an earlier file of this run changed it
                 } else {
                     oldText = std::string(kMergeConflict) + "&nbsp;(master:&nbsp;" +
-                              FieldValueText(master, code, field.letter, c) + ")";
+                              FieldValueText(master, field, c) + ")";
                 }
             }
             addRow(id, label, std::move(oldText), std::move(newText));
@@ -391,7 +356,7 @@ struct TMergeRun::Context {
                 masterId = added->objectId;
                 addedPersons.insert(masterId);
                 addRow("(" + std::to_string(master.personnelCount) + ")", "Personnel List",
-                       "***Added***", HtmlEscape(person->name));
+                       "***Added***", platform::escapeMarkup(person->name));
                 master.modified = 1;
                 run.changedMaster_ = true;
                 // Until its name arrives, a second extract person of that name finds it.
@@ -480,8 +445,8 @@ struct TMergeRun::Context {
         const bool refuse = ext->objectId != ownPerson && addedPersons.count(ext->objectId) == 0;
         Key key;
         key.action = index + 1;
-        for (const MergeField& field : kPersonFields)
-            settle(field, field.code, key, *ext, *cur, startPerson, ref, refuse);
+        for (const TFieldDescriptor* field : kPersonFields)
+            settle(*field, kKindPerson, key, *ext, *cur, startPerson, ref, refuse);
     }
 
     // ---- templates and questions ----
@@ -508,8 +473,8 @@ struct TMergeRun::Context {
         }
         TTemplate* ref = base ? FindInBase<TTemplate>(base, kKindTemplate, cur->objectId) : st;
         if (ref && ref->level == '*') ref = nullptr;
-        for (const MergeField& field : kTemplateFields)
-            settle(field, field.code, key, *ext, *cur, st, ref);
+        for (const TFieldDescriptor* field : kTemplateFields)
+            settle(*field, kKindTemplate, key, *ext, *cur, st, ref);
         for (int32_t q = 1; q <= cur->questionCount; ++q) mergeQuestion(*cur, st, q);
         cur->level = ComputeTemplateLevel(master, *cur, true, -2);
         if (ext->lastUpdate > cur->lastUpdate) cur->lastUpdate = ext->lastUpdate;
@@ -531,8 +496,8 @@ struct TMergeRun::Context {
         }
         TQuestion* ref = base ? FindInBase<TQuestion>(base, kKindQuestion, cur->objectId) : st;
         if (ref && IsPlaceholderQuestion(*ref)) ref = nullptr;
-        for (const MergeField& field : kQuestionFields)
-            settle(field, field.code, key, *ext, *cur, st, ref);
+        for (const TFieldDescriptor* field : kQuestionFields)
+            settle(*field, kKindQuestion, key, *ext, *cur, st, ref);
         if (ext->lastUpdate > cur->lastUpdate) cur->lastUpdate = ext->lastUpdate;
         ComputeQuestionScore(*cur);
         mergeActions(0, key, FormatRiskId(item) + "." + std::to_string(position), "Ques",
@@ -558,8 +523,8 @@ struct TMergeRun::Context {
         }
         TProdRisk* ref = base ? FindInBase<TProdRisk>(base, kind, cur->objectId) : st;
         if (ref && ref->level == '*') ref = nullptr;
-        for (const MergeField& field : kRiskFields)
-            settle(field, std::string(1, kind) + field.code, key, *ext, *cur, st, ref);
+        for (const TFieldDescriptor* field : kRiskFields)
+            settle(*field, kind, key, *ext, *cur, st, ref);
         mergeActions(g, key, FormatRiskId(*cur), g == 1 ? "Risk" : "Prob", cur->actions,
                      st ? &st->actions : nullptr, ext->actions, ref ? &ref->actions : nullptr);
         cur->level = ComputeRiskLevel(master, *cur, -2);
@@ -602,13 +567,14 @@ struct TMergeRun::Context {
                     // Removed in the master after the extract was written: the removal stands,
                     // and edits the extract made to it are reported rather than dropped.
                     bool edited = false;
-                    for (const MergeField& field : kActionFields)
+                    for (const TFieldDescriptor* field : kActionFields)
                         edited =
-                            edited || Differs(field.letter, field.at(*ext), field.at(*original));
+                            edited || Differs(field->mergeLetter, FieldIn(*field, *ext, master),
+                                              FieldIn(*field, *original, master));
                     if (edited)
                         addRow(ownerId, label, kMergeConflict,
                                "(removed in the master; the extract's changes to \"" +
-                                   HtmlEscape(ext->text) + "\" were not taken)");
+                                   platform::escapeMarkup(ext->text) + "\" were not taken)");
                     continue;
                 }
             } else if (ActionWithId(&list, ext->objectId)) {
@@ -637,7 +603,7 @@ struct TMergeRun::Context {
         key.action = index + 1;
         const size_t fields = g == 0 ? kQuestionActionFields : std::size(kActionFields);
         for (size_t f = 0; f < fields; ++f)
-            settle(kActionFields[f], kActionFields[f].code, key, ext, cur, st, ref);
+            settle(*kActionFields[f], kKindAction, key, ext, cur, st, ref);
     }
 
     // Actions marked for removal go, added ones get their identities; next due dates again.
@@ -736,7 +702,7 @@ void TMergeRun::mergeFile(const platform::NativePath& path) {
     if (LoadElement(extract, path) != kLoadOk || !extract) {
         if (extract) CloseElement(extract);
         TMergeFileReport& report = reports_.emplace_back();
-        report.elemname = HtmlEscape(name);
+        report.elemname = platform::escapeMarkup(name);
         report.errmsg = kMergeFailedToOpen;
         return;
     }
@@ -746,7 +712,7 @@ void TMergeRun::mergeFile(const platform::NativePath& path) {
 
 void TMergeRun::mergeExtract(TElement& extract, const std::string& displayName) {
     TMergeFileReport& report = reports_.emplace_back();
-    report.elemname = HtmlEscape(displayName);
+    report.elemname = platform::escapeMarkup(displayName);
     if (!CheckExtractCompatibility(*start_, extract)) {
         report.errmsg = kMergeIncompatible;
         return;

@@ -33,6 +33,7 @@
 namespace korva {
 
 class TSpitTemplate;
+struct TFieldDescriptor;
 
 // One row of the merge report, already HTML: record texts are escaped, the report's own
 // markup added.
@@ -78,13 +79,11 @@ inline constexpr const char* kMergeUnverified = "&nbsp;<i>[unverified]</i>";
 // type 3 (extract) and the element's identity.
 bool CheckExtractCompatibility(const TElement& element, const TElement& extract);
 
-// The report text of a field value (HTML-escaped): day numbers as dates, numbers, quoted texts,
-// answers, persons by their name in `reportElement`, user-defined field letters.
-std::string FieldValueText(TElement& reportElement, const std::string& code, char letter,
-                           const void* field);
-
-// HTML with the characters that HTML treats specially written as entities.
-std::string HtmlEscape(std::string_view text);
+// The report text of a value of `field` (HTML-escaped), by its merge letter and the way the
+// field is shown: day numbers as dates, numbers, quoted texts, answers, persons by their name
+// in `reportElement`, user-defined field letters.
+std::string FieldValueText(TElement& reportElement, const TFieldDescriptor& field,
+                           const void* value);
 
 // One merge run over a master element.
 class TMergeRun {

@@ -6,6 +6,7 @@
 #include "controls/RegVars.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
+#include "platform/PlainText.h"
 
 namespace korva {
 
@@ -19,14 +20,6 @@ const std::array<const char*, 6> kNotificationCaptions = {
     "An Item is due today.",      "An Item is overdue (daily reminder)."};
 
 namespace {
-
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
-        text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
-        text.remove_suffix(1);
-    return text;
-}
 
 void Register(TRegVariables& store, ServerConnectionOptions& o) {
     store.AddString(o.server, "Server", "");
@@ -96,7 +89,7 @@ bool OptionsFieldsComplete(std::string_view server, std::string_view port,
                            std::string_view userName, std::string_view defaultDomain,
                            std::string_view offlineDirectory) {
     for (std::string_view field : {server, port, userName, defaultDomain, offlineDirectory}) {
-        if (Trimmed(field).empty()) return false;
+        if (platform::trimmedView(field, " \t\n\v\f\r").empty()) return false;
     }
     return true;
 }
@@ -118,7 +111,7 @@ std::string CachedServerFileName(std::string_view domain, std::string_view serve
                               [](char c) { return static_cast<unsigned char>(c) < 32; }),
                name.end());
     if (const size_t dot = name.rfind('.'); dot != std::string::npos) name.erase(dot);
-    if (Trimmed(name).empty()) return {};
+    if (platform::trimmedView(name, " \t\n\v\f\r").empty()) return {};
     std::string safeDomain(domain);
     for (char& c : safeDomain) {
         if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 32) c = '_';

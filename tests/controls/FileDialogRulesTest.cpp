@@ -291,7 +291,7 @@ TEST(PlacesBar, DefaultsPolicyValuesAndUnknownNumbers) {
     EXPECT_FALSE(places[4].used()); // no network places
 
     // Only the first value: the others keep what the previous show left.
-    reg.writeString(Hive::CurrentUser, kPlacesPolicyKey, "Place0", "D:\\Projects");
+    reg.writeString(Hive::CurrentUser, kPlacesKey, "Place0", "D:\\Projects");
     FillPlaces(reg, sf, places);
     EXPECT_EQ(places[0].DisplayName, "Projects");
     EXPECT_EQ(places[0].folder, NativePath("D:/Projects"));
@@ -300,7 +300,7 @@ TEST(PlacesBar, DefaultsPolicyValuesAndUnknownNumbers) {
     EXPECT_EQ(PlaceToHighlight(places, ShownFolderName(NativePath("/h/Desktop"), places)), 1);
     EXPECT_EQ(PlaceToHighlight(places, ShownFolderName(NativePath("/x/y"), places)), -1);
 
-    reg.writeDword(Hive::CurrentUser, kPlacesPolicyKey, "Place1", 18); // network places
+    reg.writeDword(Hive::CurrentUser, kPlacesKey, "Place1", 18); // network places
     try {
         FillPlaces(reg, sf, places);
         FAIL() << "no error";

@@ -21,6 +21,13 @@
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
+#define KORVA_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVA_TEST_ASAN 1
+#endif
+#endif
+#if defined(KORVA_TEST_ASAN)
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -152,7 +159,7 @@ TEST_F(RecordArenaTest, ScopesNestAndRecordsOutsideThemTakeHeapBlocks) {
     large.reset();
     EXPECT_EQ(Held(), 0u);
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(KORVA_TEST_ASAN)
     // A slot given back stays poisoned, so that a use after delete is still reported.
     {
         RecordArenaScope scope;
@@ -169,46 +176,34 @@ TEST_F(RecordArenaTest, ScopesNestAndRecordsOutsideThemTakeHeapBlocks) {
     EXPECT_EQ(Held(), 0u);
 }
 
-// Without the address sanitizer the texts and small vectors of a read element live in its
-// arena too; they stay usable when edited after the read, and the arena goes with the last.
-TEST_F(RecordArenaTest, TextsAndVectorsOfAReadElementShareItsArena) {
-    if (!record_storage::ArenaTakesAllSmallBlocks()) GTEST_SKIP() << "records only here";
-    // Two texts too long to sit inside the string itself.
+// Only the records come from the arena: the texts and vectors they own are ordinary heap
+// blocks, so that the sanitizers check them and a record's text outlives the arena freely.
+TEST_F(RecordArenaTest, TextsAndVectorsOfAReadElementAreHeapBlocks) {
+    // A text too long to sit inside the string itself.
     auto source = MakeFixtureElement(DemoElementShape());
-    ASSERT_GE(source->riskTypes[0].questionCount, 2);
+    ASSERT_GE(source->riskTypes[0].questionCount, 1);
     source->riskTypes[0].questions[0]->futureForm = "Is the test plan agreed with every supplier?";
-    source->riskTypes[0].questions[1]->futureForm =
-        "Are the interface documents under change control?";
     std::string image;
     ASSERT_EQ(EncodeElementFile(*source, image).result, 0);
     auto element = std::make_unique<TElement>();
     ASSERT_EQ(ReadElementImage(*element, image).result, 0);
     const TRiskType& group = element->riskTypes[0];
-    const std::vector<TQuestion*> wordy = {group.questions[0].get(), group.questions[1].get()};
-    EXPECT_TRUE(record_storage::InArena(wordy[0]->futureForm.data()));
+    TQuestion* question = group.questions[0].get();
+    EXPECT_TRUE(record_storage::InArena(question));
+    EXPECT_FALSE(record_storage::InArena(question->futureForm.data()));
     const TItem* withHistory = nullptr;
     for (int32_t i = 0; i < group.itemCount && !withHistory; ++i) {
         if (group.items[i] && !group.items[i]->history.entries.empty())
             withHistory = group.items[i].get();
     }
     ASSERT_NE(withHistory, nullptr);
-    EXPECT_TRUE(record_storage::InArena(withHistory->history.entries.data()));
+    EXPECT_FALSE(record_storage::InArena(withHistory->history.entries.data()));
 
-    // A copy made after the read is a heap block; an edit reads as before plus the change.
-    const std::string before = wordy[0]->futureForm;
-    EXPECT_FALSE(record_storage::InArena(before.data()));
-    wordy[0]->futureForm += before;
-    EXPECT_EQ(wordy[0]->futureForm, before + before);
-
-    // A text taken out of the element keeps the arena until it goes.
-    std::string taken = std::move(wordy[1]->futureForm);
-    EXPECT_TRUE(record_storage::InArena(taken.data()));
-    const std::string copy = taken;
+    // A text taken out of the element holds no chunk once the element is gone.
+    std::string taken = std::move(question->futureForm);
     element.reset();
-    EXPECT_GT(Held(), 0u);
-    EXPECT_EQ(taken, copy);
-    { std::string gone = std::move(taken); }
     EXPECT_EQ(Held(), 0u);
+    EXPECT_EQ(taken, "Is the test plan agreed with every supplier?");
 }
 
 // Opening an element file and closing it again leaves no chunk held: nothing made while the

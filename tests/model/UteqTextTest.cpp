@@ -232,7 +232,7 @@ TEST(UteqTextWinExecErrorText, KnownCodesOnly) {
     EXPECT_EQ(WinExecErrorText(0),
               "System was out of memory, executable file was corrupt, or relocations were "
               "invalid.");
-    for (int code : {1, 4, 7, 9, 17, 18, 22, 32, -1}) EXPECT_EQ(WinExecErrorText(code), "");
+    for (int code : {1, 4, 7, 9, 13, 17, 18, 20, 22, 32, -1}) EXPECT_EQ(WinExecErrorText(code), "");
 }
 
 } // namespace

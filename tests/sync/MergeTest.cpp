@@ -14,6 +14,7 @@
 #include "platform/FileSystem.h"
 #include "reporting/SpitTemplate.h"
 #include "sync/ExtractBase.h"
+#include "sync/FieldTable.h"
 #include "sync/Merge.h"
 
 namespace offline {
@@ -317,12 +318,16 @@ TEST(MergeFieldText, ValuesAsTheReportShowsThem) {
     const float percent = 12.5f;
     const std::string text = "a \"b\" & <c>";
     const int32_t day = 0;
-    EXPECT_EQ(FieldValueText(element, "QANS", 'B', &answer), "(Par)");
-    EXPECT_EQ(FieldValueText(element, "RINI", 'W', &nobody), "(---)");
-    EXPECT_EQ(FieldValueText(element, "PUDF", 'w', &udf), "[A-C---]");
-    EXPECT_EQ(FieldValueText(element, "TBPC", 'R', &percent), "12.50");
-    EXPECT_EQ(FieldValueText(element, "RNTE", 'S', &text), "\"a &quot;b&quot; &amp; &lt;c&gt;\"");
-    EXPECT_EQ(FieldValueText(element, "ADUE", 'I', &day), JulianToText(0));
+    EXPECT_EQ(FieldValueText(element, field::QANS, &answer), "(Par)");
+    EXPECT_EQ(FieldValueText(element, field::RINI, &nobody), "(---)");
+    EXPECT_EQ(FieldValueText(element, field::RUDF, &udf), "[A-C---]");
+    EXPECT_EQ(FieldValueText(element, field::TBPC, &percent), "12.50");
+    EXPECT_EQ(FieldValueText(element, field::RNTE, &text), "\"a &quot;b&quot; &amp; &lt;c&gt;\"");
+    EXPECT_EQ(FieldValueText(element, field::QPAR, &answer), "2");
+    // Every day field of the merge shows its day number as a date.
+    for (const TFieldDescriptor* date : {&field::TBDT, &field::TSDT, &field::RBDT, &field::RSDT,
+                                         &field::ADUE, &field::ACMP, &field::ABDT, &field::ASTD})
+        EXPECT_EQ(FieldValueText(element, *date, &day), JulianToText(0)) << date->code;
 }
 
 } // namespace offline

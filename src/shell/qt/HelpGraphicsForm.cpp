@@ -161,8 +161,7 @@ bool THelpGraphForm::loadGraphic(int index) {
         return false;
     }
     if (kind == GraphicKind::Metafile) {
-        Error("The graphic <" + name +
-              "> is a Windows metafile, which KORVA cannot show on this system.");
+        Error("The graphic <" + name + "> is a metafile drawing, which KORVA cannot show.");
         return false;
     }
     std::string bytes;

@@ -2,7 +2,7 @@
 // THelpGraphForm, the help graphics viewer: the graphics "HELPGRFS.LST" names, one at a time,
 // with previous/next, zoom in and out by steps of e^(1/10), zoom to fit, and printing. Bitmaps
 // and the picture formats the program ships (PNG, SVG and the others the toolkit reads) are
-// shown; a Windows metafile cannot be shown on this system and says so.
+// shown; a metafile drawing is not, and the viewer says so.
 #include <QDialog>
 #include <QImage>
 

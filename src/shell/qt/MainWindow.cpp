@@ -870,7 +870,7 @@ void Tmain::openCommand() {
     dialog.setObjectName(QStringLiteral("OpenSysDlg"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFiles);
-    // Element files come from Windows too: their extensions are matched in any letter case.
+    // Element files are named in any letter case ("PLAN.K4E", "plan.k4e"); the filters match all.
     dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
     const QStringList filters = {
         QStringLiteral("Korva Element Files (*.K4e)"),

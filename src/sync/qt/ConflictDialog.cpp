@@ -20,6 +20,7 @@
 #include "model/References.h"
 #include "model/Settings.h"
 #include "model/UteqDates.h"
+#include "platform/PlainText.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
 #include "sync/ApplyEngine.h"
@@ -45,20 +46,6 @@ std::string FieldCaption(std::string_view code) {
         }
     }
     return {};
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-        start = end + 1;
-    }
-    return lines;
 }
 
 } // namespace
@@ -293,7 +280,7 @@ void TfrmResolveConflict::fill(const TValue& own, const TValue& theirs) {
         mmoNew->setFocus();
         break;
     case 'U': {
-        const auto names = Lines(element_.udfNames);
+        const auto names = platform::splitLines(element_.udfNames, {.lfOnly = true});
         std::vector<std::string> captions;
         for (int32_t i = 0; i < 6; ++i) {
             if (!(element_.udfActive & (1u << i))) continue;
@@ -321,7 +308,7 @@ void TfrmResolveConflict::fill(const TValue& own, const TValue& theirs) {
         optionCodes_.push_back(0);
         if (slot >= 0 && slot < kUserVarDefCount) {
             const TUserVarDef& def = element_.userVarDefs[size_t(slot)];
-            const auto texts = Lines(def.optionTexts);
+            const auto texts = platform::splitLines(def.optionTexts, {.lfOnly = true});
             for (size_t i = 0; i < def.optionCodes.size(); ++i) {
                 cbxNewListItem->addItem(Q(i < texts.size() ? texts[i] : std::string()));
                 optionCodes_.push_back(def.optionCodes[i]);

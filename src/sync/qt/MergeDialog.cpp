@@ -21,6 +21,7 @@
 #include "controls/qt/FormSaver.h"
 #include "model/References.h"
 #include "platform/FileSystem.h"
+#include "platform/PlainText.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
 #include "reporting/SpitTemplate.h"
@@ -34,21 +35,6 @@ std::function<std::vector<std::string>()> gChooseExtractFilesHook;
 namespace {
 
 constexpr const char* kTemplateName = "tmpl_mergerpt.html";
-
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::string line;
-    for (char c : text) {
-        if (c == '\r' || c == '\n') {
-            if (!line.empty()) lines.push_back(line);
-            line.clear();
-        } else {
-            line += c;
-        }
-    }
-    if (!line.empty()) lines.push_back(line);
-    return lines;
-}
 
 std::vector<std::string> ChooseExtractFiles(QWidget* parent) {
     QFileDialog dialog(parent, QStringLiteral("Select extract file(s) to merge:"));
@@ -438,7 +424,7 @@ bool MergeExtractFiles(std::unique_ptr<TElement>& master, const std::string& fil
                        QWidget* parent) {
     if (!master) return false;
     TfrmMerge dialog(master, parent);
-    std::vector<std::string> files = SplitLines(fileList);
+    std::vector<std::string> files = platform::splitLines(fileList, {.skipEmpty = true});
     dialog.fileList()->setFiles(files, files.empty() ? -1 : 0);
     if (files.empty()) dialog.addFiles();
     if (dialog.fileList()->count() == 0) return false;

@@ -18,6 +18,7 @@
 #include "controls/qt/AdvFileDialogs.h"
 #include "model/References.h"
 #include "platform/FileSystem.h"
+#include "platform/PlainText.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
 #include "sync/ServerClient.h"
@@ -390,16 +391,8 @@ int32_t ChooseListIndex(const std::string& caption, const std::vector<std::strin
 
 std::string SelectListItem(const std::string& caption, const std::string& itemsText,
                            const std::string& preselected) {
-    std::vector<std::string> items;
-    size_t start = 0;
-    while (start <= itemsText.size()) {
-        const size_t end = itemsText.find('\n', start);
-        std::string line = itemsText.substr(start, end == std::string::npos ? end : end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty()) items.push_back(line);
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
+    const std::vector<std::string> items =
+        platform::splitLines(itemsText, {.lfOnly = true, .skipEmpty = true});
     const int32_t index = ChooseListIndex(caption, items, preselected);
     return index < 0 ? std::string() : items[static_cast<size_t>(index)];
 }

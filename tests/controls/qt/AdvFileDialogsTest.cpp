@@ -246,7 +246,7 @@ TEST_F(DialogsTest, SelectDirectoryOpensTypedSubfoldersListsHiddenOnesAndReturns
 }
 
 TEST_F(DialogsTest, PlacesBarHighlightsTheShownPlaceAndUnknownNumbersStopTheShow) {
-    platform::registry().writeString(Hive::CurrentUser, kPlacesPolicyKey, "Place0", w.bytes());
+    platform::registry().writeString(Hive::CurrentUser, kPlacesKey, "Place0", w.bytes());
     TAdvGetDirDialog dlg;
     dlg.Directory = w / "x";
     WhenDialogShown([&](TAdvDialogForm& f) {
@@ -260,14 +260,14 @@ TEST_F(DialogsTest, PlacesBarHighlightsTheShownPlaceAndUnknownNumbersStopTheShow
     });
     dlg.Execute();
 
-    platform::registry().writeDword(Hive::CurrentUser, kPlacesPolicyKey, "Place1", 18);
+    platform::registry().writeDword(Hive::CurrentUser, kPlacesKey, "Place1", 18);
     try {
         dlg.Execute();
         FAIL() << "shown";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "Unknown CSIDL value for special folder!");
     }
-    platform::registry().deleteKey(Hive::CurrentUser, kPlacesPolicyKey);
+    platform::registry().deleteKey(Hive::CurrentUser, kPlacesKey);
 }
 
 TEST_F(DialogsTest, StoredViewStyleDecidesOnlyForTheFolderDialog) {

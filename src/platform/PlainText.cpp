@@ -1,0 +1,77 @@
+#include "platform/PlainText.h"
+
+namespace platform {
+
+std::string_view trimmedView(std::string_view text) {
+    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+std::string_view trimmedView(std::string_view text, std::string_view set) {
+    const size_t first = text.find_first_not_of(set);
+    if (first == std::string_view::npos) return text.substr(text.size());
+    return text.substr(first, text.find_last_not_of(set) - first + 1);
+}
+
+std::string trimmed(std::string_view text) {
+    return std::string(trimmedView(text));
+}
+
+std::string trimmed(std::string_view text, std::string_view set) {
+    return std::string(trimmedView(text, set));
+}
+
+std::vector<std::string> splitLines(std::string_view text, LineSplit how) {
+    std::vector<std::string> lines;
+    const auto add = [&](std::string_view line) {
+        // Between two LFs, a CR at the end belongs to the line end.
+        if (how.lfOnly && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!how.skipEmpty || !line.empty()) lines.emplace_back(line);
+    };
+    size_t start = 0;
+    size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '\n' || (c == '\r' && !how.lfOnly)) {
+            add(text.substr(start, i - start));
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            start = ++i;
+        } else {
+            ++i;
+        }
+    }
+    if (start < text.size() || how.endStartsLine) add(text.substr(start));
+    return lines;
+}
+
+std::string_view markupEntity(char c) {
+    switch (c) {
+    case '&':
+        return "&amp;";
+    case '<':
+        return "&lt;";
+    case '>':
+        return "&gt;";
+    case '"':
+        return "&quot;";
+    default:
+        return {};
+    }
+}
+
+std::string escapeMarkup(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        const std::string_view entity = markupEntity(c);
+        if (entity.empty())
+            out += c;
+        else
+            out += entity;
+    }
+    return out;
+}
+
+} // namespace platform

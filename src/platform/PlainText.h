@@ -1,0 +1,42 @@
+#pragma once
+// The small text routines every layer needs: trimming, cutting a text into lines, and the
+// entities of the characters markup (XML, HTML) treats specially. Texts are byte strings.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// The text without the blanks and control characters (bytes up to 32) at both ends.
+std::string_view trimmedView(std::string_view text);
+// The text without the characters of `set` at both ends (" " blanks only, " \t" blanks and
+// tabs, and so on).
+std::string_view trimmedView(std::string_view text, std::string_view set);
+std::string trimmed(std::string_view text);
+std::string trimmed(std::string_view text, std::string_view set);
+
+// Sets for the trims above.
+inline constexpr std::string_view kBlanks = " ";
+inline constexpr std::string_view kBlanksAndTabs = " \t";
+inline constexpr std::string_view kBlanksTabsAndLineEnds = " \t\r\n";
+
+// How a text is cut into lines.
+struct LineSplit {
+    // Only LF ends a line (a CR at the end of a line is dropped, any other CR stays in it);
+    // otherwise CR LF, CR and LF each end one.
+    bool lfOnly = false;
+    // Every line end starts a further line, so that a text ending in one, and an empty text,
+    // give an empty last line; otherwise a line end at the very end starts none and an empty
+    // text has no lines.
+    bool endStartsLine = false;
+    // Empty lines are left out.
+    bool skipEmpty = false;
+};
+std::vector<std::string> splitLines(std::string_view text, LineSplit how = {});
+
+// The entity of "&", "<", ">" and the double quote; empty for any other character.
+std::string_view markupEntity(char c);
+// The text with those four characters written as their entities.
+std::string escapeMarkup(std::string_view text);
+
+} // namespace platform

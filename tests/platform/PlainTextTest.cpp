@@ -1,0 +1,50 @@
+#include "platform/PlainText.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+} // namespace
+
+TEST(PlainText, TrimsBytesUpToBlankOrTheGivenSet) {
+    EXPECT_EQ(trimmed("\t\x01 a b \r\n"), "a b");
+    EXPECT_EQ(trimmed(" \t "), "");
+    EXPECT_EQ(trimmedView(" \ta\t ", kBlanks), "\ta\t");
+    EXPECT_EQ(trimmedView(" \ta\t\r", kBlanksAndTabs), "a\t\r");
+    EXPECT_EQ(trimmedView("\r\n a \t\n", kBlanksTabsAndLineEnds), "a");
+    EXPECT_EQ(trimmedView("   ", kBlanks), "");
+    EXPECT_EQ(trimmedView("", kBlanks), "");
+}
+
+TEST(PlainText, CutsLinesTheWayEachTextNeeds) {
+    struct Case {
+        const char* text;
+        LineSplit how;
+        Lines lines;
+    };
+    const Case cases[] = {
+        // CR LF, CR and LF each end one line (LF CR is two).
+        {"\n\ra", {}, {"", "", "a"}},
+        // LF only: a CR ends no line, and one at the end of a line goes with the line end.
+        {"a\rb\r\nc\r", {.lfOnly = true}, {"a\rb", "c"}},
+        {"a\n", {.lfOnly = true}, {"a"}},
+        // Every line end starts a line: a final one and an empty text give an empty line.
+        {"a\r\n", {.lfOnly = true, .endStartsLine = true}, {"a", ""}},
+        {"", {.lfOnly = true, .endStartsLine = true}, {""}},
+        // Empty lines left out.
+        {"\r\na\r\n\r\nb\n\n", {.skipEmpty = true}, {"a", "b"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(splitLines(c.text, c.how), c.lines) << c.text;
+}
+
+TEST(PlainText, WritesTheFourMarkupCharactersAsEntities) {
+    EXPECT_EQ(escapeMarkup("a \"b\" & <c>'"), "a &quot;b&quot; &amp; &lt;c&gt;'");
+    EXPECT_EQ(markupEntity('x'), "");
+}
