@@ -3,6 +3,7 @@
 // common head block. The whole file is held in memory; every position, count and length it
 // holds is checked against the file size when the book is opened, so that later look-ups
 // cannot leave the buffer. A handbook is only ever read here; tools/ holds the writer.
+#include "platform/PlainText.h"
 #include "reader/HandbookFormat.h"
 #include "reader/ModuleSet.h"
 
@@ -133,7 +134,6 @@ private:
 bool FindHandbookModule(std::string_view file, std::string_view title, int32_t& moduleNo);
 
 // Text helpers shared by the reader's files.
-std::string trimBlanks(std::string_view text);
 bool equalsNoCase(std::string_view a, std::string_view b);
 std::string upperAscii(std::string_view text);
 

@@ -1,5 +1,6 @@
 #include "reader/HtmlTemplate.h"
 
+#include "platform/PlainText.h"
 #include "reader/Handbook.h"
 #include "reader/ReaderFiles.h"
 
@@ -113,7 +114,7 @@ std::string THtmlSpitTemplate::Generate() {
         const std::string_view name =
             window.substr(keyLength, close == std::string_view::npos ? std::string_view::npos
                                                                      : close - keyLength);
-        return upperAscii(trimBlanks(name));
+        return upperAscii(platform::trimmed(name));
     };
     auto skipPast = [&](size_t from, char c) {
         const size_t at = text.find(c, from);
@@ -141,7 +142,7 @@ std::string THtmlSpitTemplate::Generate() {
             }
             std::string name(window.substr(2, close - 2));
             const size_t extent = i + close + 2;
-            name = trimBlanks(name);
+            name = platform::trimmed(name);
             if (name.size() >= 2 && name.compare(name.size() - 2, 2, "[]") == 0) {
                 out.append(text, i, extent - i); // inline block token: only inside a block
             } else {

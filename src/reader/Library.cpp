@@ -3,6 +3,7 @@
 #include "platform/ByteStream.h"
 #include "platform/FileSystem.h"
 #include "platform/JulianDay.h"
+#include "platform/PlainText.h"
 #include "reader/PageAssembly.h"
 #include "reader/Qirn.h"
 #include "reader/ReaderFiles.h"
@@ -59,14 +60,14 @@ LibraryScan ScanLibraryFolders(const std::vector<std::string>& folders) {
                 scan.messages.push_back("'" + path + "' is an out-of-date version!");
                 continue;
             }
-            const std::string title = trimBlanks(header.title);
+            const std::string title = platform::trimmed(header.title);
             if (kind != SignatureKind::Current || title.empty()) continue;
             LibraryRecord r;
             r.title = title.substr(0, 128);
             r.expertSystem = header.libraryTag == 1;
-            r.documentId = trimBlanks(header.documentId).substr(0, 32);
-            r.subject = trimBlanks(header.subject).substr(0, 64);
-            r.author = trimBlanks(header.author).substr(0, 64);
+            r.documentId = platform::trimmed(header.documentId).substr(0, 32);
+            r.subject = platform::trimmed(header.subject).substr(0, 64);
+            r.author = platform::trimmed(header.author).substr(0, 64);
             LibraryDateTexts(header.publicationDate, r.dateText, r.dateKey);
             r.fileName = path;
             r.summaryPos = header.summaryPos;

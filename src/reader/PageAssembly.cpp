@@ -293,7 +293,7 @@ LinkTarget ClassifyLink(std::string_view url, bool fromText) {
 }
 
 bool IsSafeExternalLink(std::string_view url) {
-    const std::string upper = upperAscii(trimBlanks(url));
+    const std::string upper = upperAscii(platform::trimmed(url));
     for (std::string_view scheme : {"HTTP://", "HTTPS://", "MAILTO:"})
         if (upper.rfind(scheme, 0) == 0) {
             for (char c : url)

@@ -2,6 +2,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
+#include "platform/PlainText.h"
 #include "reader/Handbook.h"
 #include "reader/ReaderFiles.h"
 
@@ -32,14 +33,14 @@ std::string cacheFolder() {
 // The search text of a "SEARCH=" option: text in quotes, continued over the following
 // arguments while its quote is open.
 std::string searchText(std::string value, const std::vector<std::string>& args, size_t& next) {
-    value = trimBlanks(value);
+    value = platform::trimmed(value);
     const size_t quote = value.find('"');
     if (quote == std::string::npos) return value;
     value.erase(0, quote + 1);
     const size_t close = value.find('"');
     if (close != std::string::npos) return value.substr(0, close);
     while (next < args.size() && value.size() <= 254) {
-        std::string more = upperAscii(trimBlanks(args[next++]));
+        std::string more = upperAscii(platform::trimmed(args[next++]));
         const size_t end = more.find('"');
         value += ' ';
         if (end != std::string::npos) {
@@ -90,7 +91,7 @@ std::string ExpandDollarPath(const ReaderSettings& settings, std::string_view pa
 }
 
 void AddBookFolder(ReaderSettings& settings, std::string folder) {
-    folder = SlashPath(trimBlanks(folder));
+    folder = SlashPath(platform::trimmed(folder));
     if (folder.empty()) return;
     folder = ExpandDollarPath(settings, withSlash(folder));
     auto& list = settings.bookFolders;
@@ -105,7 +106,7 @@ void AddBookFolder(ReaderSettings& settings, std::string folder) {
 
 size_t ParseReaderOption(ReaderSettings& s, const std::vector<std::string>& args, size_t at,
                          bool fromIni, const std::vector<std::string>* continuation) {
-    const std::string raw = trimBlanks(args[at]);
+    const std::string raw = platform::trimmed(args[at]);
     const std::string arg = upperAscii(raw);
     size_t next = at + 1;
     // Keys are compared in upper case; values keep the case they were written in, since the
@@ -201,21 +202,21 @@ void ParseReaderCommandLine(ReaderSettings& s, std::string_view iniText,
         size_t end = iniText.find_first_of("\r\n", start);
         if (end == std::string_view::npos) end = iniText.size();
         std::string line(iniText.substr(start, std::min<size_t>(end - start, 255)));
-        if (!trimBlanks(line).empty()) lines.push_back(line);
+        if (!platform::trimmed(line).empty()) lines.push_back(line);
         start = end + 1;
         if (end >= iniText.size()) break;
     }
     for (size_t i = 0; i < lines.size(); ++i) ParseReaderOption(s, lines, i, true, &args);
     s.bareArguments.clear();
     for (size_t i = 0; i < args.size();) i = ParseReaderOption(s, args, i);
-    const std::string bare = trimBlanks(s.bareArguments);
+    const std::string bare = platform::trimmed(s.bareArguments);
     if (!bare.empty() && upperAscii(bare).find(".HB4") != std::string::npos)
         s.bookToOpen = bare.substr(0, 128);
 }
 
 void NormaliseSettings(ReaderSettings& s) {
-    if (s.memoryFolderGiven && !trimBlanks(s.bookMemoryFolder).empty())
-        s.bookMemoryFolder = withSlash(ExpandDollarPath(s, trimBlanks(s.bookMemoryFolder)));
+    if (s.memoryFolderGiven && !platform::trimmed(s.bookMemoryFolder).empty())
+        s.bookMemoryFolder = withSlash(ExpandDollarPath(s, platform::trimmed(s.bookMemoryFolder)));
     else
         s.bookMemoryFolder = s.readerDataFolder;
     s.synonymsFileName = ExpandDollarPath(s, s.synonymsFileName);
@@ -252,7 +253,7 @@ std::string FindFileNoCase(const std::string& folder, std::string_view name) {
 }
 
 std::string ResolveBookToOpen(ReaderSettings& s, bool& found) {
-    std::string book = trimBlanks(s.bookToOpen);
+    std::string book = platform::trimmed(s.bookToOpen);
     found = false;
     if (book.empty()) return book;
     const size_t slash = book.rfind('/');

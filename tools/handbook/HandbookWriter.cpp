@@ -1,6 +1,7 @@
 #include "HandbookWriter.h"
 
 #include "platform/ByteStream.h"
+#include "platform/PlainText.h"
 #include "reader/Handbook.h"
 #include "reader/HandbookFormat.h"
 #include "reader/Synonyms.h"
@@ -158,7 +159,7 @@ bool writeSynonymsFile(const std::vector<std::vector<std::string>>& rings, uint3
     out.clear();
     std::vector<std::string> words;
     for (const auto& ring : rings)
-        for (const std::string& word : ring) words.push_back(upperAscii(trimBlanks(word)));
+        for (const std::string& word : ring) words.push_back(upperAscii(platform::trimmed(word)));
     std::sort(words.begin(), words.end());
     words.erase(std::unique(words.begin(), words.end()), words.end());
     if (words.size() + 1 > 65535) {
@@ -178,7 +179,7 @@ bool writeSynonymsFile(const std::vector<std::vector<std::string>>& rings, uint3
         std::vector<uint16_t> recs;
         std::vector<int32_t> slot;
         for (const std::string& word : ring) {
-            const uint16_t rec = recordOf(upperAscii(trimBlanks(word)));
+            const uint16_t rec = recordOf(upperAscii(platform::trimmed(word)));
             if (used[rec] >= 3) {
                 setError(error, "a word is in more than three rings: " + word);
                 return false;

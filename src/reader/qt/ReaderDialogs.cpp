@@ -1,5 +1,6 @@
 #include "reader/qt/ReaderDialogs.h"
 
+#include "platform/PlainText.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
 #include "reader/Handbook.h"
@@ -99,7 +100,7 @@ SearchDialog::SearchDialog(TQIRNOptions& options, bool inBook, bool fuzzyEnabled
 
 void SearchDialog::begin() {
     const std::string text = toCp1252(edtSearchWords->text());
-    if (trimBlanks(text).empty()) return;
+    if (platform::trimmed(text).empty()) return;
     if (SplitPhrases(text).size() > static_cast<size_t>(kMaxPhrases)) {
         platform::ui().messageBox(platform::MessageKind::Error,
                                   "You are only allowed to enter 15 phrases!", "",
@@ -272,7 +273,7 @@ void ShowBookSummary(QWidget* parent, const std::string& fileName,
 }
 
 std::string NetworkUserNameOf(std::string_view name) {
-    std::string out = upperAscii(trimBlanks(name.substr(0, name.find('\0'))));
+    std::string out = upperAscii(platform::trimmed(name.substr(0, name.find('\0'))));
     const size_t dot = out.find('.');
     if (dot != std::string::npos) out.erase(dot);
     return out;

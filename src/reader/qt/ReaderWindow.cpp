@@ -2,6 +2,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
+#include "platform/PlainText.h"
 #include "platform/Registry.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
@@ -422,7 +423,7 @@ bool ReaderWindow::startUp(const std::vector<std::string>& args) {
     }
     bool found = false;
     std::string resolved;
-    if (!trimBlanks(settings_.bookToOpen).empty()) {
+    if (!platform::trimmed(settings_.bookToOpen).empty()) {
         resolved = ResolveBookToOpen(settings_, found);
         settings_.bookToOpen = resolved;
         noBooks_ = !found;
