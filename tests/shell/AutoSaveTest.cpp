@@ -13,8 +13,8 @@
 #include "model/UteqFiles.h"
 #include "platform/FileSystem.h"
 #include "platform/UiServices.h"
+#include "registry/ServiceKeys.h"
 #include "shell/EmergencyHalt.h"
-#include "shell/ServiceRegistry.h"
 #include "shell/Workspace.h"
 
 #include <gtest/gtest.h>
@@ -69,7 +69,7 @@ protected:
     bool Exists(const std::string& path) { return Fs().exists(platform::NativePath(path)); }
 
     platform::ScriptedUi ui;
-    Workspace workspace;
+    MainWorkspace workspace;
     std::shared_ptr<AutoSave> autoSave;
     std::string folder;
     bool timerEnabled = false;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/AssessmentEditors.h"
+#include "assessment/AssessmentEditors.h"
 
 class QApplication;
 
