@@ -52,11 +52,13 @@ void CommandRegistry::add(Command command) {
         if (command.shortcut.empty()) command.shortcut = it->second.shortcut;
         if (command.hint.empty()) command.hint = it->second.hint;
         if (!command.enabled) command.enabled = it->second.enabled;
-        if (!command.handler) command.handler = it->second.handler;
+        // The service belongs to the handler it came with.
+        if (!command.handler) {
+            command.handler = it->second.handler;
+            command.service = it->second.service;
+        }
         if (!command.visible) command.visible = it->second.visible;
         if (command.scope == Command::Scope::Window) command.scope = it->second.scope;
-        // The service belongs to the handler it came with.
-        if (!command.handler) command.service = it->second.service;
     }
     std::string id = command.id;
     commands_.insert_or_assign(std::move(id), std::move(command));

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -57,6 +58,8 @@ protected:
 TEST_F(ProgramRegistrationTest, EachPartProvidesTheServicesTheKeyTableNamesItFor) {
     MainWorkspace workspace;
     std::map<std::string, std::string> providedBy;
+    // The workspace's own services.
+    for (const std::string& id : ProvidedIds(workspace)) providedBy.emplace(id, "shell");
     auto record = [&](const std::string& part, auto registration) {
         const std::set<std::string> before = ProvidedIds(workspace);
         registration();
@@ -66,7 +69,9 @@ TEST_F(ProgramRegistrationTest, EachPartProvidesTheServicesTheKeyTableNamesItFor
     };
     {
         record("shell", [&] { ProvideStartServices(workspace); });
-        Tmain window(workspace, {});
+        std::optional<Tmain> main;
+        record("shell", [&] { main.emplace(workspace, std::vector<std::string>{}); });
+        Tmain& window = *main;
         record("shell", [&] {
             InstallMainGrid(window);
             RegisterServerCommands(workspace, folder_ + "/KORVA Client.ini", "4");
