@@ -16,9 +16,9 @@
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
+#include "registry/ServiceKeys.h"
 #include "shell/EmergencyHalt.h"
 #include "shell/GridControl.h"
-#include "shell/ServiceRegistry.h"
 #include "shell/Workspace.h"
 
 namespace korva {
@@ -85,7 +85,7 @@ std::vector<std::string> AutoSavedFilesToRestore(const std::string& folder) {
 
 // ---------------------------------------------------------------------------------------------
 
-AutoSave::AutoSave(Workspace& workspace, MainTimerHooks hooks)
+AutoSave::AutoSave(MainWorkspace& workspace, MainTimerHooks hooks)
     : workspace_(workspace), hooks_(std::move(hooks)),
       lastAutoSaveMs_(platform::monotonicMilliseconds()) {}
 
@@ -239,7 +239,7 @@ void AutoSave::restoreAutoSavedFiles() {
 
 // ---------------------------------------------------------------------------------------------
 
-std::shared_ptr<AutoSave> RegisterAutoSave(Workspace& workspace, MainTimerHooks hooks) {
+std::shared_ptr<AutoSave> RegisterAutoSave(MainWorkspace& workspace, MainTimerHooks hooks) {
     auto autoSave = std::make_shared<AutoSave>(workspace, std::move(hooks));
     ServiceRegistry& services = workspace.services();
     services.provide<void()>(service::kTimerTick, [autoSave] { autoSave->tick(); });
@@ -250,7 +250,7 @@ std::shared_ptr<AutoSave> RegisterAutoSave(Workspace& workspace, MainTimerHooks 
     return autoSave;
 }
 
-void UnregisterAutoSave(Workspace& workspace) {
+void UnregisterAutoSave(MainWorkspace& workspace) {
     ServiceRegistry& services = workspace.services();
     services.withdraw(service::kTimerTick);
     services.withdraw(service::kRestoreAutoSavedFiles);

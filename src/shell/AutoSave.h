@@ -26,7 +26,7 @@ class File;
 
 namespace korva {
 
-class Workspace;
+class MainWorkspace;
 
 inline constexpr int32_t kTimerTagFirst = 1;
 inline constexpr int32_t kTimerTagNormal = 0;
@@ -57,7 +57,7 @@ struct MainTimerHooks {
 
 class AutoSave {
 public:
-    AutoSave(Workspace& workspace, MainTimerHooks hooks);
+    AutoSave(MainWorkspace& workspace, MainTimerHooks hooks);
     ~AutoSave();
     AutoSave(const AutoSave&) = delete;
     AutoSave& operator=(const AutoSave&) = delete;
@@ -82,7 +82,7 @@ public:
 private:
     void releaseClosedHolds();
 
-    Workspace& workspace_;
+    MainWorkspace& workspace_;
     MainTimerHooks hooks_;
     int32_t tag_ = kTimerTagFirst;
     int64_t lastAutoSaveMs_ = 0; // monotonic clock of the last pass (or of creation)
@@ -91,7 +91,7 @@ private:
 };
 
 // Provides kTimerTick, kRestoreAutoSavedFiles and kEmergencyAutosave from one AutoSave.
-std::shared_ptr<AutoSave> RegisterAutoSave(Workspace& workspace, MainTimerHooks hooks);
-void UnregisterAutoSave(Workspace& workspace);
+std::shared_ptr<AutoSave> RegisterAutoSave(MainWorkspace& workspace, MainTimerHooks hooks);
+void UnregisterAutoSave(MainWorkspace& workspace);
 
 } // namespace korva

@@ -9,10 +9,10 @@
 #include "model/ModelState.h"
 #include "model/Settings.h"
 #include "platform/UiServices.h"
+#include "registry/CommandRegistry.h"
+#include "registry/ServiceKeys.h"
 #include "reporting/ReportOptions.h"
-#include "shell/CommandRegistry.h"
 #include "shell/GridControl.h"
-#include "shell/ServiceRegistry.h"
 #include "shell/Workspace.h"
 
 namespace korva {
@@ -24,14 +24,14 @@ constexpr const char* kCloseSystemQuestion =
     "File as well?";
 constexpr size_t kCloseSystemWarning = 12;
 
-bool ServerConnected(const Workspace& workspace) {
+bool ServerConnected(const MainWorkspace& workspace) {
     const auto connected = workspace.services().find<bool()>(service::kServerConnected);
     return connected && connected();
 }
 
 } // namespace
 
-std::string LastOpenFilesText(const Workspace& workspace) {
+std::string LastOpenFilesText(const MainWorkspace& workspace) {
     if (!workspace.systemFileName().empty()) return workspace.systemFileName() + "|";
     std::string text;
     for (int32_t index = 0; index < gElementCount; ++index) {
@@ -42,7 +42,7 @@ std::string LastOpenFilesText(const Workspace& workspace) {
     return text;
 }
 
-void CloseCurrentElement(Workspace& workspace) {
+void CloseCurrentElement(MainWorkspace& workspace) {
     if (gElementCount == 0) {
         workspace.commands().trigger(command::kExit);
         return;
@@ -103,7 +103,7 @@ void CloseCurrentElement(Workspace& workspace) {
     if (gElementCount == 0) workspace.enableElementCommands(false);
 }
 
-bool CloseQuery(Workspace& workspace) {
+bool CloseQuery(MainWorkspace& workspace) {
     if (gEmergencyHalt || gElementCount == 0) return true;
     lastOpenFiles = LastOpenFilesText(workspace);
     // Several elements without a system are offered as one system when the program closes; a
@@ -139,7 +139,7 @@ bool SaveSettingsAtClose(TRegVariables& regVar, TRegVariables& regVar2) {
     return first && second;
 }
 
-void RegisterClosing(Workspace& workspace) {
+void RegisterClosing(MainWorkspace& workspace) {
     workspace.commands().add({.id = std::string(command::kCloseElement),
                               .caption = "Close &Element",
                               .shortcut = "Ctrl+F4",
@@ -148,7 +148,7 @@ void RegisterClosing(Workspace& workspace) {
                                          [&workspace] { return CloseQuery(workspace); });
 }
 
-void UnregisterClosing(Workspace& workspace) {
+void UnregisterClosing(MainWorkspace& workspace) {
     workspace.commands().clearHandler(command::kCloseElement);
     workspace.services().withdraw(service::kCloseQuery);
 }

@@ -10,19 +10,19 @@
 namespace korva {
 
 class TRegVariables;
-class Workspace;
+class MainWorkspace;
 
 // The setting lastOpenFiles for what is open now: the system file name followed by "|", or
 // every open element's file name followed by "|" (elements without a file name left out).
-std::string LastOpenFilesText(const Workspace& workspace);
+std::string LastOpenFilesText(const MainWorkspace& workspace);
 
 // Close Element: with no element open it triggers Exit.
-void CloseCurrentElement(Workspace& workspace);
+void CloseCurrentElement(MainWorkspace& workspace);
 
 // The close query: true when the window may close (after an emergency halt or with no element
 // open at once; otherwise once every element was closed, each offered for saving). False keeps
 // the program running.
-bool CloseQuery(Workspace& workspace);
+bool CloseQuery(MainWorkspace& workspace);
 
 // suppressedWarnings as it is written at the end: 19 characters, "*" for a silenced warning.
 std::string SuppressedWarningsText();
@@ -32,7 +32,7 @@ std::string SuppressedWarningsText();
 bool SaveSettingsAtClose(TRegVariables& regVar, TRegVariables& regVar2);
 
 // Registers Close Element and the close query service (kCloseQuery).
-void RegisterClosing(Workspace& workspace);
-void UnregisterClosing(Workspace& workspace);
+void RegisterClosing(MainWorkspace& workspace);
+void UnregisterClosing(MainWorkspace& workspace);
 
 } // namespace korva

@@ -6,7 +6,7 @@
 #include "model/ModelState.h"
 #include "model/Settings.h"
 #include "model/UteqDates.h"
-#include "shell/CommandRegistry.h"
+#include "registry/CommandRegistry.h"
 #include "shell/GridCommands.h"
 #include "shell/Workspace.h"
 #include "shell/XmlCommands.h"
@@ -14,19 +14,6 @@
 namespace korva {
 
 namespace {
-
-constexpr std::array<std::string_view, 6> kPrintIds = {"",
-                                                       command::kPrintDetailed,
-                                                       command::kPrintMatrix,
-                                                       command::kPrintRiskDetail,
-                                                       command::kPrintSummary,
-                                                       command::kPrintOverview};
-constexpr std::array<std::string_view, 6> kExportIds = {"",
-                                                        command::kExportDetailed,
-                                                        command::kExportMatrix,
-                                                        command::kExportRiskDetail,
-                                                        command::kExportSummary,
-                                                        command::kExportOverview};
 
 bool IsOneOf(std::string_view id, std::initializer_list<std::string_view> ids) {
     for (const std::string_view candidate : ids) {
@@ -37,7 +24,7 @@ bool IsOneOf(std::string_view id, std::initializer_list<std::string_view> ids) {
 
 } // namespace
 
-CommandContext ContextOf(const Workspace& workspace, const CommandMapState& map) {
+CommandContext ContextOf(const MainWorkspace& workspace, const CommandMapState& map) {
     CommandContext context;
     context.current = workspace.currentElement();
     context.states = workspace.commandStates();
@@ -118,28 +105,6 @@ int32_t ReportParentTag(const CommandMapState& map) {
 int32_t ReportItemTag(const CommandMapState& map, int32_t kind, int32_t destination) {
     if (kind == rkDetailed && !map.detailedReportAvailable) return 0;
     return kind * 10 + destination;
-}
-
-std::string_view ReportCommandId(int32_t kind, int32_t destination) {
-    if (kind < rkDetailed || kind > rkOverview) return {};
-    return destination == kReportToPrinter ? kPrintIds[static_cast<size_t>(kind)]
-                                           : kExportIds[static_cast<size_t>(kind)];
-}
-
-bool ReportCommandOf(std::string_view id, int32_t& kind, int32_t& destination) {
-    for (int32_t k = rkDetailed; k <= rkOverview; ++k) {
-        if (id == kPrintIds[static_cast<size_t>(k)]) {
-            kind = k;
-            destination = kReportToPrinter;
-            return true;
-        }
-        if (id == kExportIds[static_cast<size_t>(k)]) {
-            kind = k;
-            destination = kReportToFile;
-            return true;
-        }
-    }
-    return false;
 }
 
 std::string_view ReportButtonCommandId(const CommandMapState& map, int32_t kind) {
@@ -225,7 +190,7 @@ const std::vector<CommandDeclaration>& MainWindowCommands() {
     return commands;
 }
 
-void InstallCommandMap(Workspace& workspace, std::shared_ptr<CommandMapState> map) {
+void InstallCommandMap(MainWorkspace& workspace, std::shared_ptr<CommandMapState> map) {
     CommandRegistry& commands = workspace.commands();
     for (const CommandDeclaration& declared : MainWindowCommands()) {
         Command entry;
@@ -237,13 +202,13 @@ void InstallCommandMap(Workspace& workspace, std::shared_ptr<CommandMapState> ma
         // Only the commands the map rules get its rules: the others keep the rules the parts
         // that carry them out gave (the notes command, for one, also needs the notes window).
         if (CommandMapRules(declared.id, false)) {
-            entry.enabled = [id, map](const Workspace& w) {
-                return CommandRuleEnabled(id, ContextOf(w, *map));
+            entry.enabled = [id, map, ws = &workspace](const Workspace&) {
+                return CommandRuleEnabled(id, ContextOf(*ws, *map));
             };
         }
         if (CommandMapRules(declared.id, true)) {
-            entry.visible = [id, map](const Workspace& w) {
-                return CommandRuleVisible(id, ContextOf(w, *map));
+            entry.visible = [id, map, ws = &workspace](const Workspace&) {
+                return CommandRuleVisible(id, ContextOf(*ws, *map));
             };
         }
         if (declared.id.substr(0, 5) == "edit.") entry.scope = Command::Scope::Editor;
@@ -270,27 +235,6 @@ void ApplyStartupCaptions(CommandRegistry& commands) {
     if (!problem.empty()) caption(command::kNewProblem, "Add New &" + problem);
     caption(command::kCheckForUpdates, "Check for " + ProgramName + " &Updates");
     caption(command::kAbout, "&About " + ProgramName);
-}
-
-std::string PlainCaption(std::string_view caption) {
-    std::string plain;
-    for (size_t i = 0; i < caption.size(); ++i) {
-        if (caption[i] == '&') {
-            if (i + 1 < caption.size() && caption[i + 1] == '&') {
-                plain += '&';
-                ++i;
-            }
-            continue;
-        }
-        plain += caption[i];
-    }
-    while (!plain.empty() && plain.back() == ' ') plain.pop_back();
-    while (!plain.empty() && plain.front() == ' ') plain.erase(plain.begin());
-    return plain;
-}
-
-std::string NotAvailableHint(std::string_view caption) {
-    return PlainCaption(caption) + ": not available in this version of KORVA yet";
 }
 
 } // namespace korva

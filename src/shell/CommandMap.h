@@ -15,12 +15,13 @@
 #include <string_view>
 #include <vector>
 
+#include "registry/CommandRegistry.h"
 #include "shell/CurrentElement.h"
 
 namespace korva {
 
 class CommandRegistry;
-class Workspace;
+class MainWorkspace;
 struct TElement;
 
 // What the main window knows beside the workspace, read by the rules.
@@ -52,7 +53,7 @@ struct CommandContext {
     bool testMode = false;
     const CommandMapState* map = nullptr;
 };
-CommandContext ContextOf(const Workspace& workspace, const CommandMapState& map);
+CommandContext ContextOf(const MainWorkspace& workspace, const CommandMapState& map);
 
 // The rules by command id; ids the map does not rule are enabled and shown.
 bool CommandRuleEnabled(std::string_view id, const CommandContext& context);
@@ -63,16 +64,10 @@ bool CommandMapRules(std::string_view id, bool visibility);
 // ---- Print and export tags ----
 // The report kind (1 Detailed, 2 Risk Matrix, 3 Risk Detail, 4 Summary, 5 Overview) is the tag
 // div 10, the destination (1 print, 0 export) the tag mod 10.
-inline constexpr int32_t kReportToPrinter = 1;
-inline constexpr int32_t kReportToFile = 0;
 // The tag of the print menu and of the export menu: -1 without a printer.
 int32_t ReportParentTag(const CommandMapState& map);
 // The tag of a report item: kind * 10 + destination, 0 for the Detailed Report without a layout.
 int32_t ReportItemTag(const CommandMapState& map, int32_t kind, int32_t destination);
-// The print or export command of a report kind.
-std::string_view ReportCommandId(int32_t kind, int32_t destination);
-// The report kind and destination of a print or export command; false for other ids.
-bool ReportCommandOf(std::string_view id, int32_t& kind, int32_t& destination);
 // The command a print tool button runs next, by its tag.
 std::string_view ReportButtonCommandId(const CommandMapState& map, int32_t kind);
 // After the report dialog opened from a tool button returned `destination`.
@@ -90,26 +85,10 @@ const std::vector<CommandDeclaration>& MainWindowCommands();
 
 // Declares every command of MainWindowCommands with its rules (keeping the handlers already
 // given) and gives the start-up captions (ApplyStartupCaptions).
-void InstallCommandMap(Workspace& workspace, std::shared_ptr<CommandMapState> map);
+void InstallCommandMap(MainWorkspace& workspace, std::shared_ptr<CommandMapState> map);
 // The captions the settings give: the report names of the settings, " (*.PPT)" or
 // " (*.RTF)" after the export items, "Add New &" with the product-risk and problem labels, the
 // program's name in the update and About items.
 void ApplyStartupCaptions(CommandRegistry& commands);
-
-// The tool-tip of a command nobody carries out yet.
-std::string NotAvailableHint(std::string_view caption);
-// The caption without its accelerator marks ("&&" stays one "&").
-std::string PlainCaption(std::string_view caption);
-
-namespace service {
-// bool(): the question-answering form is open and visible (printing waits for it to close).
-inline constexpr std::string_view kAnswerFormVisible = "assessment.answerFormVisible";
-// void(TElement& element, TReportOpts& worksheet, bool& printed): previews the Risk Detail
-// Report of `worksheet` on the screen (the risk worksheet of the item under the cursor).
-inline constexpr std::string_view kPreviewRiskWorksheet = "reports.previewRiskWorksheet";
-// void(bool elementsOpen): clear the recent-file list (the newest entry stays while elements are
-// open), asked by the Display Options dialog.
-inline constexpr std::string_view kClearRecentFiles = "files.clearRecent";
-} // namespace service
 
 } // namespace korva

@@ -5,6 +5,7 @@
 #include "model/ModelState.h"
 #include "model/UteqBits.h"
 #include "model/UteqText.h"
+#include "registry/CommandRegistry.h"
 #include "shell/DisplayData.h"
 #include "shell/GridControl.h"
 #include "shell/StartupSettings.h"
@@ -23,7 +24,7 @@ TReportOpts RiskWorksheetOptions(const TReportOpts& riskDetail, int32_t activeIm
     return worksheet;
 }
 
-bool ShowRiskWorksheet(Workspace& workspace, const RiskWorksheetPreview& preview) {
+bool ShowRiskWorksheet(MainWorkspace& workspace, const RiskWorksheetPreview& preview) {
     TElement* element = workspace.currentElement();
     if (element == nullptr || !preview) return false;
     const TDisplayCell* cell =
@@ -76,6 +77,16 @@ const char* const kMainWindowKeyHelp =
     "Highlight-Filter\r\r+/-: Expand/Collapse Element\r\rF12: Save Element as a different "
     "file\r\rEnter: Edit selected item\r\r";
 
+std::string MainWindowKeyHelp(const CommandRegistry& commands) {
+    std::string help = kMainWindowKeyHelp;
+    constexpr std::string_view kNotesKey = "ctrl-N: View/Edit Element Notes\r";
+    if (!commands.isCarriedOut(command::kViewNotes)) {
+        if (const size_t at = help.find(kNotesKey); at != std::string::npos)
+            help.erase(at, kNotesKey.size());
+    }
+    return help;
+}
+
 std::string VersionTestIdMessage() {
     std::string build;
     for (const char c : std::string_view(kVersionText)) {
@@ -93,7 +104,7 @@ bool PointOnLabel(int32_t x, int32_t y, int32_t left, int32_t top, int32_t width
     return left <= x && x < left + width && top <= y && y < top + height;
 }
 
-bool ClearDemoMarker(Workspace& workspace) {
+bool ClearDemoMarker(MainWorkspace& workspace) {
     TElement* element = workspace.currentElement();
     if (element == nullptr) return false;
     element->demo.clear();

@@ -14,7 +14,9 @@
 
 namespace korva {
 
-class Workspace;
+class CommandRegistry;
+
+class MainWorkspace;
 struct TElement;
 
 // ---- Risk worksheet ----
@@ -30,7 +32,7 @@ using RiskWorksheetPreview = std::function<void(TReportOpts& worksheet, bool& pr
 // are replaced by the one item's bit for the preview and restored afterwards by applying the
 // primary filter again; an export file name the preview chose is kept in the Risk Detail record.
 // True when the preview ran.
-bool ShowRiskWorksheet(Workspace& workspace, const RiskWorksheetPreview& preview);
+bool ShowRiskWorksheet(MainWorkspace& workspace, const RiskWorksheetPreview& preview);
 
 // ---- Display options ----
 // After the Display Options dialog was confirmed with a new active impact type: the Risk Matrix
@@ -46,6 +48,8 @@ void ClearRecentFiles(std::array<std::string, 5>& recentFiles, bool elementsOpen
 // ---- Keyboard help ----
 // The main window's own keys (the extra text of its keyboard help, controls/KeyboardHelp.h).
 extern const char* const kMainWindowKeyHelp;
+// The keys as the commands stand now: a key whose command nobody carries out yet is left out.
+std::string MainWindowKeyHelp(const CommandRegistry& commands);
 
 // ---- Version panel and current-element label ----
 // The identification message of a double click on the version label.
@@ -54,6 +58,6 @@ std::string VersionTestIdMessage();
 bool PointOnLabel(int32_t x, int32_t y, int32_t left, int32_t top, int32_t width, int32_t height);
 // Removes the current element's demonstration marker: the marker's bytes become zero, the label
 // loses its "  [DEMO]", the element is marked modified. False without a current element.
-bool ClearDemoMarker(Workspace& workspace);
+bool ClearDemoMarker(MainWorkspace& workspace);
 
 } // namespace korva

@@ -6,10 +6,6 @@
 
 namespace korva {
 
-std::string NotAvailableYetText(std::string_view what) {
-    return std::string(what) + " is not available in this version of KORVA yet.";
-}
-
 void ShowNotAvailableYet(std::string_view what) {
     platform::ui().messageBox(platform::MessageKind::Information, NotAvailableYetText(what), "",
                               platform::buttons::OK);

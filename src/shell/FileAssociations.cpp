@@ -5,7 +5,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
-#include "shell/CommandRegistry.h"
+#include "registry/CommandRegistry.h"
 #include "shell/Workspace.h"
 
 namespace korva {
@@ -200,14 +200,14 @@ void CaptureFileAssociations(const AssociationHooks& hooks) {
     ui.messageBox(platform::MessageKind::Information, kCapturedMessage, "", platform::buttons::OK);
 }
 
-void RegisterAssociationCommand(Workspace& workspace, AssociationHooks hooks) {
+void RegisterAssociationCommand(MainWorkspace& workspace, AssociationHooks hooks) {
     workspace.commands().add(
         {.id = std::string(command::kCaptureAssociations),
          .caption = "Capture &File Associations",
          .handler = [hooks = std::move(hooks)] { CaptureFileAssociations(hooks); }});
 }
 
-void UnregisterAssociationCommand(Workspace& workspace) {
+void UnregisterAssociationCommand(MainWorkspace& workspace) {
     workspace.commands().clearHandler(command::kCaptureAssociations);
 }
 

@@ -13,11 +13,11 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/CommandRegistry.h"
+#include "registry/CommandRegistry.h"
 
 namespace korva {
 
-class Workspace;
+class MainWorkspace;
 
 struct FileTypeAssociation {
     const char* extension;   // ".K4e"
@@ -56,7 +56,7 @@ struct AssociationHooks {
 // refreshes the desktop's caches and reports.
 void CaptureFileAssociations(const AssociationHooks& hooks);
 
-void RegisterAssociationCommand(Workspace& workspace, AssociationHooks hooks);
-void UnregisterAssociationCommand(Workspace& workspace);
+void RegisterAssociationCommand(MainWorkspace& workspace, AssociationHooks hooks);
+void UnregisterAssociationCommand(MainWorkspace& workspace);
 
 } // namespace korva

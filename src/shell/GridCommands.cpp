@@ -28,25 +28,25 @@ TElement* RowElement(int32_t row) {
     return gElements[static_cast<size_t>(index)].get();
 }
 
-void Select(Workspace& workspace, const std::optional<TGridCell>& cell) {
+void Select(MainWorkspace& workspace, const std::optional<TGridCell>& cell) {
     if (cell) workspace.grid().Select(cell->row, cell->col);
 }
 
 } // namespace
 
-TPopupItems CurrentPopupItems(const Workspace& workspace) {
-    Workspace& w = const_cast<Workspace&>(workspace);
+TPopupItems CurrentPopupItems(const MainWorkspace& workspace) {
+    MainWorkspace& w = const_cast<MainWorkspace&>(workspace);
     return PreparePopupItems(
         gDisplayData, w.grid().Row(), w.grid().Col(), workspace.currentElement(),
         workspace.commands().isAvailable(command::kCloseAll), workspace.currentElementLabel());
 }
 
-void ExpandBranchCommand(Workspace& workspace, bool expand) {
+void ExpandBranchCommand(MainWorkspace& workspace, bool expand) {
     ExpandBranch(gDisplayData, workspace.grid().Row(), workspace.grid().Col(), expand);
     workspace.refresh(false);
 }
 
-void NewRiskCommand(Workspace& workspace) {
+void NewRiskCommand(MainWorkspace& workspace) {
     const TPopupItems items = CurrentPopupItems(workspace);
     if (!items.newRisk && !items.newProblem) return;
     const auto target =
@@ -62,7 +62,7 @@ void NewRiskCommand(Workspace& workspace) {
     if (position > 0) DefaultUpdateIndex(workspace, group, position);
 }
 
-void NewCategoryCommand(Workspace& workspace) {
+void NewCategoryCommand(MainWorkspace& workspace) {
     // The pop-up offers the command on headers and categories; Shift+Insert also reaches it on
     // a product risk or problem, whose category takes the new subcategory.
     const TPopupItems items = CurrentPopupItems(workspace);
@@ -101,22 +101,22 @@ void NewCategoryCommand(Workspace& workspace) {
     }
 }
 
-void DefaultUpdateIndex(Workspace& workspace, int32_t group, int32_t itemIndex) {
+void DefaultUpdateIndex(MainWorkspace& workspace, int32_t group, int32_t itemIndex) {
     Select(workspace, FindItemCell(gDisplayData, workspace.grid().Row(), workspace.grid().Col(),
                                    group, itemIndex));
 }
 
-void UpdateCategoryIndex(Workspace& workspace, int32_t group, uint32_t categoryId) {
+void UpdateCategoryIndex(MainWorkspace& workspace, int32_t group, uint32_t categoryId) {
     Select(workspace, FindCategoryCell(gDisplayData, workspace.grid().Row(), workspace.grid().Col(),
                                        group, categoryId));
 }
 
-void RegisterGridCommands(Workspace& workspace) {
+void RegisterGridCommands(MainWorkspace& workspace) {
     using WS = const Workspace&;
     CommandRegistry& commands = workspace.commands();
     auto hasElements = [](WS w) { return w.hasElements(); };
-    auto branchShown = [](WS w) { return CurrentPopupItems(w).expandBranch; };
-    Workspace* ws = &workspace;
+    MainWorkspace* ws = &workspace;
+    auto branchShown = [ws](WS) { return CurrentPopupItems(*ws).expandBranch; };
     commands.add({.id = std::string(command::kExpandBranch),
                   .caption = "Expand Branch",
                   .enabled = hasElements,
@@ -146,17 +146,17 @@ void RegisterGridCommands(Workspace& workspace) {
                   .caption = "Add New &Category",
                   .enabled = [](WS w) { return w.services().has(service::kAddNewCategory); },
                   .handler = [ws] { NewCategoryCommand(*ws); },
-                  .visible = [](WS w) { return CurrentPopupItems(w).newCategory; }});
+                  .visible = [ws](WS) { return CurrentPopupItems(*ws).newCategory; }});
     commands.add({.id = std::string(command::kNewRisk),
                   .caption = "Add New &Product Risk",
                   .enabled = [](WS w) { return w.services().has(service::kAddNewProdRisk); },
                   .handler = [ws] { NewRiskCommand(*ws); },
-                  .visible = [](WS w) { return CurrentPopupItems(w).newRisk; }});
+                  .visible = [ws](WS) { return CurrentPopupItems(*ws).newRisk; }});
     commands.add({.id = std::string(command::kNewProblem),
                   .caption = "Add New &Problem Entry",
                   .enabled = [](WS w) { return w.services().has(service::kAddNewProdRisk); },
                   .handler = [ws] { NewRiskCommand(*ws); },
-                  .visible = [](WS w) { return CurrentPopupItems(w).newProblem; }});
+                  .visible = [ws](WS) { return CurrentPopupItems(*ws).newProblem; }});
     UpdateIndexHook = [ws](int32_t group, int32_t itemIndex, int32_t) {
         DefaultUpdateIndex(*ws, group, itemIndex);
     };

@@ -11,7 +11,7 @@
 
 namespace korva {
 
-class Workspace;
+class MainWorkspace;
 struct TElement;
 struct TCategory;
 
@@ -31,30 +31,21 @@ inline constexpr std::string_view kCloseElement = "element.close";
 inline constexpr std::string_view kDisplayRiskWorksheet = "element.riskWorksheet";
 } // namespace command
 
-namespace service {
-// bool(TElement& element, int32_t group, int32_t category, int32_t& position): the New Product
-// Risk / Problem dialog; true when an item was inserted at `position` (1-based).
-inline constexpr std::string_view kAddNewProdRisk = "quickAdd.prodRisk";
-// bool(TElement& element, int32_t group, int32_t parent, TCategory*& category): the New
-// Category dialog; true when `category` was inserted.
-inline constexpr std::string_view kAddNewCategory = "quickAdd.category";
-} // namespace service
-
 // Registers the grid commands with the workspace's registry and installs the re-selection of
 // items in the element model's UpdateIndexHook.
-void RegisterGridCommands(Workspace& workspace);
+void RegisterGridCommands(MainWorkspace& workspace);
 
 // The pop-up's items for the grid's current cell.
-TPopupItems CurrentPopupItems(const Workspace& workspace);
+TPopupItems CurrentPopupItems(const MainWorkspace& workspace);
 
 // The commands (also reached by Insert and Shift+Insert).
-void ExpandBranchCommand(Workspace& workspace, bool expand);
-void NewRiskCommand(Workspace& workspace);
-void NewCategoryCommand(Workspace& workspace);
+void ExpandBranchCommand(MainWorkspace& workspace, bool expand);
+void NewRiskCommand(MainWorkspace& workspace);
+void NewCategoryCommand(MainWorkspace& workspace);
 
 // Selects the cell of item `itemIndex` (1-based) of `group`, or of the category with object
 // id `categoryId`, in the current element (nothing when none is shown).
-void DefaultUpdateIndex(Workspace& workspace, int32_t group, int32_t itemIndex);
-void UpdateCategoryIndex(Workspace& workspace, int32_t group, uint32_t categoryId);
+void DefaultUpdateIndex(MainWorkspace& workspace, int32_t group, int32_t itemIndex);
+void UpdateCategoryIndex(MainWorkspace& workspace, int32_t group, uint32_t categoryId);
 
 } // namespace korva

@@ -9,14 +9,14 @@
 #include "platform/CodePage.h"
 #include "platform/Registry.h"
 #include "platform/UiServices.h"
+#include "registry/CommandRegistry.h"
+#include "registry/ServiceKeys.h"
 #include "shell/CommandMap.h"
-#include "shell/CommandRegistry.h"
 #include "shell/DialogCommands.h"
 #include "shell/ElementSetup.h"
 #include "shell/GridControl.h"
 #include "shell/OpenDispatch.h"
 #include "shell/ProgramSettings.h"
-#include "shell/ServiceRegistry.h"
 #include "shell/Workspace.h"
 
 namespace korva {
@@ -57,7 +57,7 @@ bool WriteRecentFiles(std::string_view programId) {
     return batch.commit() && ok;
 }
 
-RecentFiles::RecentFiles(Workspace& workspace, std::string programId,
+RecentFiles::RecentFiles(MainWorkspace& workspace, std::string programId,
                          std::function<bool()> saveSettings)
     : workspace_(workspace), programId_(std::move(programId)),
       saveSettings_(std::move(saveSettings)) {}
@@ -116,7 +116,7 @@ DroppedFiles SortDroppedFiles(const std::vector<std::string>& names, bool elemen
     return dropped;
 }
 
-void DropFiles(Workspace& workspace, const std::vector<std::string>& names, int32_t row) {
+void DropFiles(MainWorkspace& workspace, const std::vector<std::string>& names, int32_t row) {
     const DroppedFiles dropped = SortDroppedFiles(names, workspace.currentElement() != nullptr);
     if (dropped.resetOverdue) ResetOverduePrompts(false);
     if (!dropped.merge.empty()) {
@@ -148,7 +148,7 @@ void DropFiles(Workspace& workspace, const std::vector<std::string>& names, int3
     }
 }
 
-std::shared_ptr<RecentFiles> RegisterRecentFiles(Workspace& workspace, std::string programId,
+std::shared_ptr<RecentFiles> RegisterRecentFiles(MainWorkspace& workspace, std::string programId,
                                                  std::function<bool()> saveSettings) {
     auto recent =
         std::make_shared<RecentFiles>(workspace, std::move(programId), std::move(saveSettings));
@@ -160,7 +160,7 @@ std::shared_ptr<RecentFiles> RegisterRecentFiles(Workspace& workspace, std::stri
     return recent;
 }
 
-void UnregisterRecentFiles(Workspace& workspace) {
+void UnregisterRecentFiles(MainWorkspace& workspace) {
     workspace.services().withdraw(service::kAddRecentFile);
     workspace.services().withdraw(service::kClearRecentFiles);
     for (int32_t slot = 1; slot <= 5; ++slot)

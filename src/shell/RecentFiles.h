@@ -12,7 +12,7 @@
 
 namespace korva {
 
-class Workspace;
+class MainWorkspace;
 
 // Makes `path` the newest entry: an entry of exactly that text moves up, else the oldest goes.
 void AddRecentFileTo(std::array<std::string, 5>& list, const std::string& path);
@@ -29,7 +29,8 @@ bool WriteRecentFiles(std::string_view programId);
 class RecentFiles {
 public:
     // `saveSettings`: false when the command line asked that no setting be written.
-    RecentFiles(Workspace& workspace, std::string programId, std::function<bool()> saveSettings);
+    RecentFiles(MainWorkspace& workspace, std::string programId,
+                std::function<bool()> saveSettings);
 
     // AddRecentFile: the list, and (when settings are saved) the stored list and the desktop's
     // recent documents at once.
@@ -43,7 +44,7 @@ public:
     void updateCommands();
 
 private:
-    Workspace& workspace_;
+    MainWorkspace& workspace_;
     std::string programId_;
     std::function<bool()> saveSettings_;
 };
@@ -61,10 +62,10 @@ DroppedFiles SortDroppedFiles(const std::vector<std::string>& names, bool elemen
 // Handles a drop: `row` is the grid row under the drop point when it lies in column 0 (-1
 // otherwise). Extract files go to the merge of the current master element (the service
 // kDropExtractsForMerge; unavailable until it exists), the rest to the open dispatcher.
-void DropFiles(Workspace& workspace, const std::vector<std::string>& names, int32_t row);
+void DropFiles(MainWorkspace& workspace, const std::vector<std::string>& names, int32_t row);
 
-std::shared_ptr<RecentFiles> RegisterRecentFiles(Workspace& workspace, std::string programId,
+std::shared_ptr<RecentFiles> RegisterRecentFiles(MainWorkspace& workspace, std::string programId,
                                                  std::function<bool()> saveSettings);
-void UnregisterRecentFiles(Workspace& workspace);
+void UnregisterRecentFiles(MainWorkspace& workspace);
 
 } // namespace korva

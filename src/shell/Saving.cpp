@@ -14,9 +14,9 @@
 #include "platform/Paths.h"
 #include "platform/PlainText.h"
 #include "platform/UiServices.h"
-#include "shell/CommandRegistry.h"
+#include "registry/CommandRegistry.h"
+#include "registry/ServiceKeys.h"
 #include "shell/GridControl.h"
-#include "shell/ServiceRegistry.h"
 #include "shell/SystemFile.h"
 #include "shell/Workspace.h"
 
@@ -298,7 +298,7 @@ bool SystemFileEntries(std::vector<std::string>& entries, std::string& tooLong) 
 // ---------------------------------------------------------------------------------------------
 // Operations
 
-Saving::Saving(Workspace& workspace, SavingHooks hooks)
+Saving::Saving(MainWorkspace& workspace, SavingHooks hooks)
     : workspace_(workspace), hooks_(std::move(hooks)) {}
 
 void Saving::focusGrid() {
@@ -592,7 +592,7 @@ void Saving::saveAsSystemCommand() {
 // ---------------------------------------------------------------------------------------------
 // Registration
 
-std::shared_ptr<Saving> RegisterSavingCommands(Workspace& workspace, SavingHooks hooks) {
+std::shared_ptr<Saving> RegisterSavingCommands(MainWorkspace& workspace, SavingHooks hooks) {
     auto saving = std::make_shared<Saving>(workspace, std::move(hooks));
     using WS = const Workspace&;
     CommandRegistry& commands = workspace.commands();
@@ -625,7 +625,7 @@ std::shared_ptr<Saving> RegisterSavingCommands(Workspace& workspace, SavingHooks
                   .caption = "Save As S&ystem",
                   .shortcut = "Ctrl+Y",
                   .hint = "Save all currently open elements as a single system",
-                  .enabled = [](WS w) { return w.systemCommandsEnabled(); },
+                  .enabled = [ws = &workspace](WS) { return ws->systemCommandsEnabled(); },
                   .handler = [saving] { saving->saveAsSystemCommand(); }});
     workspace.services().provide<bool(int32_t)>(
         service::kSafeToCloseElement,
@@ -638,7 +638,7 @@ std::shared_ptr<Saving> RegisterSavingCommands(Workspace& workspace, SavingHooks
     return saving;
 }
 
-void UnregisterSavingCommands(Workspace& workspace) {
+void UnregisterSavingCommands(MainWorkspace& workspace) {
     CommandRegistry& commands = workspace.commands();
     for (const std::string_view id :
          {command::kSaveElement, command::kSaveElementAs, command::kCopyElementAs,

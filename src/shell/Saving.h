@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "platform/Clock.h"
-#include "shell/CommandRegistry.h"
+#include "registry/CommandRegistry.h"
 
 namespace korva {
 
 struct TElement;
-class Workspace;
+class MainWorkspace;
 
 // What a name dialog is asked to show.
 struct SaveNameRequest {
@@ -78,7 +78,7 @@ void SetMasterFileId(TElement& element);
 
 class Saving {
 public:
-    Saving(Workspace& workspace, SavingHooks hooks);
+    Saving(MainWorkspace& workspace, SavingHooks hooks);
 
     // Saves the open element at `index` under a name the user chooses. 0 saved; -1 nothing
     // written (index out of range or cancelled); else the failing result (-3 access denied,
@@ -109,15 +109,15 @@ private:
     // Writes the system file; false after its message.
     bool writeSystemFile();
 
-    Workspace& workspace_;
+    MainWorkspace& workspace_;
     SavingHooks hooks_;
     int32_t lastDialogAnswer_ = 0;
 };
 
 // Registers the saving commands and the services kSafeToCloseElement and kSaveSystem; the
 // returned object lives as long as the registration (UnregisterSavingCommands takes it away).
-std::shared_ptr<Saving> RegisterSavingCommands(Workspace& workspace, SavingHooks hooks);
-void UnregisterSavingCommands(Workspace& workspace);
+std::shared_ptr<Saving> RegisterSavingCommands(MainWorkspace& workspace, SavingHooks hooks);
+void UnregisterSavingCommands(MainWorkspace& workspace);
 
 // The system file's entries: the open elements' file names in list order (as stored:
 // Windows-1252), each name once whatever its letter case. False with `tooLong` set to the

@@ -49,104 +49,105 @@ TElement* ElementAt(int32_t index) {
 
 } // namespace
 
-Workspace::Workspace()
-    : commands_(*this), ownGrid_(std::make_unique<TPlainGridControl>(gDisplayData)) {
+MainWorkspace::MainWorkspace() : ownGrid_(std::make_unique<TPlainGridControl>(gDisplayData)) {
     registerOwnCommandsAndServices();
-    commands_.setChangeListener([this] { notify(&WorkspaceObserver::commandsChanged); });
-    services_.setChangeListener([this] { notify(&WorkspaceObserver::commandsChanged); });
+    commands().setChangeListener([this] { notify(&WorkspaceObserver::commandsChanged); });
+    services().setChangeListener([this] { notify(&WorkspaceObserver::commandsChanged); });
 }
 
-Workspace::~Workspace() {
+MainWorkspace::~MainWorkspace() {
     UpdateIndexHook = nullptr;
-    commands_.setChangeListener({});
-    services_.setChangeListener({});
+    commands().setChangeListener({});
+    services().setChangeListener({});
 }
 
-void Workspace::registerOwnCommandsAndServices() {
+void MainWorkspace::registerOwnCommandsAndServices() {
     using WS = const Workspace&;
     RegisterGridCommands(*this);
-    commands_.add({.id = std::string(command::kNewElement),
-                   .caption = "&New Element",
-                   .enabled = [](WS w) { return w.services().has(service::kCreateNewElement); },
-                   .handler = [this] { newElement(); }});
-    commands_.add({.id = std::string(command::kCloseAll),
-                   .caption = "C&lose All",
-                   .enabled = [](WS w) { return w.systemCommandsEnabled(); },
-                   .handler = [this] { closeAll(); }});
-    commands_.add({.id = std::string(command::kViewNotes),
-                   .enabled =
-                       [](WS w) {
-                           return w.currentElement() != nullptr &&
-                                  w.services().has(service::kShowElementNotes);
-                       },
-                   .handler =
-                       [this] {
-                           if (TElement* element = currentElement()) showElementNotes(*element);
-                       }});
+    commands().add({.id = std::string(command::kNewElement),
+                    .caption = "&New Element",
+                    .handler = [this] { newElement(); },
+                    .service = service::kCreateNewElement.id});
+    commands().add({.id = std::string(command::kCloseAll),
+                    .caption = "C&lose All",
+                    .enabled = [this](WS) { return systemCommandsEnabled(); },
+                    .handler = [this] { closeAll(); }});
+    commands().add({.id = std::string(command::kViewNotes),
+                    .enabled = [](WS w) { return w.currentElement() != nullptr; },
+                    .handler =
+                        [this] {
+                            if (TElement* element = currentElement()) showElementNotes(*element);
+                        },
+                    .service = service::kShowElementNotes.id});
     // The element commands whose work other parts of the program carry out: their rules are
     // the workspace's, their handlers come with those parts.
-    commands_.add({.id = std::string(command::kSaveElement), .enabled = [](WS w) {
-                       return w.currentElement() != nullptr && w.commandStates().saveElement;
-                   }});
-    commands_.add({.id = std::string(command::kAutomaticDataEntry), .enabled = [](WS w) {
-                       return w.currentElement() != nullptr && w.commandStates().automaticDataEntry;
-                   }});
+    commands().add({.id = std::string(command::kSaveElement), .enabled = [](WS w) {
+                        return w.currentElement() != nullptr && w.commandStates().saveElement;
+                    }});
+    commands().add({.id = std::string(command::kAutomaticDataEntry), .enabled = [](WS w) {
+                        return w.currentElement() != nullptr &&
+                               w.commandStates().automaticDataEntry;
+                    }});
     for (const std::string_view id :
          {command::kFilter, command::kHighlightFilter, command::kResetFilters,
           command::kPrintSummary, command::kPrintMatrix, command::kPrintRiskDetail,
           command::kPrintOverview, command::kPrintDetailed, command::kShowQuestions}) {
-        commands_.add(
-            {.id = std::string(id), .enabled = [](WS w) { return w.elementCommandsEnabled(); }});
+        commands().add(
+            {.id = std::string(id), .enabled = [this](WS) { return elementCommandsEnabled(); }});
     }
 
-    services_.provide<void(const std::vector<std::string>&)>(
+    services().provide<void(const std::vector<std::string>&)>(
         service::kOpenFiles, [this](const std::vector<std::string>& names) { openFiles(names); });
-    services_.provide<void()>(service::kResetOverduePrompts, [] { ResetOverduePrompts(false); });
-    services_.provide<void()>(service::kShowFirstElement, [this] { showFirstElement(); });
+    services().provide<void()>(service::kResetOverduePrompts, [] { ResetOverduePrompts(false); });
+    services().provide<void()>(service::kShowFirstElement, [this] { showFirstElement(); });
 }
 
-template <class Notice> void Workspace::notify(Notice notice) {
+template <class Notice> void MainWorkspace::notify(Notice notice) {
     // A copy: an observer may leave while it is told.
     const std::vector<WorkspaceObserver*> observers = observers_;
     for (WorkspaceObserver* observer : observers) (observer->*notice)();
 }
 
-void Workspace::addObserver(WorkspaceObserver* observer) {
+void MainWorkspace::addObserver(WorkspaceObserver* observer) {
     if (observer != nullptr &&
         std::find(observers_.begin(), observers_.end(), observer) == observers_.end()) {
         observers_.push_back(observer);
     }
 }
 
-void Workspace::removeObserver(WorkspaceObserver* observer) {
+void MainWorkspace::removeObserver(WorkspaceObserver* observer) {
     observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
 }
 
-TGridControl& Workspace::grid() {
+TGridControl& MainWorkspace::grid() {
     return grid_ != nullptr ? *grid_ : *ownGrid_;
 }
 
-void Workspace::setGrid(TGridControl* grid) {
+void MainWorkspace::setGrid(TGridControl* grid) {
     grid_ = grid;
 }
 
 // ---------------------------------------------------------------------------------------------
 // State
 
-bool Workspace::hasElements() const {
+bool MainWorkspace::displayShowsClassified() const {
+    return gDisplayData.classState != kClassNone;
+}
+
+bool MainWorkspace::hasElements() const {
     return gElementCount > 0;
 }
 
-TElement* Workspace::currentElement() const {
+TElement* MainWorkspace::currentElement() const {
     return ElementAt(currentElementIndex_);
 }
 
-void Workspace::setCurrentElementIndex(int32_t index) {
+void MainWorkspace::setCurrentElementIndex(int32_t index) {
     currentElementIndex_ = index;
     notify(&WorkspaceObserver::currentElementChanged);
 }
 
-void Workspace::updateCurrentElement() {
+void MainWorkspace::updateCurrentElement() {
     if (TElement* element = currentElement()) {
         currentLabel_ = CurrentElementLabel(*element);
         commandStates_ = CurrentElementCommandStates(*element, currentUserIsAdmin(*element));
@@ -154,25 +155,25 @@ void Workspace::updateCurrentElement() {
     notify(&WorkspaceObserver::currentElementChanged);
 }
 
-void Workspace::setSystemFile(const std::string& path, bool modified, bool readOnly) {
+void MainWorkspace::setSystemFile(const std::string& path, bool modified, bool readOnly) {
     systemFileName_ = path;
     systemModified_ = modified;
     systemReadOnly_ = readOnly;
     notify(&WorkspaceObserver::systemChanged);
 }
 
-void Workspace::setWarningPanelFlags(uint8_t flags) {
+void MainWorkspace::setWarningPanelFlags(uint8_t flags) {
     warningPanelFlags_ = flags;
     notify(&WorkspaceObserver::warningsChanged);
 }
 
-void Workspace::setSystemCommandsEnabled(bool enabled) {
+void MainWorkspace::setSystemCommandsEnabled(bool enabled) {
     if (systemCommandsEnabled_ == enabled) return;
     systemCommandsEnabled_ = enabled;
     notify(&WorkspaceObserver::commandsChanged);
 }
 
-void Workspace::setElementCommandsEnabled(bool enabled) {
+void MainWorkspace::setElementCommandsEnabled(bool enabled) {
     if (elementCommandsEnabled_ == enabled) return;
     elementCommandsEnabled_ = enabled;
     notify(&WorkspaceObserver::commandsChanged);
@@ -181,7 +182,7 @@ void Workspace::setElementCommandsEnabled(bool enabled) {
 // ---------------------------------------------------------------------------------------------
 // Start state and refresh
 
-void Workspace::initDisplayState() {
+void MainWorkspace::initDisplayState() {
     currentElementIndex_ = -1;
     currentLabel_.clear();
     warningPanelFlags_ = 0;
@@ -193,8 +194,8 @@ void Workspace::initDisplayState() {
     notify(&WorkspaceObserver::rowsChanged);
 }
 
-void Workspace::refresh(bool recompute) {
-    if (const auto exchange = services_.find<bool()>(service::kServerExchange); exchange) {
+void MainWorkspace::refresh(bool recompute) {
+    if (const auto exchange = services().find<bool()>(service::kServerExchange); exchange) {
         if (exchange()) recompute = true;
     }
 
@@ -211,7 +212,7 @@ void Workspace::refresh(bool recompute) {
     notify(&WorkspaceObserver::rowsChanged);
 }
 
-void Workspace::recomputeAllElements() {
+void MainWorkspace::recomputeAllElements() {
     RecomputeAllElements(warningPanelFlags_);
     notify(&WorkspaceObserver::warningsChanged);
 }
@@ -219,7 +220,7 @@ void Workspace::recomputeAllElements() {
 // ---------------------------------------------------------------------------------------------
 // The current element
 
-void Workspace::setCurrentElement(int32_t row, int32_t caller) {
+void MainWorkspace::setCurrentElement(int32_t row, int32_t caller) {
     if (gElementCount == 0) {
         currentElementIndex_ = -1;
         currentLabel_.clear();
@@ -243,22 +244,22 @@ void Workspace::setCurrentElement(int32_t row, int32_t caller) {
     }
 }
 
-bool Workspace::currentUserIsAdmin(const TElement& element) const {
-    if (const auto rule = services_.find<bool(const TElement&)>(service::kCurrentUserIsAdmin)) {
+bool MainWorkspace::currentUserIsAdmin(const TElement& element) const {
+    if (const auto rule = services().find<bool(const TElement&)>(service::kCurrentUserIsAdmin)) {
         return rule(element);
     }
     return CurrentUserIsAdmin(element);
 }
 
-void Workspace::showElementNotes(TElement& element) {
-    if (const auto notes = services_.find<void(TElement&)>(service::kShowElementNotes)) {
+void MainWorkspace::showElementNotes(TElement& element) {
+    if (const auto notes = services().find<void(TElement&)>(service::kShowElementNotes)) {
         notes(element);
     } else {
         ShowNotAvailableYet("Viewing and editing element notes");
     }
 }
 
-void Workspace::selectCell(int32_t row, int32_t column) {
+void MainWorkspace::selectCell(int32_t row, int32_t column) {
     if (row < 0 || row >= grid().RowCount() || column < 0 || column >= grid().ColCount()) return;
     if (grid().CanSelectCell(row, column)) grid().Select(row, column);
 }
@@ -266,7 +267,7 @@ void Workspace::selectCell(int32_t row, int32_t column) {
 // ---------------------------------------------------------------------------------------------
 // Opening
 
-void Workspace::openFiles(const std::vector<std::string>& names) {
+void MainWorkspace::openFiles(const std::vector<std::string>& names) {
     const bool hadElements = gElementCount > 0;
     const std::string refusal = OpenFilesRefusal(
         names, !openingStartFiles_ && otherWindowActive_ && otherWindowActive_(), firstShowOver_);
@@ -296,13 +297,13 @@ void Workspace::openFiles(const std::vector<std::string>& names) {
     }
 }
 
-void Workspace::openElementList(const std::vector<std::string>& names, bool recompute,
-                                int32_t serverFileId, bool fromSystem) {
+void MainWorkspace::openElementList(const std::vector<std::string>& names, bool recompute,
+                                    int32_t serverFileId, bool fromSystem) {
     const int32_t rowsBefore = gElementCount > 0 ? grid().RowCount() : 0;
     const int32_t elementsBefore = gElementCount;
     const auto openCached =
-        services_.find<int32_t(const std::string&, int32_t)>(service::kOpenCachedServerElement);
-    const auto addRecentFile = services_.find<void(const std::string&)>(service::kAddRecentFile);
+        services().find<int32_t(const std::string&, int32_t)>(service::kOpenCachedServerElement);
+    const auto addRecentFile = services().find<void(const std::string&)>(service::kAddRecentFile);
     std::set<int32_t> warnedOpen; // elements already said to be open
 
     for (const auto& name : names) {
@@ -338,7 +339,8 @@ void Workspace::openElementList(const std::vector<std::string>& names, bool reco
         if (!fromSystem && FileExtension(name) != ".KSV4" && addRecentFile) addRecentFile(name);
         const int32_t expansion = ExpansionAfterOpen(fromSystem ? expandSystems : expandElements);
         if (expansion >= 0) ExpandElement(*element, expansion == 1);
-        if (element->notesViewed == 0 &&
+        // The question is asked only while the notes can be shown.
+        if (element->notesViewed == 0 && services().provides(service::kShowElementNotes.id) &&
             Ask(platform::MessageKind::Information, UnreadNotesQuestion(element->name),
                 platform::buttons::YesNo) == platform::idYes) {
             currentElementIndex_ = index;
@@ -372,7 +374,7 @@ void Workspace::openElementList(const std::vector<std::string>& names, bool reco
     if (gElementCount > 1) setSystemCommandsEnabled(true);
 }
 
-void Workspace::openSystemFile(const std::string& path) {
+void MainWorkspace::openSystemFile(const std::string& path) {
     if (!closeAllElements() || gElementCount > 0) return;
 
     systemFileName_ = path;
@@ -405,20 +407,20 @@ void Workspace::openSystemFile(const std::string& path) {
     }
     setSystemCommandsEnabled(true);
     if (const auto addRecentFile =
-            services_.find<void(const std::string&)>(service::kAddRecentFile)) {
+            services().find<void(const std::string&)>(service::kAddRecentFile)) {
         addRecentFile(path);
     }
 }
 
-void Workspace::openChosenFiles(const std::vector<std::string>& names) {
+void MainWorkspace::openChosenFiles(const std::vector<std::string>& names) {
     ResetOverduePrompts(false);
     openFiles(SortedFileNames(names));
     grid().Focus();
     if (gElementCount > 1) setSystemCommandsEnabled(true);
 }
 
-bool Workspace::safeToClose(int32_t index) {
-    if (const auto safe = services_.find<bool(int32_t)>(service::kSafeToCloseElement)) {
+bool MainWorkspace::safeToClose(int32_t index) {
+    if (const auto safe = services().find<bool(int32_t)>(service::kSafeToCloseElement)) {
         return safe(index);
     }
     // Until saving before closing is part of the program, an element with changes is closed
@@ -431,15 +433,15 @@ bool Workspace::safeToClose(int32_t index) {
                platform::buttons::YesNo) == platform::idYes;
 }
 
-bool Workspace::saveSystem() {
-    if (const auto save = services_.find<bool()>(service::kSaveSystem)) return save();
+bool MainWorkspace::saveSystem() {
+    if (const auto save = services().find<bool()>(service::kSaveSystem)) return save();
     for (int32_t index = 0; index < gElementCount; ++index) {
         if (!safeToClose(index)) return false;
     }
     return true;
 }
 
-bool Workspace::closeAllElements() {
+bool MainWorkspace::closeAllElements() {
     if (systemFileName_.empty()) {
         for (int32_t index = 0; index < gElementCount; ++index) {
             if (!safeToClose(index)) return false;
@@ -451,7 +453,7 @@ bool Workspace::closeAllElements() {
     return true;
 }
 
-void Workspace::freeAllElements() {
+void MainWorkspace::freeAllElements() {
     std::vector<std::unique_ptr<TElement>> closing;
     while (gElementCount > 0) closing.push_back(RemoveOpenElement(0));
     systemFileName_.clear();
@@ -465,7 +467,7 @@ void Workspace::freeAllElements() {
     notify(&WorkspaceObserver::systemChanged);
     currentLabel_.clear();
     // Elements held on a server are kept in their local copy; the client then logs out once.
-    const auto connected = services_.find<bool()>(service::kServerConnected);
+    const auto connected = services().find<bool()>(service::kServerConnected);
     const bool online = connected && connected();
     bool savedServerElement = false;
     for (auto& element : closing) {
@@ -477,7 +479,7 @@ void Workspace::freeAllElements() {
         }
     }
     if (savedServerElement) {
-        if (const auto logout = services_.find<void()>(service::kServerLogout)) logout();
+        if (const auto logout = services().find<void()>(service::kServerLogout)) logout();
     }
     for (auto& element : closing) {
         if (element) CloseElement(element);
@@ -490,13 +492,13 @@ void Workspace::freeAllElements() {
 // ---------------------------------------------------------------------------------------------
 // Commands
 
-void Workspace::closeAll() {
+void MainWorkspace::closeAll() {
     if (!closeAllElements()) return;
     setWarningPanelFlags(static_cast<uint8_t>(warningPanelFlags_ & ~0x03u));
 }
 
-void Workspace::newElement() {
-    const auto create = services_.find<bool()>(service::kCreateNewElement);
+void MainWorkspace::newElement() {
+    const auto create = services().find<bool()>(service::kCreateNewElement);
     if (!create || !create()) return;
     const int32_t index = gElementCount - 1;
     TElement* element = ElementAt(index);
@@ -510,7 +512,7 @@ void Workspace::newElement() {
     if (gElementCount == 1) setElementCommandsEnabled(true);
     if (Ask(platform::MessageKind::Information, kBaseliningQuestion, platform::buttons::YesNo) ==
         platform::idYes) {
-        if (const auto baselining = services_.find<void(int32_t)>(service::kShowBaselining)) {
+        if (const auto baselining = services().find<void(int32_t)>(service::kShowBaselining)) {
             baselining(index);
         } else {
             ShowNotAvailableYet("Baselining");
@@ -522,14 +524,14 @@ void Workspace::newElement() {
     }
 }
 
-void Workspace::showFirstElement() {
+void MainWorkspace::showFirstElement() {
     selectCell(0, 0);
     grid().Focus();
     setCurrentElement(0, kCallerFirstElement);
     if (gElementCount > 1) setSystemCommandsEnabled(true);
 }
 
-void Workspace::openDemoElement() {
+void MainWorkspace::openDemoElement() {
     const std::string path = platform::findProgramFile(kDemoElementFileName);
     if (path.empty()) return;
     openFiles({path});

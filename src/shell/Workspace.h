@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "shell/CommandRegistry.h"
+#include "registry/ServiceKeys.h"
+#include "registry/Workspace.h"
 #include "shell/CurrentElement.h"
-#include "shell/ServiceRegistry.h"
 
 namespace korva {
 
@@ -52,37 +52,31 @@ inline constexpr int32_t kCallerFreeAll = 5;
 // The file name of the demonstration element beside the program.
 inline constexpr const char* kDemoElementFileName = "Northgate Tramway (demo).K4e";
 
-class Workspace {
+class MainWorkspace final : public Workspace {
 public:
-    Workspace();
-    ~Workspace();
-    Workspace(const Workspace&) = delete;
-    Workspace& operator=(const Workspace&) = delete;
+    MainWorkspace();
+    ~MainWorkspace() override;
 
     void addObserver(WorkspaceObserver* observer);
     void removeObserver(WorkspaceObserver* observer);
-
-    CommandRegistry& commands() { return commands_; }
-    const CommandRegistry& commands() const { return commands_; }
-    ServiceRegistry& services() { return services_; }
-    const ServiceRegistry& services() const { return services_; }
 
     // The grid the display drives; without one, a plain grid control over gDisplayData.
     TGridControl& grid();
     void setGrid(TGridControl* grid);
 
     // ---- State ----
-    bool hasElements() const;
-    int32_t currentElementIndex() const { return currentElementIndex_; }
+    bool hasElements() const override;
+    int32_t currentElementIndex() const override { return currentElementIndex_; }
     // The current element, nullptr when there is none.
-    TElement* currentElement() const;
+    TElement* currentElement() const override;
     // Reads the current element's label and command states again (after it changed).
     void updateCurrentElement();
     // Makes the element at `index` current without a row (-1: none).
     void setCurrentElementIndex(int32_t index);
     // The current-element label's text, with "&" doubled as menu captions want it.
     const std::string& currentElementLabel() const { return currentLabel_; }
-    const TElementCommandStates& commandStates() const { return commandStates_; }
+    const TElementCommandStates& commandStates() const override { return commandStates_; }
+    bool displayShowsClassified() const override;
     // The element commands wait for the first element; the system commands (Close All, Save
     // As System) for a second element or a system file.
     bool elementCommandsEnabled() const { return elementCommandsEnabled_; }
@@ -140,7 +134,7 @@ public:
     // `recompute` one pass that recomputes the levels, applies the main and highlight filters
     // and rolls the levels up, then the rows, the category counts, the grid's size and row
     // heights, and an Up-arrow nudge when the current cell can no longer be selected.
-    void refresh(bool recompute);
+    void refresh(bool recompute) override;
     // Recomputes every item's level with its repairs and takes the warnings.
     void recomputeAllElements();
     // Makes the element of grid row `row` current; `caller` names the calling place in the
@@ -150,7 +144,7 @@ public:
     void selectCell(int32_t row, int32_t column);
 
     // The open dispatcher and what it builds on. Names are native paths.
-    void openFiles(const std::vector<std::string>& names);
+    void openFiles(const std::vector<std::string>& names) override;
     void openElementList(const std::vector<std::string>& names, bool recompute,
                          int32_t serverFileId, bool fromSystem);
     void openSystemFile(const std::string& path);
@@ -178,8 +172,6 @@ private:
     bool saveSystem();
     void showElementNotes(TElement& element);
 
-    CommandRegistry commands_;
-    ServiceRegistry services_;
     std::vector<WorkspaceObserver*> observers_;
     std::unique_ptr<TGridControl> ownGrid_;
     TGridControl* grid_ = nullptr;

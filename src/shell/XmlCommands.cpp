@@ -8,7 +8,7 @@
 #include "model/XmlPatch.h"
 #include "model/XmlWriter.h"
 #include "platform/UiServices.h"
-#include "shell/CommandRegistry.h"
+#include "registry/CommandRegistry.h"
 #include "shell/Workspace.h"
 #include "sync/ApplyEngine.h"
 #include "sync/ChangeLog.h"
@@ -54,12 +54,12 @@ bool IsAdministrator(const Workspace&) {
 }
 
 // The administrator messages are offered to whoever administers the current element.
-bool AdministersCurrentElement(const Workspace& workspace) {
+bool AdministersCurrentElement(const MainWorkspace& workspace) {
     const TElement* element = workspace.currentElement();
     return element != nullptr && workspace.currentUserIsAdmin(*element);
 }
 
-void ExportCommand(Workspace& workspace, const XmlCommandHooks& hooks) {
+void ExportCommand(MainWorkspace& workspace, const XmlCommandHooks& hooks) {
     TElement* element = workspace.currentElement();
     if (!element) return;
     std::string lower = element->fileName.bytes().substr(0, 5);
@@ -80,7 +80,7 @@ void ExportCommand(Workspace& workspace, const XmlCommandHooks& hooks) {
     ExportElementToXml(*element, platform::NativePath(path));
 }
 
-void ImportCommand(Workspace& workspace, const XmlCommandHooks& hooks) {
+void ImportCommand(MainWorkspace& workspace, const XmlCommandHooks& hooks) {
     const std::string path = hooks.chooseXmlFile ? hooks.chooseXmlFile("Restore") : std::string();
     XmlImportResult result;
     bool imported = false;
@@ -115,7 +115,7 @@ void ImportCommand(Workspace& workspace, const XmlCommandHooks& hooks) {
     if (hooks.focusGrid) hooks.focusGrid();
 }
 
-void PatchCommand(Workspace& workspace, const XmlCommandHooks& hooks) {
+void PatchCommand(MainWorkspace& workspace, const XmlCommandHooks& hooks) {
     TElement* element = workspace.currentElement();
     if (!element) return;
     const std::string path =
@@ -134,7 +134,7 @@ void PatchCommand(Workspace& workspace, const XmlCommandHooks& hooks) {
     workspace.refresh(true);
 }
 
-void ClearCommand(Workspace& workspace) {
+void ClearCommand(MainWorkspace& workspace) {
     TElement* element = workspace.currentElement();
     if (!element) return;
     const int answer = platform::ui().messageBox(
@@ -277,10 +277,11 @@ std::string ProposedXmlExportName(std::string_view fileName) {
     return std::string(fileName.substr(0, dot + 1)) + "xml";
 }
 
-void RegisterXmlCommands(Workspace& workspace, XmlCommandHooks hooks) {
+void RegisterXmlCommands(MainWorkspace& workspace, XmlCommandHooks hooks) {
     CommandRegistry& commands = workspace.commands();
     auto shared = std::make_shared<XmlCommandHooks>(std::move(hooks));
-    Workspace* w = &workspace;
+    MainWorkspace* w = &workspace;
+    const auto administers = [w](const Workspace&) { return AdministersCurrentElement(*w); };
     commands.add({.id = std::string(command::kExportXml),
                   .caption = "&Export Element to XML file",
                   .enabled = OpenForWritingWithFile,
@@ -296,18 +297,18 @@ void RegisterXmlCommands(Workspace& workspace, XmlCommandHooks hooks) {
     // The report viewer and the browse list these two need are not there yet: shown disabled.
     commands.add({.id = std::string(command::kShowAdminMessages),
                   .caption = "&Show all Admin Messages",
-                  .visible = AdministersCurrentElement});
+                  .visible = administers});
     commands.add({.id = std::string(command::kFilterAdminMessages),
                   .caption = "&Filter on Admin Messages",
-                  .visible = AdministersCurrentElement});
+                  .visible = administers});
     commands.add({.id = std::string(command::kClearAdminMessages),
                   .caption = "&Clear Admin Messages",
                   .enabled = [](const Workspace& ws) { return ws.currentElement() != nullptr; },
                   .handler = [w] { ClearCommand(*w); },
-                  .visible = AdministersCurrentElement});
+                  .visible = administers});
 }
 
-void UnregisterXmlCommands(Workspace& workspace) {
+void UnregisterXmlCommands(MainWorkspace& workspace) {
     CommandRegistry& commands = workspace.commands();
     for (const std::string_view id : {command::kExportXml, command::kImportXml, command::kPatchXml,
                                       command::kClearAdminMessages})

@@ -18,7 +18,7 @@
 
 namespace korva {
 
-class Workspace;
+class MainWorkspace;
 
 namespace command {
 inline constexpr std::string_view kExportXml = "tools.exportXml";
@@ -47,9 +47,9 @@ struct XmlCommandHooks {
 };
 
 // Registers the six commands with their rules and handlers.
-void RegisterXmlCommands(Workspace& workspace, XmlCommandHooks hooks);
+void RegisterXmlCommands(MainWorkspace& workspace, XmlCommandHooks hooks);
 // Takes the handlers away again (the window that provided the hooks is going).
-void UnregisterXmlCommands(Workspace& workspace);
+void UnregisterXmlCommands(MainWorkspace& workspace);
 
 // Empties `text` and returns true when it held something.
 bool ClearIfSet(std::string& text);

@@ -16,9 +16,9 @@
 #include "model/UteqFiles.h"
 #include "platform/FileSystem.h"
 #include "platform/UiServices.h"
+#include "registry/ServiceKeys.h"
 #include "shell/EmergencyHalt.h"
 #include "shell/OpenDispatch.h"
-#include "shell/ServiceRegistry.h"
 #include "shell/Workspace.h"
 #include "support/TestEnv.h"
 
@@ -74,7 +74,7 @@ protected:
     bool Exists(const std::string& path) { return Fs().exists(platform::NativePath(path)); }
 
     platform::ScriptedUi ui;
-    Workspace workspace;
+    MainWorkspace workspace;
     std::shared_ptr<AutoSave> autoSave;
     std::string folder;
     bool timerEnabled = false;

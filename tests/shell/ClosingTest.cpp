@@ -12,11 +12,11 @@
 #include "platform/Registry.h"
 #include "platform/TestFileSystems.h"
 #include "platform/UiServices.h"
-#include "shell/CommandRegistry.h"
+#include "registry/CommandRegistry.h"
+#include "registry/ServiceKeys.h"
 #include "shell/ProgramSettings.h"
 #include "shell/RecentFiles.h"
 #include "shell/Saving.h"
-#include "shell/ServiceRegistry.h"
 #include "shell/Workspace.h"
 
 #include <gtest/gtest.h>
@@ -65,7 +65,7 @@ protected:
     platform::MemoryFileSystem fs;
     platform::ScopedFileSystem scoped{fs};
     platform::ScriptedUi ui;
-    Workspace workspace;
+    MainWorkspace workspace;
     int exits = 0;
 };
 
@@ -189,7 +189,7 @@ TEST(RecentFilesList, TheNewestMovesUpAndTheOldestDrops) {
 }
 
 TEST(RecentFilesList, AddingWritesTheListAtOnceUnlessSettingsAreNotSaved) {
-    Workspace workspace;
+    MainWorkspace workspace;
     bool save = false;
     RegisterRecentFiles(workspace, "KORVATEST", [&] { return save; });
     const auto add = workspace.services().find<void(const std::string&)>(service::kAddRecentFile);

@@ -5,7 +5,7 @@
 #include "model/Element.h"
 #include "model/ModelState.h"
 #include "model/Settings.h"
-#include "shell/CommandRegistry.h"
+#include "registry/CommandRegistry.h"
 #include "shell/GridCommands.h"
 #include "shell/Workspace.h"
 #include "shell/XmlCommands.h"
@@ -236,7 +236,7 @@ TEST(CommandMapTest, APrintButtonOpensTheDialogWithTheDestinationLastChosen) {
 }
 
 TEST(CommandMapTest, InstallingDeclaresEveryCommandKeepsOthersRulesAndTakesTheSettingsCaptions) {
-    Workspace workspace;
+    MainWorkspace workspace;
     CommandRegistry& commands = workspace.commands();
     // A rule given before the map is installed stays.
     commands.add({.id = std::string(command::kExportXml),

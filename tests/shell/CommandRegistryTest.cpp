@@ -1,4 +1,4 @@
-#include "shell/CommandRegistry.h"
+#include "registry/CommandRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,7 @@ namespace {
 
 class CommandRegistryTest : public ::testing::Test {
 protected:
-
-    Workspace workspace_;
+    MainWorkspace workspace_;
     CommandRegistry& commands() { return workspace_.commands(); }
 };
 
@@ -61,15 +60,4 @@ TEST_F(CommandRegistryTest, ACommandRunsOnlyWithAHandlerAndWhenItsRuleAllows) {
     EXPECT_FALSE(commands().trigger("no.such.command"));
     EXPECT_EQ(notices, 5);
     workspace_.removeObserver(&observer);
-}
-
-TEST_F(CommandRegistryTest, ServicesAreFoundOnlyWithTheSignatureTheyWereProvidedWith) {
-    ServiceRegistry& services = workspace_.services();
-    services.provide<int32_t(int32_t)>("test.twice", [](int32_t v) { return 2 * v; });
-    ASSERT_TRUE(services.find<int32_t(int32_t)>("test.twice"));
-    EXPECT_EQ(services.find<int32_t(int32_t)>("test.twice")(21), 42);
-    EXPECT_FALSE(services.find<void()>("test.twice"));
-    EXPECT_FALSE(services.find<void()>("test.missing"));
-    services.provide<void()>("test.twice", std::function<void()>());
-    EXPECT_FALSE(services.has("test.twice"));
 }

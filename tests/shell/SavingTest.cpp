@@ -12,8 +12,8 @@
 #include "platform/FileSystem.h"
 #include "platform/TestFileSystems.h"
 #include "platform/UiServices.h"
-#include "shell/CommandRegistry.h"
-#include "shell/ServiceRegistry.h"
+#include "registry/CommandRegistry.h"
+#include "registry/ServiceKeys.h"
 #include "shell/SystemFile.h"
 #include "shell/Workspace.h"
 
@@ -70,7 +70,7 @@ protected:
     platform::MemoryFileSystem fs;
     platform::ScopedFileSystem scoped{fs};
     platform::ScriptedUi ui;
-    Workspace workspace;
+    MainWorkspace workspace;
     std::shared_ptr<Saving> saving;
     std::deque<std::string> names;
     std::vector<SaveNameRequest> requests;

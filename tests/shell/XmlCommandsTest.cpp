@@ -7,7 +7,7 @@
 #include "platform/FileSystem.h"
 #include "platform/TestFileSystems.h"
 #include "platform/UiServices.h"
-#include "shell/CommandRegistry.h"
+#include "registry/CommandRegistry.h"
 #include "shell/Workspace.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +53,7 @@ protected:
     platform::MemoryFileSystem fs;
     platform::ScopedFileSystem scoped{fs};
     platform::ScriptedUi ui;
-    Workspace workspace;
+    MainWorkspace workspace;
     std::string chosenPath;
     std::string proposedName;
     std::string shownCaption;

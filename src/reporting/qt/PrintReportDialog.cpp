@@ -25,6 +25,7 @@
 #include "model/Settings.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
+#include "registry/CommandRegistry.h"
 #include "reporting/MatrixReport.h"
 #include "reporting/OverviewReport.h"
 #include "reporting/ReportDialogRules.h"
@@ -254,6 +255,7 @@ TdlgReportOpts::TdlgReportOpts(int32_t kind, int32_t destination,
     auto* buttons = new QHBoxLayout;
     auto* help = new QPushButton(QStringLiteral("&Help"), this);
     help->setEnabled(false); // the help system opens topics through the handbook reader
+    help->setToolTip(platform::fromCp1252(NotAvailableHint("&Help")));
     buttons->addWidget(help);
     buttons->addStretch(1);
     buttons->addWidget(new QLabel(QStringLiteral("F3:"), this));
@@ -292,6 +294,14 @@ TdlgReportOpts::TdlgReportOpts(int32_t kind, int32_t destination,
     rbExport->setEnabled(!graphic);
     chkIndividualObjs->setEnabled(!graphic);
     selectFileBtn->setEnabled(!graphic);
+    if (graphic) {
+        for (QAbstractButton* waiting : {static_cast<QAbstractButton*>(rbExport),
+                                         static_cast<QAbstractButton*>(chkIndividualObjs),
+                                         static_cast<QAbstractButton*>(selectFileBtn)}) {
+            waiting->setToolTip(platform::fromCp1252(NotAvailableHint(
+                waiting->text().replace(QLatin1Char('\n'), QLatin1Char(' ')).toStdString())));
+        }
+    }
 
     optionsPages->setCurrentIndex(std::clamp(kind_, 0, 5));
     cbxCategoryBreakLevel->setCurrentIndex(0);

@@ -17,8 +17,9 @@
 #include "model/References.h"
 #include "model/Settings.h"
 #include "platform/qt/QtText.h"
+#include "registry/CommandRegistry.h"
+#include "registry/ServiceKeys.h"
 #include "setup/qt/KBEditor.h"
-#include "shell/ServiceRegistry.h"
 
 namespace korva {
 
@@ -32,7 +33,7 @@ struct HubButton {
     const char* name;
     const char* caption;
     const char* hint;
-    std::string_view serviceId; // empty: the knowledge base, built here
+    ServiceKey<void(TElement&)> service; // empty id: the knowledge base, built here
     bool required;
 };
 
@@ -41,7 +42,7 @@ const HubButton kButtons[] = {
      service::kShowElementProperties, true},
     {2, "dateBTN", "Set &Milestone Dates", "Set project milestone dates",
      service::kSetMilestoneDates, true},
-    {3, "QuestionBTN", "Modify &Knowledge Base", "Modify knowledge base structure", {}, true},
+    {3, "QuestionBTN", "Modify &Knowledge Base", "Modify knowledge base structure", {""}, true},
     {4, "PersonnelBTN", "Edit &Personnel", "Edit personnel info", service::kEditPersonnel, true},
     {6, "WeightsBTN", "&Weight Files", "Load or save question weights", service::kShowWeightsDialog,
      false},
@@ -71,15 +72,16 @@ TBaselining::TBaselining(const ServiceRegistry* services, QWidget* parent)
     for (const HubButton& b : kButtons) {
         auto* button = new QPushButton(b.caption, this);
         button->setObjectName(b.name);
-        button->setToolTip(b.hint);
         button->setProperty("tag", b.tag);
         button->setMinimumSize(220, 34);
         button->setAutoDefault(false);
         (b.required ? requiredLayout : optionalLayout)->addWidget(button);
         const bool provided =
-            b.serviceId.empty() ||
-            (services_ && services_->find<void(TElement&)>(b.serviceId) != nullptr);
+            b.service.id.empty() || (services_ && services_->find(b.service) != nullptr);
         button->setEnabled(provided);
+        // A button whose dialog waits for a later part says so instead of its usual hint.
+        button->setToolTip(provided ? QString::fromLatin1(b.hint)
+                                    : platform::fromCp1252(NotAvailableHint(b.caption)));
         const int32_t tag = b.tag;
         connect(button, &QPushButton::clicked, this, [this, tag] { run(tag); });
     }
@@ -87,6 +89,7 @@ TBaselining::TBaselining(const ServiceRegistry* services, QWidget* parent)
     auto* graphics = new QPushButton("&Graphics", this);
     graphics->setObjectName("HelpGrfsBtn");
     graphics->setEnabled(false); // the help graphics viewer is not part of this program yet
+    graphics->setToolTip(platform::fromCp1252(NotAvailableHint("&Graphics")));
     auto* help = new QPushButton("&Help", this);
     help->setObjectName("HelpBtn");
     auto* close = new QPushButton("Close/E&xit", this);
@@ -135,8 +138,8 @@ void TBaselining::run(int32_t tag) {
         ModifyKnowledgeBase(*element, admin);
     } else {
         for (const HubButton& b : kButtons) {
-            if (b.tag != tag || b.serviceId.empty() || !services_) continue;
-            if (const auto dialog = services_->find<void(TElement&)>(b.serviceId)) dialog(*element);
+            if (b.tag != tag || b.service.id.empty() || !services_) continue;
+            if (const auto dialog = services_->find(b.service)) dialog(*element);
         }
     }
 }

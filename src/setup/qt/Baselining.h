@@ -2,7 +2,7 @@
 // The Baselining hub: one button per set-up dialog of an element, the only way into the
 // knowledge-base structure editor. It counts the runs in which the element became modified in
 // the element's baselineCount. Buttons whose dialog is provided by another part of the program
-// (through the service registry, ids below) run it; a dialog nobody provides yet shows its
+// (through the service registry) run it; a dialog nobody provides yet shows its
 // button disabled.
 #include <QDialog>
 
@@ -16,17 +16,6 @@ namespace korva {
 
 class ServiceRegistry;
 struct TElement;
-
-// Services the hub's buttons call, each void(TElement& element).
-namespace service {
-inline constexpr std::string_view kShowElementProperties = "setup.showElementProperties";
-inline constexpr std::string_view kSetMilestoneDates = "setup.setMilestoneDates";
-inline constexpr std::string_view kEditPersonnel = "setup.editPersonnel";
-inline constexpr std::string_view kShowWeightsDialog = "setup.showWeightsDialog";
-inline constexpr std::string_view kEditRiskMatrices = "setup.editRiskMatrices";
-inline constexpr std::string_view kManageKnowledgeModels = "setup.manageKnowledgeModels";
-inline constexpr std::string_view kEditSecurityInfo = "setup.editSecurityInfo";
-} // namespace service
 
 class TBaselining : public QDialog {
     Q_OBJECT

@@ -4,7 +4,6 @@
 
 #include <memory>
 
-#include "assessment/AnswerService.h"
 #include "assessment/qt/AnswerQuestionsForm.h"
 #include "filtering/qt/FilterForm.h"
 #include "model/ModelState.h"
@@ -53,23 +52,6 @@ EditorFactory AssessmentEditorFactory(Tmain& window) {
         if (kind == EditorKind::AnswerQuestions) return std::make_unique<AnswerQuestionsEditor>(*w);
         return nullptr;
     };
-}
-
-void InstallAnswerQuestions(Workspace& workspace) {
-    workspace.services().provide<bool(TElement&, int32_t, int32_t, int32_t, bool)>(
-        service::kAnswerQuestions, [](TElement& element, int32_t categoryIndex, int32_t templateNo,
-                                      int32_t questionNo, bool restrictToTemplate) {
-            TfrmAnswerQues* form = AnswerQuestionsForm();
-            return form != nullptr && form->AnswerQuestions(element, categoryIndex, templateNo,
-                                                            questionNo, restrictToTemplate);
-        });
-    workspace.services().provide<bool()>(service::kAnswerFormVisible,
-                                         [] { return AnswerQuestionsShown(); });
-}
-
-void UninstallAnswerQuestions(Workspace& workspace) {
-    workspace.services().withdraw(service::kAnswerQuestions);
-    workspace.services().withdraw(service::kAnswerFormVisible);
 }
 
 } // namespace korva

@@ -23,7 +23,7 @@ class AutoSave;
 class RecentFiles;
 class Saving;
 class Tmain;
-class Workspace;
+class MainWorkspace;
 
 // The Save dialog of the element and system names.
 std::string ChooseSaveFileName(QWidget* parent, const SaveNameRequest& request);
@@ -50,7 +50,7 @@ protected:
 
 private:
     Tmain& window_;
-    Workspace& workspace_;
+    MainWorkspace& workspace_;
     std::shared_ptr<Saving> saving_;
     std::shared_ptr<AutoSave> autoSave_;
     std::shared_ptr<RecentFiles> recent_;

@@ -58,7 +58,7 @@ void TClickLabel::mouseReleaseEvent(QMouseEvent* event) {
 
 // ---------------------------------------------------------------------------------------------
 
-TImpactPanel::TImpactPanel(Workspace& workspace, TMainGrid& grid, QWidget* parent)
+TImpactPanel::TImpactPanel(MainWorkspace& workspace, TMainGrid& grid, QWidget* parent)
     : QFrame(parent), workspace_(workspace), grid_(grid) {
     setObjectName(QStringLiteral("Panel3"));
     auto* row = new QHBoxLayout(this);

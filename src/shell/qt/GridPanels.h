@@ -14,13 +14,7 @@ namespace korva {
 
 class TMainGrid;
 class Tmain;
-class Workspace;
-
-// Reporting provides it when it stands: void(uint8_t impactType), the impact type of the Risk
-// Matrix and Risk Detail report options.
-namespace service {
-inline constexpr std::string_view kSetGraphicalReportImpact = "reports.setGraphicalImpact";
-} // namespace service
+class MainWorkspace;
 
 // A label that reports clicks.
 class TClickLabel : public QLabel {
@@ -37,7 +31,7 @@ protected:
 class TImpactPanel : public QFrame {
     Q_OBJECT
 public:
-    TImpactPanel(Workspace& workspace, TMainGrid& grid, QWidget* parent = nullptr);
+    TImpactPanel(MainWorkspace& workspace, TMainGrid& grid, QWidget* parent = nullptr);
 
     // Shows the active impact type in the label and the list.
     void displayActiveImpact();
@@ -52,7 +46,7 @@ protected:
 private:
     void applyImpact(uint8_t factor);
 
-    Workspace& workspace_;
+    MainWorkspace& workspace_;
     TMainGrid& grid_;
     TClickLabel* Label2 = nullptr;
     TClickLabel* lblRiskType = nullptr;

@@ -29,38 +29,27 @@
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/QtUiServices.h"
-#include "setup/qt/Baselining.h"
 #include "shell/EmergencyHalt.h"
 #include "shell/MemoryCheck.h"
 #include "shell/SingleInstance.h"
 #include "shell/StartupSettings.h"
 #include "shell/Workspace.h"
 #include "shell/qt/AnswerQuestionsWiring.h"
-#include "shell/qt/BrowseCommands.h"
 #include "shell/qt/DataArchiveUnpacking.h"
 #include "shell/qt/EmergencyHaltWindow.h"
-#include "shell/qt/FilterCommands.h"
 #include "shell/qt/InstanceServer.h"
 #include "shell/qt/MainGrid.h"
 #include "shell/qt/MainWindow.h"
 #include "shell/qt/MainWindowCommands.h"
-#include "shell/qt/OfflineCommands.h"
-#include "shell/qt/PersonnelCommands.h"
-#include "shell/qt/ReportCommands.h"
 #include "shell/qt/ServerCommands.h"
 #include "shell/qt/SplashForm.h"
+#include "shell/qt/Subsystems.h"
 #include "sync/ChangeLog.h"
 
 namespace korva {
 
 namespace {
 
-// Baselining a master file changes that file only; its extracts must be made again.
-constexpr int32_t kMasterBaseliningSlot = 10;
-constexpr const char* kMasterBaseliningWarning =
-    "You are about to perform baselining on a KORVA Master File!\r\rAny changes that you make "
-    "will be limited to this specific file;\rIf you have already generated extract files, they "
-    "will have to\rbe *re-generated*, in order for your changes to propagate.";
 
 void SetTitle(QApplication& app, const std::string& title) {
     SetApplicationTitle(title);
@@ -142,34 +131,9 @@ int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
     // The workspace holds the program's state; the main window shows it. Each part of the
     // program registers its commands and the services others call here, by id; a part not
     // built yet registers nothing and its commands show disabled.
-    Workspace workspace;
-    workspace.services().provide<void()>(service::kOpenStartElement,
-                                         [&workspace] { workspace.openDemoElement(); });
+    MainWorkspace workspace;
+    ProvideStartServices(workspace);
     InstallPreviousVersionConverter();
-    InstallBaselining(workspace.services(), [&workspace] { workspace.refresh(true); });
-    workspace.commands().add(
-        {.id = std::string(command::kBaselining),
-         .caption = "B&aselining",
-         .shortcut = "Ctrl+Alt+B",
-         .enabled =
-             [](const Workspace& w) {
-                 return w.currentElement() != nullptr && w.commandStates().baselining;
-             },
-         .handler =
-             [&workspace] {
-                 TElement* element = workspace.currentElement();
-                 if (element == nullptr) return;
-                 if (IsMasterElement(*element) &&
-                     ShowOptionalWarning(kMasterBaseliningWarning, platform::MessageKind::Warning,
-                                         platform::buttons::OKCancel,
-                                         gWarningFlags[kMasterBaseliningSlot]) != platform::idOk)
-                     return;
-                 if (const auto hub =
-                         workspace.services().find<void(int32_t)>(service::kShowBaselining))
-                     hub(workspace.currentElementIndex());
-             }});
-    workspace.services().provide<void()>(
-        service::kUnpackDataArchives, [] { UnzipDataFiles(nullptr, platform::programFolder()); });
     auto window = std::make_unique<Tmain>(workspace, arguments);
     RegisterChildWindow(window.get());
     window->setWindowTitle(platform::fromCp1252(ProgramCaption));
@@ -186,7 +150,6 @@ int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
     LongLivedEditors editors(options.editorFactory ? options.editorFactory
                                                    : AssessmentEditorFactory(*window));
     editors.createAll();
-    InstallAnswerQuestions(workspace);
 
     // 12: the element-server client, with its connection options from the registry.
     RegisterServerCommands(workspace, platform::findProgramFile("KORVA Client.ini"),
@@ -221,12 +184,8 @@ int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
     workspace.initDisplayState();
     ApplyStartFilters(window->StartupFilterFile);
     InstallMainGrid(*window);
-    InstallFilterCommands(workspace);
-    RegisterReportCommands(workspace, &window->commandMap());
-    InstallOfflineCommands(workspace);
-    RegisterPersonnelCommands(workspace);
+    RegisterSubsystems(workspace);
     InstallLookupDialogs();
-    RegisterBrowseCommands(workspace);
     RegisterMainWindowCommands(*window);
     if (options.mainWindowReady) options.mainWindowReady(*window);
     window->show();
@@ -245,13 +204,10 @@ int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
     server.setReceiver({});
     InstallApplicationExceptionHandler();
     window->setEmergencyHaltWindow(nullptr);
-    UninstallAnswerQuestions(workspace);
+    UnregisterSubsystems(workspace);
     editors.releaseAll();
     ReleaseFilterForm();
-    UnregisterPersonnelCommands(workspace);
-    UnregisterReportCommands(workspace);
     UnregisterServerCommands(workspace);
-    UninstallOfflineCommands(workspace);
     UnregisterMainWindowCommands(*window);
     window.reset();
     ReleaseExceptionDialog();

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "assessment/AssessmentEditors.h"
 #include "platform/qt/NoDisplayGuard.h"
-#include "shell/AssessmentEditors.h"
 
 class QApplication;
 

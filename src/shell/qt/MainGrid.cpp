@@ -18,12 +18,12 @@
 #include <string>
 #include <tuple>
 
+#include "assessment/AssessmentEditors.h"
 #include "controls/qt/KSecClassQt.h"
 #include "model/ModelState.h"
 #include "model/Settings.h"
 #include "model/qt/LevelSymbolsQt.h"
 #include "platform/qt/QtText.h"
-#include "shell/AssessmentEditors.h"
 #include "shell/DisplayData.h"
 #include "shell/GridCommands.h"
 #include "shell/GridInput.h"
@@ -840,7 +840,7 @@ void TMainGrid::MainDrawGridDblClick(bool fromGrid) {
 
 TMainGrid* InstallMainGrid(Tmain& window) {
     auto* grid = new TMainGrid(&window);
-    Workspace& workspace = window.workspace();
+    MainWorkspace& workspace = window.workspace();
     grid->setWorkspace(&workspace);
     grid->setTrueColour(window.TrueColour);
     if (!workspace.services().has(service::kSetUpGridFont)) {

@@ -30,7 +30,7 @@ namespace korva {
 
 class Tmain;
 class TGridFontCache;
-class Workspace;
+class MainWorkspace;
 struct TDisplayData;
 
 class TMainGrid : public QAbstractScrollArea, public TGridControl {
@@ -42,7 +42,7 @@ public:
     ~TMainGrid() override;
 
     // The workspace whose rows the grid shows (none: the grid only repaints itself).
-    void setWorkspace(Workspace* workspace) { workspace_ = workspace; }
+    void setWorkspace(MainWorkspace* workspace) { workspace_ = workspace; }
 
     // ---- TGridControl ----
     int32_t RowCount() const override { return state_.RowCount(); }
@@ -146,7 +146,7 @@ private:
 
     TDisplayData& display_;
     std::unique_ptr<TGridFontCache> fonts_;
-    Workspace* workspace_ = nullptr;
+    MainWorkspace* workspace_ = nullptr;
     TPlainGridControl state_;
     int32_t topRow_ = 0;
     int32_t defaultRowHeight_ = 18;

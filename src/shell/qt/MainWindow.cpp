@@ -102,11 +102,11 @@ QIcon PageGlyph(const QString& code, const QColor& accent) {
 } // namespace
 
 Tmain::Tmain(std::vector<std::string> arguments, QWidget* parent)
-    : Tmain(*new Workspace, std::move(arguments), parent) {
+    : Tmain(*new MainWorkspace, std::move(arguments), parent) {
     ownWorkspace_.reset(&workspace_);
 }
 
-Tmain::Tmain(Workspace& workspace, std::vector<std::string> arguments, QWidget* parent)
+Tmain::Tmain(MainWorkspace& workspace, std::vector<std::string> arguments, QWidget* parent)
     : QMainWindow(parent), workspace_(workspace), arguments_(std::move(arguments)) {
     setObjectName(QStringLiteral("main"));
     declareCommands();
@@ -134,6 +134,7 @@ Tmain::~Tmain() {
     workspace_.setOtherWindowActive({});
     workspace_.setGrid(nullptr);
     workspace_.services().withdraw(service::kSetUpGridFont);
+    workspace_.services().withdraw(service::kReportDialogClosed);
     workspace_.commands().clearHandler(command::kOpen);
     workspace_.commands().clearHandler(command::kExit);
     UnregisterXmlCommands(workspace_);
@@ -162,6 +163,12 @@ void Tmain::registerWindowCommands() {
         return saveAs ? saveAs(index, false) : -1;
     };
     RegisterXmlCommands(workspace_, std::move(xml));
+    // A report dialog opened from a print tool button decides what that button opens next.
+    workspace_.services().provide(service::kReportDialogClosed,
+                                  [map = commandMap_](int32_t kind, int32_t destination) {
+                                      if (map->buttonRun == kind)
+                                          RememberButtonDestination(*map, kind, destination);
+                                  });
 }
 
 QToolButton* Tmain::addToolButton(QWidget* bar, PanelButton which, std::string_view id,
@@ -258,7 +265,7 @@ QString Tmain::CommandToolTip(std::string_view id, std::string_view hintOf) cons
     if (command == nullptr) return {};
     const Command* shown = hintOf.empty() ? command : commands.find(hintOf);
     if (shown == nullptr) shown = command;
-    if (!command->handler) return platform::fromCp1252(NotAvailableHint(command->caption));
+    if (!commands.isCarriedOut(id)) return platform::fromCp1252(commands.hintOf(id));
     return platform::fromCp1252(shown->hint);
 }
 
@@ -667,8 +674,8 @@ void Tmain::showEvent(QShowEvent* event) {
     if (firstShowPending_) FormShow();
 }
 
-void Tmain::runService(std::string_view id) {
-    if (const auto step = workspace_.services().find<void()>(id)) step();
+void Tmain::runService(ServiceKey<void()> key) {
+    if (const auto step = workspace_.services().find(key)) step();
 }
 
 void Tmain::FormShow() {

@@ -54,11 +54,11 @@ public:
     // `arguments`: the command line without the program's name, as native byte strings.
     // Creation reads the settings (FormCreate). The window shows `workspace`, which outlives
     // it; without one it keeps a workspace of its own.
-    Tmain(Workspace& workspace, std::vector<std::string> arguments, QWidget* parent = nullptr);
+    Tmain(MainWorkspace& workspace, std::vector<std::string> arguments, QWidget* parent = nullptr);
     explicit Tmain(std::vector<std::string> arguments, QWidget* parent = nullptr);
     ~Tmain() override;
 
-    Workspace& workspace() { return workspace_; }
+    MainWorkspace& workspace() { return workspace_; }
     // What the command rules read beside the workspace (printer, help graphics, print buttons).
     CommandMapState& commandMap() { return *commandMap_; }
     // Re-reads every command's caption, state, visibility and hint.
@@ -177,7 +177,7 @@ private:
     void registerWindowCommands();
     QString CommandToolTip(std::string_view id, std::string_view hintOf = {}) const;
     std::string buttonCommandNow(PanelButton which) const;
-    void runService(std::string_view id);
+    void runService(ServiceKey<void()> key);
     void openCommand();
     void applyTestModeVisibility();
     void TimerTimer();
@@ -196,8 +196,8 @@ private:
     void SetButtonEnabled(PanelButton button, bool enabled) override;
     void SetNotesMarkerVisible(bool visible) override;
 
-    std::unique_ptr<Workspace> ownWorkspace_;
-    Workspace& workspace_;
+    std::unique_ptr<MainWorkspace> ownWorkspace_;
+    MainWorkspace& workspace_;
     std::shared_ptr<CommandMapState> commandMap_ = std::make_shared<CommandMapState>();
     std::vector<std::string> arguments_;
     std::vector<std::string> cachedServerFiles_;

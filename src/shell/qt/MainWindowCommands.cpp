@@ -59,7 +59,7 @@ template <class Action> void OnFocusedEditor(Action action) {
 }
 
 void Baselining(Tmain& window) {
-    Workspace& workspace = window.workspace();
+    MainWorkspace& workspace = window.workspace();
     TElement* element = workspace.currentElement();
     const auto baselining = workspace.services().find<void(int32_t)>(service::kShowBaselining);
     if (element == nullptr || !baselining) return;
@@ -106,7 +106,7 @@ void ApplyDisplayPreferences(Tmain& window, bool repaint) {
 }
 
 void DisplayOptionsCommand(Tmain& window) {
-    Workspace& workspace = window.workspace();
+    MainWorkspace& workspace = window.workspace();
     const uint8_t oldImpact = activeImpactFactor;
     const std::string oldSignature = CurrentDisplaySignature();
     bool clearRecent = false;
@@ -128,13 +128,14 @@ void DisplayOptionsCommand(Tmain& window) {
 }
 
 void RegisterMainWindowCommands(Tmain& window) {
-    Workspace& workspace = window.workspace();
+    MainWorkspace& workspace = window.workspace();
     CommandRegistry& commands = workspace.commands();
     Tmain* w = &window;
     commands.setHandler(command::kDisplayOptions, [w] { DisplayOptionsCommand(*w); });
     commands.setHandler(command::kOnlineHelp, [] { ShowHelp(""); });
     commands.setHandler(command::kHelpGraphics, [w] { ShowHelpGraphics(w); });
-    commands.setHandler(command::kKeyboardHelp, [w] { ShowKeyboardHelp(kMainWindowKeyHelp, w); });
+    commands.setHandler(command::kKeyboardHelp,
+                        [w] { ShowKeyboardHelp(MainWindowKeyHelp(w->workspace().commands()), w); });
     commands.setHandler(command::kShowTips, [w] { ShowTipsWindow(w); });
     commands.setHandler(command::kAbout, [w] { ShowAboutBox(w->versionLabel()->text(), w); });
     commands.setHandler(command::kClearAdminFilter,
@@ -178,7 +179,7 @@ void RegisterMainWindowCommands(Tmain& window) {
 }
 
 void UnregisterMainWindowCommands(Tmain& window) {
-    Workspace& workspace = window.workspace();
+    MainWorkspace& workspace = window.workspace();
     for (const std::string_view id :
          {command::kDisplayOptions, command::kOnlineHelp, command::kHelpGraphics,
           command::kKeyboardHelp, command::kShowTips, command::kAbout, command::kClearAdminFilter,

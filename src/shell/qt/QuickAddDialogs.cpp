@@ -532,7 +532,7 @@ bool AddNewCategory(TElement& element, int32_t group, int32_t parent, TCategory*
     return true;
 }
 
-void ProvideQuickAddDialogs(Workspace& workspace) {
+void ProvideQuickAddDialogs(MainWorkspace& workspace) {
     workspace.services().provide<bool(TElement&, int32_t, int32_t, int32_t&)>(
         service::kAddNewProdRisk, &AddNewProdRisk);
     workspace.services().provide<bool(TElement&, int32_t, int32_t, TCategory*&)>(

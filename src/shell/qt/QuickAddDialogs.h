@@ -20,7 +20,7 @@ struct TCategory;
 class TSpellCheckEdit;
 class TSpellCheckMemo;
 class TUintEdit;
-class Workspace;
+class MainWorkspace;
 
 class TfrmNewProdRisk : public QDialog {
     Q_OBJECT
@@ -100,6 +100,6 @@ bool AddNewProdRisk(TElement& element, int32_t group, int32_t category, int32_t&
 bool AddNewCategory(TElement& element, int32_t group, int32_t parent, TCategory*& category);
 
 // Provides both dialogs as the workspace's quick-add services.
-void ProvideQuickAddDialogs(Workspace& workspace);
+void ProvideQuickAddDialogs(MainWorkspace& workspace);
 
 } // namespace korva

@@ -4,9 +4,9 @@
 #include <QGuiApplication>
 
 #include "model/ModelState.h"
-#include "shell/CommandRegistry.h"
+#include "registry/CommandRegistry.h"
+#include "registry/ServiceKeys.h"
 #include "shell/ServerElements.h"
-#include "shell/ServiceRegistry.h"
 #include "shell/StartupSettings.h"
 #include "shell/Workspace.h"
 #include "sync/ServerClient.h"
@@ -39,7 +39,7 @@ bool ExchangeWithServer() {
     return ran;
 }
 
-void RegisterServerCommands(Workspace& workspace, const std::string& iniFileName,
+void RegisterServerCommands(MainWorkspace& workspace, const std::string& iniFileName,
                             const std::string& versionText) {
     TClientFunctions& client = InstallServerClient(iniFileName, versionText);
     CommandRegistry& commands = workspace.commands();
@@ -78,7 +78,7 @@ void RegisterServerCommands(Workspace& workspace, const std::string& iniFileName
     });
 }
 
-void UnregisterServerCommands(Workspace& workspace) {
+void UnregisterServerCommands(MainWorkspace& workspace) {
     workspace.commands().clearHandler(command::kConnectToServer);
     workspace.commands().clearHandler(command::kConnectionOptions);
     workspace.services().withdraw(service::kOpenCachedServerElement);

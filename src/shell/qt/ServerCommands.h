@@ -6,13 +6,13 @@
 
 namespace korva {
 
-class Workspace;
+class MainWorkspace;
 
 // Creates the client (its options from `iniFileName`) and registers its commands and services.
-void RegisterServerCommands(Workspace& workspace, const std::string& iniFileName,
+void RegisterServerCommands(MainWorkspace& workspace, const std::string& iniFileName,
                             const std::string& versionText);
 // Withdraws them and releases the client (its options are saved).
-void UnregisterServerCommands(Workspace& workspace);
+void UnregisterServerCommands(MainWorkspace& workspace);
 
 // The version text the greeting carries ("v4.2.9").
 std::string ServerVersionText();

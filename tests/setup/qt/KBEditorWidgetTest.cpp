@@ -20,12 +20,12 @@
 #include "model/ModelState.h"
 #include "model/UteqDates.h"
 #include "platform/UiServices.h"
+#include "registry/ServiceKeys.h"
 #include "setup/KBItemRules.h"
 #include "setup/KnownElement.h"
 #include "setup/qt/Baselining.h"
 #include "setup/qt/KBEditor.h"
 #include "setup/qt/KBItemDialogs.h"
-#include "shell/ServiceRegistry.h"
 
 namespace korva::kb {
 namespace {

@@ -9,12 +9,13 @@
 
 #include <gtest/gtest.h>
 
-#include "assessment/AnswerService.h"
 #include "assessment/qt/AnswerQuestionsForm.h"
+#include "assessment/qt/AssessmentCommands.h"
 #include "model/DemoProgramme.h"
 #include "model/ModelState.h"
 #include "model/UteqDates.h"
 #include "platform/UiServices.h"
+#include "registry/ServiceKeys.h"
 #include "shell/CommandMap.h"
 #include "shell/Workspace.h"
 #include "shell/qt/AnswerQuestionsWiring.h"
@@ -26,7 +27,7 @@ TEST(AnswerQuestionsWiring, TheServiceOpensTheWindowOverTheLockedMainWindow) {
     platform::ScriptedUi ui;
     platform::UiServices* previous = platform::setUi(&ui);
     {
-        Workspace workspace;
+        MainWorkspace workspace;
         Tmain window(workspace, {});
         LongLivedEditors editors(AssessmentEditorFactory(window));
         editors.createAll();
@@ -36,7 +37,7 @@ TEST(AnswerQuestionsWiring, TheServiceOpensTheWindowOverTheLockedMainWindow) {
                   nullptr);
         editors.hideAtStart();
         ASSERT_NE(AnswerQuestionsForm(), nullptr);
-        InstallAnswerQuestions(workspace);
+        RegisterAssessment(workspace);
 
         auto demo = MakeDemoProgrammeElement(TodayJulian());
         TElement& element = *AppendOpenElement(demo);
@@ -70,7 +71,7 @@ TEST(AnswerQuestionsWiring, TheServiceOpensTheWindowOverTheLockedMainWindow) {
         EXPECT_TRUE(window.fileMenu()->isEnabled());
         EXPECT_EQ(window.button(PanelButton::OpenSystem)->isEnabled(), openWasEnabled);
 
-        UninstallAnswerQuestions(workspace);
+        UnregisterAssessment(workspace);
         EXPECT_FALSE(workspace.services().has(service::kAnswerQuestions));
         editors.releaseAll();
         EXPECT_EQ(AnswerQuestionsForm(), nullptr);

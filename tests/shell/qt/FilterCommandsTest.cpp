@@ -1,4 +1,4 @@
-#include "shell/qt/FilterCommands.h"
+#include "filtering/qt/FilteringCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -78,7 +78,7 @@ protected:
         window_ = std::make_unique<Tmain>(std::vector<std::string>{});
         ws().setGrid(&grid_);
         ws().initDisplayState();
-        InstallFilterCommands(ws());
+        RegisterFiltering(ws());
     }
     void TearDown() override {
         ws().removeObserver(&counter_);
@@ -88,7 +88,7 @@ protected:
         setOptionalWarningUi(previousBox_);
     }
 
-    Workspace& ws() { return window_->workspace(); }
+    MainWorkspace& ws() { return window_->workspace(); }
     void OpenElement() {
         ws().openFiles({WriteElement(testenv::makeScratchFolder())});
         ASSERT_EQ(gElementCount, 1);

@@ -105,7 +105,7 @@ protected:
     ScriptedOptionalWarningUi box_;
     OptionalWarningUi* previousBox_ = nullptr;
     TElement* element_ = nullptr;
-    Workspace workspace_;
+    MainWorkspace workspace_;
     std::unique_ptr<TMainGrid> grid_;
     std::vector<Call> calls_;
 };

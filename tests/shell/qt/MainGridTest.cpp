@@ -127,7 +127,7 @@ protected:
 
     TElement* element_ = nullptr;
     TDisplayData display_;
-    Workspace workspace_;
+    MainWorkspace workspace_;
     Observed observed_;
     std::unique_ptr<TMainGrid> grid_;
 };

@@ -277,7 +277,14 @@ TEST_F(DialogsTest, EveryCommandHasItsMenuItemAndTheUnbuiltOnesSayNotAvailableYe
     std::string shown;
     SetKeyboardHelpHook([&shown](std::string_view extra) { shown = std::string(extra); });
     window.commandAction(command::kKeyboardHelp)->trigger();
-    SetKeyboardHelpHook({});
+    // The notes window is not provided here: its key is left out until it is.
+    EXPECT_EQ(shown, MainWindowKeyHelp(window.workspace().commands()));
+    EXPECT_EQ(shown.find("ctrl-N"), std::string::npos);
+    EXPECT_NE(shown.find("ctrl-O: Open"), std::string::npos);
+    window.workspace().services().provide(service::kShowElementNotes, [](TElement&) {});
+    window.commandAction(command::kKeyboardHelp)->trigger();
     EXPECT_EQ(shown, kMainWindowKeyHelp);
+    window.workspace().services().withdraw(service::kShowElementNotes);
+    SetKeyboardHelpHook({});
     UnregisterMainWindowCommands(window);
 }

@@ -1,5 +1,5 @@
 // The extract and merge commands of the main window and the merge of dropped extract files.
-#include "shell/qt/OfflineCommands.h"
+#include "sync/qt/SyncCommands.h"
 
 #include <QDialog>
 #include <QTimer>
@@ -13,10 +13,10 @@
 #include "model/ModelState.h"
 #include "model/OverdueCheck.h"
 #include "platform/UiServices.h"
-#include "shell/CommandRegistry.h"
+#include "registry/CommandRegistry.h"
+#include "registry/ServiceKeys.h"
 #include "shell/DisplayData.h"
 #include "shell/GridControl.h"
-#include "shell/ServiceRegistry.h"
 #include "shell/Workspace.h"
 #include "shell/qt/MainWindow.h"
 #include "support/TestEnv.h"
@@ -56,10 +56,10 @@ protected:
         window_ = std::make_unique<Tmain>(std::vector<std::string>{});
         ws().setGrid(&grid_);
         ws().initDisplayState();
-        InstallOfflineCommands(ws());
+        RegisterSync(ws());
     }
     void TearDown() override {
-        UninstallOfflineCommands(ws());
+        UnregisterSync(ws());
         gMergeDialogHook = {};
         gAutoExtractDialogHook = {};
         window_.reset();
@@ -67,7 +67,7 @@ protected:
         setOptionalWarningUi(previousBox_);
     }
 
-    Workspace& ws() { return window_->workspace(); }
+    MainWorkspace& ws() { return window_->workspace(); }
     void Open(const std::string& path) {
         ws().openFiles({path});
         ASSERT_EQ(gElementCount, 1);

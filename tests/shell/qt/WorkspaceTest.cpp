@@ -11,6 +11,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include "assessment/qt/AssessmentCommands.h"
 #include "controls/OptWarning.h"
 #include "controls/qt/KBaseForms.h"
 #include "filtering/FilterApply.h"
@@ -22,15 +23,14 @@
 #include "model/Settings.h"
 #include "platform/Registry.h"
 #include "platform/UiServices.h"
+#include "setup/qt/SetupCommands.h"
 #include "shell/DisplayData.h"
 #include "shell/ElementSetup.h"
 #include "shell/GridControl.h"
 #include "shell/OpenDispatch.h"
 #include "shell/RecomputeLevels.h"
 #include "shell/SystemFile.h"
-#include "shell/qt/BrowseCommands.h"
 #include "shell/qt/MainWindow.h"
-#include "shell/qt/PersonnelCommands.h"
 #include "support/TestEnv.h"
 
 using namespace korva;
@@ -88,7 +88,7 @@ protected:
         setOptionalWarningUi(previousBox_);
     }
 
-    Workspace& ws() { return window_->workspace(); }
+    MainWorkspace& ws() { return window_->workspace(); }
     QAction* closeAllAction() const { return window_->commandAction(command::kCloseAll); }
 
     std::vector<std::string> Messages() const {
@@ -256,26 +256,30 @@ TEST_F(WorkspaceTest, ReadOnlyWarningAndUnreadNotes) {
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
     ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &lock), 0);
-    ui_.queueAnswer(platform::idNo);
+    // While nobody can show the notes, the question is not asked.
     ws().openFiles({a});
     ::close(fd);
     ASSERT_EQ(gElementCount, 1);
     EXPECT_EQ(gElements[0]->openMode, kOpenModeReadOnly);
     ASSERT_EQ(box_.calls().size(), 1u);
     EXPECT_EQ(box_.calls()[0].text, ReadOnlyWarning("Locked"));
-    EXPECT_EQ(Messages(), std::vector<std::string>{UnreadNotesQuestion("Locked")});
+    EXPECT_TRUE(Messages().empty());
     EXPECT_FALSE(window_->button(PanelButton::SaveElement)->isEnabled());
 
-    // A Yes shows the notes, which this version cannot do yet: it says so.
-    ws().closeAll();
-    ui_.clear();
-    gWarningFlags[0] = true;
-    ui_.queueAnswer(platform::idYes);
-    ws().openFiles({a});
-    EXPECT_EQ(box_.calls().size(), 1u);
-    EXPECT_EQ(Messages(),
-              (std::vector<std::string>{UnreadNotesQuestion("Locked"),
-                                        NotAvailableYetText("Viewing and editing element notes")}));
+    // With the notes window provided, No leaves them, Yes shows them.
+    std::vector<std::string> shown;
+    ws().services().provide(service::kShowElementNotes,
+                            [&shown](TElement& element) { shown.push_back(element.name); });
+    for (const int32_t answer : {platform::idNo, platform::idYes}) {
+        ws().closeAll();
+        ui_.clear();
+        gWarningFlags[0] = true;
+        ui_.queueAnswer(answer);
+        ws().openFiles({a});
+        EXPECT_EQ(Messages(), std::vector<std::string>{UnreadNotesQuestion("Locked")});
+    }
+    EXPECT_EQ(shown, std::vector<std::string>{"Locked"});
+    ws().services().withdraw(service::kShowElementNotes);
 }
 
 TEST_F(WorkspaceTest, NewElementIsUnavailableUntilSetUpProvidesIt) {
@@ -360,7 +364,7 @@ TEST_F(WorkspaceTest, OpeningRecomputesEachElementOnceAndTellsTheObservers) {
 }
 
 TEST_F(WorkspaceTest, PersonnelCommandFollowsTheCurrentUsersRights) {
-    RegisterPersonnelCommands(ws());
+    RegisterSetup(ws());
     EXPECT_TRUE(ws().services().has(service::kCurrentUserIsAdmin));
     EXPECT_FALSE(ws().commands().isAvailable(command::kEditPersonnel)); // no element
     ws().openFiles({WriteElement(folder_, "a.K4e", "Local")});
@@ -385,16 +389,16 @@ TEST_F(WorkspaceTest, PersonnelCommandFollowsTheCurrentUsersRights) {
     element.svrInfo.reset();
     element.fileType = kFileTypeExtract;
     EXPECT_FALSE(ws().commands().isAvailable(command::kEditPersonnel));
-    UnregisterPersonnelCommands(ws());
+    UnregisterSetup(ws());
     EXPECT_FALSE(ws().services().has(service::kCurrentUserIsAdmin));
 }
 
 TEST_F(WorkspaceTest, BrowseCommandRunsOnlyWithACurrentElement) {
-    RegisterBrowseCommands(ws());
+    RegisterAssessment(ws());
     EXPECT_FALSE(ws().commands().isAvailable(command::kShowQuestions)); // no element
     ws().openFiles({WriteElement(folder_, "browse.K4e", "Local")});
     ASSERT_EQ(gElementCount, 1);
     EXPECT_TRUE(ws().commands().isAvailable(command::kShowQuestions));
-    UnregisterBrowseCommands(ws());
+    UnregisterAssessment(ws());
     EXPECT_FALSE(ws().commands().isAvailable(command::kShowQuestions));
 }

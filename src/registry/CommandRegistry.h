@@ -4,8 +4,9 @@
 // it shows (menus, tool buttons, pop-ups) by id and builds its actions from the registry; each
 // part of the program gives the commands it carries out their handler at start-up.
 //
-// A command without a handler is unavailable: it is shown, disabled, and triggering it does
-// nothing, so no button ever does nothing when pressed.
+// A command without a handler is unavailable: it is shown, disabled, with the one hint that says
+// its part is not available yet (hintOf), and triggering it does nothing, so no button ever does
+// nothing when pressed.
 //
 // Adding a command: register it where its work is done,
 //     workspace.commands().add({.id = "report.summary",
@@ -23,6 +24,7 @@
 
 namespace korva {
 
+class ServiceRegistry;
 class Workspace;
 
 // Every member has an initializer, so a registration names only what it gives.
@@ -41,11 +43,16 @@ struct Command {
     // elsewhere in the window (Ctrl+C: Copy in an editor, Connect to KORVA Server elsewhere).
     enum class Scope { Window, Editor };
     Scope scope = Scope::Window;
+    // The service the handler hands the work to, when it only does that: while nobody provides
+    // it, the command counts as one nobody carries out (the id of a registry/ServiceKeys.h key).
+    std::string_view service{};
 };
 
 class CommandRegistry {
 public:
-    explicit CommandRegistry(const Workspace& workspace) : workspace_(workspace) {}
+    // The rules are asked over `workspace`; a command naming a service asks `services` for it.
+    CommandRegistry(const Workspace& workspace, const ServiceRegistry& services)
+        : workspace_(workspace), services_(services) {}
 
     // Registers the command; an id already registered takes the new entry, keeping what the
     // new one leaves empty (caption, shortcut, hint, rules, handler). A new caption for a
@@ -63,13 +70,20 @@ public:
     void remove(std::string_view id);
 
     const Command* find(std::string_view id) const;
-    // Registered with a handler, and its rule allows it now.
+    // Registered with a handler (and its service, when it names one, is provided).
+    bool isCarriedOut(std::string_view id) const;
+    // Carried out, and its rule allows it now.
     bool isAvailable(std::string_view id) const;
     // Shown: not registered, or its visibility rule allows it (a declared command shows even
     // while it is unavailable).
     bool isVisible(std::string_view id) const;
     // Runs the command when it is available; false when it is not.
     bool trigger(std::string_view id) const;
+    // The tool-tip the command shows: for a command nobody carries out, NotAvailableHint of its
+    // caption; otherwise its own hint (empty for none).
+    std::string hintOf(std::string_view id) const;
+    // The ids of every registered command, in id order.
+    std::vector<std::string> ids() const;
 
     // Told whenever a command is added, changed or removed.
     void setChangeListener(std::function<void()> listener) { changed_ = std::move(listener); }
@@ -78,6 +92,7 @@ private:
     void notify() const;
 
     const Workspace& workspace_;
+    const ServiceRegistry& services_;
     std::map<std::string, Command, std::less<>> commands_;
     std::function<void()> changed_;
 };
@@ -120,7 +135,7 @@ inline constexpr std::string_view kExportRiskDetail = "report.export.riskDetail"
 inline constexpr std::string_view kExportOverview = "report.export.overview";
 inline constexpr std::string_view kExportDetailed = "report.export.detailed";
 inline constexpr std::string_view kShowChanges = "changes.showSession";
-// Tools menu (the XML and administrator-message ids are in shell/XmlCommands.h).
+// Tools menu (the XML and administrator-message ids are with the shell's XML commands).
 inline constexpr std::string_view kClearAdminFilter = "tools.clearAdminFilter";
 inline constexpr std::string_view kSaveAsMaster = "element.saveAsMaster";
 inline constexpr std::string_view kCreateExtracts = "extract.create";
@@ -149,5 +164,25 @@ std::string AdditionalFilterCommandId(int32_t k);
 // Its caption is the file's menu text; an item whose caption is empty is hidden.
 std::string RecentFileCommandId(int32_t slot);
 } // namespace command
+
+// ---- The report commands ----
+// Report kinds 1 Detailed, 2 Risk Matrix, 3 Risk Detail, 4 Summary, 5 Overview; each has a print
+// command and an export command.
+inline constexpr int32_t kFirstReportKind = 1;
+inline constexpr int32_t kLastReportKind = 5;
+inline constexpr int32_t kReportToPrinter = 1;
+inline constexpr int32_t kReportToFile = 0;
+// The print or export command of a report kind (empty for another kind).
+std::string_view ReportCommandId(int32_t kind, int32_t destination);
+// The report kind and destination of a print or export command; false for other ids.
+bool ReportCommandOf(std::string_view id, int32_t& kind, int32_t& destination);
+
+// The tool-tip of a command nobody carries out yet.
+std::string NotAvailableHint(std::string_view caption);
+// "<what> is not available in this version of KORVA yet.": the message of a step that waits
+// for a later part of the program.
+std::string NotAvailableYetText(std::string_view what);
+// The caption without its accelerator marks ("&&" stays one "&").
+std::string PlainCaption(std::string_view caption);
 
 } // namespace korva

@@ -11,7 +11,7 @@ class Workspace;
 
 // Gives the filter commands of the workspace's registry their handlers (the additional
 // filters' commands as many as addlFilterCount).
-void InstallFilterCommands(Workspace& workspace);
+void RegisterFiltering(Workspace& workspace);
 
 // Opens the filter dialog on the program's filter of that kind (additional filter `index` for
 // kind 3); true, after one refresh of the display, when the user confirmed.

@@ -1,4 +1,4 @@
-#include "shell/qt/FilterCommands.h"
+#include "filtering/qt/FilteringCommands.h"
 
 #include <string>
 
@@ -7,7 +7,7 @@
 #include "model/References.h"
 #include "model/Settings.h"
 #include "model/UteqText.h"
-#include "shell/Workspace.h"
+#include "registry/Workspace.h"
 
 namespace korva {
 
@@ -19,7 +19,7 @@ bool EditProgramFilter(Workspace& workspace, uint8_t kind, int32_t index) {
     return true;
 }
 
-void InstallFilterCommands(Workspace& workspace) {
+void RegisterFiltering(Workspace& workspace) {
     CommandRegistry& commands = workspace.commands();
     commands.setHandler(command::kFilter,
                         [&workspace] { EditProgramFilter(workspace, fmPrimary, -1); });

@@ -1,10 +1,11 @@
-#include "shell/AssessmentEditors.h"
+#include "assessment/AssessmentEditors.h"
 
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 #include "model/Element.h"
+#include "platform/UiServices.h"
 
 using namespace korva;
 
@@ -57,7 +58,9 @@ TEST(AssessmentEditors, CreatedInOrderHiddenAndReleasedInReverse) {
                                               "release 1", "release 0"}));
 }
 
-TEST(AssessmentEditors, StandInsDoNothing) {
+TEST(AssessmentEditors, StandInsChangeNothingAndSayTheEditorIsNotAvailableYet) {
+    platform::ScriptedUi ui;
+    platform::UiServices* previous = platform::setUi(&ui);
     LongLivedEditors editors;
     editors.createAll();
     editors.hideAtStart();
@@ -66,4 +69,13 @@ TEST(AssessmentEditors, StandInsDoNothing) {
     TElement element;
     EXPECT_FALSE(EditTemplate(element, 0, 1, 1));
     EXPECT_FALSE(EditProdRisk(element, 1, 1, 1));
+    EXPECT_FALSE(EditProdRisk(element, 2, 1, 1));
+    platform::setUi(previous);
+    ASSERT_EQ(ui.calls().size(), 3u);
+    EXPECT_EQ(ui.calls()[0].text,
+              "Editing process risks is not available in this version of KORVA yet.");
+    EXPECT_EQ(ui.calls()[1].text,
+              "Editing product risks is not available in this version of KORVA yet.");
+    EXPECT_EQ(ui.calls()[2].text,
+              "Editing problems is not available in this version of KORVA yet.");
 }

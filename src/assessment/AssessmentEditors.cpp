@@ -1,4 +1,9 @@
-#include "shell/AssessmentEditors.h"
+#include "assessment/AssessmentEditors.h"
+
+#include <string_view>
+
+#include "platform/UiServices.h"
+#include "registry/CommandRegistry.h"
 
 namespace korva {
 
@@ -56,14 +61,32 @@ bool AnswerQuestionsShown() {
     return gEditors != nullptr && gEditors->answerQuestionsShown();
 }
 
+namespace {
+
+// Opening an item whose editor is still a stand-in says so, rather than doing nothing.
+bool EditWith(EditorKind kind, std::string_view what, TElement& element, int32_t group,
+              int32_t category, int32_t item) {
+    LongLivedEditor* editor = gEditors ? gEditors->editor(kind) : nullptr;
+    if (editor == nullptr) return false;
+    if (dynamic_cast<StandInEditor*>(editor) != nullptr) {
+        platform::ui().messageBox(platform::MessageKind::Information, NotAvailableYetText(what), "",
+                                  platform::buttons::OK);
+        return false;
+    }
+    return editor->editItem(element, group, category, item);
+}
+
+} // namespace
+
 bool EditTemplate(TElement& element, int32_t group, int32_t category, int32_t templateNumber) {
-    LongLivedEditor* editor = gEditors ? gEditors->editor(EditorKind::EditTemplates) : nullptr;
-    return editor != nullptr && editor->editItem(element, group, category, templateNumber);
+    return EditWith(EditorKind::EditTemplates, "Editing process risks", element, group, category,
+                    templateNumber);
 }
 
 bool EditProdRisk(TElement& element, int32_t group, int32_t category, int32_t itemNumber) {
-    LongLivedEditor* editor = gEditors ? gEditors->editor(EditorKind::EditProdRisks) : nullptr;
-    return editor != nullptr && editor->editItem(element, group, category, itemNumber);
+    return EditWith(EditorKind::EditProdRisks,
+                    group == 2 ? "Editing problems" : "Editing product risks", element, group,
+                    category, itemNumber);
 }
 
 } // namespace korva

@@ -1,4 +1,4 @@
-#include "shell/qt/OfflineCommands.h"
+#include "sync/qt/SyncCommands.h"
 
 #include <QApplication>
 
@@ -8,9 +8,9 @@
 #include "controls/qt/ProgressDialogs.h"
 #include "model/ModelState.h"
 #include "platform/UiServices.h"
-#include "shell/CommandRegistry.h"
-#include "shell/ServiceRegistry.h"
-#include "shell/Workspace.h"
+#include "registry/CommandRegistry.h"
+#include "registry/ServiceKeys.h"
+#include "registry/Workspace.h"
 #include "sync/qt/AutoExtractDialog.h"
 #include "sync/qt/MergeDialog.h"
 
@@ -58,7 +58,7 @@ bool MergeInto(Workspace& workspace, const std::string& fileList) {
 
 } // namespace
 
-void InstallOfflineCommands(Workspace& workspace) {
+void RegisterSync(Workspace& workspace) {
     CommandRegistry& commands = workspace.commands();
     Workspace* w = &workspace;
     commands.add({.id = std::string(command::kCreateExtracts),
@@ -69,7 +69,7 @@ void InstallOfflineCommands(Workspace& workspace) {
                   .caption = "&Merge Extract-files",
                   .enabled = [](const Workspace& ws) { return ws.commandStates().mergeExtracts; },
                   .handler = [w] { MergeInto(*w, {}); }});
-    workspace.services().provide<bool(const std::vector<std::string>&)>(
+    workspace.services().provide(
         service::kDropExtractsForMerge, [w](const std::vector<std::string>& names) {
             std::unique_ptr<TElement>* slot = CurrentSlot(*w);
             if (!slot || (*slot)->fileType != kFileTypeMaster) {
@@ -84,7 +84,7 @@ void InstallOfflineCommands(Workspace& workspace) {
         });
 }
 
-void UninstallOfflineCommands(Workspace& workspace) {
+void UnregisterSync(Workspace& workspace) {
     workspace.commands().clearHandler(command::kCreateExtracts);
     workspace.commands().clearHandler(command::kMergeExtracts);
     workspace.services().withdraw(service::kDropExtractsForMerge);

@@ -6,9 +6,9 @@ namespace korva {
 class Workspace;
 
 // Registers both commands with their captions, rules and handlers, and provides the drop
-// service (service::kDropExtractsForMerge).
-void InstallOfflineCommands(Workspace& workspace);
+// service (service::kDropExtractsForMerge). Called once at start-up.
+void RegisterSync(Workspace& workspace);
 // Takes the handlers and the service back (the workspace outlives the window in tests).
-void UninstallOfflineCommands(Workspace& workspace);
+void UnregisterSync(Workspace& workspace);
 
 } // namespace korva

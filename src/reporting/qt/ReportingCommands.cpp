@@ -1,24 +1,28 @@
-#include "shell/qt/ReportCommands.h"
+#include "reporting/qt/ReportingCommands.h"
 
+#include "model/Element.h"
 #include "model/ModelState.h"
 #include "model/Settings.h"
-#include "reporting/OverviewReport.h"
+#include "registry/CommandRegistry.h"
+#include "registry/ServiceKeys.h"
+#include "registry/Workspace.h"
 #include "reporting/ReportDialogRules.h"
 #include "reporting/ReportingState.h"
 #include "reporting/qt/PrintReportDialog.h"
-#include "shell/CommandMap.h"
-#include "shell/CommandRegistry.h"
-#include "shell/DisplayData.h"
-#include "shell/ReportRows.h"
-#include "shell/Workspace.h"
 
 namespace korva {
 
 namespace {
 
-void RunReportCommand(Workspace& w, CommandMapState* map, int32_t kind, int32_t destination) {
+// Whether the export command of a report kind has an export to run: the Detailed Report writes
+// a document; the others write presentations.
+bool ExportsToFile(int32_t kind) {
+    return kind == rkDetailed;
+}
+
+void RunReportCommand(Workspace& w, int32_t kind, int32_t destination) {
     // Nothing while the question-answering form is open over the window.
-    if (const auto answering = w.services().find<bool()>(service::kAnswerFormVisible);
+    if (const auto answering = w.services().find(service::kAnswerFormVisible);
         answering && answering()) {
         return;
     }
@@ -32,35 +36,37 @@ void RunReportCommand(Workspace& w, CommandMapState* map, int32_t kind, int32_t 
     };
     services.versionLabel = "4";
     const int32_t chosen = ShowReportDialog(destination, kind, services);
-    if (map != nullptr && map->buttonRun == kind) RememberButtonDestination(*map, kind, chosen);
+    if (const auto closed = w.services().find(service::kReportDialogClosed)) closed(kind, chosen);
 }
 
 } // namespace
 
-void RegisterReportCommands(Workspace& workspace, CommandMapState* map) {
+void RegisterReporting(Workspace& workspace) {
     gCurrentElementIndex = [&workspace] { return workspace.currentElementIndex(); };
-    gDisplayShowsClassified = [] { return gDisplayData.classState != kClassNone; };
-    gOverviewRowBuilder = BuildOverviewRows;
+    gDisplayShowsClassified = [&workspace] { return workspace.displayShowsClassified(); };
     Workspace* w = &workspace;
     for (int32_t kind = rkDetailed; kind <= rkOverview; ++kind) {
         // A report whose generator is not built keeps its commands unavailable.
         if (!GeneratorOf(kind)) continue;
         for (const int32_t destination : {kReportToPrinter, kReportToFile}) {
+            // The export twins of the graphical reports write presentations, which this
+            // program cannot write yet: they stay unavailable, saying so.
+            if (destination == kReportToFile && !ExportsToFile(kind)) continue;
             workspace.commands().setHandler(
                 ReportCommandId(kind, destination),
-                [w, map, kind, destination] { RunReportCommand(*w, map, kind, destination); });
+                [w, kind, destination] { RunReportCommand(*w, kind, destination); });
         }
     }
     // The risk worksheet previews the Risk Detail Report on the screen.
     if (const ReportGenerator riskDetail = GeneratorOf(rkRiskDetail)) {
-        workspace.services().provide<void(TReportOpts&, bool&)>(
-            service::kPreviewRiskWorksheet, [riskDetail](TReportOpts& opts, bool& printed) {
-                riskDetail(pdScreen, opts, printed);
-            });
+        workspace.services().provide(service::kPreviewRiskWorksheet,
+                                     [riskDetail](TReportOpts& opts, bool& printed) {
+                                         riskDetail(pdScreen, opts, printed);
+                                     });
     }
 }
 
-void UnregisterReportCommands(Workspace& workspace) {
+void UnregisterReporting(Workspace& workspace) {
     workspace.services().withdraw(service::kPreviewRiskWorksheet);
     for (int32_t kind = rkDetailed; kind <= rkOverview; ++kind) {
         for (const int32_t destination : {kReportToPrinter, kReportToFile})
@@ -68,7 +74,6 @@ void UnregisterReportCommands(Workspace& workspace) {
     }
     gCurrentElementIndex = {};
     gDisplayShowsClassified = {};
-    gOverviewRowBuilder = {};
 }
 
 } // namespace korva

@@ -1,0 +1,53 @@
+#include "assessment/qt/AssessmentCommands.h"
+
+#include "assessment/AssessmentEditors.h"
+#include "assessment/qt/AnswerQuestionsForm.h"
+#include "assessment/qt/BrowseQuestionsForm.h"
+#include "registry/CommandRegistry.h"
+#include "registry/ServiceKeys.h"
+#include "registry/Workspace.h"
+
+namespace korva {
+
+namespace {
+
+BrowseOpeners OpenersOf(Workspace& workspace) {
+    BrowseOpeners openers;
+    // The answer window is asked for when a row is opened: it may be provided later than the
+    // command was registered.
+    openers.answerQuestions = [&workspace](TElement& element, int32_t category, int32_t item,
+                                           int32_t question, bool restrict) {
+        const auto answer = workspace.services().find(service::kAnswerQuestions);
+        return answer ? answer(element, category, item, question, restrict) : false;
+    };
+    openers.editTemplate = &EditTemplate;
+    openers.editProdRisk = &EditProdRisk;
+    openers.filterChanged = [&workspace] { workspace.refresh(true); };
+    return openers;
+}
+
+} // namespace
+
+void RegisterAssessment(Workspace& workspace) {
+    workspace.commands().setHandler(command::kShowQuestions, [&workspace] {
+        if (TElement* element = workspace.currentElement())
+            ShowBrowseQuestions(*element, OpenersOf(workspace));
+    });
+    workspace.services().provide(
+        service::kAnswerQuestions, [](TElement& element, int32_t categoryIndex, int32_t templateNo,
+                                      int32_t questionNo, bool restrictToTemplate) {
+            TfrmAnswerQues* form = AnswerQuestionsForm();
+            return form != nullptr && form->AnswerQuestions(element, categoryIndex, templateNo,
+                                                            questionNo, restrictToTemplate);
+        });
+    workspace.services().provide(service::kAnswerFormVisible,
+                                 [] { return AnswerQuestionsShown(); });
+}
+
+void UnregisterAssessment(Workspace& workspace) {
+    workspace.commands().clearHandler(command::kShowQuestions);
+    workspace.services().withdraw(service::kAnswerQuestions);
+    workspace.services().withdraw(service::kAnswerFormVisible);
+}
+
+} // namespace korva

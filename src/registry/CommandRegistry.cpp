@@ -1,0 +1,180 @@
+#include "registry/CommandRegistry.h"
+
+#include <array>
+
+#include "registry/ServiceRegistry.h"
+
+namespace korva {
+
+namespace {
+
+constexpr std::array<std::string_view, 6> kPrintIds = {"",
+                                                       command::kPrintDetailed,
+                                                       command::kPrintMatrix,
+                                                       command::kPrintRiskDetail,
+                                                       command::kPrintSummary,
+                                                       command::kPrintOverview};
+constexpr std::array<std::string_view, 6> kExportIds = {"",
+                                                        command::kExportDetailed,
+                                                        command::kExportMatrix,
+                                                        command::kExportRiskDetail,
+                                                        command::kExportSummary,
+                                                        command::kExportOverview};
+
+} // namespace
+
+std::string_view ReportCommandId(int32_t kind, int32_t destination) {
+    if (kind < kFirstReportKind || kind > kLastReportKind) return {};
+    return destination == kReportToPrinter ? kPrintIds[static_cast<size_t>(kind)]
+                                           : kExportIds[static_cast<size_t>(kind)];
+}
+
+bool ReportCommandOf(std::string_view id, int32_t& kind, int32_t& destination) {
+    for (int32_t k = kFirstReportKind; k <= kLastReportKind; ++k) {
+        if (id == kPrintIds[static_cast<size_t>(k)]) {
+            kind = k;
+            destination = kReportToPrinter;
+            return true;
+        }
+        if (id == kExportIds[static_cast<size_t>(k)]) {
+            kind = k;
+            destination = kReportToFile;
+            return true;
+        }
+    }
+    return false;
+}
+
+void CommandRegistry::add(Command command) {
+    if (command.id.empty()) return;
+    if (const auto it = commands_.find(command.id); it != commands_.end()) {
+        if (command.caption.empty()) command.caption = it->second.caption;
+        if (command.shortcut.empty()) command.shortcut = it->second.shortcut;
+        if (command.hint.empty()) command.hint = it->second.hint;
+        if (!command.enabled) command.enabled = it->second.enabled;
+        // The service belongs to the handler it came with.
+        if (!command.handler) {
+            command.handler = it->second.handler;
+            command.service = it->second.service;
+        }
+        if (!command.visible) command.visible = it->second.visible;
+        if (command.scope == Command::Scope::Window) command.scope = it->second.scope;
+    }
+    std::string id = command.id;
+    commands_.insert_or_assign(std::move(id), std::move(command));
+    notify();
+}
+
+void CommandRegistry::declare(std::string_view id, std::string_view caption,
+                              std::string_view shortcut, std::string_view hint) {
+    add({.id = std::string(id),
+         .caption = std::string(caption),
+         .shortcut = std::string(shortcut),
+         .hint = std::string(hint)});
+}
+
+void CommandRegistry::setHandler(std::string_view id, std::function<void()> handler,
+                                 std::function<bool(const Workspace&)> enabled) {
+    Command command;
+    command.id = std::string(id);
+    command.handler = std::move(handler);
+    command.enabled = std::move(enabled);
+    add(std::move(command));
+}
+
+void CommandRegistry::clearHandler(std::string_view id) {
+    if (const auto it = commands_.find(id); it != commands_.end() && it->second.handler) {
+        it->second.handler = {};
+        notify();
+    }
+}
+
+void CommandRegistry::remove(std::string_view id) {
+    if (const auto it = commands_.find(id); it != commands_.end()) {
+        commands_.erase(it);
+        notify();
+    }
+}
+
+const Command* CommandRegistry::find(std::string_view id) const {
+    const auto it = commands_.find(id);
+    return it == commands_.end() ? nullptr : &it->second;
+}
+
+bool CommandRegistry::isCarriedOut(std::string_view id) const {
+    const Command* command = find(id);
+    if (command == nullptr || !command->handler) return false;
+    return command->service.empty() || services_.provides(command->service);
+}
+
+bool CommandRegistry::isAvailable(std::string_view id) const {
+    if (!isCarriedOut(id)) return false;
+    const Command* command = find(id);
+    return !command->enabled || command->enabled(workspace_);
+}
+
+bool CommandRegistry::isVisible(std::string_view id) const {
+    const Command* command = find(id);
+    return command == nullptr || !command->visible || command->visible(workspace_);
+}
+
+bool CommandRegistry::trigger(std::string_view id) const {
+    if (!isAvailable(id)) return false;
+    // A copy: the handler may replace its own registration.
+    const std::function<void()> handler = find(id)->handler;
+    handler();
+    return true;
+}
+
+std::string CommandRegistry::hintOf(std::string_view id) const {
+    const Command* command = find(id);
+    if (command == nullptr) return {};
+    if (!isCarriedOut(id)) return NotAvailableHint(command->caption);
+    return command->hint;
+}
+
+std::vector<std::string> CommandRegistry::ids() const {
+    std::vector<std::string> all;
+    all.reserve(commands_.size());
+    for (const auto& entry : commands_) all.push_back(entry.first);
+    return all;
+}
+
+void CommandRegistry::notify() const {
+    if (changed_) changed_();
+}
+
+std::string command::AdditionalFilterCommandId(int32_t k) {
+    return std::string(kEditAdditionalFilter) + "." + std::to_string(k);
+}
+
+std::string command::RecentFileCommandId(int32_t slot) {
+    return std::string(kRecentFile) + "." + std::to_string(slot);
+}
+
+std::string PlainCaption(std::string_view caption) {
+    std::string plain;
+    for (size_t i = 0; i < caption.size(); ++i) {
+        if (caption[i] == '&') {
+            if (i + 1 < caption.size() && caption[i + 1] == '&') {
+                plain += '&';
+                ++i;
+            }
+            continue;
+        }
+        plain += caption[i];
+    }
+    while (!plain.empty() && plain.back() == ' ') plain.pop_back();
+    while (!plain.empty() && plain.front() == ' ') plain.erase(plain.begin());
+    return plain;
+}
+
+std::string NotAvailableYetText(std::string_view what) {
+    return std::string(what) + " is not available in this version of KORVA yet.";
+}
+
+std::string NotAvailableHint(std::string_view caption) {
+    return PlainCaption(caption) + ": not available in this version of KORVA yet";
+}
+
+} // namespace korva

@@ -1,0 +1,66 @@
+#pragma once
+// What commands and services need of the program's workspace: the registries the parts of the
+// program fill at start-up, the current element, the refresh every command ends with, and
+// opening files. The shell's workspace implements it; each subsystem registers its commands
+// and services against this interface only, so nothing below the shell needs the shell.
+//
+// No Qt here.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "registry/CommandRegistry.h"
+#include "registry/ServiceRegistry.h"
+
+namespace korva {
+
+struct TElement;
+
+// The enabling states of the element commands for the current element.
+struct TElementCommandStates {
+    bool saveElement = false;        // Save Element (menu and button)
+    bool automaticDataEntry = false; // the automated-data-entry button
+    bool baselining = false;
+    bool notesUnread = false;    // the unread-notes marker (shown only with the notes button)
+    bool saveAsMaster = false;   // Save Element as Master File
+    bool createExtracts = false; // Create Extract-files
+    bool mergeExtracts = false;  // Merge Extract-files
+    bool masterCommandsVisible = false; // the three commands above are hidden for a server element
+    bool patchFromXml = false;
+    bool exportToXml = false;
+    bool exportToXmlVisible = false;
+    bool adminMessagesVisible = false; // the four administrator-message commands
+    bool editPersonnel = false;        // Add/Edit Personnel
+};
+
+class Workspace {
+public:
+    Workspace() : commands_(*this, services_) {}
+    virtual ~Workspace() = default;
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+
+    CommandRegistry& commands() { return commands_; }
+    const CommandRegistry& commands() const { return commands_; }
+    ServiceRegistry& services() { return services_; }
+    const ServiceRegistry& services() const { return services_; }
+
+    virtual bool hasElements() const = 0;
+    // The position of the current element in the list of open elements, -1 for none.
+    virtual int32_t currentElementIndex() const = 0;
+    // The current element, nullptr when there is none.
+    virtual TElement* currentElement() const = 0;
+    virtual const TElementCommandStates& commandStates() const = 0;
+    // Whether the display shows the classification markings of its rows.
+    virtual bool displayShowsClassified() const = 0;
+    // The refresh every command ends with; `recompute` recomputes the levels and the filters.
+    virtual void refresh(bool recompute) = 0;
+    // The open dispatcher: opens the named files (native paths) as the user's choice.
+    virtual void openFiles(const std::vector<std::string>& names) = 0;
+
+private:
+    ServiceRegistry services_; // before the commands, which ask it
+    CommandRegistry commands_;
+};
+
+} // namespace korva

@@ -1,0 +1,83 @@
+#include "setup/qt/SetupCommands.h"
+
+#include "controls/OptWarning.h"
+#include "model/Element.h"
+#include "model/ModelState.h"
+#include "registry/CommandRegistry.h"
+#include "registry/ServiceKeys.h"
+#include "registry/Workspace.h"
+#include "setup/UserRights.h"
+#include "setup/qt/Baselining.h"
+#include "setup/qt/PersonRecordForm.h"
+#include "setup/qt/PersonnelForm.h"
+
+namespace korva {
+
+namespace {
+
+// Baselining a master file changes that file only; its extracts must be made again.
+constexpr int32_t kMasterBaseliningSlot = 10;
+constexpr const char* kMasterBaseliningWarning =
+    "You are about to perform baselining on a KORVA Master File!\r\rAny changes that you make "
+    "will be limited to this specific file;\rIf you have already generated extract files, they "
+    "will have to\rbe *re-generated*, in order for your changes to propagate.";
+
+} // namespace
+
+void RegisterSetup(Workspace& workspace) {
+    InstallPersonRecordEditor();
+    workspace.services().provide(service::kCurrentUserIsAdmin, [](const TElement& element) {
+        return CurrentUserIsAdmin(element);
+    });
+    workspace.services().provide(service::kEditPersonnel,
+                                 [](TElement& element) { EditPersonnel(element); });
+    workspace.commands().add({.id = std::string(command::kEditPersonnel),
+                              .caption = "Add/Edit &Personnel",
+                              .enabled =
+                                  [](const Workspace& w) {
+                                      const TElement* element = w.currentElement();
+                                      return element != nullptr && MayEditPersonnel(*element);
+                                  },
+                              .handler =
+                                  [&workspace] {
+                                      if (TElement* element = workspace.currentElement()) {
+                                          EditPersonnel(*element);
+                                          workspace.refresh(false);
+                                      }
+                                  }});
+
+    InstallBaselining(workspace.services(), [&workspace] { workspace.refresh(true); });
+    // The main window gives the command a handler of its own that keeps the display still
+    // while the hub is open; this one serves without a window.
+    workspace.commands().add(
+        {.id = std::string(command::kBaselining),
+         .caption = "B&aselining",
+         .shortcut = "Ctrl+Alt+B",
+         .enabled =
+             [](const Workspace& w) {
+                 return w.currentElement() != nullptr && w.commandStates().baselining;
+             },
+         .handler =
+             [&workspace] {
+                 TElement* element = workspace.currentElement();
+                 if (element == nullptr) return;
+                 if (IsMasterElement(*element) &&
+                     ShowOptionalWarning(kMasterBaseliningWarning, platform::MessageKind::Warning,
+                                         platform::buttons::OKCancel,
+                                         gWarningFlags[kMasterBaseliningSlot]) != platform::idOk)
+                     return;
+                 if (const auto hub = workspace.services().find(service::kShowBaselining))
+                     hub(workspace.currentElementIndex());
+             }});
+}
+
+void UnregisterSetup(Workspace& workspace) {
+    workspace.commands().clearHandler(command::kEditPersonnel);
+    workspace.commands().clearHandler(command::kBaselining);
+    workspace.services().withdraw(service::kCurrentUserIsAdmin);
+    workspace.services().withdraw(service::kEditPersonnel);
+    workspace.services().withdraw(service::kShowBaselining);
+    SetPersonRecordEditor({});
+}
+
+} // namespace korva

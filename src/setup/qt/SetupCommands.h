@@ -1,0 +1,13 @@
+#pragma once
+// The commands and services of element set-up: the personnel list, the user-rights rule and
+// the baselining hub.
+namespace korva {
+
+class Workspace;
+
+// Registers them with the workspace's registries; called once at start-up.
+void RegisterSetup(Workspace& workspace);
+// Withdraws them (the command stays declared, unavailable).
+void UnregisterSetup(Workspace& workspace);
+
+} // namespace korva

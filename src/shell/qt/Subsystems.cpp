@@ -1,0 +1,42 @@
+#include "shell/qt/Subsystems.h"
+
+#include "assessment/qt/AssessmentCommands.h"
+#include "filtering/qt/FilteringCommands.h"
+#include "platform/Paths.h"
+#include "registry/ServiceKeys.h"
+#include "reporting/OverviewReport.h"
+#include "reporting/qt/ReportingCommands.h"
+#include "setup/qt/SetupCommands.h"
+#include "shell/ReportRows.h"
+#include "shell/Workspace.h"
+#include "shell/qt/DataArchiveUnpacking.h"
+#include "sync/qt/SyncCommands.h"
+
+namespace korva {
+
+void ProvideStartServices(MainWorkspace& workspace) {
+    workspace.services().provide(service::kOpenStartElement,
+                                 [&workspace] { workspace.openDemoElement(); });
+    workspace.services().provide(service::kUnpackDataArchives,
+                                 [] { UnzipDataFiles(nullptr, platform::programFolder()); });
+}
+
+void RegisterSubsystems(MainWorkspace& workspace) {
+    RegisterFiltering(workspace);
+    // The Overview Report lists the rows of the display.
+    gOverviewRowBuilder = BuildOverviewRows;
+    RegisterReporting(workspace);
+    RegisterSync(workspace);
+    RegisterSetup(workspace);
+    RegisterAssessment(workspace);
+}
+
+void UnregisterSubsystems(MainWorkspace& workspace) {
+    UnregisterAssessment(workspace);
+    UnregisterSetup(workspace);
+    UnregisterSync(workspace);
+    UnregisterReporting(workspace);
+    gOverviewRowBuilder = {};
+}
+
+} // namespace korva

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "registry/CommandRegistry.h"
+#include "registry/ServiceKeys.h"
+#include "registry/Workspace.h"
+
+namespace korva {
+namespace {
+
+// A workspace without elements of its own, enough for the registries' rules.
+class FakeWorkspace final : public Workspace {
+public:
+    bool hasElements() const override { return elements; }
+    int32_t currentElementIndex() const override { return -1; }
+    TElement* currentElement() const override { return nullptr; }
+    const TElementCommandStates& commandStates() const override { return states; }
+    bool displayShowsClassified() const override { return false; }
+    void refresh(bool) override { ++refreshes; }
+    void openFiles(const std::vector<std::string>& names) override { opened = names; }
+
+    bool elements = false;
+    TElementCommandStates states;
+    int32_t refreshes = 0;
+    std::vector<std::string> opened;
+};
+
+// Whether `provide` accepts a callable of type F for the key: false must mean "does not
+// compile" at a call site.
+template <class Key, class F>
+concept Providable = requires(ServiceRegistry& registry, Key key, F f) {
+    registry.provide(key, f);
+};
+
+using OpenFilesKey = std::remove_cv_t<decltype(service::kOpenFiles)>;
+static_assert(Providable<OpenFilesKey, void (*)(const std::vector<std::string>&)>);
+static_assert(!Providable<OpenFilesKey, void (*)(int)>);
+static_assert(!Providable<OpenFilesKey, void (*)()>);
+static_assert(!Providable<OpenFilesKey, void (*)(std::vector<int>)>);
+// What find gives is the key's signature: it cannot be taken as another.
+static_assert(
+    std::is_same_v<decltype(std::declval<const ServiceRegistry&>().find(service::kSaveElementAs)),
+                   std::function<int32_t(int32_t, bool)>>);
+static_assert(!std::is_convertible_v<
+              decltype(std::declval<const ServiceRegistry&>().find(service::kOpenFiles)),
+              std::function<void(int32_t)>>);
+
+TEST(ServiceRegistryTest, AServiceIsFoundByItsKeyUntilItIsWithdrawn) {
+    ServiceRegistry services;
+    int32_t changes = 0;
+    services.setChangeListener([&changes] { ++changes; });
+    EXPECT_FALSE(services.has(service::kOpenFiles));
+    EXPECT_FALSE(services.find(service::kOpenFiles));
+
+    std::vector<std::string> seen;
+    services.provide(service::kOpenFiles,
+                     [&seen](const std::vector<std::string>& names) { seen = names; });
+    ASSERT_TRUE(services.has(service::kOpenFiles));
+    services.find(service::kOpenFiles)({"a.K4e", "b.K4e"});
+    EXPECT_EQ(seen, (std::vector<std::string>{"a.K4e", "b.K4e"}));
+    services.provide(service::kSaveElementAs,
+                     [](int32_t index, bool master) { return master ? -index : index; });
+    EXPECT_EQ(services.find(service::kSaveElementAs)(3, true), -3);
+
+    // An empty function withdraws, as withdraw does; withdrawing nothing tells nobody.
+    services.provide(service::kOpenFiles, {});
+    EXPECT_FALSE(services.has(service::kOpenFiles));
+    services.withdraw(service::kSaveElementAs);
+    EXPECT_FALSE(services.has(service::kSaveElementAs));
+    services.withdraw(service::kSaveElementAs);
+    EXPECT_EQ(changes, 4);
+}
+
+TEST(ServiceRegistryTest, TwoKeysOfOneIdWithOtherSignaturesFindNothingRatherThanCallWrongly) {
+    ServiceRegistry services;
+    constexpr ServiceKey<int32_t(int32_t)> twice{"test.twice"};
+    constexpr ServiceKey<void()> clash{"test.twice"};
+    services.provide(twice, [](int32_t v) { return 2 * v; });
+    EXPECT_EQ(services.find(twice)(21), 42);
+    EXPECT_FALSE(services.find(clash));
+    EXPECT_FALSE(services.has(clash));
+}
+
+TEST(ServiceKeysTest, EveryKeyIsListedOnceWithAKnownProvider) {
+    const std::set<std::string_view> parts{"",           "shell",     "sync",      "setup",
+                                           "assessment", "reporting", "filtering", "update"};
+    std::set<std::string_view> ids;
+    for (const ServiceProvider& entry : kServiceProviders) {
+        EXPECT_FALSE(entry.id.empty());
+        EXPECT_TRUE(ids.insert(entry.id).second) << "listed twice: " << entry.id;
+        EXPECT_TRUE(parts.count(entry.provider)) << entry.id << " by " << entry.provider;
+    }
+}
+
+TEST(CommandRegistryTest, ACommandNobodyCarriesOutSaysSoInItsHint) {
+    FakeWorkspace workspace;
+    CommandRegistry& commands = workspace.commands();
+    commands.declare("test.waiting", "Show &Changes I've Made", "", "Own hint");
+    commands.declare("test.ready", "&Ready", "", "Runs at once");
+    commands.declare("test.plain", "&Plain");
+    commands.setHandler("test.ready", [] {});
+    commands.setHandler("test.plain", [] {});
+
+    EXPECT_EQ(commands.hintOf("test.waiting"),
+              "Show Changes I've Made: not available in this version of KORVA yet");
+    EXPECT_FALSE(commands.isAvailable("test.waiting"));
+    EXPECT_FALSE(commands.trigger("test.waiting"));
+    EXPECT_EQ(commands.hintOf("test.ready"), "Runs at once");
+    EXPECT_EQ(commands.hintOf("test.plain"), "");
+    EXPECT_EQ(commands.hintOf("no.such.command"), "");
+    // Taking the handler away brings the hint back.
+    commands.clearHandler("test.ready");
+    EXPECT_EQ(commands.hintOf("test.ready"), "Ready: not available in this version of KORVA yet");
+}
+
+TEST(CommandRegistryTest, PlainCaptionDropsAcceleratorsAndKeepsDoubledAmpersands) {
+    const struct {
+        const char* caption;
+        const char* plain;
+    } cases[] = {
+        {"&Save Element", "Save Element"},
+        {"Save && &Close", "Save & Close"},
+        {"&Keyboard Help ", "Keyboard Help"},
+        {"", ""},
+        {"&", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PlainCaption(c.caption), c.plain) << c.caption;
+}
+
+TEST(CommandRegistryTest, RulesReadTheWorkspaceThroughItsInterface) {
+    FakeWorkspace workspace;
+    int32_t runs = 0;
+    workspace.commands().add({.id = "test.element",
+                              .caption = "&Element",
+                              .enabled = [](const Workspace& w) { return w.hasElements(); },
+                              .handler = [&runs] { ++runs; }});
+    EXPECT_FALSE(workspace.commands().trigger("test.element"));
+    workspace.elements = true;
+    EXPECT_TRUE(workspace.commands().trigger("test.element"));
+    EXPECT_EQ(runs, 1);
+}
+
+TEST(CommandRegistryTest, ReportCommandsMapToKindAndDestinationAndBack) {
+    for (int32_t kind = kFirstReportKind; kind <= kLastReportKind; ++kind) {
+        for (const int32_t destination : {kReportToPrinter, kReportToFile}) {
+            const std::string_view id = ReportCommandId(kind, destination);
+            ASSERT_FALSE(id.empty());
+            int32_t k = 0;
+            int32_t d = -1;
+            ASSERT_TRUE(ReportCommandOf(id, k, d)) << id;
+            EXPECT_EQ(k, kind);
+            EXPECT_EQ(d, destination);
+        }
+    }
+    EXPECT_TRUE(ReportCommandId(0, kReportToPrinter).empty());
+    EXPECT_TRUE(ReportCommandId(6, kReportToFile).empty());
+}
+
+} // namespace
+} // namespace korva
