@@ -93,6 +93,11 @@ TImpactPanel::TImpactPanel(Workspace& workspace, TMainGrid& grid, QWidget* paren
         if (grid_.isEnabled()) grid_.setFocus(Qt::OtherFocusReason);
     });
     displayActiveImpact();
+    workspace_.addObserver(this);
+}
+
+TImpactPanel::~TImpactPanel() {
+    workspace_.removeObserver(this);
 }
 
 void TImpactPanel::displayActiveImpact() {

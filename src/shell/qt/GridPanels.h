@@ -8,13 +8,14 @@
 
 #include <string_view>
 
+#include "shell/Workspace.h"
+
 class QComboBox;
 
 namespace korva {
 
 class TMainGrid;
 class Tmain;
-class Workspace;
 
 // Reporting provides it when it stands: void(uint8_t impactType), the impact type of the Risk
 // Matrix and Risk Detail report options.
@@ -34,10 +35,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
-class TImpactPanel : public QFrame {
+// Shows the impact type again after every refresh of the rows, so the label and the list
+// follow the setting whoever changed it (the list, the label, the Display Options).
+class TImpactPanel : public QFrame, private WorkspaceObserver {
     Q_OBJECT
 public:
     TImpactPanel(Workspace& workspace, TMainGrid& grid, QWidget* parent = nullptr);
+    ~TImpactPanel() override;
 
     // Shows the active impact type in the label and the list.
     void displayActiveImpact();
@@ -51,6 +55,7 @@ protected:
 
 private:
     void applyImpact(uint8_t factor);
+    void rowsChanged() override { displayActiveImpact(); }
 
     Workspace& workspace_;
     TMainGrid& grid_;
