@@ -23,10 +23,14 @@
 #include <gtest/gtest.h>
 
 #include "controls/qt/HelpInfo.h"
+#include "fixtures/SampleElementBuilder.h"
+#include "model/ModelState.h"
+#include "model/ObjectIds.h"
 #include "model/Settings.h"
 #include "model/UteqText.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
+#include "platform/qt/QtFonts.h"
 #include "shell/CommandMap.h"
 #include "shell/DialogCommands.h"
 #include "shell/GridCommands.h"
@@ -85,6 +89,36 @@ TEST_F(DialogsTest, AFontNameThatIsNotInstalledDisablesOk) {
     dialog.fontBox()->setEditText(dialog.fontBox()->itemText(0));
     EXPECT_TRUE(dialog.okButton()->isEnabled());
     EXPECT_TRUE(dialog.f10Label()->isEnabled());
+}
+
+// The stored grid font "Arial" shows as the desktop family that draws it; Ok without a
+// change of the font keeps the stored text, and only choosing another family changes it.
+TEST_F(DialogsTest, TheStoredFontShowsAsItsDesktopFamilyAndOkKeepsIt) {
+    const QString shown = platform::desktopFontFamily(QStringLiteral("Arial"));
+    struct Case {
+        const char* stored;
+        QString choose; // empty: the user does not touch the font box
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Arial;Bold;8", {}, "Arial;Bold;8"},
+        {"Arial;Bold;8", shown, "Arial;Bold;8"},
+        {"arial;Italic;10", {}, "arial;Italic;10"},
+        {"Arial;Bold;8", QStringLiteral("Liberation Serif"), "Liberation Serif;Bold;8"},
+    };
+    for (const Case& c : cases) {
+        mainDisplayFont = c.stored;
+        TfrmDisplayOpts dialog;
+        EXPECT_EQ(dialog.fontBox()->currentText(), shown) << c.stored;
+        if (!c.choose.isEmpty()) {
+            if (dialog.fontBox()->findText(c.choose) < 0) continue; // family not installed
+            dialog.fontBox()->setEditText(QStringLiteral("x"));
+            dialog.fontBox()->setEditText(c.choose);
+        }
+        dialog.confirm();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(mainDisplayFont, c.expected) << c.stored;
+    }
 }
 
 TEST_F(DialogsTest, ColumnCountOutsideOneToThreeIsRefusedAndPutBack) {
