@@ -68,6 +68,14 @@ namespace korva {
 
 namespace {
 
+// Commands hide the grid while a window of theirs is open (the Baselining hub): its place stays
+// empty instead of the panels below it spreading over the window.
+void KeepPlaceWhenHidden(QWidget& widget) {
+    QSizePolicy policy = widget.sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    widget.setSizePolicy(policy);
+}
+
 constexpr int kDesignWidth = 1127;
 constexpr int kDesignHeight = 739;
 constexpr int kMinimumWidth = 640;
@@ -391,6 +399,7 @@ void Tmain::buildLayout() {
     MainDrawGrid = grid;
     MainDrawGrid->setObjectName(QStringLiteral("MainDrawGrid"));
     MainDrawGrid->setEnabled(false);
+    KeepPlaceWhenHidden(*MainDrawGrid);
     column->addWidget(MainDrawGrid, 1);
     pnlClassifiedStatus2 = makeBanner(QStringLiteral("pnlClassifiedStatus2"));
     column->addWidget(pnlClassifiedStatus2);
@@ -957,6 +966,7 @@ void Tmain::setGridWidget(QWidget* grid) {
     if (grid == nullptr || grid == MainDrawGrid) return;
     QLayout* layout = centralWidget()->layout();
     grid->setObjectName(QStringLiteral("MainDrawGrid"));
+    KeepPlaceWhenHidden(*grid);
     delete layout->replaceWidget(MainDrawGrid, grid);
     MainDrawGrid->deleteLater();
     MainDrawGrid = grid;

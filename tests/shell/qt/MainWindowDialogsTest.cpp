@@ -179,6 +179,40 @@ TEST_F(DialogsTest, CancelKeepsSettingsButNotTheCustomColours) {
     EXPECT_EQ(ParseCustomColours(customColors)[0], 0x00123456);
 }
 
+// ---- Baselining ----
+
+// While the hub is open the grid is hidden, and its place stays: the panels below it keep
+// where they are.
+TEST_F(DialogsTest, TheMainWindowKeepsItsLayoutWhileTheBaseliningHubIsOpen) {
+    Tmain window({});
+    RegisterMainWindowCommands(window);
+    std::unique_ptr<TElement> element = sample::Make();
+    RebuildObjectRefs(*element);
+    AppendOpenElement(element);
+    window.workspace().setCurrentElementIndex(0);
+    window.workspace().refresh(true);
+    window.resize(1000, 700);
+    window.show();
+    QApplication::processEvents();
+    QWidget* summary = window.globalSummaryPanel();
+    const QPoint before = summary->mapTo(&window, QPoint(0, 0));
+    bool shown = false;
+    bool gridHidden = false;
+    QPoint during;
+    window.workspace().services().provide<void(int32_t)>(service::kShowBaselining, [&](int32_t) {
+        QApplication::processEvents(); // the layout settles while the hub runs
+        shown = true;
+        gridHidden = !window.gridArea()->isVisible();
+        during = summary->mapTo(&window, QPoint(0, 0));
+    });
+    window.workspace().commands().trigger(command::kBaselining);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(gridHidden);
+    EXPECT_EQ(during, before);
+    EXPECT_TRUE(window.gridArea()->isVisible());
+    ResetModelState();
+}
+
 // ---- Tips ----
 
 TEST_F(DialogsTest, TipsShowInTurnFromTheNextTipSetting) {
