@@ -13,6 +13,7 @@
 #include "model/UteqFiles.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
+#include "platform/PathText.h"
 #include "platform/FileSystem.h"
 #include "platform/UiServices.h"
 
@@ -59,7 +60,7 @@ platform::FileSystem& Fs() {
 }
 
 std::string Quoted(const platform::NativePath& path) {
-    return "\"" + path.bytes() + "\"";
+    return "\"" + platform::pathText(path) + "\"";
 }
 
 // ---------------------------------------------------------------------------------------------

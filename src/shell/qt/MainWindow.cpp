@@ -42,6 +42,7 @@
 #include "model/UteqDates.h"
 #include "model/UteqText.h"
 #include "platform/CodePage.h"
+#include "platform/PathText.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
@@ -694,7 +695,7 @@ void Tmain::FormShow() {
         for (const auto& name : files.open) openFiles({name});
     }
     for (const auto& name : files.missing) {
-        platform::ui().messageBox(platform::MessageKind::Error, "File Not Found!\r\r" + name, "",
+        platform::ui().messageBox(platform::MessageKind::Error, "File Not Found!\r\r" + platform::pathText(name), "",
                                   platform::buttons::OK);
     }
 
