@@ -320,7 +320,8 @@ void Workspace::openElementList(const std::vector<std::string>& names, bool reco
             result = OpenElementFile(platform::NativePath(name));
         }
         if (result != 0) {
-            const std::string message = OpenResultMessage(result, name);
+            const std::string message =
+                OpenResultMessage(result, name, cached ? std::string() : LastElementFileError());
             if (!message.empty()) Warn(message);
             if (fromSystem) systemModified_ = true;
             continue;
