@@ -140,11 +140,12 @@ TEST_F(LookupTest, WithoutAPrivateFolderTheProgramStartsWithoutARequest) {
 // Without a path the reader is found where the help finds it (here the build tree's
 // "veltrum/veltrum" beside the program's folder), without asking.
 TEST_F(LookupTest, TheReaderIsFoundAsTheHelpFindsIt) {
-    platform::fileSystem().createDirectory(platform::NativePath(folder_ + "korva4"));
-    platform::fileSystem().createDirectory(platform::NativePath(folder_ + "veltrum"));
-    const std::string reader = folder_ + "veltrum/veltrum";
+    const std::string base = folder_ + "build/";
+    for (const std::string& sub : {std::string(), std::string("korva4"), std::string("veltrum")})
+        platform::fileSystem().createDirectory(platform::NativePath(base + sub));
+    const std::string reader = base + "veltrum/veltrum";
     platform::fileSystem().writeFile(platform::NativePath(reader), "#!/bin/sh\n");
-    platform::setProgramFolderForTests(folder_ + "korva4");
+    platform::setProgramFolderForTests(base + "korva4");
     VeltrumPath.clear();
     EXPECT_EQ(SearchForInfo(SearchProgram::Reader, nullptr), LookupResult::Started);
     platform::setProgramFolderForTests("");

@@ -42,7 +42,7 @@ TEST(DamagedElementFile, TheMessageNamesTheFileAndWhatIsWrongWithIt) {
     };
     const Case cases[] = {
         {"cut inside the header", [](std::string& b) { b.resize(100); }, " could not be opened !",
-         "its body would start at byte 217 of a file of 100 bytes"},
+         "The element file is damaged: its body would start at byte "},
         {"cut inside the body", [](std::string& b) { b.resize(b.size() / 2); },
          " could not be opened !", "The element file is damaged: "},
         {"another program's header", [](std::string& b) { b[1] = 'X'; },

@@ -237,6 +237,15 @@ TEST(DialogCommandsTest, WorksheetShowsExactlyTheItemUnderTheCursor) {
     ResetModelState();
     auto demo = MakeDemoProgrammeElement(TodayJulian());
     ExpandElement(*demo, true);
+    // Every item in the extract scope, as reading the element from its file gives it.
+    for (TRiskType& group : demo->riskTypes) {
+        for (int32_t i = 0; i < group.itemCount; ++i) {
+            SetBit(group.filterBits[fmExtractScope], group.items[i]->position);
+        }
+        for (int32_t q = 0; q < group.questionCount; ++q) {
+            SetBit(group.questionFilterBits[fmExtractScope], group.questions[q]->number);
+        }
+    }
     TElement* element = AppendOpenElement(demo);
     ASSERT_NE(element, nullptr);
     Workspace workspace;

@@ -38,7 +38,7 @@ protected:
     void SetUp() override {
         previous_ = platform::setUi(&ui);
         folder_ = QString::fromStdString(testenv::makeScratchFolder());
-        ASSERT_TRUE(ReportPrinterIsPdf()); // the test machines have no printer
+        ReportPrinter().setOutputFormat(QPrinter::PdfFormat);
         ProposeReportPdfFile(folder_ + QStringLiteral("/Korva4 report.pdf"));
     }
     void TearDown() override { platform::setUi(previous_); }

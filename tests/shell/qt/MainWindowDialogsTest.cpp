@@ -188,8 +188,11 @@ TEST_F(DialogsTest, TheMainWindowKeepsItsLayoutWhileTheBaseliningHubIsOpen) {
     RegisterMainWindowCommands(window);
     std::unique_ptr<TElement> element = sample::Make();
     RebuildObjectRefs(*element);
+    element->openMode = kOpenModeWritable;
+    element->fileType = kFileTypeElement;
     AppendOpenElement(element);
     window.workspace().setCurrentElementIndex(0);
+    window.workspace().updateCurrentElement();
     window.workspace().refresh(true);
     window.resize(1000, 700);
     window.show();
