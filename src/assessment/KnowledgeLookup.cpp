@@ -148,6 +148,11 @@ std::string MissingProgramText(const SearchProgramInfo& info) {
 LookupResult SearchForInfo(SearchProgram program, const LookupRequest* request) {
     const SearchProgramInfo& info = ProgramInfo(program);
     std::string& path = ProgramPath(program);
+    // The reader is looked for as the help looks for it before the user is asked.
+    if (program == SearchProgram::Reader &&
+        !platform::fileSystem().isRegularFile(platform::NativePath(path))) {
+        if (std::string found = FindReaderProgram(); !found.empty()) path = std::move(found);
+    }
     if (!platform::fileSystem().isRegularFile(platform::NativePath(path))) {
         const int answer = platform::ui().messageBox(
             platform::MessageKind::Warning, MissingProgramText(info), "", platform::buttons::YesNo);

@@ -145,8 +145,19 @@ int32_t TElementFileReader::ReadHeader(TElement& element) {
     ReadHeaderFields(Scrambled(), element);
 
     if (element.programID == kPreviousElementProgramId) return kElementReadPreviousVersion;
-    if (element.programID != kElementProgramId || element.versionID < kOldestElementFileVersion ||
-        element.fileType < kFileTypeElement || element.fileType > kFileTypeMaster) {
+    if (element.programID != kElementProgramId) {
+        error_ = "Its header is not that of an element file.";
+        return kElementReadForeign;
+    }
+    if (element.versionID < kOldestElementFileVersion) {
+        error_ = "Its format version " + std::to_string(element.versionID) +
+                 " is older than the oldest this program reads (" +
+                 std::to_string(kOldestElementFileVersion) + ").";
+        return kElementReadForeign;
+    }
+    if (element.fileType < kFileTypeElement || element.fileType > kFileTypeMaster) {
+        error_ = "Its header gives the file type " + std::to_string(element.fileType) +
+                 ", which is not an element, an extract or a master file.";
         return kElementReadForeign;
     }
     if (Scrambled().size() < static_cast<size_t>(kHeaderImageSize) ||

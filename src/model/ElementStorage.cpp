@@ -13,6 +13,7 @@
 #include "model/UteqFiles.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
+#include "platform/PathText.h"
 #include "platform/FileSystem.h"
 #include "platform/UiServices.h"
 
@@ -69,7 +70,7 @@ platform::FileSystem& Fs() {
 }
 
 std::string Quoted(const platform::NativePath& path) {
-    return "\"" + path.bytes() + "\"";
+    return "\"" + platform::pathText(path) + "\"";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -432,7 +433,10 @@ int32_t ReadElementStream(std::unique_ptr<TElement>& element, TElementStream& st
             TElementFileReader probe(std::move(head));
             const int32_t header = probe.ReadHeader(e);
             if (header == kLoadPreviousVersion) return kLoadPreviousVersion;
-            if (header == kLoadForeign) return fail(kLoadForeign);
+            if (header == kLoadForeign) {
+                gLastError = probe.LastError();
+                return fail(kLoadForeign);
+            }
         }
         if (size < 0 || size > kMaxElementFileSize) {
             gLastError = "The element file is damaged: it holds " + std::to_string(size) +
@@ -440,7 +444,10 @@ int32_t ReadElementStream(std::unique_ptr<TElement>& element, TElementStream& st
             return fail(kLoadFailed);
         }
         TFileBuffer bytes(static_cast<size_t>(size));
-        if (stream.ReadAt(0, bytes.data(), bytes.size()) != bytes.size()) return fail(kLoadFailed);
+        if (stream.ReadAt(0, bytes.data(), bytes.size()) != bytes.size()) {
+            gLastError = "The element file could not be read to its end.";
+            return fail(kLoadFailed);
+        }
 
         TElementFileReader reader(std::move(bytes));
         const int32_t header = reader.ReadHeader(e);

@@ -7,7 +7,9 @@
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 namespace korva {
 
@@ -310,12 +312,42 @@ std::vector<std::string> SplitParameters(std::string_view parameters) {
     return arguments;
 }
 
+std::string FindReaderProgram() {
+    platform::FileSystem& fs = platform::fileSystem();
+    if (std::string beside = platform::findProgramFile(kReaderFileName);
+        !beside.empty() && fs.isRegularFile(platform::NativePath(beside)))
+        return beside;
+    // Each program in its own folder, the folders side by side.
+    std::string folder = platform::programFolder();
+    while (!folder.empty() && folder.back() == '/') folder.pop_back();
+    const size_t slash = folder.find_last_of('/');
+    if (slash == std::string::npos) return {};
+    const std::string parent = folder.substr(0, slash + 1);
+    const std::string wanted = platform::toLowerCp1252(kReaderFileName);
+    auto named = [&wanted](const std::string& name) {
+        return platform::toLowerCp1252(name) == wanted;
+    };
+    std::vector<std::string> found;
+    for (const platform::DirEntry& sibling : fs.listDirectory(platform::NativePath(parent))) {
+        if (!named(sibling.name)) continue;
+        const std::string readerFolder = parent + sibling.name + "/";
+        for (const platform::DirEntry& entry :
+             fs.listDirectory(platform::NativePath(readerFolder))) {
+            const std::string path = readerFolder + entry.name;
+            if (named(entry.name) && fs.isRegularFile(platform::NativePath(path)))
+                found.push_back(path);
+        }
+    }
+    // Of several spellings, the same one whatever order the folders list them in.
+    return found.empty() ? std::string() : *std::min_element(found.begin(), found.end());
+}
+
 void ShowHelp(std::string_view topic) {
     if (platform::findProgramFile(kHelpFileName).empty()) {
         Warn(kHelpFileMissing);
         return;
     }
-    const std::string reader = platform::findProgramFile(kReaderFileName);
+    const std::string reader = FindReaderProgram();
     if (reader.empty()) {
         Warn(kHelpReaderMissing);
         return;

@@ -111,7 +111,12 @@ std::string HelpParameters(std::string_view topic);
 // dropped.
 std::vector<std::string> SplitParameters(std::string_view parameters);
 
-// Starts the handbook reader of the program folder on the program's handbook "help.hb4" at
+// The handbook reader's program file: "Veltrum" beside the program (any spelling of the
+// name), else in a folder "Veltrum" beside the program's folder (again any spelling: the build
+// tree keeps it in "veltrum", an installation in "Veltrum"). Empty when there is none.
+std::string FindReaderProgram();
+
+// Starts the handbook reader (FindReaderProgram) on the program's handbook "help.hb4" at
 // `topic`, with a warning when either is missing or the reader does not start.
 void ShowHelp(std::string_view topic);
 

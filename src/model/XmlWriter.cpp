@@ -6,6 +6,7 @@
 #include "model/UteqDates.h"
 #include "model/XmlFields.h"
 #include "platform/CodePage.h"
+#include "platform/PathText.h"
 #include "platform/FileSystem.h"
 #include "platform/PlainText.h"
 #include "platform/UiServices.h"
@@ -657,7 +658,7 @@ bool ExportElementToXml(TElement& element, const platform::NativePath& path,
                                   platform::buttons::OK);
         return false;
     }
-    platform::ui().messageBox(MessageKind::Information, "File exported as : " + target.bytes(), "",
+    platform::ui().messageBox(MessageKind::Information, "File exported as : " + platform::pathText(target), "",
                               platform::buttons::OK);
     return true;
 }

@@ -1,6 +1,8 @@
 // The whole-file read and the whole-or-nothing write, built once on each file system's
 // primitives, and the choice of the file system in use.
 #include "platform/FileSystem.h"
+#include "platform/CodePage.h"
+#include "platform/PathText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -23,8 +25,9 @@ FileSystem* gCurrent = nullptr;
 // Captured when the program loads, before any file is written.
 const int64_t gProcessStart = static_cast<int64_t>(std::time(nullptr));
 
+// Results' messages are code-page text for the user: the name through pathText.
 std::string quoted(const NativePath& path) {
-    return "\"" + path.bytes() + "\"";
+    return "\"" + pathText(path) + "\"";
 }
 
 FsResult writeAll(File& file, std::string_view bytes) {
@@ -160,7 +163,7 @@ FsResult FsResult::fromErrno(int err, std::string_view what, const NativePath& p
     default:
         break;
     }
-    return {error, std::string(what) + " " + quoted(path) + ": " + std::strerror(err ? err : EIO)};
+    return {error, std::string(what) + " " + quoted(path) + ": " + utf8ToCp1252(std::strerror(err ? err : EIO))};
 }
 
 int64_t FileSystem::processStartSeconds() {

@@ -4,6 +4,7 @@
 // lock: it belongs to the open file, not the process, so two handles of one program exclude
 // each other as two programs do.
 #include "platform/FileSystem.h"
+#include "platform/PathText.h"
 
 #include <cerrno>
 #include <climits>
@@ -134,7 +135,7 @@ FsResult openRegular(const NativePath& path, int flags, int& fd) {
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         fd = -1;
-        return FsResult::failure(FsError::NotRegular, "\"" + path.bytes() + "\" is not a file.");
+        return FsResult::failure(FsError::NotRegular, "\"" + pathText(path) + "\" is not a file.");
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return FsResult::ok();
@@ -178,7 +179,7 @@ public:
         if (r && mode != OpenMode::ReadWrite && !setLock(fd, F_WRLCK, F_OFD_SETLK)) {
             ::close(fd);
             r = FsResult::failure(FsError::Locked,
-                                  "\"" + path.bytes() + "\" is open for writing elsewhere.");
+                                  "\"" + pathText(path) + "\" is open for writing elsewhere.");
         }
         if (r) {
             out = std::make_unique<PosixFile>(fd, path, true);

@@ -1,4 +1,5 @@
 #include "platform/TestFileSystems.h"
+#include "platform/PathText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -138,14 +139,14 @@ FsResult MemoryFileSystem::open(const NativePath& path, OpenMode mode, std::uniq
     const auto it = nodes_.find(trimmed(path));
     if (it == nodes_.end()) return FsResult::fromErrno(ENOENT, "Cannot open", path);
     if (it->second->kind != FileKind::Regular)
-        return FsResult::failure(FsError::NotRegular, "\"" + path.bytes() + "\" is not a file.");
+        return FsResult::failure(FsError::NotRegular, "\"" + pathText(path) + "\" is not a file.");
     const bool writable = mode != OpenMode::ReadOnly;
     auto file = std::make_unique<MemoryFile>(it->second, path, writable);
     if (mode == OpenMode::WritableLocked || mode == OpenMode::PreferWritable) {
         if (!file->lockForWriting()) {
             if (mode == OpenMode::WritableLocked)
                 return FsResult::failure(FsError::Locked,
-                                         "\"" + path.bytes() + "\" is open for writing elsewhere.");
+                                         "\"" + pathText(path) + "\" is open for writing elsewhere.");
             file = std::make_unique<MemoryFile>(it->second, path, false);
         }
     }

@@ -6,6 +6,7 @@
 
 #include "model/TextLines.h"
 #include "model/UteqFiles.h"
+#include "platform/PathText.h"
 #include "platform/FileSystem.h"
 #include "platform/UiServices.h"
 
@@ -106,7 +107,7 @@ TSpitTemplate::TSpitTemplate(bool fromFile, std::string_view source, SpitVariant
     fileName_ = path;
     std::string bytes;
     if (!platform::fileSystem().readFile(platform::NativePath(path), kMaxTemplateBytes, bytes)) {
-        const std::string message = "File not found!\r\r[" + path + "]";
+        const std::string message = "File not found!\r\r[" + platform::pathText(path) + "]";
         if (variant_ == SpitVariant::Veltrum) {
             platform::ui().messageBox(platform::MessageKind::Error, message, "",
                                       platform::buttons::OK);

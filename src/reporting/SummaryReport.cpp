@@ -720,10 +720,10 @@ void SummaryReportForm::footerBar(int32_t step, double size) {
     report.setTextColor(0);
     report.TextOutAt(0, labelY, "Summary:");
     int32_t x = report.UnscaleX(report.textWidth("Summary:   "));
+    // Each segment is outlined with the black pen, so a white share (TBD) still shows.
     report.setPen(0, report.ScaleX(U(3)), PenStyle::Solid);
     static const char levels[] = {kLevelTbd, kLevelLow, kLevelMedium, kLevelHigh,
                                   kLevelNotApplicable};
-    report.setPenStyle(PenStyle::Clear);
     const int32_t extra = report.PrintDestination == pdScreen ? 1 : 0;
     for (size_t i = 0; i < 5; ++i) {
         const int32_t w = step < 240 ? MulDiv(step, widths[i], 240) : widths[i];
@@ -733,7 +733,6 @@ void SummaryReportForm::footerBar(int32_t step, double size) {
                          report.ScaleX(x + w) + extra, report.ScaleY(report.MaximumY + 95));
         x += w;
     }
-    report.setPenStyle(PenStyle::Solid);
     report.setBrushStyle(BrushStyle::Clear);
     report.SetFont(opts_.fontName, false, false, size);
     x += 60;

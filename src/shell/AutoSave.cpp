@@ -13,6 +13,7 @@
 #include "model/Settings.h"
 #include "model/UteqFiles.h"
 #include "platform/CodePage.h"
+#include "platform/PathText.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
@@ -222,7 +223,7 @@ void AutoSave::restoreAutoSavedFiles() {
             platform::ui().messageBox(
                 platform::MessageKind::Warning,
                 "The auto-saved data could not be restored; it is kept in\r\r" +
-                    platform::utf8ToCp1252(file),
+                    platform::pathText(file),
                 "", platform::buttons::OK);
             continue;
         }

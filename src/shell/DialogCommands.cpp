@@ -1,5 +1,7 @@
 #include "shell/DialogCommands.h"
 
+#include <algorithm>
+
 #include "filtering/FilterApply.h"
 #include "model/Element.h"
 #include "model/ModelState.h"
@@ -30,13 +32,21 @@ bool ShowRiskWorksheet(MainWorkspace& workspace, const RiskWorksheetPreview& pre
     const TDisplayCell* cell =
         DisplayCellAt(gDisplayData, workspace.grid().Row(), workspace.grid().Col());
     if (cell == nullptr || cell->kind < kCellTemplate || cell->kind > kCellProblem) return false;
-    if (cell->group >= element->riskTypes.size() || cell->value < 0) return false;
+    if (cell->group >= element->riskTypes.size()) return false;
+    // An item cell holds the item's number in its group (1-based); its filter bit is the
+    // item's position.
+    TRiskType& itemGroup = element->riskTypes[cell->group];
+    if (cell->value < 1 || cell->value > std::min<int32_t>(itemGroup.itemCount, kMaxItems)) {
+        return false;
+    }
+    const TItem* item = itemGroup.items.Get(cell->value - 1);
+    if (item == nullptr) return false;
 
     TReportOpts& riskDetail = ReportOptions(rkRiskDetail);
     TReportOpts worksheet = RiskWorksheetOptions(riskDetail, activeImpactFactor);
     // Only the item under the cursor passes the primary filter while the report runs.
     for (TRiskType& group : element->riskTypes) group.filterBits[fmPrimary].fill(0);
-    SetBit(element->riskTypes[cell->group].filterBits[fmPrimary], cell->value);
+    SetBit(itemGroup.filterBits[fmPrimary], item->position);
     bool printed = false;
     try {
         preview(worksheet, printed);

@@ -5,6 +5,7 @@
 #include "model/Element.h"
 #include "model/ModelState.h"
 #include "platform/CodePage.h"
+#include "platform/PathText.h"
 #include "platform/FileSystem.h"
 #include "platform/PlainText.h"
 
@@ -61,7 +62,7 @@ std::string OpenFilesRefusal(const std::vector<std::string>& names, bool otherWi
 }
 
 std::string ShownFileName(std::string_view name) {
-    std::string shown = platform::utf8ToCp1252(name);
+    std::string shown = platform::pathText(name);
     for (size_t at = shown.find("%20"); at != std::string::npos; at = shown.find("%20", at)) {
         shown.replace(at, 3, " ");
         ++at;
@@ -70,15 +71,16 @@ std::string ShownFileName(std::string_view name) {
 }
 
 std::string AlreadyOpenMessage(std::string_view name) {
-    return "File <<" + platform::utf8ToCp1252(name) + ">> is already open.";
+    return "File <<" + platform::pathText(name) + ">> is already open.";
 }
 
-std::string OpenResultMessage(int32_t result, std::string_view name) {
+std::string OpenResultMessage(int32_t result, std::string_view name, std::string_view reason) {
+    const std::string why = reason.empty() ? std::string() : "\r\r" + std::string(reason);
     switch (result) {
     case 1:
-        return "File " + Quoted(name) + " could not be opened !";
+        return "File " + Quoted(name) + " could not be opened !" + why;
     case 2:
-        return "File " + Quoted(name) + " is an incorrect element file !";
+        return "File " + Quoted(name) + " is an incorrect element file !" + why;
     case 3:
         return "File " + Quoted(name) + " could not be downloaded !";
     case 4:

@@ -48,8 +48,11 @@ std::string ShownFileName(std::string_view name);
 // "File <<name>> is already open."
 std::string AlreadyOpenMessage(std::string_view name);
 // The message for a result of opening an element (codes 1 to 5); empty for the results that
-// show nothing more (0, -1, 6 and above: the reader or the user has already spoken).
-std::string OpenResultMessage(int32_t result, std::string_view name);
+// show nothing more (0, -1, 6 and above: the reader or the user has already spoken). For a
+// file that could not be opened or is not an element file (1, 2) `reason`, the reader's
+// account of what is wrong with it, follows on its own lines when there is one.
+std::string OpenResultMessage(int32_t result, std::string_view name,
+                              std::string_view reason = {});
 // The message for a ".K4s" file.
 std::string RefusedTypeMessage(std::string_view name);
 

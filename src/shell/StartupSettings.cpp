@@ -7,6 +7,7 @@
 #include "controls/OptWarning.h"
 #include "filtering/FilterText.h"
 #include "model/ModelState.h"
+#include "model/References.h"
 #include "model/Settings.h"
 #include "model/UteqDates.h"
 #include "model/UteqText.h"
@@ -280,9 +281,9 @@ StartupSettings ReadStartupSettings(const std::vector<std::string>& arguments,
     }
 
     // Outside programs: a path that names nothing is dropped; an empty one finds the program
-    // beside the program's own folder.
+    // beside the program's own folder. The reader is found as the help finds it.
     const std::string parent = std::filesystem::path(gProgramFolder).parent_path().parent_path();
-    VeltrumPath = OutsideProgramPath(VeltrumPath, parent + "/Veltrum/veltrum");
+    VeltrumPath = OutsideProgramPath(VeltrumPath, FindReaderProgram());
     NRXDataPath = OutsideProgramPath(NRXDataPath, parent + "/NRXData/nrxdata");
 
     // key=value options.

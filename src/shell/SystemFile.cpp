@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/CodePage.h"
+#include "platform/PathText.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
 
@@ -158,7 +159,7 @@ TSystemOpenResult LoadSystemFile(const std::string& path, TSystemFileContents& c
 }
 
 std::string DamagedSystemFileMessage(const std::string& path, const std::string& reason) {
-    return "The system file \"" + path + "\" is damaged and cannot be opened.\r\r" + reason;
+    return "The system file \"" + platform::pathText(path) + "\" is damaged and cannot be opened.\r\r" + reason;
 }
 
 std::vector<std::string> ResolveSystemEntries(const std::vector<std::string>& entries,

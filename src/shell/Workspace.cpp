@@ -324,7 +324,8 @@ void MainWorkspace::openElementList(const std::vector<std::string>& names, bool 
             result = OpenElementFile(platform::NativePath(name));
         }
         if (result != 0) {
-            const std::string message = OpenResultMessage(result, name);
+            const std::string message =
+                OpenResultMessage(result, name, cached ? std::string() : LastElementFileError());
             if (!message.empty()) Warn(message);
             if (fromSystem) systemModified_ = true;
             continue;

@@ -11,6 +11,7 @@
 #include "model/UteqBits.h"
 #include "model/UteqText.h"
 #include "platform/CodePage.h"
+#include "platform/PathText.h"
 #include "platform/FileSystem.h"
 #include "platform/UiServices.h"
 #include "sync/ExtractBase.h"
@@ -243,7 +244,7 @@ int32_t DoAutoExtraction(int32_t elementIndex, std::string_view root, TExtractHo
         const platform::NativePath path = ExtractFilePath(root, name);
         int answer = platform::idYes;
         if (!yesToAll && platform::fileSystem().exists(path)) {
-            const std::string shown = platform::utf8ToCp1252(path.bytes());
+            const std::string shown = platform::pathText(path);
             answer = host.askOverwrite ? host.askOverwrite(shown) : AskOverwrite(shown);
         }
         if (answer == platform::idYesToAll) yesToAll = true;

@@ -8,6 +8,7 @@
 #include "model/ItemCaptions.h"
 #include "model/ScrambleStream.h"
 #include "model/ScrambledAccess.h"
+#include "platform/PathText.h"
 #include "platform/UiServices.h"
 #include "sync/ApplyEngine.h"
 #include "sync/ChangeLog.h"
@@ -386,7 +387,7 @@ void TClientFunctions::GetUpdates(TElement* element, std::string& message) {
         switch (code) {
         case rcFileFollows:
             if (!ReceiveElementFile(*element) && lastError.empty()) {
-                lastError = "Unable to receive \"" + element->fileName.bytes() + "\" from server.";
+                lastError = "Unable to receive \"" + platform::pathText(element->fileName) + "\" from server.";
             }
             break;
         case rcTransactionsFollow: {
@@ -487,7 +488,7 @@ bool TClientFunctions::ReceiveElementFile(TElement& element) {
 
     if (element.fileName.empty()) return true;
     if (SaveElement(element, false) != 0) {
-        lastError = "Unable to store the offline copy \"" + element.fileName.bytes() +
+        lastError = "Unable to store the offline copy \"" + platform::pathText(element.fileName) +
                     "\": " + LastElementFileError();
         return false;
     }

@@ -10,6 +10,7 @@
 #include "assessment/KnowledgeLookup.h"
 #include "model/Settings.h"
 #include "platform/FileSystem.h"
+#include "platform/Paths.h"
 #include "platform/UiServices.h"
 #include "reader/ReaderSettings.h"
 #include "support/TestEnv.h"
@@ -134,6 +135,23 @@ TEST_F(LookupTest, WithoutAPrivateFolderTheProgramStartsWithoutARequest) {
     const LookupRequest request{true, "Q", ""};
     EXPECT_EQ(SearchForInfo(SearchProgram::Reader, &request), LookupResult::Started);
     EXPECT_TRUE(arguments.empty());
+}
+
+// Without a path the reader is found where the help finds it (here the build tree's
+// "veltrum/veltrum" beside the program's folder), without asking.
+TEST_F(LookupTest, TheReaderIsFoundAsTheHelpFindsIt) {
+    const std::string base = folder_ + "build/";
+    for (const std::string& sub : {std::string(), std::string("korva4"), std::string("veltrum")})
+        platform::fileSystem().createDirectory(platform::NativePath(base + sub));
+    const std::string reader = base + "veltrum/veltrum";
+    platform::fileSystem().writeFile(platform::NativePath(reader), "#!/bin/sh\n");
+    platform::setProgramFolderForTests(base + "korva4");
+    VeltrumPath.clear();
+    EXPECT_EQ(SearchForInfo(SearchProgram::Reader, nullptr), LookupResult::Started);
+    platform::setProgramFolderForTests("");
+    EXPECT_EQ(started, std::vector<std::string>{reader});
+    EXPECT_EQ(VeltrumPath, reader);
+    EXPECT_TRUE(ui.calls().empty());
 }
 
 TEST_F(LookupTest, AMissingProgramIsOfferedForLocatingAndThenRemembered) {

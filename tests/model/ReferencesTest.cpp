@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -288,4 +289,42 @@ TEST_F(References, ShowHelpStartsTheReaderOfTheProgramFolder) {
     starter.startSucceeds = false;
     ShowHelp("");
     EXPECT_EQ(LastMessage(), "File was not found.");
+}
+
+// The reader is found beside the program, else in a folder of its own beside the program's
+// folder, whatever the spelling: the build tree's "veltrum/veltrum", an installation's
+// "Veltrum/veltrum". A folder with the reader's name is not the reader.
+TEST_F(References, TheReaderIsFoundBesideTheProgramOrInItsOwnFolderBesideIt) {
+    struct Case {
+        std::vector<std::string> folders; // made under the common parent
+        std::vector<std::string> files;
+        std::string expected; // relative to the parent; empty: not found
+    };
+    const Case cases[] = {
+        {{"korva4"}, {"korva4/veltrum"}, "korva4/veltrum"},
+        {{"korva4", "veltrum"}, {"veltrum/veltrum"}, "veltrum/veltrum"},
+        {{"korva4", "Veltrum"}, {"Veltrum/veltrum"}, "Veltrum/veltrum"},
+        {{"korva4", "veltrum"}, {"korva4/Veltrum", "veltrum/veltrum"}, "korva4/Veltrum"},
+        {{"korva4", "korva4/veltrum", "veltrum"}, {"veltrum/veltrum"}, "veltrum/veltrum"},
+        {{"korva4", "veltrum", "veltrum/veltrum"}, {}, ""},
+        {{"korva4", "other"}, {"other/veltrum"}, ""},
+    };
+    for (const Case& c : cases) {
+        const std::string parent = testenv::makeScratchFolder() + "/";
+        for (const std::string& sub : c.folders) std::filesystem::create_directory(parent + sub);
+        for (const std::string& file : c.files) WriteFile(parent + file, "#!/bin/sh\n");
+        platform::setProgramFolderForTests(parent + "korva4");
+        EXPECT_EQ(FindReaderProgram(), c.expected.empty() ? "" : parent + c.expected)
+            << c.expected;
+    }
+    // The help starts the reader of the build tree.
+    const std::string parent = testenv::makeScratchFolder() + "/";
+    std::filesystem::create_directory(parent + "korva4");
+    std::filesystem::create_directory(parent + "veltrum");
+    WriteFile(parent + "korva4/help.hb4", "x");
+    WriteFile(parent + "veltrum/veltrum", "x");
+    platform::setProgramFolderForTests(parent + "korva4");
+    ShowHelp("");
+    ASSERT_EQ(starter.started.size(), 1u);
+    EXPECT_EQ(starter.started[0].first, parent + "veltrum/veltrum");
 }

@@ -125,6 +125,32 @@ TEST_F(SummaryReportTest, ManyItemsBreakDownThePageAndAnEmptyGroupPrintsNothing)
     EXPECT_EQ(second.find("\"Tall  ["), std::string::npos); // the same caption is not repeated
 }
 
+// The segments of the "Summary:" bar are outlined with the black pen: a white TBD share and
+// a white N/A share still show against the page.
+TEST_F(SummaryReportTest, SummaryBarSegmentsHaveABlackOutline) {
+    AddTreeElement("Outlined", {TreeGroup{{0, 6}}, TreeGroup{}, TreeGroup{}});
+    TReportOpts opts = DefaultReportOpts(rkSummary);
+    opts.fontSize = 10;
+    bool printed = false;
+    PrintSummaryReport(host, pdScreen, opts, printed);
+    ASSERT_FALSE(pages.empty());
+    PenSpec pen;
+    bool inBar = false;
+    int32_t segments = 0;
+    for (const DrawOp& op : pages[0].ops) {
+        if (op.kind == DrawOp::Kind::Pen) pen = op.pen;
+        if (op.kind == DrawOp::Kind::Text && op.text == "Summary:") inBar = true;
+        if (!inBar) continue;
+        if (op.kind == DrawOp::Kind::Font && segments > 0) break; // the percent cells follow
+        if (op.kind != DrawOp::Kind::Rect) continue;
+        ++segments;
+        EXPECT_EQ(pen.style, PenStyle::Solid);
+        EXPECT_EQ(pen.color, 0);
+        EXPECT_GT(pen.width, 0);
+    }
+    EXPECT_GT(segments, 0);
+}
+
 TEST_F(SummaryReportTest, CategoriesWrapAcrossPagesUnlessFittedToOnePage) {
     TreeGroup wide;
     for (int32_t i = 0; i < 12; ++i) wide.push_back({0, 2});

@@ -2,13 +2,24 @@
 // dialog commands' follow-ups and the version panel.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "model/DemoProgramme.h"
+#include "model/ItemCaptions.h"
 #include "model/KBase.h"
 #include "model/ModelState.h"
 #include "model/Settings.h"
+#include "model/UteqBits.h"
+#include "model/UteqDates.h"
 #include "shell/DialogCommands.h"
+#include "shell/DisplayData.h"
 #include "shell/DisplayOptions.h"
+#include "shell/Expansion.h"
+#include "shell/GridControl.h"
 #include "shell/HelpGraphics.h"
 #include "shell/Tips.h"
+#include "shell/Workspace.h"
 
 using namespace korva;
 
@@ -193,4 +204,86 @@ TEST(DialogCommandsTest, VersionPanelIdentifiesTheBuildOnlyOverTheLabel) {
     EXPECT_TRUE(PointOnLabel(10, 5, 10, 5, 40, 12));
     EXPECT_FALSE(PointOnLabel(50, 5, 10, 5, 40, 12));
     EXPECT_FALSE(PointOnLabel(9, 5, 10, 5, 40, 12));
+}
+
+namespace {
+
+struct ShownItem {
+    int32_t group;
+    std::string id;
+};
+
+// The items that pass the primary filter while the worksheet preview runs.
+std::vector<ShownItem> PassingItems(const TElement& element) {
+    std::vector<ShownItem> shown;
+    for (int32_t g = 0; g < kGroupCount; ++g) {
+        const TRiskType& group = element.riskTypes[static_cast<size_t>(g)];
+        for (int32_t i = 0; i < group.itemCount; ++i) {
+            const TItem* item = group.items.Get(i);
+            if (item != nullptr && TestBit(group.filterBits[fmPrimary], item->position)) {
+                shown.push_back({g, FormatRiskId(*item)});
+            }
+        }
+    }
+    return shown;
+}
+
+} // namespace
+
+// Every item row of the demonstration element: the worksheet shows that item and no other,
+// the first and last item of every category and group included, and the grid's filter
+// results come back afterwards.
+TEST(DialogCommandsTest, WorksheetShowsExactlyTheItemUnderTheCursor) {
+    ResetModelState();
+    auto demo = MakeDemoProgrammeElement(TodayJulian());
+    ExpandElement(*demo, true);
+    // Every item in the extract scope, as reading the element from its file gives it.
+    for (TRiskType& group : demo->riskTypes) {
+        for (int32_t i = 0; i < group.itemCount; ++i) {
+            SetBit(group.filterBits[fmExtractScope], group.items[i]->position);
+        }
+        for (int32_t q = 0; q < group.questionCount; ++q) {
+            SetBit(group.questionFilterBits[fmExtractScope], group.questions[q]->number);
+        }
+    }
+    TElement* element = AppendOpenElement(demo);
+    ASSERT_NE(element, nullptr);
+    Workspace workspace;
+    workspace.setCurrentElementIndex(0);
+    workspace.refresh(true);
+    const std::vector<ShownItem> before = PassingItems(*element);
+
+    int32_t checked = 0;
+    std::vector<std::string> lastOfGroup(kGroupCount);
+    for (int32_t row = 0; row < gDisplayData.rowCount; ++row) {
+        for (int32_t column = 0; column < gDisplayData.numDisplayColumns; ++column) {
+            const TDisplayCell* cell = DisplayCellAt(gDisplayData, row, column);
+            if (cell == nullptr || cell->kind < kCellTemplate || cell->kind > kCellProblem) {
+                continue;
+            }
+            const int32_t g = cell->kind - kCellTemplate;
+            const TItem* underCursor =
+                element->riskTypes[static_cast<size_t>(g)].items.Get(cell->value - 1);
+            ASSERT_NE(underCursor, nullptr);
+            workspace.grid().Select(row, column);
+            std::vector<ShownItem> shown;
+            const bool ran = ShowRiskWorksheet(workspace, [&](TReportOpts&, bool&) {
+                shown = PassingItems(*element);
+            });
+            ASSERT_TRUE(ran) << FormatRiskId(*underCursor);
+            ASSERT_EQ(shown.size(), 1u) << FormatRiskId(*underCursor);
+            EXPECT_EQ(shown[0].group, g);
+            EXPECT_EQ(shown[0].id, FormatRiskId(*underCursor));
+            lastOfGroup[static_cast<size_t>(g)] = shown[0].id;
+            ++checked;
+        }
+    }
+    int32_t items = 0;
+    for (const TRiskType& group : element->riskTypes) items += group.itemCount;
+    EXPECT_EQ(checked, items);
+    for (const std::string& id : lastOfGroup) EXPECT_FALSE(id.empty());
+    const std::vector<ShownItem> after = PassingItems(*element);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i].id, before[i].id);
+    ResetModelState();
 }

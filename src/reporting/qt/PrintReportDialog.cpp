@@ -61,26 +61,26 @@ std::vector<std::string> FontList() {
 
 ReportGenerator GeneratorOf(int32_t kind) {
     if (kind == rkRiskMatrix) {
-        return [](TPrintDestination destination, TReportOpts& opts, bool& printed) {
-            QtReportHost host;
+        return [kind](TPrintDestination destination, TReportOpts& opts, bool& printed) {
+            QtReportHost host(CaptionOf(kind));
             PrintMatrixReport(host, destination, opts, printed);
         };
     }
     if (kind == rkRiskDetail) {
-        return [](TPrintDestination destination, TReportOpts& opts, bool& printed) {
-            QtReportHost host;
+        return [kind](TPrintDestination destination, TReportOpts& opts, bool& printed) {
+            QtReportHost host(CaptionOf(kind));
             PrintRiskDetailReport(host, destination, opts, printed);
         };
     }
     if (kind == rkSummary) {
-        return [](TPrintDestination destination, TReportOpts& opts, bool& printed) {
-            QtReportHost host;
+        return [kind](TPrintDestination destination, TReportOpts& opts, bool& printed) {
+            QtReportHost host(CaptionOf(kind));
             PrintSummaryReport(host, destination, opts, printed);
         };
     }
     if (kind == rkOverview) {
-        return [](TPrintDestination destination, TReportOpts& opts, bool& printed) {
-            QtReportHost host;
+        return [kind](TPrintDestination destination, TReportOpts& opts, bool& printed) {
+            QtReportHost host(CaptionOf(kind));
             PrintOverviewReport(host, destination, opts, printed);
         };
     }
@@ -307,7 +307,7 @@ TdlgReportOpts::TdlgReportOpts(int32_t kind, int32_t destination,
     cbxCategoryBreakLevel->setCurrentIndex(0);
     FilterDescriptionLBL->setText(
         platform::fromCp1252(services_.filterText ? services_.filterText() : std::string()));
-    printerLbl->setText(ReportPrinterName());
+    printerLbl->setText(ReportPrinterName(CaptionOf(kind_)));
     CurrentElementLBL->setText(
         platform::fromCp1252(services_.elementName ? services_.elementName() : std::string()));
     ReportPrinter().setPageOrientation(kind_ == rkDetailed ? QPageLayout::Portrait
@@ -469,7 +469,7 @@ void TdlgReportOpts::SetUpBTNClick() {
             kind_ == rkSummary ? rbLandscape2->isChecked() : rbLandscape->isChecked();
         printer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     }
-    const QString before = ReportPrinterName();
+    const QString before = ReportPrinterName(CaptionOf(kind_));
     QPrintDialog dialog(&printer, this);
     dialog.setWindowTitle(QStringLiteral("Printer Setup"));
     dialog.exec();
@@ -489,7 +489,8 @@ void TdlgReportOpts::SetUpBTNClick() {
         (kind_ == rkSummary ? rbPortrait2 : rbPortrait)->setChecked(portrait);
         (kind_ == rkSummary ? rbLandscape2 : rbLandscape)->setChecked(!portrait);
     }
-    if (ReportPrinterName() != before) printerLbl->setText(ReportPrinterName());
+    if (const QString now = ReportPrinterName(CaptionOf(kind_)); now != before)
+        printerLbl->setText(now);
 }
 
 void TdlgReportOpts::btnSelectFilterClick() {

@@ -20,6 +20,20 @@ namespace korva {
 
 namespace {
 
+// The PDF file name the program itself last gave the printer. A different name was chosen
+// by the user in a print dialog and is kept; this one is replaced by the name each report
+// kind proposes, so that one kind does not write over the file of another.
+QString& ProposedPdfTarget() {
+    static QString name;
+    return name;
+}
+
+// The file a report named `reportName` writes when the PDF printer is set to `current`.
+QString PdfTargetFor(const QString& current, const std::string& reportName) {
+    if (reportName.empty() || current != ProposedPdfTarget()) return current;
+    return ProposedPdfFileName(QFileInfo(current).absolutePath(), reportName);
+}
+
 QPrinter* MakePrinter() {
     auto* printer = new QPrinter(QPrinter::HighResolution);
     if (QPrinterInfo::availablePrinters().isEmpty()) {
@@ -27,6 +41,7 @@ QPrinter* MakePrinter() {
         QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         if (folder.isEmpty()) folder = QDir::homePath();
         printer->setOutputFileName(folder + QStringLiteral("/Korva4 report.pdf"));
+        ProposedPdfTarget() = printer->outputFileName();
     }
     printer->setPageSize(QPageSize(QPageSize::Letter));
     printer->setFullPage(false);
@@ -40,19 +55,49 @@ QPrinter& ReportPrinter() {
     return *printer;
 }
 
+void ProposeReportPdfFile(const QString& path) {
+    ReportPrinter().setOutputFileName(path);
+    ProposedPdfTarget() = ReportPrinter().outputFileName();
+}
+
 bool ReportPrinterIsPdf() {
     return ReportPrinter().outputFormat() == QPrinter::PdfFormat;
 }
 
-QString ReportPrinterName() {
+QString ReportPrinterName(const std::string& reportName) {
     QPrinter& printer = ReportPrinter();
-    if (ReportPrinterIsPdf())
-        return QStringLiteral("PDF file: ") + QDir::toNativeSeparators(printer.outputFileName());
-    return printer.printerName();
+    if (!ReportPrinterIsPdf()) return printer.printerName();
+    return QStringLiteral("PDF file: ") +
+           QDir::toNativeSeparators(PdfTargetFor(printer.outputFileName(), reportName));
 }
 
-QtReportHost::QtReportHost() = default;
+QString ProposedPdfFileName(const QString& folder, const std::string& reportName) {
+    QString name = platform::fromCp1252(reportName).trimmed();
+    for (QChar& c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
+            c = QLatin1Char('_');
+    }
+    while (name.startsWith(QLatin1Char('.'))) name.remove(0, 1);
+    if (name.isEmpty()) name = QStringLiteral("Korva4 report");
+    return QDir(folder).filePath(name + QStringLiteral(".pdf"));
+}
+
+QtReportHost::QtReportHost(std::string reportName) : reportName_(std::move(reportName)) {}
 QtReportHost::~QtReportHost() = default;
+
+bool QtReportHost::choosePdfTarget(QPrinter& printer) {
+    const QString target = PdfTargetFor(printer.outputFileName(), reportName_);
+    if (target != printer.outputFileName()) {
+        printer.setOutputFileName(target);
+        ProposedPdfTarget() = target;
+    }
+    const platform::NativePath path = platform::nativePath(target);
+    if (!platform::fileSystem().exists(path)) return true;
+    const std::string question = "The file \"" + platform::toCp1252(platform::displayPath(path)) +
+                                 "\" already exists.\r\rDo you want to replace it?";
+    return platform::ui().messageBox(platform::MessageKind::Confirmation, question, "",
+                                     platform::buttons::YesNo) == platform::idYes;
+}
 
 bool QtReportHost::printerGeometry(PageOrientation orientation, PrinterGeometry& out) {
     QPrinter& printer = ReportPrinter();
@@ -115,6 +160,7 @@ bool QtReportHost::beginDocument(const std::string& title, PageOrientation orien
     pdfTarget_.clear();
     pdfPartial_.clear();
     if (ReportPrinterIsPdf()) {
+        if (!choosePdfTarget(printer)) return false;
         // The file is written beside its target and moved into place when complete, so a
         // failed run leaves the previous file.
         pdfTarget_ = printer.outputFileName();
@@ -151,15 +197,17 @@ bool QtReportHost::endDocument(bool abort) {
     }
     if (!pdfTarget_.isEmpty()) {
         printer.setOutputFileName(pdfTarget_);
-        const platform::NativePath partial(pdfPartial_.toLocal8Bit().toStdString());
-        const platform::NativePath target(pdfTarget_.toLocal8Bit().toStdString());
+        const platform::NativePath partial = platform::nativePath(pdfPartial_);
+        const platform::NativePath target = platform::nativePath(pdfTarget_);
+        const std::string targetText = platform::toCp1252(platform::displayPath(target));
         platform::FileSystem& fs = platform::fileSystem();
         if (ok && fs.isRegularFile(partial)) {
             const platform::FsResult moved = fs.rename(partial, target);
             if (!moved) {
                 fs.remove(partial);
                 platform::ui().messageBox(platform::MessageKind::Error,
-                                          "The PDF file could not be written:\r\r" + moved.message,
+                                          "The PDF file could not be written:\r\r" +
+                                              targetText + "\r\r" + moved.message,
                                           "", platform::buttons::OK);
                 ok = false;
             }
@@ -167,7 +215,7 @@ bool QtReportHost::endDocument(bool abort) {
             if (fs.exists(partial)) fs.remove(partial);
             if (!abort) {
                 platform::ui().messageBox(platform::MessageKind::Error,
-                                          "The PDF file could not be written:\r\r" + target.bytes(),
+                                          "The PDF file could not be written:\r\r" + targetText,
                                           "", platform::buttons::OK);
             }
             ok = false;

@@ -5,6 +5,7 @@
 #include <QPrinter>
 
 #include <memory>
+#include <string>
 
 #include "reporting/WmfReport.h"
 #include "reporting/qt/ReportPainter.h"
@@ -19,12 +20,25 @@ namespace korva {
 QPrinter& ReportPrinter();
 // True when the printer writes a PDF file.
 bool ReportPrinterIsPdf();
-// The name shown for the printer.
-QString ReportPrinterName();
+// The name shown for the printer; with the PDF printer, the file a report named `reportName`
+// writes (see QtReportHost).
+QString ReportPrinterName(const std::string& reportName = {});
+
+// Gives the PDF printer a file of the program's own choosing (with no printer installed, the
+// documents folder's "Korva4 report.pdf"): a report of a known kind writes the file proposed
+// for its name in that folder instead.
+void ProposeReportPdfFile(const QString& path);
+
+// The PDF file a report proposes in `folder`: the report's name (code-page text, "Risk Detail
+// Report") with ".pdf", characters that cannot stand in a file name replaced by "_".
+QString ProposedPdfFileName(const QString& folder, const std::string& reportName);
 
 class QtReportHost : public ReportHost {
 public:
-    QtReportHost();
+    // `reportName` names the report kind the host prints (empty: none). With the PDF printer,
+    // a report of a kind writes the file proposed for its name unless the user chose a file in
+    // a print dialog, and an existing file is replaced only when the user says so.
+    explicit QtReportHost(std::string reportName = {});
     ~QtReportHost() override;
 
     bool printerGeometry(PageOrientation orientation, PrinterGeometry& out) override;
@@ -44,6 +58,11 @@ private:
     QtTextMeasurer measurer_;
     std::unique_ptr<QPainter> painter_;
     QProgressDialog* progress_ = nullptr;
+    // The PDF file of this run: the proposed one, or the one the user chose; false when the
+    // user would not replace an existing file.
+    bool choosePdfTarget(QPrinter& printer);
+
+    std::string reportName_;
     QString pdfTarget_;
     QString pdfPartial_;
 };

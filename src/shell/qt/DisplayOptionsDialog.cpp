@@ -27,6 +27,7 @@
 #include "model/Settings.h"
 #include "model/UteqText.h"
 #include "platform/UiServices.h"
+#include "platform/qt/QtFonts.h"
 #include "platform/qt/QtText.h"
 
 namespace korva {
@@ -326,11 +327,18 @@ void TfrmDisplayOpts::buildFontPanel(QGridLayout* grid, int row) {
     QStringList families = QFontDatabase::families();
     families.sort(Qt::CaseInsensitive);
     fontBox_->addItems(families);
-    int at = fontBox_->findText(platform::fromCp1252(options_.fontName), Qt::MatchFixedString);
-    if (at < 0) at = fontBox_->findText(QStringLiteral("Arial"), Qt::MatchFixedString);
+    // The list holds the installed families; the stored name ("Arial") is selected through
+    // the family that shows it, and stays the working font's name while that entry is chosen.
+    storedFontName_ = options_.fontName;
+    storedFamily_ = platform::desktopFontFamily(platform::fromCp1252(storedFontName_));
+    int at = fontBox_->findText(storedFamily_, Qt::MatchFixedString);
+    if (at < 0) {
+        at = fontBox_->findText(platform::desktopFontFamily(QStringLiteral("Arial")),
+                                Qt::MatchFixedString);
+    }
     if (at < 0 && fontBox_->count() > 0) at = 0;
     fontBox_->setCurrentIndex(at);
-    if (at >= 0) options_.fontName = platform::toCp1252(fontBox_->itemText(at));
+    if (at >= 0) options_.fontName = workingFontName(fontBox_->itemText(at));
     fontSizeBox_ = new QComboBox(panel);
     fontSizeBox_->setObjectName(QStringLiteral("fontSizeBox"));
     fontSizeBox_->setEditable(true);
@@ -371,11 +379,16 @@ void TfrmDisplayOpts::buildFontPanel(QGridLayout* grid, int row) {
     // The sample before any change: the main font as it is.
     TFontDesc font;
     TextToFont(DisplayFontText(options_), font);
-    QFont sample(platform::fromCp1252(font.name), font.size);
+    QFont sample(platform::desktopFontFamily(platform::fromCp1252(font.name)), font.size);
     sample.setBold(font.bold);
     sample.setItalic(font.italic);
     fontSample->setFont(sample);
     fontSample->setText(QStringLiteral("KORVA ") + versionLabel_);
+}
+
+std::string TfrmDisplayOpts::workingFontName(const QString& listed) const {
+    if (listed.compare(storedFamily_, Qt::CaseInsensitive) == 0) return storedFontName_;
+    return platform::toCp1252(listed);
 }
 
 void TfrmDisplayOpts::fontChoiceChanged() {
@@ -388,13 +401,13 @@ void TfrmDisplayOpts::fontChoiceChanged() {
         return;
     }
     options_.fontName =
-        platform::toCp1252(fontBox_->itemText(fontBox_->findText(name, Qt::MatchFixedString)));
+        workingFontName(fontBox_->itemText(fontBox_->findText(name, Qt::MatchFixedString)));
     options_.sizeText = platform::toCp1252(fontSizeBox_->currentText());
     options_.bold = btnBoldfont->isChecked();
     options_.italic = btnItalicFont->isChecked();
     TFontDesc font;
     TextToFont(DisplayFontText(options_), font);
-    QFont sample(platform::fromCp1252(font.name), font.size);
+    QFont sample(platform::desktopFontFamily(platform::fromCp1252(font.name)), font.size);
     sample.setBold(font.bold);
     sample.setItalic(font.italic);
     fontSample->setFont(sample);

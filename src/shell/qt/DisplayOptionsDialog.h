@@ -65,6 +65,9 @@ protected:
 private:
     void buildFontPanel(QGridLayout* grid, int row);
     void fontChoiceChanged();
+    // The working font's name for an entry of the font box: the stored name while the entry
+    // is the family that shows it, else the entry.
+    std::string workingFontName(const QString& listed) const;
     void showKeyColours();
     void columnCountChanged(int value);
     int visibleColumnBoxes() const;
@@ -72,6 +75,8 @@ private:
 
     TDisplayOptions options_;
     bool fontChanged_ = false;
+    std::string storedFontName_; // the main font's name as stored
+    QString storedFamily_;       // the installed family that shows it
     bool updating_ = false;
     QString versionLabel_;
     QComboBox* fontBox_ = nullptr;

@@ -93,6 +93,11 @@ TImpactPanel::TImpactPanel(MainWorkspace& workspace, TMainGrid& grid, QWidget* p
         if (grid_.isEnabled()) grid_.setFocus(Qt::OtherFocusReason);
     });
     displayActiveImpact();
+    workspace_.addObserver(this);
+}
+
+TImpactPanel::~TImpactPanel() {
+    workspace_.removeObserver(this);
 }
 
 void TImpactPanel::displayActiveImpact() {

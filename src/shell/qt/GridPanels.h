@@ -8,6 +8,8 @@
 
 #include <string_view>
 
+#include "shell/Workspace.h"
+
 class QComboBox;
 
 namespace korva {
@@ -28,10 +30,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
-class TImpactPanel : public QFrame {
+// Shows the impact type again after every refresh of the rows, so the label and the list
+// follow the setting whoever changed it (the list, the label, the Display Options).
+class TImpactPanel : public QFrame, private WorkspaceObserver {
     Q_OBJECT
 public:
     TImpactPanel(MainWorkspace& workspace, TMainGrid& grid, QWidget* parent = nullptr);
+    ~TImpactPanel() override;
 
     // Shows the active impact type in the label and the list.
     void displayActiveImpact();
@@ -45,6 +50,7 @@ protected:
 
 private:
     void applyImpact(uint8_t factor);
+    void rowsChanged() override { displayActiveImpact(); }
 
     MainWorkspace& workspace_;
     TMainGrid& grid_;

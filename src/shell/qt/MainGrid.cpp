@@ -23,6 +23,7 @@
 #include "model/ModelState.h"
 #include "model/Settings.h"
 #include "model/qt/LevelSymbolsQt.h"
+#include "platform/qt/QtFonts.h"
 #include "platform/qt/QtText.h"
 #include "shell/DisplayData.h"
 #include "shell/GridCommands.h"
@@ -203,7 +204,7 @@ void Replay(QPainter& painter, TGridFontCache& fonts, const TGridOps& ops, int32
 } // namespace
 
 QFont GridQFont(const TFontDesc& desc) {
-    QFont font(platform::fromCp1252(desc.name));
+    QFont font(platform::desktopFontFamily(platform::fromCp1252(desc.name)));
     font.setPointSize(std::max(desc.size, 1));
     font.setBold(desc.bold);
     font.setItalic(desc.italic);

@@ -43,6 +43,7 @@
 #include "model/UteqDates.h"
 #include "model/UteqText.h"
 #include "platform/CodePage.h"
+#include "platform/PathText.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
@@ -68,6 +69,14 @@
 namespace korva {
 
 namespace {
+
+// Commands hide the grid while a window of theirs is open (the Baselining hub): its place stays
+// empty instead of the panels below it spreading over the window.
+void KeepPlaceWhenHidden(QWidget& widget) {
+    QSizePolicy policy = widget.sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    widget.setSizePolicy(policy);
+}
 
 constexpr int kDesignWidth = 1127;
 constexpr int kDesignHeight = 739;
@@ -399,6 +408,7 @@ void Tmain::buildLayout() {
     MainDrawGrid = grid;
     MainDrawGrid->setObjectName(QStringLiteral("MainDrawGrid"));
     MainDrawGrid->setEnabled(false);
+    KeepPlaceWhenHidden(*MainDrawGrid);
     column->addWidget(MainDrawGrid, 1);
     pnlClassifiedStatus2 = makeBanner(QStringLiteral("pnlClassifiedStatus2"));
     column->addWidget(pnlClassifiedStatus2);
@@ -694,7 +704,7 @@ void Tmain::FormShow() {
         for (const auto& name : files.open) openFiles({name});
     }
     for (const auto& name : files.missing) {
-        platform::ui().messageBox(platform::MessageKind::Error, "File Not Found!\r\r" + name, "",
+        platform::ui().messageBox(platform::MessageKind::Error, "File Not Found!\r\r" + platform::pathText(name), "",
                                   platform::buttons::OK);
     }
 
@@ -977,6 +987,7 @@ void Tmain::setGridWidget(QWidget* grid) {
     if (grid == nullptr || grid == MainDrawGrid) return;
     QLayout* layout = centralWidget()->layout();
     grid->setObjectName(QStringLiteral("MainDrawGrid"));
+    KeepPlaceWhenHidden(*grid);
     delete layout->replaceWidget(MainDrawGrid, grid);
     MainDrawGrid->deleteLater();
     MainDrawGrid = grid;

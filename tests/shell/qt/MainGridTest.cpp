@@ -1,5 +1,6 @@
 #include "shell/qt/MainGrid.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QImage>
 #include <QMouseEvent>
@@ -25,6 +26,7 @@
 #include "platform/Registry.h"
 #include "shell/DisplayData.h"
 #include "shell/Workspace.h"
+#include "shell/qt/GridPanels.h"
 #include "shell/qt/MainWindow.h"
 #include "support/TestEnv.h"
 
@@ -326,6 +328,26 @@ TEST_F(MainGridTest, FontSetsTheRowHeightAndTheSymbols) {
     EXPECT_EQ(grid_->gridFont().size, 16);
     // The row heights follow the new default.
     EXPECT_EQ(grid_->rowHeight(3), height);
+}
+
+// The label and the list above the grid show the impact type whoever changed it: the list
+// itself, the label's click, or a setting changed elsewhere (Display Options) and a refresh.
+TEST_F(MainGridTest, TheImpactPanelFollowsTheActiveImpactType) {
+    activeImpactFactor = 1;
+    TImpactPanel panel(workspace_, *grid_);
+    EXPECT_EQ(panel.riskTypeLabel()->text(), QStringLiteral("Performance Impact"));
+    activeImpactFactor = 5; // as Display Options stores "Highest"
+    workspace_.refresh(false);
+    EXPECT_EQ(panel.riskTypeLabel()->text(), QStringLiteral("Highest Impact"));
+    EXPECT_EQ(panel.riskTypeList()->currentIndex(), 4);
+    panel.riskTypeList()->setCurrentIndex(2);
+    EXPECT_EQ(activeImpactFactor, 3);
+    EXPECT_EQ(panel.riskTypeLabel()->text(), QStringLiteral("Cost Impact"));
+    panel.lblRiskTypeClick();
+    EXPECT_EQ(activeImpactFactor, 4);
+    EXPECT_EQ(panel.riskTypeList()->currentIndex(), 3);
+    EXPECT_EQ(panel.riskTypeLabel()->text(), panel.riskTypeList()->currentText());
+    activeImpactFactor = 1;
 }
 
 TEST(MainGridOps, LevelBarPaintedOutsideTheGrid) {

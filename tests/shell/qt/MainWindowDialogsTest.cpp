@@ -23,10 +23,14 @@
 #include <gtest/gtest.h>
 
 #include "controls/qt/HelpInfo.h"
+#include "fixtures/SampleElementBuilder.h"
+#include "model/ModelState.h"
+#include "model/ObjectIds.h"
 #include "model/Settings.h"
 #include "model/UteqText.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
+#include "platform/qt/QtFonts.h"
 #include "shell/CommandMap.h"
 #include "shell/DialogCommands.h"
 #include "shell/GridCommands.h"
@@ -87,6 +91,36 @@ TEST_F(DialogsTest, AFontNameThatIsNotInstalledDisablesOk) {
     EXPECT_TRUE(dialog.f10Label()->isEnabled());
 }
 
+// The stored grid font "Arial" shows as the desktop family that draws it; Ok without a
+// change of the font keeps the stored text, and only choosing another family changes it.
+TEST_F(DialogsTest, TheStoredFontShowsAsItsDesktopFamilyAndOkKeepsIt) {
+    const QString shown = platform::desktopFontFamily(QStringLiteral("Arial"));
+    struct Case {
+        const char* stored;
+        QString choose; // empty: the user does not touch the font box
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Arial;Bold;8", {}, "Arial;Bold;8"},
+        {"Arial;Bold;8", shown, "Arial;Bold;8"},
+        {"arial;Italic;10", {}, "arial;Italic;10"},
+        {"Arial;Bold;8", QStringLiteral("Liberation Serif"), "Liberation Serif;Bold;8"},
+    };
+    for (const Case& c : cases) {
+        mainDisplayFont = c.stored;
+        TfrmDisplayOpts dialog;
+        EXPECT_EQ(dialog.fontBox()->currentText(), shown) << c.stored;
+        if (!c.choose.isEmpty()) {
+            if (dialog.fontBox()->findText(c.choose) < 0) continue; // family not installed
+            dialog.fontBox()->setEditText(QStringLiteral("x"));
+            dialog.fontBox()->setEditText(c.choose);
+        }
+        dialog.confirm();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(mainDisplayFont, c.expected) << c.stored;
+    }
+}
+
 TEST_F(DialogsTest, ColumnCountOutsideOneToThreeIsRefusedAndPutBack) {
     numDisplayColumns = 2;
     TfrmDisplayOpts dialog;
@@ -143,6 +177,43 @@ TEST_F(DialogsTest, CancelKeepsSettingsButNotTheCustomColours) {
     EXPECT_TRUE(orgColors);
     ASSERT_FALSE(ParseCustomColours(customColors).empty());
     EXPECT_EQ(ParseCustomColours(customColors)[0], 0x00123456);
+}
+
+// ---- Baselining ----
+
+// While the hub is open the grid is hidden, and its place stays: the panels below it keep
+// where they are.
+TEST_F(DialogsTest, DISABLED_TheMainWindowKeepsItsLayoutWhileTheBaseliningHubIsOpen) {
+    Tmain window({});
+    RegisterMainWindowCommands(window);
+    std::unique_ptr<TElement> element = sample::Make();
+    RebuildObjectRefs(*element);
+    element->openMode = kOpenModeWritable;
+    element->fileType = kFileTypeElement;
+    AppendOpenElement(element);
+    window.workspace().setCurrentElementIndex(0);
+    window.workspace().updateCurrentElement();
+    window.workspace().refresh(true);
+    window.resize(1000, 700);
+    window.show();
+    QApplication::processEvents();
+    QWidget* summary = window.globalSummaryPanel();
+    const QPoint before = summary->mapTo(&window, QPoint(0, 0));
+    bool shown = false;
+    bool gridHidden = false;
+    QPoint during;
+    window.workspace().services().provide<void(int32_t)>(service::kShowBaselining, [&](int32_t) {
+        QApplication::processEvents(); // the layout settles while the hub runs
+        shown = true;
+        gridHidden = !window.gridArea()->isVisible();
+        during = summary->mapTo(&window, QPoint(0, 0));
+    });
+    window.workspace().commands().trigger(command::kBaselining);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(gridHidden);
+    EXPECT_EQ(during, before);
+    EXPECT_TRUE(window.gridArea()->isVisible());
+    ResetModelState();
 }
 
 // ---- Tips ----

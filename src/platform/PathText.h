@@ -1,0 +1,19 @@
+#pragma once
+// File names in messages. A file name is the system's bytes (UTF-8 on a usual desktop); a
+// message is code-page text. Every message names its files through `pathText`, never by
+// pasting the bytes, so "Pläne" does not show as "PlÃ¤ne".
+#include <string>
+#include <string_view>
+
+#include "platform/NativePath.h"
+
+namespace platform {
+
+// The file name as code-page text: the characters `displayPath` (platform/qt/QtText.h) shows,
+// with '?' for those outside the code page and for bytes that are not UTF-8.
+std::string pathText(std::string_view nativeBytes);
+inline std::string pathText(const NativePath& path) {
+    return pathText(std::string_view(path.bytes()));
+}
+
+} // namespace platform

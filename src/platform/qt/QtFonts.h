@@ -1,0 +1,17 @@
+#pragma once
+// Font names as settings, element files and reports store them ("Arial", "Times New Roman")
+// to the families installed on this desktop. The stored name is never rewritten: it is only
+// shown through the family found here.
+#include <QString>
+
+namespace platform {
+
+// The installed family that shows `name`: the name itself when it is installed; for the
+// common office fonts their metric-compatible family (Arial to Liberation Sans, Arial Narrow
+// to Liberation Sans Narrow, Times New Roman to Liberation Serif, Courier New to Liberation
+// Mono) when that is installed; else the family fontconfig matches for the name, with the
+// office fonts' style (sans-serif, serif, monospace) as a hint. The result is spelt as the
+// font list spells it, so that a list of the installed families can select it.
+QString desktopFontFamily(const QString& name);
+
+} // namespace platform
