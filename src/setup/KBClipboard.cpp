@@ -12,6 +12,7 @@
 #include "model/RiskLevels.h"
 #include "model/XmlFields.h"
 #include "model/XmlWriter.h"
+#include "platform/PlainText.h"
 #include "setup/KBItemRules.h"
 
 namespace korva::kb {
@@ -199,7 +200,9 @@ void ReadActionInto(ReadState& state, const XNode& node, bool withRatings, TActi
             !ReadXmlActionField(field.name, Unescaped(field), state.element, withRatings, *action))
             Ignore(state, "Action", field.name);
     }
-    if (node.leaf && !TrimmedText(std::string(node.text)).empty()) Ignore(state, "Action", "#text");
+    if (node.leaf &&
+        !platform::trimmed(std::string(node.text), platform::kBlanksTabsAndLineEnds).empty())
+        Ignore(state, "Action", "#text");
     action->objectId = 0; // the element gives the pasted action its own identity
     // The element's own maximum, when it has one; an action list never holds more than its
     // 16-bit count can say.
@@ -233,7 +236,9 @@ bool ReadChildren(ReadState& state, const XNode& node, PRec& rec,
 }
 
 bool ReadRecord(ReadState& state, const XNode& node, PRec& rec) {
-    if (node.leaf && !TrimmedText(std::string(node.text)).empty()) return false;
+    if (node.leaf &&
+        !platform::trimmed(std::string(node.text), platform::kBlanksTabsAndLineEnds).empty())
+        return false;
     if (node.name == "category") {
         rec.kind = RecKind::Category;
         rec.category = std::make_unique<TCategory>();
@@ -482,7 +487,8 @@ PasteOutcome PasteClipboardText(KBTree& tree, std::string_view text, PasteUi& ui
     } else if (text.size() > kMaxClipboardText) {
         problem = kInvalidContent;
     } else {
-        const std::string lowered = Lower(TrimmedText(std::string(text)));
+        const std::string lowered =
+            Lower(platform::trimmed(std::string(text), platform::kBlanksTabsAndLineEnds));
         const size_t gt = lowered.find('>');
         const size_t lt = lowered.rfind('<');
         if (gt == std::string::npos || lowered.substr(0, gt + 1) != "<xkorva clipboard>" ||

@@ -49,7 +49,6 @@ std::string ItemNumberLabel(const std::string& prefix, int32_t counter, int32_t 
 bool HasDuplicateName(const KBTree& tree, const KBNode& node, const std::string& name);
 
 // Texts without trailing CR, LF and blanks, and trimmed.
-std::string TrimmedText(const std::string& text);
 std::string WithoutTrailingBreaks(const std::string& text);
 
 // Question validity: both forms present and not (answer Partial and weight below 4).

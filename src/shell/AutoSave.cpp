@@ -133,7 +133,7 @@ void AutoSave::tick() {
         const auto open =
             workspace_.services().find<void(const std::vector<std::string>&)>(service::kOpenFiles);
         if (hooks_.cachedServerFiles && open) {
-            const Workspace::StartFiles named(workspace_);
+            const MainWorkspace::StartFiles named(workspace_);
             for (const std::string& name : hooks_.cachedServerFiles()) {
                 if (!name.empty() && ReferenceExists(name)) open({name});
             }

@@ -113,7 +113,7 @@ public:
     // whatever window the program itself has put up meanwhile (the tips, a login).
     class StartFiles {
     public:
-        explicit StartFiles(Workspace& workspace)
+        explicit StartFiles(MainWorkspace& workspace)
             : workspace_(workspace), before_(workspace.openingStartFiles_) {
             workspace_.openingStartFiles_ = true;
         }
@@ -122,7 +122,7 @@ public:
         StartFiles& operator=(const StartFiles&) = delete;
 
     private:
-        Workspace& workspace_;
+        MainWorkspace& workspace_;
         bool before_;
     };
 

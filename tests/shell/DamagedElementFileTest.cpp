@@ -66,7 +66,7 @@ TEST(DamagedElementFile, TheMessageNamesTheFileAndWhatIsWrongWithIt) {
         c.damage(bytes);
         ASSERT_TRUE(memory.writeFile(platform::NativePath("/d/plan.K4e"), bytes));
         {
-            Workspace workspace;
+            MainWorkspace workspace;
             workspace.openElementList({"/d/plan.K4e"}, false, 0, false);
         }
         EXPECT_EQ(gElementCount, 0);

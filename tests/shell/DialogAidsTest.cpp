@@ -248,7 +248,7 @@ TEST(DialogCommandsTest, WorksheetShowsExactlyTheItemUnderTheCursor) {
     }
     TElement* element = AppendOpenElement(demo);
     ASSERT_NE(element, nullptr);
-    Workspace workspace;
+    MainWorkspace workspace;
     workspace.setCurrentElementIndex(0);
     workspace.refresh(true);
     const std::vector<ShownItem> before = PassingItems(*element);

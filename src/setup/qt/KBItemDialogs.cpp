@@ -29,6 +29,7 @@
 #include "model/Settings.h"
 #include "model/UteqDates.h"
 #include "platform/LayerReset.h"
+#include "platform/PlainText.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
 #include "setup/KBItemRules.h"
@@ -80,7 +81,8 @@ std::string CategoryCaptionOf(const KBNode* node) {
     const KBNode* category = node ? node->parent : nullptr;
     while (category && !category->isCategory()) category = category->parent;
     if (!category) return {};
-    return GetNodeOutlineNumber(category) + " " + TrimmedText(category->category()->name);
+    return GetNodeOutlineNumber(category) + " " +
+           platform::trimmed(category->category()->name, platform::kBlanksTabsAndLineEnds);
 }
 
 // An existing record (not one created in this run of the editor) logs its changes.
@@ -326,15 +328,17 @@ protected:
         edtName_->setTextValue(Q(c.name));
         edtWeight_->setValue(c.weight);
         lblTotal_->setText(Q(CategoryWeightText(c.weight, OtherWeights(*node_))));
-        changed_ = TrimmedText(c.name).empty();
+        changed_ = platform::trimmed(c.name, platform::kBlanksTabsAndLineEnds).empty();
     }
     bool valid() const override {
-        const bool ok = !TrimmedText(S(edtName_->textValue())).empty();
+        const bool ok =
+            !platform::trimmed(S(edtName_->textValue()), platform::kBlanksTabsAndLineEnds).empty();
         blankNote_->setText(ok ? QString() : "Note:  Category name cannot be blank!");
         return ok;
     }
     bool store() override {
-        const std::string name = TrimmedText(S(edtName_->textValue()));
+        const std::string name =
+            platform::trimmed(S(edtName_->textValue()), platform::kBlanksTabsAndLineEnds);
         if (name.empty()) {
             Fail("The Category name cannot be blank!");
             return false;
@@ -437,12 +441,12 @@ protected:
         memo_->setTextValue(Q(WithoutTrailingBreaks(t.tempInfo)));
         edtWeight_->setValue(static_cast<uint16_t>(std::clamp(t.weight, 0, 999)));
         lblTotal_->setText(QString::number(t.weight + OtherWeights(*node_)));
-        changed_ = TrimmedText(t.name).empty();
+        changed_ = platform::trimmed(t.name, platform::kBlanksTabsAndLineEnds).empty();
     }
     bool valid() const override {
         const std::string name = S(edtName_->textValue());
         lblMaxLen_->setVisible(name.size() == kNameLength);
-        const bool ok = !TrimmedText(name).empty();
+        const bool ok = !platform::trimmed(name, platform::kBlanksTabsAndLineEnds).empty();
         blankNote_->setText(ok ? QString() : "Note:  Template name cannot be blank!");
         return ok;
     }
@@ -453,7 +457,8 @@ protected:
             Warn("Begin activity date can not be less then Milestone 0 !");
             return false;
         }
-        std::string name = TrimmedText(S(edtName_->textValue()));
+        std::string name =
+            platform::trimmed(S(edtName_->textValue()), platform::kBlanksTabsAndLineEnds);
         if (name.size() > 50) name.resize(50);
         if (name.empty()) {
             Fail("The Template name cannot be blank!");
@@ -634,13 +639,15 @@ protected:
         edtKeywords_->setText(Q(q.keywords));
         chkInvert_->setChecked((q.flags & kQuestionFlagInvertYesNo) != 0);
         paintWeight();
-        changed_ = TrimmedText(q.futureForm).empty() && TrimmedText(q.currentForm).empty();
+        changed_ = platform::trimmed(q.futureForm, platform::kBlanksTabsAndLineEnds).empty() &&
+                   platform::trimmed(q.currentForm, platform::kBlanksTabsAndLineEnds).empty();
     }
     bool valid() const override {
         const TQuestion& q = *node_->question();
         const std::string future = S(futureEdit_->toPlainText());
         const std::string current = S(activeEdit_->toPlainText());
-        const bool blank = TrimmedText(future).empty() || TrimmedText(current).empty();
+        const bool blank = platform::trimmed(future, platform::kBlanksTabsAndLineEnds).empty() ||
+                           platform::trimmed(current, platform::kBlanksTabsAndLineEnds).empty();
         blankNote_->setText(blank ? "Note:  The Questions cannot be blank!" : QString());
         const bool partial = q.answer == kAnswerPartial && edtMaxWeight_->Value() < 4;
         partialNote_->setText(partial ? "This Question has an answer of \"Partial\";  the Weight "
@@ -650,10 +657,10 @@ protected:
     }
     bool store() override {
         TElement& e = tree_.element();
-        const std::string future =
-            TrimmedText(WithoutTrailingBreaks(S(futureEdit_->toPlainText())));
-        const std::string current =
-            TrimmedText(WithoutTrailingBreaks(S(activeEdit_->toPlainText())));
+        const std::string future = platform::trimmed(
+            WithoutTrailingBreaks(S(futureEdit_->toPlainText())), platform::kBlanksTabsAndLineEnds);
+        const std::string current = platform::trimmed(
+            WithoutTrailingBreaks(S(activeEdit_->toPlainText())), platform::kBlanksTabsAndLineEnds);
         if (future.empty() || current.empty()) {
             Fail("The Question text cannot be blank!");
             return false;
@@ -705,8 +712,10 @@ protected:
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == futureEdit_ && event->type() == QEvent::FocusIn &&
-            TrimmedText(S(futureEdit_->toPlainText())).empty() &&
-            !TrimmedText(S(activeEdit_->toPlainText())).empty())
+            platform::trimmed(S(futureEdit_->toPlainText()), platform::kBlanksTabsAndLineEnds)
+                .empty() &&
+            !platform::trimmed(S(activeEdit_->toPlainText()), platform::kBlanksTabsAndLineEnds)
+                 .empty())
             futureEdit_->setPlainText(activeEdit_->toPlainText());
         return KBItemDialog::eventFilter(watched, event);
     }
@@ -814,18 +823,19 @@ protected:
         for (int i = 0; i < 4; ++i) impact_[i]->setCurrentIndex(InvertScaleNA(values[i]));
         edtWeight_->setValue(static_cast<uint16_t>(std::clamp(r.weight, 0, 999)));
         totalLbl_->setText("out of " + QString::number(r.weight + OtherWeights(*node_)));
-        changed_ = TrimmedText(r.name).empty();
+        changed_ = platform::trimmed(r.name, platform::kBlanksTabsAndLineEnds).empty();
     }
     bool valid() const override {
         const std::string name = S(edtName_->textValue());
         lblMaxLen_->setVisible(name.size() == kNameLength);
-        const bool ok = !TrimmedText(name).empty();
+        const bool ok = !platform::trimmed(name, platform::kBlanksTabsAndLineEnds).empty();
         blankNote_->setText(ok ? QString() : Q("Note:  Name of " + noun_ + " cannot be blank!"));
         return ok;
     }
     bool store() override {
         TElement& e = tree_.element();
-        const std::string name = TrimmedText(S(edtName_->textValue()));
+        const std::string name =
+            platform::trimmed(S(edtName_->textValue()), platform::kBlanksTabsAndLineEnds);
         if (name.empty()) {
             Fail("The Risk name cannot be blank!");
             return false;

@@ -700,7 +700,7 @@ void Tmain::FormShow() {
     const auto openFiles =
         workspace_.services().find<void(const std::vector<std::string>&)>(service::kOpenFiles);
     if (openFiles) {
-        const Workspace::StartFiles named(workspace_);
+        const MainWorkspace::StartFiles named(workspace_);
         for (const auto& name : files.open) openFiles({name});
     }
     for (const auto& name : files.missing) {
