@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
             BookModule m;
             m.level = static_cast<uint8_t>(std::min<size_t>(level, 255));
             const size_t bar = line.find('|');
-            m.title = PlainTitle(ConvertPageToCodePage(line.substr(0, bar)).html);
+            m.title = PlainTitle(ConvertPageToCodePage(line.substr(0, bar)).html, false);
             if (bar != std::string::npos) {
                 const fs::path file = folder / line.substr(bar + 1);
                 m.html = readAll(file);

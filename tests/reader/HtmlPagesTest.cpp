@@ -98,6 +98,8 @@ TEST(HtmlPages, ConvertedPagesAreFoundByTheirWords) {
 TEST(HtmlPages, TitlesArePlainText) {
     EXPECT_EQ(PlainTitle("A &amp; B\r\n  &#8212; &#x2192;&#233;&nbsp;"), "A & B \x97 ?\xE9\xA0");
     EXPECT_EQ(PlainTitle("&bogus; &#; &"), "&bogus; &#; &");
+    // Titles of the contents file keep their blanks: help topics are asked for by exact title.
+    EXPECT_EQ(PlainTitle("Edit Personnel  (Optional)", false), "Edit Personnel  (Optional)");
 }
 
 TEST(HtmlPages, LinksBetweenFilesOfTheBookLeadToTheirModules) {

@@ -283,11 +283,11 @@ PageConversion ConvertPageToCodePage(std::string_view html) {
     return result;
 }
 
-std::string PlainTitle(std::string_view title) {
+std::string PlainTitle(std::string_view title, bool foldBlanks) {
     std::string out;
     for (size_t i = 0; i < title.size(); ++i) {
         const char c = title[i];
-        if (isSpace(c)) {
+        if (isSpace(c) && (foldBlanks || c != ' ')) {
             if (!out.empty() && out.back() != ' ') out.push_back(' ');
             continue;
         }

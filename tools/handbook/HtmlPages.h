@@ -26,8 +26,10 @@ struct PageConversion {
 PageConversion ConvertPageToCodePage(std::string_view html);
 
 // A title for the contents: character references decoded where the code page has the
-// character ('?' where it does not), blanks and line breaks as single blanks.
-std::string PlainTitle(std::string_view title);
+// character ('?' where it does not), blanks and line breaks as single blanks. A title written
+// in the contents file keeps its blanks as written (`foldBlanks` false): windows ask for their
+// help topics by exact title.
+std::string PlainTitle(std::string_view title, bool foldBlanks = true);
 
 // Points the page's links to other files of the book at their modules: `href="other.html#x"`
 // becomes `href="VQLink://Other Title/#x"`, and a link to a place in the page itself

@@ -137,6 +137,8 @@ Tmain::~Tmain() {
     // Before the workspace it registered with can go.
     delete fileCommands_;
     fileCommands_ = nullptr;
+    // The impact panel observes the workspace, which the window may own and release first.
+    delete findChild<TImpactPanel*>();
     SetMainTimerHold({});
     // The workspace may outlive the window: nothing of the window stays behind in it.
     workspace_.removeObserver(this);

@@ -43,12 +43,14 @@ if [ "${1:-}" = "--inner" ]; then
   footer="${bw}x75+${bx}+$((wy - 95))"
   read -r lw lh lx ly <<< "$(box welcome "$text" '#0000FF' 20%)"
   [ -n "$lw" ] || { echo "no link on the welcome page"; exit 1; }
-  # "See also The Main Window and ...": the first link starts the blue run.
-  click $((bx + lx + 8)) $((by + bh + 2 + ly + lh / 2))
+  # The first link ("The Main Window") starts the blue run: its top left corner.
+  click $((bx + lx + 8)) $((by + bh + 2 + ly + 5))
   shot main
   read -r fw fh fx fy <<< "$(box main "$footer" '#0000FF' 20%)"
   click $((bx + fx + fw - 8)) $((wy - 95 + fy + fh / 2)) # Next >>
   shot next
+  # Each page has its own footer: "<< Previous" is found on the page now shown.
+  read -r fw fh fx fy <<< "$(box next "$footer" '#0000FF' 20%)"
   click $((bx + fx + 8)) $((wy - 95 + fy + fh / 2)) # << Previous
   shot previous
   for s in welcome main next previous; do title "$s"; done

@@ -36,6 +36,8 @@
 using namespace korva;
 
 namespace {
+// What the reader says of a file whose header is not an element's.
+constexpr std::string_view kNotAnElementHeader = "Its header is not that of an element file.";
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -177,7 +179,7 @@ TEST_F(WorkspaceTest, RefusedChoicesOpenNothingAndSayWhy) {
     const std::vector<std::string> expected = {kSystemWithOthersMessage,
                                                RefusedTypeMessage(folder_ + "/old.K4s"),
                                                OpenResultMessage(4, folder_ + "/missing.K4e"),
-                                               OpenResultMessage(2, folder_ + "/broken.K4e")};
+                                               OpenResultMessage(2, folder_ + "/broken.K4e", kNotAnElementHeader)};
     EXPECT_EQ(Messages(), expected);
 
     // While another window of the program is active nothing is opened.
@@ -245,7 +247,7 @@ TEST_F(WorkspaceTest, DamagedEmptyAndPartlyUnreadableSystems) {
     ws().openFiles({WriteSystem(folder_ + "/mixed.ksf", {a, folder_ + "/junk.K4e"})});
     EXPECT_EQ(gElementCount, 1);
     EXPECT_TRUE(ws().systemModified());
-    EXPECT_EQ(Messages(), std::vector<std::string>{OpenResultMessage(2, folder_ + "/junk.K4e")});
+    EXPECT_EQ(Messages(), std::vector<std::string>{OpenResultMessage(2, folder_ + "/junk.K4e", kNotAnElementHeader)});
 }
 
 TEST_F(WorkspaceTest, ReadOnlyWarningAndUnreadNotes) {
