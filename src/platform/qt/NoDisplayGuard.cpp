@@ -1,5 +1,6 @@
 #include "platform/qt/NoDisplayGuard.h"
 
+#include <QString>
 #include <QtGlobal>
 
 #include <cstdio>

@@ -1,6 +1,7 @@
 #include "platform/qt/QtFonts.h"
 
 #include <QFontDatabase>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
