@@ -28,20 +28,5 @@ if [ "${1:-}" = "--inner" ]; then
   [ -n "$pid" ] && kill "$pid"
   exit 0
 fi
-for tool in xvfb-run xwininfo xprop import; do
-  command -v "$tool" > /dev/null || { echo "skipped: $tool is missing"; exit 77; }
-done
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
-export TMPDIR="$work" ASAN_OPTIONS=detect_leaks=0
-unset QT_QPA_PLATFORM
-# A virtual display that could not be reached is the machine's trouble, not the program's:
-# one more start on a fresh display before the test fails.
-for attempt in 1 2; do
-  code=0
-  xvfb-run -a -s '-screen 0 1280x1024x24' bash "$0" --inner "$@" || code=$?
-  [ "$code" -eq 0 ] && exit 0
-  [ "$attempt" -eq 1 ] && echo "attempt $attempt failed (exit $code); trying once more"
-done
-exit "$code"
+. "$(dirname "$0")/virtual_display.sh"
+run_on_virtual_display "$0" "xwininfo xprop import" "$@"
