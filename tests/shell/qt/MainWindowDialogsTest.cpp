@@ -183,9 +183,11 @@ TEST_F(DialogsTest, CancelKeepsSettingsButNotTheCustomColours) {
 
 // While the hub is open the grid is hidden, and its place stays: the panels below it keep
 // where they are.
-TEST_F(DialogsTest, DISABLED_TheMainWindowKeepsItsLayoutWhileTheBaseliningHubIsOpen) {
+TEST_F(DialogsTest, TheMainWindowKeepsItsLayoutWhileTheBaseliningHubIsOpen) {
     Tmain window({});
     RegisterMainWindowCommands(window);
+    // The tips window of the first activation would wait for a click.
+    window.workspace().services().withdraw(service::kShowTips);
     std::unique_ptr<TElement> element = sample::Make();
     RebuildObjectRefs(*element);
     element->openMode = kOpenModeWritable;
