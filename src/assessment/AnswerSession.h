@@ -77,8 +77,8 @@ public:
     // The administrator message editor; true when the message changed.
     virtual bool editAdminMessage(TAdminMessage& message, bool reviewMode);
 
-    // The action list of a question; true when it changed anything. The list window is not
-    // there yet: `actionListAvailable` is false and the command stays disabled.
+    // The action list of a question; true when it changed anything. Without a list window
+    // (`actionListAvailable` false, the default) the command stays disabled.
     virtual bool actionListAvailable() const { return false; }
     virtual bool showActionList(TElement& element, TQuestion& question, bool editable);
 

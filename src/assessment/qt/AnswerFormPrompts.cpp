@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 
+#include "assessment/qt/ActionListForm.h"
 #include "assessment/qt/AnswerQuestionsForm.h"
 #include "controls/qt/AdvFileDialogs.h"
 #include "platform/qt/QtText.h"
@@ -43,6 +44,10 @@ std::string AnswerFormPrompts::selectFileFromList(std::string_view fileList) {
 
 bool AnswerFormPrompts::editAdminMessage(TAdminMessage& message, bool reviewMode) {
     return korva::editAdminMessage(message, reviewMode);
+}
+
+bool AnswerFormPrompts::showActionList(TElement& element, TQuestion& question, bool editable) {
+    return ShowActionList(element, question, question.actions, editable, &form_);
 }
 
 bool AnswerFormPrompts::showFilterDialog() {

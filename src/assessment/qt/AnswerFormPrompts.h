@@ -21,6 +21,8 @@ public:
     bool chooseReferenceFile(const std::string& folder, std::string& fileName) override;
     std::string selectFileFromList(std::string_view fileList) override;
     bool editAdminMessage(TAdminMessage& message, bool reviewMode) override;
+    bool actionListAvailable() const override { return true; }
+    bool showActionList(TElement& element, TQuestion& question, bool editable) override;
     bool showFilterDialog() override;
     void refreshDisplay(bool recompute) override;
     void lockMainWindow(bool locked) override;

@@ -522,8 +522,7 @@ void TfrmAnswerQues::showRights() {
     LaunchBtn->setEnabled(d.launchEnabled);
     lblF5->setEnabled(d.launchEnabled);
     btnAdminMsg->setVisible(d.adminMessageVisible);
-    // The action list window comes with a later part of the program: until then its button
-    // stays disabled.
+    // The List button and F7 follow the session's rule and the prompts' list window.
     const bool list = d.actionListEnabled && prompts_->actionListAvailable();
     btnViewEditActions->setEnabled(list);
     lblF7->setEnabled(list);

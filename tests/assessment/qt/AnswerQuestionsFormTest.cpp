@@ -19,7 +19,9 @@
 #include <gtest/gtest.h>
 
 #include "assessment/AnswerSession.h"
+#include "assessment/qt/ActionListForm.h"
 #include "assessment/qt/AnswerQuestionsForm.h"
+#include "assessment/qt/EditActionForm.h"
 #include "controls/OptWarning.h"
 #include "controls/qt/HelpInfo.h"
 #include "controls/qt/LedBlock.h"
@@ -368,24 +370,52 @@ TEST_F(AnswerFormTest, AnExtractUserWhoHoldsNoRoleSeesGreyReadOnlyFields) {
         EXPECT_FALSE(form.cbxPerformer->isEnabled());
         EXPECT_FALSE(form.AttachBtn->isEnabled());
         EXPECT_FALSE(form.btnActionCompleted->isEnabled());
-        // The action list is a later part of the program: List and F7 stay disabled.
-        EXPECT_FALSE(form.btnViewEditActions->isEnabled());
+        // The question has an action: its list can still be viewed.
+        EXPECT_TRUE(form.btnViewEditActions->isEnabled());
     });
     EXPECT_FALSE(stayedOpen);
 }
 
-TEST_F(AnswerFormTest, TheActionListCommandIsDisabledAndFSevenDoesNothing) {
+TEST_F(AnswerFormTest, FSevenOpensTheQuestionsActionListWhereInsAddsAnAction) {
     TElement& element = OpenDemo();
     TTemplate* first = AsTemplate(element.riskTypes[0].items.Get(0));
     ASSERT_NE(first, nullptr);
+    TQuestion* question = TemplateQuestion(element.riskTypes[0], *first, 0);
+    ASSERT_NE(question, nullptr);
+    const int32_t before = question->actions.count;
+    bool listShown = false;
+    bool editorShown = false;
     Run(element, first->catIndex, first->idnum, 1, false, [&](TfrmAnswerQues& form) {
-        EXPECT_FALSE(form.btnViewEditActions->isEnabled());
-        EXPECT_FALSE(form.lblF7->isEnabled());
-        const size_t before = ui.calls().size();
+        EXPECT_TRUE(form.btnViewEditActions->isEnabled());
+        EXPECT_TRUE(form.lblF7->isEnabled());
+        QTimer::singleShot(0, &form, [&] {
+            auto* list = qobject_cast<TActionForm*>(QApplication::activeModalWidget());
+            if (list == nullptr) return;
+            listShown = true;
+            QTimer::singleShot(0, list, [&] {
+                auto* editor = qobject_cast<TEditActionForm*>(QApplication::activeModalWidget());
+                if (editor == nullptr) return;
+                editorShown = true;
+                EXPECT_EQ(editor->windowTitle(), QStringLiteral("New Action Item"));
+                editor->ActionEdit->setPlainText(QStringLiteral("Call the depot manager"));
+                Key(*editor, Qt::Key_F10);
+                if (editor->isVisible()) editor->reject();
+            });
+            Key(*list, Qt::Key_Insert);
+            EXPECT_EQ(list->session().rowCount(), before + 1);
+            Key(*list, Qt::Key_F10);
+            if (list->isVisible()) list->reject();
+        });
         Key(form, Qt::Key_F7);
-        EXPECT_EQ(ui.calls().size(), before);
         EXPECT_TRUE(form.isVisible());
     });
+    EXPECT_TRUE(listShown);
+    EXPECT_TRUE(editorShown);
+    ASSERT_EQ(question->actions.count, before + 1);
+    bool found = false;
+    for (int32_t i = 0; i < question->actions.count; ++i)
+        found = found || question->actions.items[static_cast<size_t>(i)]->text == "Call the depot manager";
+    EXPECT_TRUE(found);
 }
 
 TEST_F(AnswerFormTest, AClassifiedElementShowsTheClassificationField) {

@@ -1,0 +1,135 @@
+// The Edit Action Item dialog and the List of Actions on the offscreen platform, driven by the
+// keys a user presses: PgDn and Escape in the editor, Del and F6 in the list, and a read-only
+// list.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "assessment/qt/ActionListForm.h"
+#include "assessment/qt/EditActionForm.h"
+#include "controls/OptWarning.h"
+#include "controls/qt/NewVlb.h"
+#include "controls/qt/SpellEdit.h"
+#include "fixtures/ElementFixtures.h"
+#include "platform/UiServices.h"
+#include "platform/qt/QtText.h"
+
+using namespace korva;
+
+namespace {
+
+class ActionFormsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previousUi_ = platform::setUi(&ui);
+        previousWarnings_ = setOptionalWarningUi(&warnings);
+        TElementShape shape = DemoElementShape();
+        shape.classified = false;
+        element_ = MakeFixtureElement(shape);
+        risk_ = AsProdRisk(element_->riskTypes[1].items[0].get());
+        ASSERT_NE(risk_, nullptr);
+        ASSERT_EQ(risk_->actions.count, 2);
+        for (int32_t i = 0; i < risk_->actions.count; ++i)
+            risk_->actions.items[static_cast<size_t>(i)]->completed = 0;
+    }
+    void TearDown() override {
+        platform::setUi(previousUi_);
+        setOptionalWarningUi(previousWarnings_);
+    }
+
+    static void Key(QWidget& window, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QWidget* target = QApplication::focusWidget();
+        if (!target || target->window() != &window) target = &window;
+        QKeyEvent press(QEvent::KeyPress, key, mods);
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, mods);
+        QApplication::sendEvent(target, &release);
+    }
+
+    platform::ScriptedUi ui;
+    ScriptedOptionalWarningUi warnings;
+    platform::UiServices* previousUi_ = nullptr;
+    OptionalWarningUi* previousWarnings_ = nullptr;
+    std::unique_ptr<TElement> element_;
+    TProdRisk* risk_ = nullptr;
+};
+
+TEST_F(ActionFormsTest, EditorPageDownShowsTheNextItemAndEscapeTakesEverythingBack) {
+    const std::string firstTitle = risk_->actions.items[0]->text;
+    const std::string secondTitle = risk_->actions.items[1]->text;
+    TEditActionForm form(*element_, ActionOwnerKind::ProdRisk, risk_->actions, true, *risk_);
+    form.start(0);
+    QTimer::singleShot(0, &form, [&] {
+        EXPECT_EQ(form.lblPosition->text(), QStringLiteral("Action Item: (1 of 2)"));
+        EXPECT_TRUE(form.pnlRatings->isVisible());
+        form.ActionEdit->setPlainText(QStringLiteral("Renamed first"));
+        Key(form, Qt::Key_PageDown);
+        EXPECT_EQ(form.lblPosition->text(), QStringLiteral("Action Item: (2 of 2)"));
+        EXPECT_EQ(platform::toCp1252(form.ActionEdit->toPlainText()), secondTitle);
+        EXPECT_EQ(risk_->actions.items[0]->text, "Renamed first");
+        Key(form, Qt::Key_PageDown); // a new item at the end
+        EXPECT_EQ(form.windowTitle(), QStringLiteral("New Action Item"));
+        EXPECT_EQ(form.lblPosition->text(), QStringLiteral("Action Item: (3 of 3)"));
+        Key(form, Qt::Key_Escape);
+        if (form.isVisible()) form.reject();
+    });
+    const bool accepted = form.exec() == QDialog::Accepted;
+    EXPECT_FALSE(accepted);
+    form.session().cancel();
+    EXPECT_FALSE(form.session().finish());
+    ASSERT_EQ(risk_->actions.count, 2);
+    EXPECT_EQ(risk_->actions.items[0]->text, firstTitle);
+    EXPECT_EQ(risk_->actions.items[1]->text, secondTitle);
+}
+
+TEST_F(ActionFormsTest, ListDeletesWithDelAndCompletesWithFSix) {
+    TActionForm form(*element_, *risk_, risk_->actions, true);
+    ASSERT_TRUE(form.start());
+    QTimer::singleShot(0, &form, [&] {
+        EXPECT_EQ(form.session().selected(), 0);
+        EXPECT_TRUE(form.btnComplete->isEnabled());
+        EXPECT_FALSE(form.btnIncomplete->isEnabled());
+        form.vlbActions->setFocus();
+        Key(form, Qt::Key_F6);
+        EXPECT_NE(risk_->actions.items[0]->completed, 0);
+        EXPECT_EQ(form.session().selected(), 1);
+        ui.queueAnswer(platform::idOk);
+        Key(form, Qt::Key_Delete);
+        EXPECT_EQ(risk_->actions.count, 1);
+        Key(form, Qt::Key_F10);
+        if (form.isVisible()) form.reject();
+    });
+    form.exec();
+    EXPECT_TRUE(form.session().changed());
+    ASSERT_FALSE(ui.calls().empty());
+    EXPECT_EQ(ui.calls().back().text, "Do you really want to delete this action?");
+}
+
+TEST_F(ActionFormsTest, ReadOnlyListOffersViewAndIgnoresItsCommandKeys) {
+    TActionForm form(*element_, *risk_, risk_->actions, false);
+    ASSERT_TRUE(form.start());
+    QTimer::singleShot(0, &form, [&] {
+        EXPECT_EQ(form.btnEdit->text(), QStringLiteral("&View"));
+        EXPECT_TRUE(form.btnEdit->isEnabled());
+        EXPECT_FALSE(form.btnNew->isEnabled());
+        EXPECT_FALSE(form.btnDelete->isEnabled());
+        form.vlbActions->setFocus();
+        Key(form, Qt::Key_Insert);
+        Key(form, Qt::Key_Delete);
+        Key(form, Qt::Key_F6);
+        Key(form, Qt::Key_F10);
+        if (form.isVisible()) form.reject();
+    });
+    form.exec();
+    EXPECT_FALSE(form.session().changed());
+    EXPECT_EQ(risk_->actions.count, 2);
+    EXPECT_TRUE(ui.calls().empty());
+}
+
+} // namespace
