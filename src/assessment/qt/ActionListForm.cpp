@@ -103,6 +103,7 @@ void TActionForm::buildLayout() {
     hdrActions->setModel(headerModel_);
     hdrActions->setSectionResizeMode(QHeaderView::Interactive);
     hdrActions->setStretchLastSection(true);
+    hdrActions->setFixedHeight(hdrActions->fontMetrics().height() + 8);
     for (int i = 0; i < 6; ++i) hdrActions->resizeSection(i, kDefaultWidths[static_cast<size_t>(i)]);
     connect(hdrActions, &QHeaderView::sectionResized, this, [this] { vlbActions->viewport()->update(); });
     listColumn->addWidget(hdrActions);
