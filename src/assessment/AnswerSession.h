@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "assessment/AnswerRules.h"
+#include "assessment/EditorColors.h"
 #include "model/Element.h"
 #include "platform/UiServices.h"
 
@@ -150,13 +151,8 @@ struct AnswerControls {
 // Where the view should put the focus.
 enum class AnswerFocus { None, Response, Weight, Performer, ActionEdit, DueDate, Classification };
 
-// Editor colours.
-inline constexpr int32_t kAnswerPanelColor = 0xE0E0E0;
-inline constexpr int32_t kEditableFieldColor = 0xFFFFFF;
-inline constexpr int32_t kEditFieldColor = 0x99CCCC;
-inline constexpr int32_t kReadOnlyFieldColor = 0xD8D8D8;
-inline constexpr int32_t kNotInFilterPanelColor = 0x90B0B0;
-inline constexpr int32_t kNotInFilterFieldColor = 0xE0FFFF;
+// Editor colours (the shared ones are in assessment/EditorColors.h).
+inline constexpr int32_t kAnswerPanelColor = kEditPanelColor;
 inline constexpr int32_t kLampOnColor = 0xFF0000;
 inline constexpr int32_t kLampOffColor = 0x800000;
 inline constexpr int32_t kRoleAssignedColor = 0xFF0000;
