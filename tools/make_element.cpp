@@ -2,6 +2,7 @@
 //
 //   make_element demo|max OUTPUT [--extract] [--server] [--key KEY] [--clear]
 //   make_element --demo OUTPUT
+//   make_element --blank-model OUTPUT
 //
 // "demo" is a small element with a few of everything, "max" the largest element the model
 // holds (3 groups of 2,048 items in 256 categories, 8,192 questions, 2,048 persons). --extract
@@ -9,11 +10,14 @@
 // (with its server information), --key secures the element with KEY, and
 // --clear writes the body under file key 0, which leaves it unscrambled (seeds for the fuzzer).
 // --demo writes the demonstration element shipped beside the program: a fictional tramway
-// programme with readable names, its dates laid out around today.
+// programme with readable names, its dates laid out around today. --blank-model writes the
+// knowledge model "Blank Element" shipped beside the program, from which File > New Element
+// builds an element with an empty knowledge base.
 #include "fixtures/ElementFixtures.h"
 #include "model/DemoProgramme.h"
 #include "model/ElementFile.h"
 #include "model/UteqDates.h"
+#include "setup/KnowledgeModels.h"
 
 #include <cstdio>
 #include <cstring>
@@ -26,7 +30,8 @@ namespace {
 int Usage() {
     std::fprintf(
         stderr, "usage: make_element demo|max OUTPUT [--extract] [--server] [--key KEY] [--clear]\n"
-                "       make_element --demo OUTPUT\n");
+                "       make_element --demo OUTPUT\n"
+                "       make_element --blank-model OUTPUT\n");
     return 2;
 }
 
@@ -53,7 +58,7 @@ int main(int argc, char** argv) {
     const std::string kind = argv[1];
     const std::string output = argv[2];
     korva::TElementShape shape;
-    if (kind == "--demo") {
+    if (kind == "--demo" || kind == "--blank-model") {
         if (argc != 3) return Usage();
     } else if (kind == "demo") {
         shape = korva::DemoElementShape();
@@ -77,8 +82,9 @@ int main(int argc, char** argv) {
         }
     }
 
-    auto element = kind == "--demo" ? korva::MakeDemoProgrammeElement(korva::TodayJulian())
-                                    : korva::MakeFixtureElement(shape);
+    auto element = kind == "--demo"          ? korva::MakeDemoProgrammeElement(korva::TodayJulian())
+                   : kind == "--blank-model" ? korva::MakeBlankModelElement()
+                                             : korva::MakeFixtureElement(shape);
     korva::PrepareElementForWrite(*element);
     if (clear) element->fileKey = 0;
     std::string image;

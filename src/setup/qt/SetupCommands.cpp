@@ -8,6 +8,8 @@
 #include "registry/Workspace.h"
 #include "setup/UserRights.h"
 #include "setup/qt/Baselining.h"
+#include "setup/qt/ModelForms.h"
+#include "setup/qt/SetDatesForm.h"
 #include "setup/qt/PersonRecordForm.h"
 #include "setup/qt/PersonnelForm.h"
 
@@ -46,6 +48,12 @@ void RegisterSetup(Workspace& workspace) {
                                       }
                                   }});
 
+    workspace.services().provide(service::kSetMilestoneDates,
+                                 [](TElement& element) { SetMilestoneDates(element); });
+    workspace.services().provide(service::kManageKnowledgeModels,
+                                 [](TElement& element) { ManageKnowledgeModels(element); });
+    workspace.services().provide(service::kCreateNewElement, [] { return CreateNewElement(); });
+
     InstallBaselining(workspace.services(), [&workspace] { workspace.refresh(true); });
     // The main window gives the command a handler of its own that keeps the display still
     // while the hub is open; this one serves without a window.
@@ -77,6 +85,9 @@ void UnregisterSetup(Workspace& workspace) {
     workspace.services().withdraw(service::kCurrentUserIsAdmin);
     workspace.services().withdraw(service::kEditPersonnel);
     workspace.services().withdraw(service::kShowBaselining);
+    workspace.services().withdraw(service::kSetMilestoneDates);
+    workspace.services().withdraw(service::kManageKnowledgeModels);
+    workspace.services().withdraw(service::kCreateNewElement);
     SetPersonRecordEditor({});
 }
 

@@ -1,0 +1,300 @@
+#include "setup/KnowledgeModels.h"
+
+#include <algorithm>
+
+#include "model/DeepCopy.h"
+#include "model/ElementStorage.h"
+#include "model/ModelState.h"
+#include "model/ObjectIds.h"
+#include "model/RiskLevels.h"
+#include "model/TextLines.h"
+#include "model/UteqDates.h"
+#include "platform/FileSystem.h"
+#include "platform/Paths.h"
+
+namespace korva {
+
+namespace {
+
+// Model lists are a few lines; a larger file is no list of ours.
+constexpr uint64_t kMaxModelListBytes = 1 << 20;
+
+platform::FileSystem& Fs() {
+    return platform::fileSystem();
+}
+
+bool ModelExists(const std::string& folder, const std::string& name) {
+    return Fs().isRegularFile(platform::NativePath(ModelPath(folder, name)));
+}
+
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return Lower(x) == Lower(y); });
+}
+
+bool LessNoCase(const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](char x, char y) { return Lower(x) < Lower(y); });
+}
+
+// The list of `folder`: its lines, or none when it is missing. False when it exists and
+// cannot be read.
+bool ReadModelList(const std::string& folder, std::vector<ModelListLine>& lines) {
+    lines.clear();
+    const platform::NativePath path(folder + kModelListName);
+    if (!Fs().exists(path)) return true;
+    std::string text;
+    if (!Fs().readFile(path, kMaxModelListBytes, text)) return false;
+    lines = ParseModelList(text);
+    return true;
+}
+
+void ResetActions(TActionItemList& list) {
+    list.items.clear();
+    list.count = 0;
+    list.nextDueDate = 0;
+    list.nextDueIndex = -1;
+}
+
+} // namespace
+
+std::vector<ModelListLine> ParseModelList(std::string_view text) {
+    std::vector<ModelListLine> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = TrimmedView(text.substr(start, end - start));
+        start = end + 1;
+        if (line.size() < 2) continue;
+        const std::string_view name = TrimmedView(line.substr(1));
+        if (name.empty()) continue;
+        lines.push_back({line[0], std::string(name)});
+    }
+    return lines;
+}
+
+std::string FormatModelList(const std::vector<std::string>& protectedNames,
+                            const std::vector<std::string>& userNames) {
+    std::string text;
+    for (const std::string& name : protectedNames) text += "*" + name + "\r\n";
+    for (const std::string& name : userNames) text += "+" + name + "\r\n";
+    return text;
+}
+
+ModelFolders KnowledgeModelFolders(const std::string& programFolder, bool programFolderWritable) {
+    std::string installed = programFolder;
+    if (!installed.empty() && installed.back() != '/') installed += '/';
+    return {installed, programFolderWritable ? installed : platform::userDataFolder() + "korva4/"};
+}
+
+ModelFolders KnowledgeModelFolders() {
+    const std::string folder = platform::programFolder();
+    return KnowledgeModelFolders(folder, bool(Fs().checkWritable(platform::NativePath(folder))));
+}
+
+std::string ModelPath(const std::string& folder, const std::string& name) {
+    return folder + name + kModelExtension;
+}
+
+bool ScanManagerModels(const ModelFolders& folders, ManagerModels& models) {
+    models = {};
+    // The models folder must exist and take files: the manager writes its list there.
+    const platform::NativePath userFolder(folders.user);
+    if (!Fs().isDirectory(userFolder) && !Fs().createDirectory(userFolder)) return false;
+    if (!Fs().checkWritable(userFolder)) return false;
+    std::vector<ModelListLine> lines;
+    if (!ReadModelList(folders.user, lines)) return false;
+    for (const ModelListLine& line : lines) {
+        if (!ModelExists(folders.user, line.name)) continue;
+        if (line.marker == '*')
+            models.protectedNames.push_back(line.name);
+        else if (line.marker == '+')
+            models.userNames.push_back(line.name);
+    }
+    // What the installation brought, this user cannot change.
+    if (folders.separate() && ReadModelList(folders.installed, lines)) {
+        for (const ModelListLine& line : lines)
+            if (ModelExists(folders.installed, line.name))
+                models.protectedNames.push_back(line.name);
+    }
+    if (folders.separate() && ModelExists(folders.installed, kBlankModelName))
+        models.protectedNames.push_back(kBlankModelName);
+    std::stable_sort(models.userNames.begin(), models.userNames.end(), LessNoCase);
+    return true;
+}
+
+bool WriteManagerModelList(const ModelFolders& folders, const ManagerModels& models) {
+    // Only the writable list's own protected lines go back into it.
+    std::vector<std::string> protectedNames;
+    std::vector<ModelListLine> lines;
+    if (ReadModelList(folders.user, lines)) {
+        for (const ModelListLine& line : lines)
+            if (line.marker == '*' && ModelExists(folders.user, line.name))
+                protectedNames.push_back(line.name);
+    }
+    const std::string text = FormatModelList(protectedNames, models.userNames);
+    return bool(Fs().writeFile(platform::NativePath(folders.user + kModelListName), text));
+}
+
+std::vector<ModelChoice> NewElementChoices(const ModelFolders& folders) {
+    std::vector<ModelChoice> choices;
+    std::vector<ModelListLine> lines;
+    const auto take = [&](const std::string& folder) {
+        if (!ReadModelList(folder, lines)) return;
+        for (const ModelListLine& line : lines)
+            if (ModelExists(folder, line.name))
+                choices.push_back({line.name, ModelPath(folder, line.name)});
+    };
+    take(folders.installed);
+    if (folders.separate()) take(folders.user);
+    if (ModelExists(folders.installed, kBlankModelName))
+        choices.push_back({kBlankModelName, ModelPath(folders.installed, kBlankModelName)});
+    return choices;
+}
+
+bool ContainsNameNoCase(const std::vector<std::string>& names, std::string_view name) {
+    return std::any_of(names.begin(), names.end(),
+                       [name](const std::string& n) { return EqualNoCase(n, name); });
+}
+
+bool IsAcceptableModelName(std::string_view name) {
+    if (name.empty() || name.front() == '.') return false;
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return c == '/' || byte < 32 || byte == 127;
+    });
+}
+
+void ResetForNewElement(TElement& element, const std::string& name, int32_t today) {
+    element.name = name.substr(0, kElementNameCapacity);
+    element.fileName = {};
+    element.tempFileName = {};
+    element.openMode = kOpenModeWritable;
+    EnsureMilestoneSlots(element, kMilestoneSlots);
+    for (size_t i = 0; i < element.milestones.size(); ++i)
+        element.milestones[i].date = i == 0 ? today : 0;
+    element.maxActionCount = kDefaultMaxActionCount;
+
+    for (TRiskType& group : element.riskTypes) {
+        for (int32_t k = 0; k < group.itemCount; ++k) {
+            TItem* item = group.items.Get(k);
+            if (item == nullptr) continue;
+            item->initialize = item->monitor = item->approve = 0;
+            item->lastUpdate = 0;
+            item->notes.clear();
+            item->history = {};
+            item->perfImpact = item->safeImpact = item->costImpact = item->schdImpact = 0;
+            item->origPerfImpact = item->origSafeImpact = item->origCostImpact =
+                item->origSchdImpact = 0;
+            item->probability = item->origProbability = 0;
+            item->affectsCost = item->affectsSchd = item->affectsPerf = 0;
+            item->udf = 0;
+            if (item->kind == kKindProdRisk || item->kind == kKindProblem)
+                ResetActions(static_cast<TProdRisk*>(item)->actions);
+        }
+    }
+    TRiskType& processes = element.riskTypes[0];
+    for (int32_t k = 0; k < processes.questionCount; ++k) {
+        TQuestion* q = processes.questions.Get(k);
+        if (q == nullptr) continue;
+        if (q->answer == kAnswerNotApplicable) {
+            // A question the assessment took out gets its weight back.
+            if (q->maxWeight == 0 && q->baseWeight == 0 && q->compliant > 0)
+                q->maxWeight = static_cast<uint16_t>(q->compliant);
+            if (q->baseWeight > 0) q->maxWeight = q->baseWeight;
+        }
+        q->answer = kAnswerUnknown;
+        q->compliant = 0;
+        q->reference.clear();
+        q->refFile.clear();
+        q->perform = 0;
+        q->history = {};
+        q->lastUpdate = 0;
+        ResetActions(q->actions);
+    }
+    element.personnel.Clear();
+    element.personnelCount = 0;
+    element.currentUserIds.clear();
+    element.flags = 0;
+    element.demo = "< >" + std::string(9, ' ');
+    element.notes.clear();
+    element.notesViewed = 1;
+    element.modified = 1;
+    RebuildObjectRefs(element);
+}
+
+bool SaveKnowledgeModel(const TElement& element, const std::string& path, int32_t today) {
+    std::unique_ptr<TElement> copy;
+    if (!DeepCopyElement(true, element, copy) || !copy) return false;
+    // A model carries no assessment: what a keyed element protects must not leave it in the
+    // clear.
+    ResetForNewElement(*copy, element.name, today);
+    copy->flags = static_cast<uint16_t>(copy->flags & ~kElementFlagSecurityKey);
+    copy->securityKey.clear();
+    copy->keyBuffer.fill(0);
+    return SaveElementCopy(*copy, platform::NativePath(path));
+}
+
+bool CreateElementFromModel(const std::string& modelPath, const std::string& name,
+                            const std::function<bool(TElement&)>& setDates) {
+    if (OpenElementFile(platform::NativePath(modelPath)) != kLoadOk) return false;
+    const int32_t index = gElementCount - 1;
+    TElement* element = gElements[static_cast<size_t>(index)].get();
+    // The new element has no file yet: the model's stays untouched.
+    element->dataFile.Close();
+    element->dataFile.path = {};
+    ResetForNewElement(*element, std::string(TrimmedView(name)), TodayJulian());
+    if (!setDates || !setDates(*element)) {
+        std::unique_ptr<TElement> removed = RemoveOpenElement(index);
+        if (removed) CloseElement(removed);
+        return false;
+    }
+    TRiskType& processes = element->riskTypes[0];
+    for (int32_t k = 0; k < processes.itemCount; ++k) {
+        if (TTemplate* templ = AsTemplate(processes.items.Get(k))) {
+            templ->level = ComputeTemplateLevel(*element, *templ, true, kImpactActive);
+            templ->flags = 0;
+        }
+    }
+    return true;
+}
+
+std::unique_ptr<TElement> MakeBlankModelElement() {
+    struct Milestone {
+        const char* name;
+        const char* caption;
+    };
+    static const Milestone kMilestones[] = {
+        {"Start", "Programme start"},      {"Concept", "Concept approved"},
+        {"Design", "Design complete"},     {"Build", "Build complete"},
+        {"Acceptance", "Acceptance test"}, {"Delivery", "Delivery to the customer"},
+    };
+    std::unique_ptr<TElement> element = CreateElement();
+    TElement& e = *element;
+    e.programID = "KORVA 4";
+    e.versionID = 13;
+    e.fileType = kFileTypeElement;
+    e.demo = "< >" + std::string(9, ' ');
+    e.name = kBlankModelName;
+    e.headerLength = kElementFileHeaderLength;
+    e.openMode = kOpenModeWritable;
+    e.expanded = 1;
+    e.notesViewed = 1;
+    e.udfNames = "UDF (A)\r\nUDF (B)\r\nUDF (C)\r\nUDF (D)\r\nUDF (E)\r\nUDF (F)";
+    SetDefaultLevelThresholds(e);
+    for (const Milestone& def : kMilestones) {
+        TMilestone* milestone = AddMilestone(e);
+        milestone->name = def.name;
+        milestone->caption = def.caption;
+        milestone->text = std::string(def.caption) + ".";
+    }
+    RebuildObjectRefs(e);
+    return element;
+}
+
+} // namespace korva

@@ -1,0 +1,255 @@
+// The milestone windows and the models manager: the issues of Set Milestone Dates, Modify's
+// writes kept after Cancel, the milestone editor's count, date shift and milestone file, and
+// the manager's protection, deletion group and overwrite question.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include <fstream>
+
+#include "controls/qt/NewVlb.h"
+#include "fixtures/ElementFixtures.h"
+#include "platform/FileSystem.h"
+#include "platform/UiServices.h"
+#include "setup/KnowledgeModels.h"
+#include "setup/MilestoneFile.h"
+#include "setup/qt/MilestoneForms.h"
+#include "setup/qt/ModelForms.h"
+#include "setup/qt/SetDatesForm.h"
+#include "support/TestEnv.h"
+
+namespace korva {
+namespace {
+
+constexpr int32_t kDay = 2460000;
+
+std::unique_ptr<TElement> FourMilestones() {
+    TElementShape shape;
+    shape.milestones = 4;
+    shape.transactions = false;
+    shape.classified = false;
+    auto element = MakeFixtureElement(shape);
+    for (int32_t i = 0; i < 4; ++i) {
+        TMilestone& m = element->milestones[static_cast<size_t>(i)];
+        m.name = "M" + std::to_string(i);
+        m.caption = "Caption " + std::to_string(i);
+        m.text = "Description " + std::to_string(i);
+        m.date = kDay + 10 * i;
+    }
+    element->modified = 0;
+    return element;
+}
+
+class FormsTest : public ::testing::Test {
+protected:
+    void SetUp() override { previous_ = platform::setUi(&ui); }
+    void TearDown() override { platform::setUi(previous_); }
+    platform::ScriptedUi ui;
+
+private:
+    platform::UiServices* previous_ = nullptr;
+};
+
+TEST_F(FormsTest, SetDatesListsIssuesAndKeepsOkDisabledUntilTheyAreGone) {
+    auto element = FourMilestones();
+    element->milestones[2].date = element->milestones[1].date; // two equal dates
+    TSetdates form(*element);
+    EXPECT_TRUE(form.issues().has(2));
+    EXPECT_EQ(form.memoIssues->toPlainText(),
+              "Please edit the milestone dates to meet the following conditions:\n * The \"M2\" "
+              "milestone must come after the \"M1\" milestone.");
+    EXPECT_FALSE(form.OkBtn->isEnabled());
+    EXPECT_FALSE(form.ModifyBtn->isEnabled());
+    form.OkBtnClick();
+    EXPECT_EQ(form.result(), QDialog::Rejected);
+
+    form.setCurrentMS(2);
+    form.setCurrentDate(kDay + 15);
+    EXPECT_EQ(form.memoIssues->toPlainText(), QString::fromLatin1(kNoIssuesText));
+    EXPECT_TRUE(form.OkBtn->isEnabled());
+    ui.queueAnswer(platform::idNo);
+    form.OkBtnClick(); // milestone 2 has a new date: the shift question first
+    ASSERT_EQ(ui.calls().size(), 1u);
+    EXPECT_EQ(ui.calls()[0].text, kDateShiftQuestion);
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(element->milestones[2].date, kDay + 15);
+    EXPECT_EQ(element->milestones[3].date, kDay + 30);
+    EXPECT_EQ(element->modified, 1);
+}
+
+TEST_F(FormsTest, SetDatesShiftsLaterDatesAndFillsAnUndatedMilestoneFromThePrevious) {
+    auto element = FourMilestones();
+    element->milestones[3].date = 0;
+    TSetdates form(*element);
+    EXPECT_TRUE(form.issues().has(3));
+    form.setCurrentDate(kDay + 7);
+    ui.queueAnswer(platform::idYes);
+    form.setCurrentMS(3); // leaves milestone 0: Yes moves 1 and 2 by a week
+    EXPECT_EQ(form.dates()[1], kDay + 17);
+    EXPECT_EQ(form.dates()[2], kDay + 27);
+    EXPECT_EQ(form.dates()[3], kDay + 27); // taken from milestone 2
+    EXPECT_TRUE(form.issues().has(3));     // equal to the one before
+    form.reject();
+    EXPECT_EQ(element->milestones[1].date, kDay + 10); // Cancel wrote nothing
+    EXPECT_EQ(element->modified, 0);
+}
+
+TEST_F(FormsTest, WhatModifyWroteStaysAfterCancel) {
+    auto element = FourMilestones();
+    TSetdates form(*element);
+    form.setCurrentDate(kDay - 5);
+    int warnings = 0;
+    form.showWarning = [&] {
+        ++warnings;
+        return int(QDialog::Accepted);
+    };
+    form.editMilestones = [](TElement& e) {
+        MilestoneWorkSet set = LoadMilestoneWorkSet(e);
+        set.entries[3].caption = "Renamed";
+        return ApplyMilestoneWorkSet(e, set);
+    };
+    form.ModifyBtnClick();
+    EXPECT_EQ(warnings, 1);
+    EXPECT_EQ(form.currentIndex(), 0);
+    EXPECT_TRUE(form.msVLB->isEnabled());
+    form.reject();
+    EXPECT_EQ(element->milestones[0].date, kDay - 5);
+    EXPECT_EQ(element->milestones[3].caption, "Renamed");
+    EXPECT_EQ(element->modified, 1);
+
+    // A declined warning writes nothing.
+    auto other = FourMilestones();
+    TSetdates declined(*other);
+    declined.setCurrentDate(kDay - 5);
+    declined.showWarning = [] { return int(QDialog::Rejected); };
+    declined.ModifyBtnClick();
+    EXPECT_EQ(other->milestones[0].date, kDay);
+}
+
+TEST_F(FormsTest, EditorCountEnablesOkSaveAndSortOnlyFromTwoToThirtyTwo) {
+    auto element = FourMilestones();
+    TMSInfoFrm form(*element);
+    for (const auto& [count, enabled] :
+         {std::pair{1, false}, {2, true}, {32, true}, {33, false}, {4, true}}) {
+        form.numMS->setValue(count);
+        EXPECT_EQ(form.OKBtn->isEnabled(), enabled) << count;
+        EXPECT_EQ(form.btnSave->isEnabled(), enabled) << count;
+        EXPECT_EQ(form.btnSort->isEnabled(), enabled) << count;
+    }
+    EXPECT_EQ(form.workSet().count, 4);
+    form.setCurrentMS(3);
+    form.numMS->setValue(2);
+    EXPECT_EQ(form.currentIndex(), 1);
+    EXPECT_EQ(form.lblCurrentMSnum->text(), "(1)");
+}
+
+TEST_F(FormsTest, EditorDragKeepsObjectIdsWithTheirSlots) {
+    auto element = FourMilestones();
+    const uint32_t firstId = element->milestones[0].objectId;
+    TMSInfoFrm form(*element);
+    form.dropRow(0, 2);
+    EXPECT_EQ(form.currentIndex(), 2);
+    EXPECT_EQ(form.workSet().entries[2].name, "M0");
+    // Dates now out of order: Ok offers sorting; No keeps the window open.
+    ui.queueAnswer(platform::idNo);
+    form.OKBtnClick();
+    EXPECT_EQ(form.result(), QDialog::Rejected);
+    form.dropRow(2, 0);
+    form.OKBtnClick();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(element->milestones[0].objectId, firstId);
+    EXPECT_EQ(element->milestones[0].name, "M0");
+}
+
+TEST_F(FormsTest, EditorSavesAMilestoneFileThatOpensBackUnchanged) {
+    auto element = FourMilestones();
+    const std::string path = testenv::makeScratchFolder() + "/plan.kms";
+    TMSInfoFrm form(*element);
+    form.saveFile(path);
+    ASSERT_EQ(ui.calls().size(), 1u);
+    EXPECT_EQ(ui.calls()[0].text, kMilestoneSavedMessage);
+    const MilestoneWorkSet saved = form.workSet();
+
+    // An existing file: No keeps it as it is.
+    form.numMS->setValue(3);
+    ui.clear();
+    ui.queueAnswer(platform::idNo);
+    form.saveFile(path);
+    EXPECT_EQ(ui.calls()[0].text, kMilestoneOverwriteQuestion);
+    EXPECT_EQ(ui.calls().size(), 1u);
+
+    ui.clear();
+    form.openFile(path);
+    EXPECT_EQ(ui.calls().back().text, kMilestoneLoadedMessage);
+    EXPECT_EQ(form.workSet().count, 4);
+    EXPECT_TRUE(form.workSet().entries == saved.entries);
+
+    // A damaged file: the message, and nothing changes.
+    std::ofstream(path, std::ios::binary) << "0:\r\nM0\r\n";
+    ui.clear();
+    form.openFile(path);
+    EXPECT_EQ(ui.calls().back().text, kMilestoneReadFailed);
+    EXPECT_TRUE(form.workSet().entries == saved.entries);
+}
+
+TEST_F(FormsTest, ManagerWarnsOfProtectedNamesAndArrangesTheDeletionGroup) {
+    const std::string folder = testenv::makeScratchFolder() + "/";
+    std::ofstream(folder + kModelListName) << "*Shipped\r\n+One\r\n";
+    for (const char* name : {"Shipped", "One"}) std::ofstream(ModelPath(folder, name)) << "x";
+    auto element = FourMilestones();
+    TfrmManageBaselines form(*element, KnowledgeModelFolders(folder, true));
+    ASSERT_TRUE(form.scanForKnowledgeModels());
+    // One user model: selected, deletable at once.
+    EXPECT_EQ(form.cbxBaselines->count(), 1);
+    EXPECT_TRUE(form.deleteBtn->isEnabled());
+
+    form.ElemNameEdit->setText("  sHiPPed ");
+    EXPECT_FALSE(form.lblProtectWarning->isHidden());
+    EXPECT_FALSE(form.saveBtn->isEnabled());
+    form.ElemNameEdit->setText(".hidden");
+    EXPECT_TRUE(form.lblProtectWarning->isHidden());
+    ASSERT_TRUE(form.saveBtn->isEnabled());
+    form.saveBtnClick();
+    ASSERT_EQ(ui.calls().size(), 1u);
+    EXPECT_EQ(ui.calls()[0].text, kBadModelNameMessage);
+
+    // A second model: the placeholder comes first and Delete waits for a real choice.
+    ui.clear();
+    form.ElemNameEdit->setText("Two");
+    form.saveBtnClick();
+    EXPECT_EQ(ui.calls().back().text, kModelSavedMessage);
+    EXPECT_EQ(form.cbxBaselines->itemText(0), QString::fromLatin1(kDeletePlaceholder));
+    EXPECT_FALSE(form.deleteBtn->isEnabled());
+    form.cbxBaselines->setCurrentIndex(2);
+    EXPECT_TRUE(form.deleteBtn->isEnabled());
+
+    // Overwriting asks; No leaves list and file as they were.
+    std::string listBefore;
+    platform::fileSystem().readFile(platform::NativePath(folder + kModelListName), 4096,
+                                    listBefore);
+    EXPECT_EQ(listBefore, "*Shipped\r\n+One\r\n+Two\r\n");
+    ui.clear();
+    ui.queueAnswer(platform::idNo);
+    form.ElemNameEdit->setText("two");
+    form.saveBtnClick();
+    ASSERT_EQ(ui.calls().size(), 1u);
+    EXPECT_EQ(ui.calls()[0].text, kModelExistsQuestion);
+
+    // Deleting the selected one rewrites the list.
+    ui.clear();
+    ui.queueAnswer(platform::idYes);
+    form.deleteBtnClick();
+    std::string listAfter;
+    platform::fileSystem().readFile(platform::NativePath(folder + kModelListName), 4096, listAfter);
+    EXPECT_EQ(listAfter, "*Shipped\r\n+One\r\n");
+    EXPECT_FALSE(platform::fileSystem().exists(platform::NativePath(ModelPath(folder, "Two"))));
+}
+
+} // namespace
+} // namespace korva
