@@ -16,6 +16,8 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
@@ -77,6 +79,16 @@ ReaderWindow::ReaderWindow(QWidget* parent) : QMainWindow(parent) {
         return QProcess::startDetached(QString::fromLocal8Bit(program.c_str()), list);
     };
     hooks.exitNow = [] { std::_Exit(0); };
+    hooks.runModal = [](QDialog& dialog) { return dialog.exec(); };
+    hooks.inputBox = [this](const std::string& caption, const std::string& prompt,
+                            std::string& value) {
+        bool ok = false;
+        const QString text =
+            QInputDialog::getText(this, fromCp1252(caption), fromCp1252(prompt),
+                                  QLineEdit::Normal, fromCp1252(value), &ok);
+        if (ok) value = platform::toCp1252(text);
+        return ok;
+    };
 
     // Search colours of the highlighter are those of THighlight's defaults.
     auto* central = new QWidget;
@@ -171,8 +183,10 @@ void ReaderWindow::buildMenus() {
     connect(add(file, "miExit", "E&xit"), &QAction::triggered, this, &QWidget::close);
 
     bookmarkMenu_ = menuBar()->addMenu(QStringLiteral("&Bookmark"));
-    disabled(add(bookmarkMenu_, "miAddtoMark", "&Add Bookmark"), "Bookmarks come later.");
-    disabled(add(bookmarkMenu_, "miEditbkmk", "&Edit Bookmark"), "Bookmarks come later.");
+    add(bookmarkMenu_, "miAddtoMark", "&Add Bookmark", &ReaderWindow::addBookmarkCommand)
+        ->setEnabled(false);
+    add(bookmarkMenu_, "miEditbkmk", "&Edit Bookmark", &ReaderWindow::editBookmarksCommand)
+        ->setEnabled(false);
     QMenu* jump = bookmarkMenu_->addMenu(QStringLiteral("Jump to Bookmark..."));
     jump->setObjectName(QStringLiteral("mimarked"));
     jump->setEnabled(false);
@@ -193,7 +207,6 @@ void ReaderWindow::buildMenus() {
         QAction* a = add(optionsMenu_, modeNames[m], modes[m]);
         a->setCheckable(true);
         a->setChecked(m == 0);
-        if (m > 0) disabled(a, "Speed reading comes with a later version.");
         connect(a, &QAction::triggered, this, [this, m] { setReadingMode(m); });
     }
     optionsMenu_->addSeparator();
@@ -204,7 +217,7 @@ void ReaderWindow::buildMenus() {
     });
     QAction* words = add(optionsMenu_, "miUseSrchWords", "&Use search words in Speed-Read");
     words->setCheckable(true);
-    disabled(words, "Speed reading comes with a later version.");
+    connect(words, &QAction::triggered, this, &ReaderWindow::useSearchWordsToggled);
     optionsMenu_->addSeparator();
     QAction* text = add(optionsMenu_, "miShowText", "Sh&ow text labels");
     text->setCheckable(true);
@@ -285,7 +298,8 @@ void ReaderWindow::buildToolbar() {
                           : exp ? QStyle::SP_DriveNetIcon
                                 : QStyle::SP_DesktopIcon);
         a->setEnabled(false);
-        a->setProperty("notBuilt", true);
+        if (!print && !exp) connect(a, &QAction::triggered, this, [this] { viewModuleImages(); });
+        else a->setProperty("notBuilt", true);
     }
     connect(make("btnCloseBook", "C&lose Book", "Close Book", QStyle::SP_DialogCloseButton),
             &QAction::triggered, this, &ReaderWindow::closeBookCommand);
@@ -365,6 +379,8 @@ bool ReaderWindow::startUp(const std::vector<std::string>& args) {
     settings_ = ReaderSettings{};
     settings_.programFolder = platform::programFolder();
     InitUserDataFolder(settings_);
+    bookmarks_.load(bookmarkFile());
+    rebuildBookmarkMenu();
     loadReaderOptions();
     SetDefaultPaths(settings_);
     // Layout of the registry.
@@ -399,6 +415,7 @@ bool ReaderWindow::startUp(const std::vector<std::string>& args) {
     NormaliseSettings(settings_);
     memory_.readOnly = settings_.memoryReadOnly;
     qirn_.SynonymsFile = settings_.synonymsFileName;
+    speedWords_ = LoadSpeedReadWords(settings_.speedReadFile);
     // The update check at start comes with the update subsystem.
     if (settings_.questionFromRequest) {
         pnlQuestion_->show();
@@ -505,6 +522,7 @@ void ReaderWindow::closeEvent(QCloseEvent* event) {
 void ReaderWindow::shutdown() {
     shutDown_ = true;
     closeBook();
+    saveBookmarks();
     if (settings_.saveColumns) saveLibraryColumns();
     saveReaderOptions();
     libraryTabs_.clear();
@@ -592,7 +610,7 @@ bool ReaderWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void ReaderWindow::readingPageChange() {
     sortMenu_->setEnabled(false);
-    for (const char* n : {"miBackToLib", "btnBack", "btnCopy", "btnCloseBook"})
+    for (const char* n : {"miBackToLib", "btnBack", "btnCopy", "btnCloseBook", "miAddtoMark"})
         action(n)->setEnabled(true);
     optionsMenu_->setEnabled(true);
     action("btnforwd")->setEnabled(!history_.forward.empty());
