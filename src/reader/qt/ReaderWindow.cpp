@@ -15,6 +15,8 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDir>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -22,6 +24,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -80,6 +83,15 @@ ReaderWindow::ReaderWindow(QWidget* parent) : QMainWindow(parent) {
     };
     hooks.exitNow = [] { std::_Exit(0); };
     hooks.runModal = [](QDialog& dialog) { return dialog.exec(); };
+    hooks.chooseExportFile = [this](std::string& path) {
+        QFileDialog dlg(this, QStringLiteral("Export File"), QDir::currentPath(),
+                        QStringLiteral("HTML Files (*.html)"));
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setDefaultSuffix(QStringLiteral("html"));
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
+        path = dlg.selectedFiles().first().toLocal8Bit().toStdString().substr(0, 255);
+        return true;
+    };
     hooks.inputBox = [this](const std::string& caption, const std::string& prompt,
                             std::string& value) {
         bool ok = false;
@@ -177,8 +189,9 @@ void ReaderWindow::buildMenus() {
         connect(a, &QAction::triggered, this, [this, k] { sortLibrary(static_cast<uint8_t>(k)); });
     }
     file->addSeparator();
-    disabled(add(file, "miPrint", "&Print"), "Printing comes with a later version.");
-    disabled(add(file, "miExport", "&Export"), "Export comes with a later version.");
+    connect(add(file, "miPrint", "&Print"), &QAction::triggered, this, [this] { printOrExport(1); });
+    connect(add(file, "miExport", "&Export"), &QAction::triggered, this,
+            [this] { printOrExport(2); });
     file->addSeparator();
     connect(add(file, "miExit", "E&xit"), &QAction::triggered, this, &QWidget::close);
 
@@ -298,8 +311,10 @@ void ReaderWindow::buildToolbar() {
                           : exp ? QStyle::SP_DriveNetIcon
                                 : QStyle::SP_DesktopIcon);
         a->setEnabled(false);
-        if (!print && !exp) connect(a, &QAction::triggered, this, [this] { viewModuleImages(); });
-        else a->setProperty("notBuilt", true);
+        if (print || exp)
+            connect(a, &QAction::triggered, this, [this, print] { printOrExport(print ? 1 : 2); });
+        else
+            connect(a, &QAction::triggered, this, [this] { viewModuleImages(); });
     }
     connect(make("btnCloseBook", "C&lose Book", "Close Book", QStyle::SP_DialogCloseButton),
             &QAction::triggered, this, &ReaderWindow::closeBookCommand);
@@ -610,7 +625,8 @@ bool ReaderWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void ReaderWindow::readingPageChange() {
     sortMenu_->setEnabled(false);
-    for (const char* n : {"miBackToLib", "btnBack", "btnCopy", "btnCloseBook", "miAddtoMark"})
+    for (const char* n : {"miBackToLib", "btnBack", "btnCopy", "btnCloseBook", "miAddtoMark",
+                          "miPrint", "miExport", "btnPrint", "btnExport"})
         action(n)->setEnabled(true);
     optionsMenu_->setEnabled(true);
     action("btnforwd")->setEnabled(!history_.forward.empty());

@@ -25,6 +25,7 @@
 
 class QAction;
 class QDialog;
+class QPrinter;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
@@ -73,6 +74,8 @@ public:
         // Runs one of the reader's modal windows (the bookmark manager, the image viewer, the
         // print and export dialogs); tests drive them instead.
         std::function<int(QDialog& dialog)> runModal;
+        // The export file's name: false when the user cancels.
+        std::function<bool(std::string& path)> chooseExportFile;
     };
 
     explicit ReaderWindow(QWidget* parent = nullptr);
@@ -111,6 +114,12 @@ public:
     void handleLink(const QString& url, bool fromText);
     void setReadingMode(int mode);
     void showLocationInBook();
+    // Print (kind 1) or export (kind 2) after the scope dialog; the producers on a module set
+    // over the nodes of the contents tree (tab 0) or the current result tree.
+    void printOrExport(int kind);
+    bool printModules(int tab, const ModuleSet& set);
+    bool exportModules(int tab, const ModuleSet& set);
+    QPrinter& printer();
     // The image viewer on the module's viewable images, at `imageName` when given.
     void viewModuleImages(const std::string& imageName = {});
     // Bookmarks: the menu commands and the jump to a bookmark's module.
@@ -217,6 +226,10 @@ private:
     void openExternal(const std::string& url);
     void startSearchReader(const std::string& text);
 
+    // ReaderOutput.cpp
+    int nodeModule(int tab, int node) const;
+    int nodeCount(int tab) const;
+
     // ReaderBookmarks.cpp
     void rebuildBookmarkMenu();
     void saveBookmarks();
@@ -238,6 +251,7 @@ private:
     SpeedWordList speedWords_;
 
     BookmarkList bookmarks_;
+    std::unique_ptr<QPrinter> printer_;
 
     // Library.
     LibraryList library_;
