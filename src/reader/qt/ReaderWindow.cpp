@@ -8,6 +8,7 @@
 #include "platform/qt/QtText.h"
 #include "reader/ReaderFiles.h"
 #include "reader/qt/HtmlView.h"
+#include "reader/qt/QuestionWindow.h"
 #include "reader/qt/ReaderDialogs.h"
 
 #include <QAction>
@@ -442,15 +443,8 @@ bool ReaderWindow::startUp(const std::vector<std::string>& args) {
     }
 
     if (settings_.questionWindow) {
-        // The floating question window: shown beside the reader without blocking it.
-        auto* ques = new QDialog(this, Qt::Tool);
-        ques->setObjectName(QStringLiteral("QuesForm"));
-        ques->setWindowTitle(QStringLiteral("Question:"));
-        ques->setAttribute(Qt::WA_DeleteOnClose);
-        auto* text = new QPlainTextEdit(fromCp1252(settings_.question));
-        text->setReadOnly(true);
-        (new QVBoxLayout(ques))->addWidget(text);
-        ques->resize(360, 200);
+        // The floating question window: kept above the reader without blocking it.
+        auto* ques = new QuestionWindow(settings_.question, this);
         ques->show();
     }
     bool found = false;
