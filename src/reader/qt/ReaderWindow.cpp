@@ -7,6 +7,7 @@
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
 #include "reader/ReaderFiles.h"
+#include "reader/qt/BookArchives.h"
 #include "reader/qt/HtmlView.h"
 #include "reader/qt/QuestionWindow.h"
 #include "reader/qt/ReaderDialogs.h"
@@ -432,6 +433,8 @@ bool ReaderWindow::startUp(const std::vector<std::string>& args) {
     memory_.readOnly = settings_.memoryReadOnly;
     qirn_.SynonymsFile = settings_.synonymsFileName;
     speedWords_ = LoadSpeedReadWords(settings_.speedReadFile);
+    // Archives delivered into the book folders are unpacked before any book is looked for.
+    for (const std::string& folder : settings_.bookFolders) UnzipBookArchives(this, folder);
     // The update check at start comes with the update subsystem.
     if (settings_.questionFromRequest) {
         pnlQuestion_->show();

@@ -26,6 +26,7 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+#include <zip.h>
 
 using namespace reader;
 
@@ -43,6 +44,18 @@ std::string png(int w, int h) {
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes.toStdString();
+}
+
+// A zip archive of (name, bytes) entries, written with libzip.
+void writeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+    int error = 0;
+    zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(zip, nullptr);
+    for (const auto& [name, bytes] : entries) {
+        zip_source_t* source = zip_source_buffer(zip, bytes.data(), bytes.size(), 0);
+        ASSERT_GE(zip_file_add(zip, name.c_str(), source, ZIP_FL_ENC_UTF_8), 0) << name;
+    }
+    ASSERT_EQ(zip_close(zip), 0);
 }
 
 class ReaderOutputTest : public ::testing::Test {
@@ -366,6 +379,36 @@ TEST_F(ReaderOutputTest, CustomListingPrintsTheTickedModulesAndClearsMarks) {
     EXPECT_EQ(html.find("Fire doors close"), std::string::npos);
     // The marks are cleared down to the current module.
     EXPECT_EQ(countModules(window->currentBook()->visited), 1);
+}
+
+TEST_F(ReaderOutputTest, BookFolderArchivesAreUnpackedAtStartWithoutTheirFolders) {
+    std::string book;
+    {
+        fixtures::BookSpec spec;
+        spec.title = "Delivered";
+        spec.modules = {{"News", 1, 0, 0, page("<P>Delivered later.</P>")}};
+        ASSERT_TRUE(fixtures::writeHandbook(spec, book));
+    }
+    const std::string second = dir + "lib2/";
+    ASSERT_TRUE(files::makeFolders(second + "inner"));
+    ASSERT_TRUE(files::writeFile(dir + "old.txt", "old"));
+    writeZip(dir + "books.ZHB", {{"stored/folder/delivered.hb4", book}, {"old.txt", "new"}});
+    writeZip(second + "bad.zhb", {{"fine.txt", "x"}, {"../escaped.txt", "y"}});
+    ASSERT_TRUE(window->startUp({"nosplash", "bookdir=" + second}));
+    // Stored folders are not restored; files are replaced; archives are deleted.
+    EXPECT_TRUE(files::fileExists(dir + "delivered.hb4"));
+    EXPECT_FALSE(files::fileExists(dir + "stored/folder/delivered.hb4"));
+    std::string old;
+    ASSERT_EQ(files::readFile(dir + "old.txt", 100, old), files::ReadResult::Ok);
+    EXPECT_EQ(old, "new");
+    EXPECT_FALSE(files::fileExists(dir + "books.ZHB"));
+    // An archive with an entry outside its folder is refused whole, reported and deleted.
+    EXPECT_TRUE(messaged("Attempts to decompress the data file [bad.zhb] has failed."));
+    EXPECT_FALSE(files::fileExists(dir + "escaped.txt"));
+    EXPECT_FALSE(files::fileExists(second + "fine.txt"));
+    EXPECT_FALSE(files::fileExists(second + "bad.zhb"));
+    window->formShow();
+    EXPECT_EQ(window->library().shownCount, 2); // a.hb4 and the delivered book
 }
 
 } // namespace
