@@ -175,7 +175,8 @@ struct Entry {
 
 // Every entry of the archive, checked; false when any of them is unsafe or unreadable or the
 // sizes together pass the cap.
-bool CheckedEntries(const Archive& archive, std::vector<Entry>& out, uint64_t& total) {
+bool CheckedEntries(const Archive& archive, std::vector<Entry>& out, uint64_t& total,
+                    bool restorePaths = true) {
     total = 0;
     const int64_t count = archive.entries();
     if (count < 0) return false;
@@ -200,6 +201,10 @@ bool CheckedEntries(const Archive& archive, std::vector<Entry>& out, uint64_t& t
         }
         if (st.size > kMaxUnpackedArchiveBytes - total) return false;
         total += st.size;
+        if (!restorePaths) {
+            if (folder) continue;
+            name = name.substr(name.rfind('/') + 1);
+        }
         out.push_back({i, name, folder, st.size});
     }
     return true;
@@ -435,7 +440,8 @@ bool UnpackArchive(const std::string& path, const std::string& target, const Unp
     const Archive archive(path);
     std::vector<Entry> entries;
     uint64_t total = 0;
-    if (!archive.get() || !CheckedEntries(archive, entries, total)) return false;
+    if (!archive.get() || !CheckedEntries(archive, entries, total, options.restorePaths))
+        return false;
     const uint64_t free = options.freeSpace ? options.freeSpace(target) : DefaultFreeSpace(target);
     if (total >= free) {
         noSpace = true;
@@ -471,11 +477,14 @@ bool IsSafeArchiveEntryName(const std::string& name) {
     return true;
 }
 
-std::vector<std::string> DataArchives(const std::string& folder) {
+std::vector<std::string> DataArchives(const std::string& folder, const std::string& extension) {
     std::vector<std::string> found;
+    const std::string wanted = platform::toUpperCp1252(extension);
     for (const auto& entry : Fs().listDirectory(platform::NativePath(folder))) {
-        if (entry.kind != platform::FileKind::Regular || entry.name.size() < 4) continue;
-        if (platform::toUpperCp1252(entry.name.substr(entry.name.size() - 4)) == ".ZVK") {
+        if (entry.kind != platform::FileKind::Regular || entry.name.size() < wanted.size())
+            continue;
+        if (platform::toUpperCp1252(entry.name.substr(entry.name.size() - wanted.size())) ==
+            wanted) {
             found.push_back(folder + entry.name);
         }
     }

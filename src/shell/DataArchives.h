@@ -38,8 +38,10 @@ struct UnpackProgress {
     std::function<bool()> cancelled;
 };
 
-// The archives of `folder` whose names end in ".zvk" (any case), in name order.
-std::vector<std::string> DataArchives(const std::string& folder);
+// The archives of `folder` whose names end in `extension` (".zvk" unless given; any case), in
+// name order.
+std::vector<std::string> DataArchives(const std::string& folder,
+                                      const std::string& extension = ".zvk");
 
 // The archives of `folder` still to unpack into `targetFolder`: those of DataArchives less the
 // ones already unpacked there that could not be deleted (same name, size and time).
@@ -59,6 +61,9 @@ std::string DataArchiveTarget(const std::string& programFolder);
 
 struct UnpackOptions {
     std::string targetFolder; // with a trailing '/'
+    // False: every file goes into the target folder itself under its own name, the folders
+    // stored in the archive being dropped (the handbook reader's book archives).
+    bool restorePaths = true;
     // Free bytes where the target lies (std::filesystem::space when not set).
     std::function<uint64_t(const std::string& folder)> freeSpace;
 };

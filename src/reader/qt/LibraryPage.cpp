@@ -501,7 +501,9 @@ void ReaderWindow::mainPageChange() {
             QStringLiteral("Search Results: %1 books found").arg(library_.shownCount));
     }
     action("btnforwd")->setEnabled(tab + 1 < tbcBookList_->count());
-    for (const char* n : {"btnCopy", "btnCloseBook", "miBackToLib"}) action(n)->setEnabled(false);
+    for (const char* n : {"btnCopy", "btnCloseBook", "miBackToLib", "miAddtoMark", "btnViewGraf",
+                          "miPrint", "miExport", "btnPrint", "btnExport"})
+        action(n)->setEnabled(false);
     labelAp_->setStyleSheet(QStringLiteral("color:black"));
     QApplication::processEvents();
     showLibrarySummary();

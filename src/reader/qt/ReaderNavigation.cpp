@@ -405,7 +405,7 @@ void ReaderWindow::handleLink(const QString& url, bool fromText) {
         startSearchReader(target.text);
         return;
     case LinkTarget::ViewImage:
-        message("The image viewer comes with a later version of Veltrum.");
+        viewModuleImages(target.text);
         return;
     case LinkTarget::External:
         if (!raw.empty() && raw[0] == '#') {

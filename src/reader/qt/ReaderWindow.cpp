@@ -7,7 +7,9 @@
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
 #include "reader/ReaderFiles.h"
+#include "reader/qt/BookArchives.h"
 #include "reader/qt/HtmlView.h"
+#include "reader/qt/QuestionWindow.h"
 #include "reader/qt/ReaderDialogs.h"
 
 #include <QAction>
@@ -15,11 +17,16 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDir>
+#include <QFileDialog>
 #include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -77,6 +84,25 @@ ReaderWindow::ReaderWindow(QWidget* parent) : QMainWindow(parent) {
         return QProcess::startDetached(QString::fromLocal8Bit(program.c_str()), list);
     };
     hooks.exitNow = [] { std::_Exit(0); };
+    hooks.runModal = [](QDialog& dialog) { return dialog.exec(); };
+    hooks.chooseExportFile = [this](std::string& path) {
+        QFileDialog dlg(this, QStringLiteral("Export File"), QDir::currentPath(),
+                        QStringLiteral("HTML Files (*.html)"));
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setDefaultSuffix(QStringLiteral("html"));
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
+        path = dlg.selectedFiles().first().toLocal8Bit().toStdString().substr(0, 255);
+        return true;
+    };
+    hooks.inputBox = [this](const std::string& caption, const std::string& prompt,
+                            std::string& value) {
+        bool ok = false;
+        const QString text =
+            QInputDialog::getText(this, fromCp1252(caption), fromCp1252(prompt),
+                                  QLineEdit::Normal, fromCp1252(value), &ok);
+        if (ok) value = platform::toCp1252(text);
+        return ok;
+    };
 
     // Search colours of the highlighter are those of THighlight's defaults.
     auto* central = new QWidget;
@@ -165,14 +191,17 @@ void ReaderWindow::buildMenus() {
         connect(a, &QAction::triggered, this, [this, k] { sortLibrary(static_cast<uint8_t>(k)); });
     }
     file->addSeparator();
-    disabled(add(file, "miPrint", "&Print"), "Printing comes with a later version.");
-    disabled(add(file, "miExport", "&Export"), "Export comes with a later version.");
+    connect(add(file, "miPrint", "&Print"), &QAction::triggered, this, [this] { printOrExport(1); });
+    connect(add(file, "miExport", "&Export"), &QAction::triggered, this,
+            [this] { printOrExport(2); });
     file->addSeparator();
     connect(add(file, "miExit", "E&xit"), &QAction::triggered, this, &QWidget::close);
 
     bookmarkMenu_ = menuBar()->addMenu(QStringLiteral("&Bookmark"));
-    disabled(add(bookmarkMenu_, "miAddtoMark", "&Add Bookmark"), "Bookmarks come later.");
-    disabled(add(bookmarkMenu_, "miEditbkmk", "&Edit Bookmark"), "Bookmarks come later.");
+    add(bookmarkMenu_, "miAddtoMark", "&Add Bookmark", &ReaderWindow::addBookmarkCommand)
+        ->setEnabled(false);
+    add(bookmarkMenu_, "miEditbkmk", "&Edit Bookmark", &ReaderWindow::editBookmarksCommand)
+        ->setEnabled(false);
     QMenu* jump = bookmarkMenu_->addMenu(QStringLiteral("Jump to Bookmark..."));
     jump->setObjectName(QStringLiteral("mimarked"));
     jump->setEnabled(false);
@@ -193,7 +222,6 @@ void ReaderWindow::buildMenus() {
         QAction* a = add(optionsMenu_, modeNames[m], modes[m]);
         a->setCheckable(true);
         a->setChecked(m == 0);
-        if (m > 0) disabled(a, "Speed reading comes with a later version.");
         connect(a, &QAction::triggered, this, [this, m] { setReadingMode(m); });
     }
     optionsMenu_->addSeparator();
@@ -204,7 +232,7 @@ void ReaderWindow::buildMenus() {
     });
     QAction* words = add(optionsMenu_, "miUseSrchWords", "&Use search words in Speed-Read");
     words->setCheckable(true);
-    disabled(words, "Speed reading comes with a later version.");
+    connect(words, &QAction::triggered, this, &ReaderWindow::useSearchWordsToggled);
     optionsMenu_->addSeparator();
     QAction* text = add(optionsMenu_, "miShowText", "Sh&ow text labels");
     text->setCheckable(true);
@@ -285,7 +313,10 @@ void ReaderWindow::buildToolbar() {
                           : exp ? QStyle::SP_DriveNetIcon
                                 : QStyle::SP_DesktopIcon);
         a->setEnabled(false);
-        a->setProperty("notBuilt", true);
+        if (print || exp)
+            connect(a, &QAction::triggered, this, [this, print] { printOrExport(print ? 1 : 2); });
+        else
+            connect(a, &QAction::triggered, this, [this] { viewModuleImages(); });
     }
     connect(make("btnCloseBook", "C&lose Book", "Close Book", QStyle::SP_DialogCloseButton),
             &QAction::triggered, this, &ReaderWindow::closeBookCommand);
@@ -365,6 +396,8 @@ bool ReaderWindow::startUp(const std::vector<std::string>& args) {
     settings_ = ReaderSettings{};
     settings_.programFolder = platform::programFolder();
     InitUserDataFolder(settings_);
+    bookmarks_.load(bookmarkFile());
+    rebuildBookmarkMenu();
     loadReaderOptions();
     SetDefaultPaths(settings_);
     // Layout of the registry.
@@ -399,6 +432,9 @@ bool ReaderWindow::startUp(const std::vector<std::string>& args) {
     NormaliseSettings(settings_);
     memory_.readOnly = settings_.memoryReadOnly;
     qirn_.SynonymsFile = settings_.synonymsFileName;
+    speedWords_ = LoadSpeedReadWords(settings_.speedReadFile);
+    // Archives delivered into the book folders are unpacked before any book is looked for.
+    for (const std::string& folder : settings_.bookFolders) UnzipBookArchives(this, folder);
     // The update check at start comes with the update subsystem.
     if (settings_.questionFromRequest) {
         pnlQuestion_->show();
@@ -410,15 +446,8 @@ bool ReaderWindow::startUp(const std::vector<std::string>& args) {
     }
 
     if (settings_.questionWindow) {
-        // The floating question window: shown beside the reader without blocking it.
-        auto* ques = new QDialog(this, Qt::Tool);
-        ques->setObjectName(QStringLiteral("QuesForm"));
-        ques->setWindowTitle(QStringLiteral("Question:"));
-        ques->setAttribute(Qt::WA_DeleteOnClose);
-        auto* text = new QPlainTextEdit(fromCp1252(settings_.question));
-        text->setReadOnly(true);
-        (new QVBoxLayout(ques))->addWidget(text);
-        ques->resize(360, 200);
+        // The floating question window: kept above the reader without blocking it.
+        auto* ques = new QuestionWindow(settings_.question, this);
         ques->show();
     }
     bool found = false;
@@ -505,6 +534,7 @@ void ReaderWindow::closeEvent(QCloseEvent* event) {
 void ReaderWindow::shutdown() {
     shutDown_ = true;
     closeBook();
+    saveBookmarks();
     if (settings_.saveColumns) saveLibraryColumns();
     saveReaderOptions();
     libraryTabs_.clear();
@@ -592,7 +622,8 @@ bool ReaderWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void ReaderWindow::readingPageChange() {
     sortMenu_->setEnabled(false);
-    for (const char* n : {"miBackToLib", "btnBack", "btnCopy", "btnCloseBook"})
+    for (const char* n : {"miBackToLib", "btnBack", "btnCopy", "btnCloseBook", "miAddtoMark",
+                          "miPrint", "miExport", "btnPrint", "btnExport"})
         action(n)->setEnabled(true);
     optionsMenu_->setEnabled(true);
     action("btnforwd")->setEnabled(!history_.forward.empty());

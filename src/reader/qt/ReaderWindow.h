@@ -7,12 +7,14 @@
 // Start-up, shutdown, menus and toolbar: ReaderWindow.cpp; the library page: LibraryPage.cpp;
 // the reading page: ReadingPage.cpp; searches, history and links: ReaderNavigation.cpp.
 #include "reader/BookState.h"
+#include "reader/Bookmarks.h"
 #include "reader/GraphList.h"
 #include "reader/Handbook.h"
 #include "reader/Library.h"
 #include "reader/MemoryFile.h"
 #include "reader/Qirn.h"
 #include "reader/ReaderSettings.h"
+#include "reader/SpeedRead.h"
 
 #include <QMainWindow>
 
@@ -22,6 +24,8 @@
 #include <vector>
 
 class QAction;
+class QDialog;
+class QPrinter;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
@@ -63,6 +67,15 @@ public:
             startProgram;
         // Ends the process at once without saving (start-up failures, test mode).
         std::function<void()> exitNow;
+        // An input box: false when cancelled (the value then stays the default).
+        std::function<bool(const std::string& caption, const std::string& prompt,
+                           std::string& value)>
+            inputBox;
+        // Runs one of the reader's modal windows (the bookmark manager, the image viewer, the
+        // print and export dialogs); tests drive them instead.
+        std::function<int(QDialog& dialog)> runModal;
+        // The export file's name: false when the user cancels.
+        std::function<bool(std::string& path)> chooseExportFile;
     };
 
     explicit ReaderWindow(QWidget* parent = nullptr);
@@ -101,6 +114,21 @@ public:
     void handleLink(const QString& url, bool fromText);
     void setReadingMode(int mode);
     void showLocationInBook();
+    // Print (kind 1) or export (kind 2) after the scope dialog; the producers on a module set
+    // over the nodes of the contents tree (tab 0) or the current result tree.
+    void printOrExport(int kind);
+    bool printModules(int tab, const ModuleSet& set);
+    bool exportModules(int tab, const ModuleSet& set);
+    QPrinter& printer();
+    // The image viewer on the module's viewable images, at `imageName` when given.
+    void viewModuleImages(const std::string& imageName = {});
+    // Bookmarks: the menu commands and the jump to a bookmark's module.
+    void addBookmarkCommand();
+    void editBookmarksCommand();
+    void jumpToBookmark(const Bookmark& mark);
+    const BookmarkList& bookmarks() const { return bookmarks_; }
+    BookmarkList& bookmarks() { return bookmarks_; }
+    std::string bookmarkFile() const;
     // Copies an image of the graph list to a file the user chose ("&Save Image").
     bool saveImage(const std::string& imageName, const std::string& target);
 
@@ -128,6 +156,9 @@ public:
     QString searchResultsText() const;
     QAction* action(const char* name) const;
     TQIRNOptions& currentSearchOptions() { return currentSearch_; }
+    int readingMode() const { return readingMode_; }
+    const SpeedWordList& speedReadWords() const { return speedWords_; }
+    QString readingModeMessage() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -171,6 +202,10 @@ private:
     void closeBook();
     void loadContentTree();
     void showModuleText(const ModuleDirEntry& entry, const std::string& insert, int tab);
+    void showSpeedRead(const ModuleDirEntry& entry, const std::string& insert, int mode, int tab);
+    void addSearchWordsToSpeedList(int tab);
+    void applyReadingMode(int mode);
+    void useSearchWordsToggled();
     std::string buildFooterHtml(int tab, int item);
     std::string childLinkTable(QTreeWidgetItem* node) const;
     void showPage(HtmlView* view, std::string html, const std::string& insert, bool linkImages);
@@ -191,6 +226,14 @@ private:
     void openExternal(const std::string& url);
     void startSearchReader(const std::string& text);
 
+    // ReaderOutput.cpp
+    int nodeModule(int tab, int node) const;
+    int nodeCount(int tab) const;
+
+    // ReaderBookmarks.cpp
+    void rebuildBookmarkMenu();
+    void saveBookmarks();
+
     ReaderSettings settings_;
     bool noBooks_ = false;
     bool noBookOpen_ = true;
@@ -204,6 +247,11 @@ private:
     bool closeBookDlg_ = false;
     int performQirnSearch_ = 0;
     int readingMode_ = 0;
+    // The speed-read word list: the word file, its end marker, then the current search words.
+    SpeedWordList speedWords_;
+
+    BookmarkList bookmarks_;
+    std::unique_ptr<QPrinter> printer_;
 
     // Library.
     LibraryList library_;

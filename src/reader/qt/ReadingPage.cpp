@@ -7,6 +7,9 @@
 #include "reader/HtmlUtil.h"
 #include "reader/PageAssembly.h"
 #include "reader/ReaderFiles.h"
+#include "reader/SpeedRead.h"
+#include "reader/ViewerRules.h"
+#include "reader/qt/GraphViewer.h"
 #include "reader/qt/HtmlView.h"
 #include "reader/qt/ReaderDialogs.h"
 #include "reader/qt/ReaderWindow.h"
@@ -139,8 +142,6 @@ void ReaderWindow::buildReadingPage() {
         b->setCheckable(true);
         b->setAutoExclusive(true);
         b->setChecked(m == 0);
-        // Speed reading arrives with its own version.
-        b->setEnabled(m == 0);
         connect(b, &QToolButton::clicked, this, [this, m] { setReadingMode(m); });
         modeButtons_[m] = b;
         titleLayout->addWidget(b);
@@ -166,9 +167,10 @@ void ReaderWindow::buildReadingPage() {
                 const std::string name = std::string(plainFileName(link.substr(a + 1, b - a - 1)));
                 QMenu menu;
                 QAction* view = menu.addAction(QStringLiteral("&View Image"));
-                view->setEnabled(false); // the image viewer comes with a later version
                 QAction* save = menu.addAction(QStringLiteral("&Save Image"));
-                if (menu.exec(at) != save) return;
+                QAction* picked = menu.exec(at);
+                if (picked == view) viewModuleImages(name);
+                if (picked != save) return;
                 const QString ext = QFileInfo(fromCp1252(name)).suffix();
                 QString chosen = QFileDialog::getSaveFileName(
                     this, QStringLiteral("Save Image"), fromCp1252(name),
@@ -215,6 +217,8 @@ bool ReaderWindow::openBook(const std::string& file) {
     book_ = std::make_unique<TBook>();
     book_->fileName = file.substr(0, 255);
     contentsClicked_ = false;
+    // A new book starts in normal reading.
+    applyReadingMode(0);
     const bool ok = loadBook(false);
     if (ok) {
         book_->visited.assign(2u * handbook_.moduleCount(), 0);
@@ -225,7 +229,6 @@ bool ReaderWindow::openBook(const std::string& file) {
     } else {
         book_.reset();
     }
-    setReadingMode(0);
     return ok;
 }
 
@@ -475,6 +478,7 @@ void ReaderWindow::showModule(BookPosition p) {
             ColorToHtml(handbook_.headingColor()) + "\"><H1>" + e->title + "</H1>" +
             childLinkTable(contentNode) + "</TABLE></Center></BODY></HTML>";
         showPage(wbTextmdl_, page, {}, true);
+        action("btnViewGraf")->setEnabled(false);
     }
     lblTitle_->setText(fitLabelText(lblTitle_->fontMetrics(), fromCp1252(e->title),
                                     std::max(lblTitle_->width(), 200)));
@@ -486,6 +490,10 @@ void ReaderWindow::showModule(BookPosition p) {
 
 void ReaderWindow::showModuleText(const ModuleDirEntry& e, const std::string& insert, int tab) {
     if (e.textPos == format::kNoTextPos) return;
+    if (readingMode_ > 0) {
+        showSpeedRead(e, insert, readingMode_, tab);
+        return;
+    }
     std::string text(handbook_.moduleText(static_cast<uint32_t>(e.moduleNo)));
     if (tab > 0 && book_ && book_->searchOptions[tab]) {
         THighlight h;
@@ -498,7 +506,28 @@ void ReaderWindow::showModuleText(const ModuleDirEntry& e, const std::string& in
         else
             message("Text highlighting failed!");
     }
+    action("btnViewGraf")->setEnabled(HasViewableImage(text));
     showPage(wbTextmdl_, text, insert, true);
+}
+
+void ReaderWindow::viewModuleImages(const std::string& imageName) {
+    const ModuleDirEntry* e = entryAt(position_);
+    if (!e || e->textPos == format::kNoTextPos) return;
+    const std::string text(handbook_.moduleText(static_cast<uint32_t>(e->moduleNo)));
+    auto images = viewer::viewableImages(text, settings_.bookImageFolder, files::fileExists);
+    int index = 0;
+    if (!imageName.empty()) {
+        index = -1;
+        const std::string_view wanted = plainFileName(imageName);
+        for (size_t i = 0; i < images.size() && index < 0; ++i)
+            if (equalsNoCase(plainFileName(images[i].first), wanted)) index = static_cast<int>(i);
+    }
+    if (images.empty() || index < 0) return;
+    GraphViewer viewer(std::move(images), index, this);
+    viewer.saveImage = [this](const std::string& name, const std::string& target) {
+        return saveImage(name, target);
+    };
+    if (hooks.runModal) hooks.runModal(viewer);
 }
 
 std::string ReaderWindow::buildFooterHtml(int tab, int item) {
@@ -607,14 +636,111 @@ void ReaderWindow::buildResultTree(int tab) {
     updateNodeIcons();
 }
 
+void ReaderWindow::applyReadingMode(int mode) {
+    readingMode_ = mode;
+    action("miNormalRead")->setChecked(mode == 0);
+    action("miSpeedRead")->setChecked(mode == 1);
+    action("miSuperRead")->setChecked(mode == 2);
+    modeButtons_[mode]->setChecked(true);
+    if (mode == 0) labelAp_->clear();
+}
+
 void ReaderWindow::setReadingMode(int mode) {
-    // Speed reading arrives with its own version: only the normal mode is offered.
-    if (mode != 0) return;
-    readingMode_ = 0;
-    action("miNormalRead")->setChecked(true);
-    action("miSpeedRead")->setChecked(false);
-    action("miSuperRead")->setChecked(false);
-    modeButtons_[0]->setChecked(true);
+    if (mode < 0 || mode > 2) return;
+    applyReadingMode(mode);
+    const ModuleDirEntry* e = entryAt(position_);
+    if (!e) return;
+    const uint8_t kind = e->normalisedKind();
+    if (kind == 1 || kind == 3) showModule(position_);
+}
+
+QString ReaderWindow::readingModeMessage() const {
+    return readingMode_ > 0 ? labelAp_->text() : QString();
+}
+
+void ReaderWindow::showSpeedRead(const ModuleDirEntry& e, const std::string& insert, int mode,
+                                 int tab) {
+    std::string text(handbook_.moduleText(static_cast<uint32_t>(e.moduleNo)));
+    if (mode == 1 && tab > 0 && book_ && book_->searchOptions[tab]) {
+        THighlight h;
+        h.highlightAll = action("miHighlightAll")->isChecked();
+        std::string head, body;
+        SplitHtmlHead(text, head, body);
+        h.HighlightText(*book_->searchOptions[tab], body);
+        if (body.size() > 1)
+            text = head + body;
+        else
+            message("Text highlighting failed");
+    }
+    std::string plain = text;
+    StripHtmlTags(plain);
+    const size_t before = plain.size();
+    if (action("miUseSrchWords")->isChecked() && tab > 0) {
+        CutSpeedReadWords(speedWords_);
+        addSearchWordsToSpeedList(tab);
+    }
+    ReduceForSpeedRead(speedWords_, mode, text);
+    plain = text;
+    StripHtmlTags(plain);
+    const int reduced = SpeedReadReduction(before, plain.size());
+    const QString msg = QStringLiteral("%1 enabled (Reduced by %2%)")
+                            .arg(mode == 1 ? QStringLiteral("Speed-read")
+                                           : QStringLiteral("Super Speed-read"))
+                            .arg(reduced);
+    action("btnViewGraf")->setEnabled(HasViewableImage(text));
+    showPage(wbTextmdl_, text, insert, true);
+    labelAp_->setStyleSheet(QStringLiteral("color:#0000FF; font-weight:bold"));
+    labelAp_->setText(msg);
+}
+
+void ReaderWindow::addSearchWordsToSpeedList(int tab) {
+    if (!book_ || tab <= 0 || !book_->searchOptions[tab]) return;
+    int counter = 1;
+    for (const WordList& list : book_->searchOptions[tab]->phrases) {
+        for (const WordNode& node : list) {
+            speedWords_.push_back(node.word);
+            if (++counter > 500) break;
+        }
+    }
+    if (counter >= 500) return;
+    const auto& counters = memory_.memory.counters();
+    const std::vector<uint16_t> ranking = memory_.memory.ranking(handbook_.rankedCount());
+    for (size_t r = 0; r < ranking.size() && r < 3; ++r) {
+        const uint16_t module = ranking[r];
+        if (module >= counters.size() || counters[module] == 0 ||
+            module >= handbook_.directory().size())
+            break;
+        const std::string& title = handbook_.directory()[module].title;
+        std::vector<std::string> runs;
+        for (size_t i = 0; i < title.size();) {
+            auto alnum = [](char c) {
+                return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+            };
+            if (!alnum(title[i])) {
+                ++i;
+                continue;
+            }
+            const size_t start = i;
+            while (i < title.size() && alnum(title[i])) ++i;
+            runs.push_back(title.substr(start, i - start));
+        }
+        bool full = false;
+        for (size_t k = 0; k + 1 < runs.size() && !full; ++k) {
+            if (runs[k].size() <= 4) continue;
+            speedWords_.push_back(runs[k]);
+            full = ++counter > 500;
+        }
+        // The title's last word joins without being counted.
+        if (!full && !runs.empty() && runs.back().size() > 4) speedWords_.push_back(runs.back());
+    }
+}
+
+void ReaderWindow::useSearchWordsToggled() {
+    if (!action("miUseSrchWords")->isChecked()) CutSpeedReadWords(speedWords_);
+    const ModuleDirEntry* e = entryAt(position_);
+    if (!e) return;
+    const uint8_t kind = e->normalisedKind();
+    if (kind == 1 || kind == 3) showModule(position_);
 }
 
 bool ReaderWindow::saveImage(const std::string& imageName, const std::string& target) {

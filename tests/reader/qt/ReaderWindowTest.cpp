@@ -9,6 +9,7 @@
 #include "reader/Qirn.h"
 #include "reader/ReaderFiles.h"
 #include "reader/qt/HtmlView.h"
+#include "reader/qt/QuestionWindow.h"
 #include "support/TestEnv.h"
 
 #include <QAction>
@@ -18,6 +19,8 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -550,9 +553,20 @@ TEST_F(ReaderWindowTest, RequestAndQuestionFilesAreShownAndLibraryTabsStepBackAn
     auto* panel = window->findChild<QWidget*>("pnlQuestion");
     ASSERT_TRUE(panel);
     EXPECT_FALSE(panel->isHidden());
-    auto* question = window->findChild<QDialog*>("QuesForm");
+    auto* question = window->findChild<QuestionWindow*>("QuesForm");
     ASSERT_TRUE(question);
     EXPECT_TRUE(question->isVisible());
+    EXPECT_EQ(question->label()->text(), "Which doors must stay shut?");
+    EXPECT_TRUE(question->label()->wordWrap());
+    EXPECT_TRUE(question->windowFlags() & Qt::WindowStaysOnTopHint);
+    // Dragging the label moves the window by the mouse's way.
+    const QPoint before = question->pos();
+    QTest::mousePress(question->label(), Qt::LeftButton, {}, QPoint(5, 5));
+    QMouseEvent move(QEvent::MouseMove, QPointF(25, 15), question->label()->mapToGlobal(QPointF(25, 15)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(question->label(), &move);
+    QTest::mouseRelease(question->label(), Qt::LeftButton, {}, QPoint(25, 15));
+    EXPECT_EQ(question->pos() - before, QPoint(20, 10));
     // The request's search ran over the library and opened a search tab.
     ASSERT_EQ(window->libraryTabCount(), 2);
     EXPECT_EQ(window->currentLibraryTab(), 1);

@@ -1,0 +1,414 @@
+// The reading page's speed reading, bookmarks, image viewer, printing and export, driven
+// through the reader's commands on small handbooks written by our own handbook writer.
+#include "HandbookWriter.h"
+#include "platform/Paths.h"
+#include "platform/Registry.h"
+#include "platform/UiServices.h"
+#include "reader/ReaderFiles.h"
+#include "reader/qt/BookmarkManager.h"
+#include "reader/qt/GraphViewer.h"
+#include "reader/qt/HtmlView.h"
+#include "reader/qt/OutputDialogs.h"
+#include "reader/qt/ReaderWindow.h"
+#include "support/TestEnv.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+using namespace reader;
+
+namespace {
+
+std::string page(const std::string& body) {
+    return "<HTML><HEAD><TITLE>t</TITLE></HEAD><BODY>" + body + "</BODY></HTML>";
+}
+
+std::string png(int w, int h) {
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+// A zip archive of (name, bytes) entries, written with libzip.
+void writeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+    int error = 0;
+    zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(zip, nullptr);
+    for (const auto& [name, bytes] : entries) {
+        zip_source_t* source = zip_source_buffer(zip, bytes.data(), bytes.size(), 0);
+        ASSERT_GE(zip_file_add(zip, name.c_str(), source, ZIP_FL_ENC_UTF_8), 0) << name;
+    }
+    ASSERT_EQ(zip_close(zip), 0);
+}
+
+class ReaderOutputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = testenv::makeScratchFolder() + "/";
+        platform::setProgramFolderForTests(dir);
+        platform::resetRegistryForTests();
+        fixtures::BookSpec a;
+        a.title = "Safety Manual";
+        a.documentId = "SM-1";
+        a.modules = {
+            {"Introduction", 1, 0, 0,
+             page("<P>The manual is short. It has few words. Read <A HREF=\"VQLink://Lifts/\">"
+                  "lifts</A> first.</P>")},
+            {"Fire", 2, 0, 0, ""},
+            {"Fire Doors", 1, 1, 0, page("<P>Fire doors close by themselves.</P>")},
+            {"Secret", 1, 1, 1, page("<P>Not for print.</P>")},
+            {"Lifts", 1, 0, 0,
+             page("<P>Lifts stop at 3 floors. <IMG SRC=\"lift plan.png\" VIEWABLE=1></P>")},
+        };
+        write("a.hb4", a);
+        ASSERT_TRUE(files::writeFile(dir + "a.GRF",
+                                     fixtures::writeGraphList({{"lift plan.png", png(40, 20)}})));
+        platform::setUi(&ui);
+        window = makeWindow();
+    }
+    void TearDown() override {
+        window.reset();
+        platform::setUi(nullptr);
+        platform::setProgramFolderForTests("");
+    }
+    std::unique_ptr<ReaderWindow> makeWindow() {
+        auto w = std::make_unique<ReaderWindow>();
+        w->hooks.exitNow = [] {};
+        w->hooks.confirm = [](const std::string&, const std::string&, bool&,
+                              const std::string&) { return false; };
+        w->hooks.inputBox = [this](const std::string& caption, const std::string&,
+                                   std::string& value) {
+            captions.push_back(caption);
+            if (!typed.empty()) value = typed;
+            return !typed.empty();
+        };
+        w->hooks.runModal = [this](QDialog& d) { return modal ? modal(d) : 0; };
+        w->hooks.chooseExportFile = [this](std::string& path) {
+            path = exportPath;
+            return !path.empty();
+        };
+        return w;
+    }
+    void write(const std::string& name, const fixtures::BookSpec& spec) {
+        std::string bytes;
+        ASSERT_TRUE(fixtures::writeHandbook(spec, bytes));
+        ASSERT_TRUE(files::writeFile(dir + name, bytes));
+    }
+    void openA() {
+        ASSERT_TRUE(window->startUp({"open=" + dir + "a.hb4", "nosplash"}));
+        window->formShow();
+        ASSERT_TRUE(window->bookLoaded());
+    }
+    std::string shown() const { return window->textView()->page(); }
+    bool messaged(const std::string& part) const {
+        for (const auto& c : ui.calls())
+            if (c.text.find(part) != std::string::npos) return true;
+        return false;
+    }
+    // Answers the scope dialog with `scope` and the print options with `cover`.
+    void answerOutput(int scope, const QString& cover = {}) {
+        modal = [scope, cover](QDialog& d) {
+            if (qobject_cast<OutputScopeDialog*>(&d)) return scope;
+            if (auto* o = qobject_cast<PrintOptionsDialog*>(&d)) {
+                o->titleEdit()->setText(cover);
+                return int(QDialog::Accepted);
+            }
+            return 0;
+        };
+    }
+
+    std::string dir;
+    platform::ScriptedUi ui;
+    std::unique_ptr<ReaderWindow> window;
+    std::function<int(QDialog&)> modal;
+    std::vector<std::string> captions;
+    std::string typed, exportPath;
+};
+
+TEST_F(ReaderOutputTest, SpeedReadingShowsTheReducedModuleAndItsPercentage) {
+    openA();
+    EXPECT_TRUE(window->action("miSpeedRead")->isEnabled());
+    window->setReadingMode(1);
+    EXPECT_EQ(window->readingMode(), 1);
+    EXPECT_TRUE(window->action("miSpeedRead")->isChecked());
+    EXPECT_NE(shown().find("The manual is short."), std::string::npos);
+    EXPECT_EQ(shown().find("few words"), std::string::npos);
+    const QString message = window->readingModeMessage();
+    EXPECT_EQ(message.toStdString(), "Speed-read enabled (Reduced by 32%)");
+    // The link sentence stays: its tag holds the capitals "VQ", a new acronym.
+    window->setReadingMode(2);
+    EXPECT_EQ(shown().find("The manual is short."), std::string::npos);
+    EXPECT_TRUE(window->readingModeMessage().startsWith("Super Speed-read enabled (Reduced by"));
+    window->setReadingMode(0);
+    EXPECT_NE(shown().find("It has few words."), std::string::npos);
+    EXPECT_TRUE(window->readingModeMessage().isEmpty());
+    // A new book starts in normal reading.
+    window->setReadingMode(2);
+    window->closeBookCommand();
+    ASSERT_TRUE(window->openBook(dir + "a.hb4"));
+    EXPECT_EQ(window->readingMode(), 0);
+}
+
+TEST_F(ReaderOutputTest, BookmarkSurvivesARestartAndJumpsToItsModule) {
+    openA();
+    window->clickContentNode(2);
+    window->addBookmarkCommand(); // cancelled: the default description
+    ASSERT_EQ(captions, std::vector<std::string>{"Add Book mark: [SM-1]"});
+    typed = "another name";
+    window->addBookmarkCommand(); // the same module again: refused
+    ASSERT_EQ(window->bookmarks().size(), 1u);
+    EXPECT_EQ(window->bookmarks().items()[0].description, "SM-1:Fire Doors");
+    EXPECT_TRUE(window->action("miEditbkmk")->isEnabled());
+    window->close();
+    std::string bytes;
+    ASSERT_EQ(files::readFile(window->bookmarkFile(), 1 << 20, bytes), files::ReadResult::Ok);
+    EXPECT_EQ(bytes.size(), 420u);
+
+    // A library of two books: the reader starts on its library page.
+    fixtures::BookSpec other;
+    other.modules = {{"Only", 1, 0, 0, page("<P>Other book.</P>")}};
+    write("other.hb4", other);
+    window = makeWindow();
+    ASSERT_TRUE(window->startUp({"nosplash"}));
+    window->formShow();
+    ASSERT_FALSE(window->bookLoaded());
+    auto* jump = window->findChild<QMenu*>(QStringLiteral("mimarked"));
+    ASSERT_EQ(jump->actions().size(), 1);
+    EXPECT_EQ(jump->actions()[0]->text(), "SM-1:Fire Doors");
+    jump->actions()[0]->trigger();
+    ASSERT_TRUE(window->bookLoaded());
+    EXPECT_EQ(window->position(), (BookPosition{0, 2}));
+    EXPECT_NE(shown().find("Fire doors close"), std::string::npos);
+}
+
+TEST_F(ReaderOutputTest, BookmarkManagerDeletesAndJumps) {
+    BookmarkList list;
+    list.add(1, "one", "/a", "A");
+    list.add(2, "two", "/a", "A");
+    list.add(3, "three", "/a", "A");
+    BookmarkManager manager(list);
+    manager.show();
+    QApplication::processEvents();
+    EXPECT_EQ(manager.listBox()->currentRow(), 0);
+    manager.listBox()->setCurrentRow(2); // "two"
+    manager.deleteSelected();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list.items()[1].description, "three");
+    manager.listBox()->setCurrentRow(-1);
+    manager.jump();
+    EXPECT_TRUE(messaged("Please select a bookmark item"));
+    manager.listBox()->setCurrentRow(1);
+    manager.jump();
+    ASSERT_TRUE(manager.chosen().has_value());
+    EXPECT_EQ(manager.chosen()->module, 3);
+    manager.deleteAll();
+    EXPECT_EQ(list.size(), 0u);
+    EXPECT_FALSE(manager.findChild<QPushButton*>(QStringLiteral("Bitbtndelall"))->isEnabled());
+}
+
+TEST_F(ReaderOutputTest, ImageViewerZoomsFitsSavesAndReportsMissingFiles) {
+    const std::string a = dir + "a.png", b = dir + "b.png";
+    ASSERT_TRUE(files::writeFile(a, png(40, 20)));
+    ASSERT_TRUE(files::writeFile(b, png(2000, 1500)));
+    GraphViewer viewer({{a, "First"}, {b, "Second"}, {dir + "gone.png", "Gone"}}, 0);
+    std::vector<std::string> saved;
+    viewer.saveImage = [&](const std::string& name, const std::string& target) {
+        saved.push_back(name + " -> " + target);
+        return true;
+    };
+    viewer.saveDialog = [&](const QString&, const QString& filter) {
+        EXPECT_EQ(filter, "*.png");
+        return QString::fromStdString(dir + "copy");
+    };
+    viewer.show();
+    QApplication::processEvents();
+    EXPECT_EQ(viewer.shownIndex(), 0);
+    EXPECT_FALSE(viewer.button("btnPrev")->isEnabled());
+    EXPECT_TRUE(viewer.button("btnNext")->isEnabled());
+    // A small image is fitted at the largest step that keeps it inside.
+    EXPECT_EQ(viewer.zoomStep(), 20);
+    EXPECT_FALSE(viewer.button("ZoomOutBtn")->isEnabled());
+    viewer.zoomOut();
+    EXPECT_TRUE(viewer.button("ZoomOutBtn")->isEnabled());
+    viewer.zoomOneToOne();
+    EXPECT_EQ(viewer.panelSize(), QSize(40, 20));
+    viewer.next();
+    EXPECT_EQ(viewer.shownIndex(), 1);
+    EXPECT_LT(viewer.zoomStep(), 0);
+    for (int i = 0; i < 40; ++i) viewer.zoomOut();
+    EXPECT_EQ(viewer.zoomStep(), -20);
+    EXPECT_FALSE(viewer.button("ZoomInBtn")->isEnabled());
+    viewer.next(); // the third file is missing: the viewer stays
+    EXPECT_TRUE(messaged("Graphic file <" + dir + "gone.png> not found!"));
+    EXPECT_EQ(viewer.shownIndex(), 1);
+    viewer.selectImage(0);
+    viewer.save();
+    EXPECT_EQ(saved, std::vector<std::string>{"a.png -> " + dir + "copy.png"});
+    // Printing to a PDF file.
+    viewer.printDialog = [&](QPrinter& printer) {
+        EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(dir + "image.pdf"));
+        return true;
+    };
+    viewer.print();
+    EXPECT_TRUE(files::fileExists(dir + "image.pdf"));
+}
+
+TEST_F(ReaderOutputTest, ViewImageOpensTheViewerOnTheModuleImages) {
+    openA();
+    EXPECT_FALSE(window->action("btnViewGraf")->isEnabled());
+    window->clickContentNode(4);
+    ASSERT_TRUE(window->action("btnViewGraf")->isEnabled());
+    int shownImages = -1;
+    modal = [&](QDialog& d) {
+        if (auto* v = qobject_cast<GraphViewer*>(&d)) {
+            v->show();
+            QApplication::processEvents();
+            shownImages = v->imageSize() == QSize(40, 20) ? 1 : 0;
+        }
+        return 0;
+    };
+    window->action("btnViewGraf")->trigger();
+    EXPECT_EQ(shownImages, 1);
+}
+
+TEST_F(ReaderOutputTest, PrintingTheBookGivesCoverContentsAndNumberedPages) {
+    if (QProcess::execute(QStringLiteral("pdftotext"), {QStringLiteral("-v")}) < 0)
+        GTEST_SKIP() << "pdftotext is not installed";
+    openA();
+    const QString pdf = QString::fromStdString(dir + "book.pdf");
+    window->printer().setOutputFormat(QPrinter::PdfFormat);
+    window->printer().setOutputFileName(pdf);
+    answerOutput(3, QStringLiteral("Fire \"Safety\" Course"));
+    window->action("miPrint")->trigger();
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(60000));
+    const QString out = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(out.contains("Fire \"Safety\" Course"));
+    EXPECT_TRUE(out.contains("(From: Safety Manual)"));
+    for (const char* header : {"1.1", "2.1", "3.1", "4.1"})
+        EXPECT_TRUE(out.contains(QString::fromLatin1(header))) << header;
+    EXPECT_TRUE(out.contains("Fire doors close by themselves."));
+    // The print-locked module is left out: four modules, no "5.1".
+    EXPECT_FALSE(out.contains("5.1"));
+    EXPECT_FALSE(out.contains("Not for print."));
+}
+
+TEST_F(ReaderOutputTest, CurrentModuleScopeRefusesLockedAndMissingSelections) {
+    openA();
+    window->clickContentNode(3);
+    answerOutput(1);
+    window->printOrExport(1);
+    EXPECT_TRUE(messaged("Can not print this module."));
+}
+
+TEST_F(ReaderOutputTest, ExportWritesOneFileWithPicturesAndReportsFailures) {
+    openA();
+    exportPath = dir + "out/sub/book.html";
+    answerOutput(3);
+    window->action("miExport")->trigger();
+    std::string html;
+    ASSERT_EQ(files::readFile(exportPath, 1 << 20, html), files::ReadResult::Ok);
+    EXPECT_NE(html.find("<li><a href=\"#VQAnchor_Fire Doors\">Fire Doors</a></li>"),
+              std::string::npos);
+    EXPECT_NE(html.find("<a name=\"VQAnchor_Lifts\"></a>"), std::string::npos);
+    EXPECT_NE(html.find("<A HREF=\"#VQAnchor_Lifts\">lifts</A>"), std::string::npos);
+    EXPECT_NE(html.find("SRC=\"lift plan.png\""), std::string::npos);
+    EXPECT_EQ(html.find("Not for print."), std::string::npos);
+    EXPECT_TRUE(files::fileExists(dir + "out/sub/lift plan.png"));
+    EXPECT_TRUE(messaged("Done exporting Safety Manual"));
+
+    // The current module alone: no contents list, its link becomes underlined text.
+    window->clickContentNode(0);
+    exportPath = dir + "out/one.html";
+    answerOutput(1);
+    window->printOrExport(2);
+    ASSERT_EQ(files::readFile(exportPath, 1 << 20, html), files::ReadResult::Ok);
+    EXPECT_EQ(html.find("<ol>"), std::string::npos);
+    EXPECT_NE(html.find("<u>lifts</u>"), std::string::npos);
+
+    // A file that cannot be written is reported, not announced as done.
+    const size_t before = ui.calls().size();
+    exportPath = dir + "out/sub"; // a folder
+    window->printOrExport(2);
+    ASSERT_EQ(ui.calls().size(), before + 1);
+    EXPECT_NE(ui.calls().back().text.find("could not be written"), std::string::npos);
+}
+
+TEST_F(ReaderOutputTest, CustomListingPrintsTheTickedModulesAndClearsMarks) {
+    openA();
+    window->clickContentNode(2);
+    exportPath = dir + "custom.html";
+    modal = [](QDialog& d) {
+        if (qobject_cast<OutputScopeDialog*>(&d)) return 4;
+        if (auto* c = qobject_cast<CustomPrintDialog*>(&d)) {
+            // Visited: Introduction and Fire Doors.
+            EXPECT_EQ(c->checkList()->count(), 2);
+            c->displayAllBox()->click(); // every printable module
+            EXPECT_EQ(c->checkList()->count(), 4);
+            c->checkAll(false);
+            c->checkList()->item(3)->setCheckState(Qt::Checked); // Lifts
+            c->findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
+            return int(QDialog::Accepted);
+        }
+        return 0;
+    };
+    window->printOrExport(2);
+    std::string html;
+    ASSERT_EQ(files::readFile(dir + "custom.html", 1 << 20, html), files::ReadResult::Ok);
+    EXPECT_NE(html.find("Lifts stop"), std::string::npos);
+    EXPECT_EQ(html.find("Fire doors close"), std::string::npos);
+    // The marks are cleared down to the current module.
+    EXPECT_EQ(countModules(window->currentBook()->visited), 1);
+}
+
+TEST_F(ReaderOutputTest, BookFolderArchivesAreUnpackedAtStartWithoutTheirFolders) {
+    std::string book;
+    {
+        fixtures::BookSpec spec;
+        spec.title = "Delivered";
+        spec.modules = {{"News", 1, 0, 0, page("<P>Delivered later.</P>")}};
+        ASSERT_TRUE(fixtures::writeHandbook(spec, book));
+    }
+    const std::string second = dir + "lib2/";
+    ASSERT_TRUE(files::makeFolders(second + "inner"));
+    ASSERT_TRUE(files::writeFile(dir + "old.txt", "old"));
+    writeZip(dir + "books.ZHB", {{"stored/folder/delivered.hb4", book}, {"old.txt", "new"}});
+    writeZip(second + "bad.zhb", {{"fine.txt", "x"}, {"../escaped.txt", "y"}});
+    ASSERT_TRUE(window->startUp({"nosplash", "bookdir=" + second}));
+    // Stored folders are not restored; files are replaced; archives are deleted.
+    EXPECT_TRUE(files::fileExists(dir + "delivered.hb4"));
+    EXPECT_FALSE(files::fileExists(dir + "stored/folder/delivered.hb4"));
+    std::string old;
+    ASSERT_EQ(files::readFile(dir + "old.txt", 100, old), files::ReadResult::Ok);
+    EXPECT_EQ(old, "new");
+    EXPECT_FALSE(files::fileExists(dir + "books.ZHB"));
+    // An archive with an entry outside its folder is refused whole, reported and deleted.
+    EXPECT_TRUE(messaged("Attempts to decompress the data file [bad.zhb] has failed."));
+    EXPECT_FALSE(files::fileExists(dir + "escaped.txt"));
+    EXPECT_FALSE(files::fileExists(second + "fine.txt"));
+    EXPECT_FALSE(files::fileExists(second + "bad.zhb"));
+    window->formShow();
+    EXPECT_EQ(window->library().shownCount, 2); // a.hb4 and the delivered book
+}
+
+} // namespace
