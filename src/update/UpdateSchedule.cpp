@@ -56,8 +56,22 @@ bool IsUpdateCheckDue(std::string_view programPath) {
     return int64_t(TodayJulian()) >= int64_t(s.lastUpdate) + s.daysInBetween;
 }
 
+void WriteUpdateSchedule(std::string_view programPath) {
+    auto& reg = platform::registry();
+    const std::string key = UpdateScheduleKey(programPath);
+    using platform::Hive;
+    const UpdateSchedule& s = gUpdateSchedule;
+    reg.writeDword(Hive::CurrentUser, key, "lastUpdate", static_cast<uint32_t>(s.lastUpdate));
+    reg.writeDword(Hive::CurrentUser, key, "daysInBetween", static_cast<uint32_t>(s.daysInBetween));
+    reg.writeDword(Hive::CurrentUser, key, "checkUpdates", s.checkUpdates ? 1u : 0u);
+}
+
 void ResetUpdateSchedule() {
     gUpdateSchedule = UpdateSchedule{};
 }
 
 } // namespace korva
+
+#include "platform/LayerReset.h"
+KORVA_REGISTER_LAYER_RESET(update_core, platform::Layer::Update, platform::LayerPart::Core,
+                           korva::ResetUpdateSchedule);

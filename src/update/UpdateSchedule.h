@@ -34,6 +34,9 @@ bool UpdateInfoFileExists(std::string_view programPath);
 // automatic checks are on and today's day number is at least lastUpdate + daysInBetween.
 bool IsUpdateCheckDue(std::string_view programPath);
 
+// Writes the three schedule values to the registry (the key is made when missing).
+void WriteUpdateSchedule(std::string_view programPath);
+
 // Back to the compiled-in schedule.
 void ResetUpdateSchedule();
 

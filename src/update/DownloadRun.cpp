@@ -1,0 +1,20 @@
+#include "update/DownloadRun.h"
+
+#include "platform/PathText.h"
+
+#include <chrono>
+
+namespace korva {
+
+int64_t DownloadView::now() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::string WrongSizeMessage(const std::string& localPath, int64_t listed, int64_t actual) {
+    return "The downloaded file " + platform::pathText(localPath) + " has " +
+           std::to_string(actual) + " bytes, but its description lists " +
+           std::to_string(listed) + ".\r\rIt was not installed and has been deleted.";
+}
+
+} // namespace korva

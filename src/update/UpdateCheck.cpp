@@ -1,0 +1,251 @@
+#include "update/UpdateCheck.h"
+
+#include "model/UteqDates.h"
+#include "platform/PathText.h"
+#include "platform/UiServices.h"
+#include "reporting/SpitTemplate.h"
+#include "update/UpdateSchedule.h"
+#include "update/UpdateStrings.h"
+#include "update/UpdateTexts.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace korva {
+
+using namespace updatetext;
+
+const char* const kPackagePageTemplate =
+    "<html><head><style>\r\n"
+    "td { text-align: center; vertical-align: top; }\r\n"
+    "td.desc { text-align: left; }\r\n"
+    "td.sub { text-align: center; vertical-align: middle; }\r\n"
+    "td.num { text-align: right; vertical-align: middle; }\r\n"
+    "</style></head><body>\r\n"
+    "<table width=\"100%\" bgcolor=\"#ffffff\" border=\"1\" cellpadding=\"3\" "
+    "cellspacing=\"0\">\r\n"
+    "<tr bgcolor=\"#A6CAF0\"><td width=\"40\">&nbsp;</td><td class=\"desc\"><b>Description</b>"
+    "</td><td width=\"120\"><b>File size</b></td><td width=\"120\"><b>Importance</b></td></tr>\r\n"
+    "~loop:inflist\r\n"
+    "<!-- ``infname[]`` -->\r\n"
+    "~if:displaybar[]\r\n"
+    "<tr bgcolor=\"#e0e0e0\"><td class=\"sub\"><input type=\"checkbox\" "
+    "name=\"x``checkboxName[]``\" value=\"group\"></td><td class=\"desc\" "
+    "colspan=\"3\"><b>``infname[]``</b></td></tr>\r\n"
+    "~endif\r\n"
+    "~loop:packagelist\r\n"
+    "<tr><td class=\"sub\"><input type=\"checkbox\" ``checked[,]``"
+    "name=\"``checkboxName[]````pkgNumber[,]``\" value=\"pkg``pkgNumber[,]``\"></td>"
+    "<td class=\"desc\">``pkgCaption[,]``<br><br><font size=\"-1\">``description[,]``</font>"
+    "</td><td class=\"num\">``fileSize[,]``&nbsp;&nbsp;&nbsp;</td>"
+    "<td class=\"sub\">``importance[,]``</td></tr>\r\n"
+    "~endloop:packagelist\r\n"
+    "~endloop:infList\r\n"
+    "</table></body></html>\r\n";
+
+std::string ImportanceText(uint8_t importance) {
+    switch (importance) {
+    case 1: return "<b>CRITICAL</b>";
+    case 2: return "<b>Required</b>";
+    case 3: return "Important";
+    case 4: return "Normal";
+    case 5: return "Optional";
+    default: return {};
+    }
+}
+
+bool FolderWritable(const std::string& folder) {
+    return ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+std::string UpdateCheck::mainFile() const {
+    return UpdateInfoFilePath(env_.programPath);
+}
+
+bool UpdateCheck::fetchDescriptionFile(const std::string& localPath) {
+    std::string base = ReadInfBaseAddress(localPath);
+    if (base.empty() && !set_.empty()) base = set_[0].baseAddress;
+    if (base.empty()) return false;
+    std::string name = localPath.substr(localPath.rfind('/') + 1);
+    name = lower(name);
+    for (char& c : name)
+        if (c == '\\') c = '/';
+    const DownloadItem item{NormaliseBaseAddress(base) + name, localPath, "", -1};
+    return env_.getInternetFiles && env_.getInternetFiles({item}, true, true) == kRunRunning;
+}
+
+bool UpdateCheck::readDescriptionSet() {
+    set_.assign(5, TINFFile{});
+    bool result = ReadInfFile(mainFile(), set_[0]);
+    if (!result) return false;
+    const int32_t n = set_[0].addlCount;
+    if (n > 4) set_.resize(static_cast<size_t>(n) + 1);
+    const std::vector<TAddlInf> additional = set_[0].addlFiles;
+    for (size_t k = 1; k <= additional.size(); ++k) {
+        // Additional files lie in the program folder under their own names, never elsewhere.
+        const auto local = ResolveListedPath(env_.programFolder, additional[k - 1].name);
+        if (!local || local->find('/', env_.programFolder.size()) != std::string::npos) continue;
+        if (!fetchDescriptionFile(*local)) continue;
+        TINFFile inf;
+        result = ReadInfFile(*local, inf);
+        set_[k] = std::move(inf);
+    }
+    return result;
+}
+
+void UpdateCheck::buildPackagePage() {
+    TSpitTemplate t(false, kPackagePageTemplate);
+    boxes_.clear();
+    int32_t number = 1;
+    for (size_t i = 0; i < set_.size(); ++i) {
+        const TINFFile& inf = set_[i];
+        bool any = false;
+        for (const TPackageInfo& p : inf.packages) any |= p.upToDate == 0;
+        if (!any) {
+            number += static_cast<int32_t>(inf.packages.size());
+            continue;
+        }
+        char prefix[16];
+        std::snprintf(prefix, sizeof prefix, "x%04d", static_cast<int>(i));
+        const std::string caption = i == 0 ? "" : set_[0].addlFiles[i - 1].caption;
+        const int32_t id = t.AddListToken("inflist", "infname[]", caption, 0);
+        t.AddListFlag("inflist", "displaybar[]", i > 0, 0);
+        t.AddListToken("inflist", "checkboxName[]", prefix, 0);
+        if (i > 0) boxes_.push_back({"x" + std::string(prefix), "group", true});
+        for (const TPackageInfo& p : inf.packages) {
+            if (p.upToDate == 0) {
+                const std::string num = std::to_string(number);
+                t.AddListToken("packagelist", "checked[,]", i == 0 ? "CHECKED " : " ", id);
+                t.AddListToken("packagelist", "pkgNumber[,]", num, id);
+                t.AddListToken("packagelist", "fileName[,]", p.fileName, id);
+                t.AddListToken("packagelist", "pkgCaption[,]", p.caption, id);
+                t.AddListToken("packagelist", "description[,]", p.description, id);
+                t.AddListToken("packagelist", "fileSize[,]",
+                               env_.kilobyteSizes ? FormatByteSize(p.size, true)
+                                                  : std::to_string(p.size),
+                               id);
+                t.AddListToken("packagelist", "importance[,]", ImportanceText(p.importance), id);
+                boxes_.push_back({prefix + num, "pkg" + num, i == 0});
+            }
+            ++number;
+        }
+    }
+    // Groups start ticked exactly when all their packages are.
+    for (PackageBox& b : boxes_)
+        if (b.name.rfind("xx", 0) == 0) b.checked = false;
+    page_ = t.GenerateToString();
+}
+
+bool UpdateCheck::lookForUpdates() {
+    state_ = updatestate::kNothing;
+    outdated_ = 0;
+    page_.clear();
+    boxes_.clear();
+    set_.clear();
+    const std::string main = mainFile();
+    if (!platform::isRegularFile(main)) {
+        state_ = updatestate::kNoDescriptionFile;
+        return false;
+    }
+    if (!BlankInfSecondText(main)) {
+        state_ = updatestate::kNotWritable;
+        return false;
+    }
+    if (env_.internetConnected && !env_.internetConnected()) {
+        state_ = updatestate::kOffline;
+        return false;
+    }
+    // Nothing is fetched that could not be installed.
+    if (!FolderWritable(env_.programFolder)) {
+        platform::ui().messageBox(platform::MessageKind::Information,
+                                  "Updates cannot be installed: you may not change files in "
+                                  "the program folder\r" +
+                                      platform::pathText(env_.programFolder) +
+                                      "\r\rAsk whoever installed the program to update it.",
+                                  "", platform::buttons::OK);
+        state_ = updatestate::kNotWritable;
+        return false;
+    }
+    if (!fetchDescriptionFile(main)) {
+        state_ = updatestate::kFailed;
+        return false;
+    }
+    const bool read = readDescriptionSet();
+    BlankInfSecondText(main);
+    if (!read) return false;
+    const double seasonBias = gSeasonBiasMinutes / 1440.0;
+    for (TINFFile& inf : set_)
+        outdated_ += TestPackages(inf, env_.folderMacros, env_.programFolder, seasonBias);
+    if (outdated_ == 0) return false;
+    buildPackagePage();
+    return true;
+}
+
+const PackageBox* UpdateCheck::box(const std::string& name) const {
+    for (const PackageBox& b : boxes_)
+        if (b.name == name) return &b;
+    return nullptr;
+}
+
+void UpdateCheck::setChecked(const std::string& name, bool checked) {
+    for (PackageBox& b : boxes_)
+        if (b.name == name) b.checked = checked;
+}
+
+void UpdateCheck::click(const std::string& name) {
+    const PackageBox* clicked = box(name);
+    if (!clicked) return;
+    const bool state = clicked->checked;
+    if (name.rfind("xx", 0) == 0) {
+        const std::string prefix = name.substr(1, 5);
+        for (PackageBox& b : boxes_)
+            if (b.name.rfind(prefix, 0) == 0) b.checked = state;
+        return;
+    }
+    if (name.rfind("x", 0) != 0 || name.size() < 5) return;
+    const std::string prefix = name.substr(0, 5);
+    bool all = true;
+    for (const PackageBox& b : boxes_)
+        if (b.name.rfind(prefix, 0) == 0) all &= b.checked;
+    setChecked("x" + prefix, all);
+}
+
+uint8_t UpdateCheck::beginDownloading() {
+    std::vector<int32_t> chosen;
+    for (const PackageBox& b : boxes_)
+        if (b.checked && b.value.rfind("pkg", 0) == 0) chosen.push_back(std::stoi(b.value.substr(3)));
+    if (chosen.empty()) {
+        state_ = updatestate::kNothingTicked;
+        return state_;
+    }
+    auto isChosen = [&chosen](int32_t n) {
+        return std::find(chosen.begin(), chosen.end(), n) != chosen.end();
+    };
+    chosenBytes_ = 0;
+    expectedFiles_ = 0;
+    std::vector<DownloadItem> files;
+    int32_t number = 1;
+    for (const TINFFile& inf : set_) {
+        const auto folder = ResolveInstallFolder(inf.installFolder, env_.folderMacros,
+                                                 env_.programFolder);
+        for (const TPackageInfo& p : inf.packages) {
+            if (isChosen(number++) && folder) {
+                const auto local = ResolveListedPath(env_.programFolder, p.fileName);
+                // A package file always lies directly in the program folder.
+                if (!local || local->find('/', env_.programFolder.size()) != std::string::npos)
+                    continue;
+                chosenBytes_ += p.size;
+                expectedFiles_ += p.fileCount;
+                // A description file without its own base address shares the main file's.
+                const std::string& base =
+                    inf.baseAddress.empty() ? set_[0].baseAddress : inf.baseAddress;
+                files.push_back({NormaliseBaseAddress(base) + lower(p.fileName), *local,
+                                 inf.installFolder.empty() ? "" : *folder, p.size});
+            }
+        }
+    }
+    if (env_.getInternetFiles) state_ = env_.getInternetFiles(files, false, false);
+    return state_;
+}
+
+} // namespace korva

@@ -1,0 +1,110 @@
+#pragma once
+// The update check: fetch the description files, decide which packages hold newer files, offer
+// them in the package page, fetch the chosen ones and unpack them. The forms and the transport
+// are outside; this is the part both run.
+#include "update/DownloadRun.h"
+#include "update/UpdateInfo.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace korva {
+
+// State codes of a check.
+namespace updatestate {
+inline constexpr uint8_t kNothing = 0;
+inline constexpr uint8_t kDownloadedNoArchive = 1;
+inline constexpr uint8_t kFailed = 2;
+inline constexpr uint8_t kCancelled = 3;
+inline constexpr uint8_t kInstalled = 4;
+inline constexpr uint8_t kInstalledProgramWaiting = 5;
+inline constexpr uint8_t kPartlyInstalled = 6;
+inline constexpr uint8_t kPartlyInstalledProgramWaiting = 7;
+inline constexpr uint8_t kNothingTicked = 8;
+inline constexpr uint8_t kNoDescriptionFile = 9;
+inline constexpr uint8_t kOffline = 10;
+inline constexpr uint8_t kNotWritable = 11;
+} // namespace updatestate
+
+// What a check needs from its program.
+struct UpdateCheckEnvironment {
+    std::string programPath;   // the running program's file
+    std::string programFolder; // with a trailing '/'
+    std::vector<std::string> folderMacros;
+    bool kilobyteSizes = true; // the package page shows sizes in KB (Korva4) or bytes
+    std::function<bool()> internetConnected;
+    // The transport: fetches the files (silent: no window), returns the run state.
+    std::function<uint8_t(const std::vector<DownloadItem>& files, bool silent,
+                          bool noResumePrompt)>
+        getInternetFiles;
+};
+
+// A check box of the package page.
+struct PackageBox {
+    std::string name;  // "xx0001" a group, "x0001" + number a package
+    std::string value; // "pkg" + number for a package
+    bool checked = false;
+};
+
+// The package page's template: a table of the packages needing an update, grouped by
+// description file.
+extern const char* const kPackagePageTemplate;
+
+// The importance texts: 1 "<b>CRITICAL</b>", 2 "<b>Required</b>", 3 "Important", 4 "Normal",
+// 5 "Optional"; empty for other values.
+std::string ImportanceText(uint8_t importance);
+
+class UpdateCheck {
+public:
+    explicit UpdateCheck(UpdateCheckEnvironment environment) : env_(std::move(environment)) {}
+
+    // The look-up: description file present, blanked, online, fetched and read, packages
+    // tested. True when something is offered (the package page and its boxes are ready);
+    // otherwise state() says why not.
+    bool lookForUpdates();
+
+    // Begin Downloading: the ticked packages are fetched and unpacked; sets and returns the
+    // state (8 when nothing is ticked).
+    uint8_t beginDownloading();
+
+    // A click on a box of the package page, with the group rules.
+    void click(const std::string& name);
+    // Sets a box as the user left it (before the rules).
+    void setChecked(const std::string& name, bool checked);
+
+    uint8_t state() const { return state_; }
+    void setState(uint8_t state) { state_ = state; }
+    const AINFFile& descriptions() const { return set_; }
+    int32_t outdatedPackages() const { return outdated_; }
+    const std::string& packagePage() const { return page_; }
+    const std::vector<PackageBox>& boxes() const { return boxes_; }
+    const PackageBox* box(const std::string& name) const;
+
+    // The files the chosen packages should leave in place, and their bytes.
+    int32_t expectedFiles() const { return expectedFiles_; }
+    int64_t chosenBytes() const { return chosenBytes_; }
+
+    // The main description file of the program.
+    std::string mainFile() const;
+
+private:
+    bool fetchDescriptionFile(const std::string& localPath);
+    bool readDescriptionSet();
+    void buildPackagePage();
+
+    UpdateCheckEnvironment env_;
+    uint8_t state_ = 0;
+    AINFFile set_;
+    int32_t outdated_ = 0;
+    std::string page_;
+    std::vector<PackageBox> boxes_;
+    int32_t expectedFiles_ = 0;
+    int64_t chosenBytes_ = 0;
+};
+
+// Whether this user may create and replace files in the folder.
+bool FolderWritable(const std::string& folder);
+
+} // namespace korva

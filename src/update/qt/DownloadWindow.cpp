@@ -1,0 +1,233 @@
+#include "update/qt/DownloadWindow.h"
+
+#include "model/UteqDates.h"
+#include "platform/Paths.h"
+#include "platform/qt/QtText.h"
+#include "update/qt/HttpsPages.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace korva {
+
+namespace {
+
+QLabel* label(const QString& text, QWidget* parent, const char* name = nullptr) {
+    auto* l = new QLabel(text, parent);
+    if (name) l->setObjectName(name);
+    return l;
+}
+
+// Progress bars take ints; the counts of a download fit, but are clamped all the same.
+int clampInt(int64_t v) {
+    return static_cast<int>(std::clamp<int64_t>(v, 0, 0x7FFFFFFF));
+}
+
+} // namespace
+
+TfrmDownload::TfrmDownload(PageSource& pageSource, QWidget* parent)
+    : QDialog(parent), run_(pageSource, *this) {
+    setObjectName("frmDownload");
+    setWindowTitle("Downloading...");
+    setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setMinimumWidth(460);
+    pages = new QStackedWidget(this);
+
+    auto* downloading = new QWidget(pages);
+    auto* grid = new QGridLayout(downloading);
+    lblFilename = label({}, downloading, "lblFilename");
+    lblFromUrl = label({}, downloading, "lblFromUrl");
+    lblFileCount = label({}, downloading, "lblFileCount");
+    lblTransferRate = label({}, downloading, "lblTransferRate");
+    lblElapsed = label({}, downloading, "lblElapsed");
+    lblRemaining = label({}, downloading, "lblRemaining");
+    pbDownloadFile = new QProgressBar(downloading);
+    pbAllFiles = new QProgressBar(downloading);
+    for (QProgressBar* bar : {pbDownloadFile, pbAllFiles}) {
+        bar->setRange(0, 0);
+        bar->setTextVisible(false);
+        bar->setRange(0, 1);
+        bar->setValue(0);
+    }
+    cancelbtn = new QPushButton("&Cancel", downloading);
+    grid->addWidget(label("Downloading:", downloading), 0, 0);
+    grid->addWidget(lblFilename, 0, 1);
+    grid->addWidget(label("From:", downloading), 1, 0);
+    grid->addWidget(lblFromUrl, 1, 1);
+    grid->addWidget(pbDownloadFile, 2, 0, 1, 2);
+    grid->addWidget(lblFileCount, 3, 0, 1, 2);
+    grid->addWidget(pbAllFiles, 4, 0, 1, 2);
+    grid->addWidget(lblTransferRate, 5, 0, 1, 2);
+    grid->addWidget(lblElapsed, 6, 0, 1, 2);
+    grid->addWidget(lblRemaining, 7, 0, 1, 2);
+    grid->addWidget(cancelbtn, 8, 0, 1, 2, Qt::AlignHCenter);
+    grid->setColumnStretch(1, 1);
+    pages->addWidget(downloading);
+
+    auto* unzipping = new QWidget(pages);
+    auto* unzipLayout = new QVBoxLayout(unzipping);
+    lblProcessing = label({}, unzipping, "lblProcessing");
+    ProgressBar1 = new QProgressBar(unzipping);
+    ProgressBar1->setTextVisible(false);
+    unzipLayout->addWidget(lblProcessing);
+    unzipLayout->addWidget(label("Please wait a moment...", unzipping));
+    unzipLayout->addWidget(ProgressBar1);
+    unzipLayout->addStretch();
+    pages->addWidget(unzipping);
+
+    auto* results = new QWidget(pages);
+    auto* resultLayout = new QVBoxLayout(results);
+    lblFilesUpdated = label({}, results, "lblFilesUpdated");
+    lblFilesDownloaded = label({}, results, "lblFilesDownloaded");
+    btnOk = new QPushButton("OK", results);
+    resultLayout->addWidget(lblFilesUpdated);
+    resultLayout->addWidget(lblFilesDownloaded);
+    resultLayout->addStretch();
+    resultLayout->addWidget(btnOk, 0, Qt::AlignHCenter);
+    pages->addWidget(results);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(pages);
+
+    connect(cancelbtn, &QPushButton::clicked, this, [this] {
+        run_.cancel();
+        Timer1->stop();
+    });
+    connect(btnOk, &QPushButton::clicked, this, [this] { done(state_); });
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(150);
+    Timer1->setSingleShot(true);
+    connect(Timer1, &QTimer::timeout, this, [this] {
+        state_ = run_.run(files_, true, unpack_);
+        finished_ = true;
+    });
+}
+
+uint8_t TfrmDownload::downloadFiles(const std::vector<DownloadItem>& files,
+                                    UnpackFunction unpack) {
+    files_ = files;
+    unpack_ = std::move(unpack);
+    pages->setCurrentIndex(0);
+    Timer1->start();
+    exec();
+    return state_;
+}
+
+void TfrmDownload::setCaption(const std::string& text) {
+    setWindowTitle(platform::fromCp1252(text));
+}
+
+void TfrmDownload::showFile(const std::string& name, const std::string& from,
+                            const std::string& count) {
+    pages->setCurrentIndex(0);
+    lblFilename->setText(platform::fromCp1252(name));
+    lblFromUrl->setText(platform::fromCp1252(from));
+    lblFileCount->setText(platform::fromCp1252(count));
+}
+
+void TfrmDownload::setFileBar(int64_t maximum, int64_t position) {
+    pbDownloadFile->setRange(0, std::max(1, clampInt(maximum)));
+    pbDownloadFile->setValue(clampInt(position));
+}
+
+void TfrmDownload::setAllBar(int64_t maximum, int64_t position) {
+    pbAllFiles->setRange(0, std::max(1, clampInt(maximum)));
+    pbAllFiles->setValue(clampInt(position));
+}
+
+void TfrmDownload::setRate(const std::string& text) {
+    lblTransferRate->setText(platform::fromCp1252(text));
+}
+
+void TfrmDownload::setElapsed(const std::string& text) {
+    lblElapsed->setText(platform::fromCp1252(text));
+}
+
+void TfrmDownload::setRemaining(const std::string& text) {
+    lblRemaining->setText(platform::fromCp1252(text));
+}
+
+void TfrmDownload::showUnpacking(int32_t steps) {
+    pages->setCurrentIndex(1);
+    ProgressBar1->setRange(0, std::max(1, steps));
+    ProgressBar1->setValue(0);
+}
+
+void TfrmDownload::showProcessing(const std::string& text) {
+    lblProcessing->setText(platform::fromCp1252(text));
+}
+
+void TfrmDownload::stepUnpacking() {
+    ProgressBar1->setValue(ProgressBar1->value() + 1);
+}
+
+void TfrmDownload::showResults(int32_t filesUpdated, int32_t filesDownloaded) {
+    setWindowTitle("Results");
+    lblFilesUpdated->setText("Number of files updated: " + QString::number(filesUpdated));
+    lblFilesDownloaded->setText("Number of packages downloaded: " +
+                                QString::number(filesDownloaded));
+    pages->setCurrentIndex(2);
+    btnOk->setFocus();
+}
+
+void TfrmDownload::processEvents() {
+    QApplication::processEvents();
+}
+
+void TfrmDownload::wait(int32_t milliseconds) {
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void TfrmDownload::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        if (pages->currentIndex() == 0) cancelbtn->click();
+        else if (pages->currentIndex() == 2) btnOk->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TfrmDownload::closeEvent(QCloseEvent* event) {
+    // The window closes from its results page; before that its close box cancels the run.
+    if (!finished_) {
+        run_.cancel();
+        event->ignore();
+        return;
+    }
+    event->accept();
+    done(state_);
+}
+
+uint8_t KorvaGetInternetFiles(const std::vector<DownloadItem>& files, bool silent,
+                              const UnpackContext& context) {
+    HttpsPageSource pages(ReadUpdateNetworkSettings(context.programPath));
+    UnpackFunction unpack = [context](const std::vector<UnpackItem>& list, DownloadView& view,
+                                      int32_t& inPlace) {
+        return UnpackPackages(list, context, view, inPlace);
+    };
+    if (silent) {
+        DownloadView quiet;
+        ChunkDownload run(pages, quiet);
+        run.keepBrokenPages = gTestMode;
+        return run.run(files, false, unpack);
+    }
+    TfrmDownload window(pages, QApplication::activeWindow());
+    window.run().keepBrokenPages = gTestMode;
+    pages.cancelled = [&window] { return !window.run().running(); };
+    return window.downloadFiles(files, unpack);
+}
+
+} // namespace korva

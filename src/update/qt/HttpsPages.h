@@ -1,0 +1,51 @@
+#pragma once
+// The update pages and files over HTTPS (Qt Network). The server's certificate is always
+// verified, against the system's trust store or the CA file the settings name; a certificate
+// failure is never ignored. Plain-http addresses are refused, and redirects are followed only
+// to https.
+#include "update/ChunkDownload.h"
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class QNetworkAccessManager;
+class QNetworkRequest;
+
+namespace korva {
+
+struct UpdateNetworkSettings {
+    QString caFile;             // PEM file of the certificates to trust; empty: the system's
+    int32_t timeoutMs = 30000;  // a transfer that stalls this long fails
+};
+
+// The settings under the schedule's key: "caFile" (text) and "timeoutSeconds" (number).
+UpdateNetworkSettings ReadUpdateNetworkSettings(std::string_view programPath);
+
+// The request for `address` with the update transport's settings (TLS 1.2 or later, peer
+// verified, https-only redirects).
+QNetworkRequest UpdateRequest(const QString& address, const UpdateNetworkSettings& settings);
+
+// The text of a refused plain-http address.
+std::string PlainHttpRefusal(const std::string& address);
+
+class HttpsPageSource : public PageSource {
+public:
+    explicit HttpsPageSource(UpdateNetworkSettings settings);
+    ~HttpsPageSource() override;
+
+    Page load(const std::string& address) override;
+
+    // Asked while a page loads; true aborts it.
+    std::function<bool()> cancelled;
+
+    // The most bytes one page may have.
+    static constexpr int64_t kMaxPageBytes = 64 << 20;
+
+private:
+    UpdateNetworkSettings settings_;
+    QNetworkAccessManager* manager_;
+};
+
+} // namespace korva

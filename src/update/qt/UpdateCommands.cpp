@@ -1,0 +1,127 @@
+#include "update/qt/UpdateCommands.h"
+
+#include "platform/LayerReset.h"
+#include "platform/UiServices.h"
+#include "registry/CommandRegistry.h"
+#include "registry/ServiceKeys.h"
+#include "registry/Workspace.h"
+#include "update/UpdateCheck.h"
+#include "update/UpdateSchedule.h"
+#include "update/qt/AutoUpdate.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMetaObject>
+
+namespace korva {
+
+namespace {
+
+UpdateCommandState gState;
+QMetaObject::Connection gQuitConnection;
+
+std::string runningProgram() {
+    return QCoreApplication::applicationFilePath().toStdString();
+}
+
+bool commandEnabled() {
+    return !gState.unavailable && !gState.running && UpdateInfoFileExists(runningProgram());
+}
+
+void closeMainWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* main = qobject_cast<QMainWindow*>(w); main && main->isVisible()) {
+            main->close();
+            return;
+        }
+    }
+    QCoreApplication::quit();
+}
+
+// The menu command's reaction to the state code.
+void CheckFromMenu(bool showStatus) {
+    if (!UpdateInfoFileExists(runningProgram())) {
+        gState.unavailable = true;
+        return;
+    }
+    gState.running = true;
+    const uint8_t state = CheckForUpdates(showStatus);
+    gState.running = false;
+    auto& ui = platform::ui();
+    using platform::MessageKind;
+    switch (state) {
+    case updatestate::kInstalledProgramWaiting:
+        gState.pending = true;
+        if (ui.messageBox(MessageKind::Warning, "KORVA needs to be restarted; do that now?", "",
+                          platform::buttons::YesNo) == platform::idYes) {
+            closeMainWindow();
+        }
+        break;
+    case updatestate::kNothingTicked:
+        ui.messageBox(MessageKind::Information, "Nothing to update", "", platform::buttons::OK);
+        break;
+    case updatestate::kNoDescriptionFile:
+        ui.messageBox(MessageKind::Information, "The auto-update function is not available.",
+                      "", platform::buttons::OK);
+        gState.unavailable = true;
+        break;
+    case updatestate::kOffline:
+        ui.messageBox(MessageKind::Information, "No connection to the internet was detected!", "",
+                      platform::buttons::OK);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+UpdateCommandState& updateCommandState() {
+    return gState;
+}
+
+void ResetUpdateCommands() {
+    gState = {};
+}
+
+void RegisterUpdate(Workspace& workspace) {
+    CommandRegistry& commands = workspace.commands();
+    commands.setHandler(command::kCheckForUpdates, [] { CheckFromMenu(true); },
+                        [](const Workspace&) { return commandEnabled(); });
+    commands.setHandler(command::kTestUpdateCheck, [] { CheckFromMenu(false); },
+                        [](const Workspace&) { return commandEnabled(); });
+    workspace.services().provide(service::kCheckForUpdates, [] {
+        if (!UpdateInfoFileExists(runningProgram())) {
+            gState.unavailable = true;
+            return;
+        }
+        if (!commandEnabled() || !IsUpdateCheckDue(runningProgram())) return;
+        gState.running = true;
+        const uint8_t state = CheckForUpdates(false);
+        gState.running = false;
+        if (state == updatestate::kInstalledProgramWaiting) StartUpdater();
+        if (state == updatestate::kNoDescriptionFile) gState.unavailable = true;
+    });
+    // A waiting update is installed once the program has closed its window and ends.
+    QObject::disconnect(gQuitConnection);
+    if (auto* app = QCoreApplication::instance()) {
+        gQuitConnection = QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] {
+            if (gState.pending) {
+                gState.pending = false;
+                StartUpdater();
+            }
+        });
+    }
+}
+
+void UnregisterUpdate(Workspace& workspace) {
+    workspace.commands().clearHandler(command::kCheckForUpdates);
+    workspace.commands().clearHandler(command::kTestUpdateCheck);
+    workspace.services().withdraw(service::kCheckForUpdates);
+    QObject::disconnect(gQuitConnection);
+}
+
+} // namespace korva
+
+KORVA_REGISTER_LAYER_RESET(update, platform::Layer::Update, platform::LayerPart::Qt,
+                           korva::ResetUpdateCommands);

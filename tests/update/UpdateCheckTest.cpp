@@ -1,0 +1,217 @@
+#include "update/UpdateCheck.h"
+
+#include "fixtures/UpdateInfoWriter.h"
+#include "model/ValueDateTime.h"
+#include "platform/UiServices.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace korva {
+namespace {
+
+using fixtures::WriteInfBytes;
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A listed time far in the future, so every listed file needs an update.
+const int32_t kFuture = DateTimeToDosDateTime(*EncodeDateTime({2099, 1, 1, 0, 0, 0, 0}));
+const int32_t kPast = DateTimeToDosDateTime(*EncodeDateTime({1990, 1, 1, 0, 0, 0, 0}));
+
+TPackageInfo Package(const std::string& file, int32_t listedTime, uint8_t importance = 4) {
+    TPackageInfo p;
+    p.fileName = file;
+    p.caption = file + " caption";
+    p.description = "About " + file;
+    p.size = 2048;
+    p.importance = importance;
+    p.files = {{file + ".dat", listedTime, 0}};
+    p.fileCount = 1;
+    return p;
+}
+
+class UpdateCheckTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        program = testenv::makeScratchFolder() + "/";
+        server = testenv::makeScratchFolder() + "/";
+        previousUi = platform::setUi(&ui);
+        env.programPath = program + "korva4";
+        env.programFolder = program;
+        env.internetConnected = [this] { return online; };
+        // The transport stand-in copies the files from the server folder by name.
+        env.getInternetFiles = [this](const std::vector<DownloadItem>& files, bool silent,
+                                      bool) -> uint8_t {
+            for (const DownloadItem& f : files) {
+                requests.push_back(f);
+                const std::string name = f.address.substr(f.address.rfind('/') + 1);
+                std::ifstream in(server + name, std::ios::binary);
+                if (!in) return kRunFailed;
+                std::ofstream(f.localPath, std::ios::binary) << in.rdbuf();
+            }
+            return silent ? kRunRunning : downloadResult;
+        };
+        main.version = 2;
+        main.baseAddress = "u.test/k";
+        main.secondText = "secret";
+        main.packages = {Package("Core.zip", kFuture, 1), Package("Docs.zip", kPast)};
+    }
+    void TearDown() override { platform::setUi(previousUi); }
+
+    // Puts the description files beside the program and on the server.
+    void publish() {
+        WriteBytes(program + "korva4_files.inf", WriteInfBytes(main));
+        WriteBytes(server + "korva4_files.inf", WriteInfBytes(main));
+        for (size_t i = 0; i < extra.size(); ++i)
+            WriteBytes(server + main.addlFiles[i].name, WriteInfBytes(extra[i]));
+    }
+    void addExtra(const std::string& name, std::vector<TPackageInfo> packages) {
+        main.addlFiles.push_back({name, "Group " + name});
+        TINFFile inf;
+        inf.version = 2;
+        inf.installFolder = "books";
+        inf.packages = std::move(packages);
+        extra.push_back(inf);
+    }
+
+    std::string program, server;
+    UpdateCheckEnvironment env;
+    TINFFile main;
+    std::vector<TINFFile> extra;
+    bool online = true;
+    uint8_t downloadResult = 4;
+    std::vector<DownloadItem> requests;
+    platform::ScriptedUi ui;
+    platform::UiServices* previousUi = nullptr;
+};
+
+TEST_F(UpdateCheckTest, StateOfTheLookUpPerScenario) {
+    UpdateCheck check(env);
+    EXPECT_FALSE(check.lookForUpdates());
+    EXPECT_EQ(check.state(), updatestate::kNoDescriptionFile);
+
+    publish();
+    online = false;
+    EXPECT_FALSE(check.lookForUpdates());
+    EXPECT_EQ(check.state(), updatestate::kOffline);
+    // The local copy was blanked even so.
+    TINFFile local;
+    ASSERT_TRUE(ReadInfFile(program + "korva4_files.inf", local));
+    EXPECT_EQ(local.secondText, "******");
+
+    online = true;
+    std::remove((server + "korva4_files.inf").c_str());
+    EXPECT_FALSE(check.lookForUpdates());
+    EXPECT_EQ(check.state(), updatestate::kFailed);
+
+    main.packages[0].files[0].dateTime = kPast;
+    publish();
+    WriteBytes(program + "Core.zip.dat", "x");
+    WriteBytes(program + "Docs.zip.dat", "x");
+    EXPECT_FALSE(check.lookForUpdates());
+    EXPECT_EQ(check.state(), updatestate::kNothing);
+    EXPECT_EQ(requests.back().address, "https://u.test/k/korva4_files.inf");
+    EXPECT_TRUE(ui.calls().empty());
+}
+
+TEST_F(UpdateCheckTest, ReadOnlyProgramFolderDownloadsNothing) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write any folder";
+    publish();
+    chmod(program.c_str(), 0555);
+    UpdateCheck check(env);
+    EXPECT_FALSE(check.lookForUpdates());
+    chmod(program.c_str(), 0755);
+    EXPECT_EQ(check.state(), updatestate::kNotWritable);
+    EXPECT_TRUE(requests.empty());
+    ASSERT_EQ(ui.calls().size(), 1u);
+    EXPECT_NE(ui.calls()[0].text.find("you may not change files in the program folder"),
+              std::string::npos);
+}
+
+TEST_F(UpdateCheckTest, PackagePageAndTickingRules) {
+    for (int i = 0; i < 7; ++i)
+        addExtra("extra" + std::to_string(i) + ".inf",
+                 {Package("B" + std::to_string(i) + "a.zip", i == 2 ? kFuture : kPast),
+                  Package("B" + std::to_string(i) + "b.zip", i == 2 ? kFuture : kPast)});
+    publish();
+    // Current packages have their files in place; the server holds the two offered in extra2.
+    mkdir((program + "books").c_str(), 0700);
+    WriteBytes(program + "Docs.zip.dat", "x");
+    for (int i = 0; i < 7; ++i)
+        for (const char* half : {"a", "b"})
+            WriteBytes(program + "books/B" + std::to_string(i) + half + ".zip.dat", "x");
+    WriteBytes(server + "b2a.zip", "PK");
+    WriteBytes(server + "b2b.zip", "PK");
+    UpdateCheck check(env);
+    ASSERT_TRUE(check.lookForUpdates());
+    ASSERT_EQ(check.descriptions().size(), 8u);
+    EXPECT_EQ(check.descriptions()[3].packages[0].fileName, "B2a.zip");
+    EXPECT_EQ(check.outdatedPackages(), 3);
+
+    // Numbering counts every package of every file: main 1-2, extra0 3-4, extra1 5-6, extra2 7-8.
+    std::vector<std::string> names;
+    for (const PackageBox& b : check.boxes()) names.push_back(b.name + (b.checked ? "+" : "-"));
+    EXPECT_EQ(names, (std::vector<std::string>{"x00001+", "xx0003-", "x00037-", "x00038-"}));
+    const std::string& page = check.packagePage();
+    EXPECT_NE(page.find("<input type=\"checkbox\" CHECKED name=\"x00001\" value=\"pkg1\">"),
+              std::string::npos);
+    EXPECT_NE(page.find("name=\"xx0003\""), std::string::npos);
+    EXPECT_NE(page.find("<b>Group extra2.inf</b>"), std::string::npos);
+    EXPECT_NE(page.find("<b>CRITICAL</b>"), std::string::npos);
+    EXPECT_NE(page.find("2 KB"), std::string::npos);
+    EXPECT_EQ(page.find("Docs.zip caption"), std::string::npos); // current: not offered
+
+    // A group box sets all its packages; a package box ticks its group only when all are.
+    check.setChecked("xx0003", true);
+    check.click("xx0003");
+    EXPECT_TRUE(check.box("x00037")->checked && check.box("x00038")->checked);
+    check.setChecked("x00038", false);
+    check.click("x00038");
+    EXPECT_FALSE(check.box("xx0003")->checked);
+    check.setChecked("x00038", true);
+    check.click("x00038");
+    EXPECT_TRUE(check.box("xx0003")->checked);
+    // Main-file packages have no group: nothing else changes.
+    check.setChecked("x00001", false);
+    check.click("x00001");
+    EXPECT_TRUE(check.box("x00037")->checked);
+    EXPECT_TRUE(check.box("xx0003")->checked);
+
+    requests.clear();
+    EXPECT_EQ(check.beginDownloading(), 4);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].address, "https://u.test/k/b2a.zip");
+    EXPECT_EQ(requests[0].localPath, program + "B2a.zip");
+    EXPECT_EQ(requests[0].installFolder, program + "books/");
+    EXPECT_EQ(requests[0].expectedSize, 2048);
+    EXPECT_EQ(check.expectedFiles(), 2);
+    EXPECT_EQ(check.chosenBytes(), 4096);
+
+    for (const PackageBox& b : check.boxes()) check.setChecked(b.name, false);
+    requests.clear();
+    EXPECT_EQ(check.beginDownloading(), updatestate::kNothingTicked);
+    EXPECT_TRUE(requests.empty());
+}
+
+TEST_F(UpdateCheckTest, DescriptionFilesCannotNameFilesOutsideTheProgramFolder) {
+    main.packages = {Package("../Core.zip", kFuture)};
+    main.packages[0].files = {{"core.dat", kFuture, 0}};
+    addExtra("../../evil.inf", {Package("E.zip", kFuture)});
+    publish();
+    UpdateCheck check(env);
+    ASSERT_TRUE(check.lookForUpdates());
+    // The additional file was never fetched; the package is offered but never downloaded.
+    for (const DownloadItem& r : requests) EXPECT_EQ(r.address.find("evil"), std::string::npos);
+    requests.clear();
+    check.beginDownloading();
+    EXPECT_TRUE(requests.empty());
+}
+
+} // namespace
+} // namespace korva

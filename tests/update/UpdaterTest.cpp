@@ -1,0 +1,85 @@
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+#include <spawn.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "<missing>";
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteScript(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    chmod(path.c_str(), 0755);
+}
+
+// Runs the updater with these arguments and waits for it (and the program it starts).
+int RunUpdater(std::vector<std::string> arguments) {
+    std::vector<char*> argv{const_cast<char*>(KORVA_UPDATER)};
+    for (std::string& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, KORVA_UPDATER, nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The program records the arguments it was started with, one a line.
+std::string Recorder(const std::string& folder, const char* version) {
+    return "#!/bin/sh\nprintf '%s\\n' " + std::string(version) + " \"$@\" > '" + folder +
+           "ran.txt'\n";
+}
+
+TEST(Updater, SwapsTheWaitingProgramInAndRestartsItWithItsArguments) {
+    const std::string folder = testenv::makeScratchFolder() + "/";
+    WriteScript(folder + "prog", Recorder(folder, "old"));
+    WriteScript(folder + "tempExe.exe", Recorder(folder, "new"));
+    EXPECT_EQ(RunUpdater({folder + "prog", "plan one.K4e", "/X"}), 0);
+    EXPECT_EQ(ReadBytes(folder + "ran.txt"), "new\nplan one.K4e\n/X\n");
+    EXPECT_EQ(ReadBytes(folder + "prog.old"), Recorder(folder, "old"));
+    EXPECT_EQ(ReadBytes(folder + "tempExe.exe"), "<missing>");
+}
+
+TEST(Updater, RefusesAWaitingFileThatIsNoProgram) {
+    const std::string folder = testenv::makeScratchFolder() + "/";
+    const std::string old = Recorder(folder, "old");
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"missing", [] {}},
+        {"plain text", [&] { WriteScript(folder + "tempExe.exe", "just text"); }},
+        {"a link", [&] { symlink((folder + "prog").c_str(), (folder + "tempExe.exe").c_str()); }},
+        {"empty", [&] { WriteScript(folder + "tempExe.exe", ""); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteScript(folder + "prog", old);
+        unlink((folder + "tempExe.exe").c_str());
+        c.make();
+        EXPECT_NE(RunUpdater({folder + "prog"}), 0);
+        EXPECT_EQ(ReadBytes(folder + "prog"), old);
+        EXPECT_EQ(ReadBytes(folder + "ran.txt"), "<missing>");
+    }
+    EXPECT_NE(RunUpdater({"relative/prog"}), 0);
+}
+
+} // namespace

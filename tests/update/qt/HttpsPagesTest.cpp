@@ -1,0 +1,114 @@
+#include "update/qt/HttpsPages.h"
+
+#include "UpdateTestServer.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+namespace korva {
+namespace {
+
+using updatetest::HttpResponse;
+using updatetest::TestCertificates;
+using updatetest::UpdateTestServer;
+using Status = PageSource::Page::Status;
+
+class HttpsPagesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = QString::fromStdString(testenv::makeScratchFolder());
+        QFile page(root + "/dirlist.html");
+        ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+        page.write("data.zip:2|");
+        page.close();
+        certs = TestCertificates();
+    }
+    std::unique_ptr<UpdateTestServer> start(const QString& identity) {
+        auto server = std::make_unique<UpdateTestServer>(root, certs + "/" + identity + ".pem",
+                                                         certs + "/" + identity + ".key");
+        port = server->listen();
+        return server;
+    }
+    std::string address(const char* path, const char* host = "localhost") const {
+        return "https://" + std::string(host) + ":" + std::to_string(port) + path;
+    }
+    PageSource::Page load(const std::string& url, bool withCa = true) {
+        UpdateNetworkSettings settings;
+        if (withCa) settings.caFile = certs + "/ca.pem";
+        settings.timeoutMs = 5000;
+        HttpsPageSource source(settings);
+        return source.load(url);
+    }
+
+    QString root, certs;
+    uint16_t port = 0;
+};
+
+TEST_F(HttpsPagesTest, VerifiedServerGivesItsPages) {
+    auto server = start("localhost");
+    ASSERT_NE(port, 0);
+    auto page = load(address("/dirlist.html"));
+    EXPECT_EQ(page.status, Status::Ok) << page.error;
+    EXPECT_EQ(page.text, "data.zip:2|");
+    // A missing page is the server's own error page.
+    page = load(address("/missing.html"));
+    EXPECT_EQ(page.status, Status::Ok);
+    EXPECT_EQ(page.text, "<html>404 Not Found</html>");
+    // Followed to another https page.
+    server->hook = [this](const updatetest::HttpRequest& r) -> std::optional<HttpResponse> {
+        if (r.path != "/moved.html") return std::nullopt;
+        return HttpResponse{302, {}, {{"Location", QByteArray::fromStdString(address("/dirlist.html"))}}};
+    };
+    EXPECT_EQ(load(address("/moved.html")).text, "data.zip:2|");
+}
+
+TEST_F(HttpsPagesTest, RefusedServersAndAddresses) {
+    struct Case {
+        const char* what;
+        const char* identity;
+        bool withCa;
+        const char* host;
+    };
+    const Case cases[] = {
+        {"self-signed", "self", true, "localhost"},
+        {"not our CA, system store only", "localhost", false, "localhost"},
+        {"another host name", "wronghost", true, "localhost"},
+        {"expired", "expired", true, "localhost"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto server = start(c.identity);
+        const auto page = load(address("/dirlist.html", c.host), c.withCa);
+        EXPECT_EQ(page.status, Status::Failed);
+        EXPECT_NE(page.error.find("certificate was refused"), std::string::npos) << page.error;
+        EXPECT_TRUE(page.text.empty());
+    }
+
+    auto server = start("localhost");
+    auto page = load("http://localhost:" + std::to_string(port) + "/dirlist.html");
+    EXPECT_EQ(page.status, Status::Failed);
+    EXPECT_NE(page.error.find("only over https"), std::string::npos);
+    EXPECT_TRUE(server->log.isEmpty()); // nothing was sent
+
+    // A redirect to plain http is not followed.
+    server->hook = [](const updatetest::HttpRequest&) -> std::optional<HttpResponse> {
+        return HttpResponse{302, {}, {{"Location", "http://localhost/dirlist.html"}}};
+    };
+    page = load(address("/dirlist.html"));
+    EXPECT_EQ(page.status, Status::Failed);
+    EXPECT_NE(page.error.find("not an https address"), std::string::npos) << page.error;
+
+    // A dropped connection fails the page.
+    server->hook = [](const updatetest::HttpRequest&) -> std::optional<HttpResponse> {
+        return HttpResponse{200, {}, {}, true};
+    };
+    page = load(address("/dirlist.html"));
+    EXPECT_NE(page.status, Status::Ok);
+    server.reset();
+    EXPECT_EQ(load(address("/dirlist.html")).status, Status::NoServer);
+}
+
+} // namespace
+} // namespace korva
