@@ -52,6 +52,8 @@ if [ "${1:-}" = "--inner" ]; then
   keys n
   window '^Create New Element$' > /dev/null || { shot failed; exit 1; }
   sleep 1
+  # "Blank Element" is the last model of the list, above the name field.
+  keys shift+Tab End Tab
   xdotool type --delay 80 "Test"
   shot create
   keys F10
@@ -69,8 +71,10 @@ if [ "${1:-}" = "--inner" ]; then
   keys n
   sleep 1
   shot grid
-  # Save Element (Ctrl+S) of an element without a file asks for its name.
-  keys ctrl+s
+  # The new element's row takes the keys again; Save Element As (F12) asks for its file name.
+  xdotool mousemove 40 380 click 1
+  sleep 1
+  keys F12
   sleep 2
   shot save-as
   xdotool type --delay 60 "$work/Test.K4e"
