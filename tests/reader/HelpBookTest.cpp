@@ -67,7 +67,8 @@ TEST_F(HelpBook, EveryWindowsHelpTopicIsAModule) {
         "BASELINING SECTION", "Modify Knowledge Base  (Optional)", "Modify Category",
         "Modify Template", "Modify Question", "Modify Product Risk", "Modify Problem Entry",
         "Set Risk ID Base Numbers", "Edit Personnel  (Optional)", "Select Personnel",
-        "View Personnel",
+        "View Personnel", "Set Milestone Dates  (Required)", "Modify Milestone Dates",
+        "KORVA Models", "Create New Element",
         // Extracts, merging and the element server.
         "Creating Extract Files", "Auto-extract Results", "Setup (Merge)", "Results (Merge)",
         "Resolving Editing Conflicts", "Connect to KORVA Server", "Server Connection Options"};

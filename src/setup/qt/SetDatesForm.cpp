@@ -1,5 +1,6 @@
 #include "setup/qt/SetDatesForm.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -216,6 +217,12 @@ void TSetdates::placePicker() {
 void TSetdates::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     placePicker();
+}
+
+void TSetdates::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    placePicker();
+    if (current_ >= 0) Ms0Date->setFocus();
 }
 
 void TSetdates::validateMilestones() {
