@@ -10,6 +10,8 @@
 #include "setup/qt/Baselining.h"
 #include "setup/qt/PersonRecordForm.h"
 #include "setup/qt/PersonnelForm.h"
+#include "setup/qt/RiskMatricesForm.h"
+#include "setup/qt/WeightsForm.h"
 
 namespace korva {
 
@@ -46,6 +48,12 @@ void RegisterSetup(Workspace& workspace) {
                                       }
                                   }});
 
+    workspace.services().provide(service::kShowWeightsDialog, [&workspace](TElement& element) {
+        ShowWeightsDialog(element, &workspace.services());
+    });
+    workspace.services().provide(service::kEditRiskMatrices,
+                                 [](TElement& element) { EditRiskMatrices(element); });
+
     InstallBaselining(workspace.services(), [&workspace] { workspace.refresh(true); });
     // The main window gives the command a handler of its own that keeps the display still
     // while the hub is open; this one serves without a window.
@@ -77,6 +85,8 @@ void UnregisterSetup(Workspace& workspace) {
     workspace.services().withdraw(service::kCurrentUserIsAdmin);
     workspace.services().withdraw(service::kEditPersonnel);
     workspace.services().withdraw(service::kShowBaselining);
+    workspace.services().withdraw(service::kEditRiskMatrices);
+    workspace.services().withdraw(service::kShowWeightsDialog);
     SetPersonRecordEditor({});
 }
 
