@@ -27,8 +27,7 @@ constexpr size_t kLegacyTextLength = 50;
 constexpr size_t kLegacyCompareLength = 30;
 constexpr int32_t kMaxQuestionWeight = 32767;
 constexpr const char* kLegacyError = "Error in weight file!";
-constexpr const char* kGroupTags[kGroupCount] = {"processrisks", "productrisks",
-                                                 "problemsection"};
+constexpr const char* kGroupTags[kGroupCount] = {"processrisks", "productrisks", "problemsection"};
 constexpr const char* kItemTags[kGroupCount] = {"template", "risk", "problem"};
 constexpr int32_t kDefaultSectionWeights[kGroupCount] = {10, 5, 2};
 constexpr int32_t kDefaultWeight = 10;
@@ -424,11 +423,11 @@ void SaveWeights(TElement& element, const WeightsDialogHooks& hooks) {
             name = platform::NativePath(bytes + ".xwgt");
         }
         if (platform::fileSystem().exists(name)) {
-            const int answer = platform::ui().messageBox(
-                MessageKind::Warning,
-                "File [" + platform::pathText(name) +
-                    "] already exists!\r\rDo you want to overwrite it?",
-                "", platform::buttons::YesNoCancel);
+            const int answer =
+                platform::ui().messageBox(MessageKind::Warning,
+                                          "File [" + platform::pathText(name) +
+                                              "] already exists!\r\rDo you want to overwrite it?",
+                                          "", platform::buttons::YesNoCancel);
             if (answer == platform::idNo) continue;
             if (answer != platform::idYes) return;
         }
@@ -472,8 +471,7 @@ void DeleteWeightFile(const WeightsDialogHooks& hooks) {
     }
     const std::string shown = platform::pathText(name);
     if (platform::ui().messageBox(MessageKind::Confirmation,
-                                  "Confirm permanent deletion of weight file?\r\r[ " + shown +
-                                      " ]",
+                                  "Confirm permanent deletion of weight file?\r\r[ " + shown + " ]",
                                   "", platform::buttons::OKCancel) != platform::idOk)
         return;
     if (!platform::fileSystem().remove(name))

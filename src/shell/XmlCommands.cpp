@@ -309,12 +309,11 @@ void RegisterXmlCommands(MainWorkspace& workspace, XmlCommandHooks hooks) {
                   .visible = administers});
     // The weights dialog shows the results of a weight file in the same window.
     if (shared->showResults) {
-        workspace.services().provide(
-            service::kShowXmlResults,
-            [shared](std::string_view caption, const std::string& fileName,
-                     const std::vector<std::string>& lines) {
-                shared->showResults(caption, fileName, lines);
-            });
+        workspace.services().provide(service::kShowXmlResults,
+                                     [shared](std::string_view caption, const std::string& fileName,
+                                              const std::vector<std::string>& lines) {
+                                         shared->showResults(caption, fileName, lines);
+                                     });
     }
 }
 

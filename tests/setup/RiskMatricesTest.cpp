@@ -92,9 +92,9 @@ TEST(RiskMatrixMapping, ThresholdsAndColumnsMapBothWays) {
     for (int32_t g = 0; g < kGroupCount; ++g) {
         for (int32_t i = 0; i < 5; ++i) {
             const TRiskType& group = element->riskTypes[static_cast<size_t>(g)];
-            const RiskColumn column = ColumnFromThresholds(
-                RiskColumnCellCount(g), group.maxLvlLow[static_cast<size_t>(i)],
-                group.maxLvlMed[static_cast<size_t>(i)]);
+            const RiskColumn column = ColumnFromThresholds(RiskColumnCellCount(g),
+                                                           group.maxLvlLow[static_cast<size_t>(i)],
+                                                           group.maxLvlMed[static_cast<size_t>(i)]);
             EXPECT_EQ(ThresholdsFromColumn(column),
                       std::make_pair(group.maxLvlLow[static_cast<size_t>(i)],
                                      group.maxLvlMed[static_cast<size_t>(i)]))

@@ -26,8 +26,7 @@ using weightsfix::MakeWeightsElement;
 
 std::string ReadAll(const std::string& path) {
     std::string text;
-    EXPECT_TRUE(platform::fileSystem().readFile(platform::NativePath(path), 1 << 20, text))
-        << path;
+    EXPECT_TRUE(platform::fileSystem().readFile(platform::NativePath(path), 1 << 20, text)) << path;
     return text;
 }
 
@@ -118,9 +117,9 @@ TEST_F(WeightFilesTest, LegacyLinesAreReadWholeOrNotAtAll) {
     ASSERT_TRUE(ParseLegacyWeightFile("h\n1 1 1 5 " + std::string(80, 'x') + "\n", lines));
     EXPECT_EQ(lines[0].text.size(), 50u);
 
-    for (const char* bad : {"h\n1 1 1 5 ok\nnot a line\n", "h\n1 1 x 5\n", "h\n1 1 1\n",
-                            "h\n1 1 1 5x text\n", "h\n1 1 1 40000 too heavy\n",
-                            "h\n1 1 1 99999999999 overflow\n"}) {
+    for (const char* bad :
+         {"h\n1 1 1 5 ok\nnot a line\n", "h\n1 1 x 5\n", "h\n1 1 1\n", "h\n1 1 1 5x text\n",
+          "h\n1 1 1 40000 too heavy\n", "h\n1 1 1 99999999999 overflow\n"}) {
         EXPECT_FALSE(ParseLegacyWeightFile(bad, lines)) << bad;
         EXPECT_TRUE(lines.empty()) << bad;
     }
@@ -184,8 +183,7 @@ TEST_F(WeightFilesTest, LegacyReportWarnsAtNinePercentOrLess) {
         const std::string report = LegacyWeightReport(outcome, warning);
         EXPECT_EQ(warning, c.warning) << c.matched << " of " << c.questions;
         const std::string head = "Weight file results for " + std::to_string(c.questions) +
-                                 " questions:\r\rquestions matched: " +
-                                 std::to_string(c.matched) +
+                                 " questions:\r\rquestions matched: " + std::to_string(c.matched) +
                                  "\rquestions changed: " + std::to_string(c.matched);
         EXPECT_EQ(report.substr(0, head.size()), head);
         EXPECT_EQ(report.find("did not match up well") != std::string::npos, c.warning);

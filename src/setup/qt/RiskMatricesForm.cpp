@@ -36,20 +36,22 @@ constexpr const char* kApplyToAllWarning =
     "the current one!\rOnce you do this, cancelling out of the Edit Risk\rMatrices window will "
     "NOT undo those changes.\r\rContinue?";
 constexpr const char* kRiskGroupCaptions[kGroupCount] = {"Process Risks", "Product Risks",
-                                                     "Problems"};
-constexpr int32_t kRiskCaptionRow = 24;  // group captions above the columns
-constexpr int32_t kRiskImpactRows = 40;  // "Impact:" and the numbers below them
+                                                         "Problems"};
+constexpr int32_t kRiskCaptionRow = 24; // group captions above the columns
+constexpr int32_t kRiskImpactRows = 40; // "Impact:" and the numbers below them
 constexpr int32_t kRiskMinLayoutWidth = 600;
 
 QColor RiskLevelBackground(int32_t level) {
-    const int32_t stored = level == kPaintLow ? lowColor : level == kPaintMedium ? medColor
-                                                                                 : hiColor;
+    const int32_t stored = level == kPaintLow      ? lowColor
+                           : level == kPaintMedium ? medColor
+                                                   : hiColor;
     return platform::colorFromStored(static_cast<uint32_t>(stored));
 }
 
 QColor RiskLevelForeground(int32_t level) {
-    const int32_t stored = level == kPaintLow ? FLoColor : level == kPaintMedium ? FMedColor
-                                                                                 : FHiColor;
+    const int32_t stored = level == kPaintLow      ? FLoColor
+                           : level == kPaintMedium ? FMedColor
+                                                   : FHiColor;
     return platform::colorFromStored(static_cast<uint32_t>(stored));
 }
 
@@ -187,9 +189,9 @@ TfrmModiRiskRng::TfrmModiRiskRng(QWidget* parent) : QDialog(parent) {
         auto* radio = new QRadioButton(captions[level], Panel3);
         radio->setObjectName(names[level]);
         radio->setProperty("tag", level);
-        radio->setStyleSheet(QStringLiteral("QRadioButton { background-color: %1; color: %2; }")
-                                 .arg(RiskLevelBackground(level).name(),
-                                      RiskLevelForeground(level).name()));
+        radio->setStyleSheet(
+            QStringLiteral("QRadioButton { background-color: %1; color: %2; }")
+                .arg(RiskLevelBackground(level).name(), RiskLevelForeground(level).name()));
         levels->addButton(radio, level);
         radios[static_cast<size_t>(level)] = radio;
         connect(radio, &QRadioButton::clicked, this,
@@ -203,7 +205,8 @@ TfrmModiRiskRng::TfrmModiRiskRng(QWidget* parent) : QDialog(parent) {
     btnReset = new QPushButton(QStringLiteral("Reset Default Settings"), this);
     btnReset->setObjectName(QStringLiteral("btnReset"));
     btnReset->setAutoDefault(false);
-    btnApplyToAll = new QPushButton(QStringLiteral("Apply these values to ALL open Elements"), this);
+    btnApplyToAll =
+        new QPushButton(QStringLiteral("Apply these values to ALL open Elements"), this);
     btnApplyToAll->setObjectName(QStringLiteral("btnApplyToAll"));
     btnApplyToAll->setAutoDefault(false);
     OKBtn = new QPushButton(QStringLiteral("&Ok"), this);
@@ -281,8 +284,9 @@ void TfrmModiRiskRng::repaintShapes() {
 }
 
 void TfrmModiRiskRng::setCurrentLevel(PaintLevel level) {
-    QRadioButton* radio = level == kPaintLow ? rbLowRisk : level == kPaintMedium ? rbMedRisk
-                                                                                 : rbHighRisk;
+    QRadioButton* radio = level == kPaintLow      ? rbLowRisk
+                          : level == kPaintMedium ? rbMedRisk
+                                                  : rbHighRisk;
     radio->setChecked(true);
     rbRiskClick(level);
 }
@@ -381,8 +385,7 @@ bool TfrmModiRiskRng::eventFilter(QObject* watched, QEvent* event) {
             pressedColumn_ = nullptr;
             pressedCell_ = -1;
             if (mouse->button() == Qt::RightButton ||
-                (mouse->button() == Qt::LeftButton &&
-                 (mouse->modifiers() & Qt::ControlModifier))) {
+                (mouse->button() == Qt::LeftButton && (mouse->modifiers() & Qt::ControlModifier))) {
                 pickLevel(group, impact, cell);
             } else if (mouse->button() == Qt::LeftButton) {
                 // The click paints the cell under the mouse-down position.
@@ -428,8 +431,7 @@ void TfrmModiRiskRng::Panel1Resize() {
             impactNumbers_[n]->setGeometry(x, top + columnHeight + 2, columnWidth, 18);
         }
         const int32_t groupX = static_cast<int32_t>(std::lround(groupLeft));
-        const int32_t groupWidth =
-            static_cast<int32_t>(std::lround(4 * columnStep)) + columnWidth;
+        const int32_t groupWidth = static_cast<int32_t>(std::lround(4 * columnStep)) + columnWidth;
         groupCaptions_[static_cast<size_t>(g)]->setGeometry(groupX, 2, groupWidth,
                                                             kRiskCaptionRow - 4);
         impactCaptions_[static_cast<size_t>(g)]->setGeometry(
@@ -469,8 +471,8 @@ void TfrmModiRiskRng::Panel3Resize() {
     const int32_t gap = (space - 3 * swatchWidth) / 5;
     const std::array<QRadioButton*, 3> radios{rbLowRisk, rbMedRisk, rbHighRisk};
     for (size_t level = 0; level < swatches.size(); ++level) {
-        const int32_t x = 8 + instructionWidth + gap +
-                          static_cast<int32_t>(level) * (swatchWidth + gap);
+        const int32_t x =
+            8 + instructionWidth + gap + static_cast<int32_t>(level) * (swatchWidth + gap);
         swatches[level]->setGeometry(x, 6, swatchWidth, height - 12);
         radios[level]->setGeometry(x + 20, 6 + (height - 12 - 22) / 2,
                                    std::max(swatchWidth - 40, 20), 22);

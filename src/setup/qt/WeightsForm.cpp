@@ -37,7 +37,7 @@ QPushButton* WeightsPanelButton(const char* name, const char* caption, QWidget* 
 }
 
 bool ChooseWeightFile(QObject* owner, const char* title, const char* defaultExt, bool weightFilter,
-                platform::NativePath& name) {
+                      platform::NativePath& name) {
     TAdvOpenDialog dialog(owner);
     dialog.setTitle(title);
     dialog.FileName = platform::NativePath();
@@ -61,8 +61,8 @@ Tsetweights::Tsetweights(TElement& element, const ServiceRegistry* services, QWi
     LoadBTN = WeightsPanelButton("LoadBTN", "Load a weight file", Panel1);
     SaveBTN = WeightsPanelButton("SaveBTN", "Save current weights as...", Panel1);
     DeleteBTN = WeightsPanelButton("DeleteBTN", "Delete a weight file (from disk)", Panel1);
-    btnResetWeights = WeightsPanelButton("btnResetWeights", "Reset all weights in current Element",
-                                  Panel1);
+    btnResetWeights =
+        WeightsPanelButton("btnResetWeights", "Reset all weights in current Element", Panel1);
     auto* buttons = new QVBoxLayout(Panel1);
     for (QPushButton* b : {LoadBTN, SaveBTN, DeleteBTN, btnResetWeights}) buttons->addWidget(b);
 

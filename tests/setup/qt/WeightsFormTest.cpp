@@ -39,8 +39,8 @@ TEST_F(WeightsFormTest, LoadingShowsProcessingWithCloseDisabled) {
     auto element = weightsfix::MakeWeightsElement();
     const std::string folder = testenv::makeScratchFolder();
     const std::string path = folder + "/w.xwgt";
-    ASSERT_TRUE(platform::fileSystem().writeFile(
-        platform::NativePath(path), WeightFileText(*element, "w")));
+    ASSERT_TRUE(platform::fileSystem().writeFile(platform::NativePath(path),
+                                                 WeightFileText(*element, "w")));
     Tsetweights form(*element, nullptr);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Category/Risk/Question Weights"));
     form.show();
