@@ -96,10 +96,12 @@ std::string ShownFolderName(const NativePath& folder, const Places& places) {
             place.folder == folder)
             return place.DisplayName;
     if (folder.bytes() == "/") return "/";
-    std::string_view name = folder.fileName();
-    if (name.empty() && folder.size() > 1) // a trailing "/"
-        name = NativePath(folder.bytes().substr(0, folder.size() - 1)).fileName();
-    return std::string(name);
+    if (folder.fileName().empty() && folder.size() > 1) {
+        // A trailing "/": the name before it (the shortened path must outlive its name).
+        const NativePath trimmed(folder.bytes().substr(0, folder.size() - 1));
+        return std::string(trimmed.fileName());
+    }
+    return std::string(folder.fileName());
 }
 
 int32_t PlaceToHighlight(const Places& places, std::string_view shownName) {

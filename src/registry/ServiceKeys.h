@@ -31,6 +31,11 @@ inline constexpr ServiceKey<void(bool elementsOpen)> kClearRecentFiles{"files.cl
 inline constexpr ServiceKey<void()> kResetOverduePrompts{"files.resetOverduePrompts"};
 // Offers the files an earlier run saved automatically.
 inline constexpr ServiceKey<void()> kRestoreAutoSavedFiles{"files.restoreAutoSaved"};
+// The results window of an XML file applied to an element (the patch, a weight file), shown
+// modally with its caption, the file's name and the lines of the results.
+inline constexpr ServiceKey<void(std::string_view caption, const std::string& fileName,
+                                 const std::vector<std::string>& lines)>
+    kShowXmlResults{"files.showXmlResults"};
 
 // ---- Display and start-up ----
 // With elements open after the first show, the first element becomes current.
@@ -150,6 +155,7 @@ inline constexpr std::array kServiceProviders{
     ServiceProvider{service::kClearRecentFiles.id, "shell"},
     ServiceProvider{service::kResetOverduePrompts.id, "shell"},
     ServiceProvider{service::kRestoreAutoSavedFiles.id, "shell"},
+    ServiceProvider{service::kShowXmlResults.id, "shell"},
     ServiceProvider{service::kShowFirstElement.id, "shell"},
     ServiceProvider{service::kOpenStartElement.id, "shell"},
     ServiceProvider{service::kTimerTick.id, "shell"},
@@ -179,8 +185,8 @@ inline constexpr std::array kServiceProviders{
     ServiceProvider{service::kShowElementProperties.id, ""},
     ServiceProvider{service::kSetMilestoneDates.id, "setup"},
     ServiceProvider{service::kEditPersonnel.id, "setup"},
-    ServiceProvider{service::kShowWeightsDialog.id, ""},
-    ServiceProvider{service::kEditRiskMatrices.id, ""},
+    ServiceProvider{service::kShowWeightsDialog.id, "setup"},
+    ServiceProvider{service::kEditRiskMatrices.id, "setup"},
     ServiceProvider{service::kManageKnowledgeModels.id, "setup"},
     ServiceProvider{service::kEditSecurityInfo.id, ""},
     ServiceProvider{service::kAnswerQuestions.id, "assessment"},

@@ -9,6 +9,7 @@
 #include "model/XmlWriter.h"
 #include "platform/UiServices.h"
 #include "registry/CommandRegistry.h"
+#include "registry/ServiceKeys.h"
 #include "shell/Workspace.h"
 #include "sync/ApplyEngine.h"
 #include "sync/ChangeLog.h"
@@ -306,6 +307,14 @@ void RegisterXmlCommands(MainWorkspace& workspace, XmlCommandHooks hooks) {
                   .enabled = [](const Workspace& ws) { return ws.currentElement() != nullptr; },
                   .handler = [w] { ClearCommand(*w); },
                   .visible = administers});
+    // The weights dialog shows the results of a weight file in the same window.
+    if (shared->showResults) {
+        workspace.services().provide(service::kShowXmlResults,
+                                     [shared](std::string_view caption, const std::string& fileName,
+                                              const std::vector<std::string>& lines) {
+                                         shared->showResults(caption, fileName, lines);
+                                     });
+    }
 }
 
 void UnregisterXmlCommands(MainWorkspace& workspace) {
@@ -313,6 +322,7 @@ void UnregisterXmlCommands(MainWorkspace& workspace) {
     for (const std::string_view id : {command::kExportXml, command::kImportXml, command::kPatchXml,
                                       command::kClearAdminMessages})
         commands.clearHandler(id);
+    workspace.services().withdraw(service::kShowXmlResults);
 }
 
 } // namespace korva

@@ -299,6 +299,9 @@ TEST(PlacesBar, DefaultsPolicyValuesAndUnknownNumbers) {
     EXPECT_EQ(PlaceToHighlight(places, ShownFolderName(NativePath("/x/Projects"), places)), 0);
     EXPECT_EQ(PlaceToHighlight(places, ShownFolderName(NativePath("/h/Desktop"), places)), 1);
     EXPECT_EQ(PlaceToHighlight(places, ShownFolderName(NativePath("/x/y"), places)), -1);
+    // A folder given with a trailing "/" shows the name before it.
+    EXPECT_EQ(ShownFolderName(NativePath("/home/a-planner-with-a-long-folder-name/"), places),
+              "a-planner-with-a-long-folder-name");
 
     reg.writeDword(Hive::CurrentUser, kPlacesKey, "Place1", 18); // network places
     try {

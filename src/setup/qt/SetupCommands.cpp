@@ -12,6 +12,8 @@
 #include "setup/qt/SetDatesForm.h"
 #include "setup/qt/PersonRecordForm.h"
 #include "setup/qt/PersonnelForm.h"
+#include "setup/qt/RiskMatricesForm.h"
+#include "setup/qt/WeightsForm.h"
 
 namespace korva {
 
@@ -53,6 +55,11 @@ void RegisterSetup(Workspace& workspace) {
     workspace.services().provide(service::kManageKnowledgeModels,
                                  [](TElement& element) { ManageKnowledgeModels(element); });
     workspace.services().provide(service::kCreateNewElement, [] { return CreateNewElement(); });
+    workspace.services().provide(service::kShowWeightsDialog, [&workspace](TElement& element) {
+        ShowWeightsDialog(element, &workspace.services());
+    });
+    workspace.services().provide(service::kEditRiskMatrices,
+                                 [](TElement& element) { EditRiskMatrices(element); });
 
     InstallBaselining(workspace.services(), [&workspace] { workspace.refresh(true); });
     // The main window gives the command a handler of its own that keeps the display still
@@ -88,6 +95,8 @@ void UnregisterSetup(Workspace& workspace) {
     workspace.services().withdraw(service::kSetMilestoneDates);
     workspace.services().withdraw(service::kManageKnowledgeModels);
     workspace.services().withdraw(service::kCreateNewElement);
+    workspace.services().withdraw(service::kEditRiskMatrices);
+    workspace.services().withdraw(service::kShowWeightsDialog);
     SetPersonRecordEditor({});
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The commands and services of element set-up: the personnel list, the user-rights rule, the
-// baselining hub, the milestone dates, the knowledge models and File > New Element.
+// baselining hub and the set-up dialogs it opens (milestone dates, knowledge models, risk
+// matrices, weights), and File > New Element.
 namespace korva {
 
 class Workspace;
