@@ -52,6 +52,9 @@ inline constexpr ServiceKey<void()> kEmergencyAutosave{"halt.emergencyAutosave"}
 // Unpacks the data archives of the program folder (at start, before the settings).
 inline constexpr ServiceKey<void()> kUnpackDataArchives{"startup.unpackDataArchives"};
 
+// The help graphics viewer (only while "HELPGRFS.LST" is beside the program).
+inline constexpr ServiceKey<void()> kShowHelpGraphics{"display.showHelpGraphics"};
+
 // ---- Saving ----
 // May the open element at that index be closed now (it may offer to save)?
 inline constexpr ServiceKey<bool(int32_t index)> kSafeToCloseElement{"saving.safeToCloseElement"};
@@ -161,6 +164,7 @@ inline constexpr std::array kServiceProviders{
     ServiceProvider{service::kCloseQuery.id, "shell"},
     ServiceProvider{service::kEmergencyAutosave.id, "shell"},
     ServiceProvider{service::kUnpackDataArchives.id, "shell"},
+    ServiceProvider{service::kShowHelpGraphics.id, "shell"},
     ServiceProvider{service::kSafeToCloseElement.id, "shell"},
     ServiceProvider{service::kSaveElementAs.id, "shell"},
     ServiceProvider{service::kSaveSystem.id, "shell"},
@@ -173,16 +177,16 @@ inline constexpr std::array kServiceProviders{
     ServiceProvider{service::kServerLogout.id, "shell"},
     ServiceProvider{service::kDropExtractsForMerge.id, "sync"},
     ServiceProvider{service::kCreateNewElement.id, ""},
-    ServiceProvider{service::kShowElementNotes.id, ""},
+    ServiceProvider{service::kShowElementNotes.id, "setup"},
     ServiceProvider{service::kShowBaselining.id, "setup"},
     ServiceProvider{service::kCurrentUserIsAdmin.id, "setup"},
-    ServiceProvider{service::kShowElementProperties.id, ""},
+    ServiceProvider{service::kShowElementProperties.id, "setup"},
     ServiceProvider{service::kSetMilestoneDates.id, ""},
     ServiceProvider{service::kEditPersonnel.id, "setup"},
     ServiceProvider{service::kShowWeightsDialog.id, ""},
     ServiceProvider{service::kEditRiskMatrices.id, ""},
     ServiceProvider{service::kManageKnowledgeModels.id, ""},
-    ServiceProvider{service::kEditSecurityInfo.id, ""},
+    ServiceProvider{service::kEditSecurityInfo.id, "setup"},
     ServiceProvider{service::kAnswerQuestions.id, "assessment"},
     ServiceProvider{service::kAnswerFormVisible.id, "assessment"},
     ServiceProvider{service::kPreviewRiskWorksheet.id, "reporting"},

@@ -8,6 +8,9 @@
 #include "registry/Workspace.h"
 #include "setup/UserRights.h"
 #include "setup/qt/Baselining.h"
+#include "setup/qt/ElementPropsForm.h"
+#include "setup/qt/NotesForm.h"
+#include "setup/qt/SecurityInfoForm.h"
 #include "setup/qt/PersonRecordForm.h"
 #include "setup/qt/PersonnelForm.h"
 
@@ -31,6 +34,13 @@ void RegisterSetup(Workspace& workspace) {
     });
     workspace.services().provide(service::kEditPersonnel,
                                  [](TElement& element) { EditPersonnel(element); });
+    workspace.services().provide(service::kShowElementProperties,
+                                 [](TElement& element) { ShowElementProperties(element); });
+    workspace.services().provide(service::kShowElementNotes, [](TElement& element) {
+        ShowElementNotes(element, CurrentUserIsAdmin(element));
+    });
+    workspace.services().provide(service::kEditSecurityInfo,
+                                 [](TElement& element) { EditSecurityInfo(element); });
     workspace.commands().add({.id = std::string(command::kEditPersonnel),
                               .caption = "Add/Edit &Personnel",
                               .enabled =
@@ -76,6 +86,9 @@ void UnregisterSetup(Workspace& workspace) {
     workspace.commands().clearHandler(command::kBaselining);
     workspace.services().withdraw(service::kCurrentUserIsAdmin);
     workspace.services().withdraw(service::kEditPersonnel);
+    workspace.services().withdraw(service::kShowElementProperties);
+    workspace.services().withdraw(service::kShowElementNotes);
+    workspace.services().withdraw(service::kEditSecurityInfo);
     workspace.services().withdraw(service::kShowBaselining);
     SetPersonRecordEditor({});
 }
