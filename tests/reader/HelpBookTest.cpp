@@ -67,7 +67,9 @@ TEST_F(HelpBook, EveryWindowsHelpTopicIsAModule) {
         "BASELINING SECTION", "Modify Knowledge Base  (Optional)", "Modify Category",
         "Modify Template", "Modify Question", "Modify Product Risk", "Modify Problem Entry",
         "Set Risk ID Base Numbers", "Edit Personnel  (Optional)", "Select Personnel",
-        "View Personnel",
+        "View Personnel", "Element Properties  (Required)",
+        "Editing User-Defined Selection Options", "About User-Defined Selection Codes",
+        "Editing Security Classification Levels", "Editing Element Security Information",
         // Extracts, merging and the element server.
         "Creating Extract Files", "Auto-extract Results", "Setup (Merge)", "Results (Merge)",
         "Resolving Editing Conflicts", "Connect to KORVA Server", "Server Connection Options"};
