@@ -285,6 +285,7 @@ TfrmEditSecDef::TfrmEditSecDef(const TSecClassInfo& info, QWidget* parent)
     connect(helpBtn, &QPushButton::clicked, this, [] { ShowHelp(kHelpTopic); });
     InstallDialogKeys(this, OKBtn, CancelBtn, [] { ShowHelp(kHelpTopic); });
     new TFormSaver(this);
+    installEventFilter(this); // F2, F9 and Ctrl+F1 wherever the focus is
 
     chkShowCodes->setChecked(displayUdsCodes);
     setCodesDisplay(displayUdsCodes);

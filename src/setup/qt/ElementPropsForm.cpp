@@ -259,6 +259,8 @@ TElementpropertiesForm::TElementpropertiesForm(TElement& element, QWidget* paren
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnHelp, &QPushButton::clicked, this, [] { ShowHelp(kHelpTopic); });
     InstallDialogKeys(this, btnOk, btnCancel, [] { ShowHelp(kHelpTopic); });
+    // The hidden field's key word may be typed wherever the focus is.
+    installEventFilter(this);
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
 
     if (session_.readOnly()) {

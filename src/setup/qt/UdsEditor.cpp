@@ -281,8 +281,7 @@ TfrmEditUdsDef::TfrmEditUdsDef(int32_t index,
     connect(btnHelp, &QPushButton::clicked, this, [] { ShowHelp(kHelpTopic); });
     InstallDialogKeys(this, btnOk, btnCancel, [] { ShowHelp(kHelpTopic); });
     new TFormSaver(this);
-
-    // ---- Opening ----
+    installEventFilter(this); // F2, F9 and Ctrl+F1 wherever the focus is
     syncing_ = true;
     edtName->setText(platform::fromCp1252(session_.name));
     chkActive->setChecked(session_.active);
