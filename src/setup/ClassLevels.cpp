@@ -13,8 +13,8 @@ namespace korva {
 namespace {
 
 const char* const kDefaultLevels[] = {
-    "TSNF TS-NF       Top Secret-NOFORN", "TOPS TS          Top Secret",
-    "SCNF S-NF        Secret-NOFORN",     "SECR S           Secret",
+    "TSNF TS-NF       Top Secret-NOFORN",   "TOPS TS          Top Secret",
+    "SCNF S-NF        Secret-NOFORN",       "SECR S           Secret",
     "CNNF C-NF        Confidential-NOFORN", "CONF C           Confidential",
     "UNCL U           Unclassified",
 };
@@ -53,10 +53,14 @@ int32_t FamilyRank(std::string_view line) {
     const std::string upper = UpperTrimmed(name);
     if (upper.empty()) return 3;
     switch (upper[0]) {
-    case 'T': return 0;
-    case 'S': return 1;
-    case 'C': return 2;
-    default: return 3;
+    case 'T':
+        return 0;
+    case 'S':
+        return 1;
+    case 'C':
+        return 2;
+    default:
+        return 3;
     }
 }
 
@@ -218,9 +222,9 @@ void LevelListSession::resetDefaults() {
 
 bool LevelListSession::sort() {
     if (lines.size() < 3) return false;
-    std::stable_sort(lines.begin(), lines.end() - 1, [](const std::string& a, const std::string& b) {
-        return FamilyRank(a) < FamilyRank(b);
-    });
+    std::stable_sort(
+        lines.begin(), lines.end() - 1,
+        [](const std::string& a, const std::string& b) { return FamilyRank(a) < FamilyRank(b); });
     selected = 0;
     return true;
 }
@@ -228,9 +232,9 @@ bool LevelListSession::sort() {
 bool LevelListSession::ok() {
     if (!check().okEnabled) return false;
     if (!platform::trimmed(newName).empty() || !platform::trimmed(newMark).empty()) {
-        const int answer = platform::ui().messageBox(platform::MessageKind::Confirmation,
-                                                     kLevelPendingQuestion, "",
-                                                     platform::buttons::YesNoCancel);
+        const int answer =
+            platform::ui().messageBox(platform::MessageKind::Confirmation, kLevelPendingQuestion,
+                                      "", platform::buttons::YesNoCancel);
         if (answer == platform::idCancel) return false;
         if (answer == platform::idYes) add();
     }

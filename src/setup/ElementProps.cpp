@@ -24,8 +24,7 @@ void MarkIf(TElement& element, bool changed) {
     if (changed) element.modified = 1;
 }
 
-template <class T>
-void AssignIfChanged(TElement& element, T& field, const T& value) {
+template <class T> void AssignIfChanged(TElement& element, T& field, const T& value) {
     if (field == value) return;
     field = value;
     element.modified = 1;
@@ -37,7 +36,8 @@ ElementPropsCheck CheckElementProps(const ElementPropsFields& fields) {
     ElementPropsCheck c;
     std::array<std::string, kUdfCount> upper;
     for (int32_t i = 0; i < kUdfCount; ++i)
-        upper[static_cast<size_t>(i)] = ToUpper(platform::trimmed(fields.udfNames[static_cast<size_t>(i)]));
+        upper[static_cast<size_t>(i)] =
+            ToUpper(platform::trimmed(fields.udfNames[static_cast<size_t>(i)]));
     for (int32_t i = 0; i < kUdfCount; ++i) {
         const auto si = static_cast<size_t>(i);
         const bool active = fields.udfActive[si];
@@ -246,8 +246,8 @@ void ElementPropsSession::write() {
                 if (item == nullptr) continue;
                 const auto old = item->udv;
                 for (int32_t d = 0; d < kUserVarDefCount; ++d) {
-                    const int32_t from = std::clamp(uds[static_cast<size_t>(d)].value, 0,
-                                                    kUserVarDefCount - 1);
+                    const int32_t from =
+                        std::clamp(uds[static_cast<size_t>(d)].value, 0, kUserVarDefCount - 1);
                     item->udv[static_cast<size_t>(d)] = old[static_cast<size_t>(from)];
                 }
             }

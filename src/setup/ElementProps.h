@@ -49,12 +49,12 @@ struct ElementPropsFields {
 
 struct ElementPropsCheck {
     std::array<bool, kUdfCount> udfRed{}; // duplicate or active blank: label and edit in red
-    bool activeBlank = false;  // "Note:  Names of active UDFs cannot be blank!"
-    bool anyBlank = false;     // "Reset blank UDF names" shows
+    bool activeBlank = false;             // "Note:  Names of active UDFs cannot be blank!"
+    bool anyBlank = false;                // "Reset blank UDF names" shows
     bool anyDuplicate = false;
-    bool keysDiffer = false;   // "Security keys must match!", the "Re-enter:" label red
+    bool keysDiffer = false; // "Security keys must match!", the "Re-enter:" label red
     bool maxActionsZero = false;
-    bool nameBlank = false;    // "Element Name cannot be blank!"
+    bool nameBlank = false; // "Element Name cannot be blank!"
     bool uniqueNote() const { return anyDuplicate || activeBlank; }
     bool applyUdfEnabled() const { return !anyDuplicate && !activeBlank; }
     bool okEnabled = false;

@@ -75,7 +75,8 @@ SecurityInfoSession::SecurityInfoSession(const TElement& element) : flags(elemen
         SplitTwoLines(element.secClassInfo.classifiedBy, classLines[0], classLines[1]);
         SplitTwoLines(element.secClassInfo.declassify, classLines[2], classLines[3]);
         const std::array<uint8_t, 1> bits{element.secClassInfo.reasons};
-        for (int32_t r = 0; r < kReasonCount; ++r) reasons[static_cast<size_t>(r)] = TestBit(bits, r + 1);
+        for (int32_t r = 0; r < kReasonCount; ++r)
+            reasons[static_cast<size_t>(r)] = TestBit(bits, r + 1);
     }
 }
 
@@ -114,7 +115,8 @@ bool SecurityInfoSession::okEnabled() const {
 bool SecurityInfoSession::addSource(std::string_view source1, std::string_view source2,
                                     std::string_view declass1, std::string_view declass2) {
     if (!enabled || !sourcesVisible() || !SourceLinesComplete(source1, declass1)) return false;
-    if (info.sourceCount >= info.sources.size()) info.sources.resize(info.sources.size() + kSourceGrowth);
+    if (info.sourceCount >= info.sources.size())
+        info.sources.resize(info.sources.size() + kSourceGrowth);
     TSecSource& source = info.sources[info.sourceCount];
     source.name = JoinTwoLines(source1, source2);
     source.declassify = JoinTwoLines(declass1, declass2);
@@ -143,10 +145,9 @@ bool SecurityInfoSession::deleteSource(int32_t index) {
 }
 
 void SecurityInfoSession::sortSources() {
-    std::sort(info.sources.begin(), info.sources.begin() + info.sourceCount,
-              [](const TSecSource& a, const TSecSource& b) {
-                  return ToUpper(a.name) < ToUpper(b.name);
-              });
+    std::sort(
+        info.sources.begin(), info.sources.begin() + info.sourceCount,
+        [](const TSecSource& a, const TSecSource& b) { return ToUpper(a.name) < ToUpper(b.name); });
 }
 
 void SecurityInfoSession::apply(TElement& element) {

@@ -26,8 +26,7 @@ std::string UpperTrimmed(std::string_view text) {
 // Advances positions [first, last] like the wheels of an odometer against `limit`, the last
 // wheel fastest: the last wheel still below the limit goes up by one and every later wheel
 // takes its value. False when every wheel stands at the limit.
-template <size_t N>
-bool Advance(std::array<int32_t, N>& wheels, int32_t limit) {
+template <size_t N> bool Advance(std::array<int32_t, N>& wheels, int32_t limit) {
     for (size_t i = N; i-- > 0;) {
         if (wheels[i] < limit) {
             ++wheels[i];
@@ -88,8 +87,8 @@ std::string GenCode(std::string_view upperText, int32_t k1, int32_t k2, int32_t 
             keep = keep || vowels == e1 || vowels == e2;
         } else {
             ++consonants;
-            keep = keep || consonants == 1 || consonants == k1 || consonants == k2 ||
-                   consonants == k3;
+            keep =
+                keep || consonants == 1 || consonants == k1 || consonants == k2 || consonants == k3;
         }
         if (keep) kept.push_back(c);
     }
@@ -225,12 +224,13 @@ void UdsEditSession::deleteAll() {
 
 bool UdsEditSession::sort() {
     if (entries.size() < 2) return false;
-    std::stable_sort(entries.begin(), entries.end(), [](const std::string& a, const std::string& b) {
-        const std::string ta = ToUpper(OptionEntryText(a));
-        const std::string tb = ToUpper(OptionEntryText(b));
-        if (ta != tb) return ta < tb;
-        return ToUpper(a.substr(0, 4)) < ToUpper(b.substr(0, 4));
-    });
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const std::string& a, const std::string& b) {
+                         const std::string ta = ToUpper(OptionEntryText(a));
+                         const std::string tb = ToUpper(OptionEntryText(b));
+                         if (ta != tb) return ta < tb;
+                         return ToUpper(a.substr(0, 4)) < ToUpper(b.substr(0, 4));
+                     });
     selected = 0;
     return true;
 }
@@ -255,8 +255,8 @@ bool UdsEditSession::ok(std::array<TUserVarDef, kUserVarDefCount>& definitions) 
         if (answer == idYes) add();
     }
     if (changed() && !active && !entries.empty()) {
-        const int answer = ui().messageBox(MessageKind::Warning, kUdsActivateQuestion, "",
-                                           buttons::YesNoCancel);
+        const int answer =
+            ui().messageBox(MessageKind::Warning, kUdsActivateQuestion, "", buttons::YesNoCancel);
         if (answer == idCancel) return false;
         if (answer == idYes) active = true;
     }

@@ -186,7 +186,7 @@ TEST_F(SecurityInfoTest, EnablingGivesTheDefaultLevelsAndOriginalType) {
     s.apply(*element);
     EXPECT_NE(element->flags & kElementFlagClassified, 0);
     EXPECT_EQ(element->secClassInfo.classType, 'O');
-    EXPECT_EQ(element->secClassInfo.reasons, 0x20); // reason b is bit 2
+    EXPECT_EQ(element->secClassInfo.reasons, 0x20);            // reason b is bit 2
     EXPECT_EQ(element->secClassInfo.classifiedBy, "J. Smith"); // blank second line: no "|"
     EXPECT_EQ(element->secClassInfo.definitionCount, 7);
     EXPECT_EQ(element->modified, 1);
@@ -250,8 +250,8 @@ TEST_F(SecurityInfoTest, MultipleSourcesNeedsASourceAndTheListGrowsByEight) {
     EXPECT_FALSE(s.okEnabled());
     EXPECT_FALSE(s.addSource("", "", "2030", "")); // the first lines must be filled
     for (int i = 0; i < 9; ++i)
-        ASSERT_TRUE(s.addSource("Source " + std::to_string(9 - i), i == 0 ? "Annex" : " ",
-                                "2030", ""));
+        ASSERT_TRUE(
+            s.addSource("Source " + std::to_string(9 - i), i == 0 ? "Annex" : " ", "2030", ""));
     EXPECT_TRUE(s.okEnabled());
     EXPECT_EQ(s.info.sourceCount, 9);
     EXPECT_EQ(s.info.sources.size(), 16u);

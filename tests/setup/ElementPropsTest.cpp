@@ -1,11 +1,11 @@
 // Element Properties and the notes window: the live check, what Ok writes (key, offsets, flag
 // captions, selection order), the apply-to-all buttons, and the notes' rights, Cancel question
 // and Save with its change-log entries.
+#include "setup/ElementProps.h"
 #include "PeopleFixture.h"
 #include "controls/OptWarning.h"
 #include "model/ItemCaptions.h"
 #include "model/ModelState.h"
-#include "setup/ElementProps.h"
 
 namespace peoplefix {
 namespace {
@@ -42,15 +42,22 @@ TEST(ElementPropsCheckTable, LiveCheckMarksErrorsAndLabels) {
         {"as is", [](ElementPropsFields&) {}, true, false, false, false, false, true},
         {"blank name", [](ElementPropsFields& f) { f.name = "   "; }, false, false, false, false,
          true, true},
-        {"keys differ by case", [](ElementPropsFields& f) { f.key1 = "Key"; f.key2 = "key"; },
+        {"keys differ by case",
+         [](ElementPropsFields& f) {
+             f.key1 = "Key";
+             f.key2 = "key";
+         },
          false, false, false, true, false, true},
-        {"keys differ by a blank", [](ElementPropsFields& f) { f.key1 = "key "; f.key2 = "key"; },
+        {"keys differ by a blank",
+         [](ElementPropsFields& f) {
+             f.key1 = "key ";
+             f.key2 = "key";
+         },
          false, false, false, true, false, true},
         {"active blank", [](ElementPropsFields& f) { f.udfActive[2] = true; }, false, true, false,
          false, false, false},
-        {"duplicate in other case",
-         [](ElementPropsFields& f) { f.udfNames[1] = " alpha"; }, false, false, true, false, false,
-         false},
+        {"duplicate in other case", [](ElementPropsFields& f) { f.udfNames[1] = " alpha"; }, false,
+         false, true, false, false, false},
         {"duplicate of an inactive one is fine",
          [](ElementPropsFields& f) { f.udfNames[3] = "ALPHA"; }, true, false, false, false, false,
          true},
@@ -223,8 +230,8 @@ TEST_F(ElementPropsTest, ResetBlankFlagNamesByPosition) {
     session.fields.udfNames = {"Alpha", " ", "", "Delta", "", "Zeta"};
     session.resetBlankUdfNames();
     EXPECT_EQ(session.fields.udfNames,
-              (std::array<std::string, kUdfCount>{"Alpha", "UDF (B)", "UDF (C)", "Delta",
-                                                   "UDF (E)", "Zeta"}));
+              (std::array<std::string, kUdfCount>{"Alpha", "UDF (B)", "UDF (C)", "Delta", "UDF (E)",
+                                                  "Zeta"}));
 }
 
 // ---- Notes ----

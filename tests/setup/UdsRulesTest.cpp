@@ -26,9 +26,9 @@ TEST(UdsCodes, GeneratorFollowsTheOdometerOverConsonantsVowelsAndNumber) {
         {"Secret", {"TSNF", "TOPS", "SCNF", "SECR", "CNNF", "CONF", "UNCL"}, "SCRT"},
         // With SCRT taken too, the eighth candidate is the first free one.
         {"Secret", {"TSNF", "TOPS", "SCNF", "SECR", "CNNF", "CONF", "UNCL", "SCRT"}, "SECT"},
-        {"low", {" low "}, "LOW1"},        // taken codes compare trimmed, without case
-        {"AB", {"AB"}, "AB1"},            // a short text gets a number once its letters are taken
-        {"!!", {}, "10"},                 // nothing to take letters from: only a number is left
+        {"low", {" low "}, "LOW1"}, // taken codes compare trimmed, without case
+        {"AB", {"AB"}, "AB1"},      // a short text gets a number once its letters are taken
+        {"!!", {}, "10"},           // nothing to take letters from: only a number is left
         {"- - -", {}, "1000"},
     };
     for (const CodeCase& c : cases) {

@@ -132,12 +132,11 @@ TfrmEditSecDef::TfrmEditSecDef(const TSecClassInfo& info, QWidget* parent)
                          painter.fontMetrics().elidedText(platform::fromCp1252(name),
                                                           Qt::ElideRight, nameRect.width()));
         painter.drawText(QRect(rect.left() + nameWidth, rect.top(), kMarkColumn, rect.height()),
-                         Qt::AlignVCenter | Qt::AlignLeft,
-                         "(" + platform::fromCp1252(mark) + ")");
+                         Qt::AlignVCenter | Qt::AlignLeft, "(" + platform::fromCp1252(mark) + ")");
         if (displayUdsCodes) {
-            painter.drawText(QRect(rect.left() + nameWidth + kMarkColumn, rect.top(), 80,
-                                   rect.height()),
-                             Qt::AlignVCenter | Qt::AlignLeft, platform::fromCp1252(code));
+            painter.drawText(
+                QRect(rect.left() + nameWidth + kMarkColumn, rect.top(), 80, rect.height()),
+                Qt::AlignVCenter | Qt::AlignLeft, platform::fromCp1252(code));
         }
     };
     vlbOptions->OnSelect = [this](int32_t i, bool selected) {
@@ -157,7 +156,8 @@ TfrmEditSecDef::TfrmEditSecDef(const TSecClassInfo& info, QWidget* parent)
     lblF2 = KeyLabel("F2:", this);
     lblDel = KeyLabel("Del:", this);
     mnuOptions = new QMenu(this);
-    QAction* mnuEdit = mnuOptions->addAction("&Edit Selected Item", this, [this] { editSelected(); });
+    QAction* mnuEdit =
+        mnuOptions->addAction("&Edit Selected Item", this, [this] { editSelected(); });
     QAction* mnuDelete = mnuOptions->addAction("&Delete Selected Item", this,
                                                [this] { run(&LevelListSession::deleteSelected); });
     connect(mnuOptions, &QMenu::aboutToShow, this, [this, mnuEdit, mnuDelete] {
@@ -226,8 +226,8 @@ TfrmEditSecDef::TfrmEditSecDef(const TSecClassInfo& info, QWidget* parent)
     middle->addLayout(note);
 
     auto* warnings = new QVBoxLayout;
-    for (QLabel* w : {lblBadStart, lblNameUnique, lblMarkUnique, lblCodeUnique, lblNameBlank,
-                      lblMarkBlank})
+    for (QLabel* w :
+         {lblBadStart, lblNameUnique, lblMarkUnique, lblCodeUnique, lblNameBlank, lblMarkBlank})
         warnings->addWidget(w);
 
     auto* bottom = new QHBoxLayout;

@@ -156,8 +156,8 @@ TElementpropertiesForm::TElementpropertiesForm(TElement& element, QWidget* paren
     // 6. Offsets.
     auto* adjBox = new QGroupBox(this);
     auto* adjGrid = new QHBoxLayout(adjBox);
-    const char* adjLabels[kGroupCount] = {"Adjust Risk Ids - Process Risks:", "Product Risks:",
-                                          "Problems:"};
+    const char* adjLabels[kGroupCount] = {
+        "Adjust Risk Ids - Process Risks:", "Product Risks:", "Problems:"};
     const char* adjNames[kGroupCount] = {"numAdjProcIds", "numAdjProdIds", "numAdjProbIds"};
     for (int32_t g = 0; g < kGroupCount; ++g) {
         const auto sg = static_cast<size_t>(g);
@@ -340,8 +340,7 @@ void TElementpropertiesForm::okClick() {
 }
 
 bool TElementpropertiesForm::hiddenKey(QKeyEvent* key) {
-    const Qt::KeyboardModifiers all =
-        Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier;
+    const Qt::KeyboardModifiers all = Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier;
     if ((key->modifiers() & all) != all || key->key() < 32 || key->key() > 127) return false;
     auto code = static_cast<uint16_t>(key->key());
     RecordTypedKey(code);

@@ -65,8 +65,7 @@ bool AcceptTypedKey(const QLineEdit& edit, const FieldLimit& limit, const QKeyEv
     if ((key.modifiers() & (Qt::ControlModifier | Qt::AltModifier)) != 0) return true;
     if (!limit.refused.isEmpty() && limit.refused.contains(typed.at(0))) return false;
     if (limit.upperCase) typed = typed.toUpper();
-    const int32_t kept =
-        static_cast<int32_t>(edit.text().size() - edit.selectedText().size());
+    const int32_t kept = static_cast<int32_t>(edit.text().size() - edit.selectedText().size());
     if (limit.maxChars > 0 && kept >= limit.maxChars) return false;
     if (limit.maxPixels > 0) {
         const QFontMetrics metrics(edit.font());

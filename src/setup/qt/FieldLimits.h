@@ -13,8 +13,8 @@ class QLineEdit;
 namespace korva {
 
 struct FieldLimit {
-    int32_t maxChars = 0;  // 0: no count
-    int32_t maxPixels = 0; // 0: no width
+    int32_t maxChars = 0;   // 0: no count
+    int32_t maxPixels = 0;  // 0: no width
     bool upperCase = false; // typed and pasted text becomes upper case
     QString refused;        // characters never accepted
 };

@@ -81,15 +81,17 @@ TSecurityInfoForm::TSecurityInfoForm(const TElement& element, QWidget* parent)
     pnlReasons = new QWidget(this);
     auto* reasonLayout = new QVBoxLayout(pnlReasons);
     reasonLayout->setContentsMargins(0, 0, 0, 0);
-    reasonLayout->addWidget(new QLabel("Classification &Reason(s) - Check all that apply:", pnlReasons));
+    auto* reasonLabel = new QLabel("Classification &Reason(s) - Check all that apply:", pnlReasons);
+    reasonLayout->addWidget(reasonLabel);
     for (int32_t r = 0; r < kReasonCount; ++r) {
-        auto* box = new QCheckBox(QString::fromLatin1(kReasonCaptions[static_cast<size_t>(r)]),
-                                  pnlReasons);
+        auto* box =
+            new QCheckBox(QString::fromLatin1(kReasonCaptions[static_cast<size_t>(r)]), pnlReasons);
         box->setObjectName(QStringLiteral("chkReason") + QChar('A' + r));
         box->setProperty("tag", r + 1);
         chkReason[static_cast<size_t>(r)] = box;
         reasonLayout->addWidget(box);
     }
+    reasonLabel->setBuddy(chkReason[0]);
     pnlEmpty = new QWidget(this);
 
     pnlSources = new QWidget(this);
@@ -130,12 +132,12 @@ TSecurityInfoForm::TSecurityInfoForm(const TElement& element, QWidget* parent)
         const QRect top(rect.left() + 4, rect.top() + 1, rect.width() - 8, rect.height() / 2);
         const QRect below(rect.left() + 24, rect.top() + rect.height() / 2, rect.width() - 28,
                           rect.height() / 2 - 1);
-        painter.drawText(top, Qt::AlignVCenter | Qt::AlignLeft,
-                         fm.elidedText(Text(SourceDisplayText(source.name)), Qt::ElideRight,
-                                       top.width()));
+        painter.drawText(
+            top, Qt::AlignVCenter | Qt::AlignLeft,
+            fm.elidedText(Text(SourceDisplayText(source.name)), Qt::ElideRight, top.width()));
         painter.drawText(below, Qt::AlignVCenter | Qt::AlignLeft,
-                         fm.elidedText(Text(SourceDisplayText(source.declassify)),
-                                       Qt::ElideRight, below.width()));
+                         fm.elidedText(Text(SourceDisplayText(source.declassify)), Qt::ElideRight,
+                                       below.width()));
         painter.setPen(palette().mid().color());
         painter.drawLine(rect.bottomLeft(), rect.bottomRight());
     };
@@ -161,7 +163,8 @@ TSecurityInfoForm::TSecurityInfoForm(const TElement& element, QWidget* parent)
     levelsRow->setContentsMargins(0, 0, 0, 0);
     levelsRow->addWidget(new QLabel("Classification Levels:", pnlLevels));
     btnEditClassLevels = new QPushButton("Review/Edit Classification &Levels", pnlLevels);
-    btnApplyDefsToAll = new QPushButton("Appl&y Classification Levels to ALL open Elements", pnlLevels);
+    btnApplyDefsToAll =
+        new QPushButton("Appl&y Classification Levels to ALL open Elements", pnlLevels);
     levelsRow->addWidget(btnEditClassLevels);
     levelsRow->addWidget(btnApplyDefsToAll);
     levelsRow->addStretch(1);
@@ -194,7 +197,8 @@ TSecurityInfoForm::TSecurityInfoForm(const TElement& element, QWidget* parent)
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 
     // ---- Behaviour ----
-    connect(chkEnableSecInfo, &QCheckBox::clicked, this, [this](bool on) { setClassifiedEnabled(on); });
+    connect(chkEnableSecInfo, &QCheckBox::clicked, this,
+            [this](bool on) { setClassifiedEnabled(on); });
     const std::pair<QRadioButton*, char> radios[] = {
         {rbOriginal, 'O'}, {rbDerived, 'D'}, {rbMultiple, 'M'}};
     for (const auto& [rb, type] : radios) {

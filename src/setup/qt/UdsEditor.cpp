@@ -32,8 +32,7 @@ constexpr const char* kCodesHelpTopic = "About User-Defined Selection Codes";
 constexpr const char* kKeyboardHelp =
     "Ctrl + Up/Down: Move selected item up/down\r    (Note: you must first click on the Options "
     "list to do this.)\r\rF2: Edit currently selected item\r";
-constexpr const char* kPlainDirections =
-    "Enter the text of the new option, then click \"Add\".";
+constexpr const char* kPlainDirections = "Enter the text of the new option, then click \"Add\".";
 constexpr const char* kCodeDirections =
     "Enter the text of the new option and a unique (max 4 char) code to identify it, then click "
     "the \"+\" button.\rYou may leave the code blank, and it will be generated for you.";
@@ -122,10 +121,10 @@ TfrmEditUdsDef::TfrmEditUdsDef(int32_t index,
         painter.setPen(selected ? palette().highlightedText().color() : palette().text().color());
         QRect textRect = rect.adjusted(4, 0, 0, 0);
         if (displayUdsCodes) textRect.setRight(rect.left() + kCodeColumn - 8);
-        painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
-                         painter.fontMetrics().elidedText(
-                             platform::fromCp1252(OptionEntryText(entry)), Qt::ElideRight,
-                             textRect.width()));
+        painter.drawText(
+            textRect, Qt::AlignVCenter | Qt::AlignLeft,
+            painter.fontMetrics().elidedText(platform::fromCp1252(OptionEntryText(entry)),
+                                             Qt::ElideRight, textRect.width()));
         if (displayUdsCodes) {
             painter.drawText(rect.adjusted(kCodeColumn, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
                              platform::fromCp1252(OptionEntryCode(entry)));
@@ -142,7 +141,8 @@ TfrmEditUdsDef::TfrmEditUdsDef(int32_t index,
     connect(vlbOptions, &TCustomNewVlb::OnDblClick, this, [this] { editSelected(); });
 
     mnuOptions = new QMenu(this);
-    QAction* mnuEdit = mnuOptions->addAction("&Edit Selected Item", this, [this] { editSelected(); });
+    QAction* mnuEdit =
+        mnuOptions->addAction("&Edit Selected Item", this, [this] { editSelected(); });
     QAction* mnuDelete =
         mnuOptions->addAction("&Delete Selected Item", this, [this] { deleteSelected(); });
     QAction* mnuSort = mnuOptions->addAction("&Sort Options", this, [this] { sortOptions(); });
@@ -214,7 +214,8 @@ TfrmEditUdsDef::TfrmEditUdsDef(int32_t index,
     centre->addWidget(vlbOptions, 1);
 
     auto* right = new QVBoxLayout;
-    for (QPushButton* b : {btnMoveUp, btnMoveDown, btnEdit, btnDelete, btnSort}) right->addWidget(b);
+    for (QPushButton* b : {btnMoveUp, btnMoveDown, btnEdit, btnDelete, btnSort})
+        right->addWidget(b);
     right->addStretch(1);
 
     auto* middle = new QHBoxLayout;
@@ -418,9 +419,8 @@ bool TfrmEditUdsDef::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == vlbOptions && event->type() == QEvent::ContextMenu) {
         auto* menu = static_cast<QContextMenuEvent*>(event);
-        const int32_t row = vlbOptions->ItemAtPos(vlbOptions->viewport()->mapFrom(
-                                                      vlbOptions, menu->pos()),
-                                                  true);
+        const int32_t row =
+            vlbOptions->ItemAtPos(vlbOptions->viewport()->mapFrom(vlbOptions, menu->pos()), true);
         if (row >= 0) {
             vlbOptions->SetItemIndex(row);
             session_.selected = row;
@@ -497,9 +497,8 @@ std::string TfrmEditUdsOption::entry() const {
 }
 
 void TfrmEditUdsOption::validateOptions() {
-    const UdsOptionCheck c =
-        CheckUdsOption(others_, platform::toCp1252(edtOption->text()),
-                       platform::toCp1252(edtCode->text()), showCode_);
+    const UdsOptionCheck c = CheckUdsOption(others_, platform::toCp1252(edtOption->text()),
+                                            platform::toCp1252(edtCode->text()), showCode_);
     lblOptionUnique->setVisible(c.optionNotUnique);
     lblCodeUnique->setVisible(c.codeNotUnique);
     lblOptionBlank->setVisible(c.optionBlank);

@@ -4,12 +4,12 @@
 // security information dialog, the level editor and the hub's Graphics button.
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QKeyEvent>
 #include <QTimer>
 
 #include <cstdlib>
@@ -58,6 +58,7 @@ void Look(QWidget& window) {
     window.show();
     QTimer::singleShot(std::atoi(seconds) * 1000, &window, &QWidget::hide);
     while (window.isVisible()) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    window.show(); // the test goes on with the window as it was
 }
 
 // The file image the element would be saved as (the file key kept, so that two images of
@@ -192,8 +193,7 @@ TEST_F(SetupForms, ElementPropertiesOkRuleHiddenFieldAndDrag) {
     ResetTypedKeys();
     form.ElemNameEdit->setFocus();
     const Qt::KeyboardModifiers all = Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier;
-    for (const char c : std::string("QUELPAR"))
-        Key(form.ElemNameEdit, c, all, QString(QChar(c)));
+    for (const char c : std::string("QUELPAR")) Key(form.ElemNameEdit, c, all, QString(QChar(c)));
     EXPECT_TRUE(form.hiddenFieldShown());
     EXPECT_EQ(form.ElemNameEdit->text(), "Renamed"); // the keys were swallowed
 
@@ -233,7 +233,8 @@ TEST_F(SetupForms, NotesCancelQuestionAndReadOnlyExtract) {
     {
         TfrmNotes notes(*element, true);
         notes.show();
-        EXPECT_EQ(notes.windowTitle(), "General Element Notes:  " + QString::fromStdString(element->name));
+        EXPECT_EQ(notes.windowTitle(),
+                  "General Element Notes:  " + QString::fromStdString(element->name));
         EXPECT_FALSE(notes.cbxNotesNotify->isChecked()); // unread: saving acknowledges
         ui.queueAnswer(platform::idNo);
         notes.reject();
