@@ -57,6 +57,9 @@ inline constexpr ServiceKey<void()> kEmergencyAutosave{"halt.emergencyAutosave"}
 // Unpacks the data archives of the program folder (at start, before the settings).
 inline constexpr ServiceKey<void()> kUnpackDataArchives{"startup.unpackDataArchives"};
 
+// The help graphics viewer (only while "HELPGRFS.LST" is beside the program).
+inline constexpr ServiceKey<void()> kShowHelpGraphics{"display.showHelpGraphics"};
+
 // ---- Saving ----
 // May the open element at that index be closed now (it may offer to save)?
 inline constexpr ServiceKey<bool(int32_t index)> kSafeToCloseElement{"saving.safeToCloseElement"};
@@ -167,6 +170,7 @@ inline constexpr std::array kServiceProviders{
     ServiceProvider{service::kCloseQuery.id, "shell"},
     ServiceProvider{service::kEmergencyAutosave.id, "shell"},
     ServiceProvider{service::kUnpackDataArchives.id, "shell"},
+    ServiceProvider{service::kShowHelpGraphics.id, "shell"},
     ServiceProvider{service::kSafeToCloseElement.id, "shell"},
     ServiceProvider{service::kSaveElementAs.id, "shell"},
     ServiceProvider{service::kSaveSystem.id, "shell"},
@@ -179,16 +183,16 @@ inline constexpr std::array kServiceProviders{
     ServiceProvider{service::kServerLogout.id, "shell"},
     ServiceProvider{service::kDropExtractsForMerge.id, "sync"},
     ServiceProvider{service::kCreateNewElement.id, "setup"},
-    ServiceProvider{service::kShowElementNotes.id, ""},
+    ServiceProvider{service::kShowElementNotes.id, "setup"},
     ServiceProvider{service::kShowBaselining.id, "setup"},
     ServiceProvider{service::kCurrentUserIsAdmin.id, "setup"},
-    ServiceProvider{service::kShowElementProperties.id, ""},
+    ServiceProvider{service::kShowElementProperties.id, "setup"},
     ServiceProvider{service::kSetMilestoneDates.id, "setup"},
     ServiceProvider{service::kEditPersonnel.id, "setup"},
     ServiceProvider{service::kShowWeightsDialog.id, "setup"},
     ServiceProvider{service::kEditRiskMatrices.id, "setup"},
     ServiceProvider{service::kManageKnowledgeModels.id, "setup"},
-    ServiceProvider{service::kEditSecurityInfo.id, ""},
+    ServiceProvider{service::kEditSecurityInfo.id, "setup"},
     ServiceProvider{service::kAnswerQuestions.id, "assessment"},
     ServiceProvider{service::kAnswerFormVisible.id, "assessment"},
     ServiceProvider{service::kPreviewRiskWorksheet.id, "reporting"},

@@ -62,13 +62,18 @@ TEST_F(HelpBook, EveryWindowsHelpTopicIsAModule) {
         // Assessing.
         "Answer Questions", "Browse Questions and Risks", "Messages to Administrator",
         "Creating New Product Risks", "Creating New Problem Entries",
+        "Edit Action List (Process Risks)", "Edit Action List (Product Risks)",
+        "Edit Action List (Problems)", "Edit Action Item (Process Risks)",
+        "Edit Action Item (Product Risks)", "Edit Action Item (Problems)",
         "Display Options and User Preferences",
         // Setting up an element.
         "BASELINING SECTION", "Modify Knowledge Base  (Optional)", "Modify Category",
         "Modify Template", "Modify Question", "Modify Product Risk", "Modify Problem Entry",
         "Set Risk ID Base Numbers", "Edit Personnel  (Optional)", "Select Personnel",
         "View Personnel", "Set Milestone Dates  (Required)", "Modify Milestone Dates",
-        "KORVA Models", "Create New Element",
+        "KORVA Models", "Create New Element", "Element Properties  (Required)",
+        "Editing User-Defined Selection Options", "About User-Defined Selection Codes",
+        "Editing Security Classification Levels", "Editing Element Security Information",
         // Extracts, merging and the element server.
         "Creating Extract Files", "Auto-extract Results", "Setup (Merge)", "Results (Merge)",
         "Resolving Editing Conflicts", "Connect to KORVA Server", "Server Connection Options"};

@@ -16,6 +16,7 @@
 #include "model/ModelState.h"
 #include "model/References.h"
 #include "model/Settings.h"
+#include "platform/Paths.h"
 #include "platform/qt/QtText.h"
 #include "registry/CommandRegistry.h"
 #include "registry/ServiceKeys.h"
@@ -88,8 +89,15 @@ TBaselining::TBaselining(const ServiceRegistry* services, QWidget* parent)
     // Assign Personnel (tag 5) does nothing and is never shown.
     auto* graphics = new QPushButton("&Graphics", this);
     graphics->setObjectName("HelpGrfsBtn");
-    graphics->setEnabled(false); // the help graphics viewer is not part of this program yet
-    graphics->setToolTip(platform::fromCp1252(NotAvailableHint("&Graphics")));
+    graphics->setAutoDefault(false);
+    // The viewer shows the graphics "HELPGRFS.LST" names; without the list there is nothing to
+    // show.
+    graphics->setEnabled(!platform::findProgramFile("HELPGRFS.LST").empty() && services_ &&
+                         services_->find(service::kShowHelpGraphics) != nullptr);
+    connect(graphics, &QPushButton::clicked, this, [this] {
+        if (const auto viewer = services_ ? services_->find(service::kShowHelpGraphics) : nullptr)
+            viewer();
+    });
     auto* help = new QPushButton("&Help", this);
     help->setObjectName("HelpBtn");
     auto* close = new QPushButton("Close/E&xit", this);

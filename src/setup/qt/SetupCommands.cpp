@@ -8,11 +8,14 @@
 #include "registry/Workspace.h"
 #include "setup/UserRights.h"
 #include "setup/qt/Baselining.h"
+#include "setup/qt/ElementPropsForm.h"
 #include "setup/qt/ModelForms.h"
-#include "setup/qt/SetDatesForm.h"
+#include "setup/qt/NotesForm.h"
 #include "setup/qt/PersonRecordForm.h"
 #include "setup/qt/PersonnelForm.h"
 #include "setup/qt/RiskMatricesForm.h"
+#include "setup/qt/SecurityInfoForm.h"
+#include "setup/qt/SetDatesForm.h"
 #include "setup/qt/WeightsForm.h"
 
 namespace korva {
@@ -35,6 +38,13 @@ void RegisterSetup(Workspace& workspace) {
     });
     workspace.services().provide(service::kEditPersonnel,
                                  [](TElement& element) { EditPersonnel(element); });
+    workspace.services().provide(service::kShowElementProperties,
+                                 [](TElement& element) { ShowElementProperties(element); });
+    workspace.services().provide(service::kShowElementNotes, [](TElement& element) {
+        ShowElementNotes(element, CurrentUserIsAdmin(element));
+    });
+    workspace.services().provide(service::kEditSecurityInfo,
+                                 [](TElement& element) { EditSecurityInfo(element); });
     workspace.commands().add({.id = std::string(command::kEditPersonnel),
                               .caption = "Add/Edit &Personnel",
                               .enabled =
@@ -91,6 +101,9 @@ void UnregisterSetup(Workspace& workspace) {
     workspace.commands().clearHandler(command::kBaselining);
     workspace.services().withdraw(service::kCurrentUserIsAdmin);
     workspace.services().withdraw(service::kEditPersonnel);
+    workspace.services().withdraw(service::kShowElementProperties);
+    workspace.services().withdraw(service::kShowElementNotes);
+    workspace.services().withdraw(service::kEditSecurityInfo);
     workspace.services().withdraw(service::kShowBaselining);
     workspace.services().withdraw(service::kSetMilestoneDates);
     workspace.services().withdraw(service::kManageKnowledgeModels);

@@ -1,7 +1,8 @@
 #pragma once
 // The commands and services of element set-up: the personnel list, the user-rights rule, the
-// baselining hub and the set-up dialogs it opens (milestone dates, knowledge models, risk
-// matrices, weights), and File > New Element.
+// baselining hub and the set-up dialogs it opens (element properties, notes, security
+// information, milestone dates, knowledge models, risk matrices, weights), and File > New
+// Element.
 namespace korva {
 
 class Workspace;

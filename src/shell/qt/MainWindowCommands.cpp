@@ -173,6 +173,8 @@ void RegisterMainWindowCommands(Tmain& window) {
         });
     });
     workspace.services().provide<void()>(service::kShowTips, [w] { ShowTipsWindow(w); });
+    workspace.services().provide<void()>(service::kShowHelpGraphics,
+                                         [] { ShowHelpGraphics(QApplication::activeWindow()); });
     workspace.services().provide<void()>(service::kApplyDisplayPreferences,
                                          [w] { ApplyDisplayPreferences(*w, true); });
     SetKeyboardHelpPlacementKey(UserSettingsKey(window.ProgramId));
@@ -189,6 +191,7 @@ void UnregisterMainWindowCommands(Tmain& window) {
         workspace.commands().clearHandler(id);
     }
     workspace.services().withdraw(service::kShowTips);
+    workspace.services().withdraw(service::kShowHelpGraphics);
     workspace.services().withdraw(service::kApplyDisplayPreferences);
 }
 

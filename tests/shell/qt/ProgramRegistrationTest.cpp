@@ -112,11 +112,12 @@ TEST_F(ProgramRegistrationTest, EachPartProvidesTheServicesTheKeyTableNamesItFor
         }
         // The commands that wait for later parts of the program.
         for (const std::string_view id :
-             {command::kNewElement, command::kViewNotes, command::kShowChanges,
+             {command::kNewElement, command::kShowChanges,
               command::kCheckForUpdates, command::kWhatsNew, command::kExportMatrix,
               command::kExportRiskDetail, command::kExportSummary, command::kExportOverview}) {
             EXPECT_FALSE(commands.isCarriedOut(id)) << id;
         }
+        EXPECT_TRUE(commands.isCarriedOut(command::kViewNotes)); // the notes window of set-up
 
         UnregisterAssessment(workspace);
         UnregisterSetup(workspace);

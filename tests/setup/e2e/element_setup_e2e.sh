@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# The element set-up path as a user walks it, under a virtual display: open an element, Ctrl+Alt+B,
+# Element Properties, rename the element, give selection A three options (their codes
+# generated), Ok, make it active, Ok, close the hub, save; the saved file is read back as XML.
+# Korva4 is started again on the saved file and Ctrl+N opens its notes. Screenshots are left in
+# the folder given as fifth argument, when there is one.
+#   element_setup_e2e.sh <korva4> <xml_element> <element.K4e> [screenshot folder]
+set -euo pipefail
+if [ "${1:-}" = "--inner" ]; then
+  shift
+  korva4="$1" xml="$2" element="$3" shots="${4:-}"
+  work="$(mktemp -d)"
+  cp "$element" "$work/plan.K4e"
+  pid=""
+  trap '[ -z "$pid" ] || kill -9 "$pid" 2> /dev/null || true; rm -rf "$work"' EXIT
+  [ -z "$shots" ] || mkdir -p "$shots"
+  shot() { [ -z "$shots" ] || import -window root "$shots/element-setup-$1.png"; }
+  # The id of the visible window whose title starts with the text; waits up to 30 s.
+  window() {
+    local id=""
+    for _ in $(seq 1 60); do
+      id="$(xdotool search --onlyvisible --name "^$(printf '%s' "$1" | sed 's/[][\\.*^$]/\\&/g')" 2> /dev/null | tail -1 || true)"
+      [ -n "$id" ] && { echo "$id"; return 0; }
+      sleep 0.5
+    done
+    echo "no window \"$1\"" >&2
+    shot "missing"
+    return 1
+  }
+  gone() {
+    for _ in $(seq 1 40); do
+      [ -z "$(xdotool search --onlyvisible --name "^$(printf '%s' "$1" | sed 's/[][\\.*^$]/\\&/g')" 2> /dev/null || true)" ] && return 0
+      sleep 0.25
+    done
+    echo "window \"$1\" stayed open" >&2
+    return 1
+  }
+  focus() {
+    for _ in 1 2 3 4 5; do
+      xdotool windowfocus --sync "$1" 2> /dev/null && break
+      sleep 0.5
+    done
+    sleep 0.3
+  }
+  start() {
+    (cd "$work" && exec "$korva4" "$work/plan.K4e" > "$work/korva4.log" 2>&1) &
+    pid=$!
+    window "KORVA v4" > /dev/null
+    # The splash goes first: the main window is the one still shown a moment later.
+    sleep 3
+    main="$(window "KORVA v4")"
+    focus "$main"
+    # The first activation shows the tips: they are closed.
+    xdotool mousemove 400 600 click 1
+    sleep 1.5
+    if [ -n "$(xdotool search --onlyvisible --name '^KORVA Tips' 2> /dev/null || true)" ]; then
+      focus "$(window "KORVA Tips")"
+      xdotool key Escape
+      gone "KORVA Tips"
+    fi
+    focus "$main"
+  }
+
+  start
+  xdotool key ctrl+alt+b
+  hub="$(window "Baselining [")"
+  focus "$hub"
+  shot hub
+  xdotool key alt+e
+  props="$(window "Element Properties")"
+  focus "$props"
+  xdotool key ctrl+a
+  xdotool type --delay 25 "Tramway Setup Test"
+  # From the name: notes, both key fields, six flags with their boxes, the apply button, then
+  # the button of selection A.
+  xdotool key --delay 40 $(printf 'Tab %.0s' $(seq 1 17)) space
+  uds="$(window "Edit User-Defined Selection Options")"
+  focus "$uds"
+  xdotool key ctrl+a
+  xdotool type --delay 25 "Severity"
+  xdotool key --delay 40 Tab Tab Tab
+  for option in "Very High" "Medium" "Low"; do
+    xdotool type --delay 25 "$option"
+    xdotool key Return
+    sleep 0.3
+  done
+  shot selection
+  xdotool key F10
+  focus "$(window "Warning")" # make it active now?
+  xdotool key Return
+  gone "Edit User-Defined Selection Options"
+  focus "$props"
+  shot properties
+  xdotool key F10
+  gone "Element Properties"
+  focus "$hub"
+  xdotool key F10
+  gone "Baselining ["
+  focus "$main"
+  xdotool key ctrl+s
+  sleep 2
+  shot saved
+
+  "$xml" export "$work/plan.K4e" "$work/plan.xml" 2> /dev/null
+  fail=0
+  for expected in "<name>Tramway Setup Test</name>" "<name>Severity</name>" "<code>VRYH</code>" \
+                  "<code>MEDM</code>" "<code>LOW</code>" "<text>Very High</text>"; do
+    grep -qF "$expected" "$work/plan.xml" || { echo "the saved element lacks $expected"; fail=1; }
+  done
+
+  kill -9 "$pid"
+  pid=""
+  gone "KORVA v4"
+  start
+  xdotool key ctrl+n
+  notes="$(window "General Element Notes:  Tramway Setup Test")"
+  shot notes
+  focus "$notes"
+  xdotool key Escape
+  gone "General Element Notes"
+  [ "$fail" -eq 0 ] && echo "element set-up path: ok"
+  exit "$fail"
+fi
+here="$(cd "$(dirname "$0")" && pwd)"
+# shellcheck source=../../reader/e2e/virtual_display.sh
+. "$here/../../reader/e2e/virtual_display.sh"
+run_on_virtual_display "$0" "xdotool import" "$@"

@@ -1,0 +1,341 @@
+// The element set-up windows as a user meets them: the selection editor in both code modes and
+// its typing limits, Element Properties (Ok rule, the hidden field, dragging selections, Cancel
+// leaving the saved file as it was), the notes window's Cancel question and read-only form, the
+// security information dialog, the level editor and the hub's Graphics button.
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTimer>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "../PeopleFixture.h"
+#include "controls/OptWarning.h"
+#include "controls/qt/NewVlb.h"
+#include "controls/qt/NumEdit.h"
+#include "controls/qt/SpellEdit.h"
+#include "model/ElementFile.h"
+#include "model/ItemCaptions.h"
+#include "model/KBase.h"
+#include "model/ModelState.h"
+#include "model/Settings.h"
+#include "platform/FileSystem.h"
+#include "platform/Paths.h"
+#include "registry/ServiceKeys.h"
+#include "setup/qt/Baselining.h"
+#include "setup/qt/ClassLevelsForm.h"
+#include "setup/qt/ElementPropsForm.h"
+#include "setup/qt/NotesForm.h"
+#include "setup/qt/SecurityInfoForm.h"
+#include "setup/qt/UdsEditor.h"
+
+namespace peoplefix {
+namespace {
+
+void Key(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+         const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(widget, &release);
+}
+
+// Types the text key by key, as the keyboard would.
+void Type(QWidget* widget, const QString& text) {
+    for (const QChar c : text) Key(widget, c.toUpper().unicode(), Qt::NoModifier, QString(c));
+}
+
+// Shows the window with KORVA_SHOW_SECONDS set, for a look or a screenshot on a real display.
+void Look(QWidget& window) {
+    const char* seconds = std::getenv("KORVA_SHOW_SECONDS");
+    if (!seconds) return;
+    window.show();
+    QTimer::singleShot(std::atoi(seconds) * 1000, &window, &QWidget::hide);
+    while (window.isVisible()) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    window.show(); // the test goes on with the window as it was
+}
+
+// The file image the element would be saved as (the file key kept, so that two images of
+// an unchanged element are equal).
+std::string FileImage(const TElement& element) {
+    std::string image;
+    EXPECT_EQ(EncodeElementFile(element, image).result, 0);
+    return image;
+}
+
+class SetupForms : public PeopleTest {
+protected:
+    void SetUp() override {
+        PeopleTest::SetUp();
+        setOptionalWarningUi(&warnings);
+    }
+    void TearDown() override {
+        setOptionalWarningUi(nullptr);
+        PeopleTest::TearDown();
+    }
+    ScriptedOptionalWarningUi warnings;
+};
+
+TEST_F(SetupForms, SelectionEditorInBothCodeModes) {
+    auto element = SmallElement();
+    std::array<TUserVarDef, kUserVarDefCount> defs = element->userVarDefs;
+    defs[0] = TUserVarDef{};
+    defs[0].name = "Priority";
+    displayUdsCodes = false;
+    TfrmEditUdsDef editor(0, defs);
+    editor.show();
+    EXPECT_FALSE(editor.edtCode->isVisible());
+    EXPECT_TRUE(editor.btnAdd->isVisible());
+    EXPECT_TRUE(editor.lblCodeHeader->text().isEmpty());
+    EXPECT_TRUE(editor.lblNoOptions->isVisible());
+    for (const char* text : {"Very High", "Medium", "Low"}) {
+        Type(editor.edtOption, text);
+        Key(editor.edtOption, Qt::Key_Return, Qt::NoModifier, "\r"); // Enter adds
+    }
+    EXPECT_EQ(editor.session().entries.size(), 3u);
+    EXPECT_TRUE(editor.edtOption->text().isEmpty());
+    Look(editor);
+
+    editor.chkShowCodes->setChecked(true);
+    EXPECT_TRUE(displayUdsCodes);
+    EXPECT_TRUE(editor.edtCode->isVisible());
+    EXPECT_TRUE(editor.btnPlus->isVisible());
+    EXPECT_FALSE(editor.btnAdd->isVisible());
+    EXPECT_EQ(editor.lblCodeHeader->text(), "Code");
+    EXPECT_EQ(OptionEntryCode(editor.session().entries[0]), "VRYH");
+    Type(editor.edtOption, "Option 1");
+    Type(editor.edtCode, "medm");
+    EXPECT_EQ(editor.edtCode->text(), "MEDM"); // upper-cased as typed
+    EXPECT_TRUE(editor.lblCodeUnique->isVisible());
+    EXPECT_FALSE(editor.btnOk->isEnabled());
+    editor.edtCode->clear();
+    Type(editor.edtCode, "ABCDE");
+    EXPECT_EQ(editor.edtCode->text(), "ABCD"); // four characters at most
+    Look(editor);
+
+    ui.queueAnswer(platform::idNo);  // the option not yet added
+    ui.queueAnswer(platform::idYes); // make it active
+    editor.okClick();
+    EXPECT_EQ(editor.result(), QDialog::Accepted);
+    EXPECT_TRUE(defs[0].active);
+    EXPECT_EQ(defs[0].optionTexts, "Very High\r\nMedium\r\nLow");
+    displayUdsCodes = false;
+}
+
+TEST_F(SetupForms, SelectionEditorKeysAndPastedName) {
+    auto element = SmallElement();
+    std::array<TUserVarDef, kUserVarDefCount> defs = element->userVarDefs;
+    defs[1] = TUserVarDef{};
+    defs[1].name = "Phase";
+    const std::array<TUserVarDef, kUserVarDefCount> before = defs;
+    TfrmEditUdsDef editor(1, defs);
+    editor.show();
+    for (const char* text : {"b", "a", "c"}) {
+        editor.edtOption->setText(text);
+        editor.addOption();
+    }
+    editor.vlbOptions->setFocus();
+    Key(editor.vlbOptions, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(OptionEntryText(editor.session().entries[1]), "c");
+    Key(&editor, Qt::Key_F9);
+    EXPECT_EQ(OptionEntryText(editor.session().entries[0]), "a");
+    Key(editor.vlbOptions, Qt::Key_Delete);
+    EXPECT_EQ(editor.session().entries.size(), 2u);
+    EXPECT_TRUE(editor.btnSort->isEnabled());
+
+    const QString longName(80, QChar('W'));
+    editor.edtName->setText(longName); // as a paste does
+    EXPECT_LT(editor.edtName->text().size(), 33);
+    EXPECT_LE(editor.edtName->fontMetrics().horizontalAdvance(editor.edtName->text()),
+              editor.edtName->width() - 7);
+
+    editor.reject(); // nothing reaches the definitions
+    for (int i = 0; i < kUserVarDefCount; ++i) {
+        EXPECT_EQ(defs[static_cast<size_t>(i)].optionTexts,
+                  before[static_cast<size_t>(i)].optionTexts);
+    }
+}
+
+TEST_F(SetupForms, ElementPropertiesOkRuleHiddenFieldAndDrag) {
+    auto element = SmallElement();
+    element->userVarDefs[0].name = "Cost";
+    element->userVarDefs[2].name = "Phase";
+    TElementpropertiesForm form(*element);
+    form.show();
+    EXPECT_TRUE(form.btnOk->isEnabled());
+    form.ElemNameEdit->setText("  ");
+    EXPECT_FALSE(form.btnOk->isEnabled());
+    EXPECT_TRUE(form.lblNameBlank->isVisible());
+    form.ElemNameEdit->setText("Renamed");
+    form.edtSecKey1->setText("abc");
+    EXPECT_FALSE(form.btnOk->isEnabled());
+    EXPECT_TRUE(form.lblKeysMatch->isVisible());
+    EXPECT_TRUE(form.lblReenter->styleSheet().contains("red"));
+    form.edtSecKey2->setText("abc");
+    EXPECT_TRUE(form.btnOk->isEnabled());
+    form.edtUdf[0]->setText("Same");
+    form.edtUdf[1]->setText("SAME");
+    form.chkUdfActive[0]->setChecked(true);
+    form.chkUdfActive[1]->setChecked(true);
+    EXPECT_FALSE(form.btnOk->isEnabled());
+    EXPECT_FALSE(form.btnApplyUdf->isEnabled());
+    EXPECT_TRUE(form.edtUdf[1]->styleSheet().contains("red"));
+    form.edtUdf[1]->setText("Other");
+    EXPECT_TRUE(form.btnOk->isEnabled());
+
+    EXPECT_FALSE(form.hiddenFieldShown());
+    ResetTypedKeys();
+    form.ElemNameEdit->setFocus();
+    const Qt::KeyboardModifiers all = Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier;
+    for (const char c : std::string("QUELPAR")) Key(form.ElemNameEdit, c, all, QString(QChar(c)));
+    EXPECT_TRUE(form.hiddenFieldShown());
+    EXPECT_EQ(form.ElemNameEdit->text(), "Renamed"); // the keys were swallowed
+
+    EXPECT_TRUE(form.dropSelection(0, 2));
+    EXPECT_EQ(form.btnEditUds[0]->text(), "Phase");
+    EXPECT_EQ(form.btnEditUds[2]->text(), "Cost");
+    Look(form);
+    form.okClick();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(element->name, "Renamed");
+    EXPECT_EQ(element->securityKey, "abc");
+    EXPECT_EQ(element->userVarDefs[0].name, "Phase");
+}
+
+TEST_F(SetupForms, CancelLeavesTheSavedElementByteIdentical) {
+    auto element = SmallElement();
+    const std::string before = FileImage(*element);
+    {
+        TElementpropertiesForm form(*element);
+        form.editNotes = [](TElement& scratch) { scratch.notes = "Edited in the window"; };
+        form.btnViewNotes->click();
+        form.ElemNameEdit->setText("Other name");
+        form.edtSecKey1->setText("k");
+        form.edtSecKey2->setText("k");
+        form.numAdjIds[0]->setValue(5);
+        form.dropSelection(1, 3);
+        form.reject();
+    }
+    EXPECT_TRUE(FileImage(*element) == before);
+}
+
+TEST_F(SetupForms, NotesCancelQuestionAndReadOnlyExtract) {
+    auto element = SmallElement();
+    element->notes = "Read me first";
+    element->flags |= kElementFlagNotifyNotes;
+    element->notesViewed = 0;
+    {
+        TfrmNotes notes(*element, true);
+        notes.show();
+        EXPECT_EQ(notes.windowTitle(),
+                  "General Element Notes:  " + QString::fromStdString(element->name));
+        EXPECT_FALSE(notes.cbxNotesNotify->isChecked()); // unread: saving acknowledges
+        ui.queueAnswer(platform::idNo);
+        notes.reject();
+        EXPECT_TRUE(notes.isVisible()); // No keeps it open
+        ASSERT_EQ(ui.calls().size(), 1u);
+        EXPECT_EQ(ui.calls()[0].text, kNotesCancelQuestion);
+        Look(notes);
+        notes.notesEditor->setTextValue("Read me first, then the plan");
+        notes.cbxNotesNotify->click();
+        notes.saveClick();
+    }
+    EXPECT_EQ(element->notes, "Read me first, then the plan");
+    EXPECT_NE(element->flags & kElementFlagNotifyNotes, 0);
+    EXPECT_EQ(element->notesViewed, 1);
+
+    auto extract = SmallElement(kFileTypeExtract);
+    TfrmNotes readOnly(*extract, NotesEditable(*extract, true));
+    EXPECT_TRUE(readOnly.notesEditor->isReadOnly());
+    EXPECT_FALSE(readOnly.btnSave->isEnabled());
+    EXPECT_FALSE(readOnly.cbxNotesNotify->isEnabled());
+    EXPECT_EQ(NotesCaption(std::string(100, 'n')).size(), 88u);
+}
+
+TEST_F(SetupForms, SecurityInfoPerTypeAndLevelEditor) {
+    auto element = SmallElement();
+    element->flags = static_cast<uint16_t>(element->flags & ~kElementFlagClassified);
+    InitSecClassInfo(element->secClassInfo);
+    TSecurityInfoForm form(*element);
+    form.show();
+    EXPECT_TRUE(form.OKBtn->isEnabled());
+    EXPECT_FALSE(form.pnlType->isEnabled());
+    form.chkEnableSecInfo->click();
+    EXPECT_TRUE(form.rbOriginal->isChecked());
+    EXPECT_EQ(form.session().info.definitionCount, 7);
+    EXPECT_TRUE(form.pnlReasons->isVisible());
+    EXPECT_FALSE(form.OKBtn->isEnabled());
+    form.edtClassLines[0]->setText("J. Smith");
+    form.edtClassLines[2]->setText("2035");
+    form.chkReason[0]->click();
+    EXPECT_TRUE(form.OKBtn->isEnabled());
+    Look(form);
+
+    form.rbMultiple->click();
+    EXPECT_EQ(form.edtClassLines[0]->text(), "Multiple Sources");
+    EXPECT_FALSE(form.edtClassLines[0]->isEnabled());
+    EXPECT_TRUE(form.pnlSources->isVisible());
+    EXPECT_FALSE(form.pnlReasons->isVisible());
+    EXPECT_FALSE(form.OKBtn->isEnabled()); // needs a source
+    form.edtSourceLines[0]->setText("Report 12");
+    form.edtSourceLines[1]->setText("Annex B");
+    form.edtSourceLines[2]->setText("2031");
+    form.btnAddSourceClick();
+    EXPECT_TRUE(form.OKBtn->isEnabled());
+    Look(form);
+
+    form.rbDerived->click();
+    EXPECT_EQ(form.lblClassBy->text(), "Derived &from:");
+    EXPECT_FALSE(form.pnlReasons->isVisible());
+    EXPECT_FALSE(form.pnlSources->isVisible());
+    EXPECT_TRUE(form.pnlEmpty->isVisible());
+    Look(form);
+
+    TfrmEditSecDef levels(form.session().info);
+    levels.show();
+    EXPECT_FALSE(levels.OKBtn->isEnabled() && levels.lblBadStart->isVisible());
+    Type(levels.edtMarker, "(X)");
+    EXPECT_EQ(levels.edtMarker->text(), "X"); // parentheses are refused
+    Type(levels.edtOption, "Restricted");
+    EXPECT_TRUE(levels.lblBadStart->isVisible());
+    EXPECT_FALSE(levels.OKBtn->isEnabled());
+    levels.edtOption->setText("Special");
+    levels.addLevel();
+    EXPECT_EQ(levels.session().lines.front(), "SPCL X           Special");
+    levels.session().selected = static_cast<int32_t>(levels.session().lines.size()) - 1;
+    levels.vlbOptions->SetItemIndex(levels.session().selected);
+    EXPECT_FALSE(levels.btnEdit->isEnabled() || levels.btnDelete->isEnabled());
+    Look(levels);
+}
+
+TEST_F(SetupForms, HubGraphicsButtonNeedsTheListAndTheViewer) {
+    const std::string folder = platform::tempFolder() + "program/";
+    platform::fileSystem().createDirectory(platform::NativePath(folder));
+    platform::setProgramFolderForTests(folder);
+    ServiceRegistry services;
+    int shown = 0;
+    services.provide<void()>(service::kShowHelpGraphics, [&] { ++shown; });
+    {
+        TBaselining hub(&services);
+        EXPECT_FALSE(hub.findChild<QPushButton*>("HelpGrfsBtn")->isEnabled());
+    }
+    std::ofstream(folder + "helpgrfs.lst") << "Overview|overview.png\n";
+    TBaselining hub(&services);
+    QPushButton* graphics = hub.findChild<QPushButton*>("HelpGrfsBtn");
+    ASSERT_TRUE(graphics->isEnabled());
+    graphics->click();
+    EXPECT_EQ(shown, 1);
+    ServiceRegistry none;
+    TBaselining withoutViewer(&none);
+    EXPECT_FALSE(withoutViewer.findChild<QPushButton*>("HelpGrfsBtn")->isEnabled());
+    platform::setProgramFolderForTests("");
+}
+
+} // namespace
+} // namespace peoplefix
