@@ -4,13 +4,12 @@
 
 #include "platform/UiServices.h"
 #include "registry/CommandRegistry.h"
+#include "registry/ServiceKeys.h"
+#include "registry/Workspace.h"
 
 namespace korva {
 
 namespace {
-
-// The set created last; the item editors are program-wide, as the grid reaches them.
-LongLivedEditors* gEditors = nullptr;
 
 size_t Slot(EditorKind kind) {
     return static_cast<size_t>(kind);
@@ -31,7 +30,6 @@ void LongLivedEditors::createAll() {
         if (!editor) editor = std::make_unique<StandInEditor>(kind);
         editors_[Slot(kind)] = std::move(editor);
     }
-    gEditors = this;
 }
 
 void LongLivedEditors::hideAtStart() {
@@ -45,7 +43,6 @@ void LongLivedEditors::releaseAll() {
          {EditorKind::EditProdRisks, EditorKind::EditTemplates, EditorKind::AnswerQuestions}) {
         editors_[Slot(kind)].reset();
     }
-    if (gEditors == this) gEditors = nullptr;
 }
 
 LongLivedEditor* LongLivedEditors::editor(EditorKind kind) const {
@@ -57,16 +54,11 @@ bool LongLivedEditors::answerQuestionsShown() const {
     return form != nullptr && form->editorVisible();
 }
 
-bool AnswerQuestionsShown() {
-    return gEditors != nullptr && gEditors->answerQuestionsShown();
-}
-
 namespace {
 
 // Opening an item whose editor is still a stand-in says so, rather than doing nothing.
-bool EditWith(EditorKind kind, std::string_view what, TElement& element, int32_t group,
+bool EditWith(LongLivedEditor* editor, std::string_view what, TElement& element, int32_t group,
               int32_t category, int32_t item) {
-    LongLivedEditor* editor = gEditors ? gEditors->editor(kind) : nullptr;
     if (editor == nullptr) return false;
     if (dynamic_cast<StandInEditor*>(editor) != nullptr) {
         platform::ui().messageBox(platform::MessageKind::Information, NotAvailableYetText(what), "",
@@ -78,15 +70,37 @@ bool EditWith(EditorKind kind, std::string_view what, TElement& element, int32_t
 
 } // namespace
 
-bool EditTemplate(TElement& element, int32_t group, int32_t category, int32_t templateNumber) {
-    return EditWith(EditorKind::EditTemplates, "Editing process risks", element, group, category,
-                    templateNumber);
+bool LongLivedEditors::editTemplate(TElement& element, int32_t group, int32_t category,
+                                    int32_t templateNumber) {
+    return EditWith(editor(EditorKind::EditTemplates), "Editing process risks", element, group,
+                    category, templateNumber);
 }
 
-bool EditProdRisk(TElement& element, int32_t group, int32_t category, int32_t itemNumber) {
-    return EditWith(EditorKind::EditProdRisks,
+bool LongLivedEditors::editProdRisk(TElement& element, int32_t group, int32_t category,
+                                    int32_t itemNumber) {
+    return EditWith(editor(EditorKind::EditProdRisks),
                     group == 2 ? "Editing problems" : "Editing product risks", element, group,
                     category, itemNumber);
+}
+
+void ProvideLongLivedEditors(Workspace& workspace, LongLivedEditors& editors) {
+    ServiceRegistry& services = workspace.services();
+    services.provide(service::kEditTemplate,
+                     [&editors](TElement& element, int32_t group, int32_t category, int32_t item) {
+                         return editors.editTemplate(element, group, category, item);
+                     });
+    services.provide(service::kEditProdRisk,
+                     [&editors](TElement& element, int32_t group, int32_t category, int32_t item) {
+                         return editors.editProdRisk(element, group, category, item);
+                     });
+    services.provide(service::kAnswerFormVisible,
+                     [&editors] { return editors.answerQuestionsShown(); });
+}
+
+void WithdrawLongLivedEditors(Workspace& workspace) {
+    workspace.services().withdraw(service::kEditTemplate);
+    workspace.services().withdraw(service::kEditProdRisk);
+    workspace.services().withdraw(service::kAnswerFormVisible);
 }
 
 } // namespace korva

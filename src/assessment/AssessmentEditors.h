@@ -15,6 +15,7 @@
 namespace korva {
 
 struct TElement;
+class Workspace;
 
 enum class EditorKind : int32_t {
     AnswerQuestions = 0, // TfrmAnswerQues
@@ -61,7 +62,7 @@ public:
     LongLivedEditors& operator=(const LongLivedEditors&) = delete;
 
     // Creates the three in the order question answering, process-risk editor, product-risk
-    // editor, and makes this set the one EditTemplate and EditProdRisk reach.
+    // editor.
     void createAll();
     // Hides the question-answering form and the product-risk editor.
     void hideAtStart();
@@ -75,17 +76,19 @@ public:
     // commands wait for it to close).
     bool answerQuestionsShown() const;
 
+    // Modal editing of a process risk (group 0) in the process-risk editor.
+    bool editTemplate(TElement& element, int32_t group, int32_t category, int32_t templateNumber);
+    // Modal editing of a product risk (group 1) or problem (group 2) in the product-risk editor.
+    bool editProdRisk(TElement& element, int32_t group, int32_t category, int32_t itemNumber);
+
 private:
     EditorFactory factory_;
     std::array<std::unique_ptr<LongLivedEditor>, kEditorKindCount> editors_;
 };
 
-// True while the program's question-answering form exists and is visible.
-bool AnswerQuestionsShown();
-
-// Modal editing of a process risk (group 0) in the process-risk editor.
-bool EditTemplate(TElement& element, int32_t group, int32_t category, int32_t templateNumber);
-// Modal editing of a product risk (group 1) or problem (group 2) in the product-risk editor.
-bool EditProdRisk(TElement& element, int32_t group, int32_t category, int32_t itemNumber);
+// The program's editors as services of the workspace: the item editors the grid opens and
+// whether the question-answering form shows. Withdrawn before the editors are released.
+void ProvideLongLivedEditors(Workspace& workspace, LongLivedEditors& editors);
+void WithdrawLongLivedEditors(Workspace& workspace);
 
 } // namespace korva

@@ -15,21 +15,21 @@ namespace {
 constexpr size_t kInitialTermRoom = 32;
 constexpr size_t kTermGrowth = 16;
 
-TParsedSearchPhrase gState = [] {
-    TParsedSearchPhrase fresh;
-    fresh.terms.reserve(kInitialTermRoom);
-    return fresh;
-}();
+// The parsed phrase with the caches that serve its matching.
+struct SearchState {
+    SearchState() { parsed.terms.reserve(kInitialTermRoom); }
+    TParsedSearchPhrase parsed;
+    // The phrase exactly as last given, so that asking again with the same bytes (the usual
+    // case: one filter's phrase against every text of every item) costs one comparison.
+    std::string lastGiven;
+    // Upper-cased text of the last match, kept so that matching allocates only while texts grow.
+    TUpperText upperText;
+};
 
-// The phrase exactly as last given, so that asking again with the same bytes (the usual case:
-// one filter's phrase against every text of every item) costs one comparison.
-std::string gLastGiven;
-
-// Upper-cased text of the last match, kept so that matching allocates only while texts grow.
-TUpperText gUpperText;
+SearchState gState;
 
 TParsedSearchPhrase& State() {
-    return gState;
+    return gState.parsed;
 }
 
 // The code page's upper-case mapping as a table: matching upper-cases every searched text.
@@ -63,7 +63,7 @@ void AddTerm(TParsedSearchPhrase& state, std::string& term, int16_t group) {
 
 void ParseSearchPhrase(std::string_view upperPhrase) {
     TParsedSearchPhrase& state = State();
-    gLastGiven.clear(); // the next match compares against the new phrase
+    gState.lastGiven.clear(); // the next match compares against the new phrase
     state.phrase.assign(upperPhrase);
     state.terms.clear();
     state.pattern.assign(1, ' ');
@@ -133,9 +133,9 @@ bool MatchSearchTerms(std::string_view upperText) {
 
 bool UseSearchPhrase(std::string_view phrase) {
     TParsedSearchPhrase& state = State();
-    if (phrase != gLastGiven) {
+    if (phrase != gState.lastGiven) {
         if (!SameUpper(phrase, state.phrase)) ParseSearchPhrase(platform::toUpperCp1252(phrase));
-        gLastGiven.assign(phrase);
+        gState.lastGiven.assign(phrase);
     }
     return !state.terms.empty();
 }
@@ -223,9 +223,10 @@ void TUpperText::AppendPlain(std::string_view text) {
 
 bool MatchSearchPhrase(std::string_view phrase, std::string_view text) {
     if (!UseSearchPhrase(phrase)) return false;
-    gUpperText.Clear();
-    gUpperText.AppendUpper(text);
-    return MatchSearchTerms(gUpperText.View());
+    TUpperText& upper = gState.upperText;
+    upper.Clear();
+    upper.AppendUpper(text);
+    return MatchSearchTerms(upper.View());
 }
 
 const TParsedSearchPhrase& CurrentSearchPhrase() {
@@ -240,7 +241,7 @@ void ResetSearchPhrase() {
     state.terms.reserve(kInitialTermRoom);
     state.pattern.clear();
     state.parseCount = 0;
-    gLastGiven.clear();
+    gState.lastGiven.clear();
 }
 
 } // namespace korva

@@ -13,6 +13,7 @@
 
 namespace korva {
 
+struct OverviewRow;
 struct TCategory;
 struct TElement;
 struct TReportOpts;
@@ -42,6 +43,12 @@ inline constexpr ServiceKey<void(std::string_view caption, const std::string& fi
 inline constexpr ServiceKey<void()> kShowFirstElement{"display.showFirstElement"};
 // The element to start with when nothing else was opened.
 inline constexpr ServiceKey<void()> kOpenStartElement{"display.openStartElement"};
+// The rows of a one-column display for the Overview Report: element `elementNumber` (1-based;
+// -1 all open elements), the groups in `groups` (128 process risks, 64 product risks, 32
+// problems), every category expanded when `showAll`.
+inline constexpr ServiceKey<std::vector<OverviewRow>(int32_t elementNumber, bool showAll,
+                                                     uint8_t groups)>
+    kBuildOverviewRows{"display.overviewRows"};
 // One tick of the main timer.
 inline constexpr ServiceKey<void()> kTimerTick{"timer.tick"};
 // The steps of the main window's first activation, in this order.
@@ -129,6 +136,13 @@ inline constexpr ServiceKey<bool(TElement& element, int32_t categoryIndex, int32
     kAnswerQuestions{"assessment.answerQuestions"};
 // The question-answering form is open and visible (printing waits for it to close).
 inline constexpr ServiceKey<bool()> kAnswerFormVisible{"assessment.answerFormVisible"};
+// Modal editing of an item in its long-lived editor (category and item 1-based): a process risk
+// (group 0) in the process-risk editor, a product risk (group 1) or problem (group 2) in the
+// product-risk editor; true when the item was changed.
+inline constexpr ServiceKey<bool(TElement& element, int32_t group, int32_t category, int32_t item)>
+    kEditTemplate{"assessment.editTemplate"};
+inline constexpr ServiceKey<bool(TElement& element, int32_t group, int32_t category, int32_t item)>
+    kEditProdRisk{"assessment.editProdRisk"};
 
 // ---- Reporting ----
 // Previews the Risk Detail Report of `worksheet` on the screen (the risk worksheet of the item
@@ -161,6 +175,7 @@ inline constexpr std::array kServiceProviders{
     ServiceProvider{service::kShowXmlResults.id, "shell"},
     ServiceProvider{service::kShowFirstElement.id, "shell"},
     ServiceProvider{service::kOpenStartElement.id, "shell"},
+    ServiceProvider{service::kBuildOverviewRows.id, "shell"},
     ServiceProvider{service::kTimerTick.id, "shell"},
     ServiceProvider{service::kInstallModalEndHandler.id, ""},
     ServiceProvider{service::kSetUpGridFont.id, "shell"},
@@ -176,11 +191,11 @@ inline constexpr std::array kServiceProviders{
     ServiceProvider{service::kSaveSystem.id, "shell"},
     ServiceProvider{service::kAddNewProdRisk.id, "shell"},
     ServiceProvider{service::kAddNewCategory.id, "shell"},
-    ServiceProvider{service::kRecreateLoginWindow.id, "shell"},
-    ServiceProvider{service::kServerExchange.id, "shell"},
-    ServiceProvider{service::kOpenCachedServerElement.id, "shell"},
-    ServiceProvider{service::kServerConnected.id, "shell"},
-    ServiceProvider{service::kServerLogout.id, "shell"},
+    ServiceProvider{service::kRecreateLoginWindow.id, "sync"},
+    ServiceProvider{service::kServerExchange.id, "sync"},
+    ServiceProvider{service::kOpenCachedServerElement.id, "sync"},
+    ServiceProvider{service::kServerConnected.id, "sync"},
+    ServiceProvider{service::kServerLogout.id, "sync"},
     ServiceProvider{service::kDropExtractsForMerge.id, "sync"},
     ServiceProvider{service::kCreateNewElement.id, "setup"},
     ServiceProvider{service::kShowElementNotes.id, "setup"},
@@ -195,6 +210,8 @@ inline constexpr std::array kServiceProviders{
     ServiceProvider{service::kEditSecurityInfo.id, "setup"},
     ServiceProvider{service::kAnswerQuestions.id, "assessment"},
     ServiceProvider{service::kAnswerFormVisible.id, "assessment"},
+    ServiceProvider{service::kEditTemplate.id, "assessment"},
+    ServiceProvider{service::kEditProdRisk.id, "assessment"},
     ServiceProvider{service::kPreviewRiskWorksheet.id, "reporting"},
     ServiceProvider{service::kSetGraphicalReportImpact.id, ""},
     ServiceProvider{service::kReportDialogClosed.id, "shell"},

@@ -6,6 +6,7 @@
 //
 // No Qt here.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,20 @@ public:
     virtual void refresh(bool recompute) = 0;
     // The open dispatcher: opens the named files (native paths) as the user's choice.
     virtual void openFiles(const std::vector<std::string>& names) = 0;
+    // Opens element files (native paths) in the given order and makes them the open elements'
+    // last entries; `serverFileId` is passed on to cached server elements, `fromSystem` tells
+    // that a system file names them; `recompute` refreshes with recomputation afterwards.
+    virtual void openElementList(const std::vector<std::string>& names, bool recompute,
+                                 int32_t serverFileId, bool fromSystem) = 0;
+    // Makes the element at `index` current without a row (-1: none).
+    virtual void setCurrentElementIndex(int32_t index) = 0;
+
+    // Every element enters and leaves the list of open elements through the workspace.
+    // Appends `element`, taking it; nullptr (the caller keeps it) when the list is full.
+    virtual TElement* addElement(std::unique_ptr<TElement>& element) = 0;
+    // Takes the element at `index` out of the list (the later ones move up) into `removed`,
+    // for the caller to close; false when there is none at `index`.
+    virtual bool removeElement(int32_t index, std::unique_ptr<TElement>& removed) = 0;
 
 private:
     ServiceRegistry services_; // before the commands, which ask it

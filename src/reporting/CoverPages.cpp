@@ -472,7 +472,7 @@ void PrintCoverPage(TWmfReport& report, const TReportOpts& opts, TElement* eleme
                                             bytes))
             text = TrimText(bytes);
     }
-    if (gDisplayShowsClassified && gDisplayShowsClassified() &&
+    if (report.host().workspace.displayShowsClassified &&
         Upper(text).find("CLSINFO") == std::string::npos)
         text.clear();
     if (text.empty()) text = BuiltInCoverTemplate(elementCover);

@@ -168,7 +168,7 @@ void MatrixReportForm::queryRecord(int32_t n, bool& include) {
         include = !opts_.title.empty();
         return;
     }
-    const int32_t current = gCurrentElementIndex ? gCurrentElementIndex() : -1;
+    const int32_t current = report.host().workspace.currentElementIndex;
     include = opts_.includeAll || n - 1 == current;
     if (include) element = gElements[static_cast<size_t>(n - 1)].get();
     if (element == nullptr) include = false;

@@ -16,8 +16,6 @@
 
 namespace korva {
 
-OverviewRowBuilder gOverviewRowBuilder;
-
 namespace {
 
 constexpr TColor kElementRowColor = 0x00FFB088;
@@ -196,16 +194,17 @@ void OverviewReportForm::run(TPrintDestination destination, bool& printed) {
     // Building the report's rows rewrites display marks the main display shares; they are put
     // back when the guard ends, however the run ends.
     DisplayMarksGuard guard;
-    if (gOverviewRowBuilder) {
+    const ReportWorkspace& workspace = report.host().workspace;
+    if (workspace.overviewRows) {
         if (opts_.includeAll) {
-            rows_ = gOverviewRowBuilder(-1, opts_.expandAll, 0xFF);
+            rows_ = workspace.overviewRows(-1, opts_.expandAll, 0xFF);
         } else {
             uint8_t groups = 0;
             for (int32_t group = 0; group < 3; ++group) {
                 if (GroupDisplayedInSettings(group)) groups |= static_cast<uint8_t>(0x80 >> group);
             }
-            const int32_t current = gCurrentElementIndex ? gCurrentElementIndex() : -1;
-            rows_ = gOverviewRowBuilder(current + 1, opts_.expandAll, groups);
+            rows_ =
+                workspace.overviewRows(workspace.currentElementIndex + 1, opts_.expandAll, groups);
         }
     }
     report.RecordCount = std::max<int32_t>(static_cast<int32_t>(rows_.size()) - 1, 0);

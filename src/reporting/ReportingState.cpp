@@ -3,12 +3,9 @@
 #include <cstdio>
 
 #include "platform/LayerReset.h"
-#include "reporting/OverviewReport.h"
 
 namespace korva {
 
-std::function<bool()> gDisplayShowsClassified;
-std::function<int32_t()> gCurrentElementIndex;
 std::function<void(const std::string&)> gReportLog;
 
 void ReportLog(const std::string& text) {
@@ -21,10 +18,7 @@ void ReportLog(const std::string& text) {
 
 void ResetReportingState() {
     ResetReportOptions();
-    gDisplayShowsClassified = {};
-    gCurrentElementIndex = {};
     gReportLog = {};
-    gOverviewRowBuilder = {};
 }
 
 } // namespace korva

@@ -1,6 +1,6 @@
 #pragma once
-// The program-wide state of the reports beside their options (reporting/ReportOptions.h): what
-// the shell tells the reports about the main window, and where reports note what they skipped.
+// The program-wide state of the reports beside their options (reporting/ReportOptions.h): where
+// reports note what they skipped.
 // ResetReportingState puts all of it, and the report options, back to its start.
 #include <cstdint>
 #include <functional>
@@ -22,12 +22,6 @@ inline PageOrientation ReportOrientation(const TReportOpts& opts) {
     return opts.orientation == kOrientationPortrait ? PageOrientation::Portrait
                                                     : PageOrientation::Landscape;
 }
-
-// Whether the main display shows classified content (its classification state is not 0); the
-// shell provides it. Without it, nothing counts as shown classified.
-extern std::function<bool()> gDisplayShowsClassified;
-// The index of the main window's current element (-1 none); the shell provides it.
-extern std::function<int32_t()> gCurrentElementIndex;
 
 // Where reports note what they skipped (a logo that cannot be shown); standard error by
 // default.

@@ -146,7 +146,7 @@ void RiskDetailForm::queryRecord(int32_t n, bool& include) {
         include = !opts.title.empty();
         return;
     }
-    int32_t current = gCurrentElementIndex ? gCurrentElementIndex() : -1;
+    const int32_t current = report.host().workspace.currentElementIndex;
     include = opts.includeAll || n - 1 == current;
     if (include && n - 1 < static_cast<int32_t>(gElements.size()))
         element = gElements[static_cast<size_t>(n - 1)].get();

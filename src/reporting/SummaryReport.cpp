@@ -191,7 +191,7 @@ void SummaryReportForm::run(TPrintDestination destination, bool& printed) {
         // own size stays.
         bool found = false;
         double best = 0;
-        const int32_t current = gCurrentElementIndex ? gCurrentElementIndex() : -1;
+        const int32_t current = report.host().workspace.currentElementIndex;
         for (int32_t e = 0; e < gElementCount; ++e) {
             const TElement* el = gElements[static_cast<size_t>(e)].get();
             if (el == nullptr || (!opts_.includeAll && e != current)) continue;
@@ -346,7 +346,7 @@ void SummaryReportForm::queryRecord(int32_t n, bool& include) {
         include = !opts_.title.empty();
         return;
     }
-    const int32_t current = gCurrentElementIndex ? gCurrentElementIndex() : -1;
+    const int32_t current = report.host().workspace.currentElementIndex;
     include = opts_.includeAll || n - 1 == current;
     if (!include) return;
     element = gElements[static_cast<size_t>(n - 1)].get();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "reporting/DisplayList.h"
+#include "reporting/ReportWorkspace.h"
 
 namespace korva {
 
@@ -74,6 +75,8 @@ class TWmfReport;
 class ReportHost {
 public:
     virtual ~ReportHost() = default;
+    // What the run reads of the program's workspace (nothing current, no rows, by default).
+    ReportWorkspace workspace;
     // The printer's geometry for the orientation (which the host applies to the printer);
     // false when the printer cannot be asked.
     virtual bool printerGeometry(PageOrientation orientation, PrinterGeometry& out) = 0;

@@ -70,7 +70,8 @@ void CloseCurrentElement(MainWorkspace& workspace) {
         SaveElement(*element, false);
     }
 
-    std::unique_ptr<TElement> closing = RemoveOpenElement(index);
+    std::unique_ptr<TElement> closing;
+    workspace.removeElement(index, closing);
     workspace.setCurrentElementIndex(-1);
     CloseElement(closing);
 

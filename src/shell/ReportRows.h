@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "reporting/OverviewReport.h"
+#include "reporting/ReportWorkspace.h"
 
 namespace korva {
 

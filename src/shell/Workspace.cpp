@@ -454,9 +454,22 @@ bool MainWorkspace::closeAllElements() {
     return true;
 }
 
+TElement* MainWorkspace::addElement(std::unique_ptr<TElement>& element) {
+    return AppendOpenElement(element);
+}
+
+bool MainWorkspace::removeElement(int32_t index, std::unique_ptr<TElement>& removed) {
+    removed = RemoveOpenElement(index);
+    return removed != nullptr;
+}
+
 void MainWorkspace::freeAllElements() {
     std::vector<std::unique_ptr<TElement>> closing;
-    while (gElementCount > 0) closing.push_back(RemoveOpenElement(0));
+    while (gElementCount > 0) {
+        std::unique_ptr<TElement> removed;
+        if (!removeElement(0, removed)) break;
+        closing.push_back(std::move(removed));
+    }
     systemFileName_.clear();
     systemModified_ = false;
     BuildDisplayRows(-1, false, gDisplayData);

@@ -71,8 +71,7 @@ public:
     TElement* currentElement() const override;
     // Reads the current element's label and command states again (after it changed).
     void updateCurrentElement();
-    // Makes the element at `index` current without a row (-1: none).
-    void setCurrentElementIndex(int32_t index);
+    void setCurrentElementIndex(int32_t index) override;
     // The current-element label's text, with "&" doubled as menu captions want it.
     const std::string& currentElementLabel() const { return currentLabel_; }
     const TElementCommandStates& commandStates() const override { return commandStates_; }
@@ -146,7 +145,9 @@ public:
     // The open dispatcher and what it builds on. Names are native paths.
     void openFiles(const std::vector<std::string>& names) override;
     void openElementList(const std::vector<std::string>& names, bool recompute,
-                         int32_t serverFileId, bool fromSystem);
+                         int32_t serverFileId, bool fromSystem) override;
+    TElement* addElement(std::unique_ptr<TElement>& element) override;
+    bool removeElement(int32_t index, std::unique_ptr<TElement>& removed) override;
     void openSystemFile(const std::string& path);
     // The Open command's choice: the overdue prompts ask afresh, the names open in alphabetical
     // order, and the grid takes the focus.

@@ -90,7 +90,7 @@ void ImportCommand(MainWorkspace& workspace, const XmlCommandHooks& hooks) {
         if (imported && hooks.showResults) hooks.showResults("Restore", path, result.lines);
     }
     if (imported) {
-        TElement* element = AppendOpenElement(result.element);
+        TElement* element = workspace.addElement(result.element);
         if (!element) {
             Message(MessageKind::Error, kOpenElementLimitMessage);
             imported = false;

@@ -43,15 +43,13 @@ TEST(AssessmentEditors, CreatedInOrderHiddenAndReleasedInReverse) {
             [](EditorKind kind) { return std::make_unique<RecordingEditor>(kind); });
         editors.createAll();
         EXPECT_TRUE(editors.answerQuestionsShown());
-        EXPECT_TRUE(AnswerQuestionsShown());
         editors.hideAtStart();
         EXPECT_FALSE(editors.answerQuestionsShown());
-        EXPECT_FALSE(AnswerQuestionsShown());
         TElement element;
-        EXPECT_TRUE(EditTemplate(element, 0, 1, 1));
-        EXPECT_TRUE(EditProdRisk(element, 2, 1, 1));
+        EXPECT_TRUE(editors.editTemplate(element, 0, 1, 1));
+        EXPECT_TRUE(editors.editProdRisk(element, 2, 1, 1));
         editors.releaseAll();
-        EXPECT_FALSE(EditTemplate(element, 0, 1, 1));
+        EXPECT_FALSE(editors.editTemplate(element, 0, 1, 1));
     }
     EXPECT_EQ(gLog, (std::vector<std::string>{"create 0", "create 1", "create 2", "hide 0",
                                               "hide 2", "edit 1 0", "edit 2 2", "release 2",
@@ -67,9 +65,9 @@ TEST(AssessmentEditors, StandInsChangeNothingAndSayTheEditorIsNotAvailableYet) {
     ASSERT_NE(editors.editor(EditorKind::EditTemplates), nullptr);
     EXPECT_FALSE(editors.answerQuestionsShown());
     TElement element;
-    EXPECT_FALSE(EditTemplate(element, 0, 1, 1));
-    EXPECT_FALSE(EditProdRisk(element, 1, 1, 1));
-    EXPECT_FALSE(EditProdRisk(element, 2, 1, 1));
+    EXPECT_FALSE(editors.editTemplate(element, 0, 1, 1));
+    EXPECT_FALSE(editors.editProdRisk(element, 1, 1, 1));
+    EXPECT_FALSE(editors.editProdRisk(element, 2, 1, 1));
     platform::setUi(previous);
     ASSERT_EQ(ui.calls().size(), 3u);
     EXPECT_EQ(ui.calls()[0].text,

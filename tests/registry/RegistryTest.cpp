@@ -22,6 +22,10 @@ public:
     bool displayShowsClassified() const override { return false; }
     void refresh(bool) override { ++refreshes; }
     void openFiles(const std::vector<std::string>& names) override { opened = names; }
+    void openElementList(const std::vector<std::string>&, bool, int32_t, bool) override {}
+    void setCurrentElementIndex(int32_t) override {}
+    TElement* addElement(std::unique_ptr<TElement>&) override { return nullptr; }
+    bool removeElement(int32_t, std::unique_ptr<TElement>&) override { return false; }
 
     bool elements = false;
     TElementCommandStates states;

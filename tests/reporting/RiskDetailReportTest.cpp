@@ -43,7 +43,7 @@ protected:
         for (TRiskType& group : element->riskTypes) group.filterBits[fmExtractScope].fill(0xFF);
         SetResetFilterValues(gPrimaryFilter);
         ApplyFilterToElements(gPrimaryFilter, fmPrimary, -1);
-        gCurrentElementIndex = [] { return 0; };
+        host.workspace.currentElementIndex = 0;
         host.viewerResult = 2;
         host.onViewer = [this](TWmfReport& r) {
             pages = r.Pages;

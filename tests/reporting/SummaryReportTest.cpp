@@ -58,7 +58,7 @@ class SummaryReportTest : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::setUi(&ui);
-        gCurrentElementIndex = [] { return 0; };
+        host.workspace.currentElementIndex = 0;
         host.onViewer = [this](TWmfReport& r) {
             pages = r.Pages;
             entries = r.PageList;

@@ -85,8 +85,8 @@ protected:
         uint8_t flags = 0;
         RecomputeAllElements(flags);
         RollUpLevels();
-        gOverviewRowBuilder = BuildOverviewRows;
-        gCurrentElementIndex = [] { return 0; };
+        host.workspace.overviewRows = BuildOverviewRows;
+        host.workspace.currentElementIndex = 0;
         host.viewerResult = 2;
         host.onViewer = [this](TWmfReport& r) {
             pages = r.Pages;
@@ -159,7 +159,7 @@ TEST_F(OverviewReportTest, ALongTreeContinuesOnTheNextPage) {
     (void)big;
     uint8_t flags = 0;
     RecomputeAllElements(flags);
-    gCurrentElementIndex = [] { return 1; };
+    host.workspace.currentElementIndex = 1;
     ColumnContent = {128, 0, 0};
     numDisplayColumns = 1;
     TReportOpts opts = DefaultReportOpts(rkOverview);

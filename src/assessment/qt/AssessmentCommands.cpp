@@ -1,6 +1,5 @@
 #include "assessment/qt/AssessmentCommands.h"
 
-#include "assessment/AssessmentEditors.h"
 #include "assessment/qt/AnswerQuestionsForm.h"
 #include "assessment/qt/BrowseQuestionsForm.h"
 #include "registry/CommandRegistry.h"
@@ -20,8 +19,16 @@ BrowseOpeners OpenersOf(Workspace& workspace) {
         const auto answer = workspace.services().find(service::kAnswerQuestions);
         return answer ? answer(element, category, item, question, restrict) : false;
     };
-    openers.editTemplate = &EditTemplate;
-    openers.editProdRisk = &EditProdRisk;
+    openers.editTemplate = [&workspace](TElement& element, int32_t group, int32_t category,
+                                        int32_t item) {
+        const auto edit = workspace.services().find(service::kEditTemplate);
+        return edit ? edit(element, group, category, item) : false;
+    };
+    openers.editProdRisk = [&workspace](TElement& element, int32_t group, int32_t category,
+                                        int32_t item) {
+        const auto edit = workspace.services().find(service::kEditProdRisk);
+        return edit ? edit(element, group, category, item) : false;
+    };
     openers.filterChanged = [&workspace] { workspace.refresh(true); };
     return openers;
 }
@@ -40,14 +47,11 @@ void RegisterAssessment(Workspace& workspace) {
             return form != nullptr && form->AnswerQuestions(element, categoryIndex, templateNo,
                                                             questionNo, restrictToTemplate);
         });
-    workspace.services().provide(service::kAnswerFormVisible,
-                                 [] { return AnswerQuestionsShown(); });
 }
 
 void UnregisterAssessment(Workspace& workspace) {
     workspace.commands().clearHandler(command::kShowQuestions);
     workspace.services().withdraw(service::kAnswerQuestions);
-    workspace.services().withdraw(service::kAnswerFormVisible);
 }
 
 } // namespace korva

@@ -64,8 +64,7 @@ int32_t SearchKeyCode(const QKeyEvent& event) {
 } // namespace
 
 TfrmBrowseQues::TfrmBrowseQues(TElement& element, BrowseOpeners openers, QWidget* parent)
-    : QDialog(parent ? parent : ApplicationMainForm()), element_(element),
-      openers_(std::move(openers)) {
+    : QDialog(parent ? parent : AskingWindow()), element_(element), openers_(std::move(openers)) {
     setObjectName(QStringLiteral("frmBrowseQues"));
     setWindowTitle(QStringLiteral("Browse Questions and Risks"));
     setSizeGripEnabled(true);

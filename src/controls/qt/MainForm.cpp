@@ -18,6 +18,11 @@ QWidget* ApplicationMainForm() {
     return gMainForm.data();
 }
 
+QWidget* AskingWindow() {
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    return QApplication::activeWindow();
+}
+
 void CentreOverMainForm(QWidget* window) {
     if (!window) return;
     QWidget* over = gMainForm.data();

@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <memory>
 
 #include "model/Settings.h"
 #include "platform/UiServices.h"
@@ -59,29 +60,31 @@ std::vector<std::string> FontList() {
 
 } // namespace
 
-ReportGenerator GeneratorOf(int32_t kind) {
+ReportGenerator GeneratorOf(int32_t kind, std::function<ReportWorkspace()> workspace) {
+    // The host of one run, with what the run reads of the workspace.
+    const auto hostOf = [kind, workspace] {
+        auto host = std::make_unique<QtReportHost>(CaptionOf(kind));
+        if (workspace) host->workspace = workspace();
+        return host;
+    };
     if (kind == rkRiskMatrix) {
-        return [kind](TPrintDestination destination, TReportOpts& opts, bool& printed) {
-            QtReportHost host(CaptionOf(kind));
-            PrintMatrixReport(host, destination, opts, printed);
+        return [hostOf](TPrintDestination destination, TReportOpts& opts, bool& printed) {
+            PrintMatrixReport(*hostOf(), destination, opts, printed);
         };
     }
     if (kind == rkRiskDetail) {
-        return [kind](TPrintDestination destination, TReportOpts& opts, bool& printed) {
-            QtReportHost host(CaptionOf(kind));
-            PrintRiskDetailReport(host, destination, opts, printed);
+        return [hostOf](TPrintDestination destination, TReportOpts& opts, bool& printed) {
+            PrintRiskDetailReport(*hostOf(), destination, opts, printed);
         };
     }
     if (kind == rkSummary) {
-        return [kind](TPrintDestination destination, TReportOpts& opts, bool& printed) {
-            QtReportHost host(CaptionOf(kind));
-            PrintSummaryReport(host, destination, opts, printed);
+        return [hostOf](TPrintDestination destination, TReportOpts& opts, bool& printed) {
+            PrintSummaryReport(*hostOf(), destination, opts, printed);
         };
     }
     if (kind == rkOverview) {
-        return [kind](TPrintDestination destination, TReportOpts& opts, bool& printed) {
-            QtReportHost host(CaptionOf(kind));
-            PrintOverviewReport(host, destination, opts, printed);
+        return [hostOf](TPrintDestination destination, TReportOpts& opts, bool& printed) {
+            PrintOverviewReport(*hostOf(), destination, opts, printed);
         };
     }
     return {};
@@ -426,7 +429,7 @@ void TdlgReportOpts::updateSample() {
 }
 
 void TdlgReportOpts::runReport(TPrintDestination destination, bool& printed) {
-    const ReportGenerator generator = GeneratorOf(kind_);
+    const ReportGenerator generator = GeneratorOf(kind_, services_.workspace);
     if (!generator) return;
     TReportOpts copy = ReportOptions(static_cast<ReportKind>(kind_));
     saveReportOpts(copy);

@@ -30,11 +30,14 @@ struct ReportDialogServices {
     std::function<std::string()> filterText;  // the primary filter's description
     std::function<std::string()> elementName; // the current element's name
     std::string versionLabel;                 // shown in the font sample
+    // What a run reads of the workspace, asked when it starts.
+    std::function<ReportWorkspace()> workspace;
 };
 
-// The generator of a report kind; empty for kinds not built.
+// The generator of a report kind; empty for kinds not built. Each run asks `workspace` for what
+// it reads of the workspace (without it, nothing is current and the Overview has no rows).
 using ReportGenerator = std::function<void(TPrintDestination, TReportOpts&, bool& printed)>;
-ReportGenerator GeneratorOf(int32_t kind);
+ReportGenerator GeneratorOf(int32_t kind, std::function<ReportWorkspace()> workspace = {});
 
 class TdlgReportOpts : public QDialog {
     Q_OBJECT

@@ -20,6 +20,15 @@ bool ExportsToFile(int32_t kind) {
     return kind == rkDetailed;
 }
 
+// What a report run reads of the workspace, taken when the run starts.
+ReportWorkspace ReportWorkspaceOf(const Workspace& w) {
+    ReportWorkspace view;
+    view.currentElementIndex = w.currentElementIndex();
+    view.displayShowsClassified = w.displayShowsClassified();
+    view.overviewRows = w.services().find(service::kBuildOverviewRows);
+    return view;
+}
+
 void RunReportCommand(Workspace& w, int32_t kind, int32_t destination) {
     // Nothing while the question-answering form is open over the window.
     if (const auto answering = w.services().find(service::kAnswerFormVisible);
@@ -35,6 +44,7 @@ void RunReportCommand(Workspace& w, int32_t kind, int32_t destination) {
         return element != nullptr ? element->name : std::string();
     };
     services.versionLabel = "4";
+    services.workspace = [&w] { return ReportWorkspaceOf(w); };
     const int32_t chosen = ShowReportDialog(destination, kind, services);
     if (const auto closed = w.services().find(service::kReportDialogClosed)) closed(kind, chosen);
 }
@@ -42,8 +52,6 @@ void RunReportCommand(Workspace& w, int32_t kind, int32_t destination) {
 } // namespace
 
 void RegisterReporting(Workspace& workspace) {
-    gCurrentElementIndex = [&workspace] { return workspace.currentElementIndex(); };
-    gDisplayShowsClassified = [&workspace] { return workspace.displayShowsClassified(); };
     Workspace* w = &workspace;
     for (int32_t kind = rkDetailed; kind <= rkOverview; ++kind) {
         // A report whose generator is not built keeps its commands unavailable.
@@ -58,7 +66,8 @@ void RegisterReporting(Workspace& workspace) {
         }
     }
     // The risk worksheet previews the Risk Detail Report on the screen.
-    if (const ReportGenerator riskDetail = GeneratorOf(rkRiskDetail)) {
+    if (const ReportGenerator riskDetail =
+            GeneratorOf(rkRiskDetail, [w] { return ReportWorkspaceOf(*w); })) {
         workspace.services().provide(service::kPreviewRiskWorksheet,
                                      [riskDetail](TReportOpts& opts, bool& printed) {
                                          riskDetail(pdScreen, opts, printed);
@@ -72,8 +81,6 @@ void UnregisterReporting(Workspace& workspace) {
         for (const int32_t destination : {kReportToPrinter, kReportToFile})
             workspace.commands().clearHandler(ReportCommandId(kind, destination));
     }
-    gCurrentElementIndex = {};
-    gDisplayShowsClassified = {};
 }
 
 } // namespace korva

@@ -34,7 +34,7 @@ QLabel* KeyLabel(const QString& text, QWidget* parent) {
 } // namespace
 
 TfrmEditAdminMsg::TfrmEditAdminMsg(const TAdminMessage& message, bool reviewMode, QWidget* parent)
-    : QDialog(parent ? parent : ApplicationMainForm()) {
+    : QDialog(parent ? parent : AskingWindow()) {
     setObjectName(QStringLiteral("frmEditAdminMsg"));
     setWindowTitle(QString::fromLatin1(reviewMode ? kAdminReviewCaption : kAdminMessageCaption));
     setMinimumSize(550, 300);
@@ -187,7 +187,7 @@ void SelectFileFromList(std::string_view fileList, std::string& fileName) {
         fileName = lines.front();
         return;
     }
-    TselectFileDlg dialog(lines, ApplicationMainForm());
+    TselectFileDlg dialog(lines, AskingWindow());
     if (dialog.exec() == QDialog::Accepted) fileName = dialog.chosen();
 }
 

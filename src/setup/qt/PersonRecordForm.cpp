@@ -67,7 +67,7 @@ public:
 } // namespace
 
 TEditPersonRecForm::TEditPersonRecForm(PersonRecordSession& session, QWidget* parent)
-    : QDialog(parent ? parent : ApplicationMainForm()), session_(session) {
+    : QDialog(parent ? parent : AskingWindow()), session_(session) {
     setObjectName(QStringLiteral("EditPersonRecForm"));
     setWindowTitle(QStringLiteral("Edit Personnel Record"));
     auto* column = new QVBoxLayout(this);

@@ -82,7 +82,7 @@ const char* HelpTopic(PersonnelMode mode) {
 
 TfrmPersonnel::TfrmPersonnel(TElement& element, PersonnelMode mode, uint32_t personId,
                              const std::string& roleCaption, QWidget* parent)
-    : QDialog(parent ? parent : ApplicationMainForm()), element_(element), mode_(mode),
+    : QDialog(parent ? parent : AskingWindow()), element_(element), mode_(mode),
       allowRightsEdit_(mode == PersonnelMode::Edit) {
     setObjectName(QStringLiteral("frmPersonnel"));
     switch (mode) {
@@ -485,7 +485,7 @@ void TfrmPersonnel::closeEvent(QCloseEvent* event) {
 // ---------------------------------------------------------------------------------------------
 
 TfrmReplacePers::TfrmReplacePers(TElement& element, uint32_t deletedId, QWidget* parent)
-    : QDialog(parent ? parent : ApplicationMainForm()) {
+    : QDialog(parent ? parent : AskingWindow()) {
     setObjectName(QStringLiteral("frmReplacePers"));
     setWindowTitle(QStringLiteral("Replace Person"));
     if (IsServerElement(element) && PersonnelServer().connected())

@@ -34,8 +34,6 @@ namespace korva {
 
 namespace {
 
-ColourDialogHook gColourDialogHook;
-
 // Windows colour values are $00BBGGRR.
 QColor ToQColor(int32_t colour) {
     return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
@@ -62,10 +60,6 @@ QRadioButton* Radio(QLayout* layout, const QString& caption, const char* name, Q
 }
 
 } // namespace
-
-void SetColourDialogHook(ColourDialogHook hook) {
-    gColourDialogHook = std::move(hook);
-}
 
 TfrmDisplayOpts::TfrmDisplayOpts(const QString& versionLabel, QWidget* parent)
     : QDialog(parent), options_(LoadDisplayOptions()), versionLabel_(versionLabel) {
@@ -431,8 +425,8 @@ void TfrmDisplayOpts::editKeyColour(int32_t key) {
     custom.resize(16, 0x00FFFFFF);
     int32_t colour = options_.background[static_cast<size_t>(key)];
     bool chosen = false;
-    if (gColourDialogHook) {
-        chosen = gColourDialogHook(colour, custom);
+    if (colourDialog) {
+        chosen = colourDialog(colour, custom);
     } else {
         for (int i = 0; i < 16; ++i)
             QColorDialog::setCustomColor(i, ToQColor(custom[static_cast<size_t>(i)]));

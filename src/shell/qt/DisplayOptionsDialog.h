@@ -41,6 +41,10 @@ public:
     // The colour dialog of a key label (customColors is written back whatever the user chose).
     void editKeyColour(int32_t key);
 
+    // The colour dialog: `colour` in and out, the 16 custom colours in and out; true when a
+    // colour was chosen. Empty: the desktop's (tests answer instead).
+    std::function<bool(int32_t& colour, std::vector<int32_t>& custom)> colourDialog;
+
     QComboBox* fontBox() const { return fontBox_; }
     QComboBox* fontSizeBox() const { return fontSizeBox_; }
     QPushButton* okButton() const { return OKBtn; }
@@ -105,11 +109,6 @@ private:
     QPushButton* OKBtn = nullptr;
     QLabel* lblF10 = nullptr;
 };
-
-// The colour dialog (tests answer instead): `colour` in and out, the 16 custom colours in and out;
-// true when a colour was chosen.
-using ColourDialogHook = std::function<bool(int32_t& colour, std::vector<int32_t>& custom)>;
-void SetColourDialogHook(ColourDialogHook hook);
 
 // Runs the dialog; true when it was confirmed with Ok (the settings then hold the choices).
 // `clearRecentFiles` tells whether the user asked to clear the recent-file list.

@@ -41,15 +41,21 @@
 #include "shell/qt/MainGrid.h"
 #include "shell/qt/MainWindow.h"
 #include "shell/qt/MainWindowCommands.h"
-#include "shell/qt/ServerCommands.h"
 #include "shell/qt/SplashForm.h"
 #include "shell/qt/Subsystems.h"
 #include "sync/ChangeLog.h"
+#include "sync/qt/ServerCommands.h"
 
 namespace korva {
 
 namespace {
 
+// The version text the server greeting carries ("v4.2.9").
+std::string ServerVersionText() {
+    std::string text = std::string(kVersionText).substr(3);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
 
 void SetTitle(QApplication& app, const std::string& title) {
     SetApplicationTitle(title);
@@ -150,6 +156,7 @@ int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
     LongLivedEditors editors(options.editorFactory ? options.editorFactory
                                                    : AssessmentEditorFactory(*window));
     editors.createAll();
+    ProvideLongLivedEditors(workspace, editors);
 
     // 12: the element-server client, with its connection options from the registry.
     RegisterServerCommands(workspace, platform::findProgramFile("KORVA Client.ini"),
@@ -205,6 +212,7 @@ int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
     InstallApplicationExceptionHandler();
     window->setEmergencyHaltWindow(nullptr);
     UnregisterSubsystems(workspace);
+    WithdrawLongLivedEditors(workspace);
     editors.releaseAll();
     ReleaseFilterForm();
     UnregisterServerCommands(workspace);

@@ -18,7 +18,6 @@
 #include <string>
 #include <tuple>
 
-#include "assessment/AssessmentEditors.h"
 #include "controls/qt/KSecClassQt.h"
 #include "model/ModelState.h"
 #include "model/Settings.h"
@@ -824,10 +823,12 @@ void TMainGrid::MainDrawGridDblClick(bool fromGrid) {
                                 ? gElements[static_cast<size_t>(action.elementIndex)].get()
                                 : nullptr;
         if (element == nullptr) break;
-        if (action.kind == GridDblClickKind::EditTemplate) {
-            EditTemplate(*element, 0, action.category, action.item);
-        } else {
-            EditProdRisk(*element, action.group, action.category, action.item);
+        const auto edit = workspace_->services().find(action.kind == GridDblClickKind::EditTemplate
+                                                          ? service::kEditTemplate
+                                                          : service::kEditProdRisk);
+        if (edit) {
+            edit(*element, action.kind == GridDblClickKind::EditTemplate ? 0 : action.group,
+                 action.category, action.item);
         }
         viewport()->update();
         break;
@@ -851,7 +852,7 @@ TMainGrid* InstallMainGrid(Tmain& window) {
     window.setGridWidget(grid);
     workspace.setGrid(grid);
     InstallGridPanels(window, *grid);
-    ProvideQuickAddDialogs(workspace);
+    ProvideQuickAddDialogs(workspace, &window);
     return grid;
 }
 

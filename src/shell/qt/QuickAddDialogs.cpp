@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -500,7 +501,8 @@ void TfrmNewRiskCategory::okClick() {
 
 // ---------------------------------------------------------------------------------------------
 
-bool AddNewProdRisk(TElement& element, int32_t group, int32_t category, int32_t& position) {
+bool AddNewProdRisk(TElement& element, int32_t group, int32_t category, int32_t& position,
+                    QWidget* owner) {
     position = -1;
     if (group != 1 && group != 2) return false;
     if (GroupItemsFull(element, group)) {
@@ -513,30 +515,38 @@ bool AddNewProdRisk(TElement& element, int32_t group, int32_t category, int32_t&
         g.categories.Get(category - 1) == nullptr) {
         return false;
     }
-    TfrmNewProdRisk dialog(element, group, category, ApplicationMainForm());
+    TfrmNewProdRisk dialog(element, group, category, owner);
     if (dialog.exec() != QDialog::Accepted) return false;
     position = dialog.position();
     return position > 0;
 }
 
-bool AddNewCategory(TElement& element, int32_t group, int32_t parent, TCategory*& category) {
+bool AddNewCategory(TElement& element, int32_t group, int32_t parent, TCategory*& category,
+                    QWidget* owner) {
     if (group != 1 && group != 2) return false;
     if (GroupCategoriesFull(element, group)) {
         platform::ui().messageBox(platform::MessageKind::Warning, GroupCategoriesFullMessage(group),
                                   "", platform::buttons::OK);
         return false;
     }
-    TfrmNewRiskCategory dialog(element, group, parent, ApplicationMainForm());
+    TfrmNewRiskCategory dialog(element, group, parent, owner);
     if (dialog.exec() != QDialog::Accepted || dialog.category() == nullptr) return false;
     category = dialog.category();
     return true;
 }
 
-void ProvideQuickAddDialogs(MainWorkspace& workspace) {
-    workspace.services().provide<bool(TElement&, int32_t, int32_t, int32_t&)>(
-        service::kAddNewProdRisk, &AddNewProdRisk);
-    workspace.services().provide<bool(TElement&, int32_t, int32_t, TCategory*&)>(
-        service::kAddNewCategory, &AddNewCategory);
+void ProvideQuickAddDialogs(MainWorkspace& workspace, QWidget* owner) {
+    const QPointer<QWidget> window(owner);
+    workspace.services().provide(
+        service::kAddNewProdRisk,
+        [window](TElement& element, int32_t group, int32_t category, int32_t& position) {
+            return AddNewProdRisk(element, group, category, position, window.data());
+        });
+    workspace.services().provide(
+        service::kAddNewCategory,
+        [window](TElement& element, int32_t group, int32_t parent, TCategory*& category) {
+            return AddNewCategory(element, group, parent, category, window.data());
+        });
 }
 
 } // namespace korva

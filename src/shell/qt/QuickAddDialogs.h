@@ -94,12 +94,15 @@ private:
     TCategory* category_ = nullptr;
 };
 
-// The dialogs as the grid commands call them: a full group is refused with a message before
-// the dialog opens.
-bool AddNewProdRisk(TElement& element, int32_t group, int32_t category, int32_t& position);
-bool AddNewCategory(TElement& element, int32_t group, int32_t parent, TCategory*& category);
+// The dialogs as the grid commands call them, over the window that asks (`owner`): a full
+// group is refused with a message before the dialog opens.
+bool AddNewProdRisk(TElement& element, int32_t group, int32_t category, int32_t& position,
+                    QWidget* owner = nullptr);
+bool AddNewCategory(TElement& element, int32_t group, int32_t parent, TCategory*& category,
+                    QWidget* owner = nullptr);
 
-// Provides both dialogs as the workspace's quick-add services.
-void ProvideQuickAddDialogs(MainWorkspace& workspace);
+// Provides both dialogs as the workspace's quick-add services, opened over `owner` (the window
+// of the grid).
+void ProvideQuickAddDialogs(MainWorkspace& workspace, QWidget* owner);
 
 } // namespace korva

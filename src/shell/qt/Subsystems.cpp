@@ -4,7 +4,6 @@
 #include "filtering/qt/FilteringCommands.h"
 #include "platform/Paths.h"
 #include "registry/ServiceKeys.h"
-#include "reporting/OverviewReport.h"
 #include "reporting/qt/ReportingCommands.h"
 #include "setup/qt/SetupCommands.h"
 #include "shell/ReportRows.h"
@@ -19,12 +18,12 @@ void ProvideStartServices(MainWorkspace& workspace) {
                                  [&workspace] { workspace.openDemoElement(); });
     workspace.services().provide(service::kUnpackDataArchives,
                                  [] { UnzipDataFiles(nullptr, platform::programFolder()); });
+    // The Overview Report lists the rows of the display.
+    workspace.services().provide(service::kBuildOverviewRows, BuildOverviewRows);
 }
 
 void RegisterSubsystems(MainWorkspace& workspace) {
     RegisterFiltering(workspace);
-    // The Overview Report lists the rows of the display.
-    gOverviewRowBuilder = BuildOverviewRows;
     RegisterReporting(workspace);
     RegisterSync(workspace);
     RegisterSetup(workspace);
@@ -36,7 +35,6 @@ void UnregisterSubsystems(MainWorkspace& workspace) {
     UnregisterSetup(workspace);
     UnregisterSync(workspace);
     UnregisterReporting(workspace);
-    gOverviewRowBuilder = {};
 }
 
 } // namespace korva

@@ -6,8 +6,8 @@ namespace korva {
 
 class MainWorkspace;
 
-// The services the start-up provides before the main window exists: the start element and the
-// unpacking of the program folder's data archives.
+// The services the start-up provides before the main window exists: the start element, the
+// unpacking of the program folder's data archives, and the rows of the Overview Report.
 void ProvideStartServices(MainWorkspace& workspace);
 // Every subsystem below the shell registers its own commands and services in the workspace
 // (filtering, reporting, sync, setup, assessment); the program calls this once at start-up,

@@ -63,13 +63,20 @@ protected:
         SetFilterElementCount(128);
         SetResetFilterValues(gPrimaryFilter);
         ApplyFilterToElements(gPrimaryFilter, fmPrimary, -1);
-        gCurrentElementIndex = [] { return 0; };
     }
     void TearDown() override { platform::setUi(nullptr); }
 
     platform::ScriptedUi ui;
     TElement* element = nullptr;
 };
+
+// The demo element current, the rows of the display for the Overview.
+ReportWorkspace DemoWorkspace() {
+    ReportWorkspace workspace;
+    workspace.currentElementIndex = 0;
+    workspace.overviewRows = BuildOverviewRows;
+    return workspace;
+}
 
 QString RunTool(const QString& program, const QStringList& arguments) {
     QProcess process;
@@ -83,6 +90,7 @@ TEST_F(ReportOutputTest, RiskMatrixReportPrintsToPdf) {
     opts.title = "Quarterly Risk Review";
 
     CapturingHost screen;
+    screen.workspace = DemoWorkspace();
     bool printed = false;
     TReportOpts screenOpts = opts;
     PrintMatrixReport(screen, pdScreen, screenOpts, printed);
@@ -93,7 +101,7 @@ TEST_F(ReportOutputTest, RiskMatrixReportPrintsToPdf) {
     QPrinter& printer = ReportPrinter();
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
-    const ReportGenerator generate = GeneratorOf(rkRiskMatrix);
+    const ReportGenerator generate = GeneratorOf(rkRiskMatrix, DemoWorkspace);
     ASSERT_TRUE(generate);
     printed = false;
     generate(pdPrinter, opts, printed);
@@ -129,13 +137,13 @@ TEST_F(ReportOutputTest, RiskMatrixReportPrintsToPdf) {
 // Prints a report of the demo element to a PDF through the printer destination, checks its
 // pages and text, and leaves the PDF and a picture of its first page in the build folder.
 void PrintKindToPdf(ReportKind kind, const QString& name, const std::vector<std::string>& wanted) {
-    gOverviewRowBuilder = BuildOverviewRows;
     uint8_t flags = 0;
     RecomputeAllElements(flags);
     RollUpLevels(); // the rolled-up level counts the bars show
     for (TRiskType& group : gElements[0]->riskTypes) group.filterBits[fmHighlight].fill(0xFF);
     TReportOpts opts = DefaultReportOpts(kind);
     CapturingHost screen;
+    screen.workspace = DemoWorkspace();
     bool printed = false;
     TReportOpts screenOpts = opts;
     if (kind == rkSummary) {
@@ -150,7 +158,7 @@ void PrintKindToPdf(ReportKind kind, const QString& name, const std::vector<std:
     QPrinter& printer = ReportPrinter();
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
-    const ReportGenerator generate = GeneratorOf(kind);
+    const ReportGenerator generate = GeneratorOf(kind, DemoWorkspace);
     ASSERT_TRUE(generate);
     printed = false;
     generate(pdPrinter, opts, printed);

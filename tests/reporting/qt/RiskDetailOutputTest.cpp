@@ -64,7 +64,8 @@ TEST(RiskDetailOutputTest, RiskDetailReportPrintsToPdfAndPictures) {
     SetFilterElementCount(128);
     SetResetFilterValues(gPrimaryFilter);
     ApplyFilterToElements(gPrimaryFilter, fmPrimary, -1);
-    gCurrentElementIndex = [] { return 0; };
+    ReportWorkspace current;
+    current.currentElementIndex = 0;
 
     TReportOpts opts = DefaultReportOpts(rkRiskDetail);
     opts.orientation = 1;
@@ -72,6 +73,7 @@ TEST(RiskDetailOutputTest, RiskDetailReportPrintsToPdfAndPictures) {
     opts.title = "Risk Owner Review";
 
     KeepingHost screen;
+    screen.workspace = current;
     bool printed = false;
     TReportOpts screenOpts = opts;
     PrintRiskDetailReport(screen, pdScreen, screenOpts, printed);
@@ -96,7 +98,7 @@ TEST(RiskDetailOutputTest, RiskDetailReportPrintsToPdfAndPictures) {
     QPrinter& printer = ReportPrinter();
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
-    const ReportGenerator generate = GeneratorOf(rkRiskDetail);
+    const ReportGenerator generate = GeneratorOf(rkRiskDetail, [current] { return current; });
     ASSERT_TRUE(generate);
     printed = false;
     generate(pdPrinter, opts, printed);

@@ -38,6 +38,7 @@ TEST(AnswerQuestionsWiring, TheServiceOpensTheWindowOverTheLockedMainWindow) {
         editors.hideAtStart();
         ASSERT_NE(AnswerQuestionsForm(), nullptr);
         RegisterAssessment(workspace);
+        ProvideLongLivedEditors(workspace, editors);
 
         auto demo = MakeDemoProgrammeElement(TodayJulian());
         TElement& element = *AppendOpenElement(demo);
@@ -56,7 +57,7 @@ TEST(AnswerQuestionsWiring, TheServiceOpensTheWindowOverTheLockedMainWindow) {
             ran = true;
             TfrmAnswerQues* form = AnswerQuestionsForm();
             EXPECT_TRUE(visible());
-            EXPECT_TRUE(AnswerQuestionsShown());
+            EXPECT_TRUE(editors.answerQuestionsShown());
             EXPECT_FALSE(window.fileMenu()->isEnabled());
             EXPECT_FALSE(window.button(PanelButton::OpenSystem)->isEnabled());
             QKeyEvent f10(QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier);
@@ -72,6 +73,7 @@ TEST(AnswerQuestionsWiring, TheServiceOpensTheWindowOverTheLockedMainWindow) {
         EXPECT_EQ(window.button(PanelButton::OpenSystem)->isEnabled(), openWasEnabled);
 
         UnregisterAssessment(workspace);
+        WithdrawLongLivedEditors(workspace);
         EXPECT_FALSE(workspace.services().has(service::kAnswerQuestions));
         editors.releaseAll();
         EXPECT_EQ(AnswerQuestionsForm(), nullptr);

@@ -49,14 +49,12 @@ TEST(LayerResets, ReportingPeopleAndAssessmentStateIsCleared) {
     ResetCheckLink link;
     SetPersonnelServer(&link);
     gReportLog = [](const std::string&) {};
-    gCurrentElementIndex = [] { return 3; };
     LookupHooksInUse().requestFolder = [] { return std::string("/left/by/a/test/"); };
 
     testenv::resetLayers();
 
     EXPECT_NE(&PersonnelServer(), &link);
     EXPECT_FALSE(gReportLog);
-    EXPECT_FALSE(gCurrentElementIndex);
     EXPECT_NE(LookupHooksInUse().requestFolder(), "/left/by/a/test/");
 }
 

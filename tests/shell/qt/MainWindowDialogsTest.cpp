@@ -163,17 +163,16 @@ TEST_F(DialogsTest, ConfirmingStoresTheSchemeAndAnUnlistedSizeBecomesTen) {
 TEST_F(DialogsTest, CancelKeepsSettingsButNotTheCustomColours) {
     orgColors = true;
     customColors.clear();
-    SetColourDialogHook([](int32_t&, std::vector<int32_t>& custom) {
-        custom[0] = 0x00123456;
-        return false; // the colour dialog was cancelled
-    });
     {
         TfrmDisplayOpts dialog;
+        dialog.colourDialog = [](int32_t&, std::vector<int32_t>& custom) {
+            custom[0] = 0x00123456;
+            return false; // the colour dialog was cancelled
+        };
         dialog.gtbButton()->click();
         dialog.editKeyColour(ckLow);
         dialog.reject();
     }
-    SetColourDialogHook({});
     EXPECT_TRUE(orgColors);
     ASSERT_FALSE(ParseCustomColours(customColors).empty());
     EXPECT_EQ(ParseCustomColours(customColors)[0], 0x00123456);

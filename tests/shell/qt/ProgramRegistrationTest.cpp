@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "assessment/AssessmentEditors.h"
 #include "assessment/qt/AssessmentCommands.h"
 #include "filtering/qt/FilteringCommands.h"
 #include "platform/Paths.h"
@@ -23,9 +24,9 @@
 #include "shell/qt/MainGrid.h"
 #include "shell/qt/MainWindow.h"
 #include "shell/qt/MainWindowCommands.h"
-#include "shell/qt/ServerCommands.h"
 #include "shell/qt/Subsystems.h"
 #include "support/TestEnv.h"
+#include "sync/qt/ServerCommands.h"
 #include "sync/qt/SyncCommands.h"
 
 using namespace korva;
@@ -72,16 +73,18 @@ TEST_F(ProgramRegistrationTest, EachPartProvidesTheServicesTheKeyTableNamesItFor
         std::optional<Tmain> main;
         record("shell", [&] { main.emplace(workspace, std::vector<std::string>{}); });
         Tmain& window = *main;
-        record("shell", [&] {
-            InstallMainGrid(window);
-            RegisterServerCommands(workspace, folder_ + "/KORVA Client.ini", "4");
-            RegisterMainWindowCommands(window);
-        });
+        record("shell", [&] { InstallMainGrid(window); });
+        record("sync",
+               [&] { RegisterServerCommands(workspace, folder_ + "/KORVA Client.ini", "4"); });
+        record("shell", [&] { RegisterMainWindowCommands(window); });
         record("filtering", [&] { RegisterFiltering(workspace); });
         record("reporting", [&] { RegisterReporting(workspace); });
         record("sync", [&] { RegisterSync(workspace); });
         record("setup", [&] { RegisterSetup(workspace); });
         record("assessment", [&] { RegisterAssessment(workspace); });
+        LongLivedEditors editors;
+        editors.createAll();
+        record("assessment", [&] { ProvideLongLivedEditors(workspace, editors); });
 
         std::set<std::string> listed;
         for (const ServiceProvider& entry : kServiceProviders) {
@@ -119,6 +122,7 @@ TEST_F(ProgramRegistrationTest, EachPartProvidesTheServicesTheKeyTableNamesItFor
         }
         EXPECT_TRUE(commands.isCarriedOut(command::kViewNotes)); // the notes window of set-up
 
+        WithdrawLongLivedEditors(workspace);
         UnregisterAssessment(workspace);
         UnregisterSetup(workspace);
         UnregisterSync(workspace);

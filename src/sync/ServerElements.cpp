@@ -1,4 +1,4 @@
-#include "shell/ServerElements.h"
+#include "sync/ServerElements.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,6 +7,7 @@
 #include "model/ModelState.h"
 #include "platform/FileSystem.h"
 #include "platform/UiServices.h"
+#include "registry/Workspace.h"
 #include "sync/ServerClient.h"
 
 namespace korva {
@@ -77,7 +78,7 @@ void FillServerInfo(TClientFunctions& client, TElement& element) {
     }
 }
 
-int32_t OpenCachedServerElement(TClientFunctions& client, std::string& path,
+int32_t OpenCachedServerElement(Workspace& workspace, TClientFunctions& client, std::string& path,
                                 uint32_t serverFileId) {
     if (path.empty() || !EndsWithK4c(path)) return kCachedOpenNotCached;
     std::string full = path;
@@ -114,7 +115,7 @@ int32_t OpenCachedServerElement(TClientFunctions& client, std::string& path,
     }
     if (element->serverFileId != 0) {
         FillServerInfo(client, *element);
-        if (AppendOpenElement(element)) return kCachedOpenOk;
+        if (workspace.addElement(element)) return kCachedOpenOk;
         ShowError(kOpenElementLimitMessage);
         result = kCachedOpenFailed;
     } else if (result != kCachedOpenNoServer) {

@@ -6,16 +6,14 @@
 
 namespace korva {
 
-class MainWorkspace;
+class Workspace;
 
-// Creates the client (its options from `iniFileName`) and registers its commands and services.
-void RegisterServerCommands(MainWorkspace& workspace, const std::string& iniFileName,
+// Creates the client (its options from `iniFileName`, `versionText` the version its greeting
+// carries, "v4.2.9") and registers its commands and services.
+void RegisterServerCommands(Workspace& workspace, const std::string& iniFileName,
                             const std::string& versionText);
 // Withdraws them and releases the client (its options are saved).
-void UnregisterServerCommands(MainWorkspace& workspace);
-
-// The version text the greeting carries ("v4.2.9").
-std::string ServerVersionText();
+void UnregisterServerCommands(Workspace& workspace);
 
 // One exchange with the server for every open server element while connected: updates in,
 // pending changes out. True when it ran.

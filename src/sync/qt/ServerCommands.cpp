@@ -1,4 +1,4 @@
-#include "shell/qt/ServerCommands.h"
+#include "sync/qt/ServerCommands.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -6,19 +6,12 @@
 #include "model/ModelState.h"
 #include "registry/CommandRegistry.h"
 #include "registry/ServiceKeys.h"
-#include "shell/ServerElements.h"
-#include "shell/StartupSettings.h"
-#include "shell/Workspace.h"
+#include "registry/Workspace.h"
 #include "sync/ServerClient.h"
+#include "sync/ServerElements.h"
 #include "sync/qt/ServerClientQt.h"
 
 namespace korva {
-
-std::string ServerVersionText() {
-    std::string text = std::string(kVersionText).substr(3);
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
 
 bool ExchangeWithServer() {
     TClientFunctions* client = gClientFunctions;
@@ -39,7 +32,7 @@ bool ExchangeWithServer() {
     return ran;
 }
 
-void RegisterServerCommands(MainWorkspace& workspace, const std::string& iniFileName,
+void RegisterServerCommands(Workspace& workspace, const std::string& iniFileName,
                             const std::string& versionText) {
     TClientFunctions& client = InstallServerClient(iniFileName, versionText);
     CommandRegistry& commands = workspace.commands();
@@ -59,17 +52,18 @@ void RegisterServerCommands(MainWorkspace& workspace, const std::string& iniFile
 
     ServiceRegistry& services = workspace.services();
     services.provide<int32_t(const std::string&, int32_t)>(
-        service::kOpenCachedServerElement, [&client](const std::string& name, int32_t id) {
+        service::kOpenCachedServerElement,
+        [&workspace, &client](const std::string& name, int32_t id) {
             QGuiApplication::setOverrideCursor(Qt::WaitCursor);
             QCoreApplication::processEvents();
             std::string path = name;
-            const int32_t result = OpenCachedServerElement(client, path, static_cast<uint32_t>(id));
+            const int32_t result =
+                OpenCachedServerElement(workspace, client, path, static_cast<uint32_t>(id));
             QGuiApplication::restoreOverrideCursor();
             return result;
         });
     services.provide<bool()>(service::kServerExchange, [] { return ExchangeWithServer(); });
-    services.provide<bool()>(service::kServerConnected,
-                             [&client] { return client.Connected(); });
+    services.provide<bool()>(service::kServerConnected, [&client] { return client.Connected(); });
     services.provide<void()>(service::kServerLogout, [&client] {
         if (client.Connected()) client.Logout();
     });
@@ -78,7 +72,7 @@ void RegisterServerCommands(MainWorkspace& workspace, const std::string& iniFile
     });
 }
 
-void UnregisterServerCommands(MainWorkspace& workspace) {
+void UnregisterServerCommands(Workspace& workspace) {
     workspace.commands().clearHandler(command::kConnectToServer);
     workspace.commands().clearHandler(command::kConnectionOptions);
     workspace.services().withdraw(service::kOpenCachedServerElement);

@@ -1,4 +1,4 @@
-// Server elements in the main window: cached copies opened and brought up to date, and the
+// Server elements: cached copies opened and brought up to date into the workspace, and the
 // Connect to KORVA Server command, against the in-memory test server.
 #include <gtest/gtest.h>
 
@@ -13,9 +13,10 @@
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
-#include "shell/ServerElements.h"
+#include "registry/Workspace.h"
 #include "sync/FieldCodes.h"
 #include "sync/ServerClient.h"
+#include "sync/ServerElements.h"
 
 namespace {
 
@@ -47,6 +48,33 @@ struct Ui : ClientUi {
     }
 };
 
+// The list of open elements behind the workspace interface, counting what entered it.
+class ListWorkspace final : public Workspace {
+public:
+    bool hasElements() const override { return gElementCount > 0; }
+    int32_t currentElementIndex() const override { return -1; }
+    TElement* currentElement() const override { return nullptr; }
+    const TElementCommandStates& commandStates() const override { return states_; }
+    bool displayShowsClassified() const override { return false; }
+    void refresh(bool) override {}
+    void openFiles(const std::vector<std::string>&) override {}
+    void openElementList(const std::vector<std::string>&, bool, int32_t, bool) override {}
+    void setCurrentElementIndex(int32_t) override {}
+    TElement* addElement(std::unique_ptr<TElement>& element) override {
+        ++added;
+        return AppendOpenElement(element);
+    }
+    bool removeElement(int32_t index, std::unique_ptr<TElement>& removed) override {
+        removed = RemoveOpenElement(index);
+        return removed != nullptr;
+    }
+
+    int32_t added = 0;
+
+private:
+    TElementCommandStates states_;
+};
+
 class ServerElements : public ::testing::Test {
 protected:
     ServerElements()
@@ -75,6 +103,7 @@ protected:
             CloseElement(element);
         }
     }
+    ListWorkspace workspace;
     peer::PeerServer server;
     Ui ui;
     TClientFunctions client;
@@ -83,9 +112,10 @@ protected:
 
 TEST_F(ServerElements, NameWithoutFolderIsFoundInTheCacheAndUpdated) {
     std::string path = "[LAB] Plan.k4c";
-    EXPECT_EQ(OpenCachedServerElement(client, path, 7), kCachedOpenOk);
+    EXPECT_EQ(OpenCachedServerElement(workspace, client, path, 7), kCachedOpenOk);
     EXPECT_EQ(path, "[LAB] Plan.k4c");
     ASSERT_EQ(gElementCount, 1);
+    EXPECT_EQ(workspace.added, 1);
     TElement& element = *gElements[0];
     EXPECT_EQ(element.fileName.bytes(), platform::tempFolder() + "cache/[LAB] Plan.k4c");
     EXPECT_TRUE(platform::isRegularFile(element.fileName.bytes()));
@@ -105,15 +135,15 @@ TEST_F(ServerElements, NameWithoutFolderIsFoundInTheCacheAndUpdated) {
 
 TEST_F(ServerElements, OtherNamesAreNotCached) {
     std::string path = "plan.k4e";
-    EXPECT_EQ(OpenCachedServerElement(client, path, 7), kCachedOpenNotCached);
+    EXPECT_EQ(OpenCachedServerElement(workspace, client, path, 7), kCachedOpenNotCached);
     path.clear();
-    EXPECT_EQ(OpenCachedServerElement(client, path, 7), kCachedOpenNotCached);
+    EXPECT_EQ(OpenCachedServerElement(workspace, client, path, 7), kCachedOpenNotCached);
 }
 
 TEST_F(ServerElements, CancelledLoginOpensNothingAndShowsNothing) {
     ui.cancelLogin = true;
     std::string path = "[LAB] Plan.k4c";
-    EXPECT_EQ(OpenCachedServerElement(client, path, 7), kCachedOpenNoServer);
+    EXPECT_EQ(OpenCachedServerElement(workspace, client, path, 7), kCachedOpenNoServer);
     EXPECT_EQ(gElementCount, 0);
     EXPECT_TRUE(boxes.calls().empty());
 }
@@ -122,7 +152,7 @@ TEST_F(ServerElements, UnreachableServerOpensNothing) {
     // The login dialog shows why; leaving it ends the opening as a cancelled login.
     server.faults.refuseConnect = true;
     std::string path = "[LAB] Plan.k4c";
-    EXPECT_EQ(OpenCachedServerElement(client, path, 7), kCachedOpenNoServer);
+    EXPECT_EQ(OpenCachedServerElement(workspace, client, path, 7), kCachedOpenNoServer);
     EXPECT_EQ(gElementCount, 0);
 }
 
@@ -131,7 +161,7 @@ TEST_F(ServerElements, NobodyMatchingGivesPersonNinetyNine) {
     ASSERT_TRUE(client.Login("user1", "secret", "LAB"));
     client.loginUserName = "somebody";
     std::string path = "[LAB] Plan.k4c";
-    ASSERT_EQ(OpenCachedServerElement(client, path, 7), kCachedOpenOk);
+    ASSERT_EQ(OpenCachedServerElement(workspace, client, path, 7), kCachedOpenOk);
     EXPECT_EQ(gElements[0]->sourceId, 99);
     EXPECT_TRUE(gElements[0]->currentUserIds.empty());
 }
@@ -151,7 +181,7 @@ TEST_F(ServerElements, ConnectAsksForOptionsFirstAndDownloadsAFreshCopy) {
             opened = path;
             EXPECT_FALSE(platform::fileSystem().exists(platform::NativePath(path)));
             std::string name = path;
-            EXPECT_EQ(OpenCachedServerElement(client, name, static_cast<uint32_t>(id)),
+            EXPECT_EQ(OpenCachedServerElement(workspace, client, name, static_cast<uint32_t>(id)),
                       kCachedOpenOk);
         },
         [&] { first = true; });
@@ -165,7 +195,7 @@ TEST_F(ServerElements, ConnectAsksForOptionsFirstAndDownloadsAFreshCopy) {
 
 TEST_F(ServerElements, ConnectKeepsTheCachedCopyOfChangesMadeOfflineAndSendsThem) {
     std::string path = "[LAB] Plan.k4c";
-    ASSERT_EQ(OpenCachedServerElement(client, path, 7), kCachedOpenOk);
+    ASSERT_EQ(OpenCachedServerElement(workspace, client, path, 7), kCachedOpenOk);
     client.Logout();
     // Off-line, a template is renamed; the change is queued and kept in the cached copy.
     {
@@ -180,13 +210,14 @@ TEST_F(ServerElements, ConnectKeepsTheCachedCopyOfChangesMadeOfflineAndSendsThem
         ASSERT_EQ(SaveElement(*element, false), 0);
         CloseElement(element);
     }
-    ConnectToServer(client,
-                    [&](const std::string& chosen, int32_t id) {
-                        std::string name = chosen;
-                        EXPECT_EQ(OpenCachedServerElement(client, name, static_cast<uint32_t>(id)),
-                                  kCachedOpenOk);
-                    },
-                    {});
+    ConnectToServer(
+        client,
+        [&](const std::string& chosen, int32_t id) {
+            std::string name = chosen;
+            EXPECT_EQ(OpenCachedServerElement(workspace, client, name, static_cast<uint32_t>(id)),
+                      kCachedOpenOk);
+        },
+        {});
     ASSERT_EQ(gElementCount, 1);
     TElement& element = *gElements[0];
     ASSERT_EQ(element.pendingCount, 1);
@@ -209,12 +240,12 @@ TEST_F(ServerElements, ConnectCancelledAtTheOptionsNoteDoesNothing) {
 
 TEST_F(ServerElements, CacheForAnotherServerFileIsFetchedAnew) {
     std::string path = "[LAB] Plan.k4c";
-    ASSERT_EQ(OpenCachedServerElement(client, path, 7), kCachedOpenOk);
+    ASSERT_EQ(OpenCachedServerElement(workspace, client, path, 7), kCachedOpenOk);
     auto element = RemoveOpenElement(0);
     CloseElement(element);
     // The same cached name now stands for file 9, which the server does not have.
     path = "[LAB] Plan.k4c";
-    EXPECT_EQ(OpenCachedServerElement(client, path, 9), kCachedOpenNoServer);
+    EXPECT_EQ(OpenCachedServerElement(workspace, client, path, 9), kCachedOpenNoServer);
     EXPECT_EQ(gElementCount, 0);
     // The server's refusal is shown.
     ASSERT_EQ(boxes.calls().size(), 1u);

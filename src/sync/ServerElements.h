@@ -10,6 +10,7 @@
 namespace korva {
 
 class TClientFunctions;
+class Workspace;
 
 // Results of OpenCachedServerElement.
 inline constexpr int32_t kCachedOpenNotCached = -1;
@@ -22,10 +23,11 @@ inline constexpr const char* kConfigureServerFirst =
     "Options/Configuration Options)\r\rKORVA will take you there now, and will continue logging "
     "in when you are done.";
 
-// Opens a cached server element and updates it from the server; on 0 the element is appended
-// to the open elements. `path` comes back with its file-name part only. A name without a folder
-// is looked for in the client's offline folder.
-int32_t OpenCachedServerElement(TClientFunctions& client, std::string& path, uint32_t serverFileId);
+// Opens a cached server element and updates it from the server; on 0 the element is added to
+// the workspace's open elements. `path` comes back with its file-name part only. A name without
+// a folder is looked for in the client's offline folder.
+int32_t OpenCachedServerElement(Workspace& workspace, TClientFunctions& client, std::string& path,
+                                uint32_t serverFileId);
 
 // Fills the element's server information from the client's options and login (never the
 // password) and finds the current user's persons.
