@@ -2,6 +2,7 @@
 // through the reader's commands on small handbooks written by our own handbook writer.
 #include "HandbookWriter.h"
 #include "platform/Paths.h"
+#include "reader/Qirn.h"
 #include "platform/Registry.h"
 #include "platform/UiServices.h"
 #include "reader/ReaderFiles.h"
@@ -17,6 +18,7 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -409,6 +411,58 @@ TEST_F(ReaderOutputTest, BookFolderArchivesAreUnpackedAtStartWithoutTheirFolders
     EXPECT_FALSE(files::fileExists(second + "bad.zhb"));
     window->formShow();
     EXPECT_EQ(window->library().shownCount, 2); // a.hb4 and the delivered book
+}
+
+TEST_F(ReaderOutputTest, CaptureAssociationsRegistersHandbooksForThisCopy) {
+    ASSERT_TRUE(files::writeFile(dir + "veltrum", "the reader's program file"));
+    openA();
+    std::vector<std::vector<std::string>> tools;
+    window->hooks.runTool = [&](const std::vector<std::string>& command) {
+        tools.push_back(command);
+        return true;
+    };
+    ASSERT_TRUE(window->action("miAssociate")->isEnabled());
+    ui.queueAnswer(platform::idCancel);
+    window->action("miAssociate")->trigger();
+    const std::string entry = platform::userDataFolder() + "applications/veltrum.desktop";
+    EXPECT_FALSE(files::fileExists(entry));
+    ui.queueAnswer(platform::idOk);
+    window->action("miAssociate")->trigger();
+    std::string text;
+    ASSERT_EQ(files::readFile(entry, 1 << 20, text), files::ReadResult::Ok);
+    EXPECT_NE(text.find("Exec=\"" + dir + "veltrum\" %f"), std::string::npos);
+    EXPECT_EQ(tools.size(), 3u);
+    EXPECT_TRUE(messaged("File Association Captured!"));
+    EXPECT_FALSE(messaged("Microsoft"));
+}
+
+TEST_F(ReaderOutputTest, CancelledLibrarySearchShowsTheMatchesFoundSoFar) {
+    for (const char* name : {"b.hb4", "c.hb4"}) {
+        fixtures::BookSpec spec;
+        spec.title = name;
+        spec.modules = {{"Doors", 1, 0, 0, page("<P>Fire doors everywhere.</P>")}};
+        write(name, spec);
+    }
+    std::vector<QString> statuses;
+    window->hooks.librarySearchStep = [&](int j) {
+        if (QWidget* form = QApplication::activeModalWidget()) {
+            for (auto* label : form->findChildren<QLabel*>())
+                if (label->text().startsWith("Searching book")) statuses.push_back(label->text());
+            if (j == 1)
+                if (auto* cancel = form->findChild<QPushButton*>(QStringLiteral("CancelBtn")))
+                    cancel->click();
+        }
+    };
+    ASSERT_TRUE(window->startUp({"nosplash"}));
+    window->formShow();
+    ASSERT_EQ(window->library().shownCount, 3);
+    TQIRNOptions options = window->currentSearchOptions();
+    options.searchText = "doors";
+    window->librarySearch(options);
+    EXPECT_EQ(window->libraryTabCount(), 2);
+    EXPECT_EQ(window->library().shownCount, 1);
+    ASSERT_FALSE(statuses.empty());
+    EXPECT_EQ(statuses[0], "Searching book 0 (out of 3 books)");
 }
 
 } // namespace
