@@ -60,6 +60,13 @@ void writeZip(const std::string& path, const std::vector<std::pair<std::string, 
     ASSERT_EQ(zip_close(zip), 0);
 }
 
+// With KORVA_SHOT_DIR set, a window is also saved as a picture there, to be looked at.
+void saveShot(QWidget& widget, const char* name) {
+    const QByteArray folder = qgetenv("KORVA_SHOT_DIR");
+    if (folder.isEmpty()) return;
+    widget.grab().save(QString::fromLocal8Bit(folder) + "/" + QString::fromLatin1(name) + ".png");
+}
+
 class ReaderOutputTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -208,6 +215,7 @@ TEST_F(ReaderOutputTest, BookmarkManagerDeletesAndJumps) {
     BookmarkManager manager(list);
     manager.show();
     QApplication::processEvents();
+    saveShot(manager, "bookmark-manager");
     EXPECT_EQ(manager.listBox()->currentRow(), 0);
     manager.listBox()->setCurrentRow(2); // "two"
     manager.deleteSelected();
@@ -247,6 +255,7 @@ TEST_F(ReaderOutputTest, ImageViewerZoomsFitsSavesAndReportsMissingFiles) {
     // A small image is fitted at the largest step that keeps it inside.
     EXPECT_EQ(viewer.zoomStep(), 20);
     EXPECT_FALSE(viewer.button("ZoomOutBtn")->isEnabled());
+    saveShot(viewer, "image-viewer");
     viewer.zoomOut();
     EXPECT_TRUE(viewer.button("ZoomOutBtn")->isEnabled());
     viewer.zoomOneToOne();
@@ -367,6 +376,8 @@ TEST_F(ReaderOutputTest, CustomListingPrintsTheTickedModulesAndClearsMarks) {
             EXPECT_EQ(c->checkList()->count(), 2);
             c->displayAllBox()->click(); // every printable module
             EXPECT_EQ(c->checkList()->count(), 4);
+            c->show();
+            saveShot(*c, "custom-listing");
             c->checkAll(false);
             c->checkList()->item(3)->setCheckState(Qt::Checked); // Lifts
             c->findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
