@@ -1,6 +1,7 @@
 #include "reader/SpeedRead.h"
 
 #include "reader/HtmlUtil.h"
+#include "reader/PageAssembly.h"
 #include "reader/ReaderFiles.h"
 
 #include <algorithm>

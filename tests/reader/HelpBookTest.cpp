@@ -53,6 +53,7 @@ TEST_F(HelpBook, EveryWindowsHelpTopicIsAModule) {
         // Main window, Veltrum's own help and the keyboard-help windows.
         "Welcome to Korva4", "The Main Window", "Reading Help in Veltrum",
         "5.1  Librarian Search", "5.2  Using the QIRN Search Engine",
+        "6.0  Using the Bookmark Manager", "7.1  Printing", "7.2  Exporting",
         // Filters: the dialog of each kind, and each page of it.
         "Filter Options", "Highlight Filter", "Additional Filters", "Notes on Filtering",
         "Detailed Report", "Include/Exclude (Filter)", "Query Filter (Filter)",

@@ -1,5 +1,6 @@
 // The library page of the reader's main window: the list of books with its columns, the
 // summary of the selected book, sorting, type-ahead and the library search with its tabs.
+#include "controls/qt/ProgressDialogs.h"
 #include "platform/Registry.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
@@ -368,20 +369,30 @@ void ReaderWindow::librarySearch(TQIRNOptions options) {
     qirn_.progress = nullptr;
     int matches = 0;
     const int shown = library_.shownCount;
-    progress_->show(shown);
     std::fill(library_.scores.begin(), library_.scores.end(), 0);
-    for (int j = 0; j < shown; ++j) {
-        progress_->setPosition(j);
-        std::string msg;
-        const uint16_t score = SearchLibraryBook(library_.row(j).fileName, qirn_, options, msg);
-        if (!msg.empty()) message(msg, 1);
-        library_.scores[library_.rowOrder[j]] = score;
-        if (score > 0) {
-            std::swap(library_.rowOrder[matches], library_.rowOrder[j]);
-            ++matches;
+    // The books are searched one by one inside the processing window; Cancel stops before the
+    // next book and keeps the matches found so far.
+    korva::TProcessingDialog dialog;
+    dialog.setOnStartProcessing([&] {
+        for (int j = 0; j < shown && !dialog.Canceled(); ++j) {
+            dialog.setStatusMessage(
+                QStringLiteral("Searching book %1 (out of %2 books)").arg(j).arg(shown));
+            dialog.setProgress(j);
+            if (hooks.librarySearchStep) hooks.librarySearchStep(j);
+            korva::ProcessPendingMessages();
+            if (dialog.Canceled()) break;
+            std::string msg;
+            const uint16_t score =
+                SearchLibraryBook(library_.row(j).fileName, qirn_, options, msg);
+            if (!msg.empty()) message(msg, 1);
+            library_.scores[library_.rowOrder[j]] = score;
+            if (score > 0) {
+                std::swap(library_.rowOrder[matches], library_.rowOrder[j]);
+                ++matches;
+            }
         }
-    }
-    progress_->finish(shown);
+    });
+    dialog.Execute(std::max(shown, 1), 0, true);
     qirn_.progress = progress;
     currentSearch_ = options;
     options.resultSet.clear();

@@ -218,6 +218,7 @@ PrintOptionsDialog::PrintOptionsDialog(QPrinter& printer, bool withContents,
     });
     setMinimumWidth(420);
     showPrinter();
+    title_->setFocus(); // the cover title is what the user usually types
 }
 
 void PrintOptionsDialog::showPrinter() {

@@ -7,6 +7,7 @@
 #include "reader/qt/ReaderWindow.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QTabBar>

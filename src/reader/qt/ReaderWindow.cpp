@@ -6,6 +6,7 @@
 #include "platform/Registry.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
+#include "reader/ReaderAssociation.h"
 #include "reader/ReaderFiles.h"
 #include "reader/qt/BookArchives.h"
 #include "reader/qt/HtmlView.h"
@@ -30,6 +31,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -85,6 +87,25 @@ ReaderWindow::ReaderWindow(QWidget* parent) : QMainWindow(parent) {
     };
     hooks.exitNow = [] { std::_Exit(0); };
     hooks.runModal = [](QDialog& dialog) { return dialog.exec(); };
+    hooks.runTool = [](const std::vector<std::string>& command) {
+        if (command.empty()) return false;
+        const QString path = QStandardPaths::findExecutable(QString::fromStdString(command[0]));
+        if (path.isEmpty()) return false;
+        QStringList list;
+        for (size_t i = 1; i < command.size(); ++i) list << QString::fromStdString(command[i]);
+        QProcess process;
+        process.setProgram(path);
+        process.setArguments(list);
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QProcess::nullDevice());
+        process.start();
+        if (!process.waitForFinished(30000)) {
+            process.kill();
+            process.waitForFinished(1000);
+            return false;
+        }
+        return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    };
     hooks.chooseExportFile = [this](std::string& path) {
         QFileDialog dlg(this, QStringLiteral("Export File"), QDir::currentPath(),
                         QStringLiteral("HTML Files (*.html)"));
@@ -248,8 +269,7 @@ void ReaderWindow::buildMenus() {
             openExternal("mailto:" + handbook_.author());
     });
     optionsMenu_->addSeparator();
-    disabled(add(optionsMenu_, "miAssociate", "C&apture Associations"),
-             "File associations are set up by the installation.");
+    add(optionsMenu_, "miAssociate", "C&apture Associations", &ReaderWindow::captureAssociations);
     disabled(add(optionsMenu_, "AutoUpdateOptions1", "Set Auto-U&pdate options"),
              "Updates come with a later version.");
     optionsMenu_->addSeparator();
@@ -592,6 +612,25 @@ void ReaderWindow::showReaderHelp(const std::string& topic) {
     if (!hooks.startProgram || !hooks.startProgram(program, args))
         platform::ui().messageBox(platform::MessageKind::Error, "The help could not be started.",
                                   "", platform::buttons::Abort);
+}
+
+void ReaderWindow::captureAssociations() {
+    if (platform::ui().messageBox(platform::MessageKind::Confirmation,
+                                  kCaptureAssociationQuestion, "",
+                                  platform::buttons::OKCancel) != platform::idOk)
+        return;
+    std::string icon;
+    for (const char* name : {"VQ_HB4.svg", "VQ_HB4.png"})
+        if (icon.empty()) icon = FindFileNoCase(settings_.programFolder, name);
+    const std::string program = FindFileNoCase(settings_.programFolder, "veltrum");
+    const std::string dataHome = platform::userDataFolder();
+    if (!RegisterHandbookAssociation(dataHome, program, icon)) {
+        message(kAssociationFailed, 1);
+        return;
+    }
+    if (hooks.runTool)
+        for (const auto& command : AssociationToolRuns(dataHome)) hooks.runTool(command);
+    message(kAssociationCaptured);
 }
 
 void ReaderWindow::resizeEvent(QResizeEvent* event) {

@@ -74,6 +74,11 @@ public:
         // Runs one of the reader's modal windows (the bookmark manager, the image viewer, the
         // print and export dialogs); tests drive them instead.
         std::function<int(QDialog& dialog)> runModal;
+        // Runs a desktop tool (update-mime-database, xdg-mime) when installed; false when it
+        // is missing or failed.
+        std::function<bool(const std::vector<std::string>& command)> runTool;
+        // Called before the library search looks at book `j` (tests press Cancel there).
+        std::function<void(int j)> librarySearchStep;
         // The export file's name: false when the user cancels.
         std::function<bool(std::string& path)> chooseExportFile;
     };
@@ -114,6 +119,8 @@ public:
     void handleLink(const QString& url, bool fromText);
     void setReadingMode(int mode);
     void showLocationInBook();
+    // "C&apture Associations": handbooks open with this copy of the reader.
+    void captureAssociations();
     // Print (kind 1) or export (kind 2) after the scope dialog; the producers on a module set
     // over the nodes of the contents tree (tab 0) or the current result tree.
     void printOrExport(int kind);

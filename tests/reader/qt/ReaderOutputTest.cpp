@@ -2,6 +2,7 @@
 // through the reader's commands on small handbooks written by our own handbook writer.
 #include "HandbookWriter.h"
 #include "platform/Paths.h"
+#include "reader/Qirn.h"
 #include "platform/Registry.h"
 #include "platform/UiServices.h"
 #include "reader/ReaderFiles.h"
@@ -17,6 +18,7 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -56,6 +58,13 @@ void writeZip(const std::string& path, const std::vector<std::pair<std::string, 
         ASSERT_GE(zip_file_add(zip, name.c_str(), source, ZIP_FL_ENC_UTF_8), 0) << name;
     }
     ASSERT_EQ(zip_close(zip), 0);
+}
+
+// With KORVA_SHOT_DIR set, a window is also saved as a picture there, to be looked at.
+void saveShot(QWidget& widget, const char* name) {
+    const QByteArray folder = qgetenv("KORVA_SHOT_DIR");
+    if (folder.isEmpty()) return;
+    widget.grab().save(QString::fromLocal8Bit(folder) + "/" + QString::fromLatin1(name) + ".png");
 }
 
 class ReaderOutputTest : public ::testing::Test {
@@ -206,6 +215,7 @@ TEST_F(ReaderOutputTest, BookmarkManagerDeletesAndJumps) {
     BookmarkManager manager(list);
     manager.show();
     QApplication::processEvents();
+    saveShot(manager, "bookmark-manager");
     EXPECT_EQ(manager.listBox()->currentRow(), 0);
     manager.listBox()->setCurrentRow(2); // "two"
     manager.deleteSelected();
@@ -245,6 +255,7 @@ TEST_F(ReaderOutputTest, ImageViewerZoomsFitsSavesAndReportsMissingFiles) {
     // A small image is fitted at the largest step that keeps it inside.
     EXPECT_EQ(viewer.zoomStep(), 20);
     EXPECT_FALSE(viewer.button("ZoomOutBtn")->isEnabled());
+    saveShot(viewer, "image-viewer");
     viewer.zoomOut();
     EXPECT_TRUE(viewer.button("ZoomOutBtn")->isEnabled());
     viewer.zoomOneToOne();
@@ -365,6 +376,8 @@ TEST_F(ReaderOutputTest, CustomListingPrintsTheTickedModulesAndClearsMarks) {
             EXPECT_EQ(c->checkList()->count(), 2);
             c->displayAllBox()->click(); // every printable module
             EXPECT_EQ(c->checkList()->count(), 4);
+            c->show();
+            saveShot(*c, "custom-listing");
             c->checkAll(false);
             c->checkList()->item(3)->setCheckState(Qt::Checked); // Lifts
             c->findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
@@ -409,6 +422,58 @@ TEST_F(ReaderOutputTest, BookFolderArchivesAreUnpackedAtStartWithoutTheirFolders
     EXPECT_FALSE(files::fileExists(second + "bad.zhb"));
     window->formShow();
     EXPECT_EQ(window->library().shownCount, 2); // a.hb4 and the delivered book
+}
+
+TEST_F(ReaderOutputTest, CaptureAssociationsRegistersHandbooksForThisCopy) {
+    ASSERT_TRUE(files::writeFile(dir + "veltrum", "the reader's program file"));
+    openA();
+    std::vector<std::vector<std::string>> tools;
+    window->hooks.runTool = [&](const std::vector<std::string>& command) {
+        tools.push_back(command);
+        return true;
+    };
+    ASSERT_TRUE(window->action("miAssociate")->isEnabled());
+    ui.queueAnswer(platform::idCancel);
+    window->action("miAssociate")->trigger();
+    const std::string entry = platform::userDataFolder() + "applications/veltrum.desktop";
+    EXPECT_FALSE(files::fileExists(entry));
+    ui.queueAnswer(platform::idOk);
+    window->action("miAssociate")->trigger();
+    std::string text;
+    ASSERT_EQ(files::readFile(entry, 1 << 20, text), files::ReadResult::Ok);
+    EXPECT_NE(text.find("Exec=\"" + dir + "veltrum\" %f"), std::string::npos);
+    EXPECT_EQ(tools.size(), 3u);
+    EXPECT_TRUE(messaged("File Association Captured!"));
+    EXPECT_FALSE(messaged("Microsoft"));
+}
+
+TEST_F(ReaderOutputTest, CancelledLibrarySearchShowsTheMatchesFoundSoFar) {
+    for (const char* name : {"b.hb4", "c.hb4"}) {
+        fixtures::BookSpec spec;
+        spec.title = name;
+        spec.modules = {{"Doors", 1, 0, 0, page("<P>Fire doors everywhere.</P>")}};
+        write(name, spec);
+    }
+    std::vector<QString> statuses;
+    window->hooks.librarySearchStep = [&](int j) {
+        if (QWidget* form = QApplication::activeModalWidget()) {
+            for (auto* label : form->findChildren<QLabel*>())
+                if (label->text().startsWith("Searching book")) statuses.push_back(label->text());
+            if (j == 1)
+                if (auto* cancel = form->findChild<QPushButton*>(QStringLiteral("CancelBtn")))
+                    cancel->click();
+        }
+    };
+    ASSERT_TRUE(window->startUp({"nosplash"}));
+    window->formShow();
+    ASSERT_EQ(window->library().shownCount, 3);
+    TQIRNOptions options = window->currentSearchOptions();
+    options.searchText = "doors";
+    window->librarySearch(options);
+    EXPECT_EQ(window->libraryTabCount(), 2);
+    EXPECT_EQ(window->library().shownCount, 1);
+    ASSERT_FALSE(statuses.empty());
+    EXPECT_EQ(statuses[0], "Searching book 0 (out of 3 books)");
 }
 
 } // namespace
