@@ -27,6 +27,7 @@
 #include "shell/qt/Subsystems.h"
 #include "support/TestEnv.h"
 #include "sync/qt/SyncCommands.h"
+#include "update/qt/UpdateCommands.h"
 
 using namespace korva;
 
@@ -82,6 +83,7 @@ TEST_F(ProgramRegistrationTest, EachPartProvidesTheServicesTheKeyTableNamesItFor
         record("sync", [&] { RegisterSync(workspace); });
         record("setup", [&] { RegisterSetup(workspace); });
         record("assessment", [&] { RegisterAssessment(workspace); });
+        record("update", [&] { RegisterUpdate(workspace); });
 
         std::set<std::string> listed;
         for (const ServiceProvider& entry : kServiceProviders) {
@@ -113,11 +115,12 @@ TEST_F(ProgramRegistrationTest, EachPartProvidesTheServicesTheKeyTableNamesItFor
         // The commands that wait for later parts of the program.
         for (const std::string_view id :
              {command::kNewElement, command::kViewNotes, command::kShowChanges,
-              command::kCheckForUpdates, command::kWhatsNew, command::kExportMatrix,
+              command::kWhatsNew, command::kExportMatrix,
               command::kExportRiskDetail, command::kExportSummary, command::kExportOverview}) {
             EXPECT_FALSE(commands.isCarriedOut(id)) << id;
         }
 
+        UnregisterUpdate(workspace);
         UnregisterAssessment(workspace);
         UnregisterSetup(workspace);
         UnregisterSync(workspace);
