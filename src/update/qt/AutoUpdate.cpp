@@ -83,6 +83,7 @@ TfrmAutoUpdate::TfrmAutoUpdate(UpdateCheck& check, QWidget* parent)
     OvcNumberDays->setRange(1, 369);
     btnBegin = new QPushButton("Begin Downloading", bottom);
     btnCancel = new QPushButton("Cancel", bottom);
+    btnBegin->setDefault(true);
     auto* schedule = new QHBoxLayout;
     schedule->addWidget(cbCheckUpdates);
     schedule->addWidget(OvcNumberDays);
