@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <unistd.h>
+#include <algorithm>
 
 namespace korva {
 

@@ -24,6 +24,9 @@
 #include <sstream>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <memory>
+#include <functional>
+#include <cstdio>
 
 namespace korva {
 namespace {
