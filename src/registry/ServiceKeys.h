@@ -159,7 +159,7 @@ inline constexpr ServiceKey<void(int32_t kind, int32_t destination)> kReportDial
 
 } // namespace service
 
-// Who provides each service: "shell", "sync", "setup", "assessment", "reporting", or "" while
+// Who provides each service: "shell", "sync", "setup", "assessment", "reporting", "update", or "" while
 // the part that will provide it is not built.
 struct ServiceProvider {
     std::string_view id;
@@ -179,7 +179,7 @@ inline constexpr std::array kServiceProviders{
     ServiceProvider{service::kTimerTick.id, "shell"},
     ServiceProvider{service::kInstallModalEndHandler.id, ""},
     ServiceProvider{service::kSetUpGridFont.id, "shell"},
-    ServiceProvider{service::kCheckForUpdates.id, ""},
+    ServiceProvider{service::kCheckForUpdates.id, "update"},
     ServiceProvider{service::kApplyDisplayPreferences.id, "shell"},
     ServiceProvider{service::kShowTips.id, "shell"},
     ServiceProvider{service::kCloseQuery.id, "shell"},

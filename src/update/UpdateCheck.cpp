@@ -10,6 +10,8 @@
 
 #include <cstdio>
 #include <unistd.h>
+#include <string>
+#include <algorithm>
 
 namespace korva {
 

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <ctime>
 #include <sys/stat.h>
+#include <algorithm>
 
 namespace korva {
 

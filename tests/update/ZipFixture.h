@@ -2,6 +2,7 @@
 // Zip archives made in memory for the unpacking tests.
 #include <zip.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@ struct ZipEntry {
     std::string name;
     std::string bytes;
     bool link = false; // stored as a symbolic link
+    uint32_t mode = 0644;
 };
 
 // The archive holding the entries, written to `path`.
@@ -26,7 +28,7 @@ inline bool WriteZip(const std::string& path, const std::vector<ZipEntry>& entri
             zip_discard(z);
             return false;
         }
-        const zip_uint32_t mode = e.link ? 0120777 : 0100644;
+        const zip_uint32_t mode = e.link ? 0120777 : 0100000 | e.mode;
         zip_file_set_external_attributes(z, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
                                          mode << 16);
     }

@@ -10,6 +10,7 @@
 #include "shell/Workspace.h"
 #include "shell/qt/DataArchiveUnpacking.h"
 #include "sync/qt/SyncCommands.h"
+#include "update/qt/UpdateCommands.h"
 
 namespace korva {
 
@@ -28,9 +29,11 @@ void RegisterSubsystems(MainWorkspace& workspace) {
     RegisterSync(workspace);
     RegisterSetup(workspace);
     RegisterAssessment(workspace);
+    RegisterUpdate(workspace);
 }
 
 void UnregisterSubsystems(MainWorkspace& workspace) {
+    UnregisterUpdate(workspace);
     UnregisterAssessment(workspace);
     UnregisterSetup(workspace);
     UnregisterSync(workspace);

@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <unistd.h>
+#include <algorithm>
 
 namespace korva {
 
@@ -83,6 +84,7 @@ TfrmAutoUpdate::TfrmAutoUpdate(UpdateCheck& check, QWidget* parent)
     OvcNumberDays->setRange(1, 369);
     btnBegin = new QPushButton("Begin Downloading", bottom);
     btnCancel = new QPushButton("Cancel", bottom);
+    btnBegin->setDefault(true);
     auto* schedule = new QHBoxLayout;
     schedule->addWidget(cbCheckUpdates);
     schedule->addWidget(OvcNumberDays);

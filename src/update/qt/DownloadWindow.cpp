@@ -17,6 +17,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace korva {
 
@@ -219,7 +220,15 @@ uint8_t KorvaGetInternetFiles(const std::vector<DownloadItem>& files, bool silen
         return UnpackPackages(list, context, view, inPlace);
     };
     if (silent) {
-        DownloadView quiet;
+        // No window, but the program stays responsive and a retry still waits its 200 ms.
+        struct QuietView : DownloadView {
+            void processEvents() override { QApplication::processEvents(); }
+            void wait(int32_t milliseconds) override {
+                QEventLoop loop;
+                QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+                loop.exec();
+            }
+        } quiet;
         ChunkDownload run(pages, quiet);
         run.keepBrokenPages = gTestMode;
         return run.run(files, false, unpack);

@@ -28,6 +28,7 @@
 #include "support/TestEnv.h"
 #include "sync/qt/ServerCommands.h"
 #include "sync/qt/SyncCommands.h"
+#include "update/qt/UpdateCommands.h"
 
 using namespace korva;
 
@@ -85,6 +86,7 @@ TEST_F(ProgramRegistrationTest, EachPartProvidesTheServicesTheKeyTableNamesItFor
         LongLivedEditors editors;
         editors.createAll();
         record("assessment", [&] { ProvideLongLivedEditors(workspace, editors); });
+        record("update", [&] { RegisterUpdate(workspace); });
 
         std::set<std::string> listed;
         for (const ServiceProvider& entry : kServiceProviders) {
@@ -116,13 +118,14 @@ TEST_F(ProgramRegistrationTest, EachPartProvidesTheServicesTheKeyTableNamesItFor
         // The commands that wait for later parts of the program.
         for (const std::string_view id :
              {command::kNewElement, command::kShowChanges,
-              command::kCheckForUpdates, command::kWhatsNew, command::kExportMatrix,
+              command::kWhatsNew, command::kExportMatrix,
               command::kExportRiskDetail, command::kExportSummary, command::kExportOverview}) {
             EXPECT_FALSE(commands.isCarriedOut(id)) << id;
         }
         EXPECT_TRUE(commands.isCarriedOut(command::kViewNotes)); // the notes window of set-up
 
         WithdrawLongLivedEditors(workspace);
+        UnregisterUpdate(workspace);
         UnregisterAssessment(workspace);
         UnregisterSetup(workspace);
         UnregisterSync(workspace);
