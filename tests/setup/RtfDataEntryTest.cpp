@@ -10,6 +10,7 @@
 #include "assessment/ActionListEdits.h"
 #include "model/DemoProgramme.h"
 #include "model/ObjectIds.h"
+#include "model/RiskLevels.h"
 #include "model/UteqDates.h"
 #include "platform/NativePath.h"
 #include "platform/UiServices.h"
@@ -134,6 +135,24 @@ TEST_F(DataEntryTest, TheWholeDocumentLogsWhatItCouldNotApply) {
     EXPECT_TRUE(unused("2.9 Tram depot layout"));
     EXPECT_TRUE(unused("NOTES: [never applied]"));
     EXPECT_TRUE(used("\r\n"));
+}
+
+TEST_F(DataEntryTest, TheShippedExampleHasOneMismatchAndRaisesTheFirstProcessRisk) {
+    std::string text, error;
+    ASSERT_TRUE(LoadRtfDocument(
+        platform::NativePath(KORVA_DATA_DIR "/Northgate Tramway (demo).rtf"), text, error));
+    EXPECT_EQ(templ(2, 1).level, 'L');
+    entry->process(text);
+    EXPECT_EQ(entry->log(),
+              "2.2: Template Name does not match!\r\n" + std::string(kAdeLogSeparator));
+    EXPECT_EQ(question(2, 1, 1).answer, kAnswerPartial);
+    EXPECT_EQ(question(2, 1, 1).actions.count, 2);
+    EXPECT_EQ(question(2, 1, 2).answer, kAnswerNo);
+    EXPECT_EQ(question(2, 1, 2).actions.items[question(2, 1, 2).actions.nextDueIndex]->text,
+              "Hold the review with the accessibility forum");
+    EXPECT_EQ(ComputeTemplateLevel(*element, templ(2, 1), true, kImpactActive), 'M');
+    EXPECT_TRUE(unused("Northgate Tramway Extension"));
+    EXPECT_TRUE(unused("2.2 Requirements tracing"));
 }
 
 TEST_F(DataEntryTest, BadParsesAreReported) {

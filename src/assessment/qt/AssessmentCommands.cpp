@@ -1,5 +1,6 @@
 #include "assessment/qt/AssessmentCommands.h"
 
+#include "assessment/ActionListEdits.h"
 #include "assessment/AssessmentEditors.h"
 #include "assessment/qt/AnswerQuestionsForm.h"
 #include "assessment/qt/BrowseQuestionsForm.h"
@@ -42,9 +43,13 @@ void RegisterAssessment(Workspace& workspace) {
         });
     workspace.services().provide(service::kAnswerFormVisible,
                                  [] { return AnswerQuestionsShown(); });
+    workspace.services().provide(service::kAddActionToList, AddActionToList);
+    workspace.services().provide(service::kDeleteActionFromList, DeleteActionFromList);
 }
 
 void UnregisterAssessment(Workspace& workspace) {
+    workspace.services().withdraw(service::kAddActionToList);
+    workspace.services().withdraw(service::kDeleteActionFromList);
     workspace.commands().clearHandler(command::kShowQuestions);
     workspace.services().withdraw(service::kAnswerQuestions);
     workspace.services().withdraw(service::kAnswerFormVisible);

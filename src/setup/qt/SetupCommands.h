@@ -1,6 +1,6 @@
 #pragma once
-// The commands and services of element set-up: the personnel list, the user-rights rule and
-// the baselining hub.
+// The commands and services of element set-up: the personnel list, the user-rights rule, the
+// baselining hub and automated data entry.
 namespace korva {
 
 class Workspace;
