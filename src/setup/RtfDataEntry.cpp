@@ -146,6 +146,8 @@ std::vector<AdeTextRun> RtfDataEntry::runs() const {
 void RtfDataEntry::process(std::string_view plainText) {
     text_.assign(plainText);
     log_.clear();
+    bracketFrom_ = std::string::npos;
+    bracketAt_ = 0;
     const int32_t length = static_cast<int32_t>(text_.size());
     // One bit per position and the two end markers, 0 and length + 1.
     processed_.assign(static_cast<size_t>((length + 2) / 8 + 1), 0);
@@ -240,12 +242,12 @@ void RtfDataEntry::scanFields(int32_t& pos, uint8_t firstCode, uint8_t lastCode,
         if (code <= 3) return;    // the next outline line
         const size_t keywordEnd =
             static_cast<size_t>(pos) - 1 + kAdeKeywords[static_cast<size_t>(row) - 1].text.size();
-        const size_t open = text_.find_first_of("[]", keywordEnd);
+        const size_t open = nextBracket(keywordEnd);
         if (open == std::string::npos || text_[open] == ']') {
             pos = static_cast<int32_t>(keywordEnd) + 1; // no value: the keyword is skipped
             continue;
         }
-        const size_t close = text_.find_first_of("[]", open + 1);
+        const size_t close = nextBracket(open + 1);
         if (close == std::string::npos || text_[close] == '[') {
             pos = static_cast<int32_t>(open) + 2; // not accepted; on after the first "["
             continue;
@@ -258,6 +260,15 @@ void RtfDataEntry::scanFields(int32_t& pos, uint8_t firstCode, uint8_t lastCode,
         if (ours && apply(field)) markRange(scanStart, static_cast<int32_t>(close) + 1 - scanStart + 1);
         pos = static_cast<int32_t>(close) + 2;
     }
+}
+
+size_t RtfDataEntry::nextBracket(size_t from) {
+    // Keywords without values may follow each other for a long way: the last answer stands
+    // for every start up to it, so a document is searched once, not once per keyword.
+    if (from >= bracketFrom_ && from <= bracketAt_) return bracketAt_;
+    bracketFrom_ = from;
+    bracketAt_ = text_.find_first_of("[]", from);
+    return bracketAt_;
 }
 
 void RtfDataEntry::processCategory(int32_t& pos, std::string& message) {
