@@ -97,8 +97,7 @@ std::string DataEntryRefusal(const TElement& element) {
     return {};
 }
 
-bool LoadRtfDocument(const platform::NativePath& path, std::string& plainText,
-                     std::string& error) {
+bool LoadRtfDocument(const platform::NativePath& path, std::string& plainText, std::string& error) {
     std::string bytes;
     const platform::FsResult read =
         platform::fileSystem().readFile(path, kMaxRtfDocumentBytes, bytes);
@@ -136,8 +135,7 @@ std::vector<AdeTextRun> RtfDataEntry::runs() const {
     const int32_t length = static_cast<int32_t>(text_.size());
     for (int32_t pos = 1; pos <= length; ++pos) {
         const bool used = isProcessed(pos);
-        if (result.empty() || result.back().processed != used)
-            result.push_back({pos, 0, used});
+        if (result.empty() || result.back().processed != used) result.push_back({pos, 0, used});
         ++result.back().length;
     }
     return result;
@@ -159,10 +157,18 @@ void RtfDataEntry::process(std::string_view plainText) {
         int32_t row = 0;
         std::string message;
         switch (ClassifyTextPosition(text_, pos, row)) {
-        case 1: processCategory(pos, message); break;
-        case 2: processTemplate(pos, message); break;
-        case 3: processQuestion(pos, message); break;
-        default: ++pos; break;
+        case 1:
+            processCategory(pos, message);
+            break;
+        case 2:
+            processTemplate(pos, message);
+            break;
+        case 3:
+            processQuestion(pos, message);
+            break;
+        default:
+            ++pos;
+            break;
         }
         if (!message.empty()) log_ += message + "\r\n";
     }
@@ -254,10 +260,11 @@ void RtfDataEntry::scanFields(int32_t& pos, uint8_t firstCode, uint8_t lastCode,
         }
         Field field;
         field.code = code;
-        field.value = WithoutTrailingLineBreaks(TrimControls(
-            std::string_view(text_).substr(open + 1, close - open - 1)));
+        field.value = WithoutTrailingLineBreaks(
+            TrimControls(std::string_view(text_).substr(open + 1, close - open - 1)));
         const bool ours = code >= firstCode && code <= lastCode;
-        if (ours && apply(field)) markRange(scanStart, static_cast<int32_t>(close) + 1 - scanStart + 1);
+        if (ours && apply(field))
+            markRange(scanStart, static_cast<int32_t>(close) + 1 - scanStart + 1);
         pos = static_cast<int32_t>(close) + 2;
     }
 }
@@ -323,10 +330,15 @@ void RtfDataEntry::processTemplate(int32_t& pos, std::string& message) {
     };
     scanFields(pos, kAdeNotes, kAdeBeginActivity, [&](const Field& field) {
         switch (field.code) {
-        case kAdeNotes: changed = AssignIfChangedStr(item.notes, field.value) || changed; return true;
-        case kAdeInitialize: return person(item.initialize, field.value, changed);
-        case kAdeMonitor: return person(item.monitor, field.value, changed);
-        case kAdeApprove: return person(item.approve, field.value, changed);
+        case kAdeNotes:
+            changed = AssignIfChangedStr(item.notes, field.value) || changed;
+            return true;
+        case kAdeInitialize:
+            return person(item.initialize, field.value, changed);
+        case kAdeMonitor:
+            return person(item.monitor, field.value, changed);
+        case kAdeApprove:
+            return person(item.approve, field.value, changed);
         case kAdeBeginActivity: {
             const int32_t date = parseDate(field.value);
             if (date < 0) {
@@ -341,7 +353,8 @@ void RtfDataEntry::processTemplate(int32_t& pos, std::string& message) {
             }
             return true;
         }
-        default: return false;
+        default:
+            return false;
         }
     });
     if (changed) {
@@ -384,8 +397,8 @@ void RtfDataEntry::processQuestion(int32_t& pos, std::string& message) {
     block.owner = AsTemplate(element_.riskTypes[0].items.Get(getTemplateNumber(c, t) - 1));
     markRange(lineStart, lineFeed - lineStart + 1);
     block.baseDate = TodayJulian();
-    block.changed = AssignIfChangedStr(question.reference,
-                                       WithoutTrailingLineBreaks(question.reference));
+    block.changed =
+        AssignIfChangedStr(question.reference, WithoutTrailingLineBreaks(question.reference));
 
     scanFields(pos, kAdeCompliant, kAdeSearch,
                [&](const Field& field) { return applyQuestionField(block, field); });
@@ -420,13 +433,20 @@ bool RtfDataEntry::applyQuestionField(QuestionBlock& block, const Field& field) 
         const std::string v = ToUpperAscii(value + "   ");
         uint8_t answer;
         int32_t number = 0;
-        if (v[0] == 'N' && (v[1] == '/' || v[1] == 'A')) answer = kAnswerNotApplicable;
-        else if (v[0] == '?' || v[0] == 'U') answer = kAnswerUnknown;
-        else if (v[0] == 'Y') answer = kAnswerYes;
-        else if (v[0] == 'N') answer = kAnswerNo;
-        else if (v[0] == 'X') answer = kAnswerNotApplicable;
-        else if (v[0] == 'P') answer = kAnswerPartial;
-        else return false; // not an answer: refused rather than guessed
+        if (v[0] == 'N' && (v[1] == '/' || v[1] == 'A'))
+            answer = kAnswerNotApplicable;
+        else if (v[0] == '?' || v[0] == 'U')
+            answer = kAnswerUnknown;
+        else if (v[0] == 'Y')
+            answer = kAnswerYes;
+        else if (v[0] == 'N')
+            answer = kAnswerNo;
+        else if (v[0] == 'X')
+            answer = kAnswerNotApplicable;
+        else if (v[0] == 'P')
+            answer = kAnswerPartial;
+        else
+            return false; // not an answer: refused rather than guessed
         if (answer == kAnswerPartial && !PartialNumber(v, number)) return false;
         // A question that is not applicable keeps its weight in the score.
         if (question.answer == kAnswerNotApplicable && answer != kAnswerNotApplicable)
@@ -541,7 +561,8 @@ bool RtfDataEntry::applyQuestionField(QuestionBlock& block, const Field& field) 
     case kAdeSearch:
         block.changed = AssignIfChangedStr(question.keywords, value) || block.changed;
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 

@@ -70,7 +70,8 @@ QString ViewText(std::string_view bytes) {
 // bottom margin. The position stays behind each run so the next run continues the line.
 class WrappedTextPrinter {
 public:
-    WrappedTextPrinter(QPrinter& printer, QPainter& painter) : printer_(printer), painter_(painter) {
+    WrappedTextPrinter(QPrinter& printer, QPainter& painter)
+        : printer_(printer), painter_(painter) {
         const QRect page = painter.viewport();
         left_ = page.width() / 17;
         right_ = page.width() - page.width() / 17;
@@ -200,7 +201,8 @@ void TfrmRtfAde::setDocument(const platform::NativePath& path) {
 
 void TfrmRtfAde::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (!processed_ && !document_.empty()) QTimer::singleShot(0, this, [this] { btnOpenFileClick(); });
+    if (!processed_ && !document_.empty())
+        QTimer::singleShot(0, this, [this] { btnOpenFileClick(); });
 }
 
 void TfrmRtfAde::btnOpenFileClick() {
@@ -228,8 +230,8 @@ void TfrmRtfAde::showResult() {
     for (const AdeTextRun& run : entry_.runs()) {
         QTextCharFormat format;
         format.setForeground(run.processed ? kGreyText : kUnusedText);
-        cursor.insertText(ViewText(std::string_view(text).substr(
-                              static_cast<size_t>(run.start) - 1, static_cast<size_t>(run.length))),
+        cursor.insertText(ViewText(std::string_view(text).substr(static_cast<size_t>(run.start) - 1,
+                                                                 static_cast<size_t>(run.length))),
                           format);
     }
     memo1->moveCursor(QTextCursor::Start);
@@ -240,8 +242,8 @@ void TfrmRtfAde::btnPrintClick() {
     QPrintDialog setup(&printer, this);
     if (setup.exec() != QDialog::Accepted) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    PrintRtfDataEntry(printer, QFileInfo(platform::displayPath(document_)).fileName(),
-                      entry_.log(), entry_.text(), entry_.runs());
+    PrintRtfDataEntry(printer, QFileInfo(platform::displayPath(document_)).fileName(), entry_.log(),
+                      entry_.text(), entry_.runs());
     QApplication::restoreOverrideCursor();
 }
 

@@ -79,8 +79,9 @@ void RegisterSetup(Workspace& workspace) {
              [&workspace] {
                  TElement* element = workspace.currentElement();
                  if (element == nullptr) return;
-                 AdeActionListEdits edits{workspace.services().find(service::kAddActionToList),
-                                          workspace.services().find(service::kDeleteActionFromList)};
+                 AdeActionListEdits edits{
+                     workspace.services().find(service::kAddActionToList),
+                     workspace.services().find(service::kDeleteActionFromList)};
                  if (!edits.add || !edits.remove) return;
                  ShowRtfDataEntry(*element, edits);
                  workspace.refresh(true);

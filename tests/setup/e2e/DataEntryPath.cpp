@@ -7,8 +7,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QTextEdit>
-#include <QToolButton>
 #include <QTimer>
+#include <QToolButton>
 
 #include <cstdio>
 #include <cstdlib>
@@ -96,7 +96,8 @@ int main(int argc, char** argv) {
     if (EncodeElementFile(*element, image).result != 0) return 2;
     const std::string folder = testenv::makeScratchFolder();
     gElementPath = folder + "/Northgate.K4e";
-    std::ofstream(gElementPath, std::ios::binary).write(image.data(), std::streamsize(image.size()));
+    std::ofstream(gElementPath, std::ios::binary)
+        .write(image.data(), std::streamsize(image.size()));
     // The example document, under the element's name so that the open dialog proposes it.
     const std::string document = folder + "/Northgate.rtf";
     std::filesystem::copy_file(KORVA_DATA_DIR "/Northgate Tramway (demo).rtf", document);
@@ -119,13 +120,13 @@ int main(int argc, char** argv) {
     watchdog.start(90000);
 
     // The open dialog answers with the document it proposes.
-    SetRtfDocumentChooser([&document](const platform::NativePath& start,
-                                      const platform::NativePath& proposed) {
-        Check(start.bytes() == std::filesystem::path(document).parent_path().string(),
-              "the open dialog starts in the element's folder");
-        Check(proposed.bytes() == document, "the open dialog proposes " + proposed.bytes());
-        return std::optional<platform::NativePath>(proposed);
-    });
+    SetRtfDocumentChooser(
+        [&document](const platform::NativePath& start, const platform::NativePath& proposed) {
+            Check(start.bytes() == std::filesystem::path(document).parent_path().string(),
+                  "the open dialog starts in the element's folder");
+            Check(proposed.bytes() == document, "the open dialog proposes " + proposed.bytes());
+            return std::optional<platform::NativePath>(proposed);
+        });
 
     Korva4StartOptions options;
     options.mainWindowReady = [](Tmain& window) {

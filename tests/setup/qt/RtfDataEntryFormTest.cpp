@@ -153,13 +153,13 @@ TEST_F(DataEntryFormTest, ADocumentSavedByLibreOfficeProcessesLikeTheHandWritten
                             folder + "/ade-outline.txt"));
     QProcess writer;
     writer.setWorkingDirectory(folder);
-    writer.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + folder +
-                               QStringLiteral("/profile"),
-                           QStringLiteral("--headless"),
-                           QStringLiteral("--infilter=Text (encoded):UTF8,LF,,,"),
-                           QStringLiteral("--convert-to"), QStringLiteral("rtf:Rich Text Format"),
-                           QStringLiteral("--outdir"), folder + QStringLiteral("/out"),
-                           folder + QStringLiteral("/ade-outline.txt")});
+    writer.start(
+        soffice,
+        {QStringLiteral("-env:UserInstallation=file://") + folder + QStringLiteral("/profile"),
+         QStringLiteral("--headless"), QStringLiteral("--infilter=Text (encoded):UTF8,LF,,,"),
+         QStringLiteral("--convert-to"), QStringLiteral("rtf:Rich Text Format"),
+         QStringLiteral("--outdir"), folder + QStringLiteral("/out"),
+         folder + QStringLiteral("/ade-outline.txt")});
     ASSERT_TRUE(writer.waitForFinished(240000)) << "LibreOffice did not finish";
     const platform::NativePath saved((folder + "/out/ade-outline.rtf").toStdString());
     ASSERT_TRUE(QFile::exists(platform::displayPath(saved)))
