@@ -5,6 +5,7 @@
 // The registry tests run every part's registration and hold this table to what they provide.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,8 @@
 namespace korva {
 
 struct OverviewRow;
+struct TActionItem;
+struct TActionItemList;
 struct TCategory;
 struct TElement;
 struct TReportOpts;
@@ -143,6 +146,13 @@ inline constexpr ServiceKey<bool(TElement& element, int32_t group, int32_t categ
     kEditTemplate{"assessment.editTemplate"};
 inline constexpr ServiceKey<bool(TElement& element, int32_t group, int32_t category, int32_t item)>
     kEditProdRisk{"assessment.editProdRisk"};
+// Puts an action into an owner's list and takes one out, keeping the element's object index in
+// step (automated data entry fills action lists through them).
+inline constexpr ServiceKey<int32_t(TElement& element, TActionItemList& list,
+                                    std::unique_ptr<TActionItem>& action)>
+    kAddActionToList{"assessment.addActionToList"};
+inline constexpr ServiceKey<bool(TElement& element, TActionItemList& list, int32_t index)>
+    kDeleteActionFromList{"assessment.deleteActionFromList"};
 
 // ---- Reporting ----
 // Previews the Risk Detail Report of `worksheet` on the screen (the risk worksheet of the item
@@ -212,6 +222,8 @@ inline constexpr std::array kServiceProviders{
     ServiceProvider{service::kAnswerFormVisible.id, "assessment"},
     ServiceProvider{service::kEditTemplate.id, "assessment"},
     ServiceProvider{service::kEditProdRisk.id, "assessment"},
+    ServiceProvider{service::kAddActionToList.id, "assessment"},
+    ServiceProvider{service::kDeleteActionFromList.id, "assessment"},
     ServiceProvider{service::kPreviewRiskWorksheet.id, "reporting"},
     ServiceProvider{service::kSetGraphicalReportImpact.id, ""},
     ServiceProvider{service::kReportDialogClosed.id, "shell"},

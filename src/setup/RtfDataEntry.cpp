@@ -97,8 +97,7 @@ std::string DataEntryRefusal(const TElement& element) {
     return {};
 }
 
-bool LoadRtfDocument(const platform::NativePath& path, std::string& plainText,
-                     std::string& error) {
+bool LoadRtfDocument(const platform::NativePath& path, std::string& plainText, std::string& error) {
     std::string bytes;
     const platform::FsResult read =
         platform::fileSystem().readFile(path, kMaxRtfDocumentBytes, bytes);
@@ -136,8 +135,7 @@ std::vector<AdeTextRun> RtfDataEntry::runs() const {
     const int32_t length = static_cast<int32_t>(text_.size());
     for (int32_t pos = 1; pos <= length; ++pos) {
         const bool used = isProcessed(pos);
-        if (result.empty() || result.back().processed != used)
-            result.push_back({pos, 0, used});
+        if (result.empty() || result.back().processed != used) result.push_back({pos, 0, used});
         ++result.back().length;
     }
     return result;
@@ -146,6 +144,8 @@ std::vector<AdeTextRun> RtfDataEntry::runs() const {
 void RtfDataEntry::process(std::string_view plainText) {
     text_.assign(plainText);
     log_.clear();
+    bracketFrom_ = std::string::npos;
+    bracketAt_ = 0;
     const int32_t length = static_cast<int32_t>(text_.size());
     // One bit per position and the two end markers, 0 and length + 1.
     processed_.assign(static_cast<size_t>((length + 2) / 8 + 1), 0);
@@ -157,10 +157,18 @@ void RtfDataEntry::process(std::string_view plainText) {
         int32_t row = 0;
         std::string message;
         switch (ClassifyTextPosition(text_, pos, row)) {
-        case 1: processCategory(pos, message); break;
-        case 2: processTemplate(pos, message); break;
-        case 3: processQuestion(pos, message); break;
-        default: ++pos; break;
+        case 1:
+            processCategory(pos, message);
+            break;
+        case 2:
+            processTemplate(pos, message);
+            break;
+        case 3:
+            processQuestion(pos, message);
+            break;
+        default:
+            ++pos;
+            break;
         }
         if (!message.empty()) log_ += message + "\r\n";
     }
@@ -240,24 +248,34 @@ void RtfDataEntry::scanFields(int32_t& pos, uint8_t firstCode, uint8_t lastCode,
         if (code <= 3) return;    // the next outline line
         const size_t keywordEnd =
             static_cast<size_t>(pos) - 1 + kAdeKeywords[static_cast<size_t>(row) - 1].text.size();
-        const size_t open = text_.find_first_of("[]", keywordEnd);
+        const size_t open = nextBracket(keywordEnd);
         if (open == std::string::npos || text_[open] == ']') {
             pos = static_cast<int32_t>(keywordEnd) + 1; // no value: the keyword is skipped
             continue;
         }
-        const size_t close = text_.find_first_of("[]", open + 1);
+        const size_t close = nextBracket(open + 1);
         if (close == std::string::npos || text_[close] == '[') {
             pos = static_cast<int32_t>(open) + 2; // not accepted; on after the first "["
             continue;
         }
         Field field;
         field.code = code;
-        field.value = WithoutTrailingLineBreaks(TrimControls(
-            std::string_view(text_).substr(open + 1, close - open - 1)));
+        field.value = WithoutTrailingLineBreaks(
+            TrimControls(std::string_view(text_).substr(open + 1, close - open - 1)));
         const bool ours = code >= firstCode && code <= lastCode;
-        if (ours && apply(field)) markRange(scanStart, static_cast<int32_t>(close) + 1 - scanStart + 1);
+        if (ours && apply(field))
+            markRange(scanStart, static_cast<int32_t>(close) + 1 - scanStart + 1);
         pos = static_cast<int32_t>(close) + 2;
     }
+}
+
+size_t RtfDataEntry::nextBracket(size_t from) {
+    // Keywords without values may follow each other for a long way: the last answer stands
+    // for every start up to it, so a document is searched once, not once per keyword.
+    if (from >= bracketFrom_ && from <= bracketAt_) return bracketAt_;
+    bracketFrom_ = from;
+    bracketAt_ = text_.find_first_of("[]", from);
+    return bracketAt_;
 }
 
 void RtfDataEntry::processCategory(int32_t& pos, std::string& message) {
@@ -312,10 +330,15 @@ void RtfDataEntry::processTemplate(int32_t& pos, std::string& message) {
     };
     scanFields(pos, kAdeNotes, kAdeBeginActivity, [&](const Field& field) {
         switch (field.code) {
-        case kAdeNotes: changed = AssignIfChangedStr(item.notes, field.value) || changed; return true;
-        case kAdeInitialize: return person(item.initialize, field.value, changed);
-        case kAdeMonitor: return person(item.monitor, field.value, changed);
-        case kAdeApprove: return person(item.approve, field.value, changed);
+        case kAdeNotes:
+            changed = AssignIfChangedStr(item.notes, field.value) || changed;
+            return true;
+        case kAdeInitialize:
+            return person(item.initialize, field.value, changed);
+        case kAdeMonitor:
+            return person(item.monitor, field.value, changed);
+        case kAdeApprove:
+            return person(item.approve, field.value, changed);
         case kAdeBeginActivity: {
             const int32_t date = parseDate(field.value);
             if (date < 0) {
@@ -330,7 +353,8 @@ void RtfDataEntry::processTemplate(int32_t& pos, std::string& message) {
             }
             return true;
         }
-        default: return false;
+        default:
+            return false;
         }
     });
     if (changed) {
@@ -373,8 +397,8 @@ void RtfDataEntry::processQuestion(int32_t& pos, std::string& message) {
     block.owner = AsTemplate(element_.riskTypes[0].items.Get(getTemplateNumber(c, t) - 1));
     markRange(lineStart, lineFeed - lineStart + 1);
     block.baseDate = TodayJulian();
-    block.changed = AssignIfChangedStr(question.reference,
-                                       WithoutTrailingLineBreaks(question.reference));
+    block.changed =
+        AssignIfChangedStr(question.reference, WithoutTrailingLineBreaks(question.reference));
 
     scanFields(pos, kAdeCompliant, kAdeSearch,
                [&](const Field& field) { return applyQuestionField(block, field); });
@@ -409,13 +433,20 @@ bool RtfDataEntry::applyQuestionField(QuestionBlock& block, const Field& field) 
         const std::string v = ToUpperAscii(value + "   ");
         uint8_t answer;
         int32_t number = 0;
-        if (v[0] == 'N' && (v[1] == '/' || v[1] == 'A')) answer = kAnswerNotApplicable;
-        else if (v[0] == '?' || v[0] == 'U') answer = kAnswerUnknown;
-        else if (v[0] == 'Y') answer = kAnswerYes;
-        else if (v[0] == 'N') answer = kAnswerNo;
-        else if (v[0] == 'X') answer = kAnswerNotApplicable;
-        else if (v[0] == 'P') answer = kAnswerPartial;
-        else return false; // not an answer: refused rather than guessed
+        if (v[0] == 'N' && (v[1] == '/' || v[1] == 'A'))
+            answer = kAnswerNotApplicable;
+        else if (v[0] == '?' || v[0] == 'U')
+            answer = kAnswerUnknown;
+        else if (v[0] == 'Y')
+            answer = kAnswerYes;
+        else if (v[0] == 'N')
+            answer = kAnswerNo;
+        else if (v[0] == 'X')
+            answer = kAnswerNotApplicable;
+        else if (v[0] == 'P')
+            answer = kAnswerPartial;
+        else
+            return false; // not an answer: refused rather than guessed
         if (answer == kAnswerPartial && !PartialNumber(v, number)) return false;
         // A question that is not applicable keeps its weight in the score.
         if (question.answer == kAnswerNotApplicable && answer != kAnswerNotApplicable)
@@ -530,7 +561,8 @@ bool RtfDataEntry::applyQuestionField(QuestionBlock& block, const Field& field) 
     case kAdeSearch:
         block.changed = AssignIfChangedStr(question.keywords, value) || block.changed;
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 

@@ -105,12 +105,16 @@ private:
     // when the text ends first).
     std::string lineAt(int32_t pos, int32_t& lineFeed) const;
     void markRange(int32_t first, int32_t count);
+    // The position of the first "[" or "]" at or after `from` (npos for none).
+    size_t nextBracket(size_t from);
 
     TElement& element_;
     AdeActionListEdits edits_;
     std::string text_;
     std::string log_;
     std::vector<uint8_t> processed_;
+    size_t bracketFrom_ = std::string::npos; // the last bracket search: where it started
+    size_t bracketAt_ = 0;                   // and what it found
 };
 
 } // namespace korva

@@ -88,9 +88,8 @@ void SkipGroup(std::string_view text, int32_t& pos) {
     while (pos <= Length(text)) {
         const char c = At(text, pos);
         if (c == '\\') {
-            if (pos + 1 <= Length(text) &&
-                (At(text, pos + 1) == '\\' || At(text, pos + 1) == '{' ||
-                 At(text, pos + 1) == '}')) {
+            if (pos + 1 <= Length(text) && (At(text, pos + 1) == '\\' || At(text, pos + 1) == '{' ||
+                                            At(text, pos + 1) == '}')) {
                 pos += 2;
                 continue;
             }
@@ -112,8 +111,7 @@ bool IsSkippedDestination(std::string_view word) {
 
 // "\uN" at pos (the backslash): appends the character and steps over it and over `fallback`
 // characters behind it (a "\'hh" counts as one). False when pos does not hold one.
-bool ReadUnicodeCharacter(std::string_view text, int32_t& pos, int32_t fallback,
-                          std::string& out) {
+bool ReadUnicodeCharacter(std::string_view text, int32_t& pos, int32_t fallback, std::string& out) {
     int32_t p = pos + 2;
     if (p > Length(text) || At(text, pos + 1) != 'u') return false;
     const bool negative = At(text, p) == '-';
@@ -127,8 +125,7 @@ bool ReadUnicodeCharacter(std::string_view text, int32_t& pos, int32_t fallback,
     if (negative) value = 65536 - value; // values above 32767 are written negative
     if (p <= Length(text) && At(text, p) == ' ') ++p;
     const bool valid = value > 0 && value < 0x110000 && (value < 0xD800 || value > 0xDFFF);
-    out += static_cast<char>(valid ? platform::unicodeToCp1252(static_cast<char32_t>(value))
-                                   : '?');
+    out += static_cast<char>(valid ? platform::unicodeToCp1252(static_cast<char32_t>(value)) : '?');
     for (int32_t i = 0; i < fallback && p <= Length(text); ++i) {
         const char c = At(text, p);
         if (c == '{' || c == '}') break;
@@ -190,8 +187,8 @@ std::string RtfToPlainText(std::string_view rtf) {
             }
             if (next == '\'' && pos + 3 <= Length(rtf) && HexValue(At(rtf, pos + 2)) >= 0 &&
                 HexValue(At(rtf, pos + 3)) >= 0) {
-                out += static_cast<char>(HexValue(At(rtf, pos + 2)) * 16 +
-                                         HexValue(At(rtf, pos + 3)));
+                out +=
+                    static_cast<char>(HexValue(At(rtf, pos + 2)) * 16 + HexValue(At(rtf, pos + 3)));
                 pos += 4;
                 continue;
             }
@@ -207,7 +204,8 @@ std::string RtfToPlainText(std::string_view rtf) {
                 continue;
             }
             const int64_t fallback = WordParameter(word, "\\uc");
-            if (fallback >= 0) unicodeFallback = static_cast<int32_t>(std::min<int64_t>(fallback, 8));
+            if (fallback >= 0)
+                unicodeFallback = static_cast<int32_t>(std::min<int64_t>(fallback, 8));
             if (word == "\\par") out += "\r\n";
             if (word == "\\tab") out += "  ";
             if (pos <= Length(rtf) && At(rtf, pos) == ' ') ++pos;
@@ -225,8 +223,8 @@ uint8_t ClassifyTextPosition(std::string_view text, int32_t pos, int32_t& keywor
     if (pos < 1 || pos > Length(text)) return 0;
     if (pos == 1 || At(text, pos - 1) == '\n') {
         int32_t level = 0;
-        int32_t digits = 0;        // length of the current component
-        bool singleZero = false;   // the current component is "0"
+        int32_t digits = 0;      // length of the current component
+        bool singleZero = false; // the current component is "0"
         for (int32_t p = pos; p <= Length(text) && At(text, p) != ' '; ++p) {
             const char c = At(text, p);
             if (c == '.') {

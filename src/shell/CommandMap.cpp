@@ -167,6 +167,7 @@ const std::vector<CommandDeclaration>& MainWindowCommands() {
         {command::kCreateExtracts, "&Create Extract-files", "", ""},
         {command::kMergeExtracts, "&Merge Extract-files", "", ""},
         {command::kCaptureAssociations, "Capture &File Associations", "", ""},
+        {command::kAutomaticDataEntry, "Automated Data Entry...", "", "Automated Data Entry"},
         // Help menu.
         {command::kOnlineHelp, "&View On-line Help", "F1", ""},
         {command::kHelpGraphics, "View Help &Graphics", "", ""},
@@ -176,7 +177,6 @@ const std::vector<CommandDeclaration>& MainWindowCommands() {
         {command::kAbout, "&About KORVA", "", ""},
         {command::kWhatsNew, "What's &New?", "", ""},
         // The other tool buttons and the grid's pop-up.
-        {command::kAutomaticDataEntry, "ADE", "", "Automated Data Entry"},
         {command::kTestUpdateCheck, "TEST", "", "Check for updates without showing the status"},
         {command::kDisplayRiskWorksheet, "Display Risk &Worksheet", "Ctrl+W", ""},
         // The standard edit commands of the text editors.

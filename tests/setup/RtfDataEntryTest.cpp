@@ -10,6 +10,7 @@
 #include "assessment/ActionListEdits.h"
 #include "model/DemoProgramme.h"
 #include "model/ObjectIds.h"
+#include "model/RiskLevels.h"
 #include "model/UteqDates.h"
 #include "platform/NativePath.h"
 #include "platform/UiServices.h"
@@ -67,8 +68,8 @@ protected:
 
 TEST_F(DataEntryTest, TheWholeDocumentLogsWhatItCouldNotApply) {
     std::string text, error;
-    ASSERT_TRUE(LoadRtfDocument(platform::NativePath(KORVA_ADE_FIXTURES "/ade-outline.rtf"),
-                                text, error))
+    ASSERT_TRUE(
+        LoadRtfDocument(platform::NativePath(KORVA_ADE_FIXTURES "/ade-outline.rtf"), text, error))
         << error;
     element->modified = 0;
     entry->process(text);
@@ -136,6 +137,24 @@ TEST_F(DataEntryTest, TheWholeDocumentLogsWhatItCouldNotApply) {
     EXPECT_TRUE(used("\r\n"));
 }
 
+TEST_F(DataEntryTest, TheShippedExampleHasOneMismatchAndRaisesTheFirstProcessRisk) {
+    std::string text, error;
+    ASSERT_TRUE(LoadRtfDocument(
+        platform::NativePath(KORVA_DATA_DIR "/Northgate Tramway (demo).rtf"), text, error));
+    EXPECT_EQ(templ(2, 1).level, 'L');
+    entry->process(text);
+    EXPECT_EQ(entry->log(),
+              "2.2: Template Name does not match!\r\n" + std::string(kAdeLogSeparator));
+    EXPECT_EQ(question(2, 1, 1).answer, kAnswerPartial);
+    EXPECT_EQ(question(2, 1, 1).actions.count, 2);
+    EXPECT_EQ(question(2, 1, 2).answer, kAnswerNo);
+    EXPECT_EQ(question(2, 1, 2).actions.items[question(2, 1, 2).actions.nextDueIndex]->text,
+              "Hold the review with the accessibility forum");
+    EXPECT_EQ(ComputeTemplateLevel(*element, templ(2, 1), true, kImpactActive), 'M');
+    EXPECT_TRUE(unused("Northgate Tramway Extension"));
+    EXPECT_TRUE(unused("2.2 Requirements tracing"));
+}
+
 TEST_F(DataEntryTest, BadParsesAreReported) {
     entry->process("x1 Cat\r\n1.2 Risk\r\n");
     int32_t pos = 1;
@@ -162,13 +181,20 @@ struct CompliantCase {
 TEST_F(DataEntryTest, CompliantValues) {
     // Question 2.1.1 starts answered Yes with weight 20 and a reference.
     const CompliantCase cases[] = {
-        {"Yes", kAnswerYes, 20, 20, true},       {"y", kAnswerYes, 20, 20, true},
-        {"No", kAnswerNo, 0, 20, true},          {"?", kAnswerUnknown, 0, 20, true},
-        {"U", kAnswerUnknown, 0, 20, true},      {"X", kAnswerNotApplicable, 20, 0, true},
-        {"N/A", kAnswerNotApplicable, 20, 0, true}, {"na", kAnswerNotApplicable, 20, 0, true},
-        {"P(7)", kAnswerPartial, 7, 20, true},   {"Partial (7/10)", kAnswerPartial, 7, 20, true},
-        {"p ( 1 2 )", kAnswerPartial, 12, 20, true}, {"P7", kAnswerYes, 20, 20, false},
-        {"P(x)", kAnswerYes, 20, 20, false},     {"Maybe", kAnswerYes, 20, 20, false},
+        {"Yes", kAnswerYes, 20, 20, true},
+        {"y", kAnswerYes, 20, 20, true},
+        {"No", kAnswerNo, 0, 20, true},
+        {"?", kAnswerUnknown, 0, 20, true},
+        {"U", kAnswerUnknown, 0, 20, true},
+        {"X", kAnswerNotApplicable, 20, 0, true},
+        {"N/A", kAnswerNotApplicable, 20, 0, true},
+        {"na", kAnswerNotApplicable, 20, 0, true},
+        {"P(7)", kAnswerPartial, 7, 20, true},
+        {"Partial (7/10)", kAnswerPartial, 7, 20, true},
+        {"p ( 1 2 )", kAnswerPartial, 12, 20, true},
+        {"P7", kAnswerYes, 20, 20, false},
+        {"P(x)", kAnswerYes, 20, 20, false},
+        {"Maybe", kAnswerYes, 20, 20, false},
     };
     for (const CompliantCase& c : cases) {
         reset();
@@ -196,13 +222,12 @@ TEST_F(DataEntryTest, NotApplicableKeepsTheWeightInTheScoreAndYesRestoresIt) {
 
 TEST_F(DataEntryTest, WeightMovesTheScore) {
     // 2.1.1 Yes 20/20; 2.1.2 Partial; 2.2.2 No.
-    entry->process(
-        "2.1.1 Have the stakeholder requirements been agreed with the city council?\r\n"
-        "  WEIGHT: [30]\r\n"
-        "2.1.2 Have accessibility requirements been reviewed by user groups?\r\n"
-        "  COMPLIANT: [P(9)]  WEIGHT: [5]\r\n"
-        "2.2.2 Are derived requirements traced to their source?\r\n"
-        "  WEIGHT: [heavy]  WEIGHT: [-3]\r\n");
+    entry->process("2.1.1 Have the stakeholder requirements been agreed with the city council?\r\n"
+                   "  WEIGHT: [30]\r\n"
+                   "2.1.2 Have accessibility requirements been reviewed by user groups?\r\n"
+                   "  COMPLIANT: [P(9)]  WEIGHT: [5]\r\n"
+                   "2.2.2 Are derived requirements traced to their source?\r\n"
+                   "  WEIGHT: [heavy]  WEIGHT: [-3]\r\n");
     EXPECT_EQ(question(2, 1, 1).maxWeight, 30);
     EXPECT_EQ(question(2, 1, 1).compliant, 30);
     EXPECT_EQ(question(2, 1, 2).maxWeight, 5);

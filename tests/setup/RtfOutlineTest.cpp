@@ -37,11 +37,9 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"WithoutColourTableFromFirstPard",
                        "{\\rtf1{\\fonttbl{\\f0 Arial;}}junk\\pard text\\par}", "text\r\n"},
         ConversionCase{"WithoutPardNothing", "{\\rtf1{\\colortbl;\\red1;}hello\\par}", ""},
-        ConversionCase{"BreaksAndBracesOfTheSourceStepOver",
-                       kHead + "a\r\nb{\\i c}d}", "abcd"},
+        ConversionCase{"BreaksAndBracesOfTheSourceStepOver", kHead + "a\r\nb{\\i c}d}", "abcd"},
         ConversionCase{"PlainGroupsKeepTheirText", kHead + "{\\fldrslt shown} x}", "shown x"},
-        ConversionCase{"ABraceAfterAWordOpensAGroup", kHead + "\\b{bold}\\b0{\\*\\x y}z}",
-                       "boldz"},
+        ConversionCase{"ABraceAfterAWordOpensAGroup", kHead + "\\b{bold}\\b0{\\*\\x y}z}", "boldz"},
         ConversionCase{"LastCharacterNeverRead", kHead + "ab", "a"},
         ConversionCase{"HexEscape", kHead + "caf\\'e9 \\'E9t\\'e9}", "caf\xe9 \xe9t\xe9"},
         ConversionCase{"UnicodeSkipsItsFallback", kHead + "caf\\u233?s \\u8364\\'80!}",
@@ -55,11 +53,11 @@ INSTANTIATE_TEST_SUITE_P(
                        kHead + "{\\field{\\*\\fldinst HYPERLINK x}{\\fldrslt link}} z}", "link z"},
         ConversionCase{"UnbalancedClosingBraces", kHead + "a}}}}b\\par}", "ab\r\n"},
         ConversionCase{"UnclosedSkippedGroupEndsTheText", kHead + "a{\\*\\x b\\par}", "a"},
-        ConversionCase{"DeepGroups", kHead + std::string(20000, '{') + "deep" +
-                                         std::string(20000, '}') + "!",
+        ConversionCase{"DeepGroups",
+                       kHead + std::string(20000, '{') + "deep" + std::string(20000, '}') + "!",
                        "deep"},
-        ConversionCase{"LongControlWordIsSkipped",
-                       kHead + "a\\" + std::string(300, 'x') + " b}", "ab"}),
+        ConversionCase{"LongControlWordIsSkipped", kHead + "a\\" + std::string(300, 'x') + " b}",
+                       "ab"}),
     [](const testing::TestParamInfo<ConversionCase>& info) { return info.param.name; });
 
 TEST(RtfControlWord, StopsAtEachDelimiterAndLowersTheCase) {

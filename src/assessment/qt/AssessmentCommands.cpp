@@ -1,5 +1,6 @@
 #include "assessment/qt/AssessmentCommands.h"
 
+#include "assessment/ActionListEdits.h"
 #include "assessment/qt/AnswerQuestionsForm.h"
 #include "assessment/qt/BrowseQuestionsForm.h"
 #include "registry/CommandRegistry.h"
@@ -47,9 +48,13 @@ void RegisterAssessment(Workspace& workspace) {
             return form != nullptr && form->AnswerQuestions(element, categoryIndex, templateNo,
                                                             questionNo, restrictToTemplate);
         });
+    workspace.services().provide(service::kAddActionToList, AddActionToList);
+    workspace.services().provide(service::kDeleteActionFromList, DeleteActionFromList);
 }
 
 void UnregisterAssessment(Workspace& workspace) {
+    workspace.services().withdraw(service::kAddActionToList);
+    workspace.services().withdraw(service::kDeleteActionFromList);
     workspace.commands().clearHandler(command::kShowQuestions);
     workspace.services().withdraw(service::kAnswerQuestions);
 }

@@ -14,6 +14,7 @@
 #include "setup/qt/PersonRecordForm.h"
 #include "setup/qt/PersonnelForm.h"
 #include "setup/qt/RiskMatricesForm.h"
+#include "setup/qt/RtfDataEntryForm.h"
 #include "setup/qt/SecurityInfoForm.h"
 #include "setup/qt/SetDatesForm.h"
 #include "setup/qt/WeightsForm.h"
@@ -94,9 +95,27 @@ void RegisterSetup(Workspace& workspace) {
                  if (const auto hub = workspace.services().find(service::kShowBaselining))
                      hub(workspace.currentElementIndex());
              }});
+
+    // Automated data entry: its rule (as Save Element) comes with the workspace; the actions it
+    // collects enter the question's list through the assessment's list edits.
+    workspace.commands().add(
+        {.id = std::string(command::kAutomaticDataEntry),
+         .handler =
+             [&workspace] {
+                 TElement* element = workspace.currentElement();
+                 if (element == nullptr) return;
+                 AdeActionListEdits edits{
+                     workspace.services().find(service::kAddActionToList),
+                     workspace.services().find(service::kDeleteActionFromList)};
+                 if (!edits.add || !edits.remove) return;
+                 ShowRtfDataEntry(*element, edits);
+                 workspace.refresh(true);
+             },
+         .service = service::kAddActionToList.id});
 }
 
 void UnregisterSetup(Workspace& workspace) {
+    workspace.commands().clearHandler(command::kAutomaticDataEntry);
     workspace.commands().clearHandler(command::kEditPersonnel);
     workspace.commands().clearHandler(command::kBaselining);
     workspace.services().withdraw(service::kCurrentUserIsAdmin);

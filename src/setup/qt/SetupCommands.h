@@ -1,8 +1,8 @@
 #pragma once
 // The commands and services of element set-up: the personnel list, the user-rights rule, the
 // baselining hub and the set-up dialogs it opens (element properties, notes, security
-// information, milestone dates, knowledge models, risk matrices, weights), and File > New
-// Element.
+// information, milestone dates, knowledge models, risk matrices, weights), File > New Element
+// and automated data entry.
 namespace korva {
 
 class Workspace;

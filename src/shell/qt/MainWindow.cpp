@@ -251,6 +251,8 @@ void Tmain::updateCommandStates() {
         buttons_[which]->setToolTip(CommandToolTip(runs, id));
     }
     if (btnAutomaticDataEntry != nullptr) {
+        // The button shows while the user preference allows automated data entry.
+        btnAutomaticDataEntry->setVisible(allowAutoDataEntry);
         btnAutomaticDataEntry->setEnabled(commands.isAvailable(command::kAutomaticDataEntry));
         btnAutomaticDataEntry->setToolTip(CommandToolTip(command::kAutomaticDataEntry));
     }
@@ -550,6 +552,7 @@ void Tmain::buildMenus() {
     addCommandAction(advanced, command::kCreateExtracts, "mnuCreateExtractFiles");
     addCommandAction(advanced, command::kMergeExtracts, "mnuMergeExtractFiles");
     mnuTools->addSeparator();
+    addCommandAction(mnuTools, command::kAutomaticDataEntry, "mnuAutomatedDataEntry");
     addCommandAction(mnuTools, command::kCaptureAssociations, "mnuCaptureAssociations");
     // The Tools menu is prepared each time it opens (administrator items by the current user).
     connect(mnuTools, &QMenu::aboutToShow, this, [this] { updateCommandStates(); });

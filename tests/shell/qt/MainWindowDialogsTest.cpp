@@ -329,7 +329,6 @@ TEST_F(DialogsTest, EveryCommandHasItsMenuItemAndTheUnbuiltOnesSayNotAvailableYe
     RegisterMainWindowCommands(window);
     for (const CommandDeclaration& declared : MainWindowCommands()) {
         if (declared.id.substr(0, 5) == "edit." || declared.id == command::kTestUpdateCheck ||
-            declared.id == command::kAutomaticDataEntry ||
             declared.id == command::kDisplayRiskWorksheet) {
             continue; // the editors' commands, tool buttons and the grid's pop-up
         }
