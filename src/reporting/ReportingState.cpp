@@ -4,6 +4,7 @@
 
 #include "platform/LayerReset.h"
 #include "reporting/OverviewReport.h"
+#include "reporting/ReportMarkup.h"
 
 namespace korva {
 
@@ -25,6 +26,8 @@ void ResetReportingState() {
     gCurrentElementIndex = {};
     gReportLog = {};
     gOverviewRowBuilder = {};
+    gReportCancelled = false;
+    gHtmlCancelled = false;
 }
 
 } // namespace korva
