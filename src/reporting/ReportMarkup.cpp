@@ -146,8 +146,8 @@ std::string NormalisePageAdvances(std::string markup) {
     const std::string advance = "|ADVPAGE|";
     for (bool changed = true; changed;) {
         changed = false;
-        for (const std::string before : {std::string("\r\n"), std::string("\\*")}) {
-            const std::string joined = before + advance;
+        for (const std::string_view before : {std::string_view("\r\n"), std::string_view("\\*")}) {
+            const std::string joined = std::string(before) + advance;
             for (size_t at = markup.find(joined); at != std::string::npos;
                  at = markup.find(joined, at)) {
                 markup.erase(at, before.size());

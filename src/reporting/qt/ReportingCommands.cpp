@@ -1,5 +1,6 @@
 #include "reporting/qt/ReportingCommands.h"
 
+#include "filtering/qt/FilterForm.h"
 #include "model/Element.h"
 #include "model/ModelState.h"
 #include "model/Settings.h"
@@ -30,6 +31,8 @@ void RunReportCommand(Workspace& w, int32_t kind, int32_t destination) {
     ReportDialogServices services;
     services.refresh = [&w] { w.refresh(true); };
     services.filterText = [] { return gPrimaryFilter.description; };
+    // The filter dialog on the primary filter with its report page; the dialog refreshes after.
+    services.editFilter = [] { return ShowFilterDialog(gPrimaryFilter, fmPrimary, -1); };
     services.elementName = [&w] {
         const TElement* element = w.currentElement();
         return element != nullptr ? element->name : std::string();
