@@ -9,6 +9,7 @@
 #include "registry/Workspace.h"
 #include "reporting/ReportDialogRules.h"
 #include "reporting/ReportingState.h"
+#include "reporting/qt/HtmlReportViewer.h"
 #include "reporting/qt/PrintReportDialog.h"
 
 namespace korva {
@@ -60,6 +61,12 @@ void RegisterReporting(Workspace& workspace) {
                 [w, kind, destination] { RunReportCommand(*w, kind, destination); });
         }
     }
+    // The item editors' information windows show their HTML through the report viewer.
+    workspace.services().provide(service::kShowHtmlReport,
+                                 [](const std::string& html, std::string& target) {
+                                     return ShowHtmlReport("\\Software\\NORVEX\\KORVA\\Version 4",
+                                                           html, target, nullptr, nullptr, nullptr);
+                                 });
     // The risk worksheet previews the Risk Detail Report on the screen.
     if (const ReportGenerator riskDetail = GeneratorOf(rkRiskDetail)) {
         workspace.services().provide(service::kPreviewRiskWorksheet,
@@ -71,6 +78,7 @@ void RegisterReporting(Workspace& workspace) {
 
 void UnregisterReporting(Workspace& workspace) {
     workspace.services().withdraw(service::kPreviewRiskWorksheet);
+    workspace.services().withdraw(service::kShowHtmlReport);
     for (int32_t kind = rkDetailed; kind <= rkOverview; ++kind) {
         for (const int32_t destination : {kReportToPrinter, kReportToFile})
             workspace.commands().clearHandler(ReportCommandId(kind, destination));

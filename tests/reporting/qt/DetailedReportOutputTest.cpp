@@ -2,7 +2,11 @@
 // written as RTF (read back by LibreOffice) and as HTML, and a layout that cannot be read.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
 #include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -16,6 +20,7 @@
 #include "reporting/ReportOptions.h"
 #include "reporting/ReportingState.h"
 #include "reporting/qt/DetailedReportRun.h"
+#include "reporting/qt/PrintReportDialog.h"
 #include "support/TestEnv.h"
 
 namespace korva {
@@ -95,6 +100,47 @@ TEST_F(DetailedReportOutput, UnreadableLayoutIsReported) {
     EXPECT_FALSE(done);
     ASSERT_FALSE(ui.calls().empty());
     EXPECT_EQ(ui.calls().back().text.rfind("Unable to read the report layout file!", 0), 0u);
+}
+
+TEST_F(DetailedReportOutput, PrintReportDialogOffersTheLayoutsFilterAndHelp) {
+    LoadLayoutLists();
+    int edits = 0, refreshes = 0;
+    ReportDialogServices services;
+    services.editFilter = [&edits] { return ++edits > 0; };
+    services.refresh = [&refreshes] { ++refreshes; };
+    services.filterText = [&edits] { return "filter " + std::to_string(edits); };
+    TdlgReportOpts dialog(rkDetailed, 0, services);
+    ASSERT_EQ(dialog.cbxReportFmt->count(), 2);
+    const int web = dialog.cbxReportFmt->findText(QStringLiteral("Detailed Report (web page)"));
+    ASSERT_GE(web, 0);
+    dialog.cbxReportFmt->setCurrentIndex(1 - web);
+    EXPECT_EQ(dialog.layoutFileName(), "detailed.rml");
+    dialog.cbxReportFmt->setCurrentIndex(web);
+    EXPECT_EQ(dialog.layoutFileName(), "detailed_web.rml");
+    std::string offered;
+    dialog.FileNameLBL->setText(QStringLiteral("report.rtf"));
+    dialog.saveFileDialog = [&offered](const std::string& name) {
+        offered = name;
+        return std::string();
+    };
+    dialog.getOutputFileDLGClick();
+    EXPECT_EQ(offered, "report.html");
+    TReportOpts saved;
+    dialog.saveReportOpts(saved);
+    EXPECT_EQ(saved.layoutIndex, web);
+
+    const auto key = [&dialog](int k, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent press(QEvent::KeyPress, k, modifiers);
+        QApplication::sendEvent(&dialog, &press);
+    };
+    key(Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(edits, 1);
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(dialog.FilterDescriptionLBL->text(), QStringLiteral("filter 1"));
+    // Help opens the report's page of the help book; without the reader here, it says so.
+    const size_t before = ui.calls().size();
+    key(Qt::Key_F1, Qt::NoModifier);
+    EXPECT_GT(ui.calls().size(), before);
 }
 
 } // namespace
