@@ -112,11 +112,14 @@ TEST_F(ProgramRegistrationTest, EachPartProvidesTheServicesTheKeyTableNamesItFor
         }
         // The commands that wait for later parts of the program.
         for (const std::string_view id :
-             {command::kNewElement, command::kViewNotes, command::kShowChanges,
-              command::kCheckForUpdates, command::kWhatsNew, command::kExportMatrix,
-              command::kExportRiskDetail, command::kExportSummary, command::kExportOverview}) {
+             {command::kNewElement, command::kViewNotes, command::kCheckForUpdates,
+              command::kExportMatrix, command::kExportRiskDetail, command::kExportSummary,
+              command::kExportOverview}) {
             EXPECT_FALSE(commands.isCarriedOut(id)) << id;
         }
+        // The text reports' commands are carried out.
+        for (const std::string_view id : {command::kShowChanges, command::kWhatsNew})
+            EXPECT_TRUE(commands.isCarriedOut(id)) << id;
 
         UnregisterAssessment(workspace);
         UnregisterSetup(workspace);
