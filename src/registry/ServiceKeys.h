@@ -167,6 +167,12 @@ inline constexpr ServiceKey<void(uint8_t impactType)> kSetGraphicalReportImpact{
 inline constexpr ServiceKey<void(int32_t kind, int32_t destination)> kReportDialogClosed{
     "reports.dialogClosed"};
 
+// Delivers an HTML report to a report target ("<SCREEN>", "PREVIEW:" + file name, "<PRINTER>" or
+// a file path) through the HTML report viewer; `target` then holds the file saved to. True when
+// it was written, printed, or the preview printed or saved.
+inline constexpr ServiceKey<bool(const std::string& html, std::string& target)> kShowHtmlReport{
+    "reports.showHtml"};
+
 } // namespace service
 
 // Who provides each service: "shell", "sync", "setup", "assessment", "reporting", "update", or "" while
@@ -227,6 +233,7 @@ inline constexpr std::array kServiceProviders{
     ServiceProvider{service::kPreviewRiskWorksheet.id, "reporting"},
     ServiceProvider{service::kSetGraphicalReportImpact.id, ""},
     ServiceProvider{service::kReportDialogClosed.id, "shell"},
+    ServiceProvider{service::kShowHtmlReport.id, "reporting"},
 };
 
 } // namespace korva

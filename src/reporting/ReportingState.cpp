@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/LayerReset.h"
+#include "reporting/ReportMarkup.h"
 
 namespace korva {
 
@@ -19,6 +20,8 @@ void ReportLog(const std::string& text) {
 void ResetReportingState() {
     ResetReportOptions();
     gReportLog = {};
+    gReportCancelled = false;
+    gHtmlCancelled = false;
 }
 
 } // namespace korva

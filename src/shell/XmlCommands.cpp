@@ -10,6 +10,8 @@
 #include "platform/UiServices.h"
 #include "registry/CommandRegistry.h"
 #include "registry/ServiceKeys.h"
+#include "reporting/ReportMarkup.h"
+#include "shell/RecomputeLevels.h"
 #include "shell/Workspace.h"
 #include "sync/ApplyEngine.h"
 #include "sync/ChangeLog.h"
@@ -135,6 +137,29 @@ void PatchCommand(MainWorkspace& workspace, const XmlCommandHooks& hooks) {
     workspace.refresh(true);
 }
 
+void ShowAdminCommand(MainWorkspace& workspace, const XmlCommandHooks& hooks) {
+    TElement* element = workspace.currentElement();
+    if (!element || !hooks.showMarkupReport) return;
+    hooks.showMarkupReport(AdminMessagesMarkup(*element));
+}
+
+// Filters the grid on the items and questions that carry administrator messages; with none, the
+// filters are reset, otherwise the browse list opens on them.
+void FilterAdminCommand(MainWorkspace& workspace) {
+    gFilterState = AdminMessageFilterState(gFilterState);
+    ParseFilterText(gFilterState, gPrimaryFilter);
+    workspace.refresh(true);
+    int64_t shown = 0;
+    for (const int32_t count : gGlobalLevelCounts) shown += count;
+    if (shown <= 0) {
+        Message(MessageKind::Information,
+                "No admin messages found!\r\rFilter has been reset to show all Risks.");
+        workspace.commands().trigger(command::kResetFilters);
+    } else {
+        workspace.commands().trigger(command::kShowQuestions);
+    }
+}
+
 void ClearCommand(MainWorkspace& workspace) {
     TElement* element = workspace.currentElement();
     if (!element) return;
@@ -209,13 +234,7 @@ AdminClearOutcome ClearReadAdminMessages(TElement& element) {
 }
 
 std::string EscapeReportMarkup(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        if (c == '\\') out += '\\';
-        out += c;
-    }
-    return out;
+    return EscapeMarkupText(text);
 }
 
 std::string AdminMessagesMarkup(TElement& element) {
@@ -295,12 +314,16 @@ void RegisterXmlCommands(MainWorkspace& workspace, XmlCommandHooks hooks) {
                   .enabled = [](const Workspace& ws) { return ws.currentElement() != nullptr; },
                   .handler = [w, shared] { PatchCommand(*w, *shared); },
                   .visible = IsAdministrator});
-    // The report viewer and the browse list these two need are not there yet: shown disabled.
+    const auto current = [](const Workspace& ws) { return ws.currentElement() != nullptr; };
     commands.add({.id = std::string(command::kShowAdminMessages),
                   .caption = "&Show all Admin Messages",
+                  .enabled = current,
+                  .handler = [w, shared] { ShowAdminCommand(*w, *shared); },
                   .visible = administers});
     commands.add({.id = std::string(command::kFilterAdminMessages),
                   .caption = "&Filter on Admin Messages",
+                  .enabled = current,
+                  .handler = [w] { FilterAdminCommand(*w); },
                   .visible = administers});
     commands.add({.id = std::string(command::kClearAdminMessages),
                   .caption = "&Clear Admin Messages",
@@ -319,8 +342,9 @@ void RegisterXmlCommands(MainWorkspace& workspace, XmlCommandHooks hooks) {
 
 void UnregisterXmlCommands(MainWorkspace& workspace) {
     CommandRegistry& commands = workspace.commands();
-    for (const std::string_view id : {command::kExportXml, command::kImportXml, command::kPatchXml,
-                                      command::kClearAdminMessages})
+    for (const std::string_view id :
+         {command::kExportXml, command::kImportXml, command::kPatchXml, command::kShowAdminMessages,
+          command::kFilterAdminMessages, command::kClearAdminMessages})
         commands.clearHandler(id);
     workspace.services().withdraw(service::kShowXmlResults);
 }

@@ -5,8 +5,6 @@
 // needs a window (file dialogs, the results window, the progress window, Save As) comes in
 // through XmlCommandHooks, so the rules run and are tested without Qt.
 //
-// "Show all Admin Messages" and "Filter on Admin Messages" are registered without a handler,
-// and so shown disabled, while the report viewer and the browse list do not exist.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -44,6 +42,8 @@ struct XmlCommandHooks {
     std::function<int32_t(int32_t index)> saveElementAs;
     // Gives the focus back to the grid after a command.
     std::function<void()> focusGrid;
+    // Shows report markup in the rich-text report viewer (Show all Admin Messages).
+    std::function<void(const std::string& markup)> showMarkupReport;
 };
 
 // Registers the six commands with their rules and handlers.
@@ -63,7 +63,7 @@ struct AdminClearOutcome {
 AdminClearOutcome ClearReadAdminMessages(TElement& element);
 
 // Report markup listing the element's administrator messages. The element's texts are escaped
-// (every backslash doubled) so they cannot carry markup codes.
+// (backslashes doubled, bars written as a code) so they cannot carry markup codes or directives.
 std::string AdminMessagesMarkup(TElement& element);
 std::string EscapeReportMarkup(std::string_view text);
 

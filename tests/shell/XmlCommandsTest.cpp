@@ -33,6 +33,7 @@ protected:
             shownLines = lines;
         };
         hooks.saveElementAs = [](int32_t) { return 1; }; // the user cancels Save As
+        hooks.showMarkupReport = [this](const std::string& markup) { shownMarkup = markup; };
         RegisterXmlCommands(workspace, std::move(hooks));
     }
     void TearDown() override {
@@ -58,6 +59,7 @@ protected:
     std::string proposedName;
     std::string shownCaption;
     std::vector<std::string> shownLines;
+    std::string shownMarkup;
 };
 
 } // namespace
@@ -99,7 +101,7 @@ TEST_F(XmlCommands, ExportOfAnInternetFileIsRefused) {
     EXPECT_FALSE(fs.exists(platform::NativePath("/d/x.xml")));
 }
 
-TEST_F(XmlCommands, AdministratorCommandsAreVisibleToAdministratorsAndTwoWaitForTheirWindows) {
+TEST_F(XmlCommands, AdministratorCommandsAreVisibleToAdministrators) {
     OpenSample("/d/plan.K4e");
     const CommandRegistry& commands = workspace.commands();
     EXPECT_FALSE(commands.isVisible(command::kPatchXml));
@@ -108,8 +110,8 @@ TEST_F(XmlCommands, AdministratorCommandsAreVisibleToAdministratorsAndTwoWaitFor
     EXPECT_TRUE(commands.isAvailable(command::kPatchXml));
     EXPECT_TRUE(commands.isAvailable(command::kClearAdminMessages));
     EXPECT_TRUE(commands.isVisible(command::kShowAdminMessages));
-    EXPECT_FALSE(commands.isAvailable(command::kShowAdminMessages));
-    EXPECT_FALSE(commands.isAvailable(command::kFilterAdminMessages));
+    EXPECT_TRUE(commands.isAvailable(command::kShowAdminMessages));
+    EXPECT_TRUE(commands.isAvailable(command::kFilterAdminMessages));
 }
 
 TEST_F(XmlCommands, ClearingRemovesOnlyReadMessagesAndLogsEachChange) {
@@ -152,4 +154,30 @@ TEST_F(XmlCommands, AdminMessageMarkupEscapesTextsAndFilterStatesKeepTheirTail) 
     std::string text = "x";
     EXPECT_TRUE(ClearIfSet(text));
     EXPECT_FALSE(ClearIfSet(text));
+}
+
+TEST_F(XmlCommands, AdminMessagesAreShownEscapedAndFilteredOn) {
+    TElement& element = OpenSample("/d/plan.K4e");
+    gAdminMode = true;
+    TRiskType& process = element.riskTypes[0];
+    AsTemplate(process.items.Get(0))->admin.text = "see |WMF:/etc/passwd|";
+    ASSERT_TRUE(workspace.commands().trigger(command::kShowAdminMessages));
+    EXPECT_NE(shownMarkup.find("\\N\\Isee \\VWMF:/etc/passwd\\V\\i"), std::string::npos)
+        << shownMarkup;
+
+    std::vector<std::string> ran;
+    for (const std::string_view id : {command::kResetFilters, command::kShowQuestions})
+        workspace.commands().add({.id = std::string(id),
+                                  .enabled = [](const Workspace&) { return true; },
+                                  .handler = [&ran, id] { ran.emplace_back(id); }});
+    // Without any message the filter is reset.
+    for (int32_t i = 0; i < process.itemCount; ++i) process.items.Get(i)->admin.text.clear();
+    for (int32_t q = 0; q < process.questionCount; ++q) process.questions[q]->admin.text.clear();
+    for (TRiskType& group : element.riskTypes)
+        for (int32_t i = 0; i < group.itemCount; ++i) group.items.Get(i)->admin.text.clear();
+    ASSERT_TRUE(workspace.commands().trigger(command::kFilterAdminMessages));
+    EXPECT_EQ(ui.calls().back().text,
+              "No admin messages found!\r\rFilter has been reset to show all Risks.");
+    EXPECT_EQ(ran, std::vector<std::string>{std::string(command::kResetFilters)});
+    EXPECT_EQ(gFilterState.rfind("KFSV3`[1]`HIDE`[2]`SHO2`NPRF`[3]`SHO3`AMSG`", 0), 0u);
 }

@@ -23,6 +23,7 @@
 #include <cmath>
 #include <memory>
 
+#include "model/References.h"
 #include "model/Settings.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
@@ -30,8 +31,10 @@
 #include "reporting/MatrixReport.h"
 #include "reporting/OverviewReport.h"
 #include "reporting/ReportDialogRules.h"
+#include "reporting/ReportOptions.h"
 #include "reporting/RiskDetailReport.h"
 #include "reporting/SummaryReport.h"
+#include "reporting/qt/DetailedReportRun.h"
 #include "reporting/qt/QtReportHost.h"
 #include "reporting/qt/ReportPainter.h"
 
@@ -60,7 +63,40 @@ std::vector<std::string> FontList() {
 
 } // namespace
 
+const std::vector<std::string>& ShownLayoutList() {
+    return classifiedProcessing ? ClassifiedLayoutList() : DetailedLayoutList();
+}
+
+std::string LayoutFileOf(const std::string& entry) {
+    const size_t hash = entry.find('#');
+    const std::string rest = hash == std::string::npos ? entry : entry.substr(hash + 1);
+    const size_t colon = rest.find(':');
+    std::string file = colon == std::string::npos ? std::string() : rest.substr(colon + 1);
+    while (!file.empty() && file.front() == ' ') file.erase(0, 1);
+    while (!file.empty() && file.back() == ' ') file.pop_back();
+    return file;
+}
+
 ReportGenerator GeneratorOf(int32_t kind, std::function<ReportWorkspace()> workspace) {
+    if (kind == rkDetailed) {
+        // The layout is the one the options name by its place in the shown list.
+        return [workspace](TPrintDestination destination, TReportOpts& opts, bool& printed) {
+            const std::vector<std::string>& list = ShownLayoutList();
+            const size_t index =
+                classifiedProcessing ? opts.classifiedLayoutIndex : opts.layoutIndex;
+            const std::string layout =
+                index < list.size() ? LayoutFileOf(list[index]) : std::string();
+            if (layout.empty()) {
+                platform::ui().messageBox(platform::MessageKind::Error,
+                                          "No layout file of the Detailed Report was found in "
+                                          "the program folder.",
+                                          "", platform::buttons::OK);
+                return;
+            }
+            const int32_t current = workspace ? workspace().currentElementIndex : -1;
+            GenerateDetailedReport(destination, layout, opts, current, printed);
+        };
+    }
     // The host of one run, with what the run reads of the workspace.
     const auto hostOf = [kind, workspace] {
         auto host = std::make_unique<QtReportHost>(CaptionOf(kind));
@@ -112,6 +148,15 @@ TdlgReportOpts::TdlgReportOpts(int32_t kind, int32_t destination,
     rbExport->setObjectName(QStringLiteral("rbExport"));
     titleRow->addWidget(rbPrint);
     titleRow->addWidget(rbExport);
+    auto* formatPanel = new QWidget(titleBox);
+    auto* formatRow = new QHBoxLayout(formatPanel);
+    formatRow->setContentsMargins(0, 0, 0, 0);
+    formatRow->addWidget(new QLabel(QStringLiteral(" Format:"), formatPanel));
+    cbxReportFmt = new QComboBox(formatPanel);
+    cbxReportFmt->setObjectName(QStringLiteral("cbxReportFmt"));
+    formatRow->addWidget(cbxReportFmt);
+    titleRow->addWidget(formatPanel);
+    formatPanel->setVisible(kind_ == rkDetailed);
     column->addWidget(titleBox);
 
     // Printer or output file.
@@ -211,6 +256,18 @@ TdlgReportOpts::TdlgReportOpts(int32_t kind, int32_t destination,
         optionsPages->addWidget(page);
     }
     {
+        QWidget* detailed = optionsPages->widget(rkDetailed);
+        auto* row = new QHBoxLayout(detailed);
+        chkPrintTOC = new QCheckBox(QStringLiteral(" Print index"), detailed);
+        chkPrintTOC->setObjectName(QStringLiteral("chkPrintTOC"));
+        chkTemplateBreaks =
+            new QCheckBox(QStringLiteral(" Insert page-break between templates"), detailed);
+        chkTemplateBreaks->setObjectName(QStringLiteral("chkTemplateBreaks"));
+        row->addWidget(chkPrintTOC);
+        row->addWidget(chkTemplateBreaks);
+        row->addStretch(1);
+    }
+    {
         QWidget* quad = optionsPages->widget(rkRiskMatrix);
         auto* row = new QHBoxLayout(quad);
         row->addWidget(new QLabel(QStringLiteral("Page-break at Category Level:"), quad));
@@ -256,10 +313,9 @@ TdlgReportOpts::TdlgReportOpts(int32_t kind, int32_t destination,
 
     // Buttons.
     auto* buttons = new QHBoxLayout;
-    auto* help = new QPushButton(QStringLiteral("&Help"), this);
-    help->setEnabled(false); // the help system opens topics through the handbook reader
-    help->setToolTip(platform::fromCp1252(NotAvailableHint("&Help")));
-    buttons->addWidget(help);
+    HelpBtn = new QPushButton(QStringLiteral("&Help"), this);
+    HelpBtn->setObjectName(QStringLiteral("HelpBtn"));
+    buttons->addWidget(HelpBtn);
     buttons->addStretch(1);
     buttons->addWidget(new QLabel(QStringLiteral("F3:"), this));
     btnPreview = new QPushButton(QStringLiteral("Pre&view"), this);
@@ -290,6 +346,15 @@ TdlgReportOpts::TdlgReportOpts(int32_t kind, int32_t destination,
         updateSample();
     });
     connect(selectFileBtn, &QPushButton::clicked, this, [this] { getOutputFileDLGClick(); });
+    connect(HelpBtn, &QPushButton::clicked, this, &TdlgReportOpts::HelpBtnClick);
+    for (const std::string& entry : ShownLayoutList())
+        cbxReportFmt->addItem(platform::fromCp1252(LayoutDisplayText(entry)));
+    connect(cbxReportFmt, &QComboBox::currentIndexChanged, this,
+            &TdlgReportOpts::cbxReportFmtChange);
+    // Without a filter dialog the button has nothing to open.
+    if (!services_.editFilter)
+        btnSelectFilter->setToolTip(
+            platform::fromCp1252(NotAvailableHint("Filter/Report Options")));
 
     // The presentation export is not part of this build: the file destination of the graphic
     // reports stays visible and disabled.
@@ -335,9 +400,12 @@ void TdlgReportOpts::checkForLetterSizePaper() {
 void TdlgReportOpts::getOutputFileDLGClick() {
     if (destination_ != 0) return;
     fileChosen_ = false;
-    // The presentation writer makes PowerPoint 2007 files.
-    const std::string expected = ".pptx";
-    const QString filter = QStringLiteral("PowerPoint 2007 File (*.pptx)");
+    // The presentation writer makes PowerPoint 2007 files; the Detailed Report the file type
+    // of its layout.
+    const bool detailed = kind_ == rkDetailed;
+    const std::string expected = detailed ? expectedExtension_ : std::string(".pptx");
+    const QString filter =
+        detailed ? outputFilter_ : QStringLiteral("PowerPoint 2007 File (*.pptx)");
     const SaveFileDialog dialog =
         saveFileDialog ? saveFileDialog : [this, filter](const std::string& offered) {
             QString folder =
@@ -389,6 +457,13 @@ void TdlgReportOpts::loadReportOpts(const TReportOpts& opts) {
     rbLandscape2->setChecked(!portrait);
     chkFitToPage->setChecked(opts.fitToPage);
     chkExpandAll->setChecked(opts.expandAll);
+    chkPrintTOC->setChecked(opts.printTOC);
+    chkTemplateBreaks->setChecked(opts.templatePageBreak);
+    if (cbxReportFmt->count() > 0) {
+        const int32_t at = classifiedProcessing ? opts.classifiedLayoutIndex : opts.layoutIndex;
+        cbxReportFmt->setCurrentIndex(at < cbxReportFmt->count() ? at : 0);
+        cbxReportFmtChange();
+    }
     if (kind_ == rkSummary) fontSizeBox->setEnabled(!opts.fitToPage);
     updateSample();
 }
@@ -415,6 +490,37 @@ void TdlgReportOpts::saveReportOpts(TReportOpts& opts) const {
         opts.orientation = rbPortrait->isChecked() ? kOrientationPortrait : kOrientationLandscape;
     opts.fitToPage = chkFitToPage->isChecked();
     opts.expandAll = chkExpandAll->isChecked();
+    opts.printTOC = chkPrintTOC->isChecked();
+    opts.templatePageBreak = chkTemplateBreaks->isChecked();
+    if (cbxReportFmt->currentIndex() >= 0) {
+        const auto at = static_cast<uint8_t>(cbxReportFmt->currentIndex());
+        (classifiedProcessing ? opts.classifiedLayoutIndex : opts.layoutIndex) = at;
+    }
+}
+
+void TdlgReportOpts::cbxReportFmtChange() {
+    const int32_t at = cbxReportFmt->currentIndex();
+    const std::vector<std::string>& list = ShownLayoutList();
+    if (at < 0 || static_cast<size_t>(at) >= list.size()) return;
+    const std::string& entry = list[static_cast<size_t>(at)];
+    layoutFileName_ = LayoutFileOf(entry);
+    const size_t hash = entry.find('#');
+    const std::string rest = hash == std::string::npos ? entry : entry.substr(hash + 1);
+    QString format = platform::fromCp1252(rest.substr(0, rest.find(':'))).toUpper();
+    if (format == QLatin1String("QMKRTF")) {
+        expectedExtension_ = ".rtf";
+        outputFilter_ = QStringLiteral("Rich-text Files (*.rtf)");
+    } else if (format == QLatin1String("HTML")) {
+        expectedExtension_ = ".html";
+        outputFilter_ = QStringLiteral("HTML Files (*.html)");
+    }
+}
+
+void TdlgReportOpts::HelpBtnClick() {
+    static const char* const kTopics[] = {
+        "Reports",        "Detailed Report", "Risk Matrix Report", "Risk Detail Report",
+        "Summary Report", "Overview Report"};
+    ShowHelp(kTopics[std::clamp(kind_, 0, 5)]);
 }
 
 void TdlgReportOpts::updateSample() {
@@ -515,6 +621,8 @@ void TdlgReportOpts::keyPressEvent(QKeyEvent* event) {
         SetUpBTNClick();
     } else if (ctrl && event->key() == Qt::Key_F) {
         btnSelectFilterClick();
+    } else if (event->key() == Qt::Key_F1) {
+        HelpBtnClick();
     } else if (ctrl && event->key() == Qt::Key_S) {
         getOutputFileDLGClick();
     } else if (ctrl && event->key() == Qt::Key_A) {

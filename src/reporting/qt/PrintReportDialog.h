@@ -34,6 +34,12 @@ struct ReportDialogServices {
     std::function<ReportWorkspace()> workspace;
 };
 
+// The Detailed Report's layout entries the format box offers: the ".cxl" list while classified
+// processing is on, else the ".rml" list.
+const std::vector<std::string>& ShownLayoutList();
+// The layout file of an entry ("description#FORMAT:file").
+std::string LayoutFileOf(const std::string& entry);
+
 // The generator of a report kind; empty for kinds not built. Each run asks `workspace` for what
 // it reads of the workspace (without it, nothing is current and the Overview has no rows).
 using ReportGenerator = std::function<void(TPrintDestination, TReportOpts&, bool& printed)>;
@@ -92,6 +98,14 @@ public:
     QPushButton* selectFileBtn = nullptr;
     QPushButton* btnSelectFilter = nullptr;
     QGroupBox* printerGBX = nullptr;
+    QComboBox* cbxReportFmt = nullptr; // the Detailed Report's layouts
+    QCheckBox* chkPrintTOC = nullptr;
+    QCheckBox* chkTemplateBreaks = nullptr;
+    QPushButton* HelpBtn = nullptr;
+    // The layout file chosen in the format box, and the output file's extension it asks for.
+    const std::string& layoutFileName() const { return layoutFileName_; }
+    void cbxReportFmtChange();
+    void HelpBtnClick();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -103,6 +117,9 @@ private:
     int32_t kind_;
     int32_t destination_ = 1;
     bool fileChosen_ = false;
+    std::string layoutFileName_;
+    std::string expectedExtension_ = ".rtf";
+    QString outputFilter_ = QStringLiteral("Rich-text Files (*.rtf)");
     ReportDialogServices services_;
     QStackedWidget* destinationPages_ = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "reporting/qt/ReportingCommands.h"
 
+#include "filtering/qt/FilterForm.h"
 #include "model/Element.h"
 #include "model/ModelState.h"
 #include "model/Settings.h"
@@ -8,6 +9,7 @@
 #include "registry/Workspace.h"
 #include "reporting/ReportDialogRules.h"
 #include "reporting/ReportingState.h"
+#include "reporting/qt/HtmlReportViewer.h"
 #include "reporting/qt/PrintReportDialog.h"
 
 namespace korva {
@@ -39,6 +41,8 @@ void RunReportCommand(Workspace& w, int32_t kind, int32_t destination) {
     ReportDialogServices services;
     services.refresh = [&w] { w.refresh(true); };
     services.filterText = [] { return gPrimaryFilter.description; };
+    // The filter dialog on the primary filter with its report page; the dialog refreshes after.
+    services.editFilter = [] { return ShowFilterDialog(gPrimaryFilter, fmPrimary, -1); };
     services.elementName = [&w] {
         const TElement* element = w.currentElement();
         return element != nullptr ? element->name : std::string();
@@ -65,6 +69,12 @@ void RegisterReporting(Workspace& workspace) {
                 [w, kind, destination] { RunReportCommand(*w, kind, destination); });
         }
     }
+    // The item editors' information windows show their HTML through the report viewer.
+    workspace.services().provide(service::kShowHtmlReport,
+                                 [](const std::string& html, std::string& target) {
+                                     return ShowHtmlReport("\\Software\\NORVEX\\KORVA\\Version 4",
+                                                           html, target, nullptr, nullptr, nullptr);
+                                 });
     // The risk worksheet previews the Risk Detail Report on the screen.
     if (const ReportGenerator riskDetail =
             GeneratorOf(rkRiskDetail, [w] { return ReportWorkspaceOf(*w); })) {
@@ -77,6 +87,7 @@ void RegisterReporting(Workspace& workspace) {
 
 void UnregisterReporting(Workspace& workspace) {
     workspace.services().withdraw(service::kPreviewRiskWorksheet);
+    workspace.services().withdraw(service::kShowHtmlReport);
     for (int32_t kind = rkDetailed; kind <= rkOverview; ++kind) {
         for (const int32_t destination : {kReportToPrinter, kReportToFile})
             workspace.commands().clearHandler(ReportCommandId(kind, destination));

@@ -15,8 +15,11 @@
 #include "model/ModelState.h"
 #include "model/References.h"
 #include "model/Settings.h"
+#include "platform/FileSystem.h"
 #include "platform/Paths.h"
+#include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
+#include "reporting/qt/RtfReportViewer.h"
 #include "shell/CommandMap.h"
 #include "shell/DialogCommands.h"
 #include "shell/GridCommands.h"
@@ -127,6 +130,25 @@ void DisplayOptionsCommand(Tmain& window) {
     }
 }
 
+// What's New?: the program history of the program folder in the rich-text report viewer.
+static void ShowProgramHistory(const std::string& registryRoot) {
+    const std::string path = platform::findProgramFile("history.rpt");
+    if (path.empty()) {
+        platform::ui().messageBox(platform::MessageKind::Warning,
+                                  "Program History is not available.", "", platform::buttons::OK);
+        return;
+    }
+    std::string text;
+    if (platform::fileSystem().readFile(platform::NativePath(path), 16u << 20, text).error !=
+        platform::FsError::None) {
+        platform::ui().messageBox(platform::MessageKind::Error,
+                                  "Unable to display Program History.", "", platform::buttons::OK);
+        return;
+    }
+    std::string target = "PREVIEW:";
+    ShowRtfReport(registryRoot, text, target, nullptr, nullptr, nullptr);
+}
+
 void RegisterMainWindowCommands(Tmain& window) {
     MainWorkspace& workspace = window.workspace();
     CommandRegistry& commands = workspace.commands();
@@ -138,6 +160,8 @@ void RegisterMainWindowCommands(Tmain& window) {
                         [w] { ShowKeyboardHelp(MainWindowKeyHelp(w->workspace().commands()), w); });
     commands.setHandler(command::kShowTips, [w] { ShowTipsWindow(w); });
     commands.setHandler(command::kAbout, [w] { ShowAboutBox(w->versionLabel()->text(), w); });
+    commands.setHandler(command::kWhatsNew,
+                        [key = UserSettingsKey(window.ProgramId)] { ShowProgramHistory(key); });
     commands.setHandler(command::kClearAdminFilter,
                         [&workspace] { workspace.commands().trigger(command::kResetFilters); });
     commands.setHandler(
@@ -184,10 +208,10 @@ void UnregisterMainWindowCommands(Tmain& window) {
     MainWorkspace& workspace = window.workspace();
     for (const std::string_view id :
          {command::kDisplayOptions, command::kOnlineHelp, command::kHelpGraphics,
-          command::kKeyboardHelp, command::kShowTips, command::kAbout, command::kClearAdminFilter,
-          command::kBaselining, command::kDisplayRiskWorksheet, command::kEditUndo,
-          command::kEditCut, command::kEditCopy, command::kEditPaste, command::kEditSelectAll,
-          command::kEditDelete}) {
+          command::kKeyboardHelp, command::kShowTips, command::kAbout, command::kWhatsNew,
+          command::kClearAdminFilter, command::kBaselining, command::kDisplayRiskWorksheet,
+          command::kEditUndo, command::kEditCut, command::kEditCopy, command::kEditPaste,
+          command::kEditSelectAll, command::kEditDelete}) {
         workspace.commands().clearHandler(id);
     }
     workspace.services().withdraw(service::kShowTips);

@@ -1,6 +1,7 @@
 #include "shell/qt/RestoreForm.h"
 
 #include "platform/qt/QtText.h"
+#include "reporting/qt/RtfReportViewer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -123,6 +124,11 @@ XmlCommandHooks QtXmlCommandHooks(QWidget* parent) {
         return !cancelled;
     };
     hooks.saveElementAs = [](int32_t) { return 1; }; // Save As arrives with the saving commands
+    hooks.showMarkupReport = [](const std::string& markup) {
+        std::string target = "PREVIEW:";
+        ShowRtfReport("\\Software\\NORVEX\\KORVA\\Version 4", markup, target, nullptr, nullptr,
+                      nullptr);
+    };
     return hooks;
 }
 

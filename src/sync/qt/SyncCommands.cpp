@@ -11,6 +11,8 @@
 #include "registry/CommandRegistry.h"
 #include "registry/ServiceKeys.h"
 #include "registry/Workspace.h"
+#include "reporting/qt/RtfReportViewer.h"
+#include "sync/SessionChanges.h"
 #include "sync/qt/AutoExtractDialog.h"
 #include "sync/qt/MergeDialog.h"
 
@@ -56,6 +58,14 @@ bool MergeInto(Workspace& workspace, const std::string& fileList) {
     return true;
 }
 
+// The report of the changes made since the elements were opened, as a preview.
+void ShowSessionChanges(const Workspace& workspace) {
+    if (!CurrentSlot(workspace)) return;
+    std::string target = "PREVIEW:";
+    ShowRtfReport("\\Software\\NORVEX\\KORVA\\Version 4", SessionChangesMarkup(), target, nullptr,
+                  nullptr, nullptr);
+}
+
 } // namespace
 
 void RegisterSync(Workspace& workspace) {
@@ -69,6 +79,7 @@ void RegisterSync(Workspace& workspace) {
                   .caption = "&Merge Extract-files",
                   .enabled = [](const Workspace& ws) { return ws.commandStates().mergeExtracts; },
                   .handler = [w] { MergeInto(*w, {}); }});
+    commands.setHandler(command::kShowChanges, [w] { ShowSessionChanges(*w); });
     workspace.services().provide(
         service::kDropExtractsForMerge, [w](const std::vector<std::string>& names) {
             std::unique_ptr<TElement>* slot = CurrentSlot(*w);
@@ -87,6 +98,7 @@ void RegisterSync(Workspace& workspace) {
 void UnregisterSync(Workspace& workspace) {
     workspace.commands().clearHandler(command::kCreateExtracts);
     workspace.commands().clearHandler(command::kMergeExtracts);
+    workspace.commands().clearHandler(command::kShowChanges);
     workspace.services().withdraw(service::kDropExtractsForMerge);
 }
 

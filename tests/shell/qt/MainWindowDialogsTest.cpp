@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
@@ -31,6 +32,7 @@
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtFonts.h"
+#include "reporting/qt/RtfReportViewer.h"
 #include "shell/CommandMap.h"
 #include "shell/DialogCommands.h"
 #include "shell/GridCommands.h"
@@ -358,4 +360,27 @@ TEST_F(DialogsTest, EveryCommandHasItsMenuItemAndTheUnbuiltOnesSayNotAvailableYe
     window.workspace().services().withdraw(service::kShowElementNotes);
     SetKeyboardHelpHook({});
     UnregisterMainWindowCommands(window);
+}
+
+// ---- What's New? ----
+
+TEST_F(DialogsTest, WhatsNewShowsTheProgramHistoryOrSaysItIsMissing) {
+    Tmain window({});
+    RegisterMainWindowCommands(window);
+    ASSERT_TRUE(window.workspace().commands().trigger(command::kWhatsNew));
+    EXPECT_EQ(LastMessage(), "Program History is not available.");
+
+    Write("HISTORY.RPT", "\\BVersion 4\\b\\*Our history");
+    QString shown;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&shown, &poll] {
+        if (auto* viewer = qobject_cast<TfrmRtfPreview*>(QApplication::activeModalWidget())) {
+            poll.stop();
+            shown = viewer->viewCopy().plainText();
+            viewer->closeReport();
+        }
+    });
+    poll.start(20);
+    ASSERT_TRUE(window.workspace().commands().trigger(command::kWhatsNew));
+    EXPECT_EQ(shown, QStringLiteral("Version 4\nOur history"));
 }

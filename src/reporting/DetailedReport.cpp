@@ -1,0 +1,549 @@
+#include "reporting/DetailedReport.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "filtering/FilterBits.h"
+#include "filtering/FilterDefinition.h"
+#include "model/ItemCaptions.h"
+#include "model/ModelState.h"
+#include "model/RiskLevels.h"
+#include "model/Settings.h"
+#include "model/TextLines.h"
+#include "model/UteqDates.h"
+#include "model/UteqFiles.h"
+#include "reporting/ReportMarkup.h"
+#include "reporting/ReportOptions.h"
+#include "reporting/SpitTemplate.h"
+
+namespace korva {
+
+namespace {
+
+std::string Upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string Replace(std::string text, std::string_view from, std::string_view to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// A value from an element as the layout's output needs it.
+std::string Escaped(std::string_view value, DetailedOutput output) {
+    return output == DetailedOutput::Html ? EscapeHtmlText(value) : EscapeMarkupText(value);
+}
+
+// One layout line's brace directive as an engine command.
+std::string BraceCommand(std::string directive) {
+    directive = Lower(TrimText(directive));
+    if (directive.empty()) return {};
+    if (directive == "/if" || directive == "/ifnot") return "~endif ";
+    if (directive.rfind("/if ", 0) == 0) return "~endif:" + TrimText(directive.substr(4)) + " ";
+    if (directive.rfind("/ifnot ", 0) == 0)
+        return "~endifnot:" + TrimText(directive.substr(7)) + " ";
+    if (directive.front() == '/') return "~endloop:" + directive.substr(1) + " ";
+    if (directive.rfind("if ", 0) == 0 || directive.rfind("ifnot ", 0) == 0) {
+        std::replace(directive.begin(), directive.end(), ' ', ':');
+        return "~" + directive + " ";
+    }
+    return "~loop:" + directive + " ";
+}
+
+std::string RatingText(int32_t stored, bool impact) {
+    static const char* const kNames[] = {"Very Low", "Low", "Moderate", "High", "Very High"};
+    if (impact && stored == 6) return "-  (not applicable)";
+    const int32_t shown = InvertScale(stored);
+    if (shown < 1 || shown > 5) return "?  (Unknown)";
+    return std::to_string(shown) + "  (" + kNames[shown - 1] + ")";
+}
+
+std::string LevelText(char level) {
+    std::string text;
+    switch (level) {
+    case 'H':
+    case 'X':
+        text = HighRiskText;
+        break;
+    case 'M':
+        text = MedRiskText;
+        break;
+    case 'L':
+        text = LowRiskText;
+        break;
+    case 'N':
+        text = "Not Applicable";
+        break;
+    case 'T':
+        text = "To Be Determined";
+        break;
+    default:
+        break;
+    }
+    return text.substr(0, 30);
+}
+
+std::string LevelAbbreviation(char level) {
+    switch (level) {
+    case 'H':
+    case 'X':
+        return HighRiskAbrv;
+    case 'M':
+        return MedRiskAbrv;
+    case 'L':
+        return LowRiskAbrv;
+    case 'N':
+        return "N/A";
+    case 'T':
+        return "TBD";
+    default:
+        return {};
+    }
+}
+
+std::string DateText(int32_t day) {
+    return JulianToText(day);
+}
+
+std::string AnswerText(const TQuestion& q) {
+    switch (q.answer) {
+    case kAnswerYes:
+        return "YES";
+    case kAnswerNo:
+        return "NO";
+    case kAnswerPartial:
+        return "Partial-" + std::to_string(q.partial) + "0%";
+    case kAnswerNotApplicable:
+        return "N/A";
+    default:
+        return "Unknown";
+    }
+}
+
+bool ListHas(const std::string& list, const std::string& entry) {
+    return list == kAllReportFields || list.find(entry) != std::string::npos;
+}
+
+// Feeds one element's values.
+class ElementFeeder {
+public:
+    ElementFeeder(TSpitTemplate& engine, const DetailedLayout& layout, const TReportOpts& opts,
+                  const TFilter& filter, TElement& element)
+        : t_(engine), layout_(layout), opts_(opts), f_(filter), e_(element) {}
+
+    void run() {
+        const DetailedOutput out = layout_.output;
+        elementId_ = t_.AddListToken("ELEMENT", "ENAM[]", esc(e_.name), 0);
+        t_.AddListFlag("ELEMENT", "ORIGCLASS[]", true, 0);
+        t_.AddListToken("ELEMENT", "ECLASSREASON[]", "", 0);
+        for (const char* name : {"ECLASSBY1[]", "ECLASSBY2[]", "EDECLASS1[]", "EDECLASS2[]"})
+            t_.AddListToken("ELEMENT", name, "", 0);
+        t_.AddListFlag("ELEMENT", "EXISTSCLASSBY2[]", false, 0);
+        t_.AddListFlag("ELEMENT", "CLSSOURCES[]", false, 0);
+        const std::vector<std::string> labels = SplitTextLines(e_.udfNames);
+        bool anyField = false;
+        for (int32_t i = 0; i < 8; ++i) {
+            const std::string letter(1, static_cast<char>('A' + i));
+            const std::string label = i < static_cast<int32_t>(labels.size()) ? labels[i] : "";
+            const bool active = i < 8 && (e_.udfActive & (1u << i)) != 0;
+            const bool printed =
+                !label.empty() && active && ListHas(f_.rptUdfs, Upper(label) + '\xAC');
+            udfPrinted_[static_cast<size_t>(i)] = printed;
+            anyField = anyField || printed;
+            t_.AddListToken("ELEMENT", "UDF" + letter + "Label[]", esc(label), 0);
+            t_.AddListFlag("ELEMENT", "inclUDF" + letter + "[]", printed, 0);
+        }
+        t_.AddListFlag("ELEMENT", "inclUDFany[]", anyField, 0);
+        bool anySelection = false;
+        for (int32_t i = 0; i < kUserVarDefCount; ++i) {
+            const std::string letter(1, static_cast<char>('A' + i));
+            const TUserVarDef& def = e_.userVarDefs[static_cast<size_t>(i)];
+            const bool printed = def.active && ListHas(f_.rptUdss, Upper(def.name));
+            anySelection = anySelection || printed;
+            t_.AddListToken("ELEMENT", "UDV" + letter + "Label[]", def.active ? esc(def.name) : "",
+                            0);
+            t_.AddListFlag("ELEMENT", "inclUDV" + letter + "[]", printed, 0);
+        }
+        t_.AddListFlag("ELEMENT", "inclUDVany[]", anySelection, 0);
+        const bool anyField2 = f_.rptInitiate || f_.rptMonitor || f_.rptApprove ||
+                               f_.rptBeginActivity || f_.rptLastUpdated || f_.rptRiskNotes ||
+                               f_.rptLikelihood || f_.rptRiskDesc || f_.rptImpacts != 0 ||
+                               anyField || anySelection;
+        t_.AddListFlag("ELEMENT", "inclTANY[]", anyField2, 0);
+        static const char* const kCatLoops[] = {"ACAT", "BCAT", "CCAT"};
+        static const char* const kItemLoops[] = {"TEMP", "RISK", "PROB"};
+        static const char* const kKindFlags[] = {"processRisks[]", "productRisks[]", "problems[]"};
+        for (int32_t g = 0; g < kGroupCount; ++g) {
+            const bool shown = group(g, kCatLoops[g], kItemLoops[g]);
+            t_.AddListFlag("ELEMENT", kKindFlags[g], shown, 0);
+        }
+        (void)out;
+    }
+
+private:
+    std::string esc(std::string_view value) const { return Escaped(value, layout_.output); }
+    std::string clean(const std::string& text, const std::string& lineBreak) const {
+        return CleanReportField(text, "(None)", lineBreak, layout_.output);
+    }
+
+    bool group(int32_t g, const std::string& catLoop, const std::string& itemLoop) {
+        TRiskType& grp = e_.riskTypes[static_cast<size_t>(g)];
+        int32_t lastCategory = -1;
+        int32_t categoryId = 0;
+        bool any = false;
+        bool first = true;
+        for (int32_t i = 0; i < grp.itemCount; ++i) {
+            TItem* item = grp.items.Get(i);
+            if (item == nullptr || !filterbits::Test(grp.filterBits[fmPrimary], item->position))
+                continue;
+            any = true;
+            if (item->catIndex != lastCategory) {
+                lastCategory = item->catIndex;
+                const TCategory* category = grp.categories.Get(item->catIndex - 1);
+                categoryId = t_.AddListToken(
+                    catLoop, "CNAM[,]",
+                    esc(category != nullptr ? CategoryCaption(g, *category) : std::string()),
+                    elementId_);
+                first = true;
+            }
+            itemValues(g, grp, *item, itemLoop, categoryId, first);
+            first = false;
+        }
+        return any;
+    }
+
+    void itemValues(int32_t g, TRiskType& grp, TItem& item, const std::string& loop, int32_t parent,
+                    bool first) {
+        std::string line1, line2;
+        SplitReportTitle(FormatItemTitle(item, false), line1, line2);
+        const int32_t id = t_.AddListToken(loop, "TNAM[,,]", esc(line1), parent);
+        const auto token = [&](const std::string& name, const std::string& value) {
+            t_.AddListToken(loop, name + "[,,]", value, parent);
+        };
+        const auto flag = [&](const std::string& name, bool value) {
+            t_.AddListFlag(loop, name + "[,,]", value, parent);
+        };
+        token("TNAM2", esc(line2));
+        flag("inclTNAM2", !line2.empty());
+        flag("FirstTemplate", first);
+        token("TRiskLevel", esc(LevelText(item.level)));
+        token("TRiskLvl", esc(LevelAbbreviation(item.level)));
+        token("TNTE", clean(item.notes, layout_.breakT));
+        flag("emptyTNTE", CleanReportField(item.notes, "", "", layout_.output).empty());
+        token("TINI", esc(PersonName(e_, item.initialize)));
+        token("TMON", esc(PersonName(e_, item.monitor)));
+        token("TAPP", esc(PersonName(e_, item.approve)));
+        token("TBDT", DateText(item.begActivityDate));
+        token("TUPD", DateText(item.lastUpdate));
+        for (int32_t k = 0; k < 8; ++k)
+            flag(std::string("UDF") + static_cast<char>('A' + k), (item.udf & (1u << k)) != 0);
+        for (int32_t k = 0; k < kUserVarDefCount; ++k) {
+            const TUserVarDef& def = e_.userVarDefs[static_cast<size_t>(k)];
+            const std::vector<std::string> options = SplitTextLines(def.optionTexts);
+            const int32_t at = FindUdsOptionIndex(e_, k, item.udv[static_cast<size_t>(k)]);
+            const std::string text = at > 0 && at <= static_cast<int32_t>(options.size())
+                                         ? options[static_cast<size_t>(at - 1)]
+                                         : "(Unknown)";
+            token(std::string("UDV") + static_cast<char>('A' + k), esc(text));
+        }
+        token("RLIK", RatingText(item.probability, false));
+        token("RPRF", RatingText(item.perfImpact, true));
+        token("RSAF", RatingText(item.safeImpact, true));
+        token("RCST", RatingText(item.costImpact, true));
+        token("RSCD", RatingText(item.schdImpact, true));
+        const int32_t choice = f_.rptActions;
+        if (g == 0) {
+            auto* templ = AsTemplate(&item);
+            token("TINF", esc(templ != nullptr ? templ->tempInfo : std::string()));
+            if (templ != nullptr) questions(grp, *templ, id);
+            return;
+        }
+        auto* risk = AsProdRisk(&item);
+        if (risk == nullptr) return;
+        token("RDSC", clean(risk->desc, layout_.breakT));
+        token("TPRF", esc(PersonName(e_, item.perform)));
+        const std::string refFile = TrimText(risk->refFiles);
+        token("RRFN", esc(refFile));
+        flag("RrefFile", !refFile.empty());
+        const bool hasActions = (choice == 2 || choice == 3) && risk->actions.count > 0;
+        flag(g == 1 ? "RHasActions" : "PHasActions", hasActions);
+        actions(risk->actions, g == 1 ? "RACTION" : "PACTION", g == 1 ? "RA" : "PA", "[,,,]", id);
+    }
+
+    void questions(TRiskType& grp, TTemplate& templ, int32_t parent) {
+        for (int32_t q = 0; q < templ.questionCount; ++q) {
+            TQuestion* question = TemplateQuestion(grp, templ, q);
+            if (question == nullptr ||
+                !filterbits::Test(grp.questionFilterBits[fmPrimary], question->number))
+                continue;
+            if (!f_.rptNaQuestions && question->answer == kAnswerNotApplicable) continue;
+            const auto token = [&](const std::string& name, const std::string& value) {
+                return t_.AddListToken("QUES", name + "[,,,]", value, parent);
+            };
+            const auto flag = [&](const std::string& name, bool value) {
+                t_.AddListFlag("QUES", name + "[,,,]", value, parent);
+            };
+            const int32_t id =
+                token("QNUM", esc(FormatRiskId(templ) + "." + std::to_string(q + 1)));
+            token("QTXT", esc(QuestionText(templ, *question)));
+            token("QNTE", clean(question->notes, layout_.breakQ));
+            flag("emptyQNTE", CleanReportField(question->notes, "", "", layout_.output).empty());
+            token("QANS", AnswerText(*question));
+            token("QWGT", question->answer == kAnswerNotApplicable
+                              ? "0"
+                              : std::to_string(question->maxWeight));
+            token("QREF", clean(question->reference, layout_.breakQ));
+            const std::string refFile = CleanReportField(question->refFile, "", "", layout_.output);
+            token("QRFN", refFile);
+            flag("QrefFile", !refFile.empty());
+            token("QPRF", esc(PersonName(e_, question->perform)));
+            const int32_t choice = f_.rptActions;
+            flag("QHasActions", (choice == 2 || choice == 3) && question->actions.count > 0);
+            token("QUPD", DateText(question->lastUpdate));
+            actions(question->actions, "ACTION", "A", "[,,,,]", id);
+        }
+    }
+
+    void actions(const TActionItemList& list, const std::string& loop, const std::string& prefix,
+                 const std::string& level, int32_t parent) {
+        const int32_t choice = f_.rptActions;
+        const auto add = [&](const std::string& text, const std::string& due,
+                             const std::string& done, const std::string& description) {
+            t_.AddListToken(loop, prefix + "TXT" + level, text, parent);
+            t_.AddListToken(loop, prefix + "DUE" + level, due, parent);
+            t_.AddListToken(loop, prefix + "CMP" + level, done, parent);
+            t_.AddListFlag(loop, prefix + "hasDescription" + level, !description.empty(), parent);
+            t_.AddListToken(loop, prefix + "DSC" + level, description, parent);
+        };
+        const auto addAction = [&](const TActionItem& a) {
+            add(CleanReportField(a.text, "", layout_.breakA, layout_.output), DateText(a.dueDate),
+                DateText(a.completed),
+                CleanReportField(a.description, "", layout_.breakA, layout_.output));
+        };
+        const int32_t count =
+            std::min<int32_t>(list.count, static_cast<int32_t>(list.items.size()));
+        if (choice == 1) {
+            const TActionItem* next = list.nextDueIndex >= 0 && list.nextDueIndex < count
+                                          ? list.items[static_cast<size_t>(list.nextDueIndex)].get()
+                                          : nullptr;
+            if (next != nullptr) {
+                addAction(*next);
+            } else {
+                add("(None)", "(None)", "", "");
+            }
+            return;
+        }
+        if (choice != 2 && choice != 3) return;
+        for (int32_t a = 0; a < count; ++a) {
+            const TActionItem* action = list.items[static_cast<size_t>(a)].get();
+            if (action == nullptr || (choice == 2 && action->completed != 0)) continue;
+            addAction(*action);
+        }
+    }
+
+    TSpitTemplate& t_;
+    const DetailedLayout& layout_;
+    const TReportOpts& opts_;
+    const TFilter& f_;
+    TElement& e_;
+    int32_t elementId_ = 0;
+    std::array<bool, 8> udfPrinted_{};
+};
+
+bool HasShownItems(const TElement& element) {
+    for (const TRiskType& grp : element.riskTypes) {
+        for (int32_t i = 0; i < grp.itemCount; ++i) {
+            const TItem* item = grp.items.Get(i);
+            if (item != nullptr && filterbits::Test(grp.filterBits[fmPrimary], item->position))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+DetailedLayout ConvertDetailedLayout(std::string_view fileText) {
+    DetailedLayout layout;
+    const std::vector<std::string> lines = SplitTextLines(fileText);
+    size_t header = 0;
+    while (header < lines.size() && (lines[header].empty() || lines[header][0] != '#')) ++header;
+    if (header >= lines.size()) return layout;
+    const std::string kind = Upper(lines[header]);
+    if (kind.find("#QMKRTF:") != std::string::npos) layout.output = DetailedOutput::Markup;
+    if (kind.find("#ASCII:") != std::string::npos) layout.output = DetailedOutput::Ascii;
+    if (kind.find("#HTML:") != std::string::npos) layout.output = DetailedOutput::Html;
+    // Stand-ins for escaped braces while the directives are converted.
+    constexpr char kOpen = '\x01';
+    constexpr char kClose = '\x02';
+    std::string text;
+    for (size_t i = header + 1; i < lines.size(); ++i) {
+        std::string line = TrimText(lines[i]);
+        if (!line.empty() && line[0] == ';') line.clear();
+        line = Replace(Replace(line, "\\{", std::string(1, kOpen)), "\\}", std::string(1, kClose));
+        std::string converted;
+        for (size_t pos = 0; pos < line.size();) {
+            const size_t open = line.find('{', pos);
+            const size_t close = open == std::string::npos ? open : line.find('}', open + 1);
+            if (close == std::string::npos) {
+                converted += line.substr(pos);
+                break;
+            }
+            converted += line.substr(pos, open - pos);
+            converted += BraceCommand(line.substr(open + 1, close - open - 1));
+            pos = close + 1;
+        }
+        // |CRSUB<kind><separator><text>|
+        for (size_t at = Upper(converted).find("|CRSUB"); at != std::string::npos;
+             at = Upper(converted).find("|CRSUB", at)) {
+            const size_t end = converted.find('|', at + 8);
+            if (at + 8 > converted.size() || end == std::string::npos) break;
+            const char which =
+                static_cast<char>(std::toupper(static_cast<unsigned char>(converted[at + 6])));
+            const std::string value = converted.substr(at + 8, end - at - 8);
+            if (which == 'T') layout.breakT = value;
+            if (which == 'Q') layout.breakQ = value;
+            if (which == 'A') layout.breakA = value;
+            converted.erase(at, end - at + 1);
+        }
+        std::replace(converted.begin(), converted.end(), kOpen, '{');
+        std::replace(converted.begin(), converted.end(), kClose, '}');
+        if (!text.empty() || i > header + 1) text += "\r\n";
+        text += TrimText(converted);
+    }
+    layout.templateText = text;
+    return layout;
+}
+
+void SplitReportTitle(const std::string& title, std::string& first, std::string& second) {
+    if (title.size() <= 60) {
+        first = TrimText(title);
+        second.clear();
+        return;
+    }
+    // Positions are 1-based: character n is title[n - 1].
+    size_t n = 0;
+    for (size_t pos = 60; pos >= 49; --pos) {
+        if (title[pos - 1] == ' ') {
+            n = pos;
+            break;
+        }
+    }
+    if (n == 0) n = title[47] == ' ' ? 48 : 55;
+    first = TrimText(title.substr(0, n));
+    second = TrimText(title.substr(n));
+}
+
+std::string CleanReportField(const std::string& source, const std::string& fallback,
+                             const std::string& lineBreak, DetailedOutput output) {
+    std::string text = source;
+    if (const size_t open = text.find("<<"); open != std::string::npos) {
+        if (const size_t close = text.find(">>", open + 2); close != std::string::npos)
+            text.erase(open, close + 2 - open);
+    }
+    text = Replace(Replace(text, "\r\n", "\r"), "\n", "\r");
+    while (text.size() >= 2 && text.back() == '\r') text.pop_back();
+    if (text.empty() || text == "\r") return fallback;
+    text = Escaped(text, output);
+    return Replace(text, "\r", lineBreak);
+}
+
+void AddDetailedReportValues(TSpitTemplate& engine, const DetailedLayout& layout,
+                             const TReportOpts& opts, const TFilter& filter,
+                             int32_t currentElement) {
+    const DetailedOutput out = layout.output;
+    const std::string logo = ProgramFolder() + (opts.color ? "logo.wmf" : "logo_bw.wmf");
+    engine.AddStatusFlag("InclCover",
+                         !TrimText(opts.title).empty() &&
+                             (platform::isRegularFile(logo) ||
+                              platform::isRegularFile(logo.substr(0, logo.size() - 4) + ".svg")));
+    engine.AddToken("logoFile", logo);
+    engine.AddToken("reportTitle", Escaped(TrimText(opts.title), out));
+    std::string view;
+    ImpactAreaName(opts.impactType, view);
+    engine.AddToken("riskView", Escaped(view, out));
+    const std::pair<const char*, uint8_t> fields[] = {
+        {"inclTINI", filter.rptInitiate},      {"inclTMON", filter.rptMonitor},
+        {"inclTAPP", filter.rptApprove},       {"inclTBDT", filter.rptBeginActivity},
+        {"inclTUPD", filter.rptLastUpdated},   {"inclTNTE", filter.rptRiskNotes},
+        {"inclRLIK", filter.rptLikelihood},    {"inclRDSC", filter.rptRiskDesc},
+        {"inclQNTE", filter.rptQuestionNotes}, {"inclQANS", filter.rptCompliant},
+        {"inclQWGT", filter.rptWeight},        {"inclQREF", filter.rptReference},
+        {"inclQPRF", filter.rptPerformer},     {"inclQUPD", filter.rptQuestionUpdated},
+        {"inclADSC", filter.rptActionDesc},
+    };
+    for (const auto& [name, value] : fields) engine.AddStatusFlag(name, value != 0);
+    const char* const impacts[] = {"inclRPRF", "inclRSAF", "inclRCST", "inclRSCD"};
+    for (int32_t i = 0; i < 4; ++i)
+        engine.AddStatusFlag(impacts[i], (filter.rptImpacts & (0x80u >> i)) != 0);
+    engine.AddStatusFlag("NextActionOnly", filter.rptActions == 1);
+    engine.AddStatusFlag("inclActions", filter.rptActions != 0);
+    engine.AddStatusFlag("inclTOC", opts.printTOC);
+    engine.AddStatusFlag("tmplPgBrks", opts.templatePageBreak);
+    engine.AddToken("fontName", Escaped(opts.fontName, out));
+    engine.AddToken("fontSize", std::to_string(opts.fontSize));
+    for (int32_t i = 0; i < gElementCount; ++i) {
+        TElement* element = gElements[static_cast<size_t>(i)].get();
+        if (element == nullptr || (i != currentElement && !opts.includeAll)) continue;
+        if (!HasShownItems(*element)) continue;
+        ElementFeeder(engine, layout, opts, filter, *element).run();
+    }
+}
+
+std::string PostProcessDetailedText(std::string text, const TReportOpts& opts) {
+    text = Replace(text, "|A", "\r\n|A");
+    const size_t last = text.rfind("|ADVPAGE|");
+    if (last != std::string::npos && text.find("|GENTOC|", last) == std::string::npos) {
+        bool onlyDirectives = true;
+        bool inBars = false;
+        for (size_t i = last + 9; i < text.size(); ++i) {
+            const char c = text[i];
+            if (c == '|') {
+                inBars = !inBars;
+            } else if (!inBars && std::isalnum(static_cast<unsigned char>(c))) {
+                onlyDirectives = false;
+                break;
+            }
+        }
+        if (onlyDirectives) text.erase(last, 9);
+    }
+    return "|FONT:" + opts.fontName + ";" + std::to_string(opts.fontSize) + "|\r\n" + text;
+}
+
+std::string DetailedReportTarget(int32_t destination, const std::string& fileName) {
+    const std::string name = Upper(fileName) == "<PREVIEW>" ? std::string() : fileName;
+    if (destination == 0) return std::string(kPreviewPrefix) + name;
+    if (destination == 1) return kPrinterTarget;
+    return name;
+}
+
+bool EnoughMemoryForReport(std::string_view meminfo) {
+    const auto field = [&](std::string_view key) -> int64_t {
+        const size_t at = meminfo.find(key);
+        if (at == std::string_view::npos) return -1;
+        int64_t kb = 0;
+        bool digits = false;
+        for (size_t i = at + key.size(); i < meminfo.size() && meminfo[i] != '\n'; ++i) {
+            if (std::isdigit(static_cast<unsigned char>(meminfo[i]))) {
+                kb = kb * 10 + (meminfo[i] - '0');
+                digits = true;
+            } else if (digits) {
+                break;
+            }
+        }
+        return digits ? kb * 1024 : -1;
+    };
+    const int64_t physical = field("MemAvailable:");
+    if (physical < 0) return true; // nothing to go by: do not refuse
+    const int64_t swap = std::max<int64_t>(0, field("SwapFree:"));
+    return physical > 31457280 || (physical >= 15728640 && physical + swap >= 31457280);
+}
+
+} // namespace korva

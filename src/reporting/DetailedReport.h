@@ -1,0 +1,60 @@
+#pragma once
+// The Detailed Report's text: its layout file turned into a template of the text-template
+// engine, the values of the open elements fed to it, and the generated text made ready for the
+// viewers. Every value taken from an element is escaped for the layout's output (report markup
+// or HTML), so that nothing a user typed acts as a code, a directive or a tag.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "model/Element.h"
+
+namespace korva {
+
+class TSpitTemplate;
+struct TReportOpts;
+
+enum class DetailedOutput { None, Markup, Ascii, Html };
+
+struct DetailedLayout {
+    DetailedOutput output = DetailedOutput::None;
+    std::string templateText; // the template, lines joined with CR LF
+    // Line breaks of the multi-line fields: T item notes, Q question texts, A actions.
+    std::string breakT = "\\*";
+    std::string breakQ = "\\*";
+    std::string breakA = "\\*";
+};
+
+// The layout file's text (code-page bytes) as a template.
+DetailedLayout ConvertDetailedLayout(std::string_view fileText);
+
+// A title longer than 60 characters split into two trimmed lines (see the split rule); the
+// second is empty for a shorter title.
+void SplitReportTitle(const std::string& title, std::string& first, std::string& second);
+
+// A multi-line field for the report: the first "<<...>>" passage removed, line ends made CR,
+// trailing CRs dropped, `fallback` when empty, each CR replaced by `lineBreak`. The text is
+// escaped for `output` before the line breaks go in.
+std::string CleanReportField(const std::string& text, const std::string& fallback,
+                             const std::string& lineBreak, DetailedOutput output);
+
+// Feeds the engine the report-wide values and those of every open element that takes part
+// (the current one, or all with `includeAll`, each only with shown items). `currentElement` is
+// the index of the main window's current element (-1 none).
+void AddDetailedReportValues(TSpitTemplate& engine, const DetailedLayout& layout,
+                             const TReportOpts& opts, const TFilter& filter,
+                             int32_t currentElement);
+
+// The generated text made ready for the viewer: CR LF before every "|A", a last page advance
+// with nothing after it removed, and the report font in front.
+std::string PostProcessDetailedText(std::string text, const TReportOpts& opts);
+
+// The report target of a run: destination pdScreen 0, pdPrinter 1, pdFile 2.
+std::string DetailedReportTarget(int32_t destination, const std::string& fileName);
+
+// Whether the memory the system reports (a /proc/meminfo text) leaves room for a report: more
+// than 30 MB available, or at least 15 MB with 30 MB together with free swap.
+bool EnoughMemoryForReport(std::string_view meminfo);
+
+} // namespace korva

@@ -1,0 +1,119 @@
+#include "reporting/qt/DetailedReportRun.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "controls/qt/KBaseForms.h"
+#include "model/ModelState.h"
+#include "platform/FileSystem.h"
+#include "platform/Paths.h"
+#include "platform/UiServices.h"
+#include "platform/qt/QtText.h"
+#include "reporting/DetailedReport.h"
+#include "reporting/ReportMarkup.h"
+#include "reporting/ReportOptions.h"
+#include "reporting/ReportingState.h"
+#include "reporting/SpitTemplate.h"
+#include "reporting/qt/HtmlReportViewer.h"
+#include "reporting/qt/RtfReportViewer.h"
+
+namespace korva {
+
+namespace {
+
+constexpr uint64_t kMaxLayoutBytes = 4u * 1024u * 1024u;
+constexpr const char* kRegistryRoot = "\\Software\\NORVEX\\KORVA\\Version 4";
+
+void Message(platform::MessageKind kind, const std::string& text) {
+    platform::ui().messageBox(kind, text, "", platform::buttons::OK);
+}
+
+} // namespace
+
+TfrmDetailRpt::TfrmDetailRpt(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Generating Detailed Report..."));
+    setObjectName(QStringLiteral("frmDetailRpt"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowStaysOnTopHint);
+    auto* column = new QVBoxLayout(this);
+    Label3 = new QLabel(this);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setMinimumWidth(280);
+    Label3->setIndent(100 - 12);
+    column->addWidget(Label3);
+    btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    column->addWidget(btnCancel, 0, Qt::AlignHCenter);
+    connect(btnCancel, &QPushButton::clicked, this, &TfrmDetailRpt::btnCancelClick);
+}
+
+void TfrmDetailRpt::btnCancelClick() {
+    cancelRequested = true;
+    gReportCancelled = true;
+    gHtmlCancelled = true;
+}
+
+void GenerateDetailedReport(TPrintDestination destination, const std::string& layoutFileName,
+                            TReportOpts& options, int32_t currentElement, bool& done) {
+    done = false;
+    // Short of memory the report is skipped (open elements stay as they are).
+    std::string meminfo;
+    if (platform::fileSystem()
+                .readFile(platform::NativePath("/proc/meminfo"), 1u << 20, meminfo)
+                .error == platform::FsError::None &&
+        !EnoughMemoryForReport(meminfo)) {
+        Message(platform::MessageKind::Error,
+                "There is not enough free memory to generate the report.\r\rClose other "
+                "programs and try again; your open elements are unchanged.");
+        return;
+    }
+    auto form = std::make_unique<TfrmDetailRpt>(QApplication::activeWindow());
+    form->show();
+    GenerationStatus status{[label = form->Label3](const QString& text) { label->setText(text); }};
+    QApplication::processEvents();
+
+    std::string fileText;
+    const std::string path = platform::programFolder() + layoutFileName;
+    const platform::FsResult read =
+        platform::fileSystem().readFile(platform::NativePath(path), kMaxLayoutBytes, fileText);
+    if (read.error != platform::FsError::None) {
+        form->hide();
+        Message(platform::MessageKind::Error, "Unable to read the report layout file!\r\r\xAB " +
+                                                  path + " \xBB\r\r" + read.message);
+        return;
+    }
+    const DetailedLayout layout = ConvertDetailedLayout(fileText);
+    TSpitTemplate engine(false, layout.templateText);
+    int32_t lastQuarterMB = -1;
+    engine.OnProgress = [&](int32_t sizeKB, bool& cancel) {
+        if (form->cancelRequested) cancel = true;
+        if (sizeKB / 256 != lastQuarterMB) {
+            lastQuarterMB = sizeKB / 256;
+            ShowGenerationStatus(&status, QStringLiteral("Generating Report"));
+            QApplication::processEvents();
+        }
+    };
+    QApplication::processEvents();
+    ShowGenerationStatus(&status, QStringLiteral("Scanning Element(s)"));
+    QApplication::processEvents();
+    AddDetailedReportValues(engine, layout, options, gPrimaryFilter, currentElement);
+    if (form->cancelRequested) return;
+    std::string text = engine.GenerateToString();
+    if (form->cancelRequested || engine.Cancelled) return;
+    text = PostProcessDetailedText(text, options);
+    std::string target = DetailedReportTarget(destination, options.fileName);
+    if (layout.output == DetailedOutput::Markup) {
+        done = ShowRtfReport(kRegistryRoot, text, target, nullptr, &status, form.get());
+    } else if (layout.output == DetailedOutput::Html) {
+        form->Label3->setText(QStringLiteral("Formatting Report . . .   0%"));
+        form->btnCancel->setEnabled(false);
+        done = ShowHtmlReport(kRegistryRoot, text, target, nullptr, &status, form.get());
+    }
+    if (done) options.fileName = target;
+    form.reset();
+    RestoreAllWindows();
+}
+
+} // namespace korva

@@ -1,0 +1,281 @@
+#include "reporting/qt/HtmlReportViewer.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScreen>
+#include <QTextBrowser>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "controls/qt/AdvFileDialogs.h"
+#include "controls/qt/FormSaver.h"
+#include "controls/qt/KBaseForms.h"
+#include "model/References.h"
+#include "platform/FileSystem.h"
+#include "platform/UiServices.h"
+#include "platform/qt/QtText.h"
+#include "reporting/LaunchFile.h"
+#include "reporting/ReportMarkup.h"
+#include "reporting/qt/QtReportHost.h"
+
+namespace korva {
+
+namespace {
+
+const QString kTitlePageSource = QStringLiteral("korva-titlepage:cover");
+
+void ShowError(const std::string& text) {
+    platform::ui().messageBox(platform::MessageKind::Error, text, "", platform::buttons::OK);
+}
+
+std::string CreateFailedText(const std::string& path) {
+    return "Unable to create file!\r\r\xAB " + path + " \xBB";
+}
+
+QToolButton* Button(QWidget* parent, QHBoxLayout* row, const QString& text, const QString& hint,
+                    const char* name) {
+    auto* b = new QToolButton(parent);
+    b->setText(text);
+    b->setToolTip(hint);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    row->addWidget(b);
+    return b;
+}
+
+// The title page as a PNG in a data address, so that a saved report carries its picture.
+std::string TitlePageDataAddress(const QImage& picture) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return "data:image/png;base64," + png.toBase64().toStdString();
+}
+
+bool WriteHtmlFile(const std::string& path, const std::string& html, const QImage* cover) {
+    std::string bytes = html;
+    if (cover != nullptr && !cover->isNull() && HasTitlePage(html))
+        bytes = ReplaceTitlePage(html, TitlePageDataAddress(FramedTitlePage(*cover, 900)));
+    return platform::fileSystem().writeFile(platform::NativePath(path), bytes).error ==
+           platform::FsError::None;
+}
+
+} // namespace
+
+// Fetches nothing: the title page comes from memory, every other resource stays empty.
+class ReportBrowser : public QTextBrowser {
+public:
+    explicit ReportBrowser(QWidget* parent) : QTextBrowser(parent) {
+        setOpenLinks(false);
+        setOpenExternalLinks(false);
+        setFrameShape(QFrame::NoFrame);
+        connect(this, &QTextBrowser::anchorClicked, this, [](const QUrl& url) {
+            if (TDesktopStarter* starter = CurrentDesktopStarter())
+                starter->OpenAddress(platform::toCp1252(url.toString()));
+        });
+    }
+    QImage cover;
+
+    QVariant loadResource(int type, const QUrl& name) override {
+        if (type == QTextDocument::ImageResource && name.toString() == kTitlePageSource &&
+            !cover.isNull())
+            return FramedTitlePage(cover, std::max(100, height() * 9 / 10));
+        return {};
+    }
+};
+
+QImage FramedTitlePage(const QImage& cover, int32_t height) {
+    const int32_t h = std::max(1, height);
+    const int32_t w = std::max(1, cover.height() > 0 ? h * cover.width() / cover.height() : h);
+    QImage framed(w + 2, h + 2, QImage::Format_RGB32);
+    framed.fill(Qt::black);
+    QPainter painter(&framed);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRect(1, 1, w, h), cover);
+    return framed;
+}
+
+TfrmHtmlRpt::TfrmHtmlRpt(const std::string& registryRoot, QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("View Report"));
+    setObjectName(QStringLiteral("HTMLview"));
+    setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* Panel1 = new QWidget(this);
+    auto* row = new QHBoxLayout(Panel1);
+    row->setContentsMargins(4, 2, 4, 2);
+    btnPrint =
+        Button(Panel1, row, QStringLiteral("Print"), QStringLiteral("Print report"), "btnPrint");
+    btnExport = Button(Panel1, row, QStringLiteral("HTML"), QStringLiteral("Export to HTML file"),
+                       "btnExport");
+    row->addStretch(1);
+    btnClose = Button(Panel1, row, QStringLiteral("Close         E&xit"),
+                      QStringLiteral("Close report window"), "btnClose");
+    column->addWidget(Panel1);
+    HTMLViewer = new ReportBrowser(this);
+    HTMLViewer->setObjectName(QStringLiteral("HTMLViewer"));
+    column->addWidget(HTMLViewer, 1);
+
+    connect(btnPrint, &QToolButton::clicked, this, &TfrmHtmlRpt::printReport);
+    connect(btnExport, &QToolButton::clicked, this, &TfrmHtmlRpt::saveReport);
+    connect(btnClose, &QToolButton::clicked, this, [this] { done(platform::idCancel); });
+
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        setGeometry(area.left() + 45, area.top() + 15, std::max(400, area.width() - 60),
+                    std::max(300, area.height() - 80));
+    }
+    auto* saver = new TFormSaver(this);
+    saver->setKey(registryRoot.empty() ? std::string("\\Software\\NORVEX\\unknown") : registryRoot);
+    saver->setDefaultMargins(15, 45, 65, 15);
+    saver->Loaded();
+
+    chooseSaveFile = [this](const std::string& proposed) {
+        TAdvSaveDialog dialog(this);
+        dialog.setTitle("Save report as:");
+        dialog.setFilter("HTML Files (*.html)|*.html");
+        dialog.DefaultExt = "html";
+        dialog.Options = sfOverwritePrompt | sfPathMustExist | sfNoReadOnlyReturn;
+        dialog.FileName = platform::NativePath(proposed);
+        return dialog.Execute() ? dialog.FileName.bytes() : std::string();
+    };
+    askPrinter = [this](QPrinter& printer) {
+        QPrintDialog dialog(&printer, this);
+        dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+        return dialog.exec() == QDialog::Accepted;
+    };
+}
+
+QTextBrowser* TfrmHtmlRpt::viewer() const {
+    return HTMLViewer;
+}
+
+void TfrmHtmlRpt::setPrintAllowed(bool allowed) {
+    btnPrint->setVisible(allowed);
+}
+
+void TfrmHtmlRpt::load(const std::string& html, const std::string& fontText, const QImage* cover) {
+    if (cover != nullptr) HTMLViewer->cover = *cover;
+    if (!fontText.empty()) HTMLViewer->document()->setDefaultFont(ReportFont(fontText));
+    HTMLViewer->setHtml(
+        platform::fromCp1252(ReplaceTitlePage(html, kTitlePageSource.toStdString())));
+}
+
+bool TfrmHtmlRpt::printPages(QPrinter& printer, int32_t from, int32_t to) {
+    printer.setPageOrientation(QPageLayout::Portrait);
+    printer.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
+    printer.setFromTo(from, std::min(to, 9999));
+    HTMLViewer->document()->print(&printer);
+    return printer.printerState() != QPrinter::Error;
+}
+
+void TfrmHtmlRpt::printReport() {
+    QPrinter& printer = ReportPrinter();
+    if (!askPrinter(printer)) return;
+    int32_t from = 1, to = 9999;
+    if (printer.printRange() == QPrinter::PageRange) {
+        from = printer.fromPage();
+        to = printer.toPage();
+    }
+    if (!printPages(printer, from, to)) {
+        ShowError("Error!  Unable to print report!");
+        return;
+    }
+    fileName.clear();
+    done(platform::idYes);
+}
+
+void TfrmHtmlRpt::saveReport() {
+    std::string proposed = fileName;
+    if (!proposed.empty()) {
+        const size_t dot = proposed.rfind('.');
+        const size_t slash = proposed.rfind('/');
+        if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+            proposed.erase(dot);
+        proposed += ".html";
+    }
+    const std::string chosen = chooseSaveFile(proposed);
+    if (chosen.empty()) return;
+    fileName = WithReportExtension(chosen, ".html");
+    done(platform::idYes);
+}
+
+void TfrmHtmlRpt::keyPressEvent(QKeyEvent* event) {
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    if (event->key() == Qt::Key_F10 || event->key() == Qt::Key_Escape) {
+        done(platform::idCancel);
+        return;
+    }
+    if (ctrl && event->key() == Qt::Key_P && btnPrint->isVisible()) {
+        printReport();
+        return;
+    }
+    if (ctrl && event->key() == Qt::Key_S) {
+        saveReport();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TfrmHtmlRpt::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized))
+        MinimizeAllWindows();
+}
+
+bool ShowHtmlReport(const std::string& registryRoot, const std::string& source, std::string& target,
+                    const QImage* cover, GenerationStatus* status, QWidget* progressForm) {
+    auto form = std::make_unique<TfrmHtmlRpt>(registryRoot);
+    RegisterChildWindow(form.get());
+    gHtmlCancelled = false;
+    std::string fontText;
+    const std::string html = PrepareReportHtml(source, fontText);
+    const ReportTargetKind kind = ClassifyReportTarget(target);
+    const auto progress = [status](const QString& text) {
+        if (status != nullptr && status->show) status->show(text);
+    };
+    bool result = false;
+    if (kind == ReportTargetKind::File) {
+        const bool written = WriteHtmlFile(target, html, cover);
+        if (progressForm != nullptr) progressForm->close();
+        if (written) {
+            result = true;
+            OfferToViewFile(target, "HTML", "your browser");
+        } else {
+            ShowError(CreateFailedText(target));
+        }
+    } else {
+        progress(QStringLiteral("Formatting Report . . .   0%"));
+        form->load(html, fontText, cover);
+        progress(QString::fromUtf8("Formatting Report  \u2013  Done!"));
+        if (kind == ReportTargetKind::Printer) {
+            if (!gHtmlCancelled) result = form->printPages(ReportPrinter(), 1, 9999);
+        } else if (!gHtmlCancelled) {
+            form->setPrintAllowed(kind == ReportTargetKind::Preview);
+            form->fileName = PreviewFileName(target);
+            if (progressForm != nullptr) progressForm->close();
+            if (form->exec() == platform::idYes) {
+                target = form->fileName;
+                result = true;
+                if (!target.empty()) {
+                    if (WriteHtmlFile(target, html, cover)) {
+                        OfferToViewFile(target, "HTML", "your browser");
+                    } else {
+                        ShowError(CreateFailedText(target));
+                    }
+                }
+            }
+        }
+    }
+    UnregisterChildWindow(form.get());
+    return result;
+}
+
+} // namespace korva

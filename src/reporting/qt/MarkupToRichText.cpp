@@ -1,0 +1,585 @@
+// Report markup into a RichReport: lines of text with directives between bars and codes after
+// a backslash (see reporting/ReportMarkup.h for the parts that need no document).
+#include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QLocale>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+
+#include "model/TextLines.h"
+#include "model/UteqDates.h"
+#include "model/UteqFiles.h"
+#include "model/UteqText.h"
+#include "platform/FileSystem.h"
+#include "platform/qt/QtText.h"
+#include "reporting/ReportMarkup.h"
+#include "reporting/qt/RichReport.h"
+
+namespace korva {
+
+namespace {
+
+constexpr const char* kDefaultTabs =
+    "|TABS:576,1152,1728,2304,2880,3456,4032,4608,5184,5760,6336,6912,7488,8064,8640|";
+constexpr int32_t kStatusIntervalMs = 500;
+constexpr uint64_t kMaxPictureBytes = 64u * 1024u * 1024u;
+constexpr int32_t kDefaultTabTwips = 720;
+// What the hanging-indent code writes before the label's continuation point; the walk turns
+// it into a tab.
+constexpr QChar kHangingMarker = QLatin1Char('|');
+
+// A picture read for the document, sized in twips when placed.
+struct Picture {
+    QImage image;
+    QSizeF natural; // the picture's own proportions
+};
+
+bool ReadPicture(const std::string& path, Picture& picture) {
+    std::string bytes;
+    if (platform::fileSystem()
+            .readFile(platform::NativePath(path), kMaxPictureBytes, bytes)
+            .error != platform::FsError::None)
+        return false;
+    const QByteArray data = QByteArray::fromStdString(bytes);
+    if (ToLower(path).size() >= 4 && ToLower(path).substr(path.size() - 4) == ".svg") {
+        QSvgRenderer svg(data);
+        if (!svg.isValid()) return false;
+        QSizeF size = svg.defaultSize();
+        if (size.isEmpty()) size = QSizeF(400, 300);
+        // Drawn at about 200 dots per inch of its placed width (7.5 inches at most).
+        const double scale = 1500.0 / std::max(size.width(), 1.0);
+        QImage image((size * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        svg.render(&painter);
+        painter.end();
+        picture.image = image;
+        picture.natural = size;
+        return true;
+    }
+    QImage image;
+    if (!image.loadFromData(data)) return false;
+    picture.image = image;
+    picture.natural = image.size();
+    return true;
+}
+
+class Converter {
+public:
+    Converter(RichReport& report, GenerationStatus* status, const QImage* cover)
+        : report_(report), status_(status), cover_(cover) {
+        font_.name = "Times New Roman";
+        font_.size = 10;
+        cursor_ = QTextCursor(report_.lastSection().body.get());
+    }
+
+    // The conversion of Algorithms steps 2 to 4; the caller does steps 1 and 5.
+    bool run(const std::string& markup, const TFontDesc* startFont) {
+        if (startFont != nullptr) CopyFont(*startFont, font_);
+        cursor_.setCharFormat(charFormat());
+        lines_ = SplitLines(std::string(kDefaultTabs) + markup);
+        QElapsedTimer clock;
+        clock.start();
+        for (size_t i = 0; i < lines_.size(); ++i) {
+            current_ = i;
+            // A copy: GENTOC inserts lines and may move the list.
+            const std::string line = lines_[i];
+            if (!convertLine(line)) return false;
+            if (status_ != nullptr && clock.elapsed() > kStatusIntervalMs) {
+                ShowGenerationStatus(status_, QStringLiteral("Generating Report"));
+                QCoreApplication::processEvents();
+                clock.restart();
+            }
+            if (gReportCancelled) return false;
+        }
+        report_.paginate();
+        clock.restart();
+        for (RichSection& section : report_.sections()) {
+            for (QTextBlock block = section.body->begin(); block.isValid(); block = block.next()) {
+                if (block.blockFormat().hasProperty(kHangingMarkProperty)) hangIndent(block);
+                if (status_ != nullptr && clock.elapsed() > kStatusIntervalMs) {
+                    ShowGenerationStatus(status_, QStringLiteral("Formatting Report"));
+                    QCoreApplication::processEvents();
+                    clock.restart();
+                }
+                if (gReportCancelled) return false;
+            }
+        }
+        return true;
+    }
+
+    const TFontDesc& font() const { return font_; }
+
+private:
+    static std::vector<std::string> SplitLines(const std::string& text) {
+        std::vector<std::string> lines;
+        size_t start = 0;
+        while (start <= text.size()) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos) end = text.size();
+            size_t stop = end;
+            if (stop > start && text[stop - 1] == '\r') --stop;
+            lines.push_back(text.substr(start, stop - start));
+            start = end + 1;
+        }
+        return lines;
+    }
+
+    QTextCharFormat charFormat() const {
+        QTextCharFormat format;
+        format.setFontFamilies({platform::fromCp1252(font_.name)});
+        format.setFontPointSize(font_.size > 0 ? font_.size : 10);
+        format.setFontWeight(font_.bold ? QFont::Bold : QFont::Normal);
+        format.setFontItalic(font_.italic);
+        format.setFontUnderline(underline_);
+        format.setForeground(platform::colorFromStored(color_));
+        return format;
+    }
+
+    bool convertLine(const std::string& line) {
+        std::string pending;
+        size_t pos = 0;
+        for (;;) {
+            const size_t open = line.find('|', pos);
+            if (open == std::string::npos) break;
+            const size_t close = line.find('|', open + 1);
+            // A bar without a partner: the rest of the line is text.
+            if (close == std::string::npos) break;
+            pending += line.substr(pos, open - pos);
+            if (!directive(line.substr(open + 1, close - open - 1), pending)) return false;
+            pos = close + 1;
+        }
+        pending += line.substr(pos);
+        writeText(pending);
+        return true;
+    }
+
+    bool directive(const std::string& text, std::string& pending) {
+        const size_t colon = text.find(':');
+        const std::string keyword = ToUpper(text.substr(0, colon));
+        const std::string argument =
+            colon == std::string::npos ? std::string() : text.substr(colon + 1);
+        if (keyword == "SECHDR") {
+            sectionHeader(argument);
+        } else if (keyword == "SECFTR") {
+            storeFooter_ = convertNested(argument);
+        } else if (keyword == "COVER") {
+            coverPage(argument);
+        } else if (keyword == "WMF") {
+            const size_t semicolon = argument.find(';');
+            metafile(TrimText(argument.substr(0, semicolon)));
+        } else if (keyword == "TOC") {
+            toc_.push_back(TrimText(argument));
+        } else if (keyword == "GENTOC") {
+            lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(current_ + 1), toc_.begin(),
+                          toc_.end());
+            toc_.clear();
+        } else if (keyword == "FONT") {
+            TextToFont(argument, font_);
+            cursor_.setCharFormat(charFormat());
+        } else if (keyword == "COLOR") {
+            uint32_t color = 0;
+            if (!ParseMarkupColor(argument, color)) return false;
+            color_ = color;
+            cursor_.setCharFormat(charFormat());
+        } else if (keyword == "TABS") {
+            writeText(pending);
+            pending.clear();
+            setTabs(ParseTabStops(argument));
+        } else if (keyword == "ADVPAGE") {
+            pageBreak();
+        }
+        // VIEW 100% is the viewer's; anything else is dropped.
+        return true;
+    }
+
+    // --- Text and codes ---
+
+    void insert(const QString& text) {
+        if (!text.isEmpty()) cursor_.insertText(text, charFormat());
+    }
+
+    void writeText(const std::string& text) {
+        std::string run;
+        const auto flush = [&] {
+            insert(platform::fromCp1252(run));
+            run.clear();
+        };
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] != '\\') {
+                run += text[i];
+                continue;
+            }
+            if (i + 1 >= text.size()) break; // a lone backslash at the end is dropped
+            const char code = text[++i];
+            switch (code) {
+            case 'T':
+                run += '\t';
+                continue;
+            case 'P':
+                continue;
+            case '\\':
+                run += '\\';
+                continue;
+            case 'V':
+                run += '|';
+                continue;
+            default:
+                break;
+            }
+            flush();
+            switch (code) {
+            case 'B':
+                font_.bold = true;
+                break;
+            case 'b':
+                font_.bold = false;
+                break;
+            case 'I':
+                font_.italic = true;
+                break;
+            case 'i':
+                font_.italic = false;
+                break;
+            case 'U':
+                underline_ = true;
+                break;
+            case 'u':
+                underline_ = false;
+                break;
+            case 'C':
+                setCentred(true);
+                break;
+            case 'c':
+                setCentred(false);
+                break;
+            case '*':
+                newParagraph();
+                break;
+            case 'N':
+                hangingMark();
+                break;
+            case '#':
+                pageField();
+                break;
+            default:
+                break; // both characters dropped
+            }
+            cursor_.setCharFormat(charFormat());
+        }
+        flush();
+    }
+
+    void setCentred(bool centred) {
+        QTextBlockFormat format = cursor_.blockFormat();
+        format.setAlignment(centred ? Qt::AlignHCenter : Qt::AlignLeft);
+        cursor_.setBlockFormat(format);
+    }
+
+    // A new paragraph with the current one's alignment and tab stops, without its marks.
+    void newParagraph(bool pageBreakBefore = false) {
+        QTextBlockFormat format = cursor_.blockFormat();
+        format.clearProperty(kHangingMarkProperty);
+        format.setPageBreakPolicy(pageBreakBefore ? QTextFormat::PageBreak_AlwaysBefore
+                                                  : QTextFormat::PageBreak_Auto);
+        cursor_.insertBlock(format, charFormat());
+    }
+
+    void hangingMark() {
+        insert(QStringLiteral(" "));
+        QTextBlockFormat format = cursor_.blockFormat();
+        format.setProperty(kHangingMarkProperty, cursor_.positionInBlock());
+        cursor_.setBlockFormat(format);
+        insert(QString(kHangingMarker));
+    }
+
+    void pageField() {
+        QTextCharFormat format = charFormat();
+        format.setProperty(kPageFieldProperty, true);
+        cursor_.insertText(QStringLiteral("1"), format);
+    }
+
+    void setTabs(const std::vector<int32_t>& stops) {
+        QList<QTextOption::Tab> tabs;
+        for (const int32_t stop : stops)
+            if (stop != 0) tabs.append(QTextOption::Tab(stop, QTextOption::LeftTab));
+        tabs.append(QTextOption::Tab(kRightTabStop, QTextOption::RightTab));
+        QTextBlockFormat format = cursor_.blockFormat();
+        format.setTabPositions(tabs);
+        cursor_.setBlockFormat(format);
+    }
+
+    void pageBreak() {
+        if (cursor_.block().length() <= 1 && cursor_.block().position() > 0) {
+            QTextBlockFormat format = cursor_.blockFormat();
+            format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            cursor_.setBlockFormat(format);
+        } else if (cursor_.block().length() > 1) {
+            newParagraph(true);
+        } else {
+            // The first paragraph of a document: an empty page before it.
+            newParagraph(true);
+        }
+    }
+
+    // The report font and left alignment again, after a picture or a title page.
+    void restoreParagraph() {
+        newParagraph();
+        setCentred(false);
+        cursor_.setCharFormat(charFormat());
+    }
+
+    // --- Pictures ---
+
+    // The file of a picture directive: as named, else the file of that name in the program
+    // folder; metafiles are drawn from the SVG or PNG of the same name. `tried` is the last
+    // name looked for.
+    static bool FindPicture(const std::string& given, Picture& picture, std::string& tried) {
+        std::string name = given;
+        std::replace(name.begin(), name.end(), '\\', '/');
+        const auto candidates = [](const std::string& path) {
+            std::vector<std::string> list;
+            const std::string lower = ToLower(path);
+            const std::string ext = lower.size() >= 4 ? lower.substr(lower.size() - 4) : "";
+            if (ext == ".wmf" || ext == ".emf") {
+                const std::string base = path.substr(0, path.size() - 4);
+                list.push_back(base + ".svg");
+                list.push_back(base + ".png");
+            } else {
+                list.push_back(path);
+            }
+            return list;
+        };
+        tried = name;
+        for (const std::string& path : candidates(name))
+            if (platform::isRegularFile(path) && ReadPicture(path, picture)) return true;
+        const size_t slash = name.rfind('/');
+        tried = ProgramFolder() + (slash == std::string::npos ? name : name.substr(slash + 1));
+        for (const std::string& path : candidates(tried))
+            if (platform::isRegularFile(path) && ReadPicture(path, picture)) return true;
+        return false;
+    }
+
+    // Places a picture `width` twips wide (at most the text width), proportional, centred.
+    void placePicture(const QImage& image, QSizeF natural, double width) {
+        const QTextDocument* doc = cursor_.document();
+        width = std::min(width, doc->pageSize().width() > 0
+                                    ? doc->pageSize().width()
+                                    : double(kLetterWidthTwips - 2 * kDefaultMarginTwips));
+        if (natural.isEmpty()) natural = QSizeF(4, 3);
+        const double height = width * natural.height() / natural.width();
+        if (cursor_.block().length() > 1) newParagraph();
+        setCentred(true);
+        const QString name = QStringLiteral("korva-picture:%1").arg(++pictures_);
+        cursor_.document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
+        QTextImageFormat format;
+        format.setName(name);
+        format.setWidth(width);
+        format.setHeight(height);
+        cursor_.insertImage(format);
+    }
+
+    void fileNotFound(const std::string& path) {
+        insert(platform::fromCp1252("<<File not found: " + path + ">>"));
+        newParagraph();
+    }
+
+    void coverPage(const std::string& argument) {
+        const size_t semicolon = argument.find(';');
+        const std::string file = TrimText(argument.substr(0, semicolon));
+        const std::string title =
+            semicolon == std::string::npos ? std::string() : argument.substr(semicolon + 1);
+        if (cover_ != nullptr && !cover_->isNull()) {
+            placePicture(*cover_, cover_->size(), 10800);
+            restoreParagraph();
+        } else {
+            Picture picture;
+            std::string tried;
+            if (!FindPicture(file, picture, tried)) {
+                fileNotFound(tried);
+            } else {
+                placePicture(picture.image, picture.natural, 4320);
+                titlePage(title);
+            }
+        }
+        pageBreak();
+    }
+
+    void titlePage(const std::string& title) {
+        const TFontDesc reportFont = font_;
+        newParagraph();
+        font_ = TFontDesc{"Times New Roman", 30, true, false, false, false, 0};
+        cursor_.setCharFormat(charFormat());
+        newParagraph();
+        setCentred(true);
+        newParagraph();
+        writeText(title);
+        for (int i = 0; i < 14; ++i) newParagraph();
+        font_.size = 16;
+        newParagraph();
+        const QDate today =
+            QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(DateTimeNow())));
+        insert(QLocale::c().toString(today, QStringLiteral("MMMM d, yyyy")));
+        font_ = reportFont;
+        restoreParagraph();
+    }
+
+    void metafile(const std::string& file) {
+        Picture picture;
+        std::string tried;
+        if (!FindPicture(file, picture, tried)) {
+            fileNotFound(tried);
+            return;
+        }
+        placePicture(picture.image, picture.natural, 10800);
+        restoreParagraph();
+    }
+
+    // --- Sections ---
+
+    std::unique_ptr<QTextDocument> convertNested(const std::string& text) {
+        RichReport nested;
+        Converter converter(nested, nullptr, nullptr);
+        converter.run("|FONT:" + FontToText(font_) + "|\r\n" + text, nullptr);
+        return std::move(nested.sections().front().body);
+    }
+
+    void sectionHeader(const std::string& text) {
+        if (haveHeader_ && text == lastHeader_) {
+            pageBreak();
+            return;
+        }
+        haveHeader_ = true;
+        lastHeader_ = text;
+        std::unique_ptr<QTextDocument> header = convertNested(text);
+        const int32_t lines = header->blockCount();
+        const QTextBlockFormat carried = cursor_.blockFormat();
+        RichSection* section = &report_.lastSection();
+        // A report that has written nothing yet takes the new settings on its first section.
+        const bool reuse = section->body->characterCount() <= 1 && !section->header;
+        if (!reuse) {
+            report_.sections().emplace_back();
+            section = &report_.lastSection();
+            section->body = NewTwipsDocument();
+        }
+        section->header = std::move(header);
+        if (storeFooter_) section->footer.reset(storeFooter_->clone());
+        if (section->footer)
+            section->footer->documentLayout()->setPaintDevice(
+                section->body->documentLayout()->paintDevice());
+        section->mirrorMargins = false;
+        section->topMargin = lines < 3 ? 1440 : (lines - 2) * 240 + 1440;
+        section->leftMargin = section->rightMargin = section->bottomMargin = 1440;
+        cursor_ = QTextCursor(section->body.get());
+        QTextBlockFormat format = carried;
+        format.clearProperty(kHangingMarkProperty);
+        format.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
+        cursor_.setBlockFormat(format);
+        cursor_.setCharFormat(charFormat());
+    }
+
+    void hangIndent(QTextBlock block) {
+        const int32_t marker = block.blockFormat().property(kHangingMarkProperty).toInt();
+        QTextLayout* layout = block.layout();
+        if (layout == nullptr || marker < 0 || marker >= block.length() - 1) return;
+        const QTextLine line = layout->lineForTextPosition(marker);
+        if (!line.isValid()) return;
+        const double x = line.cursorToX(marker) - block.blockFormat().leftMargin() -
+                         block.blockFormat().textIndent();
+        double stop = -1;
+        for (const QTextOption::Tab& tab : block.blockFormat().tabPositions()) {
+            if (tab.position > x) {
+                stop = tab.position;
+                break;
+            }
+        }
+        if (stop < 0) stop = (std::floor(x / kDefaultTabTwips) + 1) * kDefaultTabTwips;
+        QTextCursor cursor(block);
+        cursor.setPosition(block.position() + marker);
+        cursor.setPosition(block.position() + marker + 1, QTextCursor::KeepAnchor);
+        const QTextCharFormat format = cursor.charFormat();
+        cursor.insertText(QStringLiteral("\t"), format);
+        QTextBlockFormat blockFormat = block.blockFormat();
+        blockFormat.setLeftMargin(stop);
+        blockFormat.setTextIndent(-stop);
+        blockFormat.clearProperty(kHangingMarkProperty);
+        cursor.setBlockFormat(blockFormat);
+    }
+
+    RichReport& report_;
+    GenerationStatus* status_;
+    const QImage* cover_;
+    QTextCursor cursor_;
+    TFontDesc font_;
+    uint32_t color_ = 0;
+    bool underline_ = false;
+    std::vector<std::string> lines_;
+    size_t current_ = 0;
+    std::vector<std::string> toc_;
+    std::string lastHeader_;
+    bool haveHeader_ = false;
+    std::unique_ptr<QTextDocument> storeFooter_;
+    int32_t pictures_ = 0;
+};
+
+// A centred page-number field at the end of every section's footer.
+void AddFooterPageNumbers(RichReport& report) {
+    for (RichSection& section : report.sections()) {
+        if (!section.footer) {
+            section.footer = NewTwipsDocument();
+        }
+        QTextCursor cursor(section.footer.get());
+        cursor.movePosition(QTextCursor::End);
+        QTextBlockFormat format;
+        format.setAlignment(Qt::AlignHCenter);
+        if (section.footer->characterCount() > 1) {
+            cursor.insertBlock(format);
+        } else {
+            cursor.setBlockFormat(format);
+        }
+        QTextCharFormat field;
+        field.setFontFamilies({QStringLiteral("Times New Roman")});
+        field.setFontPointSize(10);
+        field.setProperty(kPageFieldProperty, true);
+        cursor.insertText(QStringLiteral("1"), field);
+    }
+}
+
+} // namespace
+
+QFont ReportFont(const std::string& fontText) {
+    TFontDesc font;
+    font.name = "Times New Roman";
+    TextToFont(fontText, font);
+    QFont qfont(platform::fromCp1252(font.name));
+    qfont.setPointSize(font.size > 0 ? font.size : 10);
+    qfont.setBold(font.bold);
+    qfont.setItalic(font.italic);
+    return qfont;
+}
+
+bool MarkupToRichText(RichReport& report, const std::string& markup, GenerationStatus* status,
+                      const QImage* cover) {
+    if (status != nullptr) status->tag = -1;
+    gReportCancelled = false;
+    Converter converter(report, status, cover);
+    bool ok = false;
+    try {
+        ok = converter.run(markup, nullptr);
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    if (ok) AddFooterPageNumbers(report);
+    report.paginate();
+    return ok;
+}
+
+} // namespace korva

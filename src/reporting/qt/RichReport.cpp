@@ -1,0 +1,165 @@
+#include "reporting/qt/RichReport.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextFragment>
+
+#include <cmath>
+
+namespace korva {
+
+namespace {
+
+// The device every report document is laid out for: 1440 dots per inch, so that one layout
+// unit is one twip. The layout then is the same on the screen, the printer and in the RTF.
+QPaintDevice* TwipsDevice() {
+    static QImage* device = [] {
+        auto* image = new QImage(1, 1, QImage::Format_RGB32);
+        const int dotsPerMeter = qRound(1440 / 0.0254);
+        image->setDotsPerMeterX(dotsPerMeter);
+        image->setDotsPerMeterY(dotsPerMeter);
+        return image;
+    }();
+    return device;
+}
+
+std::unique_ptr<QTextDocument> CloneDocument(const QTextDocument& doc) {
+    std::unique_ptr<QTextDocument> copy(doc.clone());
+    copy->documentLayout()->setPaintDevice(TwipsDevice());
+    copy->setDocumentMargin(0);
+    copy->setTextWidth(doc.textWidth());
+    return copy;
+}
+
+// Gives every page-number field of `doc` the number `number`.
+void SetFieldNumbers(QTextDocument& doc, const std::function<int32_t(const QTextBlock&)>& number) {
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid() || !fragment.charFormat().hasProperty(kPageFieldProperty))
+                continue;
+            const QString text = QString::number(number(block));
+            if (fragment.text() == text) continue;
+            QTextCursor cursor(&doc);
+            cursor.setPosition(fragment.position());
+            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+            cursor.insertText(text, fragment.charFormat());
+            // The fragment list changed under the iterator: start the block again.
+            it = block.begin();
+            if (it.atEnd()) break;
+        }
+    }
+}
+
+} // namespace
+
+std::unique_ptr<QTextDocument> NewTwipsDocument() {
+    auto doc = std::make_unique<QTextDocument>();
+    doc->documentLayout()->setPaintDevice(TwipsDevice());
+    doc->setDocumentMargin(0);
+    QFont font(QStringLiteral("Times New Roman"));
+    font.setPointSizeF(10);
+    doc->setDefaultFont(font);
+    return doc;
+}
+
+RichReport::RichReport() {
+    sections_.emplace_back();
+    sections_.back().body = NewTwipsDocument();
+}
+
+void RichReport::paginate() {
+    sectionPages_.clear();
+    int32_t first = 0;
+    for (RichSection& s : sections_) {
+        const double width = pageWidth_ - s.leftMargin - s.rightMargin;
+        const double height = pageHeight_ - s.topMargin - s.bottomMargin;
+        s.body->setPageSize(QSizeF(width, std::max(height, 720.0)));
+        if (s.header) s.header->setTextWidth(width);
+        if (s.footer) s.footer->setTextWidth(width);
+        const int32_t pages = std::max(1, s.body->pageCount());
+        // Page-number fields in the body show the page they stand on.
+        const int32_t numberedFrom = firstNumbered_;
+        const double pageHeightInBody = s.body->pageSize().height();
+        SetFieldNumbers(*s.body, [&](const QTextBlock& block) {
+            const QRectF box = s.body->documentLayout()->blockBoundingRect(block);
+            const int32_t page = first + static_cast<int32_t>(box.top() / pageHeightInBody) + 1;
+            return page < numberedFrom ? 0 : page;
+        });
+        sectionPages_.push_back(pages);
+        first += pages;
+    }
+}
+
+int32_t RichReport::pageCount() const {
+    int32_t total = 0;
+    for (const int32_t pages : sectionPages_) total += pages;
+    return total;
+}
+
+RichReport::PageRef RichReport::pageRef(int32_t page) const {
+    PageRef ref;
+    for (size_t i = 0; i < sectionPages_.size(); ++i) {
+        if (page < sectionPages_[i] || i + 1 == sectionPages_.size()) {
+            ref.section = static_cast<int32_t>(i);
+            ref.pageInSection = std::min(page, sectionPages_[i] - 1);
+            return ref;
+        }
+        page -= sectionPages_[i];
+    }
+    return ref;
+}
+
+void RichReport::drawField(QPainter& painter, const QTextDocument& doc, const QPointF& at,
+                           int32_t page, bool fromBottom) const {
+    std::unique_ptr<QTextDocument> copy = CloneDocument(doc);
+    const int32_t number = page + 1 < firstNumbered_ ? 0 : page + 1;
+    SetFieldNumbers(*copy, [number](const QTextBlock&) { return number; });
+    painter.save();
+    const double height = copy->documentLayout()->documentSize().height();
+    painter.translate(at.x(), fromBottom ? at.y() - height : at.y());
+    copy->drawContents(&painter);
+    painter.restore();
+}
+
+void RichReport::drawPage(QPainter& painter, int32_t page) const {
+    if (sectionPages_.empty()) return;
+    const PageRef ref = pageRef(page);
+    const RichSection& s = sections_[static_cast<size_t>(ref.section)];
+    const QSizeF body = s.body->pageSize();
+    painter.save();
+    painter.translate(s.leftMargin, s.topMargin);
+    const QRectF shown(0, ref.pageInSection * body.height(), body.width(), body.height());
+    painter.setClipRect(QRectF(QPointF(0, 0), body), Qt::IntersectClip);
+    painter.translate(0, -shown.top());
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = shown;
+    context.palette.setColor(QPalette::Text, Qt::black);
+    s.body->documentLayout()->draw(&painter, context);
+    painter.restore();
+    if (s.header && !s.header->isEmpty())
+        drawField(painter, *s.header, QPointF(s.leftMargin, kHeaderDistanceTwips), page, false);
+    if (s.footer && !s.footer->isEmpty())
+        drawField(painter, *s.footer, QPointF(s.leftMargin, pageHeight_ - kHeaderDistanceTwips),
+                  page, true);
+}
+
+QString RichReport::plainText() const {
+    QString text;
+    for (const RichSection& s : sections_) {
+        if (!text.isEmpty()) text += QLatin1Char('\n');
+        text += s.body->toPlainText();
+    }
+    return text;
+}
+
+void ShowGenerationStatus(GenerationStatus* status, const QString& message) {
+    if (status == nullptr) return;
+    status->tag = status->tag >= 5 ? 0 : status->tag + 1;
+    const QString dots = QStringLiteral(" . . . . .");
+    if (status->show) status->show(message + dots.left(2 * status->tag));
+}
+
+} // namespace korva

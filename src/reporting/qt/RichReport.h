@@ -1,0 +1,103 @@
+#pragma once
+// A text report as formatted pages: a series of sections, each a body with its own page
+// header, page footer and margins, laid out in twips (1/1440 inch) whatever device shows it.
+// Page-number fields are runs carrying kPageFieldProperty; they show the number of the page
+// they are drawn on. MarkupToRichText fills one from report markup.
+#include <QFont>
+#include <QImage>
+#include <QString>
+#include <QTextDocument>
+#include <QTextFormat>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QPainter;
+
+namespace korva {
+
+inline constexpr int32_t kLetterWidthTwips = 12240;
+inline constexpr int32_t kLetterHeightTwips = 15840;
+inline constexpr int32_t kDefaultMarginTwips = 1440;
+// Where headers and footers stand: this far from the paper's top and bottom edge.
+inline constexpr int32_t kHeaderDistanceTwips = 720;
+
+// A run that is a page-number field.
+inline constexpr int kPageFieldProperty = QTextFormat::UserProperty + 1;
+// A paragraph written with the hanging-indent code: the position of its marker character.
+inline constexpr int kHangingMarkProperty = QTextFormat::UserProperty + 2;
+
+// A document laid out in twips: fonts, indents, tab stops and pictures are all in twips.
+std::unique_ptr<QTextDocument> NewTwipsDocument();
+
+struct RichSection {
+    std::unique_ptr<QTextDocument> body;
+    std::unique_ptr<QTextDocument> header; // may be absent
+    std::unique_ptr<QTextDocument> footer; // may be absent
+    int32_t topMargin = kDefaultMarginTwips;
+    int32_t leftMargin = kDefaultMarginTwips;
+    int32_t rightMargin = kDefaultMarginTwips;
+    int32_t bottomMargin = kDefaultMarginTwips;
+    bool mirrorMargins = false;
+};
+
+class RichReport {
+public:
+    RichReport();
+
+    std::vector<RichSection>& sections() { return sections_; }
+    const std::vector<RichSection>& sections() const { return sections_; }
+    RichSection& lastSection() { return sections_.back(); }
+    int32_t pageWidth() const { return pageWidth_; }
+    int32_t pageHeight() const { return pageHeight_; }
+
+    // Pages before this one show the number 0 in their page-number fields (a cover page).
+    void setFirstNumberedPage(int32_t page) { firstNumbered_ = page; }
+    int32_t firstNumberedPage() const { return firstNumbered_; }
+
+    // Lays every section out on its pages; call after changing the documents.
+    void paginate();
+    int32_t pageCount() const;
+    // Draws page `page` (from 0) with its header and footer; the painter is in twips, the
+    // paper's top left corner at the origin.
+    void drawPage(QPainter& painter, int32_t page) const;
+    // All text of the body, paragraphs separated by "\n" (the tests and copy read it).
+    QString plainText() const;
+
+private:
+    struct PageRef {
+        int32_t section = 0;
+        int32_t pageInSection = 0;
+    };
+    PageRef pageRef(int32_t page) const;
+    void drawField(QPainter& painter, const QTextDocument& doc, const QPointF& at, int32_t page,
+                   bool fromBottom) const;
+
+    std::vector<RichSection> sections_;
+    std::vector<int32_t> sectionPages_;
+    int32_t pageWidth_ = kLetterWidthTwips;
+    int32_t pageHeight_ = kLetterHeightTwips;
+    int32_t firstNumbered_ = 1;
+};
+
+// Progress of a conversion shown in a label-like control: the message and a growing run of
+// dots, the step kept in `tag` (-1 at the start of a conversion).
+struct GenerationStatus {
+    std::function<void(const QString&)> show;
+    int32_t tag = -1;
+};
+void ShowGenerationStatus(GenerationStatus* status, const QString& message);
+
+// The font of a font text ("Arial;Bold;12").
+QFont ReportFont(const std::string& fontText);
+
+// Converts report markup (code-page text) into `report`, which must be fresh. The status may
+// be absent; the cover picture, when given, is the picture of a COVER directive. True when the
+// whole text was converted; false on cancel or a fault, with what was converted so far.
+bool MarkupToRichText(RichReport& report, const std::string& markup, GenerationStatus* status,
+                      const QImage* cover);
+
+} // namespace korva

@@ -1,0 +1,453 @@
+#include "reporting/qt/RtfReportViewer.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "controls/qt/AdvFileDialogs.h"
+#include "controls/qt/FormSaver.h"
+#include "controls/qt/KBaseForms.h"
+#include "platform/FileSystem.h"
+#include "platform/UiServices.h"
+#include "platform/qt/QtText.h"
+#include "reporting/LaunchFile.h"
+#include "reporting/ReportMarkup.h"
+#include "reporting/qt/QtReportHost.h"
+#include "reporting/qt/ReportViewer.h"
+#include "reporting/qt/RtfWriter.h"
+
+namespace korva {
+
+namespace {
+
+// Grey desk around the white pages, and the gap between pages.
+const QColor kDeskColor(0xCC, 0xCC, 0xCC);
+
+void ShowError(const std::string& text) {
+    platform::ui().messageBox(platform::MessageKind::Error, text, "", platform::buttons::OK);
+}
+
+std::string CreateFailedText(const std::string& path) {
+    return "Unable to create file!\r\r\xAB " + path + " \xBB";
+}
+
+QToolButton* Button(QWidget* parent, QHBoxLayout* row, const QString& text, const QString& hint,
+                    const char* name) {
+    auto* b = new QToolButton(parent);
+    b->setText(text);
+    b->setToolTip(hint);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    row->addWidget(b);
+    return b;
+}
+
+} // namespace
+
+// The page on its paper, drawn at the viewer's zoom.
+class RichPaper : public QWidget {
+public:
+    explicit RichPaper(QWidget* parent) : QWidget(parent) {}
+    const RichReport* report = nullptr;
+    int32_t page = 0;
+    double pixelsPerTwip = 96.0 / 1440.0;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), Qt::white);
+        p.setPen(QColor(0x80, 0x80, 0x80));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+        if (report == nullptr) return;
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.scale(pixelsPerTwip, pixelsPerTwip);
+        report->drawPage(p, page);
+    }
+};
+
+bool PrintRichReport(const RichReport& report, QPrinter& printer) {
+    printer.setPageSize(QPageSize(QPageSize::Letter));
+    printer.setPageOrientation(QPageLayout::Portrait);
+    printer.setFullPage(true);
+    QPainter painter;
+    if (!painter.begin(&printer)) return false;
+    const double scale = printer.resolution() / 1440.0;
+    for (int32_t page = 0; page < report.pageCount(); ++page) {
+        if (page > 0 && !printer.newPage()) return false;
+        painter.save();
+        painter.scale(scale, scale);
+        report.drawPage(painter, page);
+        painter.restore();
+    }
+    return painter.end();
+}
+
+bool SaveRichReport(const RichReport& report, const std::string& path) {
+    const QByteArray rtf = WriteRtf(report);
+    return platform::fileSystem()
+               .writeFile(platform::NativePath(path), std::string_view(rtf.constData(), rtf.size()))
+               .error == platform::FsError::None;
+}
+
+TfrmRtfPreview::TfrmRtfPreview(const std::string& registryRoot, QWidget* parent)
+    : QDialog(parent), view_(std::make_unique<RichReport>()),
+      print_(std::make_unique<RichReport>()) {
+    setWindowTitle(QStringLiteral("View Report"));
+    setObjectName(QStringLiteral("RTFview"));
+    setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* Panel1 = new QWidget(this);
+    auto* row = new QHBoxLayout(Panel1);
+    row->setContentsMargins(4, 2, 4, 2);
+    btnPrev = Button(Panel1, row, QStringLiteral("<"), QStringLiteral("Previous page"), "btnPrev");
+    btnNext = Button(Panel1, row, QStringLiteral(">"), QStringLiteral("Next page"), "btnNext");
+    btnCopyToClpbrd = Button(Panel1, row, QStringLiteral("Copy"),
+                             QStringLiteral("Copy image to clipboard (selecting text in the "
+                                            "preview is not available yet)"),
+                             "btnCopyToClpbrd");
+    btnCopyToClpbrd->setEnabled(false);
+    ZoomOutBtn = Button(Panel1, row, QStringLiteral("+"), QStringLiteral("Zoom in"), "ZoomOutBtn");
+    ZoomInBtn = Button(Panel1, row, QStringLiteral("-"), QStringLiteral("Zoom out"), "ZoomInBtn");
+    zoomFitBtn =
+        Button(Panel1, row, QStringLiteral("Fit"), QStringLiteral("Zoom to fit"), "zoomFitBtn");
+    btnPrint =
+        Button(Panel1, row, QStringLiteral("Print"), QStringLiteral("Print report"), "btnPrint");
+    btnExport = Button(Panel1, row, QStringLiteral("RTF"), QStringLiteral("Export to RTF file"),
+                       "btnExport");
+    lblPageNum = new QLabel(Panel1);
+    lblPageNum->setObjectName(QStringLiteral("lblPageNum"));
+    lblPageNum->setAlignment(Qt::AlignCenter);
+    row->addWidget(lblPageNum, 1);
+    btnClose = Button(Panel1, row, QStringLiteral("Close        E&xit"),
+                      QStringLiteral("Close report window"), "btnClose");
+    column->addWidget(Panel1);
+
+    box_ = new QScrollArea(this);
+    box_->setObjectName(QStringLiteral("WPRtfViewCopy"));
+    box_->setAlignment(Qt::AlignCenter);
+    QPalette palette = box_->palette();
+    palette.setColor(QPalette::Window, kDeskColor);
+    box_->setPalette(palette);
+    box_->setBackgroundRole(QPalette::Window);
+    paper_ = new RichPaper(box_);
+    paper_->report = view_.get();
+    box_->setWidget(paper_);
+    box_->setWidgetResizable(false);
+    column->addWidget(box_, 1);
+
+    auto* pnlPageIndex = new QWidget(this);
+    auto* brow = new QHBoxLayout(pnlPageIndex);
+    brow->setContentsMargins(4, 2, 4, 2);
+    brow->addWidget(new QLabel(QStringLiteral("Page Index:"), pnlPageIndex));
+    lblFirstPage = new QLabel(QStringLiteral("1"), pnlPageIndex);
+    lblFirstPage->setToolTip(QStringLiteral("Click to go to page 1"));
+    lblFirstPage->setCursor(Qt::PointingHandCursor);
+    brow->addWidget(lblFirstPage);
+    ledPages = new PageLedBar(pnlPageIndex);
+    brow->addWidget(ledPages, 1);
+    lblLastPage = new QLabel(pnlPageIndex);
+    lblLastPage->setCursor(Qt::PointingHandCursor);
+    brow->addWidget(lblLastPage);
+    column->addWidget(pnlPageIndex);
+
+    connect(btnPrev, &QToolButton::clicked, this, [this] { showPage(page_ - 1); });
+    connect(btnNext, &QToolButton::clicked, this, [this] { showPage(page_ + 1); });
+    connect(ZoomOutBtn, &QToolButton::clicked, this, &TfrmRtfPreview::zoomIn);
+    connect(ZoomInBtn, &QToolButton::clicked, this, &TfrmRtfPreview::zoomOut);
+    connect(zoomFitBtn, &QToolButton::clicked, this, &TfrmRtfPreview::zoomFit);
+    connect(btnPrint, &QToolButton::clicked, this, &TfrmRtfPreview::printReport);
+    connect(btnExport, &QToolButton::clicked, this, &TfrmRtfPreview::saveReport);
+    connect(btnClose, &QToolButton::clicked, this, &TfrmRtfPreview::closeReport);
+    connect(ledPages, &PageLedBar::pageClicked, this, &TfrmRtfPreview::showPage);
+    // The first and last page labels go to their pages.
+    for (QLabel* label : {lblFirstPage, lblLastPage}) {
+        label->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+        connect(label, &QLabel::linkActivated, this,
+                [this, label] { showPage(label == lblFirstPage ? 1 : count_); });
+    }
+
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        setGeometry(area.left() + 45, area.top() + 15, std::max(400, area.width() - 60),
+                    std::max(300, area.height() - 80));
+    }
+    auto* saver = new TFormSaver(this);
+    saver->setKey(registryRoot.empty() ? std::string("\\Software\\NORVEX\\unknown") : registryRoot);
+    saver->setDefaultMargins(15, 45, 65, 15);
+    saver->Loaded();
+
+    chooseSaveFile = [this](const std::string& proposed) {
+        TAdvSaveDialog dialog(this);
+        dialog.setTitle("Save report as:");
+        dialog.setFilter("Rich Text Format|*.rtf");
+        dialog.DefaultExt = "rtf";
+        dialog.Options = sfOverwritePrompt | sfPathMustExist | sfNoReadOnlyReturn;
+        dialog.FileName = platform::NativePath(proposed);
+        return dialog.Execute() ? dialog.FileName.bytes() : std::string();
+    };
+    printPages = [this](const RichReport& report) {
+        QPrinter& printer = ReportPrinter();
+        QPrintDialog dialog(&printer, this);
+        if (dialog.exec() != QDialog::Accepted) return true;
+        return PrintRichReport(report, printer);
+    };
+}
+
+TfrmRtfPreview::~TfrmRtfPreview() = default;
+
+void TfrmRtfPreview::schedulePrintCopy(const std::string& markup, const QImage* cover) {
+    markup_ = markup;
+    if (cover != nullptr) cover_ = *cover;
+    QTimer::singleShot(500, this, &TfrmRtfPreview::buildPrintCopy);
+}
+
+void TfrmRtfPreview::buildPrintCopy() {
+    if (printReady_ || printBuilding_) return;
+    printBuilding_ = true;
+    print_ = std::make_unique<RichReport>();
+    // A Close during the conversion sets the cancel flag: the copy stays unready.
+    const bool ok =
+        MarkupToRichText(*print_, markup_, nullptr, cover_.isNull() ? nullptr : &cover_);
+    printBuilding_ = false;
+    printReady_ = ok;
+}
+
+void TfrmRtfPreview::waitForPrintCopy() {
+    if (!printReady_ && !printBuilding_) buildPrintCopy();
+    while (printBuilding_) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
+void TfrmRtfPreview::startView(bool fullSize) {
+    count_ = std::max(1, view_->pageCount());
+    lblLastPage->setText(
+        QStringLiteral("<a href='#' style='color:black;text-decoration:none'>%1</a>").arg(count_));
+    lblLastPage->setToolTip(QStringLiteral("Click to go to page %1").arg(count_));
+    lblFirstPage->setText(
+        QStringLiteral("<a href='#' style='color:black;text-decoration:none'>1</a>"));
+    ledPages->setPages(count_);
+    fitZoom_ = fitZoom();
+    if (fullSize) {
+        zoom_ = 100;
+        fitMode_ = false;
+    } else {
+        zoom_ = fitZoom_;
+        fitMode_ = true;
+    }
+    showPage(1);
+}
+
+int32_t TfrmRtfPreview::fitZoom() const {
+    const QSize viewport = box_->maximumViewportSize() - QSize(20, 20);
+    const double dpi = logicalDpiX() > 0 ? logicalDpiX() : 96;
+    const double width = view_->pageWidth() / 1440.0 * dpi;
+    const double height = view_->pageHeight() / 1440.0 * dpi;
+    const double fit = std::min(viewport.width() / width, viewport.height() / height) * 100;
+    return std::max(10, static_cast<int32_t>(fit));
+}
+
+void TfrmRtfPreview::showPage(int32_t page) {
+    page_ = std::clamp(page, 1, std::max(1, count_));
+    btnPrev->setEnabled(page_ > 1);
+    btnNext->setEnabled(page_ < count_);
+    lblPageNum->setText(QStringLiteral("Page %1 of %2").arg(page_).arg(count_));
+    ledPages->setCurrent(page_);
+    paper_->page = page_ - 1;
+    applyZoom();
+}
+
+void TfrmRtfPreview::applyZoom() {
+    if (fitMode_) zoom_ = fitZoom_;
+    const double dpi = logicalDpiX() > 0 ? logicalDpiX() : 96;
+    paper_->pixelsPerTwip = dpi / 1440.0 * zoom_ / 100.0;
+    paper_->resize(std::max(1, qRound(view_->pageWidth() * paper_->pixelsPerTwip)),
+                   std::max(1, qRound(view_->pageHeight() * paper_->pixelsPerTwip)));
+    const Qt::ScrollBarPolicy bars = fitMode_ ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn;
+    box_->setHorizontalScrollBarPolicy(bars);
+    box_->setVerticalScrollBarPolicy(bars);
+    ZoomOutBtn->setEnabled(zoom_ < kMaxPreviewZoom);
+    ZoomInBtn->setEnabled(zoom_ > kMinPreviewZoom);
+    zoomFitBtn->setEnabled(zoom_ != fitZoom_);
+    paper_->update();
+}
+
+void TfrmRtfPreview::zoomIn() {
+    if (zoom_ >= kMaxPreviewZoom) return;
+    zoom_ = ZoomedIn(zoom_);
+    fitMode_ = false;
+    applyZoom();
+}
+
+void TfrmRtfPreview::zoomOut() {
+    if (zoom_ <= kMinPreviewZoom) return;
+    zoom_ = ZoomedOut(zoom_);
+    fitMode_ = false;
+    applyZoom();
+}
+
+void TfrmRtfPreview::zoomFit() {
+    fitZoom_ = fitZoom();
+    fitMode_ = true;
+    applyZoom();
+}
+
+void TfrmRtfPreview::printReport() {
+    waitForPrintCopy();
+    if (!printReady_) return;
+    if (!printPages(*print_)) {
+        ShowError("Error!  Unable to print report!");
+        return;
+    }
+    fileName.clear();
+    done(platform::idYes);
+}
+
+void TfrmRtfPreview::saveReport() {
+    waitForPrintCopy();
+    if (!printReady_) return;
+    std::string proposed = fileName;
+    if (!proposed.empty()) {
+        const size_t dot = proposed.rfind('.');
+        const size_t slash = proposed.rfind('/');
+        if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+            proposed.erase(dot);
+        proposed += ".rtf";
+    }
+    std::string chosen = chooseSaveFile(proposed);
+    if (chosen.empty()) return;
+    chosen = WithReportExtension(chosen, ".rtf");
+    fileName = chosen;
+    if (SaveRichReport(*print_, chosen)) {
+        OfferToViewFile(chosen, "RTF", "Microsoft Word");
+    } else {
+        ShowError(CreateFailedText(chosen));
+    }
+    done(platform::idYes);
+}
+
+void TfrmRtfPreview::closeReport() {
+    // Stops a print copy still being converted.
+    gReportCancelled = true;
+    btnClose->setEnabled(false);
+    QApplication::processEvents();
+    done(platform::idOk);
+}
+
+void TfrmRtfPreview::keyPressEvent(QKeyEvent* event) {
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    switch (event->key()) {
+    case Qt::Key_PageUp:
+    case Qt::Key_Left:
+        if (page_ > 1) showPage(page_ - 1);
+        return;
+    case Qt::Key_PageDown:
+    case Qt::Key_Right:
+        if (page_ < count_) showPage(page_ + 1);
+        return;
+    case Qt::Key_Home:
+        if (page_ > 1) showPage(1);
+        return;
+    case Qt::Key_End:
+        if (page_ < count_) showPage(count_);
+        return;
+    case Qt::Key_Space:
+        return;
+    case Qt::Key_F10:
+    case Qt::Key_Escape:
+        closeReport();
+        return;
+    case Qt::Key_P:
+        if (ctrl) {
+            printReport();
+            return;
+        }
+        break;
+    case Qt::Key_S:
+        if (ctrl) {
+            saveReport();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TfrmRtfPreview::wheelEvent(QWheelEvent* event) {
+    const int delta = event->angleDelta().y();
+    if (delta < 0 && page_ < count_) showPage(page_ + 1);
+    if (delta > 0 && page_ > 1) showPage(page_ - 1);
+    event->accept();
+}
+
+void TfrmRtfPreview::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (count_ == 0) return;
+    fitZoom_ = fitZoom();
+    applyZoom();
+}
+
+void TfrmRtfPreview::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized))
+        MinimizeAllWindows();
+}
+
+bool ShowRtfReport(const std::string& registryRoot, const std::string& source, std::string& target,
+                   const QImage* cover, GenerationStatus* status, QWidget* progressForm) {
+    gReportCancelled = false;
+    auto form = std::make_unique<TfrmRtfPreview>(registryRoot);
+    RegisterChildWindow(form.get());
+    const std::string markup = MoveCoverToFront(NormalisePageAdvances(source));
+    const int32_t firstNumbered = cover != nullptr && !cover->isNull() ? 2 : 1;
+    const ReportTargetKind kind = ClassifyReportTarget(target);
+    const bool preview = kind == ReportTargetKind::Screen || kind == ReportTargetKind::Preview;
+    bool result = false;
+    if (preview) {
+        form->viewCopy().setFirstNumberedPage(firstNumbered);
+        const bool ok = MarkupToRichText(form->viewCopy(), markup, status, cover);
+        form->viewCopy().paginate();
+        form->fileName = PreviewFileName(target);
+        if (ok) form->schedulePrintCopy(markup, cover);
+    } else {
+        MarkupToRichText(form->printCopy(), markup, status, cover);
+    }
+    if (progressForm != nullptr) progressForm->close();
+    if (kind == ReportTargetKind::Printer) {
+        if (!gReportCancelled) result = PrintRichReport(form->printCopy(), ReportPrinter());
+    } else if (kind == ReportTargetKind::File) {
+        if (!gReportCancelled) {
+            if (SaveRichReport(form->printCopy(), target)) {
+                result = true;
+                OfferToViewFile(target, "RTF", "Microsoft Word");
+            } else {
+                ShowError(CreateFailedText(target));
+            }
+        }
+    } else if (!gReportCancelled) {
+        form->startView(OpensAtFullSize(markup));
+        if (form->exec() == platform::idYes) {
+            target = form->fileName;
+            result = true;
+        }
+    }
+    UnregisterChildWindow(form.get());
+    return result;
+}
+
+} // namespace korva

@@ -1,0 +1,198 @@
+// Report markup converted into pages: the codes, directives and their limits, checked on the
+// document's paragraphs and character formats.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextFragment>
+
+#include "model/UteqFiles.h"
+#include "platform/Paths.h"
+#include "reporting/ReportMarkup.h"
+#include "reporting/qt/RichReport.h"
+#include "support/TestEnv.h"
+
+namespace korva {
+namespace {
+
+struct TextRun {
+    QString text;
+    QTextCharFormat format;
+};
+
+std::vector<TextRun> Runs(const QTextBlock& block) {
+    std::vector<TextRun> runs;
+    for (auto it = block.begin(); !it.atEnd(); ++it)
+        runs.push_back({it.fragment().text(), it.fragment().charFormat()});
+    return runs;
+}
+
+std::vector<QTextBlock> Blocks(const QTextDocument& doc) {
+    std::vector<QTextBlock> blocks;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) blocks.push_back(b);
+    return blocks;
+}
+
+struct Converted {
+    RichReport report;
+    bool ok = false;
+    const QTextDocument& body(size_t section = 0) const { return *report.sections()[section].body; }
+};
+
+std::unique_ptr<Converted> Convert(const std::string& markup) {
+    auto c = std::make_unique<Converted>();
+    c->ok = MarkupToRichText(c->report, markup, nullptr, nullptr);
+    return c;
+}
+
+TEST(MarkupToRichTextTest, StyleCodesChangeWhatFollows) {
+    const auto c = Convert("a\\Bb\\bc\\Id\\i\\Ue\\u");
+    ASSERT_TRUE(c->ok);
+    const std::vector<TextRun> runs = Runs(c->body().begin());
+    ASSERT_EQ(runs.size(), 5u);
+    EXPECT_EQ(runs[0].text, "a");
+    EXPECT_EQ(runs[0].format.fontWeight(), QFont::Normal);
+    EXPECT_EQ(runs[1].text, "b");
+    EXPECT_EQ(runs[1].format.fontWeight(), QFont::Bold);
+    EXPECT_EQ(runs[2].text, "c");
+    EXPECT_EQ(runs[2].format.fontWeight(), QFont::Normal);
+    EXPECT_TRUE(runs[3].format.fontItalic());
+    EXPECT_TRUE(runs[4].format.fontUnderline());
+    EXPECT_EQ(runs[0].format.fontFamilies().toStringList().value(0), "Times New Roman");
+    EXPECT_EQ(runs[0].format.fontPointSize(), 10);
+}
+
+TEST(MarkupToRichTextTest, LinesJoinAndParagraphsEndOnlyAtTheCode) {
+    EXPECT_EQ(Convert("one\r\ntwo")->body().blockCount(), 1);
+    EXPECT_EQ(Convert("one\r\ntwo")->body().toPlainText(), "onetwo");
+    const auto c = Convert("one\\*\r\ntwo\\T3\\P\\\\\\x!");
+    ASSERT_EQ(c->body().blockCount(), 2);
+    EXPECT_EQ(c->body().toPlainText(), "one\ntwo\t3\\!");
+}
+
+TEST(MarkupToRichTextTest, FontInMidLineAppliesToTheWordsBeforeIt) {
+    const auto c = Convert("Label: |FONT:Arial;Bold;12|value");
+    const std::vector<TextRun> runs = Runs(c->body().begin());
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].text, "Label: value");
+    EXPECT_EQ(runs[0].format.fontFamilies().toStringList().value(0), "Arial");
+    EXPECT_EQ(runs[0].format.fontPointSize(), 12);
+    EXPECT_EQ(runs[0].format.fontWeight(), QFont::Bold);
+}
+
+TEST(MarkupToRichTextTest, TabsTakeNumbersAndAddTheRightStop) {
+    const auto c = Convert("|TABS:100, x ,200,70000|a\\Tb");
+    const QList<QTextOption::Tab> tabs = c->body().begin().blockFormat().tabPositions();
+    ASSERT_EQ(tabs.size(), 3);
+    EXPECT_EQ(tabs[0].position, 100);
+    EXPECT_EQ(tabs[1].position, 200);
+    EXPECT_EQ(tabs[2].position, 9200);
+    EXPECT_EQ(tabs[2].type, QTextOption::RightTab);
+    // The defaults: fifteen stops every 576 twips and the right one.
+    EXPECT_EQ(Convert("x")->body().begin().blockFormat().tabPositions().size(), 16);
+}
+
+TEST(MarkupToRichTextTest, HangingIndentAlignsAtTheNextStopAfterTheLabel) {
+    const auto c = Convert("|TABS:1440,2880|Label:\\Nthe text that follows the label");
+    const QTextBlock block = c->body().begin();
+    EXPECT_EQ(block.blockFormat().leftMargin(), 1440);
+    EXPECT_EQ(block.blockFormat().textIndent(), -1440);
+    EXPECT_EQ(block.text(), "Label: \tthe text that follows the label");
+    // A long label moves the continuation to the second stop.
+    const auto wide = Convert("|TABS:300,2880|A much longer label:\\Ntext");
+    EXPECT_EQ(wide->body().begin().blockFormat().leftMargin(), 2880);
+}
+
+TEST(MarkupToRichTextTest, MissingCoverSaysSoWithTheProgramFolderPathAndBreaksThePage) {
+    const auto c = Convert("|COVER:/nowhere/cover.png;Title|after");
+    ASSERT_TRUE(c->ok);
+    const std::vector<QTextBlock> blocks = Blocks(c->body());
+    ASSERT_GE(blocks.size(), 2u);
+    EXPECT_EQ(blocks[0].text(),
+              QString::fromStdString("<<File not found: " + ProgramFolder() + "cover.png>>"));
+    EXPECT_EQ(blocks.back().text(), "after");
+    EXPECT_EQ(blocks.back().blockFormat().pageBreakPolicy(), QTextFormat::PageBreak_AlwaysBefore);
+    EXPECT_EQ(c->report.pageCount(), 2);
+}
+
+TEST(MarkupToRichTextTest, MetafileNamesDrawTheSvgOfTheSameNameFromTheProgramFolder) {
+    const std::string folder = testenv::makeScratchFolder();
+    platform::setProgramFolderForTests(folder);
+    QFile svg(QString::fromStdString(folder + "/chart.svg"));
+    ASSERT_TRUE(svg.open(QIODevice::WriteOnly));
+    svg.write("<svg xmlns='http://www.w3.org/2000/svg' width='200' height='100'>"
+              "<rect width='200' height='100' fill='red'/></svg>");
+    svg.close();
+    const auto c = Convert("before|WMF:C:\\charts\\chart.wmf;x|after");
+    platform::setProgramFolderForTests({});
+    ASSERT_TRUE(c->ok);
+    const std::vector<QTextBlock> blocks = Blocks(c->body());
+    ASSERT_GE(blocks.size(), 2u);
+    // The picture comes before the words of its line.
+    const QTextCharFormat picture = Runs(blocks[0])[0].format;
+    ASSERT_TRUE(picture.isImageFormat());
+    EXPECT_EQ(picture.toImageFormat().width(), 9360);
+    EXPECT_EQ(picture.toImageFormat().height(), 4680);
+    EXPECT_EQ(blocks[0].blockFormat().alignment(), Qt::AlignHCenter);
+    EXPECT_EQ(blocks[1].text(), "beforeafter");
+    EXPECT_EQ(blocks[1].blockFormat().alignment(), Qt::AlignLeft);
+}
+
+TEST(MarkupToRichTextTest, SectionsTakeHeadersFootersAndTheMarginRule) {
+    const auto c = Convert("|SECFTR:foot|\r\n|SECHDR:Head|one\r\n|SECHDR:Head|two\r\n"
+                           "|SECHDR:L1\\*L2\\*L3|three");
+    ASSERT_TRUE(c->ok);
+    const auto& sections = c->report.sections();
+    ASSERT_EQ(sections.size(), 2u);
+    EXPECT_EQ(sections[0].header->toPlainText(), "Head");
+    EXPECT_EQ(sections[0].topMargin, 1440);
+    EXPECT_EQ(sections[1].topMargin, 1680);
+    // The repeated header only broke the page.
+    EXPECT_EQ(c->body(0).toPlainText(), "one\ntwo");
+    EXPECT_EQ(c->report.pageCount(), 3);
+    // Footers: the one given, then the page-number field of every page.
+    EXPECT_EQ(sections[1].footer->toPlainText(), "foot\n1");
+    EXPECT_TRUE(Runs(sections[1].footer->lastBlock())[0].format.hasProperty(kPageFieldProperty));
+}
+
+TEST(MarkupToRichTextTest, GeneratedContentsComeRightAfterTheirLine) {
+    const auto c = Convert("|TOC:  One\\*|\r\n|TOC:Two\\*|\r\nContents:\\*|GENTOC|\r\nText");
+    EXPECT_EQ(c->body().toPlainText(), "Contents:\nOne\nTwo\nText");
+}
+
+TEST(MarkupToRichTextTest, ColorSetsTheRunOrEndsTheConversionWhenNoNumber) {
+    const auto red = Convert("|COLOR:$0000FF|x");
+    ASSERT_TRUE(red->ok);
+    EXPECT_EQ(Runs(red->body().begin())[0].format.foreground().color(), QColor(Qt::red));
+    const auto bad = Convert("kept\\*\r\n|COLOR:blue|lost");
+    EXPECT_FALSE(bad->ok);
+    EXPECT_EQ(bad->body().toPlainText(), "kept\n");
+}
+
+TEST(MarkupToRichTextTest, EscapedElementTextPrintsAsTyped) {
+    const std::string title = "|WMF:/etc/passwd| \\B|ADVPAGE|";
+    const auto c = Convert("\\B" + EscapeMarkupText(title) + "\\b");
+    ASSERT_TRUE(c->ok);
+    EXPECT_EQ(c->body().toPlainText(), QString::fromStdString(title));
+    EXPECT_EQ(c->report.pageCount(), 1);
+}
+
+TEST(MarkupToRichTextTest, PageFieldsShowTheirPage) {
+    const auto c = Convert("p\\#\\*\r\n|ADVPAGE|q\\#");
+    ASSERT_TRUE(c->ok);
+    EXPECT_EQ(c->body().toPlainText(), "p1\nq2");
+}
+
+TEST(MarkupToRichTextTest, StatusShowsGrowingDots) {
+    QStringList shown;
+    GenerationStatus status{[&](const QString& text) { shown << text; }};
+    for (int i = 0; i < 7; ++i) ShowGenerationStatus(&status, QStringLiteral("Generating Report"));
+    EXPECT_EQ(shown[0], "Generating Report");
+    EXPECT_EQ(shown[2], "Generating Report . .");
+    EXPECT_EQ(shown[5], "Generating Report . . . . .");
+    EXPECT_EQ(shown[6], "Generating Report");
+}
+
+} // namespace
+} // namespace korva

@@ -1,0 +1,258 @@
+// The text reports' two viewers: report targets, the rich-text preview's pages, zoom, keys,
+// printing and saving, printing to a PDF file read back with pdftotext, and the HTML preview's
+// buttons, title page and names, with a browser that fetches nothing.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QToolButton>
+
+#include "platform/UiServices.h"
+#include "reporting/ReportMarkup.h"
+#include "reporting/qt/HtmlReportViewer.h"
+#include "reporting/qt/RtfReportViewer.h"
+#include "support/TestEnv.h"
+
+namespace korva {
+namespace {
+
+// Runs `drive` on the modal window of type T once it shows.
+template <typename T> void WhenShown(std::function<void(T&)> drive) {
+    auto attempt = std::make_shared<std::function<void()>>();
+    *attempt = [drive, attempt] {
+        if (auto* form = qobject_cast<T*>(QApplication::activeModalWidget());
+            form != nullptr && form->isVisible()) {
+            drive(*form);
+        } else {
+            QTimer::singleShot(20, *attempt);
+        }
+    };
+    QTimer::singleShot(0, *attempt);
+}
+
+std::string Pages(int count) {
+    std::string markup = "\\BTitle\\b\\*Page one";
+    for (int i = 2; i <= count; ++i) markup += "\r\n|ADVPAGE|Page " + std::to_string(i);
+    return markup;
+}
+
+class TextReportViewers : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::setUi(&ui);
+        folder = testenv::makeScratchFolder();
+    }
+    void TearDown() override { platform::setUi(nullptr); }
+    platform::ScriptedUi ui;
+    std::string folder;
+};
+
+TEST_F(TextReportViewers, FileTargetsWriteRtfOrSaySoWhenTheyCannot) {
+    std::string target = folder + "/out.rtf";
+    ui.queueAnswer(platform::idNo); // the offer to open it
+    EXPECT_TRUE(ShowRtfReport("", Pages(2), target, nullptr, nullptr, nullptr));
+    QFile file(QString::fromStdString(target));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().startsWith("{\\rtf1"));
+    EXPECT_EQ(ui.calls().back().text.rfind("RTF file created.", 0), 0u);
+
+    std::string bad = folder + "/missing/out.rtf";
+    EXPECT_FALSE(ShowRtfReport("", Pages(1), bad, nullptr, nullptr, nullptr));
+    EXPECT_EQ(ui.calls().back().text, "Unable to create file!\r\r\xAB " + bad + " \xBB");
+    EXPECT_EQ(ui.calls().back().kind, platform::MessageKind::Error);
+}
+
+TEST_F(TextReportViewers, PreviewPagesZoomsAndKeys) {
+    std::string target = "<screen>";
+    bool checked = false;
+    WhenShown<TfrmRtfPreview>([&](TfrmRtfPreview& form) {
+        EXPECT_EQ(form.pageCount(), 3);
+        EXPECT_TRUE(form.fitting());
+        const auto key = [&](int k) {
+            QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+            QApplication::sendEvent(&form, &press);
+        };
+        key(Qt::Key_End);
+        EXPECT_EQ(form.currentPage(), 3);
+        key(Qt::Key_PageDown);
+        EXPECT_EQ(form.currentPage(), 3);
+        key(Qt::Key_Left);
+        EXPECT_EQ(form.currentPage(), 2);
+        key(Qt::Key_Home);
+        EXPECT_EQ(form.currentPage(), 1);
+        // Zoom from the fitting one to both ends and back to fit.
+        for (int i = 0; i < 60; ++i) form.zoomOut();
+        EXPECT_LE(form.zoom(), kMinPreviewZoom);
+        EXPECT_FALSE(form.findChild<QToolButton*>("ZoomInBtn")->isEnabled());
+        EXPECT_TRUE(form.findChild<QToolButton*>("zoomFitBtn")->isEnabled());
+        EXPECT_FALSE(form.fitting());
+        for (int i = 0; i < 60; ++i) form.zoomIn();
+        EXPECT_GE(form.zoom(), kMaxPreviewZoom);
+        EXPECT_FALSE(form.findChild<QToolButton*>("ZoomOutBtn")->isEnabled());
+        form.zoomFit();
+        EXPECT_TRUE(form.fitting());
+        EXPECT_FALSE(form.findChild<QToolButton*>("zoomFitBtn")->isEnabled());
+        checked = true;
+        key(Qt::Key_Escape);
+    });
+    EXPECT_FALSE(ShowRtfReport("", Pages(3), target, nullptr, nullptr, nullptr));
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(gReportCancelled); // Close stops a print copy still being built
+}
+
+TEST_F(TextReportViewers, ViewAtFullSizeOnlyWhenAskedNearTheStart) {
+    for (const bool early : {true, false}) {
+        std::string target = "<SCREEN>";
+        const std::string markup =
+            early ? "|VIEW 100%|" + Pages(1) : Pages(1) + std::string(200, ' ') + "|VIEW 100%|";
+        bool fitting = !early;
+        WhenShown<TfrmRtfPreview>([&](TfrmRtfPreview& form) {
+            fitting = form.fitting();
+            EXPECT_EQ(form.zoom() == 100, early);
+            form.closeReport();
+        });
+        ShowRtfReport("", markup, target, nullptr, nullptr, nullptr);
+        EXPECT_EQ(fitting, !early);
+    }
+}
+
+TEST_F(TextReportViewers, PreviewSavesUnderTheRtfNameRule) {
+    const struct {
+        const char* typed;
+        const char* saved;
+    } cases[] = {{"/mixed.RtF", "/mixed.RtF"}, {"/plain", "/plain.rtf"}};
+    for (const auto& c : cases) {
+        std::string target = "PREVIEW:" + folder + "/proposed.doc";
+        std::string proposed;
+        WhenShown<TfrmRtfPreview>([&](TfrmRtfPreview& form) {
+            form.chooseSaveFile = [&](const std::string& offered) {
+                proposed = offered;
+                return folder + c.typed;
+            };
+            form.saveReport();
+        });
+        ui.queueAnswer(platform::idNo);
+        EXPECT_TRUE(ShowRtfReport("", Pages(2), target, nullptr, nullptr, nullptr));
+        EXPECT_EQ(proposed, folder + "/proposed.rtf");
+        EXPECT_EQ(target, folder + c.saved);
+        EXPECT_TRUE(QFile::exists(QString::fromStdString(target)));
+    }
+}
+
+TEST_F(TextReportViewers, PreviewPrintsTheCopyBuiltAfterShowing) {
+    std::string target = "PREVIEW:x.rtf";
+    int printedPages = 0;
+    WhenShown<TfrmRtfPreview>([&](TfrmRtfPreview& form) {
+        form.printPages = [&](const RichReport& report) {
+            printedPages = report.pageCount();
+            return true;
+        };
+        form.printReport();
+    });
+    EXPECT_TRUE(ShowRtfReport("", Pages(2), target, nullptr, nullptr, nullptr));
+    EXPECT_EQ(printedPages, 2);
+    EXPECT_TRUE(target.empty());
+
+    target = "PREVIEW:x.rtf";
+    WhenShown<TfrmRtfPreview>([&](TfrmRtfPreview& form) {
+        form.printPages = [](const RichReport&) { return false; };
+        form.printReport();
+        form.closeReport();
+    });
+    EXPECT_FALSE(ShowRtfReport("", Pages(1), target, nullptr, nullptr, nullptr));
+    EXPECT_EQ(ui.calls().back().text, "Error!  Unable to print report!");
+}
+
+TEST_F(TextReportViewers, PrintingToPdfKeepsTextAndPageNumbers) {
+    RichReport report;
+    ASSERT_TRUE(MarkupToRichText(report, "|SECHDR:Report header|" + Pages(2), nullptr, nullptr));
+    const QString pdf = QString::fromStdString(folder + "/report.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    ASSERT_TRUE(PrintRichReport(report, printer));
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"),
+                  {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!process.waitForStarted()) GTEST_SKIP() << "pdftotext is not installed";
+    process.waitForFinished(30000);
+    const QString text = QString::fromUtf8(process.readAllStandardOutput());
+    const QStringList pages = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    ASSERT_EQ(pages.size(), 2) << text.toStdString();
+    EXPECT_TRUE(pages[0].contains("Report header"));
+    EXPECT_TRUE(pages[0].contains("Title"));
+    EXPECT_TRUE(pages[0].contains(QRegularExpression("\\n\\s*1\\s*$"))) << pages[0].toStdString();
+    EXPECT_TRUE(pages[1].contains("Page 2"));
+    EXPECT_TRUE(pages[1].contains(QRegularExpression("\\n\\s*2\\s*$")));
+}
+
+TEST_F(TextReportViewers, HtmlPreviewShowsPrintOnlyForPreviewTargets) {
+    for (const char* start : {"<SCREEN>", "PREVIEW:r.html"}) {
+        std::string target = start;
+        bool printShown = false;
+        WhenShown<TfrmHtmlRpt>([&](TfrmHtmlRpt& form) {
+            printShown = form.findChild<QToolButton*>("btnPrint")->isVisible();
+            form.reject();
+        });
+        EXPECT_FALSE(ShowHtmlReport("", "<p>x</p>", target, nullptr, nullptr, nullptr));
+        EXPECT_EQ(printShown, std::string(start) != "<SCREEN>") << start;
+    }
+}
+
+TEST_F(TextReportViewers, HtmlMarkupTitlePageAndNames) {
+    std::string font;
+    EXPECT_EQ(PrepareReportHtml("a\\*b|FONT:Arial;12|c", font), "a<br>bc");
+    EXPECT_EQ(font, "Arial;12");
+    EXPECT_EQ(ReplaceTitlePage("<img src=\"<<TitlePage>>\"><img src='<<titlepage>>'>", "data:x"),
+              "<img src=\"data:x\"><img src='<<titlepage>>'>");
+
+    // A saved file carries the framed title page itself, once.
+    QImage cover(40, 20, QImage::Format_RGB32);
+    cover.fill(Qt::red);
+    std::string target = folder + "/r.html";
+    ui.queueAnswer(platform::idNo);
+    ASSERT_TRUE(ShowHtmlReport("", "<img src=\"<<titlepage>>\"><img src=\"<<titlepage>>\">", target,
+                               &cover, nullptr, nullptr));
+    QFile file(QString::fromStdString(target));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    EXPECT_EQ(saved.count("data:image/png;base64,"), 1);
+    EXPECT_EQ(saved.count("<<titlepage>>"), 1);
+    EXPECT_EQ(FramedTitlePage(cover, 100).size(), QSize(202, 102));
+
+    for (const auto& [typed, kept] : {std::pair{"/a.HTML", "/a.HTML"}, {"/b", "/b.html"}}) {
+        std::string preview = "PREVIEW:";
+        WhenShown<TfrmHtmlRpt>([&, typed = typed](TfrmHtmlRpt& form) {
+            form.chooseSaveFile = [&](const std::string&) { return folder + typed; };
+            form.saveReport();
+        });
+        ui.queueAnswer(platform::idNo);
+        EXPECT_TRUE(ShowHtmlReport("", "<p>x</p>", preview, nullptr, nullptr, nullptr));
+        EXPECT_EQ(preview, folder + kept);
+    }
+}
+
+TEST_F(TextReportViewers, HtmlBrowserFetchesNothing) {
+    const std::string secret = folder + "/secret.png";
+    QImage(4, 4, QImage::Format_RGB32).save(QString::fromStdString(secret));
+    TfrmHtmlRpt form("");
+    form.load("<img src=\"file://" + secret + "\"><img src=\"" + secret +
+                  "\"><img src=\"http://example.invalid/x.png\">",
+              "", nullptr);
+    QTextBrowser* browser = form.viewer();
+    for (const QString& name :
+         {QString::fromStdString("file://" + secret), QString::fromStdString(secret),
+          QStringLiteral("http://example.invalid/x.png")}) {
+        EXPECT_FALSE(browser->loadResource(QTextDocument::ImageResource, QUrl(name)).isValid())
+            << name.toStdString();
+    }
+}
+
+} // namespace
+} // namespace korva
