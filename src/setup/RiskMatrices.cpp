@@ -1,5 +1,8 @@
 #include "setup/RiskMatrices.h"
 
+#include <algorithm>
+#include <memory>
+
 #include "model/ElementStorage.h"
 #include "model/RiskLevels.h"
 #include "model/UteqBits.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <set>
+#include <utility>
 
 #include "controls/OptWarning.h"
 #include "model/ItemCaptions.h"

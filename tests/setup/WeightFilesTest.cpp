@@ -4,6 +4,7 @@
 // questions and messages.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>

@@ -11,6 +11,7 @@
 
 #include "../WeightsFixture.h"
 #include "controls/OptWarning.h"
+#include "platform/FileSystem.h"
 #include "platform/UiServices.h"
 #include "setup/qt/WeightsForm.h"
 #include "support/TestEnv.h"
