@@ -112,11 +112,13 @@ TEST_F(ProgramRegistrationTest, EachPartProvidesTheServicesTheKeyTableNamesItFor
         }
         // The commands that wait for later parts of the program.
         for (const std::string_view id :
-             {command::kNewElement, command::kViewNotes, command::kShowChanges,
-              command::kCheckForUpdates, command::kWhatsNew, command::kExportMatrix,
-              command::kExportRiskDetail, command::kExportSummary, command::kExportOverview}) {
+             {command::kViewNotes, command::kShowChanges, command::kCheckForUpdates,
+              command::kWhatsNew, command::kExportMatrix, command::kExportRiskDetail,
+              command::kExportSummary, command::kExportOverview}) {
             EXPECT_FALSE(commands.isCarriedOut(id)) << id;
         }
+        // File > New Element is set-up's.
+        EXPECT_TRUE(commands.isCarriedOut(command::kNewElement));
 
         UnregisterAssessment(workspace);
         UnregisterSetup(workspace);
