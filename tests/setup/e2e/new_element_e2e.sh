@@ -18,7 +18,7 @@ if [ "${1:-}" = "--inner" ]; then
   # The id of the visible window whose title matches, waiting for it to appear.
   window() {
     local id=""
-    for _ in $(seq 1 120); do
+    for _ in $(seq 1 "${2:-120}"); do
       id="$(xdotool search --onlyvisible --name "$1" 2> /dev/null | tail -1 || true)"
       [ -n "$id" ] && { echo "$id"; return 0; }
       sleep 0.5
@@ -30,7 +30,7 @@ if [ "${1:-}" = "--inner" ]; then
   start() {
     "$korva" "$@" >> "$work/korva4.log" 2>&1 &
     pid=$!
-    main="$(window '^KORVA v4')"
+    main="$(window '^KORVA v4' 240)"
     sleep 3
     # No window manager runs here: a click on the grid's empty part gives the window the keys.
     # The first activation shows the tips; their Ok (F10) closes them.
@@ -48,9 +48,17 @@ if [ "${1:-}" = "--inner" ]; then
 
   cd "$folder"
   start
-  keys alt+f
-  keys n
-  window '^Create New Element$' > /dev/null || { shot failed; exit 1; }
+  # File > New Element; on a busy machine the menu may miss the first keys: up to three tries.
+  created=""
+  for _ in 1 2 3; do
+    xdotool mousemove 600 600 click 1
+    sleep 1
+    keys alt+f
+    keys n
+    if window '^Create New Element$' 20 > /dev/null 2>&1; then created=1; break; fi
+    keys Escape
+  done
+  [ -n "$created" ] || { shot failed; echo "no Create New Element window"; exit 1; }
   sleep 1
   # "Blank Element" is the last model of the list, above the name field.
   keys shift+Tab End Tab

@@ -117,13 +117,14 @@ TEST_F(ProgramRegistrationTest, EachPartProvidesTheServicesTheKeyTableNamesItFor
         }
         // The commands that wait for later parts of the program.
         for (const std::string_view id :
-             {command::kNewElement, command::kExportMatrix, command::kExportRiskDetail,
-              command::kExportSummary, command::kExportOverview}) {
+             {command::kExportMatrix, command::kExportRiskDetail, command::kExportSummary,
+              command::kExportOverview}) {
             EXPECT_FALSE(commands.isCarriedOut(id)) << id;
         }
-        EXPECT_TRUE(commands.isCarriedOut(command::kViewNotes)); // the notes window of set-up
-        // The text reports' commands are carried out.
-        for (const std::string_view id : {command::kShowChanges, command::kWhatsNew})
+        // File > New Element and the notes window are set-up's; the text reports' commands
+        // are reporting's.
+        for (const std::string_view id : {command::kNewElement, command::kViewNotes,
+                                          command::kShowChanges, command::kWhatsNew})
             EXPECT_TRUE(commands.isCarriedOut(id)) << id;
 
         WithdrawLongLivedEditors(workspace);
