@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "platform/UiServices.h"
-#include "shell/DataArchives.h"
+#include "platform/DataArchives.h"
 
 namespace {
 

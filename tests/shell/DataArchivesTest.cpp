@@ -1,4 +1,4 @@
-#include "shell/DataArchives.h"
+#include "platform/DataArchives.h"
 
 #include "platform/FileSystem.h"
 #include "platform/UiServices.h"

@@ -2,7 +2,7 @@
 
 #include "controls/qt/ProgressDialogs.h"
 #include "platform/qt/QtText.h"
-#include "shell/DataArchives.h"
+#include "platform/DataArchives.h"
 
 #include <QWidget>
 

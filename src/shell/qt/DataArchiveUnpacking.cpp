@@ -4,7 +4,7 @@
 
 #include "controls/qt/ProgressDialogs.h"
 #include "platform/qt/QtText.h"
-#include "shell/DataArchives.h"
+#include "platform/DataArchives.h"
 
 namespace korva {
 
