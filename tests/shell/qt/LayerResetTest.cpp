@@ -29,7 +29,8 @@ TEST(LayerResets, EveryLinkedLayerHasItsResetRegisteredInLayerOrder) {
         {Layer::Filtering, LayerPart::Core},  {Layer::Filtering, LayerPart::Qt},
         {Layer::Reporting, LayerPart::Core},  {Layer::Sync, LayerPart::Core},
         {Layer::Setup, LayerPart::Core},      {Layer::Setup, LayerPart::Qt},
-        {Layer::Assessment, LayerPart::Core}, {Layer::Shell, LayerPart::Core},
+        {Layer::Assessment, LayerPart::Core}, {Layer::Update, LayerPart::Core},
+        {Layer::Update, LayerPart::Qt},       {Layer::Shell, LayerPart::Core},
     };
     EXPECT_EQ(registered, expected);
 }
