@@ -21,6 +21,7 @@
 #include "controls/qt/HelpInfo.h"
 #include "controls/qt/KBaseForms.h"
 #include "controls/qt/KSecClassQt.h"
+#include "controls/qt/KeyLabel.h"
 #include "controls/qt/MainForm.h"
 #include "controls/qt/NewVlb.h"
 #include "controls/qt/Tdrawp.h"
@@ -40,14 +41,6 @@ constexpr int32_t kXButtonNoteSlot = 14;
 constexpr int kEscapeResult = 27;
 constexpr const char* kColumnKey = "\\Software\\NORVEX\\KORVA\\Version 4\\Forms\\ActionForm2\\";
 constexpr std::array<int, 6> kDefaultWidths = {23, 431, 92, 90, 82, 92};
-
-QLabel* KeyLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setStyleSheet(
-        QStringLiteral("QLabel { color: #008080 } QLabel:disabled { color: gray }"));
-    label->setProperty("keyHint", true);
-    return label;
-}
 
 std::string SectionName(int section) {
     return "Section" + std::to_string(section);

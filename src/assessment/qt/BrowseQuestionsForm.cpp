@@ -14,6 +14,7 @@
 #include "controls/qt/HelpInfo.h"
 #include "controls/qt/KBaseForms.h"
 #include "controls/qt/KSecClassQt.h"
+#include "controls/qt/KeyLabel.h"
 #include "controls/qt/MainForm.h"
 #include "controls/qt/NewVlb.h"
 #include "controls/qt/Tdrawp.h"
@@ -32,14 +33,6 @@ constexpr int kRowHeight = 23;
 constexpr int kFindLabelWidth = 190;
 constexpr int kItemIconX = 3;
 constexpr int kQuestionIconX = 20;
-
-QLabel* KeyLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setStyleSheet(
-        QStringLiteral("QLabel { color: #008080 } QLabel:disabled { color: gray }"));
-    label->setProperty("keyHint", true);
-    return label;
-}
 
 QString StyleColor(int32_t stored) {
     return platform::colorFromStored(static_cast<uint32_t>(stored)).name();

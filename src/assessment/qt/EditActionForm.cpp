@@ -18,6 +18,7 @@
 #include "controls/qt/HelpInfo.h"
 #include "controls/qt/KBaseForms.h"
 #include "controls/qt/KSecClassQt.h"
+#include "controls/qt/KeyLabel.h"
 #include "controls/qt/MainForm.h"
 #include "controls/qt/SpellEdit.h"
 #include "controls/qt/Tdrawp.h"
@@ -33,14 +34,6 @@
 namespace korva {
 
 namespace {
-
-QLabel* KeyLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setStyleSheet(
-        QStringLiteral("QLabel { color: #008080 } QLabel:disabled { color: gray }"));
-    label->setProperty("keyHint", true);
-    return label;
-}
 
 QString Text(std::string_view bytes) {
     return platform::fromCp1252(bytes);

@@ -13,6 +13,7 @@
 #include "controls/OptWarning.h"
 #include "controls/qt/FormSaver.h"
 #include "controls/qt/KBaseForms.h"
+#include "controls/qt/KeyLabel.h"
 #include "controls/qt/MainForm.h"
 #include "controls/qt/SpellEdit.h"
 #include "model/ModelState.h"
@@ -21,17 +22,6 @@
 #include "setup/AdminMessage.h"
 
 namespace korva {
-
-namespace {
-
-QLabel* KeyLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setStyleSheet(
-        QStringLiteral("QLabel { color: #008080 } QLabel:disabled { color: gray }"));
-    return label;
-}
-
-} // namespace
 
 TfrmEditAdminMsg::TfrmEditAdminMsg(const TAdminMessage& message, bool reviewMode, QWidget* parent)
     : QDialog(parent ? parent : AskingWindow()) {

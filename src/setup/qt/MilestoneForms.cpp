@@ -24,6 +24,7 @@
 #include "controls/qt/FormSaver.h"
 #include "controls/qt/HelpInfo.h"
 #include "controls/qt/KBaseForms.h"
+#include "controls/qt/KeyLabel.h"
 #include "controls/qt/MainForm.h"
 #include "controls/qt/NewVlb.h"
 #include "controls/qt/SpellEdit.h"
@@ -46,13 +47,6 @@ constexpr int32_t kTimelineWidth = 28;
 constexpr const char* kKeyboardHelp =
     "PgUp: Edit Previous Milestone\rPgDn: Edit Next Milestone\r\rCtrl-O: Open Milestone Info "
     "File\rCtrl-S: Save Milestone Info File\r\rF10: Save Changes/Exit";
-
-QLabel* KeyLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setStyleSheet(
-        QStringLiteral("QLabel { color: #008080 } QLabel:disabled { color: gray }"));
-    return label;
-}
 
 QString Elided(const QFont& font, const QString& text, int width) {
     return QFontMetrics(font).elidedText(text, Qt::ElideRight, std::max(width, 0));

@@ -17,6 +17,7 @@
 
 #include "controls/OptWarning.h"
 #include "controls/qt/KBaseForms.h"
+#include "controls/qt/KeyLabel.h"
 #include "controls/qt/MainForm.h"
 #include "model/Element.h"
 #include "model/ModelState.h"
@@ -35,13 +36,6 @@ namespace {
 constexpr int32_t kXButtonNoteSlot = 14;
 constexpr const char* kManagerHelpTopic = "KORVA Models";
 constexpr const char* kNewElementHelpTopic = "Create New Element";
-
-QLabel* KeyLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setStyleSheet(
-        QStringLiteral("QLabel { color: #008080 } QLabel:disabled { color: gray }"));
-    return label;
-}
 
 void Warn(const char* text, platform::MessageButtons buttons = platform::buttons::OK) {
     platform::ui().messageBox(platform::MessageKind::Warning, text, "", buttons);

@@ -20,6 +20,7 @@
 #include "controls/OptWarning.h"
 #include "controls/qt/FormSaver.h"
 #include "controls/qt/KBaseForms.h"
+#include "controls/qt/KeyLabel.h"
 #include "controls/qt/MainForm.h"
 #include "model/ModelState.h"
 #include "model/ObjectIds.h"
@@ -46,13 +47,6 @@ QString WithoutAmpersands(const std::string& caption) {
     QString text = platform::fromCp1252(caption);
     text.remove(QLatin1Char('&'));
     return text;
-}
-
-QLabel* KeyLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setStyleSheet(
-        QStringLiteral("QLabel { color: #008080 } QLabel:disabled { color: gray }"));
-    return label;
 }
 
 int64_t NowSeconds() {

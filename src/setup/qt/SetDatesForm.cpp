@@ -19,6 +19,7 @@
 #include "controls/qt/FormSaver.h"
 #include "controls/qt/HelpInfo.h"
 #include "controls/qt/KBaseForms.h"
+#include "controls/qt/KeyLabel.h"
 #include "controls/qt/MainForm.h"
 #include "controls/qt/NewVlb.h"
 #include "model/Element.h"
@@ -40,13 +41,6 @@ constexpr const char* kKeyboardHelp =
     "(*EXPERTS ONLY*)\rF10: Save Changes/Exit";
 const QColor kIssueColour(0x80, 0, 0);   // $000080
 const QColor kNoIssueColour(0, 0x80, 0); // $008000
-
-QLabel* KeyLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setStyleSheet(
-        QStringLiteral("QLabel { color: #008080 } QLabel:disabled { color: gray }"));
-    return label;
-}
 
 } // namespace
 
