@@ -1,5 +1,7 @@
 #include "assessment/qt/ActionListForm.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -271,7 +273,8 @@ void TActionForm::readColumnWidths() {
     for (int section = 0; section <= 2; ++section) {
         if (const auto width =
                 registry.readDword(platform::Hive::CurrentUser, kColumnKey, SectionName(section)))
-            hdrActions->resizeSection(section, static_cast<int>(*width));
+            // The settings file is text anyone can edit: keep a stored width sensible.
+            hdrActions->resizeSection(section, static_cast<int>(std::min<uint32_t>(*width, 4000)));
     }
 }
 
