@@ -14,6 +14,7 @@
 
 #include "controls/qt/FormSaver.h"
 #include "controls/qt/HelpInfo.h"
+#include "controls/qt/KeyLabel.h"
 #include "controls/qt/KBaseForms.h"
 #include "controls/qt/MainForm.h"
 #include "controls/qt/NewVlb.h"
@@ -22,6 +23,7 @@
 #include "platform/PlainText.h"
 #include "platform/qt/QtText.h"
 #include "setup/qt/FieldLimits.h"
+#include "setup/qt/OptionListWindow.h"
 
 namespace korva {
 
@@ -45,23 +47,6 @@ constexpr const char* kOrderNote =
 constexpr int32_t kRowHeight = 20;
 constexpr int32_t kNameColumn = 260;
 constexpr int32_t kMarkColumn = 110;
-
-QLabel* Warning(const char* text, QWidget* parent) {
-    auto* label = new QLabel(QString::fromLatin1(text), parent);
-    label->setStyleSheet("color: red");
-    label->setVisible(false);
-    return label;
-}
-
-QLabel* KeyLabel(const char* text, QWidget* parent) {
-    auto* label = new QLabel(QString::fromLatin1(text), parent);
-    label->setStyleSheet("color: #008080");
-    return label;
-}
-
-QString Lines(const char* text) {
-    return platform::fromCp1252(text).replace(QChar('\r'), QChar('\n'));
-}
 
 const FieldLimit kNameLimit{kLevelNameMaxChars, kLevelNameMaxPixels, false, {}};
 const FieldLimit kCodeLimit{kLevelCodeMaxChars, kLevelCodeMaxPixels, true, {}};
@@ -90,12 +75,12 @@ TfrmEditSecDef::TfrmEditSecDef(const TSecClassInfo& info, QWidget* parent)
     btnPlus->setFixedWidth(30);
     lblDirections = new QLabel(this);
     lblDirections->setWordWrap(true);
-    lblBadStart = Warning("Classifications must start with 'C', 'S', or 'T'!", this);
-    lblNameUnique = Warning("Classifications must be unique!", this);
-    lblMarkUnique = Warning("Paragraph marks must be unique!", this);
-    lblCodeUnique = Warning("Codes must be unique!", this);
-    lblNameBlank = Warning("Classifications cannot be blank!", this);
-    lblMarkBlank = Warning("Paragraph marks cannot be blank!", this);
+    lblBadStart = WarningLabel("Classifications must start with 'C', 'S', or 'T'!", this);
+    lblNameUnique = WarningLabel("Classifications must be unique!", this);
+    lblMarkUnique = WarningLabel("Paragraph marks must be unique!", this);
+    lblCodeUnique = WarningLabel("Codes must be unique!", this);
+    lblNameBlank = WarningLabel("Classifications cannot be blank!", this);
+    lblMarkBlank = WarningLabel("Paragraph marks cannot be blank!", this);
     chkShowCodes = new QCheckBox("Show Codes", this);
     auto* btnCodesInfo = new QPushButton("?", this);
     btnCodesInfo->setFixedWidth(24);
@@ -139,15 +124,7 @@ TfrmEditSecDef::TfrmEditSecDef(const TSecClassInfo& info, QWidget* parent)
                 Qt::AlignVCenter | Qt::AlignLeft, platform::fromCp1252(code));
         }
     };
-    vlbOptions->OnSelect = [this](int32_t i, bool selected) {
-        if (selected) session_.selected = i;
-        updateButtons();
-    };
-    connect(vlbOptions, &TCustomNewVlb::OnClick, this, [this] {
-        session_.selected = vlbOptions->ItemIndex();
-        updateButtons();
-    });
-    connect(vlbOptions, &TCustomNewVlb::OnDblClick, this, [this] { editSelected(); });
+    ConnectOptionList(vlbOptions, this, listActions());
 
     btnMoveUp = new QPushButton("Move &Up", this);
     btnMoveDn = new QPushButton("Move &Down", this);
@@ -205,7 +182,7 @@ TfrmEditSecDef::TfrmEditSecDef(const TSecClassInfo& info, QWidget* parent)
 
     auto* note = new QVBoxLayout;
     note->addWidget(new QLabel("Highest Classification", this));
-    auto* noteText = new QLabel(Lines(kOrderNote), this);
+    auto* noteText = new QLabel(CrLines(kOrderNote), this);
     noteText->setStyleSheet("color: #800000");
     note->addWidget(noteText);
     note->addStretch(1);
@@ -297,7 +274,7 @@ void TfrmEditSecDef::setCodesDisplay(bool show) {
     edtCode->setVisible(show);
     btnPlus->setVisible(show);
     btnAdd->setVisible(!show);
-    lblDirections->setText(Lines(show ? kCodeDirections : kPlainDirections));
+    lblDirections->setText(CrLines(show ? kCodeDirections : kPlainDirections));
     lblCodeHeader->setText(show ? QStringLiteral("Code") : QString());
     if (auto* nameHeader = findChild<QLabel*>("nameHeader"))
         nameHeader->setFixedWidth(kNameColumn - (show ? 60 : 0) - 4);
@@ -364,6 +341,22 @@ void TfrmEditSecDef::okClick() {
     if (session_.ok()) accept();
 }
 
+OptionListActions TfrmEditSecDef::listActions() {
+    OptionListActions actions;
+    actions.select = [this](int32_t row) {
+        session_.selected = row;
+        updateButtons();
+    };
+    actions.updateButtons = [this] { updateButtons(); };
+    actions.deleteSelected = [this] { run(&LevelListSession::deleteSelected); };
+    actions.moveUp = [this] { run(&LevelListSession::moveUp); };
+    actions.moveDown = [this] { run(&LevelListSession::moveDown); };
+    actions.editSelected = [this] { editSelected(); };
+    actions.sort = [this] { run(&LevelListSession::sort); };
+    actions.keyboardHelp = kKeyboardHelp;
+    return actions;
+}
+
 bool TfrmEditSecDef::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
@@ -384,44 +377,8 @@ bool TfrmEditSecDef::eventFilter(QObject* watched, QEvent* event) {
             addLevel();
             return true;
         }
-        if (watched == vlbOptions) {
-            const bool ctrl = (key->modifiers() & Qt::ControlModifier) != 0;
-            if (key->key() == Qt::Key_Delete) {
-                run(&LevelListSession::deleteSelected);
-                return true;
-            }
-            if (ctrl && key->key() == Qt::Key_Up) {
-                run(&LevelListSession::moveUp);
-                return true;
-            }
-            if (ctrl && key->key() == Qt::Key_Down) {
-                run(&LevelListSession::moveDown);
-                return true;
-            }
-        }
-        if (key->key() == Qt::Key_F2) {
-            editSelected();
-            return true;
-        }
-        if (key->key() == Qt::Key_F9) {
-            run(&LevelListSession::sort);
-            return true;
-        }
-        if (key->key() == Qt::Key_F1 && (key->modifiers() & Qt::ControlModifier) != 0) {
-            ShowKeyboardHelp(kKeyboardHelp, this);
-            return true;
-        }
     }
-    if (watched == vlbOptions && event->type() == QEvent::ContextMenu) {
-        auto* menu = static_cast<QContextMenuEvent*>(event);
-        const int32_t row =
-            vlbOptions->ItemAtPos(vlbOptions->viewport()->mapFrom(vlbOptions, menu->pos()), true);
-        if (row >= 0) {
-            vlbOptions->SetItemIndex(row);
-            session_.selected = row;
-            updateButtons();
-        }
-        mnuOptions->popup(menu->globalPos());
+    if (HandleOptionListEvent(watched, event, vlbOptions, mnuOptions, this, listActions())) {
         return true;
     }
     return QDialog::eventFilter(watched, event);

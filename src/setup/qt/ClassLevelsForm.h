@@ -16,6 +16,8 @@ class QPushButton;
 
 namespace korva {
 
+struct OptionListActions;
+
 class TNewVlb;
 
 class TfrmEditSecDef : public QDialog {
@@ -63,6 +65,7 @@ private:
     void refreshList();
     void updateButtons();
     void run(bool (LevelListSession::*step)());
+    OptionListActions listActions();
 
     LevelListSession session_;
     bool syncing_ = false;

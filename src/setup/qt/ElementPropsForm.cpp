@@ -24,6 +24,7 @@
 #include "model/References.h"
 #include "platform/qt/QtText.h"
 #include "setup/qt/NotesForm.h"
+#include "setup/qt/OptionListWindow.h"
 #include "setup/qt/UdsEditor.h"
 
 namespace korva {
@@ -32,13 +33,6 @@ namespace {
 
 constexpr const char* kHelpTopic = "Element Properties  (Required)";
 constexpr const char* kDragFormat = "application/x-korva-selection";
-
-QLabel* Warning(const char* text, QWidget* parent) {
-    auto* label = new QLabel(QString::fromLatin1(text), parent);
-    label->setStyleSheet("color: red");
-    label->setVisible(false);
-    return label;
-}
 
 void SetRed(QWidget* w, bool red) {
     w->setStyleSheet(red ? QStringLiteral("color: red") : QString());
@@ -59,7 +53,7 @@ TElementpropertiesForm::TElementpropertiesForm(TElement& element, QWidget* paren
     ElemNameEdit = new QLineEdit(this);
     ElemNameEdit->setObjectName("ElemNameEdit");
     ElemNameEdit->setMaxLength(static_cast<int>(kElementNameCapacity));
-    lblNameBlank = Warning("Element Name cannot be blank!", this);
+    lblNameBlank = WarningLabel("Element Name cannot be blank!", this);
     auto* nameRow = new QHBoxLayout;
     nameRow->addWidget(new QLabel("Element Name:", this));
     nameRow->addWidget(ElemNameEdit, 1);
@@ -91,7 +85,7 @@ TElementpropertiesForm::TElementpropertiesForm(TElement& element, QWidget* paren
     edtSecKey1->setObjectName("edtSecKey1");
     edtSecKey2->setObjectName("edtSecKey2");
     lblReenter = new QLabel("Re-enter:", keyBox);
-    lblKeysMatch = Warning("Security keys must match!", keyBox);
+    lblKeysMatch = WarningLabel("Security keys must match!", keyBox);
     auto* keyGrid = new QGridLayout(keyBox);
     keyGrid->addWidget(new QLabel("Enter key:", keyBox), 0, 0);
     keyGrid->addWidget(edtSecKey1, 0, 1);
@@ -116,8 +110,8 @@ TElementpropertiesForm::TElementpropertiesForm(TElement& element, QWidget* paren
         udfGrid->addWidget(edtUdf[si], i + 1, 1);
         udfGrid->addWidget(chkUdfActive[si], i + 1, 2);
     }
-    lblUdfUnique = Warning("Note:  Names of active UDFs must be unique!", udfBox);
-    lblUdfBlank = Warning("Note:  Names of active UDFs cannot be blank!", udfBox);
+    lblUdfUnique = WarningLabel("Note:  Names of active UDFs must be unique!", udfBox);
+    lblUdfBlank = WarningLabel("Note:  Names of active UDFs cannot be blank!", udfBox);
     btnResetUdf = new QPushButton("Reset blank UDF names", udfBox);
     btnResetUdf->setFlat(true);
     btnApplyUdf = new QPushButton("Apply these UDF names to ALL open Elements", udfBox);

@@ -18,6 +18,7 @@
 
 #include "controls/OptWarning.h"
 #include "controls/qt/DateTimePickerEx.h"
+#include "controls/qt/KeyLabel.h"
 #include "controls/qt/NumEdit.h"
 #include "controls/qt/SpellEdit.h"
 #include "model/DeepCopy.h"
@@ -56,12 +57,6 @@ void Warn(const std::string& text) {
 }
 void Fail(const std::string& text) {
     platform::ui().messageBox(platform::MessageKind::Error, text, "", platform::buttons::OK);
-}
-
-QLabel* KeyLabel(const char* text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setStyleSheet("QLabel { color: #008080; } QLabel:disabled { color: gray; }");
-    return label;
 }
 
 int32_t FirstMilestoneDate(const TElement& element) {

@@ -14,6 +14,7 @@
 
 #include "controls/qt/FormSaver.h"
 #include "controls/qt/HelpInfo.h"
+#include "controls/qt/KeyLabel.h"
 #include "controls/qt/KBaseForms.h"
 #include "controls/qt/MainForm.h"
 #include "controls/qt/NewVlb.h"
@@ -22,6 +23,7 @@
 #include "platform/PlainText.h"
 #include "platform/qt/QtText.h"
 #include "setup/qt/FieldLimits.h"
+#include "setup/qt/OptionListWindow.h"
 
 namespace korva {
 
@@ -39,23 +41,6 @@ constexpr const char* kCodeDirections =
 constexpr int32_t kRowHeight = 23;
 constexpr int32_t kCodeColumn = 300;
 
-QLabel* Warning(const char* text, QWidget* parent) {
-    auto* label = new QLabel(QString::fromLatin1(text), parent);
-    label->setStyleSheet("color: red");
-    label->setVisible(false);
-    return label;
-}
-
-QLabel* KeyLabel(const char* text, QWidget* parent) {
-    auto* label = new QLabel(QString::fromLatin1(text), parent);
-    label->setStyleSheet("color: #008080");
-    return label;
-}
-
-QString Lines(const char* text) {
-    return platform::fromCp1252(text).replace(QChar('\r'), QChar('\n'));
-}
-
 } // namespace
 
 TfrmEditUdsDef::TfrmEditUdsDef(int32_t index,
@@ -72,8 +57,8 @@ TfrmEditUdsDef::TfrmEditUdsDef(int32_t index,
     chkActive = new QCheckBox("&Active", this);
     btnResetName = new QPushButton("&Reset Default Name", this);
     btnResetName->setFlat(true);
-    lblNameUnique = Warning("Note:  Names of selections must be unique!", this);
-    lblNameBlank = Warning("Note:  Names of selections cannot be blank!", this);
+    lblNameUnique = WarningLabel("Note:  Names of selections must be unique!", this);
+    lblNameBlank = WarningLabel("Note:  Names of selections cannot be blank!", this);
     auto* nameLabel = new QLabel("&Name:", this);
     nameLabel->setBuddy(edtName);
 
@@ -88,10 +73,10 @@ TfrmEditUdsDef::TfrmEditUdsDef(int32_t index,
     btnPlus->setFixedWidth(30);
     lblDirections = new QLabel(this);
     lblDirections->setWordWrap(true);
-    lblOptionUnique = Warning("Options must be unique!", this);
-    lblOptionBlank = Warning("Options cannot be blank!", this);
-    lblCodeUnique = Warning("Codes must be unique!", this);
-    lblNoOptions = Warning("You must have at least one option!", this);
+    lblOptionUnique = WarningLabel("Options must be unique!", this);
+    lblOptionBlank = WarningLabel("Options cannot be blank!", this);
+    lblCodeUnique = WarningLabel("Codes must be unique!", this);
+    lblNoOptions = WarningLabel("You must have at least one option!", this);
     chkShowCodes = new QCheckBox("Show Codes", this);
     btnCodesHelp = new QPushButton("?", this);
     btnCodesHelp->setFixedWidth(24);
@@ -130,15 +115,7 @@ TfrmEditUdsDef::TfrmEditUdsDef(int32_t index,
                              platform::fromCp1252(OptionEntryCode(entry)));
         }
     };
-    vlbOptions->OnSelect = [this](int32_t i, bool selected) {
-        if (selected) session_.selected = i;
-        updateButtons();
-    };
-    connect(vlbOptions, &TCustomNewVlb::OnClick, this, [this] {
-        session_.selected = vlbOptions->ItemIndex();
-        updateButtons();
-    });
-    connect(vlbOptions, &TCustomNewVlb::OnDblClick, this, [this] { editSelected(); });
+    ConnectOptionList(vlbOptions, this, listActions());
 
     mnuOptions = new QMenu(this);
     QAction* mnuEdit =
@@ -298,7 +275,7 @@ void TfrmEditUdsDef::setCodesDisplay(bool show) {
     edtCode->setVisible(show);
     btnPlus->setVisible(show);
     btnAdd->setVisible(!show);
-    lblDirections->setText(Lines(show ? kCodeDirections : kPlainDirections));
+    lblDirections->setText(CrLines(show ? kCodeDirections : kPlainDirections));
     lblCodeHeader->setText(show ? QStringLiteral("Code") : QString());
     if (!show) edtCode->clear();
     vlbOptions->viewport()->update();
@@ -381,6 +358,22 @@ void TfrmEditUdsDef::okClick() {
     }
 }
 
+OptionListActions TfrmEditUdsDef::listActions() {
+    OptionListActions actions;
+    actions.select = [this](int32_t row) {
+        session_.selected = row;
+        updateButtons();
+    };
+    actions.updateButtons = [this] { updateButtons(); };
+    actions.deleteSelected = [this] { deleteSelected(); };
+    actions.moveUp = [this] { moveUp(); };
+    actions.moveDown = [this] { moveDown(); };
+    actions.editSelected = [this] { editSelected(); };
+    actions.sort = [this] { sortOptions(); };
+    actions.keyboardHelp = kKeyboardHelp;
+    return actions;
+}
+
 bool TfrmEditUdsDef::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
@@ -389,44 +382,8 @@ bool TfrmEditUdsDef::eventFilter(QObject* watched, QEvent* event) {
             addOption();
             return true;
         }
-        if (watched == vlbOptions) {
-            const bool ctrl = (key->modifiers() & Qt::ControlModifier) != 0;
-            if (key->key() == Qt::Key_Delete) {
-                deleteSelected();
-                return true;
-            }
-            if (ctrl && key->key() == Qt::Key_Up) {
-                moveUp();
-                return true;
-            }
-            if (ctrl && key->key() == Qt::Key_Down) {
-                moveDown();
-                return true;
-            }
-        }
-        if (key->key() == Qt::Key_F2) {
-            editSelected();
-            return true;
-        }
-        if (key->key() == Qt::Key_F9) {
-            sortOptions();
-            return true;
-        }
-        if (key->key() == Qt::Key_F1 && (key->modifiers() & Qt::ControlModifier) != 0) {
-            ShowKeyboardHelp(kKeyboardHelp, this);
-            return true;
-        }
     }
-    if (watched == vlbOptions && event->type() == QEvent::ContextMenu) {
-        auto* menu = static_cast<QContextMenuEvent*>(event);
-        const int32_t row =
-            vlbOptions->ItemAtPos(vlbOptions->viewport()->mapFrom(vlbOptions, menu->pos()), true);
-        if (row >= 0) {
-            vlbOptions->SetItemIndex(row);
-            session_.selected = row;
-            updateButtons();
-        }
-        mnuOptions->popup(menu->globalPos());
+    if (HandleOptionListEvent(watched, event, vlbOptions, mnuOptions, this, listActions())) {
         return true;
     }
     return QDialog::eventFilter(watched, event);
@@ -445,10 +402,10 @@ TfrmEditUdsOption::TfrmEditUdsOption(std::vector<std::string> others, const std:
     edtCode->setObjectName("edtCode");
     edtCode->setFixedWidth(70);
     edtCode->setVisible(showCode);
-    lblOptionUnique = Warning("Options must be unique!", this);
-    lblCodeUnique = Warning("Codes must be unique!", this);
-    lblOptionBlank = Warning("Options cannot be blank!", this);
-    lblCodeBlank = Warning("Codes cannot be blank!", this);
+    lblOptionUnique = WarningLabel("Options must be unique!", this);
+    lblCodeUnique = WarningLabel("Codes must be unique!", this);
+    lblOptionBlank = WarningLabel("Options cannot be blank!", this);
+    lblCodeBlank = WarningLabel("Codes cannot be blank!", this);
     btnOk = new QPushButton("&Ok", this);
     auto* btnCancel = new QPushButton("&Cancel", this);
     auto* btnHelp = new QPushButton("&Help", this);

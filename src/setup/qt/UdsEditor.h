@@ -21,6 +21,8 @@ class QToolButton;
 
 namespace korva {
 
+struct OptionListActions;
+
 class TNewVlb;
 
 class TfrmEditUdsDef : public QDialog {
@@ -75,6 +77,7 @@ protected:
 private:
     void refreshList();
     void updateButtons();
+    OptionListActions listActions();
 
     std::array<TUserVarDef, kUserVarDefCount>& definitions_;
     UdsEditSession session_;
