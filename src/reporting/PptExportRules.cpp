@@ -148,7 +148,8 @@ PptTemplateChoice ChoosePptTemplate(const std::string& base, bool landscape) {
 
 bool IsTemplateFile(const std::string& output, const std::string& templatePath) {
     if (output.empty() || templatePath.empty()) return false;
-    if (platform::toUpperCp1252(FullPath(output)) == platform::toUpperCp1252(FullPath(templatePath)))
+    if (platform::toUpperCp1252(FullPath(output)) ==
+        platform::toUpperCp1252(FullPath(templatePath)))
         return true;
     return platform::fileSystem().sameFile(platform::NativePath(output),
                                            platform::NativePath(templatePath));

@@ -68,14 +68,16 @@ TEST(PptTokens, PageListAndNotes) {
     notes = PrependExportNotes(notes, "");
     notes = PrependExportNotes(notes, "title=Second");
     // The page's own pairs come first; code-page text arrives as UTF-8.
-    const ExportTokenList tokens = PageTokens("page=2\x04" "element=Caf\xE9", notes);
+    const ExportTokenList tokens = PageTokens("page=2\x04"
+                                              "element=Caf\xE9",
+                                              notes);
     std::string text = "``page``|``title``|``reportstyle``|``element``|``yyyy``-``mm``-``d`` "
                        "``hh``/``hz``:``nn``:``ss`` ``h````p`` ``month`` ``mon`` ``yy``";
     ExpandExportTokens(text, tokens);
     EXPECT_EQ(text, "2|Second|Summary|Caf\xC3\xA9|2026-03-4 21/21:07:09 9p March Mar 26");
     std::string morning = "``hh``/``hz`` ``h````p``";
-    ExpandExportTokens(morning, ParseExportTokens(DateTimeTokenText({2026, 1, 1, 0, 5, 0, 0},
-                                                                    "January", "Jan")));
+    ExpandExportTokens(
+        morning, ParseExportTokens(DateTimeTokenText({2026, 1, 1, 0, 5, 0, 0}, "January", "Jan")));
     EXPECT_EQ(morning, "0/00 12a");
 }
 
@@ -103,15 +105,24 @@ TEST_F(PptTemplateFiles, ChoiceOfTemplate) {
         {"nothing there", {}, true, "", 0},
         {"portrait never takes the landscape template", {"tmpl_report_l.pptx"}, false, "", 0},
         {"landscape takes it", {"tmpl_report_l.pptx"}, true, "tmpl_report_l.pptx", 0},
-        {".ppxx before .pptx", {"tmpl_report_p.pptx", "tmpl_report_p.ppxx"}, false,
-         "tmpl_report_p.ppxx", 0},
+        {".ppxx before .pptx",
+         {"tmpl_report_p.pptx", "tmpl_report_p.ppxx"},
+         false,
+         "tmpl_report_p.ppxx",
+         0},
         {"suffix-less .pptx serves portrait", {"tmpl_report.pptx"}, false, "tmpl_report.pptx", 0},
         {"suffix-less .pptx serves landscape", {"tmpl_report.pptx"}, true, "tmpl_report.pptx", 0},
-        {"own orientation before suffix-less", {"tmpl_report.pptx", "tmpl_report_l.pptx"}, true,
-         "tmpl_report_l.pptx", 0},
+        {"own orientation before suffix-less",
+         {"tmpl_report.pptx", "tmpl_report_l.pptx"},
+         true,
+         "tmpl_report_l.pptx",
+         0},
         {"binary ones are passed over", {"tmpl_report_l.ppt", "tmpl_report.ppx"}, true, "", 2},
-        {"readable before binary", {"tmpl_report_l.ppt", "tmpl_report.pptx"}, true,
-         "tmpl_report.pptx", 0},
+        {"readable before binary",
+         {"tmpl_report_l.ppt", "tmpl_report.pptx"},
+         true,
+         "tmpl_report.pptx",
+         0},
         {"any letter case", {"TMPL_REPORT_L.PPTX"}, true, "TMPL_REPORT_L.PPTX", 0},
     };
     for (const Case& c : cases) {

@@ -7,8 +7,8 @@
 #include <set>
 
 #include "model/Settings.h"
-#include "platform/FileSystem.h"
 #include "platform/CodePage.h"
+#include "platform/FileSystem.h"
 #include "platform/PathText.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
@@ -156,10 +156,10 @@ bool PptExport::openTemplate(const std::string& path) {
     const platform::FsResult read =
         platform::fileSystem().readFile(platform::NativePath(path), kMaxTemplateBytes, bytes);
     if (!read) {
-        why = read.error == platform::FsError::TooLarge
-                  ? QStringLiteral("it is too large")
-                  : platform::fromCp1252(read.message);
-    } else if (!package_.read(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())), why)) {
+        why = read.error == platform::FsError::TooLarge ? QStringLiteral("it is too large")
+                                                        : platform::fromCp1252(read.message);
+    } else if (!package_.read(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())),
+                              why)) {
         // why is set
     } else {
         // Every XML part must be well formed before anything is built on it.
@@ -206,8 +206,7 @@ bool PptExport::loadSlides() {
     slides_.clear();
     if (const XmlNode* list = presentation_->child(kNsP, "sldIdLst")) {
         for (const XmlNode* id : list->elements()) {
-            const std::string target =
-                RelTargetOf(presentationRels_, id->attributeNs(kNsR, "id"));
+            const std::string target = RelTargetOf(presentationRels_, id->attributeNs(kNsR, "id"));
             const std::string part = Package::resolve(presentationPart_, FromUtf8(target));
             if (target.empty() || !package_.has(part)) return false;
             auto slide = std::make_unique<Slide>();
@@ -228,12 +227,12 @@ void PptExport::AppendExportNotes(const std::string& notes) {
 std::string PptExport::layoutPart(const QString& type) {
     // The master of the presentation's first master entry.
     const XmlNode* masters = presentation_->child(kNsP, "sldMasterIdLst");
-    const XmlNode* first = masters != nullptr && !masters->elements().empty()
-                               ? masters->elements().front()
-                               : nullptr;
+    const XmlNode* first =
+        masters != nullptr && !masters->elements().empty() ? masters->elements().front() : nullptr;
     if (first == nullptr) throw PageFailure{QStringLiteral("the presentation has no master")};
-    const std::string master = Package::resolve(
-        presentationPart_, FromUtf8(RelTargetOf(presentationRels_, first->attributeNs(kNsR, "id"))));
+    const std::string master =
+        Package::resolve(presentationPart_,
+                         FromUtf8(RelTargetOf(presentationRels_, first->attributeNs(kNsR, "id"))));
     std::vector<Relationship> masterRels = package_.relationships(master);
     for (const Relationship& r : masterRels) {
         if (r.type != QLatin1String(pptx::kRelSlideLayout)) continue;
@@ -253,8 +252,8 @@ std::string PptExport::layoutPart(const QString& type) {
                                       Package::relativeTarget(part, master), false}});
     package_.addOverride(part, QLatin1String(pptx::kTypeSlideLayout));
     const QString rid = pptx::NewRelationshipId(masterRels);
-    masterRels.push_back({rid, QLatin1String(pptx::kRelSlideLayout),
-                          Package::relativeTarget(master, part), false});
+    masterRels.push_back(
+        {rid, QLatin1String(pptx::kRelSlideLayout), Package::relativeTarget(master, part), false});
     package_.setRelationships(master, masterRels);
     auto masterRoot = ParsePart(package_, master);
     // Layout and master ids share one range; the new one goes above all of them.
@@ -264,8 +263,8 @@ std::string PptExport::layoutPart(const QString& type) {
     for (const Relationship& r : presentationRels_) {
         if (r.type != QLatin1String(pptx::kRelSlideMaster)) continue;
         QString error;
-        const auto other = pptx::ParseXml(
-            package_.data(Package::resolve(presentationPart_, r.target)), error);
+        const auto other =
+            pptx::ParseXml(package_.data(Package::resolve(presentationPart_, r.target)), error);
         const XmlNode* list = other ? other->child(kNsP, "sldLayoutIdLst") : nullptr;
         if (list == nullptr) continue;
         for (const XmlNode* l : list->elements())
@@ -277,8 +276,9 @@ std::string PptExport::layoutPart(const QString& type) {
         XmlNode* clrMap = masterRoot->child(kNsP, "clrMap");
         const int at = clrMap != nullptr ? masterRoot->indexOf(clrMap) + 1 : -1;
         list = masterRoot->insert(
-            pptx::ParseFragment(QStringLiteral("<p:sldLayoutIdLst xmlns:p=\"%1\"/>").arg(QLatin1String(kNsP)),
-                                masterRoot.get()),
+            pptx::ParseFragment(
+                QStringLiteral("<p:sldLayoutIdLst xmlns:p=\"%1\"/>").arg(QLatin1String(kNsP)),
+                masterRoot.get()),
             at);
     }
     auto entry = pptx::ParseFragment(
@@ -321,8 +321,9 @@ PptExport::Slide* PptExport::addSlide(const QString& layoutType) {
         for (const char* before : {"notesMasterIdLst", "handoutMasterIdLst"})
             if (XmlNode* n = presentation_->child(kNsP, before)) at = presentation_->indexOf(n) + 1;
         list = presentation_->insert(
-            pptx::ParseFragment(QStringLiteral("<p:sldIdLst xmlns:p=\"%1\"/>").arg(QLatin1String(kNsP)),
-                                presentation_.get()),
+            pptx::ParseFragment(
+                QStringLiteral("<p:sldIdLst xmlns:p=\"%1\"/>").arg(QLatin1String(kNsP)),
+                presentation_.get()),
             at);
     }
     uint32_t maxId = 255;
@@ -362,8 +363,8 @@ QString PptExport::addMedia(Slide& slide, const QByteArray& png) {
     package_.set(part, png);
     package_.addDefault(QStringLiteral("png"), QStringLiteral("image/png"));
     const QString rid = pptx::NewRelationshipId(slide.rels);
-    slide.rels.push_back({rid, QLatin1String(pptx::kRelImage),
-                          Package::relativeTarget(slide.part, part), false});
+    slide.rels.push_back(
+        {rid, QLatin1String(pptx::kRelImage), Package::relativeTarget(slide.part, part), false});
     return rid;
 }
 
@@ -371,7 +372,8 @@ void PptExport::placePicture(Slide& slide, const ReportPage& page, const PptArea
     const QString rid = addMedia(slide, PagePicture(page, kMaxPictureDpi));
     XmlNode* tree = ShapeTree(*slide.root);
     tree->insert(pptx::ParseFragment(
-        PictureXml(rid, area, MaxShapeId(*tree) + 1, QStringLiteral("Page %1").arg(slideNumber_)), tree));
+        PictureXml(rid, area, MaxShapeId(*tree) + 1, QStringLiteral("Page %1").arg(slideNumber_)),
+        tree));
 }
 
 bool PptExport::findTextBoxMarker(Slide& slide, std::vector<GenShape>& shapes) {
@@ -391,8 +393,7 @@ bool PptExport::findTextBoxMarker(Slide& slide, std::vector<GenShape>& shapes) {
     }
     for (GenShape& s : shapes) {
         if (s.deleted || s.kind == GenShape::Kind::Text || s.kind == GenShape::Kind::Picture ||
-            s.kind == GenShape::Kind::Line || !s.filled ||
-            s.fill != QColor(0x01, 0x10, 0x01))
+            s.kind == GenShape::Kind::Line || !s.filled || s.fill != QColor(0x01, 0x10, 0x01))
             continue;
         boxWidth_ = static_cast<double>(s.cx) / kEmuPerPoint;
         boxHeight_ = static_cast<double>(s.cy) / kEmuPerPoint;
@@ -441,12 +442,14 @@ bool PptExport::ExportPageToPowerPoint(const ReportPage& page, const std::string
                 if (masters != nullptr && !masters->elements().empty()) {
                     const std::string master = Package::resolve(
                         presentationPart_,
-                        FromUtf8(RelTargetOf(presentationRels_,
-                                             masters->elements().front()->attributeNs(kNsR, "id"))));
+                        FromUtf8(
+                            RelTargetOf(presentationRels_,
+                                        masters->elements().front()->attributeNs(kNsR, "id"))));
                     auto root = ParsePart(package_, master);
                     if (XmlNode* tree = ShapeTree(*root)) {
                         for (XmlNode* shape : SlideShapes(*tree))
-                            if (HasTextFrame(*shape) && ShapeText(*shape).contains(QLatin1String("``")))
+                            if (HasTextFrame(*shape) &&
+                                ShapeText(*shape).contains(QLatin1String("``")))
                                 ExpandShapeTokens(*shape, tokens_);
                     }
                     package_.set(master, pptx::WriteXml(*root));
@@ -528,7 +531,8 @@ bool PptExport::ExportPageToPowerPoint(const ReportPage& page, const std::string
             ExpandExportTokens(marking, tokens_);
             XmlNode* tree = ShapeTree(*current->root);
             for (XmlNode* shape : SlideShapes(*tree)) {
-                if (!HasTextFrame(*shape) || ShapeText(*shape) != FromUtf8(marking)) tree->take(shape);
+                if (!HasTextFrame(*shape) || ShapeText(*shape) != FromUtf8(marking))
+                    tree->take(shape);
             }
             area = coverArea_;
         }

@@ -108,6 +108,7 @@ private:
 };
 
 // The error box of a page that cannot be placed.
-inline constexpr const char* kPptPageError = "Unknown error trying to export to the presentation file";
+inline constexpr const char* kPptPageError =
+    "Unknown error trying to export to the presentation file";
 
 } // namespace korva

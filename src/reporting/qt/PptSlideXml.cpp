@@ -76,7 +76,8 @@ std::vector<Segment> Segments(const XmlNode& paragraph) {
 void SetRunText(XmlNode& run, const QString& text) {
     XmlNode* t = run.child(kNsA, "t");
     if (t == nullptr) {
-        auto node = pptx::ParseFragment(QStringLiteral("<a:t xmlns:a=\"%1\"/>").arg(QLatin1String(kNsA)), &run);
+        auto node = pptx::ParseFragment(
+            QStringLiteral("<a:t xmlns:a=\"%1\"/>").arg(QLatin1String(kNsA)), &run);
         node->attributes.clear();
         node->name = run.name.section(QLatin1Char(':'), 0, -2).isEmpty()
                          ? QStringLiteral("t")
@@ -140,7 +141,8 @@ QString Xfrm(const GenShape& s) {
     QString flips;
     if (s.flipH) flips += QStringLiteral(" flipH=\"1\"");
     if (s.flipV) flips += QStringLiteral(" flipV=\"1\"");
-    return QStringLiteral("<a:xfrm%1><a:off x=\"%2\" y=\"%3\"/><a:ext cx=\"%4\" cy=\"%5\"/></a:xfrm>")
+    return QStringLiteral(
+               "<a:xfrm%1><a:off x=\"%2\" y=\"%3\"/><a:ext cx=\"%4\" cy=\"%5\"/></a:xfrm>")
         .arg(flips)
         .arg(s.x)
         .arg(s.y)
@@ -149,13 +151,15 @@ QString Xfrm(const GenShape& s) {
 }
 
 QString FillXml(const GenShape& s) {
-    return s.filled ? QStringLiteral("<a:solidFill><a:srgbClr val=\"%1\"/></a:solidFill>").arg(Hex(s.fill))
+    return s.filled ? QStringLiteral("<a:solidFill><a:srgbClr val=\"%1\"/></a:solidFill>")
+                          .arg(Hex(s.fill))
                     : QStringLiteral("<a:noFill/>");
 }
 
 QString LineXml(const GenShape& s) {
     if (!s.outlined) return QStringLiteral("<a:ln><a:noFill/></a:ln>");
-    return QStringLiteral("<a:ln w=\"%1\"><a:solidFill><a:srgbClr val=\"%2\"/></a:solidFill></a:ln>")
+    return QStringLiteral(
+               "<a:ln w=\"%1\"><a:solidFill><a:srgbClr val=\"%2\"/></a:solidFill></a:ln>")
         .arg(s.lineWidth)
         .arg(Hex(s.line));
 }
@@ -251,7 +255,8 @@ void SetShapeText(XmlNode& shape, const QString& text) {
     XmlNode* body = shape.child(kNsP, "txBody");
     if (body == nullptr) {
         auto made = pptx::ParseFragment(
-            QStringLiteral("<p:txBody%1><a:bodyPr/><a:lstStyle/><a:p/></p:txBody>").arg(kShapeNs), &shape);
+            QStringLiteral("<p:txBody%1><a:bodyPr/><a:lstStyle/><a:p/></p:txBody>").arg(kShapeNs),
+            &shape);
         body = shape.insert(std::move(made));
     }
     // Keep the first run's properties for the new runs.
@@ -273,7 +278,8 @@ void SetShapeText(XmlNode& shape, const QString& text) {
         for (int i = 0; i < pieces.size(); ++i) {
             if (i > 0) xml += QStringLiteral("<a:br/>");
             if (!pieces[i].isEmpty())
-                xml += QStringLiteral("<a:r>%1<a:t>%2</a:t></a:r>").arg(runProps, Escape(pieces[i]));
+                xml +=
+                    QStringLiteral("<a:r>%1<a:t>%2</a:t></a:r>").arg(runProps, Escape(pieces[i]));
         }
         xml += QStringLiteral("</a:p>");
         body->insert(pptx::ParseFragment(xml, body));
@@ -291,7 +297,7 @@ int32_t MaxShapeId(const XmlNode& tree) {
 std::vector<GenShape> PageShapes(const ReportPage& page, const PptArea& area) {
     std::vector<GenShape> out;
     if (page.pixelWidth <= 0 || page.pixelHeight <= 0) return out;
-    const double sx = static_cast<double>(area.width) / page.pixelWidth;  // points per pixel
+    const double sx = static_cast<double>(area.width) / page.pixelWidth; // points per pixel
     const double sy = static_cast<double>(area.height) / page.pixelHeight;
     const auto X = [&](double px) { return Emu(area.left + px * sx); };
     const auto Y = [&](double py) { return Emu(area.top + py * sy); };
@@ -403,7 +409,8 @@ std::vector<GenShape> PageShapes(const ReportPage& page, const PptArea& area) {
             s.cx = std::max<int64_t>(1, Emu(width * sx));
             s.cy = std::max<int64_t>(1, Emu(fm.height() * sy));
             s.font = platform::fromCp1252(font.name);
-            s.sizeHundredths = std::max(100, static_cast<int32_t>(std::lround(font.pixelHeight * sy * 100.0)));
+            s.sizeHundredths =
+                std::max(100, static_cast<int32_t>(std::lround(font.pixelHeight * sy * 100.0)));
             s.bold = font.bold;
             s.italic = font.italic;
             s.textColor = ColorOf(textColor);
@@ -458,7 +465,8 @@ QString PictureXml(const QString& rid, const PptArea& area, int32_t id, const QS
     return QStringLiteral(
                "<p:pic%1><p:nvPicPr><p:cNvPr id=\"%2\" name=\"%3\"/><p:cNvPicPr><a:picLocks "
                "noChangeAspect=\"1\"/></p:cNvPicPr><p:nvPr/></p:nvPicPr><p:blipFill><a:blip "
-               "r:embed=\"%4\"/><a:stretch><a:fillRect/></a:stretch></p:blipFill><p:spPr><a:xfrm><a:off "
+               "r:embed=\"%4\"/><a:stretch><a:fillRect/></a:stretch></"
+               "p:blipFill><p:spPr><a:xfrm><a:off "
                "x=\"%5\" y=\"%6\"/><a:ext cx=\"%7\" cy=\"%8\"/></a:xfrm><a:prstGeom "
                "prst=\"rect\"><a:avLst/></a:prstGeom></p:spPr></p:pic>")
         .arg(kShapeNs)
@@ -474,20 +482,23 @@ QString GenShapeXml(const GenShape& s, int32_t id) {
     switch (s.kind) {
     case GenShape::Kind::Picture: {
         GenShape copy = s;
-        return QStringLiteral(
-                   "<p:pic%1><p:nvPicPr><p:cNvPr id=\"%2\" name=\"Picture %2\"/><p:cNvPicPr/><p:nvPr/>"
-                   "</p:nvPicPr><p:blipFill><a:blip r:embed=\"%3\"/><a:stretch><a:fillRect/></a:stretch>"
-                   "</p:blipFill><p:spPr>%4<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></p:spPr>"
-                   "</p:pic>")
+        return QStringLiteral("<p:pic%1><p:nvPicPr><p:cNvPr id=\"%2\" name=\"Picture "
+                              "%2\"/><p:cNvPicPr/><p:nvPr/>"
+                              "</p:nvPicPr><p:blipFill><a:blip "
+                              "r:embed=\"%3\"/><a:stretch><a:fillRect/></a:stretch>"
+                              "</p:blipFill><p:spPr>%4<a:prstGeom "
+                              "prst=\"rect\"><a:avLst/></a:prstGeom></p:spPr>"
+                              "</p:pic>")
             .arg(kShapeNs)
             .arg(id)
             .arg(s.relationshipId, Xfrm(copy));
     }
     case GenShape::Kind::Line:
-        return QStringLiteral(
-                   "<p:cxnSp%1><p:nvCxnSpPr><p:cNvPr id=\"%2\" name=\"Line %2\"/><p:cNvCxnSpPr/><p:nvPr/>"
-                   "</p:nvCxnSpPr><p:spPr>%3<a:prstGeom prst=\"line\"><a:avLst/></a:prstGeom>%4</p:spPr>"
-                   "</p:cxnSp>")
+        return QStringLiteral("<p:cxnSp%1><p:nvCxnSpPr><p:cNvPr id=\"%2\" name=\"Line "
+                              "%2\"/><p:cNvCxnSpPr/><p:nvPr/>"
+                              "</p:nvCxnSpPr><p:spPr>%3<a:prstGeom "
+                              "prst=\"line\"><a:avLst/></a:prstGeom>%4</p:spPr>"
+                              "</p:cxnSp>")
             .arg(kShapeNs)
             .arg(id)
             .arg(Xfrm(s), LineXml(s));
@@ -495,15 +506,19 @@ QString GenShapeXml(const GenShape& s, int32_t id) {
     case GenShape::Kind::Ellipse:
         return QStringLiteral(
                    "<p:sp%1><p:nvSpPr><p:cNvPr id=\"%2\" name=\"Shape %2\"/><p:cNvSpPr/><p:nvPr/>"
-                   "</p:nvSpPr><p:spPr>%3<a:prstGeom prst=\"%4\"><a:avLst/></a:prstGeom>%5%6</p:spPr>"
+                   "</p:nvSpPr><p:spPr>%3<a:prstGeom "
+                   "prst=\"%4\"><a:avLst/></a:prstGeom>%5%6</p:spPr>"
                    "</p:sp>")
             .arg(kShapeNs)
             .arg(id)
             .arg(Xfrm(s),
-                 s.kind == GenShape::Kind::Rect ? QStringLiteral("rect") : QStringLiteral("ellipse"),
+                 s.kind == GenShape::Kind::Rect ? QStringLiteral("rect")
+                                                : QStringLiteral("ellipse"),
                  FillXml(s), LineXml(s));
     case GenShape::Kind::Polygon: {
-        QString path = QStringLiteral("<a:path w=\"%1\" h=\"%2\">").arg(std::max<int64_t>(1, s.cx)).arg(std::max<int64_t>(1, s.cy));
+        QString path = QStringLiteral("<a:path w=\"%1\" h=\"%2\">")
+                           .arg(std::max<int64_t>(1, s.cx))
+                           .arg(std::max<int64_t>(1, s.cy));
         for (size_t i = 0; i + 1 < s.points.size(); i += 2) {
             path += QStringLiteral("<a:%1><a:pt x=\"%2\" y=\"%3\"/></a:%1>")
                         .arg(i == 0 ? QStringLiteral("moveTo") : QStringLiteral("lnTo"))
@@ -514,7 +529,8 @@ QString GenShapeXml(const GenShape& s, int32_t id) {
         return QStringLiteral(
                    "<p:sp%1><p:nvSpPr><p:cNvPr id=\"%2\" name=\"Shape %2\"/><p:cNvSpPr/><p:nvPr/>"
                    "</p:nvSpPr><p:spPr>%3<a:custGeom><a:avLst/><a:gdLst/><a:ahLst/><a:cxnLst/>"
-                   "<a:rect l=\"0\" t=\"0\" r=\"r\" b=\"b\"/><a:pathLst>%4</a:pathLst></a:custGeom>%5%6"
+                   "<a:rect l=\"0\" t=\"0\" r=\"r\" "
+                   "b=\"b\"/><a:pathLst>%4</a:pathLst></a:custGeom>%5%6"
                    "</p:spPr></p:sp>")
             .arg(kShapeNs)
             .arg(id)
@@ -522,26 +538,31 @@ QString GenShapeXml(const GenShape& s, int32_t id) {
     }
     case GenShape::Kind::Text: {
         const QString body =
-            s.fixedBox ? QStringLiteral("<a:bodyPr wrap=\"square\" lIns=\"0\" tIns=\"0\" rIns=\"0\" "
-                                        "bIns=\"0\" anchor=\"ctr\"><a:noAutofit/></a:bodyPr>")
-                       : QStringLiteral("<a:bodyPr wrap=\"none\" lIns=\"0\" tIns=\"0\" rIns=\"0\" "
-                                        "bIns=\"0\" anchor=\"t\"><a:noAutofit/></a:bodyPr>");
+            s.fixedBox
+                ? QStringLiteral("<a:bodyPr wrap=\"square\" lIns=\"0\" tIns=\"0\" rIns=\"0\" "
+                                 "bIns=\"0\" anchor=\"ctr\"><a:noAutofit/></a:bodyPr>")
+                : QStringLiteral("<a:bodyPr wrap=\"none\" lIns=\"0\" tIns=\"0\" rIns=\"0\" "
+                                 "bIns=\"0\" anchor=\"t\"><a:noAutofit/></a:bodyPr>");
         const QString spacing =
             s.fixedBox ? QStringLiteral("<a:lnSpc><a:spcPct val=\"85000\"/></a:lnSpc>") : QString();
-        QString props = QStringLiteral("<a:rPr lang=\"en-US\" sz=\"%1\" b=\"%2\" i=\"%3\" dirty=\"0\">"
-                                       "<a:solidFill><a:srgbClr val=\"%4\"/></a:solidFill>"
-                                       "<a:latin typeface=\"%5\"/><a:cs typeface=\"%5\"/></a:rPr>")
-                            .arg(s.sizeHundredths)
-                            .arg(s.bold ? 1 : 0)
-                            .arg(s.italic ? 1 : 0)
-                            .arg(Hex(s.textColor), Escape(s.font));
-        const QString run = s.text.isEmpty()
-                                ? QStringLiteral("<a:endParaRPr lang=\"en-US\" sz=\"%1\"/>").arg(s.sizeHundredths)
-                                : QStringLiteral("<a:r>%1<a:t>%2</a:t></a:r>").arg(props, Escape(s.text));
+        QString props =
+            QStringLiteral("<a:rPr lang=\"en-US\" sz=\"%1\" b=\"%2\" i=\"%3\" dirty=\"0\">"
+                           "<a:solidFill><a:srgbClr val=\"%4\"/></a:solidFill>"
+                           "<a:latin typeface=\"%5\"/><a:cs typeface=\"%5\"/></a:rPr>")
+                .arg(s.sizeHundredths)
+                .arg(s.bold ? 1 : 0)
+                .arg(s.italic ? 1 : 0)
+                .arg(Hex(s.textColor), Escape(s.font));
+        const QString run =
+            s.text.isEmpty()
+                ? QStringLiteral("<a:endParaRPr lang=\"en-US\" sz=\"%1\"/>").arg(s.sizeHundredths)
+                : QStringLiteral("<a:r>%1<a:t>%2</a:t></a:r>").arg(props, Escape(s.text));
         return QStringLiteral(
-                   "<p:sp%1><p:nvSpPr><p:cNvPr id=\"%2\" name=\"TextBox %2\"/><p:cNvSpPr txBox=\"1\"/>"
+                   "<p:sp%1><p:nvSpPr><p:cNvPr id=\"%2\" name=\"TextBox %2\"/><p:cNvSpPr "
+                   "txBox=\"1\"/>"
                    "<p:nvPr/></p:nvSpPr><p:spPr>%3<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom>"
-                   "<a:noFill/></p:spPr><p:txBody>%4<a:lstStyle/><a:p><a:pPr algn=\"%5\">%6</a:pPr>%7"
+                   "<a:noFill/></p:spPr><p:txBody>%4<a:lstStyle/><a:p><a:pPr "
+                   "algn=\"%5\">%6</a:pPr>%7"
                    "</a:p></p:txBody></p:sp>")
             .arg(kShapeNs)
             .arg(id)

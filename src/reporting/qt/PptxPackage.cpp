@@ -19,7 +19,8 @@ QString Lookup(const std::vector<Scope>& scopes, const QString& prefix) {
         for (auto d = s->rbegin(); d != s->rend(); ++d)
             if (d->first == prefix) return d->second;
     }
-    if (prefix == QLatin1String("xml")) return QStringLiteral("http://www.w3.org/XML/1998/namespace");
+    if (prefix == QLatin1String("xml"))
+        return QStringLiteral("http://www.w3.org/XML/1998/namespace");
     return {};
 }
 
@@ -67,7 +68,8 @@ std::unique_ptr<XmlNode> Parse(QXmlStreamReader& reader, std::vector<Scope> scop
             for (const QXmlStreamAttribute& a : reader.attributes()) {
                 const QString name = a.qualifiedName().toString();
                 node->attributes.emplace_back(name, a.value().toString());
-                if (name == QLatin1String("xmlns")) declared.emplace_back(QString(), a.value().toString());
+                if (name == QLatin1String("xmlns"))
+                    declared.emplace_back(QString(), a.value().toString());
                 if (name.startsWith(QLatin1String("xmlns:")))
                     declared.emplace_back(name.mid(6), a.value().toString());
             }
@@ -287,9 +289,8 @@ bool Package::read(const QByteArray& bytes, QString& error) {
     order_.clear();
     zip_error_t zerror;
     zip_error_init(&zerror);
-    zip_source_t* source = zip_source_buffer_create(bytes.constData(),
-                                                    static_cast<zip_uint64_t>(bytes.size()), 0,
-                                                    &zerror);
+    zip_source_t* source = zip_source_buffer_create(
+        bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0, &zerror);
     if (source == nullptr) {
         error = ZipErrorText(&zerror);
         zip_error_fini(&zerror);
@@ -398,8 +399,8 @@ bool Package::write(QByteArray& zip, QString& error) const {
     bool ok = true;
     for (const std::string& name : order) {
         const QByteArray& bytes = parts_.at(name);
-        zip_source_t* source =
-            zip_source_buffer(archive, bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0);
+        zip_source_t* source = zip_source_buffer(archive, bytes.constData(),
+                                                 static_cast<zip_uint64_t>(bytes.size()), 0);
         if (source == nullptr) {
             ok = false;
             break;
@@ -497,7 +498,8 @@ void Package::setRelationships(const std::string& part, const std::vector<Relati
         writer.writeAttribute(QStringLiteral("Id"), r.id);
         writer.writeAttribute(QStringLiteral("Type"), r.type);
         writer.writeAttribute(QStringLiteral("Target"), r.target);
-        if (r.external) writer.writeAttribute(QStringLiteral("TargetMode"), QStringLiteral("External"));
+        if (r.external)
+            writer.writeAttribute(QStringLiteral("TargetMode"), QStringLiteral("External"));
         writer.writeEndElement();
     }
     writer.writeEndElement();
@@ -555,9 +557,9 @@ void Package::addOverride(const std::string& part, const QString& contentType) {
         if (e->local == QLatin1String("Override") &&
             e->attribute(QStringLiteral("PartName")).compare(partName, Qt::CaseInsensitive) == 0)
             return;
-    auto node = ParseFragment(QStringLiteral("<Override xmlns=\"%1\" PartName=\"%2\" ContentType=\"%3\"/>")
-                                  .arg(QLatin1String(kNsTypes), partName.toHtmlEscaped(),
-                                       contentType.toHtmlEscaped()));
+    auto node = ParseFragment(
+        QStringLiteral("<Override xmlns=\"%1\" PartName=\"%2\" ContentType=\"%3\"/>")
+            .arg(QLatin1String(kNsTypes), partName.toHtmlEscaped(), contentType.toHtmlEscaped()));
     node->attributes.erase(node->attributes.begin()); // the default namespace is the root's
     root->insert(std::move(node));
     set("[Content_Types].xml", WriteXml(*root));
@@ -571,8 +573,9 @@ void Package::addDefault(const QString& extension, const QString& contentType) {
         if (e->local == QLatin1String("Default") &&
             e->attribute(QStringLiteral("Extension")).compare(extension, Qt::CaseInsensitive) == 0)
             return;
-    auto node = ParseFragment(QStringLiteral("<Default xmlns=\"%1\" Extension=\"%2\" ContentType=\"%3\"/>")
-                                  .arg(QLatin1String(kNsTypes), extension, contentType));
+    auto node =
+        ParseFragment(QStringLiteral("<Default xmlns=\"%1\" Extension=\"%2\" ContentType=\"%3\"/>")
+                          .arg(QLatin1String(kNsTypes), extension, contentType));
     node->attributes.erase(node->attributes.begin());
     root->insert(std::move(node), 0);
     set("[Content_Types].xml", WriteXml(*root));
@@ -588,7 +591,8 @@ QString Package::contentTypeOf(const std::string& part) const {
             e->attribute(QStringLiteral("PartName")).compare(partName, Qt::CaseInsensitive) == 0)
             return e->attribute(QStringLiteral("ContentType"));
     const size_t dot = part.rfind('.');
-    const QString ext = dot == std::string::npos ? QString() : QString::fromStdString(part.substr(dot + 1));
+    const QString ext =
+        dot == std::string::npos ? QString() : QString::fromStdString(part.substr(dot + 1));
     for (XmlNode* e : root->elements())
         if (e->local == QLatin1String("Default") &&
             e->attribute(QStringLiteral("Extension")).compare(ext, Qt::CaseInsensitive) == 0)

@@ -50,10 +50,10 @@ inline constexpr const char* kTypeSlideLayout =
 // One node of an XML tree: an element, or a run of character data.
 struct XmlNode {
     bool isText = false;
-    QString text;                                       // character data
-    QString name;                                       // the element's name as written
-    QString ns;                                         // its namespace
-    QString local;                                      // its local name
+    QString text;                                        // character data
+    QString name;                                        // the element's name as written
+    QString ns;                                          // its namespace
+    QString local;                                       // its local name
     std::vector<std::pair<QString, QString>> attributes; // as written, declarations included
     std::vector<std::unique_ptr<XmlNode>> children;
     XmlNode* parent = nullptr;

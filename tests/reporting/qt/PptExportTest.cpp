@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -14,15 +15,35 @@
 #include <fstream>
 #include <functional>
 
+#include "filtering/FilterApply.h"
+#include "filtering/FilterDefinition.h"
+#include "model/DemoProgramme.h"
+#include "model/ModelState.h"
 #include "model/Settings.h"
+#include "model/UteqDates.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
+#include "reporting/MatrixReport.h"
+#include "reporting/OverviewReport.h"
 #include "reporting/PptExportRules.h"
 #include "reporting/ReportOptions.h"
+#include "reporting/RiskDetailReport.h"
+#include "reporting/SummaryReport.h"
 #include "reporting/qt/PptExport.h"
 #include "reporting/qt/PptSlideXml.h"
 #include "reporting/qt/PptxPackage.h"
+#include "reporting/qt/PrintReportDialog.h"
+#include "reporting/qt/QtReportHost.h"
+#include "reporting/qt/ReportExportDialog.h"
+#include "reporting/qt/ReportViewer.h"
+#include "shell/ReportRows.h"
 #include "support/TestEnv.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 
 namespace korva {
 namespace {
@@ -150,7 +171,9 @@ struct Output {
             if (t == text) return true;
         return false;
     }
-    std::vector<XmlNode*> shapes(const XmlNode& root) const { return SlideShapes(*ShapeTree(root)); }
+    std::vector<XmlNode*> shapes(const XmlNode& root) const {
+        return SlideShapes(*ShapeTree(root));
+    }
     // The layout type a slide uses.
     QString layoutType(size_t slide) const {
         for (const pptx::Relationship& r : package.relationships(slideParts[slide]))
@@ -171,7 +194,8 @@ void ReadOutput(const std::string& path, Output& out) {
     for (const std::string& name : out.package.names()) {
         const bool xmlPart = name.size() > 4 && (name.ends_with(".xml") || name.ends_with(".rels"));
         if (xmlPart) {
-            EXPECT_TRUE(pptx::ParseXml(out.package.data(name), error)) << name << ": " << error.toStdString();
+            EXPECT_TRUE(pptx::ParseXml(out.package.data(name), error))
+                << name << ": " << error.toStdString();
         }
         if (name == "[Content_Types].xml") continue;
         EXPECT_FALSE(out.package.contentTypeOf(name).isEmpty()) << name << " has no content type";
@@ -249,7 +273,9 @@ public:
 TEST_F(PptExportTest, WithoutTemplateEachPageIsAPictureSlide) {
     const std::string file = out + "plain.pptx";
     ASSERT_TRUE(Export(file, {MakePage({"One"}), MakePage({"Two"}), MakePage({"Three"})},
-                       {"page=1", "page=2", "page=3\x04" "classCover=1"}));
+                       {"page=1", "page=2",
+                        "page=3\x04"
+                        "classCover=1"}));
     Output o;
     ReadOutput(file, o);
     ASSERT_EQ(o.slideParts.size(), 3u);
@@ -269,10 +295,12 @@ TEST_F(PptExportTest, WithoutTemplateEachPageIsAPictureSlide) {
 TEST_F(PptExportTest, TemplateFillsTokensAndRepeatsDecorations) {
     InstallTemplate();
     const std::string file = out + "template.pptx";
-    const std::vector<std::string> settings = {
-        "page=1\x04riskgrp=Product Risks\x04" "element=Plant <A&B>",
-        "page=2\x04riskgrp=Problems\x04" "element=Plant <A&B>",
-        "page=3\x04riskgrp=Process\x04" "element=Plant <A&B>"};
+    const std::vector<std::string> settings = {"page=1\x04riskgrp=Product Risks\x04"
+                                               "element=Plant <A&B>",
+                                               "page=2\x04riskgrp=Problems\x04"
+                                               "element=Plant <A&B>",
+                                               "page=3\x04riskgrp=Process\x04"
+                                               "element=Plant <A&B>"};
     ASSERT_TRUE(Export(file, {MakePage({"a"}), MakePage({"b"}), MakePage({"c"})}, settings));
     Output o;
     ReadOutput(file, o);
@@ -298,9 +326,12 @@ TEST_F(PptExportTest, TemplateFillsTokensAndRepeatsDecorations) {
     for (size_t s = 2; s < 4; ++s) {
         const QString page = QString::number(s);
         EXPECT_EQ(o.layoutType(s), QStringLiteral("titleOnly")) << s;
-        EXPECT_TRUE(o.hasText(s, QStringLiteral("Slide %1: %2").arg(page, s == 2 ? "Problems" : "Process")));
-        EXPECT_TRUE(o.hasText(s, QStringLiteral("DECORATION Plant <A&B> <Quarterly <Review> & More>")));
-        EXPECT_FALSE(o.hasText(s, QStringLiteral("BODY PLACEHOLDER"))) << "other placeholders stay behind";
+        EXPECT_TRUE(o.hasText(
+            s, QStringLiteral("Slide %1: %2").arg(page, s == 2 ? "Problems" : "Process")));
+        EXPECT_TRUE(
+            o.hasText(s, QStringLiteral("DECORATION Plant <A&B> <Quarterly <Review> & More>")));
+        EXPECT_FALSE(o.hasText(s, QStringLiteral("BODY PLACEHOLDER")))
+            << "other placeholders stay behind";
         const auto root = o.xml(o.slideParts[s]);
         int titles = 0;
         int pictures = 0;
@@ -332,7 +363,9 @@ TEST_F(PptExportTest, ClassificationCoverKeepsTheMarkingOnly) {
     std::ofstream(program + "tmpl_report.ini") << "[PPXL]\nleft=100\ntop=40\n";
     const std::string file = out + "cover.pptx";
     ASSERT_TRUE(Export(file, {MakePage({"p"}), MakePage({"cover"})},
-                       {"page=1", "riskgrp=\x04" "element=\x04" "classCover=1\x04secclass=SECRET"}));
+                       {"page=1", "riskgrp=\x04"
+                                  "element=\x04"
+                                  "classCover=1\x04secclass=SECRET"}));
     Output o;
     ReadOutput(file, o);
     ASSERT_EQ(o.slideParts.size(), 3u);
@@ -343,7 +376,10 @@ TEST_F(PptExportTest, ClassificationCoverKeepsTheMarkingOnly) {
     EXPECT_EQ(ShapeText(*shapes[0]), QStringLiteral("SECRET"));
     // The cover area keeps the default whatever the settings say; other pages take theirs.
     const auto x = [](const XmlNode* s) {
-        return s->child(kNsP, "spPr")->child(kNsA, "xfrm")->child(kNsA, "off")->attribute(QStringLiteral("x"));
+        return s->child(kNsP, "spPr")
+            ->child(kNsA, "xfrm")
+            ->child(kNsA, "off")
+            ->attribute(QStringLiteral("x"));
     };
     EXPECT_EQ(x(shapes[1]), QString::number(29 * 12700));
     const auto first = o.xml(o.slideParts[1]);
@@ -351,7 +387,11 @@ TEST_F(PptExportTest, ClassificationCoverKeepsTheMarkingOnly) {
 }
 
 TEST_F(PptExportTest, IndividualObjectsTakeTheMarkersOff) {
-    const std::vector<std::string> texts = {"Plain", "\xACRight", "\xD0" "Centre", "\xFF" "Boxed",
+    const std::vector<std::string> texts = {"Plain", "\xACRight",
+                                            "\xD0"
+                                            "Centre",
+                                            "\xFF"
+                                            "Boxed",
                                             "\xFF"};
     // Without a marker shape anywhere, fixed boxes are 230 x 16 points.
     {
@@ -370,8 +410,11 @@ TEST_F(PptExportTest, IndividualObjectsTakeTheMarkersOff) {
         }
         EXPECT_EQ(lines, 1);
         const auto algn = [&](const QString& t) {
-            return byText.at(t)->child(kNsP, "txBody")->child(kNsA, "p")->child(kNsA, "pPr")->attribute(
-                QStringLiteral("algn"));
+            return byText.at(t)
+                ->child(kNsP, "txBody")
+                ->child(kNsA, "p")
+                ->child(kNsA, "pPr")
+                ->attribute(QStringLiteral("algn"));
         };
         EXPECT_EQ(algn(QStringLiteral("Plain")), QStringLiteral("l"));
         EXPECT_EQ(algn(QStringLiteral("Right")), QStringLiteral("r"));
@@ -395,8 +438,10 @@ TEST_F(PptExportTest, IndividualObjectsTakeTheMarkersOff) {
         for (const XmlNode* shape : o.shapes(*root)) {
             EXPECT_NE(SolidFillRgb(*shape), QStringLiteral("011001"));
             if (ShapeText(*shape) == QLatin1String("Boxed")) {
-                const XmlNode* ext = shape->child(kNsP, "spPr")->child(kNsA, "xfrm")->child(kNsA, "ext");
-                EXPECT_EQ(ext->attribute(QStringLiteral("cx")), QString::number(qRound64(165.5 * 12700)));
+                const XmlNode* ext =
+                    shape->child(kNsP, "spPr")->child(kNsA, "xfrm")->child(kNsA, "ext");
+                EXPECT_EQ(ext->attribute(QStringLiteral("cx")),
+                          QString::number(qRound64(165.5 * 12700)));
             }
         }
     }
@@ -413,7 +458,8 @@ TEST_F(PptExportTest, IndividualObjectsTakeTheMarkersOff) {
         for (const XmlNode* shape : o.shapes(*root)) {
             markers += SolidFillRgb(*shape) == QLatin1String("011001") ? 1 : 0;
             if (ShapeText(*shape) == QLatin1String("Boxed")) {
-                const XmlNode* ext = shape->child(kNsP, "spPr")->child(kNsA, "xfrm")->child(kNsA, "ext");
+                const XmlNode* ext =
+                    shape->child(kNsP, "spPr")->child(kNsA, "xfrm")->child(kNsA, "ext");
                 EXPECT_EQ(ext->attribute(QStringLiteral("cx")), QString::number(300 * 12700));
                 EXPECT_EQ(ext->attribute(QStringLiteral("cy")), QString::number(20 * 12700));
             }
@@ -459,8 +505,9 @@ TEST_F(PptExportTest, RefusalsWriteNothing) {
          [](PptExportTest& t) {
              // An entity that would pull in another file is refused before use.
              const QString folder = QString::fromStdString(testenv::makeScratchFolder());
-             QProcess::execute(QStringLiteral("cp"),
-                               {QStringLiteral("-r"), QStringLiteral(KORVA_PPTX_FIXTURE_DIR "/."), folder});
+             QProcess::execute(
+                 QStringLiteral("cp"),
+                 {QStringLiteral("-r"), QStringLiteral(KORVA_PPTX_FIXTURE_DIR "/."), folder});
              QFile slide(folder + QStringLiteral("/ppt/slides/slide2.xml"));
              EXPECT_TRUE(slide.open(QIODevice::ReadOnly));
              QByteArray xml = slide.readAll();
@@ -479,7 +526,8 @@ TEST_F(PptExportTest, RefusalsWriteNothing) {
         program = testenv::makeScratchFolder() + "/";
         platform::setProgramFolderForTests(program);
         c.prepare(*this);
-        const std::string target = c.output[0] == '@' ? program + c.output.substr(1) : out + c.output;
+        const std::string target =
+            c.output[0] == '@' ? program + c.output.substr(1) : out + c.output;
         const std::string before = ReadFile(program + "tmpl_report_l.pptx");
         PptExport e;
         EXPECT_FALSE(e.BeginPowerPointExport(target, true, false)) << c.what;
@@ -510,24 +558,28 @@ TEST_F(PptExportTest, ImpressConvertsTheOutput) {
     if (soffice.isEmpty()) GTEST_SKIP() << "soffice is not installed";
     InstallTemplate();
     const std::string file = out + "impress.pptx";
-    ASSERT_TRUE(Export(file, {MakePage({"a"}), MakePage({"b"}), MakePage({"\xFFWrapped box text"}, true)},
-                       {"page=1\x04riskgrp=Alpha", "page=2\x04riskgrp=Beta", "page=3\x04riskgrp=Gamma"},
-                       true));
+    ASSERT_TRUE(Export(
+        file, {MakePage({"a"}), MakePage({"b"}), MakePage({"\xFFWrapped box text"}, true)},
+        {"page=1\x04riskgrp=Alpha", "page=2\x04riskgrp=Beta", "page=3\x04riskgrp=Gamma"}, true));
     const QString folder = QString::fromStdString(out);
     QProcess process;
-    process.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + folder + QStringLiteral("profile"),
-                            QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
-                            QStringLiteral("--outdir"), folder, QString::fromStdString(file)});
+    process.start(
+        soffice,
+        {QStringLiteral("-env:UserInstallation=file://") + folder + QStringLiteral("profile"),
+         QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
+         QStringLiteral("--outdir"), folder, QString::fromStdString(file)});
     ASSERT_TRUE(process.waitForFinished(180000));
     const QString pdf = folder + QStringLiteral("impress.pdf");
-    if (!QFile::exists(pdf)) GTEST_SKIP() << "soffice cannot convert presentations here (Impress missing)";
+    if (!QFile::exists(pdf))
+        GTEST_SKIP() << "soffice cannot convert presentations here (Impress missing)";
     const auto run = [](const QString& program, const QStringList& args) {
         QProcess p;
         p.start(program, args);
         p.waitForFinished(60000);
         return QString::fromUtf8(p.readAllStandardOutput());
     };
-    EXPECT_TRUE(run(QStringLiteral("pdfinfo"), {pdf}).contains(QRegularExpression(QStringLiteral("Pages:\\s+4\\b"))));
+    EXPECT_TRUE(run(QStringLiteral("pdfinfo"), {pdf})
+                    .contains(QRegularExpression(QStringLiteral("Pages:\\s+4\\b"))));
     const QString text = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     EXPECT_TRUE(text.contains(QStringLiteral("Slide 1: Alpha"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Slide 3: Gamma"))) << text.toStdString();
@@ -535,10 +587,224 @@ TEST_F(PptExportTest, ImpressConvertsTheOutput) {
     EXPECT_TRUE(text.contains(QStringLiteral("Wrapped box text")));
     // A rendered slide to look at, left in the build folder.
     QProcess::execute(QStringLiteral("pdftoppm"),
-                      {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-f"),
-                       QStringLiteral("3"), QStringLiteral("-l"), QStringLiteral("3"), pdf,
+                      {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"),
+                       QStringLiteral("-f"), QStringLiteral("3"), QStringLiteral("-l"),
+                       QStringLiteral("3"), pdf,
                        QStringLiteral(KORVA_TEST_OUTPUT_DIR "/pptx-template-slide")});
 }
 
+// The graphic reports of the demonstration element run to a presentation file: one slide per
+// page the screen run shows, and no marker character anywhere with individual objects.
+class PresentationReports : public PptExportTest {
+public:
+    void SetUp() override {
+        PptExportTest::SetUp();
+        auto demo = MakeDemoProgrammeElement(TodayJulian());
+        element = AppendOpenElement(demo);
+        for (TRiskType& group : element->riskTypes) group.filterBits[fmExtractScope].fill(0xFF);
+        SetFilterElementCount(128);
+        SetResetFilterValues(gPrimaryFilter);
+        ApplyFilterToElements(gPrimaryFilter, fmPrimary, -1);
+    }
+    static ReportWorkspace Demo() {
+        ReportWorkspace workspace;
+        workspace.currentElementIndex = 0;
+        workspace.overviewRows = BuildOverviewRows;
+        return workspace;
+    }
+    TElement* element = nullptr;
+};
+
+class PageCountingHost : public QtReportHost {
+public:
+    size_t pages = 0;
+    int showViewer(TWmfReport& report) override {
+        pages = report.Pages.size();
+        return 2;
+    }
+};
+
+TEST_F(PresentationReports, EachGraphicReportGivesOneSlidePerPage) {
+    QStringList files;
+    for (const int32_t kind : {rkRiskMatrix, rkRiskDetail, rkSummary, rkOverview}) {
+        TReportOpts opts = DefaultReportOpts(static_cast<ReportKind>(kind));
+        opts.title = "Quarterly Review";
+        PageCountingHost screen;
+        screen.workspace = Demo();
+        bool printed = false;
+        TReportOpts screenOpts = opts;
+        const ReportGenerator generate = GeneratorOf(kind, Demo);
+        ASSERT_TRUE(generate);
+        // The screen run through the same generator counts the pages.
+        switch (kind) {
+        case rkRiskMatrix:
+            PrintMatrixReport(screen, pdScreen, screenOpts, printed);
+            break;
+        case rkRiskDetail:
+            PrintRiskDetailReport(screen, pdScreen, screenOpts, printed);
+            break;
+        case rkSummary:
+            PrintSummaryReport(screen, pdScreen, screenOpts, printed);
+            break;
+        default:
+            PrintOverviewReport(screen, pdScreen, screenOpts, printed);
+            break;
+        }
+        ASSERT_GT(screen.pages, 0u) << kind;
+        const char* const names[] = {"", "", "risk-matrix", "risk-detail", "summary", "overview"};
+        const std::string file = out + names[kind] + ".pptx";
+        opts.fileName = file;
+        opts.individualObjects = kind == rkRiskDetail;
+        ui.clear();
+        ui.queueAnswer(platform::idNo); // do not open the file
+        generate(pdFile, opts, printed);
+        Output o;
+        ReadOutput(file, o);
+        EXPECT_EQ(o.slideParts.size(), screen.pages) << kind;
+        EXPECT_FALSE(AnyMarkerCharacter(o)) << kind;
+        ASSERT_FALSE(ui.calls().empty());
+        EXPECT_NE(ui.calls().back().text.find("Presentation file created."), std::string::npos)
+            << ui.calls().back().text;
+        EXPECT_FALSE(gPptTemplateUsed);
+        files << QString::fromStdString(file);
+    }
+    // Rendered by LibreOffice where it is installed: a slide of each kind to look at, left in
+    // the build folder, and the page counts.
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty()) return;
+    const QString folder = QString::fromStdString(out);
+    QProcess process;
+    process.start(soffice, QStringList{QStringLiteral("-env:UserInstallation=file://") + folder +
+                                           QStringLiteral("profile"),
+                                       QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                                       QStringLiteral("pdf"), QStringLiteral("--outdir"), folder} +
+                               files);
+    ASSERT_TRUE(process.waitForFinished(300000));
+    for (const QString& file : files) {
+        const QString pdf = file.left(file.size() - 4) + QStringLiteral("pdf");
+        if (!QFile::exists(pdf)) GTEST_SKIP() << "soffice cannot convert presentations here";
+        const QString name = QFileInfo(file).completeBaseName();
+        QProcess::execute(QStringLiteral("pdftoppm"),
+                          {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("50"),
+                           QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"),
+                           QStringLiteral("2"), pdf,
+                           QStringLiteral(KORVA_TEST_OUTPUT_DIR "/pptx-") + name});
+    }
+}
+
+TEST_F(PresentationReports, ViewerExportsAPageRange) {
+    TReportOpts opts = DefaultReportOpts(rkRiskMatrix);
+    opts.title = "Range";
+    // A screen run whose pages stay for the viewer built here.
+    class KeepingHost : public QtReportHost {
+    public:
+        std::function<void(TWmfReport&)> onViewer;
+        int showViewer(TWmfReport& report) override {
+            onViewer(report);
+            return 2;
+        }
+    } keeping;
+    keeping.workspace = Demo();
+    bool checked = false;
+    keeping.onViewer = [&](TWmfReport& report) {
+        ASSERT_GE(report.Pages.size(), 3u);
+        TfrmReport viewer(report);
+        TExportOpts range;
+        range.fileName = out + "range.pptx";
+        range.rangeMode = 1;
+        range.fromPage = 2;
+        range.toPage = 3;
+        range.pageCount = viewer.pageCount();
+        EXPECT_TRUE(viewer.exportPages(range));
+        EXPECT_EQ(viewer.exportFileName(), out + "range.pptx");
+        Output o;
+        ReadOutput(out + "range.pptx", o);
+        EXPECT_EQ(o.slideParts.size(), 2u);
+        // An empty to-edit exports to the last page.
+        range.fileName = out + "rest.pptx";
+        range.toPage = 99999;
+        EXPECT_TRUE(viewer.exportPages(range));
+        Output rest;
+        ReadOutput(out + "rest.pptx", rest);
+        EXPECT_EQ(rest.slideParts.size(), report.Pages.size() - 1);
+        checked = true;
+    };
+    bool printed = false;
+    PrintMatrixReport(keeping, pdScreen, opts, printed);
+    EXPECT_TRUE(checked);
+}
+
+TEST_F(PptExportTest, ExportDialogRangeAndFile) {
+    TExportOpts opts;
+    opts.fileName = "";
+    opts.fromPage = 9; // outside: 1
+    opts.toPage = 0;   // below: the page count
+    opts.pageCount = 5;
+    TfrmReportsExportDlg dialog(opts);
+    EXPECT_EQ(dialog.fromEdit->text(), QStringLiteral("1"));
+    EXPECT_EQ(dialog.toEdit->text(), QStringLiteral("5"));
+    EXPECT_FALSE(dialog.okBtn->isEnabled()); // no file yet
+    // A wrong extension asks again silently; an existing file asks before it is taken, and is
+    // left on disk.
+    const std::string existing = out + "old.PPTX";
+    WriteFile(existing, "OLD");
+    std::vector<std::string> picks = {out + "report.doc", existing};
+    dialog.saveFileDialog = [&](const std::string&) {
+        std::string next = picks.empty() ? std::string() : picks.front();
+        if (!picks.empty()) picks.erase(picks.begin());
+        return next;
+    };
+    ui.queueAnswer(platform::idYes);
+    dialog.selectFile();
+    EXPECT_EQ(dialog.fileName(), existing);
+    ASSERT_EQ(ui.calls().size(), 1u);
+    EXPECT_NE(ui.calls()[0].text.find("will\rbe overwritten"), std::string::npos);
+    EXPECT_TRUE(dialog.okBtn->isEnabled());
+    // Page range messages.
+    dialog.pagesRB->setChecked(true);
+    dialog.fromEdit->setText(QStringLiteral("0"));
+    EXPECT_FALSE(dialog.toEdit->isEnabled());
+    dialog.okClick();
+    EXPECT_EQ(ui.calls().back().text,
+              "The 'From' value cannot be empty and must be a positive value.");
+    EXPECT_EQ(ui.calls().back().caption, "Export");
+    dialog.fromEdit->setText(QStringLiteral("4"));
+    dialog.toEdit->setText(QStringLiteral("2"));
+    dialog.okClick();
+    EXPECT_EQ(ui.calls().back().text, "The 'From' value cannot be greater than the 'To' value.");
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    dialog.toEdit->clear();
+    dialog.okClick();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    const TExportOpts chosen = dialog.options();
+    EXPECT_EQ(chosen.rangeMode, 1);
+    EXPECT_EQ(chosen.fromPage, 4);
+    EXPECT_EQ(chosen.toPage, 99999);
+    EXPECT_EQ(ReadFile(existing), "OLD");
+
+    // One page: no range to choose.
+    opts.pageCount = 1;
+    TfrmReportsExportDlg single(opts);
+    EXPECT_FALSE(single.pagesRB->isEnabled());
+    EXPECT_FALSE(single.fromEdit->isEnabled());
+}
+
+TEST_F(PptExportTest, PrintReportDialogExportsPresentations) {
+    ReportDialogServices services;
+    TdlgReportOpts dialog(rkRiskMatrix, 0, services);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Export Risk Matrix Report"));
+    EXPECT_EQ(dialog.OKBtn->text(), QStringLiteral("Ex&port"));
+    EXPECT_TRUE(dialog.rbExport->isChecked());
+    EXPECT_TRUE(dialog.chkIndividualObjs->isEnabled());
+    const std::string existing = out + "earlier.pptx";
+    WriteFile(existing, "EARLIER");
+    dialog.saveFileDialog = [&](const std::string&) { return existing; };
+    ui.queueAnswer(platform::idYes); // overwrite
+    dialog.OKBtnClick();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.FileNameLBL->text(), QString::fromStdString(existing));
+    // The earlier file stays until the new one replaces it.
+    EXPECT_EQ(ReadFile(existing), "EARLIER");
+}
 } // namespace
 } // namespace korva
