@@ -46,6 +46,7 @@ namespace {
 int gFailures = 0;
 std::string gFolder;
 int gViewerPages = 0;
+int gMenuSlides = 0;
 int gOffersAnswered = 0;
 
 void Check(bool ok, const std::string& what) {
@@ -101,6 +102,7 @@ void ExportThroughTheMenu(Tmain& window) {
     });
     window.workspace().commands().trigger(command::kExportMatrix);
     Check(std::filesystem::exists(file), "the presentation file is written");
+    gMenuSlides = SlideCount(file);
 }
 
 void PreviewAndExportARange(Tmain& window) {
@@ -120,6 +122,8 @@ void PreviewAndExportARange(Tmain& window) {
                 auto* exportDialog = Active<TfrmReportsExportDlg>();
                 Check(exportDialog != nullptr, "the Export dialog is open");
                 if (exportDialog == nullptr) return;
+                // The dialog offers the file of the last export; choose another.
+                exportDialog->selectFile();
                 exportDialog->pagesRB->setChecked(true);
                 exportDialog->fromEdit->setText(QStringLiteral("2"));
                 exportDialog->toEdit->setText(QStringLiteral("3"));
@@ -197,9 +201,9 @@ int main(int argc, char** argv) {
 
     // LibreOffice converts the file; its page count matches the viewer's.
     const std::string file = gFolder + "/e2e-risk-matrix.pptx";
-    Check(SlideCount(file) == gViewerPages,
-          "the file has as many slides as the viewer has pages (" +
-              std::to_string(SlideCount(file)) + " and " + std::to_string(gViewerPages) + ")");
+    Check(gMenuSlides == gViewerPages && SlideCount(file) == gMenuSlides,
+          "the file has as many slides as the viewer has pages (" + std::to_string(gMenuSlides) +
+              " and " + std::to_string(gViewerPages) + ")");
     const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
     if (!soffice.isEmpty()) {
         const QString folder = QString::fromStdString(gFolder);
