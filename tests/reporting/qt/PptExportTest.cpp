@@ -344,8 +344,9 @@ TEST_F(PptExportTest, TemplateFillsTokensAndRepeatsDecorations) {
         EXPECT_EQ(pictures, 1);
         // Shape ids are unique on the slide.
         const std::function<void(const XmlNode&)> collect = [&](const XmlNode& n) {
-            if (!n.isText && n.local == QLatin1String("cNvPr"))
+            if (!n.isText && n.local == QLatin1String("cNvPr")) {
                 EXPECT_TRUE(ids.insert(n.attribute(QStringLiteral("id"))).second);
+            }
             for (const auto& c : n.children) collect(*c);
         };
         collect(*root);
