@@ -472,7 +472,7 @@ bool PptExport::ExportPageToPowerPoint(const ReportPage& page, const std::string
                 for (XmlNode* shape : SlideShapes(*tree)) {
                     const QString type = PlaceholderType(*shape);
                     if (!HasTextFrame(*shape) || type.isEmpty() || type == QLatin1String("title"))
-                        decorations_.push_back(shape->clone());
+                        decorations_.push_back(shape->cloneWithScope());
                 }
             } else {
                 current = addSlide(pageTitle_.isEmpty() ? QStringLiteral("blank")
@@ -480,7 +480,8 @@ bool PptExport::ExportPageToPowerPoint(const ReportPage& page, const std::string
                 XmlNode* tree = ShapeTree(*current->root);
                 int32_t id = MaxShapeId(*tree);
                 for (const auto& decoration : decorations_) {
-                    std::unique_ptr<XmlNode> copy = decoration->clone();
+                    // In the tree first: its prefixes resolve through the slide.
+                    XmlNode* copy = tree->insert(decoration->clone());
                     // Give the copy ids of this slide and the pictures it names.
                     std::vector<std::pair<XmlNode*, QString>> refs;
                     CollectRelAttributes(*copy, refs);
@@ -505,7 +506,6 @@ bool PptExport::ExportPageToPowerPoint(const ReportPage& page, const std::string
                         for (auto& c : n.children) renumber(*c);
                     };
                     renumber(*copy);
-                    tree->insert(std::move(copy));
                 }
             }
             expandSlideTexts(*current);

@@ -259,6 +259,19 @@ std::unique_ptr<XmlNode> XmlNode::clone() const {
     return copy;
 }
 
+std::unique_ptr<XmlNode> XmlNode::cloneWithScope() const {
+    std::unique_ptr<XmlNode> copy = clone();
+    if (isText) return copy;
+    for (const auto& [prefix, uri] : InScope(this)) {
+        const QString name =
+            prefix.isEmpty() ? QStringLiteral("xmlns") : QStringLiteral("xmlns:") + prefix;
+        bool declared = false;
+        for (const auto& attribute : copy->attributes) declared |= attribute.first == name;
+        if (!declared) copy->attributes.emplace_back(name, uri);
+    }
+    return copy;
+}
+
 std::unique_ptr<XmlNode> ParseXml(const QByteArray& bytes, QString& error) {
     QXmlStreamReader reader(bytes);
     return Parse(reader, {}, error);

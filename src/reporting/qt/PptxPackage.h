@@ -80,6 +80,9 @@ struct XmlNode {
     // All character data below.
     QString innerText() const;
     std::unique_ptr<XmlNode> clone() const;
+    // A copy that declares every namespace in scope here, so it keeps its meaning in any
+    // other document.
+    std::unique_ptr<XmlNode> cloneWithScope() const;
 };
 
 // Parses a document; null with `error` set when it is not well formed or declares a document

@@ -4,10 +4,12 @@
 // output converted by LibreOffice Impress where it is installed.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -54,7 +56,7 @@ using pptx::Package;
 using pptx::XmlNode;
 
 // The fixture template as a .pptx file.
-QByteArray ZipFolder(const QString& folder) {
+QByteArray ZipFolder(const QString& folder, const std::function<void(Package&)>& change = {}) {
     Package package;
     QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     std::vector<std::string> names;
@@ -65,6 +67,7 @@ QByteArray ZipFolder(const QString& folder) {
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
         package.set(name, file.readAll());
     }
+    if (change) change(package);
     QByteArray zip;
     QString error;
     EXPECT_TRUE(package.write(zip, error)) << error.toStdString();
@@ -357,6 +360,50 @@ TEST_F(PptExportTest, TemplateFillsTokensAndRepeatsDecorations) {
     const XmlNode* off = pic->child(kNsP, "spPr")->child(kNsA, "xfrm")->child(kNsA, "off");
     EXPECT_EQ(off->attribute(QStringLiteral("x")), QString::number(29 * 12700));
     EXPECT_TRUE(gPptTemplateUsed == false);
+}
+
+TEST_F(PptExportTest, PictureDecorationsKeepTheirPictures) {
+    // The page slide of the template carries a logo picture.
+    const QByteArray zip = ZipFolder(QStringLiteral(KORVA_PPTX_FIXTURE_DIR), [](Package& p) {
+        QImage logo(8, 8, QImage::Format_RGB32);
+        logo.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        logo.save(&buffer, "PNG");
+        p.set("ppt/media/logo.png", png);
+        p.addDefault(QStringLiteral("png"), QStringLiteral("image/png"));
+        auto rels = p.relationships("ppt/slides/slide2.xml");
+        rels.push_back({QStringLiteral("rId7"), QLatin1String(pptx::kRelImage),
+                        QStringLiteral("../media/logo.png"), false});
+        p.setRelationships("ppt/slides/slide2.xml", rels);
+        QByteArray slide = p.data("ppt/slides/slide2.xml");
+        slide.replace("</p:spTree>",
+                      "<p:pic><p:nvPicPr><p:cNvPr id=\"9\" name=\"Logo\"/><p:cNvPicPr/><p:nvPr/>"
+                      "</p:nvPicPr><p:blipFill><a:blip r:embed=\"rId7\"/><a:stretch><a:fillRect/>"
+                      "</a:stretch></p:blipFill><p:spPr><a:xfrm><a:off x=\"8500000\" y=\"50000\"/>"
+                      "<a:ext cx=\"500000\" cy=\"500000\"/></a:xfrm><a:prstGeom prst=\"rect\">"
+                      "<a:avLst/></a:prstGeom></p:spPr></p:pic></p:spTree>");
+        p.set("ppt/slides/slide2.xml", slide);
+    });
+    WriteFile(program + "tmpl_report_l.pptx", zip);
+    const std::string file = out + "logo.pptx";
+    ASSERT_TRUE(Export(file, {MakePage({"a"}), MakePage({"b"})}, {"page=1", "page=2"}));
+    Output o;
+    ReadOutput(file, o); // every relationship resolves
+    ASSERT_EQ(o.slideParts.size(), 3u);
+    const auto later = o.xml(o.slideParts[2]);
+    const auto rels = o.package.relationships(o.slideParts[2]);
+    int logos = 0;
+    for (const XmlNode* shape : o.shapes(*later)) {
+        if (!shape->is(kNsP, "pic")) continue;
+        const QString id =
+            shape->child(kNsP, "blipFill")->child(kNsA, "blip")->attributeNs(pptx::kNsR, "embed");
+        for (const pptx::Relationship& r : rels)
+            if (r.id == id && Package::resolve(o.slideParts[2], r.target) == "ppt/media/logo.png")
+                ++logos;
+    }
+    EXPECT_EQ(logos, 1);
 }
 
 TEST_F(PptExportTest, ClassificationCoverKeepsTheMarkingOnly) {
