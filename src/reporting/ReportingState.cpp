@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/LayerReset.h"
+#include "reporting/PptExportRules.h"
 #include "reporting/ReportMarkup.h"
 
 namespace korva {
@@ -19,6 +20,7 @@ void ReportLog(const std::string& text) {
 
 void ResetReportingState() {
     ResetReportOptions();
+    PptSettings() = PptTemplateSettings{};
     gReportLog = {};
     gReportCancelled = false;
     gHtmlCancelled = false;

@@ -20,9 +20,6 @@
 
 namespace korva {
 
-std::function<void(TWmfReport&, TReportOpts&)> gRiskDetailPresentationStart;
-std::function<void(TWmfReport&, TReportOpts&)> gRiskDetailPresentationFinish;
-
 namespace {
 
 bool ItemPasses(const TRiskType& group, const TItem& item, int32_t impactType) {
@@ -60,12 +57,9 @@ void RiskDetailForm::run(TPrintDestination destination, bool& printed) {
     report.OnPrintRecord = [this](TWmfReport&, int32_t n) { printRecord(n); };
     report.OnPrintPageHeader = [this](TWmfReport&) { pageHeader(); };
     report.OnPrintPageFooter = [this](TWmfReport&) { pageFooter(); };
-    // A presentation export takes over here (its template's page switches and slides).
-    if (destination == pdFile && gRiskDetailPresentationStart)
-        gRiskDetailPresentationStart(report, opts);
+    // A presentation run sets the page switches again from its template's settings when the
+    // engine starts the export.
     report.Execute("title=" + opts.title + kPageAttrSep + "reportstyle=" + report.ReportName);
-    if (destination == pdFile && gRiskDetailPresentationFinish)
-        gRiskDetailPresentationFinish(report, opts);
     if (report.Printed()) {
         printed = true;
         opts.fileName = report.ExportFileName;

@@ -17,9 +17,4 @@ namespace korva {
 void PrintRiskDetailReport(ReportHost& host, TPrintDestination destination, TReportOpts& opts,
                            bool& printed);
 
-// The points where a presentation export takes over a run: called with the engine before the
-// run and after it. Empty until the presentation export is built.
-extern std::function<void(TWmfReport&, TReportOpts&)> gRiskDetailPresentationStart;
-extern std::function<void(TWmfReport&, TReportOpts&)> gRiskDetailPresentationFinish;
-
 } // namespace korva

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "model/NumUtils.h"
+#include "platform/CodePage.h"
+#include "platform/UiServices.h"
 
 namespace korva {
 
@@ -65,6 +67,44 @@ int32_t RangeEditValue(const std::string& text, int32_t emptyValue) {
         if (value > 99999) return 99999;
     }
     return static_cast<int32_t>(value);
+}
+
+void NormalizeExportRange(TExportOpts& opts) {
+    if (opts.fromPage < 1 || opts.fromPage > opts.pageCount) opts.fromPage = 1;
+    if (opts.toPage < opts.fromPage || opts.toPage > opts.pageCount) opts.toPage = opts.pageCount;
+}
+
+bool IsPresentationFileName(const std::string& file) {
+    const size_t slash = file.find_last_of('/');
+    const size_t dot = file.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+    std::string ext = file.substr(dot);
+    while (!ext.empty() && (ext.back() == ' ' || ext.back() == '\t')) ext.pop_back();
+    ext = platform::toUpperCp1252(ext).substr(0, 5);
+    return ext == ".PPT" || ext == ".PPTX";
+}
+
+std::string ExportOverwriteQuestion(const std::string& name) {
+    return "The destination file already exists, and will\rbe overwritten when you export this "
+           "report...\r\r[" +
+           name + "]\r\rDo you wish to continue?";
+}
+
+std::string ChooseExportFile(const std::string& current,
+                             const std::function<std::string(const std::string&)>& saveDialog,
+                             const std::function<bool(const std::string&)>& exists,
+                             const std::function<int(const std::string&)>& ask) {
+    std::string offered = current;
+    for (;;) {
+        const std::string chosen = saveDialog(offered);
+        if (chosen.empty()) return current;
+        if (!IsPresentationFileName(chosen)) continue;
+        if (!exists(chosen)) return chosen;
+        const int answer = ask(ExportOverwriteQuestion(chosen));
+        if (answer == platform::idYes) return chosen;
+        if (answer == platform::idCancel) return current;
+        offered = chosen;
+    }
 }
 
 } // namespace korva

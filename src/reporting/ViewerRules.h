@@ -3,6 +3,7 @@
 // LED layout and the pages its LEDs stand for, the zoom steps and the fitting one, and the
 // checks of an entered page range.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace korva {
@@ -32,5 +33,34 @@ int32_t FitZoomStep(double paperWidth, double paperHeight, int32_t boxWidth, int
 std::string CheckExportRange(int32_t fromValue, int32_t toValue, int32_t pageCount);
 // The number an edit holds: -1 when not a number, `emptyValue` when empty.
 int32_t RangeEditValue(const std::string& text, int32_t emptyValue);
+
+// The options of the viewer's export: the file, all pages (0) or a page range (1).
+struct TExportOpts {
+    std::string fileName;
+    uint8_t rangeMode = 0;
+    int32_t fromPage = 1;
+    int32_t toPage = 1;
+    int32_t pageCount = 1;
+};
+
+// The range the export dialog starts with: a from-page outside 1..pageCount becomes 1, a
+// to-page below it or above pageCount becomes pageCount.
+void NormalizeExportRange(TExportOpts& opts);
+
+// True for a presentation file name: its extension, trimmed, upper-cased and cut to five
+// characters, is ".PPT" or ".PPTX".
+bool IsPresentationFileName(const std::string& file);
+
+// The file choice of the export dialog: `saveDialog` shows the offered name and returns the
+// file chosen (empty: cancelled); `exists` tells whether a file is there; `ask` puts the
+// overwrite question (Yes, No or Cancel). A wrong extension opens the dialog again without a
+// message; No opens it again; Cancel keeps `current`. Returns the file to use.
+std::string ChooseExportFile(const std::string& current,
+                             const std::function<std::string(const std::string&)>& saveDialog,
+                             const std::function<bool(const std::string&)>& exists,
+                             const std::function<int(const std::string&)>& ask);
+
+// The overwrite question for a chosen file.
+std::string ExportOverwriteQuestion(const std::string& name);
 
 } // namespace korva

@@ -63,9 +63,10 @@ void TWmfReport::Execute(const std::string& settings) {
         }
         return;
     }
-    if (PrintDestination == pdFile &&
-        !host_.beginPresentationExport(ExportFileName, Orientation, IndividualObjects))
-        return;
+    if (PrintDestination == pdFile) {
+        if (!host_.beginPresentationExport(ExportFileName, Orientation, IndividualObjects)) return;
+        if (!settings.empty()) host_.appendPresentationNotes(settings);
+    }
     if (PrintDestination == pdMemory) {
         Generate();
     } else {
@@ -139,6 +140,9 @@ void TWmfReport::Generate() {
         ErrorBox(std::string("The report has been stopped by an error:\r\r") + e.what());
     }
     page_.reset();
+    if (PrintDestination == pdFile && !Canceled && PagesDone > 0 &&
+        !host_.finishPresentationPages())
+        Canceled = true;
     if (PrintDestination == pdPrinter && documentBegun_) {
         if (!host_.endDocument(Canceled)) failed_ = true;
         documentBegun_ = false;

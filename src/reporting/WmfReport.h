@@ -102,10 +102,15 @@ public:
                                          bool /*individualObjects*/) {
         return false;
     }
+    // The run's settings text ("title=...", chr(4), "reportstyle=...") for the slides' tokens.
+    virtual void appendPresentationNotes(const std::string& /*settings*/) {}
     virtual bool exportPresentationPage(const ReportPage& /*page*/,
                                         const std::string& /*attributes*/) {
         return false;
     }
+    // The step after the last page of an export that was not cancelled; false cancels it.
+    virtual bool finishPresentationPages() { return true; }
+    // Ends the export: writes the file unless cancelled, and offers to open it.
     virtual void finishPresentationExport(bool /*cancelled*/) {}
     // The size of an image file the pages may draw.
     virtual ImageInfo imageInfo(const std::string& /*path*/) { return {}; }

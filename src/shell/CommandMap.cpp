@@ -149,10 +149,10 @@ const std::vector<CommandDeclaration>& MainWindowCommands() {
         {command::kPrintOverview, "&Overview Report", "", "Print Overview Report"},
         {command::kPrintRiskDetail, "&Risk Detail Report", "Ctrl+K", "Print Risk Detail Report"},
         {command::kPrintDetailed, "&Detailed Report", "", "Print Detailed Report"},
-        {command::kExportSummary, "&Summary Report (*.PPT)", "", ""},
-        {command::kExportMatrix, "Risk &Matrix Report (*.PPT)", "", ""},
-        {command::kExportOverview, "&Overview Report (*.PPT)", "", ""},
-        {command::kExportRiskDetail, "&Risk Detail Report (*.PPT)", "", ""},
+        {command::kExportSummary, "&Summary Report (*.pptx)", "", ""},
+        {command::kExportMatrix, "Risk &Matrix Report (*.pptx)", "", ""},
+        {command::kExportOverview, "&Overview Report (*.pptx)", "", ""},
+        {command::kExportRiskDetail, "&Risk Detail Report (*.pptx)", "", ""},
         {command::kExportDetailed, "&Detailed Report (*.RTF)", "", ""},
         {command::kShowChanges, "Show &changes I've made in this session", "", ""},
         // Tools menu.
@@ -226,7 +226,7 @@ void ApplyStartupCaptions(CommandRegistry& commands) {
         if (name.empty()) continue;
         caption(ReportCommandId(kind, kReportToPrinter), name);
         caption(ReportCommandId(kind, kReportToFile),
-                name + (kind == rkDetailed ? " (*.RTF)" : " (*.PPT)"));
+                name + (kind == rkDetailed ? " (*.RTF)" : " (*.pptx)"));
     }
     if (!gReportNames[rkRiskWorksheet].empty()) {
         caption(command::kDisplayRiskWorksheet, gReportNames[rkRiskWorksheet]);

@@ -86,7 +86,7 @@ const std::vector<CommandDeclaration>& MainWindowCommands();
 // Declares every command of MainWindowCommands with its rules (keeping the handlers already
 // given) and gives the start-up captions (ApplyStartupCaptions).
 void InstallCommandMap(MainWorkspace& workspace, std::shared_ptr<CommandMapState> map);
-// The captions the settings give: the report names of the settings, " (*.PPT)" or
+// The captions the settings give: the report names of the settings, " (*.pptx)" or
 // " (*.RTF)" after the export items, "Add New &" with the product-risk and problem labels, the
 // program's name in the update and About items.
 void ApplyStartupCaptions(CommandRegistry& commands);

@@ -1,5 +1,6 @@
 // The viewer's page index, zoom steps and page-range checks.
 #include "reporting/ViewerRules.h"
+#include "platform/UiServices.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,53 @@ TEST(ViewerRules, PageRangeChecks) {
                   c.message)
             << c.from << ".." << c.to;
     }
+}
+
+TEST(ViewerRules, ExportFileChoice) {
+    EXPECT_TRUE(IsPresentationFileName("/tmp/report.PPTX"));
+    EXPECT_TRUE(IsPresentationFileName("/tmp/report.ppt  "));
+    EXPECT_FALSE(IsPresentationFileName("/tmp/report.doc"));
+    EXPECT_FALSE(IsPresentationFileName("/tmp/v1.pptx/report"));
+    // A wrong extension asks again; No asks again; Cancel keeps the old name; Yes takes it.
+    struct Case {
+        const char* what;
+        std::vector<std::string> picks;
+        std::vector<int> answers;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"cancelled dialog keeps the name", {""}, {}, "old.pptx"},
+        {"wrong extension, then a new file", {"a.doc", "new.pptx"}, {}, "new.pptx"},
+        {"existing: Yes", {"here.pptx"}, {platform::idYes}, "here.pptx"},
+        {"existing: No, then another", {"here.pptx", "new.pptx"}, {platform::idNo}, "new.pptx"},
+        {"existing: Cancel", {"here.pptx"}, {platform::idCancel}, "old.pptx"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> picks = c.picks;
+        std::vector<int> answers = c.answers;
+        const std::string chosen = ChooseExportFile(
+            "old.pptx",
+            [&](const std::string&) {
+                std::string next = picks.empty() ? std::string() : picks.front();
+                if (!picks.empty()) picks.erase(picks.begin());
+                return next;
+            },
+            [](const std::string& f) { return f == "here.pptx"; },
+            [&](const std::string& question) {
+                EXPECT_EQ(question, ExportOverwriteQuestion("here.pptx"));
+                const int a = answers.front();
+                answers.erase(answers.begin());
+                return a;
+            });
+        EXPECT_EQ(chosen, c.expected) << c.what;
+    }
+    TExportOpts opts;
+    opts.pageCount = 4;
+    opts.fromPage = 0;
+    opts.toPage = 9;
+    NormalizeExportRange(opts);
+    EXPECT_EQ(opts.fromPage, 1);
+    EXPECT_EQ(opts.toPage, 4);
 }
 
 } // namespace

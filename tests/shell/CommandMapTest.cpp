@@ -254,7 +254,7 @@ TEST(CommandMapTest, InstallingDeclaresEveryCommandKeepsOthersRulesAndTakesTheSe
     EXPECT_FALSE(commands.isAvailable(command::kExportXml));
     EXPECT_EQ(commands.find(command::kPrintSummary)->caption, "Summary &Brief");
     EXPECT_EQ(commands.find(command::kPrintSummary)->shortcut, "Ctrl+P");
-    EXPECT_EQ(commands.find(command::kExportSummary)->caption, "Summary &Brief (*.PPT)");
+    EXPECT_EQ(commands.find(command::kExportSummary)->caption, "Summary &Brief (*.pptx)");
     EXPECT_EQ(commands.find(command::kExportDetailed)->caption, "&Detailed Report (*.RTF)");
     EXPECT_EQ(commands.find(command::kAbout)->caption, "&About KORVA");
     EXPECT_EQ(commands.find(command::kCheckForUpdates)->caption, "Check for KORVA &Updates");

@@ -356,20 +356,8 @@ TdlgReportOpts::TdlgReportOpts(int32_t kind, int32_t destination,
         btnSelectFilter->setToolTip(
             platform::fromCp1252(NotAvailableHint("Filter/Report Options")));
 
-    // The presentation export is not part of this build: the file destination of the graphic
-    // reports stays visible and disabled.
-    const bool graphic = kind_ >= rkRiskMatrix && kind_ <= rkOverview;
-    rbExport->setEnabled(!graphic);
-    chkIndividualObjs->setEnabled(!graphic);
-    selectFileBtn->setEnabled(!graphic);
-    if (graphic) {
-        for (QAbstractButton* waiting : {static_cast<QAbstractButton*>(rbExport),
-                                         static_cast<QAbstractButton*>(chkIndividualObjs),
-                                         static_cast<QAbstractButton*>(selectFileBtn)}) {
-            waiting->setToolTip(platform::fromCp1252(NotAvailableHint(
-                waiting->text().replace(QLatin1Char('\n'), QLatin1Char(' ')).toStdString())));
-        }
-    }
+    // Only the graphic reports place their texts as separate objects of a presentation.
+    chkIndividualObjs->setVisible(kind_ != rkDetailed);
 
     optionsPages->setCurrentIndex(std::clamp(kind_, 0, 5));
     cbxCategoryBreakLevel->setCurrentIndex(0);
@@ -381,7 +369,7 @@ TdlgReportOpts::TdlgReportOpts(int32_t kind, int32_t destination,
     ReportPrinter().setPageOrientation(kind_ == rkDetailed ? QPageLayout::Portrait
                                                            : QPageLayout::Landscape);
     loadReportOpts(ReportOptions(static_cast<ReportKind>(kind_)));
-    setReportType(graphic ? 1 : destination);
+    setReportType(destination);
     if (kind_ == rkDetailed || kind_ == rkRiskDetail) checkForLetterSizePaper();
 }
 
@@ -400,12 +388,11 @@ void TdlgReportOpts::checkForLetterSizePaper() {
 void TdlgReportOpts::getOutputFileDLGClick() {
     if (destination_ != 0) return;
     fileChosen_ = false;
-    // The presentation writer makes PowerPoint 2007 files; the Detailed Report the file type
-    // of its layout.
+    // The graphic reports write presentation files; the Detailed Report the file type of its
+    // layout.
     const bool detailed = kind_ == rkDetailed;
     const std::string expected = detailed ? expectedExtension_ : std::string(".pptx");
-    const QString filter =
-        detailed ? outputFilter_ : QStringLiteral("PowerPoint 2007 File (*.pptx)");
+    const QString filter = detailed ? outputFilter_ : QStringLiteral("Presentation File (*.pptx)");
     const SaveFileDialog dialog =
         saveFileDialog ? saveFileDialog : [this, filter](const std::string& offered) {
             QString folder =
@@ -639,7 +626,7 @@ int32_t ShowReportDialog(int32_t destination, int32_t kind, const ReportDialogSe
         bool printed = false;
         TReportOpts copy = ReportOptions(static_cast<ReportKind>(kind));
         dialog.saveReportOpts(copy);
-        const ReportGenerator generator = GeneratorOf(kind);
+        const ReportGenerator generator = GeneratorOf(kind, services.workspace);
         if (generator) generator(dialog.destination() == 1 ? pdPrinter : pdFile, copy, printed);
         dialog.saveReportOpts(ReportOptions(static_cast<ReportKind>(kind)));
     }

@@ -14,6 +14,8 @@
 #include "platform/FileSystem.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
+#include "reporting/LaunchFile.h"
+#include "reporting/qt/PptExport.h"
 #include "reporting/qt/ReportViewer.h"
 
 namespace korva {
@@ -223,6 +225,41 @@ bool QtReportHost::endDocument(bool abort) {
         pdfTarget_.clear();
     }
     return ok;
+}
+
+bool QtReportHost::beginPresentationExport(const std::string& fileName,
+                                           PageOrientation orientation, bool individualObjects) {
+    export_ = std::make_unique<PptExport>();
+    if (export_->BeginPowerPointExport(fileName, orientation == PageOrientation::Landscape,
+                                       individualObjects))
+        return true;
+    export_.reset();
+    return false;
+}
+
+void QtReportHost::appendPresentationNotes(const std::string& settings) {
+    if (export_) export_->AppendExportNotes(settings);
+}
+
+bool QtReportHost::exportPresentationPage(const ReportPage& page, const std::string& attributes) {
+    return export_ && export_->ExportPageToPowerPoint(page, attributes);
+}
+
+bool QtReportHost::finishPresentationPages() {
+    if (progress_ != nullptr) progress_->setLabelText(QStringLiteral("Finishing report..."));
+    processEvents();
+    return export_ && export_->RunModifySlidesMacro();
+}
+
+void QtReportHost::finishPresentationExport(bool cancelled) {
+    if (!export_) return;
+    export_->FinishPowerPointExport(cancelled, true);
+    export_.reset();
+}
+
+void QtReportHost::offerToViewFile(const std::string& fileName) {
+    OfferToViewFile(platform::nativePath(platform::fromCp1252(fileName)).bytes(), "Presentation",
+                    "your presentation program");
 }
 
 int QtReportHost::showViewer(TWmfReport& report) {

@@ -15,6 +15,8 @@ class QProgressDialog;
 
 namespace korva {
 
+class PptExport;
+
 // The printer of the program's reports: the desktop's default printer, or, with no printer
 // installed, Qt's PDF printer writing to a file in the documents folder.
 QPrinter& ReportPrinter();
@@ -53,10 +55,18 @@ public:
     bool endDocument(bool abort) override;
     int showViewer(TWmfReport& report) override;
     ImageInfo imageInfo(const std::string& path) override;
+    bool beginPresentationExport(const std::string& fileName, PageOrientation orientation,
+                                 bool individualObjects) override;
+    void appendPresentationNotes(const std::string& settings) override;
+    bool exportPresentationPage(const ReportPage& page, const std::string& attributes) override;
+    bool finishPresentationPages() override;
+    void finishPresentationExport(bool cancelled) override;
+    void offerToViewFile(const std::string& fileName) override;
 
 private:
     QtTextMeasurer measurer_;
     std::unique_ptr<QPainter> painter_;
+    std::unique_ptr<PptExport> export_;
     QProgressDialog* progress_ = nullptr;
     // The PDF file of this run: the proposed one, or the one the user chose; false when the
     // user would not replace an existing file.

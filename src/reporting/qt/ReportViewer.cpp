@@ -21,7 +21,10 @@
 #include "controls/qt/FormSaver.h"
 #include "controls/qt/KBaseForms.h"
 #include "model/Settings.h"
+#include "platform/UiServices.h"
+#include "reporting/qt/PptExport.h"
 #include "reporting/qt/QtReportHost.h"
+#include "reporting/qt/ReportExportDialog.h"
 #include "reporting/qt/ReportPainter.h"
 
 namespace korva {
@@ -150,8 +153,6 @@ TfrmReport::TfrmReport(TWmfReport& report, QWidget* parent)
                           QStringLiteral("Copy image to clipboard"), "copyBtn");
     exportBtn_ = ToolButton(top, row, QStringLiteral("Export"),
                             QStringLiteral("Export to PPT file"), "exportBtn");
-    // The presentation export is not part of this build: its button stays disabled.
-    exportBtn_->setEnabled(false);
     pageLabel_ = new QLabel(top);
     pageLabel_->setObjectName(QStringLiteral("pageLabel"));
     pageLabel_->setAlignment(Qt::AlignCenter);
@@ -190,6 +191,7 @@ TfrmReport::TfrmReport(TWmfReport& report, QWidget* parent)
     connect(nextBtn_, &QToolButton::clicked, this, [this] { showPage(page_ + 1); });
     connect(printBtn_, &QToolButton::clicked, this, &TfrmReport::printReport);
     connect(copyBtn_, &QToolButton::clicked, this, &TfrmReport::copyPage);
+    connect(exportBtn_, &QToolButton::clicked, this, &TfrmReport::exportReport);
     connect(leds_, &PageLedBar::pageClicked, this, &TfrmReport::showPage);
 
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -341,6 +343,48 @@ void TfrmReport::printReport() {
     QTimer::singleShot(std::max(0, printerCloseDelay), this, [this] { done(6); });
 }
 
+void TfrmReport::exportReport() {
+    if (count_ == 0) return;
+    TExportOpts opts;
+    opts.fileName = exportFileName_;
+    opts.rangeMode = 0;
+    opts.fromPage = 1;
+    opts.toPage = count_;
+    opts.pageCount = count_;
+    if (!ShowExportDialog(opts, this, saveFileDialog)) return;
+    if (!exportPages(opts)) return;
+    // Every page went: the viewer closes, and the engine offers to open the file.
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    QTimer::singleShot(std::max(0, printerCloseDelay), this, [this] { done(6); });
+}
+
+bool TfrmReport::exportPages(const TExportOpts& opts) {
+    PptExport exporter;
+    if (!exporter.BeginPowerPointExport(opts.fileName,
+                                        report_.Orientation == PageOrientation::Landscape, false))
+        return false;
+    exporter.AppendExportNotes(report_.settingsText());
+    exportFileName_ = opts.fileName;
+    report_.ExportFileName = opts.fileName;
+    const int32_t last = std::min(opts.toPage, count_);
+    bool failed = false;
+    for (int32_t page = std::max(1, opts.fromPage); page <= last; ++page) {
+        const size_t at = static_cast<size_t>(page - 1);
+        const std::string entry =
+            at < report_.PageList.size() ? report_.PageList[at] : std::string();
+        if (!exporter.ExportPageToPowerPoint(report_.Pages[at], entry)) {
+            platform::ui().messageBox(platform::MessageKind::Error,
+                                      "Unable to export entire report!", "", platform::buttons::OK);
+            failed = true;
+            break;
+        }
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    const bool written = exporter.FinishPowerPointExport(failed, false);
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return written && !failed;
+}
+
 void TfrmReport::done(int result) {
     UnregisterChildWindow(this);
     if (saver_ != nullptr) saver_->CapturePlacement();
@@ -374,6 +418,9 @@ void TfrmReport::keyPressEvent(QKeyEvent* event) {
         return;
     case Qt::Key_C:
         if (ctrl) copyPage();
+        return;
+    case Qt::Key_S:
+        if (ctrl) exportReport();
         return;
     default:
         QDialog::keyPressEvent(event);

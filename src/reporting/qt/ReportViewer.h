@@ -3,6 +3,9 @@
 // printed, with a page index of LEDs at the bottom.
 #include <QDialog>
 
+#include <functional>
+#include <string>
+
 #include "reporting/ViewerRules.h"
 #include "reporting/WmfReport.h"
 
@@ -34,6 +37,13 @@ public:
     void reduce();
     void copyPage();
     void printReport();
+    // Export (Ctrl+S): the Export dialog, then the chosen pages into a presentation file.
+    void exportReport();
+    // The pages of `opts` (from its from-page to its to-page, cut to the page count) into its
+    // file; false when the export did not start or a page failed.
+    bool exportPages(const TExportOpts& opts);
+    // The save dialog of the Export dialog's file choice; empty: the desktop's (tests).
+    std::function<std::string(const std::string& offered)> saveFileDialog;
 
     void done(int result) override;
 

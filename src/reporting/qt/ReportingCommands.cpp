@@ -16,12 +16,6 @@ namespace korva {
 
 namespace {
 
-// Whether the export command of a report kind has an export to run: the Detailed Report writes
-// a document; the others write presentations.
-bool ExportsToFile(int32_t kind) {
-    return kind == rkDetailed;
-}
-
 // What a report run reads of the workspace, taken when the run starts.
 ReportWorkspace ReportWorkspaceOf(const Workspace& w) {
     ReportWorkspace view;
@@ -61,9 +55,7 @@ void RegisterReporting(Workspace& workspace) {
         // A report whose generator is not built keeps its commands unavailable.
         if (!GeneratorOf(kind)) continue;
         for (const int32_t destination : {kReportToPrinter, kReportToFile}) {
-            // The export twins of the graphical reports write presentations, which this
-            // program cannot write yet: they stay unavailable, saying so.
-            if (destination == kReportToFile && !ExportsToFile(kind)) continue;
+            // The export twins write documents (Detailed Report) or presentations.
             workspace.commands().setHandler(
                 ReportCommandId(kind, destination),
                 [w, kind, destination] { RunReportCommand(*w, kind, destination); });

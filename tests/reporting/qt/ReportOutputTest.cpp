@@ -265,7 +265,7 @@ TEST_F(ReportOutputTest, PrintReportDialogSetsUpTheRiskMatrixReport) {
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Print Risk Matrix Report"));
     EXPECT_EQ(dialog.OKBtn->text(), QStringLiteral("&Print"));
     EXPECT_TRUE(dialog.rbPrint->isChecked());
-    EXPECT_FALSE(dialog.rbExport->isEnabled()); // no presentation export in this build
+    EXPECT_TRUE(dialog.rbExport->isEnabled());
     EXPECT_EQ(dialog.fontBox->currentText(), QStringLiteral("Arial"));
     EXPECT_EQ(dialog.fontSizeBox->currentText(), QStringLiteral("8"));
     EXPECT_EQ(dialog.CurrentElementLBL->text(), QString::fromLatin1(kDemoProgrammeName));

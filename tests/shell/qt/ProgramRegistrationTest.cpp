@@ -115,16 +115,12 @@ TEST_F(ProgramRegistrationTest, EachPartProvidesTheServicesTheKeyTableNamesItFor
                 EXPECT_EQ(action->toolTip(), platform::fromCp1252(hint)) << id;
             }
         }
-        // The commands that wait for later parts of the program.
-        for (const std::string_view id :
-             {command::kExportMatrix, command::kExportRiskDetail, command::kExportSummary,
-              command::kExportOverview}) {
-            EXPECT_FALSE(commands.isCarriedOut(id)) << id;
-        }
         // File > New Element and the notes window are set-up's; the text reports' commands
-        // are reporting's.
-        for (const std::string_view id : {command::kNewElement, command::kViewNotes,
-                                          command::kShowChanges, command::kWhatsNew})
+        // and the presentation exports are reporting's.
+        for (const std::string_view id :
+             {command::kNewElement, command::kViewNotes, command::kShowChanges, command::kWhatsNew,
+              command::kExportMatrix, command::kExportRiskDetail, command::kExportSummary,
+              command::kExportOverview})
             EXPECT_TRUE(commands.isCarriedOut(id)) << id;
 
         WithdrawLongLivedEditors(workspace);

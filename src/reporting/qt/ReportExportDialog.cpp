@@ -1,0 +1,217 @@
+#include "reporting/qt/ReportExportDialog.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "platform/FileSystem.h"
+#include "platform/UiServices.h"
+#include "platform/qt/QtText.h"
+
+namespace korva {
+
+namespace {
+
+std::string DesktopSaveDialog(QWidget* parent, const std::string& offered) {
+    QString start = platform::fromCp1252(offered);
+    if (!start.isEmpty() && !start.endsWith(QLatin1String(".pptx"), Qt::CaseInsensitive)) {
+        const qsizetype dot = start.lastIndexOf(QLatin1Char('.'));
+        if (dot > start.lastIndexOf(QLatin1Char('/'))) start.truncate(dot);
+        start += QStringLiteral(".pptx");
+    }
+    QFileDialog dialog(parent, QStringLiteral("Export"), start,
+                       QStringLiteral("Presentation File (*.pptx)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("pptx"));
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return platform::toCp1252(dialog.selectedFiles().constFirst());
+}
+
+} // namespace
+
+TfrmReportsExportDlg::TfrmReportsExportDlg(const TExportOpts& opts, QWidget* parent)
+    : QDialog(parent), opts_(opts) {
+    setWindowTitle(QStringLiteral("Export"));
+    setObjectName(QStringLiteral("frmReportsExportDlg"));
+    auto* column = new QVBoxLayout(this);
+    auto* fileBox = new QGroupBox(QStringLiteral(" Export file "), this);
+    auto* fileRow = new QHBoxLayout(fileBox);
+    fileLabel = new QLabel(fileBox);
+    fileLabel->setObjectName(QStringLiteral("fileLabel"));
+    fileLabel->setMinimumWidth(320);
+    selectBtn = new QPushButton(QStringLiteral("&Select File"), fileBox);
+    fileRow->addWidget(fileLabel, 1);
+    fileRow->addWidget(selectBtn);
+    column->addWidget(fileBox);
+
+    auto* rangeBox = new QGroupBox(QStringLiteral(" Page range "), this);
+    auto* grid = new QGridLayout(rangeBox);
+    allRB = new QRadioButton(QStringLiteral("&All"), rangeBox);
+    pagesRB = new QRadioButton(QStringLiteral("Pa&ges"), rangeBox);
+    fromLabel = new QLabel(QStringLiteral("&from:"), rangeBox);
+    toLabel = new QLabel(QStringLiteral("&to:"), rangeBox);
+    fromEdit = new QLineEdit(rangeBox);
+    toEdit = new QLineEdit(rangeBox);
+    for (QLineEdit* edit : {fromEdit, toEdit}) {
+        edit->setMaxLength(5);
+        edit->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,5}")), edit));
+        edit->setFixedWidth(60);
+        edit->installEventFilter(this);
+    }
+    fromLabel->setBuddy(fromEdit);
+    toLabel->setBuddy(toEdit);
+    grid->addWidget(allRB, 0, 0, 1, 4);
+    grid->addWidget(pagesRB, 1, 0);
+    grid->addWidget(fromLabel, 1, 1);
+    grid->addWidget(fromEdit, 1, 2);
+    grid->addWidget(toLabel, 1, 3);
+    grid->addWidget(toEdit, 1, 4);
+    column->addWidget(rangeBox);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    okKeyLabel = new QLabel(QStringLiteral("F10:"), this);
+    okBtn = new QPushButton(QStringLiteral("&Ok"), this);
+    okBtn->setDefault(true);
+    cancelBtn = new QPushButton(QStringLiteral("&Cancel"), this);
+    buttons->addWidget(okKeyLabel);
+    buttons->addWidget(okBtn);
+    buttons->addWidget(cancelBtn);
+    column->addLayout(buttons);
+
+    connect(selectBtn, &QPushButton::clicked, this, &TfrmReportsExportDlg::selectFile);
+    connect(okBtn, &QPushButton::clicked, this, &TfrmReportsExportDlg::okClick);
+    connect(cancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(fromEdit, &QLineEdit::textChanged, this, [this] { updateToEdit(); });
+
+    NormalizeExportRange(opts_);
+    (opts_.rangeMode == 1 ? pagesRB : allRB)->setChecked(true);
+    fromEdit->setText(QString::number(opts_.fromPage));
+    toEdit->setText(QString::number(opts_.toPage));
+    const bool range = opts_.pageCount > 1;
+    for (QWidget* w : {static_cast<QWidget*>(pagesRB), static_cast<QWidget*>(fromLabel),
+                       static_cast<QWidget*>(toLabel), static_cast<QWidget*>(fromEdit),
+                       static_cast<QWidget*>(toEdit)})
+        w->setEnabled(range);
+    if (range) updateToEdit();
+    setFilename(opts_.fileName);
+    adjustSize();
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.left() + (area.width() - width()) / 2,
+             area.top() + std::max(0, (area.height() - height()) / 2 - 95));
+    }
+}
+
+void TfrmReportsExportDlg::setFilename(const std::string& name) {
+    std::string trimmed = name;
+    while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
+    while (!trimmed.empty() && trimmed.front() == ' ') trimmed.erase(0, 1);
+    fileName_ = trimmed;
+    fileLabel->setText(platform::fromCp1252(trimmed));
+    okBtn->setEnabled(!trimmed.empty());
+    okKeyLabel->setEnabled(!trimmed.empty());
+}
+
+void TfrmReportsExportDlg::selectFile() {
+    const auto dialog = saveFileDialog ? saveFileDialog : [this](const std::string& offered) {
+        return DesktopSaveDialog(this, offered);
+    };
+    const std::string chosen = ChooseExportFile(
+        fileName_, dialog,
+        [](const std::string& file) {
+            return platform::fileSystem().exists(platform::nativePath(platform::fromCp1252(file)));
+        },
+        [](const std::string& question) {
+            return platform::ui().messageBox(platform::MessageKind::Warning, question, "",
+                                             platform::buttons::YesNoCancel);
+        });
+    setFilename(chosen);
+}
+
+void TfrmReportsExportDlg::updateToEdit() {
+    const bool positive = RangeEditValue(platform::toCp1252(fromEdit->text()), -1) > 0;
+    toEdit->setEnabled(positive && opts_.pageCount > 1);
+    toLabel->setEnabled(positive && opts_.pageCount > 1);
+}
+
+void TfrmReportsExportDlg::okClick() {
+    if (fileName_.empty()) return;
+    // An existing file is not deleted here: the export replaces it only once the new file is
+    // complete, so a failed export keeps it.
+    if (allRB->isChecked()) {
+        accept();
+        return;
+    }
+    const int32_t from = RangeEditValue(platform::toCp1252(fromEdit->text()), -1);
+    const int32_t to = RangeEditValue(platform::toCp1252(toEdit->text()), 99999);
+    const std::string refusal = CheckExportRange(from, to, opts_.pageCount);
+    if (!refusal.empty()) {
+        platform::ui().messageBox(platform::MessageKind::Warning, refusal, "Export",
+                                  platform::buttons::OK);
+        return;
+    }
+    accept();
+}
+
+TExportOpts TfrmReportsExportDlg::options() const {
+    TExportOpts out = opts_;
+    out.fileName = fileName_;
+    if (allRB->isChecked()) {
+        out.rangeMode = 0;
+        out.fromPage = 1;
+        out.toPage = opts_.pageCount;
+    } else {
+        out.rangeMode = 1;
+        out.fromPage = RangeEditValue(platform::toCp1252(fromEdit->text()), -1);
+        out.toPage = RangeEditValue(platform::toCp1252(toEdit->text()), 99999);
+    }
+    return out;
+}
+
+void TfrmReportsExportDlg::keyPressEvent(QKeyEvent* event) {
+    if (event->modifiers() == Qt::NoModifier && event->key() == Qt::Key_F10) {
+        okClick();
+        return;
+    }
+    if (event->modifiers() == Qt::NoModifier && event->key() == Qt::Key_Escape) {
+        reject();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool TfrmReportsExportDlg::eventFilter(QObject* watched, QEvent* event) {
+    // Entering either page edit chooses a page range.
+    if (event->type() == QEvent::FocusIn && (watched == fromEdit || watched == toEdit))
+        pagesRB->setChecked(true);
+    return QDialog::eventFilter(watched, event);
+}
+
+bool ShowExportDialog(TExportOpts& opts, QWidget* parent,
+                      const std::function<std::string(const std::string&)>& saveFileDialog) {
+    TfrmReportsExportDlg dialog(opts, parent);
+    dialog.saveFileDialog = saveFileDialog;
+    if (dialog.fileName().empty()) {
+        dialog.selectFile();
+        if (dialog.fileName().empty()) return false;
+    }
+    dialog.okBtn->setFocus();
+    if (dialog.exec() != QDialog::Accepted) return false;
+    opts = dialog.options();
+    return true;
+}
+
+} // namespace korva
