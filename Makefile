@@ -31,8 +31,10 @@ run: programs
 veltrum: programs
 	./build/release/app/veltrum/veltrum
 
+# One slot more than cores: the virtual-display tests run one at a time and spend most of their
+# minutes waiting for windows, so the other tests keep every core busy beside them.
 test: debug
-	ctest --test-dir build/debug --output-on-failure -j $(JOBS)
+	ctest --test-dir build/debug --output-on-failure -j $$(( $(JOBS) + 1 ))
 
 bench: deps
 	cmake --preset release

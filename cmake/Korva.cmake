@@ -53,6 +53,19 @@ function(korva_layer_reset library)
     "$<$<BOOL:$<TARGET_PROPERTY:KORVA_RESETS_LAYERS>>:-Wl,--undefined=korvaLayerReset_${library}>")
 endfunction()
 
+# korva_fixed_address(<program>): the program is linked at a fixed address instead of as a
+# position-independent executable. A sanitised test program holds over a million pointers in its
+# instrumentation data; as a position-independent program the loader patches each of them at
+# every start, which cost more than most tests themselves (each test runs in its own process).
+# The code is compiled as before, so the precompiled headers still match.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -no-pie KORVA_HAVE_NO_PIE)
+function(korva_fixed_address program)
+  if(KORVA_HAVE_NO_PIE)
+    target_link_options(${program} PRIVATE -no-pie)
+  endif()
+endfunction()
+
 # korva_tests(<name>): tests/<name>/*.cpp become test_<name> (plain GoogleTest, linked to
 # <name>_core), tests/<name>/qt/*.cpp become test_<name>_qt (linked to <name>, run with a
 # QApplication on the offscreen platform). Before every test the programs run the reset of every
@@ -66,6 +79,7 @@ function(korva_tests name)
     target_link_libraries(test_${name} PRIVATE test_support korva_fixtures ${name}_core GTest::gtest
                                                 GTest::gmock)
     set_target_properties(test_${name} PROPERTIES KORVA_RESETS_LAYERS ON)
+    korva_fixed_address(test_${name})
     korva_use_pch(test_${name} TEST)
     # Test files of one folder define helpers and constants under the same names; they compile
     # one by one.
@@ -81,6 +95,7 @@ function(korva_tests name)
     target_link_libraries(test_${name}_qt PRIVATE test_support_qt korva_fixtures ${name}
                                                   GTest::gtest GTest::gmock)
     set_target_properties(test_${name}_qt PROPERTIES KORVA_RESETS_LAYERS ON)
+    korva_fixed_address(test_${name}_qt)
     korva_use_pch(test_${name}_qt TEST_QT)
     set_target_properties(test_${name}_qt PROPERTIES UNITY_BUILD OFF)
     add_dependencies(all_tests test_${name}_qt)
