@@ -13,7 +13,9 @@ namespace reader {
 
 namespace {
 
-constexpr size_t kPreparedBudget = size_t{64} << 20;
+// The budget of the kept texts: the decoded text of a book of 18.6 MB (1,169 modules of HTML)
+// with its two word tables takes about 40 MB.
+constexpr size_t kPreparedBudget = size_t{96} << 20;
 
 bool isUpperWordChar(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z');
@@ -312,21 +314,22 @@ bool TQIRN::Search(TQIRNOptions& options, const Handbook& book) {
         }
         if (!moduleInSet(options.resultSet, static_cast<uint32_t>(i))) continue;
         ++examined;
-        if (const PreparedModule* kept = prepared_[static_cast<size_t>(i)].get()) {
-            matcher.usePrepared(kept->text, kept->words);
-        } else {
+        std::unique_ptr<PreparedModule>& kept = prepared_[static_cast<size_t>(i)];
+        if (!kept) {
             matcher.prepareUpperCased(book.moduleText(static_cast<uint32_t>(i)));
-            const size_t bytes = matcher.prepared().size() + matcher.wordStarts().size_bytes();
+            const size_t bytes =
+                matcher.prepared().size() + 2 * matcher.wordStarts().size_bytes();
             if (preparedBytes_ + bytes <= kPreparedBudget) {
-                prepared_[static_cast<size_t>(i)] = std::make_unique<PreparedModule>(
-                    PreparedModule{std::string(matcher.prepared()),
-                                   std::vector<int32_t>(matcher.wordStarts().begin(),
-                                                        matcher.wordStarts().end())});
+                kept = std::make_unique<PreparedModule>();
+                kept->text = matcher.prepared();
+                kept->words.assign(matcher.wordStarts().begin(), matcher.wordStarts().end());
+                kept->byLetters = sortWords(kept->text, kept->words);
                 preparedBytes_ += bytes;
             }
         }
+        if (kept) matcher.usePrepared(kept->text, kept->words, kept->byLetters);
         bool keep = false;
-        if (!matcher.prepared().empty() && matcher.FindPhraseWords(options))
+        if (!matcher.prepared().empty() && matcher.ScanPhraseWords(options))
             keep = options.phraseCount <= 1 || matcher.FindRanges(options.phraseCount, range);
         if (keep)
             ++options.modulesFound;

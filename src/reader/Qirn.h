@@ -68,10 +68,12 @@ private:
 
     // Prepared texts of modules already verified in the open book, kept for the next
     // searches of that book up to a memory budget: preparing a module costs far more than
-    // matching it.
+    // matching it. Their words are kept in letter order as well, so that a later search finds
+    // a word's places by a binary search instead of a pass over the text.
     struct PreparedModule {
         std::string text;
         std::vector<int32_t> words;
+        std::vector<int32_t> byLetters;
     };
     uint64_t cachedBook_ = 0;
     std::vector<std::unique_ptr<PreparedModule>> prepared_;

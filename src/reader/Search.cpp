@@ -45,12 +45,67 @@ void TSearch::setPreparedText(std::string text, std::vector<int32_t> wordStarts)
     viewOwn();
 }
 
-void TSearch::usePrepared(std::string_view text, std::span<const int32_t> wordStarts) {
+void TSearch::usePrepared(std::string_view text, std::span<const int32_t> wordStarts,
+                          std::span<const int32_t> wordsByLetters) {
     hits_.clear();
     ranges_.clear();
     unplaced_.clear();
     view_ = text;
     wordsView_ = wordStarts;
+    byLetters_ = wordsByLetters.size() == wordStarts.size() ? wordsByLetters
+                                                            : std::span<const int32_t>{};
+}
+
+namespace {
+
+// The end of the word (run of letters and digits) that starts at `at`.
+size_t wordEnd(std::string_view text, size_t at) {
+    while (at < text.size() && isWordChar(text[at])) ++at;
+    return at;
+}
+
+} // namespace
+
+std::vector<int32_t> sortWords(std::string_view text, std::span<const int32_t> wordStarts) {
+    // Each word with its first eight letters as a number (big-endian, zero-padded), so that
+    // most comparisons are one integer comparison and order the words as their bytes do.
+    struct Key {
+        uint64_t head;
+        int32_t ordinal;
+        int32_t length;
+    };
+    std::vector<Key> keys;
+    keys.reserve(wordStarts.size());
+    size_t next = 0; // the next word start expected
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (!isWordChar(text[i]) || (i > 0 && isWordChar(text[i - 1]))) continue;
+        if (i == 0 || next >= wordStarts.size() || wordStarts[next] != static_cast<int32_t>(i))
+            return {};
+        const size_t end = wordEnd(text, i);
+        uint64_t head = 0;
+        for (size_t k = 0; k < 8; ++k)
+            head = (head << 8) | (i + k < end ? static_cast<uint8_t>(text[i + k]) : 0u);
+        keys.push_back({head, static_cast<int32_t>(next), static_cast<int32_t>(end - i)});
+        ++next;
+        i = end - 1;
+    }
+    if (next != wordStarts.size()) return {};
+    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+        if (a.head != b.head) return a.head < b.head;
+        if (a.length > 8 || b.length > 8) {
+            const std::string_view ta = text.substr(
+                static_cast<size_t>(wordStarts[static_cast<size_t>(a.ordinal)]) + 8,
+                static_cast<size_t>(std::max(a.length - 8, 0)));
+            const std::string_view tb = text.substr(
+                static_cast<size_t>(wordStarts[static_cast<size_t>(b.ordinal)]) + 8,
+                static_cast<size_t>(std::max(b.length - 8, 0)));
+            if (ta != tb) return ta < tb;
+        }
+        return a.ordinal < b.ordinal;
+    });
+    std::vector<int32_t> order(keys.size());
+    for (size_t k = 0; k < keys.size(); ++k) order[k] = keys[k].ordinal;
+    return order;
 }
 
 std::vector<const WordNode*> searchedNodes(const WordList& list) {
@@ -67,22 +122,45 @@ std::vector<const WordNode*> searchedNodes(const WordList& list) {
 }
 
 bool TSearch::FindPhraseWords(const TQIRNOptions& options) {
-    return FindPhraseWords(options, view_);
+    return findPhrases(options, view_, false);
 }
 
 bool TSearch::FindPhraseWords(const TQIRNOptions& options, std::string_view text) {
+    return findPhrases(options, text, false);
+}
+
+bool TSearch::ScanPhraseWords(const TQIRNOptions& options) {
+    return findPhrases(options, view_, true);
+}
+
+bool TSearch::findPhrases(const TQIRNOptions& options, std::string_view text, bool scan) {
     hits_.clear();
+    const bool firstOnly = scan && options.phraseCount <= 1;
+    // The letter-ordered words describe the prepared text, not a copy given by the caller.
+    const bool sorted = !byLetters_.empty() && text.data() == view_.data() &&
+                        text.size() == view_.size() &&
+                        options.condition != MatchCondition::AnySubstring;
     for (int32_t p = 0; p < kMaxPhrases; ++p) {
         const WordList& list = options.phrases[static_cast<size_t>(p)];
         if (list.empty()) break;
-        const std::vector<const WordNode*> nodes = searchedNodes(list);
-        if (nodes.empty()) break;
+        // The searched nodes: those after the leading single words of a phrase of several
+        // words; none when the list has no phrase text.
+        size_t from = 0;
+        while (from < list.size() && list[from].kind == WordNode::PhraseWord) ++from;
+        if (from == list.size()) break;
         const std::string& first = list.front().word;
-        for (const WordNode* node : nodes) {
-            const bool synonym = node->word != first && node->word.find(' ') == std::string::npos;
-            findWord(text, node->word, static_cast<int16_t>(1 << p), synonym ? 1 : 0,
-                     options.condition);
+        const size_t before = hits_.size();
+        for (size_t n = from; n < list.size(); ++n) {
+            const std::string& word = list[n].word;
+            const bool synonym = word != first && word.find(' ') == std::string::npos;
+            const int16_t bit = static_cast<int16_t>(1 << p);
+            if (sorted && !word.empty() && isWordChar(word.front()))
+                findWordSorted(word, bit, synonym ? 1 : 0, options.condition, firstOnly);
+            else
+                findWord(text, word, bit, synonym ? 1 : 0, options.condition, firstOnly);
+            if (firstOnly && !hits_.empty()) return true;
         }
+        if (scan && hits_.size() == before) return false;
     }
     // Equal starts keep no particular order.
     std::sort(hits_.begin(), hits_.end(),
@@ -90,8 +168,49 @@ bool TSearch::FindPhraseWords(const TQIRNOptions& options, std::string_view text
     return !hits_.empty();
 }
 
+void TSearch::findWordSorted(std::string_view word, int16_t bit, uint8_t synonym,
+                             MatchCondition condition, bool firstOnly) {
+    const std::string_view text = view_;
+    const size_t n = text.size();
+    const size_t L = word.size();
+    // The word's first run of letters and digits; a phrase of several words goes on with a
+    // blank (or another separator) after it.
+    const std::string_view head = word.substr(0, wordEnd(word, 0));
+    const bool more = head.size() < L;
+    // Every hit starts where a word starts (the byte before is no letter or digit, and the
+    // searched word starts with one): the words that begin with `head` lie together in
+    // letter order, those equal to it first.
+    auto less = [&](int32_t ordinal, std::string_view key) {
+        const size_t at = static_cast<size_t>(wordsView_[static_cast<size_t>(ordinal)]);
+        for (size_t i = 0; i < key.size(); ++i) {
+            if (at + i >= n || !isWordChar(text[at + i])) return true;
+            if (text[at + i] != key[i])
+                return static_cast<uint8_t>(text[at + i]) < static_cast<uint8_t>(key[i]);
+        }
+        return false;
+    };
+    for (auto it = std::lower_bound(byLetters_.begin(), byLetters_.end(), head, less);
+         it != byLetters_.end(); ++it) {
+        const int32_t ordinal = *it;
+        const size_t start = static_cast<size_t>(wordsView_[static_cast<size_t>(ordinal)]);
+        if (text.compare(start, head.size(), head) != 0) break; // past the words with the head
+        const bool longer = start + head.size() < n && isWordChar(text[start + head.size()]);
+        // A phrase of several words, or a whole word, needs the word to be the head itself;
+        // the words longer than it come after all of those.
+        if (longer && (more || condition == MatchCondition::WholeWords)) break;
+        const size_t end = start + L;
+        if (start == 0 || end > n) continue;
+        if (more && text.compare(start, L, word) != 0) continue;
+        if (condition == MatchCondition::WholeWords && end < n && isWordChar(text[end]))
+            continue;
+        hits_.push_back({bit, synonym, ordinal, static_cast<int32_t>(start),
+                         static_cast<int32_t>(end), 0});
+        if (firstOnly) return;
+    }
+}
+
 void TSearch::findWord(std::string_view text, std::string_view word, int16_t bit, uint8_t synonym,
-                       MatchCondition condition) {
+                       MatchCondition condition, bool firstOnly) {
     const size_t L = word.size();
     const size_t n = text.size();
     if (L == 0 || L > n) return;
@@ -132,6 +251,7 @@ void TSearch::findWord(std::string_view text, std::string_view word, int16_t bit
                     unplaced_.push_back(static_cast<int32_t>(ws));
                 hits_.push_back({bit, synonym, index, static_cast<int32_t>(start),
                                  static_cast<int32_t>(end), 0});
+                if (firstOnly) return;
             }
         }
         endPos += skip[static_cast<uint8_t>(c)];
