@@ -385,7 +385,13 @@ EngineResult timeQirn(CorpusRun& run, TQIRN& qirn, const std::vector<RealisticQu
         qirn.Search(o, run.book);
         r.latencies.push_back(msSince(t));
         r.queryIndexes.push_back(static_cast<int32_t>(i));
-        if (expected && setsEqual(o.resultSet, (*expected)[i])) ++r.agreeing;
+        if (!expected) continue;
+        if (setsEqual(o.resultSet, (*expected)[i]))
+            ++r.agreeing;
+        else if (i - static_cast<size_t>(r.agreeing) < 5)
+            std::printf("disagreement qirn:%s [%s] %d found, the oracle %d\n", run.name.c_str(),
+                        formatQuery(queries[i].query).c_str(), countModules(o.resultSet),
+                        countModules((*expected)[i]));
     }
     return r;
 }

@@ -237,8 +237,13 @@ bool TQIRN::FindCandidateModules(TQIRNOptions& options, const Handbook& book) {
         const uint32_t count = book.indexEntryCount();
         for (uint32_t e = 0; e < count; ++e) {
             const std::string_view w = book.indexWord(e);
+            // A word that fills the whole field may have been cut to it, and the text
+            // searched for may lie in the part cut off: its modules stay candidates, and the
+            // matcher decides.
+            const bool mayBeCut = w.size() >= format::kIndexWordSize;
             for (size_t c = 0; c < considered.size(); ++c)
-                if (active[c] && w.find(considered[c].node->word) != std::string_view::npos)
+                if (active[c] &&
+                    (mayBeCut || w.find(considered[c].node->word) != std::string_view::npos))
                     orInto(sets[c], book.indexSet(e));
         }
     } else {
