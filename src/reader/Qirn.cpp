@@ -323,7 +323,7 @@ bool TQIRN::Search(TQIRNOptions& options, const Handbook& book) {
         if (!kept) {
             matcher.prepareUpperCased(book.moduleText(static_cast<uint32_t>(i)));
             const size_t bytes =
-                matcher.prepared().size() + 2 * matcher.wordStarts().size_bytes();
+                matcher.prepared().size() + 4 * matcher.wordStarts().size_bytes();
             if (preparedBytes_ + bytes <= kPreparedBudget) {
                 kept = std::make_unique<PreparedModule>();
                 kept->text = matcher.prepared();
@@ -332,7 +332,7 @@ bool TQIRN::Search(TQIRNOptions& options, const Handbook& book) {
                 preparedBytes_ += bytes;
             }
         }
-        if (kept) matcher.usePrepared(kept->text, kept->words, kept->byLetters);
+        if (kept) matcher.usePrepared(kept->text, kept->words, &kept->byLetters);
         bool keep = false;
         if (!matcher.prepared().empty() && matcher.ScanPhraseWords(options))
             keep = options.phraseCount <= 1 || matcher.FindRanges(options.phraseCount, range);

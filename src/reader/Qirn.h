@@ -4,6 +4,7 @@
 // confirmed by the matcher (TSearch), which also checks the proximity range.
 #include "reader/Handbook.h"
 #include "reader/QirnOptions.h"
+#include "reader/Search.h"
 
 #include <cstdint>
 #include <functional>
@@ -73,7 +74,7 @@ private:
     struct PreparedModule {
         std::string text;
         std::vector<int32_t> words;
-        std::vector<int32_t> byLetters;
+        WordOrder byLetters;
     };
     uint64_t cachedBook_ = 0;
     std::vector<std::unique_ptr<PreparedModule>> prepared_;

@@ -46,14 +46,16 @@ void TSearch::setPreparedText(std::string text, std::vector<int32_t> wordStarts)
 }
 
 void TSearch::usePrepared(std::string_view text, std::span<const int32_t> wordStarts,
-                          std::span<const int32_t> wordsByLetters) {
+                          const WordOrder* order) {
     hits_.clear();
     ranges_.clear();
     unplaced_.clear();
     view_ = text;
     wordsView_ = wordStarts;
-    byLetters_ = wordsByLetters.size() == wordStarts.size() ? wordsByLetters
-                                                            : std::span<const int32_t>{};
+    order_ = order && !order->empty() && order->ordinals.size() == wordStarts.size() &&
+                     order->heads.size() == wordStarts.size()
+                 ? order
+                 : nullptr;
 }
 
 namespace {
@@ -64,9 +66,18 @@ size_t wordEnd(std::string_view text, size_t at) {
     return at;
 }
 
+// The first eight bytes of `word` as a big-endian number, zero-padded: numbers compare as the
+// words' bytes do, a shorter word first.
+uint64_t headOf(std::string_view word) {
+    uint64_t head = 0;
+    for (size_t k = 0; k < 8; ++k)
+        head = (head << 8) | (k < word.size() ? static_cast<uint8_t>(word[k]) : 0u);
+    return head;
+}
+
 } // namespace
 
-std::vector<int32_t> sortWords(std::string_view text, std::span<const int32_t> wordStarts) {
+WordOrder sortWords(std::string_view text, std::span<const int32_t> wordStarts) {
     // Each word with its first eight letters as a number (big-endian, zero-padded), so that
     // most comparisons are one integer comparison and order the words as their bytes do.
     struct Key {
@@ -82,9 +93,7 @@ std::vector<int32_t> sortWords(std::string_view text, std::span<const int32_t> w
         if (i == 0 || next >= wordStarts.size() || wordStarts[next] != static_cast<int32_t>(i))
             return {};
         const size_t end = wordEnd(text, i);
-        uint64_t head = 0;
-        for (size_t k = 0; k < 8; ++k)
-            head = (head << 8) | (i + k < end ? static_cast<uint8_t>(text[i + k]) : 0u);
+        const uint64_t head = headOf(text.substr(i, end - i));
         keys.push_back({head, static_cast<int32_t>(next), static_cast<int32_t>(end - i)});
         ++next;
         i = end - 1;
@@ -103,8 +112,13 @@ std::vector<int32_t> sortWords(std::string_view text, std::span<const int32_t> w
         }
         return a.ordinal < b.ordinal;
     });
-    std::vector<int32_t> order(keys.size());
-    for (size_t k = 0; k < keys.size(); ++k) order[k] = keys[k].ordinal;
+    WordOrder order;
+    order.ordinals.resize(keys.size());
+    order.heads.resize(keys.size());
+    for (size_t k = 0; k < keys.size(); ++k) {
+        order.ordinals[k] = keys[k].ordinal;
+        order.heads[k] = keys[k].head;
+    }
     return order;
 }
 
@@ -137,7 +151,7 @@ bool TSearch::findPhrases(const TQIRNOptions& options, std::string_view text, bo
     hits_.clear();
     const bool firstOnly = scan && options.phraseCount <= 1;
     // The letter-ordered words describe the prepared text, not a copy given by the caller.
-    const bool sorted = !byLetters_.empty() && text.data() == view_.data() &&
+    const bool sorted = order_ && text.data() == view_.data() &&
                         text.size() == view_.size() &&
                         options.condition != MatchCondition::AnySubstring;
     for (int32_t p = 0; p < kMaxPhrases; ++p) {
@@ -179,18 +193,32 @@ void TSearch::findWordSorted(std::string_view word, int16_t bit, uint8_t synonym
     const bool more = head.size() < L;
     // Every hit starts where a word starts (the byte before is no letter or digit, and the
     // searched word starts with one): the words that begin with `head` lie together in
-    // letter order, those equal to it first.
-    auto less = [&](int32_t ordinal, std::string_view key) {
-        const size_t at = static_cast<size_t>(wordsView_[static_cast<size_t>(ordinal)]);
-        for (size_t i = 0; i < key.size(); ++i) {
-            if (at + i >= n || !isWordChar(text[at + i])) return true;
-            if (text[at + i] != key[i])
-                return static_cast<uint8_t>(text[at + i]) < static_cast<uint8_t>(key[i]);
+    // letter order, those equal to it first. Their first eight letters find them; longer
+    // heads are told apart by the rest of their letters in the text.
+    const std::vector<uint64_t>& heads = order_->heads;
+    const std::vector<int32_t>& ordinals = order_->ordinals;
+    const uint64_t key = headOf(head);
+    auto from = std::lower_bound(heads.begin(), heads.end(), key);
+    if (head.size() > 8) {
+        const auto to = std::upper_bound(from, heads.end(), key);
+        const std::string_view rest = head.substr(8);
+        // Among the words with the same first eight letters, the first whose rest is not
+        // less than the head's rest.
+        auto lo = static_cast<size_t>(from - heads.begin());
+        auto hi = static_cast<size_t>(to - heads.begin());
+        while (lo < hi) {
+            const size_t mid = lo + (hi - lo) / 2;
+            const size_t at =
+                static_cast<size_t>(wordsView_[static_cast<size_t>(ordinals[mid])]) + 8;
+            const std::string_view tail = text.substr(at, wordEnd(text, at) - at);
+            if (tail < rest)
+                lo = mid + 1;
+            else
+                hi = mid;
         }
-        return false;
-    };
-    for (auto it = std::lower_bound(byLetters_.begin(), byLetters_.end(), head, less);
-         it != byLetters_.end(); ++it) {
+        from = heads.begin() + static_cast<std::ptrdiff_t>(lo);
+    }
+    for (auto it = ordinals.begin() + (from - heads.begin()); it != ordinals.end(); ++it) {
         const int32_t ordinal = *it;
         const size_t start = static_cast<size_t>(wordsView_[static_cast<size_t>(ordinal)]);
         if (text.compare(start, head.size(), head) != 0) break; // past the words with the head

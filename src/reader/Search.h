@@ -43,7 +43,7 @@ public:
     // Works on a prepared text held elsewhere (kept from an earlier search), which must
     // outlive the matcher's use of it, with its words in letter order (sortWords) when kept.
     void usePrepared(std::string_view text, std::span<const int32_t> wordStarts,
-                     std::span<const int32_t> wordsByLetters = {});
+                     const struct WordOrder* order = nullptr);
 
     // Records the hits of all phrases of `options` in the prepared text, sorted by start;
     // true when there is at least one. `text` is the prepared text (prepared()), or an
@@ -76,24 +76,31 @@ private:
     void viewOwn() {
         view_ = text_;
         wordsView_ = words_;
-        byLetters_ = {};
+        order_ = nullptr;
     }
 
     std::string text_;
     std::vector<int32_t> words_;
     std::string_view view_;
     std::span<const int32_t> wordsView_;
-    std::span<const int32_t> byLetters_; // empty: search with findWord
+    const WordOrder* order_ = nullptr; // none: search with findWord
     std::vector<SearchHit> hits_;
     std::vector<TextRange> ranges_;
     std::vector<int32_t> unplaced_;
 };
 
 // The words of a prepared text (word starts as the tokeniser records them) in the order of
-// their letters, equal words in text order: the ordinals into `wordStarts`. Empty when the word
-// starts are not exactly the starts of the runs of letters and digits of `text` (a text that
-// did not come from the tokeniser), which the look-up by letters relies on.
-std::vector<int32_t> sortWords(std::string_view text, std::span<const int32_t> wordStarts);
+// their letters, equal words in text order: their ordinals in the word starts, and beside each
+// its first eight letters as a number (big-endian, zero-padded), so that a look-up compares
+// numbers and reads the text only for longer words.
+struct WordOrder {
+    std::vector<int32_t> ordinals;
+    std::vector<uint64_t> heads;
+    bool empty() const { return ordinals.empty(); }
+};
+// Empty when the word starts are not exactly the starts of the runs of letters and digits of
+// `text` (a text that did not come from the tokeniser), which the look-up by letters relies on.
+WordOrder sortWords(std::string_view text, std::span<const int32_t> wordStarts);
 
 // Whether this list is searched, and which of its nodes: the nodes after its leading kind-1
 // words (the single words of a multi-word phrase). Empty when the list has no kind-0 node.

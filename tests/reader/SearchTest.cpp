@@ -199,9 +199,9 @@ TEST(Matcher, WordsInLetterOrderFindWhatThePassOverTheTextFinds) {
         pass.prepareUpperCased(body);
         const std::string text(pass.prepared());
         const std::vector<int32_t> words = starts(pass);
-        const std::vector<int32_t> order = sortWords(text, words);
-        ASSERT_EQ(order.size(), words.size());
-        sorted.usePrepared(text, words, order);
+        const WordOrder order = sortWords(text, words);
+        ASSERT_EQ(order.ordinals.size(), words.size());
+        sorted.usePrepared(text, words, &order);
         const bool found = pass.FindPhraseWords(o);
         EXPECT_EQ(sorted.FindPhraseWords(o), found) << c.words[0];
         ASSERT_EQ(sorted.hits().size(), pass.hits().size()) << c.words[0];
@@ -222,7 +222,7 @@ TEST(Matcher, WordsInLetterOrderFindWhatThePassOverTheTextFinds) {
     EXPECT_TRUE(sortWords(F4 + "AB CD", V{1}).empty());
     EXPECT_TRUE(sortWords(F4 + "AB CD", V{1, 3}).empty());
     EXPECT_TRUE(sortWords("AB", V{0}).empty());
-    EXPECT_EQ(sortWords(F4 + "BB AA BB", V{1, 4, 7}), (V{1, 0, 2}));
+    EXPECT_EQ(sortWords(F4 + "BB AA BB", V{1, 4, 7}).ordinals, (V{1, 0, 2}));
 }
 
 TEST(Matcher, AScanOfSeveralPhrasesStopsAtAPhraseWithoutHits) {
