@@ -477,6 +477,37 @@ void report(CorpusRun& run) {
     std::fflush(stdout);
 }
 
+// The library page shows the selected book's summary at every move of the selection: the
+// whole book opened (as it once was) against its header and summary alone, from a file of
+// this run's folder, the median of 15 reads each.
+void reportSummary(CorpusRun& run) {
+    const std::string path = (privateFolder() / (run.name + ".hb4")).string();
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(run.bookBytes.data(), static_cast<std::streamsize>(run.bookBytes.size()));
+    }
+    std::vector<double> whole, alone;
+    size_t shown = 0;
+    for (int i = 0; i < 15; ++i) {
+        auto t = Clock::now();
+        {
+            Handbook book;
+            std::string message;
+            if (book.open(path, message)) shown += book.summary().size();
+        }
+        whole.push_back(msSince(t));
+        t = Clock::now();
+        HandbookHeader header;
+        std::string summary;
+        if (ReadHandbookSummary(path, header, summary)) shown += summary.size();
+        alone.push_back(msSince(t));
+    }
+    std::printf("library summary:%s whole book %.3f ms, header and summary %.3f ms (%zu bytes "
+                "shown)\n",
+                run.name.c_str(), percentile(whole, 0.5), percentile(alone, 0.5), shown / 30);
+    std::filesystem::remove(path);
+}
+
 void BM_Qirn(benchmark::State& state, CorpusRun* run) {
     TQIRN qirn;
     size_t i = 0;
@@ -539,7 +570,10 @@ int main(int argc, char** argv) {
         std::printf("skip postgresql-manual: %s not found (install postgresql-doc-15)\n",
                     kManualFolder);
     manual.modules.clear();
-    for (auto& run : runs()) report(*run);
+    for (auto& run : runs()) {
+        report(*run);
+        reportSummary(*run);
+    }
     for (auto& run : runs()) {
         benchmark::RegisterBenchmark(("qirn/" + run->name).c_str(), BM_Qirn, run.get());
 #ifdef KORVA_HAVE_SQLITE

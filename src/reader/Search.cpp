@@ -218,18 +218,26 @@ void TSearch::findWordSorted(std::string_view word, int16_t bit, uint8_t synonym
         }
         from = heads.begin() + static_cast<std::ptrdiff_t>(lo);
     }
-    for (auto it = ordinals.begin() + (from - heads.begin()); it != ordinals.end(); ++it) {
-        const int32_t ordinal = *it;
+    // The letters of the head within the first eight, as a mask over the numbers.
+    const size_t hs = head.size();
+    const uint64_t mask = hs >= 8 ? ~uint64_t{0} : ~(~uint64_t{0} >> (8 * hs));
+    const std::string_view rest = hs > 8 ? head.substr(8) : std::string_view{};
+    for (size_t i = static_cast<size_t>(from - heads.begin()); i < heads.size(); ++i) {
+        // Past the words that begin with the head: the rest of the order cannot hold a hit.
+        if ((heads[i] & mask) != key) break;
+        const int32_t ordinal = ordinals[i];
         const size_t start = static_cast<size_t>(wordsView_[static_cast<size_t>(ordinal)]);
-        if (text.compare(start, head.size(), head) != 0) break; // past the words with the head
-        const bool longer = start + head.size() < n && isWordChar(text[start + head.size()]);
+        if (hs > 8 && text.compare(start + 8, rest.size(), rest) != 0) break;
+        // Whether the word goes on after the head: its ninth byte and on are in the text.
+        const bool longer = hs < 8 ? (heads[i] & ~mask) != 0
+                                   : start + hs < n && isWordChar(text[start + hs]);
         // A phrase of several words, or a whole word, needs the word to be the head itself;
         // the words longer than it come after all of those.
         if (longer && (more || condition == MatchCondition::WholeWords)) break;
         const size_t end = start + L;
         if (start == 0 || end > n) continue;
         if (more && text.compare(start, L, word) != 0) continue;
-        if (condition == MatchCondition::WholeWords && end < n && isWordChar(text[end]))
+        if (more && condition == MatchCondition::WholeWords && end < n && isWordChar(text[end]))
             continue;
         hits_.push_back({bit, synonym, ordinal, static_cast<int32_t>(start),
                          static_cast<int32_t>(end), 0});
