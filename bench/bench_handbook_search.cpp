@@ -422,6 +422,8 @@ void report(CorpusRun& run) {
     const EngineResult qr = timeQirn(run, qirn, run.queries, &run.expected);
     printLatency("qirn", run.name, "", qr.latencies);
     printKinds("qirn", run, qr);
+    std::printf("kept qirn:%s %.1f MB of decoded texts and word tables\n", run.name.c_str(),
+                static_cast<double>(qirn.keptBytes()) / (1 << 20));
     std::printf("agreement qirn/oracle:%s %.1f\n", run.name.c_str(),
                 100.0 * qr.agreeing / static_cast<double>(run.queries.size()));
 #ifdef KORVA_HAVE_SQLITE

@@ -13,9 +13,9 @@ namespace reader {
 
 namespace {
 
-// The budget of the kept texts: the decoded text of a book of 18.6 MB (1,169 modules of HTML)
-// with its two word tables takes about 40 MB.
-constexpr size_t kPreparedBudget = size_t{96} << 20;
+// The budget of the kept texts: the decoded texts of an 18.6 MB book (1,169 modules of HTML)
+// with their word tables take about 25 MB.
+constexpr size_t kPreparedBudget = size_t{64} << 20;
 
 bool isUpperWordChar(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z');

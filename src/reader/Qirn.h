@@ -54,6 +54,8 @@ public:
 
     bool noIndex() const { return noIndex_; }
     int64_t lastScanMs() const { return lastScanMs_; }
+    // Bytes of decoded module texts and word tables kept for the next searches of the book.
+    size_t keptBytes() const { return preparedBytes_; }
 
 private:
     void BuildPhrase(TQIRNOptions& options, int32_t p, const std::string& phrase,
