@@ -122,19 +122,6 @@ WordOrder sortWords(std::string_view text, std::span<const int32_t> wordStarts) 
     return order;
 }
 
-std::vector<const WordNode*> searchedNodes(const WordList& list) {
-    std::vector<const WordNode*> nodes;
-    size_t i = 0;
-    while (i < list.size() && list[i].kind == WordNode::PhraseWord) ++i;
-    bool anyPhrase = false;
-    for (; i < list.size(); ++i) {
-        nodes.push_back(&list[i]);
-        if (list[i].kind == WordNode::PhraseOrSynonym) anyPhrase = true;
-    }
-    if (!anyPhrase) nodes.clear();
-    return nodes;
-}
-
 bool TSearch::FindPhraseWords(const TQIRNOptions& options) {
     return findPhrases(options, view_, false);
 }

@@ -102,8 +102,4 @@ struct WordOrder {
 // `text` (a text that did not come from the tokeniser), which the look-up by letters relies on.
 WordOrder sortWords(std::string_view text, std::span<const int32_t> wordStarts);
 
-// Whether this list is searched, and which of its nodes: the nodes after its leading kind-1
-// words (the single words of a multi-word phrase). Empty when the list has no kind-0 node.
-std::vector<const WordNode*> searchedNodes(const WordList& list);
-
 } // namespace reader
