@@ -252,9 +252,8 @@ bool ReadHandbookSummary(const std::string& fileName, HandbookHeader& header,
     summary.clear();
     header = HandbookHeader{};
     std::unique_ptr<platform::File> file;
-    if (fileName.empty() ||
-        !platform::fileSystem().open(platform::NativePath(fileName), platform::OpenMode::ReadOnly,
-                                     file))
+    if (fileName.empty() || !platform::fileSystem().open(platform::NativePath(fileName),
+                                                         platform::OpenMode::ReadOnly, file))
         return false;
     const uint64_t size = file->size();
     std::string head(static_cast<size_t>(std::min<uint64_t>(size, format::kHeaderSize)), '\0');

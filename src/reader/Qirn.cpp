@@ -322,8 +322,7 @@ bool TQIRN::Search(TQIRNOptions& options, const Handbook& book) {
         std::unique_ptr<PreparedModule>& kept = prepared_[static_cast<size_t>(i)];
         if (!kept) {
             matcher.prepareUpperCased(book.moduleText(static_cast<uint32_t>(i)));
-            const size_t bytes =
-                matcher.prepared().size() + 4 * matcher.wordStarts().size_bytes();
+            const size_t bytes = matcher.prepared().size() + 4 * matcher.wordStarts().size_bytes();
             if (preparedBytes_ + bytes <= kPreparedBudget) {
                 kept = std::make_unique<PreparedModule>();
                 kept->text = matcher.prepared();

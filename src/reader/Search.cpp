@@ -102,12 +102,12 @@ WordOrder sortWords(std::string_view text, std::span<const int32_t> wordStarts) 
     std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
         if (a.head != b.head) return a.head < b.head;
         if (a.length > 8 || b.length > 8) {
-            const std::string_view ta = text.substr(
-                static_cast<size_t>(wordStarts[static_cast<size_t>(a.ordinal)]) + 8,
-                static_cast<size_t>(std::max(a.length - 8, 0)));
-            const std::string_view tb = text.substr(
-                static_cast<size_t>(wordStarts[static_cast<size_t>(b.ordinal)]) + 8,
-                static_cast<size_t>(std::max(b.length - 8, 0)));
+            const std::string_view ta =
+                text.substr(static_cast<size_t>(wordStarts[static_cast<size_t>(a.ordinal)]) + 8,
+                            static_cast<size_t>(std::max(a.length - 8, 0)));
+            const std::string_view tb =
+                text.substr(static_cast<size_t>(wordStarts[static_cast<size_t>(b.ordinal)]) + 8,
+                            static_cast<size_t>(std::max(b.length - 8, 0)));
             if (ta != tb) return ta < tb;
         }
         return a.ordinal < b.ordinal;
@@ -138,8 +138,7 @@ bool TSearch::findPhrases(const TQIRNOptions& options, std::string_view text, bo
     hits_.clear();
     const bool firstOnly = scan && options.phraseCount <= 1;
     // The letter-ordered words describe the prepared text, not a copy given by the caller.
-    const bool sorted = order_ && text.data() == view_.data() &&
-                        text.size() == view_.size() &&
+    const bool sorted = order_ && text.data() == view_.data() && text.size() == view_.size() &&
                         options.condition != MatchCondition::AnySubstring;
     for (int32_t p = 0; p < kMaxPhrases; ++p) {
         const WordList& list = options.phrases[static_cast<size_t>(p)];
@@ -216,8 +215,8 @@ void TSearch::findWordSorted(std::string_view word, int16_t bit, uint8_t synonym
         const size_t start = static_cast<size_t>(wordsView_[static_cast<size_t>(ordinal)]);
         if (hs > 8 && text.compare(start + 8, rest.size(), rest) != 0) break;
         // Whether the word goes on after the head: its ninth byte and on are in the text.
-        const bool longer = hs < 8 ? (heads[i] & ~mask) != 0
-                                   : start + hs < n && isWordChar(text[start + hs]);
+        const bool longer =
+            hs < 8 ? (heads[i] & ~mask) != 0 : start + hs < n && isWordChar(text[start + hs]);
         // A phrase of several words, or a whole word, needs the word to be the head itself;
         // the words longer than it come after all of those.
         if (longer && (more || condition == MatchCondition::WholeWords)) break;
@@ -226,8 +225,8 @@ void TSearch::findWordSorted(std::string_view word, int16_t bit, uint8_t synonym
         if (more && text.compare(start, L, word) != 0) continue;
         if (more && condition == MatchCondition::WholeWords && end < n && isWordChar(text[end]))
             continue;
-        hits_.push_back({bit, synonym, ordinal, static_cast<int32_t>(start),
-                         static_cast<int32_t>(end), 0});
+        hits_.push_back(
+            {bit, synonym, ordinal, static_cast<int32_t>(start), static_cast<int32_t>(end), 0});
         if (firstOnly) return;
     }
 }

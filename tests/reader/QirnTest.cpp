@@ -223,12 +223,12 @@ TEST(Qirn, SubstringsBeyondTheIndexFieldOfALongWordAreFound) {
     using V = std::vector<int32_t>;
     EXPECT_EQ(search(qirn, book, "assist", MatchCondition::AnySubstring), (V{0}));
     EXPECT_EQ(search(qirn, book, "tent", MatchCondition::AnySubstring), (V{0, 1}));
-    EXPECT_EQ(search(qirn, book, "overbuljongterningpakkmesterassistent",
-                     MatchCondition::AnySubstring),
-              (V{0}));
-    EXPECT_EQ(search(qirn, book, "overbuljongterningpakkmesterassistent",
-                     MatchCondition::WholeWords),
-              (V{0}));
+    EXPECT_EQ(
+        search(qirn, book, "overbuljongterningpakkmesterassistent", MatchCondition::AnySubstring),
+        (V{0}));
+    EXPECT_EQ(
+        search(qirn, book, "overbuljongterningpakkmesterassistent", MatchCondition::WholeWords),
+        (V{0}));
     EXPECT_EQ(search(qirn, book, "zzz", MatchCondition::AnySubstring), V{});
 }
 

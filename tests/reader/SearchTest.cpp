@@ -182,12 +182,18 @@ TEST(Matcher, WordsInLetterOrderFindWhatThePassOverTheTextFinds) {
         M condition;
     };
     const Case cases[] = {
-        {{"FIRE"}, M::PartialFromLeft},       {{"FIRE"}, M::WholeWords},
-        {{"FIRE DOOR"}, M::PartialFromLeft},  {{"FIRE DOOR"}, M::WholeWords},
-        {{"INTEROPERAB"}, M::PartialFromLeft}, {{"INTEROPERABILITY"}, M::WholeWords},
-        {{"INTEROP"}, M::WholeWords},         {{"2"}, M::PartialFromLeft},
-        {{"9 6"}, M::WholeWords},             {{"DOOR", "FIRES"}, M::WholeWords},
-        {{"FIRE-DOOR"}, M::PartialFromLeft},  {{"NOTHERE"}, M::PartialFromLeft},
+        {{"FIRE"}, M::PartialFromLeft},
+        {{"FIRE"}, M::WholeWords},
+        {{"FIRE DOOR"}, M::PartialFromLeft},
+        {{"FIRE DOOR"}, M::WholeWords},
+        {{"INTEROPERAB"}, M::PartialFromLeft},
+        {{"INTEROPERABILITY"}, M::WholeWords},
+        {{"INTEROP"}, M::WholeWords},
+        {{"2"}, M::PartialFromLeft},
+        {{"9 6"}, M::WholeWords},
+        {{"DOOR", "FIRES"}, M::WholeWords},
+        {{"FIRE-DOOR"}, M::PartialFromLeft},
+        {{"NOTHERE"}, M::PartialFromLeft},
         {{"DOOR"}, M::PartialFromLeft},
     };
     for (const Case& c : cases) {

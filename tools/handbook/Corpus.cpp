@@ -193,9 +193,9 @@ struct BookWords {
                 while (end < t.size() && isWordChar(t[end])) ++end;
                 const bool blank = k + 1 < starts.size() && end < t.size() && t[end] == ' ' &&
                                    static_cast<size_t>(starts[k + 1]) == end + 1;
-                words.push_back({t.substr(static_cast<size_t>(starts[k]),
-                                          end - static_cast<size_t>(starts[k])),
-                                 static_cast<int32_t>(m), blank});
+                words.push_back(
+                    {t.substr(static_cast<size_t>(starts[k]), end - static_cast<size_t>(starts[k])),
+                     static_cast<int32_t>(m), blank});
             }
         }
     }
@@ -263,8 +263,8 @@ std::vector<RealisticQuery> makeRealisticQueries(const Handbook& book, uint32_t 
     while (static_cast<int32_t>(queries.size()) < count) {
         RealisticQuery rq;
         Query& q = rq.query;
-        q.condition = below(rng, 10) < 7 ? MatchCondition::PartialFromLeft
-                                          : MatchCondition::WholeWords;
+        q.condition =
+            below(rng, 10) < 7 ? MatchCondition::PartialFromLeft : MatchCondition::WholeWords;
         const uint32_t pick = below(rng, 100);
         if (pick < 30) {
             rq.kind = QueryKind::Word;
@@ -311,8 +311,8 @@ std::vector<RealisticQuery> makeRealisticQueries(const Handbook& book, uint32_t 
         if (below(rng, 10) == 0) {
             // The current chapter only: a stretch of the contents.
             q.scopeFirst = static_cast<int32_t>(below(rng, static_cast<uint32_t>(modules)));
-            q.scopeLast = std::min(modules - 1,
-                                   q.scopeFirst + 1 + static_cast<int32_t>(below(rng, 200)));
+            q.scopeLast =
+                std::min(modules - 1, q.scopeFirst + 1 + static_cast<int32_t>(below(rng, 200)));
         }
         queries.push_back(std::move(rq));
     }

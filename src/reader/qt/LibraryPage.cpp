@@ -311,8 +311,7 @@ void ReaderWindow::showLibrarySummary() {
         // Only the header and the summary: the rest of the book is not needed here.
         HandbookHeader header;
         std::string summary;
-        if (ReadHandbookSummary(library_.row(row).fileName, header, summary) &&
-            !summary.empty()) {
+        if (ReadHandbookSummary(library_.row(row).fileName, header, summary) && !summary.empty()) {
             if (currentLibraryTab() > 0) {
                 TQIRNOptions o = summarySearch_;
                 qirn_.BuildPhraseLists(o);
