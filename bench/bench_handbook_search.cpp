@@ -556,22 +556,21 @@ int main(int argc, char** argv) {
     };
     for (const auto& [name, options] : synthetic)
         if (wanted(name)) prepareSpec(name, makeSyntheticCorpus(options).book);
-    std::string help;
-    if (!wanted("help-book"))
-        ;
-    else if (readBookFile(KORVA_HELP_BOOK, help))
-        prepare("help-book", std::move(help), 0, 0);
-    else
-        std::printf("skip help-book: %s not found\n", KORVA_HELP_BOOK);
-    BookSpec manual;
-    if (!wanted("postgresql-manual"))
-        ;
-    else if (loadManual(manual))
-        prepareSpec("postgresql-manual", manual);
-    else
-        std::printf("skip postgresql-manual: %s not found (install postgresql-doc-15)\n",
-                    kManualFolder);
-    manual.modules.clear();
+    if (wanted("help-book")) {
+        std::string help;
+        if (readBookFile(KORVA_HELP_BOOK, help))
+            prepare("help-book", std::move(help), 0, 0);
+        else
+            std::printf("skip help-book: %s not found\n", KORVA_HELP_BOOK);
+    }
+    if (wanted("postgresql-manual")) {
+        BookSpec manual;
+        if (loadManual(manual))
+            prepareSpec("postgresql-manual", manual);
+        else
+            std::printf("skip postgresql-manual: %s not found (install postgresql-doc-15)\n",
+                        kManualFolder);
+    }
     for (auto& run : runs()) {
         report(*run);
         reportSummary(*run);
