@@ -374,8 +374,8 @@ void printLatency(const char* engine, const std::string& corpus, const char* wha
                 corpus.c_str(), what, percentile(ms, 0.5), percentile(ms, 0.95), ms.size());
 }
 
-// Times every query through QIRN on `qirn`; true for each query whose answer equals the
-// oracle's.
+// Times every query through QIRN on `qirn`; with `expected`, counts the answers equal to the
+// oracle's and prints the first few that differ.
 EngineResult timeQirn(CorpusRun& run, TQIRN& qirn, const std::vector<RealisticQuery>& queries,
                       const std::vector<ModuleSet>* expected) {
     EngineResult r;
@@ -396,7 +396,7 @@ EngineResult timeQirn(CorpusRun& run, TQIRN& qirn, const std::vector<RealisticQu
     return r;
 }
 
-// p50 and p95 of `ms` per kind of query, over the queries listed in `indexes`.
+// p50 and p95 per kind of query, over the queries the engine ran.
 void printKinds(const char* engine, CorpusRun& run, const EngineResult& r) {
     std::map<QueryKind, std::vector<double>> byKind;
     for (size_t j = 0; j < r.latencies.size(); ++j)
