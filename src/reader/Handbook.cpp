@@ -1,11 +1,13 @@
 #include "reader/Handbook.h"
 
 #include "platform/ByteStream.h"
+#include "platform/FileSystem.h"
 #include "platform/PlainText.h"
 #include "reader/ReaderFiles.h"
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 
 namespace reader {
 
@@ -243,6 +245,32 @@ int32_t Handbook::findModule(std::string_view title) const {
     for (size_t i = 0; i < directory_.size(); ++i)
         if (equalsNoCase(directory_[i].title, title)) return static_cast<int32_t>(i);
     return -1;
+}
+
+bool ReadHandbookSummary(const std::string& fileName, HandbookHeader& header,
+                         std::string& summary) {
+    summary.clear();
+    header = HandbookHeader{};
+    std::unique_ptr<platform::File> file;
+    if (fileName.empty() || !platform::fileSystem().open(platform::NativePath(fileName),
+                                                         platform::OpenMode::ReadOnly, file))
+        return false;
+    const uint64_t size = file->size();
+    std::string head(static_cast<size_t>(std::min<uint64_t>(size, format::kHeaderSize)), '\0');
+    if (file->readAt(0, head.data(), head.size()) != static_cast<int64_t>(head.size()) ||
+        CheckHandbookSignature(head, header) != SignatureKind::Current)
+        return false;
+    const int64_t at = header.summaryPos;
+    char lengthBytes[4];
+    if (at <= 0 || !fits(at, 4, size) ||
+        file->readAt(static_cast<uint64_t>(at), lengthBytes, 4) != 4)
+        return true;
+    const int32_t length = i32At(std::string_view(lengthBytes, 4), 0);
+    if (length <= 0 || !fits(at + 4, length, size)) return true;
+    summary.resize(static_cast<size_t>(length));
+    if (file->readAt(static_cast<uint64_t>(at) + 4, summary.data(), summary.size()) != length)
+        summary.clear();
+    return true;
 }
 
 bool FindHandbookModule(std::string_view file, std::string_view title, int32_t& moduleNo) {

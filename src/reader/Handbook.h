@@ -133,6 +133,12 @@ private:
 // book: its module number when the file is a current handbook holding such a module.
 bool FindHandbookModule(std::string_view file, std::string_view title, int32_t& moduleNo);
 
+// The header and the summary block of a handbook file, read without the rest of the book (the
+// library page shows the selected book's summary at every move of the selection). False when
+// the file cannot be read or is not a current handbook; `summary` is empty when the book has
+// no summary or one that does not fit in the file.
+bool ReadHandbookSummary(const std::string& fileName, HandbookHeader& header, std::string& summary);
+
 // Text helpers shared by the reader's files.
 bool equalsNoCase(std::string_view a, std::string_view b);
 std::string upperAscii(std::string_view text);

@@ -13,6 +13,8 @@ namespace reader {
 
 namespace {
 
+// The budget of the kept texts: the decoded texts of an 18.6 MB book (1,169 modules of HTML)
+// with their word tables take about 25 MB.
 constexpr size_t kPreparedBudget = size_t{64} << 20;
 
 bool isUpperWordChar(char c) {
@@ -235,8 +237,13 @@ bool TQIRN::FindCandidateModules(TQIRNOptions& options, const Handbook& book) {
         const uint32_t count = book.indexEntryCount();
         for (uint32_t e = 0; e < count; ++e) {
             const std::string_view w = book.indexWord(e);
+            // A word that fills the whole field may have been cut to it, and the text
+            // searched for may lie in the part cut off: its modules stay candidates, and the
+            // matcher decides.
+            const bool mayBeCut = w.size() >= format::kIndexWordSize;
             for (size_t c = 0; c < considered.size(); ++c)
-                if (active[c] && w.find(considered[c].node->word) != std::string_view::npos)
+                if (active[c] &&
+                    (mayBeCut || w.find(considered[c].node->word) != std::string_view::npos))
                     orInto(sets[c], book.indexSet(e));
         }
     } else {
@@ -312,21 +319,21 @@ bool TQIRN::Search(TQIRNOptions& options, const Handbook& book) {
         }
         if (!moduleInSet(options.resultSet, static_cast<uint32_t>(i))) continue;
         ++examined;
-        if (const PreparedModule* kept = prepared_[static_cast<size_t>(i)].get()) {
-            matcher.usePrepared(kept->text, kept->words);
-        } else {
+        std::unique_ptr<PreparedModule>& kept = prepared_[static_cast<size_t>(i)];
+        if (!kept) {
             matcher.prepareUpperCased(book.moduleText(static_cast<uint32_t>(i)));
-            const size_t bytes = matcher.prepared().size() + matcher.wordStarts().size_bytes();
+            const size_t bytes = matcher.prepared().size() + 4 * matcher.wordStarts().size_bytes();
             if (preparedBytes_ + bytes <= kPreparedBudget) {
-                prepared_[static_cast<size_t>(i)] = std::make_unique<PreparedModule>(
-                    PreparedModule{std::string(matcher.prepared()),
-                                   std::vector<int32_t>(matcher.wordStarts().begin(),
-                                                        matcher.wordStarts().end())});
+                kept = std::make_unique<PreparedModule>();
+                kept->text = matcher.prepared();
+                kept->words.assign(matcher.wordStarts().begin(), matcher.wordStarts().end());
+                kept->byLetters = sortWords(kept->text, kept->words);
                 preparedBytes_ += bytes;
             }
         }
+        if (kept) matcher.usePrepared(kept->text, kept->words, &kept->byLetters);
         bool keep = false;
-        if (!matcher.prepared().empty() && matcher.FindPhraseWords(options))
+        if (!matcher.prepared().empty() && matcher.ScanPhraseWords(options))
             keep = options.phraseCount <= 1 || matcher.FindRanges(options.phraseCount, range);
         if (keep)
             ++options.modulesFound;

@@ -4,6 +4,7 @@
 // confirmed by the matcher (TSearch), which also checks the proximity range.
 #include "reader/Handbook.h"
 #include "reader/QirnOptions.h"
+#include "reader/Search.h"
 
 #include <cstdint>
 #include <functional>
@@ -53,6 +54,8 @@ public:
 
     bool noIndex() const { return noIndex_; }
     int64_t lastScanMs() const { return lastScanMs_; }
+    // Bytes of decoded module texts and word tables kept for the next searches of the book.
+    size_t keptBytes() const { return preparedBytes_; }
 
 private:
     void BuildPhrase(TQIRNOptions& options, int32_t p, const std::string& phrase,
@@ -68,10 +71,12 @@ private:
 
     // Prepared texts of modules already verified in the open book, kept for the next
     // searches of that book up to a memory budget: preparing a module costs far more than
-    // matching it.
+    // matching it. Their words are kept in letter order as well, so that a later search finds
+    // a word's places by a binary search instead of a pass over the text.
     struct PreparedModule {
         std::string text;
         std::vector<int32_t> words;
+        WordOrder byLetters;
     };
     uint64_t cachedBook_ = 0;
     std::vector<std::unique_ptr<PreparedModule>> prepared_;

@@ -45,44 +45,122 @@ void TSearch::setPreparedText(std::string text, std::vector<int32_t> wordStarts)
     viewOwn();
 }
 
-void TSearch::usePrepared(std::string_view text, std::span<const int32_t> wordStarts) {
+void TSearch::usePrepared(std::string_view text, std::span<const int32_t> wordStarts,
+                          const WordOrder* order) {
     hits_.clear();
     ranges_.clear();
     unplaced_.clear();
     view_ = text;
     wordsView_ = wordStarts;
+    order_ = order && !order->empty() && order->ordinals.size() == wordStarts.size() &&
+                     order->heads.size() == wordStarts.size()
+                 ? order
+                 : nullptr;
 }
 
-std::vector<const WordNode*> searchedNodes(const WordList& list) {
-    std::vector<const WordNode*> nodes;
-    size_t i = 0;
-    while (i < list.size() && list[i].kind == WordNode::PhraseWord) ++i;
-    bool anyPhrase = false;
-    for (; i < list.size(); ++i) {
-        nodes.push_back(&list[i]);
-        if (list[i].kind == WordNode::PhraseOrSynonym) anyPhrase = true;
+namespace {
+
+// The end of the word (run of letters and digits) that starts at `at`.
+size_t wordEnd(std::string_view text, size_t at) {
+    while (at < text.size() && isWordChar(text[at])) ++at;
+    return at;
+}
+
+// The first eight bytes of `word` as a big-endian number, zero-padded: numbers compare as the
+// words' bytes do, a shorter word first.
+uint64_t headOf(std::string_view word) {
+    uint64_t head = 0;
+    for (size_t k = 0; k < 8; ++k)
+        head = (head << 8) | (k < word.size() ? static_cast<uint8_t>(word[k]) : 0u);
+    return head;
+}
+
+} // namespace
+
+WordOrder sortWords(std::string_view text, std::span<const int32_t> wordStarts) {
+    // Each word with its first eight letters as a number (big-endian, zero-padded), so that
+    // most comparisons are one integer comparison and order the words as their bytes do.
+    struct Key {
+        uint64_t head;
+        int32_t ordinal;
+        int32_t length;
+    };
+    std::vector<Key> keys;
+    keys.reserve(wordStarts.size());
+    size_t next = 0; // the next word start expected
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (!isWordChar(text[i]) || (i > 0 && isWordChar(text[i - 1]))) continue;
+        if (i == 0 || next >= wordStarts.size() || wordStarts[next] != static_cast<int32_t>(i))
+            return {};
+        const size_t end = wordEnd(text, i);
+        const uint64_t head = headOf(text.substr(i, end - i));
+        keys.push_back({head, static_cast<int32_t>(next), static_cast<int32_t>(end - i)});
+        ++next;
+        i = end - 1;
     }
-    if (!anyPhrase) nodes.clear();
-    return nodes;
+    if (next != wordStarts.size()) return {};
+    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+        if (a.head != b.head) return a.head < b.head;
+        if (a.length > 8 || b.length > 8) {
+            const std::string_view ta =
+                text.substr(static_cast<size_t>(wordStarts[static_cast<size_t>(a.ordinal)]) + 8,
+                            static_cast<size_t>(std::max(a.length - 8, 0)));
+            const std::string_view tb =
+                text.substr(static_cast<size_t>(wordStarts[static_cast<size_t>(b.ordinal)]) + 8,
+                            static_cast<size_t>(std::max(b.length - 8, 0)));
+            if (ta != tb) return ta < tb;
+        }
+        return a.ordinal < b.ordinal;
+    });
+    WordOrder order;
+    order.ordinals.resize(keys.size());
+    order.heads.resize(keys.size());
+    for (size_t k = 0; k < keys.size(); ++k) {
+        order.ordinals[k] = keys[k].ordinal;
+        order.heads[k] = keys[k].head;
+    }
+    return order;
 }
 
 bool TSearch::FindPhraseWords(const TQIRNOptions& options) {
-    return FindPhraseWords(options, view_);
+    return findPhrases(options, view_, false);
 }
 
 bool TSearch::FindPhraseWords(const TQIRNOptions& options, std::string_view text) {
+    return findPhrases(options, text, false);
+}
+
+bool TSearch::ScanPhraseWords(const TQIRNOptions& options) {
+    return findPhrases(options, view_, true);
+}
+
+bool TSearch::findPhrases(const TQIRNOptions& options, std::string_view text, bool scan) {
     hits_.clear();
+    const bool firstOnly = scan && options.phraseCount <= 1;
+    // The letter-ordered words describe the prepared text, not a copy given by the caller.
+    const bool sorted = order_ && text.data() == view_.data() && text.size() == view_.size() &&
+                        options.condition != MatchCondition::AnySubstring;
     for (int32_t p = 0; p < kMaxPhrases; ++p) {
         const WordList& list = options.phrases[static_cast<size_t>(p)];
         if (list.empty()) break;
-        const std::vector<const WordNode*> nodes = searchedNodes(list);
-        if (nodes.empty()) break;
+        // The searched nodes: those after the leading single words of a phrase of several
+        // words; none when the list has no phrase text.
+        size_t from = 0;
+        while (from < list.size() && list[from].kind == WordNode::PhraseWord) ++from;
+        if (from == list.size()) break;
         const std::string& first = list.front().word;
-        for (const WordNode* node : nodes) {
-            const bool synonym = node->word != first && node->word.find(' ') == std::string::npos;
-            findWord(text, node->word, static_cast<int16_t>(1 << p), synonym ? 1 : 0,
-                     options.condition);
+        const size_t before = hits_.size();
+        for (size_t n = from; n < list.size(); ++n) {
+            const std::string& word = list[n].word;
+            const bool synonym = word != first && word.find(' ') == std::string::npos;
+            const int16_t bit = static_cast<int16_t>(1 << p);
+            if (sorted && !word.empty() && isWordChar(word.front()))
+                findWordSorted(word, bit, synonym ? 1 : 0, options.condition, firstOnly);
+            else
+                findWord(text, word, bit, synonym ? 1 : 0, options.condition, firstOnly);
+            if (firstOnly && !hits_.empty()) return true;
         }
+        if (scan && hits_.size() == before) return false;
     }
     // Equal starts keep no particular order.
     std::sort(hits_.begin(), hits_.end(),
@@ -90,8 +168,71 @@ bool TSearch::FindPhraseWords(const TQIRNOptions& options, std::string_view text
     return !hits_.empty();
 }
 
+void TSearch::findWordSorted(std::string_view word, int16_t bit, uint8_t synonym,
+                             MatchCondition condition, bool firstOnly) {
+    const std::string_view text = view_;
+    const size_t n = text.size();
+    const size_t L = word.size();
+    // The word's first run of letters and digits; a phrase of several words goes on with a
+    // blank (or another separator) after it.
+    const std::string_view head = word.substr(0, wordEnd(word, 0));
+    const bool more = head.size() < L;
+    // Every hit starts where a word starts (the byte before is no letter or digit, and the
+    // searched word starts with one): the words that begin with `head` lie together in
+    // letter order, those equal to it first. Their first eight letters find them; longer
+    // heads are told apart by the rest of their letters in the text.
+    const std::vector<uint64_t>& heads = order_->heads;
+    const std::vector<int32_t>& ordinals = order_->ordinals;
+    const uint64_t key = headOf(head);
+    auto from = std::lower_bound(heads.begin(), heads.end(), key);
+    if (head.size() > 8) {
+        const auto to = std::upper_bound(from, heads.end(), key);
+        const std::string_view rest = head.substr(8);
+        // Among the words with the same first eight letters, the first whose rest is not
+        // less than the head's rest.
+        auto lo = static_cast<size_t>(from - heads.begin());
+        auto hi = static_cast<size_t>(to - heads.begin());
+        while (lo < hi) {
+            const size_t mid = lo + (hi - lo) / 2;
+            const size_t at =
+                static_cast<size_t>(wordsView_[static_cast<size_t>(ordinals[mid])]) + 8;
+            const std::string_view tail = text.substr(at, wordEnd(text, at) - at);
+            if (tail < rest)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        from = heads.begin() + static_cast<std::ptrdiff_t>(lo);
+    }
+    // The letters of the head within the first eight, as a mask over the numbers.
+    const size_t hs = head.size();
+    const uint64_t mask = hs >= 8 ? ~uint64_t{0} : ~(~uint64_t{0} >> (8 * hs));
+    const std::string_view rest = hs > 8 ? head.substr(8) : std::string_view{};
+    for (size_t i = static_cast<size_t>(from - heads.begin()); i < heads.size(); ++i) {
+        // Past the words that begin with the head: the rest of the order cannot hold a hit.
+        if ((heads[i] & mask) != key) break;
+        const int32_t ordinal = ordinals[i];
+        const size_t start = static_cast<size_t>(wordsView_[static_cast<size_t>(ordinal)]);
+        if (hs > 8 && text.compare(start + 8, rest.size(), rest) != 0) break;
+        // Whether the word goes on after the head: its ninth byte and on are in the text.
+        const bool longer =
+            hs < 8 ? (heads[i] & ~mask) != 0 : start + hs < n && isWordChar(text[start + hs]);
+        // A phrase of several words, or a whole word, needs the word to be the head itself;
+        // the words longer than it come after all of those.
+        if (longer && (more || condition == MatchCondition::WholeWords)) break;
+        const size_t end = start + L;
+        if (start == 0 || end > n) continue;
+        if (more && text.compare(start, L, word) != 0) continue;
+        if (more && condition == MatchCondition::WholeWords && end < n && isWordChar(text[end]))
+            continue;
+        hits_.push_back(
+            {bit, synonym, ordinal, static_cast<int32_t>(start), static_cast<int32_t>(end), 0});
+        if (firstOnly) return;
+    }
+}
+
 void TSearch::findWord(std::string_view text, std::string_view word, int16_t bit, uint8_t synonym,
-                       MatchCondition condition) {
+                       MatchCondition condition, bool firstOnly) {
     const size_t L = word.size();
     const size_t n = text.size();
     if (L == 0 || L > n) return;
@@ -132,6 +273,7 @@ void TSearch::findWord(std::string_view text, std::string_view word, int16_t bit
                     unplaced_.push_back(static_cast<int32_t>(ws));
                 hits_.push_back({bit, synonym, index, static_cast<int32_t>(start),
                                  static_cast<int32_t>(end), 0});
+                if (firstOnly) return;
             }
         }
         endPos += skip[static_cast<uint8_t>(c)];

@@ -41,14 +41,20 @@ public:
     // Takes an already prepared text (the highlighter prepares its own) with its word starts.
     void setPreparedText(std::string text, std::vector<int32_t> wordStarts);
     // Works on a prepared text held elsewhere (kept from an earlier search), which must
-    // outlive the matcher's use of it.
-    void usePrepared(std::string_view text, std::span<const int32_t> wordStarts);
+    // outlive the matcher's use of it, with its words in letter order (sortWords) when kept.
+    void usePrepared(std::string_view text, std::span<const int32_t> wordStarts,
+                     const struct WordOrder* order = nullptr);
 
     // Records the hits of all phrases of `options` in the prepared text, sorted by start;
     // true when there is at least one. `text` is the prepared text (prepared()), or an
     // upper-cased copy of it (the highlighter).
     bool FindPhraseWords(const TQIRNOptions& options);
     bool FindPhraseWords(const TQIRNOptions& options, std::string_view text);
+    // The same for a scan, which only needs to know whether the module can hold the search:
+    // stops at the first hit of a search of one phrase, and at the first phrase without a hit
+    // (no range can then hold every phrase). True when the module may hold the search; for
+    // several phrases FindRanges decides on the hits recorded.
+    bool ScanPhraseWords(const TQIRNOptions& options);
     // Ranges in which all `phraseCount` phrases occur within `range` words; marks their hits.
     bool FindRanges(int32_t phraseCount, int32_t range);
 
@@ -60,25 +66,40 @@ public:
     const std::vector<int32_t>& unplacedWords() const { return unplaced_; }
 
 private:
+    bool findPhrases(const TQIRNOptions& options, std::string_view text, bool scan);
     void findWord(std::string_view text, std::string_view word, int16_t bit, uint8_t synonym,
-                  MatchCondition condition);
+                  MatchCondition condition, bool firstOnly);
+    // findWord through the words in letter order: only the places where a word starts.
+    void findWordSorted(std::string_view word, int16_t bit, uint8_t synonym,
+                        MatchCondition condition, bool firstOnly);
 
     void viewOwn() {
         view_ = text_;
         wordsView_ = words_;
+        order_ = nullptr;
     }
 
     std::string text_;
     std::vector<int32_t> words_;
     std::string_view view_;
     std::span<const int32_t> wordsView_;
+    const WordOrder* order_ = nullptr; // none: search with findWord
     std::vector<SearchHit> hits_;
     std::vector<TextRange> ranges_;
     std::vector<int32_t> unplaced_;
 };
 
-// Whether this list is searched, and which of its nodes: the nodes after its leading kind-1
-// words (the single words of a multi-word phrase). Empty when the list has no kind-0 node.
-std::vector<const WordNode*> searchedNodes(const WordList& list);
+// The words of a prepared text (word starts as the tokeniser records them) in the order of
+// their letters, equal words in text order: their ordinals in the word starts, and beside each
+// its first eight letters as a number (big-endian, zero-padded), so that a look-up compares
+// numbers and reads the text only for longer words.
+struct WordOrder {
+    std::vector<int32_t> ordinals;
+    std::vector<uint64_t> heads;
+    bool empty() const { return ordinals.empty(); }
+};
+// Empty when the word starts are not exactly the starts of the runs of letters and digits of
+// `text` (a text that did not come from the tokeniser), which the look-up by letters relies on.
+WordOrder sortWords(std::string_view text, std::span<const int32_t> wordStarts);
 
 } // namespace reader

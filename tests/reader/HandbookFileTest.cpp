@@ -2,11 +2,13 @@
 // head block, and refusal of every damaged count, position and length.
 #include "HandbookWriter.h"
 #include "reader/Handbook.h"
+#include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <functional>
 
 using namespace reader;
@@ -231,4 +233,52 @@ TEST(HandbookFile, ACopiedBookReadsItsOwnBytes) {
     EXPECT_EQ(copy.summary(), "<HTML><BODY>Summary</BODY></HTML>");
     EXPECT_EQ(copy.moduleText(2), "<HTML><BODY>Door rules &amp; exits</BODY></HTML>");
     EXPECT_EQ(copy.indexWord(copy.indexEntryCount() - 1), "RULES");
+}
+
+TEST(HandbookFile, ReadsTheSummaryAloneFromTheHeader) {
+    const std::string folder = testenv::makeScratchFolder();
+    auto write = [&](const std::string& name, const std::string& bytes) {
+        std::ofstream(folder + "/" + name, std::ios::binary) << bytes;
+        return folder + "/" + name;
+    };
+    const std::string good = bytesOf(smallBook());
+    // The directory is not needed for the summary: a book whose directory runs past its end
+    // still shows it.
+    std::string noDirectory = good;
+    putU32(noDirectory, format::kDirectoryPosAt, 0x7FFFFFF0u);
+    std::string badPos = good;
+    putU32(badPos, format::kSummaryPosAt, 0x7FFFFFF0u);
+    std::string longSummary = good;
+    putU32(longSummary, getU32(good, format::kSummaryPosAt), 0x00FFFFFFu);
+    std::string oldSignature = good;
+    oldSignature[format::kSignatureAt + 10] = '3'; // "VlTm v4.03"
+
+    struct Case {
+        std::string name;
+        std::string bytes;
+        bool read;
+        std::string summary;
+    };
+    const std::vector<Case> cases = {
+        {"good.hb4", good, true, "<HTML><BODY>Summary</BODY></HTML>"},
+        {"nodir.hb4", noDirectory, true, "<HTML><BODY>Summary</BODY></HTML>"},
+        {"badpos.hb4", badPos, true, ""},
+        {"long.hb4", longSummary, true, ""},
+        {"short.hb4", good.substr(0, 700), false, ""},
+        {"old.hb4", oldSignature, false, ""},
+    };
+    for (const Case& c : cases) {
+        HandbookHeader header;
+        std::string summary = "stale";
+        EXPECT_EQ(ReadHandbookSummary(write(c.name, c.bytes), header, summary), c.read) << c.name;
+        EXPECT_EQ(summary, c.summary) << c.name;
+        if (c.read) {
+            EXPECT_EQ(header.title, "  Fire Safety  ") << c.name;
+        }
+    }
+    HandbookHeader header;
+    std::string summary;
+    EXPECT_FALSE(ReadHandbookSummary(folder + "/missing.hb4", header, summary));
+    EXPECT_FALSE(ReadHandbookSummary("", header, summary));
+    EXPECT_FALSE(ReadHandbookSummary(folder, header, summary)); // a folder
 }

@@ -215,6 +215,23 @@ TEST(Qirn, SelectsCandidatesFromTheIndex) {
     EXPECT_EQ(o.searchCounter, 1);
 }
 
+TEST(Qirn, SubstringsBeyondTheIndexFieldOfALongWordAreFound) {
+    // The index holds the first 26 letters of a longer word; what follows them is found by
+    // the matcher all the same.
+    const Handbook book = openBook(bookOf({"OVERBULJONGTERNINGPAKKMESTERASSISTENT", "TENT"}));
+    TQIRN qirn;
+    using V = std::vector<int32_t>;
+    EXPECT_EQ(search(qirn, book, "assist", MatchCondition::AnySubstring), (V{0}));
+    EXPECT_EQ(search(qirn, book, "tent", MatchCondition::AnySubstring), (V{0, 1}));
+    EXPECT_EQ(
+        search(qirn, book, "overbuljongterningpakkmesterassistent", MatchCondition::AnySubstring),
+        (V{0}));
+    EXPECT_EQ(
+        search(qirn, book, "overbuljongterningpakkmesterassistent", MatchCondition::WholeWords),
+        (V{0}));
+    EXPECT_EQ(search(qirn, book, "zzz", MatchCondition::AnySubstring), V{});
+}
+
 TEST(Qirn, RangeAndBooksWithoutIndexOrBody) {
     std::string far = "FIRE";
     for (int i = 0; i < 40; ++i) far += " W";

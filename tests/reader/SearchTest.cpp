@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace reader;
 
 namespace {
@@ -166,4 +168,74 @@ TEST(Matcher, PreparingAStoredTextUpperCasesItOnTheWay) {
     b.prepareUpperCased(html);
     EXPECT_EQ(a.prepared(), b.prepared());
     EXPECT_EQ(starts(a), starts(b));
+}
+
+TEST(Matcher, WordsInLetterOrderFindWhatThePassOverTheTextFinds) {
+    using M = MatchCondition;
+    // Words that share their first eight letters, words that are prefixes of others, digits,
+    // phrases across blanks, tags and punctuation, hits at the end of the text.
+    const std::string body =
+        "<BODY>Fire door FIREDOOR fire-door FIRE  DOOR fire<br>door firearm FIRES "
+        "interoperability INTEROPERABLE interop 9.6 96 2nd 2 FIRE DOORS fire door";
+    struct Case {
+        std::vector<std::string> words; // one phrase with these alternatives
+        M condition;
+    };
+    const Case cases[] = {
+        {{"FIRE"}, M::PartialFromLeft},
+        {{"FIRE"}, M::WholeWords},
+        {{"FIRE DOOR"}, M::PartialFromLeft},
+        {{"FIRE DOOR"}, M::WholeWords},
+        {{"INTEROPERAB"}, M::PartialFromLeft},
+        {{"INTEROPERABILITY"}, M::WholeWords},
+        {{"INTEROP"}, M::WholeWords},
+        {{"2"}, M::PartialFromLeft},
+        {{"9 6"}, M::WholeWords},
+        {{"DOOR", "FIRES"}, M::WholeWords},
+        {{"FIRE-DOOR"}, M::PartialFromLeft},
+        {{"NOTHERE"}, M::PartialFromLeft},
+        {{"DOOR"}, M::PartialFromLeft},
+    };
+    for (const Case& c : cases) {
+        TQIRNOptions o;
+        o.condition = c.condition;
+        o.phraseCount = 1;
+        for (const std::string& w : c.words) o.phrases[0].push_back({w, WordNode::PhraseOrSynonym});
+        TSearch pass, sorted;
+        pass.prepareUpperCased(body);
+        const std::string text(pass.prepared());
+        const std::vector<int32_t> words = starts(pass);
+        const WordOrder order = sortWords(text, words);
+        ASSERT_EQ(order.ordinals.size(), words.size());
+        sorted.usePrepared(text, words, &order);
+        const bool found = pass.FindPhraseWords(o);
+        EXPECT_EQ(sorted.FindPhraseWords(o), found) << c.words[0];
+        ASSERT_EQ(sorted.hits().size(), pass.hits().size()) << c.words[0];
+        for (size_t i = 0; i < pass.hits().size(); ++i) {
+            const SearchHit& a = pass.hits()[i];
+            const SearchHit& b = sorted.hits()[i];
+            EXPECT_EQ(std::tie(a.start, a.end, a.wordIndex, a.phraseBit, a.synonym),
+                      std::tie(b.start, b.end, b.wordIndex, b.phraseBit, b.synonym))
+                << c.words[0] << " hit " << i;
+        }
+        // A scan of one phrase stops at its first hit with the same answer.
+        EXPECT_EQ(sorted.ScanPhraseWords(o), found) << c.words[0];
+        EXPECT_LE(sorted.hits().size(), 1u);
+    }
+    // Word starts that are not those of the text's runs of letters and digits give no order,
+    // and the matcher then passes over the text.
+    using V = std::vector<int32_t>;
+    EXPECT_TRUE(sortWords(F4 + "AB CD", V{1}).empty());
+    EXPECT_TRUE(sortWords(F4 + "AB CD", V{1, 3}).empty());
+    EXPECT_TRUE(sortWords("AB", V{0}).empty());
+    EXPECT_EQ(sortWords(F4 + "BB AA BB", V{1, 4, 7}).ordinals, (V{1, 0, 2}));
+}
+
+TEST(Matcher, AScanOfSeveralPhrasesStopsAtAPhraseWithoutHits) {
+    TSearch s;
+    s.PrepareText("<BODY>A B C");
+    const TQIRNOptions o = optionsFor({"A", "Z", "B"}, MatchCondition::WholeWords);
+    EXPECT_FALSE(s.ScanPhraseWords(o));
+    EXPECT_TRUE(s.FindPhraseWords(o)); // hits of A and B, no range can hold Z
+    EXPECT_FALSE(s.FindRanges(3, 30));
 }

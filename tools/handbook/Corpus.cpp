@@ -158,6 +158,167 @@ std::vector<Query> makeQueries(const Corpus& corpus, uint32_t seed, int32_t coun
     return queries;
 }
 
+namespace {
+
+std::string lowerAscii(std::string_view w) {
+    std::string s(w);
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return s;
+}
+
+bool hasLetter(std::string_view w) {
+    return std::any_of(w.begin(), w.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
+// Every word of every module, in text order, with what follows it: enough to draw words by
+// their frequency and phrases as they stand in the texts.
+struct BookWords {
+    struct Word {
+        std::string_view text;
+        int32_t module = 0;
+        bool blankAfter = false; // the next word follows after exactly one blank
+    };
+    std::vector<std::string> texts;
+    std::vector<Word> words;
+
+    explicit BookWords(const Handbook& book) {
+        texts.resize(book.moduleCount());
+        std::vector<int32_t> starts;
+        for (uint32_t m = 0; m < book.moduleCount(); ++m) {
+            tokeniseHtml(upperAscii(book.moduleText(m)), texts[m], starts);
+            const std::string_view t = texts[m];
+            for (size_t k = 0; k < starts.size(); ++k) {
+                size_t end = static_cast<size_t>(starts[k]);
+                while (end < t.size() && isWordChar(t[end])) ++end;
+                const bool blank = k + 1 < starts.size() && end < t.size() && t[end] == ' ' &&
+                                   static_cast<size_t>(starts[k + 1]) == end + 1;
+                words.push_back(
+                    {t.substr(static_cast<size_t>(starts[k]), end - static_cast<size_t>(starts[k])),
+                     static_cast<int32_t>(m), blank});
+            }
+        }
+    }
+};
+
+bool searchable(std::string_view w) {
+    return w.size() >= 3 && w.size() <= 20 && hasLetter(w);
+}
+
+} // namespace
+
+const char* queryKindName(QueryKind kind) {
+    switch (kind) {
+    case QueryKind::Word:
+        return "word";
+    case QueryKind::PartialWord:
+        return "partial";
+    case QueryKind::Phrase2:
+        return "phrase2";
+    case QueryKind::Phrase3:
+        return "phrase3";
+    case QueryKind::NearWords:
+        return "near";
+    case QueryKind::Fragment:
+        return "fragment";
+    }
+    return "?";
+}
+
+std::vector<RealisticQuery> makeRealisticQueries(const Handbook& book, uint32_t seed,
+                                                 int32_t count) {
+    std::vector<RealisticQuery> queries;
+    const BookWords all(book);
+    if (all.words.empty()) return queries;
+    std::mt19937 rng(seed);
+    const uint32_t total = static_cast<uint32_t>(all.words.size());
+    // A word position drawn evenly over the whole text: a word is drawn by its frequency.
+    auto position = [&]() { return below(rng, total); };
+    auto frequentWord = [&]() -> std::string_view {
+        for (;;) {
+            const std::string_view w = all.words[position()].text;
+            if (searchable(w)) return w;
+        }
+    };
+    // `n` words that follow each other after single blanks in one module, the first of
+    // three letters or more; empty after many failed draws.
+    auto phrase = [&](int32_t n) -> std::string {
+        for (int32_t attempt = 0; attempt < 1000; ++attempt) {
+            const uint32_t k = position();
+            if (k + static_cast<uint32_t>(n) > total || !searchable(all.words[k].text)) continue;
+            bool ok = true;
+            for (int32_t i = 0; i + 1 < n && ok; ++i)
+                ok = all.words[k + static_cast<uint32_t>(i)].blankAfter;
+            if (!ok) continue;
+            std::string text;
+            for (int32_t i = 0; i < n; ++i) {
+                if (i) text += ' ';
+                text += lowerAscii(all.words[k + static_cast<uint32_t>(i)].text);
+            }
+            return text;
+        }
+        return {};
+    };
+    const int32_t modules = book.moduleCount();
+    while (static_cast<int32_t>(queries.size()) < count) {
+        RealisticQuery rq;
+        Query& q = rq.query;
+        q.condition =
+            below(rng, 10) < 7 ? MatchCondition::PartialFromLeft : MatchCondition::WholeWords;
+        const uint32_t pick = below(rng, 100);
+        if (pick < 30) {
+            rq.kind = QueryKind::Word;
+            q.text = lowerAscii(frequentWord());
+        } else if (pick < 45) {
+            rq.kind = QueryKind::PartialWord;
+            q.condition = MatchCondition::PartialFromLeft;
+            std::string_view w = frequentWord();
+            while (w.size() < 5) w = frequentWord();
+            q.text = lowerAscii(w.substr(0, 3 + below(rng, static_cast<uint32_t>(w.size() - 3))));
+        } else if (pick < 65) {
+            rq.kind = QueryKind::Phrase2;
+            q.text = "\"" + phrase(2) + "\"";
+        } else if (pick < 75) {
+            rq.kind = QueryKind::Phrase3;
+            q.text = "\"" + phrase(3) + "\"";
+        } else if (pick < 95) {
+            // Words a reader remembers from one passage, typed without quotes.
+            rq.kind = QueryKind::NearWords;
+            const uint32_t n = 2 + below(rng, 2);
+            uint32_t k = position();
+            while (!searchable(all.words[k].text)) k = position();
+            q.text = lowerAscii(all.words[k].text);
+            for (uint32_t i = 1; i < n; ++i) {
+                for (int32_t attempt = 0; attempt < 20; ++attempt) {
+                    const uint32_t next = k + 1 + below(rng, 12);
+                    if (next < total && all.words[next].module == all.words[k].module &&
+                        searchable(all.words[next].text)) {
+                        q.text += " " + lowerAscii(all.words[next].text);
+                        k = next;
+                        break;
+                    }
+                }
+            }
+        } else {
+            rq.kind = QueryKind::Fragment;
+            q.condition = MatchCondition::AnySubstring;
+            std::string_view w = frequentWord();
+            while (w.size() < 5) w = frequentWord();
+            const uint32_t from = 1 + below(rng, static_cast<uint32_t>(w.size() - 4));
+            q.text = lowerAscii(w.substr(from, 3));
+        }
+        if (q.text.empty() || q.text == "\"\"") continue;
+        if (below(rng, 10) == 0) {
+            // The current chapter only: a stretch of the contents.
+            q.scopeFirst = static_cast<int32_t>(below(rng, static_cast<uint32_t>(modules)));
+            q.scopeLast =
+                std::min(modules - 1, q.scopeFirst + 1 + static_cast<int32_t>(below(rng, 200)));
+        }
+        queries.push_back(std::move(rq));
+    }
+    return queries;
+}
+
 std::string formatQuery(const Query& q) {
     std::string scope =
         q.scopeFirst < 0 ? "*" : std::to_string(q.scopeFirst) + "-" + std::to_string(q.scopeLast);

@@ -43,6 +43,21 @@ struct Query {
 
 std::vector<Query> makeQueries(const Corpus& corpus, uint32_t seed, int32_t count, bool fuzzy);
 
+// Queries as readers type them into a book's search, drawn from the book's own text: single
+// words picked by how often they occur (three letters or more), the first letters of such
+// words, two- and three-word phrases taken from the texts in double quotes, two or three words
+// that stand near each other in one module as separate phrases, and a few word fragments with
+// the substring condition. Most keep the dialog's defaults (partial words, range 30, the
+// entire book).
+enum class QueryKind : uint8_t { Word, PartialWord, Phrase2, Phrase3, NearWords, Fragment };
+struct RealisticQuery {
+    Query query;
+    QueryKind kind = QueryKind::Word;
+};
+std::vector<RealisticQuery> makeRealisticQueries(const Handbook& book, uint32_t seed,
+                                                 int32_t count);
+const char* queryKindName(QueryKind kind);
+
 // "condition range fuzzy scope text", scope "*" or "first-last".
 std::string formatQuery(const Query& q);
 bool parseQuery(std::string_view line, Query& q);

@@ -308,10 +308,10 @@ void ReaderWindow::showLibrarySummary() {
     const int row = selectedLibraryRow();
     std::string page = kNoSummaryPage;
     if (row >= 0 && library_.row(row).summaryPos > 0) {
-        Handbook book;
-        std::string msg;
-        if (book.open(library_.row(row).fileName, msg) && !book.summary().empty()) {
-            std::string summary(book.summary());
+        // Only the header and the summary: the rest of the book is not needed here.
+        HandbookHeader header;
+        std::string summary;
+        if (ReadHandbookSummary(library_.row(row).fileName, header, summary) && !summary.empty()) {
             if (currentLibraryTab() > 0) {
                 TQIRNOptions o = summarySearch_;
                 qirn_.BuildPhraseLists(o);
