@@ -5,6 +5,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextFragment>
+#include <QTextLayout>
 
 #include <cmath>
 
@@ -23,6 +24,30 @@ QPaintDevice* TwipsDevice() {
         return image;
     }();
     return device;
+}
+
+// How much Qt widens a paragraph's tab positions in a document laid out on TwipsDevice:
+// measured once, from where a tab set at 1000 ends. It follows the screen's resolution, so it
+// is measured rather than assumed.
+double TabScale() {
+    static const double scale = [] {
+        QTextDocument doc;
+        doc.documentLayout()->setPaintDevice(TwipsDevice());
+        doc.setDocumentMargin(0);
+        doc.setTextWidth(1e7);
+        QTextCursor cursor(&doc);
+        QTextBlockFormat format;
+        format.setTabPositions({QTextOption::Tab(1000, QTextOption::LeftTab)});
+        cursor.setBlockFormat(format);
+        cursor.insertText(QStringLiteral("\tx"));
+        doc.documentLayout()->documentSize();
+        const QTextLayout* layout = doc.begin().layout();
+        const double x = layout != nullptr && layout->lineCount() > 0
+                             ? layout->lineAt(0).cursorToX(1)
+                             : 0.0;
+        return x > 0 ? x / 1000.0 : 1.0;
+    }();
+    return scale;
 }
 
 std::unique_ptr<QTextDocument> CloneDocument(const QTextDocument& doc) {
@@ -62,7 +87,29 @@ std::unique_ptr<QTextDocument> NewTwipsDocument() {
     QFont font(QStringLiteral("Times New Roman"));
     font.setPointSizeF(10);
     doc->setDefaultFont(font);
+    // Past the last stop a tab goes on to the next half inch.
+    QTextOption option = doc->defaultTextOption();
+    option.setTabStopDistance(kDefaultTabTwips / TabScale());
+    doc->setDefaultTextOption(option);
     return doc;
+}
+
+void SetTabStops(QTextBlockFormat& format, const QList<QTextOption::Tab>& twips) {
+    QList<QTextOption::Tab> stored;
+    for (QTextOption::Tab tab : twips) {
+        tab.position /= TabScale();
+        stored.append(tab);
+    }
+    format.setTabPositions(stored);
+}
+
+QList<QTextOption::Tab> TabStops(const QTextBlockFormat& format) {
+    QList<QTextOption::Tab> twips;
+    for (QTextOption::Tab tab : format.tabPositions()) {
+        tab.position = std::round(tab.position * TabScale());
+        twips.append(tab);
+    }
+    return twips;
 }
 
 RichReport::RichReport() {

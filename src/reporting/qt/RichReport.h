@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTextDocument>
 #include <QTextFormat>
+#include <QTextOption>
 
 #include <cstdint>
 #include <functional>
@@ -22,6 +23,8 @@ namespace korva {
 inline constexpr int32_t kLetterWidthTwips = 12240;
 inline constexpr int32_t kLetterHeightTwips = 15840;
 inline constexpr int32_t kDefaultMarginTwips = 1440;
+// Tab stops every half inch past a paragraph's last stop.
+inline constexpr int32_t kDefaultTabTwips = 720;
 // Where headers and footers stand: this far from the paper's top and bottom edge.
 inline constexpr int32_t kHeaderDistanceTwips = 720;
 
@@ -32,6 +35,12 @@ inline constexpr int kHangingMarkProperty = QTextFormat::UserProperty + 2;
 
 // A document laid out in twips: fonts, indents, tab stops and pictures are all in twips.
 std::unique_ptr<QTextDocument> NewTwipsDocument();
+
+// A paragraph's tab stops in twips. Qt multiplies the tab positions a paragraph keeps by the
+// layout device's resolution over the screen's, so in a twips document they are stored
+// divided by that factor: set and read them only through these two.
+void SetTabStops(QTextBlockFormat& format, const QList<QTextOption::Tab>& twips);
+QList<QTextOption::Tab> TabStops(const QTextBlockFormat& format);
 
 struct RichSection {
     std::unique_ptr<QTextDocument> body;

@@ -81,7 +81,7 @@ private:
         if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) out += "\\pagebb";
         if (f.leftMargin() != 0) out += "\\li" + QByteArray::number(qRound(f.leftMargin()));
         if (f.textIndent() != 0) out += "\\fi" + QByteArray::number(qRound(f.textIndent()));
-        for (const QTextOption::Tab& tab : f.tabPositions()) {
+        for (const QTextOption::Tab& tab : TabStops(f)) {
             if (tab.type == QTextOption::RightTab)
                 out += "\\tqr";
             else if (tab.type == QTextOption::CenterTab)
