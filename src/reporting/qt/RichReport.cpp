@@ -42,9 +42,8 @@ double TabScale() {
         cursor.insertText(QStringLiteral("\tx"));
         doc.documentLayout()->documentSize();
         const QTextLayout* layout = doc.begin().layout();
-        const double x = layout != nullptr && layout->lineCount() > 0
-                             ? layout->lineAt(0).cursorToX(1)
-                             : 0.0;
+        const double x =
+            layout != nullptr && layout->lineCount() > 0 ? layout->lineAt(0).cursorToX(1) : 0.0;
         return x > 0 ? x / 1000.0 : 1.0;
     }();
     return scale;
