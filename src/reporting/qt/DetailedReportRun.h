@@ -3,6 +3,7 @@
 // read and expanded over the open elements, and the text handed to the rich-text or HTML
 // viewer.
 #include <QDialog>
+#include <QImage>
 
 #include <string>
 
@@ -24,6 +25,10 @@ public:
     bool cancelRequested = false;
     void btnCancelClick();
 };
+
+// The report's cover page (title, logo and date from the cover template), drawn as a picture
+// for the viewers; null when nothing could be drawn.
+QImage DetailedReportCover(const TReportOpts& options);
 
 // Runs the report with the layout file `layoutFileName` of the program folder over the open
 // elements, `currentElement` (-1 none) being the main window's current one. `done` is true
