@@ -7,6 +7,7 @@
 #include <QTextFragment>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace korva {
@@ -170,7 +171,23 @@ void RichReport::drawField(QPainter& painter, const QTextDocument& doc, const QP
     painter.restore();
 }
 
-void RichReport::drawPage(QPainter& painter, int32_t page) const {
+QTextCursor RichReport::cursorAt(int32_t page, const QPointF& point) const {
+    if (sectionPages_.empty() || page < 0 || page >= pageCount()) return {};
+    const PageRef ref = pageRef(page);
+    const RichSection& s = sections_[static_cast<size_t>(ref.section)];
+    const QSizeF body = s.body->pageSize();
+    // Above or below the body the position is clamped to the page's first or last line.
+    const double x = std::clamp(point.x() - s.leftMargin, 0.0, body.width());
+    const double y = std::clamp(point.y() - s.topMargin, 0.0, body.height() - 1);
+    const int position = s.body->documentLayout()->hitTest(
+        QPointF(x, ref.pageInSection * body.height() + y), Qt::FuzzyHit);
+    if (position < 0) return {};
+    QTextCursor cursor(s.body.get());
+    cursor.setPosition(position);
+    return cursor;
+}
+
+void RichReport::drawPage(QPainter& painter, int32_t page, const QTextCursor* selection) const {
     if (sectionPages_.empty()) return;
     const PageRef ref = pageRef(page);
     const RichSection& s = sections_[static_cast<size_t>(ref.section)];
@@ -183,6 +200,14 @@ void RichReport::drawPage(QPainter& painter, int32_t page) const {
     QAbstractTextDocumentLayout::PaintContext context;
     context.clip = shown;
     context.palette.setColor(QPalette::Text, Qt::black);
+    if (selection != nullptr && selection->hasSelection() &&
+        selection->document() == s.body.get()) {
+        QAbstractTextDocumentLayout::Selection shown;
+        shown.cursor = *selection;
+        shown.format.setBackground(QColor(0x33, 0x99, 0xFF));
+        shown.format.setForeground(Qt::white);
+        context.selections.append(shown);
+    }
     s.body->documentLayout()->draw(&painter, context);
     painter.restore();
     if (s.header && !s.header->isEmpty())

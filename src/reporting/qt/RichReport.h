@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QImage>
 #include <QString>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFormat>
 #include <QTextOption>
@@ -71,8 +72,11 @@ public:
     void paginate();
     int32_t pageCount() const;
     // Draws page `page` (from 0) with its header and footer; the painter is in twips, the
-    // paper's top left corner at the origin.
-    void drawPage(QPainter& painter, int32_t page) const;
+    // paper's top left corner at the origin. A selection in a section's body is highlighted.
+    void drawPage(QPainter& painter, int32_t page, const QTextCursor* selection = nullptr) const;
+    // The body position at `point` (twips from the paper's top left corner) of page `page`: a
+    // cursor in that section's body, null when the point is on no page.
+    QTextCursor cursorAt(int32_t page, const QPointF& point) const;
     // All text of the body, paragraphs separated by "\n" (the tests and copy read it).
     QString plainText() const;
 
