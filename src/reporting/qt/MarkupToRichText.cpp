@@ -381,8 +381,7 @@ private:
         cursor_.document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
         QTextImageFormat format;
         format.setName(name);
-        format.setWidth(width);
-        format.setHeight(height);
+        SetPictureSize(format, QSizeF(width, height));
         cursor_.insertImage(format);
     }
 

@@ -27,10 +27,10 @@ QPaintDevice* TwipsDevice() {
     return device;
 }
 
-// How much Qt widens a paragraph's tab positions in a document laid out on TwipsDevice:
-// measured once, from where a tab set at 1000 ends. It follows the screen's resolution, so it
-// is measured rather than assumed.
-double TabScale() {
+// How much Qt widens the tab positions and picture sizes of a document laid out on
+// TwipsDevice (the device's resolution over the screen's): measured once, from where a tab set
+// at 1000 ends. It follows the screen, so it is measured rather than assumed.
+double LayoutScale() {
     static const double scale = [] {
         QTextDocument doc;
         doc.documentLayout()->setPaintDevice(TwipsDevice());
@@ -89,7 +89,7 @@ std::unique_ptr<QTextDocument> NewTwipsDocument() {
     doc->setDefaultFont(font);
     // Past the last stop a tab goes on to the next half inch.
     QTextOption option = doc->defaultTextOption();
-    option.setTabStopDistance(kDefaultTabTwips / TabScale());
+    option.setTabStopDistance(kDefaultTabTwips / LayoutScale());
     doc->setDefaultTextOption(option);
     return doc;
 }
@@ -97,16 +97,26 @@ std::unique_ptr<QTextDocument> NewTwipsDocument() {
 void SetTabStops(QTextBlockFormat& format, const QList<QTextOption::Tab>& twips) {
     QList<QTextOption::Tab> stored;
     for (QTextOption::Tab tab : twips) {
-        tab.position /= TabScale();
+        tab.position /= LayoutScale();
         stored.append(tab);
     }
     format.setTabPositions(stored);
 }
 
+void SetPictureSize(QTextImageFormat& format, const QSizeF& twips) {
+    format.setWidth(twips.width() / LayoutScale());
+    format.setHeight(twips.height() / LayoutScale());
+}
+
+QSizeF PictureSize(const QTextImageFormat& format) {
+    return QSizeF(std::round(format.width() * LayoutScale()),
+                  std::round(format.height() * LayoutScale()));
+}
+
 QList<QTextOption::Tab> TabStops(const QTextBlockFormat& format) {
     QList<QTextOption::Tab> twips;
     for (QTextOption::Tab tab : format.tabPositions()) {
-        tab.position = std::round(tab.position * TabScale());
+        tab.position = std::round(tab.position * LayoutScale());
         twips.append(tab);
     }
     return twips;

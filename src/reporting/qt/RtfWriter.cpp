@@ -129,10 +129,11 @@ private:
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         image.save(&buffer, "PNG");
+        const QSizeF goal = PictureSize(f);
         QByteArray out = "{\\pict\\pngblip\\picw" + QByteArray::number(image.width()) + "\\pich" +
                          QByteArray::number(image.height()) + "\\picwgoal" +
-                         QByteArray::number(qRound(f.width())) + "\\pichgoal" +
-                         QByteArray::number(qRound(f.height())) + "\n";
+                         QByteArray::number(qRound(goal.width())) + "\\pichgoal" +
+                         QByteArray::number(qRound(goal.height())) + "\n";
         const QByteArray hex = png.toHex();
         for (int i = 0; i < hex.size(); i += 128) out += hex.mid(i, 128) + "\n";
         out += "}";

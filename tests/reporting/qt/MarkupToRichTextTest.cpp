@@ -2,6 +2,7 @@
 // document's paragraphs and character formats.
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QFile>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -149,8 +150,9 @@ TEST(MarkupToRichTextTest, MetafileNamesDrawTheSvgOfTheSameNameFromTheProgramFol
     // The picture comes before the words of its line.
     const QTextCharFormat picture = Runs(blocks[0])[0].format;
     ASSERT_TRUE(picture.isImageFormat());
-    EXPECT_EQ(picture.toImageFormat().width(), 9360);
-    EXPECT_EQ(picture.toImageFormat().height(), 4680);
+    EXPECT_EQ(PictureSize(picture.toImageFormat()), QSizeF(9360, 4680));
+    // Laid out at that size: the paragraph is as high as the picture, not a multiple of it.
+    EXPECT_NEAR(c->body().documentLayout()->blockBoundingRect(blocks[0]).height(), 4680, 60);
     EXPECT_EQ(blocks[0].blockFormat().alignment(), Qt::AlignHCenter);
     EXPECT_EQ(blocks[1].text(), "beforeafter");
     EXPECT_EQ(blocks[1].blockFormat().alignment(), Qt::AlignLeft);
