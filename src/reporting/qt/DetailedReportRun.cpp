@@ -1,6 +1,7 @@
 #include "reporting/qt/DetailedReportRun.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -88,6 +89,16 @@ QImage DetailedReportCover(const TReportOpts& options) {
     PaintReportPage(painter, page, QRectF(0, 0, image.width(), image.height()));
     painter.end();
     return image;
+}
+
+void TfrmDetailRpt::keyPressEvent(QKeyEvent* event) {
+    // Escape asks for the cancel as the button does, instead of hiding the window while the
+    // run goes on; the window stays until the run ends.
+    if (event->key() == Qt::Key_Escape) {
+        if (btnCancel->isEnabled()) btnCancelClick();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TfrmDetailRpt::btnCancelClick() {

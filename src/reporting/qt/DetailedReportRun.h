@@ -24,6 +24,9 @@ public:
     QPushButton* btnCancel = nullptr;
     bool cancelRequested = false;
     void btnCancelClick();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // The report's cover page (title, logo and date from the cover template), drawn as a picture

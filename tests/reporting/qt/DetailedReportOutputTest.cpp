@@ -191,6 +191,28 @@ TEST_F(DetailedReportOutput, PrintReportDialogOffersTheLayoutsFilterAndHelp) {
     const size_t before = ui.calls().size();
     key(Qt::Key_F1, Qt::NoModifier);
     EXPECT_GT(ui.calls().size(), before);
+    // Escape is Cancel, except while a preview runs from the dialog.
+    dialog.show();
+    dialog.btnPreview->setEnabled(false);
+    key(Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_TRUE(dialog.isVisible());
+    dialog.btnPreview->setEnabled(true);
+    key(Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+TEST_F(DetailedReportOutput, EscapeInTheProgressWindowCancelsTheRun) {
+    TfrmDetailRpt form;
+    form.show();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&form, &press);
+    EXPECT_TRUE(form.cancelRequested);
+    EXPECT_TRUE(form.isVisible());
+    // Closing the window when the report is built cancels nothing.
+    form.cancelRequested = false;
+    form.close();
+    EXPECT_FALSE(form.cancelRequested);
 }
 
 } // namespace
