@@ -6,12 +6,14 @@
 #include "filtering/FilterBits.h"
 #include "filtering/FilterDefinition.h"
 #include "model/ItemCaptions.h"
+#include "model/KSecClass.h"
 #include "model/ModelState.h"
 #include "model/RiskLevels.h"
 #include "model/Settings.h"
 #include "model/TextLines.h"
 #include "model/UteqDates.h"
 #include "model/UteqFiles.h"
+#include "platform/UiServices.h"
 #include "reporting/ReportMarkup.h"
 #include "reporting/ReportOptions.h"
 #include "reporting/SpitTemplate.h"
@@ -131,6 +133,39 @@ bool ListHas(const std::string& list, const std::string& entry) {
     return list == kAllReportFields || list.find(entry) != std::string::npos;
 }
 
+// A text split at its first '|' (the line break of the classification texts).
+std::pair<std::string, std::string> SplitAtBar(const std::string& text) {
+    const size_t bar = text.find('|');
+    if (bar == std::string::npos) return {text, std::string()};
+    return {text.substr(0, bar), text.substr(bar + 1)};
+}
+
+// The level name at a marking rank of the loaded marks ("UNCLASSIFIED" at 0).
+std::string LevelName(int32_t rank) {
+    if (rank < 0 || rank >= static_cast<int32_t>(gClassificationLevels.size())) return {};
+    return gClassificationLevels[static_cast<size_t>(rank)];
+}
+
+// The letter inside the portion mark at a rank ("u" for the unclassified mark).
+std::string MarkLetter(int32_t rank) {
+    if (rank <= 0 || rank >= static_cast<int32_t>(gPortionMarks.size())) return "u";
+    const std::string& mark = gPortionMarks[static_cast<size_t>(rank)];
+    return mark.size() >= 2 ? mark.substr(1, 1) : std::string("u");
+}
+
+// Lowers `rank` to `found` when that is a higher classification (a lower rank above 0).
+void RaiseRank(int32_t& rank, int32_t found) {
+    if (found > 0 && (rank == 0 || found < rank)) rank = found;
+}
+
+// The portion marking of one item while classification processing is on.
+struct ItemMarking {
+    int32_t rank = 0;    // the item's highest marking rank (0 none)
+    std::string ownMark; // the item's own mark, taken by lines before the first marked one
+    // Every marked line of the item; a question text carries "\v(q)     " and its number.
+    std::vector<std::string> lines;
+};
+
 // Feeds one element's values.
 class ElementFeeder {
 public:
@@ -139,14 +174,9 @@ public:
         : t_(engine), layout_(layout), opts_(opts), f_(filter), e_(element) {}
 
     void run() {
-        const DetailedOutput out = layout_.output;
+        if (marking_) startMarking();
         elementId_ = t_.AddListToken("ELEMENT", "ENAM[]", esc(e_.name), 0);
-        t_.AddListFlag("ELEMENT", "ORIGCLASS[]", true, 0);
-        t_.AddListToken("ELEMENT", "ECLASSREASON[]", "", 0);
-        for (const char* name : {"ECLASSBY1[]", "ECLASSBY2[]", "EDECLASS1[]", "EDECLASS2[]"})
-            t_.AddListToken("ELEMENT", name, "", 0);
-        t_.AddListFlag("ELEMENT", "EXISTSCLASSBY2[]", false, 0);
-        t_.AddListFlag("ELEMENT", "CLSSOURCES[]", false, 0);
+        if (marking_) classificationValues();
         const std::vector<std::string> labels = SplitTextLines(e_.udfNames);
         bool anyField = false;
         for (int32_t i = 0; i < 8; ++i) {
@@ -166,6 +196,7 @@ public:
             const std::string letter(1, static_cast<char>('A' + i));
             const TUserVarDef& def = e_.userVarDefs[static_cast<size_t>(i)];
             const bool printed = def.active && ListHas(f_.rptUdss, Upper(def.name));
+            selectionPrinted_[static_cast<size_t>(i)] = printed;
             anySelection = anySelection || printed;
             t_.AddListToken("ELEMENT", "UDV" + letter + "Label[]", def.active ? esc(def.name) : "",
                             0);
@@ -184,13 +215,92 @@ public:
             const bool shown = group(g, kCatLoops[g], kItemLoops[g]);
             t_.AddListFlag("ELEMENT", kKindFlags[g], shown, 0);
         }
-        (void)out;
+        if (marking_) {
+            t_.AddListToken("ELEMENT", "ESECCLASS[]", esc(LevelName(e_.highestClass)), 0);
+            t_.AddListToken("ELEMENT", "ETOCCLASS[]", esc(LevelName(tocRank_)), 0);
+            t_.AddListToken("ELEMENT", "ECLSCODE[]", esc(MarkLetter(e_.highestClass)), 0);
+        }
     }
 
 private:
     std::string esc(std::string_view value) const { return Escaped(value, layout_.output); }
     std::string clean(const std::string& text, const std::string& lineBreak) const {
         return CleanReportField(text, "(None)", lineBreak, layout_.output);
+    }
+    // A multi-line field whose lines take portion marks while an item is being marked.
+    std::string cleanMarked(const std::string& text, const std::string& fallback,
+                            const std::string& lineBreak) {
+        if (item_ == nullptr) return CleanReportField(text, fallback, lineBreak, layout_.output);
+        return CleanReportField(text, fallback, lineBreak, layout_.output,
+                                [this](std::string& lines) { markLines(lines); });
+    }
+
+    // --- Classification marking ---
+
+    // The element's marks become the loaded marks; its rank and errors start again.
+    void startMarking() {
+        if (classified_) {
+            LoadElementMarkings(e_, false);
+        } else {
+            gPortionMarks = {kUnclassifiedMark};
+            gClassificationLevels = {kUnclassifiedLevel};
+        }
+        e_.highestClass = 0;
+        e_.classState = 2; // classified data present
+        gMarkingErrors.clear();
+    }
+
+    void classificationValues() {
+        const TSecClassInfo& info = e_.secClassInfo;
+        t_.AddListFlag("ELEMENT", "ORIGCLASS[]", !classified_ || info.classType == 'O', 0);
+        t_.AddListToken("ELEMENT", "ECLASSREASON[]", esc(ClassificationReasonText(e_)), 0);
+        const auto [by1, by2] = SplitAtBar(info.classifiedBy);
+        t_.AddListToken("ELEMENT", "ECLASSBY1[]", esc(by1), 0);
+        t_.AddListToken("ELEMENT", "ECLASSBY2[]", esc(by2), 0);
+        t_.AddListFlag("ELEMENT", "EXISTSCLASSBY2[]", !by2.empty(), 0);
+        const auto [declass1, declass2] = SplitAtBar(info.declassify);
+        t_.AddListToken("ELEMENT", "EDECLASS1[]", esc(declass1), 0);
+        t_.AddListToken("ELEMENT", "EDECLASS2[]", esc(declass2), 0);
+        // Sources count only where the element is classified, as the SOURCES loop does.
+        const size_t sources =
+            classified_ ? std::min<size_t>(info.sourceCount, info.sources.size()) : 0;
+        t_.AddListFlag("ELEMENT", "CLSSOURCES[]", sources > 0, 0);
+        for (size_t i = 0; i < sources; ++i) {
+            const auto [name1, name2] = SplitAtBar(info.sources[i].name);
+            const auto [date1, date2] = SplitAtBar(info.sources[i].declassify);
+            t_.AddListToken("SOURCES", "SCLASSBY1[,]", esc(name1), elementId_);
+            t_.AddListToken("SOURCES", "SCLASSBY2[,]", esc(name2), elementId_);
+            t_.AddListFlag("SOURCES", "EXISTSSCLASSBY2[,]", !name2.empty(), elementId_);
+            t_.AddListToken("SOURCES", "SDECLASS1[,]", esc(date1), elementId_);
+            t_.AddListToken("SOURCES", "SDECLASS2[,]", esc(date2), elementId_);
+            t_.AddListFlag("SOURCES", "EXISTSSDECLASS2[,]", !date2.empty(), elementId_);
+        }
+    }
+
+    // Unmarked lines take the mark above them (or the item's own); the marks found rank the
+    // item, and every line is kept for the check of undefined marks.
+    void markLines(std::string& text) {
+        PortionMarkLines(e_, text, item_->ownMark, item_->rank);
+        for (const std::string& line : SplitTextLines(text))
+            if (!TrimText(line).empty()) item_->lines.push_back(line);
+    }
+
+    // A line whose mark the element does not define names the item (and the question) in the
+    // marking errors, each once.
+    void checkMarks(const std::string& title) {
+        std::vector<std::string> listed;
+        const auto list = [&](const std::string& entry) {
+            if (std::find(listed.begin(), listed.end(), entry) != listed.end()) return;
+            listed.push_back(entry);
+            gMarkingErrors.push_back(entry);
+        };
+        for (const std::string& line : item_->lines) {
+            const std::string mark = GetPortionMark(line);
+            if (!mark.empty() && PortionMarkIndex(mark, gPortionMarks) >= 0) continue;
+            list(title);
+            const size_t tab = line.find('\v');
+            if (tab != std::string::npos) list(line.substr(tab + 1) + " (Question)");
+        }
     }
 
     bool group(int32_t g, const std::string& catLoop, const std::string& itemLoop) {
@@ -221,8 +331,21 @@ private:
 
     void itemValues(int32_t g, TRiskType& grp, TItem& item, const std::string& loop, int32_t parent,
                     bool first) {
+        const std::string title = FormatItemTitle(item, false);
+        ItemMarking marking;
+        if (marking_) {
+            item_ = &marking;
+            marking.ownMark = kUnclassifiedMark;
+            if (classified_) {
+                const std::string own = SecMarkLine(e_, FindSecMarkIndex(e_, item.classified));
+                if (!own.empty()) marking.ownMark = own;
+                RankPortionMark(GetPortionMark(title), gPortionMarks, marking.rank);
+                RankPortionMark(GetPortionMark(title), gPortionMarks, tocRank_);
+            }
+            marking.lines.push_back(title);
+        }
         std::string line1, line2;
-        SplitReportTitle(FormatItemTitle(item, false), line1, line2);
+        SplitReportTitle(title, line1, line2);
         const int32_t id = t_.AddListToken(loop, "TNAM[,,]", esc(line1), parent);
         const auto token = [&](const std::string& name, const std::string& value) {
             t_.AddListToken(loop, name + "[,,]", value, parent);
@@ -235,7 +358,8 @@ private:
         flag("FirstTemplate", first);
         token("TRiskLevel", esc(LevelText(item.level)));
         token("TRiskLvl", esc(LevelAbbreviation(item.level)));
-        token("TNTE", clean(item.notes, layout_.breakT));
+        token("TNTE", f_.rptRiskNotes ? cleanMarked(item.notes, "(None)", layout_.breakT)
+                                      : clean(item.notes, layout_.breakT));
         flag("emptyTNTE", CleanReportField(item.notes, "", "", layout_.output).empty());
         token("TINI", esc(PersonName(e_, item.initialize)));
         token("TMON", esc(PersonName(e_, item.monitor)));
@@ -252,6 +376,9 @@ private:
                                          ? options[static_cast<size_t>(at - 1)]
                                          : "(Unknown)";
             token(std::string("UDV") + static_cast<char>('A' + k), esc(text));
+            // The marks of printed selections rank the element itself.
+            if (classified_ && selectionPrinted_[static_cast<size_t>(k)])
+                RankPortionMark(GetPortionMark(text), gPortionMarks, e_.highestClass);
         }
         token("RLIK", RatingText(item.probability, false));
         token("RPRF", RatingText(item.perfImpact, true));
@@ -263,18 +390,38 @@ private:
             auto* templ = AsTemplate(&item);
             token("TINF", esc(templ != nullptr ? templ->tempInfo : std::string()));
             if (templ != nullptr) questions(grp, *templ, id);
-            return;
+        } else if (auto* risk = AsProdRisk(&item)) {
+            riskValues(g, *risk, loop, parent, id, choice);
         }
-        auto* risk = AsProdRisk(&item);
-        if (risk == nullptr) return;
-        token("RDSC", clean(risk->desc, layout_.breakT));
+        if (marking_) finishMarking(loop, parent, title);
+    }
+
+    void finishMarking(const std::string& loop, int32_t parent, const std::string& title) {
+        t_.AddListToken(loop, "TSECCLASS[,,]", esc(LevelName(item_->rank)), parent);
+        RaiseRank(e_.highestClass, item_->rank);
+        checkMarks(title);
+        item_ = nullptr;
+    }
+
+    void riskValues(int32_t g, TProdRisk& risk, const std::string& loop, int32_t parent, int32_t id,
+                    int32_t choice) {
+        const auto token = [&](const std::string& name, const std::string& value) {
+            t_.AddListToken(loop, name + "[,,]", value, parent);
+        };
+        const auto flag = [&](const std::string& name, bool value) {
+            t_.AddListFlag(loop, name + "[,,]", value, parent);
+        };
+        const TItem& item = risk;
+        // Product-risk descriptions are portion-marked; problem descriptions print as typed.
+        token("RDSC", g == 1 ? cleanMarked(risk.desc, "(None)", layout_.breakT)
+                             : clean(risk.desc, layout_.breakT));
         token("TPRF", esc(PersonName(e_, item.perform)));
-        const std::string refFile = TrimText(risk->refFiles);
+        const std::string refFile = TrimText(risk.refFiles);
         token("RRFN", esc(refFile));
         flag("RrefFile", !refFile.empty());
-        const bool hasActions = (choice == 2 || choice == 3) && risk->actions.count > 0;
+        const bool hasActions = (choice == 2 || choice == 3) && risk.actions.count > 0;
         flag(g == 1 ? "RHasActions" : "PHasActions", hasActions);
-        actions(risk->actions, g == 1 ? "RACTION" : "PACTION", g == 1 ? "RA" : "PA", "[,,,]", id);
+        actions(risk.actions, g == 1 ? "RACTION" : "PACTION", g == 1 ? "RA" : "PA", "[,,,]", id);
     }
 
     void questions(TRiskType& grp, TTemplate& templ, int32_t parent) {
@@ -292,14 +439,21 @@ private:
             };
             const int32_t id =
                 token("QNUM", esc(FormatRiskId(templ) + "." + std::to_string(q + 1)));
-            token("QTXT", esc(QuestionText(templ, *question)));
-            token("QNTE", clean(question->notes, layout_.breakQ));
+            const std::string text = QuestionText(templ, *question);
+            token("QTXT", esc(text));
+            if (item_ != nullptr) {
+                if (classified_) RankPortionMark(GetPortionMark(text), gPortionMarks, item_->rank);
+                item_->lines.push_back(text + "\v(q)     " + std::to_string(q + 1));
+            }
+            token("QNTE", f_.rptQuestionNotes
+                              ? cleanMarked(question->notes, "(None)", layout_.breakQ)
+                              : clean(question->notes, layout_.breakQ));
             flag("emptyQNTE", CleanReportField(question->notes, "", "", layout_.output).empty());
             token("QANS", AnswerText(*question));
             token("QWGT", question->answer == kAnswerNotApplicable
                               ? "0"
                               : std::to_string(question->maxWeight));
-            token("QREF", clean(question->reference, layout_.breakQ));
+            token("QREF", cleanMarked(question->reference, "(None)", layout_.breakQ));
             const std::string refFile = CleanReportField(question->refFile, "", "", layout_.output);
             token("QRFN", refFile);
             flag("QrefFile", !refFile.empty());
@@ -323,9 +477,8 @@ private:
             t_.AddListToken(loop, prefix + "DSC" + level, description, parent);
         };
         const auto addAction = [&](const TActionItem& a) {
-            add(CleanReportField(a.text, "", layout_.breakA, layout_.output), DateText(a.dueDate),
-                DateText(a.completed),
-                CleanReportField(a.description, "", layout_.breakA, layout_.output));
+            add(cleanMarked(a.text, "", layout_.breakA), DateText(a.dueDate), DateText(a.completed),
+                cleanMarked(a.description, "", layout_.breakA));
         };
         const int32_t count =
             std::min<int32_t>(list.count, static_cast<int32_t>(list.items.size()));
@@ -355,6 +508,12 @@ private:
     TElement& e_;
     int32_t elementId_ = 0;
     std::array<bool, 8> udfPrinted_{};
+    std::array<bool, kUserVarDefCount> selectionPrinted_{};
+    // Classification processing: marks, ranks and the marking errors.
+    const bool marking_ = classifiedProcessing;
+    const bool classified_ = marking_ && (e_.flags & kElementFlagClassified) != 0;
+    int32_t tocRank_ = 0;
+    ItemMarking* item_ = nullptr; // the item being marked
 };
 
 bool HasShownItems(const TElement& element) {
@@ -442,12 +601,14 @@ void SplitReportTitle(const std::string& title, std::string& first, std::string&
 }
 
 std::string CleanReportField(const std::string& source, const std::string& fallback,
-                             const std::string& lineBreak, DetailedOutput output) {
+                             const std::string& lineBreak, DetailedOutput output,
+                             const std::function<void(std::string&)>& markLines) {
     std::string text = source;
     if (const size_t open = text.find("<<"); open != std::string::npos) {
         if (const size_t close = text.find(">>", open + 2); close != std::string::npos)
             text.erase(open, close + 2 - open);
     }
+    if (markLines) markLines(text);
     text = Replace(Replace(text, "\r\n", "\r"), "\n", "\r");
     while (text.size() >= 2 && text.back() == '\r') text.pop_back();
     if (text.empty() || text == "\r") return fallback;
@@ -455,9 +616,9 @@ std::string CleanReportField(const std::string& source, const std::string& fallb
     return Replace(text, "\r", lineBreak);
 }
 
-void AddDetailedReportValues(TSpitTemplate& engine, const DetailedLayout& layout,
-                             const TReportOpts& opts, const TFilter& filter,
-                             int32_t currentElement) {
+bool AddDetailedReportValues(TSpitTemplate& engine, const DetailedLayout& layout,
+                             const TReportOpts& opts, const TFilter& filter, int32_t currentElement,
+                             const DetailedRunHooks& hooks) {
     const DetailedOutput out = layout.output;
     const std::string logo = ProgramFolder() + (opts.color ? "logo.wmf" : "logo_bw.wmf");
     engine.AddStatusFlag("InclCover",
@@ -493,8 +654,17 @@ void AddDetailedReportValues(TSpitTemplate& engine, const DetailedLayout& layout
         TElement* element = gElements[static_cast<size_t>(i)].get();
         if (element == nullptr || (i != currentElement && !opts.includeAll)) continue;
         if (!HasShownItems(*element)) continue;
+        if (hooks.scanning) hooks.scanning();
         ElementFeeder(engine, layout, opts, filter, *element).run();
+        if (classifiedProcessing && !gMarkingErrors.empty()) {
+            const bool goOn = hooks.confirmMarkingErrors
+                                  ? hooks.confirmMarkingErrors(*element)
+                                  : ConfirmMarkingErrors(*element) == platform::idOk;
+            if (!goOn) return false;
+        }
+        if (hooks.cancelled && hooks.cancelled()) return false;
     }
+    return true;
 }
 
 std::string PostProcessDetailedText(std::string text, const TReportOpts& opts) {

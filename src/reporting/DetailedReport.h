@@ -5,6 +5,7 @@
 // or HTML), so that nothing a user typed acts as a code, a directive or a tag.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -33,18 +34,33 @@ DetailedLayout ConvertDetailedLayout(std::string_view fileText);
 // second is empty for a shorter title.
 void SplitReportTitle(const std::string& title, std::string& first, std::string& second);
 
-// A multi-line field for the report: the first "<<...>>" passage removed, line ends made CR,
-// trailing CRs dropped, `fallback` when empty, each CR replaced by `lineBreak`. The text is
-// escaped for `output` before the line breaks go in.
+// A multi-line field for the report: the first "<<...>>" passage removed, `markLines` (when
+// given) applied, line ends made CR, trailing CRs dropped, `fallback` when empty, each CR
+// replaced by `lineBreak`. The text is escaped for `output` before the line breaks go in.
 std::string CleanReportField(const std::string& text, const std::string& fallback,
-                             const std::string& lineBreak, DetailedOutput output);
+                             const std::string& lineBreak, DetailedOutput output,
+                             const std::function<void(std::string&)>& markLines = {});
+
+// What a run's window does between the elements. All may be empty.
+struct DetailedRunHooks {
+    // Before each element that takes part (the status line, and messages let run).
+    std::function<void()> scanning;
+    // An element left marking errors: asks the question (the default asks it as it stands);
+    // false cancels the report.
+    std::function<bool(const TElement&)> confirmMarkingErrors;
+    // Asked after each element: true ends the report with no output.
+    std::function<bool()> cancelled;
+};
 
 // Feeds the engine the report-wide values and those of every open element that takes part
 // (the current one, or all with `includeAll`, each only with shown items). `currentElement` is
-// the index of the main window's current element (-1 none).
-void AddDetailedReportValues(TSpitTemplate& engine, const DetailedLayout& layout,
-                             const TReportOpts& opts, const TFilter& filter,
-                             int32_t currentElement);
+// the index of the main window's current element (-1 none). While classification processing
+// is on, each element's items are portion-marked and ranked, its classification values added
+// and its marking errors confirmed; this sets the element's highest marking rank and
+// classification state. False when the run was cancelled.
+bool AddDetailedReportValues(TSpitTemplate& engine, const DetailedLayout& layout,
+                             const TReportOpts& opts, const TFilter& filter, int32_t currentElement,
+                             const DetailedRunHooks& hooks = {});
 
 // The generated text made ready for the viewer: CR LF before every "|A", a last page advance
 // with nothing after it removed, and the report font in front.

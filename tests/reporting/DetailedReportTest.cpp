@@ -5,7 +5,11 @@
 
 #include "filtering/FilterDefinition.h"
 #include "fixtures/SampleElementBuilder.h"
+#include "model/ItemCaptions.h"
+#include "model/KSecClass.h"
 #include "model/ModelState.h"
+#include "model/Settings.h"
+#include "platform/UiServices.h"
 #include "reporting/DetailedReport.h"
 #include "reporting/ReportOptions.h"
 #include "reporting/SpitTemplate.h"
@@ -183,6 +187,100 @@ TEST_F(DetailedReportRun, ActionChoices) {
     EXPECT_EQ(count(Expand(layout), "(Test it/"), 2u);
     filter.rptActions = 3; // All
     EXPECT_EQ(count(Expand(layout), "(Test it/"), 3u);
+}
+
+// A classified first element: levels S and C, and a level Q defined without a mark of its own
+// (so a text that writes "(Q)" carries a mark the element does not define).
+class DetailedReportClassified : public DetailedReportRun {
+protected:
+    void SetUp() override {
+        DetailedReportRun::SetUp();
+        classifiedProcessing = true;
+        previousUi = platform::setUi(&scripted);
+        TElement& e = *elements[0];
+        e.name = "First";
+        e.flags |= kElementFlagClassified;
+        TSecClassInfo& info = e.secClassInfo;
+        info.classType = 'M';
+        info.classifiedBy = "Officer|Unit 7";
+        info.declassify = "2040";
+        info.sourceCount = 2;
+        info.sources = {{"Guide A|rev 2", "2035"}, {"Guide B", "2036|on review"}};
+        info.definitionCount = 3;
+        info.markerTexts = "(S)\r\n(C)";
+        info.definitionTexts = "SECRET\r\nCONFIDENTIAL\r\nQUIET";
+        info.definitionCodes = {TextToCode("S"), TextToCode("C"), TextToCode("Q")};
+        filter.rptRiskNotes = 1;
+    }
+    void TearDown() override { platform::setUi(previousUi); }
+
+    TItem& item(int32_t group, int32_t index) {
+        return *elements[0]->riskTypes[static_cast<size_t>(group)].items[index];
+    }
+
+    platform::ScriptedUi scripted;
+    platform::UiServices* previousUi = nullptr;
+};
+
+TEST_F(DetailedReportClassified, LinesTakeMarksAndTheMarksRankItemsAndElement) {
+    item(0, 0).classified = TextToCode("C");
+    item(0, 0).notes = "first line\r\n(S) secret line\r\nafter";
+    opts.includeAll = true;
+    const std::string text = Expand(
+        "#QMKRTF: x\r\n{ELEMENT}``ENAM[]``:``ESECCLASS[]``/``ETOCCLASS[]``/``ECLSCODE[]``"
+        "{if ORIGCLASS[]} original{/if}{ifnot ORIGCLASS[]} by ``ECLASSBY1[]``+``ECLASSBY2[]``"
+        "{/ifnot}{if CLSSOURCES[]}{SOURCES} [``SCLASSBY1[,]``+``SCLASSBY2[,]``{if "
+        "EXISTSSDECLASS2[,]} until ``SDECLASS1[,]``+``SDECLASS2[,]``{/if}]{/SOURCES}{/if}"
+        "{ACAT}``CNAM[,]``{TEMP}<``TNAM[,,]``=``TSECCLASS[,,]``: ``TNTE[,,]``>{/TEMP}{/ACAT}"
+        "{/ELEMENT}");
+    ASSERT_TRUE(scripted.calls().empty()) << scripted.calls()[0].text;
+    const std::string first = FormatItemTitle(item(0, 0), false);
+    const std::string second = FormatItemTitle(item(0, 1), false);
+    EXPECT_EQ(first.substr(0, 4), "(C) ");
+    EXPECT_EQ(second.substr(0, 4), "(u) ");
+    // The notes' secret line ranks the element; only the titles rank its contents.
+    EXPECT_EQ(text, "First:SECRET/CONFIDENTIAL/S by Officer+Unit 7"
+                    " [Guide A+rev 2] [Guide B+ until 2036+on review]<" +
+                        first + "=SECRET: (C) first line\\*(S) secret line\\*(S) after><" + second +
+                        "=UNCLASSIFIED: (None)>"
+                        // An unclassified element: original classification, unmarked.
+                        "Second:UNCLASSIFIED/UNCLASSIFIED/u original"
+                        "<(u) A-01 Template 1=UNCLASSIFIED: (None)>"
+                        "<(u) A-02 Template 2=UNCLASSIFIED: (None)>");
+    EXPECT_EQ(elements[0]->highestClass, 1);
+    EXPECT_EQ(elements[0]->classState, 2);
+}
+
+TEST_F(DetailedReportClassified, UndefinedMarksAreAskedAboutAndCancelEndsTheRun) {
+    TProdRisk* risk = AsProdRisk(&item(1, 0));
+    risk->desc = "(X) a mark nobody defined";
+    TQuestion& question = *elements[0]->riskTypes[0].questions[1];
+    question.classified = TextToCode("Q");
+    question.currentForm = "(Q) Does it work?";
+    const DetailedLayout layout =
+        ConvertDetailedLayout("#QMKRTF: x\r\n{ELEMENT}``ENAM[]``{/ELEMENT}");
+    const auto run = [&] {
+        TSpitTemplate engine(false, layout.templateText);
+        return AddDetailedReportValues(engine, layout, opts, filter, 0);
+    };
+    scripted.queueAnswer(platform::idCancel);
+    EXPECT_FALSE(run());
+    ASSERT_EQ(scripted.calls().size(), 1u);
+    const std::string& asked = scripted.calls()[0].text;
+    EXPECT_EQ(asked.rfind("Element [First] contains one or more classified marking errors!", 0),
+              0u);
+    const std::string templateTitle = FormatItemTitle(item(0, 0), false);
+    const std::string riskTitle = FormatItemTitle(*risk, false);
+    EXPECT_NE(asked.find("\r    " + templateTitle.substr(4) + "\r        2 (Question)\r    " +
+                         riskTitle.substr(4) + "\r\r"),
+              std::string::npos)
+        << asked;
+    // OK goes on to the next element.
+    opts.includeAll = true;
+    scripted.clear();
+    scripted.queueAnswer(platform::idOk);
+    EXPECT_TRUE(run());
+    EXPECT_EQ(scripted.calls().size(), 1u);
 }
 
 } // namespace

@@ -1,22 +1,30 @@
 #include "reporting/qt/DetailedReportRun.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "controls/qt/KBaseForms.h"
+#include "model/KSecClass.h"
 #include "model/ModelState.h"
+#include "model/Settings.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
+#include "reporting/CoverPages.h"
 #include "reporting/DetailedReport.h"
 #include "reporting/ReportMarkup.h"
 #include "reporting/ReportOptions.h"
+#include "reporting/ReportParts.h"
 #include "reporting/ReportingState.h"
 #include "reporting/SpitTemplate.h"
 #include "reporting/qt/HtmlReportViewer.h"
+#include "reporting/qt/QtReportHost.h"
+#include "reporting/qt/ReportPainter.h"
 #include "reporting/qt/RtfReportViewer.h"
 
 namespace korva {
@@ -47,6 +55,50 @@ TfrmDetailRpt::TfrmDetailRpt(QWidget* parent) : QDialog(parent) {
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     column->addWidget(btnCancel, 0, Qt::AlignHCenter);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmDetailRpt::btnCancelClick);
+}
+
+QImage DetailedReportCover(const TReportOpts& options) {
+    QtReportHost host(WithoutAmpersands(gReportNames[rkDetailed], false));
+    TWmfReport report(host);
+    report.PrintDestination = pdMemory;
+    report.AllowCancel = false;
+    report.Orientation = PageOrientation::Portrait;
+    report.RecordCount = 1;
+    report.MaximumY = 1690;
+    report.LineHeight = 42;
+    report.ReportName = WithoutAmpersands(gReportNames[rkDetailed], false);
+    report.RegistryRoot = kRegistryRoot;
+    // The cover of this portrait report, whatever orientation the options last had.
+    TReportOpts portrait = options;
+    portrait.orientation = kOrientationPortrait;
+    report.OnQueryRecord = [](TWmfReport&, int32_t, bool& include) { include = true; };
+    report.OnPrintRecord = [&portrait](TWmfReport& r, int32_t) {
+        PrintCoverPage(r, portrait, nullptr);
+    };
+    report.Execute({});
+    if (report.Pages.empty()) return {};
+    const ReportPage& page = report.Pages.front();
+    // About 150 dots per inch: sharp in the preview and on paper, small in a saved file.
+    const double dotsPerUnit = 150.0 / 2540.0;
+    QImage image(std::max(1, qRound(page.frameWidth * dotsPerUnit)),
+                 std::max(1, qRound(page.frameHeight * dotsPerUnit)), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    PaintReportPage(painter, page, QRectF(0, 0, image.width(), image.height()));
+    painter.end();
+    return image;
+}
+
+void TfrmDetailRpt::keyPressEvent(QKeyEvent* event) {
+    // Escape asks for the cancel as the button does, instead of hiding the window while the
+    // run goes on; the window stays until the run ends.
+    if (event->key() == Qt::Key_Escape) {
+        if (btnCancel->isEnabled()) btnCancelClick();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TfrmDetailRpt::btnCancelClick() {
@@ -96,20 +148,33 @@ void GenerateDetailedReport(TPrintDestination destination, const std::string& la
         }
     };
     QApplication::processEvents();
-    ShowGenerationStatus(&status, QStringLiteral("Scanning Element(s)"));
-    QApplication::processEvents();
-    AddDetailedReportValues(engine, layout, options, gPrimaryFilter, currentElement);
-    if (form->cancelRequested) return;
+    DetailedRunHooks hooks;
+    hooks.scanning = [&] {
+        ShowGenerationStatus(&status, QStringLiteral("Scanning Element(s)"));
+        QApplication::processEvents();
+    };
+    hooks.confirmMarkingErrors = [&](const TElement& element) {
+        form->hide();
+        const bool goOn = ConfirmMarkingErrors(element) == platform::idOk;
+        if (goOn) form->show();
+        return goOn;
+    };
+    hooks.cancelled = [&] { return form->cancelRequested; };
+    if (!AddDetailedReportValues(engine, layout, options, gPrimaryFilter, currentElement, hooks))
+        return;
     std::string text = engine.GenerateToString();
     if (form->cancelRequested || engine.Cancelled) return;
     text = PostProcessDetailedText(text, options);
+    QImage cover;
+    if (!options.title.empty()) cover = DetailedReportCover(options);
+    const QImage* coverPicture = cover.isNull() ? nullptr : &cover;
     std::string target = DetailedReportTarget(destination, options.fileName);
     if (layout.output == DetailedOutput::Markup) {
-        done = ShowRtfReport(kRegistryRoot, text, target, nullptr, &status, form.get());
+        done = ShowRtfReport(kRegistryRoot, text, target, coverPicture, &status, form.get());
     } else if (layout.output == DetailedOutput::Html) {
         form->Label3->setText(QStringLiteral("Formatting Report . . .   0%"));
         form->btnCancel->setEnabled(false);
-        done = ShowHtmlReport(kRegistryRoot, text, target, nullptr, &status, form.get());
+        done = ShowHtmlReport(kRegistryRoot, text, target, coverPicture, &status, form.get());
     }
     if (done) options.fileName = target;
     form.reset();

@@ -3,6 +3,7 @@
 // read and expanded over the open elements, and the text handed to the rich-text or HTML
 // viewer.
 #include <QDialog>
+#include <QImage>
 
 #include <string>
 
@@ -23,7 +24,14 @@ public:
     QPushButton* btnCancel = nullptr;
     bool cancelRequested = false;
     void btnCancelClick();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };
+
+// The report's cover page (title, logo and date from the cover template), drawn as a picture
+// for the viewers; null when nothing could be drawn.
+QImage DetailedReportCover(const TReportOpts& options);
 
 // Runs the report with the layout file `layoutFileName` of the program folder over the open
 // elements, `currentElement` (-1 none) being the main window's current one. `done` is true

@@ -31,7 +31,6 @@ constexpr const char* kDefaultTabs =
     "|TABS:576,1152,1728,2304,2880,3456,4032,4608,5184,5760,6336,6912,7488,8064,8640|";
 constexpr int32_t kStatusIntervalMs = 500;
 constexpr uint64_t kMaxPictureBytes = 64u * 1024u * 1024u;
-constexpr int32_t kDefaultTabTwips = 720;
 // What the hanging-indent code writes before the label's continuation point; the walk turns
 // it into a tab.
 constexpr QChar kHangingMarker = QLatin1Char('|');
@@ -313,7 +312,7 @@ private:
             if (stop != 0) tabs.append(QTextOption::Tab(stop, QTextOption::LeftTab));
         tabs.append(QTextOption::Tab(kRightTabStop, QTextOption::RightTab));
         QTextBlockFormat format = cursor_.blockFormat();
-        format.setTabPositions(tabs);
+        SetTabStops(format, tabs);
         cursor_.setBlockFormat(format);
     }
 
@@ -382,8 +381,7 @@ private:
         cursor_.document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
         QTextImageFormat format;
         format.setName(name);
-        format.setWidth(width);
-        format.setHeight(height);
+        SetPictureSize(format, QSizeF(width, height));
         cursor_.insertImage(format);
     }
 
@@ -495,7 +493,7 @@ private:
         const double x = line.cursorToX(marker) - block.blockFormat().leftMargin() -
                          block.blockFormat().textIndent();
         double stop = -1;
-        for (const QTextOption::Tab& tab : block.blockFormat().tabPositions()) {
+        for (const QTextOption::Tab& tab : TabStops(block.blockFormat())) {
             if (tab.position > x) {
                 stop = tab.position;
                 break;

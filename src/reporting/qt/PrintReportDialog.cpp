@@ -614,6 +614,8 @@ void TdlgReportOpts::keyPressEvent(QKeyEvent* event) {
         getOutputFileDLGClick();
     } else if (ctrl && event->key() == Qt::Key_A) {
         if (auto* edit = qobject_cast<QLineEdit*>(focusWidget())) edit->selectAll();
+    } else if (event->key() == Qt::Key_Escape && !btnPreview->isEnabled()) {
+        // A preview is running from this dialog: Escape must not close the dialog under it.
     } else {
         QDialog::keyPressEvent(event);
     }

@@ -5,7 +5,9 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextFragment>
+#include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace korva {
@@ -23,6 +25,29 @@ QPaintDevice* TwipsDevice() {
         return image;
     }();
     return device;
+}
+
+// How much Qt widens the tab positions and picture sizes of a document laid out on
+// TwipsDevice (the device's resolution over the screen's): measured once, from where a tab set
+// at 1000 ends. It follows the screen, so it is measured rather than assumed.
+double LayoutScale() {
+    static const double scale = [] {
+        QTextDocument doc;
+        doc.documentLayout()->setPaintDevice(TwipsDevice());
+        doc.setDocumentMargin(0);
+        doc.setTextWidth(1e7);
+        QTextCursor cursor(&doc);
+        QTextBlockFormat format;
+        format.setTabPositions({QTextOption::Tab(1000, QTextOption::LeftTab)});
+        cursor.setBlockFormat(format);
+        cursor.insertText(QStringLiteral("\tx"));
+        doc.documentLayout()->documentSize();
+        const QTextLayout* layout = doc.begin().layout();
+        const double x =
+            layout != nullptr && layout->lineCount() > 0 ? layout->lineAt(0).cursorToX(1) : 0.0;
+        return x > 0 ? x / 1000.0 : 1.0;
+    }();
+    return scale;
 }
 
 std::unique_ptr<QTextDocument> CloneDocument(const QTextDocument& doc) {
@@ -62,7 +87,39 @@ std::unique_ptr<QTextDocument> NewTwipsDocument() {
     QFont font(QStringLiteral("Times New Roman"));
     font.setPointSizeF(10);
     doc->setDefaultFont(font);
+    // Past the last stop a tab goes on to the next half inch.
+    QTextOption option = doc->defaultTextOption();
+    option.setTabStopDistance(kDefaultTabTwips / LayoutScale());
+    doc->setDefaultTextOption(option);
     return doc;
+}
+
+void SetTabStops(QTextBlockFormat& format, const QList<QTextOption::Tab>& twips) {
+    QList<QTextOption::Tab> stored;
+    for (QTextOption::Tab tab : twips) {
+        tab.position /= LayoutScale();
+        stored.append(tab);
+    }
+    format.setTabPositions(stored);
+}
+
+void SetPictureSize(QTextImageFormat& format, const QSizeF& twips) {
+    format.setWidth(twips.width() / LayoutScale());
+    format.setHeight(twips.height() / LayoutScale());
+}
+
+QSizeF PictureSize(const QTextImageFormat& format) {
+    return QSizeF(std::round(format.width() * LayoutScale()),
+                  std::round(format.height() * LayoutScale()));
+}
+
+QList<QTextOption::Tab> TabStops(const QTextBlockFormat& format) {
+    QList<QTextOption::Tab> twips;
+    for (QTextOption::Tab tab : format.tabPositions()) {
+        tab.position = std::round(tab.position * LayoutScale());
+        twips.append(tab);
+    }
+    return twips;
 }
 
 RichReport::RichReport() {
@@ -124,7 +181,23 @@ void RichReport::drawField(QPainter& painter, const QTextDocument& doc, const QP
     painter.restore();
 }
 
-void RichReport::drawPage(QPainter& painter, int32_t page) const {
+QTextCursor RichReport::cursorAt(int32_t page, const QPointF& point) const {
+    if (sectionPages_.empty() || page < 0 || page >= pageCount()) return {};
+    const PageRef ref = pageRef(page);
+    const RichSection& s = sections_[static_cast<size_t>(ref.section)];
+    const QSizeF body = s.body->pageSize();
+    // Above or below the body the position is clamped to the page's first or last line.
+    const double x = std::clamp(point.x() - s.leftMargin, 0.0, body.width());
+    const double y = std::clamp(point.y() - s.topMargin, 0.0, body.height() - 1);
+    const int position = s.body->documentLayout()->hitTest(
+        QPointF(x, ref.pageInSection * body.height() + y), Qt::FuzzyHit);
+    if (position < 0) return {};
+    QTextCursor cursor(s.body.get());
+    cursor.setPosition(position);
+    return cursor;
+}
+
+void RichReport::drawPage(QPainter& painter, int32_t page, const QTextCursor* selection) const {
     if (sectionPages_.empty()) return;
     const PageRef ref = pageRef(page);
     const RichSection& s = sections_[static_cast<size_t>(ref.section)];
@@ -137,6 +210,14 @@ void RichReport::drawPage(QPainter& painter, int32_t page) const {
     QAbstractTextDocumentLayout::PaintContext context;
     context.clip = shown;
     context.palette.setColor(QPalette::Text, Qt::black);
+    if (selection != nullptr && selection->hasSelection() &&
+        selection->document() == s.body.get()) {
+        QAbstractTextDocumentLayout::Selection shown;
+        shown.cursor = *selection;
+        shown.format.setBackground(QColor(0x33, 0x99, 0xFF));
+        shown.format.setForeground(Qt::white);
+        context.selections.append(shown);
+    }
     s.body->documentLayout()->draw(&painter, context);
     painter.restore();
     if (s.header && !s.header->isEmpty())

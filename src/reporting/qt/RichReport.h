@@ -6,8 +6,10 @@
 #include <QFont>
 #include <QImage>
 #include <QString>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFormat>
+#include <QTextOption>
 
 #include <cstdint>
 #include <functional>
@@ -22,6 +24,8 @@ namespace korva {
 inline constexpr int32_t kLetterWidthTwips = 12240;
 inline constexpr int32_t kLetterHeightTwips = 15840;
 inline constexpr int32_t kDefaultMarginTwips = 1440;
+// Tab stops every half inch past a paragraph's last stop.
+inline constexpr int32_t kDefaultTabTwips = 720;
 // Where headers and footers stand: this far from the paper's top and bottom edge.
 inline constexpr int32_t kHeaderDistanceTwips = 720;
 
@@ -32,6 +36,15 @@ inline constexpr int kHangingMarkProperty = QTextFormat::UserProperty + 2;
 
 // A document laid out in twips: fonts, indents, tab stops and pictures are all in twips.
 std::unique_ptr<QTextDocument> NewTwipsDocument();
+
+// A paragraph's tab stops and a picture's size in twips. Qt multiplies the tab positions a
+// paragraph keeps and the size a picture is given by the layout device's resolution over the
+// screen's, so in a twips document they are stored divided by that factor: set and read them
+// only through these.
+void SetTabStops(QTextBlockFormat& format, const QList<QTextOption::Tab>& twips);
+QList<QTextOption::Tab> TabStops(const QTextBlockFormat& format);
+void SetPictureSize(QTextImageFormat& format, const QSizeF& twips);
+QSizeF PictureSize(const QTextImageFormat& format);
 
 struct RichSection {
     std::unique_ptr<QTextDocument> body;
@@ -62,8 +75,11 @@ public:
     void paginate();
     int32_t pageCount() const;
     // Draws page `page` (from 0) with its header and footer; the painter is in twips, the
-    // paper's top left corner at the origin.
-    void drawPage(QPainter& painter, int32_t page) const;
+    // paper's top left corner at the origin. A selection in a section's body is highlighted.
+    void drawPage(QPainter& painter, int32_t page, const QTextCursor* selection = nullptr) const;
+    // The body position at `point` (twips from the paper's top left corner) of page `page`: a
+    // cursor in that section's body, null when the point is on no page.
+    QTextCursor cursorAt(int32_t page, const QPointF& point) const;
     // All text of the body, paragraphs separated by "\n" (the tests and copy read it).
     QString plainText() const;
 

@@ -1,15 +1,22 @@
 #include "reporting/qt/RtfReportViewer.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextDocumentFragment>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -55,13 +62,26 @@ QToolButton* Button(QWidget* parent, QHBoxLayout* row, const QString& text, cons
 
 } // namespace
 
-// The page on its paper, drawn at the viewer's zoom.
+// The page on its paper, drawn at the viewer's zoom. Dragging the mouse over the text selects
+// it; the pop-up menu copies the selection.
 class RichPaper : public QWidget {
 public:
-    explicit RichPaper(QWidget* parent) : QWidget(parent) {}
+    explicit RichPaper(QWidget* parent) : QWidget(parent) {
+        setCursor(Qt::IBeamCursor);
+        mnuCopyText = new QAction(QStringLiteral("Copy"), this);
+        mnuCopyText->setObjectName(QStringLiteral("mnuCopyText"));
+    }
     const RichReport* report = nullptr;
     int32_t page = 0;
     double pixelsPerTwip = 96.0 / 1440.0;
+    QTextCursor selection;
+    QAction* mnuCopyText = nullptr;
+    std::function<void()> selectionChanged;
+
+    void clearSelection() {
+        selection = QTextCursor();
+        changed();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -74,9 +94,58 @@ protected:
         p.setRenderHint(QPainter::TextAntialiasing);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.scale(pixelsPerTwip, pixelsPerTwip);
-        report->drawPage(p, page);
+        report->drawPage(p, page, &selection);
     }
+
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton || report == nullptr) {
+            QWidget::mousePressEvent(event);
+            return;
+        }
+        selection = report->cursorAt(page, event->position() / pixelsPerTwip);
+        selecting_ = !selection.isNull();
+        changed();
+    }
+
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (!selecting_ || selection.isNull()) return;
+        const QTextCursor at = report->cursorAt(page, event->position() / pixelsPerTwip);
+        // A selection stays within the section it started in.
+        if (at.isNull() || at.document() != selection.document()) return;
+        selection.setPosition(at.position(), QTextCursor::KeepAnchor);
+        changed();
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton) selecting_ = false;
+    }
+
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        QMenu menu(this);
+        mnuCopyText->setEnabled(selection.hasSelection());
+        menu.addAction(mnuCopyText);
+        menu.exec(event->globalPos());
+    }
+
+private:
+    void changed() {
+        update();
+        if (selectionChanged) selectionChanged();
+    }
+    bool selecting_ = false;
 };
+
+QMimeData* SelectionMimeData(const QTextCursor& selection) {
+    auto* mime = new QMimeData;
+    const QTextDocumentFragment fragment = selection.selection();
+    mime->setText(fragment.toPlainText());
+    // Word processors take the formatted text as RTF.
+    RichReport piece;
+    QTextCursor(piece.lastSection().body.get()).insertFragment(fragment);
+    piece.paginate();
+    mime->setData(QStringLiteral("text/rtf"), WriteRtf(piece));
+    return mime;
+}
 
 bool PrintRichReport(const RichReport& report, QPrinter& printer) {
     printer.setPageSize(QPageSize(QPageSize::Letter));
@@ -117,9 +186,8 @@ TfrmRtfPreview::TfrmRtfPreview(const std::string& registryRoot, QWidget* parent)
     btnPrev = Button(Panel1, row, QStringLiteral("<"), QStringLiteral("Previous page"), "btnPrev");
     btnNext = Button(Panel1, row, QStringLiteral(">"), QStringLiteral("Next page"), "btnNext");
     btnCopyToClpbrd = Button(Panel1, row, QStringLiteral("Copy"),
-                             QStringLiteral("Copy image to clipboard (selecting text in the "
-                                            "preview is not available yet)"),
-                             "btnCopyToClpbrd");
+                             QStringLiteral("Copy image to clipboard"), "btnCopyToClpbrd");
+    // Enabled while text is selected in the preview.
     btnCopyToClpbrd->setEnabled(false);
     ZoomOutBtn = Button(Panel1, row, QStringLiteral("+"), QStringLiteral("Zoom in"), "ZoomOutBtn");
     ZoomInBtn = Button(Panel1, row, QStringLiteral("-"), QStringLiteral("Zoom out"), "ZoomInBtn");
@@ -146,6 +214,9 @@ TfrmRtfPreview::TfrmRtfPreview(const std::string& registryRoot, QWidget* parent)
     box_->setBackgroundRole(QPalette::Window);
     paper_ = new RichPaper(box_);
     paper_->report = view_.get();
+    paper_->selectionChanged = [this] {
+        btnCopyToClpbrd->setEnabled(paper_->selection.hasSelection());
+    };
     box_->setWidget(paper_);
     box_->setWidgetResizable(false);
     column->addWidget(box_, 1);
@@ -165,6 +236,8 @@ TfrmRtfPreview::TfrmRtfPreview(const std::string& registryRoot, QWidget* parent)
     brow->addWidget(lblLastPage);
     column->addWidget(pnlPageIndex);
 
+    connect(btnCopyToClpbrd, &QToolButton::clicked, this, &TfrmRtfPreview::copySelection);
+    connect(paper_->mnuCopyText, &QAction::triggered, this, &TfrmRtfPreview::copySelection);
     connect(btnPrev, &QToolButton::clicked, this, [this] { showPage(page_ - 1); });
     connect(btnNext, &QToolButton::clicked, this, [this] { showPage(page_ + 1); });
     connect(ZoomOutBtn, &QToolButton::clicked, this, &TfrmRtfPreview::zoomIn);
@@ -303,6 +376,15 @@ void TfrmRtfPreview::zoomFit() {
     fitZoom_ = fitZoom();
     fitMode_ = true;
     applyZoom();
+}
+
+QString TfrmRtfPreview::selectedText() const {
+    return paper_->selection.selection().toPlainText();
+}
+
+void TfrmRtfPreview::copySelection() {
+    if (!paper_->selection.hasSelection()) return;
+    QGuiApplication::clipboard()->setMimeData(SelectionMimeData(paper_->selection));
 }
 
 void TfrmRtfPreview::printReport() {

@@ -53,6 +53,9 @@ public:
     void printReport();
     void saveReport();
     void closeReport();
+    // Puts the text selected in the preview on the clipboard, as plain text and as RTF.
+    void copySelection();
+    QString selectedText() const;
 
     // The save dialog: shown with the proposed name, returns the chosen one or "" (tests
     // replace it).

@@ -81,7 +81,7 @@ private:
         if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) out += "\\pagebb";
         if (f.leftMargin() != 0) out += "\\li" + QByteArray::number(qRound(f.leftMargin()));
         if (f.textIndent() != 0) out += "\\fi" + QByteArray::number(qRound(f.textIndent()));
-        for (const QTextOption::Tab& tab : f.tabPositions()) {
+        for (const QTextOption::Tab& tab : TabStops(f)) {
             if (tab.type == QTextOption::RightTab)
                 out += "\\tqr";
             else if (tab.type == QTextOption::CenterTab)
@@ -129,10 +129,11 @@ private:
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         image.save(&buffer, "PNG");
+        const QSizeF goal = PictureSize(f);
         QByteArray out = "{\\pict\\pngblip\\picw" + QByteArray::number(image.width()) + "\\pich" +
                          QByteArray::number(image.height()) + "\\picwgoal" +
-                         QByteArray::number(qRound(f.width())) + "\\pichgoal" +
-                         QByteArray::number(qRound(f.height())) + "\n";
+                         QByteArray::number(qRound(goal.width())) + "\\pichgoal" +
+                         QByteArray::number(qRound(goal.height())) + "\n";
         const QByteArray hex = png.toHex();
         for (int i = 0; i < hex.size(); i += 128) out += hex.mid(i, 128) + "\n";
         out += "}";

@@ -14,6 +14,7 @@
 #include "filtering/FilterDefinition.h"
 #include "model/DemoProgramme.h"
 #include "model/ModelState.h"
+#include "model/Settings.h"
 #include "model/UteqDates.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
@@ -31,7 +32,7 @@ protected:
     void SetUp() override {
         platform::setUi(&ui);
         folder = testenv::makeScratchFolder();
-        for (const char* layout : {"detailed.rml", "detailed_web.rml"})
+        for (const char* layout : {"detailed.rml", "detailed_web.rml", "detailed.cxl", "logo.svg"})
             QFile::copy(QStringLiteral(KORVA_DATA_DIR "/") + QLatin1String(layout),
                         QString::fromStdString(folder + "/" + layout));
         platform::setProgramFolderForTests(folder);
@@ -93,6 +94,56 @@ TEST_F(DetailedReportOutput, HtmlFileHoldsTheProcessRisks) {
     EXPECT_FALSE(html.contains("not found!")) << html.toStdString();
 }
 
+QByteArray ReadAll(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST_F(DetailedReportOutput, TitledReportsCarryTheCoverPicture) {
+    opts.title = "Tramway risks";
+    opts.color = true; // the colour logo is the one shipped
+    const QImage cover = DetailedReportCover(opts);
+    ASSERT_FALSE(cover.isNull());
+    EXPECT_GT(cover.height(), cover.width()); // a portrait page
+    int inked = 0;                            // the title, the logo and the date leave dark pixels
+    for (int y = 0; y < cover.height(); y += 4)
+        for (int x = 0; x < cover.width(); x += 4) inked += qGray(cover.pixel(x, y)) < 128;
+    EXPECT_GT(inked, 100);
+
+    bool done = false;
+    opts.fileName = folder + "/titled.html";
+    ui.queueAnswer(platform::idNo);
+    GenerateDetailedReport(pdFile, "detailed_web.rml", opts, 0, done);
+    ASSERT_TRUE(done);
+    const QByteArray html = ReadAll(opts.fileName);
+    EXPECT_TRUE(html.contains("<img src=\"data:image/png;base64,")) << html.left(600).toStdString();
+    EXPECT_FALSE(html.contains("<<titlepage>>"));
+
+    opts.fileName = folder + "/titled.rtf";
+    ui.queueAnswer(platform::idNo);
+    GenerateDetailedReport(pdFile, "detailed.rml", opts, 0, done);
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(ReadAll(opts.fileName).contains("\\pngblip"));
+}
+
+TEST_F(DetailedReportOutput, ClassifiedLayoutMarksTheReport) {
+    classifiedProcessing = true;
+    opts.fileName = folder + "/classified.rtf";
+    ui.queueAnswer(platform::idNo);
+    bool done = false;
+    GenerateDetailedReport(pdFile, "detailed.cxl", opts, 0, done);
+    classifiedProcessing = false;
+    ASSERT_TRUE(done);
+    const QByteArray rtf = ReadAll(opts.fileName);
+    EXPECT_TRUE(rtf.contains("Classification:"));
+    EXPECT_TRUE(rtf.contains("UNCLASSIFIED"));
+    EXPECT_TRUE(rtf.contains("(u) A-01"));
+    EXPECT_FALSE(rtf.contains("not found!"));
+    // An unclassified element with unmarked texts raises no marking question.
+    for (const auto& call : ui.calls())
+        EXPECT_EQ(call.text.find("Element ["), std::string::npos) << call.text;
+}
+
 TEST_F(DetailedReportOutput, UnreadableLayoutIsReported) {
     bool done = true;
     GenerateDetailedReport(pdFile, "missing.rml", opts, 0, done);
@@ -140,6 +191,28 @@ TEST_F(DetailedReportOutput, PrintReportDialogOffersTheLayoutsFilterAndHelp) {
     const size_t before = ui.calls().size();
     key(Qt::Key_F1, Qt::NoModifier);
     EXPECT_GT(ui.calls().size(), before);
+    // Escape is Cancel, except while a preview runs from the dialog.
+    dialog.show();
+    dialog.btnPreview->setEnabled(false);
+    key(Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_TRUE(dialog.isVisible());
+    dialog.btnPreview->setEnabled(true);
+    key(Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+TEST_F(DetailedReportOutput, EscapeInTheProgressWindowCancelsTheRun) {
+    TfrmDetailRpt form;
+    form.show();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&form, &press);
+    EXPECT_TRUE(form.cancelRequested);
+    EXPECT_TRUE(form.isVisible());
+    // Closing the window when the report is built cancels nothing.
+    form.cancelRequested = false;
+    form.close();
+    EXPECT_FALSE(form.cancelRequested);
 }
 
 } // namespace

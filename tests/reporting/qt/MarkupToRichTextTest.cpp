@@ -2,10 +2,12 @@
 // document's paragraphs and character formats.
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QFile>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextFragment>
+#include <QTextLayout>
 
 #include "model/UteqFiles.h"
 #include "platform/Paths.h"
@@ -83,14 +85,28 @@ TEST(MarkupToRichTextTest, FontInMidLineAppliesToTheWordsBeforeIt) {
 
 TEST(MarkupToRichTextTest, TabsTakeNumbersAndAddTheRightStop) {
     const auto c = Convert("|TABS:100, x ,200,70000|a\\Tb");
-    const QList<QTextOption::Tab> tabs = c->body().begin().blockFormat().tabPositions();
+    const QList<QTextOption::Tab> tabs = TabStops(c->body().begin().blockFormat());
     ASSERT_EQ(tabs.size(), 3);
     EXPECT_EQ(tabs[0].position, 100);
     EXPECT_EQ(tabs[1].position, 200);
     EXPECT_EQ(tabs[2].position, 9200);
     EXPECT_EQ(tabs[2].type, QTextOption::RightTab);
     // The defaults: fifteen stops every 576 twips and the right one.
-    EXPECT_EQ(Convert("x")->body().begin().blockFormat().tabPositions().size(), 16);
+    EXPECT_EQ(TabStops(Convert("x")->body().begin().blockFormat()).size(), 16);
+}
+
+// Checks that the character at `position` of the body's first paragraph stands on its first
+// line at `x` twips (within the layout's rounding).
+void ExpectOnFirstLineAt(const Converted& c, int position, double x) {
+    const QTextBlock block = c.body().begin();
+    const QTextLine line = block.layout()->lineForTextPosition(position);
+    EXPECT_EQ(line.lineNumber(), 0);
+    EXPECT_NEAR(line.cursorToX(position), x, 1.0);
+}
+
+TEST(MarkupToRichTextTest, TabsTakeTheTextToTheirStopOnTheSameLine) {
+    const auto c = Convert("|TABS:2000|ab\\Tc");
+    ExpectOnFirstLineAt(*c, 3, 2000);
 }
 
 TEST(MarkupToRichTextTest, HangingIndentAlignsAtTheNextStopAfterTheLabel) {
@@ -99,6 +115,8 @@ TEST(MarkupToRichTextTest, HangingIndentAlignsAtTheNextStopAfterTheLabel) {
     EXPECT_EQ(block.blockFormat().leftMargin(), 1440);
     EXPECT_EQ(block.blockFormat().textIndent(), -1440);
     EXPECT_EQ(block.text(), "Label: \tthe text that follows the label");
+    // The text after the label stays on the label's line, at the indent.
+    ExpectOnFirstLineAt(*c, 8, 1440);
     // A long label moves the continuation to the second stop.
     const auto wide = Convert("|TABS:300,2880|A much longer label:\\Ntext");
     EXPECT_EQ(wide->body().begin().blockFormat().leftMargin(), 2880);
@@ -132,8 +150,9 @@ TEST(MarkupToRichTextTest, MetafileNamesDrawTheSvgOfTheSameNameFromTheProgramFol
     // The picture comes before the words of its line.
     const QTextCharFormat picture = Runs(blocks[0])[0].format;
     ASSERT_TRUE(picture.isImageFormat());
-    EXPECT_EQ(picture.toImageFormat().width(), 9360);
-    EXPECT_EQ(picture.toImageFormat().height(), 4680);
+    EXPECT_EQ(PictureSize(picture.toImageFormat()), QSizeF(9360, 4680));
+    // Laid out at that size: the paragraph is as high as the picture, not a multiple of it.
+    EXPECT_NEAR(c->body().documentLayout()->blockBoundingRect(blocks[0]).height(), 4680, 60);
     EXPECT_EQ(blocks[0].blockFormat().alignment(), Qt::AlignHCenter);
     EXPECT_EQ(blocks[1].text(), "beforeafter");
     EXPECT_EQ(blocks[1].blockFormat().alignment(), Qt::AlignLeft);

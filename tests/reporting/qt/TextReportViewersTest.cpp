@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
@@ -104,6 +108,38 @@ TEST_F(TextReportViewers, PreviewPagesZoomsAndKeys) {
     EXPECT_FALSE(ShowRtfReport("", Pages(3), target, nullptr, nullptr, nullptr));
     EXPECT_TRUE(checked);
     EXPECT_TRUE(gReportCancelled); // Close stops a print copy still being built
+}
+
+TEST_F(TextReportViewers, TextDraggedOverIsCopiedAsTextAndRtf) {
+    std::string target = "<SCREEN>";
+    WhenShown<TfrmRtfPreview>([&](TfrmRtfPreview& form) {
+        auto* copy = form.findChild<QToolButton*>("btnCopyToClpbrd");
+        EXPECT_FALSE(copy->isEnabled());
+        QWidget* paper = form.findChild<QScrollArea*>("WPRtfViewCopy")->widget();
+        const double pixelsPerTwip = paper->width() / 12240.0;
+        // Along the first line, from the left margin to past its end.
+        const auto at = [&](double x, double y) { return QPointF(x, y) * pixelsPerTwip; };
+        const auto mouse = [&](QEvent::Type type, QPointF point, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, point, paper->mapToGlobal(point), Qt::LeftButton, buttons,
+                              Qt::NoModifier);
+            QApplication::sendEvent(paper, &event);
+        };
+        mouse(QEvent::MouseButtonPress, at(1440, 1500), Qt::LeftButton);
+        mouse(QEvent::MouseMove, at(9000, 1500), Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, at(9000, 1500), Qt::NoButton);
+        EXPECT_EQ(form.selectedText(), "First line of text");
+        EXPECT_TRUE(copy->isEnabled());
+        copy->click();
+        const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+        EXPECT_EQ(copied->text(), "First line of text");
+        EXPECT_TRUE(copied->data("text/rtf").startsWith("{\\rtf1"));
+        EXPECT_TRUE(copied->data("text/rtf").contains("First line of text"));
+        // A click without a drag leaves nothing selected.
+        mouse(QEvent::MouseButtonPress, at(2000, 1500), Qt::LeftButton);
+        EXPECT_FALSE(copy->isEnabled());
+        form.closeReport();
+    });
+    ShowRtfReport("", "First line of text\\*Second line", target, nullptr, nullptr, nullptr);
 }
 
 TEST_F(TextReportViewers, ViewAtFullSizeOnlyWhenAskedNearTheStart) {
