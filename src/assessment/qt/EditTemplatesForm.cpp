@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QResizeEvent>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -406,6 +407,7 @@ void TfrmEditTemplates::showEvent(QShowEvent* event) {
     ImpactAreaName(activeImpactFactor, area);
     lblRiskDisplay->setText(QStringLiteral("( ") + etf::Q(area) + QStringLiteral(" )"));
     gbxWeight->setVisible(useAdvancedWeighting);
+    fitTitle();
     const TElement* element = session_->element();
     const bool classified = element && (element->flags & kElementFlagClassified) != 0;
     cbxClassified->setVisible(classified);
@@ -508,19 +510,7 @@ void TfrmEditTemplates::showFields() {
     numTemplateLbl->setText(etf::Q(nav.itemCounter));
     lblCategory->setText(etf::Q(AmpersandsDoubled(CategoryCaption(0, *category))));
 
-    // Title: shortened with "..." when it does not fit, the whole title then in the hint.
-    const std::string title = AmpersandsDoubled(FormatItemTitle(*item, false));
-    std::string shown = title;
-    // The title has the title panel's width less the navigators, counters and the info button.
-    const QFontMetrics metrics(templateLbl->font());
-    const int32_t room = std::max(pnlTitle->width() - 300, 150);
-    const bool cut = EllipsizeText(
-        [&metrics](std::string_view text) {
-            return static_cast<int32_t>(metrics.horizontalAdvance(etf::Q(std::string(text))));
-        },
-        shown, room);
-    templateLbl->setText(etf::Q(shown));
-    templateLbl->setToolTip(cut ? etf::Q(title) : QString());
+    fitTitle();
 
     RankLbl->setText(etf::Q(TemplateRankText(*item)));
     std::string levelName;
@@ -560,6 +550,29 @@ void TfrmEditTemplates::showFields() {
     dpRiskGrid->update();
     vlbQuesList->viewport()->update();
     filling_ = wasFilling;
+}
+
+void TfrmEditTemplates::fitTitle() {
+    const TTemplate* item = session_->item();
+    if (!item) return;
+    // Shortened with "..." when it does not fit, the whole title then in the hint. The title
+    // has the title panel's width less the navigators, the counter and the info button.
+    const std::string title = AmpersandsDoubled(FormatItemTitle(*item, false));
+    std::string shown = title;
+    const QFontMetrics metrics(templateLbl->font());
+    const int32_t room = std::max(pnlTitle->width() - 300, 150);
+    const bool cut = EllipsizeText(
+        [&metrics](std::string_view text) {
+            return static_cast<int32_t>(metrics.horizontalAdvance(etf::Q(std::string(text))));
+        },
+        shown, room);
+    templateLbl->setText(etf::Q(shown));
+    templateLbl->setToolTip(cut ? etf::Q(title) : QString());
+}
+
+void TfrmEditTemplates::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    fitTitle();
 }
 
 void TfrmEditTemplates::ApplyEditRights() {
@@ -607,6 +620,9 @@ void TfrmEditTemplates::scanClassification() {
     if (!element) return;
     const TTemplate* item = session_->item();
     bannerRank_ = item ? session_->classificationRank(item->notes) : 0;
+    // The installation's setting may have been read after the window was made.
+    pnlClassifiedTop->setVisible(classifiedProcessing);
+    pnlClassifiedBottom->setVisible(classifiedProcessing);
     ShowClassificationBanners(*this, *pnlClassifiedTop, *pnlClassifiedBottom,
                               TemplateEditorSession::bannerText(bannerRank_));
 }

@@ -159,6 +159,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void done(int result) override;
 
 private:
@@ -183,6 +184,7 @@ private:
     void prepareForElement(TElement& element);
     void fillQuestionList(bool keepPosition);
     void showFields();
+    void fitTitle();
     void applyRights();
     void scanClassification();
     void edited();

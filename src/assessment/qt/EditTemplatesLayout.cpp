@@ -82,6 +82,7 @@ void TfrmEditTemplates::buildLayout() {
 
     pnlClassifiedTop = new TDrawPanel(this);
     pnlClassifiedTop->setObjectName(QStringLiteral("pnlClassifiedTop"));
+    pnlClassifiedTop->setFixedHeight(18);
     MakeClassificationBanner(*pnlClassifiedTop);
     outer->addWidget(pnlClassifiedTop);
 
@@ -307,6 +308,7 @@ void TfrmEditTemplates::buildLayout() {
 
     pnlClassifiedBottom = new TDrawPanel(this);
     pnlClassifiedBottom->setObjectName(QStringLiteral("pnlClassifiedBottom"));
+    pnlClassifiedBottom->setFixedHeight(18);
     MakeClassificationBanner(*pnlClassifiedBottom);
     outer->addWidget(pnlClassifiedBottom);
 
