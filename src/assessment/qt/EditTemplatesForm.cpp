@@ -829,10 +829,26 @@ bool TfrmEditTemplates::handleKey(QKeyEvent* event, QWidget* receiver) {
             combo->setCurrentIndex(0);
             return true;
         }
-        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-            receiver == vlbQuesList) {
-            openQuestionRow(vlbQuesList->currentRow());
-            return true;
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            if (receiver == vlbQuesList) {
+                openQuestionRow(vlbQuesList->currentRow());
+                return true;
+            }
+            // Enter moves on from a rating, a manager or the weight, as from every field of
+            // the program's windows (the selections and the classification keep it to themselves).
+            QWidget* field = qobject_cast<QLineEdit*>(receiver) && receiver->parentWidget() &&
+                                     qobject_cast<QComboBox*>(receiver->parentWidget())
+                                 ? receiver->parentWidget()
+                                 : receiver;
+            const QWidget* movesOn[] = {cbxPerfImpact, cbxSafeImpact, cbxCostImpact,
+                                        cbxSchdImpact, initialCBX,    MonitorCBX,
+                                        ApproveCBX,    gbxWeight->edtWeight};
+            auto* fieldCombo = qobject_cast<QComboBox*>(field);
+            if (std::find(std::begin(movesOn), std::end(movesOn), field) != std::end(movesOn) &&
+                !(fieldCombo && fieldCombo->view()->isVisible())) {
+                focusNextChild();
+                return true;
+            }
         }
         return false;
     }

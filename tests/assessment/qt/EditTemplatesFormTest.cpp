@@ -168,6 +168,10 @@ TEST_F(EditTemplatesFormTest, DemoTemplateEditedThenPgDnStoresAndLogsIt) {
         EXPECT_EQ(form.session().item(), second);
         EXPECT_TRUE(form.templateLbl->text().contains(QString::fromLatin1("A-02")));
         EXPECT_FALSE(form.session().cycle().changed());
+        // Enter moves on to the next rating.
+        form.cbxPerfImpact->setFocus();
+        Key(form, Qt::Key_Return, Qt::NoModifier, form.cbxPerfImpact);
+        EXPECT_EQ(form.focusWidget(), form.cbxSafeImpact);
         // "U" in an impact combo selects "(unk)".
         Key(form, Qt::Key_U, Qt::NoModifier, form.cbxSafeImpact);
         EXPECT_EQ(form.cbxSafeImpact->currentIndex(), 0);
