@@ -846,7 +846,15 @@ bool TfrmEditTemplates::handleKey(QKeyEvent* event, QWidget* receiver) {
             auto* fieldCombo = qobject_cast<QComboBox*>(field);
             if (std::find(std::begin(movesOn), std::end(movesOn), field) != std::end(movesOn) &&
                 !(fieldCombo && fieldCombo->view()->isVisible())) {
-                focusNextChild();
+                // The next control of the tab order that takes the focus (a combo's own parts
+                // are the combo's).
+                QWidget* next = field->nextInFocusChain();
+                while (next && next != field &&
+                       (next->window() != this || !next->isVisible() || !next->isEnabled() ||
+                        !(next->focusPolicy() & Qt::TabFocus) ||
+                        qobject_cast<QComboBox*>(next->parentWidget())))
+                    next = next->nextInFocusChain();
+                if (next && next != field) next->setFocus(Qt::TabFocusReason);
                 return true;
             }
         }
