@@ -31,8 +31,8 @@ TEST(AnswerQuestionsWiring, TheServiceOpensTheWindowOverTheLockedMainWindow) {
         Tmain window(workspace, {});
         LongLivedEditors editors(AssessmentEditorFactory(window));
         editors.createAll();
-        // The other two kinds stay stand-ins.
-        EXPECT_NE(dynamic_cast<StandInEditor*>(editors.editor(EditorKind::EditTemplates)), nullptr);
+        // The process-risk editor is built into the program too.
+        EXPECT_EQ(dynamic_cast<StandInEditor*>(editors.editor(EditorKind::EditTemplates)), nullptr);
         EXPECT_EQ(dynamic_cast<StandInEditor*>(editors.editor(EditorKind::AnswerQuestions)),
                   nullptr);
         editors.hideAtStart();

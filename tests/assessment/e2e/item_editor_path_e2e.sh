@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# The item editor path as a user walks it, under a virtual display: open the demonstration
+# element, double-click A-01 in the grid, rate its performance impact 5, PgDn to A-02, close the
+# editor with F10 and save; the saved file, read back as XML, holds the new rating of A-01.
+# Screenshots are left in the folder given as fourth argument, when there is one.
+#   item_editor_path_e2e.sh <korva4> <xml_element> <element.K4e> [screenshot folder]
+set -euo pipefail
+if [ "${1:-}" = "--inner" ]; then
+  shift
+  korva4="$1" xml="$2" element="$3" shots="${4:-}"
+  work="$(mktemp -d)"
+  cp "$element" "$work/plan.K4e"
+  pid=""
+  trap '[ -z "$pid" ] || kill -9 "$pid" 2> /dev/null || true; rm -rf "$work"' EXIT
+  [ -z "$shots" ] || mkdir -p "$shots"
+  shot() { [ -z "$shots" ] || import -window root "$shots/item-editor-$1.png"; }
+  pattern() { printf '^%s' "$1" | sed 's/[][\\.*$()]/\\&/g'; }
+  # The id of the visible window whose title starts with the text; waits up to 30 s.
+  window() {
+    local id=""
+    for _ in $(seq 1 60); do
+      id="$(xdotool search --onlyvisible --name "$(pattern "$1")" 2> /dev/null | tail -1 || true)"
+      [ -n "$id" ] && { echo "$id"; return 0; }
+      sleep 0.5
+    done
+    echo "no window \"$1\"" >&2
+    shot "missing"
+    return 1
+  }
+  gone() {
+    for _ in $(seq 1 40); do
+      [ -z "$(xdotool search --onlyvisible --name "$(pattern "$1")" 2> /dev/null || true)" ] && return 0
+      sleep 0.25
+    done
+    echo "window \"$1\" stayed open" >&2
+    return 1
+  }
+  focus() {
+    for _ in 1 2 3 4 5; do
+      xdotool windowfocus --sync "$1" 2> /dev/null && break
+      sleep 0.5
+    done
+    sleep 0.3
+  }
+
+  (cd "$work" && exec "$korva4" "$work/plan.K4e" > "$work/korva4.log" 2>&1) &
+  pid=$!
+  window "KORVA v4" > /dev/null
+  sleep 3
+  main="$(window "KORVA v4")"
+  focus "$main"
+  # The first activation shows the tips: they are closed.
+  xdotool mousemove 600 600 click 1
+  sleep 1.5
+  if [ -n "$(xdotool search --onlyvisible --name '^KORVA Tips' 2> /dev/null || true)" ]; then
+    focus "$(window "KORVA Tips")"
+    xdotool key Escape
+    gone "KORVA Tips"
+  fi
+  focus "$main"
+  # A-01 stands on the fourth row under the element in the grid's first column.
+  xdotool mousemove 214 153 click --repeat 2 --delay 80 1
+  editor="$(window "Edit Process Risk")"
+  focus "$editor"
+  shot a01
+  # The performance impact has the focus: "5" picks its entry.
+  xdotool key 5
+  sleep 0.5
+  xdotool key Next
+  sleep 1
+  shot a02
+  xdotool key F10
+  gone "Edit Process Risk"
+  focus "$main"
+  xdotool key ctrl+s
+  sleep 2
+  shot saved
+
+  "$xml" export "$work/plan.K4e" "$work/plan.xml" 2> /dev/null
+  # The first template of the file is A-01.
+  first="$(awk '/<template>/{n++} n==1' "$work/plan.xml")"
+  fail=0
+  grep -qF "<name>Stakeholder requirements baseline</name>" <<< "$first" ||
+    { echo "the first template is not A-01"; fail=1; }
+  grep -qF "<perfImpact>5</perfImpact>" <<< "$first" ||
+    { echo "A-01 lacks its new performance impact"; fail=1; }
+  kill -9 "$pid"
+  pid=""
+  [ "$fail" -eq 0 ] && echo "item editor path: ok"
+  exit "$fail"
+fi
+here="$(cd "$(dirname "$0")" && pwd)"
+# shellcheck source=../../reader/e2e/virtual_display.sh
+. "$here/../../reader/e2e/virtual_display.sh"
+run_on_virtual_display "$0" "xdotool import" "$@"
