@@ -20,6 +20,7 @@
 
 #include <algorithm>
 
+#include "assessment/PersonFields.h"
 #include "assessment/qt/ActionListForm.h"
 #include "assessment/qt/PersonCombos.h"
 #include "assessment/qt/RatingHelp.h"
@@ -147,7 +148,7 @@ TfrmEditProdRisks* EditProdRisksForm() {
 
 TfrmEditProdRisks::TfrmEditProdRisks(ProdRiskFormHost host, QWidget* parent)
     : QDialog(parent ? parent : host.mainWindow), host_(std::move(host)) {
-    session_ = std::make_unique<ProdRiskSession>(*this);
+    session_ = std::make_unique<ProdRiskSession>(static_cast<ProdRiskView&>(*this));
     buildLayout();
     persons_ = new TPersonCombos(this);
     persons_->addRole(PerformCBX, kRolePerform, showPerBTN, Perform);
@@ -166,8 +167,11 @@ TfrmEditProdRisks::TfrmEditProdRisks(ProdRiskFormHost host, QWidget* parent)
 
 TfrmEditProdRisks::~TfrmEditProdRisks() {
     if (gForm == this) gForm = nullptr;
-    // The controls go while the session they report to still exists.
+    // The person combos' helper goes first, so that it never sees a combo being destroyed;
+    // then the controls go while the session they report to still exists.
     filling_ = true;
+    delete persons_;
+    persons_ = nullptr;
     const QObjectList kids = children();
     for (QObject* kid : kids)
         if (kid->isWidgetType()) delete kid;

@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "assessment/PersonFields.h"
 #include "assessment/qt/EditProdRisksForm.h"
 #include "controls/qt/DateTimePickerEx.h"
 #include "controls/qt/KSecClassQt.h"

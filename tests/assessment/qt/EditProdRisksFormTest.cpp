@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 
 #include <functional>
 #include <memory>
@@ -136,12 +137,12 @@ TEST_F(EditProdRisksFormTest, OpensOnAProductRiskAndPagesThroughTheGroup) {
 
 TEST_F(EditProdRisksFormTest, AProblemTakesItsOwnLabels) {
     TElement& element = OpenDemo();
-    TProdRisk* problem = AsProdRisk(element.riskTypes[2].items.Get(0));
-    ASSERT_NE(problem, nullptr);
-    Run(element, 2, problem->catIndex, problem->idnum, [&](TfrmEditProdRisks& form) {
-        EXPECT_TRUE(form.windowTitle().startsWith(platform::fromCp1252("Edit " + problem + "  ( ")));
+    TProdRisk* first = AsProdRisk(element.riskTypes[2].items.Get(0));
+    ASSERT_NE(first, nullptr);
+    Run(element, 2, first->catIndex, first->idnum, [&](TfrmEditProdRisks& form) {
+        EXPECT_TRUE(form.windowTitle().startsWith(platform::fromCp1252("Edit " + korva::problem + "  ( ")));
         EXPECT_EQ(platform::toCp1252(form.btnNextRiskItem->text()),
-                  "Continue (Next " + problem + ")");
+                  "Continue (Next " + korva::problem + ")");
     });
     EXPECT_TRUE(ranSteps);
 }
