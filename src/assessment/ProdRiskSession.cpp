@@ -7,6 +7,7 @@
 
 #include "assessment/ActionListEdits.h"
 #include "assessment/AnswerRules.h"
+#include "assessment/ItemEditorParts.h"
 #include "controls/OptWarning.h"
 #include "model/DeepCopy.h"
 #include "model/DueDates.h"
@@ -376,11 +377,7 @@ void ProdRiskSession::classificationChanged(int32_t index) {
     TElement* e = element();
     if (risk == nullptr || e == nullptr || cycle_.loading() || !rights_.classification.enabled)
         return;
-    const std::vector<int32_t>& codes = e->secClassInfo.definitionCodes;
-    int32_t code = 0;
-    if (index > 0 && static_cast<size_t>(index) <= codes.size())
-        code = codes[static_cast<size_t>(index) - 1];
-    if (AssignIfChangedInt(risk->classified, code)) changed();
+    if (AssignIfChangedInt(risk->classified, ClassificationCode(*e, index))) changed();
     scanClassification();
 }
 
@@ -400,11 +397,9 @@ void ProdRiskSession::selectionChanged(int32_t selection, int32_t index) {
     if (risk == nullptr || e == nullptr || cycle_.loading() || !rights_.userFields.enabled ||
         selection < 0 || selection >= kUserVarDefCount)
         return;
-    const TUserVarDef& def = e->userVarDefs[static_cast<size_t>(selection)];
-    int32_t code = 0;
-    if (index > 0 && static_cast<size_t>(index) <= def.optionCodes.size())
-        code = def.optionCodes[static_cast<size_t>(index) - 1];
-    if (AssignIfChangedInt(risk->udv[static_cast<size_t>(selection)], code)) changed();
+    if (AssignIfChangedInt(risk->udv[static_cast<size_t>(selection)],
+                           UserSelectionCode(*e, selection, index)))
+        changed();
 }
 
 void ProdRiskSession::adminMessage() {

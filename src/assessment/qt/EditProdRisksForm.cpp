@@ -4,11 +4,9 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFocusEvent>
-#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +20,7 @@
 
 #include "assessment/PersonFields.h"
 #include "assessment/qt/ActionListForm.h"
+#include "assessment/qt/ItemEditorParts.h"
 #include "assessment/qt/PersonCombos.h"
 #include "assessment/qt/RatingHelp.h"
 #include "assessment/qt/RiskMatrixPainter.h"
@@ -226,10 +225,18 @@ void TfrmEditProdRisks::connectControls() {
     }
     connect(btnLikInfo, &QToolButton::clicked, this, [this] { showRatingHelp(likelihoodHelp); });
     connect(btnImpInfo, &QToolButton::clicked, this, [this] { showRatingHelp(impactHelp); });
-    connect(edtWeight, &TUintEdit::OnChange, this, [this] {
-        if (filling_ || !session_->item() || edtWeight->Value() == session_->item()->weight) return;
-        session_->weightChanged(edtWeight->Value());
+    connect(gbxWeight, &TItemWeightBox::weightEdited, this, [this] {
+        const auto weight = static_cast<int32_t>(gbxWeight->edtWeight->LongValue());
+        if (filling_ || !session_->item() || weight == session_->item()->weight) return;
+        session_->weightChanged(weight);
         after();
+    });
+    connect(gbxWeight, &TItemWeightBox::weightLeft, this, [this] {
+        const TProdRisk* item = session_->item();
+        const TCategory* category = session_->category();
+        if (item == nullptr || category == nullptr) return;
+        gbxWeight->showTotalText(" out of  " + std::to_string(category->totalWeight) + "\n" +
+                                 WeightPercentText(item->weight, category->totalWeight));
     });
     connect(edtRiskId, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (filling_) return;
@@ -279,20 +286,17 @@ void TfrmEditProdRisks::connectControls() {
         session_->classificationChanged(index);
         after();
     });
-    for (int i = 0; i < 6; ++i) {
-        connect(chkUdf[i], &QCheckBox::toggled, this, [this, i](bool checked) {
-            if (filling_) return;
-            session_->userFieldToggled(i, checked);
-            after();
-        });
-    }
-    for (int i = 0; i < 8; ++i) {
-        connect(cbxUdv[i], &QComboBox::currentIndexChanged, this, [this, i](int index) {
-            if (filling_) return;
-            session_->selectionChanged(i, index);
-            after();
-        });
-    }
+    connect(pnlUserFields, &TUserFieldsPanel::fieldToggled, this, [this](int index, bool checked) {
+        if (filling_) return;
+        session_->userFieldToggled(index, checked);
+        after();
+    });
+    connect(pnlUserFields, &TUserFieldsPanel::selectionChosen, this,
+            [this](int index, int comboIndex) {
+                if (filling_) return;
+                session_->selectionChanged(index, comboIndex);
+                after();
+            });
     connect(btnAdminMsg, &QPushButton::clicked, this, act([&s] { s.adminMessage(); }));
     connect(persons_, &TPersonCombos::itemChanged, this, [this] {
         if (filling_) return;
@@ -307,7 +311,6 @@ void TfrmEditProdRisks::connectControls() {
     actionEdit->installEventFilter(this);
     cbxClassified->installEventFilter(this);
     connect(cbxClassified, &QComboBox::activated, this, [this] { reportClassificationLevel(); });
-    for (QComboBox* combo : cbxUdv) combo->installEventFilter(this);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -353,14 +356,12 @@ void TfrmEditProdRisks::prepareForElement() {
     {
         QSignalBlocker block(cbxClassified);
         cbxClassified->clear();
-        cbxClassified->addItem(QStringLiteral("(Unknown)"));
-        for (const std::string& line : SplitTextLines(element->secClassInfo.definitionTexts))
-            cbxClassified->addItem(Q(line));
+        for (const std::string& entry : ClassificationEntries(*element))
+            cbxClassified->addItem(Q(entry));
     }
     SetUdfNames(element->udfNames);
-    layoutUserFields();
-    const std::string second = ProdRiskKindLabel2(kind);
-    lblGbxWeight->setText(Q(second.empty() ? "&Weight" : second + "\n&Weight"));
+    pnlUserFields->setElement(*element);
+    gbxWeight->setCaption(ProdRiskKindLabel2(kind));
     const QString continueText = Q(ProdRiskContinueCaption(kind));
     btnNextRiskItem->setText(continueText);
     btnNextRiskItem->setMinimumWidth(btnNextRiskItem->fontMetrics().horizontalAdvance(continueText) +
@@ -374,38 +375,6 @@ void TfrmEditProdRisks::prepareForElement() {
     lblClassified->setVisible(classified);
     cbxClassified->setVisible(classified);
     filling_ = false;
-}
-
-void TfrmEditProdRisks::layoutUserFields() {
-    const TElement* element = session_->element();
-    if (element == nullptr) return;
-    bool anyVisible = false;
-    for (int i = 0; i < 6; ++i) {
-        const bool active = (element->udfActive & (1u << i)) != 0;
-        const std::string name = static_cast<size_t>(i) < gUdfNames.size()
-                                     ? gUdfNames[static_cast<size_t>(i)]
-                                     : std::string();
-        chkUdf[i]->setText(Q(ReplaceAll(name, "&", "&&")));
-        chkUdf[i]->setVisible(active);
-        anyVisible = anyVisible || active;
-    }
-    for (int i = 0; i < 8; ++i) {
-        const TUserVarDef& def = element->userVarDefs[static_cast<size_t>(i)];
-        QSignalBlocker block(cbxUdv[i]);
-        cbxUdv[i]->clear();
-        cbxUdv[i]->addItem(QStringLiteral("(Unknown)"));
-        for (const std::string& option : SplitTextLines(def.optionTexts))
-            cbxUdv[i]->addItem(Q(option));
-        // A long name is shortened one character at a time until it fits 90 pixels.
-        QString name = Q(ReplaceAll(def.name, "&", "&&"));
-        const QFontMetrics metrics(lblUdv[i]->font());
-        while (name.size() > 1 && metrics.horizontalAdvance(name) > 90) name.chop(1);
-        lblUdv[i]->setText(name + QStringLiteral(":"));
-        lblUdv[i]->setVisible(def.active);
-        cbxUdv[i]->setVisible(def.active);
-        anyVisible = anyVisible || def.active;
-    }
-    lblAdditional->setVisible(anyVisible);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -564,7 +533,7 @@ void TfrmEditProdRisks::showRights() {
     mmoRiskDescription->setReadOnly(!r.identifierEditable);
     SetBase(edtRiskId, r.identifierEditable ? kEditFieldColor : r.panelColor);
     SetBase(mmoRiskDescription, r.identifierEditable ? kEditFieldColor : r.panelColor);
-    SetField(edtWeight, r.weight);
+    gbxWeight->setRights(r.weight.enabled, r.weight.color);
     SetField(PerformCBX, r.performer);
     for (QComboBox* combo : {initialCBX, MonitorCBX, ApproveCBX}) SetField(combo, r.managers);
     lblPersF4F5->setEnabled(r.managers.enabled);
@@ -574,11 +543,7 @@ void TfrmEditProdRisks::showRights() {
     for (int i = 0; i < 4; ++i)
         const_cast<QToolButton*>(buttons[i])
             ->setEnabled(!session_->restricted() || mayRate || assigned[i] != 0);
-    for (QCheckBox* box : chkUdf) box->setEnabled(r.userFields.enabled);
-    for (int i = 0; i < 8; ++i) {
-        SetField(cbxUdv[i], r.userFields);
-        lblUdv[i]->setEnabled(r.userFields.enabled);
-    }
+    pnlUserFields->setRights(r.userFields.enabled, r.userFields.color);
     SetField(cbxClassified, r.classification);
     lblClassified->setEnabled(r.classification.enabled);
     btnAdminMsg->setVisible(r.adminMessageVisible);
@@ -614,11 +579,9 @@ void TfrmEditProdRisks::showStatus() {
                      Stored(static_cast<int32_t>(LevelTextColor(item.level, true, 0))));
     RiskLbl->setPalette(palette);
     lblRiskLevel->setText(Q(session_->rankText()));
-    if (edtWeight->Value() != item.weight) edtWeight->setValue(static_cast<uint16_t>(item.weight));
     const TCategory* category = session_->category();
-    const int32_t total = category ? category->totalWeight : 0;
-    totalLbl->setText(Q("out of  " + std::to_string(total) + "\n" +
-                        WeightPercentText(item.weight, total)));
+    if (!gbxWeight->edtWeight->hasFocus())
+        gbxWeight->showWeight(item.weight, category ? category->totalWeight : 0);
     const int32_t shownDate = session_->cycle().changed() ? TodayJulian() : item.lastUpdate;
     LastUpdateLbl->setText(Q(shownDate > 0 ? JulianToText(shownDate) : std::string()));
 }
@@ -633,12 +596,7 @@ void TfrmEditProdRisks::showTexts() {
     SetMemo(riskNotesMemo, item.notes, true);
     SetMemo(RefNameEdit, item.refFiles, true);
     SetCombo(cbxClassified, FindSecMarkIndex(element, item.classified));
-    for (int i = 0; i < 6; ++i) {
-        const bool on = (item.udf & (1u << i)) != 0;
-        if (chkUdf[i]->isChecked() != on) chkUdf[i]->setChecked(on);
-    }
-    for (int i = 0; i < 8; ++i)
-        SetCombo(cbxUdv[i], FindUdsOptionIndex(element, i, item.udv[static_cast<size_t>(i)]));
+    pnlUserFields->showItem(element, item);
     // The performer may have been taken over from the item before; the combo being typed
     // into is left alone.
     QComboBox* combos[4] = {PerformCBX, initialCBX, MonitorCBX, ApproveCBX};
@@ -813,8 +771,7 @@ bool TfrmEditProdRisks::runKey(int key, Qt::KeyboardModifiers mods, bool release
             return true;
         }
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) && plain && combo && !dropped &&
-            (combo == cbxClassified ||
-             std::find(std::begin(cbxUdv), std::end(cbxUdv), combo) != std::end(cbxUdv)))
+            (combo == cbxClassified || combo->parentWidget() == pnlUserFields))
             return true; // swallowed
         if (key == Qt::Key_Escape && dropped) {
             combo->hidePopup();

@@ -13,10 +13,8 @@
 
 #include "assessment/ProdRiskSession.h"
 
-class QCheckBox;
 class QComboBox;
 class QFrame;
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -29,8 +27,9 @@ class TASDateTimePickerEx;
 class TCustomSpellCheckEdit;
 class TDrawPanel;
 class TFormSaver;
+class TItemWeightBox;
 class TPersonCombos;
-class TUintEdit;
+class TUserFieldsPanel;
 struct TElement;
 
 // What the window asks of the main window while it is open.
@@ -114,15 +113,8 @@ public:
     QToolButton* showAppBTN = nullptr;
     QLabel* lblPersF4F5 = nullptr;
 
-    QGroupBox* gbxWeight = nullptr;
-    QLabel* lblGbxWeight = nullptr;
-    TUintEdit* edtWeight = nullptr;
-    QLabel* totalLbl = nullptr;
-
-    QLabel* lblAdditional = nullptr;
-    QCheckBox* chkUdf[6] = {};
-    QLabel* lblUdv[8] = {};
-    QComboBox* cbxUdv[8] = {};
+    TItemWeightBox* gbxWeight = nullptr;
+    TUserFieldsPanel* pnlUserFields = nullptr;
 
     QLabel* lblNextAction = nullptr;
     TCustomSpellCheckEdit* actionEdit = nullptr;
@@ -190,11 +182,9 @@ private:
     void buildLayout();
     void buildRatings(QWidget* parent);
     void buildManagers(QWidget* parent);
-    void buildUserFields(QWidget* parent);
     void buildActionPart(QWidget* parent);
     void connectControls();
     void prepareForElement();
-    void layoutUserFields();
     void showNavigation();
     void showRatings();
     void showStatus();

@@ -2,10 +2,8 @@
 // navigators, the identifier and the description; the ratings with the status panel and its
 // matrix; the people; the user-defined fields; the next action with its squares; references,
 // notes and classification; the button panel.
-#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,10 +13,10 @@
 
 #include "assessment/PersonFields.h"
 #include "assessment/qt/EditProdRisksForm.h"
+#include "assessment/qt/ItemEditorParts.h"
 #include "controls/qt/DateTimePickerEx.h"
 #include "controls/qt/KSecClassQt.h"
 #include "controls/qt/KeyLabel.h"
-#include "controls/qt/NumEdit.h"
 #include "controls/qt/SpellEdit.h"
 #include "controls/qt/Tdrawp.h"
 #include "model/RiskLevels.h"
@@ -185,23 +183,8 @@ void TfrmEditProdRisks::buildLayout() {
     left->addWidget(pnlRatings);
     buildManagers(body);
     left->addWidget(pnlManagers);
-    buildUserFields(body);
-    auto* fields = new QWidget(body);
-    fields->setObjectName(QStringLiteral("pnlUserFields"));
-    auto* fieldGrid = new QGridLayout(fields);
-    fieldGrid->setContentsMargins(0, 0, 0, 0);
-    fieldGrid->addWidget(lblAdditional, 0, 0, 1, 4);
-    auto* checks = new QHBoxLayout;
-    for (QCheckBox* box : chkUdf) checks->addWidget(box);
-    checks->addStretch(1);
-    fieldGrid->addLayout(checks, 1, 0, 1, 4);
-    for (int i = 0; i < 8; ++i) {
-        fieldGrid->addWidget(lblUdv[i], 2 + i / 2, (i % 2) * 2);
-        fieldGrid->addWidget(cbxUdv[i], 2 + i / 2, (i % 2) * 2 + 1);
-    }
-    fieldGrid->setColumnStretch(1, 1);
-    fieldGrid->setColumnStretch(3, 1);
-    left->addWidget(fields);
+    pnlUserFields = new TUserFieldsPanel(body);
+    left->addWidget(pnlUserFields);
     buildActionPart(body);
 
     auto* right = new QVBoxLayout;
@@ -234,19 +217,8 @@ void TfrmEditProdRisks::buildLayout() {
     status->addWidget(dpRiskGrid, 2, 0, 1, 4, Qt::AlignCenter);
     right->addWidget(Panel4);
 
-    gbxWeight = new QGroupBox(body);
-    gbxWeight->setObjectName(QStringLiteral("gbxWeight"));
-    auto* weight = new QGridLayout(gbxWeight);
-    lblGbxWeight = Caption(QStringLiteral("&Weight"), gbxWeight, "lblGbxWeight");
-    edtWeight = new TUintEdit(gbxWeight);
-    edtWeight->setObjectName(QStringLiteral("edtWeight"));
-    edtWeight->setMaximumWidth(60);
-    lblGbxWeight->setBuddy(edtWeight);
-    totalLbl = Caption(QString(), gbxWeight, "totalLbl");
-    weight->addWidget(lblGbxWeight, 0, 0);
-    weight->addWidget(edtWeight, 0, 1);
-    weight->addWidget(totalLbl, 0, 2);
-    right->addWidget(gbxWeight);
+    gbxWeight = new TItemWeightBox(body);
+    right->addWidget(gbxWeight, 0, Qt::AlignLeft);
 
     auto* classified = new QHBoxLayout;
     lblClassified = Caption(QStringLiteral("Classification:"), body, "lblClassified");
@@ -404,23 +376,6 @@ void TfrmEditProdRisks::buildManagers(QWidget* parent) {
     grid->addWidget(lblPersF4F5, 2, 5, Qt::AlignRight);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(4, 1);
-}
-
-void TfrmEditProdRisks::buildUserFields(QWidget* parent) {
-    lblAdditional = Caption(QStringLiteral("Additional:"), parent, "lblAdditional");
-    for (int i = 0; i < 6; ++i) {
-        chkUdf[i] = new QCheckBox(parent);
-        chkUdf[i]->setObjectName(QStringLiteral("chkUdf%1").arg(QChar('A' + i)));
-        chkUdf[i]->setProperty("tag", i);
-    }
-    for (int i = 0; i < 8; ++i) {
-        lblUdv[i] = Caption(QString(), parent, "lblUdv");
-        lblUdv[i]->setObjectName(QStringLiteral("lblUdv%1").arg(QChar('A' + i)));
-        cbxUdv[i] = new QComboBox(parent);
-        cbxUdv[i]->setObjectName(QStringLiteral("cbxUdv%1").arg(QChar('A' + i)));
-        cbxUdv[i]->setProperty("tag", i);
-        lblUdv[i]->setBuddy(cbxUdv[i]);
-    }
 }
 
 void TfrmEditProdRisks::buildActionPart(QWidget* parent) {
