@@ -185,6 +185,7 @@ void TfrmEditProdRisks::buildLayout() {
     left->addWidget(pnlManagers);
     pnlUserFields = new TUserFieldsPanel(body);
     left->addWidget(pnlUserFields);
+    left->addStretch(1);
     buildActionPart(body);
 
     auto* right = new QVBoxLayout;
