@@ -684,6 +684,17 @@ void TfrmEditProdRisks::showEvent(QShowEvent* event) {
     showAll();
 }
 
+void TfrmEditProdRisks::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || minimizing_) return;
+    if (windowState() & Qt::WindowMinimized) {
+        // Minimising this window minimises the program's windows together.
+        minimizing_ = true;
+        MinimizeAllWindows();
+        minimizing_ = false;
+    }
+}
+
 void TfrmEditProdRisks::closeWithResult(int result) {
     if (!isVisible()) return;
     if (!session_->cycle().FormCloseQuery(result == QDialog::Rejected)) {

@@ -160,6 +160,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -206,7 +207,8 @@ private:
     bool filling_ = false;
     bool firstShow_ = true;
     bool closingByButton_ = false;
-    bool checkingAction_ = false; // the next action is being checked on leaving its field
+    bool checkingAction_ = false;
+    bool minimizing_ = false; // the next action is being checked on leaving its field
     const TItem* shownItem_ = nullptr;
 };
 
