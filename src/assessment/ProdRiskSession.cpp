@@ -40,7 +40,8 @@ bool BlankActionText(std::string_view text) {
 }
 
 TActionItem* ActionWithId(TActionItemList& actions, uint32_t objectId) {
-    const int32_t used = std::min<int32_t>(actions.count, static_cast<int32_t>(actions.items.size()));
+    const int32_t used =
+        std::min<int32_t>(actions.count, static_cast<int32_t>(actions.items.size()));
     for (int32_t i = 0; i < used; ++i) {
         TActionItem* action = actions.items[static_cast<size_t>(i)].get();
         if (action != nullptr && action->objectId == objectId) return action;
@@ -116,7 +117,8 @@ int32_t ProdRiskView::message(MessageKind kind, const std::string& text,
 
 int32_t ProdRiskView::optionalWarning(const std::string& text, platform::MessageButtons buttonSet,
                                       int32_t slot) {
-    if (slot < 0 || slot >= kWarningFlagCount) return message(MessageKind::Warning, text, buttonSet);
+    if (slot < 0 || slot >= kWarningFlagCount)
+        return message(MessageKind::Warning, text, buttonSet);
     bool dontShow = gWarningFlags[static_cast<size_t>(slot)];
     const int32_t answer = ShowOptionalWarning(text, MessageKind::Warning, buttonSet, dontShow);
     gWarningFlags[static_cast<size_t>(slot)] = dontShow;
@@ -222,7 +224,8 @@ void ProdRiskSession::LoadCurrentItem() {
     FindNextDueAction(risk->actions);
     SetEditLock(kItemSlot, e, risk->objectId);
     lockNextAction();
-    if (UpdateIndexHook) UpdateIndexHook(static_cast<int32_t>(kind()), cycle_.currentItemIndex(), 0);
+    if (UpdateIndexHook)
+        UpdateIndexHook(static_cast<int32_t>(kind()), cycle_.currentItemIndex(), 0);
     cycle_.TakeItemCopy();
     nextActionEdited_ = false;
     actionEditTag_ = 0;
@@ -317,7 +320,8 @@ void ProdRiskSession::applyRatings() {
     if (risk == nullptr || e == nullptr) return;
     bool modified = false;
     // While no action is completed the ratings typed are the ratings before any action.
-    ResetLikelihoodWithoutActions(risk->origProbability, risk->probability, risk->actions, modified);
+    ResetLikelihoodWithoutActions(risk->origProbability, risk->probability, risk->actions,
+                                  modified);
     ResetImpactWithoutActions(risk->origPerfImpact, risk->perfImpact, risk->actions, modified);
     ResetImpactWithoutActions(risk->origSafeImpact, risk->safeImpact, risk->actions, modified);
     ResetImpactWithoutActions(risk->origCostImpact, risk->costImpact, risk->actions, modified);

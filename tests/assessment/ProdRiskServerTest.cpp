@@ -43,7 +43,8 @@ struct UserUi : ClientUi {
 // One workstation with its client and its copy of the server's element.
 struct Workstation {
     Workstation(peer::PeerServer& server, const std::string& user, const std::string& cache)
-        : ui(user), client([&server] { return std::make_unique<peer::PeerTransport>(server); }, ui) {
+        : ui(user),
+          client([&server] { return std::make_unique<peer::PeerTransport>(server); }, ui) {
         client.options.server = "localhost";
         client.options.port = 2066;
         element = CreateElement();
@@ -105,8 +106,8 @@ TEST_F(ProdRiskServerTest, ItemHeldInOneEditorWaitsForItAndItsEditsReachTheOther
     SilentView view;
     ProdRiskSession session(view);
     TProdRisk& heldByA = *AsProdRisk(elementA.riskTypes[1].items.Get(0));
-    ASSERT_TRUE(session.start(elementA, ItemEditorKind::ProductRisks, heldByA.catIndex,
-                              heldByA.idnum));
+    ASSERT_TRUE(
+        session.start(elementA, ItemEditorKind::ProductRisks, heldByA.catIndex, heldByA.idnum));
     EXPECT_EQ(elementA.editLocks[1], static_cast<int32_t>(heldByA.objectId));
     const std::string notesBefore = heldByA.notes;
 

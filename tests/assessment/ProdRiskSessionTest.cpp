@@ -125,7 +125,8 @@ TEST(ProdRiskCombos, IndexesMapBothWays) {
     struct Case {
         int32_t value, likelihoodIndex, impactIndex;
     };
-    for (const Case c : {Case{0, 0, 0}, Case{1, 5, 5}, Case{3, 3, 3}, Case{5, 1, 1}, Case{6, 0, 6}}) {
+    for (const Case c :
+         {Case{0, 0, 0}, Case{1, 5, 5}, Case{3, 3, 3}, Case{5, 1, 1}, Case{6, 0, 6}}) {
         EXPECT_EQ(LikelihoodComboIndex(c.value), c.likelihoodIndex) << c.value;
         EXPECT_EQ(ImpactComboIndex(c.value), c.impactIndex) << c.value;
         EXPECT_EQ(ImpactFromComboIndex(c.impactIndex), c.value) << c.value;
@@ -382,7 +383,8 @@ TEST_F(ProdRiskSessionTest, AttachAsksFirstAndStoresPathsInsideTheFolderRelative
     session.attachFile();
     EXPECT_EQ(a.refFiles.size(), kReferenceFilesLimit - 3);
     ASSERT_EQ(view.messages.size(), 2u);
-    EXPECT_EQ(view.messages[1], "Unable to add reference file;  field is limited to 8192 characters.");
+    EXPECT_EQ(view.messages[1],
+              "Unable to add reference file;  field is limited to 8192 characters.");
 }
 
 } // namespace

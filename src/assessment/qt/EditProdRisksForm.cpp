@@ -364,8 +364,8 @@ void TfrmEditProdRisks::prepareForElement() {
     gbxWeight->setCaption(ProdRiskKindLabel2(kind));
     const QString continueText = Q(ProdRiskContinueCaption(kind));
     btnNextRiskItem->setText(continueText);
-    btnNextRiskItem->setMinimumWidth(btnNextRiskItem->fontMetrics().horizontalAdvance(continueText) +
-                                     28);
+    btnNextRiskItem->setMinimumWidth(
+        btnNextRiskItem->fontMetrics().horizontalAdvance(continueText) + 28);
     lblLoO->setText(Q(LofOccurrence + ":"));
     std::string area;
     ImpactAreaName(activeImpactFactor, area);
@@ -480,7 +480,8 @@ void TfrmEditProdRisks::showAll() {
         // A new item: a memo with the focus starts at its first character, an edit has its
         // whole text selected.
         QWidget* focus = QApplication::focusWidget();
-        if (auto* memo = qobject_cast<TCustomSpellCheckEdit*>(focus); memo && memo->window() == this) {
+        if (auto* memo = qobject_cast<TCustomSpellCheckEdit*>(focus);
+            memo && memo->window() == this) {
             if (memo->multiLine()) {
                 QTextCursor cursor = memo->textCursor();
                 cursor.movePosition(QTextCursor::Start);
@@ -573,8 +574,8 @@ void TfrmEditProdRisks::showStatus() {
     LevelName(item.level, levelName);
     RiskLbl->setText(Q(levelName));
     QPalette palette = RiskLbl->palette();
-    palette.setColor(QPalette::Window, Stored(static_cast<int32_t>(LevelColor(item.level, true,
-                                                                              kEditPanelColor))));
+    palette.setColor(QPalette::Window,
+                     Stored(static_cast<int32_t>(LevelColor(item.level, true, kEditPanelColor))));
     palette.setColor(QPalette::WindowText,
                      Stored(static_cast<int32_t>(LevelTextColor(item.level, true, 0))));
     RiskLbl->setPalette(palette);
@@ -638,8 +639,8 @@ void TfrmEditProdRisks::paintActions(QPainter& painter) {
     painter.fillRect(area, Stored(panel));
     const TProdRisk* item = session_->item();
     if (item == nullptr) return;
-    const int32_t count = std::min<int32_t>(item->actions.count,
-                                            static_cast<int32_t>(item->actions.items.size()));
+    const int32_t count =
+        std::min<int32_t>(item->actions.count, static_cast<int32_t>(item->actions.items.size()));
     const ActionStripLayout layout = ActionStripSquares(count, area.width(), area.height());
     const int32_t step = layout.size + layout.gap;
     const int32_t perRow = std::max(1, (area.width() + layout.gap) / std::max(1, step));
@@ -775,8 +776,8 @@ bool TfrmEditProdRisks::runKey(int key, Qt::KeyboardModifiers mods, bool release
         }
         // "U" picks the unknown entry of a rating combo.
         if (key == Qt::Key_U && !(mods & (Qt::ControlModifier | Qt::AltModifier)) && combo &&
-            (combo == cbxProbability || std::find(std::begin(cbxImpact), std::end(cbxImpact),
-                                                  combo) != std::end(cbxImpact)) &&
+            (combo == cbxProbability ||
+             std::find(std::begin(cbxImpact), std::end(cbxImpact), combo) != std::end(cbxImpact)) &&
             combo->isEnabled()) {
             combo->setCurrentIndex(0);
             return true;
@@ -830,8 +831,7 @@ bool TfrmEditProdRisks::previewKey(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget->window() != this) return false;
-    if (type != QEvent::KeyPress && type != QEvent::KeyRelease &&
-        type != QEvent::ShortcutOverride)
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
         return false;
     QWidget* focus = QApplication::focusWidget();
     if (!focus || focus->window() != this) focus = widget;

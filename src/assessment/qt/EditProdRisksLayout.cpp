@@ -137,8 +137,7 @@ void TfrmEditProdRisks::buildLayout() {
     lblPgUp = KeyLabel(QStringLiteral("PgUp"), pnlNavRisk);
     lblPgDn = KeyLabel(QStringLiteral("PgDn"), pnlNavRisk);
     numTemplateLbl = Caption(QString(), pnlNavRisk, "numTemplateLbl");
-    NavigatorRow(pnlNavRisk, RiskPrevBtn, lblPgUp, numTemplateLbl, RiskNextBtn, lblPgDn,
-                 QString());
+    NavigatorRow(pnlNavRisk, RiskPrevBtn, lblPgUp, numTemplateLbl, RiskNextBtn, lblPgDn, QString());
     pnlTemplateNiF = Caption(QStringLiteral(" Not in Filter "), pnlHeader, "pnlTemplateNiF");
     pnlTemplateNiF->setStyleSheet(
         QStringLiteral("QLabel { color: yellow; background: #606060; border: 1px solid yellow; "

@@ -113,7 +113,8 @@ TEST_F(EditProdRisksFormTest, OpensOnAProductRiskAndPagesThroughTheGroup) {
     TProdRisk* second = AsProdRisk(element.riskTypes[1].items.Get(1));
     ASSERT_NE(first, nullptr);
     Run(element, 1, first->catIndex, first->idnum, [&](TfrmEditProdRisks& form) {
-        EXPECT_TRUE(form.windowTitle().startsWith(platform::fromCp1252("Edit " + product_risk + "  ( ")));
+        EXPECT_TRUE(
+            form.windowTitle().startsWith(platform::fromCp1252("Edit " + product_risk + "  ( ")));
         EXPECT_EQ(platform::toCp1252(form.edtRiskId->text()), first->name);
         EXPECT_EQ(form.cbxProbability->currentIndex(), 6 - first->probability);
         EXPECT_EQ(Text(form.numTemplateLbl).rfind("( 1 of ", 0), 0u);
@@ -140,7 +141,8 @@ TEST_F(EditProdRisksFormTest, AProblemTakesItsOwnLabels) {
     TProdRisk* first = AsProdRisk(element.riskTypes[2].items.Get(0));
     ASSERT_NE(first, nullptr);
     Run(element, 2, first->catIndex, first->idnum, [&](TfrmEditProdRisks& form) {
-        EXPECT_TRUE(form.windowTitle().startsWith(platform::fromCp1252("Edit " + korva::problem + "  ( ")));
+        EXPECT_TRUE(
+            form.windowTitle().startsWith(platform::fromCp1252("Edit " + korva::problem + "  ( ")));
         EXPECT_EQ(platform::toCp1252(form.btnNextRiskItem->text()),
                   "Continue (Next " + korva::problem + ")");
     });
