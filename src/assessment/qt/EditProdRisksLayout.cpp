@@ -414,7 +414,7 @@ void TfrmEditProdRisks::buildActionPart(QWidget* parent) {
     LaunchBtn = Button(QStringLiteral("Launch"), parent, "LaunchBtn");
     lblF4 = KeyLabel(QStringLiteral("F4:"), parent);
     lblF5 = KeyLabel(QStringLiteral("F5:"), parent);
-    lblNotes = Caption(QStringLiteral("N&otes:"), parent, "lblNotes");
+    lblNotes = Caption(QStringLiteral("No&tes:"), parent, "lblNotes");
     riskNotesMemo = new TSpellCheckMemo(parent);
     riskNotesMemo->setObjectName(QStringLiteral("riskNotesMemo"));
     riskNotesMemo->setAutoSelect(false);
