@@ -3,6 +3,7 @@
 #include "assessment/ActionListEdits.h"
 #include "assessment/qt/AnswerQuestionsForm.h"
 #include "assessment/qt/BrowseQuestionsForm.h"
+#include "assessment/qt/RatingHelp.h"
 #include "registry/CommandRegistry.h"
 #include "registry/ServiceKeys.h"
 #include "registry/Workspace.h"
@@ -50,9 +51,16 @@ void RegisterAssessment(Workspace& workspace) {
         });
     workspace.services().provide(service::kAddActionToList, AddActionToList);
     workspace.services().provide(service::kDeleteActionFromList, DeleteActionFromList);
+    // The rating explanations go to the report subsystem's HTML viewer, looked up when a page
+    // is shown: the viewer may be provided after this registration.
+    SetHtmlHelpViewer([&workspace](const std::string& html, std::string& target) {
+        const auto show = workspace.services().find(service::kShowHtmlReport);
+        return show ? show(html, target) : false;
+    });
 }
 
 void UnregisterAssessment(Workspace& workspace) {
+    SetHtmlHelpViewer({});
     workspace.services().withdraw(service::kAddActionToList);
     workspace.services().withdraw(service::kDeleteActionFromList);
     workspace.commands().clearHandler(command::kShowQuestions);

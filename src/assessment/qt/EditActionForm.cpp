@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "assessment/qt/RatingHelp.h"
 #include "controls/OptWarning.h"
 #include "controls/qt/DateTimePickerEx.h"
 #include "controls/qt/FormSaver.h"
@@ -29,6 +30,7 @@
 #include "model/Settings.h"
 #include "model/UteqDates.h"
 #include "platform/PlainText.h"
+#include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
 
 namespace korva {
@@ -157,12 +159,19 @@ void TEditActionForm::buildLayout() {
     btnImpactInfo = new QToolButton(pnlRatings);
     btnImpactInfo->setText(QStringLiteral("?"));
     ratings->addWidget(btnImpactInfo, 1, 6);
-    // The rating explanations are shown by the HTML report window, which this version does
-    // not have yet.
+    // The rating explanations are pages of the program folder shown by the HTML report
+    // window; without that window (a program built without reports) the buttons say so.
+    btnLikelihoodInfo->setObjectName(QStringLiteral("btnLikelihoodInfo"));
+    btnImpactInfo->setObjectName(QStringLiteral("btnImpactInfo"));
+    btnLikelihoodInfo->setProperty("tag", 1);
+    btnImpactInfo->setProperty("tag", 2);
     for (QToolButton* info : {btnLikelihoodInfo, btnImpactInfo}) {
-        info->setEnabled(false);
-        info->setToolTip(QStringLiteral(
-            "Explaining the ratings is not available in this version of KORVA yet."));
+        info->setFocusPolicy(Qt::NoFocus);
+        info->setEnabled(HtmlHelpViewerInstalled());
+        info->setToolTip(HtmlHelpViewerInstalled()
+                             ? QStringLiteral("What the ratings mean")
+                             : QStringLiteral("Explaining the ratings needs the report window, "
+                                              "which this program was built without."));
     }
     ratings->addWidget(new QLabel(QStringLiteral("New Risk Level (when action is completed):"),
                                   pnlRatings),
@@ -250,6 +259,18 @@ void TEditActionForm::connectControls() {
     connect(OkBtn, &QPushButton::clicked, this, [this] { okPressed(); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { reject(); });
     connect(HelpBtn, &QPushButton::clicked, this, [this] { ShowHelp(session_->helpTopic()); });
+    connect(btnLikelihoodInfo, &QToolButton::clicked, this,
+            [this] { showRatingHelp("probability_help.html"); });
+    connect(btnImpactInfo, &QToolButton::clicked, this,
+            [this] { showRatingHelp("impact_help.html"); });
+}
+
+void TEditActionForm::showRatingHelp(const char* fileName) {
+    // A page that is not in the program folder shows nothing.
+    if (ShowHtmlHelpFile(fileName) == HtmlHelpResult::Failed)
+        platform::ui().messageBox(platform::MessageKind::Error, kHtmlHelpFailedMessage,
+                                  platform::defaultCaption(platform::MessageKind::Error),
+                                  platform::buttons::OK);
 }
 
 void TEditActionForm::start(int32_t position) {

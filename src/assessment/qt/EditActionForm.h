@@ -84,6 +84,8 @@ private:
     void setDateToday(TASDateTimePickerEx* picker);
     bool clearDate(TASDateTimePickerEx* picker);
     void numberingAid();
+    // An info button: the page explaining the ratings.
+    void showRatingHelp(const char* fileName);
     void updateBanners();
 
     std::unique_ptr<ActionEditSession> session_;

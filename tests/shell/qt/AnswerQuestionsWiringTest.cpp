@@ -11,6 +11,7 @@
 
 #include "assessment/qt/AnswerQuestionsForm.h"
 #include "assessment/qt/AssessmentCommands.h"
+#include "assessment/qt/EditProdRisksForm.h"
 #include "model/DemoProgramme.h"
 #include "model/ModelState.h"
 #include "model/UteqDates.h"
@@ -77,6 +78,49 @@ TEST(AnswerQuestionsWiring, TheServiceOpensTheWindowOverTheLockedMainWindow) {
         EXPECT_FALSE(workspace.services().has(service::kAnswerQuestions));
         editors.releaseAll();
         EXPECT_EQ(AnswerQuestionsForm(), nullptr);
+    }
+    platform::setUi(previous);
+}
+
+// The grid's service for a product risk opens the Edit Product Risks window over the locked main
+// window; F10 closes it and gives the main window back.
+TEST(AnswerQuestionsWiring, TheProductRiskServiceOpensItsEditorOverTheLockedMainWindow) {
+    platform::ScriptedUi ui;
+    platform::UiServices* previous = platform::setUi(&ui);
+    {
+        MainWorkspace workspace;
+        Tmain window(workspace, {});
+        LongLivedEditors editors(AssessmentEditorFactory(window));
+        editors.createAll();
+        EXPECT_EQ(dynamic_cast<StandInEditor*>(editors.editor(EditorKind::EditProdRisks)), nullptr);
+        editors.hideAtStart();
+        ASSERT_NE(EditProdRisksForm(), nullptr);
+        ProvideLongLivedEditors(workspace, editors);
+        auto demo = MakeDemoProgrammeElement(TodayJulian());
+        TElement& element = *AppendOpenElement(demo);
+        const auto edit = workspace.services().find(service::kEditProdRisk);
+        ASSERT_TRUE(edit);
+
+        bool ran = false;
+        QTimer::singleShot(0, &window, [&] {
+            ran = true;
+            TfrmEditProdRisks* form = EditProdRisksForm();
+            EXPECT_TRUE(editors.editor(EditorKind::EditProdRisks)->editorVisible());
+            EXPECT_FALSE(window.fileMenu()->isEnabled());
+            QKeyEvent f10(QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier);
+            QApplication::sendEvent(form, &f10);
+            if (form->isVisible()) form->QDialog::done(0);
+        });
+        const TItem* first = element.riskTypes[1].items.Get(0);
+        ASSERT_NE(first, nullptr);
+        EXPECT_FALSE(edit(element, 1, first->catIndex, first->idnum)) << "nothing was changed";
+        EXPECT_TRUE(ran);
+        EXPECT_FALSE(editors.editor(EditorKind::EditProdRisks)->editorVisible());
+        EXPECT_TRUE(window.fileMenu()->isEnabled());
+
+        WithdrawLongLivedEditors(workspace);
+        editors.releaseAll();
+        EXPECT_EQ(EditProdRisksForm(), nullptr);
     }
     platform::setUi(previous);
 }

@@ -1,0 +1,218 @@
+// The Edit Product Risks window on the offscreen platform: opened modally on a product risk or
+// problem of the demonstration element, driven by keys and control changes from inside its
+// modal loop, and closed with F10.
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "assessment/qt/ActionListForm.h"
+#include "assessment/qt/EditActionForm.h"
+#include "assessment/qt/EditProdRisksForm.h"
+#include "controls/OptWarning.h"
+#include "controls/qt/DateTimePickerEx.h"
+#include "controls/qt/SpellEdit.h"
+#include "model/DemoProgramme.h"
+#include "model/ModelState.h"
+#include "model/References.h"
+#include "model/RiskLevels.h"
+#include "model/Settings.h"
+#include "model/UteqDates.h"
+#include "platform/UiServices.h"
+#include "platform/qt/QtText.h"
+
+using namespace korva;
+
+namespace {
+
+class EditProdRisksFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previousUi_ = platform::setUi(&ui);
+        previousWarnings_ = setOptionalWarningUi(&warnings);
+        OptionalWarningHook = ShowOptionalWarning;
+    }
+    void TearDown() override {
+        form_.reset();
+        platform::setUi(previousUi_);
+        setOptionalWarningUi(previousWarnings_);
+        OptionalWarningHook = nullptr;
+    }
+
+    TElement& OpenDemo() {
+        auto element = MakeDemoProgrammeElement(TodayJulian());
+        return *AppendOpenElement(element);
+    }
+
+    TfrmEditProdRisks& Form() {
+        if (!form_) {
+            ProdRiskFormHost host;
+            host.lockMainWindow = [this](bool locked) { lockCalls.push_back(locked); };
+            host.refreshDisplay = [this](bool recompute) { refreshes.push_back(recompute); };
+            form_ = std::make_unique<TfrmEditProdRisks>(std::move(host));
+        }
+        return *form_;
+    }
+
+    // Opens the window on an item and runs `steps` inside its modal loop; the window is then
+    // closed with F10 (and, should a check keep it open, ended).
+    bool Run(TElement& element, int32_t kind, int32_t category, int32_t item,
+             const std::function<void(TfrmEditProdRisks&)>& steps) {
+        TfrmEditProdRisks& form = Form();
+        ranSteps = false;
+        QTimer::singleShot(0, &form, [&] {
+            ranSteps = true;
+            steps(form);
+            if (form.isVisible()) Key(form, Qt::Key_F10);
+            if (form.isVisible()) {
+                stayedOpen = true;
+                form.QDialog::done(0);
+            }
+        });
+        return form.EditProdRisk(element, kind, category, item);
+    }
+
+    static void Key(QWidget& window, int key, Qt::KeyboardModifiers mods = Qt::NoModifier,
+                    QWidget* control = nullptr) {
+        QWidget* target = control ? control : QApplication::focusWidget();
+        if (!target || target->window() != &window) target = &window;
+        QKeyEvent press(QEvent::KeyPress, key, mods);
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, mods);
+        QApplication::sendEvent(target, &release);
+    }
+
+    static std::string Text(const QLabel* label) { return platform::toCp1252(label->text()); }
+
+    platform::ScriptedUi ui;
+    ScriptedOptionalWarningUi warnings;
+    std::vector<bool> lockCalls;
+    std::vector<bool> refreshes;
+    bool ranSteps = false;
+    bool stayedOpen = false;
+
+private:
+    platform::UiServices* previousUi_ = nullptr;
+    OptionalWarningUi* previousWarnings_ = nullptr;
+    std::unique_ptr<TfrmEditProdRisks> form_;
+};
+
+TEST_F(EditProdRisksFormTest, OpensOnAProductRiskAndPagesThroughTheGroup) {
+    TElement& element = OpenDemo();
+    TProdRisk* first = AsProdRisk(element.riskTypes[1].items.Get(0));
+    TProdRisk* second = AsProdRisk(element.riskTypes[1].items.Get(1));
+    ASSERT_NE(first, nullptr);
+    Run(element, 1, first->catIndex, first->idnum, [&](TfrmEditProdRisks& form) {
+        EXPECT_TRUE(
+            form.windowTitle().startsWith(platform::fromCp1252("Edit " + product_risk + "  ( ")));
+        EXPECT_EQ(platform::toCp1252(form.edtRiskId->text()), first->name);
+        EXPECT_EQ(form.cbxProbability->currentIndex(), 6 - first->probability);
+        EXPECT_EQ(Text(form.numTemplateLbl).rfind("( 1 of ", 0), 0u);
+        EXPECT_FALSE(form.RiskPrevBtn->isEnabled());
+        EXPECT_TRUE(form.RiskNextBtn->isEnabled());
+        EXPECT_EQ(platform::toCp1252(form.btnNextRiskItem->text()),
+                  "Continue (Next " + product_risk + ")");
+        EXPECT_EQ(element.editLocks[1], static_cast<int32_t>(first->objectId));
+        Key(form, Qt::Key_PageDown);
+        EXPECT_EQ(form.session().item(), second);
+        EXPECT_EQ(platform::toCp1252(form.edtRiskId->text()), second->name);
+        EXPECT_TRUE(form.RiskPrevBtn->isEnabled());
+        Key(form, Qt::Key_PageUp);
+        EXPECT_EQ(form.session().item(), first);
+    });
+    EXPECT_TRUE(ranSteps);
+    EXPECT_FALSE(stayedOpen);
+    EXPECT_EQ(lockCalls, (std::vector<bool>{true, false}));
+    EXPECT_EQ(element.editLocks[1], 0) << "closing releases the item";
+}
+
+TEST_F(EditProdRisksFormTest, AProblemTakesItsOwnLabels) {
+    TElement& element = OpenDemo();
+    TProdRisk* first = AsProdRisk(element.riskTypes[2].items.Get(0));
+    ASSERT_NE(first, nullptr);
+    Run(element, 2, first->catIndex, first->idnum, [&](TfrmEditProdRisks& form) {
+        EXPECT_TRUE(
+            form.windowTitle().startsWith(platform::fromCp1252("Edit " + korva::problem + "  ( ")));
+        EXPECT_EQ(platform::toCp1252(form.btnNextRiskItem->text()),
+                  "Continue (Next " + korva::problem + ")");
+    });
+    EXPECT_TRUE(ranSteps);
+}
+
+// Types a next action, adds an action with its expected ratings in the List of Actions (F7,
+// Ins), completes the open actions there (F6) and closes the list: the item takes the last
+// action's ratings and its level.
+TEST_F(EditProdRisksFormTest, ActionListCompletionMovesTheRatingsAndTheLevel) {
+    TElement& element = OpenDemo();
+    TProdRisk* risk = AsProdRisk(element.riskTypes[1].items.Get(0));
+    ASSERT_NE(risk, nullptr);
+    ASSERT_NE(risk->level, kLevelLow);
+    const int32_t before = risk->actions.count;
+    bool listShown = false;
+    bool editorShown = false;
+    Run(element, 1, risk->catIndex, risk->idnum, [&](TfrmEditProdRisks& form) {
+        form.actionEdit->setFocus();
+        form.actionEdit->setPlainText(QStringLiteral("Survey the depot approach"));
+        EXPECT_EQ(form.session().nextAction()->text, "Survey the depot approach");
+        QTimer::singleShot(0, &form, [&] {
+            auto* list = qobject_cast<TActionForm*>(QApplication::activeModalWidget());
+            if (list == nullptr) return;
+            listShown = true;
+            // Every action already there is completed first.
+            for (int32_t i = 0; i < before; ++i) Key(*list, Qt::Key_F6);
+            QTimer::singleShot(0, list, [&] {
+                auto* editor = qobject_cast<TEditActionForm*>(QApplication::activeModalWidget());
+                if (editor == nullptr) return;
+                editorShown = true;
+                EXPECT_FALSE(editor->pnlRatings->isHidden());
+                editor->ActionEdit->setPlainText(QStringLiteral("Fit rail dampers"));
+                editor->cbxLikelihood->setCurrentIndex(5); // 1 - Very Low
+                for (QComboBox* impact : editor->cbxImpact) impact->setCurrentIndex(5);
+                Key(*editor, Qt::Key_F10);
+                if (editor->isVisible()) editor->reject();
+            });
+            Key(*list, Qt::Key_Insert);
+            EXPECT_EQ(list->session().rowCount(), before + 1);
+            Key(*list, Qt::Key_F6); // the new action, selected after New
+            Key(*list, Qt::Key_F10);
+            if (list->isVisible()) list->reject();
+        });
+        Key(form, Qt::Key_F7);
+        EXPECT_EQ(form.cbxProbability->currentIndex(), 5);
+        EXPECT_EQ(form.session().nextAction(), nullptr);
+        EXPECT_EQ(Text(form.TimeLeftLbl), "No Next Action");
+    });
+    EXPECT_TRUE(listShown);
+    EXPECT_TRUE(editorShown);
+    EXPECT_FALSE(stayedOpen);
+    ASSERT_EQ(risk->actions.count, before + 1);
+    EXPECT_EQ(risk->probability, 1);
+    EXPECT_EQ(risk->perfImpact, 1);
+    EXPECT_EQ(risk->level, kLevelLow);
+    EXPECT_EQ(risk->lastUpdate, TodayJulian());
+    EXPECT_NE(element.modified, 0);
+}
+
+TEST_F(EditProdRisksFormTest, GroupWithoutItemsShowsNothing) {
+    TElement& element = OpenDemo();
+    const uint16_t count = element.riskTypes[2].itemCount;
+    element.riskTypes[2].itemCount = 0;
+    bool shown = false;
+    QTimer::singleShot(0, [&] { shown = Form().isVisible(); });
+    EXPECT_FALSE(Form().EditProdRisk(element, 2, 1, 1));
+    QApplication::processEvents();
+    EXPECT_FALSE(shown);
+    element.riskTypes[2].itemCount = count;
+}
+
+} // namespace
