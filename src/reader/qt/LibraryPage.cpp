@@ -211,6 +211,24 @@ void ReaderWindow::buildLibraryList() {
     }
 }
 
+void ReaderWindow::rebuildLibrary() {
+    // After an update installed packages: the books it brought show at once, even while a
+    // book is open.
+    const LibraryScan scan = ScanLibraryFolders(settings_.bookFolders);
+    for (const auto& m : scan.messages) message(m);
+    library_.reset(scan.records);
+    libraryModel_->refresh();
+    notebook_->setCurrentWidget(mainPage_);
+    sortLibrary(SortTitle);
+    libraryTabs_.clear();
+    LibraryTabRecord first;
+    first.rowOrder = library_.rowOrder;
+    first.scores = library_.scores;
+    first.shownCount = library_.shownCount;
+    libraryTabs_.push_back(first);
+    libraryView_->setEnabled(true);
+}
+
 void ReaderWindow::loadLibraryColumns() {
     columns_ = DefaultLibraryColumns(std::max(libraryView_->viewport()->width(), 600));
     auto& reg = platform::registry();
