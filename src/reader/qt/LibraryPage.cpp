@@ -20,6 +20,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
+#include <QSignalBlocker>
 #include <QTabBar>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -218,6 +219,10 @@ void ReaderWindow::rebuildLibrary() {
     for (const auto& m : scan.messages) message(m);
     library_.reset(scan.records);
     libraryModel_->refresh();
+    // Searches over the old list no longer fit it: only the book list stays.
+    const QSignalBlocker quiet(tbcBookList_);
+    while (tbcBookList_->count() > 1) tbcBookList_->removeTab(tbcBookList_->count() - 1);
+    tbcBookList_->setCurrentIndex(0);
     notebook_->setCurrentWidget(mainPage_);
     sortLibrary(SortTitle);
     libraryTabs_.clear();
@@ -227,6 +232,7 @@ void ReaderWindow::rebuildLibrary() {
     first.shownCount = library_.shownCount;
     libraryTabs_.push_back(first);
     libraryView_->setEnabled(true);
+    mainPageChange();
 }
 
 void ReaderWindow::loadLibraryColumns() {

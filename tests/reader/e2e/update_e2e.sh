@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Veltrum's update path under a virtual display, against the project's test update server:
-# Help > Check for Updates lists the new book in "Auto-Update", Begin Downloading fetches and
-# unpacks it, the library then shows it, and a second check says the system is up to date.
-# Screenshots are left in the folder given as last argument, when there is one.
-#   update_e2e.sh <veltrum program folder> <korva-updater> <update_test_server> <cert script> [shots]
+# Options > Set Auto-Update options shows the schedule; Help > Check for Updates lists the new
+# book in "Auto-Update"; Begin Downloading finds a part of the package left by an earlier run
+# and resumes it; the book is unpacked, the library then shows it, and a second check says the
+# system is up to date. Screenshots are left in the folder given as last argument, when there
+# is one.
+#   update_e2e.sh <veltrum program folder> <korva-updater> <update_test_server> <cert script>
+#                 <make_handbook> <help pages folder> [shots]
 set -euo pipefail
 if [ "${1:-}" = "--inner" ]; then
   shift
-  appdir="$1" updater="$2" server="$3" certscript="$4" shots="${5:-}"
+  appdir="$1" updater="$2" server="$3" certscript="$4" makebook="$5" pages="$6" shots="${7:-}"
   work="$(mktemp -d)"
   prog="$work/prog"
   mkdir -p "$prog"
@@ -18,7 +21,12 @@ if [ "${1:-}" = "--inner" ]; then
   cp "$updater" "$prog/korva-updater"
   bash "$certscript" "$work/certs" > /dev/null 2>&1
   port=$(( 20000 + RANDOM % 20000 ))
-  "$server" prepare-reader "$work/site" "$prog" "$port" "$work/certs" "$prog/help.hb4"
+  # The new book: the help pages under a title of their own.
+  "$makebook" "$pages" "$work/fire.hb4" --title "Fire Safety Handbook" --docid "FS-1" \
+    --subject "Fire safety" > /dev/null
+  "$server" prepare-reader "$work/site" "$prog" "$port" "$work/certs" "$work/fire.hb4"
+  # An earlier run left the first kilobyte of the package.
+  head -c 1024 "$work/site/v/books.zip" > "$prog/Books.zip"
   "$server" serve "$work/site" "$work/certs/localhost.pem" "$work/certs/localhost.key" "$port" \
     > "$work/server.log" 2>&1 &
   serverpid=$!
@@ -43,11 +51,21 @@ if [ "${1:-}" = "--inner" ]; then
     echo "Veltrum did not start"; cat "$work/veltrum.log"; exit 1; }
   sleep 2
   shot library-before
+  press "$main" alt+o
+  sleep 1
+  xdotool key p
+  options="$(window 'Auto-update options' 60)" || { echo "no schedule dialog"; shot failed; exit 1; }
+  shot schedule-dialog
+  press "$options" Escape
+  sleep 1
   check
   form="$(window 'Auto-Update' 120)" || {
     echo "no package page"; shot failed; cat "$work/veltrum.log" "$work/server.log"; exit 1; }
   shot package-page
   press "$form" Return
+  prompt="$(window 'Confirm' 120)" || { echo "no resume prompt"; shot failed; cat "$work/veltrum.log"; exit 1; }
+  shot resume-prompt
+  press "$prompt" alt+r
   results="$(window 'Results' 240)" || { echo "no results page"; shot failed; cat "$work/veltrum.log"; exit 1; }
   shot download-results
   press "$results" Return
