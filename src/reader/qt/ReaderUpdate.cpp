@@ -1,5 +1,6 @@
 #include "reader/qt/ReaderUpdate.h"
 
+#include "controls/qt/FormSaver.h"
 #include "model/UteqDates.h"
 #include "model/UteqFiles.h"
 #include "platform/qt/QtText.h"
@@ -179,6 +180,12 @@ uint8_t ReaderCheckForUpdates(const ReaderUpdateSetup& setup) {
     TfrmAutoUpdate form(check, setup.parent);
     form.setObjectName("frmAutoUpdate");
     form.setWindowTitle("Auto-Update");
+    // The reader's package page keeps its placement.
+    auto* saver = new TFormSaver(&form, FormSaverVariant::Reader);
+    saver->setKey("\\Software\\NORVEX\\test");
+    saver->setScreenCentred(true);
+    saver->Loaded();
+    QObject::connect(&form, &QDialog::finished, saver, [saver] { saver->CapturePlacement(); });
     form.lookForUpdates(nullptr);
     switch (check.state()) {
     case updatestate::kNoDescriptionFile:

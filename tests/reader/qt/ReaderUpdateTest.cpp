@@ -4,6 +4,10 @@
 // a folder, the windows are also saved there as pictures.
 #include "reader/HttpDownload.h"
 #include "reader/qt/ReaderUpdate.h"
+#include "reader/qt/ReaderWindow.h"
+
+#include "HandbookWriter.h"
+#include "platform/Paths.h"
 
 #include "UpdateSite.h"
 #include "UpdateTestServer.h"
@@ -23,9 +27,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -348,6 +354,68 @@ TEST_F(ReaderUpdateTest, CheckInstallsABookIntoTheMacroFolder) {
 
     // The next check finds the book current.
     EXPECT_EQ(reader::ReaderCheckForUpdates(setup), updatestate::kNothing);
+}
+
+// The two commands in the reader's window: without a description file, or with updates
+// turned off on the command line, Check for Updates is disabled and its hint says why; an
+// empty library offers a check.
+TEST(ReaderUpdateCommands, StatesAtStartAndTheEmptyLibrary) {
+    const std::string dir = testenv::makeScratchFolder() + "/";
+    platform::setProgramFolderForTests(dir);
+    platform::resetRegistryForTests();
+    platform::ScriptedUi ui;
+    platform::UiServices* previous = platform::setUi(&ui);
+    const std::string program =
+        dir + QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString();
+    const std::string description = UpdateInfoFilePath(program).substr(dir.size());
+
+    {
+        ui.queueAnswer(platform::idNo);
+        reader::ReaderWindow window;
+        bool exited = false;
+        window.hooks.exitNow = [&] { exited = true; };
+        EXPECT_FALSE(window.startUp({"nosplash"}));
+        EXPECT_TRUE(exited);
+        ASSERT_EQ(ui.calls().size(), 1u);
+        EXPECT_EQ(ui.calls()[0].text,
+                  "No books were found in the library!\r\nWould you like to check for updates?");
+    }
+
+    reader::fixtures::BookSpec book;
+    book.title = "Safety Manual";
+    book.modules = {{"Introduction", 1, 0, 0, "<HTML><BODY>Read me.</BODY></HTML>"}};
+    std::string bytes;
+    ASSERT_TRUE(reader::fixtures::writeHandbook(book, bytes));
+    std::ofstream(dir + "a.hb4", std::ios::binary) << bytes;
+    std::ofstream(dir + "b.hb4", std::ios::binary) << bytes;
+    struct Case {
+        const char* what;
+        bool descriptionFile;
+        std::vector<std::string> args;
+        bool enabled;
+        const char* hint;
+    };
+    const Case cases[] = {
+        {"no description file", false, {"nosplash"}, false, "No update description file"},
+        {"turned off", true, {"nosplash", "noautoupdate"}, false, "turned off on the command line"},
+        {"available", true, {"nosplash"}, true, ""},
+    };
+    // The start-up check is not due.
+    platform::registry().writeDword(platform::Hive::CurrentUser,
+                                    UpdateScheduleKey(program), "checkUpdates", 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove((dir + description).c_str());
+        if (c.descriptionFile) std::ofstream(dir + description) << "\x02";
+        reader::ReaderWindow window;
+        ASSERT_TRUE(window.startUp(c.args));
+        QAction* check = window.action("miUpdate");
+        EXPECT_EQ(check->isEnabled(), c.enabled);
+        EXPECT_NE(check->toolTip().toStdString().find(c.hint), std::string::npos);
+        EXPECT_TRUE(window.action("AutoUpdateOptions1")->isEnabled());
+    }
+    platform::setUi(previous);
+    platform::setProgramFolderForTests("");
 }
 
 } // namespace
