@@ -6,7 +6,8 @@
 // updater waits for that process to end, checks the waiting file "tempExe.exe" beside the
 // program once more (a regular file of this user, not a link, an executable this system runs),
 // keeps the old program as "<program>.old", renames the waiting file into its place and starts
-// the program with the same arguments. Nothing is run through a shell.
+// the program with the same arguments. When no file waits (the update brought other files
+// only), the program is started again as it is. Nothing is run through a shell.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -63,8 +64,18 @@ int main(int argc, char* argv[]) {
             return fail("the program did not end");
     }
 
+    std::vector<char*> arguments;
+    arguments.push_back(argv[1]);
+    for (int i = 2; i < argc; ++i) arguments.push_back(argv[i]);
+    arguments.push_back(nullptr);
+
     struct stat st {};
-    if (::lstat(waiting.c_str(), &st) != 0) return fail("no waiting program file " + waiting);
+    if (::lstat(waiting.c_str(), &st) != 0) {
+        if (errno != ENOENT) return fail("no waiting program file " + waiting);
+        // The update brought other files only: the program comes back as it was.
+        ::execv(program.c_str(), arguments.data());
+        return fail("cannot start " + program + ": " + std::strerror(errno));
+    }
     if (!S_ISREG(st.st_mode) || st.st_size == 0 || st.st_uid != ::geteuid())
         return fail("the waiting program file is not a regular file of this user");
     if (!looksExecutable(waiting)) return fail("the waiting program file is no program");
@@ -80,10 +91,6 @@ int main(int argc, char* argv[]) {
     }
     ::chmod(program.c_str(), (st.st_mode & 0777) | 0700);
 
-    std::vector<char*> arguments;
-    arguments.push_back(argv[1]);
-    for (int i = 2; i < argc; ++i) arguments.push_back(argv[i]);
-    arguments.push_back(nullptr);
     ::execv(program.c_str(), arguments.data());
     return fail("cannot start " + program + ": " + std::strerror(errno));
 }

@@ -171,12 +171,13 @@ struct Entry {
     std::string name; // checked, with "/" separators
     bool folder;
     uint64_t size;
+    bool executable = false; // stored with a Unix executable bit (kept only when asked)
 };
 
 // Every entry of the archive, checked; false when any of them is unsafe or unreadable or the
 // sizes together pass the cap.
 bool CheckedEntries(const Archive& archive, std::vector<Entry>& out, uint64_t& total,
-                    bool restorePaths = true) {
+                    const UnpackOptions& options) {
     total = 0;
     const int64_t count = archive.entries();
     if (count < 0) return false;
@@ -199,13 +200,20 @@ bool CheckedEntries(const Archive& archive, std::vector<Entry>& out, uint64_t& t
             system == ZIP_OPSYS_UNIX && ((attributes >> 16) & kUnixTypeMask) == kUnixLinkType) {
             return false;
         }
-        if (st.size > kMaxUnpackedArchiveBytes - total) return false;
+        if (st.size > options.maxUnpackedBytes || total > options.maxUnpackedBytes - st.size)
+            return false;
         total += st.size;
-        if (!restorePaths) {
+        if (!options.restorePaths) {
             if (folder) continue;
             name = name.substr(name.rfind('/') + 1);
         }
-        out.push_back({i, name, folder, st.size});
+        if (!folder && options.placeOf) {
+            name = options.placeOf(name);
+            if (!IsSafeArchiveEntryName(name)) return false;
+        }
+        const bool executable = options.executableBits && system == ZIP_OPSYS_UNIX &&
+                                ((attributes >> 16) & 0111) != 0;
+        out.push_back({i, name, folder, st.size, executable});
     }
     return true;
 }
@@ -267,8 +275,10 @@ public:
         }
         staged_.push_back(staged); // removed again unless committed
         const platform::FileInfo existing = Fs().info(staged.final, false);
-        out->setMode(existing.kind == platform::FileKind::Regular ? existing.mode
-                                                                  : Fs().newFileMode());
+        uint32_t mode =
+            existing.kind == platform::FileKind::Regular ? existing.mode : Fs().newFileMode();
+        if (entry.executable) mode |= (mode & 0444) >> 2; // executable wherever readable
+        out->setMode(mode);
 
         zip_file_t* file = zip_fopen_index(archive.get(), entry.index, 0);
         if (!file) return false;
@@ -304,8 +314,9 @@ public:
         return ok && written == entry.size;
     }
 
-    // Creates the folders of the archive and moves every staged file to its place.
-    bool commit(const std::vector<Entry>& entries) {
+    // Creates the folders of the archive and moves every staged file to its place; the places
+    // filled go to `written` when given.
+    bool commit(const std::vector<Entry>& entries, std::vector<std::string>* written) {
         for (const Entry& entry : entries) {
             size_t slash = entry.name.find('/');
             while (slash != std::string::npos) {
@@ -317,6 +328,7 @@ public:
         while (!staged_.empty()) {
             const Staged& s = staged_.front();
             if (!Fs().rename(s.temp, s.final)) return false;
+            if (written) written->push_back(s.final.bytes());
             staged_.pop_front();
         }
         return true;
@@ -436,12 +448,12 @@ void RememberUnpacked(const std::string& target, const std::string& archive) {
 
 // Unpacks one archive whole or not at all; false when it cannot be read or is refused.
 bool UnpackArchive(const std::string& path, const std::string& target, const UnpackOptions& options,
-                   const UnpackProgress& progress, bool& cancelled, bool& noSpace) {
+                   const UnpackProgress& progress, bool& cancelled, bool& noSpace,
+                   std::vector<std::string>* written = nullptr) {
     const Archive archive(path);
     std::vector<Entry> entries;
     uint64_t total = 0;
-    if (!archive.get() || !CheckedEntries(archive, entries, total, options.restorePaths))
-        return false;
+    if (!archive.get() || !CheckedEntries(archive, entries, total, options)) return false;
     const uint64_t free = options.freeSpace ? options.freeSpace(target) : DefaultFreeSpace(target);
     if (total >= free) {
         noSpace = true;
@@ -456,10 +468,22 @@ bool UnpackArchive(const std::string& path, const std::string& target, const Unp
         if (!cancelled && progress.cancelled && progress.cancelled()) cancelled = true;
         if (cancelled) return false;
     }
-    return unpacking.commit(entries);
+    return unpacking.commit(entries, written);
 }
 
 } // namespace
+
+ArchiveResult UnpackOneArchive(const std::string& archive, const UnpackOptions& options,
+                               const UnpackProgress& progress, std::vector<std::string>* written) {
+    RemoveStaleStaging(options.targetFolder);
+    bool cancelled = false;
+    bool noSpace = false;
+    if (UnpackArchive(archive, options.targetFolder, options, progress, cancelled, noSpace,
+                      written))
+        return ArchiveResult::Done;
+    if (noSpace) return ArchiveResult::NoSpace;
+    return cancelled ? ArchiveResult::Cancelled : ArchiveResult::Refused;
+}
 
 bool IsSafeArchiveEntryName(const std::string& name) {
     if (name.empty() || name.front() == '/' || name.find('\0') != std::string::npos ||

@@ -66,6 +66,13 @@ struct UnpackOptions {
     bool restorePaths = true;
     // Free bytes where the target lies (std::filesystem::space when not set).
     std::function<uint64_t(const std::string& folder)> freeSpace;
+    // The place below the target folder of a file entry, given its checked name (the name
+    // itself when not set). The place is checked as the name is.
+    std::function<std::string(const std::string& name)> placeOf;
+    // The most bytes one archive may unpack to.
+    uint64_t maxUnpackedBytes = kMaxUnpackedArchiveBytes;
+    // Entries stored with a Unix executable bit become executable (programs of an update).
+    bool executableBits = false;
 };
 
 enum class UnpackOutcome { Done, NoSpace, Cancelled };
@@ -77,6 +84,16 @@ enum class UnpackOutcome { Done, NoSpace, Cancelled };
 // written).
 UnpackOutcome UnpackDataArchives(const std::vector<std::string>& archives,
                                  const UnpackOptions& options, const UnpackProgress& progress);
+
+// What became of one archive unpacked on its own.
+enum class ArchiveResult { Done, Refused, NoSpace, Cancelled };
+
+// Unpacks one archive into the target folder (which must exist) whole or not at all, with the
+// checks above, and shows no message; the archive itself stays where it is. `written` receives
+// the paths of the files put in place.
+ArchiveResult UnpackOneArchive(const std::string& archive, const UnpackOptions& options,
+                               const UnpackProgress& progress,
+                               std::vector<std::string>* written = nullptr);
 
 // True when `name` (an entry of an archive) names a place inside the target folder: relative,
 // no empty, "." or ".." component, no backslash, no drive letter, no NUL.

@@ -1,16 +1,10 @@
 #include "update/PackageUnpack.h"
 
+#include "platform/DataArchives.h"
 #include "platform/FileSystem.h"
 #include "platform/PathText.h"
 #include "platform/UiServices.h"
-#include "update/UpdateInfo.h"
-
-#include <zip.h>
-
 #include "update/UpdateStrings.h"
-
-#include <cctype>
-#include <memory>
 
 namespace korva {
 
@@ -18,129 +12,35 @@ using namespace updatetext;
 
 namespace {
 
-constexpr uint32_t kUnixLinkType = 0120000;
-constexpr uint32_t kUnixTypeMask = 0170000;
-
 platform::FileSystem& Fs() { return platform::fileSystem(); }
 
+enum class Outcome { Installed, Refused, NoSpace };
 
-struct Entry {
-    zip_uint64_t index;
-    std::string name; // relative, "/" separators, no trailing "/"
-    bool folder;
-    uint64_t size;
-};
-
-struct ZipCloser {
-    void operator()(zip_t* z) const { zip_discard(z); }
-};
-
-// Every entry of the archive, checked; false when any is unsafe or the sizes pass the cap.
-bool CheckedEntries(zip_t* archive, std::vector<Entry>& out) {
-    const zip_int64_t count = zip_get_num_entries(archive, 0);
-    if (count < 0) return false;
-    uint64_t total = 0;
-    for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(archive, i, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) ||
-            !(st.valid & ZIP_STAT_SIZE))
-            return false;
-        std::string name = st.name;
-        const bool folder = !name.empty() && (name.back() == '/' || name.back() == '\\');
-        if (folder) name.pop_back();
-        if (name.find('\0') != std::string::npos || !ResolveListedPath("/", name)) return false;
-        for (char& c : name)
-            if (c == '\\') c = '/';
-        zip_uint8_t system = 0;
-        zip_uint32_t attributes = 0;
-        if (zip_file_get_external_attributes(archive, i, 0, &system, &attributes) == 0 &&
-            system == ZIP_OPSYS_UNIX && ((attributes >> 16) & kUnixTypeMask) == kUnixLinkType)
-            return false;
-        if (st.size > kMaxPackageUnpackedBytes - total) return false;
-        total += st.size;
-        out.push_back({i, name, folder, st.size});
-    }
-    return true;
-}
-
-// Makes every folder of `relative` below `root`; false when one of them is a link or no folder.
-bool MakeFolders(const std::string& root, const std::string& relative) {
-    size_t slash = relative.find('/');
-    while (slash != std::string::npos) {
-        const platform::NativePath folder(root + relative.substr(0, slash));
-        const platform::FileInfo info = Fs().info(folder, false);
-        if (info.kind == platform::FileKind::Missing) {
-            if (!Fs().createDirectory(folder, 0755)) return false;
-        } else if (info.kind != platform::FileKind::Directory) {
-            return false;
-        }
-        slash = relative.find('/', slash + 1);
-    }
-    return true;
-}
-
-bool ReadEntry(zip_t* archive, const Entry& entry, std::string& bytes) {
-    zip_file_t* file = zip_fopen_index(archive, entry.index, 0);
-    if (!file) return false;
-    bytes.resize(static_cast<size_t>(entry.size));
-    const zip_int64_t got = entry.size ? zip_fread(file, bytes.data(), entry.size) : 0;
-    zip_fclose(file);
-    return got == static_cast<zip_int64_t>(entry.size);
-}
-
-// Unpacks one archive whole, counting its files in place; false when it was refused.
-bool UnpackArchive(const std::string& archivePath, const std::string& folder,
-                   const std::string& programPath, int32_t& inPlace, bool& programWaiting) {
-    std::string bytes;
-    if (!Fs().readFile(platform::NativePath(archivePath), kMaxPackageUnpackedBytes, bytes))
-        return false;
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
-    std::unique_ptr<zip_t, ZipCloser> archive;
-    if (source) {
-        archive.reset(zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error));
-        if (!archive) zip_source_free(source);
-    }
-    zip_error_fini(&error);
-    if (!archive) return false;
-
-    std::vector<Entry> entries;
-    if (!CheckedEntries(archive.get(), entries)) return false;
-    // Read everything before writing anything, so a broken entry leaves the folder as it was.
-    std::vector<std::string> contents(entries.size());
-    for (size_t i = 0; i < entries.size(); ++i)
-        if (!entries[i].folder && !ReadEntry(archive.get(), entries[i], contents[i])) return false;
-
+// Unpacks one archive whole into `folder`, counting its files in place. An entry that would
+// replace the running program takes the waiting name beside it.
+Outcome UnpackArchive(const std::string& archivePath, const std::string& folder,
+                      const std::string& programPath, int32_t& inPlace, bool& programWaiting) {
     const std::string program = upper(programPath);
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const Entry& e = entries[i];
-        if (!MakeFolders(folder, e.folder ? e.name + "/" : e.name)) return false;
-        if (e.folder) continue;
-        std::string target = folder + e.name;
-        if (upper(target) == program) {
-            const size_t slash = target.rfind('/');
-            target = target.substr(0, slash + 1) + kWaitingProgramName;
-            programWaiting = true;
-        }
-        const platform::NativePath path(target);
-        const platform::FileInfo info = Fs().info(path, false);
-        if (info.kind != platform::FileKind::Missing && info.kind != platform::FileKind::Regular)
-            continue; // never write through a link or over a folder
-        platform::WriteOptions options;
-        options.followLinks = false;
-        Fs().writeFile(path, contents[i], options);
-        // Programs and scripts keep their executable bits.
-        zip_uint8_t system = 0;
-        zip_uint32_t attributes = 0;
-        if (zip_file_get_external_attributes(archive.get(), e.index, 0, &system, &attributes) ==
-                0 &&
-            system == ZIP_OPSYS_UNIX && ((attributes >> 16) & 0111))
-            Fs().setMode(path, 0755);
-        if (Fs().isRegularFile(path)) ++inPlace;
+    std::string waiting; // the waiting program's place, once an entry took it
+    UnpackOptions options;
+    options.targetFolder = folder;
+    options.maxUnpackedBytes = kMaxPackageUnpackedBytes;
+    options.executableBits = true; // the program and its scripts stay runnable
+    options.placeOf = [&](const std::string& name) {
+        if (upper(folder + name) != program) return name;
+        const std::string place = name.substr(0, name.rfind('/') + 1) + kWaitingProgramName;
+        waiting = folder + place;
+        return place;
+    };
+    std::vector<std::string> written;
+    const ArchiveResult result = UnpackOneArchive(archivePath, options, {}, &written);
+    for (const std::string& path : written) {
+        if (!Fs().isRegularFile(platform::NativePath(path))) continue;
+        ++inPlace;
+        if (!waiting.empty() && path == waiting) programWaiting = true;
     }
-    return true;
+    if (result == ArchiveResult::NoSpace) return Outcome::NoSpace;
+    return result == ArchiveResult::Done ? Outcome::Installed : Outcome::Refused;
 }
 
 } // namespace
@@ -163,12 +63,15 @@ uint8_t UnpackPackages(const std::vector<UnpackItem>& archives, const UnpackCont
             if (folder.back() != '/') folder += '/';
             Fs().createDirectory(platform::NativePath(folder.substr(0, folder.size() - 1)), 0755);
         }
-        if (!UnpackArchive(item.archive, folder, context.programPath, filesInPlace,
-                           programWaiting)) {
+        const Outcome outcome =
+            UnpackArchive(item.archive, folder, context.programPath, filesInPlace, programWaiting);
+        if (outcome != Outcome::Installed) {
+            const std::string why = outcome == Outcome::NoSpace
+                                        ? " needs more disk space than is free"
+                                        : " is damaged or holds files outside its folder";
             platform::ui().messageBox(platform::MessageKind::Error,
                                       "The update package " + platform::pathText(item.archive) +
-                                          " is damaged or holds files outside its folder; "
-                                          "nothing of it was installed.",
+                                          why + "; nothing of it was installed.",
                                       "", platform::buttons::OK);
         }
         Fs().remove(platform::NativePath(item.archive));

@@ -1,5 +1,6 @@
 #pragma once
-// Unpacks downloaded update packages into their install folders. Packages come from outside,
+// Unpacks downloaded update packages into their install folders, through the checked archive
+// unpacker the data archives use (platform/DataArchives). Packages come from outside,
 // so every archive is checked whole before anything of it is written: each entry must stay
 // inside its folder (no absolute path, no drive, no ".."), must not be a link, and the sizes
 // are summed against a cap. An archive that fails is reported, written nowhere and deleted.

@@ -51,7 +51,7 @@ protected:
 TEST_F(HelpBook, EveryWindowsHelpTopicIsAModule) {
     const char* const topics[] = {
         // Main window, Veltrum's own help and the keyboard-help windows.
-        "Welcome to Korva4", "The Main Window", "Reading Help in Veltrum",
+        "Welcome to Korva4", "The Main Window", "Reading Help in Veltrum", "2.1  Main Menu",
         "5.1  Librarian Search", "5.2  Using the QIRN Search Engine",
         "6.0  Using the Bookmark Manager", "7.1  Printing", "7.2  Exporting",
         // Filters: the dialog of each kind, and each page of it.

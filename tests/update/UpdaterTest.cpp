@@ -65,7 +65,6 @@ TEST(Updater, RefusesAWaitingFileThatIsNoProgram) {
         std::function<void()> make;
     };
     const Case cases[] = {
-        {"missing", [] {}},
         {"plain text", [&] { WriteScript(folder + "tempExe.exe", "just text"); }},
         {"a link", [&] { symlink((folder + "prog").c_str(), (folder + "tempExe.exe").c_str()); }},
         {"empty", [&] { WriteScript(folder + "tempExe.exe", ""); }},
@@ -80,6 +79,14 @@ TEST(Updater, RefusesAWaitingFileThatIsNoProgram) {
         EXPECT_EQ(ReadBytes(folder + "ran.txt"), "<missing>");
     }
     EXPECT_NE(RunUpdater({"relative/prog"}), 0);
+}
+
+TEST(Updater, WithoutAWaitingFileRestartsTheProgramAsItIs) {
+    const std::string folder = testenv::makeScratchFolder() + "/";
+    WriteScript(folder + "prog", Recorder(folder, "old"));
+    EXPECT_EQ(RunUpdater({folder + "prog", "noSplash"}), 0);
+    EXPECT_EQ(ReadBytes(folder + "ran.txt"), "old\nnoSplash\n");
+    EXPECT_EQ(ReadBytes(folder + "prog.old"), "<missing>");
 }
 
 } // namespace

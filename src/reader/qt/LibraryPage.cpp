@@ -20,6 +20,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
+#include <QSignalBlocker>
 #include <QTabBar>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -209,6 +210,29 @@ void ReaderWindow::buildLibraryList() {
         first.shownCount = library_.shownCount;
         libraryTabs_.push_back(first);
     }
+}
+
+void ReaderWindow::rebuildLibrary() {
+    // After an update installed packages: the books it brought show at once, even while a
+    // book is open.
+    const LibraryScan scan = ScanLibraryFolders(settings_.bookFolders);
+    for (const auto& m : scan.messages) message(m);
+    library_.reset(scan.records);
+    libraryModel_->refresh();
+    // Searches over the old list no longer fit it: only the book list stays.
+    const QSignalBlocker quiet(tbcBookList_);
+    while (tbcBookList_->count() > 1) tbcBookList_->removeTab(tbcBookList_->count() - 1);
+    tbcBookList_->setCurrentIndex(0);
+    notebook_->setCurrentWidget(mainPage_);
+    sortLibrary(SortTitle);
+    libraryTabs_.clear();
+    LibraryTabRecord first;
+    first.rowOrder = library_.rowOrder;
+    first.scores = library_.scores;
+    first.shownCount = library_.shownCount;
+    libraryTabs_.push_back(first);
+    libraryView_->setEnabled(true);
+    mainPageChange();
 }
 
 void ReaderWindow::loadLibraryColumns() {

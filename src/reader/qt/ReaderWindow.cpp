@@ -12,6 +12,10 @@
 #include "reader/qt/HtmlView.h"
 #include "reader/qt/QuestionWindow.h"
 #include "reader/qt/ReaderDialogs.h"
+#include "reader/qt/ReaderUpdate.h"
+#include "update/UpdateCheck.h"
+#include "update/UpdateSchedule.h"
+#include "update/qt/AutoUpdate.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,6 +23,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -47,6 +52,10 @@
 #include <cstdlib>
 
 namespace reader {
+
+namespace updatestate = korva::updatestate;
+using korva::IsUpdateCheckDue;
+using korva::UpdateInfoFileExists;
 
 using platform::fromCp1252;
 using platform::Hive;
@@ -270,8 +279,8 @@ void ReaderWindow::buildMenus() {
     });
     optionsMenu_->addSeparator();
     add(optionsMenu_, "miAssociate", "C&apture Associations", &ReaderWindow::captureAssociations);
-    disabled(add(optionsMenu_, "AutoUpdateOptions1", "Set Auto-U&pdate options"),
-             "Updates come with a later version.");
+    add(optionsMenu_, "AutoUpdateOptions1", "Set Auto-U&pdate options",
+        &ReaderWindow::autoUpdateOptionsCommand);
     optionsMenu_->addSeparator();
     add(optionsMenu_, "miResetDefaults", "&Reset defaults", &ReaderWindow::resetDefaults);
 
@@ -279,7 +288,7 @@ void ReaderWindow::buildMenus() {
     QAction* content = add(help, "miContent", "&Read Help file");
     content->setShortcut(QKeySequence(Qt::Key_F1));
     connect(content, &QAction::triggered, this, [this] { showReaderHelp({}); });
-    disabled(add(help, "miUpdate", "&Check for Updates"), "Updates come with a later version.");
+    add(help, "miUpdate", "&Check for Updates", &ReaderWindow::checkForUpdatesCommand);
     help->addSeparator();
     QAction* about = add(help, "miAbout", "&About");
     connect(about, &QAction::triggered, this, [this] { ShowAboutBox(this, kReaderVersion); });
@@ -453,9 +462,24 @@ bool ReaderWindow::startUp(const std::vector<std::string>& args) {
     memory_.readOnly = settings_.memoryReadOnly;
     qirn_.SynonymsFile = settings_.synonymsFileName;
     speedWords_ = LoadSpeedReadWords(settings_.speedReadFile);
+    // The update check at start, when the schedule says it is due.
+    if (!UpdateInfoFileExists(programPath())) settings_.autoUpdate = false;
+    if (settings_.autoUpdate && IsUpdateCheckDue(programPath())) {
+        const uint8_t state = ReaderCheckForUpdates(updateSetup());
+        if (state == updatestate::kInstalledProgramWaiting && startUpdater()) {
+            endAtOnce();
+            return false; // the updater brings the reader back
+        }
+        if (state == updatestate::kNoDescriptionFile)
+            updateUnavailable("No update description file lies beside the program.");
+    }
+    if (!settings_.autoUpdate) {
+        updateUnavailable(UpdateInfoFileExists(programPath())
+                              ? "Updates are turned off on the command line (NOAUTOUPDATE)."
+                              : "No update description file lies beside the program.");
+    }
     // Archives delivered into the book folders are unpacked before any book is looked for.
     for (const std::string& folder : settings_.bookFolders) UnzipBookArchives(this, folder);
-    // The update check at start comes with the update subsystem.
     if (settings_.questionFromRequest) {
         pnlQuestion_->show();
         const bool hasQuestion = !settings_.question.empty();
@@ -482,12 +506,30 @@ bool ReaderWindow::startUp(const std::vector<std::string>& args) {
         buildLibraryList();
     }
     if (noBooks_) {
-        const std::string text = resolved.empty() ? "No books were found in the library!"
-                                                  : "Unable to find book '" + resolved + "'";
-        // Updates are not part of this version: the question about them is not asked.
-        message(text, 1);
-        endAtOnce();
-        return false;
+        const std::string text =
+            (resolved.empty() ? "No books were found in the library!"
+                              : "Unable to find book '" + resolved + "'") +
+            std::string("\r\nWould you like to check for updates?");
+        if (platform::ui().messageBox(platform::MessageKind::Confirmation, text, "",
+                                      platform::buttons::YesNo) != platform::idYes) {
+            endAtOnce();
+            return false;
+        }
+        const uint8_t state = ReaderCheckForUpdates(updateSetup());
+        if (state < updatestate::kInstalled || state > updatestate::kPartlyInstalledProgramWaiting) {
+            endAtOnce();
+            return false;
+        }
+        if (startUpdater()) {
+            endAtOnce();
+            return false; // the updater starts the reader again, with the new books
+        }
+        // Without an updater the reader goes on with an empty library.
+        noBooks_ = false;
+        arrangeToolbar(action("miShowText")->isChecked());
+        typeAhead_.clear();
+        quietClose_ = false;
+        return true;
     }
     history_.clear();
     if (!files::makeFolders(
@@ -612,6 +654,67 @@ void ReaderWindow::showReaderHelp(const std::string& topic) {
     if (!hooks.startProgram || !hooks.startProgram(program, args))
         platform::ui().messageBox(platform::MessageKind::Error, "The help could not be started.",
                                   "", platform::buttons::Abort);
+}
+
+std::string ReaderWindow::programPath() const {
+    return settings_.programFolder +
+           QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString();
+}
+
+ReaderUpdateSetup ReaderWindow::updateSetup() {
+    ReaderUpdateSetup setup;
+    setup.programPath = programPath();
+    setup.programFolder = settings_.programFolder;
+    setup.folderMacros = settings_.updateFolderMacros;
+    setup.runModal = hooks.runModal;
+    setup.askResume = hooks.askResume;
+    setup.parent = this;
+    return setup;
+}
+
+bool ReaderWindow::startUpdater() {
+    return hooks.startUpdater ? hooks.startUpdater() : korva::StartUpdater();
+}
+
+void ReaderWindow::updateUnavailable(const char* why) {
+    QAction* a = action("miUpdate");
+    a->setEnabled(false);
+    a->setToolTip(QString::fromLatin1(why));
+    a->setStatusTip(QString::fromLatin1(why));
+}
+
+void ReaderWindow::checkForUpdatesCommand() {
+    const uint8_t state = ReaderCheckForUpdates(updateSetup());
+    switch (state) {
+    case updatestate::kNothing:
+        message("Your system is up to date!");
+        return;
+    case updatestate::kCancelled:
+    case updatestate::kNothingTicked:
+    case updatestate::kNoDescriptionFile:
+    case updatestate::kOffline:
+    case updatestate::kNotWritable:
+        return;
+    case updatestate::kInstalledProgramWaiting:
+    case updatestate::kPartlyInstalledProgramWaiting:
+        if (!hooks.startUpdater && !platform::isRegularFile(korva::UpdaterPath())) {
+            // Without the updater the reader stays open; the new file waits for the next try.
+            message("The new program file waits beside the program, but the updater (" +
+                        korva::UpdaterPath() + ") is missing, so it cannot be put in place.");
+            return;
+        }
+        shutdown();
+        startUpdater();
+        close();
+        return;
+    default:
+        rebuildLibrary();
+        return;
+    }
+}
+
+void ReaderWindow::autoUpdateOptionsCommand() {
+    ShowAutoUpdateOptions(updateSetup(), [this] { showReaderHelp(kAutoUpdateHelpTopic); });
 }
 
 void ReaderWindow::captureAssociations() {

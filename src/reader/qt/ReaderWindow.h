@@ -41,6 +41,7 @@ class QStandardItemModel;
 namespace reader {
 
 class ClickHeader;
+struct ReaderUpdateSetup;
 class HtmlView;
 class LibraryModel;
 class ProgressPanel;
@@ -81,6 +82,10 @@ public:
         std::function<void(int j)> librarySearchStep;
         // The export file's name: false when the user cancels.
         std::function<bool(std::string& path)> chooseExportFile;
+        // The update download's resume prompt (1 overwrite, 2 resume, 3 cancel).
+        std::function<int32_t(const std::string& localPath)> askResume;
+        // Starts the updater, which ends the reader: false when there is none.
+        std::function<bool()> startUpdater;
     };
 
     explicit ReaderWindow(QWidget* parent = nullptr);
@@ -121,6 +126,9 @@ public:
     void showLocationInBook();
     // "C&apture Associations": handbooks open with this copy of the reader.
     void captureAssociations();
+    // Help > Check for Updates and Options > Set Auto-Update options.
+    void checkForUpdatesCommand();
+    void autoUpdateOptionsCommand();
     // Print (kind 1) or export (kind 2) after the scope dialog; the producers on a module set
     // over the nodes of the contents tree (tab 0) or the current result tree.
     void printOrExport(int kind);
@@ -184,6 +192,11 @@ private:
     void shutdown();
     void resetDefaults();
     void showReaderHelp(const std::string& topic);
+    std::string programPath() const;
+    ReaderUpdateSetup updateSetup();
+    bool startUpdater();
+    void updateUnavailable(const char* why);
+    void rebuildLibrary();
     void readingPageChange();
     void message(const std::string& text, int kind = 2);
     bool confirm(const std::string& line, const std::string& check, bool& checked,

@@ -36,8 +36,7 @@ int clampInt(int64_t v) {
 
 } // namespace
 
-TfrmDownload::TfrmDownload(PageSource& pageSource, QWidget* parent)
-    : QDialog(parent), run_(pageSource, *this) {
+TfrmDownload::TfrmDownload(QWidget* parent) : QDialog(parent) {
     setObjectName("frmDownload");
     setWindowTitle("Downloading...");
     setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
@@ -53,6 +52,8 @@ TfrmDownload::TfrmDownload(PageSource& pageSource, QWidget* parent)
     lblTransferRate = label({}, downloading, "lblTransferRate");
     lblElapsed = label({}, downloading, "lblElapsed");
     lblRemaining = label({}, downloading, "lblRemaining");
+    lbProgress = label({}, downloading, "lbProgress");
+    lbProgress->hide();
     pbDownloadFile = new QProgressBar(downloading);
     pbAllFiles = new QProgressBar(downloading);
     for (QProgressBar* bar : {pbDownloadFile, pbAllFiles}) {
@@ -64,7 +65,8 @@ TfrmDownload::TfrmDownload(PageSource& pageSource, QWidget* parent)
     cancelbtn = new QPushButton("&Cancel", downloading);
     grid->addWidget(label("Downloading:", downloading), 0, 0);
     grid->addWidget(lblFilename, 0, 1);
-    grid->addWidget(label("From:", downloading), 1, 0);
+    lblFrom = label("From:", downloading);
+    grid->addWidget(lblFrom, 1, 0);
     grid->addWidget(lblFromUrl, 1, 1);
     grid->addWidget(pbDownloadFile, 2, 0, 1, 2);
     grid->addWidget(lblFileCount, 3, 0, 1, 2);
@@ -72,7 +74,8 @@ TfrmDownload::TfrmDownload(PageSource& pageSource, QWidget* parent)
     grid->addWidget(lblTransferRate, 5, 0, 1, 2);
     grid->addWidget(lblElapsed, 6, 0, 1, 2);
     grid->addWidget(lblRemaining, 7, 0, 1, 2);
-    grid->addWidget(cancelbtn, 8, 0, 1, 2, Qt::AlignHCenter);
+    grid->addWidget(lbProgress, 8, 0, 1, 2);
+    grid->addWidget(cancelbtn, 9, 0, 1, 2, Qt::AlignHCenter);
     grid->setColumnStretch(1, 1);
     pages->addWidget(downloading);
 
@@ -102,7 +105,7 @@ TfrmDownload::TfrmDownload(PageSource& pageSource, QWidget* parent)
     layout->addWidget(pages);
 
     connect(cancelbtn, &QPushButton::clicked, this, [this] {
-        run_.cancel();
+        if (cancel_) cancel_();
         Timer1->stop();
     });
     connect(btnOk, &QPushButton::clicked, this, [this] { done(state_); });
@@ -110,15 +113,17 @@ TfrmDownload::TfrmDownload(PageSource& pageSource, QWidget* parent)
     Timer1->setInterval(150);
     Timer1->setSingleShot(true);
     connect(Timer1, &QTimer::timeout, this, [this] {
-        state_ = run_.run(files_, true, unpack_);
+        if (run_) state_ = run_();
         finished_ = true;
+        // A run that ended before its results page (nothing could be sized) closes at once.
+        if (pages->currentIndex() != 2) done(state_);
     });
 }
 
-uint8_t TfrmDownload::downloadFiles(const std::vector<DownloadItem>& files,
-                                    UnpackFunction unpack) {
-    files_ = files;
-    unpack_ = std::move(unpack);
+uint8_t TfrmDownload::runModal(std::function<uint8_t()> run, std::function<void()> cancel) {
+    run_ = std::move(run);
+    cancel_ = std::move(cancel);
+    finished_ = false;
     pages->setCurrentIndex(0);
     Timer1->start();
     exec();
@@ -134,6 +139,8 @@ void TfrmDownload::showFile(const std::string& name, const std::string& from,
     pages->setCurrentIndex(0);
     lblFilename->setText(platform::fromCp1252(name));
     lblFromUrl->setText(platform::fromCp1252(from));
+    lblFrom->setVisible(!from.empty());
+    lblFromUrl->setVisible(!from.empty());
     lblFileCount->setText(platform::fromCp1252(count));
 }
 
@@ -157,6 +164,11 @@ void TfrmDownload::setElapsed(const std::string& text) {
 
 void TfrmDownload::setRemaining(const std::string& text) {
     lblRemaining->setText(platform::fromCp1252(text));
+}
+
+void TfrmDownload::setCopied(const std::string& text) {
+    lbProgress->setText(platform::fromCp1252(text));
+    lbProgress->show();
 }
 
 void TfrmDownload::showUnpacking(int32_t steps) {
@@ -204,12 +216,22 @@ void TfrmDownload::keyPressEvent(QKeyEvent* event) {
 void TfrmDownload::closeEvent(QCloseEvent* event) {
     // The window closes from its results page; before that its close box cancels the run.
     if (!finished_) {
-        run_.cancel();
+        if (cancel_) cancel_();
         event->ignore();
         return;
     }
     event->accept();
     done(state_);
+}
+
+void QuietDownloadView::processEvents() {
+    QApplication::processEvents();
+}
+
+void QuietDownloadView::wait(int32_t milliseconds) {
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 uint8_t KorvaGetInternetFiles(const std::vector<DownloadItem>& files, bool silent,
@@ -220,23 +242,16 @@ uint8_t KorvaGetInternetFiles(const std::vector<DownloadItem>& files, bool silen
         return UnpackPackages(list, context, view, inPlace);
     };
     if (silent) {
-        // No window, but the program stays responsive and a retry still waits its 200 ms.
-        struct QuietView : DownloadView {
-            void processEvents() override { QApplication::processEvents(); }
-            void wait(int32_t milliseconds) override {
-                QEventLoop loop;
-                QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-                loop.exec();
-            }
-        } quiet;
+        QuietDownloadView quiet;
         ChunkDownload run(pages, quiet);
         run.keepBrokenPages = gTestMode;
         return run.run(files, false, unpack);
     }
-    TfrmDownload window(pages, QApplication::activeWindow());
-    window.run().keepBrokenPages = gTestMode;
-    pages.cancelled = [&window] { return !window.run().running(); };
-    return window.downloadFiles(files, unpack);
+    TfrmDownload window(QApplication::activeWindow());
+    ChunkDownload run(pages, window);
+    run.keepBrokenPages = gTestMode;
+    pages.cancelled = [&run] { return !run.running(); };
+    return window.runModal([&] { return run.run(files, true, unpack); }, [&run] { run.cancel(); });
 }
 
 } // namespace korva

@@ -1,11 +1,12 @@
 #pragma once
-// Korva4's download window: the page of the running download with its two bars, rate and
-// times, the unpacking page and the results page. It runs the chunk download from its timer
-// once it is shown and stays on the results page until OK.
+// The download window of both programs: the page of the running download with its two bars,
+// rate and times, the unpacking page and the results page. It runs a transport's download
+// from its timer once it is shown and stays on the results page until OK.
 #include "update/ChunkDownload.h"
 #include "update/PackageUnpack.h"
 
 #include <QDialog>
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -18,10 +19,11 @@ namespace korva {
 
 class TfrmDownload : public QDialog, public DownloadView {
 public:
-    TfrmDownload(PageSource& pages, QWidget* parent = nullptr);
+    explicit TfrmDownload(QWidget* parent = nullptr);
 
-    // Shows the window modally and runs the download of `files`; the run state.
-    uint8_t downloadFiles(const std::vector<DownloadItem>& files, UnpackFunction unpack);
+    // Shows the window modally; `run` runs once it is shown and gives the run state, which
+    // this returns after OK. `cancel` is what Cancel, Escape and the close box do meanwhile.
+    uint8_t runModal(std::function<uint8_t()> run, std::function<void()> cancel);
 
     // DownloadView
     void setCaption(const std::string& text) override;
@@ -32,6 +34,7 @@ public:
     void setRate(const std::string& text) override;
     void setElapsed(const std::string& text) override;
     void setRemaining(const std::string& text) override;
+    void setCopied(const std::string& text) override;
     void showUnpacking(int32_t steps) override;
     void showProcessing(const std::string& text) override;
     void stepUnpacking() override;
@@ -39,15 +42,15 @@ public:
     void processEvents() override;
     void wait(int32_t milliseconds) override;
 
-    ChunkDownload& run() { return run_; }
-
     QStackedWidget* pages;
     QLabel* lblFilename;
+    QLabel* lblFrom;    // "From:", shown with a folder address
     QLabel* lblFromUrl;
     QLabel* lblFileCount;
     QLabel* lblTransferRate;
     QLabel* lblElapsed;
     QLabel* lblRemaining;
+    QLabel* lbProgress; // "(… of … copied)", shown once a transport reports it
     QProgressBar* pbDownloadFile;
     QProgressBar* pbAllFiles;
     QPushButton* cancelbtn;
@@ -63,11 +66,18 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    ChunkDownload run_;
-    std::vector<DownloadItem> files_;
-    UnpackFunction unpack_;
+    std::function<uint8_t()> run_;
+    std::function<void()> cancel_;
     uint8_t state_ = kRunRunning;
     bool finished_ = false;
+};
+
+// The view of a silent download: no window, but the program stays responsive and a wait
+// still waits.
+class QuietDownloadView : public DownloadView {
+public:
+    void processEvents() override;
+    void wait(int32_t milliseconds) override;
 };
 
 // Korva4's transport entry: with `silent` the download runs at once without the window.

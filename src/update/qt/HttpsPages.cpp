@@ -106,4 +106,125 @@ PageSource::Page HttpsPageSource::load(const std::string& address) {
     return page;
 }
 
+HttpsFileSource::HttpsFileSource(UpdateNetworkSettings settings)
+    : settings_(std::move(settings)), manager_(new QNetworkAccessManager) {}
+
+HttpsFileSource::~HttpsFileSource() {
+    delete manager_;
+}
+
+FileSource::Reply HttpsFileSource::head(const std::string& address, int64_t from) {
+    return send(true, address, from, nullptr, nullptr, -1);
+}
+
+FileSource::Reply HttpsFileSource::get(const std::string& address, int64_t from,
+                                       std::string& body,
+                                       const std::function<bool(int64_t)>& progress,
+                                       int64_t limit) {
+    body.clear();
+    return send(false, address, from, &body, &progress, limit);
+}
+
+FileSource::Reply HttpsFileSource::send(bool head, const std::string& address, int64_t from,
+                                        std::string* body,
+                                        const std::function<bool(int64_t)>* progress,
+                                        int64_t limit) {
+    Reply result;
+    if (!IsHttpsAddress(address)) {
+        result.error = PlainHttpRefusal(address);
+        return result;
+    }
+    QNetworkRequest request = UpdateRequest(QString::fromUtf8(address.c_str()), settings_);
+    request.setHeader(QNetworkRequest::UserAgentHeader, "Mozilla/3.0 (compatible; Indy Library)");
+    request.setRawHeader("Accept", "text/html, */*");
+    if (from > 0) request.setRawHeader("Range", "bytes=" + QByteArray::number(from) + "-");
+    QNetworkReply* reply = head ? manager_->head(request) : manager_->get(request);
+    QEventLoop loop;
+    std::string refusal;
+    bool dropped = false;
+    bool tooLarge = false;
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [&](const QUrl& url) {
+        if (url.scheme() == QLatin1String("https")) {
+            emit reply->redirectAllowed();
+        } else {
+            refusal = "The server redirected to " + url.toString().toStdString() +
+                      ", which is not an https address";
+            reply->abort();
+        }
+    });
+    if (body) {
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
+            if (!refusal.empty() || dropped) return;
+            const QByteArray piece = reply->readAll();
+            if (limit >= 0 && int64_t(body->size()) + piece.size() > limit) {
+                refusal = "The file is larger than its description lists";
+                tooLarge = true;
+                reply->abort();
+                return;
+            }
+            body->append(piece.constData(), size_t(piece.size()));
+            if (progress && *progress && !(*progress)(int64_t(body->size()))) {
+                dropped = true;
+                reply->abort();
+            }
+        });
+    }
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    // Now and then without news, so the window's clock runs and Cancel is seen.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, reply, [&] {
+        if (dropped || !refusal.empty() || reply->isFinished()) return;
+        if (progress && *progress && !(*progress)(int64_t(body ? body->size() : 0))) {
+            dropped = true;
+            reply->abort();
+        }
+    });
+    poll.start(50);
+    if (!reply->isFinished()) loop.exec();
+    poll.stop();
+
+    const QNetworkReply::NetworkError error = reply->error();
+    result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QByteArray length = reply->rawHeader("Content-Length");
+    bool numeric = false;
+    const qint64 n = length.trimmed().toLongLong(&numeric);
+    if (numeric && n >= 0) result.length = n;
+    // "bytes a-b/total" or "bytes */total"
+    const QByteArray range = reply->rawHeader("Content-Range");
+    if (const qsizetype slash = range.lastIndexOf('/'); slash >= 0) {
+        const qint64 total = range.mid(slash + 1).trimmed().toLongLong(&numeric);
+        if (numeric && total >= 0) result.total = total;
+    }
+    if (!refusal.empty()) {
+        result.error = refusal;
+        result.tooLarge = tooLarge;
+    } else if (dropped) {
+        result.error = "The transfer was cancelled";
+    } else if (error == QNetworkReply::SslHandshakeFailedError) {
+        result.error = "The update server's certificate was refused: " +
+                       reply->errorString().toStdString();
+    } else if (result.status > 0 && (error == QNetworkReply::NoError || result.status >= 300)) {
+        // The server answered; an error status is the caller's to judge.
+        result.ok = true;
+        result.error =
+            reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().toStdString();
+    } else {
+        result.error = reply->errorString().toStdString();
+    }
+    if (body && result.ok && !refusal.empty()) result.ok = false;
+    if (body && result.ok) {
+        // What arrived after the last readyRead.
+        const QByteArray rest = reply->readAll();
+        if (limit >= 0 && int64_t(body->size()) + rest.size() > limit) {
+            result.ok = false;
+            result.error = "The file is larger than its description lists";
+            result.tooLarge = true;
+        } else {
+            body->append(rest.constData(), size_t(rest.size()));
+        }
+    }
+    reply->deleteLater();
+    return result;
+}
+
 } // namespace korva

@@ -4,6 +4,7 @@
 // failure is never ignored. Plain-http addresses are refused, and redirects are followed only
 // to https.
 #include "update/ChunkDownload.h"
+#include "update/FileSource.h"
 
 #include <QString>
 #include <cstdint>
@@ -44,6 +45,25 @@ public:
     static constexpr int64_t kMaxPageBytes = 64 << 20;
 
 private:
+    UpdateNetworkSettings settings_;
+    QNetworkAccessManager* manager_;
+};
+
+// Whole files by HEAD and ranged GET over the same verified HTTPS, with the client headers the
+// reader's transport sends.
+class HttpsFileSource : public FileSource {
+public:
+    explicit HttpsFileSource(UpdateNetworkSettings settings);
+    ~HttpsFileSource() override;
+
+    Reply head(const std::string& address, int64_t from) override;
+    Reply get(const std::string& address, int64_t from, std::string& body,
+              const std::function<bool(int64_t received)>& progress, int64_t limit) override;
+
+private:
+    Reply send(bool head, const std::string& address, int64_t from, std::string* body,
+               const std::function<bool(int64_t)>* progress, int64_t limit);
+
     UpdateNetworkSettings settings_;
     QNetworkAccessManager* manager_;
 };

@@ -138,14 +138,8 @@ TEST(UpdatePackagePage, BoxesAreClickablePictures) {
     EXPECT_FALSE(check.box("xx0001")->checked);
 }
 
-class FixedPages : public PageSource {
-public:
-    Page load(const std::string&) override { return {}; }
-};
-
 TEST(UpdateDownloadWindow, ThreePages) {
-    FixedPages pages;
-    TfrmDownload window(pages);
+    TfrmDownload window;
     window.show();
     window.showFile("core.zip", "https://updates.example.org/korva/", "Downloading file 1 of 2");
     window.setFileBar(10, 4);

@@ -5,6 +5,11 @@
 //       notes file) under https://localhost:<port>/k/, writes the program's local description
 //       file, dates the program file back so the package is newer, and names the test CA in the
 //       update settings of this user.
+//   update_test_server prepare-reader <site folder> <program folder> <port> <certificate folder>
+//                      <handbook>
+//       Offers the handbook, renamed "Fire Safety.hb4", as the package "Books.zip" under
+//       https://localhost:<port>/v/, writes the reader's local description file and names the
+//       test CA in the reader's update settings.
 //   update_test_server serve <site folder> <certificate> <key> <port>
 //       Serves the site folder over HTTPS on 127.0.0.1 until it is stopped.
 #include "UpdateSite.h"
@@ -83,11 +88,51 @@ int Prepare(const std::string& siteRoot, std::string program, const std::string&
     return 0;
 }
 
+int PrepareReader(const std::string& siteRoot, std::string program, const std::string& port,
+                  const std::string& certs, const std::string& handbook) {
+    if (program.back() != '/') program += '/';
+    const std::string book = ReadBytes(handbook);
+    if (book.empty()) {
+        std::fprintf(stderr, "no handbook %s\n", handbook.c_str());
+        return 1;
+    }
+    ::mkdir(siteRoot.c_str(), 0755);
+    updatetest::UpdateSite site(siteRoot + "/v/");
+    const std::string zipPath = siteRoot + "/books.zip.tmp";
+    if (!updatetest::WriteZip(zipPath, {{"Fire Safety.hb4", book}})) return 1;
+    const std::string package = ReadBytes(zipPath);
+    std::remove(zipPath.c_str());
+    korva::TINFFile inf;
+    inf.version = 2;
+    inf.baseAddress = "localhost:" + port + "/v";
+    korva::TPackageInfo p;
+    p.fileName = "Books.zip";
+    p.caption = "Fire safety handbook";
+    p.description = "A new handbook for the library";
+    p.size = static_cast<int32_t>(package.size());
+    p.importance = 4;
+    p.files = {{"Fire Safety.hb4", korva::DateTimeToDosDateTime(40000.0), 0}};
+    p.fileCount = 1;
+    inf.packages = {p};
+    const std::string description = fixtures::WriteInfBytes(inf);
+    site.addFile("veltrum_files.inf", description);
+    site.addFile("books.zip", package);
+    std::ofstream(program + "veltrum_files.inf", std::ios::binary | std::ios::trunc)
+        << description;
+    auto& reg = platform::registry();
+    const std::string key = korva::UpdateScheduleKey(program + "veltrum");
+    reg.writeString(platform::Hive::CurrentUser, key, "caFile", certs + "/ca.pem");
+    reg.writeDword(platform::Hive::CurrentUser, key, "checkUpdates", 0);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "prepare" && argc == 6) return Prepare(argv[2], argv[3], argv[4], argv[5]);
+    if (command == "prepare-reader" && argc == 7)
+        return PrepareReader(argv[2], argv[3], argv[4], argv[5], argv[6]);
     if (command == "serve" && argc == 6) {
         QCoreApplication app(argc, argv);
         updatetest::UpdateTestServer server(argv[2], argv[3], argv[4]);
