@@ -175,17 +175,18 @@ TEST_F(SearchPhraseTest, MatchingInPlaceAgreesWithTheUpperCasedCopy) {
     std::string many;
     for (int i = 0; i < 70; ++i) many += "w" + std::to_string(i) + " ";
     const std::string phrases[] = {
-        "valve leak | "checked point 7"",
-        "dÉpÔt, pump",              // upper-case accented letters
+        "valve leak | \"checked point 7\"",
+        "d\xC9p\xD4t, pump",              // upper-case accented letters
         "tank tanker | tan",              // terms with a common start
-        "a b c d e f g h i j | été", // more first letters than compared at once
-        ""ump " | 77?",                 // a term starting with a non-letter
-        many,                              // more terms than the tables hold
+        "a b c d e f g h i j | \xE9t\xE9", // more first letters than compared at once
+        "\"ump \" | 77?",                 // a term starting with a non-letter
+        many,                             // more terms than the tables hold
     };
     const std::string base = "Has the team checked point 77? A valve with a small LEAK, the "
-                             "dépôt pump and the TANKER ÉTÉ w69 w1";
+                             "d\xE9p\xF4t pump and the TANKER \xC9T\xC9 w69 w1";
     std::vector<std::string> texts = {"", "a", "valve", "leak valve", "TAN", many};
-    for (size_t length = 0; length <= base.size(); length += 3) texts.push_back(base.substr(0, length));
+    for (size_t length = 0; length <= base.size(); length += 3)
+        texts.push_back(base.substr(0, length));
     for (size_t from = 0; from < base.size(); from += 5) texts.push_back(base.substr(from));
     for (const std::string& phrase : phrases) {
         ASSERT_TRUE(UseSearchPhrase(phrase));
@@ -198,7 +199,7 @@ TEST_F(SearchPhraseTest, MatchingInPlaceAgreesWithTheUpperCasedCopy) {
     }
     // Something of each kind actually matches.
     ASSERT_TRUE(UseSearchPhrase(phrases[1]));
-    EXPECT_TRUE(MatchSearchTermsIgnoringCase("the DéPôT"));
+    EXPECT_TRUE(MatchSearchTermsIgnoringCase("the D\xE9P\xF4T"));
     ASSERT_TRUE(UseSearchPhrase(phrases[5]));
     EXPECT_TRUE(MatchSearchTermsIgnoringCase(many));
     EXPECT_FALSE(MatchSearchTermsIgnoringCase(base));
