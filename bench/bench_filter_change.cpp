@@ -125,7 +125,11 @@ void BM_SearchFilter(benchmark::State& state) {
 
 // Arguments: open elements, scan threads (0 every processor, 1 one).
 #define KORVA_FILTER_ARGS                                                                          \
-    ->Args({1, 0})->Args({16, 0})->Args({64, 0})->Args({128, 0})->Args({128, 1})                   \
+    ->Args({1, 0})                                                                                 \
+        ->Args({16, 0})                                                                            \
+        ->Args({64, 0})                                                                            \
+        ->Args({128, 0})                                                                           \
+        ->Args({128, 1})                                                                           \
         ->ArgNames({"elements", "threads"})                                                        \
         ->UseRealTime()                                                                            \
         ->Unit(benchmark::kMillisecond)                                                            \

@@ -59,8 +59,8 @@ public:
             const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             bool written = false;
             if (fd >= 0) {
-                written = ::write(fd, image.data(), image.size()) ==
-                          static_cast<ssize_t>(image.size());
+                written =
+                    ::write(fd, image.data(), image.size()) == static_cast<ssize_t>(image.size());
                 ::close(fd);
             }
             ok_ = ok_ && written;

@@ -100,8 +100,8 @@ struct SaxCounts {
     int64_t textBytes = 0;
 };
 
-void SaxStartElement(void* context, const xmlChar*, const xmlChar*, const xmlChar*, int, const xmlChar**,
-                     int attributes, int, const xmlChar**) {
+void SaxStartElement(void* context, const xmlChar*, const xmlChar*, const xmlChar*, int,
+                     const xmlChar**, int attributes, int, const xmlChar**) {
     auto* counts = static_cast<SaxCounts*>(context);
     counts->elements += 1 + attributes;
 }
@@ -125,8 +125,8 @@ void BM_Libxml2Sax2(benchmark::State& state) {
     for (auto _ : state) {
         SaxCounts counts;
         const auto start = Clock::now();
-        const int failed = xmlSAXUserParseMemory(&handler, &counts, c.xml.data(),
-                                                 static_cast<int>(c.xml.size()));
+        const int failed =
+            xmlSAXUserParseMemory(&handler, &counts, c.xml.data(), static_cast<int>(c.xml.size()));
         state.SetIterationTime(Seconds(start));
         if (failed != 0) state.SkipWithError("libxml2 did not parse the document");
         benchmark::DoNotOptimize(counts);

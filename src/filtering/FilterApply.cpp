@@ -315,8 +315,7 @@ void Evaluate(const TFilter& filter, FilterMode mode, int32_t elementIndex) {
         if (InScope(e, elementIndex) && ElementAt(e)) inScope.push_back(e);
     }
     if (!inScope.empty()) ScratchFor(inScope.back()); // no slot moves while threads work
-    const int32_t threads =
-        FilterScanThreadsFor(filter, static_cast<int32_t>(inScope.size()));
+    const int32_t threads = FilterScanThreadsFor(filter, static_cast<int32_t>(inScope.size()));
     if (threads <= 1) {
         for (const int32_t e : inScope) PrepareElement(ScratchFor(e), *ElementAt(e));
         for (const int32_t e : inScope) {

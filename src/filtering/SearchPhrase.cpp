@@ -197,7 +197,8 @@ bool MatchSearchTermsIgnoringCase(std::string_view text) {
         for (size_t s = 0; s < count; ++s)
             starts[s] = _mm_set1_epi8(static_cast<char>(tables.startBytes[s]));
         for (; i + 16 <= text.size(); i += 16) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+            const __m128i bytes =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
             __m128i any = _mm_cmpeq_epi8(bytes, starts[0]);
             for (size_t s = 1; s < count; ++s)
                 any = _mm_or_si128(any, _mm_cmpeq_epi8(bytes, starts[s]));

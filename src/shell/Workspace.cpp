@@ -397,12 +397,10 @@ void MainWorkspace::finishHeldOpenings() {
 }
 
 void MainWorkspace::openEach(const std::vector<std::string>& names, const OpenStep& step) {
-    const auto open =
-        services().find<void(const std::vector<std::string>&)>(service::kOpenFiles);
+    const auto open = services().find<void(const std::vector<std::string>&)>(service::kOpenFiles);
     if (!open || names.empty()) return;
-    const std::string refusal =
-        OpenFilesRefusal({}, !openingStartFiles_ && otherWindowActive_ && otherWindowActive_(),
-                         firstShowOver_);
+    const std::string refusal = OpenFilesRefusal(
+        {}, !openingStartFiles_ && otherWindowActive_ && otherWindowActive_(), firstShowOver_);
     if (!refusal.empty()) {
         Warn(refusal);
         return;

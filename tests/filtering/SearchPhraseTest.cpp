@@ -176,11 +176,11 @@ TEST_F(SearchPhraseTest, MatchingInPlaceAgreesWithTheUpperCasedCopy) {
     for (int i = 0; i < 70; ++i) many += "w" + std::to_string(i) + " ";
     const std::string phrases[] = {
         "valve leak | \"checked point 7\"",
-        "d\xC9p\xD4t, pump",              // upper-case accented letters
-        "tank tanker | tan",              // terms with a common start
+        "d\xC9p\xD4t, pump",               // upper-case accented letters
+        "tank tanker | tan",               // terms with a common start
         "a b c d e f g h i j | \xE9t\xE9", // more first letters than compared at once
-        "\"ump \" | 77?",                 // a term starting with a non-letter
-        many,                             // more terms than the tables hold
+        "\"ump \" | 77?",                  // a term starting with a non-letter
+        many,                              // more terms than the tables hold
     };
     const std::string base = "Has the team checked point 77? A valve with a small LEAK, the "
                              "d\xE9p\xF4t pump and the TANKER \xC9T\xC9 w69 w1";

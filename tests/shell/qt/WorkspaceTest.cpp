@@ -403,9 +403,8 @@ TEST_F(WorkspaceTest, OpeningEachOfABatchRefreshesOnceAfterTheLast) {
     // Stopped after the first name: what was opened is shown, the rest is not opened.
     ws().closeAll();
     counts.rows = 0;
-    ws().openEach({files[3], files[0]}, [](size_t index, size_t, const std::string&) {
-        return index == 0;
-    });
+    ws().openEach({files[3], files[0]},
+                  [](size_t index, size_t, const std::string&) { return index == 0; });
     ASSERT_EQ(gElementCount, 1);
     EXPECT_EQ(gElements[0]->name, "d");
     EXPECT_GT(grid_.RowCount(), 2);
