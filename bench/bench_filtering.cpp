@@ -1,7 +1,10 @@
 // Applying the primary and the highlight filter to 1 to 128 open maximum-capacity elements read
 // from their files, as the main window's refresh does, once without and once with a search
 // phrase; and, beside the search, a plain case-insensitive scan of the same texts for the same
-// terms (no upper-cased copies, no filter logic): what reading the text bytes costs.
+// terms (no upper-cased copies, no filter logic, each byte read once for all the terms): what
+// reading the text bytes costs. The filters test the elements on one thread here, so that the
+// figures compare the work with the scan's; bench_filter_change measures what a user waits for
+// with every processor at work.
 //
 // Every item of every element lies in the extract scope, so each one is tested. The counter
 // "per_item" is the time per tested item and question. Each figure is the median of several
@@ -69,6 +72,7 @@ void Refresh(benchmark::State& state, const TFilter& primary) {
         return;
     }
     SetFilterElementCount(kElementCount);
+    SetFilterScanThreads(1);
     const TFilter highlight = HighlightFilter();
     for (auto _ : state) {
         // As in the refresh: nothing else touches the elements between the two applications.
@@ -122,37 +126,52 @@ bool SameAt(const char* at, std::string_view upperTerm) {
     return true;
 }
 
-// Whether the text holds the upper-case term (plain ASCII, starting with a letter), letter case
-// ignored, read in place: sixteen bytes at a time are compared with the term's first letter in
-// either case, and each candidate is checked through the code page's upper-case table.
-bool ContainsIgnoringCase(std::string_view text, std::string_view upperTerm) {
+constexpr uint32_t kAllTerms = (1u << kPlainTerms.size()) - 1;
+
+// Marks in `found` (a bit per term) the terms that occur at `at`.
+void CheckAt(std::string_view text, size_t at, uint32_t& found) {
+    for (size_t t = 0; t < kPlainTerms.size(); ++t) {
+        const std::string_view term = kPlainTerms[t];
+        if ((found & (1u << t)) == 0 && at + term.size() <= text.size() &&
+            SameAt(text.data() + at, term))
+            found |= 1u << t;
+    }
+}
+
+// Which of the upper-case terms (plain ASCII, each starting with a letter) the text holds,
+// letter case ignored, as a bit per term, reading each byte of the text once: every block of
+// sixteen bytes is loaded once and compared with the first letter of each term in either case,
+// and each candidate is checked through the code page's upper-case table.
+uint32_t FoundTerms(std::string_view text) {
     const size_t n = text.size();
-    const size_t m = upperTerm.size();
-    if (m == 0 || n < m) return m == 0;
-    const size_t last = n - m; // the last start a match can have
+    uint32_t found = 0;
     size_t i = 0;
 #if defined(__SSE2__)
     const __m128i caseBit = _mm_set1_epi8(0x20);
-    const __m128i first = _mm_set1_epi8(static_cast<char>(upperTerm[0] | 0x20));
-    for (; i + 16 <= last + 1; i += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-        auto mask = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(bytes, caseBit), first)));
+    __m128i firsts[kPlainTerms.size()];
+    for (size_t t = 0; t < kPlainTerms.size(); ++t)
+        firsts[t] = _mm_set1_epi8(static_cast<char>(kPlainTerms[t][0] | 0x20));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i bytes = _mm_or_si128(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i)), caseBit);
+        __m128i any = _mm_cmpeq_epi8(bytes, firsts[0]);
+        for (size_t t = 1; t < kPlainTerms.size(); ++t)
+            any = _mm_or_si128(any, _mm_cmpeq_epi8(bytes, firsts[t]));
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(any));
         while (mask) {
-            const size_t at = i + static_cast<size_t>(__builtin_ctz(mask));
-            if (SameAt(text.data() + at, upperTerm)) return true;
+            CheckAt(text, i + static_cast<size_t>(__builtin_ctz(mask)), found);
+            if (found == kAllTerms) return found;
             mask &= mask - 1;
         }
     }
 #endif
-    for (; i <= last; ++i)
-        if (SameAt(text.data() + i, upperTerm)) return true;
-    return false;
+    for (; i < n && found != kAllTerms; ++i) CheckAt(text, i, found);
+    return found;
 }
 
 // Scans one text for every term; counts the hits so that nothing is optimised away.
 void Scan(std::string_view text, int64_t& hits) {
-    for (const std::string_view term : kPlainTerms) hits += ContainsIgnoringCase(text, term);
+    hits += __builtin_popcount(FoundTerms(text));
 }
 
 void ScanActions(const TActionItemList& actions, int64_t& hits) {

@@ -6,7 +6,9 @@
 //
 // Every element is expanded, so every item gets its row. The counter "per_item" is the time
 // per item (templates, product risks and problems); it should stay about the same from 1 to
-// 128 elements (linear growth). Each figure is the median of several repetitions; the last
+// 128 elements (linear growth). The filters test the elements on one thread here, so that the
+// processor time measured is all the work (bench_filter_change measures what a user waits for
+// with every processor at work). Each figure is the median of several repetitions; the last
 // lines print the per-item cost at 128 elements divided by that at 1 as
 // "ratio <name> <value> target <value>".
 #include "BenchElements.h"
@@ -124,6 +126,7 @@ BENCHMARK(BM_RecomputeAndRollUpOnly) KORVA_ELEMENT_COUNTS KORVA_REPEATED;
 } // namespace
 
 int main(int argc, char** argv) {
+    korva::SetFilterScanThreads(1);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     bench::MedianReporter reporter;

@@ -2,7 +2,9 @@
 // (its whole start sequence, up to the first paint of the main window showing the demonstration
 // element) and for a bare QMainWindow started the same way. Each start is a fresh process
 // (this program again, with --korva4 or --bare-window) on the same display platform, with its
-// own empty settings folders; the child reports the first paint on a pipe and ends at once.
+// own empty settings folders and its own runtime and temporary folders, so that it takes the
+// single-instance lock of no Korva4 the user is running (and hands nothing over to one); the
+// child reports the first paint on a pipe and ends at once.
 // Each figure is the median of several starts; the last line prints
 // "ratio startup/bare-window <value> target 2".
 #include "BenchRatios.h"
@@ -18,6 +20,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -126,18 +129,26 @@ double TimeOneStart(const char* mode) {
                              std::to_string(std::rand());
     const std::string makeHome = "mkdir -p '" + home + "/.config' '" + home + "/.local/share'";
     if (std::system(makeHome.c_str()) != 0) return -1;
+    // The runtime and temporary folders hold the instance lock and socket: only the user may
+    // enter them, or the program looks for them elsewhere.
+    const std::string runtime = home + "/runtime";
+    const std::string temp = home + "/tmp";
+    if (::mkdir(runtime.c_str(), 0700) != 0 || ::mkdir(temp.c_str(), 0700) != 0) return -1;
 
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
         if (entry.rfind("HOME=", 0) == 0 || entry.rfind("XDG_CONFIG_HOME=", 0) == 0 ||
-            entry.rfind("XDG_DATA_HOME=", 0) == 0)
+            entry.rfind("XDG_DATA_HOME=", 0) == 0 || entry.rfind("XDG_RUNTIME_DIR=", 0) == 0 ||
+            entry.rfind("TMPDIR=", 0) == 0)
             continue;
         env.push_back(entry);
     }
     env.push_back("HOME=" + home);
     env.push_back("XDG_CONFIG_HOME=" + home + "/.config");
     env.push_back("XDG_DATA_HOME=" + home + "/.local/share");
+    env.push_back("XDG_RUNTIME_DIR=" + runtime);
+    env.push_back("TMPDIR=" + temp);
     if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") &&
         !std::getenv("WAYLAND_DISPLAY"))
         env.push_back("QT_QPA_PLATFORM=offscreen");

@@ -1,6 +1,7 @@
 // Export and import of the largest element the model holds through the XML element format,
-// beside libxml2's reader parsing the same document from memory (every node visited, no tree
-// kept): the floor a user would compare the import with. The last lines print the ratios: the
+// beside libxml2's SAX2 parser going through the same document from memory (every start tag,
+// end tag and run of text handed to callbacks that only count them, no tree kept): the floor a
+// user would compare the import with. The last lines print the ratios: the
 // import against libxml2 (target 2 or less), and patching the element with its own export
 // against importing it (target 3 or less: a patch reads the same text and also looks every
 // record up).
@@ -15,7 +16,7 @@
 
 #include <benchmark/benchmark.h>
 #ifdef KORVA_HAVE_LIBXML2
-#include <libxml/xmlreader.h>
+#include <libxml/parser.h>
 #endif
 
 #include <chrono>
@@ -93,24 +94,46 @@ void BM_PatchXml(benchmark::State& state) {
 BENCHMARK(BM_PatchXml)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 #ifdef KORVA_HAVE_LIBXML2
-void BM_Libxml2Reader(benchmark::State& state) {
+// What the SAX2 callbacks see; counting it keeps the parse from being cut short.
+struct SaxCounts {
+    int64_t elements = 0;
+    int64_t textBytes = 0;
+};
+
+void SaxStartElement(void* context, const xmlChar*, const xmlChar*, const xmlChar*, int,
+                     const xmlChar**, int attributes, int, const xmlChar**) {
+    auto* counts = static_cast<SaxCounts*>(context);
+    counts->elements += 1 + attributes;
+}
+
+void SaxEndElement(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
+    ++static_cast<SaxCounts*>(context)->elements;
+}
+
+void SaxCharacters(void* context, const xmlChar*, int length) {
+    static_cast<SaxCounts*>(context)->textBytes += length;
+}
+
+void BM_Libxml2Sax2(benchmark::State& state) {
     Corpus& c = TheCorpus();
+    xmlSAXHandler handler{};
+    handler.initialized = XML_SAX2_MAGIC;
+    handler.startElementNs = SaxStartElement;
+    handler.endElementNs = SaxEndElement;
+    handler.characters = SaxCharacters;
+    handler.cdataBlock = SaxCharacters;
     for (auto _ : state) {
+        SaxCounts counts;
         const auto start = Clock::now();
-        xmlTextReaderPtr reader =
-            xmlReaderForMemory(c.xml.data(), static_cast<int>(c.xml.size()), "max.xml", nullptr, 0);
-        int64_t nodes = 0;
-        while (xmlTextReaderRead(reader) == 1) {
-            ++nodes;
-            benchmark::DoNotOptimize(xmlTextReaderConstValue(reader));
-        }
-        xmlFreeTextReader(reader);
+        const int failed =
+            xmlSAXUserParseMemory(&handler, &counts, c.xml.data(), static_cast<int>(c.xml.size()));
         state.SetIterationTime(Seconds(start));
-        benchmark::DoNotOptimize(nodes);
+        if (failed != 0) state.SkipWithError("libxml2 did not parse the document");
+        benchmark::DoNotOptimize(counts);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.xml.size()));
 }
-BENCHMARK(BM_Libxml2Reader)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Libxml2Sax2)->UseManualTime()->Unit(benchmark::kMillisecond);
 #endif
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -137,10 +160,10 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto ours = reporter.milliseconds.find("BM_ImportXml/manual_time");
-    const auto floor = reporter.milliseconds.find("BM_Libxml2Reader/manual_time");
+    const auto floor = reporter.milliseconds.find("BM_Libxml2Sax2/manual_time");
     if (ours != reporter.milliseconds.end() && floor != reporter.milliseconds.end() &&
         floor->second > 0) {
-        std::printf("import %.2f ms, libxml2 %.2f ms\n", ours->second, floor->second);
+        std::printf("import %.2f ms, libxml2 SAX2 %.2f ms\n", ours->second, floor->second);
         std::printf("ratio xml-import/libxml2 %.2f target 2\n", ours->second / floor->second);
     }
     const auto patch = reporter.milliseconds.find("BM_PatchXml/manual_time");

@@ -1,7 +1,14 @@
 #include "filtering/FilterApply.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "filtering/FilterBits.h"
@@ -43,6 +50,8 @@ struct TItemEntry {
 // used by the later ones; they stay allocated between applications.
 struct TElementScratch {
     std::vector<uint8_t> marks;            // question marks by running question number
+    // The item results of a test on a helper thread, stored into the element afterwards.
+    std::array<FilterBitSet, kGroupCount> results{};
     std::vector<uint16_t> questionNumbers; // by question block index
     std::vector<uint8_t> hiddenQuestions;  // by question block index: both forms "*"
     std::array<std::vector<TItemEntry>, kGroupCount> items;
@@ -181,8 +190,10 @@ void ForEachTemplateQuestion(const TElementScratch& scratch, const TItemEntry& e
     }
 }
 
+// Tests every item of the element, writing each item's result into results[g] of its group:
+// the element's own bits of the mode, or a copy of them.
 void TestItems(const TFilter& filter, FilterMode mode, TElement& element, TElementScratch& scratch,
-               int32_t today) {
+               int32_t today, const std::array<FilterBitSet*, kGroupCount>& results) {
     TFilterTestContext context(filter, mode, element, scratch.marks, today);
     context.questionNumbers = scratch.questionNumbers;
     const bool oneTimeRule =
@@ -192,7 +203,7 @@ void TestItems(const TFilter& filter, FilterMode mode, TElement& element, TEleme
     const bool tablesKnown = scratch.tablesOf == &element;
     for (int32_t g = 0; g < kGroupCount; ++g) {
         TRiskType& group = element.riskTypes[static_cast<size_t>(g)];
-        FilterBitSet& bits = group.filterBits[mode];
+        FilterBitSet& bits = *results[static_cast<size_t>(g)];
         const FilterBitSet& scope = group.filterBits[fmExtractScope];
         auto test = [&](TItemEntry& entry) {
             TItem& item = *entry.item;
@@ -250,21 +261,98 @@ void StoreQuestionResults(FilterMode mode, TElement& element, TElementScratch& s
     }
 }
 
+// ---------------------------------------------------------------------------------------------
+// Testing on several threads
+
+int32_t gScanThreads = 0; // 0: every usable processor
+
+int32_t UsableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// Whether the filter's tests only read the elements and the program-wide state.
+bool TestsOnlyRead(const TFilter& filter) {
+    const bool person = filter.personRoles != 0 && !filter.personName.empty();
+    return filter.likelihoods == 0 && !person && filter.udfMarked.empty() &&
+           filter.udfNotMarked.empty();
+}
+
+// Runs work(k) for every k below `count` on `threads` threads (the calling one among them),
+// each taking the next k as it finishes one. An exception of the work is passed on once all
+// have finished.
+template <class Work> void RunOnThreads(int32_t threads, size_t count, const Work& work) {
+    std::atomic<size_t> next{0};
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    auto run = [&] {
+        try {
+            for (size_t k = next.fetch_add(1); k < count; k = next.fetch_add(1)) work(k);
+        } catch (...) {
+            next.store(count); // the others stop after their current element
+            const std::lock_guard<std::mutex> lock(failureLock);
+            if (!failure) failure = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(static_cast<size_t>(threads - 1));
+    try {
+        for (int32_t t = 1; t < threads; ++t) helpers.emplace_back(run);
+    } catch (const std::system_error&) {
+        // No more threads to be had: those started and this one do the work.
+    }
+    run();
+    for (std::thread& helper : helpers) helper.join();
+    if (failure) std::rethrow_exception(failure);
+}
+
 void Evaluate(const TFilter& filter, FilterMode mode, int32_t elementIndex) {
     const int32_t today = TodayJulian();
+    std::vector<int32_t> inScope;
     for (int32_t e = 0; e < gElementCount; ++e) {
-        if (InScope(e, elementIndex) && ElementAt(e)) PrepareElement(ScratchFor(e), *ElementAt(e));
+        if (InScope(e, elementIndex) && ElementAt(e)) inScope.push_back(e);
     }
-    for (int32_t e = 0; e < gElementCount; ++e) {
-        TElement* element = ElementAt(e);
-        if (!InScope(e, elementIndex) || !element) continue;
-        TestItems(filter, mode, *element, ScratchFor(e), today);
+    if (!inScope.empty()) ScratchFor(inScope.back()); // no slot moves while threads work
+    const int32_t threads = FilterScanThreadsFor(filter, static_cast<int32_t>(inScope.size()));
+    if (threads <= 1) {
+        for (const int32_t e : inScope) PrepareElement(ScratchFor(e), *ElementAt(e));
+        for (const int32_t e : inScope) {
+            TElement& element = *ElementAt(e);
+            std::array<FilterBitSet*, kGroupCount> bits{};
+            for (int32_t g = 0; g < kGroupCount; ++g)
+                bits[static_cast<size_t>(g)] =
+                    &element.riskTypes[static_cast<size_t>(g)].filterBits[mode];
+            TestItems(filter, mode, element, ScratchFor(e), today, bits);
+        }
+    } else {
+        // The phrase is made ready here, so that the tests on the helper threads only read it.
+        if (!filter.searchPhrase.empty()) UseSearchPhrase(filter.searchPhrase);
+        RunOnThreads(threads, inScope.size(), [&](size_t k) {
+            const int32_t e = inScope[k];
+            TElement& element = *ElementAt(e);
+            TElementScratch& scratch = gScratch[static_cast<size_t>(e)];
+            PrepareElement(scratch, element);
+            // Items the tests do not reach keep the result they had.
+            std::array<FilterBitSet*, kGroupCount> results{};
+            for (int32_t g = 0; g < kGroupCount; ++g) {
+                scratch.results[static_cast<size_t>(g)] =
+                    element.riskTypes[static_cast<size_t>(g)].filterBits[mode];
+                results[static_cast<size_t>(g)] = &scratch.results[static_cast<size_t>(g)];
+            }
+            TestItems(filter, mode, element, scratch, today, results);
+        });
+        for (const int32_t e : inScope) {
+            TElement& element = *ElementAt(e);
+            for (int32_t g = 0; g < kGroupCount; ++g)
+                element.riskTypes[static_cast<size_t>(g)].filterBits[mode] =
+                    gScratch[static_cast<size_t>(e)].results[static_cast<size_t>(g)];
+        }
     }
-    for (int32_t e = 0; e < gElementCount; ++e) {
-        TElement* element = ElementAt(e);
-        if (!InScope(e, elementIndex) || !element) continue;
+    for (const int32_t e : inScope) {
         TElementScratch& scratch = ScratchFor(e);
-        StoreQuestionResults(mode, *element, scratch);
+        StoreQuestionResults(mode, *ElementAt(e), scratch);
         scratch.marks.clear(); // the marks live only during one evaluation
     }
 }
@@ -334,6 +422,16 @@ void RebuildRows(TElement& element, const TElementScratch& scratch) {
 }
 
 } // namespace
+
+void SetFilterScanThreads(int32_t threads) {
+    gScanThreads = std::max(0, threads);
+}
+
+int32_t FilterScanThreadsFor(const TFilter& filter, int32_t elements) {
+    if (elements <= 1 || !TestsOnlyRead(filter)) return 1;
+    const int32_t usable = gScanThreads > 0 ? gScanThreads : UsableProcessors();
+    return std::clamp(usable, 1, elements);
+}
 
 void SetFilterElementCount(int32_t count) {
     gScratch.resize(static_cast<size_t>(std::clamp(count, 0, kMaxOpenElements)));
@@ -411,6 +509,7 @@ void ResetFilterApplyState() {
     gScratch.clear();
     gScratch.shrink_to_fit();
     gBatchDepth = 0;
+    gScanThreads = 0;
 }
 
 void ResetFilteringState() {

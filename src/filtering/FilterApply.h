@@ -10,7 +10,10 @@
 // 1 highlight (no question results), 2 extract scope, 3 scratch of one additional filter.
 // In every mode but 2 an item passes only when its extract-scope bit is set.
 //
-// User-interface thread only; one application finishes before the next starts.
+// Called on the user-interface thread only; one application finishes before the next starts.
+// Within an application the item tests of several elements may run at once on helper threads
+// (the elements are only read there; every result is written into the elements on the calling
+// thread afterwards, in element order), with the same results as testing them one by one.
 #include <cstdint>
 
 #include "model/Element.h"
@@ -51,6 +54,16 @@ bool FiltersEqual(const TFilter& a, const TFilter& b);
 // Index of the element's current milestone: the last one whose successor is not in the
 // future (milestone 0 is never tested); -1 without milestones.
 int32_t CurrentMilestoneIndex(const TElement& element, int32_t today);
+
+// How many threads test the items of the open elements at once: 0 (the start value) every
+// processor this program may use, 1 the calling thread alone (tests, the benchmarks of the work
+// one thread does), n at most n.
+void SetFilterScanThreads(int32_t threads);
+// The threads an application of the filter to `elements` open elements uses. One for a single
+// element, and one for a filter whose tests write as they go: the likelihood criterion stores
+// each template's likelihood, and the person and user-defined-field criteria go through
+// program-wide look-up state.
+int32_t FilterScanThreadsFor(const TFilter& filter, int32_t elements);
 
 // Releases the work space (tests, program end).
 void ResetFilterApplyState();

@@ -40,7 +40,7 @@ struct TFilterTestContext::Scratch {
     std::array<std::vector<int8_t>, kGroupCount> captionMatches;
 
     // Search (page 2): whether the filter's phrase has any term, made ready once per item, and
-    // the upper-cased texts being matched.
+    // the question texts being matched.
     bool searchTerms = false;
     TUpperText upper;
 
@@ -190,13 +190,9 @@ void TestSelections(TFilterTestContext& context, int32_t& status) {
 // Page 2 helpers
 
 // Whether the text matches the filter's phrase (MatchSearchPhrase), once TestSearch has made the
-// phrase ready: each text is upper-cased into one kept buffer.
+// phrase ready: the text is read in place, once for all the terms.
 bool Matches(TFilterTestContext& context, std::string_view text) {
-    auto& scratch = ScratchOf(context);
-    if (!scratch.searchTerms) return false;
-    scratch.upper.Clear();
-    scratch.upper.AppendUpper(text);
-    return MatchSearchTerms(scratch.upper.View());
+    return ScratchOf(context).searchTerms && MatchSearchTermsIgnoringCase(text);
 }
 
 bool ActionsMatch(TFilterTestContext& context, const TActionItemList& actions) {
@@ -321,11 +317,11 @@ void TestSearch(TFilterTestContext& context, int32_t& status, bool& questionMatc
             context, *tmpl, questionMatched, status, [&](TQuestion& question, int32_t index) {
                 if (HasBit(fields, kSearchNotes) && Matches(context, question.notes)) return true;
                 if (HasBit(fields, kSearchText) && scratch.searchTerms) {
-                    // The question's identifier and its wording, as listed, upper-cased piece
-                    // by piece (the identifier once per template).
+                    // The question's identifier and its wording, as listed, put together in
+                    // one kept buffer.
                     TUpperText& text = scratch.upper;
                     text.Clear();
-                    text.AppendUpper(riskId);
+                    text.AppendPlain(riskId);
                     char number[16] = {'.'};
                     const auto end =
                         std::to_chars(number + 1, number + sizeof number - 1, index + 1);
@@ -333,11 +329,11 @@ void TestSearch(TFilterTestContext& context, int32_t& status, bool& questionMatc
                     text.AppendPlain(
                         std::string_view(number, static_cast<size_t>(end.ptr + 1 - number)));
                     const size_t prefix = text.Size();
-                    text.AppendUpper(question.currentForm);
-                    if (MatchSearchTerms(text.View())) return true;
+                    text.AppendPlain(question.currentForm);
+                    if (MatchSearchTermsIgnoringCase(text.View())) return true;
                     text.Truncate(prefix);
-                    text.AppendUpper(question.futureForm);
-                    if (MatchSearchTerms(text.View())) return true;
+                    text.AppendPlain(question.futureForm);
+                    if (MatchSearchTermsIgnoringCase(text.View())) return true;
                 }
                 if (HasBit(fields, kSearchReference) &&
                     (Matches(context, question.reference) || Matches(context, question.refFile)))

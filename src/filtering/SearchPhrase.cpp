@@ -1,5 +1,6 @@
 #include "filtering/SearchPhrase.h"
 
+#include <array>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -15,15 +16,29 @@ namespace {
 constexpr size_t kInitialTermRoom = 32;
 constexpr size_t kTermGrowth = 16;
 
+// What matching in one pass needs, worked out from the terms when they are parsed.
+struct OnePassTables {
+    // Whether the terms fit the tables (at most 64 terms); otherwise matching upper-cases a copy.
+    bool usable = false;
+    // By byte: the terms whose first byte is the byte's upper case.
+    std::array<uint64_t, 256> startsAt{};
+    // The bytes that start some term in either case, for the sixteen-byte comparison (at most
+    // kMaxStartBytes; with more every byte is looked up).
+    std::vector<uint8_t> startBytes;
+    // By group with terms: the bits of its terms.
+    std::vector<uint64_t> groups;
+};
+constexpr size_t kMaxOnePassTerms = 64;
+constexpr size_t kMaxStartBytes = 8;
+
 // The parsed phrase with the caches that serve its matching.
 struct SearchState {
     SearchState() { parsed.terms.reserve(kInitialTermRoom); }
     TParsedSearchPhrase parsed;
+    OnePassTables onePass;
     // The phrase exactly as last given, so that asking again with the same bytes (the usual
     // case: one filter's phrase against every text of every item) costs one comparison.
     std::string lastGiven;
-    // Upper-cased text of the last match, kept so that matching allocates only while texts grow.
-    TUpperText upperText;
 };
 
 SearchState gState;
@@ -57,6 +72,56 @@ void AddTerm(TParsedSearchPhrase& state, std::string& term, int16_t group) {
         state.terms.reserve(state.terms.capacity() + kTermGrowth);
     state.terms.push_back({term, group});
     term.clear();
+}
+
+void BuildOnePassTables(const TParsedSearchPhrase& state, OnePassTables& tables) {
+    tables = OnePassTables{};
+    if (state.terms.empty() || state.terms.size() > kMaxOnePassTerms) return;
+    std::array<bool, 256> starts{};
+    int16_t previous = -1;
+    for (size_t t = 0; t < state.terms.size(); ++t) {
+        const TSearchTerm& term = state.terms[t];
+        const auto first = static_cast<unsigned char>(term.text[0]);
+        for (int b = 0; b < 256; ++b) {
+            if (static_cast<unsigned char>(kUpper(static_cast<char>(b))) == first) {
+                tables.startsAt[static_cast<size_t>(b)] |= uint64_t{1} << t;
+                starts[static_cast<size_t>(b)] = true;
+            }
+        }
+        if (term.group != previous) tables.groups.push_back(0);
+        tables.groups.back() |= uint64_t{1} << t;
+        previous = term.group;
+    }
+    for (int b = 0; b < 256; ++b)
+        if (starts[static_cast<size_t>(b)]) tables.startBytes.push_back(static_cast<uint8_t>(b));
+    tables.usable = true;
+}
+
+// Whether some group has all its terms among `found`.
+bool AnyGroupComplete(const OnePassTables& tables, uint64_t found) {
+    for (const uint64_t group : tables.groups)
+        if ((group & found) == group) return true;
+    return false;
+}
+
+// Adds to `found` the terms not found yet that occur at `at`; true when a group is complete.
+bool CheckTermsAt(const TParsedSearchPhrase& state, const OnePassTables& tables,
+                  std::string_view text, size_t at, uint64_t& found) {
+    uint64_t candidates = tables.startsAt[static_cast<unsigned char>(text[at])] & ~found;
+    bool added = false;
+    while (candidates) {
+        const auto t = static_cast<size_t>(__builtin_ctzll(candidates));
+        candidates &= candidates - 1;
+        const std::string& term = state.terms[t].text;
+        if (term.size() > text.size() - at) continue;
+        size_t k = 1;
+        while (k < term.size() && kUpper(text[at + k]) == term[k]) ++k;
+        if (k == term.size()) {
+            found |= uint64_t{1} << t;
+            added = true;
+        }
+    }
+    return added && AnyGroupComplete(tables, found);
 }
 
 } // namespace
@@ -109,6 +174,47 @@ void ParseSearchPhrase(std::string_view upperPhrase) {
         }
         ++i;
     }
+    BuildOnePassTables(state, gState.onePass);
+}
+
+bool MatchSearchTermsIgnoringCase(std::string_view text) {
+    const TParsedSearchPhrase& state = State();
+    const OnePassTables& tables = gState.onePass;
+    if (!tables.usable) {
+        if (state.terms.empty()) return false;
+        // More terms than the tables hold: an upper-cased copy (one per thread).
+        thread_local TUpperText upper;
+        upper.Clear();
+        upper.AppendUpper(text);
+        return MatchSearchTerms(upper.View());
+    }
+    uint64_t found = 0;
+    size_t i = 0;
+#if defined(__SSE2__)
+    if (tables.startBytes.size() <= kMaxStartBytes) {
+        __m128i starts[kMaxStartBytes];
+        const size_t count = tables.startBytes.size();
+        for (size_t s = 0; s < count; ++s)
+            starts[s] = _mm_set1_epi8(static_cast<char>(tables.startBytes[s]));
+        for (; i + 16 <= text.size(); i += 16) {
+            const __m128i bytes =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+            __m128i any = _mm_cmpeq_epi8(bytes, starts[0]);
+            for (size_t s = 1; s < count; ++s)
+                any = _mm_or_si128(any, _mm_cmpeq_epi8(bytes, starts[s]));
+            auto mask = static_cast<unsigned>(_mm_movemask_epi8(any));
+            while (mask) {
+                if (CheckTermsAt(state, tables, text, i + static_cast<size_t>(__builtin_ctz(mask)),
+                                 found))
+                    return true;
+                mask &= mask - 1;
+            }
+        }
+    }
+#endif
+    for (; i < text.size(); ++i)
+        if (CheckTermsAt(state, tables, text, i, found)) return true;
+    return false;
 }
 
 bool MatchSearchTerms(std::string_view upperText) {
@@ -223,10 +329,7 @@ void TUpperText::AppendPlain(std::string_view text) {
 
 bool MatchSearchPhrase(std::string_view phrase, std::string_view text) {
     if (!UseSearchPhrase(phrase)) return false;
-    TUpperText& upper = gState.upperText;
-    upper.Clear();
-    upper.AppendUpper(text);
-    return MatchSearchTerms(upper.View());
+    return MatchSearchTermsIgnoringCase(text);
 }
 
 const TParsedSearchPhrase& CurrentSearchPhrase() {
@@ -242,6 +345,7 @@ void ResetSearchPhrase() {
     state.pattern.clear();
     state.parseCount = 0;
     gState.lastGiven.clear();
+    gState.onePass = OnePassTables{};
 }
 
 } // namespace korva

@@ -68,6 +68,12 @@ void ParseSearchPhrase(std::string_view upperPhrase);
 // Matches an upper-cased text against the kept terms.
 bool MatchSearchTerms(std::string_view upperText);
 
+// Matches a text as it is stored (not upper-cased) against the kept terms, letter case ignored:
+// the same answer as MatchSearchTerms with the text upper-cased, found in one pass over the
+// text for all the terms, without a copy. Only reads the kept state, so several threads may
+// match at once while nobody parses.
+bool MatchSearchTermsIgnoringCase(std::string_view text);
+
 // The kept state (read-only).
 const TParsedSearchPhrase& CurrentSearchPhrase();
 

@@ -24,20 +24,35 @@ int32_t RefreshDisplayModel(bool recompute, uint8_t& warningPanelFlags) {
     if (recompute) {
         // RecomputeAllElements, the primary and the highlight filter applied to all elements,
         // then RollUpLevels. What these steps write for one element is read by no other
-        // element's steps, so each element goes through all of them in turn, while its records
-        // are still in the processor's caches, instead of every step reading all elements from
-        // memory again: the same results, in far less time.
+        // element's steps, so they may run element by element or step by step with the same
+        // results.
         ClearRecomputeWarnings(warningPanelFlags);
         gGlobalLevelCounts = {};
-        for (int32_t e = 0; e < gElementCount; ++e) {
-            RecomputeOpenElement(e, warningPanelFlags);
+        const bool filtersOnThreads = FilterScanThreadsFor(gPrimaryFilter, gElementCount) > 1 ||
+                                      FilterScanThreadsFor(gHighlightFilter, gElementCount) > 1;
+        if (filtersOnThreads) {
+            // Step by step, so that the filters test all elements at once on several threads.
+            for (int32_t e = 0; e < gElementCount; ++e) RecomputeOpenElement(e, warningPanelFlags);
             {
-                // Nothing else touches the element between the two applications.
+                // Nothing else touches the elements between the two applications.
                 const TFilterApplicationBatch batch;
-                ApplyFilterToElements(gPrimaryFilter, fmPrimary, e);
-                ApplyFilterToElements(gHighlightFilter, fmHighlight, e);
+                ApplyFilterToElements(gPrimaryFilter, fmPrimary, -1);
+                ApplyFilterToElements(gHighlightFilter, fmHighlight, -1);
             }
-            RollUpOpenElement(e);
+            for (int32_t e = 0; e < gElementCount; ++e) RollUpOpenElement(e);
+        } else {
+            // Element by element, while its records are still in the processor's caches,
+            // instead of every step reading all elements from memory again.
+            for (int32_t e = 0; e < gElementCount; ++e) {
+                RecomputeOpenElement(e, warningPanelFlags);
+                {
+                    // Nothing else touches the element between the two applications.
+                    const TFilterApplicationBatch batch;
+                    ApplyFilterToElements(gPrimaryFilter, fmPrimary, e);
+                    ApplyFilterToElements(gHighlightFilter, fmHighlight, e);
+                }
+                RollUpOpenElement(e);
+            }
         }
         NormaliseToPercent(gGlobalLevelCounts);
     }

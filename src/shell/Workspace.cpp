@@ -352,6 +352,19 @@ void MainWorkspace::openElementList(const std::vector<std::string>& names, bool 
     for (int32_t index = elementsBefore; index < gElementCount; ++index) {
         CheckOverdueItems(this, ElementAt(index));
     }
+    if (held_.holding) {
+        if (!held_.pending) {
+            held_.pending = true;
+            held_.rowsBefore = rowsBefore;
+            held_.elementsBefore = elementsBefore;
+        }
+        held_.recompute = held_.recompute || recompute;
+        return;
+    }
+    finishOpening(rowsBefore, elementsBefore, recompute);
+}
+
+void MainWorkspace::finishOpening(int32_t rowsBefore, int32_t elementsBefore, bool recompute) {
     // The levels the overdue check raised are recomputed once: by the refresh's own pass when
     // it recomputes, here when it does not.
     if (!recompute) recomputeAllElements();
@@ -375,7 +388,66 @@ void MainWorkspace::openElementList(const std::vector<std::string>& names, bool 
     if (gElementCount > 1) setSystemCommandsEnabled(true);
 }
 
+void MainWorkspace::finishHeldOpenings() {
+    if (!held_.pending) return;
+    held_.pending = false;
+    const HeldOpenings held = held_;
+    held_.recompute = false;
+    finishOpening(held.rowsBefore, held.elementsBefore, held.recompute);
+}
+
+void MainWorkspace::openEach(const std::vector<std::string>& names, const OpenStep& step) {
+    const auto open = services().find<void(const std::vector<std::string>&)>(service::kOpenFiles);
+    if (!open || names.empty()) return;
+    const std::string refusal = OpenFilesRefusal(
+        {}, !openingStartFiles_ && otherWindowActive_ && otherWindowActive_(), firstShowOver_);
+    if (!refusal.empty()) {
+        Warn(refusal);
+        return;
+    }
+    const bool hadElements = gElementCount > 0;
+    {
+        // Asked once for the whole batch: a progress window of the batch is active meanwhile.
+        const StartFiles named(*this);
+        // An exception leaving an opening ends the holding back too; the next refresh shows
+        // what was opened.
+        struct Hold {
+            HeldOpenings& held;
+            const bool was = held.holding;
+            explicit Hold(HeldOpenings& h) : held(h) { held.holding = true; }
+            ~Hold() {
+                held.holding = was;
+                if (!was) held.pending = false;
+            }
+        } hold(held_);
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (step && !step(i, names.size(), names[i])) break;
+            open({names[i]});
+        }
+        if (!hold.was) {
+            held_.holding = false;
+            finishHeldOpenings();
+        }
+    }
+    // As the dispatcher does after its first elements, which it could not while the rows
+    // waited for the batch's refresh.
+    if (!hadElements && gElementCount > 0) {
+        selectCell(0, 0);
+        grid().Focus();
+    }
+}
+
 void MainWorkspace::openSystemFile(const std::string& path) {
+    // A system replaces the elements open so far, whose openings must be finished first; its
+    // own elements open as one list.
+    finishHeldOpenings();
+    const bool wasHolding = held_.holding;
+    held_.holding = false;
+    openSystemFileNow(path);
+    held_.holding = wasHolding;
+}
+
+void MainWorkspace::openSystemFileNow(const std::string& path) {
     if (!closeAllElements() || gElementCount > 0) return;
 
     systemFileName_ = path;

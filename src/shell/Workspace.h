@@ -144,6 +144,17 @@ public:
 
     // The open dispatcher and what it builds on. Names are native paths.
     void openFiles(const std::vector<std::string>& names) override;
+    // Hears of each name of openEach before it is opened (0-based index, number of names);
+    // false stops the names not opened yet.
+    using OpenStep = std::function<bool(size_t index, size_t count, const std::string& name)>;
+    // Opens each name as a choice of its own through the open dispatcher (the service
+    // kOpenFiles), in order, as the command line and the hand-overs of later starts ask, but
+    // refreshes the display once after the last name instead of once after each: the refresh
+    // walks every open element, so one per file would make opening many files take time that
+    // grows with the square of their number. The elements opened are selected and made current
+    // as one list of them would be. Refused as a whole, with the dispatcher's message, while
+    // another window of the program is active after the first show.
+    void openEach(const std::vector<std::string>& names, const OpenStep& step = {});
     void openElementList(const std::vector<std::string>& names, bool recompute,
                          int32_t serverFileId, bool fromSystem) override;
     TElement* addElement(std::unique_ptr<TElement>& element) override;
@@ -170,6 +181,12 @@ private:
     void setSystemCommandsEnabled(bool enabled);
     void setElementCommandsEnabled(bool enabled);
     bool safeToClose(int32_t index);
+    // The steps of openElementList after its files are opened: recomputation and refresh, the
+    // selection of the first new row and the element commands.
+    void finishOpening(int32_t rowsBefore, int32_t elementsBefore, bool recompute);
+    // Finishes the openings openEach has held back so far (before a system file replaces them).
+    void finishHeldOpenings();
+    void openSystemFileNow(const std::string& path);
     bool saveSystem();
     void showElementNotes(TElement& element);
 
@@ -190,6 +207,16 @@ private:
     int32_t totalRows_ = 0;
     bool firstShowOver_ = false;
     bool openingStartFiles_ = false;
+    // While openEach runs, openElementList leaves its closing steps to the end of the batch,
+    // remembering the state before the first of the held-back openings.
+    struct HeldOpenings {
+        bool holding = false;
+        bool pending = false;
+        bool recompute = false;
+        int32_t rowsBefore = 0;
+        int32_t elementsBefore = 0;
+    };
+    HeldOpenings held_;
 };
 
 } // namespace korva

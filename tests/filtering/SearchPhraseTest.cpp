@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/CodePage.h"
 
@@ -163,6 +164,45 @@ TEST_F(SearchPhraseTest, PhraseMadeReadyOnceMatchesLikeEachMatch) {
         EXPECT_EQ(MatchSearchTerms(upper.View()), alone) << text;
     }
     EXPECT_FALSE(UseSearchPhrase(" , "));
+}
+
+// Matching a text in place, once for all terms, gives the answer of matching its upper-cased
+// copy: with terms starting at every place of texts longer and shorter than a block of sixteen
+// bytes, with the code page's accented letters in either case, with terms of the same first
+// letter, with more first letters than the block comparison takes, and with more terms than
+// the one-pass tables hold.
+TEST_F(SearchPhraseTest, MatchingInPlaceAgreesWithTheUpperCasedCopy) {
+    std::string many;
+    for (int i = 0; i < 70; ++i) many += "w" + std::to_string(i) + " ";
+    const std::string phrases[] = {
+        "valve leak | \"checked point 7\"",
+        "d\xC9p\xD4t, pump",               // upper-case accented letters
+        "tank tanker | tan",               // terms with a common start
+        "a b c d e f g h i j | \xE9t\xE9", // more first letters than compared at once
+        "\"ump \" | 77?",                  // a term starting with a non-letter
+        many,                              // more terms than the tables hold
+    };
+    const std::string base = "Has the team checked point 77? A valve with a small LEAK, the "
+                             "d\xE9p\xF4t pump and the TANKER \xC9T\xC9 w69 w1";
+    std::vector<std::string> texts = {"", "a", "valve", "leak valve", "TAN", many};
+    for (size_t length = 0; length <= base.size(); length += 3)
+        texts.push_back(base.substr(0, length));
+    for (size_t from = 0; from < base.size(); from += 5) texts.push_back(base.substr(from));
+    for (const std::string& phrase : phrases) {
+        ASSERT_TRUE(UseSearchPhrase(phrase));
+        for (const std::string& text : texts) {
+            TUpperText upper;
+            upper.AppendUpper(text);
+            EXPECT_EQ(MatchSearchTermsIgnoringCase(text), MatchSearchTerms(upper.View()))
+                << "phrase \"" << phrase.substr(0, 30) << "\", text \"" << text << "\"";
+        }
+    }
+    // Something of each kind actually matches.
+    ASSERT_TRUE(UseSearchPhrase(phrases[1]));
+    EXPECT_TRUE(MatchSearchTermsIgnoringCase("the D\xE9P\xF4T"));
+    ASSERT_TRUE(UseSearchPhrase(phrases[5]));
+    EXPECT_TRUE(MatchSearchTermsIgnoringCase(many));
+    EXPECT_FALSE(MatchSearchTermsIgnoringCase(base));
 }
 
 } // namespace

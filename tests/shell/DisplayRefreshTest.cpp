@@ -133,31 +133,38 @@ std::vector<int64_t> RefreshResults(uint8_t warnings) {
 } // namespace
 
 // The refresh takes each element through the recomputation, both filters and the roll-up in
-// turn; the results are those of the four steps one after the other over all elements.
+// turn, or, with the filters testing on several threads, takes all elements through each step;
+// either way the results are those of the four steps one after the other over all elements.
 TEST_F(DisplayRefreshTest, RefreshGivesTheResultsOfTheStepsOneAfterTheOther) {
     gPrimaryFilter.page1Hide = 0;
     gPrimaryFilter.levelHigh = 1;
     gPrimaryFilter.levelMedium = 1;
     gHighlightFilter.page1Hide = 0;
     gHighlightFilter.levelLow = 1;
-    for (const bool weighted : {false, true}) {
-        useAdvancedWeighting = weighted;
+    for (const int32_t threads : {1, 4}) {
+        for (const bool weighted : {false, true}) {
+            useAdvancedWeighting = weighted;
 
-        for (auto& element : ElementsToRefresh()) AppendOpenElement(element);
-        uint8_t warnings = 0x44;
-        RefreshDisplayModel(true, warnings);
-        const std::vector<int64_t> refreshed = RefreshResults(warnings);
-        while (gElementCount > 0) RemoveOpenElement(gElementCount - 1);
+            for (auto& element : ElementsToRefresh()) AppendOpenElement(element);
+            uint8_t warnings = 0x44;
+            SetFilterScanThreads(threads);
+            RefreshDisplayModel(true, warnings);
+            SetFilterScanThreads(1);
+            const std::vector<int64_t> refreshed = RefreshResults(warnings);
+            while (gElementCount > 0) RemoveOpenElement(gElementCount - 1);
 
-        for (auto& element : ElementsToRefresh()) AppendOpenElement(element);
-        warnings = 0x44;
-        RecomputeAllElements(warnings);
-        ApplyFilterToElements(gPrimaryFilter, fmPrimary, -1);
-        ApplyFilterToElements(gHighlightFilter, fmHighlight, -1);
-        RollUpLevels();
-        EXPECT_EQ(refreshed, RefreshResults(warnings)) << "weighted " << weighted;
-        EXPECT_NE(warnings & kWarnRiskRangesDiffer, 0);
-        EXPECT_NE(warnings & kWarnInvalidPersonnel, 0);
-        while (gElementCount > 0) RemoveOpenElement(gElementCount - 1);
+            for (auto& element : ElementsToRefresh()) AppendOpenElement(element);
+            warnings = 0x44;
+            RecomputeAllElements(warnings);
+            ApplyFilterToElements(gPrimaryFilter, fmPrimary, -1);
+            ApplyFilterToElements(gHighlightFilter, fmHighlight, -1);
+            RollUpLevels();
+            EXPECT_EQ(refreshed, RefreshResults(warnings))
+                << "threads " << threads << ", weighted " << weighted;
+            EXPECT_NE(warnings & kWarnRiskRangesDiffer, 0);
+            EXPECT_NE(warnings & kWarnInvalidPersonnel, 0);
+            while (gElementCount > 0) RemoveOpenElement(gElementCount - 1);
+        }
     }
+    SetFilterScanThreads(0);
 }

@@ -64,6 +64,7 @@
 #include "shell/Closing.h"
 #include "shell/qt/EmergencyHaltWindow.h"
 #include "shell/qt/FileCommands.h"
+#include "shell/qt/OpenProgress.h"
 #include "shell/qt/RestoreForm.h"
 
 namespace korva {
@@ -706,7 +707,7 @@ void Tmain::FormShow() {
         workspace_.services().find<void(const std::vector<std::string>&)>(service::kOpenFiles);
     if (openFiles) {
         const MainWorkspace::StartFiles named(workspace_);
-        for (const auto& name : files.open) openFiles({name});
+        OpenEachWithProgress(this, workspace_, files.open);
     }
     for (const auto& name : files.missing) {
         platform::ui().messageBox(platform::MessageKind::Error, "File Not Found!\r\r" + platform::pathText(name), "",
@@ -973,9 +974,7 @@ void Tmain::receiveHandOvers(const std::vector<std::string>& texts) {
             if (seen.insert(name).second) names.push_back(std::move(name));
         }
     }
-    for (const auto& name : names) {
-        if (openFiles) openFiles({name});
-    }
+    if (openFiles) OpenEachWithProgress(this, workspace_, names);
     RestoreAllWindows();
 }
 

@@ -365,6 +365,80 @@ TEST_F(WorkspaceTest, OpeningRecomputesEachElementOnceAndTellsTheObservers) {
     ws().removeObserver(&counts);
 }
 
+// Files opened one after another as separate choices (the command line, hand-overs) are
+// refreshed once after the last of them, not once after each, and end as one list of them
+// would: the first new element current, the first row selected.
+TEST_F(WorkspaceTest, OpeningEachOfABatchRefreshesOnceAfterTheLast) {
+    struct Counts : WorkspaceObserver {
+        int32_t rows = 0;
+        void rowsChanged() override { ++rows; }
+    } counts;
+    std::vector<std::string> files;
+    for (const char* name : {"a", "b", "c", "d"})
+        files.push_back(WriteElement(folder_, std::string(name) + ".K4e", name));
+    ws().addObserver(&counts);
+    const uint64_t before = ElementRecomputations();
+    std::vector<std::string> stepped;
+    ws().openEach({files[0], files[1], files[2]},
+                  [&](size_t index, size_t count, const std::string& name) {
+                      EXPECT_EQ(count, 3u);
+                      EXPECT_EQ(gElementCount, static_cast<int32_t>(index));
+                      stepped.push_back(name);
+                      return true;
+                  });
+    ASSERT_EQ(gElementCount, 3);
+    EXPECT_EQ(stepped, (std::vector<std::string>{files[0], files[1], files[2]}));
+    // One refresh, recomputing each of the three elements once (one per opening would have
+    // recomputed 1 + 2 + 3 times).
+    EXPECT_EQ(ElementRecomputations() - before, 3u);
+    EXPECT_EQ(counts.rows, 1);
+    EXPECT_EQ(ws().currentElementIndex(), 0);
+    EXPECT_EQ(grid_.Row(), 0);
+    EXPECT_EQ(grid_.Col(), 0);
+    EXPECT_TRUE(grid_.Focused());
+    EXPECT_TRUE(closeAllAction()->isEnabled());
+    EXPECT_EQ(gDisplayData.rows[static_cast<size_t>(grid_.RowCount()) - 2].elementIndex, 2);
+    EXPECT_TRUE(ui_.calls().empty());
+
+    // Stopped after the first name: what was opened is shown, the rest is not opened.
+    ws().closeAll();
+    counts.rows = 0;
+    ws().openEach({files[3], files[0]},
+                  [](size_t index, size_t, const std::string&) { return index == 0; });
+    ASSERT_EQ(gElementCount, 1);
+    EXPECT_EQ(gElements[0]->name, "d");
+    EXPECT_GT(grid_.RowCount(), 2);
+    EXPECT_EQ(counts.rows, 1);
+    ws().removeObserver(&counts);
+}
+
+// A system file within a batch replaces what the batch opened before it, as it would had each
+// name been opened on its own; the names after it are added to the system's elements.
+TEST_F(WorkspaceTest, ASystemFileInABatchReplacesTheElementsBeforeIt) {
+    const std::string a = WriteElement(folder_, "a.K4e", "A");
+    const std::string b = WriteElement(folder_, "b.K4e", "B");
+    const std::string c = WriteElement(folder_, "c.K4e", "C");
+    const std::string s = WriteSystem(folder_ + "/s.ksf", {b});
+    ws().openEach({a, s, c, folder_ + "/old.K4s"});
+    ASSERT_EQ(gElementCount, 2);
+    EXPECT_EQ(gElements[0]->name, "B");
+    EXPECT_EQ(gElements[1]->name, "C");
+    EXPECT_EQ(ws().systemFileName(), s);
+    EXPECT_TRUE(ws().systemModified());
+    EXPECT_EQ(Messages(), std::vector<std::string>{RefusedTypeMessage(folder_ + "/old.K4s")});
+    // The rows show both elements.
+    EXPECT_EQ(gDisplayData.rows[static_cast<size_t>(grid_.RowCount()) - 2].elementIndex, 1);
+
+    // While another window of the program is active after the first show, the batch is
+    // refused once as a whole.
+    ui_.clear();
+    ws().setFirstShowOver(true);
+    otherActive_ = true;
+    ws().openEach({a, folder_ + "/other.K4e"});
+    EXPECT_EQ(gElementCount, 2);
+    EXPECT_EQ(Messages(), std::vector<std::string>{kOnlyFromMainDisplayMessage});
+}
+
 TEST_F(WorkspaceTest, PersonnelCommandFollowsTheCurrentUsersRights) {
     RegisterSetup(ws());
     EXPECT_TRUE(ws().services().has(service::kCurrentUserIsAdmin));

@@ -1,0 +1,171 @@
+// What a user waits for in the grid after pressing OK in the filter dialog, end to end, with 1,
+// 16, 64 and 128 open maximum-capacity elements read from their files, every element expanded
+// and every item in its scope: the dialog's apply path (the edited filter stored and applied to
+// all open elements), the main window's refresh with recomputation (levels, the main and the
+// highlight filter, roll-up, rows, row heights) and the repaint of the grid in view.
+//
+//   BM_FilterChange  the main filter switched between showing everything and showing the high
+//                    risks only, as a user switches a level option
+//   BM_SearchFilter  the main filter switched between two search phrases over every searched
+//                    field that rarely match, so that every searched text is read
+//
+// The filters test the elements on every processor the program may use; the "/threads:1"
+// figures test them on one, for comparison. Each figure is the median of several repetitions
+// in wall-clock time (what the user waits). The last lines print the figures at 128 elements
+// against their targets: "ratio filter-change-ms/128 <ms> target 100" and
+// "ratio search-filter-ms/128 <ms> target 300".
+#include "BenchElements.h"
+#include "BenchRatios.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "filtering/FilterApply.h"
+#include "filtering/FilterDefinition.h"
+#include "filtering/FilterDialogState.h"
+#include "model/ModelState.h"
+#include "model/Settings.h"
+#include "shell/DisplayRefresh.h"
+#include "shell/Expansion.h"
+#include "shell/Workspace.h"
+#include "shell/qt/MainGrid.h"
+
+namespace {
+
+using namespace korva;
+
+constexpr int kRepetitions = 5;
+
+bench::FileElementPool& Pool() {
+    static bench::FileElementPool pool([](TElement& element) {
+        ExpandElement(element, true);
+        for (TRiskType& group : element.riskTypes) {
+            group.filterBits[fmExtractScope].fill(0xFF);
+            group.questionFilterBits[fmExtractScope].fill(0xFF);
+        }
+    });
+    return pool;
+}
+
+// The main window's workspace over its grid, shown at the window's designed size.
+struct Display {
+    MainWorkspace workspace;
+    TMainGrid grid{nullptr};
+    Display() {
+        workspace.setGrid(&grid);
+        grid.setWorkspace(&workspace);
+        workspace.initDisplayState();
+        grid.resize(1100, 560);
+        grid.show();
+        QApplication::processEvents();
+    }
+    ~Display() { workspace.setGrid(nullptr); }
+};
+
+TFilter ResetFilter() {
+    TFilter filter;
+    SetResetFilterValues(filter);
+    return filter;
+}
+
+// OK in the filter dialog of the main filter, as the Filter command carries it out, and the
+// repainted grid.
+void ApplyAsFromDialog(Display& display, const TFilter& edited) {
+    CommitFilterDialog(edited, fmPrimary, -1, gPrimaryFilter);
+    display.workspace.refresh(true);
+    display.grid.viewport()->repaint();
+}
+
+template <class Edit> void TimeFilterChange(benchmark::State& state, Edit edit) {
+    if (!Pool().Open(static_cast<int32_t>(state.range(0)))) {
+        state.SkipWithError("the elements did not open");
+        return;
+    }
+    SetFilterScanThreads(static_cast<int32_t>(state.range(1)));
+    Display display;
+    display.workspace.refresh(true);
+    TFilter filters[2] = {ResetFilter(), ResetFilter()};
+    edit(filters[0], filters[1]);
+    int flip = 0;
+    for (auto _ : state) {
+        ApplyAsFromDialog(display, filters[flip]);
+        flip ^= 1;
+    }
+    state.counters["rows"] = static_cast<double>(display.workspace.totalRows());
+    SetFilterScanThreads(0);
+    ResetProgramFilters();
+}
+
+void BM_FilterChange(benchmark::State& state) {
+    TimeFilterChange(state, [](TFilter& first, TFilter& second) {
+        first.page1Hide = 0;
+        first.levelHigh = 1;
+        (void)second; // everything shown
+    });
+}
+
+void BM_SearchFilter(benchmark::State& state) {
+    TimeFilterChange(state, [](TFilter& first, TFilter& second) {
+        const uint8_t everyField = FilterBit(kSearchNotes) | FilterBit(kSearchText) |
+                                   FilterBit(kSearchReference) | FilterBit(kSearchActions) |
+                                   FilterBit(kSearchNames);
+        first.searchPhrase = "valve leak | \"checked point 77\"";
+        first.searchFields = everyField;
+        second.searchPhrase = "pump seal, \"cracked weld 12\"";
+        second.searchFields = everyField;
+    });
+}
+
+// Arguments: open elements, scan threads (0 every processor, 1 one).
+#define KORVA_FILTER_ARGS                                                                          \
+    ->Args({1, 0})                                                                                 \
+        ->Args({16, 0})                                                                            \
+        ->Args({64, 0})                                                                            \
+        ->Args({128, 0})                                                                           \
+        ->Args({128, 1})                                                                           \
+        ->ArgNames({"elements", "threads"})                                                        \
+        ->UseRealTime()                                                                            \
+        ->Unit(benchmark::kMillisecond)                                                            \
+        ->Repetitions(kRepetitions)                                                                \
+        ->ReportAggregatesOnly()
+
+BENCHMARK(BM_FilterChange) KORVA_FILTER_ARGS;
+BENCHMARK(BM_SearchFilter) KORVA_FILTER_ARGS;
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") &&
+        !std::getenv("WAYLAND_DISPLAY"))
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    bench::MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    std::printf("\n");
+    const auto print = [&](const char* benchmark, const char* name, double target) {
+        for (const char* threads : {"0", "1"}) {
+            const double seconds =
+                reporter.Seconds(std::string(benchmark) + "/elements:128/threads:" + threads);
+            if (seconds > 0)
+                std::printf("%s at 128 elements, %s: %.1f ms\n", benchmark,
+                            threads[0] == '0' ? "every processor" : "one thread", seconds * 1e3);
+        }
+        const double all = reporter.Seconds(std::string(benchmark) + "/elements:128/threads:0");
+        if (all > 0) bench::PrintRatio(name, all * 1e3, target);
+    };
+    print("BM_FilterChange", "filter-change-ms/128", 100);
+    print("BM_SearchFilter", "search-filter-ms/128", 300);
+    Pool().Open(0);
+    korva::ResetModelState();
+    return 0;
+}

@@ -1,0 +1,196 @@
+// The item tests of several open elements run on several threads give exactly what testing them
+// one by one on the calling thread gives: every bit set of every mode, the question results and
+// the rows, for filters of every page, with additional filters folded in.
+#include "filtering/FilterApply.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fixtures/ElementFixtures.h"
+#include "fixtures/FilterFixtures.h"
+
+namespace korva {
+namespace {
+
+using testing_filters::FilterTest;
+using testing_filters::OpenElement;
+using testing_filters::ResetFilter;
+
+// Everything an application leaves in the open elements.
+struct Results {
+    std::vector<FilterBitSet> bits;
+    std::vector<std::vector<uint16_t>> rows;
+    std::vector<int16_t> likelihoods;
+    bool operator==(const Results&) const = default;
+};
+
+Results Collect() {
+    Results results;
+    for (int32_t e = 0; e < gElementCount; ++e) {
+        const TElement& element = OpenElement(e);
+        for (const TRiskType& group : element.riskTypes) {
+            for (int32_t mode = 0; mode < kFilterModeCount; ++mode) {
+                results.bits.push_back(group.filterBits[static_cast<size_t>(mode)]);
+                results.bits.push_back(group.questionFilterBits[static_cast<size_t>(mode)]);
+            }
+            results.rows.push_back(group.filterRowCategories);
+            results.rows.push_back(group.filterRowItems);
+            results.rows.push_back(group.filterRowQuestions);
+            results.rows.push_back({static_cast<uint16_t>(group.filterRowCount)});
+            for (int32_t i = 0; i < group.itemCount; ++i)
+                results.likelihoods.push_back(group.items.Get(i)->probability);
+        }
+    }
+    return results;
+}
+
+class ParallelScanTest : public FilterTest {
+protected:
+    void SetUp() override {
+        FilterTest::SetUp();
+        // Five elements that differ: in size, in their dates, in items left out of the
+        // extract scope or unrated, and one with the one-time assessment rule.
+        for (int32_t e = 0; e < 5; ++e) {
+            TElementShape shape = DemoElementShape();
+            shape.name = "Element " + std::to_string(e);
+            shape.items = {8 + 5 * e, 6 + 3 * e, 4 + e};
+            shape.questionsPerTemplate = 2 + e;
+            shape.baseDate = testing_filters::kToday - 400 + 60 * e;
+            shape.transactions = false;
+            std::unique_ptr<TElement> element = MakeFixtureElement(shape);
+            for (TRiskType& group : element->riskTypes) {
+                group.filterBits[fmExtractScope].fill(0xFF);
+                group.questionFilterBits[fmExtractScope].fill(0xFF);
+                if (e % 2 == 1) ClearBit(group.filterBits[fmExtractScope], 2);
+                if (group.itemCount > 3) group.items.Get(3)->level = '*';
+            }
+            if (e == 3) element->flags |= kElementFlagOneTime;
+            ASSERT_NE(AppendOpenElement(element), nullptr);
+        }
+        SetResetFilterValues(gEmptyFilter);
+    }
+
+    // Applies the primary filter (with the additional filters) and the highlight filter on
+    // `threads` threads, starting from the same cleared results, and returns what they left.
+    Results Apply(const TFilter& primary, const TFilter& highlight, int32_t threads) {
+        for (int32_t e = 0; e < gElementCount; ++e) {
+            for (TRiskType& group : OpenElement(e).riskTypes) {
+                group.filterBits[fmPrimary].fill(0x5A);
+                group.filterBits[fmHighlight].fill(0xA5);
+                group.filterBits[fmAdditional].fill(0);
+                group.questionFilterBits[fmPrimary].fill(0);
+                group.questionFilterBits[fmAdditional].fill(0);
+                for (int32_t i = 0; i < group.itemCount; ++i) group.items.Get(i)->probability = 0;
+            }
+        }
+        SetFilterScanThreads(threads);
+        {
+            const TFilterApplicationBatch batch;
+            ApplyFilterToElements(primary, fmPrimary, -1);
+            ApplyFilterToElements(highlight, fmHighlight, -1);
+        }
+        SetFilterScanThreads(0);
+        return Collect();
+    }
+};
+
+TEST_F(ParallelScanTest, ResultsEqualTheSerialScanForFiltersOfEveryPage) {
+    constexpr uint8_t kEveryField = FilterBit(kSearchNotes) | FilterBit(kSearchText) |
+                                    FilterBit(kSearchReference) | FilterBit(kSearchActions) |
+                                    FilterBit(kSearchNames);
+    struct Case {
+        const char* name;
+        void (*edit)(TFilter&);
+    };
+    const Case cases[] = {
+        {"everything", [](TFilter&) {}},
+        {"high levels shown",
+         [](TFilter& f) {
+             f.page1Hide = 0;
+             f.levelHigh = 1;
+         }},
+        {"low levels and problems hidden",
+         [](TFilter& f) {
+             f.page1Hide = 1;
+             f.levelLow = 1;
+             f.groupProblem = 1;
+         }},
+        {"search in every field",
+         [](TFilter& f) {
+             f.searchPhrase = "item 1 | \"checked point 2\", action 2";
+             f.searchFields = kEveryField;
+         }},
+        {"search results hidden",
+         [](TFilter& f) {
+             f.searchPhrase = "notes of question 3";
+             f.searchFields = kEveryField;
+             f.page2Show = 0;
+         }},
+        {"overdue and not completed",
+         [](TFilter& f) {
+             f.overdue = 1;
+             f.notCompleted = 1;
+         }},
+        {"next action due within a year",
+         [](TFilter& f) {
+             f.nextActionDueNextCount = 1;
+             f.nextActionDueNextUnit = kUnitYears;
+         }},
+        {"answers No and administrator messages",
+         [](TFilter& f) {
+             f.compliance = FilterBit(kAnswerNo);
+             f.adminMsg = 1;
+         }},
+        {"impacts, condition results hidden",
+         [](TFilter& f) {
+             f.impacts = FilterBit(3) | FilterBit(5);
+             f.page3Show = 0;
+         }},
+        // Tests that write as they go: run on the calling thread whatever is asked.
+        {"likelihoods", [](TFilter& f) { f.likelihoods = FilterBit(1) | FilterBit(2); }},
+        {"person in a role",
+         [](TFilter& f) {
+             f.personName = "Person 2";
+             f.personRoles = FilterBit(kRoleMonitor) | FilterBit(kRolePerform);
+         }},
+    };
+    // Additional filters folded in by OR and by AND.
+    addlFilterCount = 2;
+    gAdditionalFilters.assign(2, gEmptyFilter);
+    gAdditionalFilters[0].searchPhrase = "product risk 1";
+    gAdditionalFilters[0].searchFields = FilterBit(kSearchNames);
+    gAdditionalFilters[0].combineOp = kCombineOr;
+    gAdditionalFilters[1].page1Hide = 1;
+    gAdditionalFilters[1].levelTbd = 1;
+    gAdditionalFilters[1].combineOp = kCombineAnd;
+
+    for (const Case& c : cases) {
+        TFilter primary = ResetFilter();
+        c.edit(primary);
+        TFilter highlight = ResetFilter();
+        highlight.page1Hide = 0;
+        highlight.levelMedium = 1;
+        const Results serial = Apply(primary, highlight, 1);
+        EXPECT_EQ(Apply(primary, highlight, 4), serial) << c.name;
+        EXPECT_EQ(Apply(primary, highlight, 16), serial) << c.name; // more threads than elements
+    }
+}
+
+TEST_F(ParallelScanTest, ThreadsOnlyForSeveralElementsAndFiltersThatOnlyRead) {
+    SetFilterScanThreads(4);
+    TFilter filter = ResetFilter();
+    EXPECT_EQ(FilterScanThreadsFor(filter, 1), 1);
+    EXPECT_EQ(FilterScanThreadsFor(filter, 3), 3);
+    EXPECT_EQ(FilterScanThreadsFor(filter, 128), 4);
+    filter.udfMarked = "COST";
+    EXPECT_EQ(FilterScanThreadsFor(filter, 128), 1);
+    SetFilterScanThreads(1);
+    EXPECT_EQ(FilterScanThreadsFor(ResetFilter(), 128), 1);
+    SetFilterScanThreads(0); // every usable processor, at least one
+    EXPECT_GE(FilterScanThreadsFor(ResetFilter(), 128), 1);
+}
+
+} // namespace
+} // namespace korva
