@@ -200,11 +200,6 @@ void ReaderWindow::buildMenus() {
         if (slot) connect(a, &QAction::triggered, this, slot);
         return a;
     };
-    auto disabled = [](QAction* a, const char* why) {
-        a->setEnabled(false);
-        a->setToolTip(QString::fromLatin1(why));
-        a->setProperty("notBuilt", true);
-    };
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     add(file, "miBackToLib", "&Close Book", &ReaderWindow::closeBookCommand);
     add(file, "miSearch", "&Search...", &ReaderWindow::searchCommand);
