@@ -215,4 +215,14 @@ bool AppendReference(std::string& references, std::string_view reference, std::s
     return true;
 }
 
+int32_t ImpactComboIndex(int32_t storedImpact) {
+    return InvertScaleNA(storedImpact);
+}
+
+int32_t ImpactFromComboIndex(int32_t index) {
+    if (index == 0 || index == 6) return index;
+    if (index >= 1 && index <= 5) return 6 - index;
+    return -1;
+}
+
 } // namespace korva

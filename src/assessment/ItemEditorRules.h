@@ -129,4 +129,15 @@ std::string ReferencePathFor(std::string_view elementFolder, std::string_view fi
 // result would pass the limit.
 bool AppendReference(std::string& references, std::string_view reference, std::string& message);
 
+// ---- The impact combos of the item editors ----
+// They hold "(unk)", "5", "4", "3", "2", "1", "n/a".
+inline constexpr int32_t kImpactComboCount = 7;
+inline constexpr const char* kImpactComboItems[kImpactComboCount] = {"(unk)", "5", "4", "3",
+                                                                     "2",     "1", "n/a"};
+// The entry that shows a stored impact (InvertScaleNA).
+int32_t ImpactComboIndex(int32_t storedImpact);
+// The impact an entry stores: 0 for "(unk)", 6 - index for "5" .. "1", 6 for "n/a"; -1 for no
+// entry (nothing is stored then).
+int32_t ImpactFromComboIndex(int32_t index);
+
 } // namespace korva

@@ -65,15 +65,6 @@ int16_t LikelihoodFromComboIndex(int32_t index) {
     return static_cast<int16_t>(index >= 1 && index <= 5 ? 6 - index : 0);
 }
 
-int32_t ImpactComboIndex(int32_t impact) {
-    return InvertScaleNA(impact);
-}
-
-uint8_t ImpactFromComboIndex(int32_t index) {
-    if (index >= 1 && index <= 5) return static_cast<uint8_t>(6 - index);
-    return static_cast<uint8_t>(index == 6 ? 6 : 0);
-}
-
 std::string ProdRiskKindLabel(ItemEditorKind kind) {
     return kind == ItemEditorKind::Problems ? problem : product_risk;
 }
@@ -297,7 +288,10 @@ void ProdRiskSession::ratingChanged(int32_t area, int32_t comboIndex) {
     } else {
         uint8_t* impacts[4] = {&risk->perfImpact, &risk->safeImpact, &risk->costImpact,
                                &risk->schdImpact};
-        differs = AssignIfChangedByte(*impacts[area - 1], ImpactFromComboIndex(comboIndex));
+        const int32_t stored = ImpactFromComboIndex(comboIndex);
+        if (stored >= 0) {
+            differs = AssignIfChangedByte(*impacts[area - 1], static_cast<uint8_t>(stored));
+        }
     }
     if (differs) changed();
     applyRatings();

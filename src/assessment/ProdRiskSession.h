@@ -26,13 +26,9 @@ namespace korva {
 // "(unk)", "5" .. "1", "n/a".
 inline constexpr const char* kLikelihoodComboItems[6] = {
     "(Unknown)", "5 - Very High", "4 - High", "3 - Moderate", "2 - Low", "1 - Very Low"};
-inline constexpr const char* kImpactComboItems[7] = {"(unk)", "5", "4", "3", "2", "1", "n/a"};
 // Index = 6 - likelihood for 1 .. 5, else 0; back the same way (index 0 is unknown).
 int32_t LikelihoodComboIndex(int32_t likelihood);
 int16_t LikelihoodFromComboIndex(int32_t index);
-// Index = 6 - impact for 1 .. 5, 6 for not applicable, else 0.
-int32_t ImpactComboIndex(int32_t impact);
-uint8_t ImpactFromComboIndex(int32_t index);
 
 // The length limits of the editor's fields.
 inline constexpr size_t kRiskIdLength = 48;

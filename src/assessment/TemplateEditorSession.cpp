@@ -22,19 +22,6 @@ const char* const kTemplateEditorKeyboardHelp =
     "may also be used for first & second option buttons after field)\r\rF9: Advance to Next "
     "Template, Reset to First Field";
 
-const char* const kImpactComboItems[kImpactComboCount] = {"(unk)", "5", "4", "3",
-                                                          "2",     "1", "n/a"};
-
-int32_t ImpactComboIndex(int32_t storedImpact) {
-    return InvertScaleNA(storedImpact);
-}
-
-int32_t ImpactFromComboIndex(int32_t index) {
-    if (index == 0 || index == 6) return index;
-    if (index >= 1 && index <= 5) return 6 - index;
-    return -1;
-}
-
 QuestionRowText QuestionRow(const TTemplate& item, const TQuestion& question,
                             int32_t questionIndex) {
     QuestionRowText row;

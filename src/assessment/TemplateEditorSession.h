@@ -23,16 +23,6 @@ inline constexpr const char* kNoBeginActivityText = "--/--/----";
 inline constexpr const char* kHelpUnavailableMessage = "Unable to display help information.";
 extern const char* const kTemplateEditorKeyboardHelp;
 
-// ---- Impact combos ----
-// The combos hold "(unk)", "5", "4", "3", "2", "1", "n/a".
-inline constexpr int32_t kImpactComboCount = 7;
-extern const char* const kImpactComboItems[kImpactComboCount];
-// The entry that shows a stored impact (InvertScaleNA).
-int32_t ImpactComboIndex(int32_t storedImpact);
-// The impact an entry stores: 0 for "(unk)", 6 - index for "5" .. "1", 6 for "n/a"; -1 for no
-// entry.
-int32_t ImpactFromComboIndex(int32_t index);
-
 // ---- Question list ----
 
 // One row of the question list.
