@@ -14,34 +14,8 @@ if [ "${1:-}" = "--inner" ]; then
   trap '[ -z "$pid" ] || kill -9 "$pid" 2> /dev/null || true; rm -rf "$work"' EXIT
   [ -z "$shots" ] || mkdir -p "$shots"
   shot() { [ -z "$shots" ] || import -window root "$shots/item-editor-$1.png"; }
-  pattern() { printf '^%s' "$1" | sed 's/[][\\.*$()]/\\&/g'; }
-  # The id of the visible window whose title starts with the text; waits up to 30 s.
-  window() {
-    local id=""
-    for _ in $(seq 1 60); do
-      id="$(xdotool search --onlyvisible --name "$(pattern "$1")" 2> /dev/null | tail -1 || true)"
-      [ -n "$id" ] && { echo "$id"; return 0; }
-      sleep 0.5
-    done
-    echo "no window \"$1\"" >&2
-    shot "missing"
-    return 1
-  }
-  gone() {
-    for _ in $(seq 1 40); do
-      [ -z "$(xdotool search --onlyvisible --name "$(pattern "$1")" 2> /dev/null || true)" ] && return 0
-      sleep 0.25
-    done
-    echo "window \"$1\" stayed open" >&2
-    return 1
-  }
-  focus() {
-    for _ in 1 2 3 4 5; do
-      xdotool windowfocus --sync "$1" 2> /dev/null && break
-      sleep 0.5
-    done
-    sleep 0.3
-  }
+  # shellcheck source=../../reader/e2e/window_helpers.sh
+  . "$(cd "$(dirname "$0")" && pwd)/../../reader/e2e/window_helpers.sh"
 
   (cd "$work" && exec "$korva4" "$work/plan.K4e" > "$work/korva4.log" 2>&1) &
   pid=$!
