@@ -20,7 +20,6 @@ namespace korva {
 inline constexpr const char* kTemplateEditorHelpTopic = "Editing Process Risks";
 inline constexpr const char* kNoQuestionsText = "(none)";
 inline constexpr const char* kNoBeginActivityText = "--/--/----";
-inline constexpr const char* kHelpUnavailableMessage = "Unable to display help information.";
 extern const char* const kTemplateEditorKeyboardHelp;
 
 // ---- Question list ----

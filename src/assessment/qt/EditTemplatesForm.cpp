@@ -26,6 +26,7 @@
 #include "assessment/qt/AnswerQuestionsForm.h"
 #include "assessment/qt/ItemEditorParts.h"
 #include "assessment/qt/PersonCombos.h"
+#include "assessment/qt/RatingHelp.h"
 #include "assessment/qt/RiskMatrixPainter.h"
 #include "controls/qt/DateTimePickerEx.h"
 #include "controls/qt/FormSaver.h"
@@ -62,7 +63,6 @@ constexpr int kHintTag = 100;
 constexpr int kEscapeResult = 27;
 constexpr int32_t kItemLockSlot = 2;
 constexpr int kQuestionRole = Qt::UserRole + 1;
-constexpr uint64_t kMaxHelpBytes = 1u << 20;
 
 QString Q(const std::string& text) {
     return platform::fromCp1252(text);
@@ -721,16 +721,9 @@ void TfrmEditTemplates::showTemplateInfo() {
 }
 
 void TfrmEditTemplates::showImpactHelp() {
-    const std::string path = platform::findProgramFile(impactHelp);
-    std::string html;
-    bool shown = false;
-    if (!path.empty() &&
-        platform::fileSystem().readFile(platform::NativePath(path), etf::kMaxHelpBytes, html)) {
-        std::string target = "PREVIEW:";
-        shown = host_.showHtml && host_.showHtml(html, target);
-    }
-    if (!shown)
-        platform::ui().messageBox(platform::MessageKind::Error, kHelpUnavailableMessage, "",
+    // The viewer closed without printing or saving is a page shown, not a failure.
+    if (ShowHtmlHelpFile(impactHelp) != HtmlHelpResult::Shown)
+        platform::ui().messageBox(platform::MessageKind::Error, kHtmlHelpFailedMessage, "",
                                   platform::buttons::OK);
 }
 

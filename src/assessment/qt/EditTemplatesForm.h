@@ -48,8 +48,6 @@ struct TemplateEditorHost {
     std::function<bool(TElement& element, int32_t categoryIndex, int32_t templateNo,
                        int32_t questionNo, bool restrictToTemplate)>
         answerQuestions;
-    // An HTML page through the report viewer (target "PREVIEW:" ...); false on failure.
-    std::function<bool(const std::string& html, std::string& target)> showHtml;
     // Tells the main window the element's classification level (a marking rank).
     std::function<void(const TElement& element, int32_t rank)> updateClassifiedStatus;
     QWidget* mainWindow = nullptr;

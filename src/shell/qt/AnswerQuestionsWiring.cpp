@@ -67,10 +67,6 @@ public:
             const auto answer = w->workspace().services().find(service::kAnswerQuestions);
             return answer ? answer(element, category, templateNo, question, restrict) : false;
         };
-        host.showHtml = [w](const std::string& html, std::string& target) {
-            const auto show = w->workspace().services().find(service::kShowHtmlReport);
-            return show ? show(html, target) : false;
-        };
         host.updateClassifiedStatus = [w](const TElement& element, int32_t rank) {
             w->updateClassifiedStatus(element, rank);
         };
