@@ -30,10 +30,10 @@ public:
         gTestMode = true; // the fixture's dates stay before "today"
         gVirtualDate = EncodeJulian(2024, 5, 1);
         classifiedProcessing = true;
-        std::unique_ptr<TElement> element = MakeFixtureElement(MaximumElementShape());
-        PrepareElementForWrite(*element);
+        std::unique_ptr<TElement> element = makeFixtureElement(maximumElementShape());
+        prepareElementForWrite(*element);
         std::string image;
-        EncodeElementFile(*element, image);
+        encodeElementFile(*element, image);
         char folder[] = "/tmp/bench_elements_XXXXXX";
         if (::mkdtemp(folder)) folder_ = folder;
         path_ = folder_ + "/maximum.K4e";
@@ -57,7 +57,7 @@ public:
     // Leaves exactly `count` elements open; false when one did not open.
     bool Open(int32_t count) {
         while (gElementCount > count) {
-            std::unique_ptr<TElement> element = RemoveOpenElement(gElementCount - 1);
+            std::unique_ptr<TElement> element = removeOpenElement(gElementCount - 1);
             CloseElement(element);
         }
         while (ok_ && gElementCount < count) {

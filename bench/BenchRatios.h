@@ -43,30 +43,30 @@ public:
 };
 
 // Prints "ratio <name> <value> target <target>" (nothing when either figure is missing).
-inline void PrintRatio(const char* name, double value, double target) {
+inline void printRatio(const char* name, double value, double target) {
     if (!(value >= 0)) return;
     std::printf("ratio %s %.2f target %g\n", name, value, target);
     std::fflush(stdout);
 }
 
-inline void PrintRatio(const MedianReporter& reporter, const char* name, const std::string& a,
+inline void printRatio(const MedianReporter& reporter, const char* name, const std::string& a,
                        const std::string& b, double target) {
     const double top = reporter.Seconds(a);
     const double bottom = reporter.Seconds(b);
     if (top < 0 || bottom <= 0) return;
     std::printf("%s: %.3f ms, %s: %.3f ms\n", a.c_str(), top * 1e3, b.c_str(), bottom * 1e3);
-    PrintRatio(name, top / bottom, target);
+    printRatio(name, top / bottom, target);
 }
 
 // Per-item cost with 128 elements open divided by that with one, from the medians of
 // "<benchmark>/1" and "<benchmark>/128". Every element holds the same items, so the per-item
 // ratio is the time ratio over 128.
-inline void PrintGrowth(const MedianReporter& reporter, const char* benchmark, const char* name) {
+inline void printGrowth(const MedianReporter& reporter, const char* benchmark, const char* name) {
     const double one = reporter.Seconds(std::string(benchmark) + "/1");
     const double all = reporter.Seconds(std::string(benchmark) + "/128");
     if (one <= 0 || all <= 0) return;
     std::printf("%s: %.3f ms at 1 element, %.1f ms at 128\n", benchmark, one * 1e3, all * 1e3);
-    PrintRatio(name, all / 128 / one, 1.5);
+    printRatio(name, all / 128 / one, 1.5);
 }
 
 // The median of a set of samples (0 for none).

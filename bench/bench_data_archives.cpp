@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 std::string gRoot;
 
 // An archive of `count` entries of a few bytes each, in ten folders.
-std::string MakeArchive(int count) {
+std::string makeArchive(int count) {
     const std::string path = gRoot + "/many-" + std::to_string(count) + ".zip";
     if (fs::exists(path)) return path;
     int error = 0;
@@ -79,11 +79,11 @@ korva::UnpackOutcome Unpack(const std::string& archive, const std::string& progr
     fs::copy_file(archive, program + "/data.zvk");
     korva::UnpackOptions options;
     options.targetFolder = program + "/";
-    return korva::UnpackDataArchives(korva::DataArchives(options.targetFolder), options, {});
+    return korva::UnpackDataArchives(korva::dataArchives(options.targetFolder), options, {});
 }
 
 void BM_UnpackEntries(benchmark::State& state) {
-    const std::string archive = MakeArchive(static_cast<int>(state.range(0)));
+    const std::string archive = makeArchive(static_cast<int>(state.range(0)));
     const std::string program = gRoot + "/program";
     for (auto _ : state) {
         state.PauseTiming();
@@ -100,7 +100,7 @@ BENCHMARK(BM_UnpackEntries)
     ->UseRealTime()
     ->Iterations(3);
 
-int BigEntry(uint64_t mebibytes) {
+int bigEntry(uint64_t mebibytes) {
     const std::string archive = gRoot + "/big.zip";
     uint64_t left = mebibytes << 20;
     int error = 0;
@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
     gRoot = pattern;
     int status = 0;
     if (argc == 3 && std::strcmp(argv[1], "--big-entry") == 0) {
-        status = BigEntry(std::strtoull(argv[2], nullptr, 10));
+        status = bigEntry(std::strtoull(argv[2], nullptr, 10));
     } else {
         benchmark::Initialize(&argc, argv);
         korva::bench::MedianReporter reporter;
@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
         const double small = reporter.Seconds("BM_UnpackEntries/2000");
         const double large = reporter.Seconds("BM_UnpackEntries/20000");
         if (small > 0 && large > 0) {
-            korva::bench::PrintRatio("data-archive-entry 20000/2000",
+            korva::bench::printRatio("data-archive-entry 20000/2000",
                                      (large / 20000) / (small / 2000), 2);
         }
     }

@@ -63,7 +63,7 @@ std::string ReadWholeFile(const std::string& path) {
     return bytes;
 }
 
-bool WriteWholeFile(const std::string& path, const std::string& bytes, bool sync) {
+bool writeWholeFile(const std::string& path, const std::string& bytes, bool sync) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0) return false;
     size_t done = 0;
@@ -77,14 +77,14 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes, bool sync
     return done == bytes.size() && synced;
 }
 
-void SetUpModel() {
+void setUpModel() {
     gTestMode = true; // the fixture's dates stay before "today"
     gVirtualDate = EncodeJulian(2024, 5, 1);
     classifiedProcessing = true; // the fixture carries a classification set-up
 }
 
 // The floor of reading: the file's bytes in memory, the body unscrambled.
-void ReadAndUnscramble(const std::string& path, uint32_t key) {
+void readAndUnscramble(const std::string& path, uint32_t key) {
     std::string bytes = ReadWholeFile(path);
     if (bytes.size() > static_cast<size_t>(kElementFileHeaderLength)) {
         ScrambleBytes(key, kElementFileHeaderLength, bytes.data() + kElementFileHeaderLength,
@@ -102,21 +102,21 @@ struct Corpus {
     std::string floorPath;
 };
 
-Corpus& TheCorpus() {
+Corpus& theCorpus() {
     static Corpus corpus = [] {
         Corpus c;
-        SetUpModel();
-        std::unique_ptr<TElement> element = MakeFixtureElement(MaximumElementShape());
-        PrepareElementForWrite(*element);
-        EncodeElementFile(*element, c.image);
+        setUpModel();
+        std::unique_ptr<TElement> element = makeFixtureElement(maximumElementShape());
+        prepareElementForWrite(*element);
+        encodeElementFile(*element, c.image);
         c.scrambleKey = element->scrambleKey;
         char folder[] = "/tmp/bench_element_file_XXXXXX";
         if (::mkdtemp(folder)) c.folder = folder;
         c.inputPath = c.folder + "/maximum.K4e";
         c.savePath = c.folder + "/saved.K4e";
         c.floorPath = c.folder + "/floor.K4e";
-        WriteWholeFile(c.inputPath, c.image, false);
-        WriteWholeFile(c.savePath, c.image, false);
+        writeWholeFile(c.inputPath, c.image, false);
+        writeWholeFile(c.savePath, c.image, false);
         return c;
     }();
     return corpus;
@@ -128,13 +128,13 @@ double Seconds(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void ReleaseLastElement() {
-    std::unique_ptr<TElement> element = RemoveOpenElement(gElementCount - 1);
+void releaseLastElement() {
+    std::unique_ptr<TElement> element = removeOpenElement(gElementCount - 1);
     CloseElement(element);
 }
 
 void BM_Open(benchmark::State& state) {
-    Corpus& c = TheCorpus();
+    Corpus& c = theCorpus();
     const platform::NativePath path(c.inputPath);
     for (auto _ : state) {
         const auto start = Clock::now();
@@ -144,7 +144,7 @@ void BM_Open(benchmark::State& state) {
             state.SkipWithError("the element did not open");
             break;
         }
-        ReleaseLastElement();
+        releaseLastElement();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.image.size()));
 }
@@ -155,7 +155,7 @@ BENCHMARK(BM_Open)
     ->ReportAggregatesOnly();
 
 void BM_Release(benchmark::State& state) {
-    Corpus& c = TheCorpus();
+    Corpus& c = theCorpus();
     const platform::NativePath path(c.inputPath);
     for (auto _ : state) {
         if (OpenElementFile(path) != kLoadOk) {
@@ -163,7 +163,7 @@ void BM_Release(benchmark::State& state) {
             break;
         }
         const auto start = Clock::now();
-        ReleaseLastElement();
+        releaseLastElement();
         state.SetIterationTime(Seconds(start));
     }
 }
@@ -174,10 +174,10 @@ BENCHMARK(BM_Release)
     ->ReportAggregatesOnly();
 
 void BM_ReadFloor(benchmark::State& state) {
-    Corpus& c = TheCorpus();
+    Corpus& c = theCorpus();
     for (auto _ : state) {
         const auto start = Clock::now();
-        ReadAndUnscramble(c.inputPath, c.scrambleKey);
+        readAndUnscramble(c.inputPath, c.scrambleKey);
         state.SetIterationTime(Seconds(start));
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.image.size()));
@@ -189,7 +189,7 @@ BENCHMARK(BM_ReadFloor)
     ->ReportAggregatesOnly();
 
 void BM_Save(benchmark::State& state) {
-    Corpus& c = TheCorpus();
+    Corpus& c = theCorpus();
     if (OpenElementFile(platform::NativePath(c.savePath)) != kLoadOk) {
         state.SkipWithError("the element did not open");
         return;
@@ -205,7 +205,7 @@ void BM_Save(benchmark::State& state) {
             break;
         }
     }
-    ReleaseLastElement();
+    releaseLastElement();
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.image.size()));
 }
 BENCHMARK(BM_Save)
@@ -215,10 +215,10 @@ BENCHMARK(BM_Save)
     ->ReportAggregatesOnly();
 
 void BM_WriteFloor(benchmark::State& state) {
-    Corpus& c = TheCorpus();
+    Corpus& c = theCorpus();
     for (auto _ : state) {
         const auto start = Clock::now();
-        const bool written = WriteWholeFile(c.floorPath, c.image, true);
+        const bool written = writeWholeFile(c.floorPath, c.image, true);
         state.SetIterationTime(Seconds(start));
         if (!written) {
             state.SkipWithError("the file was not written");
@@ -234,15 +234,15 @@ BENCHMARK(BM_WriteFloor)
     ->ReportAggregatesOnly();
 
 void BM_Encode(benchmark::State& state) {
-    Corpus& c = TheCorpus();
+    Corpus& c = theCorpus();
     std::unique_ptr<TElement> element = std::make_unique<TElement>();
-    if (ReadElementImage(*element, c.image).result != 0) {
+    if (readElementImage(*element, c.image).result != 0) {
         state.SkipWithError("the element was not read");
         return;
     }
     std::string image;
     for (auto _ : state) {
-        if (EncodeElementFile(*element, image).result != 0) {
+        if (encodeElementFile(*element, image).result != 0) {
             state.SkipWithError("the element was not encoded");
             break;
         }
@@ -256,7 +256,7 @@ BENCHMARK(BM_Encode)
     ->ReportAggregatesOnly();
 
 void BM_Scramble(benchmark::State& state) {
-    Corpus& c = TheCorpus();
+    Corpus& c = theCorpus();
     std::string image = c.image;
     for (auto _ : state) {
         // The keystream is its own inverse: scrambling in place each round costs the same as
@@ -282,7 +282,7 @@ constexpr const char* kMemory = "--memory=";
 // Writes the maximum element's file and stops (for profiling a single open with --first-open).
 constexpr const char* kWriteMaximum = "--write-maximum=";
 
-long StatusKilobytes(const char* field) {
+long statusKilobytes(const char* field) {
     FILE* status = std::fopen("/proc/self/status", "r");
     if (!status) return -1;
     char line[256];
@@ -300,8 +300,8 @@ long StatusKilobytes(const char* field) {
 
 // Prints the milliseconds of one open, of the floor, or the resident kilobytes before and at
 // the peak with `count` elements open; the exit code says whether it worked.
-int RunChild(const std::string& option) {
-    SetUpModel();
+int runChild(const std::string& option) {
+    setUpModel();
     if (option.rfind(kFirstOpen, 0) == 0) {
         const platform::NativePath path(option.substr(std::strlen(kFirstOpen)));
         const auto start = Clock::now();
@@ -314,33 +314,33 @@ int RunChild(const std::string& option) {
         const size_t comma = rest.find(',');
         const auto key = static_cast<uint32_t>(std::strtoul(rest.c_str(), nullptr, 10));
         const auto start = Clock::now();
-        ReadAndUnscramble(rest.substr(comma + 1), key);
+        readAndUnscramble(rest.substr(comma + 1), key);
         std::printf("%.6f\n", Seconds(start) * 1e3);
         return 0;
     }
     if (option.rfind(kWriteMaximum, 0) == 0) {
         const std::string path = option.substr(std::strlen(kWriteMaximum));
-        const bool written = WriteWholeFile(path, TheCorpus().image, false);
-        std::remove(TheCorpus().inputPath.c_str());
-        std::remove(TheCorpus().savePath.c_str());
-        ::rmdir(TheCorpus().folder.c_str());
+        const bool written = writeWholeFile(path, theCorpus().image, false);
+        std::remove(theCorpus().inputPath.c_str());
+        std::remove(theCorpus().savePath.c_str());
+        ::rmdir(theCorpus().folder.c_str());
         return written ? 0 : 1;
     }
     if (option.rfind(kMemory, 0) == 0) {
         const std::string folder = option.substr(std::strlen(kMemory));
-        const long before = StatusKilobytes("VmRSS:");
+        const long before = statusKilobytes("VmRSS:");
         for (int i = 0; i < kMemoryElements; ++i) {
             const std::string path = folder + "/memory-" + std::to_string(i) + ".K4e";
             if (OpenElementFile(platform::NativePath(path)) != kLoadOk) return 1;
         }
-        std::printf("%ld %ld\n", before, StatusKilobytes("VmHWM:"));
+        std::printf("%ld %ld\n", before, statusKilobytes("VmHWM:"));
         return 0;
     }
     return 2;
 }
 
 // Runs this program with `option` and reads the numbers it prints; empty when it failed.
-std::vector<double> RunFresh(const char* self, const std::string& option) {
+std::vector<double> runFresh(const char* self, const std::string& option) {
     const std::string command = std::string("'") + self + "' '" + option + "'";
     std::vector<double> numbers;
     FILE* pipe = ::popen(command.c_str(), "r");
@@ -351,32 +351,32 @@ std::vector<double> RunFresh(const char* self, const std::string& option) {
     return numbers;
 }
 
-double MedianOfFresh(const char* self, const std::string& option) {
+double medianOfFresh(const char* self, const std::string& option) {
     std::vector<double> samples;
     for (int i = 0; i < kFreshProcessRuns; ++i) {
-        const std::vector<double> numbers = RunFresh(self, option);
+        const std::vector<double> numbers = runFresh(self, option);
         if (numbers.empty()) return -1;
         samples.push_back(numbers[0]);
     }
     return bench::Median(samples);
 }
 
-void FreshProcessFigures(const char* self) {
-    const Corpus& c = TheCorpus();
-    const double open = MedianOfFresh(self, kFirstOpen + c.inputPath);
+void freshProcessFigures(const char* self) {
+    const Corpus& c = theCorpus();
+    const double open = medianOfFresh(self, kFirstOpen + c.inputPath);
     const double floor =
-        MedianOfFresh(self, kFirstFloor + std::to_string(c.scrambleKey) + "," + c.inputPath);
+        medianOfFresh(self, kFirstFloor + std::to_string(c.scrambleKey) + "," + c.inputPath);
     if (open > 0 && floor > 0) {
         std::printf("first open in a fresh process: %.3f ms, floor %.3f ms (median of %d)\n", open,
                     floor, kFreshProcessRuns);
-        bench::PrintRatio("first-open/floor", open / floor, 3);
+        bench::printRatio("first-open/floor", open / floor, 3);
     } else {
         std::printf("first open in a fresh process: failed\n");
     }
 
     for (int i = 0; i < kMemoryElements; ++i)
-        WriteWholeFile(c.folder + "/memory-" + std::to_string(i) + ".K4e", c.image, false);
-    const std::vector<double> memory = RunFresh(self, kMemory + c.folder);
+        writeWholeFile(c.folder + "/memory-" + std::to_string(i) + ".K4e", c.image, false);
+    const std::vector<double> memory = runFresh(self, kMemory + c.folder);
     for (int i = 0; i < kMemoryElements; ++i)
         std::remove((c.folder + "/memory-" + std::to_string(i) + ".K4e").c_str());
     if (memory.size() == 2) {
@@ -384,7 +384,7 @@ void FreshProcessFigures(const char* self) {
         std::printf("%d maximum elements open: peak resident %.1f MB (%.1f MB before opening), "
                     "files %.1f MB\n",
                     kMemoryElements, memory[1] / 1024, memory[0] / 1024, files / 1048576);
-        bench::PrintRatio("memory/files", memory[1] * 1024 / files, 1.5);
+        bench::printRatio("memory/files", memory[1] * 1024 / files, 1.5);
     } else {
         std::printf("memory with %d elements: failed\n", kMemoryElements);
     }
@@ -398,26 +398,26 @@ int main(int argc, char** argv) {
          std::strncmp(argv[1], kFirstFloor, std::strlen(kFirstFloor)) == 0 ||
          std::strncmp(argv[1], kMemory, std::strlen(kMemory)) == 0 ||
          std::strncmp(argv[1], kWriteMaximum, std::strlen(kWriteMaximum)) == 0)) {
-        return RunChild(argv[1]);
+        return runChild(argv[1]);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    const Corpus& c = TheCorpus();
+    const Corpus& c = theCorpus();
     std::printf("maximum element file: %zu bytes\n", c.image.size());
     bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");
-    bench::PrintRatio(reporter, "open/floor", "BM_Open", "BM_ReadFloor", 3);
+    bench::printRatio(reporter, "open/floor", "BM_Open", "BM_ReadFloor", 3);
     const double open = reporter.Seconds("BM_Open");
     const double release = reporter.Seconds("BM_Release");
     const double floor = reporter.Seconds("BM_ReadFloor");
     if (open > 0 && release >= 0 && floor > 0) {
         std::printf("release: %.3f ms\n", release * 1e3);
-        bench::PrintRatio("open+release/floor", (open + release) / floor, 4);
+        bench::printRatio("open+release/floor", (open + release) / floor, 4);
     }
-    bench::PrintRatio(reporter, "save/write-fsync", "BM_Save", "BM_WriteFloor", 3);
-    bench::PrintRatio(reporter, "encode/scramble", "BM_Encode", "BM_Scramble", 3);
-    FreshProcessFigures(argv[0]);
+    bench::printRatio(reporter, "save/write-fsync", "BM_Save", "BM_WriteFloor", 3);
+    bench::printRatio(reporter, "encode/scramble", "BM_Encode", "BM_Scramble", 3);
+    freshProcessFigures(argv[0]);
     std::remove(c.inputPath.c_str());
     std::remove(c.savePath.c_str());
     std::remove(c.floorPath.c_str());

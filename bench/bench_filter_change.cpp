@@ -69,42 +69,42 @@ struct Display {
     ~Display() { workspace.setGrid(nullptr); }
 };
 
-TFilter ResetFilter() {
+TFilter resetFilter() {
     TFilter filter;
-    SetResetFilterValues(filter);
+    setResetFilterValues(filter);
     return filter;
 }
 
 // OK in the filter dialog of the main filter, as the Filter command carries it out, and the
 // repainted grid.
-void ApplyAsFromDialog(Display& display, const TFilter& edited) {
-    CommitFilterDialog(edited, fmPrimary, -1, gPrimaryFilter);
+void applyAsFromDialog(Display& display, const TFilter& edited) {
+    commitFilterDialog(edited, fmPrimary, -1, gPrimaryFilter);
     display.workspace.refresh(true);
     display.grid.viewport()->repaint();
 }
 
-template <class Edit> void TimeFilterChange(benchmark::State& state, Edit edit) {
+template <class Edit> void timeFilterChange(benchmark::State& state, Edit edit) {
     if (!Pool().Open(static_cast<int32_t>(state.range(0)))) {
         state.SkipWithError("the elements did not open");
         return;
     }
-    SetFilterScanThreads(static_cast<int32_t>(state.range(1)));
+    setFilterScanThreads(static_cast<int32_t>(state.range(1)));
     Display display;
     display.workspace.refresh(true);
-    TFilter filters[2] = {ResetFilter(), ResetFilter()};
+    TFilter filters[2] = {resetFilter(), resetFilter()};
     edit(filters[0], filters[1]);
     int flip = 0;
     for (auto _ : state) {
-        ApplyAsFromDialog(display, filters[flip]);
+        applyAsFromDialog(display, filters[flip]);
         flip ^= 1;
     }
     state.counters["rows"] = static_cast<double>(display.workspace.totalRows());
-    SetFilterScanThreads(0);
-    ResetProgramFilters();
+    setFilterScanThreads(0);
+    resetProgramFilters();
 }
 
 void BM_FilterChange(benchmark::State& state) {
-    TimeFilterChange(state, [](TFilter& first, TFilter& second) {
+    timeFilterChange(state, [](TFilter& first, TFilter& second) {
         first.page1Hide = 0;
         first.levelHigh = 1;
         (void)second; // everything shown
@@ -112,10 +112,10 @@ void BM_FilterChange(benchmark::State& state) {
 }
 
 void BM_SearchFilter(benchmark::State& state) {
-    TimeFilterChange(state, [](TFilter& first, TFilter& second) {
-        const uint8_t everyField = FilterBit(kSearchNotes) | FilterBit(kSearchText) |
-                                   FilterBit(kSearchReference) | FilterBit(kSearchActions) |
-                                   FilterBit(kSearchNames);
+    timeFilterChange(state, [](TFilter& first, TFilter& second) {
+        const uint8_t everyField = filterBit(kSearchNotes) | filterBit(kSearchText) |
+                                   filterBit(kSearchReference) | filterBit(kSearchActions) |
+                                   filterBit(kSearchNames);
         first.searchPhrase = "valve leak | \"checked point 77\"";
         first.searchFields = everyField;
         second.searchPhrase = "pump seal, \"cracked weld 12\"";
@@ -161,11 +161,11 @@ int main(int argc, char** argv) {
                             threads[0] == '0' ? "every processor" : "one thread", seconds * 1e3);
         }
         const double all = reporter.Seconds(std::string(benchmark) + "/elements:128/threads:0");
-        if (all > 0) bench::PrintRatio(name, all * 1e3, target);
+        if (all > 0) bench::printRatio(name, all * 1e3, target);
     };
     print("BM_FilterChange", "filter-change-ms/128", 100);
     print("BM_SearchFilter", "search-filter-ms/128", 300);
     Pool().Open(0);
-    korva::ResetModelState();
+    korva::resetModelState();
     return 0;
 }

@@ -48,7 +48,7 @@ bench::FileElementPool& Pool() {
 }
 
 // Items and questions one application tests.
-int64_t TestedRecords() {
+int64_t testedRecords() {
     int64_t records = 0;
     for (int32_t e = 0; e < gElementCount; ++e) {
         const TElement& element = *gElements[static_cast<size_t>(e)];
@@ -60,7 +60,7 @@ int64_t TestedRecords() {
 
 TFilter HighlightFilter() {
     TFilter filter;
-    SetResetFilterValues(filter);
+    setResetFilterValues(filter);
     filter.page1Hide = 0;
     filter.levelHigh = 1;
     return filter;
@@ -72,7 +72,7 @@ void Refresh(benchmark::State& state, const TFilter& primary) {
         return;
     }
     SetFilterElementCount(kElementCount);
-    SetFilterScanThreads(1);
+    setFilterScanThreads(1);
     const TFilter highlight = HighlightFilter();
     for (auto _ : state) {
         // As in the refresh: nothing else touches the elements between the two applications.
@@ -81,7 +81,7 @@ void Refresh(benchmark::State& state, const TFilter& primary) {
         ApplyFilterToElements(highlight, fmHighlight, -1);
         benchmark::ClobberMemory();
     }
-    const int64_t records = TestedRecords();
+    const int64_t records = testedRecords();
     state.counters["records"] = static_cast<double>(records);
     state.counters["per_item"] = benchmark::Counter(static_cast<double>(records),
                                                     benchmark::Counter::kIsIterationInvariantRate |
@@ -90,7 +90,7 @@ void Refresh(benchmark::State& state, const TFilter& primary) {
 
 void BM_RefreshWithoutSearch(benchmark::State& state) {
     TFilter primary;
-    SetResetFilterValues(primary);
+    setResetFilterValues(primary);
     Refresh(state, primary);
 }
 
@@ -100,11 +100,11 @@ constexpr std::array<std::string_view, 3> kPlainTerms = {"VALVE", "LEAK", "CHECK
 
 void BM_RefreshWithSearch(benchmark::State& state) {
     TFilter primary;
-    SetResetFilterValues(primary);
+    setResetFilterValues(primary);
     primary.searchPhrase = kPhrase;
-    primary.searchFields = FilterBit(kSearchNotes) | FilterBit(kSearchText) |
-                           FilterBit(kSearchReference) | FilterBit(kSearchActions) |
-                           FilterBit(kSearchNames);
+    primary.searchFields = filterBit(kSearchNotes) | filterBit(kSearchText) |
+                           filterBit(kSearchReference) | filterBit(kSearchActions) |
+                           filterBit(kSearchNames);
     Refresh(state, primary);
 }
 
@@ -118,7 +118,7 @@ struct UpperTable {
 };
 const UpperTable kUpper;
 
-bool SameAt(const char* at, std::string_view upperTerm) {
+bool sameAt(const char* at, std::string_view upperTerm) {
     for (size_t k = 0; k < upperTerm.size(); ++k)
         if (kUpper.map[static_cast<unsigned char>(at[k])] !=
             static_cast<unsigned char>(upperTerm[k]))
@@ -129,11 +129,11 @@ bool SameAt(const char* at, std::string_view upperTerm) {
 constexpr uint32_t kAllTerms = (1u << kPlainTerms.size()) - 1;
 
 // Marks in `found` (a bit per term) the terms that occur at `at`.
-void CheckAt(std::string_view text, size_t at, uint32_t& found) {
+void checkAt(std::string_view text, size_t at, uint32_t& found) {
     for (size_t t = 0; t < kPlainTerms.size(); ++t) {
         const std::string_view term = kPlainTerms[t];
         if ((found & (1u << t)) == 0 && at + term.size() <= text.size() &&
-            SameAt(text.data() + at, term))
+            sameAt(text.data() + at, term))
             found |= 1u << t;
     }
 }
@@ -142,7 +142,7 @@ void CheckAt(std::string_view text, size_t at, uint32_t& found) {
 // letter case ignored, as a bit per term, reading each byte of the text once: every block of
 // sixteen bytes is loaded once and compared with the first letter of each term in either case,
 // and each candidate is checked through the code page's upper-case table.
-uint32_t FoundTerms(std::string_view text) {
+uint32_t foundTerms(std::string_view text) {
     const size_t n = text.size();
     uint32_t found = 0;
     size_t i = 0;
@@ -159,22 +159,22 @@ uint32_t FoundTerms(std::string_view text) {
             any = _mm_or_si128(any, _mm_cmpeq_epi8(bytes, firsts[t]));
         auto mask = static_cast<unsigned>(_mm_movemask_epi8(any));
         while (mask) {
-            CheckAt(text, i + static_cast<size_t>(__builtin_ctz(mask)), found);
+            checkAt(text, i + static_cast<size_t>(__builtin_ctz(mask)), found);
             if (found == kAllTerms) return found;
             mask &= mask - 1;
         }
     }
 #endif
-    for (; i < n && found != kAllTerms; ++i) CheckAt(text, i, found);
+    for (; i < n && found != kAllTerms; ++i) checkAt(text, i, found);
     return found;
 }
 
 // Scans one text for every term; counts the hits so that nothing is optimised away.
 void Scan(std::string_view text, int64_t& hits) {
-    hits += __builtin_popcount(FoundTerms(text));
+    hits += __builtin_popcount(foundTerms(text));
 }
 
-void ScanActions(const TActionItemList& actions, int64_t& hits) {
+void scanActions(const TActionItemList& actions, int64_t& hits) {
     const size_t count = std::min<size_t>(actions.count, actions.items.size());
     for (size_t i = 0; i < count; ++i) {
         if (const TActionItem* action = actions.items[i].get()) {
@@ -201,10 +201,10 @@ void BM_PlainScan(benchmark::State& state) {
                     if (!item) continue;
                     Scan(item->name, hits);
                     Scan(item->notes, hits);
-                    if (const TProdRisk* risk = AsProdRisk(item)) {
+                    if (const TProdRisk* risk = asProdRisk(item)) {
                         Scan(risk->desc, hits);
                         Scan(risk->refFiles, hits);
-                        ScanActions(risk->actions, hits);
+                        scanActions(risk->actions, hits);
                     }
                 }
             }
@@ -217,12 +217,12 @@ void BM_PlainScan(benchmark::State& state) {
                 Scan(question->futureForm, hits);
                 Scan(question->reference, hits);
                 Scan(question->refFile, hits);
-                ScanActions(question->actions, hits);
+                scanActions(question->actions, hits);
             }
         }
         benchmark::DoNotOptimize(hits);
     }
-    const int64_t records = TestedRecords();
+    const int64_t records = testedRecords();
     state.counters["records"] = static_cast<double>(records);
     state.counters["per_item"] = benchmark::Counter(static_cast<double>(records),
                                                     benchmark::Counter::kIsIterationInvariantRate |
@@ -250,11 +250,11 @@ int main(int argc, char** argv) {
         std::printf("128 elements: filters with search %.1f ms, without %.1f ms, plain scan of "
                     "the searched texts %.1f ms\n",
                     with * 1e3, without * 1e3, plain * 1e3);
-        bench::PrintRatio("search-filter/plain-scan", with / plain, 3);
+        bench::printRatio("search-filter/plain-scan", with / plain, 3);
     }
-    bench::PrintGrowth(reporter, "BM_RefreshWithSearch", "search-filter-per-item/128:1");
-    bench::PrintGrowth(reporter, "BM_RefreshWithoutSearch", "filter-per-item/128:1");
+    bench::printGrowth(reporter, "BM_RefreshWithSearch", "search-filter-per-item/128:1");
+    bench::printGrowth(reporter, "BM_RefreshWithoutSearch", "filter-per-item/128:1");
     Pool().Open(0);
-    korva::ResetModelState();
+    korva::resetModelState();
     return 0;
 }

@@ -501,7 +501,7 @@ void reportSummary(CorpusRun& run) {
         t = Clock::now();
         HandbookHeader header;
         std::string summary;
-        if (ReadHandbookSummary(path, header, summary)) shown += summary.size();
+        if (readHandbookSummary(path, header, summary)) shown += summary.size();
         alone.push_back(msSince(t));
     }
     std::printf("library summary:%s whole book %.3f ms, header and summary %.3f ms (%zu bytes "

@@ -46,10 +46,10 @@ public:
         gTestMode = true; // the fixture's dates stay before "today"
         gVirtualDate = EncodeJulian(2024, 5, 1);
         classifiedProcessing = true;
-        std::unique_ptr<TElement> element = MakeFixtureElement(MaximumElementShape());
-        PrepareElementForWrite(*element);
+        std::unique_ptr<TElement> element = makeFixtureElement(maximumElementShape());
+        prepareElementForWrite(*element);
         std::string image;
-        EncodeElementFile(*element, image);
+        encodeElementFile(*element, image);
         char folder[] = "/tmp/bench_open_files_XXXXXX";
         if (!::mkdtemp(folder)) return;
         folder_ = folder;
@@ -90,7 +90,7 @@ ElementFiles& Files() {
 
 void CloseAll() {
     while (gElementCount > 0) {
-        std::unique_ptr<TElement> element = RemoveOpenElement(gElementCount - 1);
+        std::unique_ptr<TElement> element = removeOpenElement(gElementCount - 1);
         CloseElement(element);
     }
 }
@@ -161,9 +161,9 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     std::printf("\n");
-    bench::PrintRatio(reporter, "open-command-line/open-loop", "BM_OpenFromCommandLine",
+    bench::printRatio(reporter, "open-command-line/open-loop", "BM_OpenFromCommandLine",
                       "BM_OpenInLoop", 2);
     CloseAll();
-    korva::ResetModelState();
+    korva::resetModelState();
     return 0;
 }

@@ -63,11 +63,11 @@ void BM_RefreshDisplay(benchmark::State& state) {
         state.SkipWithError("the elements did not open");
         return;
     }
-    InitDisplayModelState();
+    initDisplayModelState();
     uint8_t warnings = 0;
     int32_t rows = 0;
     for (auto _ : state) {
-        rows = RefreshDisplayModel(true, warnings);
+        rows = refreshDisplayModel(true, warnings);
         benchmark::ClobberMemory();
     }
     const int64_t items = Items();
@@ -87,11 +87,11 @@ void BM_RebuildRowsOnly(benchmark::State& state) {
         state.SkipWithError("the elements did not open");
         return;
     }
-    InitDisplayModelState();
+    initDisplayModelState();
     uint8_t warnings = 0;
-    RefreshDisplayModel(true, warnings);
+    refreshDisplayModel(true, warnings);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(RefreshDisplayModel(false, warnings));
+        benchmark::DoNotOptimize(refreshDisplayModel(false, warnings));
         benchmark::ClobberMemory();
     }
     state.counters["per_item"] = benchmark::Counter(static_cast<double>(Items()),
@@ -108,9 +108,9 @@ void BM_RecomputeAndRollUpOnly(benchmark::State& state) {
         state.SkipWithError("the elements did not open");
         return;
     }
-    InitDisplayModelState();
+    initDisplayModelState();
     uint8_t warnings = 0;
-    RefreshDisplayModel(true, warnings);
+    refreshDisplayModel(true, warnings);
     for (auto _ : state) {
         RecomputeAllElements(warnings);
         RollUpLevels();
@@ -126,17 +126,17 @@ BENCHMARK(BM_RecomputeAndRollUpOnly) KORVA_ELEMENT_COUNTS KORVA_REPEATED;
 } // namespace
 
 int main(int argc, char** argv) {
-    korva::SetFilterScanThreads(1);
+    korva::setFilterScanThreads(1);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     std::printf("\n");
-    bench::PrintGrowth(reporter, "BM_RefreshDisplay", "refresh-per-item/128:1");
-    bench::PrintGrowth(reporter, "BM_RecomputeAndRollUpOnly", "recompute-per-item/128:1");
-    bench::PrintGrowth(reporter, "BM_RebuildRowsOnly", "rows-per-item/128:1");
+    bench::printGrowth(reporter, "BM_RefreshDisplay", "refresh-per-item/128:1");
+    bench::printGrowth(reporter, "BM_RecomputeAndRollUpOnly", "recompute-per-item/128:1");
+    bench::printGrowth(reporter, "BM_RebuildRowsOnly", "rows-per-item/128:1");
     Pool().Open(0);
-    korva::ResetModelState();
+    korva::resetModelState();
     return 0;
 }

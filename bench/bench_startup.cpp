@@ -77,7 +77,7 @@ private:
     bool reported_ = false;
 };
 
-int RunKorva4Child(int argc, char** argv) {
+int runKorva4Child(int argc, char** argv) {
     // The demonstration element and the link map are those beside the built program.
     platform::setProgramFolderForTests(KORVA4_PROGRAM_FOLDER);
     korva::KorvaApplication app(argc, argv);
@@ -85,10 +85,10 @@ int RunKorva4Child(int argc, char** argv) {
     app.installEventFilter(&firstPaint);
     korva::Korva4StartOptions options;
     options.mainWindowReady = [&firstPaint](korva::Tmain& window) { firstPaint.watch(&window); };
-    return korva::RunKorva4(app, options);
+    return korva::runKorva4(app, options);
 }
 
-int RunBareWindowChild(int argc, char** argv) {
+int runBareWindowChild(int argc, char** argv) {
     QApplication app(argc, argv);
     QMainWindow window;
     window.resize(800, 600);
@@ -115,7 +115,7 @@ struct Scratch {
     }
 };
 
-Scratch& TheScratch() {
+Scratch& theScratch() {
     static Scratch scratch;
     return scratch;
 }
@@ -124,8 +124,8 @@ std::string gSelf;
 
 // Starts this program with `mode` in a fresh settings folder and returns the seconds until it
 // reported its first paint, or a negative value when it failed or took too long.
-double TimeOneStart(const char* mode) {
-    const std::string home = TheScratch().folder + "/home-" + std::to_string(::getpid()) + "-" +
+double timeOneStart(const char* mode) {
+    const std::string home = theScratch().folder + "/home-" + std::to_string(::getpid()) + "-" +
                              std::to_string(std::rand());
     const std::string makeHome = "mkdir -p '" + home + "/.config' '" + home + "/.local/share'";
     if (std::system(makeHome.c_str()) != 0) return -1;
@@ -191,9 +191,9 @@ double TimeOneStart(const char* mode) {
     return seconds;
 }
 
-void TimeStarts(benchmark::State& state, const char* mode) {
+void timeStarts(benchmark::State& state, const char* mode) {
     for (auto _ : state) {
-        const double seconds = TimeOneStart(mode);
+        const double seconds = timeOneStart(mode);
         if (seconds < 0) {
             state.SkipWithError("the program did not show its window");
             break;
@@ -203,10 +203,10 @@ void TimeStarts(benchmark::State& state, const char* mode) {
 }
 
 void BM_StartKorva4(benchmark::State& state) {
-    TimeStarts(state, kKorva4);
+    timeStarts(state, kKorva4);
 }
 void BM_StartBareWindow(benchmark::State& state) {
-    TimeStarts(state, kBare);
+    timeStarts(state, kBare);
 }
 
 // One start per iteration; the repetitions give the median.
@@ -226,8 +226,8 @@ BENCHMARK(BM_StartKorva4)
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], kKorva4) == 0) return RunKorva4Child(1, argv);
-    if (argc == 2 && std::strcmp(argv[1], kBare) == 0) return RunBareWindowChild(1, argv);
+    if (argc == 2 && std::strcmp(argv[1], kKorva4) == 0) return runKorva4Child(1, argv);
+    if (argc == 2 && std::strcmp(argv[1], kBare) == 0) return runBareWindowChild(1, argv);
     char self[4096] = {};
     const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
     gSelf = length > 0 ? std::string(self, static_cast<size_t>(length)) : std::string(argv[0]);
@@ -237,7 +237,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     std::printf("\n");
-    korva::bench::PrintRatio(reporter, "startup/bare-window", "BM_StartKorva4",
+    korva::bench::printRatio(reporter, "startup/bare-window", "BM_StartKorva4",
                              "BM_StartBareWindow", 2);
     return 0;
 }

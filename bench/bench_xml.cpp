@@ -34,14 +34,14 @@ struct Corpus {
     std::string xml;
 };
 
-Corpus& TheCorpus() {
+Corpus& theCorpus() {
     static Corpus corpus = [] {
         gTestMode = true;
         gVirtualDate = EncodeJulian(2024, 5, 1);
         classifiedProcessing = true;
         Corpus c;
-        c.element = MakeFixtureElement(MaximumElementShape());
-        c.xml = ElementToXmlText(*c.element);
+        c.element = makeFixtureElement(maximumElementShape());
+        c.xml = elementToXmlText(*c.element);
         return c;
     }();
     return corpus;
@@ -53,10 +53,10 @@ double Seconds(Clock::time_point start) {
 }
 
 void BM_ExportXml(benchmark::State& state) {
-    Corpus& c = TheCorpus();
+    Corpus& c = theCorpus();
     for (auto _ : state) {
         const auto start = Clock::now();
-        std::string text = ElementToXmlText(*c.element);
+        std::string text = elementToXmlText(*c.element);
         benchmark::DoNotOptimize(text.data());
         state.SetIterationTime(Seconds(start));
     }
@@ -65,11 +65,11 @@ void BM_ExportXml(benchmark::State& state) {
 BENCHMARK(BM_ExportXml)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ImportXml(benchmark::State& state) {
-    Corpus& c = TheCorpus();
+    Corpus& c = theCorpus();
     for (auto _ : state) {
         XmlImportResult result;
         const auto start = Clock::now();
-        const bool ok = ImportXmlText(c.xml, platform::NativePath("/bench/max.xml"), result);
+        const bool ok = importXmlText(c.xml, platform::NativePath("/bench/max.xml"), result);
         state.SetIterationTime(Seconds(start));
         if (!ok) state.SkipWithError("the import failed");
         result.element.reset(); // releasing the records is not part of importing
@@ -79,13 +79,13 @@ void BM_ImportXml(benchmark::State& state) {
 BENCHMARK(BM_ImportXml)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_PatchXml(benchmark::State& state) {
-    Corpus& c = TheCorpus();
+    Corpus& c = theCorpus();
     for (auto _ : state) {
         std::unique_ptr<TElement> target;
         DeepCopyElement(true, *c.element, target);
         XmlPatchResult result;
         const auto start = Clock::now();
-        const bool ok = PatchElementFromXmlText(*target, c.xml, kXmlPatchMode, result);
+        const bool ok = patchElementFromXmlText(*target, c.xml, kXmlPatchMode, result);
         state.SetIterationTime(Seconds(start));
         if (!ok || result.failed) state.SkipWithError("the patch failed");
     }
@@ -100,28 +100,28 @@ struct SaxCounts {
     int64_t textBytes = 0;
 };
 
-void SaxStartElement(void* context, const xmlChar*, const xmlChar*, const xmlChar*, int,
+void saxStartElement(void* context, const xmlChar*, const xmlChar*, const xmlChar*, int,
                      const xmlChar**, int attributes, int, const xmlChar**) {
     auto* counts = static_cast<SaxCounts*>(context);
     counts->elements += 1 + attributes;
 }
 
-void SaxEndElement(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
+void saxEndElement(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
     ++static_cast<SaxCounts*>(context)->elements;
 }
 
-void SaxCharacters(void* context, const xmlChar*, int length) {
+void saxCharacters(void* context, const xmlChar*, int length) {
     static_cast<SaxCounts*>(context)->textBytes += length;
 }
 
 void BM_Libxml2Sax2(benchmark::State& state) {
-    Corpus& c = TheCorpus();
+    Corpus& c = theCorpus();
     xmlSAXHandler handler{};
     handler.initialized = XML_SAX2_MAGIC;
-    handler.startElementNs = SaxStartElement;
-    handler.endElementNs = SaxEndElement;
-    handler.characters = SaxCharacters;
-    handler.cdataBlock = SaxCharacters;
+    handler.startElementNs = saxStartElement;
+    handler.endElementNs = saxEndElement;
+    handler.characters = saxCharacters;
+    handler.cdataBlock = saxCharacters;
     for (auto _ : state) {
         SaxCounts counts;
         const auto start = Clock::now();
@@ -155,7 +155,7 @@ public:
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    const Corpus& c = TheCorpus();
+    const Corpus& c = theCorpus();
     std::printf("maximum element as XML: %zu bytes\n", c.xml.size());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -61,9 +61,9 @@ int main(int argc, char** argv) {
     if (kind == "--demo" || kind == "--blank-model") {
         if (argc != 3) return Usage();
     } else if (kind == "demo") {
-        shape = korva::DemoElementShape();
+        shape = korva::demoElementShape();
     } else if (kind == "max") {
-        shape = korva::MaximumElementShape();
+        shape = korva::maximumElementShape();
     } else {
         return Usage();
     }
@@ -82,13 +82,13 @@ int main(int argc, char** argv) {
         }
     }
 
-    auto element = kind == "--demo"          ? korva::MakeDemoProgrammeElement(korva::TodayJulian())
-                   : kind == "--blank-model" ? korva::MakeBlankModelElement()
-                                             : korva::MakeFixtureElement(shape);
-    korva::PrepareElementForWrite(*element);
+    auto element = kind == "--demo"          ? korva::makeDemoProgrammeElement(korva::TodayJulian())
+                   : kind == "--blank-model" ? korva::makeBlankModelElement()
+                                             : korva::makeFixtureElement(shape);
+    korva::prepareElementForWrite(*element);
     if (clear) element->fileKey = 0;
     std::string image;
-    const korva::TElementFileReport report = korva::EncodeElementFile(*element, image);
+    const korva::TElementFileReport report = korva::encodeElementFile(*element, image);
     for (const std::string& message : report.messages)
         std::fprintf(stderr, "%s\n", message.c_str());
     if (report.result != 0) {

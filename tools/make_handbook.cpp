@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
             BookModule m;
             m.level = static_cast<uint8_t>(std::min<size_t>(level, 255));
             const size_t bar = line.find('|');
-            m.title = PlainTitle(ConvertPageToCodePage(line.substr(0, bar)).html, false);
+            m.title = plainTitle(convertPageToCodePage(line.substr(0, bar)).html, false);
             if (bar != std::string::npos) {
                 const fs::path file = folder / line.substr(bar + 1);
                 m.html = readAll(file);
@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
                     return 1;
                 }
                 m.kind = 1;
-                pagePaths[spec.modules.size()] = BookRelativePath(line.substr(bar + 1));
+                pagePaths[spec.modules.size()] = bookRelativePath(line.substr(bar + 1));
             } else {
                 m.kind = 2;
             }
@@ -198,13 +198,13 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < spec.modules.size(); ++i) {
         BookModule& m = spec.modules[i];
         if (m.html.empty()) continue;
-        const PageConversion page = ConvertPageToCodePage(m.html);
+        const PageConversion page = convertPageToCodePage(m.html);
         if (page.unknownCharset)
             std::cerr << "make_handbook: " << pagePaths[i] << ": unknown character set \""
-                      << DeclaredCharset(m.html) << "\", read as " << page.charset << "\n";
+                      << declaredCharset(m.html) << "\", read as " << page.charset << "\n";
         m.html = page.html;
         if (m.title.empty())
-            m.title = PlainTitle(titleOf(m.html, fs::path(pagePaths[i]).stem().string()))
+            m.title = plainTitle(titleOf(m.html, fs::path(pagePaths[i]).stem().string()))
                           .substr(0, 128);
         if (!seenTitles.insert(upperAscii(m.title)).second) ++sharedTitles;
         titles.emplace(pagePaths[i], m.title);
@@ -215,7 +215,7 @@ int main(int argc, char** argv) {
                      "first\n";
     for (size_t i = 0; i < spec.modules.size(); ++i)
         if (!spec.modules[i].html.empty())
-            spec.modules[i].html = LinkPagesToModules(spec.modules[i].html, pagePaths[i], titles);
+            spec.modules[i].html = linkPagesToModules(spec.modules[i].html, pagePaths[i], titles);
     if (!writeBook(spec, out)) return 1;
 
     std::vector<std::pair<std::string, std::string>> images;

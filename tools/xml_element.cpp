@@ -41,7 +41,7 @@ bool Load(const char* path, std::unique_ptr<TElement>& element) {
     return LoadElement(element, platform::NativePath(path)) == kLoadOk && element;
 }
 
-void PrintLines(const std::vector<std::string>& lines) {
+void printLines(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) std::printf("%s\n", line.c_str());
 }
 
@@ -55,16 +55,16 @@ int main(int argc, char** argv) {
     if (command == "export" && argc == 4) {
         std::unique_ptr<TElement> element;
         if (!Load(argv[2], element)) return Fail(std::string("cannot open ") + argv[2]);
-        if (!WriteElementXmlFile(*element, platform::NativePath(argv[3]), error))
+        if (!writeElementXmlFile(*element, platform::NativePath(argv[3]), error))
             return Fail(error);
         return 0;
     }
     if (command == "import" && argc == 4) {
         XmlImportResult result;
-        if (!ImportXmlFile(platform::NativePath(argv[2]), result)) return Fail("import failed");
-        PrintLines(result.lines);
+        if (!importXmlFile(platform::NativePath(argv[2]), result)) return Fail("import failed");
+        printLines(result.lines);
         if (!SaveElementCopy(*result.element, platform::NativePath(argv[3])))
-            return Fail(LastElementFileError());
+            return Fail(lastElementFileError());
         return 0;
     }
     if (command == "patch" &&
@@ -74,17 +74,17 @@ int main(int argc, char** argv) {
         XmlPatchResult result;
         const bool applied =
             ApplyXmlWeightFile(*element, platform::NativePath(argv[3]), argc == 5, &result);
-        PrintLines(result.lines);
+        printLines(result.lines);
         if (result.failed) return Fail("patch not applied");
-        if (SaveElement(*element, true) != 0) return Fail(LastElementFileError());
+        if (SaveElement(*element, true) != 0) return Fail(lastElementFileError());
         return applied ? 0 : 1;
     }
     if (command == "fixture" && argc == 4) {
         const std::string shape = argv[2];
         if (shape != "demo" && shape != "max") return Usage();
         std::unique_ptr<TElement> element =
-            MakeFixtureElement(shape == "demo" ? DemoElementShape() : MaximumElementShape());
-        if (!WriteElementXmlFile(*element, platform::NativePath(argv[3]), error))
+            makeFixtureElement(shape == "demo" ? demoElementShape() : maximumElementShape());
+        if (!writeElementXmlFile(*element, platform::NativePath(argv[3]), error))
             return Fail(error);
         return 0;
     }

@@ -11,5 +11,5 @@ int main(int argc, char* argv[]) {
     // program's exception handler.
     korva::KorvaApplication app(argc, argv);
     noDisplay.reset();
-    return korva::RunKorva4(app);
+    return korva::runKorva4(app);
 }

@@ -34,14 +34,14 @@ int32_t ImpactIndex(int32_t impact) {
     return InvertScaleNA(impact);
 }
 // Both scales are their own inverse.
-int16_t LikelihoodFromIndex(int32_t index) {
+int16_t likelihoodFromIndex(int32_t index) {
     return static_cast<int16_t>(InvertScale(index));
 }
-uint8_t ImpactFromIndex(int32_t index) {
+uint8_t impactFromIndex(int32_t index) {
     return static_cast<uint8_t>(InvertScaleNA(index));
 }
 
-std::string ReplaceEvery(std::string text, std::string_view from, std::string_view to) {
+std::string replaceEvery(std::string text, std::string_view from, std::string_view to) {
     size_t at = 0;
     while ((at = text.find(from, at)) != std::string::npos) {
         text.replace(at, from.size(), to);
@@ -50,7 +50,7 @@ std::string ReplaceEvery(std::string text, std::string_view from, std::string_vi
     return text;
 }
 
-const char* LikelihoodItem(int32_t index) {
+const char* likelihoodItem(int32_t index) {
     return index >= 0 && index < static_cast<int32_t>(kActionLikelihoodItems.size())
                ? kActionLikelihoodItems[static_cast<size_t>(index)]
                : "";
@@ -58,13 +58,13 @@ const char* LikelihoodItem(int32_t index) {
 
 } // namespace
 
-ActionOwnerKind ActionOwnerKindOf(const TModelRecord& owner) {
+ActionOwnerKind actionOwnerKindOf(const TModelRecord& owner) {
     if (owner.kind == kKindProdRisk) return ActionOwnerKind::ProdRisk;
     if (owner.kind == kKindProblem) return ActionOwnerKind::Problem;
     return ActionOwnerKind::Question;
 }
 
-std::string ActionSettingsImpactText(const std::array<int32_t, 4>& impactIndex) {
+std::string actionSettingsImpactText(const std::array<int32_t, 4>& impactIndex) {
     std::string text;
     for (const int32_t index : impactIndex) {
         const char* item = index >= 0 && index < static_cast<int32_t>(kActionImpactItems.size())
@@ -74,12 +74,12 @@ std::string ActionSettingsImpactText(const std::array<int32_t, 4>& impactIndex) 
     }
     std::string solid = text;
     solid.erase(std::remove(solid.begin(), solid.end(), ' '), solid.end());
-    if (solid.size() > 8) text = ReplaceEvery(text, "   ", "  ");
-    if (solid.size() > 15) text = ReplaceEvery(text, "  ", " ");
+    if (solid.size() > 8) text = replaceEvery(text, "   ", "  ");
+    if (solid.size() > 15) text = replaceEvery(text, "  ", " ");
     return text;
 }
 
-int32_t NewActionDueDate(int32_t position, int32_t previousDueDate, int32_t today) {
+int32_t newActionDueDate(int32_t position, int32_t previousDueDate, int32_t today) {
     int32_t due = position == 0 ? today + 1 : std::min(previousDueDate + 1, kLatestActionDate);
     const int32_t weekday = due % 7; // 5 Saturday, 6 Sunday
     if (weekday == 5) due += 2;
@@ -140,7 +140,7 @@ void ActionEditSession::showItem(int32_t position) {
         auto record = std::make_unique<TActionItem>();
         InitActionItem(*record);
         if (count == 0) {
-            record->dueDate = NewActionDueDate(0, 0, today);
+            record->dueDate = newActionDueDate(0, 0, today);
             if (const TItem* owner = ownerItem()) {
                 record->probability = owner->probability;
                 record->perfImpact = owner->perfImpact;
@@ -150,7 +150,7 @@ void ActionEditSession::showItem(int32_t position) {
             }
         } else {
             const TActionItem* previous = list_.items[static_cast<size_t>(count) - 1].get();
-            record->dueDate = NewActionDueDate(count, previous ? previous->dueDate : today, today);
+            record->dueDate = newActionDueDate(count, previous ? previous->dueDate : today, today);
             if (previous != nullptr) {
                 record->probability = previous->probability;
                 record->perfImpact = previous->perfImpact;
@@ -159,7 +159,7 @@ void ActionEditSession::showItem(int32_t position) {
                 record->schdImpact = previous->schdImpact;
             }
         }
-        if (AppendActionItem(list_, record) == nullptr) {
+        if (appendActionItem(list_, record) == nullptr) {
             // The list cannot take another action: stay on its last item.
             position = count - 1;
         } else {
@@ -215,10 +215,10 @@ void ActionEditSession::updateSettingsLine() {
                        previous->schdImpact};
         }
     }
-    display_.settingsLikelihood = std::string(":  ") + LikelihoodItem(LikelihoodIndex(likelihood));
+    display_.settingsLikelihood = std::string(":  ") + likelihoodItem(LikelihoodIndex(likelihood));
     std::array<int32_t, 4> indexes{};
     for (size_t i = 0; i < 4; ++i) indexes[i] = ImpactIndex(impacts[i]);
-    display_.settingsImpacts = ":" + ActionSettingsImpactText(indexes);
+    display_.settingsImpacts = ":" + actionSettingsImpactText(indexes);
 }
 
 bool ActionEditSession::titleValid() const {
@@ -247,11 +247,11 @@ void ActionEditSession::refreshDisplay(bool ratingChanged) {
     if (ratingChanged && owner != nullptr) {
         TProdRisk preview;
         CopyProdRisk(static_cast<const TProdRisk&>(*owner), preview, nullptr);
-        preview.probability = LikelihoodFromIndex(controls_.likelihoodIndex);
+        preview.probability = likelihoodFromIndex(controls_.likelihoodIndex);
         uint8_t* impacts[4] = {&preview.perfImpact, &preview.safeImpact, &preview.costImpact,
                                &preview.schdImpact};
         for (size_t i = 0; i < 4; ++i) {
-            if (controls_.impactIndex[i] >= 0) *impacts[i] = ImpactFromIndex(controls_.impactIndex[i]);
+            if (controls_.impactIndex[i] >= 0) *impacts[i] = impactFromIndex(controls_.impactIndex[i]);
         }
         display_.newLevel = ComputeRiskLevel(element_, preview, kImpactActive);
         std::string name;
@@ -285,11 +285,11 @@ void ActionEditSession::store() {
         item->beginDate = controls_.beginDate;
         item->started = controls_.startedDate;
         item->description = controls_.notes;
-        item->probability = LikelihoodFromIndex(controls_.likelihoodIndex);
+        item->probability = likelihoodFromIndex(controls_.likelihoodIndex);
         uint8_t* impacts[4] = {&item->perfImpact, &item->safeImpact, &item->costImpact,
                                &item->schdImpact};
         for (size_t i = 0; i < 4; ++i) {
-            if (controls_.impactIndex[i] >= 0) *impacts[i] = ImpactFromIndex(controls_.impactIndex[i]);
+            if (controls_.impactIndex[i] >= 0) *impacts[i] = impactFromIndex(controls_.impactIndex[i]);
         }
         saved_ = true;
         modified_ = false;

@@ -22,7 +22,7 @@ namespace korva {
 enum class ActionOwnerKind : int32_t { Question = 0, ProdRisk = 1, Problem = 2 };
 
 // The owner kind of a record by its kind letter: 'R' product risk, 'P' problem, else question.
-ActionOwnerKind ActionOwnerKindOf(const TModelRecord& owner);
+ActionOwnerKind actionOwnerKindOf(const TModelRecord& owner);
 
 // The items of the rating combos: likelihood "(Unknown)", "5 - Very High" ... "1 - Very Low";
 // impact "(unk)", "5" ... "1", "n/a".
@@ -148,10 +148,10 @@ private:
 // The current-settings impact text of four impact combo items: for each "  " + trimmed item +
 // "   "; longer than 8 characters without blanks, "   " becomes "  "; longer than 15, "  "
 // becomes " ".
-std::string ActionSettingsImpactText(const std::array<int32_t, 4>& impactIndex);
+std::string actionSettingsImpactText(const std::array<int32_t, 4>& impactIndex);
 
 // The first due date of a new item: today + 1 at position 0, else the previous due date + 1
 // (at most the latest date); a Saturday or Sunday moves on to the Monday.
-int32_t NewActionDueDate(int32_t position, int32_t previousDueDate, int32_t today);
+int32_t newActionDueDate(int32_t position, int32_t previousDueDate, int32_t today);
 
 } // namespace korva

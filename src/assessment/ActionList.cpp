@@ -27,7 +27,7 @@ const char* const kActionListKeyHelp =
 
 namespace {
 
-bool BlankText(const std::string& text) {
+bool blankText(const std::string& text) {
     return text == "\xFF" || platform::trimmed(text).empty();
 }
 
@@ -46,7 +46,7 @@ constexpr std::array<DemoAction, 6> kDemoActions = {{
 
 // One line of a row: the longest prefix of `text` that fits, cut at an earlier carriage
 // return, otherwise moved back to the last blank when the text goes on; the rest follows.
-std::pair<std::string, std::string> CutLine(std::string_view text, int32_t width,
+std::pair<std::string, std::string> cutLine(std::string_view text, int32_t width,
                                             const TextWidthFunction& textWidth) {
     size_t fits = 0;
     while (fits < text.size() && textWidth(text.substr(0, fits + 1)) <= width) ++fits;
@@ -65,7 +65,7 @@ std::pair<std::string, std::string> CutLine(std::string_view text, int32_t width
 ActionListSession::ActionListSession(TElement& element, TModelRecord& owner,
                                      TActionItemList& list, bool editable, EditAction edit)
     : element_(element), owner_(owner), list_(list), editable_(editable), edit_(std::move(edit)),
-      kind_(ActionOwnerKindOf(owner)) {}
+      kind_(actionOwnerKindOf(owner)) {}
 
 const TActionItem* ActionListSession::action(int32_t row) const {
     if (row < 0 || row >= list_.count || static_cast<size_t>(row) >= list_.items.size())
@@ -90,7 +90,7 @@ bool ActionListSession::open() {
     if (selected_ < 0 && list_.count > 0) selected_ = 0;
 
     const TActionItem* next = action(list_.nextDueIndex);
-    if (list_.count > 0 && next != nullptr && BlankText(next->text)) {
+    if (list_.count > 0 && next != nullptr && blankText(next->text)) {
         const int32_t answer =
             ShowOptionalWarning(kBlankNextActionWarning, platform::MessageKind::Warning,
                                 platform::buttons::OKCancel,
@@ -98,7 +98,7 @@ bool ActionListSession::open() {
         if (answer != platform::idOk) return false;
         runEditor(selected_);
         next = action(list_.nextDueIndex);
-        if (next != nullptr && BlankText(next->text)) return false;
+        if (next != nullptr && blankText(next->text)) return false;
     }
     return true;
 }
@@ -232,7 +232,7 @@ bool ActionListSession::demoFillStep(int32_t k) {
     return true;
 }
 
-std::pair<std::string, std::string> SplitActionRowText(std::string_view text, int32_t width,
+std::pair<std::string, std::string> splitActionRowText(std::string_view text, int32_t width,
                                                        const TextWidthFunction& textWidth) {
     std::string clean;
     if (text != "\xFF") {
@@ -241,13 +241,13 @@ std::pair<std::string, std::string> SplitActionRowText(std::string_view text, in
             if (c != '\n') clean += c;
         }
     }
-    auto [first, rest] = CutLine(clean, width, textWidth);
+    auto [first, rest] = cutLine(clean, width, textWidth);
     const std::string restTrimmed = platform::trimmed(rest);
-    auto second = CutLine(restTrimmed, width, textWidth).first;
+    auto second = cutLine(restTrimmed, width, textWidth).first;
     return {first, second};
 }
 
-std::string ActionObjectIdText(uint32_t objectId) {
+std::string actionObjectIdText(uint32_t objectId) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "       [$%08X  %u]    ", objectId, objectId);
     return buffer;

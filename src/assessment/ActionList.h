@@ -97,10 +97,10 @@ private:
 // prefix that fits, cut at an earlier carriage return or moved back to a word break; the second
 // is the rest, trimmed and cut the same way. A text of the single character 0xFF is empty and
 // line feeds are dropped.
-std::pair<std::string, std::string> SplitActionRowText(std::string_view text, int32_t width,
+std::pair<std::string, std::string> splitActionRowText(std::string_view text, int32_t width,
                                                        const TextWidthFunction& textWidth);
 
 // "       [$" + 8 hexadecimal digits + "  " + the decimal id + "]    ".
-std::string ActionObjectIdText(uint32_t objectId);
+std::string actionObjectIdText(uint32_t objectId);
 
 } // namespace korva

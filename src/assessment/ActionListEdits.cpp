@@ -8,7 +8,7 @@ namespace korva {
 int32_t AddActionToList(TElement& element, TActionItemList& list,
                         std::unique_ptr<TActionItem>& action) {
     if (!action || list.count >= kMaxActionItems) return -1;
-    TActionItem* placed = AppendActionItem(list, action);
+    TActionItem* placed = appendActionItem(list, action);
     if (placed == nullptr) return -1;
     RegisterObject(element, placed->objectId, placed, true);
     return list.count - 1;

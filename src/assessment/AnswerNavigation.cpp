@@ -26,7 +26,7 @@ public:
         : group_(group), rows_(rows) {}
 
     void add(int32_t categoryIndex, int32_t templateIndex, int32_t questionIndex) {
-        const TTemplate* item = AsTemplate(group_.items.Get(templateIndex - 1));
+        const TTemplate* item = asTemplate(group_.items.Get(templateIndex - 1));
         const TQuestion* question =
             questionIndex > 0 ? group_.questions.Get(questionIndex - 1) : nullptr;
         const int32_t templateNo = item != nullptr ? item->idnum : 0;
@@ -105,7 +105,7 @@ void AnswerSession::setNavIndexes(bool restrictToTemplate, bool filtered) {
             if (restrictToTemplate && g.filterRowItems[i] != current) continue;
             // Rows naming records the element does not have are left out.
             if (g.categories.Get(g.filterRowCategories[i] - 1) == nullptr ||
-                AsTemplate(g.items.Get(g.filterRowItems[i] - 1)) == nullptr ||
+                asTemplate(g.items.Get(g.filterRowItems[i] - 1)) == nullptr ||
                 g.questions.Get(questionIndex - 1) == nullptr)
                 continue;
             builder.add(g.filterRowCategories[i], g.filterRowItems[i], questionIndex);
@@ -116,10 +116,10 @@ void AnswerSession::setNavIndexes(bool restrictToTemplate, bool filtered) {
             if (category == nullptr) continue;
             for (int32_t k = 0; k < category->itemCount; ++k) {
                 const int32_t templateIndex = category->firstItem + k;
-                const TTemplate* item = AsTemplate(g.items.Get(templateIndex - 1));
+                const TTemplate* item = asTemplate(g.items.Get(templateIndex - 1));
                 if (item == nullptr) continue;
                 for (int32_t j = 0; j < item->questionCount; ++j) {
-                    if (TemplateQuestion(g, *item, j) == nullptr) continue;
+                    if (templateQuestion(g, *item, j) == nullptr) continue;
                     builder.add(c + 1, templateIndex, item->firstQuestion + j);
                 }
             }
@@ -143,7 +143,7 @@ int32_t AnswerSession::findQuestionIndex(bool restrictToTemplate, int32_t catego
         const TRiskType& g = group();
         for (size_t i = 0; i < navRows_.size(); ++i) {
             const AnswerNavRow& row = navRows_[i];
-            const TTemplate* item = AsTemplate(g.items.Get(row.templateIndex - 1));
+            const TTemplate* item = asTemplate(g.items.Get(row.templateIndex - 1));
             if (item == nullptr || item->catIndex != categoryIndex || item->idnum != templateNo)
                 continue;
             const TQuestion* question =

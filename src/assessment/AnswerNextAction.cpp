@@ -30,7 +30,7 @@ constexpr const char* kSharedDriveWarning =
     "to locate\rfiles that you want to reference on a shared network\rdrive where other users "
     "will have access.";
 
-TActionItem* FindAction(TActionItemList& actions, uint32_t objectId) {
+TActionItem* findAction(TActionItemList& actions, uint32_t objectId) {
     for (int32_t i = 0; i < actions.count && static_cast<size_t>(i) < actions.items.size(); ++i) {
         TActionItem* action = actions.items[static_cast<size_t>(i)].get();
         if (action != nullptr && action->objectId == objectId) return action;
@@ -133,7 +133,7 @@ bool AnswerSession::checkNextAction() {
     TQuestion& q = *question_;
     if (nextAction() == nullptr) return true;
     const int32_t due = std::max(controls_.dueDate, 0);
-    const std::string text = TrimText(controls_.actionText);
+    const std::string text = trimText(controls_.actionText);
     const char* message = nullptr;
     if (text.empty() && due != 0)
         message = kDateWithoutTextMessage;
@@ -186,7 +186,7 @@ void AnswerSession::dueDateKeyReleased(int32_t day) {
 bool AnswerSession::dueDateTextEntered(const std::string& text) {
     const int32_t day = TextToJulian(text);
     if (day < 0) return false;
-    if (day > 0 && !DayInRange(day, kDateFieldMinDay, kDateFieldMaxDay)) return false;
+    if (day > 0 && !dayInRange(day, kDateFieldMinDay, kDateFieldMaxDay)) return false;
     dueDateChanged(day);
     return true;
 }
@@ -205,7 +205,7 @@ void AnswerSession::actionCompleted() {
         return;
     }
     // The checks kept the user here: the action is open again (when it is still there).
-    if (TActionItem* again = FindAction(q.actions, id)) again->completed = 0;
+    if (TActionItem* again = findAction(q.actions, id)) again->completed = 0;
     touch();
 }
 
@@ -240,7 +240,7 @@ void AnswerSession::referenceChanged(const std::string& text) {
         controls_.reference = question_->reference;
         return;
     }
-    if (!TrimText(controls_.reference).empty()) SetDefaultPerformer();
+    if (!trimText(controls_.reference).empty()) SetDefaultPerformer();
     if (question_->reference != controls_.reference) {
         question_->reference = controls_.reference;
         doDataChanged();
@@ -255,11 +255,11 @@ void AnswerSession::refFilesChanged(const std::string& text) {
         controls_.refFiles = question_->refFile;
         return;
     }
-    if (!TrimText(controls_.refFiles).empty()) SetDefaultPerformer();
-    const bool differs = TrimText(controls_.refFiles) != TrimText(question_->refFile);
+    if (!trimText(controls_.refFiles).empty()) SetDefaultPerformer();
+    const bool differs = trimText(controls_.refFiles) != trimText(question_->refFile);
     question_->refFile = controls_.refFiles;
     if (differs) doDataChanged();
-    display_.launchEnabled = !TrimText(controls_.refFiles).empty();
+    display_.launchEnabled = !trimText(controls_.refFiles).empty();
     touch();
 }
 
@@ -275,16 +275,16 @@ void AnswerSession::attachFile() {
     std::string chosen;
     if (!prompts_.chooseReferenceFile(folder, chosen) || chosen.empty()) return;
     std::string list;
-    if (!AttachReferenceFile(question_->refFile, chosen, element_->fileName.empty() ? "" : folder,
+    if (!attachReferenceFile(question_->refFile, chosen, element_->fileName.empty() ? "" : folder,
                              kReferenceFieldLimit, list)) {
-        prompts_.message(MessageKind::Warning, ReferenceLimitMessage(kReferenceFieldLimit),
+        prompts_.message(MessageKind::Warning, referenceLimitMessage(kReferenceFieldLimit),
                          buttons::OK);
         return;
     }
     question_->refFile = list;
     controls_.refFiles = list;
     doDataChanged();
-    display_.launchEnabled = !TrimText(list).empty();
+    display_.launchEnabled = !trimText(list).empty();
     touch();
 }
 
@@ -296,7 +296,7 @@ void AnswerSession::launchFile() {
 
 void AnswerSession::refFilesDoubleClicked(int32_t caret) {
     if (question_ == nullptr || element_ == nullptr) return;
-    const std::string line = LineAtCaret(controls_.refFiles, caret);
+    const std::string line = lineAtCaret(controls_.refFiles, caret);
     if (!line.empty()) prompts_.openReference(*element_, line);
 }
 

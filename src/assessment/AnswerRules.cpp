@@ -6,9 +6,9 @@
 
 namespace korva {
 
-bool MarkNotApplicable(TQuestion& question) {
+bool markNotApplicable(TQuestion& question) {
     bool changed = false;
-    if (!IsNotApplicable(question)) {
+    if (!isNotApplicable(question)) {
         // The weight the question had is kept, so that leaving not applicable can restore it.
         question.baseWeight = question.maxWeight;
         question.answer = kAnswerNotApplicable;
@@ -21,7 +21,7 @@ bool MarkNotApplicable(TQuestion& question) {
     return changed;
 }
 
-int32_t PartialScore(int32_t weight, int32_t tenths) {
+int32_t partialScore(int32_t weight, int32_t tenths) {
     if (tenths == 0) tenths = 5;
     int32_t score = MulDiv(weight, tenths, 10);
     // A partial answer never earns the full weight nor nothing at all.
@@ -30,12 +30,12 @@ int32_t PartialScore(int32_t weight, int32_t tenths) {
     return score;
 }
 
-bool SumTemplateTotals(const TRiskType& group, TTemplate& item) {
+bool sumTemplateTotals(const TRiskType& group, TTemplate& item) {
     int32_t weight = 0;
     int32_t score = 0;
     for (int32_t i = 0; i < item.questionCount; ++i) {
-        const TQuestion* question = TemplateQuestion(group, item, i);
-        if (question == nullptr || IsNotApplicable(*question)) continue;
+        const TQuestion* question = templateQuestion(group, item, i);
+        if (question == nullptr || isNotApplicable(*question)) continue;
         weight += question->maxWeight;
         score += question->compliant;
     }
@@ -45,7 +45,7 @@ bool SumTemplateTotals(const TRiskType& group, TTemplate& item) {
     return changed;
 }
 
-ActionSquaresLayout LayoutActionSquares(int32_t width, int32_t height, int32_t count) {
+ActionSquaresLayout layoutActionSquares(int32_t width, int32_t height, int32_t count) {
     ActionSquaresLayout layout;
     int32_t n = 12;
     int32_t g = 3;
@@ -69,12 +69,12 @@ ActionSquaresLayout LayoutActionSquares(int32_t width, int32_t height, int32_t c
     return layout;
 }
 
-std::vector<ActionSquare> PlaceActionSquares(int32_t width, int32_t height,
+std::vector<ActionSquare> placeActionSquares(int32_t width, int32_t height,
                                              const TActionItemList& actions) {
     std::vector<ActionSquare> squares;
     const int32_t count =
         std::min<int32_t>(actions.count, static_cast<int32_t>(actions.items.size()));
-    const ActionSquaresLayout layout = LayoutActionSquares(width, height, count);
+    const ActionSquaresLayout layout = layoutActionSquares(width, height, count);
     const int32_t pitch = layout.size + layout.gap;
     int32_t x = 0;
     int32_t y = 2;
@@ -101,9 +101,9 @@ int32_t ShadeColor(int32_t panelColor) {
     return static_cast<int32_t>((static_cast<uint32_t>(panelColor) >> 1) & 0x7F7F7F7Fu);
 }
 
-bool AttachReferenceFile(std::string_view list, std::string_view chosen,
+bool attachReferenceFile(std::string_view list, std::string_view chosen,
                          std::string_view elementFolder, int32_t limit, std::string& result) {
-    std::string text = TrimText(list);
+    std::string text = trimText(list);
     std::string name(chosen);
     if (!elementFolder.empty() && name.size() >= elementFolder.size() &&
         ToUpper(name.substr(0, elementFolder.size())) == ToUpper(elementFolder)) {
@@ -115,12 +115,12 @@ bool AttachReferenceFile(std::string_view list, std::string_view chosen,
     return true;
 }
 
-std::string ReferenceLimitMessage(int32_t limit) {
+std::string referenceLimitMessage(int32_t limit) {
     return "Unable to add reference file;  field is limited to " + std::to_string(limit) +
            " characters.";
 }
 
-std::string LineAtCaret(std::string_view text, int32_t caret) {
+std::string lineAtCaret(std::string_view text, int32_t caret) {
     if (caret < 0) caret = 0;
     size_t at = std::min(static_cast<size_t>(caret), text.size());
     size_t start = 0;
@@ -131,7 +131,7 @@ std::string LineAtCaret(std::string_view text, int32_t caret) {
     size_t end = text.find('\r', at);
     if (end == std::string_view::npos) end = text.size();
     if (end < start) end = start;
-    return TrimText(text.substr(start, end - start));
+    return trimText(text.substr(start, end - start));
 }
 
 } // namespace korva

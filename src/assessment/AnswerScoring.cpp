@@ -33,7 +33,7 @@ template <class T, class V> bool AssignIfChanged(T& field, V value) {
     return true;
 }
 
-bool Credited(int32_t answer) {
+bool credited(int32_t answer) {
     return answer == kAnswerYes || answer == kAnswerPartial;
 }
 
@@ -59,12 +59,12 @@ void AnswerSession::applyAnswer() {
     // The rule starts again at most a few times (N/A reached, or N/A left by a typed weight).
     for (int32_t pass = 0; pass < 4; ++pass) {
         if (w == 0 && q.answer <= kAnswerPartial) {
-            changed |= MarkNotApplicable(q);
+            changed |= markNotApplicable(q);
             c.responseIndex = kAnswerNotApplicable;
             continue;
         }
         p = c.meter;
-        if (IsNotApplicable(q) && w == 0 && c.responseIndex != kAnswerNotApplicable)
+        if (isNotApplicable(q) && w == 0 && c.responseIndex != kAnswerNotApplicable)
             w = q.maxWeight != 0 ? q.maxWeight : 10;
         bool again = false;
         switch (c.responseIndex) {
@@ -88,11 +88,11 @@ void AnswerSession::applyAnswer() {
             }
             display_.lampsVisible = true;
             if (q.partial == 0) p = 5;
-            score = PartialScore(w, p);
+            score = partialScore(w, p);
             answer = kAnswerPartial;
             break;
         case kAnswerNotApplicable:
-            if (w > 0 && IsNotApplicable(q)) {
+            if (w > 0 && isNotApplicable(q)) {
                 // A weight typed for a not-applicable question brings back the answer its
                 // score stands for; a score of 0 always means NO.
                 if (q.compliant > 0 && q.compliant >= q.baseWeight)
@@ -118,12 +118,12 @@ void AnswerSession::applyAnswer() {
     }
 
     c.responseIndex = answer;
-    const int32_t shownWeight = IsNotApplicableAnswer(answer) ? 0 : w;
+    const int32_t shownWeight = isNotApplicableAnswer(answer) ? 0 : w;
     if (c.weight != shownWeight) c.weight = shownWeight;
     if (w == 0) w = q.maxWeight;
 
-    if (IsNotApplicableAnswer(answer)) {
-        changed |= MarkNotApplicable(q);
+    if (isNotApplicableAnswer(answer)) {
+        changed |= markNotApplicable(q);
     } else {
         changed |= AssignIfChanged(q.compliant, score);
         changed |= AssignIfChanged(q.answer, answer);
@@ -132,7 +132,7 @@ void AnswerSession::applyAnswer() {
     changed |= AssignIfChanged(q.partial, p);
     if (changed) doDataChanged();
 
-    SumTemplateTotals(group(), *template_);
+    sumTemplateTotals(group(), *template_);
     showTotalWeight();
 
     char level = ComputeTemplateLevel(*element_, *template_, false, kImpactActive);
@@ -201,7 +201,7 @@ void AnswerSession::weightChanged(int32_t value) {
     controls_.weight = std::clamp<int32_t>(value, 0, 999);
     if (loading_) return;
     if (!display_.weightEnabled && question_ != nullptr) {
-        controls_.weight = IsNotApplicable(*question_) ? 0 : question_->maxWeight;
+        controls_.weight = isNotApplicable(*question_) ? 0 : question_->maxWeight;
         return;
     }
     applyAnswer();
@@ -242,26 +242,26 @@ bool AnswerSession::validateQuestion() {
         return true;
     if (checkPersonField()) return false;
     TQuestion& q = *question_;
-    const bool referencePresent = !TrimText(q.reference).empty() || !TrimText(q.refFile).empty();
+    const bool referencePresent = !trimText(q.reference).empty() || !trimText(q.refFile).empty();
     if (q.answer == kAnswerPartial && controls_.weight < 4) {
         prompts_.message(MessageKind::Error, kPartialWeightMessage, buttons::OK);
         return false;
     }
-    if (!referencePresent && Credited(q.answer)) {
+    if (!referencePresent && credited(q.answer)) {
         if (prompts_.message(MessageKind::Warning, kBlankReferenceMessage, buttons::OKCancel) !=
             platform::idOk)
             return false;
         takeBackPartial();
     }
     bool result = true;
-    if (nextActionEdited_ && controls_.dueDate == 0 && TrimText(controls_.actionText).empty()) {
+    if (nextActionEdited_ && controls_.dueDate == 0 && trimText(controls_.actionText).empty()) {
         if (nextAction() != nullptr) return result;
         nextActionEdited_ = false;
     }
     if (!checkNextAction()) result = false;
     const TActionItem* action = nextAction();
     if (action != nullptr && action->completed == 0 && action->dueDate < TodayJulian() &&
-        Credited(q.answer) && display_.responseEnabled) {
+        credited(q.answer) && display_.responseEnabled) {
         const int32_t answer = prompts_.message(MessageKind::Warning, kOverdueMessage,
                                                 buttons::OK | buttons::Cancel | buttons::Ignore);
         if (answer == platform::idOk) {
@@ -287,15 +287,15 @@ void AnswerSession::SetDefaultPerformer() {
     if (element_ == nullptr || template_ == nullptr || question_ == nullptr) return;
     TQuestion& q = *question_;
     if (questionNo_ <= 1 || IsServerElement(*element_) || q.answer != kAnswerUnknown ||
-        !TrimText(q.reference).empty() || !TrimText(q.refFile).empty() || q.actions.count > 0 ||
+        !trimText(q.reference).empty() || !trimText(q.refFile).empty() || q.actions.count > 0 ||
         q.perform != 0)
         return;
-    const TQuestion* previous = TemplateQuestion(group(), *template_, questionNo_ - 2);
+    const TQuestion* previous = templateQuestion(group(), *template_, questionNo_ - 2);
     if (previous == nullptr || previous->perform == 0) return;
     // Logged like any other change: the question counts as modified, so the comparison on
     // leaving it records the new performer.
     q.perform = previous->perform;
-    controls_.performerText = TrimText(PersonName(*element_, q.perform));
+    controls_.performerText = trimText(PersonName(*element_, q.perform));
     markModified();
 }
 
@@ -306,11 +306,11 @@ bool AnswerSession::checkPersonField() {
     if (question_->perform != 0 &&
         controls_.performerText == PersonName(*element_, question_->perform))
         return false;
-    if (question_->perform != 0 && TrimText(controls_.performerText).empty() &&
+    if (question_->perform != 0 && trimText(controls_.performerText).empty() &&
         PersonName(*element_, question_->perform).empty())
         return false;
     std::string text = controls_.performerText;
-    if (IsClearAssignment(text)) text.clear();
+    if (isClearAssignment(text)) text.clear();
     bool cancelled = false;
     const uint32_t id = prompts_.personIdByNameOrAdd(*element_, text, cancelled);
     if (id == kCannotAddPerson) {
@@ -342,10 +342,10 @@ void AnswerSession::performerTextChanged(const std::string& text) {
         controls_.performerText = PersonName(*element_, question_->perform);
         return;
     }
-    if (IsClearAssignment(text)) {
+    if (isClearAssignment(text)) {
         controls_.performerText.clear();
         storePerformer(0);
-    } else if (TrimText(text).empty()) {
+    } else if (trimText(text).empty()) {
         storePerformer(0);
     } else if (const uint32_t id = PersonIdByName(*element_, text); id != 0) {
         storePerformer(id);

@@ -30,12 +30,12 @@ namespace {
 using platform::MessageKind;
 namespace buttons = platform::buttons;
 
-std::string DoubleAmpersands(const std::string& text) {
+std::string doubleAmpersands(const std::string& text) {
     return ReplaceAll(text, "&", "&&");
 }
 
 // The term without its accelerator mark.
-std::string TermWithoutMark(const std::string& term) {
+std::string termWithoutMark(const std::string& term) {
     return ReplaceAll(term, "&", "");
 }
 
@@ -77,7 +77,7 @@ TActionItem* AnswerSession::nextAction() const {
 }
 
 void AnswerSession::rebuildPersonNames() {
-    personNames_ = PersonFieldNames(*element_);
+    personNames_ = personFieldNames(*element_);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -100,7 +100,7 @@ bool AnswerSession::open(TElement& element, uint16_t categoryIndex, uint16_t tem
     element_ = &element;
     rebuildPersonNames();
     display_.classificationItems = {"(Unknown)"};
-    for (const std::string& line : SplitTextLines(element.secClassInfo.definitionTexts))
+    for (const std::string& line : splitTextLines(element.secClassInfo.definitionTexts))
         display_.classificationItems.push_back(line);
 
     categoryIndex_ = categoryIndex;
@@ -130,7 +130,7 @@ bool AnswerSession::closeQuery(CloseReason reason) {
     if (saving_ || !display_.closeEnabled) return false;
     if (reason == CloseReason::XButton) {
         const int32_t answer = prompts_.optionalWarning(
-            XButtonNoteText(StripAccelerator(kAnswerCloseCaption)), buttons::OKCancel, 14);
+            XButtonNoteText(stripAccelerator(kAnswerCloseCaption)), buttons::OKCancel, 14);
         if (answer != platform::idOk) return false;
     }
     if (controls_.weightFocused && !weightExit()) return false;
@@ -161,14 +161,14 @@ void AnswerSession::loadTemplate() {
     categoryIndex_ = row.categoryIndex;
     templateIndex_ = row.templateIndex;
     category_ = group().categories.Get(row.categoryIndex - 1);
-    template_ = AsTemplate(group().items.Get(row.templateIndex - 1));
+    template_ = asTemplate(group().items.Get(row.templateIndex - 1));
     if (template_ == nullptr || category_ == nullptr) {
         loading_ = false;
         return;
     }
     DeepCopyTemplate(true, *template_, templateCopy_, element_);
     display_.caption = "Answer Questions  ( " +
-                       TrimText(element_->name + ":  " + CategoryCaption(0, *category_)) + " )";
+                       trimText(element_->name + ":  " + CategoryCaption(0, *category_)) + " )";
     templateNo_ = template_->idnum;
     if (questionNo_ > template_->questionCount) questionNo_ = 0;
     loadQuestion();
@@ -184,7 +184,7 @@ void AnswerSession::loadTemplate() {
 void AnswerSession::showTemplateHeader() {
     if (template_ == nullptr) return;
     showNavigator();
-    std::string title = DoubleAmpersands(FormatItemTitle(*template_, false));
+    std::string title = doubleAmpersands(FormatItemTitle(*template_, false));
     display_.titleHint.clear();
     if (titleWidth_ > 0) {
         std::string shortened = title;
@@ -195,7 +195,7 @@ void AnswerSession::showTemplateHeader() {
         }
     }
     display_.title = title;
-    display_.whyEnabled = !TrimText(template_->tempInfo).empty();
+    display_.whyEnabled = !trimText(template_->tempInfo).empty();
     const int32_t firstMilestone = element_->milestoneCount > 0 && !element_->milestones.empty()
                                        ? element_->milestones.front().date
                                        : 0;
@@ -338,7 +338,7 @@ void AnswerSession::showQuestion() {
     d.questionText = text;
     if (modified_) q.lastUpdate = TodayJulian();
     d.lastUpdated = JulianToText(q.lastUpdate);
-    c.weight = IsNotApplicable(q) ? 0 : q.maxWeight;
+    c.weight = isNotApplicable(q) ? 0 : q.maxWeight;
     c.meter = q.partial;
     d.partialLabel = "Partial " + std::to_string(c.meter) + "0%";
     showTotalWeight();
@@ -350,7 +350,7 @@ void AnswerSession::showQuestion() {
     c.refFiles = q.refFile;
     c.notes = q.notes;
     c.classificationIndex = FindSecMarkIndex(*element_, q.classified);
-    d.launchEnabled = !TrimText(q.refFile).empty();
+    d.launchEnabled = !trimText(q.refFile).empty();
     showNextAction();
     touch();
 }
@@ -359,7 +359,7 @@ void AnswerSession::showTotalWeight() {
     if (template_ == nullptr) return;
     char buffer[96];
     const int32_t total = template_->weightTotal;
-    if (total > 0 && question_ != nullptr && !IsNotApplicable(*question_)) {
+    if (total > 0 && question_ != nullptr && !isNotApplicable(*question_)) {
         std::snprintf(buffer, sizeof buffer, " out of  %d  ( %.1f%% )", total,
                       question_->maxWeight * 100.0 / total);
     } else {
@@ -377,7 +377,7 @@ void AnswerSession::showRoles() {
         const bool assigned = person != 0;
         state.color = assigned ? kRoleAssignedColor : kRoleUnassignedColor;
         state.handCursor = assigned;
-        state.hint = assigned ? "Click to view " + TermWithoutMark(term) + " info" : std::string();
+        state.hint = assigned ? "Click to view " + termWithoutMark(term) + " info" : std::string();
         // The letter after the last "&" that stands before the term's last character.
         state.shortcut = 0;
         const size_t mark = term.rfind('&');
@@ -402,9 +402,9 @@ void AnswerSession::scanClassifiedStatus() {
         RankPortionMark(GetPortionMark(text), gPortionMarks, rank);
     };
     auto rankLines = [&rankText](std::string_view text) {
-        for (const std::string& line : SplitTextLines(text)) rankText(line);
+        for (const std::string& line : splitTextLines(text)) rankText(line);
     };
-    if (template_ != nullptr) rankText(DoubleAmpersands(FormatItemTitle(*template_, false)));
+    if (template_ != nullptr) rankText(doubleAmpersands(FormatItemTitle(*template_, false)));
     rankLines(controls_.reference);
     rankLines(controls_.refFiles);
     rankText(controls_.actionText);
@@ -435,7 +435,7 @@ void AnswerSession::markModified() {
 
 void AnswerSession::relinkRecords() {
     category_ = group().categories.Get(categoryIndex_ - 1);
-    template_ = category_ != nullptr ? AsTemplate(group().items.Get(templateIndex_ - 1)) : nullptr;
+    template_ = category_ != nullptr ? asTemplate(group().items.Get(templateIndex_ - 1)) : nullptr;
     question_ = template_ != nullptr && questionIndex_ > 0
                     ? group().questions.Get(questionIndex_ - 1)
                     : nullptr;

@@ -57,11 +57,11 @@ bool LongLivedEditors::answerQuestionsShown() const {
 namespace {
 
 // Opening an item whose editor is still a stand-in says so, rather than doing nothing.
-bool EditWith(LongLivedEditor* editor, std::string_view what, TElement& element, int32_t group,
+bool editWith(LongLivedEditor* editor, std::string_view what, TElement& element, int32_t group,
               int32_t category, int32_t item) {
     if (editor == nullptr) return false;
     if (dynamic_cast<StandInEditor*>(editor) != nullptr) {
-        platform::ui().messageBox(platform::MessageKind::Information, NotAvailableYetText(what), "",
+        platform::ui().messageBox(platform::MessageKind::Information, notAvailableYetText(what), "",
                                   platform::buttons::OK);
         return false;
     }
@@ -72,18 +72,18 @@ bool EditWith(LongLivedEditor* editor, std::string_view what, TElement& element,
 
 bool LongLivedEditors::editTemplate(TElement& element, int32_t group, int32_t category,
                                     int32_t templateNumber) {
-    return EditWith(editor(EditorKind::EditTemplates), "Editing process risks", element, group,
+    return editWith(editor(EditorKind::EditTemplates), "Editing process risks", element, group,
                     category, templateNumber);
 }
 
 bool LongLivedEditors::editProdRisk(TElement& element, int32_t group, int32_t category,
                                     int32_t itemNumber) {
-    return EditWith(editor(EditorKind::EditProdRisks),
+    return editWith(editor(EditorKind::EditProdRisks),
                     group == 2 ? "Editing problems" : "Editing product risks", element, group,
                     category, itemNumber);
 }
 
-void ProvideLongLivedEditors(Workspace& workspace, LongLivedEditors& editors) {
+void provideLongLivedEditors(Workspace& workspace, LongLivedEditors& editors) {
     ServiceRegistry& services = workspace.services();
     services.provide(service::kEditTemplate,
                      [&editors](TElement& element, int32_t group, int32_t category, int32_t item) {
@@ -97,7 +97,7 @@ void ProvideLongLivedEditors(Workspace& workspace, LongLivedEditors& editors) {
                      [&editors] { return editors.answerQuestionsShown(); });
 }
 
-void WithdrawLongLivedEditors(Workspace& workspace) {
+void withdrawLongLivedEditors(Workspace& workspace) {
     workspace.services().withdraw(service::kEditTemplate);
     workspace.services().withdraw(service::kEditProdRisk);
     workspace.services().withdraw(service::kAnswerFormVisible);

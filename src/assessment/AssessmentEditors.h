@@ -88,7 +88,7 @@ private:
 
 // The program's editors as services of the workspace: the item editors the grid opens and
 // whether the question-answering form shows. Withdrawn before the editors are released.
-void ProvideLongLivedEditors(Workspace& workspace, LongLivedEditors& editors);
-void WithdrawLongLivedEditors(Workspace& workspace);
+void provideLongLivedEditors(Workspace& workspace, LongLivedEditors& editors);
+void withdrawLongLivedEditors(Workspace& workspace);
 
 } // namespace korva

@@ -5,11 +5,11 @@
 
 namespace korva {
 
-void ResetAssessmentState() {
-    ResetLookupHooks();
+void resetAssessmentState() {
+    resetLookupHooks();
 }
 
 } // namespace korva
 
 KORVA_REGISTER_LAYER_RESET(assessment_core, platform::Layer::Assessment, platform::LayerPart::Core,
-                           korva::ResetAssessmentState);
+                           korva::resetAssessmentState);

@@ -3,6 +3,6 @@
 
 namespace korva {
 
-void ResetAssessmentState();
+void resetAssessmentState();
 
 } // namespace korva

@@ -22,12 +22,12 @@ std::string Counter(const char* format, int32_t a, int32_t b = 0) {
     return buffer;
 }
 
-const TRiskType* GroupOf(const TElement& element, int32_t kind) {
+const TRiskType* groupOf(const TElement& element, int32_t kind) {
     if (kind < 0 || kind >= kGroupCount) return nullptr;
     return &element.riskTypes[static_cast<size_t>(kind)];
 }
 
-bool ItemPasses(const TRiskType& group, int32_t itemIndex) {
+bool itemPasses(const TRiskType& group, int32_t itemIndex) {
     const TItem* item = group.items.Get(itemIndex - 1);
     return item != nullptr && TestBit(group.filterBits[fmPrimary], item->position);
 }
@@ -53,7 +53,7 @@ void BrowseList::scan(const TElement& element) {
         const int32_t itemIndex = process.filterRowItems[static_cast<size_t>(r)];
         const int32_t questionIndex = process.filterRowQuestions[static_cast<size_t>(r)];
         for (; next < itemIndex; ++next) {
-            if (!ItemPasses(process, next)) continue;
+            if (!itemPasses(process, next)) continue;
             add({0, next, 0});
             ++counts_.templates;
         }
@@ -70,7 +70,7 @@ void BrowseList::scan(const TElement& element) {
         int32_t& counter = kind == 1 ? counts_.prodRisks : counts_.problems;
         const int32_t items = std::min<int32_t>(group.itemCount, kMaxItems);
         for (int32_t i = 1; i <= items; ++i) {
-            if (!ItemPasses(group, i)) continue;
+            if (!itemPasses(group, i)) continue;
             if (counter == 0 && !rows_.empty()) add({kBrowseSeparator, 0, 0});
             add({kind, i, 0});
             ++counter;
@@ -79,7 +79,7 @@ void BrowseList::scan(const TElement& element) {
 
     for (const BrowseRow& row : rows_) {
         if (row.kind == kBrowseSeparator) continue;
-        RankPortionMark(GetPortionMark(BrowseRowText(element, row)), gPortionMarks, highestRank_);
+        RankPortionMark(GetPortionMark(browseRowText(element, row)), gPortionMarks, highestRank_);
     }
 }
 
@@ -105,22 +105,22 @@ std::string BrowseList::problemCounterText() const {
     return Counter("Problems: %d", counts_.problems);
 }
 
-const TItem* BrowseRowItem(const TElement& element, const BrowseRow& row) {
-    const TRiskType* group = GroupOf(element, row.kind);
+const TItem* browseRowItem(const TElement& element, const BrowseRow& row) {
+    const TRiskType* group = groupOf(element, row.kind);
     return group != nullptr ? group->items.Get(row.itemIndex - 1) : nullptr;
 }
 
-const TQuestion* BrowseRowQuestion(const TElement& element, const BrowseRow& row) {
+const TQuestion* browseRowQuestion(const TElement& element, const BrowseRow& row) {
     if (row.kind != 0 || row.questionIndex <= 0) return nullptr;
     return element.riskTypes[0].questions.Get(row.questionIndex - 1);
 }
 
-std::string BrowseRowText(const TElement& element, const BrowseRow& row) {
-    const TItem* item = BrowseRowItem(element, row);
+std::string browseRowText(const TElement& element, const BrowseRow& row) {
+    const TItem* item = browseRowItem(element, row);
     if (item == nullptr) return {};
     if (row.kind == 0 && row.questionIndex > 0) {
-        const TTemplate* tmpl = AsTemplate(item);
-        const TQuestion* question = BrowseRowQuestion(element, row);
+        const TTemplate* tmpl = asTemplate(item);
+        const TQuestion* question = browseRowQuestion(element, row);
         if (tmpl == nullptr || question == nullptr) return {};
         std::string wording = QuestionText(*tmpl, *question);
         std::string mark;
@@ -131,11 +131,11 @@ std::string BrowseRowText(const TElement& element, const BrowseRow& row) {
     return FormatItemTitle(*item, false);
 }
 
-int32_t BrowseRowIcon(const TElement& element, const BrowseRow& row, bool selected) {
+int32_t browseRowIcon(const TElement& element, const BrowseRow& row, bool selected) {
     if (row.kind == kBrowseSeparator) return -1;
     int32_t icon = 10;
     if (row.questionIndex == 0) {
-        const TItem* item = BrowseRowItem(element, row);
+        const TItem* item = browseRowItem(element, row);
         switch (item != nullptr ? item->level : 0) {
         case 'L':
             icon = 0;
@@ -160,9 +160,9 @@ int32_t BrowseRowIcon(const TElement& element, const BrowseRow& row, bool select
     return selected ? icon + 1 : icon;
 }
 
-BrowseOpenRequest BrowseOpenRequestFor(const TElement& element, const BrowseRow& row) {
+BrowseOpenRequest browseOpenRequestFor(const TElement& element, const BrowseRow& row) {
     BrowseOpenRequest request;
-    const TItem* item = BrowseRowItem(element, row);
+    const TItem* item = browseRowItem(element, row);
     if (item == nullptr) return request;
     request.group = row.kind;
     request.categoryIndex = item->catIndex;
@@ -171,7 +171,7 @@ BrowseOpenRequest BrowseOpenRequestFor(const TElement& element, const BrowseRow&
         request.kind = BrowseOpenRequest::EditProdRisk;
     } else if (row.questionIndex == 0) {
         request.kind = BrowseOpenRequest::EditTemplate;
-    } else if (const TQuestion* question = BrowseRowQuestion(element, row)) {
+    } else if (const TQuestion* question = browseRowQuestion(element, row)) {
         request.kind = BrowseOpenRequest::AnswerQuestion;
         request.questionNumber = question->position;
     }
@@ -210,18 +210,18 @@ bool IdentifierSearch::keyDown(int32_t keyCode, bool withModifier) {
     return false;
 }
 
-int32_t FindRowByIdentifier(const TElement& element, const BrowseList& list,
+int32_t findRowByIdentifier(const TElement& element, const BrowseList& list,
                             std::string_view text) {
     const std::string wanted = ToUpper(text);
     for (int32_t i = 0; i < list.count(); ++i) {
         const BrowseRow row = list.row(i);
         if (row.kind == kBrowseSeparator) continue;
-        if (ToUpper(platform::trimmed(BrowseRowText(element, row))).starts_with(wanted)) return i;
+        if (ToUpper(platform::trimmed(browseRowText(element, row))).starts_with(wanted)) return i;
     }
     return -1;
 }
 
-std::string SearchLabelText(bool found, std::string_view text, const TextWidthFunction& textWidth,
+std::string searchLabelText(bool found, std::string_view text, const TextWidthFunction& textWidth,
                             int32_t width) {
     const std::string lead = found ? "Find: " : "Not found: ";
     std::string shown(text);
@@ -229,7 +229,7 @@ std::string SearchLabelText(bool found, std::string_view text, const TextWidthFu
     return lead + shown;
 }
 
-int32_t TopRowShowing(int32_t index, int32_t topRow, int32_t visibleRows) {
+int32_t topRowShowing(int32_t index, int32_t topRow, int32_t visibleRows) {
     if (index < 0) return topRow;
     if (index < topRow) return index;
     const int32_t rows = std::max(1, visibleRows);

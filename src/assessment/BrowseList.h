@@ -68,20 +68,20 @@ private:
 
 // The template, product risk or problem of a row, and the question of a question row; nullptr
 // for a separator and for positions outside the element's tables.
-const TItem* BrowseRowItem(const TElement& element, const BrowseRow& row);
-const TQuestion* BrowseRowQuestion(const TElement& element, const BrowseRow& row);
+const TItem* browseRowItem(const TElement& element, const BrowseRow& row);
+const TQuestion* browseRowQuestion(const TElement& element, const BrowseRow& row);
 
 // The text of a row: for a question its template's identifier, ".", its number inside the
 // template, two blanks and its wording (in a classified element the wording's leading portion
 // mark moves to the front); for the other rows the item's title without category; empty for a
 // separator.
-std::string BrowseRowText(const TElement& element, const BrowseRow& row);
+std::string browseRowText(const TElement& element, const BrowseRow& row);
 
 // The index of a row's icon among the twelve level icons: a question 10; an item by its level
 // letter, 'L' 0, 'M' 2, 'H' and 'X' 4, 'T' 6, 'N' 8, any other 10; the selected row's icon
 // is the next one (the icons come in pairs, normal and selected background). -1 for a
 // separator.
-int32_t BrowseRowIcon(const TElement& element, const BrowseRow& row, bool selected);
+int32_t browseRowIcon(const TElement& element, const BrowseRow& row, bool selected);
 
 // What opening a row asks for: the answer window on a question, the process-risk editor on a
 // template, the product-risk editor on a product risk or problem; nothing for a separator.
@@ -93,7 +93,7 @@ struct BrowseOpenRequest {
     int32_t itemNumber = 0;     // the item's 1-based number inside its category
     int32_t questionNumber = 0; // the question's 1-based number inside the template
 };
-BrowseOpenRequest BrowseOpenRequestFor(const TElement& element, const BrowseRow& row);
+BrowseOpenRequest browseOpenRequestFor(const TElement& element, const BrowseRow& row);
 
 // ---- The identifier search ----
 
@@ -131,11 +131,11 @@ private:
 
 // The first row that is no separator whose trimmed, upper-cased text begins with `text`; -1
 // when there is none.
-int32_t FindRowByIdentifier(const TElement& element, const BrowseList& list, std::string_view text);
+int32_t findRowByIdentifier(const TElement& element, const BrowseList& list, std::string_view text);
 
 // "Find: " + text when found, else "Not found: " + text, with characters taken from the end of
 // the search text until the whole fits `width` pixels (measured by `textWidth`).
-std::string SearchLabelText(bool found, std::string_view text, const TextWidthFunction& textWidth,
+std::string searchLabelText(bool found, std::string_view text, const TextWidthFunction& textWidth,
                             int32_t width);
 
 // The colours of the search shape ($00BBGGRR): green when found, red when not.
@@ -144,6 +144,6 @@ inline constexpr int32_t kSearchNotFoundColor = 0x0000FF;
 
 // The row to scroll to so that `index` becomes visible: it becomes the top row when it lies
 // above the visible rows and the bottom row when it lies below; otherwise the top stays.
-int32_t TopRowShowing(int32_t index, int32_t topRow, int32_t visibleRows);
+int32_t topRowShowing(int32_t index, int32_t topRow, int32_t visibleRows);
 
 } // namespace korva

@@ -21,7 +21,7 @@ constexpr int32_t kNextActionLockSlot = 3;
 constexpr int32_t kComboEscapeMark = 128;
 constexpr int32_t kComboEscapeThreshold = 100;
 
-std::string CounterText(int32_t ordinal, int32_t total) {
+std::string counterText(int32_t ordinal, int32_t total) {
     return "( " + std::to_string(ordinal) + " of " + std::to_string(total) + " )";
 }
 
@@ -29,7 +29,7 @@ bool NoModifier(KeyModifiers m) {
     return !m.shift && !m.ctrl && !m.alt;
 }
 
-bool CtrlOnly(KeyModifiers m) {
+bool ctrlOnly(KeyModifiers m) {
     return m.ctrl && !m.shift && !m.alt;
 }
 
@@ -49,7 +49,7 @@ private:
 
 // ---- Keys ----
 
-EditorKeyAction ItemEditorKeyAction(EditorKey key, KeyModifiers modifiers, bool comboDroppedDown,
+EditorKeyAction itemEditorKeyAction(EditorKey key, KeyModifiers modifiers, bool comboDroppedDown,
                                     bool release) {
     if (key == EditorKey::PageUp || key == EditorKey::PageDown) {
         // An open combo list pages through its own entries.
@@ -58,7 +58,7 @@ EditorKeyAction ItemEditorKeyAction(EditorKey key, KeyModifiers modifiers, bool 
         const bool up = key == EditorKey::PageUp;
         const bool plainOrOne = NoModifier(modifiers) ||
                                 (modifiers.shift && !modifiers.ctrl && !modifiers.alt) ||
-                                CtrlOnly(modifiers);
+                                ctrlOnly(modifiers);
         if (plainOrOne) return up ? EditorKeyAction::PreviousItem : EditorKeyAction::NextItem;
         if (modifiers.alt && !modifiers.shift && !modifiers.ctrl)
             return up ? EditorKeyAction::PreviousCategory : EditorKeyAction::NextCategory;
@@ -73,13 +73,13 @@ EditorKeyAction ItemEditorKeyAction(EditorKey key, KeyModifiers modifiers, bool 
     case EditorKey::Escape:
         return EditorKeyAction::Escape;
     case EditorKey::F:
-        return CtrlOnly(modifiers) ? EditorKeyAction::Filter : EditorKeyAction::PassOn;
+        return ctrlOnly(modifiers) ? EditorKeyAction::Filter : EditorKeyAction::PassOn;
     case EditorKey::A:
-        return CtrlOnly(modifiers) ? EditorKeyAction::SelectAll : EditorKeyAction::PassOn;
+        return ctrlOnly(modifiers) ? EditorKeyAction::SelectAll : EditorKeyAction::PassOn;
     case EditorKey::G: // the Go-to command has nothing to go to here
-        return CtrlOnly(modifiers) ? EditorKeyAction::Swallow : EditorKeyAction::PassOn;
+        return ctrlOnly(modifiers) ? EditorKeyAction::Swallow : EditorKeyAction::PassOn;
     case EditorKey::F1:
-        if (CtrlOnly(modifiers)) return EditorKeyAction::KeyboardHelp;
+        if (ctrlOnly(modifiers)) return EditorKeyAction::KeyboardHelp;
         return NoModifier(modifiers) ? EditorKeyAction::Help : EditorKeyAction::PassOn;
     default:
         return EditorKeyAction::PassOn;
@@ -88,17 +88,17 @@ EditorKeyAction ItemEditorKeyAction(EditorKey key, KeyModifiers modifiers, bool 
 
 // ---- Escape inside combos ----
 
-int32_t ComboTagAfterListEscape(int32_t tag, bool dropDownList) {
+int32_t comboTagAfterListEscape(int32_t tag, bool dropDownList) {
     return tag + (dropDownList ? 2 : 1) * kComboEscapeMark;
 }
 
-bool EscapeGoesToCombo(int32_t& tag) {
+bool escapeGoesToCombo(int32_t& tag) {
     if (tag <= kComboEscapeThreshold) return false;
     tag -= kComboEscapeMark;
     return true;
 }
 
-int32_t ComboTagAfterLeaving(int32_t tag) {
+int32_t comboTagAfterLeaving(int32_t tag) {
     while (tag > kComboEscapeMark) tag -= kComboEscapeMark;
     return tag;
 }
@@ -257,21 +257,21 @@ void ItemEditorCycle::loadRow(int32_t row) {
         const FlagScope loading(loading_);
         host_.LoadCurrentItem();
         // An editor that did not take the copy itself compares with the item as loaded.
-        if (!copyTaken_) TakeItemCopy();
+        if (!copyTaken_) takeItemCopy();
     }
     changed_ = false;
 }
 
-void ItemEditorCycle::ReloadCurrentItem() {
+void ItemEditorCycle::reloadCurrentItem() {
     if (currentRow_ >= 0 && static_cast<size_t>(currentRow_) < rows_.size()) loadRow(currentRow_);
 }
 
-void ItemEditorCycle::TakeItemCopy() {
+void ItemEditorCycle::takeItemCopy() {
     TItem* item = currentItem();
     if (!item) return;
-    if (const TTemplate* live = AsTemplate(item))
+    if (const TTemplate* live = asTemplate(item))
         CopyTemplate(*live, *templateCopy_, element_);
-    else if (const TProdRisk* risk = AsProdRisk(item))
+    else if (const TProdRisk* risk = asProdRisk(item))
         CopyProdRisk(*risk, *riskCopy_, element_);
     copyTaken_ = true;
 }
@@ -291,8 +291,8 @@ NavPanelState ItemEditorCycle::navPanel() const {
     state.nextItem = notLastRow && currentItemIndex_ < lastItemIndex_;
     state.continueEnabled = state.nextItem;
     const NavRow& row = rows_[static_cast<size_t>(currentRow_)];
-    state.itemCounter = CounterText(row.itemOrdinal, row.itemsInCategory);
-    state.categoryCounter = CounterText(row.categoryOrdinal, rows_.back().categoryOrdinal);
+    state.itemCounter = counterText(row.itemOrdinal, row.itemsInCategory);
+    state.categoryCounter = counterText(row.categoryOrdinal, rows_.back().categoryOrdinal);
     return state;
 }
 
@@ -352,7 +352,7 @@ bool ItemEditorCycle::btnNextRiskItemClick() {
     return true;
 }
 
-bool ItemEditorCycle::RunKeyAction(EditorKeyAction action) {
+bool ItemEditorCycle::runKeyAction(EditorKeyAction action) {
     switch (action) {
     case EditorKeyAction::PreviousItem:
         RiskPrevBtnClick();
@@ -409,11 +409,11 @@ void ItemEditorCycle::saveItem() {
         return;
     }
     if (changed_) {
-        if (TTemplate* live = AsTemplate(item)) {
+        if (TTemplate* live = asTemplate(item)) {
             host_.ApplyRatings();
             CompareTemplate(element, currentCategoryIndex_, item->idnum, *live, *templateCopy_,
                             changed_);
-        } else if (TProdRisk* risk = AsProdRisk(item)) {
+        } else if (TProdRisk* risk = asProdRisk(item)) {
             CompareRisk(element, static_cast<int32_t>(kind_), currentCategoryIndex_, item->idnum,
                         *risk, *riskCopy_, changed_);
         }
@@ -490,8 +490,8 @@ bool ItemEditorCycle::FormCloseQuery(bool byXButton) {
     return allowed;
 }
 
-bool ItemEditorCycle::EscapePressed(int32_t* focusedComboTag) {
-    if (focusedComboTag && EscapeGoesToCombo(*focusedComboTag)) return false;
+bool ItemEditorCycle::escapePressed(int32_t* focusedComboTag) {
+    if (focusedComboTag && escapeGoesToCombo(*focusedComboTag)) return false;
     return ConfirmEscapeClose(kItemEditorCloseCaption);
 }
 

@@ -65,7 +65,7 @@ public:
     // product-risk editor applies them on every change and is not asked).
     virtual void ApplyRatings() = 0;
     // Loads the cycle's current item (currentItem()) into the fields: fetches a server
-    // element's updates, locks the item, calls the current-item hook, calls TakeItemCopy()
+    // element's updates, locks the item, calls the current-item hook, calls takeItemCopy()
     // once the record is as loaded, shows the fields and applies the rights.
     virtual void LoadCurrentItem() = 0;
     virtual void ShowItemFields() = 0;
@@ -109,7 +109,7 @@ enum class EditorKeyAction {
     NextCategory,
     Continue,
     Close,  // F10: close with modal result OK
-    Escape, // see ItemEditorCycle::EscapePressed
+    Escape, // see ItemEditorCycle::escapePressed
     Filter,
     SelectAll, // in the focused edit, combo or numeric field
     KeyboardHelp,
@@ -118,7 +118,7 @@ enum class EditorKeyAction {
 
 // What the editor form does with a key it previews. `comboDroppedDown`: the focused control is
 // a combo whose list is open; `release`: the key goes up.
-EditorKeyAction ItemEditorKeyAction(EditorKey key, KeyModifiers modifiers, bool comboDroppedDown,
+EditorKeyAction itemEditorKeyAction(EditorKey key, KeyModifiers modifiers, bool comboDroppedDown,
                                     bool release);
 
 // ---- Escape inside combos ----
@@ -128,12 +128,12 @@ EditorKeyAction ItemEditorKeyAction(EditorKey key, KeyModifiers modifiers, bool 
 
 // Escape on a combo whose list is open: the tag + 128 (+ 256 for a drop-down-list combo, whose
 // Escape reaches the form twice).
-int32_t ComboTagAfterListEscape(int32_t tag, bool dropDownList);
+int32_t comboTagAfterListEscape(int32_t tag, bool dropDownList);
 // An Escape key press on a combo: true when it goes to the combo (the tag was over 100 and
 // loses 128) instead of asking to close the window.
-bool EscapeGoesToCombo(int32_t& tag);
+bool escapeGoesToCombo(int32_t& tag);
 // Leaving a combo takes off the 128s still on its tag.
-int32_t ComboTagAfterLeaving(int32_t tag);
+int32_t comboTagAfterLeaving(int32_t tag);
 
 // ---- The cycle ----
 
@@ -167,7 +167,7 @@ public:
     // message kLastItemMessage.
     bool btnNextRiskItemClick();
     // Runs a move, Continue or the filter command of the key table; false for other actions.
-    bool RunKeyAction(EditorKeyAction action);
+    bool runKeyAction(EditorKeyAction action);
 
     // Ctrl+F: the filter dialog; on OK the main window refreshes, the rows are built again
     // and the current item is found in them; the item is neither saved nor reloaded.
@@ -178,7 +178,7 @@ public:
     // the element modified, and the caller stays on the item.
     bool SaveCurrentItem();
     // Loads the current row again (after the answer form).
-    void ReloadCurrentItem();
+    void reloadCurrentItem();
 
     // Whether the window may close: never while saving or while the close button is
     // disabled; the [X] button first shows its note (optional warning 14); then the item is
@@ -186,12 +186,12 @@ public:
     bool FormCloseQuery(bool byXButton);
     // An Escape key press: true when the window is to close with kEscapeModalResult.
     // `focusedComboTag`: the tag of the focused combo, nullptr when no combo has the focus.
-    bool EscapePressed(int32_t* focusedComboTag);
+    bool escapePressed(int32_t* focusedComboTag);
 
     // Called by the editor for every edit; ignored while loading.
     void MarkChanged();
     // Takes the private copy of the current item that the save compares with.
-    void TakeItemCopy();
+    void takeItemCopy();
 
     NavPanelState navPanel() const;
 

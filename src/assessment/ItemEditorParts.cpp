@@ -6,7 +6,7 @@
 
 namespace korva {
 
-std::string AmpersandsDoubled(std::string_view text) {
+std::string ampersandsDoubled(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 4);
     for (char c : text) {
@@ -16,18 +16,18 @@ std::string AmpersandsDoubled(std::string_view text) {
     return out;
 }
 
-std::array<UserFieldBox, kUserFieldBoxCount> UserFieldBoxes(const TElement& element) {
+std::array<UserFieldBox, kUserFieldBoxCount> userFieldBoxes(const TElement& element) {
     std::array<UserFieldBox, kUserFieldBoxCount> boxes;
     for (int32_t i = 0; i < kUserFieldBoxCount; ++i) {
         UserFieldBox& box = boxes[static_cast<size_t>(i)];
         box.visible = (element.udfActive & (1u << i)) != 0;
         if (static_cast<size_t>(i) < gUdfNames.size())
-            box.caption = AmpersandsDoubled(gUdfNames[static_cast<size_t>(i)]);
+            box.caption = ampersandsDoubled(gUdfNames[static_cast<size_t>(i)]);
     }
     return boxes;
 }
 
-UserSelectionLayout UserSelectionRows(const TElement& element,
+UserSelectionLayout userSelectionRows(const TElement& element,
                                       const TextWidthFunction& textWidth) {
     UserSelectionLayout layout;
     std::array<int32_t, 2> used{};
@@ -36,12 +36,12 @@ UserSelectionLayout UserSelectionRows(const TElement& element,
         UserSelectionRow& row = layout.rows[static_cast<size_t>(i)];
         row.column = i % 2;
         row.visible = def.active;
-        std::string label = AmpersandsDoubled(def.name);
+        std::string label = ampersandsDoubled(def.name);
         while (!label.empty() && textWidth && textWidth(label) > kSelectionLabelWidth)
             label.pop_back();
         row.label = label + ":";
         row.entries.push_back(kUnknownEntry);
-        for (const std::string& option : SplitTextLines(def.optionTexts))
+        for (const std::string& option : splitTextLines(def.optionTexts))
             row.entries.push_back(option);
         if (!row.visible) continue;
         row.row = used[static_cast<size_t>(row.column)]++;
@@ -51,7 +51,7 @@ UserSelectionLayout UserSelectionRows(const TElement& element,
     return layout;
 }
 
-bool AdditionalLabelVisible(const std::array<UserFieldBox, kUserFieldBoxCount>& boxes,
+bool additionalLabelVisible(const std::array<UserFieldBox, kUserFieldBoxCount>& boxes,
                             const UserSelectionLayout& selections) {
     if (selections.anyVisible) return true;
     for (const UserFieldBox& box : boxes)
@@ -59,11 +59,11 @@ bool AdditionalLabelVisible(const std::array<UserFieldBox, kUserFieldBoxCount>& 
     return false;
 }
 
-int32_t UserSelectionIndex(const TElement& element, int32_t index, int32_t value) {
+int32_t userSelectionIndex(const TElement& element, int32_t index, int32_t value) {
     return FindUdsOptionIndex(element, index, value);
 }
 
-int32_t UserSelectionCode(const TElement& element, int32_t index, int32_t comboIndex) {
+int32_t userSelectionCode(const TElement& element, int32_t index, int32_t comboIndex) {
     if (index < 0 || index >= kUserSelectionRowCount || comboIndex < 1) return 0;
     const TUserVarDef& def = element.userVarDefs[static_cast<size_t>(index)];
     const auto option = static_cast<size_t>(comboIndex - 1);
@@ -71,14 +71,14 @@ int32_t UserSelectionCode(const TElement& element, int32_t index, int32_t comboI
     return def.optionCodes[option];
 }
 
-std::vector<std::string> ClassificationEntries(const TElement& element) {
+std::vector<std::string> classificationEntries(const TElement& element) {
     std::vector<std::string> entries{kUnknownEntry};
-    for (const std::string& line : SplitTextLines(element.secClassInfo.definitionTexts))
+    for (const std::string& line : splitTextLines(element.secClassInfo.definitionTexts))
         entries.push_back(line);
     return entries;
 }
 
-int32_t ClassificationCode(const TElement& element, int32_t comboIndex) {
+int32_t classificationCode(const TElement& element, int32_t comboIndex) {
     const TSecClassInfo& info = element.secClassInfo;
     if (comboIndex < 1 || comboIndex > info.definitionCount ||
         static_cast<size_t>(comboIndex) > info.definitionCodes.size())

@@ -20,7 +20,7 @@ inline constexpr int32_t kSelectionLabelWidth = 90;
 inline constexpr const char* kUnknownEntry = "(Unknown)";
 
 // Every "&" doubled, so that a caption shows the text as it stands.
-std::string AmpersandsDoubled(std::string_view text);
+std::string ampersandsDoubled(std::string_view text);
 
 // One user-defined check box: the caption of its field (from gUdfNames, "&" doubled),
 // visible when the element's udfActive bit of the field is set.
@@ -28,7 +28,7 @@ struct UserFieldBox {
     bool visible = false;
     std::string caption;
 };
-std::array<UserFieldBox, kUserFieldBoxCount> UserFieldBoxes(const TElement& element);
+std::array<UserFieldBox, kUserFieldBoxCount> userFieldBoxes(const TElement& element);
 
 // One user-defined selection row. Selections A, C, E, G take the left column and B, D, F, H
 // the right one; each visible selection takes the next row of its column.
@@ -44,23 +44,23 @@ struct UserSelectionLayout {
     int32_t rowsUsed = 0; // the larger number of rows of the two columns
     bool anyVisible = false;
 };
-UserSelectionLayout UserSelectionRows(const TElement& element,
+UserSelectionLayout userSelectionRows(const TElement& element,
                                       const TextWidthFunction& textWidth);
 
 // "Additional:" shows when any check box or selection does.
-bool AdditionalLabelVisible(const std::array<UserFieldBox, kUserFieldBoxCount>& boxes,
+bool additionalLabelVisible(const std::array<UserFieldBox, kUserFieldBoxCount>& boxes,
                             const UserSelectionLayout& selections);
 
 // The combo index that shows an item's value of selection `index` (0 "(Unknown)").
-int32_t UserSelectionIndex(const TElement& element, int32_t index, int32_t value);
+int32_t userSelectionIndex(const TElement& element, int32_t index, int32_t value);
 // The value an item stores for the chosen combo entry: 0 for "(Unknown)" or an entry the
 // definition has no code for, else the option code.
-int32_t UserSelectionCode(const TElement& element, int32_t index, int32_t comboIndex);
+int32_t userSelectionCode(const TElement& element, int32_t index, int32_t comboIndex);
 
 // The classification combo's entries: "(Unknown)" and the element's definition texts.
-std::vector<std::string> ClassificationEntries(const TElement& element);
+std::vector<std::string> classificationEntries(const TElement& element);
 // The marking an item stores for the chosen entry: 0 for "(Unknown)", else the element's
 // classification code of that definition (0 when there is none).
-int32_t ClassificationCode(const TElement& element, int32_t comboIndex);
+int32_t classificationCode(const TElement& element, int32_t comboIndex);
 
 } // namespace korva

@@ -32,7 +32,7 @@ const char* const kAttachReferenceWarning =
 
 namespace {
 
-bool BlankText(std::string_view text) {
+bool blankText(std::string_view text) {
     return text == "\xFF" || platform::trimmedView(text).empty();
 }
 
@@ -44,7 +44,7 @@ std::string Format(const char* format, double value) {
 
 } // namespace
 
-std::string ItemEditorCaption(std::string_view kindLabel, std::string_view elementName,
+std::string itemEditorCaption(std::string_view kindLabel, std::string_view elementName,
                               std::string_view categoryCaption) {
     std::string name = platform::trimmed(elementName);
     if (name.size() > 64) name.resize(64);
@@ -53,7 +53,7 @@ std::string ItemEditorCaption(std::string_view kindLabel, std::string_view eleme
     return "Edit " + std::string(kindLabel) + "  ( " + name + std::string(categoryCaption) + " )";
 }
 
-std::string RiskRankText(const TItem& item) {
+std::string riskRankText(const TItem& item) {
     if (item.level == kLevelTbd || item.level == kLevelNotApplicable) return "n/a";
     int32_t likelihood = item.probability;
     int32_t impact = RiskImpact(item, kImpactActive);
@@ -63,18 +63,18 @@ std::string RiskRankText(const TItem& item) {
         RiskRankTable[static_cast<size_t>(likelihood - 1)][static_cast<size_t>(impact - 1)]);
 }
 
-std::string TemplateRankText(const TTemplate& item) {
+std::string templateRankText(const TTemplate& item) {
     if (item.weightTotal == 0) return "--";
     const double percent = item.scoreTotal * 100.0 / item.weightTotal;
     return std::to_string(static_cast<int64_t>(std::lround(percent))) + "%";
 }
 
-std::string WeightPercentText(int32_t weight, int32_t total) {
+std::string weightPercentText(int32_t weight, int32_t total) {
     if (total == 0) return "( 0.0% )";
     return Format("( %.1f%% )", weight * 100.0 / total);
 }
 
-ItemEditorRights ComputeItemEditorRights(const ItemEditorRightsInput& in) {
+ItemEditorRights computeItemEditorRights(const ItemEditorRightsInput& in) {
     ItemEditorRights r;
     const int32_t field = in.inFilter ? kEditableFieldColor : kNotInFilterFieldColor;
     r.panelColor = in.inFilter ? kEditPanelColor : kNotInFilterPanelColor;
@@ -106,7 +106,7 @@ ItemEditorRights ComputeItemEditorRights(const ItemEditorRightsInput& in) {
     return r;
 }
 
-ActionStripLayout ActionStripSquares(int32_t count, int32_t width, int32_t height) {
+ActionStripLayout actionStripSquares(int32_t count, int32_t width, int32_t height) {
     const auto fits = [&](int32_t size, int32_t gap) {
         const int32_t step = size + gap;
         const int64_t perRow = std::max<int64_t>(1, (width + gap) / step);
@@ -128,7 +128,7 @@ ActionStripLayout ActionStripSquares(int32_t count, int32_t width, int32_t heigh
 
 bool ApplyDefaultPerformer(TRiskType& group, TProdRisk& item) {
     if (item.idnum <= 1 || item.probability != 0 || item.perfImpact != 0 ||
-        !BlankText(item.refFiles) || item.actions.count != 0 || item.perform != 0)
+        !blankText(item.refFiles) || item.actions.count != 0 || item.perform != 0)
         return false;
     if (item.position == 0) return false;
     const TItem* previous = group.items.Get(static_cast<int32_t>(item.position) - 1);
@@ -138,13 +138,13 @@ bool ApplyDefaultPerformer(TRiskType& group, TProdRisk& item) {
 }
 
 NextActionProblem CheckNextAction(const TActionItem& action) {
-    const bool blank = BlankText(action.text);
+    const bool blank = blankText(action.text);
     if (blank && action.dueDate > 0) return NextActionProblem::DateWithoutText;
     if (!blank && action.dueDate <= 0) return NextActionProblem::TextWithoutDate;
     return NextActionProblem::None;
 }
 
-ItemRatings RatingsFromActionList(const TProdRisk& item) {
+ItemRatings ratingsFromActionList(const TProdRisk& item) {
     const TActionItemList& list = item.actions;
     const int32_t used = std::min<int32_t>(list.count, static_cast<int32_t>(list.items.size()));
     int32_t firstOpen = used;
@@ -169,14 +169,14 @@ ItemRatings RatingsFromActionList(const TProdRisk& item) {
     return r;
 }
 
-bool RatingsFollowActionList(bool hadNextAction, bool hasNextAction, int32_t countBefore,
+bool ratingsFollowActionList(bool hadNextAction, bool hasNextAction, int32_t countBefore,
                              int32_t countAfter, bool firstAddedCompleted) {
     const bool onlyNewOpenActions = !hadNextAction && hasNextAction &&
                                     countAfter > countBefore && !firstAddedCompleted;
     return !onlyNewOpenActions;
 }
 
-std::string NextActionTimeText(const TActionItem* action, int32_t today) {
+std::string nextActionTimeText(const TActionItem* action, int32_t today) {
     if (action == nullptr) return "No Next Action";
     if (action->completed > 0) return "(Completed: " + JulianToText(action->completed) + " )";
     if (action->dueDate < today) return "(Over Due)";
@@ -185,7 +185,7 @@ std::string NextActionTimeText(const TActionItem* action, int32_t today) {
     return "(Time remaining: " + remaining + ")";
 }
 
-std::string ReferencePathFor(std::string_view elementFolder, std::string_view fileName) {
+std::string referencePathFor(std::string_view elementFolder, std::string_view fileName) {
     std::string folder(elementFolder);
     if (!folder.empty() && folder.back() != '/') folder += '/';
     if (folder.size() <= 1 || fileName.size() <= folder.size()) return std::string(fileName);
@@ -197,7 +197,7 @@ std::string ReferencePathFor(std::string_view elementFolder, std::string_view fi
     return std::string(fileName.substr(folder.size()));
 }
 
-bool AppendReference(std::string& references, std::string_view reference, std::string& message) {
+bool appendReference(std::string& references, std::string_view reference, std::string& message) {
     std::string result = references;
     if (!platform::trimmedView(result).empty()) {
         while (!result.empty() && (result.back() == '\r' || result.back() == '\n')) result.pop_back();
@@ -215,11 +215,11 @@ bool AppendReference(std::string& references, std::string_view reference, std::s
     return true;
 }
 
-int32_t ImpactComboIndex(int32_t storedImpact) {
+int32_t impactComboIndex(int32_t storedImpact) {
     return InvertScaleNA(storedImpact);
 }
 
-int32_t ImpactFromComboIndex(int32_t index) {
+int32_t impactFromComboIndex(int32_t index) {
     if (index == 0 || index == 6) return index;
     if (index >= 1 && index <= 5) return 6 - index;
     return -1;

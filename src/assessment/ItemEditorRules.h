@@ -19,7 +19,7 @@ namespace korva {
 
 // "Edit " + kind label + "  ( " + element name + ":  " + category caption + " )", the trimmed
 // element name cut to 64 characters and the name with ":  " to 67.
-std::string ItemEditorCaption(std::string_view kindLabel, std::string_view elementName,
+std::string itemEditorCaption(std::string_view kindLabel, std::string_view elementName,
                               std::string_view categoryCaption);
 
 // The rank of each cell of the 5 x 5 matrix, 1 the most severe; rows by likelihood 1 .. 5,
@@ -29,12 +29,12 @@ extern const std::array<std::array<int32_t, 5>, 5> RiskRankTable;
 // A product risk's or problem's rank label: "n/a" for the levels 'T' and 'N', else the
 // table's rank of its likelihood and its impact for the active impact type (an unrated
 // likelihood or impact counts as 5).
-std::string RiskRankText(const TItem& item);
+std::string riskRankText(const TItem& item);
 // A template's rank label: its score as a rounded percentage of its maximum weight + "%", or
 // "--" when the maximum weight is 0.
-std::string TemplateRankText(const TTemplate& item);
+std::string templateRankText(const TTemplate& item);
 // "( %.1f%% )" of weight x 100 / total, "( 0.0% )" for a total of 0.
-std::string WeightPercentText(int32_t weight, int32_t total);
+std::string weightPercentText(int32_t weight, int32_t total);
 
 // ---- Rights and colours ----
 
@@ -72,7 +72,7 @@ struct ItemEditorRights {
     int32_t panelColor = kEditPanelColor;
 };
 
-ItemEditorRights ComputeItemEditorRights(const ItemEditorRightsInput& input);
+ItemEditorRights computeItemEditorRights(const ItemEditorRightsInput& input);
 
 // ---- Product risks and problems ----
 
@@ -84,7 +84,7 @@ struct ActionStripLayout {
     int32_t gap = 3;
     bool operator==(const ActionStripLayout&) const = default;
 };
-ActionStripLayout ActionStripSquares(int32_t count, int32_t width, int32_t height);
+ActionStripLayout actionStripSquares(int32_t count, int32_t width, int32_t height);
 
 // An item numbered above 1 in its category that has no likelihood, no performance impact, no
 // reference files, no actions and no performer takes the performer of the item stored just
@@ -105,16 +105,16 @@ struct ItemRatings {
     std::array<uint8_t, 4> impacts{};
     bool operator==(const ItemRatings&) const = default;
 };
-ItemRatings RatingsFromActionList(const TProdRisk& item);
+ItemRatings ratingsFromActionList(const TProdRisk& item);
 
 // After the action list closed with a change: false when only new open actions were added to
 // a list that had no open action (the ratings then stay), true otherwise.
-bool RatingsFollowActionList(bool hadNextAction, bool hasNextAction, int32_t countBefore,
+bool ratingsFollowActionList(bool hadNextAction, bool hasNextAction, int32_t countBefore,
                              int32_t countAfter, bool firstAddedCompleted);
 
 // The time label of the next action: "(Completed: mm/dd/yyyy )", "(Over Due)",
 // "(Time remaining: ...)", or "No Next Action" for none.
-std::string NextActionTimeText(const TActionItem* action, int32_t today);
+std::string nextActionTimeText(const TActionItem* action, int32_t today);
 
 // ---- Reference files ----
 
@@ -124,10 +124,10 @@ inline constexpr size_t kReferenceFilesLimit = 8192;
 
 // The name to store for a file chosen to attach: relative to the element's folder when it
 // lies inside it (compared without regard to letter case), else the whole name.
-std::string ReferencePathFor(std::string_view elementFolder, std::string_view fileName);
+std::string referencePathFor(std::string_view elementFolder, std::string_view fileName);
 // Appends a reference on a new line; false (nothing changed) with the message text when the
 // result would pass the limit.
-bool AppendReference(std::string& references, std::string_view reference, std::string& message);
+bool appendReference(std::string& references, std::string_view reference, std::string& message);
 
 // ---- The impact combos of the item editors ----
 // They hold "(unk)", "5", "4", "3", "2", "1", "n/a".
@@ -135,9 +135,9 @@ inline constexpr int32_t kImpactComboCount = 7;
 inline constexpr const char* kImpactComboItems[kImpactComboCount] = {"(unk)", "5", "4", "3",
                                                                      "2",     "1", "n/a"};
 // The entry that shows a stored impact (InvertScaleNA).
-int32_t ImpactComboIndex(int32_t storedImpact);
+int32_t impactComboIndex(int32_t storedImpact);
 // The impact an entry stores: 0 for "(unk)", 6 - index for "5" .. "1", 6 for "n/a"; -1 for no
 // entry (nothing is stored then).
-int32_t ImpactFromComboIndex(int32_t index);
+int32_t impactFromComboIndex(int32_t index);
 
 } // namespace korva

@@ -30,7 +30,7 @@ std::string& ProgramPath(SearchProgram program) {
     return program == SearchProgram::Reader ? VeltrumPath : NRXDataPath;
 }
 
-std::string DefaultRequestFolder() {
+std::string defaultRequestFolder() {
     const std::string folder = UserTempFolder();
     // Only a folder of this user that nobody else may enter takes a request.
     const platform::FileInfo info =
@@ -41,40 +41,40 @@ std::string DefaultRequestFolder() {
     return folder;
 }
 
-LookupHooks DefaultHooks() {
+LookupHooks defaultHooks() {
     LookupHooks hooks;
-    hooks.isRunning = [](const std::string& path, const char*) { return ProgramFileRunning(path); };
+    hooks.isRunning = [](const std::string& path, const char*) { return programFileRunning(path); };
     hooks.locate = [](const SearchProgramInfo&, std::string&) { return false; };
     hooks.start = [](const std::string& program, const std::vector<std::string>& arguments,
                      int32_t& errorCode) {
-        TDesktopStarter* starter = CurrentDesktopStarter();
+        TDesktopStarter* starter = currentDesktopStarter();
         if (starter == nullptr) {
             errorCode = 2;
             return false;
         }
         return starter->StartProgram(program, arguments, errorCode);
     };
-    hooks.requestFolder = DefaultRequestFolder;
+    hooks.requestFolder = defaultRequestFolder;
     return hooks;
 }
 
-LookupHooks gHooks = DefaultHooks();
+LookupHooks gHooks = defaultHooks();
 
 } // namespace
 
-const SearchProgramInfo& ProgramInfo(SearchProgram program) {
+const SearchProgramInfo& programInfo(SearchProgram program) {
     return kPrograms[program == SearchProgram::Reader ? 0 : 1];
 }
 
-LookupHooks& LookupHooksInUse() {
+LookupHooks& lookupHooksInUse() {
     return gHooks;
 }
 
-void ResetLookupHooks() {
-    gHooks = DefaultHooks();
+void resetLookupHooks() {
+    gHooks = defaultHooks();
 }
 
-std::string NeutraliseRequestText(std::string_view text) {
+std::string neutraliseRequestText(std::string_view text) {
     std::string out(text);
     for (char& c : out) {
         const auto byte = static_cast<unsigned char>(c);
@@ -83,12 +83,12 @@ std::string NeutraliseRequestText(std::string_view text) {
     return out;
 }
 
-std::string QrmlRequestText(const LookupRequest& request) {
+std::string qrmlRequestText(const LookupRequest& request) {
     std::string text = "<QRML>\r\n";
-    const std::string body = NeutraliseRequestText(request.text);
+    const std::string body = neutraliseRequestText(request.text);
     if (request.question) {
         text += "<QUESTION>" + body + "</QUESTION>\r\n";
-        const std::string keywords = TrimText(NeutraliseRequestText(request.keywords));
+        const std::string keywords = trimText(neutraliseRequestText(request.keywords));
         if (!keywords.empty()) text += "<SEARCH>" + keywords + "</SEARCH>\r\n";
     } else {
         text += "<risk>" + body + "</risk>\r\n";
@@ -97,7 +97,7 @@ std::string QrmlRequestText(const LookupRequest& request) {
     return text;
 }
 
-bool WriteRequestFile(const std::string& folder, uint32_t counter, const std::string& text,
+bool writeRequestFile(const std::string& folder, uint32_t counter, const std::string& text,
                       std::string& path) {
     if (folder.empty()) return false;
     platform::FileSystem& fs = platform::fileSystem();
@@ -118,7 +118,7 @@ bool WriteRequestFile(const std::string& folder, uint32_t counter, const std::st
     return false;
 }
 
-bool ProgramFileRunning(const std::string& programPath) {
+bool programFileRunning(const std::string& programPath) {
     platform::FileSystem& fs = platform::fileSystem();
     const platform::NativePath program(programPath);
     const platform::FileInfo target = fs.info(program);
@@ -138,7 +138,7 @@ bool ProgramFileRunning(const std::string& programPath) {
     return false;
 }
 
-std::string MissingProgramText(const SearchProgramInfo& info) {
+std::string missingProgramText(const SearchProgramInfo& info) {
     return std::string(info.displayName) +
            " cannot be found!\r\rWould you like to find it yourself?\r\r" + info.displayName +
            " is installed separately from KORVA; install it from its own package, then show "
@@ -146,16 +146,16 @@ std::string MissingProgramText(const SearchProgramInfo& info) {
 }
 
 LookupResult SearchForInfo(SearchProgram program, const LookupRequest* request) {
-    const SearchProgramInfo& info = ProgramInfo(program);
+    const SearchProgramInfo& info = programInfo(program);
     std::string& path = ProgramPath(program);
     // The reader is looked for as the help looks for it before the user is asked.
     if (program == SearchProgram::Reader &&
         !platform::fileSystem().isRegularFile(platform::NativePath(path))) {
-        if (std::string found = FindReaderProgram(); !found.empty()) path = std::move(found);
+        if (std::string found = findReaderProgram(); !found.empty()) path = std::move(found);
     }
     if (!platform::fileSystem().isRegularFile(platform::NativePath(path))) {
         const int answer = platform::ui().messageBox(
-            platform::MessageKind::Warning, MissingProgramText(info), "", platform::buttons::YesNo);
+            platform::MessageKind::Warning, missingProgramText(info), "", platform::buttons::YesNo);
         std::string chosen;
         if (answer != platform::idYes || !gHooks.locate || !gHooks.locate(info, chosen))
             return LookupResult::NotLocated;
@@ -170,8 +170,8 @@ LookupResult SearchForInfo(SearchProgram program, const LookupRequest* request) 
     if (request != nullptr) {
         std::string file;
         const std::string folder = gHooks.requestFolder ? gHooks.requestFolder() : std::string();
-        if (WriteRequestFile(folder, static_cast<uint32_t>(TicksSinceMidnight()),
-                             QrmlRequestText(*request), file))
+        if (writeRequestFile(folder, static_cast<uint32_t>(TicksSinceMidnight()),
+                             qrmlRequestText(*request), file))
             arguments.push_back("qrmlfile=" + file);
     }
     int32_t errorCode = 0;

@@ -25,7 +25,7 @@ struct SearchProgramInfo {
     const char* windowTitle; // the title of its main window
     const char* runningText; // the message when it runs already
 };
-const SearchProgramInfo& ProgramInfo(SearchProgram program);
+const SearchProgramInfo& programInfo(SearchProgram program);
 
 // What the request names: a question (with its keywords) from the answer form, or an item
 // (without keywords) from an item editor.
@@ -38,18 +38,18 @@ struct LookupRequest {
 // A text made safe for the request file: line breaks, tabs and other control characters become
 // blanks, and "<" and ">" become blanks, so that no text can close or open an element of the
 // request.
-std::string NeutraliseRequestText(std::string_view text);
+std::string neutraliseRequestText(std::string_view text);
 
 // The request file's text, lines ending with CR LF: "<QRML>", "<QUESTION>text</QUESTION>" (or
 // "<risk>text</risk>" for an item), "<SEARCH>keywords</SEARCH>" only for a question with
 // keywords (trimmed), "</QRML>". Texts are neutralised.
-std::string QrmlRequestText(const LookupRequest& request);
+std::string qrmlRequestText(const LookupRequest& request);
 
 // Writes the request into `folder` (a private folder, with a trailing '/') as a new file named
 // by eight upper-case hexadecimal digits and ".qrml": the number starts at `counter` and counts
 // up past names already taken. The file is created exclusively, readable and writable by the
 // user only. True with the file's full name in `path`.
-bool WriteRequestFile(const std::string& folder, uint32_t counter, const std::string& text,
+bool writeRequestFile(const std::string& folder, uint32_t counter, const std::string& text,
                       std::string& path);
 
 // The desktop side of the look-up, replaceable by tests.
@@ -68,15 +68,15 @@ struct LookupHooks {
 // The program's hooks: running copies found through the process list, the locate question and
 // the reader's file dialog installed by the Qt side, programs started through the desktop
 // starter (model/References.h), request files in the user's temporary folder.
-LookupHooks& LookupHooksInUse();
-void ResetLookupHooks();
+LookupHooks& lookupHooksInUse();
+void resetLookupHooks();
 
 // True when a process of this user runs the program file `programPath`.
-bool ProgramFileRunning(const std::string& programPath);
+bool programFileRunning(const std::string& programPath);
 
 // "<name> cannot be found!\r\rWould you like to find it yourself?\r\r" and the note that the
 // program is installed separately.
-std::string MissingProgramText(const SearchProgramInfo& info);
+std::string missingProgramText(const SearchProgramInfo& info);
 
 enum class LookupResult { Started, NotLocated, AlreadyRunning, StartFailed };
 

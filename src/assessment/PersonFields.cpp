@@ -20,12 +20,12 @@ std::string Lower(std::string_view text) {
 
 } // namespace
 
-std::vector<std::string> PersonFieldNames(const TElement& element) {
+std::vector<std::string> personFieldNames(const TElement& element) {
     std::vector<std::string> names;
     const int32_t persons = std::clamp(element.personnelCount, 0, kMaxPersonnel);
     for (int32_t p = 0; p < persons; ++p) {
         const TPersonnel* person = element.personnel.Get(p);
-        if (person != nullptr && !TrimText(person->name).empty()) names.push_back(person->name);
+        if (person != nullptr && !trimText(person->name).empty()) names.push_back(person->name);
     }
     names.emplace_back(kClearAssignment);
     std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
@@ -34,7 +34,7 @@ std::vector<std::string> PersonFieldNames(const TElement& element) {
     return names;
 }
 
-uint32_t* RoleField(TItem& item, int32_t tag) {
+uint32_t* roleField(TItem& item, int32_t tag) {
     switch (tag) {
     case kRoleInitiate:
         return &item.initialize;
@@ -49,20 +49,20 @@ uint32_t* RoleField(TItem& item, int32_t tag) {
     }
 }
 
-bool IsClearAssignment(std::string_view text) {
-    return Lower(TrimText(text)) == kClearAssignment;
+bool isClearAssignment(std::string_view text) {
+    return Lower(trimText(text)) == kClearAssignment;
 }
 
-bool PersonFieldEdited(const TElement& element, TItem& item, int32_t tag, std::string_view text,
+bool personFieldEdited(const TElement& element, TItem& item, int32_t tag, std::string_view text,
                        bool& clearText) {
     clearText = false;
-    uint32_t* field = RoleField(item, tag);
+    uint32_t* field = roleField(item, tag);
     if (field == nullptr) return false;
     uint32_t id = PersonIdByName(element, text);
-    if (IsClearAssignment(text)) {
+    if (isClearAssignment(text)) {
         clearText = true;
         id = 0;
-    } else if (TrimText(text).empty()) {
+    } else if (trimText(text).empty()) {
         id = 0;
     } else if (id == 0) {
         return false; // resolved when the field is validated
@@ -72,11 +72,11 @@ bool PersonFieldEdited(const TElement& element, TItem& item, int32_t tag, std::s
     return true;
 }
 
-bool ValidatePersonField(TElement& element, TItem& item, int32_t tag, std::string& text,
+bool validatePersonField(TElement& element, TItem& item, int32_t tag, std::string& text,
                          bool& changed) {
-    uint32_t* field = RoleField(item, tag);
+    uint32_t* field = roleField(item, tag);
     if (field == nullptr) return false;
-    if (IsClearAssignment(text)) text.clear();
+    if (isClearAssignment(text)) text.clear();
     bool cancelled = false;
     const uint32_t id = PersonIdByNameOrAdd(element, text, cancelled);
     if (id == kCannotAddPerson) {

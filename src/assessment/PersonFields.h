@@ -26,25 +26,25 @@ inline constexpr int32_t kPersonFieldLength = 128;
 
 // The names offered by every person field of an editor: each person whose trimmed name is not
 // blank, and "<<clear assignment>>", sorted without regard to case.
-std::vector<std::string> PersonFieldNames(const TElement& element);
+std::vector<std::string> personFieldNames(const TElement& element);
 
 // The item's field for a role (nullptr for another tag, and for the performer of a template).
-uint32_t* RoleField(TItem& item, int32_t tag);
+uint32_t* roleField(TItem& item, int32_t tag);
 
 // True when the text, trimmed, is "<<clear assignment>>" in any case.
-bool IsClearAssignment(std::string_view text);
+bool isClearAssignment(std::string_view text);
 
 // The text of a field changed: a known name assigns its person, a blank text or
 // "<<clear assignment>>" (then `clearText` is set: the field is emptied) assigns nobody, an
 // unknown name changes nothing yet. True when the item's field changed.
-bool PersonFieldEdited(const TElement& element, TItem& item, int32_t tag, std::string_view text,
+bool personFieldEdited(const TElement& element, TItem& item, int32_t tag, std::string_view text,
                        bool& clearText);
 
 // Validates a field: resolves its text (adding a new person after the record editor confirms
 // it); "Unable to add name to personnel list!" when the element cannot take another person.
 // Returns true when it failed (refused or cancelled). Otherwise the id is stored (`changed`
 // set when it differs) and `text` becomes the assigned person's name.
-bool ValidatePersonField(TElement& element, TItem& item, int32_t tag, std::string& text,
+bool validatePersonField(TElement& element, TItem& item, int32_t tag, std::string& text,
                          bool& changed);
 
 } // namespace korva

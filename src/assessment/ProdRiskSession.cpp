@@ -35,11 +35,11 @@ namespace buttons = platform::buttons;
 constexpr int32_t kItemSlot = 2;
 constexpr int32_t kNextActionSlot = 3;
 
-bool BlankActionText(std::string_view text) {
-    return text == "\xFF" || TrimText(text).empty();
+bool blankActionText(std::string_view text) {
+    return text == "\xFF" || trimText(text).empty();
 }
 
-TActionItem* ActionWithId(TActionItemList& actions, uint32_t objectId) {
+TActionItem* actionWithId(TActionItemList& actions, uint32_t objectId) {
     const int32_t used =
         std::min<int32_t>(actions.count, static_cast<int32_t>(actions.items.size()));
     for (int32_t i = 0; i < used; ++i) {
@@ -57,34 +57,34 @@ std::string Limited(const std::string& text, size_t limit) {
 
 // ---- Combos and labels ----
 
-int32_t LikelihoodComboIndex(int32_t likelihood) {
+int32_t likelihoodComboIndex(int32_t likelihood) {
     return InvertScale(likelihood);
 }
 
-int16_t LikelihoodFromComboIndex(int32_t index) {
+int16_t likelihoodFromComboIndex(int32_t index) {
     return static_cast<int16_t>(index >= 1 && index <= 5 ? 6 - index : 0);
 }
 
-std::string ProdRiskKindLabel(ItemEditorKind kind) {
+std::string prodRiskKindLabel(ItemEditorKind kind) {
     return kind == ItemEditorKind::Problems ? problem : product_risk;
 }
 
-std::string ProdRiskKindLabel2(ItemEditorKind kind) {
-    const std::string& first = ProdRiskKindLabel(kind);
+std::string prodRiskKindLabel2(ItemEditorKind kind) {
+    const std::string& first = prodRiskKindLabel(kind);
     const std::string& second = kind == ItemEditorKind::Problems ? problem2 : product_risk2;
     return second == first ? std::string() : second;
 }
 
-std::string ProdRiskHelpTopic(ItemEditorKind kind) {
+std::string prodRiskHelpTopic(ItemEditorKind kind) {
     return kind == ItemEditorKind::Problems ? "Editing Problems" : "Editing Product Risks";
 }
 
-std::string ProdRiskContinueCaption(ItemEditorKind kind) {
-    return "Continue (Next " + ProdRiskKindLabel(kind) + ")";
+std::string prodRiskContinueCaption(ItemEditorKind kind) {
+    return "Continue (Next " + prodRiskKindLabel(kind) + ")";
 }
 
-std::string ProdRiskKeyboardHelp(ItemEditorKind kind) {
-    const std::string label = ProdRiskKindLabel(kind);
+std::string prodRiskKeyboardHelp(ItemEditorKind kind) {
+    const std::string label = prodRiskKindLabel(kind);
     return "Page-up/Page-down: Previous/Next " + label +
            "\rAlt-PgUp/Alt-PgDn : Previous/Next Category\r\rF4: Pull-down/Expanded options "
            "(editing fields)\rF5: Detailed Editing/Additional Options\r\rF6: Mark \"Next Action\" "
@@ -92,7 +92,7 @@ std::string ProdRiskKeyboardHelp(ItemEditorKind kind) {
            label + ", Reset to First Field";
 }
 
-std::string ProdRiskTitlePrefix(const TItem& item, bool classified) {
+std::string prodRiskTitlePrefix(const TItem& item, bool classified) {
     const std::string title = ReplaceAll(FormatItemTitle(item, false), "&", "&&");
     size_t blank = title.find(' ');
     if (classified && blank != std::string::npos) blank = title.find(' ', blank + 1);
@@ -121,9 +121,9 @@ bool ProdRiskView::chooseReferenceFile(const std::string&, std::string&) {
 }
 
 std::string ProdRiskView::selectFileFromList(std::string_view fileList) {
-    const std::vector<std::string> lines = SplitTextLines(fileList);
+    const std::vector<std::string> lines = splitTextLines(fileList);
     for (const std::string& line : lines)
-        if (!TrimText(line).empty()) return TrimText(line);
+        if (!trimText(line).empty()) return trimText(line);
     return {};
 }
 
@@ -165,7 +165,7 @@ ProdRiskSession::ProdRiskSession(ProdRiskView& view) : view_(view) {}
 ProdRiskSession::~ProdRiskSession() = default;
 
 TProdRisk* ProdRiskSession::item() const {
-    return AsProdRisk(cycle_.currentItem());
+    return asProdRisk(cycle_.currentItem());
 }
 
 TActionItem* ProdRiskSession::nextAction() const {
@@ -217,7 +217,7 @@ void ProdRiskSession::LoadCurrentItem() {
     lockNextAction();
     if (UpdateIndexHook)
         UpdateIndexHook(static_cast<int32_t>(kind()), cycle_.currentItemIndex(), 0);
-    cycle_.TakeItemCopy();
+    cycle_.takeItemCopy();
     nextActionEdited_ = false;
     actionEditTag_ = 0;
     ApplyEditRights();
@@ -242,7 +242,7 @@ void ProdRiskSession::ApplyEditRights() {
     in.manager = manager_;
     in.isAdmin = isAdmin_;
     in.inFilter = TestBit(group()->filterBits[fmPrimary], risk->position);
-    rights_ = ComputeItemEditorRights(in);
+    rights_ = computeItemEditorRights(in);
 }
 
 bool ProdRiskSession::actionEditReadOnly() const {
@@ -267,7 +267,7 @@ bool ProdRiskSession::actionListEnabled() const {
 
 bool ProdRiskSession::launchEnabled() const {
     const TProdRisk* risk = item();
-    return risk != nullptr && !TrimText(risk->refFiles).empty();
+    return risk != nullptr && !trimText(risk->refFiles).empty();
 }
 
 // ---- Ratings ----
@@ -284,11 +284,11 @@ void ProdRiskSession::ratingChanged(int32_t area, int32_t comboIndex) {
     if (comboIndex != 0) applyDefaultPerformer();
     bool differs = false;
     if (area == 0) {
-        differs = AssignIfChangedSmallInt(risk->probability, LikelihoodFromComboIndex(comboIndex));
+        differs = AssignIfChangedSmallInt(risk->probability, likelihoodFromComboIndex(comboIndex));
     } else {
         uint8_t* impacts[4] = {&risk->perfImpact, &risk->safeImpact, &risk->costImpact,
                                &risk->schdImpact};
-        const int32_t stored = ImpactFromComboIndex(comboIndex);
+        const int32_t stored = impactFromComboIndex(comboIndex);
         if (stored >= 0) {
             differs = AssignIfChangedByte(*impacts[area - 1], static_cast<uint8_t>(stored));
         }
@@ -332,7 +332,7 @@ void ProdRiskSession::ApplyRatings() {
 void ProdRiskSession::takeRatingsFromActionList() {
     TProdRisk* risk = item();
     if (risk == nullptr) return;
-    const ItemRatings r = RatingsFromActionList(*risk);
+    const ItemRatings r = ratingsFromActionList(*risk);
     bool differs = AssignIfChangedSmallInt(risk->probability, r.likelihood);
     differs = AssignIfChangedByte(risk->perfImpact, r.impacts[0]) || differs;
     differs = AssignIfChangedByte(risk->safeImpact, r.impacts[1]) || differs;
@@ -365,7 +365,7 @@ void ProdRiskSession::refFilesChanged(const std::string& text) {
     TProdRisk* risk = item();
     if (risk == nullptr || cycle_.loading() || !rights_.reference.enabled) return;
     const std::string limited = Limited(text, kReferenceFilesLimit);
-    const bool differs = TrimText(limited) != TrimText(risk->refFiles);
+    const bool differs = trimText(limited) != trimText(risk->refFiles);
     risk->refFiles = limited;
     if (differs) changed();
 }
@@ -375,7 +375,7 @@ void ProdRiskSession::classificationChanged(int32_t index) {
     TElement* e = element();
     if (risk == nullptr || e == nullptr || cycle_.loading() || !rights_.classification.enabled)
         return;
-    if (AssignIfChangedInt(risk->classified, ClassificationCode(*e, index))) changed();
+    if (AssignIfChangedInt(risk->classified, classificationCode(*e, index))) changed();
     scanClassification();
 }
 
@@ -396,7 +396,7 @@ void ProdRiskSession::selectionChanged(int32_t selection, int32_t index) {
         selection < 0 || selection >= kUserVarDefCount)
         return;
     if (AssignIfChangedInt(risk->udv[static_cast<size_t>(selection)],
-                           UserSelectionCode(*e, selection, index)))
+                           userSelectionCode(*e, selection, index)))
         changed();
 }
 
@@ -482,7 +482,7 @@ bool ProdRiskSession::ValidateItemFields() {
         nextActionEdited_ = false;
         return validateNextAction();
     }
-    if (nextActionEdited_ && action->dueDate == 0 && BlankActionText(action->text)) return true;
+    if (nextActionEdited_ && action->dueDate == 0 && blankActionText(action->text)) return true;
     const bool valid = validateNextAction();
     if (!valid) focus_ = ProdRiskFocus::ActionEdit;
     return valid;
@@ -509,7 +509,7 @@ void ProdRiskSession::actionCompleted() {
     action->completed = TodayJulian();
     if (!ValidateItemFields()) {
         // The checks keep the user here: the action is open again, when it is still there.
-        if (TActionItem* again = ActionWithId(risk->actions, id)) again->completed = 0;
+        if (TActionItem* again = actionWithId(risk->actions, id)) again->completed = 0;
         return;
     }
     takeRatingsFromActionList();
@@ -547,7 +547,7 @@ void ProdRiskSession::openActionList() {
                 break;
             }
         }
-        if (RatingsFollowActionList(hadNext, nextAction() != nullptr, countBefore,
+        if (ratingsFollowActionList(hadNext, nextAction() != nullptr, countBefore,
                                     risk->actions.count, firstAddedCompleted))
             takeRatingsFromActionList();
         changed();
@@ -572,7 +572,7 @@ void ProdRiskSession::attachFile() {
     if (!view_.chooseReferenceFile(folder, chosen) || chosen.empty()) return;
     std::string list = risk->refFiles;
     std::string message;
-    if (!AppendReference(list, ReferencePathFor(folder, chosen), message)) {
+    if (!appendReference(list, referencePathFor(folder, chosen), message)) {
         view_.message(MessageKind::Warning, message, buttons::OK);
         return;
     }
@@ -592,7 +592,7 @@ void ProdRiskSession::refFilesDoubleClicked(int32_t caret) {
     TProdRisk* risk = item();
     TElement* e = element();
     if (risk == nullptr || e == nullptr) return;
-    const std::string line = LineAtCaret(risk->refFiles, caret);
+    const std::string line = lineAtCaret(risk->refFiles, caret);
     if (!line.empty()) view_.openReference(*e, line);
 }
 
@@ -601,18 +601,18 @@ void ProdRiskSession::refFilesDoubleClicked(int32_t caret) {
 std::string ProdRiskSession::caption() const {
     const TElement* e = element();
     const TCategory* c = category();
-    if (e == nullptr || c == nullptr) return "Edit " + ProdRiskKindLabel(kind());
-    return ItemEditorCaption(ProdRiskKindLabel(kind()), e->name,
+    if (e == nullptr || c == nullptr) return "Edit " + prodRiskKindLabel(kind());
+    return itemEditorCaption(prodRiskKindLabel(kind()), e->name,
                              CategoryCaption(static_cast<int32_t>(kind()), *c));
 }
 
 std::string ProdRiskSession::rankText() const {
     const TProdRisk* risk = item();
-    return risk == nullptr ? std::string() : RiskRankText(*risk);
+    return risk == nullptr ? std::string() : riskRankText(*risk);
 }
 
 std::string ProdRiskSession::timeLeftText() const {
-    return NextActionTimeText(nextAction(), TodayJulian());
+    return nextActionTimeText(nextAction(), TodayJulian());
 }
 
 void ProdRiskSession::scanClassification() {
@@ -623,7 +623,7 @@ void ProdRiskSession::scanClassification() {
     if (risk == nullptr || e == nullptr || (e->flags & kElementFlagClassified) == 0) return;
     int32_t rank = FindSecMarkIndex(*e, risk->classified);
     const auto rankLines = [&rank](std::string_view text) {
-        for (const std::string& line : SplitTextLines(text))
+        for (const std::string& line : splitTextLines(text))
             RankPortionMark(GetPortionMark(line), gPortionMarks, rank);
     };
     rankLines(risk->desc);

@@ -27,8 +27,8 @@ namespace korva {
 inline constexpr const char* kLikelihoodComboItems[6] = {
     "(Unknown)", "5 - Very High", "4 - High", "3 - Moderate", "2 - Low", "1 - Very Low"};
 // Index = 6 - likelihood for 1 .. 5, else 0; back the same way (index 0 is unknown).
-int32_t LikelihoodComboIndex(int32_t likelihood);
-int16_t LikelihoodFromComboIndex(int32_t index);
+int32_t likelihoodComboIndex(int32_t likelihood);
+int16_t likelihoodFromComboIndex(int32_t index);
 
 // The length limits of the editor's fields.
 inline constexpr size_t kRiskIdLength = 48;
@@ -37,17 +37,17 @@ inline constexpr size_t kNextActionLength = 180;
 
 // The group's label ("product_risk" or "problem" of the [Labels] settings) and its second one
 // (empty when equal to the first).
-std::string ProdRiskKindLabel(ItemEditorKind kind);
-std::string ProdRiskKindLabel2(ItemEditorKind kind);
+std::string prodRiskKindLabel(ItemEditorKind kind);
+std::string prodRiskKindLabel2(ItemEditorKind kind);
 // "Editing Product Risks" or "Editing Problems".
-std::string ProdRiskHelpTopic(ItemEditorKind kind);
+std::string prodRiskHelpTopic(ItemEditorKind kind);
 // "Continue (Next " + kind label + ")".
-std::string ProdRiskContinueCaption(ItemEditorKind kind);
+std::string prodRiskContinueCaption(ItemEditorKind kind);
 // The keyboard help (Ctrl+F1) with the kind label and its plural put in.
-std::string ProdRiskKeyboardHelp(ItemEditorKind kind);
+std::string prodRiskKeyboardHelp(ItemEditorKind kind);
 // The title shown left of the identifier: FormatItemTitle with "&" doubled, cut after its
 // first blank (after its second in a classified element, so that the portion mark stays).
-std::string ProdRiskTitlePrefix(const TItem& item, bool classified);
+std::string prodRiskTitlePrefix(const TItem& item, bool classified);
 
 // ---- What the session asks of the window and the desktop ----
 // Defaults do the Qt-free part (plain message boxes through platform::ui(), the model's own

@@ -13,12 +13,12 @@ constexpr int32_t kGreyMedium = 0xE8E8E8;
 constexpr int32_t kWhite = 0xFFFFFF;
 constexpr int32_t kBlack = 0x000000;
 
-bool Greyed(char level) {
+bool greyed(char level) {
     return level == 'N' || level == 'T';
 }
 
 // The black pointer beside the top edge, in the margin left of the matrix.
-std::vector<MatrixPoint> AxisPointer(int32_t left, int32_t topEdge, int32_t textHeight,
+std::vector<MatrixPoint> axisPointer(int32_t left, int32_t topEdge, int32_t textHeight,
                                      bool triangle) {
     const int32_t g = MulDiv(textHeight, 3, 13);
     const int32_t a = 0;
@@ -36,12 +36,12 @@ std::vector<MatrixPoint> AxisPointer(int32_t left, int32_t topEdge, int32_t text
 
 } // namespace
 
-MatrixZoneColors RiskMatrixZoneColors(char level) {
-    if (Greyed(level)) return {kGreyHigh, kGreyMedium, kWhite};
+MatrixZoneColors riskMatrixZoneColors(char level) {
+    if (greyed(level)) return {kGreyHigh, kGreyMedium, kWhite};
     return {hiColor, medColor, lowColor};
 }
 
-RiskMatrixLayout MakeRiskMatrixLayout(const TRiskType& group, int32_t kind, int32_t left,
+RiskMatrixLayout makeRiskMatrixLayout(const TRiskType& group, int32_t kind, int32_t left,
                                       int32_t bottom, int32_t cellSize, int32_t textHeight,
                                       int32_t likelihoodOrCompliance, int32_t impact, char level,
                                       bool triangleArrow) {
@@ -64,10 +64,10 @@ RiskMatrixLayout MakeRiskMatrixLayout(const TRiskType& group, int32_t kind, int3
             static_cast<char>('0' + k), layout.x[static_cast<size_t>(k)] - cellSize / 2,
             bottom + th2};
     }
-    layout.pointer = AxisPointer(left, top, textHeight, triangleArrow);
+    layout.pointer = axisPointer(left, top, textHeight, triangleArrow);
     if (kind < 0 || kind > 2) return layout;
 
-    const MatrixZoneColors colors = RiskMatrixZoneColors(level);
+    const MatrixZoneColors colors = riskMatrixZoneColors(level);
     for (int32_t j = 1; j <= 5; ++j) {
         const int32_t med = group.maxLvlMed[static_cast<size_t>(j - 1)];
         const int32_t low = group.maxLvlLow[static_cast<size_t>(j - 1)];

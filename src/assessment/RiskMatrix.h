@@ -59,7 +59,7 @@ struct MatrixZoneColors {
     int32_t medium = 0;
     int32_t low = 0;
 };
-MatrixZoneColors RiskMatrixZoneColors(char level);
+MatrixZoneColors riskMatrixZoneColors(char level);
 
 // The layout for an item of group `kind` (0 process risks, 1 product risks, 2 problems; nothing
 // is laid out for another kind: no zones, no marker): `left`, `bottom` and `cellSize` place the
@@ -68,7 +68,7 @@ MatrixZoneColors RiskMatrixZoneColors(char level);
 // compliance of a process risk in percent; `impact` the impact of the active area (0 or less
 // counts as 5); `level` the item's level letter (a marker only for H, M and L). The axis
 // pointer is a triangle when `triangleArrow`, else an arrow of seven points.
-RiskMatrixLayout MakeRiskMatrixLayout(const TRiskType& group, int32_t kind, int32_t left,
+RiskMatrixLayout makeRiskMatrixLayout(const TRiskType& group, int32_t kind, int32_t left,
                                       int32_t bottom, int32_t cellSize, int32_t textHeight,
                                       int32_t likelihoodOrCompliance, int32_t impact, char level,
                                       bool triangleArrow);

@@ -55,7 +55,7 @@ QuestionRowText QuestionRow(const TTemplate& item, const TQuestion& question,
     return row;
 }
 
-int32_t DimmedHighlight(int32_t color) {
+int32_t dimmedHighlight(int32_t color) {
     int32_t out = color & ~0xFFFFFF;
     for (int shift = 0; shift < 24; shift += 8) {
         const int32_t byte = (color >> shift) & 0xFF;
@@ -64,14 +64,14 @@ int32_t DimmedHighlight(int32_t color) {
     return out;
 }
 
-int32_t QuestionRowBackground(bool readOnlyList, bool performerIsCurrentUser, bool selected,
+int32_t questionRowBackground(bool readOnlyList, bool performerIsCurrentUser, bool selected,
                               int32_t highlightColor) {
     if (!readOnlyList) return -1;
-    if (selected) return performerIsCurrentUser ? -1 : DimmedHighlight(highlightColor);
+    if (selected) return performerIsCurrentUser ? -1 : dimmedHighlight(highlightColor);
     return performerIsCurrentUser ? kEditableFieldColor : -1;
 }
 
-std::string TemplateWeightLeftText(int32_t weight, int32_t total) {
+std::string templateWeightLeftText(int32_t weight, int32_t total) {
     char buffer[80];
     if (total == 0) {
         std::snprintf(buffer, sizeof buffer, " out of  %d  ( 0.0%% )", total);
@@ -87,7 +87,7 @@ std::string TemplateWeightLeftText(int32_t weight, int32_t total) {
 TemplateEditorSession::TemplateEditorSession(ItemEditorHost& host) : cycle_(host) {}
 
 TTemplate* TemplateEditorSession::item() const {
-    return AsTemplate(cycle_.currentItem());
+    return asTemplate(cycle_.currentItem());
 }
 
 bool TemplateEditorSession::start(TElement& element, int32_t categoryIndex, int32_t templateNo) {
@@ -118,7 +118,7 @@ bool TemplateEditorSession::applyRatings(const std::array<int32_t, 4>& impactInd
     }
     uint8_t* impacts[4] = {&t->perfImpact, &t->safeImpact, &t->costImpact, &t->schdImpact};
     for (size_t i = 0; i < 4; ++i) {
-        const int32_t stored = ImpactFromComboIndex(impactIndexes[i]);
+        const int32_t stored = impactFromComboIndex(impactIndexes[i]);
         if (stored < 0 || *impacts[i] == stored) continue;
         *impacts[i] = static_cast<uint8_t>(stored);
         recordChanged = true;
@@ -192,7 +192,7 @@ int32_t TemplateEditorSession::classificationRank(std::string_view notes) const 
     const TTemplate* t = item();
     if (!e || !t || (e->flags & kElementFlagClassified) == 0) return 0;
     int32_t rank = FindSecMarkIndex(*e, t->classified);
-    for (const std::string& line : SplitTextLines(notes))
+    for (const std::string& line : splitTextLines(notes))
         RankPortionMark(GetPortionMark(line), gPortionMarks, rank);
     for (const int32_t index : questionList())
         if (const TQuestion* q = question(index))
@@ -238,7 +238,7 @@ ItemEditorRights TemplateEditorSession::rights() const {
     in.manager = in.mayRate;
     in.isAdmin = isAdmin();
     in.inFilter = inFilter();
-    return ComputeItemEditorRights(in);
+    return computeItemEditorRights(in);
 }
 
 int32_t TemplateEditorSession::compliancePercent() const {

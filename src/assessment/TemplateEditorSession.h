@@ -40,14 +40,14 @@ inline constexpr const char* kWeightColumnSample = " (100) ";
 
 // The background of a row, as a stored colour; -1 for the list's own colour (or the highlight
 // of a selected row). `readOnlyList`: a restricted element whose ratings are disabled.
-int32_t QuestionRowBackground(bool readOnlyList, bool performerIsCurrentUser, bool selected,
+int32_t questionRowBackground(bool readOnlyList, bool performerIsCurrentUser, bool selected,
                               int32_t highlightColor);
 // Each colour byte scaled by 196/255.
-int32_t DimmedHighlight(int32_t color);
+int32_t dimmedHighlight(int32_t color);
 
 // " out of  %d  ( %.1f%% )" (" out of  %d  ( 0.0%% )" for a total of 0): the total label after
 // leaving a changed weight.
-std::string TemplateWeightLeftText(int32_t weight, int32_t total);
+std::string templateWeightLeftText(int32_t weight, int32_t total);
 
 // ---- The session ----
 

@@ -2,13 +2,13 @@
 
 namespace korva {
 
-int32_t NumGlyphsForBitmap(int32_t width, int32_t height, int32_t current) {
+int32_t numGlyphsForBitmap(int32_t width, int32_t height, int32_t current) {
     if (width <= 0 || height <= 0 || width % height != 0) return current;
     const int32_t n = width / height;
     return n > 4 ? 1 : n;
 }
 
-ButtonContentLayout LayoutButtonContent(int32_t clientW, int32_t clientH, int32_t glyphW,
+ButtonContentLayout layoutButtonContent(int32_t clientW, int32_t clientH, int32_t glyphW,
                                         int32_t glyphH, int32_t textW, int32_t textH,
                                         TButtonLayout layout, int32_t margin, int32_t spacing,
                                         bool rightToLeft, int32_t offset) {

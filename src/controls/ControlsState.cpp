@@ -7,14 +7,14 @@
 
 namespace korva {
 
-void ResetControlsState() {
+void resetControlsState() {
     setOptionalWarningUi(nullptr);
     gRunWarningFlags = {};
-    ResetSharedSpellChecker();
-    SetStartupShowCommand(swShowNormal);
+    resetSharedSpellChecker();
+    setStartupShowCommand(swShowNormal);
 }
 
 } // namespace korva
 
 KORVA_REGISTER_LAYER_RESET(controls_core, platform::Layer::Controls, platform::LayerPart::Core,
-                           korva::ResetControlsState);
+                           korva::resetControlsState);

@@ -7,6 +7,6 @@ namespace korva {
 // Puts all of it back to its start state: optional warnings shown through the message box
 // (the run-only flags clear), the shared spell checker dropped (loaded again on first use),
 // and the normal show command.
-void ResetControlsState();
+void resetControlsState();
 
 } // namespace korva

@@ -2,21 +2,21 @@
 
 namespace korva {
 
-TDateWrite ResolveDateWrite(int32_t oldValue, int32_t value, int32_t systemToday, int32_t minDay,
+TDateWrite resolveDateWrite(int32_t oldValue, int32_t value, int32_t systemToday, int32_t minDay,
                             int32_t maxDay, bool loading) {
     TDateWrite w;
     int32_t newValue = 0;
     if (value > 0) {
         // The picker would refuse (or clamp) such a day; the field keeps what it shows and its
         // blank state, and nothing changed, so nothing is reported.
-        if (!DayInRange(value, minDay, maxDay)) return w;
+        if (!dayInRange(value, minDay, maxDay)) return w;
         w.assignDay = true;
         w.day = value;
         w.blank = false;
         newValue = value;
     } else {
         // The picker keeps some date while blank; today's when it can hold it.
-        w.assignDay = DayInRange(systemToday, minDay, maxDay);
+        w.assignDay = dayInRange(systemToday, minDay, maxDay);
         w.day = systemToday;
         w.blank = true;
     }

@@ -33,11 +33,11 @@ struct TDateWrite {
 // outside minDay..maxDay (both included) is ignored. The change notification fires when the
 // field's value changes, except while the field is being loaded; it fires after the field is
 // in its new state, so a field made blank reads 0 in its handler.
-TDateWrite ResolveDateWrite(int32_t oldValue, int32_t value, int32_t systemToday, int32_t minDay,
+TDateWrite resolveDateWrite(int32_t oldValue, int32_t value, int32_t systemToday, int32_t minDay,
                             int32_t maxDay, bool loading);
 
 // Whether a day number is in minDay..maxDay.
-inline bool DayInRange(int32_t day, int32_t minDay, int32_t maxDay) {
+inline bool dayInRange(int32_t day, int32_t minDay, int32_t maxDay) {
     return day >= minDay && day <= maxDay;
 }
 

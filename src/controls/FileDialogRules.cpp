@@ -29,9 +29,9 @@ std::string recentKey(std::string_view key) {
 
 // The file a name box names: its folder part (or the list's folder) joined to its name part.
 NativePath namedFile(std::string_view typed, const NativePath& currentFolder) {
-    const TypedParts parts = SplitTypedName(typed);
+    const TypedParts parts = splitTypedName(typed);
     if (!parts.folder.empty()) return NativePath(parts.folder) / parts.name;
-    return CompleteName(parts.name, currentFolder);
+    return completeName(parts.name, currentFolder);
 }
 
 NativePath chosenItemPath(const ListItem& item, bool noDereferenceLinks) {
@@ -41,14 +41,14 @@ NativePath chosenItemPath(const ListItem& item, bool noDereferenceLinks) {
 
 } // namespace
 
-std::string NormaliseDialogKey(std::string_view key) {
+std::string normaliseDialogKey(std::string_view key) {
     std::string out(key);
     std::replace(out.begin(), out.end(), '/', '\\');
     if (!out.empty() && out.back() == '\\') out.pop_back();
     return out;
 }
 
-std::string DefaultDialogKey(AdvDialogKind kind, std::string_view ownerCaption,
+std::string defaultDialogKey(AdvDialogKind kind, std::string_view ownerCaption,
                              std::string_view applicationTitle, std::string_view componentName) {
     std::string key =
         kind == AdvDialogKind::Directory ? "\\Software\\NORVEX\\" : "\\Software\\HALVERN\\";
@@ -58,7 +58,7 @@ std::string DefaultDialogKey(AdvDialogKind kind, std::string_view ownerCaption,
     return key;
 }
 
-DialogPlacement ReadDialogPlacement(platform::Registry& registry, std::string_view key,
+DialogPlacement readDialogPlacement(platform::Registry& registry, std::string_view key,
                                     const DialogPlacement& form, const TScreenRect& workArea,
                                     const TScreenRect& desktop) {
     DialogPlacement p = form;
@@ -92,7 +92,7 @@ DialogPlacement ReadDialogPlacement(platform::Registry& registry, std::string_vi
     return p;
 }
 
-bool WriteDialogPlacement(platform::Registry& registry, std::string_view key,
+bool writeDialogPlacement(platform::Registry& registry, std::string_view key,
                           const DialogPlacement& p, int32_t viewStyle) {
     platform::RegistryBatch batch(registry);
     bool ok = registry.createKey(Hive::CurrentUser, key);
@@ -140,26 +140,26 @@ bool RecentNames::save(platform::Registry& registry, std::string_view key) const
     return batch.commit() && ok;
 }
 
-TypedParts SplitTypedName(std::string_view typed) {
+TypedParts splitTypedName(std::string_view typed) {
     const size_t slash = typed.find_last_of('/');
     if (slash == std::string_view::npos) return {"", std::string(typed)};
     return {slash == 0 ? std::string("/") : std::string(typed.substr(0, slash)),
             std::string(typed.substr(slash + 1))};
 }
 
-NativePath CompleteName(std::string_view typed, const NativePath& folder) {
+NativePath completeName(std::string_view typed, const NativePath& folder) {
     if (typed.find('/') != std::string_view::npos) return NativePath(typed);
     if (folder.empty() || folder.bytes().front() == ':') return NativePath(typed);
     return folder / typed;
 }
 
-NativePath WithDefaultExt(const NativePath& name, std::string_view ext) {
+NativePath withDefaultExt(const NativePath& name, std::string_view ext) {
     if (ext.empty() || name.empty() || name.fileName().find('.') != std::string_view::npos)
         return name;
     return NativePath(name.bytes() + "." + std::string(ext));
 }
 
-TypedCommand ResolveTypedName(std::string_view typed, AdvDialogKind kind,
+TypedCommand resolveTypedName(std::string_view typed, AdvDialogKind kind,
                               const NativePath& currentFolder, const NativePath& processFolder) {
     TypedCommand cmd;
     const bool fileDialog = kind != AdvDialogKind::Directory;
@@ -198,7 +198,7 @@ TypedCommand ResolveTypedName(std::string_view typed, AdvDialogKind kind,
     return cmd;
 }
 
-std::optional<std::string> NameBoxForSelection(AdvDialogKind kind,
+std::optional<std::string> nameBoxForSelection(AdvDialogKind kind,
                                                const std::vector<ListItem>& selected) {
     switch (kind) {
     case AdvDialogKind::Open: {
@@ -220,10 +220,10 @@ std::optional<std::string> NameBoxForSelection(AdvDialogKind kind,
 }
 
 std::optional<CheckRefusal>
-RunOkChecks(AdvDialogKind kind, const AdvCheckOptions& options, std::string_view typed,
+runOkChecks(AdvDialogKind kind, const AdvCheckOptions& options, std::string_view typed,
             const std::vector<ListItem>& selected, const NativePath& currentFolder,
             std::string_view defaultExt, const std::function<bool(const NativePath&)>& confirm) {
-    const TypedParts parts = SplitTypedName(typed);
+    const TypedParts parts = splitTypedName(typed);
     const bool save = kind == AdvDialogKind::Save;
     if (kind == AdvDialogKind::Directory) {
         if (options.directoryMustExist) {
@@ -237,7 +237,7 @@ RunOkChecks(AdvDialogKind kind, const AdvCheckOptions& options, std::string_view
         !dialogdisk::isDirectory(NativePath(parts.folder)))
         return CheckRefusal{NativePath(parts.folder), save ? kSavePathMissing : kOpenPathMissing};
     // The file the dialog would return, default extension included, is the one tested.
-    const NativePath named = WithDefaultExt(namedFile(typed, currentFolder), defaultExt);
+    const NativePath named = withDefaultExt(namedFile(typed, currentFolder), defaultExt);
     if (!save) {
         if (options.fileMustExist) {
             const NativePath file = selected.empty() ? named : selected[0].path;
@@ -254,7 +254,7 @@ RunOkChecks(AdvDialogKind kind, const AdvCheckOptions& options, std::string_view
     return std::nullopt;
 }
 
-AdvDialogResult ComputeDialogResult(AdvDialogKind kind, const AdvCheckOptions& options,
+AdvDialogResult computeDialogResult(AdvDialogKind kind, const AdvCheckOptions& options,
                                     std::string_view typed, const std::vector<ListItem>& selected,
                                     const NativePath& currentFolder, std::string_view defaultExt) {
     AdvDialogResult result;
@@ -269,20 +269,20 @@ AdvDialogResult ComputeDialogResult(AdvDialogKind kind, const AdvCheckOptions& o
                         result.recentAdds.push_back(item.path);
                     }
         } else {
-            result.fileName = CompleteName(typed, currentFolder);
+            result.fileName = completeName(typed, currentFolder);
         }
-        result.fileName = WithDefaultExt(result.fileName, defaultExt);
+        result.fileName = withDefaultExt(result.fileName, defaultExt);
         result.recentAdds.push_back(result.fileName);
         break;
     case AdvDialogKind::Save:
         if (!typed.empty())
-            result.fileName = CompleteName(typed, currentFolder);
+            result.fileName = completeName(typed, currentFolder);
         else if (!selected.empty())
             result.fileName = chosenItemPath(selected[0], options.noDereferenceLinks);
-        result.fileName = WithDefaultExt(result.fileName, defaultExt);
+        result.fileName = withDefaultExt(result.fileName, defaultExt);
         break;
     case AdvDialogKind::Directory:
-        result.fileName = selected.empty() ? CompleteName(typed, currentFolder) : selected[0].path;
+        result.fileName = selected.empty() ? completeName(typed, currentFolder) : selected[0].path;
         result.recentAdds.push_back(result.fileName);
         break;
     }

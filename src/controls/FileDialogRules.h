@@ -28,12 +28,12 @@ enum class AdvDialogKind { Open, Save, Directory };
 enum TViewStyleEx : int32_t { vsxIcon, vsxSmallIcon, vsxList, vsxReport, vsxThumbs };
 
 // The Key setter's form: every "/" becomes "\" and one trailing "\" is removed.
-std::string NormaliseDialogKey(std::string_view key);
+std::string normaliseDialogKey(std::string_view key);
 // The key used when the component's Key is empty: "\Software\HALVERN\" (Open, Save As) or
 // "\Software\NORVEX\" (Select Directory), the owner's caption (the application title when
 // that is empty), "\" and the component's name. The caption is not normalised: its "/" stays
 // inside one key name.
-std::string DefaultDialogKey(AdvDialogKind kind, std::string_view ownerCaption,
+std::string defaultDialogKey(AdvDialogKind kind, std::string_view ownerCaption,
                              std::string_view applicationTitle, std::string_view componentName);
 
 // ---- Placement and view style ----
@@ -49,12 +49,12 @@ struct DialogPlacement {
 // The placement at Execute: the stored values present under `key` over the form's current
 // ones, or, when the key does not exist, the form centred in the work area; then kept on the
 // desktop (right and bottom edges on it, left and top not before it, never larger than it).
-DialogPlacement ReadDialogPlacement(platform::Registry& registry, std::string_view key,
+DialogPlacement readDialogPlacement(platform::Registry& registry, std::string_view key,
                                     const DialogPlacement& form, const TScreenRect& workArea,
                                     const TScreenRect& desktop);
 // Writes "Left", "Top", "Width", "Height" and "ViewStyle"; false when the key cannot be
 // written.
-bool WriteDialogPlacement(platform::Registry& registry, std::string_view key,
+bool writeDialogPlacement(platform::Registry& registry, std::string_view key,
                           const DialogPlacement& placement, int32_t viewStyle);
 
 // ---- Recent names ----
@@ -88,16 +88,16 @@ struct TypedParts {
     std::string folder;
     std::string name;
 };
-TypedParts SplitTypedName(std::string_view typed);
+TypedParts splitTypedName(std::string_view typed);
 
 // A typed name with its folder: a name without a folder part gets the current folder in
 // front (with one "/" between); a current folder that is empty or virtual (starting with ":")
 // leaves it as typed.
-platform::NativePath CompleteName(std::string_view typed, const platform::NativePath& folder);
+platform::NativePath completeName(std::string_view typed, const platform::NativePath& folder);
 
 // `name` with "." and the default extension appended when the extension is non-empty and the
 // last path component holds no "." (a dot in a folder name does not count).
-platform::NativePath WithDefaultExt(const platform::NativePath& name, std::string_view ext);
+platform::NativePath withDefaultExt(const platform::NativePath& name, std::string_view ext);
 
 // What OK does with the text of the name box before any check.
 enum class TypedAction {
@@ -116,7 +116,7 @@ struct TypedCommand {
 };
 // `currentFolder` is the folder the list shows, `processFolder` the process's current folder
 // (a relative name typed into the Open and Save As dialogs is taken from it first).
-TypedCommand ResolveTypedName(std::string_view typed, AdvDialogKind kind,
+TypedCommand resolveTypedName(std::string_view typed, AdvDialogKind kind,
                               const platform::NativePath& currentFolder,
                               const platform::NativePath& processFolder);
 
@@ -134,7 +134,7 @@ struct ListItem {
 };
 
 // The name box after a change of the selection. Directory: nullopt leaves the box as it is.
-std::optional<std::string> NameBoxForSelection(AdvDialogKind kind,
+std::optional<std::string> nameBoxForSelection(AdvDialogKind kind,
                                                const std::vector<ListItem>& selected);
 
 // ---- OK checks ----
@@ -158,7 +158,7 @@ struct CheckRefusal {
 // The checks of OK, run after ResolveTypedName found no command. `confirmOverwrite` asks the
 // Save As question about a name and says whether to go on. Nothing when OK may close.
 std::optional<CheckRefusal>
-RunOkChecks(AdvDialogKind kind, const AdvCheckOptions& options, std::string_view typed,
+runOkChecks(AdvDialogKind kind, const AdvCheckOptions& options, std::string_view typed,
             const std::vector<ListItem>& selected, const platform::NativePath& currentFolder,
             std::string_view defaultExt,
             const std::function<bool(const platform::NativePath&)>& confirmOverwrite = {});
@@ -169,7 +169,7 @@ struct AdvDialogResult {
     std::vector<platform::NativePath> files;      // Open: a multiple selection
     std::vector<platform::NativePath> recentAdds; // names that join the recent list, in order
 };
-AdvDialogResult ComputeDialogResult(AdvDialogKind kind, const AdvCheckOptions& options,
+AdvDialogResult computeDialogResult(AdvDialogKind kind, const AdvCheckOptions& options,
                                     std::string_view typed, const std::vector<ListItem>& selected,
                                     const platform::NativePath& currentFolder,
                                     std::string_view defaultExt);

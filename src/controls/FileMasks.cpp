@@ -76,12 +76,12 @@ bool matchesOne(std::string_view fileName, std::string_view mask) {
         const size_t slash = fileName.find_last_of('/');
         if (slash != std::string_view::npos) fileName = fileName.substr(slash + 1);
     }
-    return MatchesMask(fileName, mask);
+    return matchesMask(fileName, mask);
 }
 
 } // namespace
 
-bool MatchesMask(std::string_view name, std::string_view mask) {
+bool matchesMask(std::string_view name, std::string_view mask) {
     return matchFrom(name, 0, mask, 0);
 }
 
@@ -98,7 +98,7 @@ bool MatchesMaskList(std::string_view fileName, std::string_view masksIn) {
     return matchesOne(fileName, rest);
 }
 
-FileFilter ParseFilter(std::string_view filter) {
+FileFilter parseFilter(std::string_view filter) {
     FileFilter out;
     size_t bar;
     while ((bar = filter.find('|')) != std::string_view::npos) {
@@ -117,7 +117,7 @@ FileFilter ParseFilter(std::string_view filter) {
     return out;
 }
 
-std::string MasksForFileType(const FileFilter& filter, size_t index) {
+std::string masksForFileType(const FileFilter& filter, size_t index) {
     if (filter.masks.empty()) return "*.*";
     std::string masks = filter.masks[std::min(index, filter.masks.size() - 1)];
     for (char& c : masks) c = upper(c);

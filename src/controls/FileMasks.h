@@ -10,7 +10,7 @@ namespace korva {
 // One mask: letters compare without regard to case (ASCII), "*" matches any run of
 // characters, "?" one character, "[abc]", "[a-z]" one character of the set and "[!abc]" one
 // outside it. A malformed set ("[" without "]") matches nothing.
-bool MatchesMask(std::string_view name, std::string_view mask);
+bool matchesMask(std::string_view name, std::string_view mask);
 
 // True when `fileName` matches one of the masks: "," separates like ";", blanks and control
 // characters after a separator are ignored (those before it belong to the mask). A mask
@@ -24,10 +24,10 @@ struct FileFilter {
     std::vector<std::string> descriptions;
     std::vector<std::string> masks;
 };
-FileFilter ParseFilter(std::string_view filter);
+FileFilter parseFilter(std::string_view filter);
 
 // The mask list in force for the file type `index` of the filter: its masks in upper case,
 // or "*.*" when the filter has no pairs.
-std::string MasksForFileType(const FileFilter& filter, size_t index);
+std::string masksForFileType(const FileFilter& filter, size_t index);
 
 } // namespace korva

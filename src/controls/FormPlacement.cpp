@@ -18,12 +18,12 @@ constexpr std::string_view kWindowState = "WindowState";
 
 // Arithmetic on stored values must not overflow: a stored left of 0x7FFFFFFF plus a width is
 // a legal (if silly) registry value.
-int32_t Clamp32(int64_t value) {
+int32_t clamp32(int64_t value) {
     return static_cast<int32_t>(
         std::clamp<int64_t>(value, INT32_MIN, static_cast<int64_t>(INT32_MAX)));
 }
 
-std::optional<int32_t> ReadInt(platform::Registry& registry, const std::string& key,
+std::optional<int32_t> readInt(platform::Registry& registry, const std::string& key,
                                std::string_view name) {
     auto value = registry.readDword(platform::Hive::CurrentUser, key, name);
     if (!value) return std::nullopt;
@@ -32,34 +32,34 @@ std::optional<int32_t> ReadInt(platform::Registry& registry, const std::string& 
 
 } // namespace
 
-void SetStartupShowCommand(int32_t command) {
+void setStartupShowCommand(int32_t command) {
     gStartupShowCommand = command;
 }
-int32_t StartupShowCommand() {
+int32_t startupShowCommand() {
     return gStartupShowCommand;
 }
 
-std::string NormaliseFormSaverKey(std::string_view key) {
+std::string normaliseFormSaverKey(std::string_view key) {
     std::string result(key);
     std::replace(result.begin(), result.end(), '/', '\\');
     if (!result.empty() && result.back() == '\\') result.pop_back();
     return result;
 }
 
-std::string FormPlacementKey(std::string_view key, std::string_view formName) {
+std::string formPlacementKey(std::string_view key, std::string_view formName) {
     std::string result(key);
     result += "\\Forms\\";
     result += formName;
     return result;
 }
 
-int32_t ConstrainExtent(int32_t extent, int32_t minimum, int32_t maximum) {
+int32_t constrainExtent(int32_t extent, int32_t minimum, int32_t maximum) {
     extent = std::max(extent, minimum);
     if (maximum != 0) extent = std::min(extent, maximum);
     return extent;
 }
 
-TFormVars DefaultFormPlacement(const TFormPlacementInput& in) {
+TFormVars defaultFormPlacement(const TFormPlacementInput& in) {
     TFormVars vars;
     const TScreenRect& work = in.workArea;
     vars.top = in.defTopMargin != 0 ? in.defTopMargin : in.formTop;
@@ -67,45 +67,45 @@ TFormVars DefaultFormPlacement(const TFormPlacementInput& in) {
     vars.width = in.formWidth;
     if (in.defRightMargin != 0) {
         if (in.defLeftMargin == 0)
-            vars.left = Clamp32(int64_t{work.width} - (int64_t{vars.width} + in.defRightMargin));
+            vars.left = clamp32(int64_t{work.width} - (int64_t{vars.width} + in.defRightMargin));
         else
-            vars.width = Clamp32(int64_t{work.width} - (int64_t{vars.left} + in.defRightMargin));
+            vars.width = clamp32(int64_t{work.width} - (int64_t{vars.left} + in.defRightMargin));
     }
     vars.height = in.formHeight;
     if (in.defBottomMargin != 0) {
         if (in.defTopMargin == 0)
-            vars.top = Clamp32(int64_t{work.height} - (int64_t{vars.height} + in.defBottomMargin));
+            vars.top = clamp32(int64_t{work.height} - (int64_t{vars.height} + in.defBottomMargin));
         else
-            vars.height = Clamp32(int64_t{work.height} - (int64_t{vars.top} + in.defBottomMargin));
+            vars.height = clamp32(int64_t{work.height} - (int64_t{vars.top} + in.defBottomMargin));
     }
     // Integer division truncates toward zero, as the centring has always done.
     if (in.screenCentred && in.defLeftMargin == 0)
-        vars.left = Clamp32((int64_t{work.width} - vars.width) / 2 + work.left);
+        vars.left = clamp32((int64_t{work.width} - vars.width) / 2 + work.left);
     if (in.screenCentred && in.defTopMargin == 0)
-        vars.top = Clamp32((int64_t{work.height} - vars.height) / 2 + work.top);
+        vars.top = clamp32((int64_t{work.height} - vars.height) / 2 + work.top);
     vars.windowState = in.formWindowState;
     vars.formName = in.formName;
     return vars;
 }
 
-TStoredPlacement ReadStoredPlacement(platform::Registry& registry, std::string_view key,
+TStoredPlacement readStoredPlacement(platform::Registry& registry, std::string_view key,
                                      std::string_view formName) {
     TStoredPlacement stored;
     if (key.empty()) return stored;
-    const std::string formKey = FormPlacementKey(key, formName);
+    const std::string formKey = formPlacementKey(key, formName);
     if (!registry.keyExists(platform::Hive::CurrentUser, formKey)) return stored;
-    stored.left = ReadInt(registry, formKey, kLeft);
-    stored.top = ReadInt(registry, formKey, kTop);
-    stored.width = ReadInt(registry, formKey, kWidth);
-    stored.height = ReadInt(registry, formKey, kHeight);
+    stored.left = readInt(registry, formKey, kLeft);
+    stored.top = readInt(registry, formKey, kTop);
+    stored.width = readInt(registry, formKey, kWidth);
+    stored.height = readInt(registry, formKey, kHeight);
     stored.windowState = registry.readDword(platform::Hive::CurrentUser, formKey, kWindowState);
     return stored;
 }
 
-bool WriteStoredPlacement(platform::Registry& registry, std::string_view key,
+bool writeStoredPlacement(platform::Registry& registry, std::string_view key,
                           const TFormVars& vars) {
     if (key.empty()) return false;
-    const std::string formKey = FormPlacementKey(key, vars.formName);
+    const std::string formKey = formPlacementKey(key, vars.formName);
     platform::RegistryBatch batch(registry);
     constexpr auto hive = platform::Hive::CurrentUser;
     bool ok = registry.writeDword(hive, formKey, kLeft, static_cast<uint32_t>(vars.left)) &&
@@ -116,9 +116,9 @@ bool WriteStoredPlacement(platform::Registry& registry, std::string_view key,
     return batch.commit() && ok;
 }
 
-TFormVars RestoreFormPlacement(const TFormPlacementInput& in, const TStoredPlacement& stored,
+TFormVars restoreFormPlacement(const TFormPlacementInput& in, const TStoredPlacement& stored,
                                FormSaverVariant variant) {
-    TFormVars vars = DefaultFormPlacement(in);
+    TFormVars vars = defaultFormPlacement(in);
     const bool korva = variant == FormSaverVariant::Korva;
 
     if (stored.left) vars.left = *stored.left;
@@ -135,18 +135,18 @@ TFormVars RestoreFormPlacement(const TFormPlacementInput& in, const TStoredPlace
     }
 
     if (korva) {
-        vars.width = ConstrainExtent(vars.width, in.minWidth, in.maxWidth);
-        vars.height = ConstrainExtent(vars.height, in.minHeight, in.maxHeight);
+        vars.width = constrainExtent(vars.width, in.minWidth, in.maxWidth);
+        vars.height = constrainExtent(vars.height, in.minHeight, in.maxHeight);
     }
 
     // Keep the form on the desktop. The far edge is tested first, so a form wider than the
     // desktop ends up at its left (0) rather than off its right edge.
     const TScreenRect& desk = in.desktop;
     const int64_t right = int64_t{desk.left} + desk.width;
-    if (int64_t{vars.left} + vars.width > right) vars.left = Clamp32(right - vars.width);
+    if (int64_t{vars.left} + vars.width > right) vars.left = clamp32(right - vars.width);
     if (vars.left < desk.left) vars.left = 0;
     const int64_t bottom = int64_t{desk.top} + desk.height;
-    if (int64_t{vars.top} + vars.height > bottom) vars.top = Clamp32(bottom - vars.height);
+    if (int64_t{vars.top} + vars.height > bottom) vars.top = clamp32(bottom - vars.height);
     if (vars.top < desk.top) vars.top = 0;
     return vars;
 }

@@ -27,8 +27,8 @@ inline constexpr uint8_t wsMaximized = 2;
 inline constexpr int32_t swShowNormal = 1;
 inline constexpr int32_t swShowMaximized = 3;
 inline constexpr int32_t swShowMinNoActive = 7;
-void SetStartupShowCommand(int32_t command);
-int32_t StartupShowCommand();
+void setStartupShowCommand(int32_t command);
+int32_t startupShowCommand();
 
 // Korva4's saver, or the handbook reader's older one (no size constraints, a stored minimised
 // state kept, no maximising of the main form from the start-up show command).
@@ -83,30 +83,30 @@ struct TStoredPlacement {
 };
 
 // A saver key as typed: every "/" becomes "\" and one trailing "\" is dropped.
-std::string NormaliseFormSaverKey(std::string_view key);
+std::string normaliseFormSaverKey(std::string_view key);
 
 // key + "\Forms\" + form name.
-std::string FormPlacementKey(std::string_view key, std::string_view formName);
+std::string formPlacementKey(std::string_view key, std::string_view formName);
 
 // The placement from the form and its margins alone (nothing stored).
-TFormVars DefaultFormPlacement(const TFormPlacementInput& input);
+TFormVars defaultFormPlacement(const TFormPlacementInput& input);
 
 // The values stored for a form; all empty when the key is empty or does not exist.
-TStoredPlacement ReadStoredPlacement(platform::Registry& registry, std::string_view key,
+TStoredPlacement readStoredPlacement(platform::Registry& registry, std::string_view key,
                                      std::string_view formName);
 
 // Writes the record's five values (creating the key); false when the key cannot be written.
-bool WriteStoredPlacement(platform::Registry& registry, std::string_view key,
+bool writeStoredPlacement(platform::Registry& registry, std::string_view key,
                           const TFormVars& vars);
 
 // The placement a form gets when it is created: the defaults, then the stored values, the
 // size constraints and the desktop's edges. The size in the result is what the form is given
 // when its border can be sized; a form with a fixed border keeps its designed size (the
 // record still carries the stored one, so it is written back unchanged).
-TFormVars RestoreFormPlacement(const TFormPlacementInput& input, const TStoredPlacement& stored,
+TFormVars restoreFormPlacement(const TFormPlacementInput& input, const TStoredPlacement& stored,
                                FormSaverVariant variant = FormSaverVariant::Korva);
 
 // Width or height within its constraints (a maximum of 0 means none).
-int32_t ConstrainExtent(int32_t extent, int32_t minimum, int32_t maximum);
+int32_t constrainExtent(int32_t extent, int32_t minimum, int32_t maximum);
 
 } // namespace korva

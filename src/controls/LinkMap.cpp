@@ -20,7 +20,7 @@ constexpr std::string_view kLinesEnd = "Bound resource files";
 constexpr std::streamoff kMaxMapFileSize = 512 * 1024 * 1024;
 
 // Hexadecimal offset of 1 to 8 digits.
-std::optional<uint32_t> ParseHex(std::string_view digits) {
+std::optional<uint32_t> parseHex(std::string_view digits) {
     if (digits.empty() || digits.size() > 8) return std::nullopt;
     uint32_t value = 0;
     auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
@@ -28,19 +28,19 @@ std::optional<uint32_t> ParseHex(std::string_view digits) {
     return value;
 }
 
-std::optional<int32_t> ParseLineNumber(std::string_view digits) {
+std::optional<int32_t> parseLineNumber(std::string_view digits) {
     int32_t value = 0;
     auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 10);
     if (ec != std::errc() || end != digits.data() + digits.size() || value < 0) return std::nullopt;
     return value;
 }
 
-template <typename F> void ForEachLine(std::string_view text, F&& f) {
+template <typename F> void forEachLine(std::string_view text, F&& f) {
     for (const std::string& line : platform::splitLines(text, {.lfOnly = true})) f(line);
 }
 
 // "Line numbers for Unit(path/file.cpp) segment .text" -> "\"file.cpp\"".
-std::string UnitOfHeader(std::string_view header) {
+std::string unitOfHeader(std::string_view header) {
     const size_t open = header.find('(');
     const size_t close = header.rfind(')');
     if (open == std::string_view::npos || close == std::string_view::npos || close <= open)
@@ -52,7 +52,7 @@ std::string UnitOfHeader(std::string_view header) {
     return "\"" + std::string(file) + "\"";
 }
 
-std::string Hex8(uint32_t value) {
+std::string hex8(uint32_t value) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string s(8, '0');
     for (int i = 7; i >= 0; --i) {
@@ -77,13 +77,13 @@ TLinkMap TLinkMap::Parse(std::string_view text) {
             if (last == std::string_view::npos) last = text.find(kLinesHeading, first);
             if (last == std::string_view::npos) last = text.size();
             linesFrom = last;
-            ForEachLine(text.substr(first, last - first), [&](std::string_view line) {
+            forEachLine(text.substr(first, last - first), [&](std::string_view line) {
                 line = platform::trimmedView(line, platform::kBlanksTabsAndLineEnds);
                 if (line.substr(0, kCodeSegment.size()) != kCodeSegment) return;
                 line.remove_prefix(kCodeSegment.size());
                 const size_t blank = line.find_first_of(" \t");
                 if (blank == std::string_view::npos) return; // an offset without a name
-                const auto address = ParseHex(line.substr(0, blank));
+                const auto address = parseHex(line.substr(0, blank));
                 if (!address) return;
                 map.publics_.push_back(
                     {*address, std::string(platform::trimmedView(
@@ -98,11 +98,11 @@ TLinkMap TLinkMap::Parse(std::string_view text) {
         size_t linesEnd = text.find(kLinesEnd, linesStart);
         if (linesEnd == std::string_view::npos) linesEnd = text.size();
         std::optional<uint32_t> unit;
-        ForEachLine(text.substr(linesStart, linesEnd - linesStart), [&](std::string_view line) {
+        forEachLine(text.substr(linesStart, linesEnd - linesStart), [&](std::string_view line) {
             line = platform::trimmedView(line, platform::kBlanksTabsAndLineEnds);
             if (line.substr(0, kLinesHeading.size()) == kLinesHeading) {
                 unit = static_cast<uint32_t>(map.units_.size());
-                map.units_.push_back(UnitOfHeader(line));
+                map.units_.push_back(unitOfHeader(line));
                 return;
             }
             if (!unit) return;
@@ -117,10 +117,10 @@ TLinkMap TLinkMap::Parse(std::string_view text) {
                         : platform::trimmedView(line.substr(end), platform::kBlanksTabsAndLineEnds);
                 const size_t colon = token.find(':');
                 if (colon == std::string_view::npos) {
-                    lineNumber = ParseLineNumber(token).value_or(-1);
+                    lineNumber = parseLineNumber(token).value_or(-1);
                     continue;
                 }
-                const auto address = ParseHex(token.substr(colon + 1));
+                const auto address = parseHex(token.substr(colon + 1));
                 if (lineNumber >= 0 && address) map.lines_.push_back({*address, lineNumber, *unit});
                 lineNumber = -1;
             }
@@ -136,7 +136,7 @@ TLinkMap TLinkMap::Parse(std::string_view text) {
     return map;
 }
 
-bool TLinkMap::LoadFile(const std::string& path) {
+bool TLinkMap::loadFile(const std::string& path) {
     *this = TLinkMap();
     std::string text;
     if (!platform::fileSystem().readFile(platform::NativePath(path), kMaxMapFileSize, text))
@@ -145,14 +145,14 @@ bool TLinkMap::LoadFile(const std::string& path) {
     return true;
 }
 
-std::string TLinkMap::RoutineAt(uint32_t offset) const {
+std::string TLinkMap::routineAt(uint32_t offset) const {
     auto it = std::upper_bound(publics_.begin(), publics_.end(), offset,
                                [](uint32_t value, const TPublic& p) { return value < p.address; });
     if (it == publics_.begin()) return "(unknown)";
     return std::prev(it)->name;
 }
 
-TLinkMap::TSourceLine TLinkMap::SourceLineAt(uint32_t offset) const {
+TLinkMap::TSourceLine TLinkMap::sourceLineAt(uint32_t offset) const {
     TSourceLine result;
     auto it =
         std::upper_bound(lines_.begin(), lines_.end(), offset,
@@ -171,7 +171,7 @@ TLinkMap::TSourceLine TLinkMap::SourceLineAt(uint32_t offset) const {
     return result;
 }
 
-std::string MapFileNameFor(std::string_view mapFileName, std::string_view programFileName) {
+std::string mapFileNameFor(std::string_view mapFileName, std::string_view programFileName) {
     if (!mapFileName.empty()) return std::string(mapFileName);
     const size_t slash = programFileName.find_last_of('/');
     if (slash != std::string_view::npos) programFileName.remove_prefix(slash + 1);
@@ -180,17 +180,17 @@ std::string MapFileNameFor(std::string_view mapFileName, std::string_view progra
     return std::string(programFileName.substr(0, dot + 1)) + "map";
 }
 
-std::string ExceptionMessageText(std::string_view message, uint32_t offset, const TLinkMap* map) {
+std::string exceptionMessageText(std::string_view message, uint32_t offset, const TLinkMap* map) {
     TLinkMap::TSourceLine source;
     std::string routine = "(unknown)";
     if (map) {
-        source = map->SourceLineAt(offset);
-        routine = map->RoutineAt(offset);
+        source = map->sourceLineAt(offset);
+        routine = map->routineAt(offset);
     }
     std::string text = "ERROR: ";
     text += message;
     text += "\r\rError address: $";
-    text += Hex8(offset);
+    text += hex8(offset);
     text += "\r\rOccurred at line ";
     text += source.line;
     text += " in ";
@@ -201,7 +201,7 @@ std::string ExceptionMessageText(std::string_view message, uint32_t offset, cons
     return text;
 }
 
-std::string WithCrLfLineEnds(std::string_view text) {
+std::string withCrLfLineEnds(std::string_view text) {
     std::string result;
     result.reserve(text.size() + text.size() / 16);
     for (char c : text) {

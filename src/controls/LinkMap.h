@@ -28,17 +28,17 @@ public:
     TLinkMap() = default;
     static TLinkMap Parse(std::string_view text);
     // Reads the map file; false (and an empty map) when it cannot be read.
-    bool LoadFile(const std::string& path);
+    bool loadFile(const std::string& path);
 
     bool empty() const { return publics_.empty() && lines_.empty(); }
     size_t publicCount() const { return publics_.size(); }
     size_t lineCount() const { return lines_.size(); }
 
     // The public with the greatest address not above `offset`; "(unknown)" below the first.
-    std::string RoutineAt(uint32_t offset) const;
+    std::string routineAt(uint32_t offset) const;
     // The line-table entry with the greatest address not above `offset`, with its source
     // file; "?" and "(unknown)" below the first entry or without line tables.
-    TSourceLine SourceLineAt(uint32_t offset) const;
+    TSourceLine sourceLineAt(uint32_t offset) const;
 
 private:
     struct TPublic {
@@ -57,15 +57,15 @@ private:
 
 // The map file's name: `mapFileName`, or, when that is empty, the program file's name up to and
 // including its last "." followed by "map" (the name + ".map" when it has no ".").
-std::string MapFileNameFor(std::string_view mapFileName, std::string_view programFileName);
+std::string mapFileNameFor(std::string_view mapFileName, std::string_view programFileName);
 
 // The dialog's text (Windows-1252, carriage returns between lines):
 //   "ERROR: " message "\r\rError address: $" offset as 8 upper-case hex digits
 //   "\r\rOccurred at line " line " in " unit "\r(" routine ")"
 // Line, unit and routine come from `map`; with no map they are "?", "(unknown)", "(unknown)".
-std::string ExceptionMessageText(std::string_view message, uint32_t offset, const TLinkMap* map);
+std::string exceptionMessageText(std::string_view message, uint32_t offset, const TLinkMap* map);
 
 // Every carriage return followed by a line feed, for the clipboard.
-std::string WithCrLfLineEnds(std::string_view text);
+std::string withCrLfLineEnds(std::string_view text);
 
 } // namespace korva

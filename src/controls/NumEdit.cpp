@@ -19,14 +19,14 @@ bool ParseNumber(std::string_view text, int64_t& value) {
 
 } // namespace
 
-UintKey ClassifyUintKey(char32_t character) {
+UintKey classifyUintKey(char32_t character) {
     if (character >= U'0' && character <= U'9') return UintKey::Pass;
     if (character == 8 || character == 3 || character == 22) return UintKey::Pass;
     if (character == 1) return UintKey::SelectAll;
     return UintKey::Bell;
 }
 
-UintTextFix FixUintText(std::string_view text) {
+UintTextFix fixUintText(std::string_view text) {
     UintTextFix fix;
     fix.text = std::string(text);
     const std::string_view trimmed = platform::trimmedView(text);
@@ -49,13 +49,13 @@ UintTextFix FixUintText(std::string_view text) {
     return fix;
 }
 
-uint16_t UintEditValue(std::string_view text) {
+uint16_t uintEditValue(std::string_view text) {
     int64_t value = 0;
     if (!ParseNumber(text, value) || value < 0 || value > 65535) return 0;
     return static_cast<uint16_t>(value);
 }
 
-uint32_t UintEditLongValue(std::string_view text) {
+uint32_t uintEditLongValue(std::string_view text) {
     int64_t value = 0;
     if (!ParseNumber(text, value) || value < 0 || value > 4294967295LL) return 0;
     return static_cast<uint32_t>(value);

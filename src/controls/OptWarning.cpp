@@ -12,7 +12,7 @@ namespace {
 namespace buttons = platform::buttons;
 
 // The buttons the box shows for a button set: OK (or Yes in its place), No and Cancel.
-MessageButtons ShownButtons(MessageButtons set) {
+MessageButtons shownButtons(MessageButtons set) {
     MessageButtons shown = 0;
     if (set & buttons::OK)
         shown |= buttons::OK;
@@ -28,8 +28,8 @@ public:
     int32_t showOptionalMessageBox(std::string_view text, std::string_view /*checkBoxText*/,
                                    MessageKind kind, MessageButtons set, bool& checked) override {
         checked = false;
-        const OptionalWarningLayout layout = LayoutOptionalWarning(kind, set, 0, 0);
-        return platform::ui().messageBox(kind, text, layout.caption, ShownButtons(set));
+        const OptionalWarningLayout layout = layoutOptionalWarning(kind, set, 0, 0);
+        return platform::ui().messageBox(kind, text, layout.caption, shownButtons(set));
     }
 };
 
@@ -40,28 +40,28 @@ constexpr int32_t kEscapeCloseWarning = 4;
 
 } // namespace
 
-int32_t SilencedMessageResult(MessageButtons set) {
+int32_t silencedMessageResult(MessageButtons set) {
     return (set & buttons::Yes) && !(set & buttons::OK) ? platform::idYes : platform::idOk;
 }
 
-bool TakesDontShowChoice(int32_t result) {
+bool takesDontShowChoice(int32_t result) {
     return result == platform::idOk || result == platform::idYes;
 }
 
-int32_t OptionalWarningClientWidth(int32_t labelWidth) {
+int32_t optionalWarningClientWidth(int32_t labelWidth) {
     const int32_t width = labelWidth + 100;
     return width < 300 ? 400 : width;
 }
 
-int32_t OptionalWarningClientHeight(int32_t labelHeight) {
+int32_t optionalWarningClientHeight(int32_t labelHeight) {
     return labelHeight + 133;
 }
 
-OptionalWarningLayout LayoutOptionalWarning(MessageKind kind, MessageButtons set,
+OptionalWarningLayout layoutOptionalWarning(MessageKind kind, MessageButtons set,
                                             int32_t labelWidth, int32_t labelHeight) {
     OptionalWarningLayout layout;
-    layout.clientWidth = OptionalWarningClientWidth(labelWidth);
-    layout.clientHeight = OptionalWarningClientHeight(labelHeight);
+    layout.clientWidth = optionalWarningClientWidth(labelWidth);
+    layout.clientHeight = optionalWarningClientHeight(labelHeight);
     if (kind == MessageKind::Information) {
         layout.caption = "Information";
         layout.icon = OptionalWarningIcon::Information;
@@ -112,7 +112,7 @@ int32_t ScriptedOptionalWarningUi::showOptionalMessageBox(std::string_view text,
         call.checked = answers_.front().checked;
         answers_.pop_front();
     } else {
-        call.answer = SilencedMessageResult(set);
+        call.answer = silencedMessageResult(set);
     }
     checked = call.checked;
     calls_.push_back(call);
@@ -131,11 +131,11 @@ OptionalWarningUi* setOptionalWarningUi(OptionalWarningUi* box) {
 
 int32_t ShowOptionalMessage(std::string_view text, std::string_view checkBoxText, MessageKind kind,
                             MessageButtons set, bool& dontShow) {
-    if (dontShow) return SilencedMessageResult(set);
+    if (dontShow) return silencedMessageResult(set);
     bool checked = false;
     const int32_t result =
         optionalWarningUi().showOptionalMessageBox(text, checkBoxText, kind, set, checked);
-    if (TakesDontShowChoice(result)) dontShow = checked;
+    if (takesDontShowChoice(result)) dontShow = checked;
     return result;
 }
 
@@ -151,31 +151,31 @@ int32_t ShowOptionalWarningOk(std::string_view text, bool& dontShow) {
 bool ConfirmEscapeClose(std::string_view buttonCaption) {
     bool& silenced = gWarningFlags[kEscapeCloseWarning];
     if (silenced) return true;
-    return ShowOptionalWarning(EscapeCloseNoteText(buttonCaption), MessageKind::Warning,
+    return ShowOptionalWarning(escapeCloseNoteText(buttonCaption), MessageKind::Warning,
                                buttons::OKCancel, silenced) == platform::idOk;
 }
 
-std::string FormatWarningFlags(const WarningFlags& flags) {
+std::string formatWarningFlags(const WarningFlags& flags) {
     std::string text(flags.size(), '-');
     for (size_t i = 0; i < flags.size(); ++i)
         if (flags[i]) text[i] = '*';
     return text;
 }
 
-WarningFlags ParseWarningFlags(std::string_view text) {
+WarningFlags parseWarningFlags(std::string_view text) {
     WarningFlags flags{};
     for (size_t i = 0; i < flags.size() && i < text.size(); ++i) flags[i] = text[i] == '*';
     return flags;
 }
 
-void LoadWarningFlags() {
+void loadWarningFlags() {
     if (suppressedWarnings.size() < static_cast<size_t>(kWarningFlagCount))
         suppressedWarnings.resize(kWarningFlagCount, '-');
-    gWarningFlags = ParseWarningFlags(suppressedWarnings);
+    gWarningFlags = parseWarningFlags(suppressedWarnings);
 }
 
-void StoreWarningFlags() {
-    std::string text = FormatWarningFlags(gWarningFlags);
+void storeWarningFlags() {
+    std::string text = formatWarningFlags(gWarningFlags);
     if (suppressedWarnings.size() > text.size()) text += suppressedWarnings.substr(text.size());
     suppressedWarnings = text;
 }

@@ -36,9 +36,9 @@ inline constexpr int32_t kRunWarningDuplicateItem = 3;
 // ---- Answers ----
 
 // What a silenced message answers: Yes when the buttons hold Yes but not OK, else OK.
-int32_t SilencedMessageResult(MessageButtons buttons);
+int32_t silencedMessageResult(MessageButtons buttons);
 // Only the positive answers (OK, Yes) take over the check box into DontShow.
-bool TakesDontShowChoice(int32_t result);
+bool takesDontShowChoice(int32_t result);
 
 // ---- Layout ----
 
@@ -67,13 +67,13 @@ struct OptionalWarningLayout {
 
 // Client width: the label's width + 100, but 400 when that is below 300. Client height: the
 // label's height + 133.
-int32_t OptionalWarningClientWidth(int32_t labelWidth);
-int32_t OptionalWarningClientHeight(int32_t labelHeight);
+int32_t optionalWarningClientWidth(int32_t labelWidth);
+int32_t optionalWarningClientHeight(int32_t labelHeight);
 
 // Caption, symbol, size and button row of the box for a message whose label measures
 // labelWidth x labelHeight pixels. The visible buttons (OK or Yes, No, Cancel) are centred,
 // 5 pixels apart.
-OptionalWarningLayout LayoutOptionalWarning(MessageKind kind, MessageButtons buttons,
+OptionalWarningLayout layoutOptionalWarning(MessageKind kind, MessageButtons buttons,
                                             int32_t labelWidth, int32_t labelHeight);
 
 // ---- Behaviour while shown ----
@@ -167,14 +167,14 @@ bool ConfirmEscapeClose(std::string_view buttonCaption);
 // The text form of gWarningFlags kept in the setting suppressedWarnings: character n + 1 is
 // "*" when flag n is set, "-" otherwise.
 using WarningFlags = std::array<bool, kWarningFlagCount>;
-std::string FormatWarningFlags(const WarningFlags& flags);
+std::string formatWarningFlags(const WarningFlags& flags);
 // A shorter text counts as filled up with "-"; any character but "*" reads as not set.
-WarningFlags ParseWarningFlags(std::string_view text);
+WarningFlags parseWarningFlags(std::string_view text);
 
 // gWarningFlags from suppressedWarnings (which is filled up with "-" to 19 characters).
-void LoadWarningFlags();
+void loadWarningFlags();
 // suppressedWarnings from gWarningFlags. Characters past the 19th, written by a later
 // program version, are kept.
-void StoreWarningFlags();
+void storeWarningFlags();
 
 } // namespace korva

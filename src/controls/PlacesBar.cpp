@@ -8,7 +8,7 @@ namespace korva {
 using platform::Hive;
 using platform::NativePath;
 
-TPlace PlaceForSpecialFolder(int32_t csidl, const SpecialFolders& f) {
+TPlace placeForSpecialFolder(int32_t csidl, const SpecialFolders& f) {
     TPlace place;
     place.SpecialFolder = csidl;
     switch (csidl) {
@@ -55,12 +55,12 @@ TPlace PlaceForSpecialFolder(int32_t csidl, const SpecialFolders& f) {
     return place;
 }
 
-void FillPlaces(platform::Registry& registry, const SpecialFolders& folders, Places& places) {
+void fillPlaces(platform::Registry& registry, const SpecialFolders& folders, Places& places) {
     if (!registry.keyExists(Hive::CurrentUser, kPlacesKey)) {
         const int32_t defaults[] = {CSIDL_HISTORY, CSIDL_DESKTOP, CSIDL_PERSONAL, CSIDL_DRIVES};
         places = Places{};
         for (size_t i = 0; i < std::size(defaults); ++i)
-            places[i] = PlaceForSpecialFolder(defaults[i], folders);
+            places[i] = placeForSpecialFolder(defaults[i], folders);
         return;
     }
     for (size_t n = 0; n < places.size(); ++n) {
@@ -79,7 +79,7 @@ void FillPlaces(platform::Registry& registry, const SpecialFolders& folders, Pla
             break;
         }
         case platform::RegistryValueType::Dword:
-            places[n] = PlaceForSpecialFolder(
+            places[n] = placeForSpecialFolder(
                 static_cast<int32_t>(
                     registry.readDword(Hive::CurrentUser, kPlacesKey, name).value_or(0)),
                 folders);
@@ -90,7 +90,7 @@ void FillPlaces(platform::Registry& registry, const SpecialFolders& folders, Pla
     }
 }
 
-std::string ShownFolderName(const NativePath& folder, const Places& places) {
+std::string shownFolderName(const NativePath& folder, const Places& places) {
     for (const TPlace& place : places)
         if (place.used() && place.CustomPath.empty() && !place.folder.empty() &&
             place.folder == folder)
@@ -104,7 +104,7 @@ std::string ShownFolderName(const NativePath& folder, const Places& places) {
     return std::string(folder.fileName());
 }
 
-int32_t PlaceToHighlight(const Places& places, std::string_view shownName) {
+int32_t placeToHighlight(const Places& places, std::string_view shownName) {
     for (size_t i = 0; i < places.size(); ++i)
         if (places[i].used() && places[i].DisplayName == shownName) return static_cast<int32_t>(i);
     return -1;

@@ -56,18 +56,18 @@ enum PlaceIcon : int32_t { piFolder, piRecent, piDesktop, piDocuments, piCompute
 
 // A special folder as a place; throws std::runtime_error(kUnknownCsidl) for a number that
 // stands for nothing here (the network places among them).
-TPlace PlaceForSpecialFolder(int32_t csidl, const SpecialFolders& folders);
+TPlace placeForSpecialFolder(int32_t csidl, const SpecialFolders& folders);
 
 // Refills `places` as a show of the dialog does. A policy value that is missing, or neither a
 // text nor a number, leaves its entry as it was.
-void FillPlaces(platform::Registry& registry, const SpecialFolders& folders, Places& places);
+void fillPlaces(platform::Registry& registry, const SpecialFolders& folders, Places& places);
 
 // The caption a shown folder is known by: the caption of a special place that opens it, else
 // its last path component ("/" for the root).
-std::string ShownFolderName(const platform::NativePath& folder, const Places& places);
+std::string shownFolderName(const platform::NativePath& folder, const Places& places);
 
 // The button to hold down: the first place whose caption equals the shown folder's name; -1
 // when none.
-int32_t PlaceToHighlight(const Places& places, std::string_view shownName);
+int32_t placeToHighlight(const Places& places, std::string_view shownName);
 
 } // namespace korva

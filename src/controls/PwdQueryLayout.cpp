@@ -5,7 +5,7 @@ namespace korva {
 namespace {
 
 // number * numerator / denominator with a 64-bit intermediate, rounded half away from zero.
-int32_t ScaleRounded(int32_t number, int32_t numerator, int32_t denominator) {
+int32_t scaleRounded(int32_t number, int32_t numerator, int32_t denominator) {
     if (denominator == 0) return -1;
     int64_t product = static_cast<int64_t>(number) * numerator;
     int64_t divisor = denominator;
@@ -25,9 +25,9 @@ int32_t AverageCharWidth(int32_t sampleWidth) {
     return sampleWidth / static_cast<int32_t>(kDialogUnitSample.size());
 }
 
-TPasswordQueryLayout ComputePasswordQueryLayout(int32_t charWidth, int32_t lineHeight) {
-    const auto x = [charWidth](int32_t units) { return ScaleRounded(units, charWidth, 4); };
-    const auto y = [lineHeight](int32_t units) { return ScaleRounded(units, lineHeight, 8); };
+TPasswordQueryLayout computePasswordQueryLayout(int32_t charWidth, int32_t lineHeight) {
+    const auto x = [charWidth](int32_t units) { return scaleRounded(units, charWidth, 4); };
+    const auto y = [lineHeight](int32_t units) { return scaleRounded(units, lineHeight, 8); };
 
     TPasswordQueryLayout layout;
     layout.clientWidth = x(180);

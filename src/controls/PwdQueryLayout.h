@@ -41,6 +41,6 @@ int32_t AverageCharWidth(int32_t sampleWidth);
 
 // The layout for a font with average character width `charWidth` and line height
 // `lineHeight`.
-TPasswordQueryLayout ComputePasswordQueryLayout(int32_t charWidth, int32_t lineHeight);
+TPasswordQueryLayout computePasswordQueryLayout(int32_t charWidth, int32_t lineHeight);
 
 } // namespace korva

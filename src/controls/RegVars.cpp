@@ -33,7 +33,7 @@ int HexDigit(char c) {
 
 // All of `digits` as an unsigned number in `base`; nullopt when empty, not all digits, or
 // above `max`.
-std::optional<uint64_t> ParseDigits(std::string_view digits, int base, uint64_t max) {
+std::optional<uint64_t> parseDigits(std::string_view digits, int base, uint64_t max) {
     if (digits.empty()) return std::nullopt;
     uint64_t n = 0;
     for (char c : digits) {
@@ -46,11 +46,11 @@ std::optional<uint64_t> ParseDigits(std::string_view digits, int base, uint64_t 
 }
 
 // Hexadecimal after "$" or "0x", else nullopt with `isHex` false.
-std::optional<uint64_t> ParseHexPrefixed(std::string_view text, bool& isHex) {
+std::optional<uint64_t> parseHexPrefixed(std::string_view text, bool& isHex) {
     isHex = true;
-    if (!text.empty() && text.front() == '$') return ParseDigits(text.substr(1), 16, 0xFFFFFFFFu);
+    if (!text.empty() && text.front() == '$') return parseDigits(text.substr(1), 16, 0xFFFFFFFFu);
     if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        return ParseDigits(text.substr(2), 16, 0xFFFFFFFFu);
+        return parseDigits(text.substr(2), 16, 0xFFFFFFFFu);
     }
     isHex = false;
     return std::nullopt;
@@ -70,19 +70,19 @@ template <class T, size_t I = 0> constexpr size_t BindingIndex() {
 // What a type code's value is, independent of its exact width or form.
 enum class ValueKind : uint8_t { Boolean, Number, Character, Float, DateTime, Text, Block };
 
-std::optional<int64_t> ParseSigned(std::string_view text) {
-    if (auto v = ParseIntegerText(text)) return *v;
+std::optional<int64_t> parseSigned(std::string_view text) {
+    if (auto v = parseIntegerText(text)) return *v;
     return std::nullopt;
 }
 
-std::optional<int64_t> ParseUnsigned32(std::string_view text) {
-    if (auto v = ParseCardinalText(text)) return *v;
-    return ParseSigned(text); // a negative number is readable but out of range
+std::optional<int64_t> parseUnsigned32(std::string_view text) {
+    if (auto v = parseCardinalText(text)) return *v;
+    return parseSigned(text); // a negative number is readable but out of range
 }
 
-std::optional<int64_t> ParseUnsigned16(std::string_view text) {
-    if (auto v = ParseWordText(text)) return *v;
-    return ParseSigned(text); // readable, out of range
+std::optional<int64_t> parseUnsigned16(std::string_view text) {
+    if (auto v = parseWordText(text)) return *v;
+    return parseSigned(text); // readable, out of range
 }
 
 constexpr size_t kWholeText = std::string::npos;
@@ -108,39 +108,39 @@ using K = ValueKind;
 // clang-format off
 const TypeTraits kTypeTraits[] = {
     {'0', K::Boolean,   BindingIndex<bool*>(),                 true,  true,  kInt32Range,    nullptr,         kWholeText},
-    {'B', K::Number,    BindingIndex<uint8_t*>(),              true,  true,  kByteRange,     ParseSigned,     kWholeText},
+    {'B', K::Number,    BindingIndex<uint8_t*>(),              true,  true,  kByteRange,     parseSigned,     kWholeText},
     {'C', K::Character, BindingIndex<char*>(),                 true,  true,  kInt32Range,    nullptr,         kWholeText},
-    {'D', K::Number,    BindingIndex<uint32_t*>(),             false, true,  kCardinalRange, ParseUnsigned32, kWholeText},
-    {'I', K::Number,    BindingIndex<int32_t*>(),              true,  true,  kInt32Range,    ParseSigned,     kWholeText},
+    {'D', K::Number,    BindingIndex<uint32_t*>(),             false, true,  kCardinalRange, parseUnsigned32, kWholeText},
+    {'I', K::Number,    BindingIndex<int32_t*>(),              true,  true,  kInt32Range,    parseSigned,     kWholeText},
     {'R', K::Float,     BindingIndex<double*>(),               true,  true,  kInt32Range,    nullptr,         kWholeText},
     {'S', K::Text,      BindingIndex<std::string*>(),          true,  true,  kInt32Range,    nullptr,         kWholeText},
     {'T', K::DateTime,  BindingIndex<double*>(),               true,  false, kInt32Range,    nullptr,         kWholeText},
-    {'W', K::Number,    BindingIndex<uint16_t*>(),             true,  true,  kWordRange,     ParseUnsigned16, kWholeText},
+    {'W', K::Number,    BindingIndex<uint16_t*>(),             true,  true,  kWordRange,     parseUnsigned16, kWholeText},
     {'X', K::Block,     BindingIndex<std::vector<uint8_t>*>(), true,  false, kInt32Range,    nullptr,         kWholeText},
     {'r', K::Float,     BindingIndex<double*>(),               true,  true,  kInt32Range,    nullptr,         kWholeText},
     {'s', K::Text,      BindingIndex<std::string*>(),          true,  true,  kInt32Range,    nullptr,         kShortStringLength},
 };
 // clang-format on
 
-const TypeTraits* FindTraits(char code) {
+const TypeTraits* findTraits(char code) {
     for (const TypeTraits& traits : kTypeTraits)
         if (traits.code == code) return &traits;
     return nullptr;
 }
 
 // The traits of a registered variable (AddVariable admits known codes only).
-const TypeTraits& TraitsOf(const TRegVariables::TVariable& v) {
-    return *FindTraits(v.typeCode);
+const TypeTraits& traitsOf(const TRegVariables::TVariable& v) {
+    return *findTraits(v.typeCode);
 }
 
 bool InRange(const TRegVariables::TVariable& v, int64_t n) {
-    const Range type = TraitsOf(v).range;
+    const Range type = traitsOf(v).range;
     if (n < type.min || n > type.max) return false;
     return !v.range || (n >= v.range->min && n <= v.range->max);
 }
 
-std::string RangeText(const TRegVariables::TVariable& v) {
-    Range r = TraitsOf(v).range;
+std::string rangeText(const TRegVariables::TVariable& v) {
+    Range r = traitsOf(v).range;
     if (v.range) r = {std::max(r.min, v.range->min), std::min(r.max, v.range->max)};
     return std::to_string(r.min) + " to " + std::to_string(r.max);
 }
@@ -150,7 +150,7 @@ template <class T>
 constexpr bool kIsNumberBinding =
     std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>;
 
-void StoreNumber(const TRegVariables::TVariable& v, int64_t n) {
+void storeNumber(const TRegVariables::TVariable& v, int64_t n) {
     std::visit(
         [n](auto* p) {
             using T = std::remove_pointer_t<decltype(p)>;
@@ -159,7 +159,7 @@ void StoreNumber(const TRegVariables::TVariable& v, int64_t n) {
         v.address);
 }
 
-int64_t NumberOf(const TRegVariables::TVariable& v) {
+int64_t numberOf(const TRegVariables::TVariable& v) {
     return std::visit(
         [](auto* p) -> int64_t {
             using T = std::remove_pointer_t<decltype(p)>;
@@ -171,17 +171,17 @@ int64_t NumberOf(const TRegVariables::TVariable& v) {
         v.address);
 }
 
-std::string& TextOf(const TRegVariables::TVariable& v) {
+std::string& textOf(const TRegVariables::TVariable& v) {
     return *std::get<std::string*>(v.address);
 }
 
-std::string FloatToText(double value) {
+std::string floatToText(double value) {
     char buffer[64];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, result.ptr);
 }
 
-std::string DoubleToBytes(double value) {
+std::string doubleToBytes(double value) {
     uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     std::string bytes(8, '\0');
@@ -189,7 +189,7 @@ std::string DoubleToBytes(double value) {
     return bytes;
 }
 
-double BytesToDouble(std::string_view bytes) {
+double bytesToDouble(std::string_view bytes) {
     uint64_t bits = 0;
     for (int i = 0; i < 8; ++i) bits |= uint64_t(static_cast<uint8_t>(bytes[i])) << (8 * i);
     double value;
@@ -197,7 +197,7 @@ double BytesToDouble(std::string_view bytes) {
     return value;
 }
 
-std::string BlockToHex(const std::vector<uint8_t>& block, size_t capacity) {
+std::string blockToHex(const std::vector<uint8_t>& block, size_t capacity) {
     static const char digits[] = "0123456789ABCDEF";
     std::string text;
     const size_t n = std::min(block.size(), capacity);
@@ -211,7 +211,7 @@ std::string BlockToHex(const std::vector<uint8_t>& block, size_t capacity) {
 
 // Pairs of hexadecimal digits from the start of the text; a character that is not a digit
 // counts as 0, an odd last character is ignored.
-std::vector<uint8_t> HexToBlock(std::string_view text, size_t capacity) {
+std::vector<uint8_t> hexToBlock(std::string_view text, size_t capacity) {
     std::vector<uint8_t> block;
     for (size_t i = 0; i + 1 < text.size() && block.size() < capacity; i += 2) {
         const int hi = std::max(HexDigit(text[i]), 0);
@@ -232,7 +232,7 @@ std::string Quote(std::string_view text) {
     return "\"" + std::string(text) + "\"";
 }
 
-std::optional<platform::Hive> HiveOf(TRootKeyType root) {
+std::optional<platform::Hive> hiveOf(TRootKeyType root) {
     switch (root) {
     case HKCU:
         return platform::Hive::CurrentUser;
@@ -254,7 +254,7 @@ std::string OneLine(std::string_view value) {
 // Sets `values` in `section` of the INI text as WritePrivateProfileString does: the first line
 // of a matching key is replaced, a missing key is added at the end of the section, a missing
 // section at the end of the text. Everything else is kept as it stands.
-std::string UpdateIniText(std::string_view text, std::string_view section,
+std::string updateIniText(std::string_view text, std::string_view section,
                           const std::vector<std::pair<std::string, std::string>>& values) {
     // Keep the file's line ends; a new file gets the platform's.
     const std::string eol = text.find("\r\n") != std::string_view::npos ? "\r\n" : "\n";
@@ -329,7 +329,7 @@ std::string UpdateIniText(std::string_view text, std::string_view section,
 
 // ---- Number texts ----------------------------------------------------------------------------
 
-std::optional<int32_t> ParseIntegerText(std::string_view text) {
+std::optional<int32_t> parseIntegerText(std::string_view text) {
     text = platform::trimmedView(text, platform::kBlanksAndTabs);
     bool negative = false;
     if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
@@ -337,7 +337,7 @@ std::optional<int32_t> ParseIntegerText(std::string_view text) {
         text.remove_prefix(1);
     }
     bool isHex = false;
-    std::optional<uint64_t> magnitude = ParseHexPrefixed(text, isHex);
+    std::optional<uint64_t> magnitude = parseHexPrefixed(text, isHex);
     if (isHex) {
         if (!magnitude) return std::nullopt;
         // Hexadecimal digits give the bits of the number, as for colours "$80000000".
@@ -345,40 +345,40 @@ std::optional<int32_t> ParseIntegerText(std::string_view text) {
         if (negative) bits = 0u - bits;
         return static_cast<int32_t>(bits);
     }
-    magnitude = ParseDigits(text, 10, uint64_t(std::numeric_limits<int32_t>::max()) + 1);
+    magnitude = parseDigits(text, 10, uint64_t(std::numeric_limits<int32_t>::max()) + 1);
     if (!magnitude) return std::nullopt;
     const int64_t n = negative ? -int64_t(*magnitude) : int64_t(*magnitude);
     if (n > std::numeric_limits<int32_t>::max()) return std::nullopt;
     return static_cast<int32_t>(n);
 }
 
-std::optional<uint32_t> ParseCardinalText(std::string_view text) {
+std::optional<uint32_t> parseCardinalText(std::string_view text) {
     text = platform::trimmedView(text, platform::kBlanksAndTabs);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     bool isHex = false;
-    std::optional<uint64_t> n = ParseHexPrefixed(text, isHex);
-    if (!isHex) n = ParseDigits(text, 10, 0xFFFFFFFFu);
+    std::optional<uint64_t> n = parseHexPrefixed(text, isHex);
+    if (!isHex) n = parseDigits(text, 10, 0xFFFFFFFFu);
     if (!n) return std::nullopt;
     return static_cast<uint32_t>(*n);
 }
 
-std::optional<uint16_t> ParseWordText(std::string_view text) {
+std::optional<uint16_t> parseWordText(std::string_view text) {
     text = platform::trimmedView(text, platform::kBlanksAndTabs);
     std::optional<uint64_t> n;
     bool isHex = false;
-    n = ParseHexPrefixed(text, isHex);
+    n = parseHexPrefixed(text, isHex);
     if (!isHex) {
         if (!text.empty() && (text.back() == 'h' || text.back() == 'H')) {
-            n = ParseDigits(text.substr(0, text.size() - 1), 16, 0xFFFFFFFFu);
+            n = parseDigits(text.substr(0, text.size() - 1), 16, 0xFFFFFFFFu);
         } else {
-            n = ParseDigits(text, 10, 0xFFFFFFFFu);
+            n = parseDigits(text, 10, 0xFFFFFFFFu);
         }
     }
     if (!n || *n > 0xFFFF) return std::nullopt;
     return static_cast<uint16_t>(*n);
 }
 
-std::optional<double> ParseFloatText(std::string_view text) {
+std::optional<double> parseFloatText(std::string_view text) {
     text = platform::trimmedView(text, platform::kBlanksAndTabs);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     if (text.empty()) return std::nullopt;
@@ -390,11 +390,11 @@ std::optional<double> ParseFloatText(std::string_view text) {
     return value;
 }
 
-std::optional<double> ParseDateTimeText(std::string_view text) {
+std::optional<double> parseDateTimeText(std::string_view text) {
     text = platform::trimmedView(text, platform::kBlanksAndTabs);
     auto field = [&](size_t pos, size_t len) -> std::optional<int64_t> {
         if (pos + len > text.size()) return std::nullopt;
-        auto n = ParseDigits(text.substr(pos, len), 10, 9999);
+        auto n = parseDigits(text.substr(pos, len), 10, 9999);
         if (!n) return std::nullopt;
         return static_cast<int64_t>(*n);
     };
@@ -402,9 +402,9 @@ std::optional<double> ParseDateTimeText(std::string_view text) {
     if (text[4] != '-' || text[7] != '-') return std::nullopt;
     const auto y = field(0, 4), m = field(5, 2), d = field(8, 2);
     if (!y || !m || !d || *m < 1 || *m > 12 || *d < 1) return std::nullopt;
-    const int64_t days = DaysFromCivil(*y, *m, *d);
+    const int64_t days = daysFromCivil(*y, *m, *d);
     int32_t cy, cm, cd;
-    CivilFromDays(days, cy, cm, cd);
+    civilFromDays(days, cy, cm, cd);
     if (cd != *d || cm != *m) return std::nullopt; // 31 April and the like
     int64_t seconds = 0;
     if (text.size() == 19) {
@@ -418,7 +418,7 @@ std::optional<double> ParseDateTimeText(std::string_view text) {
     return days < 0 ? double(days) - time : double(days) + time;
 }
 
-std::string DateTimeToText(double dateTime) {
+std::string dateTimeToText(double dateTime) {
     if (!std::isfinite(dateTime) || std::fabs(dateTime) > 3.0e6) dateTime = 0;
     const double whole = std::trunc(dateTime);
     int64_t seconds = std::llround(std::fabs(dateTime - whole) * kSecondsPerDay);
@@ -428,7 +428,7 @@ std::string DateTimeToText(double dateTime) {
         days += dateTime < 0 ? -1 : 1;
     }
     int32_t y, m, d;
-    CivilFromDays(days, y, m, d);
+    civilFromDays(days, y, m, d);
     std::string year = std::to_string(y);
     while (year.size() < 4) year.insert(year.begin(), '0');
     return year + "-" + TwoDigits(m) + "-" + TwoDigits(d) + " " + TwoDigits(seconds / 3600) + ":" +
@@ -457,7 +457,7 @@ void TRegVariables::setKey(std::string_view key) {
     key_ = std::move(k);
 }
 
-std::string TRegVariables::ResolvedIniFile() const {
+std::string TRegVariables::resolvedIniFile() const {
     std::string folder = platform::programFolder();
     if (!folder.empty() && folder.back() == '/') folder.pop_back();
     std::string path;
@@ -486,7 +486,7 @@ void TRegVariables::AddVariable(Binding variable, char typeCode, std::string nam
     if (std::visit([](auto* p) { return p == nullptr; }, variable)) {
         throw std::invalid_argument("setting " + Quote(name) + ": no variable");
     }
-    const TypeTraits* traits = FindTraits(typeCode);
+    const TypeTraits* traits = findTraits(typeCode);
     if (!traits || variable.index() != traits->binding) {
         throw std::invalid_argument("setting " + Quote(name) + ": type code " +
                                     std::string(1, typeCode) + " does not fit the variable");
@@ -503,7 +503,7 @@ void TRegVariables::AddVariable(Binding variable, char typeCode, std::string nam
         readable = !v.defaultText.empty();
         break;
     case ValueKind::Float:
-        readable = ParseFloatText(v.defaultText).has_value();
+        readable = parseFloatText(v.defaultText).has_value();
         break;
     case ValueKind::Boolean:
     case ValueKind::DateTime:
@@ -524,7 +524,7 @@ void TRegVariables::AddString(std::string& s, std::string name, std::string defa
 
 void TRegVariables::AddInteger(int32_t& i, std::string name, std::string defaultText,
                                std::optional<Range> range) {
-    AddRanged(&i, 'I', std::move(name), std::move(defaultText), range);
+    addRanged(&i, 'I', std::move(name), std::move(defaultText), range);
 }
 
 void TRegVariables::AddWord(uint16_t& w, std::string name, std::string defaultText) {
@@ -533,14 +533,14 @@ void TRegVariables::AddWord(uint16_t& w, std::string name, std::string defaultTe
 
 void TRegVariables::AddByte(uint8_t& b, std::string name, std::string defaultText,
                             std::optional<Range> range) {
-    AddRanged(&b, 'B', std::move(name), std::move(defaultText), range);
+    addRanged(&b, 'B', std::move(name), std::move(defaultText), range);
 }
 
-void TRegVariables::AddRanged(Binding variable, char typeCode, std::string name,
+void TRegVariables::addRanged(Binding variable, char typeCode, std::string name,
                               std::string defaultText, std::optional<Range> range) {
     AddVariable(variable, typeCode, std::move(name), std::move(defaultText));
     variables_.back().range = range;
-    if (range && !InRange(variables_.back(), *ParseIntegerText(variables_.back().defaultText))) {
+    if (range && !InRange(variables_.back(), *parseIntegerText(variables_.back().defaultText))) {
         const std::string n = variables_.back().name;
         variables_.pop_back();
         throw std::invalid_argument("setting " + Quote(n) + ": default outside its range");
@@ -551,8 +551,8 @@ void TRegVariables::AddBoolean(bool& b, std::string name, std::string defaultTex
     AddVariable(&b, '0', std::move(name), std::move(defaultText));
 }
 
-void TRegVariables::ApplyDefault(const TVariable& v) {
-    const TypeTraits& traits = TraitsOf(v);
+void TRegVariables::applyDefault(const TVariable& v) {
+    const TypeTraits& traits = traitsOf(v);
     if (!traits.hasDefault) return; // the variable keeps its value
     const std::string& text = v.defaultText;
     switch (traits.kind) {
@@ -560,16 +560,16 @@ void TRegVariables::ApplyDefault(const TVariable& v) {
         *std::get<bool*>(v.address) = !text.empty() && (text[0] == 'T' || text[0] == 't');
         break;
     case ValueKind::Number:
-        StoreNumber(v, *traits.parse(text));
+        storeNumber(v, *traits.parse(text));
         break;
     case ValueKind::Character:
         *std::get<char*>(v.address) = text[0];
         break;
     case ValueKind::Float:
-        *std::get<double*>(v.address) = *ParseFloatText(text);
+        *std::get<double*>(v.address) = *parseFloatText(text);
         break;
     case ValueKind::Text:
-        TextOf(v) = text.substr(0, traits.maxLength);
+        textOf(v) = text.substr(0, traits.maxLength);
         break;
     case ValueKind::DateTime:
     case ValueKind::Block:
@@ -579,7 +579,7 @@ void TRegVariables::ApplyDefault(const TVariable& v) {
 
 void TRegVariables::Report(const TVariable& v, const std::string& what) {
     std::string message = "Setting " + Quote(v.name) + ": " + what;
-    if (!TraitsOf(v).hasDefault) {
+    if (!traitsOf(v).hasDefault) {
         message += "; the value is left unchanged.";
     } else {
         message += "; the default " + Quote(v.defaultText) + " is used.";
@@ -590,23 +590,23 @@ void TRegVariables::Report(const TVariable& v, const std::string& what) {
 
 void TRegVariables::Load() {
     problems_.clear();
-    const std::string path = ResolvedIniFile();
+    const std::string path = resolvedIniFile();
     if (storage_ == stFile && platform::isRegularFile(path)) {
-        LoadFromIni(path);
+        loadFromIni(path);
     } else {
-        LoadFromRegistry();
+        loadFromRegistry();
     }
 }
 
-void TRegVariables::LoadFromRegistry() {
-    for (const TVariable& v : variables_) ApplyDefault(v);
-    const auto hive = HiveOf(rootKey_);
+void TRegVariables::loadFromRegistry() {
+    for (const TVariable& v : variables_) applyDefault(v);
+    const auto hive = hiveOf(rootKey_);
     if (!hive) return;
     platform::Registry& reg = platform::registry();
     if (!reg.keyExists(*hive, key_)) return;
 
     for (const TVariable& v : variables_) {
-        const TypeTraits& traits = TraitsOf(v);
+        const TypeTraits& traits = traitsOf(v);
         if (!traits.inRegistry) continue;
         const platform::RegistryValueType type = reg.valueType(*hive, key_, v.name);
         if (type == platform::RegistryValueType::None) continue;
@@ -627,10 +627,10 @@ void TRegVariables::LoadFromRegistry() {
             const int64_t n =
                 traits.range.min < 0 ? int64_t(static_cast<int32_t>(*dword)) : int64_t(*dword);
             if (!InRange(v, n)) {
-                Report(v, "the stored value " + std::to_string(n) + " is outside " + RangeText(v));
+                Report(v, "the stored value " + std::to_string(n) + " is outside " + rangeText(v));
                 break;
             }
-            StoreNumber(v, n);
+            storeNumber(v, n);
             break;
         }
         case ValueKind::Character:
@@ -645,7 +645,7 @@ void TRegVariables::LoadFromRegistry() {
                     *std::get<char*>(v.address) = (*text)[0];
                 }
             } else {
-                TextOf(v) = text->substr(0, traits.maxLength);
+                textOf(v) = text->substr(0, traits.maxLength);
             }
             break;
         }
@@ -656,7 +656,7 @@ void TRegVariables::LoadFromRegistry() {
                 wrongType();
                 break;
             }
-            const double value = BytesToDouble(*bytes);
+            const double value = bytesToDouble(*bytes);
             if (!std::isfinite(value)) {
                 Report(v, "the stored number is not finite");
                 break;
@@ -681,45 +681,45 @@ void TRegVariables::LoadFromRegistry() {
     }
 }
 
-void TRegVariables::LoadFromIni(const std::string& path) {
-    for (const TVariable& v : variables_) ApplyDefault(v);
+void TRegVariables::loadFromIni(const std::string& path) {
+    for (const TVariable& v : variables_) applyDefault(v);
     platform::IniFile ini;
     ini.load(path);
     for (const TVariable& v : variables_) {
-        if (TraitsOf(v).kind == ValueKind::Block) {
+        if (traitsOf(v).kind == ValueKind::Block) {
             const std::string text = ini.readString(kIniSection, v.name, "");
-            *std::get<std::vector<uint8_t>*>(v.address) = HexToBlock(text, v.blockLength);
+            *std::get<std::vector<uint8_t>*>(v.address) = hexToBlock(text, v.blockLength);
             continue;
         }
         if (!ini.hasKey(kIniSection, v.name)) continue;
         const std::string text = ini.readString(kIniSection, v.name, "");
-        const TypeTraits& traits = TraitsOf(v);
+        const TypeTraits& traits = traitsOf(v);
         switch (traits.kind) {
         case ValueKind::Boolean:
             // As the profile functions read a Boolean: a number, true when not 0.
-            if (auto n = ParseIntegerText(text)) *std::get<bool*>(v.address) = *n != 0;
+            if (auto n = parseIntegerText(text)) *std::get<bool*>(v.address) = *n != 0;
             break;
         case ValueKind::Number: {
             const auto n = traits.parse(text);
             if (!n) break; // not a number: the default stands
             if (!InRange(v, *n)) {
-                Report(v, "the stored value " + std::to_string(*n) + " is outside " + RangeText(v));
+                Report(v, "the stored value " + std::to_string(*n) + " is outside " + rangeText(v));
                 break;
             }
-            StoreNumber(v, *n);
+            storeNumber(v, *n);
             break;
         }
         case ValueKind::Character:
             if (!text.empty()) *std::get<char*>(v.address) = text[0];
             break;
         case ValueKind::Float:
-            if (auto f = ParseFloatText(text)) *std::get<double*>(v.address) = *f;
+            if (auto f = parseFloatText(text)) *std::get<double*>(v.address) = *f;
             break;
         case ValueKind::DateTime:
-            if (auto t = ParseDateTimeText(text)) *std::get<double*>(v.address) = *t;
+            if (auto t = parseDateTimeText(text)) *std::get<double*>(v.address) = *t;
             break;
         case ValueKind::Text:
-            TextOf(v) = text.substr(0, traits.maxLength);
+            textOf(v) = text.substr(0, traits.maxLength);
             break;
         case ValueKind::Block:
             break; // read above, present or not
@@ -728,38 +728,38 @@ void TRegVariables::LoadFromIni(const std::string& path) {
 }
 
 bool TRegVariables::Save() {
-    if (storage_ == stFile) return SaveToIni(ResolvedIniFile());
-    return SaveToRegistry();
+    if (storage_ == stFile) return saveToIni(resolvedIniFile());
+    return saveToRegistry();
 }
 
-bool TRegVariables::SaveToRegistry() {
-    const auto hive = HiveOf(rootKey_);
+bool TRegVariables::saveToRegistry() {
+    const auto hive = hiveOf(rootKey_);
     if (!hive) return false;
     platform::Registry& reg = platform::registry();
     platform::RegistryBatch batch(reg);
     if (!reg.createKey(*hive, key_)) return false;
     bool ok = true;
     for (const TVariable& v : variables_) {
-        const TypeTraits& traits = TraitsOf(v);
+        const TypeTraits& traits = traitsOf(v);
         if (!traits.inRegistry) continue;
         switch (traits.kind) {
         case ValueKind::Boolean:
             ok &= reg.writeDword(*hive, key_, v.name, *std::get<bool*>(v.address) ? 1 : 0);
             break;
         case ValueKind::Number:
-            ok &= reg.writeDword(*hive, key_, v.name, static_cast<uint32_t>(NumberOf(v)));
+            ok &= reg.writeDword(*hive, key_, v.name, static_cast<uint32_t>(numberOf(v)));
             break;
         case ValueKind::Character:
             ok &= reg.writeString(*hive, key_, v.name, std::string(1, *std::get<char*>(v.address)));
             break;
         case ValueKind::Text:
             ok &= reg.writeString(*hive, key_, v.name,
-                                  std::string_view(TextOf(v)).substr(0, traits.maxLength));
+                                  std::string_view(textOf(v)).substr(0, traits.maxLength));
             break;
         case ValueKind::Float:
         case ValueKind::DateTime:
             ok &=
-                reg.writeBinary(*hive, key_, v.name, DoubleToBytes(*std::get<double*>(v.address)));
+                reg.writeBinary(*hive, key_, v.name, doubleToBytes(*std::get<double*>(v.address)));
             break;
         case ValueKind::Block: {
             const auto& block = *std::get<std::vector<uint8_t>*>(v.address);
@@ -773,32 +773,32 @@ bool TRegVariables::SaveToRegistry() {
     return batch.commit() && ok;
 }
 
-bool TRegVariables::SaveToIni(const std::string& path) {
+bool TRegVariables::saveToIni(const std::string& path) {
     std::vector<std::pair<std::string, std::string>> values;
     for (const TVariable& v : variables_) {
         std::string text;
-        const TypeTraits& traits = TraitsOf(v);
+        const TypeTraits& traits = traitsOf(v);
         switch (traits.kind) {
         case ValueKind::Boolean:
             text = *std::get<bool*>(v.address) ? "1" : "0";
             break;
         case ValueKind::Number:
-            text = std::to_string(NumberOf(v));
+            text = std::to_string(numberOf(v));
             break;
         case ValueKind::Character:
             text = std::string(1, *std::get<char*>(v.address));
             break;
         case ValueKind::Float:
-            text = FloatToText(*std::get<double*>(v.address));
+            text = floatToText(*std::get<double*>(v.address));
             break;
         case ValueKind::Text:
-            text = TextOf(v).substr(0, traits.maxLength);
+            text = textOf(v).substr(0, traits.maxLength);
             break;
         case ValueKind::DateTime:
-            text = DateTimeToText(*std::get<double*>(v.address));
+            text = dateTimeToText(*std::get<double*>(v.address));
             break;
         case ValueKind::Block:
-            text = BlockToHex(*std::get<std::vector<uint8_t>*>(v.address), v.blockLength);
+            text = blockToHex(*std::get<std::vector<uint8_t>*>(v.address), v.blockLength);
             break;
         }
         values.emplace_back(v.name, std::move(text));
@@ -812,7 +812,7 @@ bool TRegVariables::SaveToIni(const std::string& path) {
         return false;
     }
     if (const platform::FsResult r =
-            fs.writeFile(platform::NativePath(path), UpdateIniText(current, kIniSection, values));
+            fs.writeFile(platform::NativePath(path), updateIniText(current, kIniSection, values));
         !r) {
         if (log_) log_("Settings file " + Quote(path) + " cannot be written: " + r.message);
         return false;

@@ -41,16 +41,16 @@ using SettingsLog = std::function<void(const std::string&)>;
 // Number texts as the store reads them. Blanks around the number are ignored.
 // Integer: decimal with an optional sign, or hexadecimal after "$" or "0x" (up to 8 digits,
 // the bits taken as they stand, so "$FFFFFFFF" is -1).
-std::optional<int32_t> ParseIntegerText(std::string_view text);
+std::optional<int32_t> parseIntegerText(std::string_view text);
 // 32-bit unsigned: decimal (no sign) or hexadecimal after "$" or "0x".
-std::optional<uint32_t> ParseCardinalText(std::string_view text);
+std::optional<uint32_t> parseCardinalText(std::string_view text);
 // 16-bit unsigned: decimal, or hexadecimal with a leading "$" or "0x" or a trailing "h".
-std::optional<uint16_t> ParseWordText(std::string_view text);
+std::optional<uint16_t> parseWordText(std::string_view text);
 // Floating point with "." as the decimal separator; an exponent is allowed.
-std::optional<double> ParseFloatText(std::string_view text);
+std::optional<double> parseFloatText(std::string_view text);
 // Date-time texts "yyyy-mm-dd" or "yyyy-mm-dd hh:mm:ss" and days since 30 December 1899.
-std::optional<double> ParseDateTimeText(std::string_view text);
-std::string DateTimeToText(double dateTime);
+std::optional<double> parseDateTimeText(std::string_view text);
+std::string dateTimeToText(double dateTime);
 
 class TRegVariables {
 public:
@@ -96,7 +96,7 @@ public:
 
     // The INI file's path as Load and Save use it: "%APPDIR%" replaced, "\" turned into "/",
     // and a file of the program folder found whatever the letter case of its name.
-    std::string ResolvedIniFile() const;
+    std::string resolvedIniFile() const;
 
     // Appends a record for the variable. The binding must be of the type the code binds and
     // the default text readable for that type (T and X take no default): otherwise
@@ -128,13 +128,13 @@ public:
 
 private:
     // AddVariable with a range the default must lie in (the same exception when it does not).
-    void AddRanged(Binding variable, char typeCode, std::string name, std::string defaultText,
+    void addRanged(Binding variable, char typeCode, std::string name, std::string defaultText,
                    std::optional<Range> range);
-    void ApplyDefault(const TVariable& v);
-    void LoadFromRegistry();
-    void LoadFromIni(const std::string& path);
-    bool SaveToRegistry();
-    bool SaveToIni(const std::string& path);
+    void applyDefault(const TVariable& v);
+    void loadFromRegistry();
+    void loadFromIni(const std::string& path);
+    bool saveToRegistry();
+    bool saveToIni(const std::string& path);
     void Report(const TVariable& v, const std::string& what);
 
     std::string key_;

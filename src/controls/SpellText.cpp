@@ -11,7 +11,7 @@ namespace korva {
 
 namespace {
 
-bool IsBreak(char32_t c) {
+bool isBreak(char32_t c) {
     return c == U'\r' || c == U'\n' || c == 0x2029 || c == 0x2028;
 }
 
@@ -24,34 +24,34 @@ bool IsLetter(char32_t c) {
     return c > 0x24F && c != 0x2019 && !(c >= 0x2000 && c <= 0x206F) && c != 0x3000;
 }
 
-bool IsApostrophe(char32_t c) {
+bool isApostrophe(char32_t c) {
     return c == U'\'' || c == 0x2019;
 }
 
 // The user's added words are kept small; a list past this size is not read.
 constexpr uint64_t kMaxCustomDictionaryBytes = 4u << 20;
 
-platform::NativePath& SharedCustomPath() {
+platform::NativePath& sharedCustomPath() {
     static platform::NativePath path;
     return path;
 }
 
-std::unique_ptr<SpellChecker>& SharedChecker() {
+std::unique_ptr<SpellChecker>& sharedChecker() {
     static std::unique_ptr<SpellChecker> checker;
     return checker;
 }
 
 } // namespace
 
-std::u32string PastedText(std::u32string text, bool multiLine, int32_t maxLength,
+std::u32string pastedText(std::u32string text, bool multiLine, int32_t maxLength,
                           int32_t currentLength, int32_t selectionLength) {
     std::replace(text.begin(), text.end(), U'\t', U' ');
     if (!multiLine) {
-        while (!text.empty() && IsBreak(text.back())) text.pop_back();
+        while (!text.empty() && isBreak(text.back())) text.pop_back();
         std::u32string single;
         single.reserve(text.size());
         for (size_t i = 0; i < text.size(); ++i) {
-            if (IsBreak(text[i])) {
+            if (isBreak(text[i])) {
                 // A CR LF pair is one break.
                 if (text[i] == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n') ++i;
                 single += U' ';
@@ -81,9 +81,9 @@ std::u32string PastedText(std::u32string text, bool multiLine, int32_t maxLength
     return text;
 }
 
-std::u32string TrimmedTextValue(std::u32string_view text) {
+std::u32string trimmedTextValue(std::u32string_view text) {
     size_t end = text.size();
-    while (end > 0 && (text[end - 1] == U' ' || IsBreak(text[end - 1]))) --end;
+    while (end > 0 && (text[end - 1] == U' ' || isBreak(text[end - 1]))) --end;
     return std::u32string(text.substr(0, end));
 }
 
@@ -104,7 +104,7 @@ std::vector<WordSpan> WordsOf(std::u32string_view line) {
             const char32_t d = line[static_cast<size_t>(i)];
             if (d >= U'0' && d <= U'9') {
                 hasDigit = true;
-            } else if (IsApostrophe(d)) {
+            } else if (isApostrophe(d)) {
                 // An apostrophe belongs to the word only between letters.
                 if (i + 1 >= size || !IsLetter(line[static_cast<size_t>(i + 1)])) break;
             } else if (!IsLetter(d)) {
@@ -233,23 +233,23 @@ void SpellChecker::ignoreWord(std::string_view word) {
 }
 
 SpellChecker& sharedSpellChecker() {
-    auto& checker = SharedChecker();
+    auto& checker = sharedChecker();
     if (!checker) {
         checker = std::make_unique<SpellChecker>();
         checker->loadDefaultOnFirstUse();
-        checker->setCustomDictionary(SharedCustomPath());
+        checker->setCustomDictionary(sharedCustomPath());
     }
     return *checker;
 }
 
-void SetSharedCustomDictionary(const platform::NativePath& path) {
-    SharedCustomPath() = path;
-    if (SharedChecker()) SharedChecker()->setCustomDictionary(path);
+void setSharedCustomDictionary(const platform::NativePath& path) {
+    sharedCustomPath() = path;
+    if (sharedChecker()) sharedChecker()->setCustomDictionary(path);
 }
 
-void ResetSharedSpellChecker() {
-    SharedChecker().reset();
-    SharedCustomPath() = platform::NativePath();
+void resetSharedSpellChecker() {
+    sharedChecker().reset();
+    sharedCustomPath() = platform::NativePath();
 }
 
 } // namespace korva

@@ -19,11 +19,11 @@ namespace korva {
 // Pasted text as the edit takes it: every tab a blank; in a single-line edit trailing line
 // breaks removed and every other line break a blank; then cut to the room left when
 // `maxLength` is above 0 (maxLength - current length + selected length, counted in characters).
-std::u32string PastedText(std::u32string text, bool multiLine, int32_t maxLength,
+std::u32string pastedText(std::u32string text, bool multiLine, int32_t maxLength,
                           int32_t currentLength, int32_t selectionLength);
 
 // The text without its trailing carriage returns, line feeds and blanks.
-std::u32string TrimmedTextValue(std::u32string_view text);
+std::u32string trimmedTextValue(std::u32string_view text);
 
 // A word of a line: its start and length (in characters).
 struct WordSpan {
@@ -90,8 +90,8 @@ private:
 // list on first use).
 SpellChecker& sharedSpellChecker();
 // Where the shared checker keeps the user's added words (taken at once when it is loaded).
-void SetSharedCustomDictionary(const platform::NativePath& path);
+void setSharedCustomDictionary(const platform::NativePath& path);
 // Drops the shared checker (tests; the next use loads afresh).
-void ResetSharedSpellChecker();
+void resetSharedSpellChecker();
 
 } // namespace korva

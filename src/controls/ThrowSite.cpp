@@ -25,7 +25,7 @@ thread_local TThrowRecord tThrows[kRememberedThrows];
 thread_local unsigned tNextThrow = 0;
 thread_local bool tAnyThrow = false;
 
-TProgramCode FindProgramCode() {
+TProgramCode findProgramCode() {
     TProgramCode code;
     // The first object the loader reports is the executable itself.
     dl_iterate_phdr(
@@ -45,16 +45,16 @@ TProgramCode FindProgramCode() {
     return code;
 }
 
-bool InProgramCode(uintptr_t address) {
-    const TProgramCode& code = ProgramCodeSegment();
+bool inProgramCode(uintptr_t address) {
+    const TProgramCode& code = programCodeSegment();
     return address >= code.start && address - code.start < code.size;
 }
 
 // The first return address inside the program at or after the caller of the throw. A return
 // address points after its call, so one byte back lies inside the call instruction and in its
 // source line.
-uintptr_t SiteOfThrow(uintptr_t returnAddress) {
-    if (InProgramCode(returnAddress)) return returnAddress - 1;
+uintptr_t siteOfThrow(uintptr_t returnAddress) {
+    if (inProgramCode(returnAddress)) return returnAddress - 1;
     void* frames[kMaxFrames];
     const int count = backtrace(frames, kMaxFrames);
     // Start after the caller of the throw: the frames before it are the hook's own.
@@ -67,15 +67,15 @@ uintptr_t SiteOfThrow(uintptr_t returnAddress) {
     }
     for (int i = from; i < count; ++i) {
         const auto address = reinterpret_cast<uintptr_t>(frames[i]);
-        if (InProgramCode(address)) return address - 1;
+        if (inProgramCode(address)) return address - 1;
     }
     return 0;
 }
 
-void RecordThrow(const void* object, uintptr_t returnAddress) {
+void recordThrow(const void* object, uintptr_t returnAddress) {
     TThrowRecord& record = tThrows[tNextThrow % kRememberedThrows];
     record.object = object;
-    record.site = SiteOfThrow(returnAddress);
+    record.site = siteOfThrow(returnAddress);
     ++tNextThrow;
     tAnyThrow = true;
 }
@@ -83,36 +83,36 @@ void RecordThrow(const void* object, uintptr_t returnAddress) {
 // The compiler's own declaration takes the type information as void*.
 using CxaThrowFunction = void (*)(void*, void*, void (*)(void*));
 
-CxaThrowFunction RealThrow() {
+CxaThrowFunction realThrow() {
     static const auto real = reinterpret_cast<CxaThrowFunction>(dlsym(RTLD_NEXT, "__cxa_throw"));
     return real;
 }
 
 } // namespace
 
-TProgramCode ProgramCodeSegment() {
-    static const TProgramCode code = FindProgramCode();
+TProgramCode programCodeSegment() {
+    static const TProgramCode code = findProgramCode();
     return code;
 }
 
-std::optional<uint32_t> ProgramCodeOffset(uintptr_t address) {
-    if (!InProgramCode(address)) return std::nullopt;
-    return RawCodeOffset(address);
+std::optional<uint32_t> programCodeOffset(uintptr_t address) {
+    if (!inProgramCode(address)) return std::nullopt;
+    return rawCodeOffset(address);
 }
 
-uint32_t RawCodeOffset(uintptr_t address) {
-    return static_cast<uint32_t>(address - ProgramCodeSegment().start);
+uint32_t rawCodeOffset(uintptr_t address) {
+    return static_cast<uint32_t>(address - programCodeSegment().start);
 }
 
-void PrepareThrowSites() {
-    ProgramCodeSegment();
-    RealThrow();
+void prepareThrowSites() {
+    programCodeSegment();
+    realThrow();
     // The first backtrace loads the unwinder; better now than inside a throw of bad_alloc.
     void* frames[2];
     backtrace(frames, 2);
 }
 
-uintptr_t ThrowSiteOf(const void* thrownObject) {
+uintptr_t throwSiteOf(const void* thrownObject) {
     if (!tAnyThrow) return 0;
     if (!thrownObject) return tThrows[(tNextThrow - 1) % kRememberedThrows].site;
     for (int back = 1; back <= kRememberedThrows; ++back) {
@@ -122,7 +122,7 @@ uintptr_t ThrowSiteOf(const void* thrownObject) {
     return 0;
 }
 
-TCaughtException DescribeCurrentException() {
+TCaughtException describeCurrentException() {
     TCaughtException caught;
     std::exception_ptr current = std::current_exception();
     if (!current) return caught;
@@ -130,10 +130,10 @@ TCaughtException DescribeCurrentException() {
         std::rethrow_exception(current);
     } catch (const std::exception& e) {
         caught.message = e.what();
-        caught.address = ThrowSiteOf(dynamic_cast<const void*>(&e));
+        caught.address = throwSiteOf(dynamic_cast<const void*>(&e));
     } catch (...) {
         caught.message = "Unknown exception";
-        caught.address = ThrowSiteOf(nullptr);
+        caught.address = throwSiteOf(nullptr);
     }
     return caught;
 }
@@ -144,8 +144,8 @@ TCaughtException DescribeCurrentException() {
 // lookup, so every throw (ours and the standard library's) passes here; the run time's own
 // one (found next in lookup order) then does the actual work.
 extern "C" [[noreturn]] void __cxa_throw(void* object, void* type, void (*destructor)(void*)) {
-    korva::RecordThrow(object, reinterpret_cast<uintptr_t>(__builtin_return_address(0)));
-    auto real = korva::RealThrow();
+    korva::recordThrow(object, reinterpret_cast<uintptr_t>(__builtin_return_address(0)));
+    auto real = korva::realThrow();
     if (!real) std::abort();
     real(object, type, destructor);
     __builtin_unreachable();

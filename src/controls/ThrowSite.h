@@ -21,21 +21,21 @@ struct TProgramCode {
     uintptr_t start = 0;
     uintptr_t size = 0;
 };
-TProgramCode ProgramCodeSegment();
+TProgramCode programCodeSegment();
 
 // Offset of an address into the program's code segment, as the map counts it; nothing for an
 // address outside it.
-std::optional<uint32_t> ProgramCodeOffset(uintptr_t address);
+std::optional<uint32_t> programCodeOffset(uintptr_t address);
 // The same difference without the check, cut to 32 bits (what the dialog shows for an address
 // elsewhere).
-uint32_t RawCodeOffset(uintptr_t address);
+uint32_t rawCodeOffset(uintptr_t address);
 
 // Loads what the throw hook uses, so that the first throw does not have to (call once at start).
-void PrepareThrowSites();
+void prepareThrowSites();
 
 // Where the exception whose object is `thrownObject` (its most-derived address) was thrown;
 // the latest throw of this thread for nullptr; 0 when unknown.
-uintptr_t ThrowSiteOf(const void* thrownObject);
+uintptr_t throwSiteOf(const void* thrownObject);
 
 // The exception being handled, for a catch block: its message (what() of a standard
 // exception, as bytes) and the address of its throw (0 when unknown).
@@ -43,6 +43,6 @@ struct TCaughtException {
     std::string message;
     uintptr_t address = 0;
 };
-TCaughtException DescribeCurrentException();
+TCaughtException describeCurrentException();
 
 } // namespace korva

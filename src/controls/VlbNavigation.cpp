@@ -10,7 +10,7 @@ int32_t clampRow(int64_t row, int32_t last) {
 }
 } // namespace
 
-VlbScrollBar VlbVerticalScrollBar(int32_t numItems, int32_t visibleRows) {
+VlbScrollBar vlbVerticalScrollBar(int32_t numItems, int32_t visibleRows) {
     VlbScrollBar bar;
     const int64_t d = int64_t{numItems} - std::max(visibleRows, 1);
     if (d <= 0) return bar;
@@ -23,7 +23,7 @@ VlbScrollBar VlbVerticalScrollBar(int32_t numItems, int32_t visibleRows) {
     return bar;
 }
 
-std::string VlbVisibleText(std::string_view text, int32_t offset) {
+std::string vlbVisibleText(std::string_view text, int32_t offset) {
     if (text.size() > kVlbMaxTextLength) text = text.substr(0, kVlbMaxTextLength);
     if (offset <= 0) return std::string(text);
     if (static_cast<size_t>(offset) >= text.size()) return {};
@@ -346,7 +346,7 @@ bool VlbNavigator::trackTo(int32_t row) {
 }
 
 void VlbNavigator::thumbTo(int32_t position) {
-    const VlbScrollBar bar = VlbVerticalScrollBar(numItems_, visibleRows_);
+    const VlbScrollBar bar = vlbVerticalScrollBar(numItems_, visibleRows_);
     if (position >= bar.range)
         setTopIndex(lastFullPage());
     else
@@ -355,7 +355,7 @@ void VlbNavigator::thumbTo(int32_t position) {
 }
 
 int32_t VlbNavigator::thumbPosition() const {
-    return topIndex_ / VlbVerticalScrollBar(numItems_, visibleRows_).factor;
+    return topIndex_ / vlbVerticalScrollBar(numItems_, visibleRows_).factor;
 }
 
 void VlbNavigator::moveTop(int64_t delta) {

@@ -69,7 +69,7 @@ struct VlbScrollBar {
     int32_t factor = 1; // rows per scroll-bar step
     int32_t range = 0;  // 0..range
 };
-VlbScrollBar VlbVerticalScrollBar(int32_t numItems, int32_t visibleRows);
+VlbScrollBar vlbVerticalScrollBar(int32_t numItems, int32_t visibleRows);
 
 // The row under a client point (only Y matters), as ItemAtPos answers it.
 struct VlbGeometry {
@@ -79,7 +79,7 @@ struct VlbGeometry {
 };
 
 // An item text as shown: cut to 255 characters, then `offset` characters cut from the front.
-std::string VlbVisibleText(std::string_view text, int32_t offset);
+std::string vlbVisibleText(std::string_view text, int32_t offset);
 
 class VlbNavigator {
 public:

@@ -64,11 +64,11 @@ std::vector<TElementScratch> gScratch;
 // forgotten, since the elements may change afterwards.
 int32_t gBatchDepth = 0;
 
-void OpenBatch() {
+void openBatch() {
     ++gBatchDepth;
 }
 
-void CloseBatch() {
+void closeBatch() {
     if (gBatchDepth > 0 && --gBatchDepth == 0) {
         for (TElementScratch& scratch : gScratch) scratch.tablesOf = nullptr;
     }
@@ -83,13 +83,13 @@ TElement* ElementAt(int32_t index) {
     return gElements[static_cast<size_t>(index)].get();
 }
 
-TElementScratch& ScratchFor(int32_t index) {
+TElementScratch& scratchFor(int32_t index) {
     if (static_cast<size_t>(index) >= gScratch.size())
         gScratch.resize(static_cast<size_t>(index) + 1);
     return gScratch[static_cast<size_t>(index)];
 }
 
-template <class T> void Prefetch(const T* address) {
+template <class T> void prefetch(const T* address) {
     __builtin_prefetch(static_cast<const void*>(address));
 }
 
@@ -102,14 +102,14 @@ const std::pair<ptrdiff_t, ptrdiff_t> kTemplateRangeOffsets = [] {
         reinterpret_cast<const char*>(&probe.firstQuestion) - start);
 }();
 
-bool IsHiddenForm(const std::string& form) {
+bool isHiddenForm(const std::string& form) {
     return form.size() == 1 && form[0] == kHiddenForm;
 }
 
 // Zero-filled question marks, one bit per running question number, and the question tables
 // unless the batch has them already. The records are read in block order, fetched a few
 // ahead, which costs far less than reading them one by one wherever a template needs them.
-void PrepareElement(TElementScratch& scratch, const TElement& element) {
+void prepareElement(TElementScratch& scratch, const TElement& element) {
     const TRiskType& process = element.riskTypes[0];
     const int32_t questions = std::clamp<int32_t>(process.questionCount, 0, kMaxQuestions);
     const int32_t bytes = (questions + process.itemCount + 1) / 8 + 1;
@@ -124,13 +124,13 @@ void PrepareElement(TElementScratch& scratch, const TElement& element) {
     for (size_t slot = 0; slot < tableSize; ++slot) {
         const int32_t i = static_cast<int32_t>(slot);
         if (const TQuestion* ahead = process.questions.Get(i + kPrefetchDistance)) {
-            Prefetch(ahead);
-            Prefetch(&ahead->number);
+            prefetch(ahead);
+            prefetch(&ahead->number);
         }
         const TQuestion* question = process.questions.Get(i);
         scratch.questionNumbers[slot] = question ? question->number : kNoQuestionNumber;
         scratch.hiddenQuestions[slot] =
-            question && IsHiddenForm(question->currentForm) && IsHiddenForm(question->futureForm);
+            question && isHiddenForm(question->currentForm) && isHiddenForm(question->futureForm);
     }
 }
 
@@ -138,7 +138,7 @@ void PrepareElement(TElementScratch& scratch, const TElement& element) {
 // order, recording each in the item table. Category ranges that reach outside the group's items
 // are cut at its end.
 template <class Visit>
-void CollectItems(TRiskType& group, int32_t g, std::vector<TItemEntry>& table, Visit visit) {
+void collectItems(TRiskType& group, int32_t g, std::vector<TItemEntry>& table, Visit visit) {
     table.clear();
     const int32_t categories = std::min<int32_t>(group.categoryCount, kMaxCategories);
     const int32_t items = std::min<int32_t>(group.itemCount, kMaxItems);
@@ -149,12 +149,12 @@ void CollectItems(TRiskType& group, int32_t g, std::vector<TItemEntry>& table, V
             const int32_t index = category->firstItem - 1 + k;
             if (index < 0 || index >= items) break;
             if (const TItem* ahead = group.items.Get(index + kPrefetchDistance)) {
-                Prefetch(ahead);
-                Prefetch(&ahead->position);
+                prefetch(ahead);
+                prefetch(&ahead->position);
                 if (g == 0) { // a template's question range lies further on in the record
                     const char* bytes = reinterpret_cast<const char*>(ahead);
-                    Prefetch(bytes + kTemplateRangeOffsets.first);
-                    Prefetch(bytes + kTemplateRangeOffsets.second);
+                    prefetch(bytes + kTemplateRangeOffsets.first);
+                    prefetch(bytes + kTemplateRangeOffsets.second);
                 }
             }
             TItem* item = group.items.Get(index);
@@ -166,11 +166,11 @@ void CollectItems(TRiskType& group, int32_t g, std::vector<TItemEntry>& table, V
             entry.position = item->position;
             entry.level = item->level;
             entry.category = category;
-            if (g == 0 && (entry.tmpl = TemplateRecord(item))) {
+            if (g == 0 && (entry.tmpl = templateRecord(item))) {
                 entry.firstQuestion = entry.tmpl->firstQuestion;
                 entry.questionCount = entry.tmpl->questionCount;
             }
-            if (g != 0) entry.risk = RiskRecord(item);
+            if (g != 0) entry.risk = riskRecord(item);
             table.push_back(entry);
             visit(*category, table.back());
         }
@@ -179,7 +179,7 @@ void CollectItems(TRiskType& group, int32_t g, std::vector<TItemEntry>& table, V
 
 // Calls visit(number, blockIndex, hidden) for each question of a template entry.
 template <class Visit>
-void ForEachTemplateQuestion(const TElementScratch& scratch, const TItemEntry& entry, Visit visit) {
+void forEachTemplateQuestion(const TElementScratch& scratch, const TItemEntry& entry, Visit visit) {
     if (!entry.tmpl) return;
     if (entry.firstQuestion <= 0) return;
     for (int32_t i = 0; i < entry.questionCount; ++i) {
@@ -192,13 +192,13 @@ void ForEachTemplateQuestion(const TElementScratch& scratch, const TItemEntry& e
 
 // Tests every item of the element, writing each item's result into results[g] of its group:
 // the element's own bits of the mode, or a copy of them.
-void TestItems(const TFilter& filter, FilterMode mode, TElement& element, TElementScratch& scratch,
+void testItems(const TFilter& filter, FilterMode mode, TElement& element, TElementScratch& scratch,
                int32_t today, const std::array<FilterBitSet*, kGroupCount>& results) {
     TFilterTestContext context(filter, mode, element, scratch.marks, today);
     context.questionNumbers = scratch.questionNumbers;
     const bool oneTimeRule =
         (element.flags & kElementFlagOneTime) != 0 && (mode == fmPrimary || mode == fmAdditional);
-    const int32_t currentMilestone = oneTimeRule ? CurrentMilestoneIndex(element, today) : -1;
+    const int32_t currentMilestone = oneTimeRule ? currentMilestoneIndex(element, today) : -1;
 
     const bool tablesKnown = scratch.tablesOf == &element;
     for (int32_t g = 0; g < kGroupCount; ++g) {
@@ -215,8 +215,8 @@ void TestItems(const TFilter& filter, FilterMode mode, TElement& element, TEleme
                 context.SetItem(g, entry.category, entry.categoryNumber, &item,
                                 {entry.tmpl, entry.risk, entry.level, entry.firstQuestion,
                                  entry.questionCount});
-                passes = TestIncludeExclude(context) && TestQueryFilter(context) &&
-                         TestConditionFilter(context);
+                passes = testIncludeExclude(context) && testQueryFilter(context) &&
+                         testConditionFilter(context);
             }
             if (passes)
                 filterbits::Set(bits, entry.position);
@@ -234,13 +234,13 @@ void TestItems(const TFilter& filter, FilterMode mode, TElement& element, TEleme
             // Only what the tests ask for is read from the records now.
             for (TItemEntry& entry : table) test(entry);
         } else {
-            CollectItems(group, g, table, [&](TCategory&, TItemEntry& entry) { test(entry); });
+            collectItems(group, g, table, [&](TCategory&, TItemEntry& entry) { test(entry); });
         }
     }
     scratch.tablesOf = &element;
 }
 
-void StoreQuestionResults(FilterMode mode, TElement& element, TElementScratch& scratch) {
+void storeQuestionResults(FilterMode mode, TElement& element, TElementScratch& scratch) {
     TRiskType& process = element.riskTypes[0];
     FilterBitSet& questionBits = process.questionFilterBits[mode];
     FilterBitSet& templateBits = process.filterBits[mode];
@@ -250,7 +250,7 @@ void StoreQuestionResults(FilterMode mode, TElement& element, TElementScratch& s
     for (const TItemEntry& entry : scratch.items[0]) {
         // Without question results to write, only templates that were tested can have marks.
         if (!writesQuestions && !entry.tested) continue;
-        ForEachTemplateQuestion(scratch, entry, [&](uint16_t number, size_t, bool hidden) {
+        forEachTemplateQuestion(scratch, entry, [&](uint16_t number, size_t, bool hidden) {
             if (writesQuestions) filterbits::Clear(questionBits, number);
             if (hidden) filterbits::Clear(scratch.marks, number);
             if (filterbits::Test(scratch.marks, number)) {
@@ -266,7 +266,7 @@ void StoreQuestionResults(FilterMode mode, TElement& element, TElementScratch& s
 
 int32_t gScanThreads = 0; // 0: every usable processor
 
-int32_t UsableProcessors() {
+int32_t usableProcessors() {
     cpu_set_t set;
     CPU_ZERO(&set);
     if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
@@ -274,7 +274,7 @@ int32_t UsableProcessors() {
 }
 
 // Whether the filter's tests only read the elements and the program-wide state.
-bool TestsOnlyRead(const TFilter& filter) {
+bool testsOnlyRead(const TFilter& filter) {
     const bool person = filter.personRoles != 0 && !filter.personName.empty();
     return filter.likelihoods == 0 && !person && filter.udfMarked.empty() &&
            filter.udfNotMarked.empty();
@@ -283,7 +283,7 @@ bool TestsOnlyRead(const TFilter& filter) {
 // Runs work(k) for every k below `count` on `threads` threads (the calling one among them),
 // each taking the next k as it finishes one. An exception of the work is passed on once all
 // have finished.
-template <class Work> void RunOnThreads(int32_t threads, size_t count, const Work& work) {
+template <class Work> void runOnThreads(int32_t threads, size_t count, const Work& work) {
     std::atomic<size_t> next{0};
     std::exception_ptr failure;
     std::mutex failureLock;
@@ -308,32 +308,32 @@ template <class Work> void RunOnThreads(int32_t threads, size_t count, const Wor
     if (failure) std::rethrow_exception(failure);
 }
 
-void Evaluate(const TFilter& filter, FilterMode mode, int32_t elementIndex) {
+void evaluate(const TFilter& filter, FilterMode mode, int32_t elementIndex) {
     const int32_t today = TodayJulian();
     std::vector<int32_t> inScope;
     for (int32_t e = 0; e < gElementCount; ++e) {
         if (InScope(e, elementIndex) && ElementAt(e)) inScope.push_back(e);
     }
-    if (!inScope.empty()) ScratchFor(inScope.back()); // no slot moves while threads work
-    const int32_t threads = FilterScanThreadsFor(filter, static_cast<int32_t>(inScope.size()));
+    if (!inScope.empty()) scratchFor(inScope.back()); // no slot moves while threads work
+    const int32_t threads = filterScanThreadsFor(filter, static_cast<int32_t>(inScope.size()));
     if (threads <= 1) {
-        for (const int32_t e : inScope) PrepareElement(ScratchFor(e), *ElementAt(e));
+        for (const int32_t e : inScope) prepareElement(scratchFor(e), *ElementAt(e));
         for (const int32_t e : inScope) {
             TElement& element = *ElementAt(e);
             std::array<FilterBitSet*, kGroupCount> bits{};
             for (int32_t g = 0; g < kGroupCount; ++g)
                 bits[static_cast<size_t>(g)] =
                     &element.riskTypes[static_cast<size_t>(g)].filterBits[mode];
-            TestItems(filter, mode, element, ScratchFor(e), today, bits);
+            testItems(filter, mode, element, scratchFor(e), today, bits);
         }
     } else {
         // The phrase is made ready here, so that the tests on the helper threads only read it.
-        if (!filter.searchPhrase.empty()) UseSearchPhrase(filter.searchPhrase);
-        RunOnThreads(threads, inScope.size(), [&](size_t k) {
+        if (!filter.searchPhrase.empty()) useSearchPhrase(filter.searchPhrase);
+        runOnThreads(threads, inScope.size(), [&](size_t k) {
             const int32_t e = inScope[k];
             TElement& element = *ElementAt(e);
             TElementScratch& scratch = gScratch[static_cast<size_t>(e)];
-            PrepareElement(scratch, element);
+            prepareElement(scratch, element);
             // Items the tests do not reach keep the result they had.
             std::array<FilterBitSet*, kGroupCount> results{};
             for (int32_t g = 0; g < kGroupCount; ++g) {
@@ -341,7 +341,7 @@ void Evaluate(const TFilter& filter, FilterMode mode, int32_t elementIndex) {
                     element.riskTypes[static_cast<size_t>(g)].filterBits[mode];
                 results[static_cast<size_t>(g)] = &scratch.results[static_cast<size_t>(g)];
             }
-            TestItems(filter, mode, element, scratch, today, results);
+            testItems(filter, mode, element, scratch, today, results);
         });
         for (const int32_t e : inScope) {
             TElement& element = *ElementAt(e);
@@ -351,13 +351,13 @@ void Evaluate(const TFilter& filter, FilterMode mode, int32_t elementIndex) {
         }
     }
     for (const int32_t e : inScope) {
-        TElementScratch& scratch = ScratchFor(e);
-        StoreQuestionResults(mode, *ElementAt(e), scratch);
+        TElementScratch& scratch = scratchFor(e);
+        storeQuestionResults(mode, *ElementAt(e), scratch);
         scratch.marks.clear(); // the marks live only during one evaluation
     }
 }
 
-void FoldInto(FilterBitSet& primary, const FilterBitSet& additional, const FilterBitSet& scope,
+void foldInto(FilterBitSet& primary, const FilterBitSet& additional, const FilterBitSet& scope,
               uint8_t combineOp) {
     // An additional filter that passes exactly the extract scope excludes nothing.
     if (BitsEqual(additional, scope, kFilterBitSetBytes)) return;
@@ -367,21 +367,21 @@ void FoldInto(FilterBitSet& primary, const FilterBitSet& additional, const Filte
         AndBits(primary, additional, kFilterBitSetBytes);
 }
 
-void FoldAdditionalFilters(int32_t elementIndex) {
+void foldAdditionalFilters(int32_t elementIndex) {
     const size_t count = std::min<size_t>(static_cast<size_t>(std::max(0, addlFilterCount)),
                                           gAdditionalFilters.size());
     for (size_t i = 0; i < count; ++i) {
         const TFilter& additional = gAdditionalFilters[i];
         if (FiltersEqual(additional, gEmptyFilter)) continue;
-        Evaluate(additional, fmAdditional, elementIndex);
+        evaluate(additional, fmAdditional, elementIndex);
         for (int32_t e = 0; e < gElementCount; ++e) {
             TElement* element = ElementAt(e);
             if (!InScope(e, elementIndex) || !element) continue;
             for (TRiskType& group : element->riskTypes)
-                FoldInto(group.filterBits[fmPrimary], group.filterBits[fmAdditional],
+                foldInto(group.filterBits[fmPrimary], group.filterBits[fmAdditional],
                          group.filterBits[fmExtractScope], additional.combineOp);
             TRiskType& process = element->riskTypes[0];
-            FoldInto(process.questionFilterBits[fmPrimary],
+            foldInto(process.questionFilterBits[fmPrimary],
                      process.questionFilterBits[fmAdditional],
                      process.questionFilterBits[fmExtractScope], additional.combineOp);
         }
@@ -389,7 +389,7 @@ void FoldAdditionalFilters(int32_t elementIndex) {
 }
 
 // The rows of the primary results, from the item tables of the last evaluation.
-void RebuildRows(TElement& element, const TElementScratch& scratch) {
+void rebuildRows(TElement& element, const TElementScratch& scratch) {
     for (int32_t g = 0; g < kGroupCount; ++g) {
         TRiskType& group = element.riskTypes[static_cast<size_t>(g)];
         const size_t questions = g == 0 ? static_cast<size_t>(std::max(0, group.questionCount)) : 0;
@@ -413,7 +413,7 @@ void RebuildRows(TElement& element, const TElementScratch& scratch) {
             if (filterbits::Test(bits, entry.position))
                 append(entry.categoryNumber, entry.itemNumber, 0);
             // Passing questions are listed even when their template did not pass itself.
-            ForEachTemplateQuestion(scratch, entry, [&](uint16_t number, size_t slot, bool) {
+            forEachTemplateQuestion(scratch, entry, [&](uint16_t number, size_t slot, bool) {
                 if (filterbits::Test(questionBits, number))
                     append(entry.categoryNumber, entry.itemNumber, slot + 1);
             });
@@ -423,13 +423,13 @@ void RebuildRows(TElement& element, const TElementScratch& scratch) {
 
 } // namespace
 
-void SetFilterScanThreads(int32_t threads) {
+void setFilterScanThreads(int32_t threads) {
     gScanThreads = std::max(0, threads);
 }
 
-int32_t FilterScanThreadsFor(const TFilter& filter, int32_t elements) {
-    if (elements <= 1 || !TestsOnlyRead(filter)) return 1;
-    const int32_t usable = gScanThreads > 0 ? gScanThreads : UsableProcessors();
+int32_t filterScanThreadsFor(const TFilter& filter, int32_t elements) {
+    if (elements <= 1 || !testsOnlyRead(filter)) return 1;
+    const int32_t usable = gScanThreads > 0 ? gScanThreads : usableProcessors();
     return std::clamp(usable, 1, elements);
 }
 
@@ -441,21 +441,21 @@ void EnforceFilter(const TFilter& filter, FilterMode mode, int32_t elementIndex)
     if (mode >= kFilterModeCount) return;
     // The additional filters' evaluations use the tables of the first one.
     const TFilterApplicationBatch batch;
-    Evaluate(filter, mode, elementIndex);
+    evaluate(filter, mode, elementIndex);
     if (mode != fmPrimary) return;
-    FoldAdditionalFilters(elementIndex);
+    foldAdditionalFilters(elementIndex);
     for (int32_t e = 0; e < gElementCount; ++e) {
         TElement* element = ElementAt(e);
-        if (InScope(e, elementIndex) && element) RebuildRows(*element, ScratchFor(e));
+        if (InScope(e, elementIndex) && element) rebuildRows(*element, scratchFor(e));
     }
 }
 
 TFilterApplicationBatch::TFilterApplicationBatch() {
-    OpenBatch();
+    openBatch();
 }
 
 TFilterApplicationBatch::~TFilterApplicationBatch() {
-    CloseBatch();
+    closeBatch();
 }
 
 void ApplyFilterToElements(const TFilter& filter, FilterMode mode, int32_t elementIndex) {
@@ -495,7 +495,7 @@ bool FiltersEqual(const TFilter& a, const TFilter& b) {
            a.udfMarked == b.udfMarked && a.udfNotMarked == b.udfNotMarked;
 }
 
-int32_t CurrentMilestoneIndex(const TElement& element, int32_t today) {
+int32_t currentMilestoneIndex(const TElement& element, int32_t today) {
     const int32_t count =
         std::min<int32_t>(element.milestoneCount, static_cast<int32_t>(element.milestones.size()));
     int32_t current = count - 1;
@@ -505,20 +505,20 @@ int32_t CurrentMilestoneIndex(const TElement& element, int32_t today) {
     return current;
 }
 
-void ResetFilterApplyState() {
+void resetFilterApplyState() {
     gScratch.clear();
     gScratch.shrink_to_fit();
     gBatchDepth = 0;
     gScanThreads = 0;
 }
 
-void ResetFilteringState() {
-    ResetFilterApplyState();
-    ResetSearchPhrase();
-    ResetFilterDefinitionState();
+void resetFilteringState() {
+    resetFilterApplyState();
+    resetSearchPhrase();
+    resetFilterDefinitionState();
 }
 
 } // namespace korva
 
 KORVA_REGISTER_LAYER_RESET(filtering_core, platform::Layer::Filtering, platform::LayerPart::Core,
-                           korva::ResetFilteringState);
+                           korva::resetFilteringState);

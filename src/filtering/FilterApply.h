@@ -53,23 +53,23 @@ bool FiltersEqual(const TFilter& a, const TFilter& b);
 
 // Index of the element's current milestone: the last one whose successor is not in the
 // future (milestone 0 is never tested); -1 without milestones.
-int32_t CurrentMilestoneIndex(const TElement& element, int32_t today);
+int32_t currentMilestoneIndex(const TElement& element, int32_t today);
 
 // How many threads test the items of the open elements at once: 0 (the start value) every
 // processor this program may use, 1 the calling thread alone (tests, the benchmarks of the work
 // one thread does), n at most n.
-void SetFilterScanThreads(int32_t threads);
+void setFilterScanThreads(int32_t threads);
 // The threads an application of the filter to `elements` open elements uses. One for a single
 // element, and one for a filter whose tests write as they go: the likelihood criterion stores
 // each template's likelihood, and the person and user-defined-field criteria go through
 // program-wide look-up state.
-int32_t FilterScanThreadsFor(const TFilter& filter, int32_t elements);
+int32_t filterScanThreadsFor(const TFilter& filter, int32_t elements);
 
 // Releases the work space (tests, program end).
-void ResetFilterApplyState();
+void resetFilterApplyState();
 
 // Puts all program-wide state of the filtering code back as at start: the work space, the
 // parsed search phrase and the empty filter.
-void ResetFilteringState();
+void resetFilteringState();
 
 } // namespace korva

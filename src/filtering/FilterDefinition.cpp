@@ -156,7 +156,7 @@ const std::array<FilterKeyword, kFilterKeywordCount>& FilterKeywords() {
     return kKeywords;
 }
 
-const FilterKeyword* FindFilterKeyword(std::string_view key) {
+const FilterKeyword* findFilterKeyword(std::string_view key) {
     if (key.size() != 4) return nullptr;
     for (const FilterKeyword& keyword : kKeywords) {
         const size_t length = std::strlen(keyword.name);
@@ -167,7 +167,7 @@ const FilterKeyword* FindFilterKeyword(std::string_view key) {
     return nullptr;
 }
 
-void SetResetFilterValues(TFilter& filter) {
+void setResetFilterValues(TFilter& filter) {
     InitFilter(filter);
     filter.combineOp = kCombineOr;
     filter.rptInitiate = 1;
@@ -187,7 +187,7 @@ void SetResetFilterValues(TFilter& filter) {
     filter.rptQuestionNotes = 1;
     filter.rptActions = kReportActionsCurrent;
     filter.rptNaQuestions = 0;
-    filter.rptImpacts = FilterBit(0) | FilterBit(1) | FilterBit(2) | FilterBit(3);
+    filter.rptImpacts = filterBit(0) | filterBit(1) | filterBit(2) | filterBit(3);
     filter.rptUdfs.assign(1, kAllReportFields[0]);
     filter.rptUdss.assign(1, kAllReportFields[0]);
 }
@@ -196,24 +196,24 @@ void CopyFilter(const TFilter& source, TFilter& dest) {
     if (&source != &dest) dest = source;
 }
 
-std::string CutFilterText(std::string_view value, size_t capacity) {
+std::string cutFilterText(std::string_view value, size_t capacity) {
     if (capacity != 0 && value.size() > capacity) value = value.substr(0, capacity);
     return std::string(value);
 }
 
-void SetFilterSearchPhrase(TFilter& filter, std::string_view phrase) {
-    filter.searchPhrase = CutFilterText(TrimmedView(phrase), kFilterSearchPhraseCapacity);
+void setFilterSearchPhrase(TFilter& filter, std::string_view phrase) {
+    filter.searchPhrase = cutFilterText(TrimmedView(phrase), kFilterSearchPhraseCapacity);
 }
 
-void SetFilterPersonName(TFilter& filter, std::string_view name) {
-    filter.personName = CutFilterText(name, kFilterPersonNameCapacity);
+void setFilterPersonName(TFilter& filter, std::string_view name) {
+    filter.personName = cutFilterText(name, kFilterPersonNameCapacity);
 }
 
-void SetFilterDescription(TFilter& filter, std::string_view description) {
-    filter.description = CutFilterText(description, kFilterDescriptionCapacity);
+void setFilterDescription(TFilter& filter, std::string_view description) {
+    filter.description = cutFilterText(description, kFilterDescriptionCapacity);
 }
 
-std::string UdsMarkedEntry(std::string_view selectionName, std::string_view optionText) {
+std::string udsMarkedEntry(std::string_view selectionName, std::string_view optionText) {
     std::string entry;
     entry.reserve(selectionName.size() + optionText.size() + 3);
     entry.append(selectionName);
@@ -224,13 +224,13 @@ std::string UdsMarkedEntry(std::string_view selectionName, std::string_view opti
     return entry;
 }
 
-std::string UdfListEntry(std::string_view fieldName) {
+std::string udfListEntry(std::string_view fieldName) {
     std::string entry = ToUpper(fieldName);
     entry += kUdfNameTerminator;
     return entry;
 }
 
-void ResetFilterDefinitionState() {
+void resetFilterDefinitionState() {
     InitFilter(gEmptyFilter);
 }
 

@@ -21,7 +21,7 @@ namespace korva {
 // ---------------------------------------------------------------------------------------------
 // Bits of the one-byte sets
 
-constexpr uint8_t FilterBit(int32_t n) {
+constexpr uint8_t filterBit(int32_t n) {
     return (n >= 0 && n < 8) ? static_cast<uint8_t>(0x80u >> n) : 0;
 }
 
@@ -105,7 +105,7 @@ const std::array<FilterKeyword, kFilterKeywordCount>& FilterKeywords();
 
 // The keyword whose name, padded with blanks to four characters, equals `key` (four upper-case
 // characters, as the reader forms them); nullptr when there is none.
-const FilterKeyword* FindFilterKeyword(std::string_view key);
+const FilterKeyword* findFilterKeyword(std::string_view key);
 
 // ---------------------------------------------------------------------------------------------
 // Filters held for the program's life besides those of the model
@@ -117,7 +117,7 @@ extern TFilter gEmptyFilter;
 // The values of the dialog's controls after Reset: the three page senses set, the perform
 // role, no criterion, every Report Options field on (current actions, all four impact areas,
 // all fields and selections) except N/A questions, OR, no description.
-void SetResetFilterValues(TFilter& filter);
+void setResetFilterValues(TFilter& filter);
 
 // Copies every field; the copy is independent of later changes to the source.
 void CopyFilter(const TFilter& source, TFilter& dest);
@@ -126,11 +126,11 @@ void CopyFilter(const TFilter& source, TFilter& dest);
 // Fixed-capacity texts
 
 // The value cut to the capacity of its field.
-std::string CutFilterText(std::string_view value, size_t capacity);
+std::string cutFilterText(std::string_view value, size_t capacity);
 // The stored forms of what the user typed: the phrase trimmed, each cut to its capacity.
-void SetFilterSearchPhrase(TFilter& filter, std::string_view phrase);
-void SetFilterPersonName(TFilter& filter, std::string_view name);
-void SetFilterDescription(TFilter& filter, std::string_view description);
+void setFilterSearchPhrase(TFilter& filter, std::string_view phrase);
+void setFilterPersonName(TFilter& filter, std::string_view name);
+void setFilterDescription(TFilter& filter, std::string_view description);
 
 // ---------------------------------------------------------------------------------------------
 // Formats inside the string fields
@@ -142,11 +142,11 @@ constexpr char kUdfNameTerminator = '\xAC';   // after each user-defined field n
 constexpr const char* kAllReportFields = "*"; // rptUdfs / rptUdss: every field chosen
 
 // One entry of udsMarked: selection name, chr(4), option text, chr(4), CR.
-std::string UdsMarkedEntry(std::string_view selectionName, std::string_view optionText);
+std::string udsMarkedEntry(std::string_view selectionName, std::string_view optionText);
 // One entry of udfMarked, udfNotMarked, rptUdfs, rptUdss: the name upper-cased and chr(172).
-std::string UdfListEntry(std::string_view fieldName);
+std::string udfListEntry(std::string_view fieldName);
 
 // Puts the module's program-wide state back as at start (gEmptyFilter initialised).
-void ResetFilterDefinitionState();
+void resetFilterDefinitionState();
 
 } // namespace korva

@@ -106,8 +106,8 @@ constexpr size_t Index(FilterCount count) {
     return static_cast<size_t>(count);
 }
 
-bool HasBit(uint8_t set, int32_t bit) {
-    return (set & FilterBit(bit)) != 0;
+bool hasBit(uint8_t set, int32_t bit) {
+    return (set & filterBit(bit)) != 0;
 }
 
 // Adds the texts of `from` to a list kept sorted without regard to case, each text once (the
@@ -138,7 +138,7 @@ private:
 
 // Whether a list of names each ended by chr(172) holds the entry (name + chr(172)) as one of
 // its names, letter case aside.
-bool NameListHolds(std::string_view list, const std::string& entry) {
+bool nameListHolds(std::string_view list, const std::string& entry) {
     const std::string upper = ToUpper(list);
     for (size_t at = upper.find(entry); at != std::string::npos; at = upper.find(entry, at + 1)) {
         if (at == 0 || upper[at - 1] == kUdfNameTerminator) return true;
@@ -147,13 +147,13 @@ bool NameListHolds(std::string_view list, const std::string& entry) {
 }
 
 // A tree entry of an option: a marked entry without its closing carriage return.
-std::string SelectionOptionEntry(std::string_view name, std::string_view option) {
-    std::string entry = UdsMarkedEntry(name, option);
+std::string selectionOptionEntry(std::string_view name, std::string_view option) {
+    std::string entry = udsMarkedEntry(name, option);
     entry.pop_back();
     return entry;
 }
 
-std::string OptionOfEntry(std::string_view entry) {
+std::string optionOfEntry(std::string_view entry) {
     const size_t first = entry.find(kUdsFieldSeparator);
     if (first == std::string_view::npos) return {};
     std::string_view option = entry.substr(first + 1);
@@ -163,15 +163,15 @@ std::string OptionOfEntry(std::string_view entry) {
 
 } // namespace
 
-const std::array<FilterCheckInfo, kFilterCheckCount>& FilterChecks() {
+const std::array<FilterCheckInfo, kFilterCheckCount>& filterChecks() {
     return kChecks;
 }
 
-const FilterCheckInfo& FilterCheckOf(FilterCheck id) {
+const FilterCheckInfo& filterCheckOf(FilterCheck id) {
     return kChecks[static_cast<size_t>(id)];
 }
 
-std::string CountEditText(std::string_view text) {
+std::string countEditText(std::string_view text) {
     std::string digits;
     for (char c : text) {
         if (c >= '0' && c <= '9' && digits.size() < kFilterCountDigits) digits += c;
@@ -182,22 +182,22 @@ std::string CountEditText(std::string_view text) {
 // ---------------------------------------------------------------------------------------------
 // Lists
 
-FilterDialogLists BuildFilterDialogLists(std::span<const TElement* const> elements) {
+FilterDialogLists buildFilterDialogLists(std::span<const TElement* const> elements) {
     SortedUniqueList udfs, udss, tree, persons;
     for (const TElement* element : elements) {
         if (element == nullptr) continue;
-        std::vector<std::string> captions = SplitTextLines(element->udfNames);
+        std::vector<std::string> captions = splitTextLines(element->udfNames);
         captions.resize(std::max<size_t>(captions.size(), kUdfCount));
         for (int32_t i = 0; i < kUdfCount; ++i) {
-            if (HasBit(element->udfActive, i)) udfs.add(captions[static_cast<size_t>(i)]);
+            if (hasBit(element->udfActive, i)) udfs.add(captions[static_cast<size_t>(i)]);
         }
         for (const TUserVarDef& definition : element->userVarDefs) {
             if (!definition.active || definition.name.empty()) continue;
             udss.add(definition.name);
             tree.add(definition.name + kSelectionNodeMark);
-            tree.add(SelectionOptionEntry(definition.name, std::string(1, kUdsNoValueOption)));
-            for (const std::string& option : SplitTextLines(definition.optionTexts)) {
-                if (!option.empty()) tree.add(SelectionOptionEntry(definition.name, option));
+            tree.add(selectionOptionEntry(definition.name, std::string(1, kUdsNoValueOption)));
+            for (const std::string& option : splitTextLines(definition.optionTexts)) {
+                if (!option.empty()) tree.add(selectionOptionEntry(definition.name, option));
             }
         }
         const int32_t count = std::clamp(element->personnelCount, 0, kMaxPersonnel);
@@ -209,25 +209,25 @@ FilterDialogLists BuildFilterDialogLists(std::span<const TElement* const> elemen
     return {udfs.take(), udss.take(), tree.take(), persons.take()};
 }
 
-FilterDialogLists BuildFilterDialogListsOfOpenElements() {
+FilterDialogLists buildFilterDialogListsOfOpenElements() {
     std::vector<const TElement*> open;
     for (int32_t e = 0; e < gElementCount; ++e)
         open.push_back(gElements[static_cast<size_t>(e)].get());
-    return BuildFilterDialogLists(open);
+    return buildFilterDialogLists(open);
 }
 
-bool IsSelectionNodeEntry(std::string_view entry) {
+bool isSelectionNodeEntry(std::string_view entry) {
     return !entry.empty() && entry.back() == kSelectionNodeMark;
 }
 
-std::string SelectionTreeCaption(std::string_view entry) {
-    if (IsSelectionNodeEntry(entry)) return std::string(entry.substr(0, entry.size() - 1)) + ":";
-    const std::string option = OptionOfEntry(entry);
+std::string selectionTreeCaption(std::string_view entry) {
+    if (isSelectionNodeEntry(entry)) return std::string(entry.substr(0, entry.size() - 1)) + ":";
+    const std::string option = optionOfEntry(entry);
     if (option == std::string(1, kUdsNoValueOption)) return "(Unknown)";
     return option;
 }
 
-std::string FilterListRowLetter(int32_t row) {
+std::string filterListRowLetter(int32_t row) {
     if (row < 0 || row >= 26) return {};
     return std::string("(") + static_cast<char>('a' + row) + ")";
 }
@@ -256,10 +256,10 @@ void FilterDialogState::load(const TFilter& filter) {
         countTexts_[static_cast<size_t>(c)] = count != 0 ? std::to_string(count) : std::string();
     }
     for (size_t row = 0; row < lists_.udfNames.size(); ++row) {
-        const std::string key = UdfListEntry(lists_.udfNames[row]);
+        const std::string key = udfListEntry(lists_.udfNames[row]);
         char mark = ' ';
-        if (NameListHolds(filter.udfNotMarked, key)) mark = 'N';
-        if (NameListHolds(filter.udfMarked, key)) mark = 'M';
+        if (nameListHolds(filter.udfNotMarked, key)) mark = 'N';
+        if (nameListHolds(filter.udfMarked, key)) mark = 'M';
         udfMarks_[row] = mark;
     }
     const size_t udfRows = lists_.udfNames.size();
@@ -267,12 +267,12 @@ void FilterDialogState::load(const TFilter& filter) {
         const bool field = row < udfRows;
         const std::string& list = field ? filter.rptUdfs : filter.rptUdss;
         const std::string& name = field ? lists_.udfNames[row] : lists_.udsNames[row - udfRows];
-        reportChoices_[row] = list == kAllReportFields || NameListHolds(list, UdfListEntry(name));
+        reportChoices_[row] = list == kAllReportFields || nameListHolds(list, udfListEntry(name));
     }
     const std::string marked = kUdsEntryEnd + ToUpper(filter.udsMarked);
     for (size_t entry = 0; entry < treeChecks_.size(); ++entry) {
         const std::string& text = lists_.treeEntries[entry];
-        treeChecks_[entry] = !IsSelectionNodeEntry(text) &&
+        treeChecks_[entry] = !isSelectionNodeEntry(text) &&
                              marked.find(ToUpper(text) + kUdsEntryEnd) != std::string::npos;
     }
     pending_ = FilterPendingKey::None;
@@ -280,9 +280,9 @@ void FilterDialogState::load(const TFilter& filter) {
 
 TFilter FilterDialogState::readBack() const {
     TFilter f = filter_;
-    SetFilterSearchPhrase(f, searchPhrase_);
-    SetFilterPersonName(f, personName_);
-    SetFilterDescription(f, description_);
+    setFilterSearchPhrase(f, searchPhrase_);
+    setFilterPersonName(f, personName_);
+    setFilterDescription(f, description_);
     for (int32_t c = 0; c < kFilterCountCount; ++c) {
         f.*kCountFields[static_cast<size_t>(c)] =
             StrToIntOrZero(countTexts_[static_cast<size_t>(c)]);
@@ -290,8 +290,8 @@ TFilter FilterDialogState::readBack() const {
     f.udfMarked.clear();
     f.udfNotMarked.clear();
     for (size_t row = 0; row < udfMarks_.size(); ++row) {
-        if (udfMarks_[row] == 'M') f.udfMarked += UdfListEntry(lists_.udfNames[row]);
-        if (udfMarks_[row] == 'N') f.udfNotMarked += UdfListEntry(lists_.udfNames[row]);
+        if (udfMarks_[row] == 'M') f.udfMarked += udfListEntry(lists_.udfNames[row]);
+        if (udfMarks_[row] == 'N') f.udfNotMarked += udfListEntry(lists_.udfNames[row]);
     }
     const size_t udfRows = lists_.udfNames.size();
     auto chosen = [&](size_t from, size_t to, const std::vector<std::string>& names) {
@@ -299,7 +299,7 @@ TFilter FilterDialogState::readBack() const {
         bool all = true;
         for (size_t row = from; row < to; ++row) {
             if (reportChoices_[row])
-                list += UdfListEntry(names[row - from]);
+                list += udfListEntry(names[row - from]);
             else
                 all = false;
         }
@@ -318,20 +318,20 @@ TFilter FilterDialogState::readBack() const {
 }
 
 bool FilterDialogState::check(FilterCheck id) const {
-    const FilterCheckInfo& info = FilterCheckOf(id);
+    const FilterCheckInfo& info = filterCheckOf(id);
     const uint8_t value = filter_.*info.field;
-    return info.bit < 0 ? value != 0 : HasBit(value, info.bit);
+    return info.bit < 0 ? value != 0 : hasBit(value, info.bit);
 }
 
 void FilterDialogState::setCheck(FilterCheck id, bool on) {
-    const FilterCheckInfo& info = FilterCheckOf(id);
+    const FilterCheckInfo& info = filterCheckOf(id);
     uint8_t& value = filter_.*info.field;
     if (info.bit < 0)
         value = on ? 1 : 0;
     else if (on)
-        value |= FilterBit(info.bit);
+        value |= filterBit(info.bit);
     else
-        value &= static_cast<uint8_t>(~FilterBit(info.bit));
+        value &= static_cast<uint8_t>(~filterBit(info.bit));
     if (!on) return;
     switch (id) {
     case C::Overdue:
@@ -392,7 +392,7 @@ const std::string& FilterDialogState::countText(FilterCount count) const {
 }
 
 void FilterDialogState::setCountText(FilterCount count, std::string_view text) {
-    countTexts_[Index(count)] = CountEditText(text);
+    countTexts_[Index(count)] = countEditText(text);
 }
 
 char FilterDialogState::udfMark(int32_t row) const {
@@ -434,7 +434,7 @@ bool FilterDialogState::treeCheck(int32_t entry) const {
 
 void FilterDialogState::setTreeCheck(int32_t entry, bool on) {
     if (entry < 0 || static_cast<size_t>(entry) >= treeChecks_.size()) return;
-    if (IsSelectionNodeEntry(lists_.treeEntries[static_cast<size_t>(entry)])) return;
+    if (isSelectionNodeEntry(lists_.treeEntries[static_cast<size_t>(entry)])) return;
     treeChecks_[static_cast<size_t>(entry)] = on;
 }
 
@@ -448,9 +448,9 @@ void FilterDialogState::setPageChecks(int32_t page, bool on) {
         if (info.bit < 0)
             value = on ? 1 : 0;
         else if (on)
-            value |= FilterBit(info.bit);
+            value |= filterBit(info.bit);
         else
-            value &= static_cast<uint8_t>(~FilterBit(info.bit));
+            value &= static_cast<uint8_t>(~filterBit(info.bit));
     }
 }
 
@@ -555,7 +555,7 @@ constexpr LetterCheck kPage4Letters[] = {
     {'U', C::RptImpactSchedule},  {'Z', C::RptActionDesc},
 };
 
-std::span<const LetterCheck> LettersOfPage(int32_t page) {
+std::span<const LetterCheck> lettersOfPage(int32_t page) {
     switch (page) {
     case 1:
         return kPage1Letters;
@@ -630,7 +630,7 @@ FilterKeyResult FilterDialogState::handleKey(int32_t page, const FilterKeyStroke
     }
     if (!IsLetter(s.key) && !IsDigit(s.key)) return {A::Pass};
     if (s.key == 'A') return {A::SelectAll};
-    for (const LetterCheck& entry : LettersOfPage(page)) {
+    for (const LetterCheck& entry : lettersOfPage(page)) {
         if (entry.letter == s.key) {
             toggle(entry.check);
             return {A::Changed};
@@ -657,27 +657,27 @@ FilterKeyResult FilterDialogState::handleKey(int32_t page, const FilterKeyStroke
 // ---------------------------------------------------------------------------------------------
 // Captions, help and the dialog's effect on the program
 
-std::string FilterDialogCaption(FilterMode kind, int32_t index) {
+std::string filterDialogCaption(FilterMode kind, int32_t index) {
     if (kind == fmHighlight) return "Highlighting Options (Templates/Risks)";
     if (kind == fmAdditional) return OrdinalText(index + 2) + " Filter (Templates/Questions/Risks)";
     return "Filtering Options (Templates/Questions/Risks)";
 }
 
-bool FilterDialogShowsCombinePanel(int32_t index) {
+bool filterDialogShowsCombinePanel(int32_t index) {
     return index >= 0;
 }
 
-bool FilterDialogShowsReportPage(FilterMode kind) {
+bool filterDialogShowsReportPage(FilterMode kind) {
     return kind == fmPrimary;
 }
 
-std::string FilterHelpTopic(FilterMode kind) {
+std::string filterHelpTopic(FilterMode kind) {
     if (kind == fmHighlight) return "Highlight Filter";
     if (kind == fmAdditional) return "Additional Filters";
     return "Filter Options";
 }
 
-std::string FilterPageHelpTopic(FilterMode kind, int32_t page) {
+std::string filterPageHelpTopic(FilterMode kind, int32_t page) {
     static const char* const kPages[] = {"Include/Exclude", "Query Filter", "Condition Filter",
                                          "Report Options"};
     if (page < 1 || page > 4) return {};
@@ -688,7 +688,7 @@ std::string FilterPageHelpTopic(FilterMode kind, int32_t page) {
     return std::string(kPages[page - 1]) + " (Filter)";
 }
 
-std::string FilterPageKeyboardHelp(int32_t page) {
+std::string filterPageKeyboardHelp(int32_t page) {
     static const char* const kCommon =
         "\r\rF5: Reset filter (show everything)\rF10: Accept/apply current filter settings";
     switch (page) {
@@ -723,7 +723,7 @@ std::string FilterPageKeyboardHelp(int32_t page) {
     }
 }
 
-std::string FilterPageNote(int32_t page) {
+std::string filterPageNote(int32_t page) {
     if (page == 4)
         return "This page is only applicable to Detailed Reports output; selected items will be "
                "included, all other fields will not.  These options are modified here simply for "
@@ -733,7 +733,7 @@ std::string FilterPageNote(int32_t page) {
            "hidden.";
 }
 
-void EnsureAdditionalFilters() {
+void ensureAdditionalFilters() {
     const size_t count = static_cast<size_t>(std::max(0, addlFilterCount));
     if (gAdditionalFilterStates.size() < gAdditionalFilters.size())
         gAdditionalFilterStates.resize(gAdditionalFilters.size());
@@ -752,22 +752,22 @@ void EnsureAdditionalFilters() {
     }
 }
 
-TFilter* ProgramFilter(FilterMode kind, int32_t index) {
+TFilter* programFilter(FilterMode kind, int32_t index) {
     if (kind == fmPrimary) return &gPrimaryFilter;
     if (kind == fmHighlight) return &gHighlightFilter;
     if (kind != fmAdditional) return nullptr;
-    EnsureAdditionalFilters();
+    ensureAdditionalFilters();
     if (index < 0 || static_cast<size_t>(index) >= gAdditionalFilters.size()) return nullptr;
     return &gAdditionalFilters[static_cast<size_t>(index)];
 }
 
-void ResetProgramFilters() {
+void resetProgramFilters() {
     const std::string full = kResetFilterState;
     gHighlightFilterState = full.substr(0, full.find("[4]"));
     ParseFilterText(gHighlightFilterState, gHighlightFilter);
     gFilterState = full;
     ParseFilterText(gFilterState, gPrimaryFilter);
-    EnsureAdditionalFilters();
+    ensureAdditionalFilters();
     for (size_t k = 0; k < gAdditionalFilters.size(); ++k) {
         gAdditionalFilterStates[k] = full;
         ParseFilterText(full, gAdditionalFilters[k]);
@@ -775,12 +775,12 @@ void ResetProgramFilters() {
     ApplyFilterToElements(gPrimaryFilter, fmPrimary, -1);
 }
 
-void CommitFilterDialog(const TFilter& edited, FilterMode kind, int32_t index, TFilter& target) {
+void commitFilterDialog(const TFilter& edited, FilterMode kind, int32_t index, TFilter& target) {
     std::string state = FilterStateAsStr(edited, false);
     if (kind == fmPrimary) gFilterState = std::move(state);
     if (kind == fmHighlight) gHighlightFilterState = std::move(state);
     if (kind == fmAdditional) {
-        EnsureAdditionalFilters();
+        ensureAdditionalFilters();
         if (index >= 0 && static_cast<size_t>(index) < gAdditionalFilterStates.size())
             gAdditionalFilterStates[static_cast<size_t>(index)] = std::move(state);
     }
@@ -788,7 +788,7 @@ void CommitFilterDialog(const TFilter& edited, FilterMode kind, int32_t index, T
     ApplyFilterToElements(target, kind, -1);
 }
 
-bool SaveFilterFileAsked(const std::string& path, const TFilter& filter) {
+bool saveFilterFileAsked(const std::string& path, const TFilter& filter) {
     if (platform::fileSystem().exists(platform::NativePath(path))) {
         const std::string question =
             std::string(kOverwriteFilterFileQuestion) + "\r\r" + platform::utf8ToCp1252(path);
@@ -796,10 +796,10 @@ bool SaveFilterFileAsked(const std::string& path, const TFilter& filter) {
                                       platform::buttons::YesNo) != platform::idYes)
             return false;
     }
-    return SaveFilterFile(path, filter);
+    return saveFilterFile(path, filter);
 }
 
-bool SaveFilterAsDefault(const TFilter& filter, FilterMode kind, int32_t index) {
+bool saveFilterAsDefault(const TFilter& filter, FilterMode kind, int32_t index) {
     std::string* stored = nullptr;
     if (kind == fmPrimary) stored = &defaultFilterStr;
     if (kind == fmHighlight) stored = &defaultLowFilterStr;

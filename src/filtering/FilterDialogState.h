@@ -102,8 +102,8 @@ struct FilterCheckInfo {
     uint8_t TFilter::*field;
     int32_t bit; // -1 for a flag
 };
-const std::array<FilterCheckInfo, kFilterCheckCount>& FilterChecks();
-const FilterCheckInfo& FilterCheckOf(FilterCheck id);
+const std::array<FilterCheckInfo, kFilterCheckCount>& filterChecks();
+const FilterCheckInfo& filterCheckOf(FilterCheck id);
 
 // The five date-window counts of page 2, in the order of their fields.
 enum class FilterCount : int32_t {
@@ -121,7 +121,7 @@ inline constexpr size_t kFilterDescriptionEditLength = 255;
 
 // What a count edit keeps of a text typed or pasted into it: its decimal digits, at most
 // kFilterCountDigits of them ("12ab3" keeps "123").
-std::string CountEditText(std::string_view text);
+std::string countEditText(std::string_view text);
 
 // ---------------------------------------------------------------------------------------------
 // Lists built from the open elements
@@ -143,18 +143,18 @@ struct FilterDialogLists {
 };
 
 // The lists of the elements given.
-FilterDialogLists BuildFilterDialogLists(std::span<const TElement* const> elements);
+FilterDialogLists buildFilterDialogLists(std::span<const TElement* const> elements);
 // The lists of the open elements (gElements).
-FilterDialogLists BuildFilterDialogListsOfOpenElements();
+FilterDialogLists buildFilterDialogListsOfOpenElements();
 
 // A tree entry of a selection's node (false: of one of its options).
-bool IsSelectionNodeEntry(std::string_view entry);
+bool isSelectionNodeEntry(std::string_view entry);
 // What the tree shows for an entry: the selection's name and ":" for a node, the option's
 // text for an option, "(Unknown)" for the no-value option.
-std::string SelectionTreeCaption(std::string_view entry);
+std::string selectionTreeCaption(std::string_view entry);
 
 // "(a)" for row 0 up to "(z)" for row 25; empty beyond.
-std::string FilterListRowLetter(int32_t row);
+std::string filterListRowLetter(int32_t row);
 
 // ---------------------------------------------------------------------------------------------
 // Keys
@@ -319,42 +319,42 @@ private:
 // "Filtering Options (Templates/Questions/Risks)" (primary), "Highlighting Options
 // (Templates/Risks)" (highlight), "2nd Filter (Templates/Questions/Risks)" for additional filter
 // 0 and so on.
-std::string FilterDialogCaption(FilterMode kind, int32_t index);
+std::string filterDialogCaption(FilterMode kind, int32_t index);
 // The combine panel shows for additional filters (index >= 0), page 4 for the primary filter.
-bool FilterDialogShowsCombinePanel(int32_t index);
-bool FilterDialogShowsReportPage(FilterMode kind);
+bool filterDialogShowsCombinePanel(int32_t index);
+bool filterDialogShowsReportPage(FilterMode kind);
 
 // Help topics: of the kind of filter (F1), of the active page (Alt+F1; empty for none), and
 // the keyboard help text of the page (Ctrl+F1).
-std::string FilterHelpTopic(FilterMode kind);
-std::string FilterPageHelpTopic(FilterMode kind, int32_t page);
-std::string FilterPageKeyboardHelp(int32_t page);
+std::string filterHelpTopic(FilterMode kind);
+std::string filterPageHelpTopic(FilterMode kind, int32_t page);
+std::string filterPageKeyboardHelp(int32_t page);
 // The note below the pages.
-std::string FilterPageNote(int32_t page);
+std::string filterPageNote(int32_t page);
 
 // Sizes the additional filters and their state strings to addlFilterCount; a new one takes its
 // stored default (defAddlFilterStr) or, without one, the reset state.
-void EnsureAdditionalFilters();
+void ensureAdditionalFilters();
 
 // The program's filter of a kind (additional filter `index` for kind 3), nullptr when there is
 // no such filter.
-TFilter* ProgramFilter(FilterMode kind, int32_t index);
+TFilter* programFilter(FilterMode kind, int32_t index);
 
 // The command Clear (Reset) Filters: the highlight filter takes the reset state cut before its
 // Report Options section, the primary filter and every additional filter the whole reset
 // state (kResetFilterState); then the primary filter is applied to all open elements.
-void ResetProgramFilters();
+void resetProgramFilters();
 
 // Ok: stores the state string of `edited` as the state of the filter of that kind, copies it
 // into `target` and applies it to all open elements in the mode of its kind.
-void CommitFilterDialog(const TFilter& edited, FilterMode kind, int32_t index, TFilter& target);
+void commitFilterDialog(const TFilter& edited, FilterMode kind, int32_t index, TFilter& target);
 
 inline constexpr const char* kOverwriteFilterFileQuestion =
     "File already exists!  Do you want to overwrite it?";
 
 // Save: when the chosen file exists, asks before overwriting it (its name shown after two line
 // breaks); then writes the file form of the filter. True when the file was written.
-bool SaveFilterFileAsked(const std::string& path, const TFilter& filter);
+bool saveFilterFileAsked(const std::string& path, const TFilter& filter);
 
 inline constexpr const char* kSaveAsDefaultQuestion =
     "This option will set the current filter settings\ras the new defaults; they will be "
@@ -366,6 +366,6 @@ inline constexpr int32_t kSaveAsDefaultWarningSlot = 9;
 // Save as Default Filter: after the user confirms (or silenced the question), the state string
 // of `filter` becomes the stored default of that kind only, and the user is told. True when
 // it was stored.
-bool SaveFilterAsDefault(const TFilter& filter, FilterMode kind, int32_t index);
+bool saveFilterAsDefault(const TFilter& filter, FilterMode kind, int32_t index);
 
 } // namespace korva

@@ -52,43 +52,43 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Small helpers
 
-std::string NormalizedName(std::string_view name) {
+std::string normalizedName(std::string_view name) {
     return ToUpper(TrimmedView(name));
 }
 
-bool HasBit(uint8_t set, int32_t bit) {
-    return (set & FilterBit(bit)) != 0;
+bool hasBit(uint8_t set, int32_t bit) {
+    return (set & filterBit(bit)) != 0;
 }
 
-TFilterTestContext::Scratch& ScratchOf(TFilterTestContext& context) {
+TFilterTestContext::Scratch& scratchOf(TFilterTestContext& context) {
     if (!context.scratch) context.scratch = std::make_shared<TFilterTestContext::Scratch>();
     return *context.scratch;
 }
 
-TTemplate* TemplateOf(TFilterTestContext& context) {
+TTemplate* templateOf(TFilterTestContext& context) {
     return context.tmpl;
 }
 
-TRiskType& ProcessGroup(TFilterTestContext& context) {
+TRiskType& processGroup(TFilterTestContext& context) {
     return context.element.riskTypes[0];
 }
 
 // Calls `visit(question, index)` for every question of the template (index 0-based).
 template <class Visit>
-void ForEachQuestion(TFilterTestContext& context, TTemplate& item, Visit visit) {
-    const TRiskType& group = ProcessGroup(context);
+void forEachQuestion(TFilterTestContext& context, TTemplate& item, Visit visit) {
+    const TRiskType& group = processGroup(context);
     for (int32_t i = 0; i < item.questionCount; ++i) {
-        if (TQuestion* question = QuestionOfTemplate(group, item, i)) visit(*question, i);
+        if (TQuestion* question = questionOfTemplate(group, item, i)) visit(*question, i);
     }
 }
 
 // Calls `visit(number, index)` with the running number of every question of the template,
 // from the context's table when it has one.
 template <class Visit>
-void ForEachQuestionNumber(TFilterTestContext& context, TTemplate& item, Visit visit) {
+void forEachQuestionNumber(TFilterTestContext& context, TTemplate& item, Visit visit) {
     const std::span<const uint16_t> numbers = context.questionNumbers;
     if (numbers.empty()) {
-        ForEachQuestion(context, item,
+        forEachQuestion(context, item,
                         [&](TQuestion& question, int32_t index) { visit(question.number, index); });
         return;
     }
@@ -103,19 +103,19 @@ void ForEachQuestionNumber(TFilterTestContext& context, TTemplate& item, Visit v
     }
 }
 
-void MarkAllQuestions(TFilterTestContext& context, TTemplate& item) {
-    ForEachQuestionNumber(
+void markAllQuestions(TFilterTestContext& context, TTemplate& item) {
+    forEachQuestionNumber(
         context, item, [&](uint16_t number, int32_t) { filterbits::Set(context.marks, number); });
 }
 
-void UnmarkAllQuestions(TFilterTestContext& context, TTemplate& item) {
-    ForEachQuestionNumber(
+void unmarkAllQuestions(TFilterTestContext& context, TTemplate& item) {
+    forEachQuestionNumber(
         context, item, [&](uint16_t number, int32_t) { filterbits::Clear(context.marks, number); });
 }
 
-bool AnyQuestionMarked(TFilterTestContext& context, TTemplate& item) {
+bool anyQuestionMarked(TFilterTestContext& context, TTemplate& item) {
     bool any = false;
-    ForEachQuestionNumber(context, item, [&](uint16_t number, int32_t) {
+    forEachQuestionNumber(context, item, [&](uint16_t number, int32_t) {
         if (filterbits::Test(context.marks, number)) any = true;
     });
     return any;
@@ -124,9 +124,9 @@ bool AnyQuestionMarked(TFilterTestContext& context, TTemplate& item) {
 // Tests each question of the template; a matching question sets the flag and the status 2,
 // any other question loses its mark.
 template <class Test>
-void TestQuestions(TFilterTestContext& context, TTemplate& item, bool& questionMatched,
+void testQuestions(TFilterTestContext& context, TTemplate& item, bool& questionMatched,
                    int32_t& status, Test test) {
-    ForEachQuestion(context, item, [&](TQuestion& question, int32_t index) {
+    forEachQuestion(context, item, [&](TQuestion& question, int32_t index) {
         if (test(question, index)) {
             questionMatched = true;
             status = kStatusMatched;
@@ -136,7 +136,7 @@ void TestQuestions(TFilterTestContext& context, TTemplate& item, bool& questionM
     });
 }
 
-template <class Test> bool AnyAction(const TActionItemList& list, Test test) {
+template <class Test> bool anyAction(const TActionItemList& list, Test test) {
     const size_t count = std::min<size_t>(list.count, list.items.size());
     for (size_t i = 0; i < count; ++i) {
         if (list.items[i] && test(*list.items[i])) return true;
@@ -147,8 +147,8 @@ template <class Test> bool AnyAction(const TActionItemList& list, Test test) {
 // ---------------------------------------------------------------------------------------------
 // Page 1 helpers
 
-void LoadSelections(TFilterTestContext& context) {
-    auto& scratch = ScratchOf(context);
+void loadSelections(TFilterTestContext& context) {
+    auto& scratch = scratchOf(context);
     if (scratch.selectionsLoaded) return;
     scratch.selectionsLoaded = true;
     scratch.udsMarked.assign(1, kUdsEntryEnd);
@@ -161,14 +161,14 @@ void LoadSelections(TFilterTestContext& context) {
         key += kUdsFieldSeparator;
         std::vector<std::string>& options = scratch.optionTexts[static_cast<size_t>(d)];
         options.assign(1, std::string(1, kUdsNoValueOption));
-        for (const std::string& line : SplitTextLines(definition.optionTexts))
+        for (const std::string& line : splitTextLines(definition.optionTexts))
             options.push_back(ToUpper(line));
     }
 }
 
-void TestSelections(TFilterTestContext& context, int32_t& status) {
-    LoadSelections(context);
-    auto& scratch = ScratchOf(context);
+void testSelections(TFilterTestContext& context, int32_t& status) {
+    loadSelections(context);
+    auto& scratch = scratchOf(context);
     for (int32_t d = 0; d < kUserVarDefCount; ++d) {
         const std::string& key = scratch.selectionKeys[static_cast<size_t>(d)];
         if (status == kStatusFailed) break;
@@ -192,11 +192,11 @@ void TestSelections(TFilterTestContext& context, int32_t& status) {
 // Whether the text matches the filter's phrase (MatchSearchPhrase), once TestSearch has made the
 // phrase ready: the text is read in place, once for all the terms.
 bool Matches(TFilterTestContext& context, std::string_view text) {
-    return ScratchOf(context).searchTerms && MatchSearchTermsIgnoringCase(text);
+    return scratchOf(context).searchTerms && matchSearchTermsIgnoringCase(text);
 }
 
-bool ActionsMatch(TFilterTestContext& context, const TActionItemList& actions) {
-    return AnyAction(actions, [&](const TActionItem& action) {
+bool actionsMatch(TFilterTestContext& context, const TActionItemList& actions) {
+    return anyAction(actions, [&](const TActionItem& action) {
         return Matches(context, action.text) || Matches(context, action.description);
     });
 }
@@ -204,24 +204,24 @@ bool ActionsMatch(TFilterTestContext& context, const TActionItemList& actions) {
 // Whether the caption of a category (1-based number in the item's group, 0 unknown) matches
 // the phrase. A category's caption does not change while a filter is applied, so each is
 // matched once per element and group.
-bool CategoryCaptionMatches(TFilterTestContext& context, const TCategory& category,
+bool categoryCaptionMatches(TFilterTestContext& context, const TCategory& category,
                             int32_t number) {
     if (number <= 0 || number > kMaxCategories)
         return Matches(context, CategoryCaption(context.group, category));
-    auto& cache = ScratchOf(context).captionMatches[static_cast<size_t>(context.group)];
+    auto& cache = scratchOf(context).captionMatches[static_cast<size_t>(context.group)];
     if (cache.empty()) cache.assign(kMaxCategories, -1);
     int8_t& known = cache[static_cast<size_t>(number - 1)];
     if (known < 0) known = Matches(context, CategoryCaption(context.group, category)) ? 1 : 0;
     return known == 1;
 }
 
-void PrefetchText(const std::string& text) {
+void prefetchText(const std::string& text) {
     __builtin_prefetch(text.data());
 }
 
 // The texts of the action lists visit(list) is called with, in two waves: the action records,
 // then their texts.
-template <class ForEachList> void PrefetchActionTexts(ForEachList forEachList) {
+template <class ForEachList> void prefetchActionTexts(ForEachList forEachList) {
     forEachList([](const TActionItemList& list) {
         const size_t count = std::min<size_t>(list.count, list.items.size());
         for (size_t i = 0; i < count; ++i) __builtin_prefetch(list.items[i].get());
@@ -230,8 +230,8 @@ template <class ForEachList> void PrefetchActionTexts(ForEachList forEachList) {
         const size_t count = std::min<size_t>(list.count, list.items.size());
         for (size_t i = 0; i < count; ++i) {
             if (const TActionItem* action = list.items[i].get()) {
-                PrefetchText(action->text);
-                PrefetchText(action->description);
+                prefetchText(action->text);
+                prefetchText(action->description);
             }
         }
     });
@@ -240,57 +240,57 @@ template <class ForEachList> void PrefetchActionTexts(ForEachList forEachList) {
 // The search reads many texts of an item, most of them kept apart from the records, and an
 // action's texts only through its record: waiting for each of them in turn is what a search
 // costs. Asking for all of them first, in a few waves, lets the fetches overlap.
-void PrefetchSearchTexts(TFilterTestContext& context, uint8_t fields) {
+void prefetchSearchTexts(TFilterTestContext& context, uint8_t fields) {
     const TItem& item = *context.item;
-    if (HasBit(fields, kSearchNotes)) PrefetchText(item.notes);
-    if (HasBit(fields, kSearchNames)) PrefetchText(item.name);
-    const bool actions = HasBit(fields, kSearchActions);
-    if (TTemplate* tmpl = TemplateOf(context)) {
-        ForEachQuestion(context, *tmpl, [&](const TQuestion& question, int32_t) {
-            if (HasBit(fields, kSearchNotes)) PrefetchText(question.notes);
-            if (HasBit(fields, kSearchText)) {
-                PrefetchText(question.currentForm);
-                PrefetchText(question.futureForm);
+    if (hasBit(fields, kSearchNotes)) prefetchText(item.notes);
+    if (hasBit(fields, kSearchNames)) prefetchText(item.name);
+    const bool actions = hasBit(fields, kSearchActions);
+    if (TTemplate* tmpl = templateOf(context)) {
+        forEachQuestion(context, *tmpl, [&](const TQuestion& question, int32_t) {
+            if (hasBit(fields, kSearchNotes)) prefetchText(question.notes);
+            if (hasBit(fields, kSearchText)) {
+                prefetchText(question.currentForm);
+                prefetchText(question.futureForm);
             }
-            if (HasBit(fields, kSearchReference)) {
-                PrefetchText(question.reference);
-                PrefetchText(question.refFile);
+            if (hasBit(fields, kSearchReference)) {
+                prefetchText(question.reference);
+                prefetchText(question.refFile);
             }
             if (actions) __builtin_prefetch(question.actions.items.data());
         });
         if (actions) {
-            PrefetchActionTexts([&](auto visit) {
-                ForEachQuestion(context, *tmpl, [&](const TQuestion& question, int32_t) {
+            prefetchActionTexts([&](auto visit) {
+                forEachQuestion(context, *tmpl, [&](const TQuestion& question, int32_t) {
                     visit(question.actions);
                 });
             });
         }
     } else if (const TProdRisk* risk = context.risk) {
-        if (HasBit(fields, kSearchText)) PrefetchText(risk->desc);
-        if (HasBit(fields, kSearchReference)) PrefetchText(risk->refFiles);
+        if (hasBit(fields, kSearchText)) prefetchText(risk->desc);
+        if (hasBit(fields, kSearchReference)) prefetchText(risk->refFiles);
         if (actions) {
             __builtin_prefetch(risk->actions.items.data());
-            PrefetchActionTexts([&](auto visit) { visit(risk->actions); });
+            prefetchActionTexts([&](auto visit) { visit(risk->actions); });
         }
     }
 }
 
-void TestSearch(TFilterTestContext& context, int32_t& status, bool& questionMatched) {
+void testSearch(TFilterTestContext& context, int32_t& status, bool& questionMatched) {
     const TFilter& filter = context.filter;
     const uint8_t fields = filter.searchFields;
     TItem& item = *context.item;
     status = kStatusFailed;
-    ScratchOf(context).searchTerms = UseSearchPhrase(filter.searchPhrase);
-    PrefetchSearchTexts(context, fields);
+    scratchOf(context).searchTerms = useSearchPhrase(filter.searchPhrase);
+    prefetchSearchTexts(context, fields);
 
-    if (HasBit(fields, kSearchNotes) && Matches(context, item.notes)) status = kStatusMatched;
+    if (hasBit(fields, kSearchNotes) && Matches(context, item.notes)) status = kStatusMatched;
 
-    if (status != kStatusMatched && HasBit(fields, kSearchNames)) {
+    if (status != kStatusMatched && hasBit(fields, kSearchNames)) {
         if (Matches(context, FormatItemTitle(item, false))) {
             status = kStatusMatched;
         } else if (context.category) {
             const TRiskType& group = context.element.riskTypes[static_cast<size_t>(context.group)];
-            if (CategoryCaptionMatches(context, *context.category, context.categoryNumber)) {
+            if (categoryCaptionMatches(context, *context.category, context.categoryNumber)) {
                 status = kStatusMatched;
             } else {
                 // The ancestors in turn; the walk is bounded so that a damaged parent chain
@@ -300,57 +300,57 @@ void TestSearch(TFilterTestContext& context, int32_t& status, bool& questionMatc
                      parent > 0 && steps < kMaxCategories && status != kStatusMatched; ++steps) {
                     const TCategory* ancestor = group.categories.Get(parent - 1);
                     if (!ancestor) break;
-                    if (CategoryCaptionMatches(context, *ancestor, parent)) status = kStatusMatched;
+                    if (categoryCaptionMatches(context, *ancestor, parent)) status = kStatusMatched;
                     parent = ancestor->parentIndex;
                 }
             }
         }
     }
 
-    const uint8_t questionFields = FilterBit(kSearchNotes) | FilterBit(kSearchText) |
-                                   FilterBit(kSearchReference) | FilterBit(kSearchActions);
-    if (TTemplate* tmpl = TemplateOf(context)) {
+    const uint8_t questionFields = filterBit(kSearchNotes) | filterBit(kSearchText) |
+                                   filterBit(kSearchReference) | filterBit(kSearchActions);
+    if (TTemplate* tmpl = templateOf(context)) {
         if (status != kStatusFailed || (fields & questionFields) == 0) return;
-        auto& scratch = ScratchOf(context);
+        auto& scratch = scratchOf(context);
         const std::string riskId = FormatRiskId(*tmpl);
-        TestQuestions(
+        testQuestions(
             context, *tmpl, questionMatched, status, [&](TQuestion& question, int32_t index) {
-                if (HasBit(fields, kSearchNotes) && Matches(context, question.notes)) return true;
-                if (HasBit(fields, kSearchText) && scratch.searchTerms) {
+                if (hasBit(fields, kSearchNotes) && Matches(context, question.notes)) return true;
+                if (hasBit(fields, kSearchText) && scratch.searchTerms) {
                     // The question's identifier and its wording, as listed, put together in
                     // one kept buffer.
                     TUpperText& text = scratch.upper;
                     text.Clear();
-                    text.AppendPlain(riskId);
+                    text.appendPlain(riskId);
                     char number[16] = {'.'};
                     const auto end =
                         std::to_chars(number + 1, number + sizeof number - 1, index + 1);
                     *end.ptr = ' ';
-                    text.AppendPlain(
+                    text.appendPlain(
                         std::string_view(number, static_cast<size_t>(end.ptr + 1 - number)));
                     const size_t prefix = text.Size();
-                    text.AppendPlain(question.currentForm);
-                    if (MatchSearchTermsIgnoringCase(text.View())) return true;
+                    text.appendPlain(question.currentForm);
+                    if (matchSearchTermsIgnoringCase(text.View())) return true;
                     text.Truncate(prefix);
-                    text.AppendPlain(question.futureForm);
-                    if (MatchSearchTermsIgnoringCase(text.View())) return true;
+                    text.appendPlain(question.futureForm);
+                    if (matchSearchTermsIgnoringCase(text.View())) return true;
                 }
-                if (HasBit(fields, kSearchReference) &&
+                if (hasBit(fields, kSearchReference) &&
                     (Matches(context, question.reference) || Matches(context, question.refFile)))
                     return true;
-                return HasBit(fields, kSearchActions) && ActionsMatch(context, question.actions);
+                return hasBit(fields, kSearchActions) && actionsMatch(context, question.actions);
             });
     } else if (TProdRisk* risk = context.risk) {
-        if ((HasBit(fields, kSearchText) && Matches(context, risk->desc)) ||
-            (HasBit(fields, kSearchReference) && Matches(context, risk->refFiles)) ||
-            (HasBit(fields, kSearchActions) && ActionsMatch(context, risk->actions)))
+        if ((hasBit(fields, kSearchText) && Matches(context, risk->desc)) ||
+            (hasBit(fields, kSearchReference) && Matches(context, risk->refFiles)) ||
+            (hasBit(fields, kSearchActions) && actionsMatch(context, risk->actions)))
             status = kStatusMatched;
     }
 }
 
 // The name of the person in a role: the person's name when the identity finds one, else the
 // blank name (empty for the perform role of a process risk, which has none of its own).
-std::string RoleName(TFilterTestContext& context, int32_t role) {
+std::string roleName(TFilterTestContext& context, int32_t role) {
     const TItem& item = *context.item;
     uint32_t id = 0;
     switch (role) {
@@ -368,46 +368,46 @@ std::string RoleName(TFilterTestContext& context, int32_t role) {
         break;
     }
     if (id != 0) {
-        if (auto* person = FindObjectAs<TPersonnel>(context.element, kKindPerson, id))
+        if (auto* person = findObjectAs<TPersonnel>(context.element, kKindPerson, id))
             return person->name;
     }
     if (role == kRolePerform && context.group == 0) return {};
     return kBlankPersonName;
 }
 
-void TestPerson(TFilterTestContext& context, int32_t& status, bool& questionMatched) {
-    auto& scratch = ScratchOf(context);
+void testPerson(TFilterTestContext& context, int32_t& status, bool& questionMatched) {
+    auto& scratch = scratchOf(context);
     if (!scratch.personLoaded) {
-        scratch.personName = NormalizedName(context.filter.personName);
+        scratch.personName = normalizedName(context.filter.personName);
         scratch.personLoaded = true;
     }
     const std::string& wanted = scratch.personName;
     status = kStatusFailed;
     for (int32_t role = kRoleInitiate; role <= kRolePerform; ++role) {
-        if (!HasBit(context.filter.personRoles, role)) continue;
-        if (NormalizedName(RoleName(context, role)) == wanted) status = kStatusMatched;
+        if (!hasBit(context.filter.personRoles, role)) continue;
+        if (normalizedName(roleName(context, role)) == wanted) status = kStatusMatched;
     }
-    TTemplate* tmpl = TemplateOf(context);
-    if (!tmpl || !HasBit(context.filter.personRoles, kRolePerform) || status == kStatusMatched)
+    TTemplate* tmpl = templateOf(context);
+    if (!tmpl || !hasBit(context.filter.personRoles, kRolePerform) || status == kStatusMatched)
         return;
-    const bool wantsBlank = wanted == NormalizedName(kBlankPersonName);
-    TestQuestions(context, *tmpl, questionMatched, status, [&](TQuestion& question, int32_t) {
+    const bool wantsBlank = wanted == normalizedName(kBlankPersonName);
+    testQuestions(context, *tmpl, questionMatched, status, [&](TQuestion& question, int32_t) {
         const TPersonnel* performer =
             question.perform != 0
-                ? FindObjectAs<TPersonnel>(context.element, kKindPerson, question.perform)
+                ? findObjectAs<TPersonnel>(context.element, kKindPerson, question.perform)
                 : nullptr;
-        if (performer) return NormalizedName(performer->name) == wanted;
+        if (performer) return normalizedName(performer->name) == wanted;
         return wantsBlank;
     });
 }
 
-bool DueInWindows(const TFilter& filter, int32_t date, int32_t today) {
+bool dueInWindows(const TFilter& filter, int32_t date, int32_t today) {
     return InDateWindow(date, -filter.nextActionDueLastCount, filter.nextActionDueLastUnit,
                         today) ||
            InDateWindow(date, filter.nextActionDueNextCount, filter.nextActionDueNextUnit, today);
 }
 
-bool IsOverdueMatch(const TFilter& filter, const TActionItemList& actions, int32_t today,
+bool isOverdueMatch(const TFilter& filter, const TActionItemList& actions, int32_t today,
                     bool questionRule) {
     const int32_t due = actions.nextDueDate;
     if (questionRule) {
@@ -418,7 +418,7 @@ bool IsOverdueMatch(const TFilter& filter, const TActionItemList& actions, int32
     return filter.notOverdue && (due == 0 || due >= today);
 }
 
-bool IsCompletedMatch(const TFilter& filter, const TActionItemList& actions) {
+bool isCompletedMatch(const TFilter& filter, const TActionItemList& actions) {
     const int32_t due = actions.nextDueDate;
     if (filter.completed && actions.count > 0 && due <= 0) return true;
     return filter.notCompleted && (actions.count == 0 || due > 0);
@@ -426,20 +426,20 @@ bool IsCompletedMatch(const TFilter& filter, const TActionItemList& actions) {
 
 // Page 2 criteria on dates and actions: next action due, last update, begin activity,
 // overdue and completed actions.
-void TestQueryDates(TFilterTestContext& context, int32_t& status, bool& questionMatched) {
+void testQueryDates(TFilterTestContext& context, int32_t& status, bool& questionMatched) {
     const TFilter& filter = context.filter;
     TItem& item = *context.item;
-    TTemplate* tmpl = TemplateOf(context);
+    TTemplate* tmpl = templateOf(context);
     TProdRisk* risk = context.risk;
     const int32_t today = context.today;
 
     if (context.criteria.nextDue && status != kStatusFailed) {
         status = kStatusFailed;
         if (risk) {
-            if (DueInWindows(filter, risk->actions.nextDueDate, today)) status = kStatusMatched;
+            if (dueInWindows(filter, risk->actions.nextDueDate, today)) status = kStatusMatched;
         } else if (tmpl) {
-            TestQuestions(context, *tmpl, questionMatched, status, [&](TQuestion& q, int32_t) {
-                return DueInWindows(filter, q.actions.nextDueDate, today);
+            testQuestions(context, *tmpl, questionMatched, status, [&](TQuestion& q, int32_t) {
+                return dueInWindows(filter, q.actions.nextDueDate, today);
             });
         }
     }
@@ -450,7 +450,7 @@ void TestQueryDates(TFilterTestContext& context, int32_t& status, bool& question
                          today))
             status = kStatusMatched;
         else if (tmpl)
-            TestQuestions(context, *tmpl, questionMatched, status, [&](TQuestion& q, int32_t) {
+            testQuestions(context, *tmpl, questionMatched, status, [&](TQuestion& q, int32_t) {
                 return InDateWindow(q.lastUpdate, -filter.lastUpdatedLastCount,
                                     filter.lastUpdatedLastUnit, today);
             });
@@ -468,10 +468,10 @@ void TestQueryDates(TFilterTestContext& context, int32_t& status, bool& question
     if ((filter.overdue || filter.notOverdue) && status != kStatusFailed) {
         status = kStatusFailed;
         if (risk) {
-            if (IsOverdueMatch(filter, risk->actions, today, false)) status = kStatusMatched;
+            if (isOverdueMatch(filter, risk->actions, today, false)) status = kStatusMatched;
         } else if (tmpl) {
-            TestQuestions(context, *tmpl, questionMatched, status, [&](TQuestion& q, int32_t) {
-                return IsOverdueMatch(filter, q.actions, today, true);
+            testQuestions(context, *tmpl, questionMatched, status, [&](TQuestion& q, int32_t) {
+                return isOverdueMatch(filter, q.actions, today, true);
             });
         }
     }
@@ -479,10 +479,10 @@ void TestQueryDates(TFilterTestContext& context, int32_t& status, bool& question
     if ((filter.completed || filter.notCompleted) && status != kStatusFailed) {
         status = kStatusFailed;
         if (risk) {
-            if (IsCompletedMatch(filter, risk->actions)) status = kStatusMatched;
+            if (isCompletedMatch(filter, risk->actions)) status = kStatusMatched;
         } else if (tmpl) {
-            TestQuestions(context, *tmpl, questionMatched, status, [&](TQuestion& q, int32_t) {
-                return IsCompletedMatch(filter, q.actions);
+            testQuestions(context, *tmpl, questionMatched, status, [&](TQuestion& q, int32_t) {
+                return isCompletedMatch(filter, q.actions);
             });
         }
     }
@@ -491,21 +491,21 @@ void TestQueryDates(TFilterTestContext& context, int32_t& status, bool& question
 // ---------------------------------------------------------------------------------------------
 // Page 3 helpers
 
-void LoadUdfKeys(TFilterTestContext& context) {
-    auto& scratch = ScratchOf(context);
+void loadUdfKeys(TFilterTestContext& context) {
+    auto& scratch = scratchOf(context);
     if (scratch.udfLoaded) return;
     scratch.udfLoaded = true;
     SetUdfNames(context.element.udfNames);
     for (int32_t i = 0; i < kUdfCount; ++i) {
         const std::string caption =
             static_cast<size_t>(i) < gUdfNames.size() ? gUdfNames[static_cast<size_t>(i)] : "";
-        scratch.udfKeys[static_cast<size_t>(i)] = UdfListEntry(caption);
+        scratch.udfKeys[static_cast<size_t>(i)] = udfListEntry(caption);
     }
 }
 
 // True when the list names the field: its key stands at the start of the list or right after
 // the terminator of another name, so that "COST" is not found inside "LOW COST".
-bool ListNamesField(std::string_view list, std::string_view key) {
+bool listNamesField(std::string_view list, std::string_view key) {
     size_t from = 0;
     while ((from = list.find(key, from)) != std::string_view::npos) {
         if (from == 0 || list[from - 1] == kUdfNameTerminator) return true;
@@ -547,11 +547,11 @@ bool InDateWindow(int32_t date, int32_t count, uint8_t unit) {
     return InDateWindow(date, count, unit, TodayJulian());
 }
 
-bool GroupDisplayedInSettings(int32_t group) {
+bool groupDisplayedInSettings(int32_t group) {
     if (group < 0 || group >= kGroupCount) return false;
     const int32_t columns = std::clamp<int32_t>(numDisplayColumns, 0, 3);
     for (int32_t c = 0; c < columns; ++c) {
-        if (ColumnContent[static_cast<size_t>(c)] & FilterBit(group)) return true;
+        if (ColumnContent[static_cast<size_t>(c)] & filterBit(group)) return true;
     }
     return false;
 }
@@ -562,7 +562,7 @@ TFilterTestContext::TFilterTestContext(const TFilter& testFilter, FilterMode tes
     : filter(testFilter), mode(testMode), element(testElement), marks(questionMarks),
       today(todayJulian) {
     for (int32_t g = 0; g < kGroupCount; ++g)
-        groupDisplayed[static_cast<size_t>(g)] = GroupDisplayedInSettings(g);
+        groupDisplayed[static_cast<size_t>(g)] = groupDisplayedInSettings(g);
     const TFilter& f = filter;
     criteria.levels = f.levelLow || f.levelMedium || f.levelHigh || f.levelTbd || f.levelNa;
     criteria.groups = f.groupProcess || f.groupProduct || f.groupProblem;
@@ -584,8 +584,8 @@ void TFilterTestContext::SetItem(int32_t itemGroup, TCategory* itemCategory, TIt
     category = itemCategory;
     categoryNumber = 0;
     item = testedItem;
-    tmpl = itemGroup == 0 ? TemplateRecord(testedItem) : nullptr;
-    risk = itemGroup == 0 ? nullptr : RiskRecord(testedItem);
+    tmpl = itemGroup == 0 ? templateRecord(testedItem) : nullptr;
+    risk = itemGroup == 0 ? nullptr : riskRecord(testedItem);
     level = testedItem ? testedItem->level : 0;
     firstQuestion = tmpl ? tmpl->firstQuestion : 0;
     questionCount = tmpl ? tmpl->questionCount : 0;
@@ -605,33 +605,33 @@ void TFilterTestContext::SetItem(int32_t itemGroup, TCategory* itemCategory,
     questionCount = tmpl ? known.questionCount : 0;
 }
 
-TTemplate* TemplateRecord(TItem* item) {
+TTemplate* templateRecord(TItem* item) {
     if (!item) return nullptr;
     // The identity of the type information decides at once for the usual record type; any
     // other type goes through the full check.
     if (&typeid(*item) == &typeid(TTemplate)) return static_cast<TTemplate*>(item);
-    return AsTemplate(item);
+    return asTemplate(item);
 }
 
-TProdRisk* RiskRecord(TItem* item) {
+TProdRisk* riskRecord(TItem* item) {
     if (!item) return nullptr;
     const std::type_info& type = typeid(*item);
     if (&type == &typeid(TProdRisk)) return static_cast<TProdRisk*>(item);
     if (&type == &typeid(TProblem)) return static_cast<TProblem*>(item);
-    return AsProdRisk(item);
+    return asProdRisk(item);
 }
 
-TQuestion* QuestionOfTemplate(const TRiskType& group, const TTemplate& item, int32_t index) {
+TQuestion* questionOfTemplate(const TRiskType& group, const TTemplate& item, int32_t index) {
     if (item.firstQuestion <= 0 || index < 0 || index >= item.questionCount) return nullptr;
     const int64_t slot = int64_t{item.firstQuestion} - 1 + index;
     if (slot >= group.questionCount) return nullptr;
     return group.questions.Get(static_cast<int32_t>(slot));
 }
 
-int16_t TemplateLikelihood(const TRiskType& group, const TTemplate& item, int32_t today) {
+int16_t templateLikelihood(const TRiskType& group, const TTemplate& item, int32_t today) {
     bool allUnknown = true;
     for (int32_t i = 0; i < item.questionCount; ++i) {
-        const TQuestion* question = QuestionOfTemplate(group, item, i);
+        const TQuestion* question = questionOfTemplate(group, item, i);
         if (question && question->answer != kAnswerUnknown) {
             allUnknown = false;
             break;
@@ -649,7 +649,7 @@ int16_t TemplateLikelihood(const TRiskType& group, const TTemplate& item, int32_
                                                     std::numeric_limits<int16_t>::max()));
 }
 
-bool TestIncludeExclude(TFilterTestContext& context) {
+bool testIncludeExclude(TFilterTestContext& context) {
     const TFilter& filter = context.filter;
     if (context.mode != fmExtractScope &&
         !context.groupDisplayed[static_cast<size_t>(std::clamp(context.group, 0, 2))])
@@ -675,20 +675,20 @@ bool TestIncludeExclude(TFilterTestContext& context) {
             (context.group == 2 && filter.groupProblem))
             status = kStatusMatched;
     }
-    if (!filter.udsMarked.empty()) TestSelections(context, status);
+    if (!filter.udsMarked.empty()) testSelections(context, status);
 
     const bool passes = filter.page1Hide ? status != kStatusMatched : status == kStatusMatched;
-    if (TTemplate* tmpl = TemplateOf(context);
+    if (TTemplate* tmpl = templateOf(context);
         tmpl && !filter.page1Hide && status == kStatusMatched)
-        MarkAllQuestions(context, *tmpl);
+        markAllQuestions(context, *tmpl);
     return passes;
 }
 
-bool TestQueryFilter(TFilterTestContext& context) {
+bool testQueryFilter(TFilterTestContext& context) {
     const TFilter& filter = context.filter;
-    TTemplate* tmpl = TemplateOf(context);
+    TTemplate* tmpl = templateOf(context);
 
-    if (tmpl) MarkAllQuestions(context, *tmpl);
+    if (tmpl) markAllQuestions(context, *tmpl);
     int32_t status = kStatusNone;
     bool questionMatched = false;
     const TFilterTestContext::TCriteria& criteria = context.criteria;
@@ -697,28 +697,28 @@ bool TestQueryFilter(TFilterTestContext& context) {
     // template's questions may change (below).
     if (criteria.page2) {
         if (criteria.search && status != kStatusFailed)
-            TestSearch(context, status, questionMatched);
+            testSearch(context, status, questionMatched);
 
         if (criteria.person && status != kStatusFailed)
-            TestPerson(context, status, questionMatched);
+            testPerson(context, status, questionMatched);
 
-        TestQueryDates(context, status, questionMatched);
+        testQueryDates(context, status, questionMatched);
     }
 
     if (tmpl) {
         if (status != kStatusFailed && questionMatched)
-            status = AnyQuestionMarked(context, *tmpl) ? kStatusQuestions : kStatusFailed;
+            status = anyQuestionMarked(context, *tmpl) ? kStatusQuestions : kStatusFailed;
         if (status == kStatusFailed)
-            UnmarkAllQuestions(context, *tmpl);
+            unmarkAllQuestions(context, *tmpl);
         else if (status == kStatusMatched)
-            MarkAllQuestions(context, *tmpl);
+            markAllQuestions(context, *tmpl);
     }
 
     bool passes = filter.page2Show ? status != kStatusFailed : status != kStatusMatched;
     if (tmpl) {
         if (!filter.page2Show) {
             // Hiding the results: the questions that did not match are the ones shown.
-            ForEachQuestionNumber(context, *tmpl, [&](uint16_t number, int32_t) {
+            forEachQuestionNumber(context, *tmpl, [&](uint16_t number, int32_t) {
                 if (filterbits::Test(context.marks, number)) {
                     filterbits::Clear(context.marks, number);
                 } else {
@@ -727,18 +727,18 @@ bool TestQueryFilter(TFilterTestContext& context) {
                 }
             });
         }
-        if (!passes) UnmarkAllQuestions(context, *tmpl);
+        if (!passes) unmarkAllQuestions(context, *tmpl);
     }
     return passes;
 }
 
-bool TestConditionFilter(TFilterTestContext& context) {
+bool testConditionFilter(TFilterTestContext& context) {
     const TFilter& filter = context.filter;
     if (!context.criteria.page3) return true;
 
     TItem& item = *context.item;
-    TTemplate* tmpl = TemplateOf(context);
-    auto& scratch = ScratchOf(context);
+    TTemplate* tmpl = templateOf(context);
+    auto& scratch = scratchOf(context);
     std::vector<bool>& local = scratch.localMarks;
     if (tmpl) local.assign(tmpl->questionCount, false);
     int32_t status = kStatusNone;
@@ -746,28 +746,28 @@ bool TestConditionFilter(TFilterTestContext& context) {
     if (filter.likelihoods != 0 && status != kStatusFailed) {
         status = kStatusFailed;
         if (tmpl)
-            tmpl->probability = TemplateLikelihood(ProcessGroup(context), *tmpl, context.today);
+            tmpl->probability = templateLikelihood(processGroup(context), *tmpl, context.today);
         // Likelihoods are 0 (not rated) to 5; 6 has no option and never matches.
         if (item.probability >= 0 && item.probability <= 5 &&
-            HasBit(filter.likelihoods, item.probability))
+            hasBit(filter.likelihoods, item.probability))
             status = kStatusMatched;
     }
 
     if (filter.impacts != 0 && status != kStatusFailed) {
         status = kStatusFailed;
-        if (HasBit(filter.impacts, ItemImpact(item, filter.impactArea + 1)))
+        if (hasBit(filter.impacts, ItemImpact(item, filter.impactArea + 1)))
             status = kStatusMatched;
     }
 
     if ((!filter.udfMarked.empty() || !filter.udfNotMarked.empty()) && status != kStatusFailed) {
-        LoadUdfKeys(context);
+        loadUdfKeys(context);
         status = kStatusFailed;
         for (int32_t i = 0; i < kUdfCount; ++i) {
-            if (!HasBit(context.element.udfActive, i)) continue;
+            if (!hasBit(context.element.udfActive, i)) continue;
             const std::string& key = scratch.udfKeys[static_cast<size_t>(i)];
-            const bool flagged = (item.udf & FilterBit(i)) != 0;
-            if ((flagged && ListNamesField(filter.udfMarked, key)) ||
-                (!flagged && ListNamesField(filter.udfNotMarked, key)))
+            const bool flagged = (item.udf & filterBit(i)) != 0;
+            if ((flagged && listNamesField(filter.udfMarked, key)) ||
+                (!flagged && listNamesField(filter.udfNotMarked, key)))
                 status = kStatusMatched;
         }
     }
@@ -780,7 +780,7 @@ bool TestConditionFilter(TFilterTestContext& context) {
     if (tmpl) {
         if (status == kStatusMatched) local.assign(tmpl->questionCount, true);
         if (filter.adminMsg && status != kStatusFailed) {
-            ForEachQuestion(context, *tmpl, [&](TQuestion& question, int32_t index) {
+            forEachQuestion(context, *tmpl, [&](TQuestion& question, int32_t index) {
                 const bool hasMessage = !question.admin.text.empty();
                 local[static_cast<size_t>(index)] = hasMessage;
                 if (hasMessage) status = kStatusQuestions;
@@ -791,8 +791,8 @@ bool TestConditionFilter(TFilterTestContext& context) {
     if (filter.compliance != 0 && status != kStatusFailed) {
         status = kStatusFailed;
         if (tmpl) {
-            ForEachQuestion(context, *tmpl, [&](TQuestion& question, int32_t index) {
-                const bool wanted = HasBit(filter.compliance, question.answer);
+            forEachQuestion(context, *tmpl, [&](TQuestion& question, int32_t index) {
+                const bool wanted = hasBit(filter.compliance, question.answer);
                 local[static_cast<size_t>(index)] = wanted;
                 if (wanted) status = kStatusQuestions;
             });
@@ -804,7 +804,7 @@ bool TestConditionFilter(TFilterTestContext& context) {
         if (!filter.page3Show) local.flip();
         if (!passes) local.assign(tmpl->questionCount, false);
         bool anyMarked = false;
-        ForEachQuestionNumber(context, *tmpl, [&](uint16_t number, int32_t index) {
+        forEachQuestionNumber(context, *tmpl, [&](uint16_t number, int32_t index) {
             if (!local[static_cast<size_t>(index)]) filterbits::Clear(context.marks, number);
             if (filterbits::Test(context.marks, number)) anyMarked = true;
         });

@@ -38,7 +38,7 @@ bool InDateWindow(int32_t date, int32_t count, uint8_t unit); // today from Toda
 
 // True when the group is shown in one of the main display's visible columns (the settings
 // numDisplayColumns and ColumnContent).
-bool GroupDisplayedInSettings(int32_t group);
+bool groupDisplayedInSettings(int32_t group);
 
 // Everything the tests read and the scratch they share while one filter is applied to one
 // element. The caller sets the item fields before each item.
@@ -105,29 +105,29 @@ struct TFilterTestContext {
 // The item as a template, or as a product risk or problem; nullptr for another record type.
 // As AsTemplate and AsProdRisk, but quick for records of exactly these types, which is what
 // the filter meets thousands of times per application.
-TTemplate* TemplateRecord(TItem* item);
-TProdRisk* RiskRecord(TItem* item);
+TTemplate* templateRecord(TItem* item);
+TProdRisk* riskRecord(TItem* item);
 
 // Marks an empty slot in TFilterTestContext::questionNumbers.
 constexpr uint16_t kNoQuestionNumber = 0xFFFF;
 
 // Question `index` (0-based) of a template, or nullptr when the template's range reaches past
 // the questions in use or the slot is empty.
-TQuestion* QuestionOfTemplate(const TRiskType& group, const TTemplate& item, int32_t index);
+TQuestion* questionOfTemplate(const TRiskType& group, const TTemplate& item, int32_t index);
 
 // Page 1, Include/Exclude: item levels, item groups and user-defined selections.
-bool TestIncludeExclude(TFilterTestContext& context);
+bool testIncludeExclude(TFilterTestContext& context);
 // Page 2, Query Filter: search phrase, person, next action due, last update, begin activity,
 // overdue and completed actions.
-bool TestQueryFilter(TFilterTestContext& context);
+bool testQueryFilter(TFilterTestContext& context);
 // Page 3, Condition Filter: likelihood, impact, user-defined fields, administrator messages
 // and question answers. A likelihood criterion stores the likelihood it computes into the
 // process risks it examines.
-bool TestConditionFilter(TFilterTestContext& context);
+bool testConditionFilter(TFilterTestContext& context);
 
 // The likelihood of a template as the condition test computes it: 0 when every question is
 // answered Unknown (or it has none), 6 while today is before its start date or when its
 // maximum weights sum to 0 or less, otherwise 1 .. 5 from its compliance.
-int16_t TemplateLikelihood(const TRiskType& group, const TTemplate& item, int32_t today);
+int16_t templateLikelihood(const TRiskType& group, const TTemplate& item, int32_t today);
 
 } // namespace korva

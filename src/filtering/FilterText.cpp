@@ -21,7 +21,7 @@ constexpr size_t kShownValueLength = 64; // of a bad value quoted in a message
 // ---------------------------------------------------------------------------------------------
 // Escaping of free-text values
 
-std::string EscapeValue(std::string_view value) {
+std::string escapeValue(std::string_view value) {
     std::string out;
     out.reserve(value.size());
     for (char c : value) {
@@ -38,7 +38,7 @@ std::string EscapeValue(std::string_view value) {
     return out;
 }
 
-std::string UnescapeValue(std::string_view value) {
+std::string unescapeValue(std::string_view value) {
     std::string out;
     out.reserve(value.size());
     for (size_t i = 0; i < value.size(); ++i) {
@@ -71,7 +71,7 @@ public:
         if (value) Token(keyword);
     }
     void Bit(const char* keyword, uint8_t set, int32_t bit) {
-        if (set & FilterBit(bit)) Token(keyword);
+        if (set & filterBit(bit)) Token(keyword);
     }
     void Value(const char* keyword, std::string_view value) {
         text_.append(keyword);
@@ -80,9 +80,9 @@ public:
         text_.append(separator_);
     }
     void TextValue(const char* keyword, std::string_view value) {
-        Value(keyword, EscapeValue(value));
+        Value(keyword, escapeValue(value));
     }
-    void TextKeyword(const FilterKeyword& keyword, const std::string& value) {
+    void textKeyword(const FilterKeyword& keyword, const std::string& value) {
         switch (keyword.textWrite) {
         case FilterTextWrite::Always:
             TextValue(keyword.name, value);
@@ -110,7 +110,7 @@ public:
             if (f.*keyword.byteField == keyword.value) Token(keyword.name);
             break;
         case FilterKeywordKind::Text:
-            TextKeyword(keyword, f.*keyword.textField);
+            textKeyword(keyword, f.*keyword.textField);
             break;
         case FilterKeywordKind::Count:
             if (const int32_t count = f.*keyword.countField; count != 0)
@@ -150,7 +150,7 @@ bool ParseDecimal(std::string_view text, int32_t& value) {
     return error == std::errc() && end == text.data() + text.size();
 }
 
-void ReportBadValue(std::string_view token, const char* what) {
+void reportBadValue(std::string_view token, const char* what) {
     std::string shown(token.substr(0, kShownValueLength));
     if (token.size() > kShownValueLength) shown += "...";
     platform::ui().messageBox(platform::MessageKind::Error,
@@ -158,18 +158,18 @@ void ReportBadValue(std::string_view token, const char* what) {
                               platform::buttons::OK);
 }
 
-bool IsKnownHeader(std::string_view token) {
+bool isKnownHeader(std::string_view token) {
     const std::string upper = ToUpper(token);
     return upper == "KFSV3" || upper == "KORVA FILTER FILE (FORMAT 2)" ||
            upper == "KORVA FILTER FILE (FORMAT 3)";
 }
 
 // Sets one field from a token; false (after reporting it) when the value is unusable.
-bool ApplyToken(std::string_view token, TFilter& filter) {
+bool applyToken(std::string_view token, TFilter& filter) {
     std::string key(token.substr(0, 4));
     key.resize(4, ' ');
     key = ToUpper(key);
-    const FilterKeyword* keyword = FindFilterKeyword(key);
+    const FilterKeyword* keyword = findFilterKeyword(key);
     if (!keyword) return true; // section markers, empty and unknown tokens
     const size_t equals = token.find('=');
     const std::string_view value =
@@ -180,18 +180,18 @@ bool ApplyToken(std::string_view token, TFilter& filter) {
         filter.*keyword->byteField = 1;
         break;
     case FilterKeywordKind::Bit:
-        filter.*keyword->byteField |= FilterBit(keyword->value);
+        filter.*keyword->byteField |= filterBit(keyword->value);
         break;
     case FilterKeywordKind::Choice:
         filter.*keyword->byteField = keyword->value;
         break;
     case FilterKeywordKind::Text:
-        filter.*keyword->textField = CutFilterText(UnescapeValue(value), keyword->capacity);
+        filter.*keyword->textField = cutFilterText(unescapeValue(value), keyword->capacity);
         break;
     case FilterKeywordKind::Count: {
         int32_t count = 0;
         if (!ParseDecimal(value, count)) {
-            ReportBadValue(value, "integer value");
+            reportBadValue(value, "integer value");
             return false;
         }
         // The date tests negate the past counts: the one value without a negative is moved
@@ -209,11 +209,11 @@ bool ApplyToken(std::string_view token, TFilter& filter) {
     case FilterKeywordKind::Byte: {
         int32_t number = 0;
         if (!ParseDecimal(value, number)) {
-            ReportBadValue(value, "integer value");
+            reportBadValue(value, "integer value");
             return false;
         }
         if (number < 0 || number > std::numeric_limits<uint8_t>::max()) {
-            ReportBadValue(value, "impact area");
+            reportBadValue(value, "impact area");
             return false;
         }
         filter.*keyword->byteField = static_cast<uint8_t>(number);
@@ -265,14 +265,14 @@ bool ParseFilterText(std::string_view text, TFilter& filter) {
         rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
         if (first) {
             first = false;
-            if (!IsKnownHeader(token)) {
+            if (!isKnownHeader(token)) {
                 platform::ui().messageBox(platform::MessageKind::Warning, kOlderFilterFormatMessage,
                                           "", platform::buttons::Cancel);
                 return false;
             }
             continue;
         }
-        if (!ApplyToken(token, parsed)) return false;
+        if (!applyToken(token, parsed)) return false;
     }
     filter = std::move(parsed);
     return true;
@@ -292,7 +292,7 @@ bool LoadFilterFile(const std::string& path, TFilter& filter) {
     return ParseFilterText(text, filter);
 }
 
-bool SaveFilterFile(const std::string& path, const TFilter& filter) {
+bool saveFilterFile(const std::string& path, const TFilter& filter) {
     if (platform::fileSystem().writeFile(platform::NativePath(path),
                                          FilterStateAsStr(filter, true)))
         return true;
@@ -301,7 +301,7 @@ bool SaveFilterFile(const std::string& path, const TFilter& filter) {
     return false;
 }
 
-std::string ProposedFilterFileName(std::string_view description) {
+std::string proposedFilterFileName(std::string_view description) {
     return TakeLeft(CleanFileName(description), 120) + kFilterFileExtension;
 }
 

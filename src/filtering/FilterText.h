@@ -58,10 +58,10 @@ bool LoadFilterFile(const std::string& path, TFilter& filter);
 
 // Writes the filter's file form to `path`, whole or not at all; false after showing "File
 // Access Denied. Cannot save Filter File!".
-bool SaveFilterFile(const std::string& path, const TFilter& filter);
+bool saveFilterFile(const std::string& path, const TFilter& filter);
 
 // The file name proposed for a first save: the description made file-safe, cut to 120
 // characters, followed by ".kff".
-std::string ProposedFilterFileName(std::string_view description);
+std::string proposedFilterFileName(std::string_view description);
 
 } // namespace korva

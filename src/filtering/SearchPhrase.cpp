@@ -59,14 +59,14 @@ struct UpperTable {
 const UpperTable kUpper;
 
 // Equal after upper-casing `phrase`; `upper` is upper-cased already.
-bool SameUpper(std::string_view phrase, std::string_view upper) {
+bool sameUpper(std::string_view phrase, std::string_view upper) {
     if (phrase.size() != upper.size()) return false;
     for (size_t i = 0; i < phrase.size(); ++i)
         if (kUpper(phrase[i]) != upper[i]) return false;
     return true;
 }
 
-void AddTerm(TParsedSearchPhrase& state, std::string& term, int16_t group) {
+void addTerm(TParsedSearchPhrase& state, std::string& term, int16_t group) {
     if (term.empty()) return;
     if (state.terms.size() == state.terms.capacity())
         state.terms.reserve(state.terms.capacity() + kTermGrowth);
@@ -74,7 +74,7 @@ void AddTerm(TParsedSearchPhrase& state, std::string& term, int16_t group) {
     term.clear();
 }
 
-void BuildOnePassTables(const TParsedSearchPhrase& state, OnePassTables& tables) {
+void buildOnePassTables(const TParsedSearchPhrase& state, OnePassTables& tables) {
     tables = OnePassTables{};
     if (state.terms.empty() || state.terms.size() > kMaxOnePassTerms) return;
     std::array<bool, 256> starts{};
@@ -98,14 +98,14 @@ void BuildOnePassTables(const TParsedSearchPhrase& state, OnePassTables& tables)
 }
 
 // Whether some group has all its terms among `found`.
-bool AnyGroupComplete(const OnePassTables& tables, uint64_t found) {
+bool anyGroupComplete(const OnePassTables& tables, uint64_t found) {
     for (const uint64_t group : tables.groups)
         if ((group & found) == group) return true;
     return false;
 }
 
 // Adds to `found` the terms not found yet that occur at `at`; true when a group is complete.
-bool CheckTermsAt(const TParsedSearchPhrase& state, const OnePassTables& tables,
+bool checkTermsAt(const TParsedSearchPhrase& state, const OnePassTables& tables,
                   std::string_view text, size_t at, uint64_t& found) {
     uint64_t candidates = tables.startsAt[static_cast<unsigned char>(text[at])] & ~found;
     bool added = false;
@@ -121,7 +121,7 @@ bool CheckTermsAt(const TParsedSearchPhrase& state, const OnePassTables& tables,
             added = true;
         }
     }
-    return added && AnyGroupComplete(tables, found);
+    return added && anyGroupComplete(tables, found);
 }
 
 } // namespace
@@ -159,25 +159,25 @@ void ParseSearchPhrase(std::string_view upperPhrase) {
             size_t close = p.find('"', i + 1);
             size_t end = close == std::string::npos ? p.size() : close;
             term.append(p, i + 1, end - (i + 1));
-            AddTerm(state, term, group);
+            addTerm(state, term, group);
             i = close == std::string::npos ? p.size() : close + 1;
             continue;
         }
         if (c == separator) {
-            AddTerm(state, term, group);
+            addTerm(state, term, group);
             group = static_cast<int16_t>(group + 1);
             state.pattern += ' ';
         } else if (c == ' ' || c == ',') {
-            AddTerm(state, term, group);
+            addTerm(state, term, group);
         } else {
             term += c;
         }
         ++i;
     }
-    BuildOnePassTables(state, gState.onePass);
+    buildOnePassTables(state, gState.onePass);
 }
 
-bool MatchSearchTermsIgnoringCase(std::string_view text) {
+bool matchSearchTermsIgnoringCase(std::string_view text) {
     const TParsedSearchPhrase& state = State();
     const OnePassTables& tables = gState.onePass;
     if (!tables.usable) {
@@ -185,7 +185,7 @@ bool MatchSearchTermsIgnoringCase(std::string_view text) {
         // More terms than the tables hold: an upper-cased copy (one per thread).
         thread_local TUpperText upper;
         upper.Clear();
-        upper.AppendUpper(text);
+        upper.appendUpper(text);
         return MatchSearchTerms(upper.View());
     }
     uint64_t found = 0;
@@ -204,7 +204,7 @@ bool MatchSearchTermsIgnoringCase(std::string_view text) {
                 any = _mm_or_si128(any, _mm_cmpeq_epi8(bytes, starts[s]));
             auto mask = static_cast<unsigned>(_mm_movemask_epi8(any));
             while (mask) {
-                if (CheckTermsAt(state, tables, text, i + static_cast<size_t>(__builtin_ctz(mask)),
+                if (checkTermsAt(state, tables, text, i + static_cast<size_t>(__builtin_ctz(mask)),
                                  found))
                     return true;
                 mask &= mask - 1;
@@ -213,7 +213,7 @@ bool MatchSearchTermsIgnoringCase(std::string_view text) {
     }
 #endif
     for (; i < text.size(); ++i)
-        if (CheckTermsAt(state, tables, text, i, found)) return true;
+        if (checkTermsAt(state, tables, text, i, found)) return true;
     return false;
 }
 
@@ -237,10 +237,10 @@ bool MatchSearchTerms(std::string_view upperText) {
     return inGroup && groupMatches;
 }
 
-bool UseSearchPhrase(std::string_view phrase) {
+bool useSearchPhrase(std::string_view phrase) {
     TParsedSearchPhrase& state = State();
     if (phrase != gState.lastGiven) {
-        if (!SameUpper(phrase, state.phrase)) ParseSearchPhrase(platform::toUpperCp1252(phrase));
+        if (!sameUpper(phrase, state.phrase)) ParseSearchPhrase(platform::toUpperCp1252(phrase));
         gState.lastGiven.assign(phrase);
     }
     return !state.terms.empty();
@@ -248,13 +248,13 @@ bool UseSearchPhrase(std::string_view phrase) {
 
 namespace {
 
-void UpperCaseBytes(char* to, const char* from, size_t count) {
+void upperCaseBytes(char* to, const char* from, size_t count) {
     for (size_t k = 0; k < count; ++k) to[k] = kUpper(from[k]);
 }
 
 // Upper-cases eight plain ASCII bytes, where upper-casing only clears bit 5 of 'a' .. 'z';
 // false (nothing written) when one of them is not plain ASCII.
-bool UpperCaseAscii8(char* to, const char* from) {
+bool upperCaseAscii8(char* to, const char* from) {
     constexpr uint64_t kOnes = 0x0101010101010101u;
     constexpr uint64_t kHighBits = kOnes * 0x80;
     uint64_t word = 0;
@@ -270,7 +270,7 @@ bool UpperCaseAscii8(char* to, const char* from) {
 
 #if defined(__SSE2__)
 // The same for sixteen bytes.
-bool UpperCaseAscii16(char* to, const char* from) {
+bool upperCaseAscii16(char* to, const char* from) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
     if (_mm_movemask_epi8(bytes) != 0) return false; // a byte with its high bit set
     // Every byte is 0 .. 127 here, so the signed comparisons order them as unsigned ones.
@@ -285,58 +285,58 @@ bool UpperCaseAscii16(char* to, const char* from) {
 // Upper-cases the bytes in blocks of `Block` while they are plain ASCII (the rest byte by
 // byte); the last block may overlap the one before, which gives the same bytes again.
 template <size_t Block, bool (*Ascii)(char*, const char*)>
-void UpperCaseBlocks(char* to, const char* from, size_t count) {
+void upperCaseBlocks(char* to, const char* from, size_t count) {
     size_t i = 0;
     for (; i + Block <= count; i += Block) {
-        if (!Ascii(to + i, from + i)) UpperCaseBytes(to + i, from + i, Block);
+        if (!Ascii(to + i, from + i)) upperCaseBytes(to + i, from + i, Block);
     }
     if (i < count && !Ascii(to + count - Block, from + count - Block))
-        UpperCaseBytes(to + i, from + i, count - i);
+        upperCaseBytes(to + i, from + i, count - i);
 }
 
 } // namespace
 
-void UpperCaseInto(char* to, std::string_view text) {
+void upperCaseInto(char* to, std::string_view text) {
     const char* from = text.data();
     const size_t n = text.size();
 #if defined(__SSE2__)
     if (n >= 16) {
-        UpperCaseBlocks<16, UpperCaseAscii16>(to, from, n);
+        upperCaseBlocks<16, upperCaseAscii16>(to, from, n);
         return;
     }
 #endif
     if (n >= 8) {
-        UpperCaseBlocks<8, UpperCaseAscii8>(to, from, n);
+        upperCaseBlocks<8, upperCaseAscii8>(to, from, n);
         return;
     }
-    UpperCaseBytes(to, from, n);
+    upperCaseBytes(to, from, n);
 }
 
-char* TUpperText::Extend(size_t bytes) {
+char* TUpperText::extend(size_t bytes) {
     if (buffer_.size() - size_ < bytes) buffer_.resize(std::max(2 * buffer_.size(), size_ + bytes));
     char* at = buffer_.data() + size_;
     size_ += bytes;
     return at;
 }
 
-void TUpperText::AppendUpper(std::string_view text) {
-    UpperCaseInto(Extend(text.size()), text);
+void TUpperText::appendUpper(std::string_view text) {
+    upperCaseInto(extend(text.size()), text);
 }
 
-void TUpperText::AppendPlain(std::string_view text) {
-    if (!text.empty()) std::memcpy(Extend(text.size()), text.data(), text.size());
+void TUpperText::appendPlain(std::string_view text) {
+    if (!text.empty()) std::memcpy(extend(text.size()), text.data(), text.size());
 }
 
 bool MatchSearchPhrase(std::string_view phrase, std::string_view text) {
-    if (!UseSearchPhrase(phrase)) return false;
-    return MatchSearchTermsIgnoringCase(text);
+    if (!useSearchPhrase(phrase)) return false;
+    return matchSearchTermsIgnoringCase(text);
 }
 
-const TParsedSearchPhrase& CurrentSearchPhrase() {
+const TParsedSearchPhrase& currentSearchPhrase() {
     return State();
 }
 
-void ResetSearchPhrase() {
+void resetSearchPhrase() {
     TParsedSearchPhrase& state = State();
     state.phrase.clear();
     state.terms.clear();

@@ -38,11 +38,11 @@ bool MatchSearchPhrase(std::string_view phrase, std::string_view text);
 // last parsed, and tells whether it has any term. To match many texts against one phrase, call
 // this once and then MatchSearchTerms with each text upper-cased (TUpperText): the same answers
 // as MatchSearchPhrase for each text.
-bool UseSearchPhrase(std::string_view phrase);
+bool useSearchPhrase(std::string_view phrase);
 
 // Writes the text upper-cased by the code page to `to`, which has room for all its bytes and
 // does not overlap the text.
-void UpperCaseInto(char* to, std::string_view text);
+void upperCaseInto(char* to, std::string_view text);
 
 // A text put together and upper-cased piece by piece in a buffer that only grows, so that
 // matching many texts allocates nothing once the buffer is large enough.
@@ -52,12 +52,12 @@ public:
     void Truncate(size_t size) { size_ = std::min(size, size_); }
     size_t Size() const { return size_; }
     // Appends the text upper-cased, or as it stands.
-    void AppendUpper(std::string_view text);
-    void AppendPlain(std::string_view text);
+    void appendUpper(std::string_view text);
+    void appendPlain(std::string_view text);
     std::string_view View() const { return {buffer_.data(), size_}; }
 
 private:
-    char* Extend(size_t bytes);
+    char* extend(size_t bytes);
     std::string buffer_;
     size_t size_ = 0;
 };
@@ -72,12 +72,12 @@ bool MatchSearchTerms(std::string_view upperText);
 // the same answer as MatchSearchTerms with the text upper-cased, found in one pass over the
 // text for all the terms, without a copy. Only reads the kept state, so several threads may
 // match at once while nobody parses.
-bool MatchSearchTermsIgnoringCase(std::string_view text);
+bool matchSearchTermsIgnoringCase(std::string_view text);
 
 // The kept state (read-only).
-const TParsedSearchPhrase& CurrentSearchPhrase();
+const TParsedSearchPhrase& currentSearchPhrase();
 
 // Forgets the parsed phrase, as at program start.
-void ResetSearchPhrase();
+void resetSearchPhrase();
 
 } // namespace korva

@@ -24,7 +24,7 @@ template <class T, class Base> T& RecordFor(bool allocate, std::unique_ptr<Base>
 // The fields every item shares that the item editors compare: all but the initial and the
 // previous ratings (each copy decides on those), the read flag of the administrator message,
 // the item number, the marking code and the record tail.
-void CopyEditedItemFields(const TItem& s, TItem& d, TElement* element) {
+void copyEditedItemFields(const TItem& s, TItem& d, TElement* element) {
     d.objectId = s.objectId;
     d.catIndex = s.catIndex;
     d.idnum = s.idnum;
@@ -67,14 +67,14 @@ void CopyEditedItemFields(const TItem& s, TItem& d, TElement* element) {
 
 // The fields every item shares, except the initial and the previous ratings and the read flag
 // of the administrator message.
-void CopyCommonItemFields(const TItem& s, TItem& d, TElement* element) {
-    CopyEditedItemFields(s, d, element);
+void copyCommonItemFields(const TItem& s, TItem& d, TElement* element) {
+    copyEditedItemFields(s, d, element);
     d.riskidnum = s.riskidnum;
     d.classified = s.classified;
     d.bytes = s.bytes;
 }
 
-void CopyInitialRatings(const TItem& s, TItem& d) {
+void copyInitialRatings(const TItem& s, TItem& d) {
     d.origProbability = s.origProbability;
     d.origPerfImpact = s.origPerfImpact;
     d.origSafeImpact = s.origSafeImpact;
@@ -82,7 +82,7 @@ void CopyInitialRatings(const TItem& s, TItem& d) {
     d.origSchdImpact = s.origSchdImpact;
 }
 
-void CopyPreviousImpacts(const TItem& s, TItem& d) {
+void copyPreviousImpacts(const TItem& s, TItem& d) {
     d.oldPerfImpact = s.oldPerfImpact;
     d.oldSafeImpact = s.oldSafeImpact;
     d.oldCostImpact = s.oldCostImpact;
@@ -91,7 +91,7 @@ void CopyPreviousImpacts(const TItem& s, TItem& d) {
 
 // The deep copy of an action list: when the source has actions, the destination's records are
 // released and each of the source's actions is copied into a new one.
-void DeepCopyActions(const TActionItemList& s, TActionItemList& d) {
+void deepCopyActions(const TActionItemList& s, TActionItemList& d) {
     d.count = s.count;
     d.nextDueDate = s.nextDueDate;
     d.nextDueIndex = s.nextDueIndex;
@@ -110,7 +110,7 @@ void DeepCopyActions(const TActionItemList& s, TActionItemList& d) {
 
 // A template's question link into its group's block: the slot of its first question, or
 // nullptr when it has none or the index lies outside the block.
-std::unique_ptr<TQuestion>* QuestionLink(TRiskType& group, int32_t firstQuestion) {
+std::unique_ptr<TQuestion>* questionLink(TRiskType& group, int32_t firstQuestion) {
     if (firstQuestion < 1 || firstQuestion > kMaxQuestions) return nullptr;
     return group.questions.Data() + (firstQuestion - 1);
 }
@@ -277,10 +277,10 @@ void DeepCopyRiskType(bool allocate, int32_t group, const TRiskType& s, TRiskTyp
     for (int32_t i = 0; i < items; ++i) {
         const TItem* item = s.items.Get(i);
         if (!item) continue;
-        if (const TTemplate* source = AsTemplate(item); source && group == 0) {
+        if (const TTemplate* source = asTemplate(item); source && group == 0) {
             std::unique_ptr<TTemplate> copy;
             if (!allocate) {
-                if (auto* existing = AsTemplate(d.items[i].get())) {
+                if (auto* existing = asTemplate(d.items[i].get())) {
                     d.items[i].release();
                     copy.reset(existing);
                 }
@@ -288,17 +288,17 @@ void DeepCopyRiskType(bool allocate, int32_t group, const TRiskType& s, TRiskTyp
             DeepCopyTemplate(allocate, *source, copy, &element);
             TTemplate& target = *copy;
             d.items[i] = std::move(copy);
-            target.questions = QuestionLink(d, target.firstQuestion);
+            target.questions = questionLink(d, target.firstQuestion);
             for (int32_t q = 0; q < source->questionCount; ++q) {
                 const int32_t slot = source->firstQuestion - 1 + q;
                 if (source->firstQuestion < 1 || slot >= kMaxQuestions) break;
                 if (const TQuestion* question = s.questions.Get(slot))
                     DeepCopyQuestion(allocate, *question, d.questions[slot]);
             }
-        } else if (const TProdRisk* risk = AsProdRisk(item)) {
+        } else if (const TProdRisk* risk = asProdRisk(item)) {
             std::unique_ptr<TProdRisk> copy;
             if (!allocate) {
-                if (auto* existing = AsProdRisk(d.items[i].get())) {
+                if (auto* existing = asProdRisk(d.items[i].get())) {
                     d.items[i].release();
                     copy.reset(existing);
                 }
@@ -334,7 +334,7 @@ void DeepCopyCategory(bool allocate, const TCategory& s, std::unique_ptr<TCatego
 void DeepCopyTemplate(bool allocate, const TTemplate& s, std::unique_ptr<TTemplate>& dest,
                       TElement* element) {
     TTemplate& d = RecordFor<TTemplate>(allocate, dest);
-    CopyCommonItemFields(s, d, element);
+    copyCommonItemFields(s, d, element);
     d.weightTotal = s.weightTotal;
     d.scoreTotal = s.scoreTotal;
     d.questionCount = s.questionCount;
@@ -366,7 +366,7 @@ void DeepCopyQuestion(bool allocate, const TQuestion& s, std::unique_ptr<TQuesti
     d.flags = s.flags;
     d.classified = s.classified;
     d.number = s.number;
-    DeepCopyActions(s.actions, d.actions);
+    deepCopyActions(s.actions, d.actions);
     d.position = s.position;
     d.bytes = s.bytes;
 }
@@ -381,9 +381,9 @@ void DeepCopyProdRisk(bool allocate, const TProdRisk& s, std::unique_ptr<TProdRi
                       TElement* element) {
     TProdRisk& d = dynamic_cast<const TProblem*>(&s) ? RecordFor<TProblem>(allocate, dest)
                                                      : RecordFor<TProdRisk>(allocate, dest);
-    CopyCommonItemFields(s, d, element);
-    CopyInitialRatings(s, d);
-    DeepCopyActions(s.actions, d.actions);
+    copyCommonItemFields(s, d, element);
+    copyInitialRatings(s, d);
+    deepCopyActions(s.actions, d.actions);
     d.desc = s.desc;
     d.refFiles = s.refFiles;
 }
@@ -399,8 +399,8 @@ void DeepCopyBytes(const Abyte& source, Abyte& dest) {
 void CopyTemplate(const TTemplate& s, TTemplate& d, TElement* element) {
     InitTemplate(d);
     d.kind = s.kind;
-    CopyEditedItemFields(s, d, element);
-    CopyPreviousImpacts(s, d);
+    copyEditedItemFields(s, d, element);
+    copyPreviousImpacts(s, d);
     d.weightTotal = s.weightTotal;
     d.scoreTotal = s.scoreTotal;
     d.questionCount = s.questionCount;
@@ -411,8 +411,8 @@ void CopyTemplate(const TTemplate& s, TTemplate& d, TElement* element) {
 void CopyProdRisk(const TProdRisk& s, TProdRisk& d, TElement* element) {
     InitProdRisk(d);
     d.kind = s.kind;
-    CopyEditedItemFields(s, d, element);
-    CopyInitialRatings(s, d);
+    copyEditedItemFields(s, d, element);
+    copyInitialRatings(s, d);
     d.desc = s.desc;
     d.refFiles = s.refFiles;
 

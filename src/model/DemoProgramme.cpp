@@ -301,7 +301,7 @@ public:
 
     void Build() {
         InitElement(e_);
-        AllocateMilestoneSlots(e_);
+        allocateMilestoneSlots(e_);
         e_.programID = "KORVA 4";
         e_.versionID = 13;
         e_.fileType = kFileTypeElement;
@@ -323,9 +323,9 @@ public:
         e_.udfNames = "UDF (A)\r\nUDF (B)\r\nUDF (C)\r\nUDF (D)\r\nUDF (E)\r\nUDF (F)";
         SetDefaultLevelThresholds(e_);
 
-        for (const PersonDef& def : kPersons) AddPerson(def);
+        for (const PersonDef& def : kPersons) addPerson(def);
         for (const MilestoneDef& def : kMilestones) {
-            TMilestone* milestone = AddMilestone(e_);
+            TMilestone* milestone = addMilestone(e_);
             milestone->objectId = nextId_++;
             milestone->name = def.name;
             milestone->caption = def.caption;
@@ -333,16 +333,16 @@ public:
             milestone->date = today_ + def.offset;
         }
 
-        BuildCategories(0, kProcessCategories);
-        BuildCategories(1, kRiskCategories);
-        BuildCategories(2, kProblemCategories);
-        BuildTemplates();
-        BuildRisks(1, kRisks);
-        BuildRisks(2, kProblems);
+        buildCategories(0, kProcessCategories);
+        buildCategories(1, kRiskCategories);
+        buildCategories(2, kProblemCategories);
+        buildTemplates();
+        buildRisks(1, kRisks);
+        buildRisks(2, kProblems);
 
         e_.lastObjectId = nextId_ - 1;
         RebuildObjectRefs(e_);
-        ComputeLevels();
+        computeLevels();
         e_.modified = 0;
     }
 
@@ -351,7 +351,7 @@ private:
         return persons_.empty() ? 0 : persons_[static_cast<size_t>(index) % persons_.size()];
     }
 
-    void AddPerson(const PersonDef& def) {
+    void addPerson(const PersonDef& def) {
         auto person = std::make_unique<TPersonnel>();
         person->objectId = nextId_++;
         person->name = def.name;
@@ -364,10 +364,10 @@ private:
         person->address1 = def.role;
         person->flags = def.administrator ? kPersonFlagAdministrator : 0;
         persons_.push_back(person->objectId);
-        AppendPerson(e_, person);
+        appendPerson(e_, person);
     }
 
-    void BuildCategories(int32_t g, const std::vector<CategoryDef>& defs) {
+    void buildCategories(int32_t g, const std::vector<CategoryDef>& defs) {
         TRiskType& group = e_.riskTypes[static_cast<size_t>(g)];
         group.kind = kGroupKinds[static_cast<size_t>(g)];
         group.weight = 1;
@@ -382,7 +382,7 @@ private:
             record->name = defs[i].name;
             record->weight = 10;
             record->expanded = 1;
-            TCategory* category = AppendCategory(group, record);
+            TCategory* category = appendCategory(group, record);
             const int32_t parent = defs[i].parent;
             if (parent > 0) {
                 TCategory& up = *group.categories[parent - 1];
@@ -414,7 +414,7 @@ private:
     }
 
     // Places the item in its category; items arrive category by category.
-    void PlaceItem(TRiskType& group, TItem& item, int32_t category) {
+    void placeItem(TRiskType& group, TItem& item, int32_t category) {
         TCategory& owner = *group.categories[category - 1];
         if (owner.itemCount == 0) owner.firstItem = static_cast<uint16_t>(group.itemCount + 1);
         ++owner.itemCount;
@@ -425,7 +425,7 @@ private:
         item.riskidnum = group.itemCount + 1;
     }
 
-    void CommonFields(TItem& item, int32_t owner) {
+    void commonFields(TItem& item, int32_t owner) {
         item.objectId = nextId_++;
         item.weight = 10;
         item.level = kLevelTbd;
@@ -460,12 +460,12 @@ private:
         return action;
     }
 
-    void BuildTemplates() {
+    void buildTemplates() {
         TRiskType& group = e_.riskTypes[0];
         int32_t running = 0;
         for (const TemplateDef& def : kTemplates) {
             auto templ = std::make_unique<TTemplate>();
-            CommonFields(*templ, def.owner);
+            commonFields(*templ, def.owner);
             templ->name = def.name;
             templ->perfImpact = def.impact;
             templ->safeImpact = def.impact;
@@ -479,7 +479,7 @@ private:
                               " area.";
             ActivityDateToMilestone(e_, *templ);
             templ->endActivityDate = templ->begActivityDate + 90;
-            PlaceItem(group, *templ, def.category);
+            placeItem(group, *templ, def.category);
 
             templ->questionCount = static_cast<uint16_t>(def.questions.size());
             templ->firstQuestion = group.questionCount + 1;
@@ -502,19 +502,19 @@ private:
                 question->position = ++position;
                 if (q.action[0] != 0) {
                     auto action = Action(q.action, today_ + 21 + 7 * position, false, nullptr);
-                    AppendActionItem(question->actions, action);
+                    appendActionItem(question->actions, action);
                 }
                 FindNextDueAction(question->actions);
-                AppendQuestion(group, question);
+                appendQuestion(group, question);
             }
             templ->questions = group.questions.Data() + (templ->firstQuestion - 1);
             std::unique_ptr<TItem> record = std::move(templ);
-            AppendItem(group, record);
+            appendItem(group, record);
         }
         group.itemNumberCounter = group.itemCount;
     }
 
-    void BuildRisks(int32_t g, const std::vector<RiskDef>& defs) {
+    void buildRisks(int32_t g, const std::vector<RiskDef>& defs) {
         TRiskType& group = e_.riskTypes[static_cast<size_t>(g)];
         int32_t n = 0;
         for (const RiskDef& def : defs) {
@@ -524,7 +524,7 @@ private:
             } else {
                 risk = std::make_unique<TProblem>();
             }
-            CommonFields(*risk, def.owner);
+            commonFields(*risk, def.owner);
             risk->name = def.name;
             risk->desc = def.description;
             risk->probability = def.likelihood;
@@ -542,25 +542,25 @@ private:
             int32_t k = 0;
             for (const char* text : def.actions) {
                 auto action = Action(text, today_ + 30 + 40 * k + 5 * n, false, risk.get());
-                AppendActionItem(risk->actions, action);
+                appendActionItem(risk->actions, action);
                 ++k;
             }
             FindNextDueAction(risk->actions);
-            PlaceItem(group, *risk, def.category);
+            placeItem(group, *risk, def.category);
             std::unique_ptr<TItem> record = std::move(risk);
-            AppendItem(group, record);
+            appendItem(group, record);
             ++n;
         }
         group.itemNumberCounter = group.itemCount;
     }
 
-    void ComputeLevels() {
+    void computeLevels() {
         for (int32_t g = 0; g < kGroupCount; ++g) {
             TRiskType& group = e_.riskTypes[static_cast<size_t>(g)];
             for (int32_t i = 0; i < group.itemCount; ++i) {
                 TItem& item = *group.items[i];
                 item.owner = &e_;
-                if (TTemplate* templ = AsTemplate(&item)) {
+                if (TTemplate* templ = asTemplate(&item)) {
                     item.level = ComputeTemplateLevel(e_, *templ, true, kImpactActive);
                 } else if (g == 1) {
                     item.level = ComputeRiskLevel(e_, item, kImpactActive);
@@ -580,7 +580,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<TElement> MakeDemoProgrammeElement(int32_t today) {
+std::unique_ptr<TElement> makeDemoProgrammeElement(int32_t today) {
     auto element = std::make_unique<TElement>();
     DemoBuilder(*element, today).Build();
     return element;

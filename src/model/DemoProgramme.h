@@ -15,6 +15,6 @@ inline constexpr const char* kDemoProgrammeName = "Northgate Tramway Extension";
 
 // Builds the element with its levels computed and its object index built; `today` is a Julian
 // day number.
-std::unique_ptr<TElement> MakeDemoProgrammeElement(int32_t today);
+std::unique_ptr<TElement> makeDemoProgrammeElement(int32_t today);
 
 } // namespace korva

@@ -16,21 +16,21 @@ const char* const kSlipLaterActionsMessage =
 namespace {
 
 // Entries of the list that can be used: the count, bounded by the array.
-size_t UsedActions(const TActionItemList& actions) {
+size_t usedActions(const TActionItemList& actions) {
     return std::min<size_t>(actions.count, actions.items.size());
 }
 
 // Order of actions due the same day: by identity, provisional identities (not yet numbered by
 // the server) after every real one whatever its value.
-uint64_t IdentityKey(uint32_t objectId) {
+uint64_t identityKey(uint32_t objectId) {
     const bool provisional = objectId < kFirstRealObjectId;
     return (provisional ? uint64_t{1} << 32 : 0) + objectId;
 }
 
-bool DueBefore(const std::unique_ptr<TActionItem>& a, const std::unique_ptr<TActionItem>& b) {
+bool dueBefore(const std::unique_ptr<TActionItem>& a, const std::unique_ptr<TActionItem>& b) {
     if (!a || !b) return a != nullptr && b == nullptr; // empty slots go last
     if (a->dueDate != b->dueDate) return a->dueDate < b->dueDate;
-    return IdentityKey(a->objectId) < IdentityKey(b->objectId);
+    return identityKey(a->objectId) < identityKey(b->objectId);
 }
 
 // "%d word" with "s" after the word when the number is above 1.
@@ -44,7 +44,7 @@ int32_t Weekday(int32_t day) {
     return ((day % 7) + 7) % 7; // 0 Monday .. 6 Sunday
 }
 
-int32_t ClampToLatest(int64_t date) {
+int32_t clampToLatest(int64_t date) {
     return static_cast<int32_t>(std::clamp<int64_t>(date, INT32_MIN, kLatestActionDate));
 }
 
@@ -52,17 +52,17 @@ int32_t ClampToLatest(int64_t date) {
 
 void SortActionsByDueDate(TActionItemList& actions) {
     const auto first = actions.items.begin();
-    const auto last = first + static_cast<ptrdiff_t>(UsedActions(actions));
+    const auto last = first + static_cast<ptrdiff_t>(usedActions(actions));
     // Lists are mostly in order already (every file is written sorted); a stable sort would
     // still take a scratch buffer from the heap for each of them.
-    if (!std::is_sorted(first, last, DueBefore)) std::stable_sort(first, last, DueBefore);
+    if (!std::is_sorted(first, last, dueBefore)) std::stable_sort(first, last, dueBefore);
 }
 
 int32_t FindNextDueAction(TActionItemList& actions) {
     SortActionsByDueDate(actions);
     actions.nextDueIndex = -1;
     actions.nextDueDate = 0;
-    const size_t used = UsedActions(actions);
+    const size_t used = usedActions(actions);
     for (size_t i = 0; i < used; ++i) {
         const TActionItem* action = actions.items[i].get();
         if (action != nullptr && action->completed <= 0 && action->dueDate >= 0) {
@@ -142,13 +142,13 @@ void DueDateText(int32_t dueDate, std::string& text) {
 }
 
 bool SlipActionDueDate(TActionItemList& actions, int32_t index, int32_t newDueDate) {
-    const size_t used = UsedActions(actions);
+    const size_t used = usedActions(actions);
     if (index < 0 || static_cast<size_t>(index) >= used) return true;
     TActionItem* action = actions.items[static_cast<size_t>(index)].get();
     if (action == nullptr || newDueDate == action->dueDate) return true;
 
     const int32_t oldDueDate = action->dueDate;
-    const int32_t target = ClampToLatest(newDueDate);
+    const int32_t target = clampToLatest(newDueDate);
     const bool isLast = static_cast<size_t>(index) + 1 == used;
     // Only a dated action can take later ones along: moving "no date" by a number of days
     // would push every later action to the end of the calendar.
@@ -166,7 +166,7 @@ bool SlipActionDueDate(TActionItemList& actions, int32_t index, int32_t newDueDa
         for (size_t i = static_cast<size_t>(index); i < used; ++i) {
             TActionItem* later = actions.items[i].get();
             if (later == nullptr || later->dueDate <= 0) continue;
-            later->dueDate = ClampToLatest(later->dueDate + shift);
+            later->dueDate = clampToLatest(later->dueDate + shift);
         }
     } else {
         action->dueDate = target;

@@ -83,7 +83,7 @@ bool IsMasterElement(const TElement& element) {
 namespace {
 
 // Copies an integer array element by element; a change of its length counts as a change.
-bool AssignCodes(std::vector<int32_t>& dest, const std::vector<int32_t>& source) {
+bool assignCodes(std::vector<int32_t>& dest, const std::vector<int32_t>& source) {
     bool changed = false;
     if (dest.size() != source.size()) {
         dest.resize(source.size());
@@ -99,7 +99,7 @@ bool AssignUserVarDef(const TUserVarDef& source, TUserVarDef& dest) {
     bool changed = AssignIfChangedStr(dest.name, source.name);
     changed |= AssignIfChangedInt(dest.optionCount, source.optionCount);
     changed |= AssignIfChangedStr(dest.optionTexts, source.optionTexts);
-    changed |= AssignCodes(dest.optionCodes, source.optionCodes);
+    changed |= assignCodes(dest.optionCodes, source.optionCodes);
     changed |= AssignIfChangedBool(dest.active, source.active);
     changed |= AssignIfChangedInt(dest.value, source.value);
     return changed;
@@ -109,7 +109,7 @@ bool AssignSecClassDefs(const TSecClassInfo& source, TSecClassInfo& dest) {
     bool changed = AssignIfChangedStr(dest.definitionTexts, source.definitionTexts);
     changed |= AssignIfChangedStr(dest.markerTexts, source.markerTexts);
     changed |= AssignIfChangedInt(dest.definitionCount, source.definitionCount);
-    changed |= AssignCodes(dest.definitionCodes, source.definitionCodes);
+    changed |= assignCodes(dest.definitionCodes, source.definitionCodes);
     return changed;
 }
 
@@ -134,20 +134,20 @@ bool AssignSecClassInfo(const TSecClassInfo& source, TSecClassInfo& dest) {
 // ---------------------------------------------------------------------------------------------
 // Typed access
 
-TTemplate* AsTemplate(TItem* item) {
+TTemplate* asTemplate(TItem* item) {
     return dynamic_cast<TTemplate*>(item);
 }
-TProdRisk* AsProdRisk(TItem* item) {
+TProdRisk* asProdRisk(TItem* item) {
     return dynamic_cast<TProdRisk*>(item);
 }
-const TTemplate* AsTemplate(const TItem* item) {
+const TTemplate* asTemplate(const TItem* item) {
     return dynamic_cast<const TTemplate*>(item);
 }
-const TProdRisk* AsProdRisk(const TItem* item) {
+const TProdRisk* asProdRisk(const TItem* item) {
     return dynamic_cast<const TProdRisk*>(item);
 }
 
-TQuestion* TemplateQuestion(const TRiskType& group, const TTemplate& item, int32_t index) {
+TQuestion* templateQuestion(const TRiskType& group, const TTemplate& item, int32_t index) {
     if (item.firstQuestion <= 0 || index < 0 || index >= item.questionCount) return nullptr;
     return group.questions.Get(item.firstQuestion - 1 + index);
 }
@@ -181,19 +181,19 @@ T* InsertIntoBlock(RecordBlock<T, N>& block, Count& count, int32_t index,
 
 } // namespace
 
-TCategory* AppendCategory(TRiskType& group, std::unique_ptr<TCategory>& record) {
+TCategory* appendCategory(TRiskType& group, std::unique_ptr<TCategory>& record) {
     return AppendToBlock(group.categories, group.categoryCount, record);
 }
 
-TItem* AppendItem(TRiskType& group, std::unique_ptr<TItem>& record) {
+TItem* appendItem(TRiskType& group, std::unique_ptr<TItem>& record) {
     return AppendToBlock(group.items, group.itemCount, record);
 }
 
-TQuestion* AppendQuestion(TRiskType& group, std::unique_ptr<TQuestion>& record) {
+TQuestion* appendQuestion(TRiskType& group, std::unique_ptr<TQuestion>& record) {
     return AppendToBlock(group.questions, group.questionCount, record);
 }
 
-TPersonnel* AppendPerson(TElement& element, std::unique_ptr<TPersonnel>& record) {
+TPersonnel* appendPerson(TElement& element, std::unique_ptr<TPersonnel>& record) {
     return AppendToBlock(element.personnel, element.personnelCount, record);
 }
 
@@ -201,11 +201,11 @@ TItem* InsertItem(TRiskType& group, int32_t index, std::unique_ptr<TItem>& recor
     return InsertIntoBlock(group.items, group.itemCount, index, record);
 }
 
-TQuestion* InsertQuestion(TRiskType& group, int32_t index, std::unique_ptr<TQuestion>& record) {
+TQuestion* insertQuestion(TRiskType& group, int32_t index, std::unique_ptr<TQuestion>& record) {
     return InsertIntoBlock(group.questions, group.questionCount, index, record);
 }
 
-TActionItem* AppendActionItem(TActionItemList& list, std::unique_ptr<TActionItem>& record) {
+TActionItem* appendActionItem(TActionItemList& list, std::unique_ptr<TActionItem>& record) {
     if (!record || list.count >= kMaxActionItems) return nullptr;
     // The array may hold spare records beyond the count; the new one takes the next slot.
     if (list.items.size() > list.count) {
@@ -216,11 +216,11 @@ TActionItem* AppendActionItem(TActionItemList& list, std::unique_ptr<TActionItem
     return list.items[list.count++].get();
 }
 
-void AllocateMilestoneSlots(TElement& element) {
-    EnsureMilestoneSlots(element, kMilestoneSlots);
+void allocateMilestoneSlots(TElement& element) {
+    ensureMilestoneSlots(element, kMilestoneSlots);
 }
 
-bool EnsureMilestoneSlots(TElement& element, int32_t slots) {
+bool ensureMilestoneSlots(TElement& element, int32_t slots) {
     if (slots > kMaxMilestoneSlots) return false;
     if (slots > 0 && element.milestones.size() < static_cast<size_t>(slots)) {
         element.milestones.resize(static_cast<size_t>(slots));
@@ -228,7 +228,7 @@ bool EnsureMilestoneSlots(TElement& element, int32_t slots) {
     return true;
 }
 
-TMilestone* AddMilestone(TElement& element) {
+TMilestone* addMilestone(TElement& element) {
     const int32_t used = element.milestoneCount;
     if (used < 0 || static_cast<size_t>(used) >= element.milestones.size()) return nullptr;
     element.milestoneCount = used + 1;

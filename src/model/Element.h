@@ -161,9 +161,9 @@ public:
     RecordBlock() : slots_(Capacity) {}
 
     // Checked slot access: an index outside 0 .. capacity - 1 throws std::out_of_range.
-    std::unique_ptr<T>& operator[](int32_t index) { return slots_.at(CheckedIndex(index)); }
+    std::unique_ptr<T>& operator[](int32_t index) { return slots_.at(checkedIndex(index)); }
     const std::unique_ptr<T>& operator[](int32_t index) const {
-        return slots_.at(CheckedIndex(index));
+        return slots_.at(checkedIndex(index));
     }
 
     // The record in a slot, or nullptr for an empty slot or an index outside the block.
@@ -183,7 +183,7 @@ public:
     }
 
 private:
-    static size_t CheckedIndex(int32_t index) {
+    static size_t checkedIndex(int32_t index) {
         if (index < 0 || index >= Capacity) throw std::out_of_range("record block index");
         return static_cast<size_t>(index);
     }
@@ -755,37 +755,37 @@ bool AssignSecClassInfo(const TSecClassInfo& source, TSecClassInfo& dest);
 // Checked typed access to items and template questions.
 
 // The item as its group's record type, or nullptr when the slot is empty or of another type.
-TTemplate* AsTemplate(TItem* item);
-TProdRisk* AsProdRisk(TItem* item); // product risks and problems
-const TTemplate* AsTemplate(const TItem* item);
-const TProdRisk* AsProdRisk(const TItem* item);
+TTemplate* asTemplate(TItem* item);
+TProdRisk* asProdRisk(TItem* item); // product risks and problems
+const TTemplate* asTemplate(const TItem* item);
+const TProdRisk* asProdRisk(const TItem* item);
 
 // Question `index` (0-based) of a template of group 0, through its firstQuestion link;
 // nullptr when the index or the link lies outside the group's question block.
-TQuestion* TemplateQuestion(const TRiskType& group, const TTemplate& item, int32_t index);
+TQuestion* templateQuestion(const TRiskType& group, const TTemplate& item, int32_t index);
 
 // ---------------------------------------------------------------------------------------------
 // Capacity-checked additions. Each appends after the used slots and raises the count; when the
 // block is full it returns nullptr and the record stays with the caller (`record` untouched).
 
-TCategory* AppendCategory(TRiskType& group, std::unique_ptr<TCategory>& record);
-TItem* AppendItem(TRiskType& group, std::unique_ptr<TItem>& record);
-TQuestion* AppendQuestion(TRiskType& group, std::unique_ptr<TQuestion>& record);
-TPersonnel* AppendPerson(TElement& element, std::unique_ptr<TPersonnel>& record);
-TActionItem* AppendActionItem(TActionItemList& list, std::unique_ptr<TActionItem>& record);
+TCategory* appendCategory(TRiskType& group, std::unique_ptr<TCategory>& record);
+TItem* appendItem(TRiskType& group, std::unique_ptr<TItem>& record);
+TQuestion* appendQuestion(TRiskType& group, std::unique_ptr<TQuestion>& record);
+TPersonnel* appendPerson(TElement& element, std::unique_ptr<TPersonnel>& record);
+TActionItem* appendActionItem(TActionItemList& list, std::unique_ptr<TActionItem>& record);
 
 // Inserts at 0-based `index` (0 .. count), moving the later slots up by one; nullptr when the
 // block is full or the index lies outside 0 .. count. Links that count slots (firstItem,
 // firstQuestion, positions) are the caller's to adjust.
 TItem* InsertItem(TRiskType& group, int32_t index, std::unique_ptr<TItem>& record);
-TQuestion* InsertQuestion(TRiskType& group, int32_t index, std::unique_ptr<TQuestion>& record);
+TQuestion* insertQuestion(TRiskType& group, int32_t index, std::unique_ptr<TQuestion>& record);
 
 // Gives the element its 32 milestone slots when it has fewer.
-void AllocateMilestoneSlots(TElement& element);
+void allocateMilestoneSlots(TElement& element);
 // Grows the milestone slots to at least `slots` (at most kMaxMilestoneSlots); false when
 // more are asked for.
-bool EnsureMilestoneSlots(TElement& element, int32_t slots);
+bool ensureMilestoneSlots(TElement& element, int32_t slots);
 // Takes the next unused milestone slot (raising milestoneCount); nullptr when all are used.
-TMilestone* AddMilestone(TElement& element);
+TMilestone* addMilestone(TElement& element);
 
 } // namespace korva

@@ -29,12 +29,12 @@ void FieldReader::Ended() const {
     Damaged("the file ends");
 }
 
-void FieldReader::BadTextLength(int32_t count) const {
+void FieldReader::badTextLength(int32_t count) const {
     if (count < 0) Damaged("a negative text length (" + std::to_string(count) + ")");
     Damaged("a text of " + std::to_string(count) + " bytes runs past the end of the file");
 }
 
-void FieldReader::BadCount(int64_t count, const char* what) const {
+void FieldReader::badCount(int64_t count, const char* what) const {
     if (count < 0) Damaged("a negative " + std::string(what) + " (" + std::to_string(count) + ")");
     Damaged("a " + std::string(what) + " of " + std::to_string(count) +
             " that the rest of the file cannot hold");
@@ -43,13 +43,13 @@ void FieldReader::BadCount(int64_t count, const char* what) const {
 // ---------------------------------------------------------------------------------------------
 // Extracts
 
-bool BodyWriter::ItemSelected(int32_t g, const TItem& item) const {
+bool BodyWriter::itemSelected(int32_t g, const TItem& item) const {
     if (!extract) return true;
     return TestBit(element.riskTypes[static_cast<size_t>(g)].filterBits[kExtractSelection],
                    item.position);
 }
 
-bool BodyWriter::QuestionSelected(const TQuestion& question) const {
+bool BodyWriter::questionSelected(const TQuestion& question) const {
     if (!extract) return true;
     return TestBit(element.riskTypes[0].questionFilterBits[kExtractSelection], question.number);
 }
@@ -62,7 +62,7 @@ namespace {
 // A stable sort of index entries by identity: a radix sort, three passes over eleven bits of
 // the identity each (passes whose digit is the same for every entry are left out). It costs a
 // third of a merge sort of the largest element's index.
-void SortRefsByIdStably(TObjectRef* refs, size_t count) {
+void sortRefsByIdStably(TObjectRef* refs, size_t count) {
     constexpr int kBits = 11;
     constexpr uint32_t kMask = (1u << kBits) - 1;
     std::vector<TObjectRef> scratch(count);
@@ -82,15 +82,15 @@ void SortRefsByIdStably(TObjectRef* refs, size_t count) {
 }
 
 // The object index sorted by identity (records of equal identity in the order read).
-void SortIndex(TElement& e) {
+void sortIndex(TElement& e) {
     const auto first = e.objectRefs.begin();
     const auto last = first + e.objectRefCount;
     const auto byId = [](const TObjectRef& a, const TObjectRef& b) { return a.id < b.id; };
     if (std::is_sorted(first, last, byId)) return;
-    SortRefsByIdStably(&*first, static_cast<size_t>(e.objectRefCount));
+    sortRefsByIdStably(&*first, static_cast<size_t>(e.objectRefCount));
 }
 
-void ResetRecords(BodyReader& b) {
+void resetRecords(BodyReader& b) {
     TElement& e = b.element;
     for (TRiskType& group : e.riskTypes) InitRiskType(group);
     e.personnel.Clear();
@@ -102,24 +102,24 @@ void ResetRecords(BodyReader& b) {
 }
 
 // Reads the records after the properties record into the element.
-void ReadRecords(BodyReader& b) {
+void readRecords(BodyReader& b) {
     TElement& e = b.element;
-    ResetRecords(b);
+    resetRecords(b);
     for (const BodyRecord record : kBodyRecordOrder) {
         switch (record) {
         case BodyRecord::ServerInfo:
         case BodyRecord::Properties:
             break; // read before the body, under the key check
         case BodyRecord::PendingTransactions:
-            ReadPendingTransactions(b);
+            readPendingTransactions(b);
             break;
         case BodyRecord::Milestones:
-            ReadMilestones(b);
+            readMilestones(b);
             break;
         case BodyRecord::GroupHeaders:
-            for (int32_t g = 0; g < kGroupCount; ++g) ReadGroupHeader(b, g);
+            for (int32_t g = 0; g < kGroupCount; ++g) readGroupHeader(b, g);
             for (int32_t g = 0; g < kGroupCount; ++g) {
-                const std::string problem = CheckGroupLinks(e.riskTypes[static_cast<size_t>(g)], g);
+                const std::string problem = checkGroupLinks(e.riskTypes[static_cast<size_t>(g)], g);
                 if (!problem.empty()) {
                     b.in.context = "the group headers";
                     b.in.Damaged(problem);
@@ -127,14 +127,14 @@ void ReadRecords(BodyReader& b) {
             }
             break;
         case BodyRecord::Persons:
-            ReadPersons(b);
+            readPersons(b);
             break;
         case BodyRecord::GroupData:
-            for (int32_t g = 0; g < kGroupCount; ++g) ReadGroupData(b, g);
+            for (int32_t g = 0; g < kGroupCount; ++g) readGroupData(b, g);
             break;
         case BodyRecord::Classification:
             InitSecClassInfo(e.secClassInfo);
-            if (e.flags & kElementFlagClassified) ReadClassification(b);
+            if (e.flags & kElementFlagClassified) readClassification(b);
             break;
         case BodyRecord::TrailingBlock:
             b.in.context = "the trailing block";
@@ -142,7 +142,7 @@ void ReadRecords(BodyReader& b) {
             break;
         }
     }
-    SortIndex(e);
+    sortIndex(e);
     // The index was reserved for the largest number of records the body could hold; what it
     // does not use would stay with the element for as long as it is open.
     if (e.objectRefs.capacity() - e.objectRefs.size() > e.objectRefs.size() / 4 + kObjectRefGrowth)
@@ -150,36 +150,36 @@ void ReadRecords(BodyReader& b) {
 }
 
 // Writes every record of the body; returns the person records written.
-int32_t WriteRecords(BodyWriter& w, const std::string& keyVerifier) {
+int32_t writeRecords(BodyWriter& w, const std::string& keyVerifier) {
     const TElement& e = w.element;
     int32_t persons = 0;
     for (const BodyRecord record : kBodyRecordOrder) {
         switch (record) {
         case BodyRecord::ServerInfo:
-            if (WritesServerRecord(e)) WriteServerInfo(w, *e.svrInfo);
+            if (writesServerRecord(e)) writeServerInfo(w, *e.svrInfo);
             break;
         case BodyRecord::Properties:
-            WriteProperties(w, keyVerifier);
+            writeProperties(w, keyVerifier);
             break;
         case BodyRecord::PendingTransactions:
-            for (int32_t i = 0; i < PendingCountWritten(e); ++i)
-                WriteTransaction(w, e.pending[static_cast<size_t>(i)]);
+            for (int32_t i = 0; i < pendingCountWritten(e); ++i)
+                writeTransaction(w, e.pending[static_cast<size_t>(i)]);
             break;
         case BodyRecord::Milestones:
-            for (int32_t i = 0; i < MilestoneCountWritten(e); ++i)
-                WriteMilestone(w, e.milestones[static_cast<size_t>(i)]);
+            for (int32_t i = 0; i < milestoneCountWritten(e); ++i)
+                writeMilestone(w, e.milestones[static_cast<size_t>(i)]);
             break;
         case BodyRecord::GroupHeaders:
-            for (int32_t g = 0; g < kGroupCount; ++g) WriteGroupHeader(w, g);
+            for (int32_t g = 0; g < kGroupCount; ++g) writeGroupHeader(w, g);
             break;
         case BodyRecord::Persons:
-            persons = WritePersons(w);
+            persons = writePersons(w);
             break;
         case BodyRecord::GroupData:
-            for (int32_t g = 0; g < kGroupCount; ++g) WriteGroupData(w, g);
+            for (int32_t g = 0; g < kGroupCount; ++g) writeGroupData(w, g);
             break;
         case BodyRecord::Classification:
-            if (e.flags & kElementFlagClassified) WriteClassification(w, e.secClassInfo);
+            if (e.flags & kElementFlagClassified) writeClassification(w, e.secClassInfo);
             break;
         case BodyRecord::TrailingBlock:
             w.Bytes(e.trailingBytes);
@@ -195,10 +195,10 @@ size_t gBodySizeHint = 24576;
 
 // Appends the body to `out` after `headerRoom` zero bytes (room for the clear header). `out` is
 // untouched when the element is refused.
-TElementFileReport EncodeBody(const TElement& element, std::string& out, size_t headerRoom,
+TElementFileReport encodeBody(const TElement& element, std::string& out, size_t headerRoom,
                               int32_t& persons) {
     TElementFileReport report;
-    report.error = CheckElementLinks(element);
+    report.error = checkElementLinks(element);
     if (!report.error.empty()) {
         report.result = 1;
         return report;
@@ -211,7 +211,7 @@ TElementFileReport EncodeBody(const TElement& element, std::string& out, size_t 
         return report;
     }
     if (!element.securityKey.empty()) {
-        verifier = SecurityKeyVerifierFor(element.securityKey);
+        verifier = securityKeyVerifierFor(element.securityKey);
         if (verifier.empty() || verifier.size() > kSecurityKeyCapacity) {
             report.result = 1;
             report.error = "the security key could not be stored";
@@ -225,7 +225,7 @@ TElementFileReport EncodeBody(const TElement& element, std::string& out, size_t 
         {
             platform::ByteWriter bytes(out);
             BodyWriter writer{bytes, element, report, element.fileType == kFileTypeExtract};
-            persons = WriteRecords(writer, verifier);
+            persons = writeRecords(writer, verifier);
         } // the writer cuts `out` to what it wrote
         gBodySizeHint = std::max(gBodySizeHint, out.size() - headerRoom);
     } catch (const std::exception& error) {
@@ -251,20 +251,20 @@ TElementFileReader::TElementFileReader(std::string fileBytes) : scrambled_(std::
 TElementFileReader::TElementFileReader(TFileBuffer fileBytes)
     : buffer_(std::move(fileBytes)), fromBuffer_(true) {}
 
-int32_t TElementFileReader::ReadBody(TElement& element) {
+int32_t TElementFileReader::readBody(TElement& element) {
     error_.clear();
     if (!propertiesRead_) {
         error_ = "The element file's properties have not been read";
         return kElementReadFailed;
     }
-    const std::string_view body = Scrambled().substr(headerLength_);
+    const std::string_view body = scrambled().substr(headerLength_);
     FieldReader in(body, static_cast<size_t>(headerLength_));
     try {
         in.Seek(bodyPosition_);
         BodyReader reader{in, element, element.versionID, TodayJulian()};
         // The element's records are allocated together and given back together.
         RecordArenaScope arena;
-        ReadRecords(reader);
+        readRecords(reader);
     } catch (const FileDamaged& damage) {
         error_ = std::string("The element file is damaged: ") + damage.what();
         return kElementReadFailed;
@@ -281,7 +281,7 @@ int32_t TElementFileReader::ReadBody(TElement& element) {
 // ---------------------------------------------------------------------------------------------
 // One-call reading
 
-TElementFileReport ReadElementImage(TElement& element, std::string fileBytes,
+TElementFileReport readElementImage(TElement& element, std::string fileBytes,
                                     std::string_view securityKey) {
     TElementFileReport report;
     TElementFileReader reader(std::move(fileBytes));
@@ -301,19 +301,19 @@ TElementFileReport ReadElementImage(TElement& element, std::string fileBytes,
                                   ? "This is not an element file of this program"
                                   : reader.LastError());
     }
-    reader.UseScrambleKey(element, element.fileKey);
-    const TPropertiesRead properties = reader.ReadProperties(element);
+    reader.useScrambleKey(element, element.fileKey);
+    const TPropertiesRead properties = reader.readProperties(element);
     if (properties == TPropertiesRead::Failed)
         return finish(kElementReadFailed, reader.LastError());
     if (reader.Secured()) {
         if (securityKey.empty()) {
             return finish(kElementReadFailed, "The element is secured and no key was given");
         }
-        if (!reader.TryKey(element, securityKey)) {
+        if (!reader.tryKey(element, securityKey)) {
             return finish(kElementReadWrongKey, "Security key is not valid!");
         }
     }
-    if (reader.ReadBody(element) != kElementReadOk) {
+    if (reader.readBody(element) != kElementReadOk) {
         return finish(kElementReadFailed, reader.LastError());
     }
     return finish(kElementReadOk, {});
@@ -322,18 +322,18 @@ TElementFileReport ReadElementImage(TElement& element, std::string fileBytes,
 // ---------------------------------------------------------------------------------------------
 // Writing
 
-TElementFileReport EncodeElementBody(const TElement& element, std::string& body) {
+TElementFileReport encodeElementBody(const TElement& element, std::string& body) {
     int32_t persons = 0;
-    return EncodeBody(element, body, 0, persons);
+    return encodeBody(element, body, 0, persons);
 }
 
-TElementFileReport EncodeElementFile(const TElement& element, std::string& image) {
+TElementFileReport encodeElementFile(const TElement& element, std::string& image) {
     int32_t persons = 0;
-    TElementFileReport report = EncodeBody(element, image, kHeaderLength, persons);
+    TElementFileReport report = encodeBody(element, image, kHeaderLength, persons);
     if (report.result != 0) return report;
     // The header goes into the zeroed room in front of the body.
-    WriteHeaderFields(image, element, persons, MilestoneCountWritten(element));
-    ScrambleBytes(ScrambleKeyFor(element), static_cast<uint32_t>(kHeaderLength),
+    writeHeaderFields(image, element, persons, milestoneCountWritten(element));
+    ScrambleBytes(scrambleKeyFor(element), static_cast<uint32_t>(kHeaderLength),
                   image.data() + kHeaderLength, image.size() - kHeaderLength);
     return report;
 }

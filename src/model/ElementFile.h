@@ -14,10 +14,10 @@
 //
 //   TElementFileReader reader(std::move(bytes));
 //   ReadHeader -> 0 (go on), 2 (not ours / too old), 8 (previous generation), 1 (damaged)
-//   UseScrambleKey(element, element.fileKey); ReadProperties(element)
-//   secured file (flag $02): TryKey(element, typed key) until it returns true or the user
+//   useScrambleKey(element, element.fileKey); readProperties(element)
+//   secured file (flag $02): tryKey(element, typed key) until it returns true or the user
 //   gives up
-//   ReadBody(element) -> 0 or 1
+//   readBody(element) -> 0 or 1
 //
 // Records read from the file are repaired as they are read (ranges, dates, item numbers,
 // administrator messages kept in notes, status histories of older versions); fields beyond a
@@ -81,20 +81,20 @@ public:
 
     // Unscrambles the body under `key` (always from the bytes as stored) and makes it the
     // element's scramble key.
-    void UseScrambleKey(TElement& element, uint32_t key);
+    void useScrambleKey(TElement& element, uint32_t key);
 
     // Reads the server information record (when the header announces it) and the properties
     // record from the start of the body. In a secured file a body that does not unscramble
     // under the current key gives WrongKey and changes nothing. A damaged properties record
     // clears the element's notes, key, expanded state and property tail and reading goes on.
     // The stored security key or verifier stays inside the reader until TryKey confirms it.
-    TPropertiesRead ReadProperties(TElement& element);
+    TPropertiesRead readProperties(TElement& element);
 
     // One attempt of the security-key dialogue: unscrambles the body under the CRC-32 register
     // of `candidate`, reads the server information and properties again and checks the
     // candidate against the stored verifier (or the plain key of an older file). True: the
     // element's security key (and its key copy) is the candidate and ReadBody may follow.
-    bool TryKey(TElement& element, std::string_view candidate);
+    bool tryKey(TElement& element, std::string_view candidate);
 
     // True when the header announced a secured file.
     bool Secured() const { return secured_; }
@@ -105,7 +105,7 @@ public:
     // is sorted. 0 read; 1 damaged (LastError says what and where). The records are left
     // unlinked (the open code links them); after a failure the element holds partial records
     // and must be released by the caller.
-    int32_t ReadBody(TElement& element);
+    int32_t readBody(TElement& element);
 
     // Why the last step failed, with the byte position in the file; empty after success.
     const std::string& LastError() const { return error_; }
@@ -113,12 +113,12 @@ public:
     const std::vector<std::string>& Messages() const { return messages_; }
 
 private:
-    TPropertiesRead ReadPrelude(TElement& element);
-    std::string_view Scrambled() const {
+    TPropertiesRead readPrelude(TElement& element);
+    std::string_view scrambled() const {
         return fromBuffer_ ? std::string_view(buffer_.data(), buffer_.size())
                            : std::string_view(scrambled_);
     }
-    char* ScrambledData() { return fromBuffer_ ? buffer_.data() : scrambled_.data(); }
+    char* scrambledData() { return fromBuffer_ ? buffer_.data() : scrambled_.data(); }
 
     // The file, in one of these two; once haveClear_, its body unscrambled under clearKey_.
     std::string scrambled_;
@@ -148,14 +148,14 @@ struct TElementFileReport {
 // unlinked). Results as ReadHeader and ReadBody, plus 1 for a secured file
 // without a candidate and kElementReadWrongKey for a wrong one. On any result other than 0 and
 // 8 the element is reset to its initial state.
-TElementFileReport ReadElementImage(TElement& element, std::string fileBytes,
+TElementFileReport readElementImage(TElement& element, std::string fileBytes,
                                     std::string_view securityKey = {});
 
 // The header changes of a write: signature "KORVA 4", version 13, header length 217, the save
 // date in a demonstration marker (else an empty marker), the name trimmed, the update counter
 // raised by one, a new random file key, the security flag set exactly when a key is set, and
 // the scramble key (the key's CRC-32 register, else the file key).
-void PrepareElementForWrite(TElement& element);
+void prepareElementForWrite(TElement& element);
 
 // The complete file image of the element as it stands: the header from the element's fields
 // (signature, version and header length of this format; the security flag by the key; the
@@ -165,15 +165,15 @@ void PrepareElementForWrite(TElement& element);
 // change the element. Result 0 written (image filled), 1 refused: the element's links or counts
 // would give a file that cannot be read back (error says which; the image is untouched). The
 // image's capacity is reused, so a caller that keeps its buffer saves without regrowing it.
-TElementFileReport EncodeElementFile(const TElement& element, std::string& image);
+TElementFileReport encodeElementFile(const TElement& element, std::string& image);
 
 // The body alone, unscrambled (result and error as EncodeElementFile).
-TElementFileReport EncodeElementBody(const TElement& element, std::string& body);
+TElementFileReport encodeElementBody(const TElement& element, std::string& body);
 
 // Checks what the reader checks of the records' links: counts within their blocks; category
 // children, parents and siblings inside the group and free of cycles; category item ranges
 // inside the item block and not overlapping; template question ranges inside the question
 // block, not overlapping and covering it. Empty when sound, else what is wrong.
-std::string CheckElementLinks(const TElement& element);
+std::string checkElementLinks(const TElement& element);
 
 } // namespace korva

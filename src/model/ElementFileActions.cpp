@@ -7,8 +7,8 @@
 
 namespace korva::element_file {
 
-void ReadActions(BodyReader& b, TActionItemList& list, uint16_t count) {
-    b.in.CheckCount(count, kCountedEntryFloor, "action count");
+void readActions(BodyReader& b, TActionItemList& list, uint16_t count) {
+    b.in.checkCount(count, kCountedEntryFloor, "action count");
     list.items.clear();
     list.items.reserve((count + 3u) & ~3u);
     for (uint16_t i = 0; i < count; ++i) {
@@ -20,11 +20,11 @@ void ReadActions(BodyReader& b, TActionItemList& list, uint16_t count) {
         action->beginDate = r.I32();
         action->started = r.I32();
         action->actionSpare = r.I16();
-        action->probability = LikelihoodInRange(r.I16());
-        action->perfImpact = ImpactInRange(r.U8());
-        action->safeImpact = ImpactInRange(r.U8());
-        action->costImpact = ImpactInRange(r.U8());
-        action->schdImpact = ImpactInRange(r.U8());
+        action->probability = likelihoodInRange(r.I16());
+        action->perfImpact = impactInRange(r.U8());
+        action->safeImpact = impactInRange(r.U8());
+        action->costImpact = impactInRange(r.U8());
+        action->schdImpact = impactInRange(r.U8());
         action->objectId = r.U32();
         r.Str(action->description);
         action->bytes = r.Tail();
@@ -35,20 +35,20 @@ void ReadActions(BodyReader& b, TActionItemList& list, uint16_t count) {
     FindNextDueAction(list);
 }
 
-uint16_t ActionCountWritten(const TActionItemList& list) {
+uint16_t actionCountWritten(const TActionItemList& list) {
     uint16_t count = 0;
     const size_t limit = std::min<size_t>(list.count, list.items.size());
     for (size_t i = 0; i < limit; ++i) count += list.items[i] ? 1 : 0;
     return count;
 }
 
-void WriteActions(BodyWriter& w, const TActionItemList& list) {
+void writeActions(BodyWriter& w, const TActionItemList& list) {
     platform::ByteWriter& out = w.out;
     const size_t limit = std::min<size_t>(list.count, list.items.size());
     for (size_t i = 0; i < limit; ++i) {
         const TActionItem* action = list.items[i].get();
         if (!action) continue;
-        const size_t at = w.BeginRecord();
+        const size_t at = w.beginRecord();
         w.Str(action->text);
         out.i32(action->dueDate);
         out.i32(action->completed);
@@ -63,7 +63,7 @@ void WriteActions(BodyWriter& w, const TActionItemList& list) {
         out.u32(action->objectId);
         w.Str(action->description);
         w.Bytes(action->bytes);
-        w.EndRecord(at);
+        w.endRecord(at);
     }
 }
 

@@ -21,19 +21,19 @@ constexpr int32_t kEarliestUpdateYear = 1991;
 
 // The item records of each group: templates in group 0, product risks (or problems) in the
 // others. Checked once by the link check, after which the records are cast directly.
-bool IsTemplateRecord(const TItem& item) {
+bool isTemplateRecord(const TItem& item) {
     return typeid(item) == typeid(TTemplate);
 }
-bool IsRiskRecord(const TItem& item) {
+bool isRiskRecord(const TItem& item) {
     return typeid(item) == typeid(TProdRisk) || typeid(item) == typeid(TProblem);
 }
 
-std::string GroupName(int32_t g) {
+std::string groupName(int32_t g) {
     return "group " + std::to_string(g);
 }
 
 // True when following `link` from every category ends within `count` steps.
-template <class Link> bool ChainsEnd(const TRiskType& group, int32_t count, Link link) {
+template <class Link> bool chainsEnd(const TRiskType& group, int32_t count, Link link) {
     for (int32_t start = 1; start <= count; ++start) {
         int32_t at = link(*group.categories[start - 1]);
         int32_t steps = 0;
@@ -50,7 +50,7 @@ template <class Link> bool ChainsEnd(const TRiskType& group, int32_t count, Link
 // Older programs kept the administrator message at the end of the notes as
 // "\r\n<<" + text + ">>"; it moves into the message (after two line breaks when the message
 // already holds text).
-void MoveAdminMessageOutOfNotes(std::string& notes, std::string& adminText) {
+void moveAdminMessageOutOfNotes(std::string& notes, std::string& adminText) {
     // Most notes hold no message: one forward search settles that for them.
     if (notes.find("<<") == std::string::npos) return;
     const size_t close = notes.rfind(">>");
@@ -58,34 +58,34 @@ void MoveAdminMessageOutOfNotes(std::string& notes, std::string& adminText) {
     const size_t open = notes.rfind("\r\n<<", close - 4);
     if (open == std::string::npos) return;
     if (!adminText.empty()) adminText += "\r\n\r\n";
-    adminText += TrimText(std::string_view(notes).substr(open + 4, close - open - 4));
+    adminText += trimText(std::string_view(notes).substr(open + 4, close - open - 4));
     notes.erase(open, close + 2 - open);
 }
 
-int32_t RepairedUpdateDate(int32_t date, int32_t today) {
+int32_t repairedUpdateDate(int32_t date, int32_t today) {
     static const int32_t earliest = EncodeJulian(kEarliestUpdateYear, 1, 1);
     if (date < earliest) return 0; // a year before 1991, or no date
     return date > today ? today : date;
 }
 
-int32_t RepairedActivityDate(int32_t date) {
+int32_t repairedActivityDate(int32_t date) {
     return date < kEarliestActivityDate || date > kLatestActivityDate ? 0 : date;
 }
 
-std::string CheckGroupLinks(const TRiskType& group, int32_t g) {
+std::string checkGroupLinks(const TRiskType& group, int32_t g) {
     const int32_t categories = group.categoryCount;
     const int32_t items = group.itemCount;
     const int32_t questions = group.questionCount;
-    if (categories > kMaxCategories) return "too many categories in " + GroupName(g);
-    if (items > kMaxItems) return "too many items in " + GroupName(g);
+    if (categories > kMaxCategories) return "too many categories in " + groupName(g);
+    if (items > kMaxItems) return "too many items in " + groupName(g);
     if (g == 0 ? (questions < 0 || questions > kMaxQuestions) : questions != 0) {
-        return "a question count of " + std::to_string(questions) + " in " + GroupName(g);
+        return "a question count of " + std::to_string(questions) + " in " + groupName(g);
     }
 
     std::vector<uint8_t> itemUsed(static_cast<size_t>(items), 0);
     for (int32_t i = 1; i <= categories; ++i) {
         const TCategory* category = group.categories.Get(i - 1);
-        const auto name = [&] { return "category " + std::to_string(i) + " of " + GroupName(g); };
+        const auto name = [&] { return "category " + std::to_string(i) + " of " + groupName(g); };
         if (!category) return name() + " is missing";
         const size_t children = std::min<size_t>(category->childCount, category->children.size());
         for (size_t k = 0; k < children; ++k) {
@@ -109,18 +109,18 @@ std::string CheckGroupLinks(const TRiskType& group, int32_t g) {
             }
             for (int32_t k = first - 1; k < last; ++k) {
                 if (itemUsed[static_cast<size_t>(k)]++) {
-                    return "item " + std::to_string(k + 1) + " of " + GroupName(g) +
+                    return "item " + std::to_string(k + 1) + " of " + groupName(g) +
                            " lies in two categories";
                 }
             }
         }
     }
-    if (!ChainsEnd(group, categories, [](const TCategory& c) { return c.parentIndex; })) {
-        return "the category parents of " + GroupName(g) + " form a cycle";
+    if (!chainsEnd(group, categories, [](const TCategory& c) { return c.parentIndex; })) {
+        return "the category parents of " + groupName(g) + " form a cycle";
     }
-    if (!ChainsEnd(group, categories, [](const TCategory& c) { return c.nextIndex; }) ||
-        !ChainsEnd(group, categories, [](const TCategory& c) { return c.prevIndex; })) {
-        return "the category sibling links of " + GroupName(g) + " form a cycle";
+    if (!chainsEnd(group, categories, [](const TCategory& c) { return c.nextIndex; }) ||
+        !chainsEnd(group, categories, [](const TCategory& c) { return c.prevIndex; })) {
+        return "the category sibling links of " + groupName(g) + " form a cycle";
     }
     // Child lists: a depth-first walk that meets a category still on its path found a cycle.
     {
@@ -142,7 +142,7 @@ std::string CheckGroupLinks(const TRiskType& group, int32_t g) {
                 }
                 const int32_t child = category.children[next++];
                 if (state[static_cast<size_t>(child)] == 1) {
-                    return "the category children of " + GroupName(g) + " form a cycle";
+                    return "the category children of " + groupName(g) + " form a cycle";
                 }
                 if (state[static_cast<size_t>(child)] == 0) {
                     state[static_cast<size_t>(child)] = 1;
@@ -155,13 +155,13 @@ std::string CheckGroupLinks(const TRiskType& group, int32_t g) {
     std::vector<uint8_t> questionUsed(static_cast<size_t>(std::max(questions, 0)), 0);
     for (int32_t k = 0; k < items; ++k) {
         const TItem* item = group.items.Get(k);
-        const auto name = [&] { return "item " + std::to_string(k + 1) + " of " + GroupName(g); };
+        const auto name = [&] { return "item " + std::to_string(k + 1) + " of " + groupName(g); };
         if (!item) return name() + " is missing";
         if (g != 0) {
-            if (!IsRiskRecord(*item)) return name() + " has the wrong kind";
+            if (!isRiskRecord(*item)) return name() + " has the wrong kind";
             continue;
         }
-        if (!IsTemplateRecord(*item)) return name() + " has the wrong kind";
+        if (!isTemplateRecord(*item)) return name() + " has the wrong kind";
         const TTemplate* templ = static_cast<const TTemplate*>(item);
         if (templ->questionCount == 0) continue;
         const int64_t first = templ->firstQuestion;
@@ -189,13 +189,13 @@ std::string CheckGroupLinks(const TRiskType& group, int32_t g) {
 
 namespace korva {
 
-std::string CheckElementLinks(const TElement& element) {
+std::string checkElementLinks(const TElement& element) {
     if (element.personnelCount < 0 || element.personnelCount > kMaxPersonnel) {
         return "a personnel count of " + std::to_string(element.personnelCount);
     }
     for (int32_t g = 0; g < kGroupCount; ++g) {
         std::string problem =
-            element_file::CheckGroupLinks(element.riskTypes[static_cast<size_t>(g)], g);
+            element_file::checkGroupLinks(element.riskTypes[static_cast<size_t>(g)], g);
         if (!problem.empty()) return problem;
     }
     return {};

@@ -4,7 +4,7 @@
 
 namespace korva::element_file {
 
-void ReadClassification(BodyReader& b) {
+void readClassification(BodyReader& b) {
     TSecClassInfo& info = b.element.secClassInfo;
     RecordReader r(b.in, "the classification record");
     info.classType = r.Char();
@@ -12,7 +12,7 @@ void ReadClassification(BodyReader& b) {
     r.Str(info.classifiedBy);
     r.Str(info.declassify);
     info.sourceCount = r.U16();
-    b.in.CheckCount(info.sourceCount, kCountedEntryFloor, "source count");
+    b.in.checkCount(info.sourceCount, kCountedEntryFloor, "source count");
     info.sources.resize(info.sourceCount);
     for (TSecSource& source : info.sources) {
         r.Str(source.name);
@@ -21,18 +21,18 @@ void ReadClassification(BodyReader& b) {
     r.Str(info.markerTexts);
     r.Str(info.definitionTexts);
     info.definitionCount = r.I32();
-    b.in.CheckCount(info.definitionCount, kCountedEntryFloor, "classification level count");
+    b.in.checkCount(info.definitionCount, kCountedEntryFloor, "classification level count");
     info.definitionCodes.resize(static_cast<size_t>(info.definitionCount));
     for (int32_t& code : info.definitionCodes) code = r.I32();
 }
 
-void WriteClassification(BodyWriter& w, const TSecClassInfo& info) {
+void writeClassification(BodyWriter& w, const TSecClassInfo& info) {
     platform::ByteWriter& out = w.out;
     const uint16_t sources =
         static_cast<uint16_t>(std::min<size_t>(info.sourceCount, info.sources.size()));
     const int32_t definitions =
         std::clamp(info.definitionCount, 0, static_cast<int32_t>(info.definitionCodes.size()));
-    const size_t at = w.BeginRecord();
+    const size_t at = w.beginRecord();
     out.u8(static_cast<uint8_t>(info.classType));
     out.u8(info.reasons);
     w.Str(info.classifiedBy);
@@ -46,7 +46,7 @@ void WriteClassification(BodyWriter& w, const TSecClassInfo& info) {
     w.Str(info.definitionTexts);
     out.i32(definitions);
     for (int32_t i = 0; i < definitions; ++i) out.i32(info.definitionCodes[static_cast<size_t>(i)]);
-    w.EndRecord(at);
+    w.endRecord(at);
 }
 
 } // namespace korva::element_file

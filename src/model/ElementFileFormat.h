@@ -111,22 +111,22 @@ inline constexpr size_t kChildEntrySize = 2;
 
 // Persons are named by their 1-based position in the personnel block (16 bits) up to version
 // 9, by their identity (32 bits) from version 10.
-constexpr bool PersonsByPosition(uint8_t version) {
+constexpr bool personsByPosition(uint8_t version) {
     return version <= 9;
 }
 // A template's information text is in its header from version 9, in its data record before.
-constexpr bool TemplateInfoInHeader(uint8_t version) {
+constexpr bool templateInfoInHeader(uint8_t version) {
     return version >= 9;
 }
-constexpr bool TemplateInfoInData(uint8_t version) {
+constexpr bool templateInfoInData(uint8_t version) {
     return version == 8;
 }
 // Template and question histories store a value word per entry from version 12.
-constexpr bool ThreeWordHistory(uint8_t version) {
+constexpr bool threeWordHistory(uint8_t version) {
     return version >= 12;
 }
 // Histories read from files before version 13 are dropped.
-constexpr bool KeepsHistory(uint8_t version) {
+constexpr bool keepsHistory(uint8_t version) {
     return version >= 13;
 }
 

@@ -12,7 +12,7 @@ namespace korva::element_file {
 
 namespace {
 
-void ReadCategoryHeader(BodyReader& b, TRiskType& group, int32_t index) {
+void readCategoryHeader(BodyReader& b, TRiskType& group, int32_t index) {
     FieldReader& in = b.in;
     auto category = std::make_unique<TCategory>();
     in.context = "a category header";
@@ -20,7 +20,7 @@ void ReadCategoryHeader(BodyReader& b, TRiskType& group, int32_t index) {
     category->weight = in.U16();
     if (category->weight < 1 || category->weight > 100) category->weight = 10;
     category->childCount = in.U16();
-    in.CheckCount(category->childCount, kChildEntrySize, "child count");
+    in.checkCount(category->childCount, kChildEntrySize, "child count");
     category->children.reserve((category->childCount + 3u) & ~3u);
     for (uint16_t i = 0; i < category->childCount; ++i) category->children.push_back(in.U16());
     category->parentIndex = in.I16();
@@ -34,7 +34,7 @@ void ReadCategoryHeader(BodyReader& b, TRiskType& group, int32_t index) {
     group.categories[index] = std::move(category);
 }
 
-void ReadTemplateHeader(BodyReader& b, TRiskType& group, int32_t k, int32_t& questionNumber) {
+void readTemplateHeader(BodyReader& b, TRiskType& group, int32_t k, int32_t& questionNumber) {
     FieldReader& in = b.in;
     auto item = std::make_unique<TTemplate>();
     in.context = "a template header";
@@ -42,7 +42,7 @@ void ReadTemplateHeader(BodyReader& b, TRiskType& group, int32_t k, int32_t& que
     item->objectId = in.U32();
     item->questionCount = in.U16();
     item->firstQuestion = in.I32();
-    if (TemplateInfoInHeader(b.version)) in.Str(item->tempInfo);
+    if (templateInfoInHeader(b.version)) in.Str(item->tempInfo);
     item->position = static_cast<uint16_t>(k);
     if (item->name != kPlaceholder) SetBit(group.filterBits[kExtractSelection], k);
 
@@ -80,7 +80,7 @@ void ReadTemplateHeader(BodyReader& b, TRiskType& group, int32_t k, int32_t& que
     group.items[k] = std::move(item);
 }
 
-void ReadRiskHeader(BodyReader& b, TRiskType& group, int32_t g, int32_t k) {
+void readRiskHeader(BodyReader& b, TRiskType& group, int32_t g, int32_t k) {
     FieldReader& in = b.in;
     std::unique_ptr<TProdRisk> item;
     if (g == 1) {
@@ -100,7 +100,7 @@ void ReadRiskHeader(BodyReader& b, TRiskType& group, int32_t g, int32_t k) {
 
 } // namespace
 
-void ReadGroupHeader(BodyReader& b, int32_t g) {
+void readGroupHeader(BodyReader& b, int32_t g) {
     FieldReader& in = b.in;
     TRiskType& group = b.element.riskTypes[static_cast<size_t>(g)];
     group.kind = kGroupKinds[static_cast<size_t>(g)];
@@ -121,21 +121,21 @@ void ReadGroupHeader(BodyReader& b, int32_t g) {
         in.Damaged("a question count of " + std::to_string(questionCount) + " in " + name);
     }
 
-    for (int32_t i = 0; i < categoryCount; ++i) ReadCategoryHeader(b, group, i);
+    for (int32_t i = 0; i < categoryCount; ++i) readCategoryHeader(b, group, i);
     group.categoryCount = categoryCount;
     group.questionCount = questionCount;
     int32_t questionNumber = 0;
     for (int32_t k = 0; k < itemCount; ++k) {
         if (g == 0) {
-            ReadTemplateHeader(b, group, k, questionNumber);
+            readTemplateHeader(b, group, k, questionNumber);
         } else {
-            ReadRiskHeader(b, group, g, k);
+            readRiskHeader(b, group, g, k);
         }
         group.itemCount = static_cast<uint16_t>(k + 1);
     }
 }
 
-void WriteGroupHeader(BodyWriter& w, int32_t g) {
+void writeGroupHeader(BodyWriter& w, int32_t g) {
     platform::ByteWriter& out = w.out;
     const TRiskType& group = w.element.riskTypes[static_cast<size_t>(g)];
     out.i32(group.weight);
@@ -161,7 +161,7 @@ void WriteGroupHeader(BodyWriter& w, int32_t g) {
     }
     for (int32_t k = 0; k < group.itemCount; ++k) {
         const TItem& item = *group.items[k];
-        const bool selected = w.ItemSelected(g, item);
+        const bool selected = w.itemSelected(g, item);
         if (g == 0) {
             const TTemplate* templ = static_cast<const TTemplate*>(&item);
             w.Str(selected ? std::string_view(item.name) : kPlaceholder);
@@ -170,8 +170,8 @@ void WriteGroupHeader(BodyWriter& w, int32_t g) {
             out.i32(templ->firstQuestion);
             w.Str(templ->tempInfo);
             for (int32_t j = 0; j < templ->questionCount; ++j) {
-                const TQuestion& question = *TemplateQuestion(group, *templ, j);
-                const bool shown = w.QuestionSelected(question);
+                const TQuestion& question = *templateQuestion(group, *templ, j);
+                const bool shown = w.questionSelected(question);
                 w.Str(shown ? std::string_view(question.futureForm) : kPlaceholder);
                 w.Str(shown ? std::string_view(question.currentForm) : kPlaceholder);
                 out.u32(question.objectId);
@@ -185,7 +185,7 @@ void WriteGroupHeader(BodyWriter& w, int32_t g) {
     }
 }
 
-void ReadGroupData(BodyReader& b, int32_t g) {
+void readGroupData(BodyReader& b, int32_t g) {
     TRiskType& group = b.element.riskTypes[static_cast<size_t>(g)];
     {
         RecordReader r(b.in, "a group data record");
@@ -206,57 +206,57 @@ void ReadGroupData(BodyReader& b, int32_t g) {
         TItem& item = *group.items[k];
         if (g == 0) {
             TTemplate* templ = static_cast<TTemplate*>(&item);
-            ReadItemData(b, g, item, templ, nullptr);
+            readItemData(b, g, item, templ, nullptr);
             for (int32_t j = 0; j < templ->questionCount; ++j) {
-                TQuestion* question = TemplateQuestion(group, *templ, j);
-                ReadQuestionData(b, *question, j);
+                TQuestion* question = templateQuestion(group, *templ, j);
+                readQuestionData(b, *question, j);
             }
         } else {
             TProdRisk* risk = static_cast<TProdRisk*>(&item);
-            const uint16_t actions = ReadItemData(b, g, item, nullptr, risk);
-            ReadActions(b, risk->actions, actions);
-            RepairInitialRatings(b, *risk);
+            const uint16_t actions = readItemData(b, g, item, nullptr, risk);
+            readActions(b, risk->actions, actions);
+            repairInitialRatings(b, *risk);
         }
     }
 }
 
-void WriteGroupData(BodyWriter& w, int32_t g) {
+void writeGroupData(BodyWriter& w, int32_t g) {
     platform::ByteWriter& out = w.out;
     const TRiskType& group = w.element.riskTypes[static_cast<size_t>(g)];
-    size_t at = w.BeginRecord();
+    size_t at = w.beginRecord();
     out.i32(group.reservedInt);
     out.u8(group.expanded);
     for (int16_t value : group.maxLvlMed) out.i16(value);
     for (int16_t value : group.maxLvlLow) out.i16(value);
     out.i32(group.itemNumberCounter);
     w.Bytes(group.bytes);
-    w.EndRecord(at);
+    w.endRecord(at);
     for (int32_t i = 0; i < group.categoryCount; ++i) {
         const TCategory& category = *group.categories[i];
-        at = w.BeginRecord();
+        at = w.beginRecord();
         out.u8(category.expanded);
         w.Bytes(category.bytes);
-        w.EndRecord(at);
+        w.endRecord(at);
     }
     for (int32_t k = 0; k < group.itemCount; ++k) {
         const TItem& item = *group.items[k];
-        const bool selected = w.ItemSelected(g, item);
+        const bool selected = w.itemSelected(g, item);
         const TTemplate* templ = g == 0 ? static_cast<const TTemplate*>(&item) : nullptr;
         const TProdRisk* risk = g == 0 ? nullptr : static_cast<const TProdRisk*>(&item);
         if (selected) {
-            WriteItemData(w, item, templ, risk);
+            writeItemData(w, item, templ, risk);
         } else {
-            at = w.BeginRecord();
+            at = w.beginRecord();
             out.i32(item.weight);
             out.u8(kPlaceholderLevel);
-            w.EndRecord(at);
+            w.endRecord(at);
         }
         if (templ) {
             for (int32_t j = 0; j < templ->questionCount; ++j) {
-                WriteQuestionData(w, *TemplateQuestion(group, *templ, j));
+                writeQuestionData(w, *templateQuestion(group, *templ, j));
             }
         } else if (selected) {
-            WriteActions(w, risk->actions);
+            writeActions(w, risk->actions);
         }
     }
 }

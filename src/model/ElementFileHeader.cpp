@@ -19,12 +19,12 @@ namespace element_file {
 namespace {
 
 // A short string: a length byte and the characters, zero-padded to the capacity.
-std::string ReadShortString(platform::ByteReader& r, size_t capacity) {
+std::string readShortString(platform::ByteReader& r, size_t capacity) {
     const size_t length = std::min<size_t>(r.u8(), capacity);
     return std::string(r.view(capacity).substr(0, length));
 }
 
-void WriteShortString(platform::ByteWriter& w, size_t capacity, std::string_view text) {
+void writeShortString(platform::ByteWriter& w, size_t capacity, std::string_view text) {
     const size_t length = std::min(text.size(), capacity);
     w.u8(static_cast<uint8_t>(length));
     w.bytes(text.substr(0, length));
@@ -39,21 +39,21 @@ void At(platform::ByteWriter& w, size_t offset) {
 
 } // namespace
 
-void ReadHeaderFields(std::string_view file, TElement& element) {
+void readHeaderFields(std::string_view file, TElement& element) {
     // A file shorter than the header reads as zeros where it ends.
     std::array<char, kHeaderImageSize> image{};
     std::memcpy(image.data(), file.data(), std::min(file.size(), image.size()));
     platform::ByteReader r(image.data(), image.size());
     r.seek(kProgramIdOffset);
-    element.programID = ReadShortString(r, kProgramIdCapacity);
+    element.programID = readShortString(r, kProgramIdCapacity);
     r.seek(kVersionOffset);
     element.versionID = r.u8();
     r.seek(kFileTypeOffset);
     element.fileType = r.u8();
     r.seek(kDemoOffset);
-    element.demo = ReadShortString(r, kDemoMarkerCapacity);
+    element.demo = readShortString(r, kDemoMarkerCapacity);
     r.seek(kNameOffset);
-    element.name = ReadShortString(r, kElementNameCapacity);
+    element.name = readShortString(r, kElementNameCapacity);
     r.seek(kUpdateCounterOffset);
     element.UpdateCounter = r.i32();
     r.seek(kBaselineCountOffset);
@@ -78,27 +78,27 @@ void ReadHeaderFields(std::string_view file, TElement& element) {
     element.headerLength = r.i32();
 }
 
-void WriteHeaderFields(std::string& image, const TElement& element, int32_t persons,
+void writeHeaderFields(std::string& image, const TElement& element, int32_t persons,
                        int32_t milestones) {
     uint16_t flags = element.flags;
     flags &= static_cast<uint16_t>(~(kElementFlagSecurityKey | kElementFlagServerInfo));
     if (!element.securityKey.empty()) flags |= kElementFlagSecurityKey;
-    if (WritesServerRecord(element)) flags |= kElementFlagServerInfo;
+    if (writesServerRecord(element)) flags |= kElementFlagServerInfo;
 
     std::string header;
     header.reserve(kHeaderLength);
     {
         platform::ByteWriter w(header);
         At(w, kProgramIdOffset);
-        WriteShortString(w, kProgramIdCapacity, kElementProgramId);
+        writeShortString(w, kProgramIdCapacity, kElementProgramId);
         At(w, kVersionOffset);
         w.u8(kElementFileVersion);
         At(w, kFileTypeOffset);
         w.u8(element.fileType);
         At(w, kDemoOffset);
-        WriteShortString(w, kDemoMarkerCapacity, element.demo);
+        writeShortString(w, kDemoMarkerCapacity, element.demo);
         At(w, kNameOffset);
-        WriteShortString(w, kElementNameCapacity, element.name);
+        writeShortString(w, kElementNameCapacity, element.name);
         At(w, kUpdateCounterOffset);
         w.i32(element.UpdateCounter);
         At(w, kBaselineCountOffset);
@@ -126,12 +126,12 @@ void WriteHeaderFields(std::string& image, const TElement& element, int32_t pers
     std::memcpy(image.data(), header.data(), kHeaderLength);
 }
 
-bool WritesServerRecord(const TElement& element) {
+bool writesServerRecord(const TElement& element) {
     return element.openMode == kOpenModeServer && element.svrInfo != nullptr;
 }
 
-uint32_t ScrambleKeyFor(const TElement& element) {
-    return element.securityKey.empty() ? element.fileKey : Crc32Register(element.securityKey);
+uint32_t scrambleKeyFor(const TElement& element) {
+    return element.securityKey.empty() ? element.fileKey : crc32Register(element.securityKey);
 }
 
 } // namespace element_file
@@ -142,7 +142,7 @@ int32_t TElementFileReader::ReadHeader(TElement& element) {
     error_.clear();
     element.kind = kKindElement;
     element.objectId = kElementObjectId;
-    ReadHeaderFields(Scrambled(), element);
+    readHeaderFields(scrambled(), element);
 
     if (element.programID == kPreviousElementProgramId) return kElementReadPreviousVersion;
     if (element.programID != kElementProgramId) {
@@ -160,12 +160,12 @@ int32_t TElementFileReader::ReadHeader(TElement& element) {
                  ", which is not an element, an extract or a master file.";
         return kElementReadForeign;
     }
-    if (Scrambled().size() < static_cast<size_t>(kHeaderImageSize) ||
+    if (scrambled().size() < static_cast<size_t>(kHeaderImageSize) ||
         element.headerLength < kHeaderImageSize ||
-        static_cast<size_t>(element.headerLength) > Scrambled().size()) {
+        static_cast<size_t>(element.headerLength) > scrambled().size()) {
         error_ = "The element file is damaged: its body would start at byte " +
                  std::to_string(element.headerLength) + " of a file of " +
-                 std::to_string(Scrambled().size()) + " bytes";
+                 std::to_string(scrambled().size()) + " bytes";
         return kElementReadFailed;
     }
     headerLength_ = element.headerLength;
@@ -176,7 +176,7 @@ int32_t TElementFileReader::ReadHeader(TElement& element) {
     return kElementReadOk;
 }
 
-void PrepareElementForWrite(TElement& element) {
+void prepareElementForWrite(TElement& element) {
     element.programID = std::string(kElementProgramId);
     element.versionID = kElementFileVersion;
     element.headerLength = kHeaderLength;
@@ -192,7 +192,7 @@ void PrepareElementForWrite(TElement& element) {
     } else {
         element.demo.clear();
     }
-    element.name = TrimText(element.name);
+    element.name = trimText(element.name);
     element.UpdateCounter = static_cast<int32_t>(static_cast<uint32_t>(element.UpdateCounter) + 1u);
 
     uint32_t key = 0;
@@ -206,7 +206,7 @@ void PrepareElementForWrite(TElement& element) {
     } else {
         element.flags |= kElementFlagSecurityKey;
     }
-    element.scrambleKey = ScrambleKeyFor(element);
+    element.scrambleKey = scrambleKeyFor(element);
 }
 
 } // namespace korva

@@ -11,7 +11,7 @@ namespace korva::element_file {
 
 namespace {
 
-void ReadHistory(RecordReader& r, THistory& history, bool threeWords, bool keep) {
+void readHistory(RecordReader& r, THistory& history, bool threeWords, bool keep) {
     const int16_t stated = r.I16();
     if (stated < 0) {
         r.Fields().Damaged("a negative history count (" + std::to_string(stated) + ")");
@@ -34,7 +34,7 @@ void ReadHistory(RecordReader& r, THistory& history, bool threeWords, bool keep)
     history.entries = std::move(entries);
 }
 
-void WriteHistory(BodyWriter& w, const THistory& history, bool threeWords) {
+void writeHistory(BodyWriter& w, const THistory& history, bool threeWords) {
     const auto count = static_cast<int16_t>(std::clamp<size_t>(
         static_cast<size_t>(std::max<int16_t>(history.count, 0)), 0, history.entries.size()));
     w.out.i16(count);
@@ -47,7 +47,7 @@ void WriteHistory(BodyWriter& w, const THistory& history, bool threeWords) {
 }
 
 // A history whose first entry has no date is dropped.
-void RepairHistory(BodyReader& b, THistory& history) {
+void repairHistory(BodyReader& b, THistory& history) {
     if (history.count > 0 && !history.entries.empty() && history.entries[0].date == 0) {
         history.count = 0;
         history.entries.clear();
@@ -57,30 +57,30 @@ void RepairHistory(BodyReader& b, THistory& history) {
 
 } // namespace
 
-uint16_t ReadItemData(BodyReader& b, int32_t g, TItem& item, TTemplate* templ, TProdRisk* risk) {
+uint16_t readItemData(BodyReader& b, int32_t g, TItem& item, TTemplate* templ, TProdRisk* risk) {
     RecordReader r(b.in, templ ? "a template data record"
                                : (g == 1 ? "a product-risk data record" : "a problem data record"));
     item.weight = r.I32();
     if (item.weight < 0 || item.weight > 1000) item.weight = 10;
     item.level = r.Char();
     item.udf = r.U16();
-    item.probability = LikelihoodInRange(r.I16());
-    item.perfImpact = ImpactInRange(r.U8());
-    item.safeImpact = ImpactInRange(r.U8());
-    item.costImpact = ImpactInRange(r.U8());
-    item.schdImpact = ImpactInRange(r.U8());
+    item.probability = likelihoodInRange(r.I16());
+    item.perfImpact = impactInRange(r.U8());
+    item.safeImpact = impactInRange(r.U8());
+    item.costImpact = impactInRange(r.U8());
+    item.schdImpact = impactInRange(r.U8());
     item.affectsCost = r.U8();
     item.affectsSchd = r.U8();
     item.affectsPerf = r.U8();
     item.lastUpdate = r.I32();
     item.updateSpare = r.I32();
     // Product risks and problems keep two words per history entry in every version.
-    ReadHistory(r, item.history, templ ? ThreeWordHistory(b.version) : false,
-                KeepsHistory(b.version));
-    item.initialize = b.ReadPerson(r);
-    item.monitor = b.ReadPerson(r);
-    item.approve = b.ReadPerson(r);
-    item.perform = b.ReadPerson(r);
+    readHistory(r, item.history, templ ? threeWordHistory(b.version) : false,
+                keepsHistory(b.version));
+    item.initialize = b.readPerson(r);
+    item.monitor = b.readPerson(r);
+    item.approve = b.readPerson(r);
+    item.perform = b.readPerson(r);
     item.startDate = r.I32();
     item.begActivityDate = r.I32();
     item.beginActivityPct = r.F32();
@@ -91,39 +91,39 @@ uint16_t ReadItemData(BodyReader& b, int32_t g, TItem& item, TTemplate* templ, T
     uint16_t actionCount = 0;
     if (risk) actionCount = r.U16();
     r.Str(item.notes);
-    if (templ && TemplateInfoInData(b.version)) r.Str(templ->tempInfo);
+    if (templ && templateInfoInData(b.version)) r.Str(templ->tempInfo);
     if (risk) r.Str(risk->refFiles);
-    item.oldPerfImpact = ImpactInRange(r.U8());
-    item.oldSafeImpact = ImpactInRange(r.U8());
-    item.oldCostImpact = ImpactInRange(r.U8());
-    item.oldSchdImpact = ImpactInRange(r.U8());
+    item.oldPerfImpact = impactInRange(r.U8());
+    item.oldSafeImpact = impactInRange(r.U8());
+    item.oldCostImpact = impactInRange(r.U8());
+    item.oldSchdImpact = impactInRange(r.U8());
     r.Str(item.admin.text);
     item.origProbability = r.I16();
-    item.origPerfImpact = ImpactInRange(r.U8());
-    item.origSafeImpact = ImpactInRange(r.U8());
-    item.origCostImpact = ImpactInRange(r.U8());
-    item.origSchdImpact = ImpactInRange(r.U8());
+    item.origPerfImpact = impactInRange(r.U8());
+    item.origSafeImpact = impactInRange(r.U8());
+    item.origCostImpact = impactInRange(r.U8());
+    item.origSchdImpact = impactInRange(r.U8());
     for (int32_t& value : item.udv) value = r.I32();
     item.riskidnum = r.I32();
     item.classified = r.I32();
     item.bytes = r.Tail();
 
-    item.startDate = RepairedActivityDate(item.startDate);
-    item.begActivityDate = RepairedActivityDate(item.begActivityDate);
-    item.endActivityDate = RepairedActivityDate(item.endActivityDate);
+    item.startDate = repairedActivityDate(item.startDate);
+    item.begActivityDate = repairedActivityDate(item.begActivityDate);
+    item.endActivityDate = repairedActivityDate(item.endActivityDate);
     if (item.endActivityDate < item.begActivityDate) item.endActivityDate = 0;
     // Placeholders of an extract stand for items kept elsewhere: they draw no number.
     if (item.name != kPlaceholder) AssignItemNumber(b.element, g, item.riskidnum);
-    MoveAdminMessageOutOfNotes(item.notes, item.admin.text);
-    item.lastUpdate = RepairedUpdateDate(item.lastUpdate, b.today);
-    RepairHistory(b, item.history);
+    moveAdminMessageOutOfNotes(item.notes, item.admin.text);
+    item.lastUpdate = repairedUpdateDate(item.lastUpdate, b.today);
+    repairHistory(b, item.history);
     return actionCount;
 }
 
-void WriteItemData(BodyWriter& w, const TItem& item, const TTemplate* templ,
+void writeItemData(BodyWriter& w, const TItem& item, const TTemplate* templ,
                    const TProdRisk* risk) {
     platform::ByteWriter& out = w.out;
-    const size_t at = w.BeginRecord();
+    const size_t at = w.beginRecord();
     out.i32(item.weight);
     out.u8(static_cast<uint8_t>(item.level));
     out.u16(item.udf);
@@ -137,7 +137,7 @@ void WriteItemData(BodyWriter& w, const TItem& item, const TTemplate* templ,
     out.u8(item.affectsPerf);
     out.i32(item.lastUpdate);
     out.i32(item.updateSpare);
-    WriteHistory(w, item.history, templ != nullptr);
+    writeHistory(w, item.history, templ != nullptr);
     out.u32(item.initialize);
     out.u32(item.monitor);
     out.u32(item.approve);
@@ -149,7 +149,7 @@ void WriteItemData(BodyWriter& w, const TItem& item, const TTemplate* templ,
     out.i32(item.endActivityDate);
     out.f32(item.endActivityPct);
     out.u8(item.endActivityMS);
-    if (risk) out.u16(ActionCountWritten(risk->actions));
+    if (risk) out.u16(actionCountWritten(risk->actions));
     w.Str(item.notes);
     if (risk) w.Str(risk->refFiles);
     out.u8(item.oldPerfImpact);
@@ -166,10 +166,10 @@ void WriteItemData(BodyWriter& w, const TItem& item, const TTemplate* templ,
     out.i32(item.riskidnum);
     out.i32(item.classified);
     w.Bytes(item.bytes);
-    w.EndRecord(at);
+    w.endRecord(at);
 }
 
-void RepairInitialRatings(BodyReader& b, TProdRisk& risk) {
+void repairInitialRatings(BodyReader& b, TProdRisk& risk) {
     for (uint16_t i = 0; i < risk.actions.count; ++i) {
         if (risk.actions.items[i]->completed > 0) return;
     }
@@ -181,7 +181,7 @@ void RepairInitialRatings(BodyReader& b, TProdRisk& risk) {
     if (changed) b.element.modified = 1;
 }
 
-void ReadQuestionData(BodyReader& b, TQuestion& q, int32_t indexInTemplate) {
+void readQuestionData(BodyReader& b, TQuestion& q, int32_t indexInTemplate) {
     uint16_t actionCount = 0;
     uint16_t storedWeight = 0;
     uint16_t countedWeight = 0;
@@ -194,11 +194,11 @@ void ReadQuestionData(BodyReader& b, TQuestion& q, int32_t indexInTemplate) {
         r.Str(q.refFile);
         r.Str(q.keywords);
         storedWeight = r.U16();
-        q.perform = b.ReadPerson(r);
+        q.perform = b.readPerson(r);
         r.Str(q.notes);
         q.lastUpdate = r.I32();
         q.questionSpare = r.I32();
-        ReadHistory(r, q.history, ThreeWordHistory(b.version), KeepsHistory(b.version));
+        readHistory(r, q.history, threeWordHistory(b.version), keepsHistory(b.version));
         actionCount = r.U16();
         q.partial = r.U8();
         r.Str(q.admin.text);
@@ -209,9 +209,9 @@ void ReadQuestionData(BodyReader& b, TQuestion& q, int32_t indexInTemplate) {
     q.maxWeight = countedWeight != 0 ? countedWeight : storedWeight;
     if (q.maxWeight == 0) q.maxWeight = 10;
     q.baseWeight = q.maxWeight;
-    RepairHistory(b, q.history);
+    repairHistory(b, q.history);
     if (q.maxWeight < 1 || q.maxWeight > 1000) q.maxWeight = 10;
-    MoveAdminMessageOutOfNotes(q.notes, q.admin.text);
+    moveAdminMessageOutOfNotes(q.notes, q.admin.text);
     if (q.partial == 0) {
         q.partial = q.compliant > 0 && q.compliant < q.maxWeight
                         ? static_cast<uint8_t>(MulDiv(10, q.compliant, q.maxWeight))
@@ -220,22 +220,22 @@ void ReadQuestionData(BodyReader& b, TQuestion& q, int32_t indexInTemplate) {
     if (q.answer == kAnswerPartial && q.compliant < 1) q.answer = kAnswerNo;
     if (q.answer == kAnswerPartial && q.compliant >= q.maxWeight) q.answer = kAnswerYes;
     ComputeQuestionScore(q);
-    q.lastUpdate = RepairedUpdateDate(q.lastUpdate, b.today);
+    q.lastUpdate = repairedUpdateDate(q.lastUpdate, b.today);
     if (q.compliant > q.maxWeight) q.compliant = static_cast<int16_t>(q.maxWeight);
-    ReadActions(b, q.actions, actionCount);
+    readActions(b, q.actions, actionCount);
     q.position = indexInTemplate + 1;
 }
 
-void WriteQuestionData(BodyWriter& w, const TQuestion& q) {
+void writeQuestionData(BodyWriter& w, const TQuestion& q) {
     platform::ByteWriter& out = w.out;
     const uint16_t counted = q.answer == kAnswerNotApplicable ? 0 : q.maxWeight;
-    const size_t at = w.BeginRecord();
+    const size_t at = w.beginRecord();
     out.i16(q.compliant);
     out.u8(q.answer);
     out.u16(counted);
     // A question an extract leaves out keeps only its answer and weight.
-    if (!w.QuestionSelected(q)) {
-        w.EndRecord(at);
+    if (!w.questionSelected(q)) {
+        w.endRecord(at);
         return;
     }
     w.Str(q.reference);
@@ -246,15 +246,15 @@ void WriteQuestionData(BodyWriter& w, const TQuestion& q) {
     w.Str(q.notes);
     out.i32(q.lastUpdate);
     out.i32(q.questionSpare);
-    WriteHistory(w, q.history, true);
-    out.u16(ActionCountWritten(q.actions));
+    writeHistory(w, q.history, true);
+    out.u16(actionCountWritten(q.actions));
     out.u8(q.partial);
     w.Str(q.admin.text);
     out.u16(q.flags);
     out.i32(q.classified);
     w.Bytes(q.bytes);
-    w.EndRecord(at);
-    WriteActions(w, q.actions);
+    w.endRecord(at);
+    writeActions(w, q.actions);
 }
 
 } // namespace korva::element_file

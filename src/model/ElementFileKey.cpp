@@ -27,7 +27,7 @@ std::string ToHex(const uint8_t* bytes, size_t count) {
     return text;
 }
 
-int HexValue(char c) {
+int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -38,8 +38,8 @@ int HexValue(char c) {
 bool FromHex(std::string_view text, uint8_t* bytes, size_t count) {
     if (text.size() != count * 2) return false;
     for (size_t i = 0; i < count; ++i) {
-        const int high = HexValue(text[2 * i]);
-        const int low = HexValue(text[2 * i + 1]);
+        const int high = hexValue(text[2 * i]);
+        const int low = hexValue(text[2 * i + 1]);
         if (high < 0 || low < 0) return false;
         bytes[i] = static_cast<uint8_t>(high << 4 | low);
     }
@@ -52,7 +52,7 @@ struct ParsedVerifier {
     std::array<uint8_t, kKeyVerifierHashBytes> hash{};
 };
 
-bool ParseVerifier(std::string_view text, ParsedVerifier& out) {
+bool parseVerifier(std::string_view text, ParsedVerifier& out) {
     if (!text.starts_with(kKeyVerifierPrefix)) return false;
     text.remove_prefix(kKeyVerifierPrefix.size());
     const size_t end1 = text.find('$');
@@ -86,7 +86,7 @@ std::deque<std::pair<KeyDigest, std::string>>& Remembered() {
     return entries;
 }
 
-KeyDigest DigestOf(std::string_view key) {
+KeyDigest digestOf(std::string_view key) {
     KeyDigest digest{};
     SHA256(reinterpret_cast<const unsigned char*>(key.data()), key.size(), digest.data());
     return digest;
@@ -94,7 +94,7 @@ KeyDigest DigestOf(std::string_view key) {
 
 } // namespace
 
-std::string MakeSecurityKeyVerifier(std::string_view key) {
+std::string makeSecurityKeyVerifier(std::string_view key) {
     std::array<uint8_t, kKeyVerifierSaltBytes> salt{};
     for (uint8_t& byte : salt) byte = static_cast<uint8_t>(platform::randomBelow(256));
     std::array<uint8_t, kKeyVerifierHashBytes> hash{};
@@ -111,15 +111,15 @@ std::string MakeSecurityKeyVerifier(std::string_view key) {
     return text;
 }
 
-bool IsSecurityKeyVerifier(std::string_view stored) {
+bool isSecurityKeyVerifier(std::string_view stored) {
     ParsedVerifier parsed;
-    return ParseVerifier(stored, parsed);
+    return parseVerifier(stored, parsed);
 }
 
-bool SecurityKeyMatches(std::string_view stored, std::string_view candidate) {
+bool securityKeyMatches(std::string_view stored, std::string_view candidate) {
     if (stored.empty() || candidate.empty()) return false;
     ParsedVerifier parsed;
-    if (ParseVerifier(stored, parsed)) {
+    if (parseVerifier(stored, parsed)) {
         if (parsed.iterations > kKeyVerifierMaxIterations) return false;
         std::array<uint8_t, kKeyVerifierHashBytes> hash{};
         if (!Derive(candidate, parsed.salt.data(), parsed.salt.size(), parsed.iterations,
@@ -135,20 +135,20 @@ bool SecurityKeyMatches(std::string_view stored, std::string_view candidate) {
            CRYPTO_memcmp(stored.data(), candidate.data(), stored.size()) == 0;
 }
 
-std::string SecurityKeyVerifierFor(std::string_view key) {
+std::string securityKeyVerifierFor(std::string_view key) {
     if (key.empty()) return {};
-    const KeyDigest digest = DigestOf(key);
+    const KeyDigest digest = digestOf(key);
     for (const auto& [known, verifier] : Remembered()) {
         if (known == digest) return verifier;
     }
-    std::string verifier = MakeSecurityKeyVerifier(key);
-    if (!verifier.empty()) RememberSecurityKeyVerifier(key, verifier);
+    std::string verifier = makeSecurityKeyVerifier(key);
+    if (!verifier.empty()) rememberSecurityKeyVerifier(key, verifier);
     return verifier;
 }
 
-void RememberSecurityKeyVerifier(std::string_view key, std::string_view verifier) {
-    if (key.empty() || !IsSecurityKeyVerifier(verifier)) return;
-    const KeyDigest digest = DigestOf(key);
+void rememberSecurityKeyVerifier(std::string_view key, std::string_view verifier) {
+    if (key.empty() || !isSecurityKeyVerifier(verifier)) return;
+    const KeyDigest digest = digestOf(key);
     auto& entries = Remembered();
     for (auto& [known, text] : entries) {
         if (known == digest) {
@@ -160,7 +160,7 @@ void RememberSecurityKeyVerifier(std::string_view key, std::string_view verifier
     entries.emplace_back(digest, std::string(verifier));
 }
 
-void ForgetSecurityKeyVerifiers() {
+void forgetSecurityKeyVerifiers() {
     Remembered().clear();
 }
 

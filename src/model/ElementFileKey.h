@@ -27,29 +27,29 @@ inline constexpr size_t kKeyVerifierSaltBytes = 16;
 inline constexpr size_t kKeyVerifierHashBytes = 32;
 
 // A new verifier of `key` with a fresh salt (from the program's random source).
-std::string MakeSecurityKeyVerifier(std::string_view key);
+std::string makeSecurityKeyVerifier(std::string_view key);
 
 // True when `candidate` is the key that `stored` describes: `stored` is a verifier and the
 // candidate derives the same hash, or `stored` is a plain key from an older file and equals the
 // candidate. An empty candidate or an empty stored text never matches; a verifier that cannot
 // be parsed is compared as a plain key.
-bool SecurityKeyMatches(std::string_view stored, std::string_view candidate);
+bool securityKeyMatches(std::string_view stored, std::string_view candidate);
 
 // True when the text has the verifier's form (prefix, iterations, salt and hash of the right
 // lengths).
-bool IsSecurityKeyVerifier(std::string_view stored);
+bool isSecurityKeyVerifier(std::string_view stored);
 
 // The verifier a write stores for `key`: the one remembered for the key in this run (made by an
 // earlier write, or read from a file whose key the user confirmed), else a new one, which is
 // then remembered. Reusing it keeps a save from paying the derivation again and keeps a read
 // and a write of the same element byte for byte alike.
-std::string SecurityKeyVerifierFor(std::string_view key);
+std::string securityKeyVerifierFor(std::string_view key);
 
 // Remembers that `verifier` describes `key` (after SecurityKeyMatches confirmed it). Plain
 // stored keys are not remembered.
-void RememberSecurityKeyVerifier(std::string_view key, std::string_view verifier);
+void rememberSecurityKeyVerifier(std::string_view key, std::string_view verifier);
 
 // Forgets every remembered verifier.
-void ForgetSecurityKeyVerifiers();
+void forgetSecurityKeyVerifiers();
 
 } // namespace korva

@@ -3,7 +3,7 @@
 
 namespace korva::element_file {
 
-void ReadMilestones(BodyReader& b) {
+void readMilestones(BodyReader& b) {
     TElement& e = b.element;
     const int32_t count = e.milestoneCount;
     if (count < 0 || count > kMaxMilestoneSlots) {
@@ -11,8 +11,8 @@ void ReadMilestones(BodyReader& b) {
         b.in.Damaged("a milestone count of " + std::to_string(count) + " (at most " +
                      std::to_string(kMaxMilestoneSlots) + ")");
     }
-    AllocateMilestoneSlots(e);
-    EnsureMilestoneSlots(e, count);
+    allocateMilestoneSlots(e);
+    ensureMilestoneSlots(e, count);
     for (int32_t i = 0; i < count; ++i) {
         TMilestone& milestone = e.milestones[static_cast<size_t>(i)];
         milestone = TMilestone{};
@@ -28,21 +28,21 @@ void ReadMilestones(BodyReader& b) {
     }
 }
 
-int32_t MilestoneCountWritten(const TElement& element) {
+int32_t milestoneCountWritten(const TElement& element) {
     return std::clamp(
         element.milestoneCount, 0,
         static_cast<int32_t>(std::min<size_t>(element.milestones.size(), kMaxMilestoneSlots)));
 }
 
-void WriteMilestone(BodyWriter& w, const TMilestone& milestone) {
-    const size_t at = w.BeginRecord();
+void writeMilestone(BodyWriter& w, const TMilestone& milestone) {
+    const size_t at = w.beginRecord();
     w.Str(milestone.name);
     w.Str(milestone.caption);
     w.Str(milestone.text);
     w.out.i32(milestone.date);
     w.out.u32(milestone.objectId);
     w.Bytes(milestone.bytes);
-    w.EndRecord(at);
+    w.endRecord(at);
 }
 
 } // namespace korva::element_file

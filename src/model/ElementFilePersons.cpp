@@ -5,7 +5,7 @@
 
 namespace korva::element_file {
 
-uint32_t BodyReader::PersonAt(uint16_t index) {
+uint32_t BodyReader::personAt(uint16_t index) {
     if (index == 0) return 0;
     if (index > element.personnelCount) {
         in.Damaged("person " + std::to_string(index) + " of " +
@@ -14,7 +14,7 @@ uint32_t BodyReader::PersonAt(uint16_t index) {
     return element.personnel[index - 1]->objectId;
 }
 
-void ReadPersons(BodyReader& b) {
+void readPersons(BodyReader& b) {
     TElement& e = b.element;
     const int32_t count = e.personnelCount;
     if (count < 0 || count > kMaxPersonnel) {
@@ -32,7 +32,7 @@ void ReadPersons(BodyReader& b) {
         r.Str(person->address1);
         r.Str(person->address2);
         r.Str(person->address3);
-        r.SkipStr(); // `othere` is read and dropped: an element read from this format has none
+        r.skipStr(); // `othere` is read and dropped: an element read from this format has none
         person->nameType = r.U8();
         person->objectId = r.U32();
         r.Str(person->notes);
@@ -44,14 +44,14 @@ void ReadPersons(BodyReader& b) {
     }
 }
 
-int32_t WritePersons(BodyWriter& w) {
+int32_t writePersons(BodyWriter& w) {
     const TElement& e = w.element;
     int32_t written = 0;
     const int32_t persons = std::clamp(e.personnelCount, 0, kMaxPersonnel);
     for (int32_t i = 0; i < persons; ++i) {
         const TPersonnel* person = e.personnel.Get(i);
         if (!person) continue;
-        const size_t at = w.BeginRecord();
+        const size_t at = w.beginRecord();
         w.Str(person->name);
         w.Str(person->phone);
         w.Str(person->fax);
@@ -66,7 +66,7 @@ int32_t WritePersons(BodyWriter& w) {
         w.Str(person->userid);
         w.out.u8(person->flags);
         w.Bytes(person->bytes);
-        w.EndRecord(at);
+        w.endRecord(at);
         ++written;
     }
     return written;

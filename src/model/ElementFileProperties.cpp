@@ -15,7 +15,7 @@ namespace korva {
 
 namespace element_file {
 
-void ReadServerInfo(RecordReader& r, TSvrInfo& info, std::vector<std::string>& messages) {
+void readServerInfo(RecordReader& r, TSvrInfo& info, std::vector<std::string>& messages) {
     info.serverType = r.Char();
     if (info.serverType != 'F' && info.serverType != 'T') {
         messages.push_back(std::string("Invalid serverType!  [") + info.serverType + "]");
@@ -33,11 +33,11 @@ void ReadServerInfo(RecordReader& r, TSvrInfo& info, std::vector<std::string>& m
     info.bytes = r.Tail();
 }
 
-void WriteServerInfo(BodyWriter& w, const TSvrInfo& info) {
+void writeServerInfo(BodyWriter& w, const TSvrInfo& info) {
     if (info.serverType != 'F' && info.serverType != 'T') {
         w.report.messages.push_back(std::string("Invalid serverType!  [") + info.serverType + "]");
     }
-    const size_t at = w.BeginRecord();
+    const size_t at = w.beginRecord();
     w.out.u8(static_cast<uint8_t>(info.serverType));
     w.Str(info.svrConnection);
     w.out.i32(info.svrNumber);
@@ -50,10 +50,10 @@ void WriteServerInfo(BodyWriter& w, const TSvrInfo& info) {
     w.Str(info.svrText3);
     for (int32_t value : info.svrSpare) w.out.i32(value);
     w.Bytes(info.bytes);
-    w.EndRecord(at);
+    w.endRecord(at);
 }
 
-void ReadPropertiesFields(RecordReader& r, TElement& element, std::string* storedKey) {
+void readPropertiesFields(RecordReader& r, TElement& element, std::string* storedKey) {
     r.Str(element.notes);
     std::string key = r.Str();
     if (storedKey) *storedKey = std::move(key);
@@ -74,7 +74,7 @@ void ReadPropertiesFields(RecordReader& r, TElement& element, std::string* store
         definition.active = r.U8() != 0;
         const int32_t options = r.I32();
         r.Str(definition.optionTexts);
-        r.Fields().CheckCount(options, kCountedEntryFloor, "selection option count");
+        r.Fields().checkCount(options, kCountedEntryFloor, "selection option count");
         definition.optionCount = options;
         definition.optionCodes.resize(static_cast<size_t>(options));
         for (int32_t& code : definition.optionCodes) code = r.I32();
@@ -84,22 +84,22 @@ void ReadPropertiesFields(RecordReader& r, TElement& element, std::string* store
     element.propertyBytes = r.Tail();
 }
 
-int32_t PendingCountWritten(const TElement& element) {
+int32_t pendingCountWritten(const TElement& element) {
     return std::clamp(element.pendingCount, 0, static_cast<int32_t>(element.pending.size()));
 }
 
-void WriteProperties(BodyWriter& w, const std::string& keyVerifier) {
+void writeProperties(BodyWriter& w, const std::string& keyVerifier) {
     const TElement& e = w.element;
     const bool server = IsServerElement(e);
     const bool plain = e.fileType == kFileTypeElement && !server;
-    const size_t at = w.BeginRecord();
+    const size_t at = w.beginRecord();
     if (!keyVerifier.empty()) w.Str(kSecurityMarker);
     w.Str(e.notes);
     w.Str(keyVerifier);
     w.out.u8(e.expanded);
     w.Str(e.udfNames);
     w.out.u8(e.udfActive);
-    w.out.i32(PendingCountWritten(e));
+    w.out.i32(pendingCountWritten(e));
     w.out.i32(plain ? 0 : e.serverFileId);
     w.out.i32(server ? e.lastServerTx : 0);
     w.out.i32(plain ? 0 : e.serverValue);
@@ -117,18 +117,18 @@ void WriteProperties(BodyWriter& w, const std::string& keyVerifier) {
     }
     w.out.i32(e.maxActionCount);
     w.Bytes(e.propertyBytes);
-    w.EndRecord(at);
+    w.endRecord(at);
 }
 
 } // namespace element_file
 
 using namespace element_file;
 
-void TElementFileReader::UseScrambleKey(TElement& element, uint32_t key) {
+void TElementFileReader::useScrambleKey(TElement& element, uint32_t key) {
     element.scrambleKey = key;
     if (headerLength_ <= 0 || (haveClear_ && clearKey_ == key)) return;
-    char* body = ScrambledData() + headerLength_;
-    const size_t length = Scrambled().size() - static_cast<size_t>(headerLength_);
+    char* body = scrambledData() + headerLength_;
+    const size_t length = scrambled().size() - static_cast<size_t>(headerLength_);
     const auto position = static_cast<uint32_t>(headerLength_);
     // The keystream is its own inverse: undo the previous key, then apply the new one.
     if (haveClear_) ScrambleBytes(clearKey_, position, body, length);
@@ -137,12 +137,12 @@ void TElementFileReader::UseScrambleKey(TElement& element, uint32_t key) {
     haveClear_ = true;
 }
 
-TPropertiesRead TElementFileReader::ReadPrelude(TElement& element) {
+TPropertiesRead TElementFileReader::readPrelude(TElement& element) {
     messages_.clear();
     error_.clear();
     propertiesRead_ = false;
-    if (!haveClear_) UseScrambleKey(element, element.fileKey);
-    const std::string_view body = Scrambled().substr(headerLength_);
+    if (!haveClear_) useScrambleKey(element, element.fileKey);
+    const std::string_view body = scrambled().substr(headerLength_);
     FieldReader in(body, static_cast<size_t>(headerLength_));
 
     std::unique_ptr<TSvrInfo> server;
@@ -152,7 +152,7 @@ TPropertiesRead TElementFileReader::ReadPrelude(TElement& element) {
         if (serverInfo_) {
             server = std::make_unique<TSvrInfo>();
             RecordReader r(in, "the server information record");
-            ReadServerInfo(r, *server, serverMessages);
+            readServerInfo(r, *server, serverMessages);
         }
         record.emplace(in, "the properties record");
         if (secured_) {
@@ -176,7 +176,7 @@ TPropertiesRead TElementFileReader::ReadPrelude(TElement& element) {
     storedKey_.clear();
     try {
         // The key field of an unsecured file cannot have been confirmed by anyone: dropped.
-        ReadPropertiesFields(*record, element, secured_ ? &storedKey_ : nullptr);
+        readPropertiesFields(*record, element, secured_ ? &storedKey_ : nullptr);
     } catch (const FileDamaged&) {
         // A damaged properties record costs its texts, not the element: reading goes on from
         // where it stopped.
@@ -199,25 +199,25 @@ TPropertiesRead TElementFileReader::ReadPrelude(TElement& element) {
     return TPropertiesRead::Applied;
 }
 
-TPropertiesRead TElementFileReader::ReadProperties(TElement& element) {
-    return ReadPrelude(element);
+TPropertiesRead TElementFileReader::readProperties(TElement& element) {
+    return readPrelude(element);
 }
 
-bool TElementFileReader::TryKey(TElement& element, std::string_view candidate) {
+bool TElementFileReader::tryKey(TElement& element, std::string_view candidate) {
     if (candidate.size() > kSecurityKeyCapacity)
         candidate = candidate.substr(0, kSecurityKeyCapacity);
     if (candidate.empty()) return false;
-    UseScrambleKey(element, Crc32Register(candidate));
-    if (ReadPrelude(element) != TPropertiesRead::Applied) {
+    useScrambleKey(element, crc32Register(candidate));
+    if (readPrelude(element) != TPropertiesRead::Applied) {
         propertiesRead_ = false;
         return false;
     }
-    const bool right = SecurityKeyMatches(storedKey_, candidate);
+    const bool right = securityKeyMatches(storedKey_, candidate);
     if (right) {
         element.securityKey.assign(candidate);
         element.keyBuffer.fill('\0');
         std::memcpy(element.keyBuffer.data(), candidate.data(), candidate.size());
-        RememberSecurityKeyVerifier(candidate, storedKey_);
+        rememberSecurityKeyVerifier(candidate, storedKey_);
     } else {
         propertiesRead_ = false;
     }

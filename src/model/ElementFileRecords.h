@@ -44,7 +44,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-inline bool IsTrailingBlank(char c) {
+inline bool isTrailingBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
@@ -79,7 +79,7 @@ public:
         out = std::string(Text());
     }
     std::string Str() { return std::string(Text()); }
-    void SkipStr() { Text(); }
+    void skipStr() { Text(); }
 
     Abyte Block(size_t count) {
         const std::string_view bytes = in_.view(count);
@@ -91,9 +91,9 @@ public:
 
     // A count of `size`-byte entries must fit in what is left of the file: no huge allocation
     // or long loop for a count no file can hold.
-    void CheckCount(int64_t count, size_t size, const char* what) {
+    void checkCount(int64_t count, size_t size, const char* what) {
         if (count < 0 || static_cast<uint64_t>(count) > Remaining() / size) [[unlikely]]
-            BadCount(count, what);
+            badCount(count, what);
     }
 
 private:
@@ -106,16 +106,16 @@ private:
     std::string_view Text() {
         const int32_t count = I32();
         if (count < 0 || static_cast<size_t>(count) > Remaining()) [[unlikely]]
-            BadTextLength(count);
+            badTextLength(count);
         std::string_view text = in_.view(static_cast<size_t>(count));
         size_t length = text.size();
-        while (length > 0 && IsTrailingBlank(text[length - 1])) --length;
+        while (length > 0 && isTrailingBlank(text[length - 1])) --length;
         return text.substr(0, length);
     }
 
     [[noreturn, gnu::cold, gnu::noinline]] void Ended() const;
-    [[noreturn, gnu::cold, gnu::noinline]] void BadTextLength(int32_t count) const;
-    [[noreturn, gnu::cold, gnu::noinline]] void BadCount(int64_t count, const char* what) const;
+    [[noreturn, gnu::cold, gnu::noinline]] void badTextLength(int32_t count) const;
+    [[noreturn, gnu::cold, gnu::noinline]] void badCount(int64_t count, const char* what) const;
 
     platform::ByteReader in_;
     size_t base_;
@@ -151,8 +151,8 @@ public:
             out.clear();
         }
     }
-    void SkipStr() {
-        if (More()) in_.SkipStr();
+    void skipStr() {
+        if (More()) in_.skipStr();
     }
 
     Abyte Tail() {
@@ -176,11 +176,11 @@ struct BodyReader {
 
     void Register(TModelRecord& record) { RegisterObject(element, record, false); }
     // A person field of an item or question: a position or an identity by the version.
-    uint32_t ReadPerson(RecordReader& r) {
-        return PersonsByPosition(version) ? PersonAt(r.U16()) : r.U32();
+    uint32_t readPerson(RecordReader& r) {
+        return personsByPosition(version) ? personAt(r.U16()) : r.U32();
     }
     // Identity of the person at a 1-based position of the personnel block; 0 for none.
-    uint32_t PersonAt(uint16_t index);
+    uint32_t personAt(uint16_t index);
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -193,96 +193,96 @@ struct BodyWriter {
     TElementFileReport& report;
     bool extract; // an extract writes placeholders for what its selection leaves out
 
-    size_t BeginRecord() {
+    size_t beginRecord() {
         const size_t at = out.position();
         out.u32(0);
         return at;
     }
-    void EndRecord(size_t at) { out.patchU32(at, static_cast<uint32_t>(out.position() - at - 4)); }
+    void endRecord(size_t at) { out.patchU32(at, static_cast<uint32_t>(out.position() - at - 4)); }
     void Str(std::string_view text) { out.lengthPrefixedString(text); }
     void Bytes(const Abyte& bytes) {
         out.bytes(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     }
 
-    bool ItemSelected(int32_t g, const TItem& item) const;
-    bool QuestionSelected(const TQuestion& question) const;
+    bool itemSelected(int32_t g, const TItem& item) const;
+    bool questionSelected(const TQuestion& question) const;
 };
 
 // ---------------------------------------------------------------------------------------------
 // The record families
 
 // Header: the clear header's fields, read from and written into the first bytes of the file.
-void ReadHeaderFields(std::string_view file, TElement& element);
-void WriteHeaderFields(std::string& image, const TElement& element, int32_t persons,
+void readHeaderFields(std::string_view file, TElement& element);
+void writeHeaderFields(std::string& image, const TElement& element, int32_t persons,
                        int32_t milestones);
 
 // The body's scramble key: the CRC-32 register of the security key, else the file key.
-uint32_t ScrambleKeyFor(const TElement& element);
+uint32_t scrambleKeyFor(const TElement& element);
 // True when the body starts with a server information record.
-bool WritesServerRecord(const TElement& element);
+bool writesServerRecord(const TElement& element);
 
 // Server information and properties.
-void ReadServerInfo(RecordReader& r, TSvrInfo& info, std::vector<std::string>& messages);
-void WriteServerInfo(BodyWriter& w, const TSvrInfo& info);
+void readServerInfo(RecordReader& r, TSvrInfo& info, std::vector<std::string>& messages);
+void writeServerInfo(BodyWriter& w, const TSvrInfo& info);
 // Reads the properties after the marker; `storedKey`, when given, takes the key field (else
 // it is dropped).
-void ReadPropertiesFields(RecordReader& r, TElement& element, std::string* storedKey);
-void WriteProperties(BodyWriter& w, const std::string& keyVerifier);
-int32_t PendingCountWritten(const TElement& element);
+void readPropertiesFields(RecordReader& r, TElement& element, std::string* storedKey);
+void writeProperties(BodyWriter& w, const std::string& keyVerifier);
+int32_t pendingCountWritten(const TElement& element);
 
 // Pending transactions.
-void ReadPendingTransactions(BodyReader& b);
-void WriteTransaction(BodyWriter& w, const TTransaction& tx);
+void readPendingTransactions(BodyReader& b);
+void writeTransaction(BodyWriter& w, const TTransaction& tx);
 
 // Milestones.
-void ReadMilestones(BodyReader& b);
-void WriteMilestone(BodyWriter& w, const TMilestone& milestone);
-int32_t MilestoneCountWritten(const TElement& element);
+void readMilestones(BodyReader& b);
+void writeMilestone(BodyWriter& w, const TMilestone& milestone);
+int32_t milestoneCountWritten(const TElement& element);
 
 // Group headers and group data.
-void ReadGroupHeader(BodyReader& b, int32_t g);
-void WriteGroupHeader(BodyWriter& w, int32_t g);
-void ReadGroupData(BodyReader& b, int32_t g);
-void WriteGroupData(BodyWriter& w, int32_t g);
+void readGroupHeader(BodyReader& b, int32_t g);
+void writeGroupHeader(BodyWriter& w, int32_t g);
+void readGroupData(BodyReader& b, int32_t g);
+void writeGroupData(BodyWriter& w, int32_t g);
 
 // Item and question data records; the item reader returns the action count stored.
-uint16_t ReadItemData(BodyReader& b, int32_t g, TItem& item, TTemplate* templ, TProdRisk* risk);
-void WriteItemData(BodyWriter& w, const TItem& item, const TTemplate* templ, const TProdRisk* risk);
+uint16_t readItemData(BodyReader& b, int32_t g, TItem& item, TTemplate* templ, TProdRisk* risk);
+void writeItemData(BodyWriter& w, const TItem& item, const TTemplate* templ, const TProdRisk* risk);
 // Without a completed action, the ratings before actions are the current ones.
-void RepairInitialRatings(BodyReader& b, TProdRisk& risk);
-void ReadQuestionData(BodyReader& b, TQuestion& q, int32_t indexInTemplate);
-void WriteQuestionData(BodyWriter& w, const TQuestion& q);
+void repairInitialRatings(BodyReader& b, TProdRisk& risk);
+void readQuestionData(BodyReader& b, TQuestion& q, int32_t indexInTemplate);
+void writeQuestionData(BodyWriter& w, const TQuestion& q);
 
 // Actions.
-void ReadActions(BodyReader& b, TActionItemList& list, uint16_t count);
-void WriteActions(BodyWriter& w, const TActionItemList& list);
+void readActions(BodyReader& b, TActionItemList& list, uint16_t count);
+void writeActions(BodyWriter& w, const TActionItemList& list);
 // Actions written: the list's entries up to its count that hold an action.
-uint16_t ActionCountWritten(const TActionItemList& list);
+uint16_t actionCountWritten(const TActionItemList& list);
 
 // Persons; the writer returns the records written.
-void ReadPersons(BodyReader& b);
-int32_t WritePersons(BodyWriter& w);
+void readPersons(BodyReader& b);
+int32_t writePersons(BodyWriter& w);
 
 // Classification.
-void ReadClassification(BodyReader& b);
-void WriteClassification(BodyWriter& w, const TSecClassInfo& info);
+void readClassification(BodyReader& b);
+void writeClassification(BodyWriter& w, const TSecClassInfo& info);
 
 // ---------------------------------------------------------------------------------------------
 // Ranges and links
 
 // Moves an administrator message kept at the end of the notes into the message.
-void MoveAdminMessageOutOfNotes(std::string& notes, std::string& adminText);
+void moveAdminMessageOutOfNotes(std::string& notes, std::string& adminText);
 // No date (0) for an update date before 1991; today for one after today.
-int32_t RepairedUpdateDate(int32_t date, int32_t today);
+int32_t repairedUpdateDate(int32_t date, int32_t today);
 // No date (0) for an activity date outside 18 March 1966 to 31 December 2099.
-int32_t RepairedActivityDate(int32_t date);
-inline uint8_t ImpactInRange(uint8_t value) {
+int32_t repairedActivityDate(int32_t date);
+inline uint8_t impactInRange(uint8_t value) {
     return value > 6 ? 0 : value;
 }
-inline int16_t LikelihoodInRange(int16_t value) {
+inline int16_t likelihoodInRange(int16_t value) {
     return value < 0 || value > 5 ? 0 : value;
 }
 // What is wrong with one group's counts and links, empty when sound.
-std::string CheckGroupLinks(const TRiskType& group, int32_t g);
+std::string checkGroupLinks(const TRiskType& group, int32_t g);
 
 } // namespace korva::element_file

@@ -3,11 +3,11 @@
 
 namespace korva::element_file {
 
-void ReadPendingTransactions(BodyReader& b) {
+void readPendingTransactions(BodyReader& b) {
     TElement& e = b.element;
     const int32_t count = e.pendingCount;
     b.in.context = "the properties record";
-    b.in.CheckCount(count, kCountedEntryFloor, "pending transaction count");
+    b.in.checkCount(count, kCountedEntryFloor, "pending transaction count");
     e.pending.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
         TTransaction& tx = e.pending.emplace_back();
@@ -29,8 +29,8 @@ void ReadPendingTransactions(BodyReader& b) {
     }
 }
 
-void WriteTransaction(BodyWriter& w, const TTransaction& tx) {
-    const size_t at = w.BeginRecord();
+void writeTransaction(BodyWriter& w, const TTransaction& tx) {
+    const size_t at = w.beginRecord();
     w.out.u32(tx.sequence);
     w.out.u8(static_cast<uint8_t>(tx.command));
     w.out.u32(tx.secondId);
@@ -42,7 +42,7 @@ void WriteTransaction(BodyWriter& w, const TTransaction& tx) {
     w.Str(tx.oldValue.AsText());
     w.out.u8(tx.newValue.valueType);
     w.Str(tx.newValue.AsText());
-    w.EndRecord(at);
+    w.endRecord(at);
 }
 
 } // namespace korva::element_file

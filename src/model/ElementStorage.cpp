@@ -36,7 +36,7 @@ std::string gLastError;
 constexpr int32_t kMaxKeyAttempts = 3;
 
 // Why an element is not saved over a name that became something else since it was opened.
-std::string NameChangedKindText(platform::FileKind now) {
+std::string nameChangedKindText(platform::FileKind now) {
     const char* what = now == platform::FileKind::SymbolicLink ? "a link"
                        : now == platform::FileKind::Directory  ? "a folder"
                        : now == platform::FileKind::Regular    ? "a file"
@@ -82,14 +82,14 @@ std::string KeyCopy(const TElement& element) {
     return std::string(element.keyBuffer.begin(), end);
 }
 
-void StoreKeyCopy(TElement& element, std::string_view key) {
+void storeKeyCopy(TElement& element, std::string_view key) {
     element.keyBuffer.fill(0);
     std::copy_n(key.begin(), std::min(key.size(), kSecurityKeyCapacity), element.keyBuffer.begin());
 }
 
 // Asks for the key of a secured file until it is right (true) or the user gives up: `result`
 // then holds 1 (prompt cancelled) or 6 (refused).
-bool ConfirmSecurityKey(TElement& element, TElementFileReader& reader, int32_t& result) {
+bool confirmSecurityKey(TElement& element, TElementFileReader& reader, int32_t& result) {
     for (int32_t attempt = 1;; ++attempt) {
         std::string key;
         if (!SecurityKeyPromptHook ||
@@ -98,9 +98,9 @@ bool ConfirmSecurityKey(TElement& element, TElementFileReader& reader, int32_t& 
             return false;
         }
         if (key.size() > kSecurityKeyCapacity) key.resize(kSecurityKeyCapacity);
-        if (!key.empty() && reader.TryKey(element, key)) {
+        if (!key.empty() && reader.tryKey(element, key)) {
             gLastSecurityKey = key;
-            StoreKeyCopy(element, key);
+            storeKeyCopy(element, key);
             return true;
         }
         const int answer =
@@ -118,7 +118,7 @@ bool ConfirmSecurityKey(TElement& element, TElementFileReader& reader, int32_t& 
 }
 
 // The links the file does not store: owners, category and item numbers, category weights.
-void LinkRecords(TElement& element) {
+void linkRecords(TElement& element) {
     for (TRiskType& group : element.riskTypes) {
         const int32_t categories = std::min<int32_t>(group.categoryCount, kMaxCategories);
         for (int32_t i = 1; i <= categories; ++i) {
@@ -160,24 +160,24 @@ void LinkRecords(TElement& element) {
     }
 }
 
-void ShiftDate(int32_t& date, int32_t delta) {
+void shiftDate(int32_t& date, int32_t delta) {
     if (date > 0) date += delta;
 }
 
-void ShiftActions(TActionItemList& actions, int32_t delta) {
-    ShiftDate(actions.nextDueDate, delta);
+void shiftActions(TActionItemList& actions, int32_t delta) {
+    shiftDate(actions.nextDueDate, delta);
     const size_t count = std::min<size_t>(actions.count, actions.items.size());
     for (size_t i = 0; i < count; ++i) {
         if (TActionItem* action = actions.items[i].get()) {
-            ShiftDate(action->dueDate, delta);
-            ShiftDate(action->completed, delta);
+            shiftDate(action->dueDate, delta);
+            shiftDate(action->completed, delta);
         }
     }
     FindNextDueAction(actions);
 }
 
 // A demonstration element moves its dates forward by the days since it was last saved.
-void ShiftDemoDates(TElement& element) {
+void shiftDemoDates(TElement& element) {
     const std::string& demo = element.demo;
     if (demo.size() < 12) return;
     const int32_t saved =
@@ -191,7 +191,7 @@ void ShiftDemoDates(TElement& element) {
 
     const size_t milestones = std::min(static_cast<size_t>(std::max(element.milestoneCount, 0)),
                                        element.milestones.size());
-    for (size_t m = 0; m < milestones; ++m) ShiftDate(element.milestones[m].date, delta);
+    for (size_t m = 0; m < milestones; ++m) shiftDate(element.milestones[m].date, delta);
 
     for (size_t g = 0; g < element.riskTypes.size(); ++g) {
         TRiskType& group = element.riskTypes[g];
@@ -199,31 +199,31 @@ void ShiftDemoDates(TElement& element) {
         for (int32_t i = 0; i < items; ++i) {
             TItem* item = group.items.Get(i);
             if (!item) continue;
-            ShiftDate(item->lastUpdate, delta);
-            ShiftDate(item->startDate, delta);
-            ShiftDate(item->begActivityDate, delta);
-            if (TProdRisk* risk = AsProdRisk(item)) ShiftActions(risk->actions, delta);
-            if (TTemplate* templ = AsTemplate(item)) {
+            shiftDate(item->lastUpdate, delta);
+            shiftDate(item->startDate, delta);
+            shiftDate(item->begActivityDate, delta);
+            if (TProdRisk* risk = asProdRisk(item)) shiftActions(risk->actions, delta);
+            if (TTemplate* templ = asTemplate(item)) {
                 for (int32_t q = 0; q < templ->questionCount; ++q) {
-                    TQuestion* question = TemplateQuestion(group, *templ, q);
+                    TQuestion* question = templateQuestion(group, *templ, q);
                     if (!question) continue;
-                    ShiftDate(question->lastUpdate, delta);
+                    shiftDate(question->lastUpdate, delta);
                     if (question->lastUpdate == 0 && question->answer != kAnswerUnknown)
                         question->lastUpdate =
                             today - static_cast<int32_t>(platform::randomBelow(14));
-                    ShiftActions(question->actions, delta);
+                    shiftActions(question->actions, delta);
                 }
             }
         }
     }
 }
 
-void ShowReaderMessages(const std::vector<std::string>& messages, size_t& shown) {
+void showReaderMessages(const std::vector<std::string>& messages, size_t& shown) {
     for (; shown < messages.size(); ++shown) ShowError(messages[shown]);
 }
 
 // The name a previous-version file is converted to: plan.kef gives plan.k4e.
-platform::NativePath ConvertedName(const platform::NativePath& path) {
+platform::NativePath convertedName(const platform::NativePath& path) {
     const std::string& bytes = path.bytes();
     const size_t slash = bytes.find_last_of('/');
     const size_t dot = bytes.rfind('.');
@@ -236,9 +236,9 @@ platform::NativePath ConvertedName(const platform::NativePath& path) {
 // Writing
 
 // The header changes of a write and the complete file image.
-bool BuildImage(TElement& element, std::string& image) {
-    PrepareElementForWrite(element);
-    const TElementFileReport report = EncodeElementFile(element, image);
+bool buildImage(TElement& element, std::string& image) {
+    prepareElementForWrite(element);
+    const TElementFileReport report = encodeElementFile(element, image);
     if (report.result != 0) {
         gLastError = "The element cannot be written: " + report.error;
         return false;
@@ -248,7 +248,7 @@ bool BuildImage(TElement& element, std::string& image) {
 
 // Asks for a new security key twice. True with the key when both entries agree; false when
 // the user cancels.
-bool AskNewSecurityKey(const TElement& element, std::string& key) {
+bool askNewSecurityKey(const TElement& element, std::string& key) {
     const std::string caption = "Create Security Key [" + element.name + "]";
     while (true) {
         std::string first, second;
@@ -267,7 +267,7 @@ bool AskNewSecurityKey(const TElement& element, std::string& key) {
 
 // The key and its copy disagree: the key is dropped and the user may enter a new one. False
 // when the save is to stop.
-bool RepairSecurityKey(TElement& element) {
+bool repairSecurityKey(TElement& element) {
     platform::ui().messageBox(MessageKind::Warning, kKeyMismatchWarning, "", buttons::OK);
     element.securityKey.clear();
     element.keyBuffer.fill(0);
@@ -277,9 +277,9 @@ bool RepairSecurityKey(TElement& element) {
     if (answer == platform::idNo) return true;
     if (answer != platform::idYes) return false;
     std::string key;
-    if (!AskNewSecurityKey(element, key)) return false;
+    if (!askNewSecurityKey(element, key)) return false;
     element.securityKey = key;
-    StoreKeyCopy(element, key);
+    storeKeyCopy(element, key);
     if (!key.empty()) element.flags |= kElementFlagSecurityKey;
     return true;
 }
@@ -288,15 +288,15 @@ bool RepairSecurityKey(TElement& element) {
 
 // ---------------------------------------------------------------------------------------------
 
-const std::string& LastSecurityKey() {
+const std::string& lastSecurityKey() {
     return gLastSecurityKey;
 }
 
-void SetLastSecurityKey(std::string key) {
+void setLastSecurityKey(std::string key) {
     gLastSecurityKey = std::move(key);
 }
 
-const std::string& LastElementFileError() {
+const std::string& lastElementFileError() {
     return gLastError;
 }
 
@@ -304,7 +304,7 @@ std::unique_ptr<TElement> CreateElement() {
     auto element = std::make_unique<TElement>();
     InitElement(*element);
     element->keyBuffer.fill(0);
-    AllocateMilestoneSlots(*element);
+    allocateMilestoneSlots(*element);
     return element;
 }
 
@@ -312,7 +312,7 @@ int32_t OpenElementFile(const platform::NativePath& path) {
     std::unique_ptr<TElement> element;
     const int32_t result = LoadElement(element, path);
     if (result != kLoadOk) return result;
-    if (!AppendOpenElement(element)) {
+    if (!appendOpenElement(element)) {
         ShowError(kOpenElementLimitMessage);
         CloseElement(element);
         return kLoadFailed;
@@ -367,7 +367,7 @@ int32_t OpenElementPath(std::unique_ptr<TElement>& element, const platform::Nati
     if (result != kLoadPreviousVersion) return result;
 
     // A previous-version file.
-    const platform::NativePath converted = ConvertedName(path);
+    const platform::NativePath converted = convertedName(path);
     // A previous-version file that already bears the converted name has no separate
     // conversion to compare with: opening "the converted file" would open itself again.
     if (Fs().exists(converted) && !Fs().sameFile(path, converted)) {
@@ -392,7 +392,7 @@ int32_t OpenElementPath(std::unique_ptr<TElement>& element, const platform::Nati
         return kLoadForeign;
     }
     TFileElementStream stream(*element->dataFile.file);
-    SetElementStream(*element, nullptr);
+    setElementStream(*element, nullptr);
     try {
         result = ConvertV3ElementHook(*element, stream);
     } catch (...) {
@@ -407,7 +407,7 @@ int32_t ReadElementStream(std::unique_ptr<TElement>& element, TElementStream& st
     size_t shown = 0;
     std::vector<std::string> messages;
     const auto fail = [&](int32_t code) {
-        ShowReaderMessages(messages, shown);
+        showReaderMessages(messages, shown);
         element.reset();
         return code;
     };
@@ -460,8 +460,8 @@ int32_t ReadElementStream(std::unique_ptr<TElement>& element, TElementStream& st
             ShowClassifiedNotAllowed();
             return fail(kLoadRefused);
         }
-        reader.UseScrambleKey(e, e.fileKey);
-        const TPropertiesRead properties = reader.ReadProperties(e);
+        reader.useScrambleKey(e, e.fileKey);
+        const TPropertiesRead properties = reader.readProperties(e);
         messages = reader.Messages();
         if (properties == TPropertiesRead::Failed) {
             gLastError = reader.LastError();
@@ -469,24 +469,24 @@ int32_t ReadElementStream(std::unique_ptr<TElement>& element, TElementStream& st
         }
         if (reader.Secured()) {
             int32_t result = kLoadFailed;
-            if (!ConfirmSecurityKey(e, reader, result)) return fail(result);
+            if (!confirmSecurityKey(e, reader, result)) return fail(result);
         } else if (properties != TPropertiesRead::Applied) {
             gLastError = reader.LastError();
             return fail(kLoadFailed);
         }
-        if (reader.ReadBody(e) != 0) {
+        if (reader.readBody(e) != 0) {
             messages = reader.Messages();
             gLastError = reader.LastError();
             return fail(kLoadFailed);
         }
         messages = reader.Messages();
 
-        LinkRecords(e); // the reader left the object index sorted
+        linkRecords(e); // the reader left the object index sorted
         if (e.riskTypes[0].maxLvlLow[0] == 0) SetDefaultLevelThresholds(e);
         e.modified = 0;
-        if (e.demo.rfind("<D>", 0) == 0) ShiftDemoDates(e);
-        SetElementStream(e, nullptr);
-        ShowReaderMessages(messages, shown);
+        if (e.demo.rfind("<D>", 0) == 0) shiftDemoDates(e);
+        setElementStream(e, nullptr);
+        showReaderMessages(messages, shown);
         return kLoadOk;
     } catch (...) {
         return fail(kLoadFailed);
@@ -496,7 +496,7 @@ int32_t ReadElementStream(std::unique_ptr<TElement>& element, TElementStream& st
 int32_t WriteElementStream(TElement& element, TElementStream& stream, uint16_t mode) {
     try {
         std::string image;
-        if (!BuildImage(element, image)) return 1;
+        if (!buildImage(element, image)) return 1;
         stream.WriteAt(0, image.data(), image.size());
     } catch (const std::exception& e) {
         gLastError = e.what();
@@ -509,7 +509,7 @@ int32_t WriteElementStream(TElement& element, TElementStream& stream, uint16_t m
 int32_t SaveElement(TElement& element, bool makeBackup) {
     gLastError.clear();
     if ((element.flags & kElementFlagSecurityKey) && element.securityKey != KeyCopy(element)) {
-        if (!RepairSecurityKey(element)) return 1;
+        if (!repairSecurityKey(element)) return 1;
     }
     TakeStatusSnapshots(element);
 
@@ -527,7 +527,7 @@ int32_t SaveElement(TElement& element, bool makeBackup) {
     const platform::FileKind kindNow = Fs().info(fileName, false).kind;
     if (openedAs != platform::FileKind::Missing && kindNow != platform::FileKind::Missing &&
         kindNow != openedAs)
-        return failed(NameChangedKindText(kindNow));
+        return failed(nameChangedKindText(kindNow));
     const bool followLinks = openedAs != platform::FileKind::Regular;
     const platform::NativePath target = followLinks ? Fs().resolveLinks(fileName) : fileName;
     const bool exists = Fs().exists(target);
@@ -547,15 +547,15 @@ int32_t SaveElement(TElement& element, bool makeBackup) {
 
     const bool wantBackup = exists && element.modified && makeBackup && !IsServerElement(element);
     std::string image;
-    if (!BuildImage(element, image)) return failed(gLastError);
+    if (!buildImage(element, image)) return failed(gLastError);
 
     platform::WriteOptions options;
     std::unique_ptr<platform::File> kept;
     options.keepOpen = &kept;
     options.followLinks = followLinks;
     try {
-        if (wantBackup && FreeBackupName(target))
-            options.backup = platform::NativePath(BackupFileName(target.bytes()));
+        if (wantBackup && freeBackupName(target))
+            options.backup = platform::NativePath(backupFileName(target.bytes()));
     } catch (const std::exception& e) {
         return failed(e.what());
     }
@@ -572,7 +572,7 @@ int32_t SaveElement(TElement& element, bool makeBackup) {
     file.readOnly = false;
     element.dataFile = std::move(file);
     element.dataFile.file->lockForWriting();
-    SetElementStream(element, nullptr);
+    setElementStream(element, nullptr);
     element.modified = 0;
     return 0;
 }
@@ -594,12 +594,12 @@ bool SaveElementCopy(TElement& element, const platform::NativePath& path) {
         return false;
     }
     std::string image;
-    if (!BuildImage(element, image)) return false;
+    if (!buildImage(element, image)) return false;
 
     platform::WriteOptions options;
     options.backupRequired = false;
     if (Fs().exists(target)) {
-        const platform::NativePath backupName(BackupFileName(target.bytes()));
+        const platform::NativePath backupName(backupFileName(target.bytes()));
         if (Fs().exists(backupName) && !Fs().remove(backupName))
             platform::ui().messageBox(MessageKind::Error,
                                       "Unable to delete old backup file!\rA new backup will "
@@ -625,7 +625,7 @@ int32_t CloseElement(std::unique_ptr<TElement>& element) {
                 Fs().remove(element->tempFileName);
             if (!element->fileName.empty()) {
                 element->dataFile.Close();
-                SetElementStream(*element, nullptr);
+                setElementStream(*element, nullptr);
             }
         }
         element.reset();
@@ -649,7 +649,7 @@ int32_t RenumberElementItems(TElement& element) {
                 TItem* item = slot >= 0 && slot < kMaxItems ? group.items.Get(slot) : nullptr;
                 if (!item) continue;
                 item->position = static_cast<uint16_t>(slot);
-                if (const TTemplate* templ = AsTemplate(item); templ && g == 0)
+                if (const TTemplate* templ = asTemplate(item); templ && g == 0)
                     questions += templ->questionCount;
             }
         }
@@ -672,11 +672,11 @@ void ShowError(std::string_view text) {
     platform::ui().messageBox(MessageKind::Error, text, "", buttons::OK);
 }
 
-void CreateStartupFolder() {
+void createStartupFolder() {
     Fs().createDirectory(platform::NativePath(UserTempFolder() + "KORVA"), 0700);
 }
 
-void ResetElementStorageState() {
+void resetElementStorageState() {
     gLastSecurityKey.clear();
     gLastError.clear();
     gEmergencyHalt = false;

@@ -54,9 +54,9 @@ extern PreviousVersionConverter ConvertV3ElementHook;
 
 // The last security key the user confirmed in this run (empty when none); the previous-version
 // converter tries it before it asks. Held in memory only.
-const std::string& LastSecurityKey();
+const std::string& lastSecurityKey();
 // Remembers the key the user just confirmed (the previous-version converter's).
-void SetLastSecurityKey(std::string key);
+void setLastSecurityKey(std::string key);
 
 // A new element: initialised, with a zero-filled key copy and 32 empty milestone slots.
 std::unique_ptr<TElement> CreateElement();
@@ -113,12 +113,12 @@ bool ReferenceExists(const std::string& path);
 void ShowError(std::string_view text);
 
 // Creates the folder "KORVA" in the user's temporary folder; failures are ignored.
-void CreateStartupFolder();
+void createStartupFolder();
 
 // Why the last save, copy or open failed; empty after a success.
-const std::string& LastElementFileError();
+const std::string& lastElementFileError();
 
 // Back to the state at program start (tests).
-void ResetElementStorageState();
+void resetElementStorageState();
 
 } // namespace korva

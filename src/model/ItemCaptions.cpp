@@ -27,7 +27,7 @@ const TCategory* CategoryAt(const TElement* element, int32_t group, int32_t inde
     return type.categories.Get(index - 1);
 }
 
-void AppendNumber(std::string& text, int32_t number) {
+void appendNumber(std::string& text, int32_t number) {
     char digits[16];
     const auto end = std::to_chars(digits, digits + sizeof digits, number);
     text.append(digits, end.ptr);
@@ -36,7 +36,7 @@ void AppendNumber(std::string& text, int32_t number) {
 // Appends "idnum." of the outermost ancestor of the category at `index`, then of each
 // category down to that one. The walk is bounded, so a parent loop in a damaged file cannot
 // hang it.
-void AppendCategoryPath(const TElement* element, int32_t group, int32_t index, std::string& text) {
+void appendCategoryPath(const TElement* element, int32_t group, int32_t index, std::string& text) {
     std::array<int32_t, kMaxCategories> idnums;
     size_t count = 0;
     for (int32_t steps = 0; index > 0 && steps < kMaxCategories; ++steps) {
@@ -46,20 +46,20 @@ void AppendCategoryPath(const TElement* element, int32_t group, int32_t index, s
         index = category->parentIndex;
     }
     while (count > 0) {
-        AppendNumber(text, idnums[--count]);
+        appendNumber(text, idnums[--count]);
         text += '.';
     }
 }
 
 // Puts the category path (above) in front of `text`.
-void PrependCategoryPath(const TElement* element, int32_t group, int32_t index, std::string& text) {
+void prependCategoryPath(const TElement* element, int32_t group, int32_t index, std::string& text) {
     std::string path;
-    AppendCategoryPath(element, group, index, path);
+    appendCategoryPath(element, group, index, path);
     text.insert(0, path);
 }
 
 // Line `index` (1-based) of a text as SplitTextLines cuts it; false when it has fewer lines.
-bool TextLineAt(std::string_view text, int32_t index, std::string_view& line) {
+bool textLineAt(std::string_view text, int32_t index, std::string_view& line) {
     int32_t number = 0;
     size_t start = 0;
     size_t i = 0;
@@ -82,7 +82,7 @@ bool TextLineAt(std::string_view text, int32_t index, std::string_view& line) {
     return false;
 }
 
-int32_t GroupOfKind(char kind) {
+int32_t groupOfKind(char kind) {
     switch (kind) {
     case kKindTemplate:
         return 0;
@@ -106,13 +106,13 @@ int32_t DigitCount(int32_t number) {
     return digits;
 }
 
-bool IsClassified(const TElement* element) {
+bool isClassified(const TElement* element) {
     return element && (element->flags & kElementFlagClassified) != 0;
 }
 
 } // namespace
 
-std::string GroupPrefix(int32_t group) {
+std::string groupPrefix(int32_t group) {
     return std::string(1, static_cast<char>('A' + group)) + "-";
 }
 
@@ -121,9 +121,9 @@ std::string CategoryIdText(int32_t group, const TCategory& category) {
     if (category.parentIndex < 0) {
         text += ".0";
     } else {
-        PrependCategoryPath(category.owner, group, category.parentIndex, text);
+        prependCategoryPath(category.owner, group, category.parentIndex, text);
     }
-    if (!suppressRiskPrefix) text.insert(0, GroupPrefix(group));
+    if (!suppressRiskPrefix) text.insert(0, groupPrefix(group));
     return text;
 }
 
@@ -132,7 +132,7 @@ std::string CategoryCaption(int32_t group, const TCategory& category) {
 }
 
 std::string FormatRiskId(const TItem& item) {
-    const int32_t group = GroupOfKind(item.kind);
+    const int32_t group = groupOfKind(item.kind);
     const bool sequential = group == 0 ? sequentialProcessIds : sequentialRiskIds;
     std::string text;
     if (!suppressRiskPrefix) {
@@ -140,8 +140,8 @@ std::string FormatRiskId(const TItem& item) {
         text += '-';
     }
     if (!sequential) {
-        AppendCategoryPath(item.owner, group, item.catIndex, text);
-        AppendNumber(text, item.idnum);
+        appendCategoryPath(item.owner, group, item.catIndex, text);
+        appendNumber(text, item.idnum);
     } else {
         int32_t counter = 0;
         if (item.owner && group >= 0)
@@ -171,9 +171,9 @@ std::string FormatItemTitle(const TItem& item, bool withCategory) {
 
     // The mark, the identifier, the separator and the name, put together in one string.
     const TElement* element = item.owner;
-    if (IsClassified(element)) {
+    if (isClassified(element)) {
         if (mark.empty()) {
-            mark = SecMarkLine(*element, FindSecMarkIndex(*element, item.classified));
+            mark = secMarkLine(*element, FindSecMarkIndex(*element, item.classified));
             if (!mark.empty()) mark += " ";
         }
     } else {
@@ -193,7 +193,7 @@ std::string FormatItemTitle(const TItem& item, bool withCategory) {
     text += name;
 
     if (withCategory && item.catRef >= 1) {
-        const int32_t group = GroupOfKind(item.kind);
+        const int32_t group = groupOfKind(item.kind);
         if (const TCategory* category = CategoryAt(element, group, item.catRef))
             text += "  [" + CategoryIdText(group, *category) + "]";
     }
@@ -217,15 +217,15 @@ std::string ItemKindName(int32_t group) {
 std::string QuestionText(const TTemplate& item, const TQuestion& question) {
     std::string text;
     if (TodayJulian() < item.begActivityDate) {
-        text = TrimText(question.futureForm);
-        if (text.empty()) text = TrimText(question.currentForm);
+        text = trimText(question.futureForm);
+        if (text.empty()) text = trimText(question.currentForm);
     } else {
-        text = TrimText(question.currentForm);
+        text = trimText(question.currentForm);
     }
     if (classifiedProcessing) {
         std::string mark = kUnclassifiedMark;
-        if (IsClassified(item.owner))
-            mark = SecMarkLine(*item.owner, FindSecMarkIndex(*item.owner, question.classified));
+        if (isClassified(item.owner))
+            mark = secMarkLine(*item.owner, FindSecMarkIndex(*item.owner, question.classified));
         if (!mark.empty()) text.insert(0, mark + " ");
     }
     return text;
@@ -233,7 +233,7 @@ std::string QuestionText(const TTemplate& item, const TQuestion& question) {
 
 std::string PersonName(TElement& element, uint32_t personId) {
     if (personId == 0) return {};
-    if (const auto* person = FindObjectAs<TPersonnel>(element, kKindPerson, personId))
+    if (const auto* person = findObjectAs<TPersonnel>(element, kKindPerson, personId))
         return person->name;
     return {};
 }
@@ -258,10 +258,10 @@ int32_t FindSecMarkIndex(const TElement& element, int32_t markCode) {
     return 0;
 }
 
-std::string SecMarkLine(const TElement& element, int32_t index) {
+std::string secMarkLine(const TElement& element, int32_t index) {
     if (index == 0) return kUnclassifiedMark;
     std::string_view line;
-    if (index < 1 || !TextLineAt(element.secClassInfo.markerTexts, index, line)) return {};
+    if (index < 1 || !textLineAt(element.secClassInfo.markerTexts, index, line)) return {};
     return std::string(line);
 }
 
@@ -278,7 +278,7 @@ std::string CodeToText(int32_t code) {
     const uint32_t value = static_cast<uint32_t>(code);
     std::string text(4, ' ');
     for (size_t i = 0; i < 4; ++i) text[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-    return TrimText(text);
+    return trimText(text);
 }
 
 int32_t TextToCode(std::string_view text) {
@@ -290,17 +290,17 @@ int32_t TextToCode(std::string_view text) {
 }
 
 void NormalizeUdfNames(std::string& text) {
-    std::vector<std::string> lines = SplitTextLines(text);
+    std::vector<std::string> lines = splitTextLines(text);
     if (lines.size() < static_cast<size_t>(kUdfCount)) lines.resize(kUdfCount);
     for (int32_t i = 0; i < kUdfCount; ++i) {
         std::string& line = lines[static_cast<size_t>(i)];
-        if (TrimText(line).empty()) line = std::string("UDF (") + static_cast<char>('A' + i) + ")";
+        if (trimText(line).empty()) line = std::string("UDF (") + static_cast<char>('A' + i) + ")";
     }
-    text = JoinTextLines(lines);
+    text = joinTextLines(lines);
 }
 
 void SetUdfNames(std::string_view text) {
-    gUdfNames = SplitTextLines(text);
+    gUdfNames = splitTextLines(text);
     if (gUdfNames.size() < static_cast<size_t>(kUdfCount)) gUdfNames.resize(kUdfCount);
 }
 
@@ -313,7 +313,7 @@ bool IsOriginalRatingCode(std::string_view fieldCode) {
 }
 
 int32_t StrToIntOrZero(std::string_view text) {
-    const std::string trimmed = TrimText(text);
+    const std::string trimmed = trimText(text);
     std::string_view digits = trimmed;
     // from_chars takes a minus sign but no plus sign; "+-5" is no number.
     if (!digits.empty() && digits[0] == '+') {
@@ -368,7 +368,7 @@ bool CompactText(std::string& text) {
             afterReturn = false;
             joined += c;
         }
-        text = TrimText(joined);
+        text = trimText(joined);
         changed = true;
     }
     if (text.size() > static_cast<size_t>(kMaxCompactLength)) {
@@ -378,7 +378,7 @@ bool CompactText(std::string& text) {
     return changed;
 }
 
-void ResetItemCaptionState() {
+void resetItemCaptionState() {
     gUdfNames.clear();
     gMarkList.clear();
     gKindCaptions.clear();

@@ -29,7 +29,7 @@ extern std::vector<std::string> gKindCaptions;
 inline constexpr const char* kUnclassifiedMark = "(u)";
 
 // "A-", "B-" or "C-" for groups 0, 1 and 2.
-std::string GroupPrefix(int32_t group);
+std::string groupPrefix(int32_t group);
 
 // "3.0" for top-level category 3, "3.2" for its second child, with the group prefix unless
 // suppressRiskPrefix is on.
@@ -69,7 +69,7 @@ int32_t FindUdsOptionIndex(const TElement& element, int32_t udsIndex, int32_t co
 // is the line of its mark after the unclassified "(u)"; 0 for code 0 or an absent code.
 int32_t FindSecMarkIndex(const TElement& element, int32_t markCode);
 // The portion mark of definition `index` (0: "(u)"); empty when the element has no such line.
-std::string SecMarkLine(const TElement& element, int32_t index);
+std::string secMarkLine(const TElement& element, int32_t index);
 
 // When `text` starts with a portion mark ("(" ... ")" and a blank right after the first ")"),
 // moves it with its blank from the text to the front of `mark`.
@@ -106,6 +106,6 @@ bool EllipsizeText(const TextWidthFunction& textWidth, std::string& text, int32_
 bool CompactText(std::string& text);
 
 // Empties the lists of this module (tests).
-void ResetItemCaptionState();
+void resetItemCaptionState();
 
 } // namespace korva

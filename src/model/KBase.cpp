@@ -11,7 +11,7 @@ std::string gTypedKeys(kTypedKeyBufferLength, ' ');
 
 namespace {
 
-template <typename T> void ApplyRange(T& value, T low, T high, T defaultValue) {
+template <typename T> void applyRange(T& value, T low, T high, T defaultValue) {
     if (value < low || value > high) value = defaultValue;
 }
 
@@ -36,11 +36,11 @@ void RecordTypedKey(uint16_t& key) {
     key = 0;
 }
 
-void ResetTypedKeys() {
+void resetTypedKeys() {
     gTypedKeys.assign(kTypedKeyBufferLength, ' ');
 }
 
-std::string StripAccelerator(std::string_view caption) {
+std::string stripAccelerator(std::string_view caption) {
     std::string text;
     text.reserve(caption.size());
     for (size_t i = 0; i < caption.size(); ++i) {
@@ -59,26 +59,26 @@ std::string StripAccelerator(std::string_view caption) {
 std::string XButtonNoteText(std::string_view buttonCaption) {
     return "Actions that you have performed in this window can\rNOT be cancelled, and in this "
            "case the [X] button\racts the same as the \"" +
-           StripAccelerator(buttonCaption) + "\" button.";
+           stripAccelerator(buttonCaption) + "\" button.";
 }
 
-std::string EscapeCloseNoteText(std::string_view buttonCaption) {
+std::string escapeCloseNoteText(std::string_view buttonCaption) {
     return "NOTE: All data changes are ALWAYS\rsaved when you close this window!\r\rIn this "
            "context, the \"Escape\" key acts the\rsame as the \"" +
-           StripAccelerator(buttonCaption) + "\" button.";
+           stripAccelerator(buttonCaption) + "\" button.";
 }
 
 void DefaultIfOutOfRange(int32_t& value, int32_t low, int32_t high, int32_t defaultValue) {
-    ApplyRange(value, low, high, defaultValue);
+    applyRange(value, low, high, defaultValue);
 }
 void DefaultIfOutOfRange(uint16_t& value, uint16_t low, uint16_t high, uint16_t defaultValue) {
-    ApplyRange(value, low, high, defaultValue);
+    applyRange(value, low, high, defaultValue);
 }
 void DefaultIfOutOfRange(uint8_t& value, uint8_t low, uint8_t high, uint8_t defaultValue) {
-    ApplyRange(value, low, high, defaultValue);
+    applyRange(value, low, high, defaultValue);
 }
 void DefaultIfOutOfRange(int16_t& value, int16_t low, int16_t high, int16_t defaultValue) {
-    ApplyRange(value, low, high, defaultValue);
+    applyRange(value, low, high, defaultValue);
 }
 
 } // namespace korva

@@ -28,16 +28,16 @@ extern std::string gTypedKeys;
 // characters) and swallows the key (sets it to 0) whatever its code.
 void RecordTypedKey(uint16_t& key);
 // gTypedKeys back to 20 blanks.
-void ResetTypedKeys();
+void resetTypedKeys();
 
 // A button caption without its accelerator marks: "&Close" gives "Close", "&&" stays "&".
-std::string StripAccelerator(std::string_view caption);
+std::string stripAccelerator(std::string_view caption);
 
 // The note telling why the [X] button acts like the button with that caption.
 std::string XButtonNoteText(std::string_view buttonCaption);
 
 // The note telling why Escape acts like the button with that caption (see ConfirmEscapeClose).
-std::string EscapeCloseNoteText(std::string_view buttonCaption);
+std::string escapeCloseNoteText(std::string_view buttonCaption);
 
 // `value` becomes `defaultValue` when it lies outside low .. high.
 void DefaultIfOutOfRange(int32_t& value, int32_t low, int32_t high, int32_t defaultValue);

@@ -37,7 +37,7 @@ std::string GetPortionMark(std::string_view text) {
     return std::string(text.substr(0, text.find(')') + 1));
 }
 
-int32_t PortionMarkIndex(std::string_view mark, const std::vector<std::string>& markList) {
+int32_t portionMarkIndex(std::string_view mark, const std::vector<std::string>& markList) {
     const std::string wanted = ToUpper(mark);
     for (size_t i = 0; i < markList.size(); ++i)
         if (ToUpper(markList[i]) == wanted) return static_cast<int32_t>(i);
@@ -47,20 +47,20 @@ int32_t PortionMarkIndex(std::string_view mark, const std::vector<std::string>& 
 void PortionMarkLines(const TElement& /*element*/, std::string& text, std::string_view defaultMark,
                       int32_t& highestRank) {
     if (!classifiedProcessing) return;
-    std::string prefix = TrimText(defaultMark) + " ";
-    std::vector<std::string> lines = SplitTextLines(text);
+    std::string prefix = trimText(defaultMark) + " ";
+    std::vector<std::string> lines = splitTextLines(text);
     for (std::string& line : lines) {
-        if (TrimText(line).empty()) continue;
+        if (trimText(line).empty()) continue;
         if (!HasPortionMark(line)) {
             line.insert(0, prefix);
             continue;
         }
         const size_t blank = line.find(')') + 1;
         prefix = line.substr(0, blank + 1);
-        const int32_t index = PortionMarkIndex(TrimText(line.substr(0, blank)), gPortionMarks);
+        const int32_t index = portionMarkIndex(trimText(line.substr(0, blank)), gPortionMarks);
         if (index > 0 && (highestRank == 0 || highestRank > index)) highestRank = index;
     }
-    text = JoinTextLines(lines);
+    text = joinTextLines(lines);
 }
 
 void PortionMarkText(const TElement& element, std::string& text, std::string_view defaultMark) {
@@ -70,19 +70,19 @@ void PortionMarkText(const TElement& element, std::string& text, std::string_vie
 
 bool RankPortionMark(std::string_view mark, const std::vector<std::string>& markList,
                      int32_t& bestRank) {
-    const std::string wanted = TrimText(mark);
+    const std::string wanted = trimText(mark);
     if (wanted.empty()) return false;
-    const int32_t index = PortionMarkIndex(wanted, markList);
+    const int32_t index = portionMarkIndex(wanted, markList);
     if (index <= 0 || (bestRank != 0 && bestRank <= index)) return false;
     bestRank = index;
     return true;
 }
 
 void LoadElementMarkings(const TElement& element, bool blankFirstMark) {
-    gPortionMarks = SplitTextLines(element.secClassInfo.markerTexts);
+    gPortionMarks = splitTextLines(element.secClassInfo.markerTexts);
     gPortionMarks.insert(gPortionMarks.begin(), "(u)");
     if (blankFirstMark && gPortionMarks.size() > 1) gPortionMarks[1] = "(_)";
-    gClassificationLevels = SplitTextLines(element.secClassInfo.definitionTexts);
+    gClassificationLevels = splitTextLines(element.secClassInfo.definitionTexts);
     gClassificationLevels.insert(gClassificationLevels.begin(), kUnclassifiedLevel);
 }
 
@@ -137,11 +137,11 @@ int32_t ConfirmMarkingErrors(const TElement& element) {
                                      platform::buttons::OKCancel);
 }
 
-std::string BannerCaption(std::string_view levelText) {
+std::string bannerCaption(std::string_view levelText) {
     return ToUpper(levelText.empty() ? std::string_view(kUnclassifiedLevel) : levelText);
 }
 
-uint32_t BannerColor(std::string_view caption) {
+uint32_t bannerColor(std::string_view caption) {
     const char first = caption.empty() ? '\0' : ToUpper(caption.substr(0, 1))[0];
     switch (first) {
     case 'T':
@@ -158,7 +158,7 @@ uint32_t BannerColor(std::string_view caption) {
     }
 }
 
-void ResetSecClassState() {
+void resetSecClassState() {
     gPortionMarks = {"(u)"};
     gClassificationLevels = {kUnclassifiedLevel};
     gMarkingErrors.clear();

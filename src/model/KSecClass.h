@@ -34,7 +34,7 @@ bool HasPortionMark(std::string_view text);
 std::string GetPortionMark(std::string_view text);
 
 // Index of a mark in a mark list, ignoring case; -1 when absent.
-int32_t PortionMarkIndex(std::string_view mark, const std::vector<std::string>& markList);
+int32_t portionMarkIndex(std::string_view mark, const std::vector<std::string>& markList);
 
 // Marks every non-blank line without a portion mark with the mark of the nearest marked line
 // above it (lines before the first marked one take the trimmed `defaultMark` and a blank),
@@ -73,11 +73,11 @@ inline constexpr int32_t kBannerStripeStep = 66;  // three pen widths from strip
 inline constexpr int32_t kBannerStripeSlant = 28; // a stripe rises this far beyond half a pen
 
 // The banner caption for the level name of the highest classification shown.
-std::string BannerCaption(std::string_view levelText);
+std::string bannerCaption(std::string_view levelText);
 // Stripe and text colour ($00BBGGRR) by the caption's first letter.
-uint32_t BannerColor(std::string_view caption);
+uint32_t bannerColor(std::string_view caption);
 
 // Empties the lists (tests; the program keeps them for its whole run).
-void ResetSecClassState();
+void resetSecClassState();
 
 } // namespace korva

@@ -23,12 +23,12 @@ struct Centre {
     int32_t cy;
 };
 
-Centre CentreOf(int32_t x, int32_t y, int32_t size) {
+Centre centreOf(int32_t x, int32_t y, int32_t size) {
     return {x + size / 2, y + size / 2};
 }
 
 // Distance from (px, py) to the segment a-b.
-double SegmentDistance(double px, double py, double ax, double ay, double bx, double by) {
+double segmentDistance(double px, double py, double ax, double ay, double bx, double by) {
     const double dx = bx - ax;
     const double dy = by - ay;
     const double lengthSquared = dx * dx + dy * dy;
@@ -42,7 +42,7 @@ double SegmentDistance(double px, double py, double ax, double ay, double bx, do
 
 // Pixel (x, y) has its centre at (x + 0.5, y + 0.5); a point of a shape names a pixel, so it
 // stands at that pixel's centre too.
-void FillPolygon(TSymbolBitmap& bitmap, const std::vector<TSymbolPoint>& points, TColor color) {
+void fillPolygon(TSymbolBitmap& bitmap, const std::vector<TSymbolPoint>& points, TColor color) {
     if (points.size() < 3) return;
     int32_t top = points[0].y, bottom = points[0].y;
     for (const auto& p : points) {
@@ -74,7 +74,7 @@ void FillPolygon(TSymbolBitmap& bitmap, const std::vector<TSymbolPoint>& points,
     }
 }
 
-void FillEllipse(TSymbolBitmap& bitmap, int32_t left, int32_t top, int32_t right, int32_t bottom,
+void fillEllipse(TSymbolBitmap& bitmap, int32_t left, int32_t top, int32_t right, int32_t bottom,
                  TColor color) {
     if (right <= left || bottom <= top) return;
     const double cx = (left + right) / 2.0;
@@ -90,7 +90,7 @@ void FillEllipse(TSymbolBitmap& bitmap, int32_t left, int32_t top, int32_t right
     }
 }
 
-void StrokeSegment(TSymbolBitmap& bitmap, TSymbolPoint a, TSymbolPoint b, int32_t penWidth,
+void strokeSegment(TSymbolBitmap& bitmap, TSymbolPoint a, TSymbolPoint b, int32_t penWidth,
                    TColor color) {
     const double radius = std::max(penWidth, 1) / 2.0;
     const auto reach = static_cast<int32_t>(std::ceil(radius)) + 1;
@@ -100,7 +100,7 @@ void StrokeSegment(TSymbolBitmap& bitmap, TSymbolPoint a, TSymbolPoint b, int32_
     const int32_t bottom = std::min(std::max(a.y, b.y) + reach, bitmap.Height() - 1);
     for (int32_t y = top; y <= bottom; ++y) {
         for (int32_t x = left; x <= right; ++x) {
-            if (SegmentDistance(x, y, a.x, a.y, b.x, b.y) <= radius) {
+            if (segmentDistance(x, y, a.x, a.y, b.x, b.y) <= radius) {
                 bitmap.SetPixelColor(x, y, color);
             }
         }
@@ -112,8 +112,8 @@ void StrokeSegment(TSymbolBitmap& bitmap, TSymbolPoint a, TSymbolPoint b, int32_
 // ---------------------------------------------------------------------------------------------
 // Geometry
 
-TSymbolShape HighSymbolShape(int32_t x, int32_t y, int32_t size) {
-    const auto [cx, cy] = CentreOf(x, y, size);
+TSymbolShape highSymbolShape(int32_t x, int32_t y, int32_t size) {
+    const auto [cx, cy] = centreOf(x, y, size);
     const int32_t d = MulDiv(size, 11, 24);
     TSymbolShape shape;
     shape.kind = TSymbolShape::Polygon;
@@ -121,7 +121,7 @@ TSymbolShape HighSymbolShape(int32_t x, int32_t y, int32_t size) {
     return shape;
 }
 
-TSymbolShape MediumSymbolShape(int32_t x, int32_t y, int32_t size) {
+TSymbolShape mediumSymbolShape(int32_t x, int32_t y, int32_t size) {
     const int32_t d = MulDiv(size, 4, 24);
     TSymbolShape shape;
     shape.kind = TSymbolShape::Rectangle;
@@ -132,14 +132,14 @@ TSymbolShape MediumSymbolShape(int32_t x, int32_t y, int32_t size) {
     return shape;
 }
 
-TSymbolShape LowSymbolShape(int32_t x, int32_t y, int32_t size) {
-    TSymbolShape shape = MediumSymbolShape(x, y, size);
+TSymbolShape lowSymbolShape(int32_t x, int32_t y, int32_t size) {
+    TSymbolShape shape = mediumSymbolShape(x, y, size);
     shape.kind = TSymbolShape::Ellipse;
     return shape;
 }
 
-TSymbolShape TbdSymbolShape(int32_t x, int32_t y, int32_t size) {
-    const auto [cx, cy] = CentreOf(x, y, size);
+TSymbolShape tbdSymbolShape(int32_t x, int32_t y, int32_t size) {
+    const auto [cx, cy] = centreOf(x, y, size);
     const int32_t a = MulDiv(size, 2, 12);
     const int32_t b = MulDiv(size, 4, 12);
     TSymbolShape shape;
@@ -152,8 +152,8 @@ TSymbolShape TbdSymbolShape(int32_t x, int32_t y, int32_t size) {
     return shape;
 }
 
-TSymbolShape NaSymbolShape(int32_t x, int32_t y, int32_t size) {
-    const auto [cx, cy] = CentreOf(x, y, size);
+TSymbolShape naSymbolShape(int32_t x, int32_t y, int32_t size) {
+    const auto [cx, cy] = centreOf(x, y, size);
     const int32_t a = MulDiv(size, 2, 12);
     TSymbolShape shape;
     shape.kind = TSymbolShape::Strokes;
@@ -165,18 +165,18 @@ TSymbolShape NaSymbolShape(int32_t x, int32_t y, int32_t size) {
     return shape;
 }
 
-TSymbolShape LevelSymbolShape(char level, int32_t x, int32_t y, int32_t size) {
+TSymbolShape levelSymbolShape(char level, int32_t x, int32_t y, int32_t size) {
     switch (level) {
     case 'H':
-        return HighSymbolShape(x, y, size);
+        return highSymbolShape(x, y, size);
     case 'M':
-        return MediumSymbolShape(x, y, size);
+        return mediumSymbolShape(x, y, size);
     case 'L':
-        return LowSymbolShape(x, y, size);
+        return lowSymbolShape(x, y, size);
     case 'T':
-        return TbdSymbolShape(x, y, size);
+        return tbdSymbolShape(x, y, size);
     case 'N':
-        return NaSymbolShape(x, y, size);
+        return naSymbolShape(x, y, size);
     default:
         return {};
     }
@@ -224,21 +224,21 @@ void TSymbolBitmap::FillRect(int32_t left, int32_t top, int32_t right, int32_t b
     }
 }
 
-void FillSymbolShape(TSymbolBitmap& bitmap, const TSymbolShape& shape, TColor color) {
+void fillSymbolShape(TSymbolBitmap& bitmap, const TSymbolShape& shape, TColor color) {
     switch (shape.kind) {
     case TSymbolShape::Polygon:
-        FillPolygon(bitmap, shape.polygon, color);
+        fillPolygon(bitmap, shape.polygon, color);
         break;
     case TSymbolShape::Rectangle:
         bitmap.FillRect(shape.left, shape.top, shape.right, shape.bottom, color);
         break;
     case TSymbolShape::Ellipse:
-        FillEllipse(bitmap, shape.left, shape.top, shape.right, shape.bottom, color);
+        fillEllipse(bitmap, shape.left, shape.top, shape.right, shape.bottom, color);
         break;
     case TSymbolShape::Strokes:
         for (const auto& stroke : shape.strokes) {
             for (size_t i = 0; i + 1 < stroke.size(); ++i) {
-                StrokeSegment(bitmap, stroke[i], stroke[i + 1], shape.penWidth, color);
+                strokeSegment(bitmap, stroke[i], stroke[i + 1], shape.penWidth, color);
             }
         }
         break;
@@ -249,11 +249,11 @@ void FillSymbolShape(TSymbolBitmap& bitmap, const TSymbolShape& shape, TColor co
 
 void DrawLevelSymbol(char level, TSymbolBitmap& bitmap, int32_t x, int32_t y, int32_t size,
                      TColor fillColor) {
-    const TSymbolShape shape = LevelSymbolShape(level, x, y, size);
-    FillSymbolShape(bitmap, shape, shape.kind == TSymbolShape::Strokes ? kBlack : fillColor);
+    const TSymbolShape shape = levelSymbolShape(level, x, y, size);
+    fillSymbolShape(bitmap, shape, shape.kind == TSymbolShape::Strokes ? kBlack : fillColor);
 }
 
-TColor SymbolCellBackground(char level) {
+TColor symbolCellBackground(char level) {
     switch (level) {
     case 'H':
         return hiColor;
@@ -268,7 +268,7 @@ TColor SymbolCellBackground(char level) {
     }
 }
 
-TColor SymbolCellColor(char level) {
+TColor symbolCellColor(char level) {
     switch (level) {
     case 'H':
         return FHiColor;
@@ -284,7 +284,7 @@ TColor SymbolCellColor(char level) {
 // ---------------------------------------------------------------------------------------------
 // The prepared cells
 
-void ReduceBitmap(const TSymbolBitmap& source, int32_t factor, TSymbolBitmap& dest) {
+void reduceBitmap(const TSymbolBitmap& source, int32_t factor, TSymbolBitmap& dest) {
     if (factor < 1) factor = 1;
     const int32_t width = source.Width() / factor;
     const int32_t height = source.Height() / factor;
@@ -309,7 +309,7 @@ void ReduceBitmap(const TSymbolBitmap& source, int32_t factor, TSymbolBitmap& de
     }
 }
 
-void DimBitmap(TSymbolBitmap& bitmap) {
+void dimBitmap(TSymbolBitmap& bitmap) {
     auto& bytes = bitmap.Bytes();
     for (size_t at = 0; at + 3 < bytes.size(); at += 4) {
         for (size_t k = 0; k < 3; ++k) bytes[at + k] = static_cast<uint8_t>(bytes[at + k] / 2 + 64);
@@ -318,7 +318,7 @@ void DimBitmap(TSymbolBitmap& bitmap) {
 
 void PrepareSymbolBitmaps(int32_t cellSize) {
     if (cellSize <= 0) {
-        ReleaseSymbolBitmaps();
+        releaseSymbolBitmaps();
         return;
     }
     cellSize = std::min(cellSize, kMaxSymbolCellSize);
@@ -327,19 +327,19 @@ void PrepareSymbolBitmaps(int32_t cellSize) {
     for (size_t k = 0; k < kSlotLevels.size(); ++k) {
         const char level = kSlotLevels[k];
         // The cell: its background over the square and one pixel more, then the symbol.
-        work.FillRect(0, 0, side + 1, side + 1, SymbolCellBackground(level));
-        DrawLevelSymbol(level, work, 0, 0, side, SymbolCellColor(level));
-        ReduceBitmap(work, kSupersampling, gSymbolBitmaps[k]);
+        work.FillRect(0, 0, side + 1, side + 1, symbolCellBackground(level));
+        DrawLevelSymbol(level, work, 0, 0, side, symbolCellColor(level));
+        reduceBitmap(work, kSupersampling, gSymbolBitmaps[k]);
         gSymbolBitmaps[k + kDimmedSymbolOffset] = gSymbolBitmaps[k];
-        DimBitmap(gSymbolBitmaps[k + kDimmedSymbolOffset]);
+        dimBitmap(gSymbolBitmaps[k + kDimmedSymbolOffset]);
     }
 }
 
-void ReleaseSymbolBitmaps() {
+void releaseSymbolBitmaps() {
     for (auto& bitmap : gSymbolBitmaps) bitmap.SetSize(0, 0);
 }
 
-int32_t SymbolSlot(char level, bool dimmed) {
+int32_t symbolSlot(char level, bool dimmed) {
     for (size_t k = 0; k < kSlotLevels.size(); ++k) {
         if (kSlotLevels[k] == level) {
             return static_cast<int32_t>(k) + (dimmed ? kDimmedSymbolOffset : 0);

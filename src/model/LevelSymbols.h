@@ -34,13 +34,13 @@ struct TSymbolShape {
 };
 
 // The shapes in the square of side `size` whose top-left corner is (x, y).
-TSymbolShape HighSymbolShape(int32_t x, int32_t y, int32_t size);
-TSymbolShape MediumSymbolShape(int32_t x, int32_t y, int32_t size);
-TSymbolShape LowSymbolShape(int32_t x, int32_t y, int32_t size);
-TSymbolShape TbdSymbolShape(int32_t x, int32_t y, int32_t size);
-TSymbolShape NaSymbolShape(int32_t x, int32_t y, int32_t size);
+TSymbolShape highSymbolShape(int32_t x, int32_t y, int32_t size);
+TSymbolShape mediumSymbolShape(int32_t x, int32_t y, int32_t size);
+TSymbolShape lowSymbolShape(int32_t x, int32_t y, int32_t size);
+TSymbolShape tbdSymbolShape(int32_t x, int32_t y, int32_t size);
+TSymbolShape naSymbolShape(int32_t x, int32_t y, int32_t size);
 // By level letter 'H', 'M', 'L', 'T', 'N'; any other letter gives a shape of kind None.
-TSymbolShape LevelSymbolShape(char level, int32_t x, int32_t y, int32_t size);
+TSymbolShape levelSymbolShape(char level, int32_t x, int32_t y, int32_t size);
 
 // A 32-bit pixel buffer. Pixels outside it are never written and read as 0.
 class TSymbolBitmap {
@@ -70,7 +70,7 @@ private:
 
 // Rasterises a shape: polygons, rectangles and ellipses filled with `color` (no outline),
 // strokes with a round pen of the shape's width (at least 1) in `color`.
-void FillSymbolShape(TSymbolBitmap& bitmap, const TSymbolShape& shape, TColor color);
+void fillSymbolShape(TSymbolBitmap& bitmap, const TSymbolShape& shape, TColor color);
 
 // Draws the level's symbol into the square (x, y, size): H, M and L filled in `fillColor`,
 // T and N in black lines; any other letter draws nothing.
@@ -78,8 +78,8 @@ void DrawLevelSymbol(char level, TSymbolBitmap& bitmap, int32_t x, int32_t y, in
                      TColor fillColor);
 
 // Background and symbol colour of a level's cell (levels outside H, M, L, T, N: white, black).
-TColor SymbolCellBackground(char level);
-TColor SymbolCellColor(char level);
+TColor symbolCellBackground(char level);
+TColor symbolCellColor(char level);
 
 // The symbol cells: slots 0 to 4 hold H, M, L, T, N; slots 5 to 9 the dimmed cells in the
 // same order. Square, of the grid's cell size, once PrepareSymbolBitmaps has run.
@@ -96,16 +96,16 @@ inline constexpr int32_t kMaxSymbolCellSize = 256;
 void PrepareSymbolBitmaps(int32_t cellSize);
 
 // Empties the ten cells.
-void ReleaseSymbolBitmaps();
+void releaseSymbolBitmaps();
 
 // The slot of a level's cell (dimmed or not); -1 for letters without a symbol (X among them).
-int32_t SymbolSlot(char level, bool dimmed);
+int32_t symbolSlot(char level, bool dimmed);
 
 // Reduces `source` into `dest` by averaging every factor x factor block byte by byte (integer
 // division); dest gets source's size divided by the factor.
-void ReduceBitmap(const TSymbolBitmap& source, int32_t factor, TSymbolBitmap& dest);
+void reduceBitmap(const TSymbolBitmap& source, int32_t factor, TSymbolBitmap& dest);
 
 // Every pixel's three colour bytes b become b div 2 + 64; the fourth byte stays.
-void DimBitmap(TSymbolBitmap& bitmap);
+void dimBitmap(TSymbolBitmap& bitmap);
 
 } // namespace korva

@@ -14,7 +14,7 @@ constexpr int32_t kStartLeadPercent = 24;
 constexpr int32_t kMaxStartLead = 18 * 30;
 
 // The lead of the start date for the element's milestones (0 without milestones).
-int32_t StartDateLead(const TElement& element);
+int32_t startDateLead(const TElement& element);
 
 // startDate := begActivityDate - StartDateLead. Always true.
 bool ComputeStartDate(const TElement& element, TItem& item);

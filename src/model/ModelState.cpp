@@ -44,24 +44,24 @@ std::array<bool, kWarningFlagCount> gWarningFlags{};
 
 namespace {
 
-void IgnoreChange(void*, TElement&, uint32_t, const std::string&, const std::string&,
+void ignoreChange(void*, TElement&, uint32_t, const std::string&, const std::string&,
                   const std::string&, int32_t) {}
 
 } // namespace
 
 SecurityKeyPrompt SecurityKeyPromptHook;
-ChangeLogHook TemplateChangeHook = IgnoreChange;
-ChangeLogHook AnswerChangeHook = IgnoreChange;
+ChangeLogHook TemplateChangeHook = ignoreChange;
+ChangeLogHook AnswerChangeHook = ignoreChange;
 UpdateIndexHandler UpdateIndexHook;
 
-TElement* AppendOpenElement(std::unique_ptr<TElement>& element) {
+TElement* appendOpenElement(std::unique_ptr<TElement>& element) {
     if (!element || gElementCount < 0 || gElementCount >= kMaxOpenElements) return nullptr;
     element->listed = 1;
     gElements[static_cast<size_t>(gElementCount)] = std::move(element);
     return gElements[static_cast<size_t>(gElementCount++)].get();
 }
 
-std::unique_ptr<TElement> RemoveOpenElement(int32_t index) {
+std::unique_ptr<TElement> removeOpenElement(int32_t index) {
     if (index < 0 || index >= gElementCount) return nullptr;
     auto first = gElements.begin() + index;
     std::unique_ptr<TElement> removed = std::move(*first);
@@ -70,7 +70,7 @@ std::unique_ptr<TElement> RemoveOpenElement(int32_t index) {
     return removed;
 }
 
-int32_t OpenElementIndex(const TElement* element) {
+int32_t openElementIndex(const TElement* element) {
     if (!element) return -1;
     for (int32_t i = 0; i < gElementCount; ++i) {
         if (gElements[static_cast<size_t>(i)].get() == element) return i;
@@ -78,7 +78,7 @@ int32_t OpenElementIndex(const TElement* element) {
     return -1;
 }
 
-void ResetModelState() {
+void resetModelState() {
     for (auto& element : gElements) element.reset();
     gElementCount = 0;
     gElementHeaderSize = kElementHeaderSize;
@@ -95,32 +95,32 @@ void ResetModelState() {
     gObjectLookupHits = 0;
     gWarningFlags.fill(false);
     SecurityKeyPromptHook = nullptr;
-    TemplateChangeHook = IgnoreChange;
-    AnswerChangeHook = IgnoreChange;
+    TemplateChangeHook = ignoreChange;
+    AnswerChangeHook = ignoreChange;
     UpdateIndexHook = nullptr;
 
     // The state the other modules of the model keep.
-    ResetSettingsToDefaults();
-    ResetDateState();
-    ResetLevelColors();
-    ReleaseSymbolBitmaps();
-    ResetItemCaptionState();
-    ResetSecClassState();
+    resetSettingsToDefaults();
+    resetDateState();
+    resetLevelColors();
+    releaseSymbolBitmaps();
+    resetItemCaptionState();
+    resetSecClassState();
     ResetWarningFlags();
-    ResetTypedKeys();
-    ResetOverdueCheckState();
-    ResetScrambledAccessState();
-    ResetElementStorageState();
-    ForgetSecurityKeyVerifiers();
+    resetTypedKeys();
+    resetOverdueCheckState();
+    resetScrambledAccessState();
+    resetElementStorageState();
+    forgetSecurityKeyVerifiers();
     OptionalWarningHook = nullptr;
-    SetDesktopStarter(nullptr);
-    SetRecycleFileHandler(nullptr);
-    SetTimeStampCounterForTests(nullptr);
+    setDesktopStarter(nullptr);
+    setRecycleFileHandler(nullptr);
+    setTimeStampCounterForTests(nullptr);
     ResetTimingLog();
-    ResetXmlState();
+    resetXmlState();
 }
 
 } // namespace korva
 
 KORVA_REGISTER_LAYER_RESET(model_core, platform::Layer::Model, platform::LayerPart::Core,
-                           korva::ResetModelState);
+                           korva::resetModelState);

@@ -32,14 +32,14 @@ extern const char* const kOpenElementLimitMessage;
 
 // Appends an element to the list and marks it listed. Returns the element, or nullptr when
 // 128 elements are open already: the element then stays with the caller.
-TElement* AppendOpenElement(std::unique_ptr<TElement>& element);
+TElement* appendOpenElement(std::unique_ptr<TElement>& element);
 
 // Takes the element at `index` out of the list (later entries move down one place) and hands
 // it back; nullptr for an index outside 0 .. gElementCount - 1.
-std::unique_ptr<TElement> RemoveOpenElement(int32_t index);
+std::unique_ptr<TElement> removeOpenElement(int32_t index);
 
 // Index of an element in the list, -1 when it is not listed.
-int32_t OpenElementIndex(const TElement* element);
+int32_t openElementIndex(const TElement* element);
 
 // ---------------------------------------------------------------------------------------------
 // Filters of the main display (their meaning belongs to the filtering code).
@@ -93,6 +93,6 @@ extern UpdateIndexHandler UpdateIndexHook;
 // the settings, the virtual date, the level colours and symbols, the item captions, the
 // classification set-up, the warning flags, the overdue prompts, the scrambled-read cache, the
 // storage state, the remembered key verifiers, the timing log and every hook of the model.
-void ResetModelState();
+void resetModelState();
 
 } // namespace korva

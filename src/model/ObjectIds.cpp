@@ -14,7 +14,7 @@ namespace korva {
 namespace {
 
 // Entries in use, never more than the index holds (a damaged count cannot reach past it).
-int32_t UsedRefs(const TElement& element) {
+int32_t usedRefs(const TElement& element) {
     const auto size = static_cast<int32_t>(element.objectRefs.size());
     return std::clamp(element.objectRefCount, 0, size);
 }
@@ -26,10 +26,10 @@ TRiskType* CounterGroup(TElement& element, int32_t group) {
     return &element.riskTypes[static_cast<size_t>(group)];
 }
 
-uint32_t LowestFreeRealId(const TElement& element) {
+uint32_t lowestFreeRealId(const TElement& element) {
     std::vector<uint32_t> used;
-    used.reserve(static_cast<size_t>(UsedRefs(element)));
-    for (int32_t i = 0; i < UsedRefs(element); ++i) {
+    used.reserve(static_cast<size_t>(usedRefs(element)));
+    for (int32_t i = 0; i < usedRefs(element); ++i) {
         used.push_back(element.objectRefs[static_cast<size_t>(i)].id);
     }
     std::sort(used.begin(), used.end());
@@ -42,14 +42,14 @@ uint32_t LowestFreeRealId(const TElement& element) {
     return candidate;
 }
 
-void RegisterActions(TElement& element, TActionItemList& actions) {
+void registerActions(TElement& element, TActionItemList& actions) {
     const auto count = std::min<size_t>(actions.count, actions.items.size());
     for (size_t i = 0; i < count; ++i) {
         if (TActionItem* action = actions.items[i].get()) RegisterObject(element, *action, false);
     }
 }
 
-void RegisterGroup(TElement& element, TRiskType& group) {
+void registerGroup(TElement& element, TRiskType& group) {
     const int32_t categoryCount = std::min<int32_t>(group.categoryCount, kMaxCategories);
     for (int32_t c = 0; c < categoryCount; ++c) {
         TCategory* category = group.categories.Get(c);
@@ -59,14 +59,14 @@ void RegisterGroup(TElement& element, TRiskType& group) {
             TItem* item = group.items.Get(category->firstItem - 1 + i);
             if (!item) continue;
             RegisterObject(element, *item, false);
-            if (TProdRisk* risk = AsProdRisk(item)) {
-                RegisterActions(element, risk->actions);
-            } else if (TTemplate* templ = AsTemplate(item)) {
+            if (TProdRisk* risk = asProdRisk(item)) {
+                registerActions(element, risk->actions);
+            } else if (TTemplate* templ = asTemplate(item)) {
                 for (int32_t q = 0; q < templ->questionCount; ++q) {
-                    TQuestion* question = TemplateQuestion(group, *templ, q);
+                    TQuestion* question = templateQuestion(group, *templ, q);
                     if (!question) continue;
                     RegisterObject(element, *question, false);
-                    RegisterActions(element, question->actions);
+                    registerActions(element, question->actions);
                 }
             }
         }
@@ -79,7 +79,7 @@ void NewObjectId(TElement& element, uint32_t& id) {
     if (element.lastObjectId == UINT32_MAX) {
         // The sequence has run out: counting on would give 0 ("no object") and then a fresh
         // seed that may meet identities in use. Hand out the lowest free real identity.
-        id = LowestFreeRealId(element);
+        id = lowestFreeRealId(element);
         return;
     }
     if (element.lastObjectId < kFirstRealObjectId) {
@@ -102,7 +102,7 @@ void NewProvisionalObjectId(TElement& element, uint32_t& id) {
 }
 
 void ChangeObjectId(TElement& element, uint32_t& id, uint32_t newId) {
-    const int32_t used = UsedRefs(element);
+    const int32_t used = usedRefs(element);
     for (int32_t i = 0; i < used; ++i) {
         TObjectRef& entry = element.objectRefs[static_cast<size_t>(i)];
         if (entry.id == id) {
@@ -124,7 +124,7 @@ void RegisterObject(TElement& element, uint32_t& id, TModelRecord* record, bool 
     if (id >= kProvisionalIdFloor && id < kFirstRealObjectId && id > element.provisionalId) {
         element.provisionalId = id;
     }
-    const int32_t used = UsedRefs(element);
+    const int32_t used = usedRefs(element);
     if (static_cast<size_t>(used) >= element.objectRefs.size()) {
         element.objectRefs.resize(static_cast<size_t>(used) + kObjectRefGrowth);
     }
@@ -140,7 +140,7 @@ TModelRecord* FindObject(TElement& element, char kindTag, uint32_t id) {
     }
     ++gObjectLookupMisses;
     int32_t lower = 0;
-    int32_t upper = UsedRefs(element) - 1;
+    int32_t upper = usedRefs(element) - 1;
     while (lower <= upper) {
         const int32_t middle = lower + (upper - lower) / 2;
         const TObjectRef& entry = element.objectRefs[static_cast<size_t>(middle)];
@@ -165,7 +165,7 @@ TModelRecord* FindObject(TElement& element, char kindTag, uint32_t id) {
 }
 
 int32_t RemoveObjectRefs(TElement& element, uint32_t id) {
-    const int32_t used = UsedRefs(element);
+    const int32_t used = usedRefs(element);
     int32_t kept = 0;
     for (int32_t i = 0; i < used; ++i) {
         const TObjectRef entry = element.objectRefs[static_cast<size_t>(i)];
@@ -177,7 +177,7 @@ int32_t RemoveObjectRefs(TElement& element, uint32_t id) {
 
 void SortObjectRefs(TElement& element) {
     AObjectRef& refs = element.objectRefs;
-    const auto used = static_cast<size_t>(UsedRefs(element));
+    const auto used = static_cast<size_t>(usedRefs(element));
     const auto byId = [](const TObjectRef& a, const TObjectRef& b) { return a.id < b.id; };
     // The usual cases cost one pass: an index already in order (after a read), or one entry
     // registered at the end of an ordered index, which goes after the entries of its identity.
@@ -206,7 +206,7 @@ void SortObjectRefs(TElement& element) {
 
 void RebuildObjectRefs(TElement& element) {
     element.objectRefCount = 0;
-    for (TRiskType& group : element.riskTypes) RegisterGroup(element, group);
+    for (TRiskType& group : element.riskTypes) registerGroup(element, group);
 
     const int32_t persons = std::clamp(element.personnelCount, 0, kMaxPersonnel);
     for (int32_t p = 0; p < persons; ++p) {

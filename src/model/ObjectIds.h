@@ -40,7 +40,7 @@ inline void RegisterObject(TElement& element, TModelRecord& record, bool sort) {
 TModelRecord* FindObject(TElement& element, char kindTag, uint32_t id);
 
 // FindObject with the result as the wanted record type (nullptr when it is another type).
-template <class T> T* FindObjectAs(TElement& element, char kindTag, uint32_t id) {
+template <class T> T* findObjectAs(TElement& element, char kindTag, uint32_t id) {
     return dynamic_cast<T*>(FindObject(element, kindTag, id));
 }
 

@@ -20,17 +20,17 @@ namespace {
 constexpr int32_t kTemplateLevelChangeCode = vtChar;
 constexpr int32_t kAnswerChangeCode = vtAnswer;
 
-bool SaysYes(int32_t answer) {
+bool saysYes(int32_t answer) {
     return answer == platform::idYes || answer == platform::idYesToAll;
 }
 
-bool SaysToAll(int32_t answer) {
+bool saysToAll(int32_t answer) {
     return answer == platform::idNoToAll || answer == platform::idYesToAll;
 }
 
 // Asks a prompt once per element and kind, and not at all after a "to All" answer.
 void Ask(const char* text, bool& ask, int32_t& remembered) {
-    if (!ask || SaysToAll(remembered)) return;
+    if (!ask || saysToAll(remembered)) return;
     remembered =
         platform::ui().messageBox(platform::MessageKind::Warning, text, "",
                                   platform::buttons::Yes | platform::buttons::No |
@@ -38,14 +38,14 @@ void Ask(const char* text, bool& ask, int32_t& remembered) {
     ask = false;
 }
 
-std::string AnswerCodeText(const TQuestion& question) {
+std::string answerCodeText(const TQuestion& question) {
     TValue code;
     code.SetWord(GetAnswerCode(question));
     code.SetValueType(vtAnswer);
     return code.AsText();
 }
 
-void RaiseToHigh(void* mainForm, TElement& element, TTemplate& item) {
+void raiseToHigh(void* mainForm, TElement& element, TTemplate& item) {
     const std::string oldLevel(1, item.level);
     item.level = 'H';
     TemplateChangeHook(mainForm, element, item.objectId, "TRNK", oldLevel, "H",
@@ -73,7 +73,7 @@ void CheckOverdueItems(void* mainForm, TElement* element) {
 
     for (int32_t i = 0; i < items; ++i) {
         if (templatePrompt == platform::idNoToAll && answerPrompt == platform::idNoToAll) break;
-        TTemplate* item = AsTemplate(group.items.Get(i));
+        TTemplate* item = asTemplate(group.items.Get(i));
         if (!item) continue;
         bool resetQuestions = false;
 
@@ -81,25 +81,25 @@ void CheckOverdueItems(void* mainForm, TElement* element) {
         // no date that could have passed.
         if (item->startDate > 0 && today > item->startDate && item->level == 'T') {
             Ask(kOverdueTemplatesPrompt, askTemplates, templatePrompt);
-            if (SaysYes(templatePrompt)) RaiseToHigh(mainForm, e, *item);
+            if (saysYes(templatePrompt)) raiseToHigh(mainForm, e, *item);
         }
 
         // Activity begun since the last update.
         if (item->begActivityDate > item->lastUpdate && item->begActivityDate <= today) {
             Ask(kOverdueTemplatesPrompt, askTemplates, templatePrompt);
-            if (SaysYes(templatePrompt)) {
+            if (saysYes(templatePrompt)) {
                 resetQuestions = true;
                 if (OverdueDebugLogHook) {
                     OverdueDebugLogHook(mainForm,
                                         JulianToText(today) + ": reset " + FormatRiskId(*item));
                 }
-                RaiseToHigh(mainForm, e, *item);
+                raiseToHigh(mainForm, e, *item);
                 item->lastUpdate = today;
             }
         }
 
         for (int32_t q = 0; q < item->questionCount; ++q) {
-            TQuestion* question = TemplateQuestion(group, *item, q);
+            TQuestion* question = templateQuestion(group, *item, q);
             if (!question) continue;
             bool resetThis = false;
             const TActionItemList& actions = question->actions;
@@ -107,10 +107,10 @@ void CheckOverdueItems(void* mainForm, TElement* element) {
                 actions.nextDueDate < today &&
                 (question->answer == kAnswerYes || question->answer == kAnswerPartial)) {
                 Ask(kOverdueAnswersPrompt, askAnswers, answerPrompt);
-                resetThis = SaysYes(answerPrompt);
+                resetThis = saysYes(answerPrompt);
             }
             if (!resetQuestions && !resetThis) continue;
-            const std::string oldText = AnswerCodeText(*question);
+            const std::string oldText = answerCodeText(*question);
             if (question->answer != kAnswerNotApplicable) {
                 item->scoreTotal -= std::max<int32_t>(question->compliant, 0);
                 question->answer = kAnswerUnknown;
@@ -119,7 +119,7 @@ void CheckOverdueItems(void* mainForm, TElement* element) {
             elementChanged = true;
             item->flags = kItemFlagChangedByProgram;
             AnswerChangeHook(mainForm, e, question->objectId, "QANS", oldText,
-                             AnswerCodeText(*question), kAnswerChangeCode);
+                             answerCodeText(*question), kAnswerChangeCode);
         }
 
         if (elementChanged) {
@@ -129,7 +129,7 @@ void CheckOverdueItems(void* mainForm, TElement* element) {
     }
 }
 
-void ResetOverdueCheckState() {
+void resetOverdueCheckState() {
     ResetOverduePrompts(false);
     OverdueDebugLogHook = nullptr;
 }

@@ -39,6 +39,6 @@ void ResetOverduePrompts(bool yesToAll);
 void CheckOverdueItems(void* mainForm, TElement* element);
 
 // Both answers to 0 and no debug log (tests).
-void ResetOverdueCheckState();
+void resetOverdueCheckState();
 
 } // namespace korva

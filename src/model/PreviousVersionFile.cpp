@@ -65,7 +65,7 @@ public:
     float real48(size_t at) const {
         uint8_t raw[6] = {};
         for (size_t i = 0; i < 6; ++i) raw[i] = u8(at + i);
-        return Real48ToFloat(raw);
+        return real48ToFloat(raw);
     }
 
 private:
@@ -160,22 +160,22 @@ private:
 
 // Question j's presence bit: a set of the question numbers, number n in byte n / 8 under the
 // mask 1 << (n % 8). Numbers past the 56 the bits hold count as present.
-bool QuestionPresent(const std::array<uint8_t, previous_file::kPresenceBytes>& bits, int32_t j) {
+bool questionPresent(const std::array<uint8_t, previous_file::kPresenceBytes>& bits, int32_t j) {
     if (j >= static_cast<int32_t>(bits.size() * 8)) return true;
     return (bits[static_cast<size_t>(j / 8)] >> (j % 8)) & 1;
 }
 
-int32_t LastUpdateDate(int32_t date) {
+int32_t lastUpdateDate(int32_t date) {
     static const int32_t first1991 = EncodeJulian(1991, 1, 1);
     return date < first1991 ? 0 : date;
 }
 
-uint8_t HalvedImpact(uint8_t value) {
+uint8_t halvedImpact(uint8_t value) {
     return static_cast<uint8_t>((value + 1) / 2);
 }
 
 // A person number (1-based position) as that person's identity; 0 and unknown numbers give 0.
-uint32_t PersonIdOf(const TElement& element, uint32_t number) {
+uint32_t personIdOf(const TElement& element, uint32_t number) {
     if (number == 0 || number > static_cast<uint32_t>(element.personnelCount)) return 0;
     const TPersonnel* person = element.personnel.Get(static_cast<int32_t>(number) - 1);
     return person ? person->objectId : 0;
@@ -224,9 +224,9 @@ void Converter::chainDamaged() {
 
 bool Converter::confirmKey(const Record& header) {
     const uint32_t keyPosition = header.u32(pf::kKeyOffset);
-    std::string candidate = LastSecurityKey();
+    std::string candidate = lastSecurityKey();
     const auto storedKey = [&](const std::string& key) {
-        file_.setKey(Crc32Register(key));
+        file_.setKey(crc32Register(key));
         return file_.record(keyPosition, pf::kKeyBlockSize).str(0, kSecurityKeyCapacity);
     };
     for (int32_t attempt = 0; storedKey(candidate) != candidate || candidate.empty();) {
@@ -249,7 +249,7 @@ bool Converter::confirmKey(const Record& header) {
         }
         if (answer != platform::idOk) return false;
     }
-    SetLastSecurityKey(candidate);
+    setLastSecurityKey(candidate);
     e_.securityKey = candidate;
     e_.keyBuffer.fill('\0');
     std::copy_n(candidate.begin(), std::min(candidate.size(), kSecurityKeyCapacity),
@@ -307,14 +307,14 @@ void Converter::readTemplates(const Record& header) {
         item->monitor = r.u16(pf::kTemplateMonitorOffset);
         item->approve = r.u16(pf::kTemplateApproveOffset);
         item->level = static_cast<char>(r.u8(pf::kTemplateLevelOffset));
-        item->lastUpdate = LastUpdateDate(r.i32(pf::kTemplateLastUpdateOffset));
+        item->lastUpdate = lastUpdateDate(r.i32(pf::kTemplateLastUpdateOffset));
         item->begActivityDate = r.i32(pf::kTemplateBegActivityOffset);
         item->startDate = r.i32(pf::kTemplateStartDateOffset);
         item->beginActivityPct = r.real48(pf::kTemplateBeginPctOffset);
         item->beginActivityMS = r.u8(pf::kTemplateBeginMsOffset);
-        item->costImpact = HalvedImpact(r.u8(pf::kTemplateCostOffset));
-        item->schdImpact = HalvedImpact(r.u8(pf::kTemplateSchdOffset));
-        item->perfImpact = HalvedImpact(r.u8(pf::kTemplatePerfOffset));
+        item->costImpact = halvedImpact(r.u8(pf::kTemplateCostOffset));
+        item->schdImpact = halvedImpact(r.u8(pf::kTemplateSchdOffset));
+        item->perfImpact = halvedImpact(r.u8(pf::kTemplatePerfOffset));
         item->affectsCost = r.u8(pf::kTemplateAffectsOffset);
         item->affectsSchd = r.u8(pf::kTemplateAffectsOffset + 1);
         item->affectsPerf = r.u8(pf::kTemplateAffectsOffset + 2);
@@ -344,7 +344,7 @@ void Converter::readTemplates(const Record& header) {
 
     // Texts of the templates.
     for (int32_t k = 0; k < count; ++k) {
-        TTemplate* item = AsTemplate(group.items.Get(k));
+        TTemplate* item = asTemplate(group.items.Get(k));
         const TemplateChain& chain = templates_[static_cast<size_t>(k)];
         if (chain.chain <= 0 || chain.infoLength + chain.notesLength == 0) continue;
         ChainReader reader(file_, chain.chain, blockSize_);
@@ -359,14 +359,14 @@ void Converter::readTemplates(const Record& header) {
     // The running chain position starts where the last template's questions end.
     if (count > 0) {
         const TemplateChain& last = templates_.back();
-        const TTemplate* item = AsTemplate(group.items.Get(count - 1));
+        const TTemplate* item = asTemplate(group.items.Get(count - 1));
         runningChain_ = last.firstQuestion +
                         static_cast<int32_t>(item->questionCount * pf::QuestionSize(version_));
     }
 
     int32_t number = 0;
     for (int32_t k = 0; k < count; ++k) {
-        TTemplate* item = AsTemplate(group.items.Get(k));
+        TTemplate* item = asTemplate(group.items.Get(k));
         if (item->questionCount > 0) item->firstQuestion = number + 1;
         readQuestions(*item, records[static_cast<size_t>(k)], number);
         if (item->questionCount > 0) {
@@ -386,7 +386,7 @@ void Converter::readQuestions(TTemplate& item, const Record&, int32_t& number) {
         question->number = static_cast<uint16_t>(number);
         question->position = j;
         const bool stored = item.level != '*' || version_ < 7;
-        const bool present = version_ < 7 || QuestionPresent(chain.presence, j);
+        const bool present = version_ < 7 || questionPresent(chain.presence, j);
         std::optional<Record> r;
         if (stored && present) {
             r = file_.record(position, fullSize);
@@ -423,13 +423,13 @@ void Converter::readQuestions(TTemplate& item, const Record&, int32_t& number) {
                     keywords[f] =
                         r->str(pf::kQuestionKeywordOffsets[f], pf::kQuestionKeywordCapacities[f]);
                 }
-                question->keywords = JoinKeywords(keywords[0], keywords[1], keywords[2]);
+                question->keywords = joinKeywords(keywords[0], keywords[1], keywords[2]);
                 notesLength = r->u16(pf::kQuestionNotesLengthOffset);
                 actionCount = r->u8(pf::kQuestionActionCountOffset);
                 chainStart = r->i32(pf::kQuestionChainOffset);
                 if (version_ >= 5) question->perform = r->u16(pf::kQuestionPerformOffset);
                 question->lastUpdate =
-                    LastUpdateDate(r->i32(pf::QuestionLastUpdateOffset(version_)));
+                    lastUpdateDate(r->i32(pf::questionLastUpdateOffset(version_)));
             }
         }
         if (!question->currentForm.empty()) {
@@ -474,7 +474,7 @@ void Converter::readQuestionChain(TQuestion& question, int32_t chain, uint16_t n
         action->dueDate = r.i32(pf::kActionDueOffset);
         action->completed = r.i32(pf::kActionCompletedOffset);
         descLengths.push_back(version_ >= 5 ? r.u16(pf::kActionDescLengthOffset) : 0);
-        AppendActionItem(question.actions, action);
+        appendActionItem(question.actions, action);
     }
     for (size_t a = 0; a < descLengths.size() && complete; ++a) {
         std::string description;
@@ -524,7 +524,7 @@ void Converter::readNotesAndMilestones(const Record& header) {
         e_.notesViewed = (header.u8(pf::kFlagsOffset) & pf::kFlagNotifyNotes) ? 0 : 1;
     }
 
-    AllocateMilestoneSlots(e_);
+    allocateMilestoneSlots(e_);
     const int32_t textPosition = header.i32(pf::kMilestoneTextOffset);
     std::string text;
     if (textPosition != 0) {
@@ -537,7 +537,7 @@ void Converter::readNotesAndMilestones(const Record& header) {
             text.clear();
         }
     }
-    ReadMilestoneText(e_, text);
+    readMilestoneText(e_, text);
     if (textPosition == 0) {
         for (size_t i = 0; i < 4; ++i) {
             e_.milestones[i].date = header.i32(pf::kMilestoneDatesOffset + 4 * i);
@@ -616,14 +616,14 @@ int32_t Converter::run() {
     RebuildObjectRefs(e_);
 
     for (int32_t k = 0; k < group.itemCount; ++k) {
-        TTemplate* item = AsTemplate(group.items.Get(k));
-        item->initialize = PersonIdOf(e_, item->initialize);
-        item->monitor = PersonIdOf(e_, item->monitor);
-        item->approve = PersonIdOf(e_, item->approve);
+        TTemplate* item = asTemplate(group.items.Get(k));
+        item->initialize = personIdOf(e_, item->initialize);
+        item->monitor = personIdOf(e_, item->monitor);
+        item->approve = personIdOf(e_, item->approve);
     }
     for (int32_t q = 0; q < group.questionCount; ++q) {
         if (TQuestion* question = group.questions.Get(q)) {
-            question->perform = PersonIdOf(e_, question->perform);
+            question->perform = personIdOf(e_, question->perform);
         }
     }
     for (int32_t i = 0; i < group.categoryCount; ++i) {
@@ -643,7 +643,7 @@ int32_t Converter::run() {
 
 // The position of the first "<number>:" in `text` that is not the end of a longer number
 // ("2:" is not found in "12:"); npos when there is none.
-size_t FindMilestoneStart(std::string_view text, int32_t number) {
+size_t findMilestoneStart(std::string_view text, int32_t number) {
     const std::string key = std::to_string(number) + ":";
     for (size_t at = text.find(key); at != std::string_view::npos; at = text.find(key, at + 1)) {
         if (at == 0 || text[at - 1] < '0' || text[at - 1] > '9') return at;
@@ -652,7 +652,7 @@ size_t FindMilestoneStart(std::string_view text, int32_t number) {
 }
 
 // The text up to `delimiter`, removed with it; the whole rest when it is missing.
-std::string TakeUntil(std::string_view& text, std::string_view delimiter) {
+std::string takeUntil(std::string_view& text, std::string_view delimiter) {
     const size_t end = text.find(delimiter);
     const std::string piece(text.substr(0, end));
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + delimiter.size());
@@ -661,7 +661,7 @@ std::string TakeUntil(std::string_view& text, std::string_view delimiter) {
 
 } // namespace
 
-float Real48ToFloat(const uint8_t bytes[6]) {
+float real48ToFloat(const uint8_t bytes[6]) {
     const int exponent = bytes[0];
     if (exponent == 0) return 0.0f;
     uint64_t mantissa = 0;
@@ -673,7 +673,7 @@ float Real48ToFloat(const uint8_t bytes[6]) {
     return static_cast<float>(negative ? -value : value);
 }
 
-std::string JoinKeywords(std::string_view first, std::string_view second, std::string_view third) {
+std::string joinKeywords(std::string_view first, std::string_view second, std::string_view third) {
     const auto special = [](std::string_view s) {
         return s.find_first_of(" \",") != std::string_view::npos;
     };
@@ -689,8 +689,8 @@ std::string JoinKeywords(std::string_view first, std::string_view second, std::s
     return out;
 }
 
-void ReadMilestoneText(TElement& element, std::string_view text) {
-    AllocateMilestoneSlots(element);
+void readMilestoneText(TElement& element, std::string_view text) {
+    allocateMilestoneSlots(element);
     int32_t highest = -1;
     for (int32_t i = 0; i < kMilestoneSlots; ++i) {
         TMilestone& milestone = element.milestones[static_cast<size_t>(i)];
@@ -698,17 +698,17 @@ void ReadMilestoneText(TElement& element, std::string_view text) {
         milestone.caption.clear();
         milestone.text.clear();
         milestone.date = 0;
-        const size_t start = FindMilestoneStart(text, i);
+        const size_t start = findMilestoneStart(text, i);
         if (start == std::string_view::npos) continue;
         highest = i;
         // The number, its colon and the line break after them.
         const size_t skip = start + std::to_string(i).size() + 3;
         text.remove_prefix(std::min(skip, text.size()));
-        milestone.name = TakeUntil(text, "\r\n");
-        milestone.caption = TakeUntil(text, "\r\n");
-        TakeUntil(text, ">>");
-        milestone.text = TakeUntil(text, "<<\r\n");
-        const std::string date = TakeUntil(text, "\r\n");
+        milestone.name = takeUntil(text, "\r\n");
+        milestone.caption = takeUntil(text, "\r\n");
+        takeUntil(text, ">>");
+        milestone.text = takeUntil(text, "<<\r\n");
+        const std::string date = takeUntil(text, "\r\n");
         if (!date.empty()) milestone.date = std::max(0, TextToJulian(date));
     }
     element.milestoneCount = highest + 1;
@@ -737,7 +737,7 @@ int32_t ConvertV3Element(TElement& element, TElementStream& stream) {
     }
 }
 
-void InstallPreviousVersionConverter() {
+void installPreviousVersionConverter() {
     ConvertV3ElementHook = [](TElement& element, TElementStream& stream) {
         return ConvertV3Element(element, stream);
     };

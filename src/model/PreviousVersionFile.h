@@ -24,18 +24,18 @@ namespace korva {
 int32_t ConvertV3Element(TElement& element, TElementStream& stream);
 
 // Makes the element file reader hand previous-version files to ConvertV3Element.
-void InstallPreviousVersionConverter();
+void installPreviousVersionConverter();
 
 // The 6-byte real of the previous generation as a single-precision value.
-float Real48ToFloat(const uint8_t bytes[6]);
+float real48ToFloat(const uint8_t bytes[6]);
 
 // The keyword field of a question from the three stored ones: the first followed by each
 // further non-empty one, joined by ", " when any of the three holds a blank, a double quote
 // or a comma, else by a blank; cut to 128 characters.
-std::string JoinKeywords(std::string_view first, std::string_view second, std::string_view third);
+std::string joinKeywords(std::string_view first, std::string_view second, std::string_view third);
 
 // Fills milestones 0 to 31 of the element from a milestone text; the milestone count becomes
 // 1 + the highest number found (0 when none).
-void ReadMilestoneText(TElement& element, std::string_view text);
+void readMilestoneText(TElement& element, std::string_view text);
 
 } // namespace korva

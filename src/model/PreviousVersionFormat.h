@@ -101,7 +101,7 @@ inline constexpr size_t kQuestionNotesLengthOffset = 1160;
 inline constexpr size_t kQuestionActionCountOffset = 1162;
 inline constexpr size_t kQuestionChainOffset = 1163;
 inline constexpr size_t kQuestionPerformOffset = 1171; // versions 5 to 7
-constexpr size_t QuestionLastUpdateOffset(uint8_t version) {
+constexpr size_t questionLastUpdateOffset(uint8_t version) {
     return version >= 5 ? 1173 : 1171;
 }
 inline constexpr size_t kShortStringCapacity = 255;

@@ -41,7 +41,7 @@ constexpr size_t kLargestSlot = 4096;
 // largest element takes); beyond it their pages go back to the system.
 constexpr size_t kWarmChunks = 1024;
 
-constexpr size_t RoundUp(size_t value, size_t to) {
+constexpr size_t roundUp(size_t value, size_t to) {
     return (value + to - 1) / to * to;
 }
 
@@ -65,7 +65,7 @@ constinit uint32_t gCold[kRegionChunks]{}; // free chunks whose pages were given
 constinit size_t gColdCount = 0;
 constinit std::atomic<size_t> gChunksHeld{0};
 
-bool InRegion(const void* block) noexcept {
+bool inRegion(const void* block) noexcept {
     const uintptr_t base = gBase.load(std::memory_order_acquire);
     return base != 0 && reinterpret_cast<uintptr_t>(block) - base < kRegionSize;
 }
@@ -81,7 +81,7 @@ bool Reserve() {
     // Chunks sit at multiples of their size, so that a block finds its chunk's header; the
     // steps made usable start on large-page boundaries.
     const uintptr_t start = reinterpret_cast<uintptr_t>(range);
-    const uintptr_t base = RoundUp(start, kCommitStep);
+    const uintptr_t base = roundUp(start, kCommitStep);
 #if defined(KORVA_ASAN)
     // Records hold the only pointers to their texts; the leak checker must see them.
     __lsan_register_root_region(reinterpret_cast<void*>(base), kRegionSize);
@@ -90,7 +90,7 @@ bool Reserve() {
     return true;
 }
 
-char* ChunkAt(size_t index) {
+char* chunkAt(size_t index) {
     return reinterpret_cast<char*>(gBase.load(std::memory_order_relaxed) + index * kChunkSize);
 }
 
@@ -100,15 +100,15 @@ size_t IndexOf(const void* chunk) {
 }
 
 // A free chunk, or nullptr when the range is unavailable or used up.
-char* TakeChunk() {
+char* takeChunk() {
     std::lock_guard<std::mutex> guard(gRegionLock);
-    if (gWarmCount > 0) return ChunkAt(gWarm[--gWarmCount]);
-    if (gColdCount > 0) return ChunkAt(gCold[--gColdCount]);
+    if (gWarmCount > 0) return chunkAt(gWarm[--gWarmCount]);
+    if (gColdCount > 0) return chunkAt(gCold[--gColdCount]);
     if (!Reserve() || gChunksCut == kRegionChunks) return nullptr;
     const size_t end = (gChunksCut + 1) * kChunkSize;
     if (end > gCommitted) {
-        const size_t committed = RoundUp(end, kCommitStep);
-        char* from = ChunkAt(0) + gCommitted;
+        const size_t committed = roundUp(end, kCommitStep);
+        char* from = chunkAt(0) + gCommitted;
         const size_t length = committed - gCommitted;
         if (::mprotect(from, length, PROT_READ | PROT_WRITE) != 0) return nullptr;
         // Large pages where the system offers them: an element's records fault in a few pages
@@ -116,16 +116,16 @@ char* TakeChunk() {
         ::madvise(from, length, MADV_HUGEPAGE);
         gCommitted = committed;
     }
-    return ChunkAt(gChunksCut++);
+    return chunkAt(gChunksCut++);
 }
 
-void DropPages(char* first, char* end) {
+void dropPages(char* first, char* end) {
     ::madvise(first, static_cast<size_t>(end - first), MADV_DONTNEED);
 }
 
 // Gives back the chunks of a list linked through their headers (newest first). Chunks cut one
 // after another lie one below the other in the list, so runs of them go back in one call.
-void GiveChunks(ChunkHeader* chunk) {
+void giveChunks(ChunkHeader* chunk) {
     std::lock_guard<std::mutex> guard(gRegionLock);
     char* runStart = nullptr;
     char* runEnd = nullptr;
@@ -141,14 +141,14 @@ void GiveChunks(ChunkHeader* chunk) {
             if (runStart && bytes + kChunkSize == runStart) {
                 runStart = bytes;
             } else {
-                if (runStart) DropPages(runStart, runEnd);
+                if (runStart) dropPages(runStart, runEnd);
                 runStart = bytes;
                 runEnd = bytes + kChunkSize;
             }
         }
         chunk = previous;
     }
-    if (runStart) DropPages(runStart, runEnd);
+    if (runStart) dropPages(runStart, runEnd);
 }
 
 } // namespace
@@ -160,8 +160,8 @@ public:
 
     // A slot of `size` bytes (at most kLargestSlot), or nullptr when no chunk is to be had.
     void* Allocate(size_t size) noexcept {
-        const size_t slot = RoundUp(size == 0 ? 1 : size, kAlign);
-        if (static_cast<size_t>(end_ - next_) < slot && !NewChunk()) return nullptr;
+        const size_t slot = roundUp(size == 0 ? 1 : size, kAlign);
+        if (static_cast<size_t>(end_ - next_) < slot && !newChunk()) return nullptr;
         void* block = next_;
         next_ += slot;
         ++allocated_;
@@ -184,12 +184,12 @@ private:
 
     void Destroy() noexcept {
         gChunksHeld.fetch_sub(chunks_, std::memory_order_relaxed);
-        GiveChunks(last_);
+        giveChunks(last_);
         delete this;
     }
 
-    bool NewChunk() noexcept {
-        char* chunk = TakeChunk();
+    bool newChunk() noexcept {
+        char* chunk = takeChunk();
         if (!chunk) return false;
         last_ = ::new (chunk) ChunkHeader{this, last_};
         next_ = chunk + sizeof(ChunkHeader);
@@ -216,12 +216,12 @@ namespace {
 constinit thread_local RecordArena* tCurrentArena = nullptr;
 
 // An arena slot, or nullptr when no scope is open, the record is too large or no chunk is free.
-void* ArenaSlot(size_t size) noexcept {
+void* arenaSlot(size_t size) noexcept {
     RecordArena* arena = tCurrentArena;
     return arena && size <= kLargestSlot ? arena->Allocate(size) : nullptr;
 }
 
-void ReleaseArenaBlock(void* block) noexcept {
+void releaseArenaBlock(void* block) noexcept {
     const uintptr_t chunk = reinterpret_cast<uintptr_t>(block) & ~(uintptr_t{kChunkSize} - 1);
     reinterpret_cast<ChunkHeader*>(chunk)->arena->Drop();
 }
@@ -240,26 +240,26 @@ RecordArenaScope::~RecordArenaScope() {
 namespace record_storage {
 
 void* Allocate(size_t size) {
-    if (void* record = ArenaSlot(size)) return record;
+    if (void* record = arenaSlot(size)) return record;
     return ::operator new(size);
 }
 
 void Release(void* record, size_t size) noexcept {
     if (!record) return;
-    if (!InRegion(record)) {
+    if (!inRegion(record)) {
         ::operator delete(record);
         return;
     }
     KORVA_POISON(record, size);
-    ReleaseArenaBlock(record);
+    releaseArenaBlock(record);
 }
 
-size_t ArenaChunksHeld() noexcept {
+size_t arenaChunksHeld() noexcept {
     return gChunksHeld.load(std::memory_order_relaxed);
 }
 
-bool InArena(const void* block) noexcept {
-    return InRegion(block);
+bool inArena(const void* block) noexcept {
+    return inRegion(block);
 }
 
 } // namespace record_storage

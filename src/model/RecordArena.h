@@ -43,9 +43,9 @@ void* Allocate(size_t size);
 void Release(void* record, size_t size) noexcept;
 
 // Chunks now held by arenas (for tests).
-size_t ArenaChunksHeld() noexcept;
+size_t arenaChunksHeld() noexcept;
 // True when the record lies in an arena chunk (for tests).
-bool InArena(const void* block) noexcept;
+bool inArena(const void* block) noexcept;
 
 } // namespace record_storage
 

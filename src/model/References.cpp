@@ -86,7 +86,7 @@ void Error(std::string_view text, platform::MessageButtons buttons = OK) {
 }
 
 // The start failures the user is told about, as a warning with an Abort button.
-void ReportStartFailure(int32_t errorCode, bool onlyMissing) {
+void reportStartFailure(int32_t errorCode, bool onlyMissing) {
     if (onlyMissing && errorCode != 2 && errorCode != 3) return;
     const std::string text = WinExecErrorText(errorCode);
     if (!text.empty()) Warn(text, Abort);
@@ -94,7 +94,7 @@ void ReportStartFailure(int32_t errorCode, bool onlyMissing) {
 
 // A program's name as the user knows it: its file name without extension, first letter
 // upper-cased.
-std::string ProgramDisplayName(std::string_view program) {
+std::string programDisplayName(std::string_view program) {
     std::string name(BaseName(program));
     const size_t dot = name.rfind('.');
     if (dot != std::string::npos && dot > 0) name.erase(dot);
@@ -103,7 +103,7 @@ std::string ProgramDisplayName(std::string_view program) {
     return name;
 }
 
-bool IsOwnProgram(std::string_view program) {
+bool isOwnProgram(std::string_view program) {
     std::string name(BaseName(program));
     const size_t dot = name.rfind('.');
     if (dot != std::string::npos && dot > 0) name.erase(dot);
@@ -112,11 +112,11 @@ bool IsOwnProgram(std::string_view program) {
 
 } // namespace
 
-TDesktopStarter* CurrentDesktopStarter() {
+TDesktopStarter* currentDesktopStarter() {
     return gDesktopStarter;
 }
 
-TDesktopStarter* SetDesktopStarter(TDesktopStarter* starter) {
+TDesktopStarter* setDesktopStarter(TDesktopStarter* starter) {
     TDesktopStarter* previous = gDesktopStarter;
     gDesktopStarter = starter;
     return previous;
@@ -131,7 +131,7 @@ bool IsUrl(std::string_view text) {
     return false;
 }
 
-std::string UrlToOpen(std::string_view url) {
+std::string urlToOpen(std::string_view url) {
     std::string result(url);
     for (char& c : result)
         if (c == '\\') c = '/';
@@ -144,7 +144,7 @@ std::string UrlToOpen(std::string_view url) {
     return result;
 }
 
-bool IsOpenableAddress(std::string_view url) {
+bool isOpenableAddress(std::string_view url) {
     const std::string upper = Upper(url);
     size_t schemeLength = 0;
     for (std::string_view scheme : {"HTTP://", "HTTPS://", "MAILTO:"})
@@ -156,14 +156,14 @@ bool IsOpenableAddress(std::string_view url) {
 }
 
 bool OpenUrl(std::string_view url) {
-    const std::string address = UrlToOpen(url);
+    const std::string address = urlToOpen(url);
     return ShellOpenDocument(address);
 }
 
 bool ShellOpenDocument(const std::string& path) {
-    if (IsOpenableAddress(path)) {
-        if (gDesktopStarter && gDesktopStarter->OpenAddress(path)) return true;
-        ReportStartFailure(2, true);
+    if (isOpenableAddress(path)) {
+        if (gDesktopStarter && gDesktopStarter->openAddress(path)) return true;
+        reportStartFailure(2, true);
         return false;
     }
     if (!platform::isRegularFile(path)) {
@@ -175,21 +175,21 @@ bool ShellOpenDocument(const std::string& path) {
             Error(kFileNotFound);
         return false;
     }
-    if (IsProgramFile(path)) {
+    if (isProgramFile(path)) {
         Error(kProgramCited);
         return false;
     }
     int32_t errorCode = 2;
-    const std::string program = gDesktopStarter ? gDesktopStarter->AssociatedProgram(path) : "";
-    if (!program.empty() && gDesktopStarter->OpenWith(program, path, errorCode)) return true;
+    const std::string program = gDesktopStarter ? gDesktopStarter->associatedProgram(path) : "";
+    if (!program.empty() && gDesktopStarter->openWith(program, path, errorCode)) return true;
     if (program.empty())
         Error(std::string(kNoDefaultApplication) + "\r\rUnable to open document.");
     else
-        ReportStartFailure(errorCode, true);
+        reportStartFailure(errorCode, true);
     return false;
 }
 
-std::string ReferencePath(const TElement& element, std::string_view reference) {
+std::string referencePath(const TElement& element, std::string_view reference) {
     const bool networkPath = StartsWith(reference, "\\\\");
     const bool drivePath = reference.size() >= 2 && reference[1] == ':';
     // The reference is element text; file names on this system are UTF-8.
@@ -202,14 +202,14 @@ std::string ReferencePath(const TElement& element, std::string_view reference) {
     return folder + path;
 }
 
-bool IsKorvaFileName(std::string_view path) {
+bool isKorvaFileName(std::string_view path) {
     const std::string extension = UpperExtension(path);
     for (std::string_view known : kKorvaExtensions)
         if (extension == known) return true;
     return false;
 }
 
-bool IsProgramFile(const std::string& path) {
+bool isProgramFile(const std::string& path) {
     platform::FileSystem& fs = platform::fileSystem();
     const platform::FileInfo info = fs.info(platform::NativePath(path));
     if (!info.exists()) return false;
@@ -226,7 +226,7 @@ bool IsProgramFile(const std::string& path) {
 }
 
 void OpenReference(const TElement& element, std::string_view reference) {
-    const std::string path = ReferencePath(element, reference);
+    const std::string path = referencePath(element, reference);
     const bool exists = platform::isRegularFile(path);
     // A document whose name merely contains ".com" or the like is still a document.
     if (IsUrl(reference) && !exists) {
@@ -244,21 +244,21 @@ void OpenReference(const TElement& element, std::string_view reference) {
         }
         return;
     }
-    if (IsProgramFile(path)) {
+    if (isProgramFile(path)) {
         Error(kProgramCited);
         return;
     }
-    if (IsKorvaFileName(path)) {
+    if (isKorvaFileName(path)) {
         Error(kKorvaFileCited);
         return;
     }
 
-    std::string program = gDesktopStarter ? gDesktopStarter->AssociatedProgram(path) : "";
+    std::string program = gDesktopStarter ? gDesktopStarter->associatedProgram(path) : "";
     if (program.empty()) {
         // Offer the program that opens plain text instead.
         const std::string textProgram =
             gDesktopStarter
-                ? gDesktopStarter->AssociatedProgram(platform::tempFolder() + "TEMP.TXT")
+                ? gDesktopStarter->associatedProgram(platform::tempFolder() + "TEMP.TXT")
                 : "";
         if (textProgram.empty()) {
             Error(std::string(kNoDefaultApplication) + "\r\rUnable to open document.");
@@ -267,21 +267,21 @@ void OpenReference(const TElement& element, std::string_view reference) {
         const int answer = platform::ui().messageBox(
             platform::MessageKind::Warning,
             std::string(kNoDefaultApplication) + "\r\rOpen the file using " +
-                ProgramDisplayName(textProgram) + " instead?",
+                programDisplayName(textProgram) + " instead?",
             "", OKCancel);
         if (answer != platform::idOk) return;
         program = textProgram;
-    } else if (IsOwnProgram(program)) {
+    } else if (isOwnProgram(program)) {
         Error(kKorvaFileCited);
         return;
     }
 
     int32_t errorCode = 2;
-    if (!gDesktopStarter || !gDesktopStarter->OpenWith(program, path, errorCode))
-        ReportStartFailure(errorCode, true);
+    if (!gDesktopStarter || !gDesktopStarter->openWith(program, path, errorCode))
+        reportStartFailure(errorCode, true);
 }
 
-std::string HelpParameters(std::string_view topic) {
+std::string helpParameters(std::string_view topic) {
     std::string parameters = "open=\"help\"";
     if (!topic.empty()) parameters += " mdl=\"" + std::string(topic) + "\"";
     parameters += " noSplash nomem";
@@ -289,7 +289,7 @@ std::string HelpParameters(std::string_view topic) {
     return parameters;
 }
 
-std::vector<std::string> SplitParameters(std::string_view parameters) {
+std::vector<std::string> splitParameters(std::string_view parameters) {
     std::vector<std::string> arguments;
     size_t i = 0;
     while (true) {
@@ -312,7 +312,7 @@ std::vector<std::string> SplitParameters(std::string_view parameters) {
     return arguments;
 }
 
-std::string FindReaderProgram() {
+std::string findReaderProgram() {
     platform::FileSystem& fs = platform::fileSystem();
     if (std::string beside = platform::findProgramFile(kReaderFileName);
         !beside.empty() && fs.isRegularFile(platform::NativePath(beside)))
@@ -347,15 +347,15 @@ void ShowHelp(std::string_view topic) {
         Warn(kHelpFileMissing);
         return;
     }
-    const std::string reader = FindReaderProgram();
+    const std::string reader = findReaderProgram();
     if (reader.empty()) {
         Warn(kHelpReaderMissing);
         return;
     }
     int32_t errorCode = 2;
     if (!gDesktopStarter ||
-        !gDesktopStarter->StartProgram(reader, SplitParameters(HelpParameters(topic)), errorCode))
-        ReportStartFailure(errorCode, false);
+        !gDesktopStarter->StartProgram(reader, splitParameters(helpParameters(topic)), errorCode))
+        reportStartFailure(errorCode, false);
 }
 
 } // namespace korva

@@ -27,19 +27,19 @@ constexpr std::array<Thresholds, kGroupCount> kDefaultThresholds = {{
 
 constexpr int32_t kMaxRank = 19;
 
-int32_t ResolveArea(int32_t area) {
+int32_t resolveArea(int32_t area) {
     return area == kImpactActive ? static_cast<int32_t>(activeImpactFactor) : area;
 }
 
 // Level of a value (likelihood or rank) against the thresholds of an impact of 1 .. 5.
-char LevelFromThresholds(const TRiskType& group, int64_t value, int32_t impact) {
+char levelFromThresholds(const TRiskType& group, int64_t value, int32_t impact) {
     const size_t slot = static_cast<size_t>(impact - 1);
     if (value <= group.maxLvlLow[slot]) return kLevelLow;
     if (value <= group.maxLvlMed[slot]) return kLevelMedium;
     return kLevelHigh;
 }
 
-bool AnyActionCompleted(const TActionItemList& actions) {
+bool anyActionCompleted(const TActionItemList& actions) {
     const size_t used = std::min<size_t>(actions.count, actions.items.size());
     for (size_t i = 0; i < used; ++i) {
         const TActionItem* action = actions.items[i].get();
@@ -48,7 +48,7 @@ bool AnyActionCompleted(const TActionItemList& actions) {
     return false;
 }
 
-TColor ColorBytesHalvedPlus64(TColor color) {
+TColor colorBytesHalvedPlus64(TColor color) {
     const uint32_t value = static_cast<uint32_t>(color);
     uint32_t result = value & 0xFF000000u;
     for (int shift = 0; shift < 24; shift += 8) {
@@ -70,14 +70,14 @@ TColor gLevelXTextColor = kInitialLevelXTextColor;
 // ---------------------------------------------------------------------------------------------
 // Impacts
 
-int32_t PackImpacts(uint8_t perf, uint8_t safe, uint8_t cost, uint8_t schd) {
+int32_t packImpacts(uint8_t perf, uint8_t safe, uint8_t cost, uint8_t schd) {
     const uint32_t packed =
         uint32_t{perf} | uint32_t{safe} << 8 | uint32_t{cost} << 16 | uint32_t{schd} << 24;
     return static_cast<int32_t>(packed);
 }
 
 int32_t SelectImpact(int32_t impacts, int32_t area) {
-    area = ResolveArea(area);
+    area = resolveArea(area);
     if (area < kImpactPerformance) return 0;
     const uint32_t packed = static_cast<uint32_t>(impacts);
     if (area < kImpactHighest) {
@@ -100,7 +100,7 @@ int32_t SelectImpact(int32_t impacts, int32_t area) {
 
 int32_t ItemImpact(const TItem& item, int32_t area) {
     return SelectImpact(
-        PackImpacts(item.perfImpact, item.safeImpact, item.costImpact, item.schdImpact), area);
+        packImpacts(item.perfImpact, item.safeImpact, item.costImpact, item.schdImpact), area);
 }
 
 int32_t TemplateImpact(const TTemplate& item, int32_t area) {
@@ -113,7 +113,7 @@ int32_t RiskImpact(const TItem& risk, int32_t area) {
 
 int32_t ActionImpact(const TActionItem& action, int32_t area) {
     return SelectImpact(
-        PackImpacts(action.perfImpact, action.safeImpact, action.costImpact, action.schdImpact),
+        packImpacts(action.perfImpact, action.safeImpact, action.costImpact, action.schdImpact),
         area);
 }
 
@@ -126,7 +126,7 @@ char RiskLevelFromMatrix(const TElement& element, int32_t group, int32_t likelih
     if (likelihood <= 0) likelihood = 5;
     if (impact <= 0) impact = 5;
     if (group < 0 || group >= kGroupCount) group = 1;
-    return LevelFromThresholds(element.riskTypes[static_cast<size_t>(group)], likelihood, impact);
+    return levelFromThresholds(element.riskTypes[static_cast<size_t>(group)], likelihood, impact);
 }
 
 char ComputeTemplateLevel(TElement& element, TTemplate& item, bool recount, int32_t area) {
@@ -142,7 +142,7 @@ char ComputeTemplateLevel(TElement& element, TTemplate& item, bool recount, int3
         int64_t weightTotal = 0;
         int64_t scoreTotal = 0;
         for (int32_t i = 0; i < item.questionCount; ++i) {
-            const TQuestion* question = TemplateQuestion(group, item, i);
+            const TQuestion* question = templateQuestion(group, item, i);
             if (question == nullptr || question->answer == kAnswerNotApplicable) continue;
             weightTotal += question->maxWeight;
             scoreTotal += question->compliant;
@@ -157,12 +157,12 @@ char ComputeTemplateLevel(TElement& element, TTemplate& item, bool recount, int3
     if (impact < 1 || impact > 5) impact = 5;
     // 64-bit so that large score totals cannot overflow; C++ division truncates toward zero.
     const int64_t rank = kMaxRank - (int64_t{18} * item.scoreTotal) / item.weightTotal;
-    return LevelFromThresholds(group, rank, impact);
+    return levelFromThresholds(group, rank, impact);
 }
 
 char ComputeRiskLevel(const TElement& element, const TItem& risk, int32_t area) {
     if (risk.level == kLevelPlaceholder) return kLevelPlaceholder;
-    area = ResolveArea(area);
+    area = resolveArea(area);
     const int32_t impact = RiskImpact(risk, area);
     if (risk.weight <= 0 || impact >= kImpactNotApplicable) return kLevelNotApplicable;
     const int32_t group = risk.kind == kKindProblem ? 2 : 1;
@@ -180,7 +180,7 @@ void RecomputeActivityDates(TElement& element) {
             TItem* item = group.items.Get(k);
             if (item == nullptr) continue;
             MilestoneToActivityDate(element, *item);
-            if (TTemplate* templ = AsTemplate(item)) {
+            if (TTemplate* templ = asTemplate(item)) {
                 templ->level = ComputeTemplateLevel(element, *templ, true, kImpactActive);
             } else if (item->kind == kKindProblem) {
                 item->level = ComputeProblemLevel(element, *item, kImpactActive);
@@ -251,13 +251,13 @@ void SumCategoryWeights(TRiskType& group, TCategory& category) {
 
 void ResetLikelihoodWithoutActions(int16_t& likelihood, int16_t likelihoodBefore,
                                    const TActionItemList& actions, bool& modified) {
-    if (AnyActionCompleted(actions)) return;
+    if (anyActionCompleted(actions)) return;
     if (AssignIfChangedSmallInt(likelihood, likelihoodBefore)) modified = true;
 }
 
 void ResetImpactWithoutActions(uint8_t& impact, uint8_t impactBefore,
                                const TActionItemList& actions, bool& modified) {
-    if (AnyActionCompleted(actions)) return;
+    if (anyActionCompleted(actions)) return;
     if (AssignIfChangedByte(impact, impactBefore)) modified = true;
 }
 
@@ -327,12 +327,12 @@ TColor LevelTextColor(char level, bool inColour, TColor defaultColor) {
     }
 }
 
-void ApplyLevelColorScheme(bool standardScheme) {
+void applyLevelColorScheme(bool standardScheme) {
     gLevelXColor = standardScheme ? 0x000080 : 0x000000;
     gLevelXTextColor = standardScheme ? 0xC0C0C0 : 0xFFFFFF;
 }
 
-void ResetLevelColors() {
+void resetLevelColors() {
     gLevelXColor = kInitialLevelXColor;
     gLevelXTextColor = kInitialLevelXTextColor;
 }
@@ -342,11 +342,11 @@ TColor EnabledTextColor(bool enabled) {
 }
 
 TColor LightenColor(TColor color) {
-    return ColorBytesHalvedPlus64(color);
+    return colorBytesHalvedPlus64(color);
 }
 
 TColor FadeColor(TColor color) {
-    return ColorBytesHalvedPlus64(color);
+    return colorBytesHalvedPlus64(color);
 }
 
 TColor AvoidLevelColor(TColor color) {

@@ -40,7 +40,7 @@ constexpr char kLevelMax = 'X';
 constexpr char kLevelPlaceholder = '*';
 
 // Four impacts packed into one value, performance in the lowest byte.
-int32_t PackImpacts(uint8_t perf, uint8_t safe, uint8_t cost, uint8_t schd);
+int32_t packImpacts(uint8_t perf, uint8_t safe, uint8_t cost, uint8_t schd);
 
 // One impact value of a packed set. Area -2 stands for `activeImpactFactor`; 1 .. 4 give
 // that byte; 5 or more give the highest: the largest rating in 1 .. 5, skipping areas that
@@ -110,9 +110,9 @@ TColor LevelTextColor(char level, bool inColour, TColor defaultColor);
 extern TColor gLevelXColor;
 extern TColor gLevelXTextColor;
 // Sets the level-X colours for the standard scheme (true) or the alternative one (false).
-void ApplyLevelColorScheme(bool standardScheme);
+void applyLevelColorScheme(bool standardScheme);
 // Puts the level-X colours back to the values they have before any scheme is applied.
-void ResetLevelColors();
+void resetLevelColors();
 
 // The colour of disabled text.
 constexpr TColor kGrayTextColor = 0x00808080;

@@ -17,7 +17,7 @@ void ScrambleBytes(uint32_t key, uint32_t position, void* buffer, size_t length)
     }
 }
 
-uint32_t Crc32Register(std::string_view text) {
+uint32_t crc32Register(std::string_view text) {
     // zlib inverts the register before and after the run; the standard result is therefore
     // the complement of the register we want.
     const uLong crc = crc32_z(0L, reinterpret_cast<const Bytef*>(text.data()),

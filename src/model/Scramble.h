@@ -17,6 +17,6 @@ void ScrambleBytes(uint32_t key, uint32_t position, void* buffer, size_t length)
 // The register of the standard reflected CRC-32 (polynomial $EDB88320) run over the bytes
 // of `text` from $FFFFFFFF, without the final inversion: the bitwise complement of the usual
 // CRC-32. The empty text gives $FFFFFFFF. A secured element's body is scrambled under it.
-uint32_t Crc32Register(std::string_view text);
+uint32_t crc32Register(std::string_view text);
 
 } // namespace korva

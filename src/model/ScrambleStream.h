@@ -45,7 +45,7 @@ public:
 
     const std::string& Bytes() const { return bytes_; }
     // Hands over the bytes and leaves the stream empty.
-    std::string TakeBytes() { return std::move(bytes_); }
+    std::string takeBytes() { return std::move(bytes_); }
 
 private:
     std::string bytes_;

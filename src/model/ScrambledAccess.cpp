@@ -42,7 +42,7 @@ int32_t advance(int32_t position, size_t count) {
 }
 
 bool sameOwnerQuick(const CacheOwner& owner, const TElement& element) {
-    return owner.element == &element && owner.stream == GetElementStream(element) &&
+    return owner.element == &element && owner.stream == getElementStream(element) &&
            owner.file == element.dataFile.file.get() && owner.fileTag == element.fileTag &&
            owner.key == element.scrambleKey && owner.headerLength == element.headerLength;
 }
@@ -51,7 +51,7 @@ void takeOwnership(ReadCache& c, const TElement& element) {
     c.block = -1;
     c.valid = 0;
     c.owner.element = &element;
-    c.owner.stream = GetElementStream(element);
+    c.owner.stream = getElementStream(element);
     c.owner.fileName = element.fileName;
     c.owner.file = element.dataFile.file.get();
     c.owner.fileTag = element.fileTag;
@@ -63,7 +63,7 @@ void takeOwnership(ReadCache& c, const TElement& element) {
 bool loadBlock(ReadCache& c, TElement& element, int32_t block) {
     c.block = -1;
     c.valid = 0;
-    TElementStream* stream = GetElementStream(element);
+    TElementStream* stream = getElementStream(element);
     if (!stream) return false;
     const int64_t start = static_cast<int64_t>(block) * kReadCacheBlockSize;
     const size_t n = stream->ReadAt(start, c.buffer.data(), c.buffer.size());
@@ -80,11 +80,11 @@ bool loadBlock(ReadCache& c, TElement& element, int32_t block) {
 
 } // namespace
 
-void SetElementStream(TElement& element, std::shared_ptr<TElementStream> stream) {
+void setElementStream(TElement& element, std::shared_ptr<TElementStream> stream) {
     element.stream = std::move(stream);
 }
 
-TElementStream* GetElementStream(const TElement& element) {
+TElementStream* getElementStream(const TElement& element) {
     return static_cast<TElementStream*>(element.stream.get());
 }
 
@@ -95,7 +95,7 @@ void ScrambledSeek(TElement& element, int32_t position) {
 size_t ScrambledRead(TElement& element, void* buffer, size_t count) {
     const int32_t position = element.streamPos;
     size_t n = 0;
-    TElementStream* stream = GetElementStream(element);
+    TElementStream* stream = getElementStream(element);
     if (stream && position >= 0 && count > 0) {
         n = stream->ReadAt(position, buffer, count);
         if (position >= element.headerLength)
@@ -106,7 +106,7 @@ size_t ScrambledRead(TElement& element, void* buffer, size_t count) {
 }
 
 void ScrambledWrite(TElement& element, void* buffer, size_t count) {
-    TElementStream* stream = GetElementStream(element);
+    TElementStream* stream = getElementStream(element);
     if (!stream) throw TStreamError("No stream to write the element to");
     const int32_t position = element.streamPos;
     if (position < 0) throw TStreamError("Write before the start of the element file");
@@ -159,26 +159,26 @@ size_t ScrambledReadCached(TElement& element, void* buffer, size_t count) {
     return done;
 }
 
-void SetReadCacheEnabled(bool enabled) {
+void setReadCacheEnabled(bool enabled) {
     cache().enabled = enabled;
 }
 
-bool ReadCacheEnabled() {
+bool readCacheEnabled() {
     return cache().enabled;
 }
 
-int32_t CachedBlockNumber() {
+int32_t cachedBlockNumber() {
     return cache().block;
 }
 
-int64_t ScrambledRemaining(const TElement& element) {
-    const TElementStream* stream = GetElementStream(element);
+int64_t scrambledRemaining(const TElement& element) {
+    const TElementStream* stream = getElementStream(element);
     if (!stream || element.streamPos < 0) return 0;
     const int64_t remaining = stream->Size() - element.streamPos;
     return remaining > 0 ? remaining : 0;
 }
 
-void ResetScrambledAccessState() {
+void resetScrambledAccessState() {
     ReadCache& c = cache();
     c.block = -1;
     c.valid = 0;

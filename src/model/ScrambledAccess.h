@@ -21,9 +21,9 @@ struct TElement;
 inline constexpr int32_t kReadCacheBlockSize = 65536;
 
 // Attaches the stream the element is read from or written to; nullptr detaches it.
-void SetElementStream(TElement& element, std::shared_ptr<TElementStream> stream);
+void setElementStream(TElement& element, std::shared_ptr<TElementStream> stream);
 // The attached stream, or nullptr.
-TElementStream* GetElementStream(const TElement& element);
+TElementStream* getElementStream(const TElement& element);
 
 // Position counter := position. Reads and writes always work at the position counter.
 void ScrambledSeek(TElement& element, int32_t position);
@@ -57,15 +57,15 @@ void ScrambledSeekCached(TElement& element, int32_t position);
 size_t ScrambledReadCached(TElement& element, void* buffer, size_t count);
 
 // The cache is off at program start; the element reader switches it on after the header.
-void SetReadCacheEnabled(bool enabled);
-bool ReadCacheEnabled();
+void setReadCacheEnabled(bool enabled);
+bool readCacheEnabled();
 // The block now held by the cache, -1 when none.
-int32_t CachedBlockNumber();
+int32_t cachedBlockNumber();
 
 // Bytes of the attached stream from the position counter to its end (0 when none).
-int64_t ScrambledRemaining(const TElement& element);
+int64_t scrambledRemaining(const TElement& element);
 
 // Back to the state at program start: cache empty and disabled, no owner. For tests.
-void ResetScrambledAccessState();
+void resetScrambledAccessState();
 
 } // namespace korva

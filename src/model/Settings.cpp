@@ -143,7 +143,7 @@ const RiskLevelMatrix kDefaultRiskLevelMatrix = {{
 KORVA_SETTINGS(KORVA_DEFINE_SETTING)
 #undef KORVA_DEFINE_SETTING
 
-void ResetSettingsToDefaults() {
+void resetSettingsToDefaults() {
 #define KORVA_RESET_SETTING(type, name, value) name = value;
     KORVA_SETTINGS(KORVA_RESET_SETTING)
 #undef KORVA_RESET_SETTING

@@ -173,6 +173,6 @@ extern std::vector<std::string> gFieldNames; // the lines of "FIELDS.TXT", sorte
 constexpr int32_t kSavedWarningCount = 19;
 
 // Gives every variable above its compiled-in default (defAddlFilterStr becomes empty).
-void ResetSettingsToDefaults();
+void resetSettingsToDefaults();
 
 } // namespace korva

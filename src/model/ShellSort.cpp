@@ -13,7 +13,7 @@ namespace {
 // One pass with gap g over positions 1 .. count (1-based): each element sinks back by g while
 // its left partner answers "out of order".
 template <class Compare, class Swap>
-void GapPass(int32_t count, int32_t gap, Compare& compare, Swap& swap) {
+void gapPass(int32_t count, int32_t gap, Compare& compare, Swap& swap) {
     for (int32_t p = gap + 1; p <= count; ++p) {
         int32_t q = p - gap;
         while (q > 0 && compare(q - 1, q - 1 + gap) == kShellOutOfOrder) {
@@ -24,18 +24,18 @@ void GapPass(int32_t count, int32_t gap, Compare& compare, Swap& swap) {
 }
 
 template <class Compare, class Swap>
-void HalvingShellSort(int32_t count, Compare& compare, Swap& swap) {
-    for (int32_t gap = count / 2; gap > 0; gap /= 2) GapPass(count, gap, compare, swap);
+void halvingShellSort(int32_t count, Compare& compare, Swap& swap) {
+    for (int32_t gap = count / 2; gap > 0; gap /= 2) gapPass(count, gap, compare, swap);
 }
 
 } // namespace
 
 void ShellSort(int32_t count, ShellCompareProc compare, ShellSwapProc swap) {
-    HalvingShellSort(count, compare, swap);
+    halvingShellSort(count, compare, swap);
 }
 
 void ShellSortObj(int32_t count, const ShellCompareMethod& compare, const ShellSwapMethod& swap) {
-    HalvingShellSort(count, compare, swap);
+    halvingShellSort(count, compare, swap);
 }
 
 void ShellSortSedgewick(int32_t count, const ShellCompareMethod& compare,
@@ -43,7 +43,7 @@ void ShellSortSedgewick(int32_t count, const ShellCompareMethod& compare,
     int32_t entry = static_cast<int32_t>(kSedgewickGaps.size()) - 1;
     while (entry > 0 && kSedgewickGaps[static_cast<size_t>(entry)] > count) --entry;
     for (; entry > 0; --entry) {
-        GapPass(count, kSedgewickGaps[static_cast<size_t>(entry)], compare, swap);
+        gapPass(count, kSedgewickGaps[static_cast<size_t>(entry)], compare, swap);
     }
 }
 

@@ -10,51 +10,51 @@ namespace korva {
 
 namespace {
 
-uint16_t HistoryDateWord(int32_t date) {
+uint16_t historyDateWord(int32_t date) {
     // The word keeps the low 16 bits; the reader adds the base back.
     return static_cast<uint16_t>(static_cast<uint32_t>(date) - kHistoryDateBase);
 }
 
-uint16_t ImpactsOf(const TItem& item) {
-    return PackHistoryImpacts(item.perfImpact, item.safeImpact, item.costImpact, item.schdImpact);
+uint16_t impactsOf(const TItem& item) {
+    return packHistoryImpacts(item.perfImpact, item.safeImpact, item.costImpact, item.schdImpact);
 }
 
 } // namespace
 
-uint16_t HistoryLevelCode(char level) {
+uint16_t historyLevelCode(char level) {
     if (level == '\0') return 0;
     const char* found = std::strchr(kHistoryLevelCodes, level);
     return found != nullptr ? static_cast<uint16_t>(found - kHistoryLevelCodes + 1) : 0;
 }
 
-uint16_t PackHistoryImpacts(uint8_t perf, uint8_t safe, uint8_t cost, uint8_t schd) {
+uint16_t packHistoryImpacts(uint8_t perf, uint8_t safe, uint8_t cost, uint8_t schd) {
     // Impacts are 0 .. 6; masking keeps a stray larger value out of its neighbour's bits.
     return static_cast<uint16_t>((perf & 7) << 9 | (safe & 7) << 6 | (cost & 7) << 3 | (schd & 7));
 }
 
-THistoryEntry TemplateHistoryEntry(const TTemplate& item, int32_t date) {
+THistoryEntry templateHistoryEntry(const TTemplate& item, int32_t date) {
     THistoryEntry entry;
-    entry.date = HistoryDateWord(date);
-    entry.state = static_cast<uint16_t>(HistoryLevelCode(item.level) << 12 | ImpactsOf(item));
+    entry.date = historyDateWord(date);
+    entry.state = static_cast<uint16_t>(historyLevelCode(item.level) << 12 | impactsOf(item));
     const int32_t compliance =
         item.weightTotal == 0 ? 0 : MulDiv(1000, item.scoreTotal, item.weightTotal);
     entry.value = static_cast<uint16_t>(compliance);
     return entry;
 }
 
-THistoryEntry RiskHistoryEntry(const TItem& risk, int32_t date) {
+THistoryEntry riskHistoryEntry(const TItem& risk, int32_t date) {
     THistoryEntry entry;
-    entry.date = HistoryDateWord(date);
+    entry.date = historyDateWord(date);
     // Likelihood × 4096 in 16 bits: its low four bits.
     entry.state =
-        static_cast<uint16_t>(static_cast<uint32_t>(risk.probability) << 12 | ImpactsOf(risk));
+        static_cast<uint16_t>(static_cast<uint32_t>(risk.probability) << 12 | impactsOf(risk));
     entry.value = 0;
     return entry;
 }
 
-THistoryEntry QuestionHistoryEntry(const TQuestion& question, int32_t date) {
+THistoryEntry questionHistoryEntry(const TQuestion& question, int32_t date) {
     THistoryEntry entry;
-    entry.date = HistoryDateWord(date);
+    entry.date = historyDateWord(date);
     entry.state = static_cast<uint16_t>(question.partial << 8 | question.answer);
     entry.value = question.maxWeight;
     return entry;
@@ -65,21 +65,21 @@ void TakeStatusSnapshots(TElement& element) {
 
     TRiskType& processRisks = element.riskTypes[0];
     for (int32_t k = 0; k < processRisks.itemCount; ++k) {
-        if (TTemplate* item = AsTemplate(processRisks.items.Get(k))) {
-            AppendHistoryEntry(item->history, TemplateHistoryEntry(*item, today));
+        if (TTemplate* item = asTemplate(processRisks.items.Get(k))) {
+            AppendHistoryEntry(item->history, templateHistoryEntry(*item, today));
         }
     }
     const int32_t questions = std::clamp<int32_t>(processRisks.questionCount, 0, kMaxQuestions);
     for (int32_t q = 0; q < questions; ++q) {
         if (TQuestion* question = processRisks.questions.Get(q)) {
-            AppendHistoryEntry(question->history, QuestionHistoryEntry(*question, today));
+            AppendHistoryEntry(question->history, questionHistoryEntry(*question, today));
         }
     }
     for (int32_t g = 1; g < kGroupCount; ++g) {
         TRiskType& group = element.riskTypes[static_cast<size_t>(g)];
         for (int32_t k = 0; k < group.itemCount; ++k) {
             if (TItem* item = group.items.Get(k)) {
-                AppendHistoryEntry(item->history, RiskHistoryEntry(*item, today));
+                AppendHistoryEntry(item->history, riskHistoryEntry(*item, today));
             }
         }
     }

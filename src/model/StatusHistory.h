@@ -23,14 +23,14 @@ constexpr int32_t kHistoryDateBase = 0x250000;
 constexpr const char* kHistoryLevelCodes = "LMHXNT*";
 
 // Position (1 .. 7) of a level letter in kHistoryLevelCodes, 0 for any other letter.
-uint16_t HistoryLevelCode(char level);
+uint16_t historyLevelCode(char level);
 // The four impacts in three bits each, performance highest.
-uint16_t PackHistoryImpacts(uint8_t perf, uint8_t safe, uint8_t cost, uint8_t schd);
+uint16_t packHistoryImpacts(uint8_t perf, uint8_t safe, uint8_t cost, uint8_t schd);
 
 // The entry of each record kind as of `date`.
-THistoryEntry TemplateHistoryEntry(const TTemplate& item, int32_t date);
-THistoryEntry RiskHistoryEntry(const TItem& risk, int32_t date);
-THistoryEntry QuestionHistoryEntry(const TQuestion& question, int32_t date);
+THistoryEntry templateHistoryEntry(const TTemplate& item, int32_t date);
+THistoryEntry riskHistoryEntry(const TItem& risk, int32_t date);
+THistoryEntry questionHistoryEntry(const TQuestion& question, int32_t date);
 
 // Appends today's snapshot of every template, every question, and every product risk and
 // problem of the element to its history.

@@ -4,7 +4,7 @@
 
 namespace korva {
 
-std::string TrimText(std::string_view text) {
+std::string trimText(std::string_view text) {
     return platform::trimmed(text);
 }
 
@@ -12,11 +12,11 @@ std::string_view TrimmedView(std::string_view text) {
     return platform::trimmedView(text);
 }
 
-std::vector<std::string> SplitTextLines(std::string_view text) {
+std::vector<std::string> splitTextLines(std::string_view text) {
     return platform::splitLines(text);
 }
 
-std::string JoinTextLines(const std::vector<std::string>& lines) {
+std::string joinTextLines(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) {
         text += line;

@@ -10,14 +10,14 @@
 namespace korva {
 
 // The text without the blanks and control characters (bytes up to 32) at both ends.
-std::string TrimText(std::string_view text);
+std::string trimText(std::string_view text);
 // The same, as a view into `text`.
 std::string_view TrimmedView(std::string_view text);
 
 // The lines of a text; an empty text has none.
-std::vector<std::string> SplitTextLines(std::string_view text);
+std::vector<std::string> splitTextLines(std::string_view text);
 
 // The lines joined, each followed by CR LF.
-std::string JoinTextLines(const std::vector<std::string>& lines);
+std::string joinTextLines(const std::vector<std::string>& lines);
 
 } // namespace korva

@@ -50,11 +50,11 @@ bool usesSelectionCodes(std::string_view fieldCode) {
 }
 
 void writeValue(platform::ByteWriter& out, const TValue& value) {
-    const int32_t size = TValue::SizeOfType(value.valueType, value.text.size());
+    const int32_t size = TValue::sizeOfType(value.valueType, value.text.size());
     out.u8(value.valueType);
     out.i32(size);
     const uint8_t* data = value.DataPointer();
-    const size_t available = data ? value.DataCapacity() : 0;
+    const size_t available = data ? value.dataCapacity() : 0;
     const size_t count = static_cast<size_t>(size);
     out.bytes(std::string_view(reinterpret_cast<const char*>(data),
                                count <= available ? count : available));
@@ -76,14 +76,14 @@ bool readValue(platform::ByteReader& in, TValue& value, std::string& error) {
         value.SetString(data);
         return true;
     }
-    if (data.size() > value.DataCapacity()) {
+    if (data.size() > value.dataCapacity()) {
         error = "value of type " + std::to_string(type) + " with " + std::to_string(size) +
                 " data bytes";
         return false;
     }
     if (!data.empty()) std::copy(data.begin(), data.end(), value.DataPointer());
     // Bytes past the type's own size stay zero, so that equal values compare equal.
-    const int32_t ownSize = TValue::SizeOfType(type, 0);
+    const int32_t ownSize = TValue::sizeOfType(type, 0);
     if (value.DataPointer() == value.raw.data() && ownSize > 0)
         for (size_t i = static_cast<size_t>(ownSize); i < value.raw.size(); ++i) value.raw[i] = 0;
     return true;
@@ -93,7 +93,7 @@ bool readValue(platform::ByteReader& in, TValue& value, std::string& error) {
 
 void TTransaction::Clear() {
     sequence = 0;
-    timeStamp = DateTimeNow();
+    timeStamp = dateTimeNow();
     serverFileId = 0;
     userName.clear();
     command = ' ';
@@ -141,7 +141,7 @@ std::string TTransaction::AsText() const {
     field("$" + LongToHex(secondId));
     field("$" + LongToHex(objectId));
     field(fieldCode);
-    field(DateTimeToFixedText(timeStamp));
+    field(dateTimeToFixedText(timeStamp));
     field(PadToWidth(userName, 32));
     field("$" + ByteToHex(shownNew.valueType));
     field(shownOld.AsText());
@@ -193,7 +193,7 @@ bool TTransaction::SetText(std::string_view input) {
         parsed.secondId = static_cast<uint32_t>(number(fields[3], 0, UINT32_MAX));
         parsed.objectId = static_cast<uint32_t>(number(fields[4], 0, UINT32_MAX));
         parsed.fieldCode = std::string(fields[5].substr(0, 4));
-        const auto stamp = FixedTextToDateTime(fields[6]);
+        const auto stamp = fixedTextToDateTime(fields[6]);
         if (stamp)
             parsed.timeStamp = *stamp;
         else

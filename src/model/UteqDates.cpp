@@ -121,9 +121,9 @@ int32_t TextToJulian(std::string_view text) {
     if (t.size() < 8) return -1;
 
     int32_t year, month, day;
-    if (!TryParseInt32(std::string_view(t).substr(6, 4), year)) return -1;
-    if (!TryParseInt32(std::string_view(t).substr(0, 2), month)) return -1;
-    if (!TryParseInt32(std::string_view(t).substr(3, 2), day)) return -1;
+    if (!tryParseInt32(std::string_view(t).substr(6, 4), year)) return -1;
+    if (!tryParseInt32(std::string_view(t).substr(0, 2), month)) return -1;
+    if (!tryParseInt32(std::string_view(t).substr(3, 2), day)) return -1;
     if (!validDateParts(month, day)) return -1;
 
     // Years written with too few digits land in 1966..2065.
@@ -175,7 +175,7 @@ int32_t TicksSinceMidnight() {
     return ticks;
 }
 
-TDateTime DateTimeNow() {
+TDateTime dateTimeNow() {
     platform::LocalDateTime now = platform::currentLocalTime();
     int32_t days = EncodeJulian(now.year, now.month, now.day) - kDateTimeEpoch;
     int64_t ms = ((int64_t{now.hour} * 60 + now.minute) * 60 + now.second) * 1000 + now.millisecond;
@@ -184,7 +184,7 @@ TDateTime DateTimeNow() {
 
 int32_t SecondsSince(TDateTime time) {
     if (time == 0) return INT32_MAX;
-    TDateTime now = DateTimeNow();
+    TDateTime now = dateTimeNow();
     if (time > now) return -1;
     double seconds = std::round((now - time) * 86400.0);
     if (!(seconds < double{INT32_MAX})) return INT32_MAX;
@@ -223,7 +223,7 @@ void ExpandDateMacros(std::string& text, std::string_view extraPairs) {
     for (const auto& [name, value] : macroList()) expandToken(text, lower, name, value);
 }
 
-std::tm CurrentLocalTm() {
+std::tm currentLocalTm() {
     const platform::LocalDateTime now = platform::currentLocalTime();
     std::tm tm{};
     tm.tm_year = now.year - 1900;
@@ -237,7 +237,7 @@ std::tm CurrentLocalTm() {
 }
 
 void InitTimeZone() {
-    std::tm tm = CurrentLocalTm();
+    std::tm tm = currentLocalTm();
     if (std::mktime(&tm) == static_cast<std::time_t>(-1)) {
         gUtcBiasMinutes = gSeasonBiasMinutes = 0;
         return;
@@ -261,7 +261,7 @@ void InitTimeZone() {
     }
 }
 
-void ResetDateState() {
+void resetDateState() {
     gTestMode = false;
     gVirtualDate = realToday();
     macroList().clear();

@@ -51,7 +51,7 @@ std::string MillisecondsToHMS(uint32_t milliseconds);
 // The local time of day in clock ticks of about 18.2 per second; changes every 55 ms.
 int32_t TicksSinceMidnight();
 // The local time now as a date-time value.
-TDateTime DateTimeNow();
+TDateTime dateTimeNow();
 // Whole seconds from `time` to now, rounded; -1 when `time` is in the future, 2147483647 when
 // it is 0 (never) or further back than that many seconds.
 int32_t SecondsSince(TDateTime time);
@@ -64,13 +64,13 @@ void BuildDateMacros();
 void ExpandDateMacros(std::string& text, std::string_view extraPairs);
 
 // The clock's local date and time as a std::tm for mktime, which decides on daylight time.
-std::tm CurrentLocalTm();
+std::tm currentLocalTm();
 
 // Reads the time-zone offsets into gUtcBiasMinutes and gSeasonBiasMinutes.
 void InitTimeZone();
 
 // Puts the module's date state back as at program start: test mode off, the virtual date the
 // real today, time zone read again, no date macros.
-void ResetDateState();
+void resetDateState();
 
 } // namespace korva

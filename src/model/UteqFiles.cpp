@@ -153,7 +153,7 @@ std::string fileUri(const std::string& path) {
 }
 
 std::string utcStampNow() {
-    std::tm local = CurrentLocalTm();
+    std::tm local = currentLocalTm();
     std::time_t t = std::mktime(&local);
     std::tm utc{};
     if (t == static_cast<std::time_t>(-1) || !::gmtime_r(&t, &utc)) return "1970-01-01T00:00:00Z";
@@ -265,7 +265,7 @@ std::string NewTempFileName(std::string_view prefix) {
     return name;
 }
 
-std::string BackupFileName(std::string_view path) {
+std::string backupFileName(std::string_view path) {
     std::string result(path);
     const size_t nameStart = result.rfind('/') == std::string::npos ? 0 : result.rfind('/') + 1;
     const size_t dot = result.rfind('.');
@@ -276,8 +276,8 @@ std::string BackupFileName(std::string_view path) {
     return result;
 }
 
-bool FreeBackupName(const platform::NativePath& path) {
-    const std::string backup = BackupFileName(path.bytes());
+bool freeBackupName(const platform::NativePath& path) {
+    const std::string backup = backupFileName(path.bytes());
     if (disk().exists(native(backup)) && !RecycleFile(backup)) {
         platform::ui().messageBox(platform::MessageKind::Error,
                                   "Unable to delete old backup file!\rA new backup will not be "
@@ -290,8 +290,8 @@ bool FreeBackupName(const platform::NativePath& path) {
 
 bool MakeBackupFile(const std::string& path) {
     if (!disk().isRegularFile(native(path))) raise("Cannot find file \"" + path + "\"", ENOENT);
-    if (!FreeBackupName(native(path))) return false;
-    const std::string backup = BackupFileName(path);
+    if (!freeBackupName(native(path))) return false;
+    const std::string backup = backupFileName(path);
     if (const platform::FsResult r = disk().rename(native(path), native(backup)); !r)
         throw EInOutError(r.message, r.code);
     return true;
@@ -302,7 +302,7 @@ bool RecycleFile(const std::string& path) {
     return recycleHandler()(path);
 }
 
-void SetRecycleFileHandler(std::function<bool(const std::string&)> handler) {
+void setRecycleFileHandler(std::function<bool(const std::string&)> handler) {
     recycleHandler() = std::move(handler);
 }
 
@@ -526,7 +526,7 @@ uint64_t ReadTimeStampCounter() {
         duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-void SetTimeStampCounterForTests(std::function<uint64_t()> counter) {
+void setTimeStampCounterForTests(std::function<uint64_t()> counter) {
     counterOverride() = std::move(counter);
 }
 

@@ -50,7 +50,7 @@ std::string NewTempFileName(std::string_view prefix);
 // The name MakeBackupFile moves a file to: "~" inserted after the last "." of the file name
 // ("plan.K4e" gives "plan.~K4e"); a name without a dot gets "~" at its end. Dots in folder
 // names do not count.
-std::string BackupFileName(std::string_view path);
+std::string backupFileName(std::string_view path);
 // Moves the file at `path` to its backup name, so that the caller can write the file anew.
 // An old backup is first moved to the trash (RecycleFile). When that fails the error box
 // "Unable to delete old backup file!" / "A new backup will not be created." is shown (OK), the
@@ -60,12 +60,12 @@ bool MakeBackupFile(const std::string& path);
 // Clears the backup name of `path` for a new backup as MakeBackupFile does (an old backup goes
 // to the trash, or the error box is shown and the result is false); the caller's write then
 // renames the file.
-bool FreeBackupName(const platform::NativePath& path);
+bool freeBackupName(const platform::NativePath& path);
 // Moves an existing file to the desktop's trash through the installed trash handler; false when
 // the file does not exist, no handler is installed or the handler fails.
 bool RecycleFile(const std::string& path);
 // The handler that moves a file to the trash (the Qt part installs one); empty removes it.
-void SetRecycleFileHandler(std::function<bool(const std::string& path)> handler);
+void setRecycleFileHandler(std::function<bool(const std::string& path)> handler);
 // Adds the file to the desktop's list of recently used documents
 // ($XDG_DATA_HOME/recently-used.xbel); a list it cannot read safely is left alone.
 void AddToRecentDocuments(const std::string& path);
@@ -127,6 +127,6 @@ uint64_t MeasureTicksPerSecond();
 // The counter: nanoseconds of the monotonic clock.
 uint64_t ReadTimeStampCounter();
 // Replaces the counter (tests); an empty function restores the real one.
-void SetTimeStampCounterForTests(std::function<uint64_t()> counter);
+void setTimeStampCounterForTests(std::function<uint64_t()> counter);
 
 } // namespace korva

@@ -154,7 +154,7 @@ int32_t SwapBytes32(int32_t value) {
     return static_cast<int32_t>(v);
 }
 
-bool TryParseInt32(std::string_view text, int32_t& value) {
+bool tryParseInt32(std::string_view text, int32_t& value) {
     size_t i = 0;
     while (i < text.size() && text[i] == ' ') ++i;
     bool negative = false;
@@ -231,7 +231,7 @@ void TextToFont(std::string_view text, TFontDesc& font) {
     font.underline = false;
     font.strikeOut = false;
     int32_t size = 0;
-    font.size = TryParseInt32(text.substr(text.rfind(';') + 1), size) ? size : 10;
+    font.size = tryParseInt32(text.substr(text.rfind(';') + 1), size) ? size : 10;
 }
 
 void CopyFont(const TFontDesc& source, TFontDesc& dest) {

@@ -56,7 +56,7 @@ uint32_t BitTextToInt(std::string_view text);
 int32_t SwapBytes32(int32_t value);
 // Reads a decimal integer: leading blanks, an optional sign, then digits and nothing else.
 // False (and `value` untouched) for anything else or a number outside the 32-bit range.
-bool TryParseInt32(std::string_view text, int32_t& value);
+bool tryParseInt32(std::string_view text, int32_t& value);
 
 // --- Choices, names and fonts -----------------------------------------------------------------
 

@@ -70,7 +70,7 @@ void TValue::Clear() {
     valueType = vtNone;
 }
 
-int32_t TValue::SizeOfType(TValueType code, size_t textLength) {
+int32_t TValue::sizeOfType(TValueType code, size_t textLength) {
     switch (code) {
     case vtByte:
     case vtBoolean:
@@ -101,7 +101,7 @@ int32_t TValue::SizeOfType(TValueType code, size_t textLength) {
 }
 
 int32_t TValue::UpdateSize() {
-    size = SizeOfType(valueType, text.size());
+    size = sizeOfType(valueType, text.size());
     return size;
 }
 
@@ -178,7 +178,7 @@ uint32_t TValue::GetCardinal() const {
            static_cast<uint32_t>(raw[2]) << 16 | static_cast<uint32_t>(raw[3]) << 24;
 }
 
-double TValue::GetDateTime() const {
+double TValue::getDateTime() const {
     if (text.size() != 8) return 0.0;
     uint64_t bits = 0;
     for (int i = 7; i >= 0; --i) bits = bits << 8 | static_cast<uint8_t>(text[i]);
@@ -206,7 +206,7 @@ std::string TValue::AsText() const {
         return JulianToText(GetInteger());
     case vtDateTime:
         // The fixed "yyyy-mm-dd hh:mm:ss" form keeps the time and reads back on any machine.
-        return text.size() == 8 ? DateTimeToFixedText(GetDateTime()) : std::string();
+        return text.size() == 8 ? dateTimeToFixedText(getDateTime()) : std::string();
     case vtImpacts:
         std::snprintf(buffer, sizeof buffer, "%d,%d,%d,%d", raw[0], raw[1], raw[2], raw[3]);
         return buffer;
@@ -277,7 +277,7 @@ void TValue::SetText(std::string_view input, TValueType code) {
         storeRaw(static_cast<uint32_t>(TextToJulian(value)));
         break;
     case vtDateTime: {
-        const auto dateTime = FixedTextToDateTime(value, true);
+        const auto dateTime = fixedTextToDateTime(value, true);
         if (dateTime) SetDateTime(*dateTime);
         ok = dateTime.has_value();
         break;
@@ -360,7 +360,7 @@ const uint8_t* TValue::DataPointer() const {
     return nullptr;
 }
 
-size_t TValue::DataCapacity() const {
+size_t TValue::dataCapacity() const {
     if (isTextType(valueType)) return text.size();
     if (isRawType(valueType)) return raw.size();
     return 0;

@@ -48,7 +48,7 @@ public:
     // Sets `size` from the type (and the text length for type 13) and returns it.
     int32_t UpdateSize();
     // The size UpdateSize would give a value of this type and text length.
-    static int32_t SizeOfType(TValueType code, size_t textLength);
+    static int32_t sizeOfType(TValueType code, size_t textLength);
     // Sets the type; types 9 and 15 get an 8-byte `text` (zero-filled past what it held).
     void SetValueType(TValueType code);
 
@@ -74,7 +74,7 @@ public:
     bool GetBoolean() const { return raw[0] != 0; }
     const std::string& GetString() const { return text; }
     // The date-time of a type-9 value; 0 when `text` does not hold 8 bytes.
-    double GetDateTime() const;
+    double getDateTime() const;
 
     uint16_t AsWord() const { return GetWord(); }
     int32_t AsInteger() const { return GetInteger(); }
@@ -93,7 +93,7 @@ public:
     uint8_t* DataPointer();
     const uint8_t* DataPointer() const;
     // How many bytes may be written at DataPointer.
-    size_t DataCapacity() const;
+    size_t dataCapacity() const;
 
     // Same type and the same value by the type's rules (answers compare the degree only for
     // Partial; unknown codes never equal).

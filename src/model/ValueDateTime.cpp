@@ -44,7 +44,7 @@ bool expect(std::string_view text, size_t& pos, char c) {
 } // namespace
 
 // Counted through eras of 400 years from 1 March of year 0, then shifted to the day-number epoch.
-int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day) {
+int64_t daysFromCivil(int64_t year, int64_t month, int64_t day) {
     year -= month <= 2 ? 1 : 0;
     const int64_t era = (year >= 0 ? year : year - 399) / 400;
     const int64_t yearOfEra = year - era * 400;
@@ -53,7 +53,7 @@ int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day) {
     return era * 146097 + dayOfEra - 693899;
 }
 
-void CivilFromDays(int64_t days, int32_t& year, int32_t& month, int32_t& day) {
+void civilFromDays(int64_t days, int32_t& year, int32_t& month, int32_t& day) {
     days += 693899;
     const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
     const int64_t dayOfEra = days - era * 146097;
@@ -66,14 +66,14 @@ void CivilFromDays(int64_t days, int32_t& year, int32_t& month, int32_t& day) {
     year = static_cast<int32_t>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
 }
 
-std::optional<double> EncodeDateTime(const DateTimeParts& p) {
+std::optional<double> encodeDateTime(const DateTimeParts& p) {
     if (p.year < 1 || p.year > 9999 || p.month < 1 || p.month > 12 || p.day < 1 ||
         p.day > daysInMonth(p.year, p.month))
         return std::nullopt;
     if (p.hour < 0 || p.hour > 23 || p.minute < 0 || p.minute > 59 || p.second < 0 ||
         p.second > 59 || p.millisecond < 0 || p.millisecond > 999)
         return std::nullopt;
-    const int64_t days = DaysFromCivil(p.year, p.month, p.day);
+    const int64_t days = daysFromCivil(p.year, p.month, p.day);
     const double fraction =
         static_cast<double>(((p.hour * 60 + p.minute) * 60 + p.second) * 1000 + p.millisecond) /
         static_cast<double>(kMillisecondsPerDay);
@@ -82,7 +82,7 @@ std::optional<double> EncodeDateTime(const DateTimeParts& p) {
     return days >= 0 ? static_cast<double>(days) + fraction : static_cast<double>(days) - fraction;
 }
 
-std::optional<DateTimeParts> DecodeDateTime(double value) {
+std::optional<DateTimeParts> decodeDateTime(double value) {
     if (!std::isfinite(value) || value < static_cast<double>(kFirstDay) - 1.0 ||
         value > static_cast<double>(kLastDay) + 1.0)
         return std::nullopt;
@@ -93,7 +93,7 @@ std::optional<DateTimeParts> DecodeDateTime(double value) {
     if (value < 0) days = -days;
     if (days < kFirstDay || days > kLastDay) return std::nullopt;
     DateTimeParts parts;
-    CivilFromDays(days, parts.year, parts.month, parts.day);
+    civilFromDays(days, parts.year, parts.month, parts.day);
     parts.hour = static_cast<int32_t>(ms / 3600000);
     parts.minute = static_cast<int32_t>(ms / 60000 % 60);
     parts.second = static_cast<int32_t>(ms / 1000 % 60);
@@ -101,8 +101,8 @@ std::optional<DateTimeParts> DecodeDateTime(double value) {
     return parts;
 }
 
-std::string DateTimeToFixedText(double value) {
-    const auto parts = DecodeDateTime(value);
+std::string dateTimeToFixedText(double value) {
+    const auto parts = decodeDateTime(value);
     if (!parts) return {};
     char buffer[32];
     if (parts->hour == 0 && parts->minute == 0 && parts->second == 0 && parts->millisecond == 0)
@@ -114,7 +114,7 @@ std::string DateTimeToFixedText(double value) {
     return buffer;
 }
 
-std::optional<double> FixedTextToDateTime(std::string_view text, bool alsoMonthDayYear) {
+std::optional<double> fixedTextToDateTime(std::string_view text, bool alsoMonthDayYear) {
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
     while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
     DateTimeParts parts;
@@ -143,7 +143,7 @@ std::optional<double> FixedTextToDateTime(std::string_view text, bool alsoMonthD
         if (expect(text, pos, ':') && !readNumber(text, pos, 2, parts.second)) return std::nullopt;
         if (pos != text.size()) return std::nullopt;
     }
-    return EncodeDateTime(parts);
+    return encodeDateTime(parts);
 }
 
 } // namespace korva

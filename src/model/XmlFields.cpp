@@ -54,7 +54,7 @@ size_t FindNoCase(std::string_view text, std::string_view needle, size_t from) {
 }
 
 // Decimal (or "$" hexadecimal) 64-bit integer; false when the text is not one.
-bool ParseInt64(std::string_view text, int64_t& value) {
+bool parseInt64(std::string_view text, int64_t& value) {
     text = TrimmedView(text);
     if (text.empty()) return false;
     bool negative = false;
@@ -82,7 +82,7 @@ bool ParseInt64(std::string_view text, int64_t& value) {
                         std::string(value.substr(0, 40)) + "\"");
 }
 
-int32_t FullInt(std::string_view text) {
+int32_t fullInt(std::string_view text) {
     return ParseXmlInt(text, -2147483647, 2147483647, 0);
 }
 
@@ -93,13 +93,13 @@ template <class T> T Checked(std::string_view tag, std::string_view value, int64
 }
 
 uint8_t ByteField(std::string_view tag, std::string_view value) {
-    return Checked<uint8_t>(tag, value, FullInt(value));
+    return Checked<uint8_t>(tag, value, fullInt(value));
 }
-uint16_t WordField(std::string_view tag, std::string_view value) {
-    return Checked<uint16_t>(tag, value, FullInt(value));
+uint16_t wordField(std::string_view tag, std::string_view value) {
+    return Checked<uint16_t>(tag, value, fullInt(value));
 }
-int16_t SmallField(std::string_view tag, std::string_view value) {
-    return Checked<int16_t>(tag, value, FullInt(value));
+int16_t smallField(std::string_view tag, std::string_view value) {
+    return Checked<int16_t>(tag, value, fullInt(value));
 }
 uint8_t Impact(std::string_view value) {
     return static_cast<uint8_t>(ParseXmlInt(value, 0, 6, 0));
@@ -108,8 +108,8 @@ int16_t Likelihood(std::string_view value) {
     return static_cast<int16_t>(ParseXmlInt(value, 0, 5, 0));
 }
 // The older doubled-scale impacts.
-uint8_t DoubledImpact(std::string_view tag, std::string_view value) {
-    const int64_t v = FullInt(value);
+uint8_t doubledImpact(std::string_view tag, std::string_view value) {
+    const int64_t v = fullInt(value);
     return Checked<uint8_t>(tag, value, (v + 1) / 2);
 }
 
@@ -118,7 +118,7 @@ int32_t Code(std::string_view value) {
     return TrimmedView(value).empty() ? 0 : TextToCode(platform::toUpperCp1252(value));
 }
 
-int32_t HexWord(std::string_view tag, std::string_view group) {
+int32_t hexWord(std::string_view tag, std::string_view group) {
     uint32_t v = 0;
     for (const char c : group) {
         int digit = -1;
@@ -132,44 +132,44 @@ int32_t HexWord(std::string_view tag, std::string_view group) {
     return static_cast<int32_t>(v);
 }
 
-void ReadHistory(std::string_view tag, std::string_view value, THistory& history) {
+void readHistory(std::string_view tag, std::string_view value, THistory& history) {
     const size_t count = value.size() / 12;
     history.count = Checked<int16_t>(tag, "history", static_cast<int64_t>(count));
     history.entries.assign(count, THistoryEntry{});
     for (size_t i = 0; i < count; ++i) {
         const std::string_view entry = value.substr(i * 12, 12);
-        history.entries[i].date = static_cast<uint16_t>(HexWord(tag, entry.substr(0, 4)));
-        history.entries[i].state = static_cast<uint16_t>(HexWord(tag, entry.substr(4, 4)));
-        history.entries[i].value = static_cast<uint16_t>(HexWord(tag, entry.substr(8, 4)));
+        history.entries[i].date = static_cast<uint16_t>(hexWord(tag, entry.substr(0, 4)));
+        history.entries[i].state = static_cast<uint16_t>(hexWord(tag, entry.substr(4, 4)));
+        history.entries[i].value = static_cast<uint16_t>(hexWord(tag, entry.substr(8, 4)));
     }
 }
 
-void OrLetters(std::string_view value, uint16_t& bits) {
+void orLetters(std::string_view value, uint16_t& bits) {
     for (const char c : value) {
         if (c >= 'A' && c <= 'H') bits = static_cast<uint16_t>(bits | (0x80u >> (c - 'A')));
     }
 }
 
 // udva .. udvh: entry 0 .. 7.
-bool ReadUdv(std::string_view tag, std::string_view value, TItem& item) {
+bool readUdv(std::string_view tag, std::string_view value, TItem& item) {
     if (tag.size() != 4 || tag.substr(0, 3) != "udv" || tag[3] < 'a' || tag[3] > 'h') return false;
     item.udv[static_cast<size_t>(tag[3] - 'a')] = Code(value);
     return true;
 }
 
-void ReadTrend(std::string_view value, TItem& item) {
+void readTrend(std::string_view value, TItem& item) {
     item.trendSign = value.size() > 0 ? value[0] : ' ';
     item.earlierLevel = value.size() > 1 ? value[1] : ' ';
 }
 
 // The fields templates, product risks and problems share.
-bool ReadItemField(std::string_view tag, std::string_view value, TElement& element, TItem& item) {
+bool readItemField(std::string_view tag, std::string_view value, TElement& element, TItem& item) {
     if (tag == "name") {
         item.name = value;
     } else if (tag == "idnum") {
         // numbered from the nesting
     } else if (tag == "riskidnum") {
-        const int32_t n = FullInt(value);
+        const int32_t n = fullInt(value);
         if (RegisterRiskIdNum(n)) item.riskidnum = n;
     } else if (tag == "initialize") {
         item.initialize = ParseXmlPerson(element, value);
@@ -194,8 +194,8 @@ bool ReadItemField(std::string_view tag, std::string_view value, TElement& eleme
     } else if (tag == "weight") {
         item.weight = ParseXmlInt(value, 0, 1000, 10);
     } else if (tag == "udf") {
-        OrLetters(value, item.udf);
-    } else if (ReadUdv(tag, value, item)) {
+        orLetters(value, item.udf);
+    } else if (readUdv(tag, value, item)) {
     } else if (tag == "perfimpact") {
         item.perfImpact = Impact(value);
     } else if (tag == "safeimpact") {
@@ -213,13 +213,13 @@ bool ReadItemField(std::string_view tag, std::string_view value, TElement& eleme
     } else if (tag == "oldschdimpact") {
         item.oldSchdImpact = Impact(value);
     } else if (tag == "perfimpactnrx") {
-        item.perfImpact = DoubledImpact(tag, value);
+        item.perfImpact = doubledImpact(tag, value);
     } else if (tag == "safeimpactnrx") {
-        item.safeImpact = DoubledImpact(tag, value);
+        item.safeImpact = doubledImpact(tag, value);
     } else if (tag == "costimpactnrx") {
-        item.costImpact = DoubledImpact(tag, value);
+        item.costImpact = doubledImpact(tag, value);
     } else if (tag == "schdimpactnrx") {
-        item.schdImpact = DoubledImpact(tag, value);
+        item.schdImpact = doubledImpact(tag, value);
     } else if (tag == "affectscost") {
         item.affectsCost = ByteField(tag, value);
     } else if (tag == "affectsschd") {
@@ -227,7 +227,7 @@ bool ReadItemField(std::string_view tag, std::string_view value, TElement& eleme
     } else if (tag == "affectsperf") {
         item.affectsPerf = ByteField(tag, value);
     } else if (tag == "flags") {
-        item.flags = WordField(tag, value);
+        item.flags = wordField(tag, value);
     } else if (tag == "notes") {
         item.notes = value;
     } else if (tag == "admin") {
@@ -235,9 +235,9 @@ bool ReadItemField(std::string_view tag, std::string_view value, TElement& eleme
     } else if (tag == "classified") {
         item.classified = Code(value);
     } else if (tag == "historydata") {
-        ReadHistory(tag, value, item.history);
+        readHistory(tag, value, item.history);
     } else if (tag == "xtrend") {
-        ReadTrend(value, item);
+        readTrend(value, item);
     } else {
         return false;
     }
@@ -258,7 +258,7 @@ const PersonCache& Persons(const TElement& element) {
     return gPersonCache;
 }
 
-bool IsEntity(std::string_view text, size_t at, std::string_view entity) {
+bool isEntity(std::string_view text, size_t at, std::string_view entity) {
     if (text.size() - at < entity.size()) return false;
     for (size_t k = 0; k < entity.size(); ++k) {
         if (LowerAscii(text[at + k]) != entity[k]) return false;
@@ -268,7 +268,7 @@ bool IsEntity(std::string_view text, size_t at, std::string_view entity) {
 
 } // namespace
 
-void XmlUnescapeInto(std::string_view text, std::string& out) {
+void xmlUnescapeInto(std::string_view text, std::string& out) {
     out.clear();
     out.reserve(text.size());
     // Line ends first, as one pass over the raw text.
@@ -288,24 +288,24 @@ void XmlUnescapeInto(std::string_view text, std::string& out) {
             out += c;
             continue;
         }
-        if (IsEntity(source, i, "&#x0085;")) {
+        if (isEntity(source, i, "&#x0085;")) {
             out += "\r\n";
             i += 7;
-        } else if (IsEntity(source, i, "&#160;")) {
+        } else if (isEntity(source, i, "&#160;")) {
             i += 5;
-        } else if (IsEntity(source, i, "&quot;")) {
+        } else if (isEntity(source, i, "&quot;")) {
             out += '"';
             i += 5;
-        } else if (IsEntity(source, i, "&gt;")) {
+        } else if (isEntity(source, i, "&gt;")) {
             out += '>';
             i += 3;
-        } else if (IsEntity(source, i, "&lt;")) {
+        } else if (isEntity(source, i, "&lt;")) {
             out += '<';
             i += 3;
-        } else if (IsEntity(source, i, "&amp;")) {
+        } else if (isEntity(source, i, "&amp;")) {
             out += '&';
             i += 4;
-        } else if (IsEntity(source, i, "&#x") && source.size() - i >= 8 && source[i + 7] == ';') {
+        } else if (isEntity(source, i, "&#x") && source.size() - i >= 8 && source[i + 7] == ';') {
             // A Windows-1252 character between 0x80 and 0x9F, written as its Unicode reference.
             uint32_t code = 0;
             const auto [end, error] =
@@ -324,9 +324,9 @@ void XmlUnescapeInto(std::string_view text, std::string& out) {
     }
 }
 
-std::string XmlUnescape(std::string_view text) {
+std::string xmlUnescape(std::string_view text) {
     std::string out;
-    XmlUnescapeInto(text, out);
+    xmlUnescapeInto(text, out);
     return out;
 }
 
@@ -386,7 +386,7 @@ void ReadNextXmlTag(std::string& text, std::string& tag, std::string& content) {
 
 int32_t ParseXmlInt(std::string_view text, int32_t min, int32_t max, int32_t defaultValue) {
     int64_t v = 0;
-    if (!ParseInt64(text, v) || v < std::numeric_limits<int32_t>::min() ||
+    if (!parseInt64(text, v) || v < std::numeric_limits<int32_t>::min() ||
         v > std::numeric_limits<int32_t>::max()) {
         v = 0;
     }
@@ -395,7 +395,7 @@ int32_t ParseXmlInt(std::string_view text, int32_t min, int32_t max, int32_t def
 
 uint32_t ParseXmlUnsigned(std::string_view text) {
     int64_t v = 0;
-    if (!ParseInt64(text, v)) return 0;
+    if (!parseInt64(text, v)) return 0;
     if (v < 0 || v > 4294967295LL) RangeError("unsigned", text);
     return static_cast<uint32_t>(v);
 }
@@ -426,13 +426,13 @@ uint32_t ParseXmlPerson(const TElement& element, std::string_view text) {
 }
 
 uint8_t ParseXmlLetterBits(std::string_view text) {
-    if (text.size() == 3 && text[0] == '$') return static_cast<uint8_t>(FullInt(text));
+    if (text.size() == 3 && text[0] == '$') return static_cast<uint8_t>(fullInt(text));
     uint16_t bits = 0;
-    OrLetters(text, bits);
+    orLetters(text, bits);
     return static_cast<uint8_t>(bits);
 }
 
-uint8_t ParseXmlAnswer(std::string_view text) {
+uint8_t parseXmlAnswer(std::string_view text) {
     static constexpr std::string_view kKey = "   yes no  par unk n/a ";
     const std::string head = LowerAscii(text.substr(0, 3));
     const size_t at = kKey.find(head);
@@ -448,22 +448,22 @@ bool RegisterRiskIdNum(int32_t number) {
     return gRiskIds.insert(number).second;
 }
 
-std::vector<int32_t> RiskIdRegistryContents() {
+std::vector<int32_t> riskIdRegistryContents() {
     return {gRiskIds.begin(), gRiskIds.end()};
 }
 
-void RestoreRiskIdRegistry(const std::vector<int32_t>& numbers) {
+void restoreRiskIdRegistry(const std::vector<int32_t>& numbers) {
     gRiskIds = std::unordered_set<int32_t>(numbers.begin(), numbers.end());
 }
 
-bool TryParseXmlUnsigned(std::string_view text, uint32_t& value) {
+bool tryParseXmlUnsigned(std::string_view text, uint32_t& value) {
     int64_t v = 0;
-    if (!ParseInt64(text, v) || v < 0 || v > 4294967295LL) return false;
+    if (!parseInt64(text, v) || v < 0 || v > 4294967295LL) return false;
     value = static_cast<uint32_t>(v);
     return true;
 }
 
-void InvalidateXmlPersonCache() {
+void invalidateXmlPersonCache() {
     gPersonCache.element = nullptr;
     gPersonCache.count = -1;
     gPersonCache.ids.clear();
@@ -483,13 +483,13 @@ bool ReadXmlHeaderField(std::string_view tag, std::string_view value, TElement& 
     } else if (tag.size() > 2 && tag.substr(0, 2) == "ms" &&
                tag.find_first_not_of("0123456789", 2) == std::string_view::npos) {
         int64_t n = 0;
-        if (!ParseInt64(tag.substr(2), n)) return false;
+        if (!parseInt64(tag.substr(2), n)) return false;
         // Milestone indexes are bytes in the item records.
-        if (n >= kMaxMilestoneSlots || !EnsureMilestoneSlots(element, static_cast<int32_t>(n) + 1))
+        if (n >= kMaxMilestoneSlots || !ensureMilestoneSlots(element, static_cast<int32_t>(n) + 1))
             RangeError(tag, value);
         element.milestones[static_cast<size_t>(n)].date = ParseXmlDate(value);
     } else if (tag == "flags") {
-        element.flags = WordField(tag, value);
+        element.flags = wordField(tag, value);
     } else if (tag == "notes") {
         element.notes = value;
     } else if (tag == "notesviewed") {
@@ -500,13 +500,13 @@ bool ReadXmlHeaderField(std::string_view tag, std::string_view value, TElement& 
     } else if (tag == "udfactive") {
         element.udfActive = ParseXmlLetterBits(value);
     } else if (tag == "updatecounter") {
-        element.UpdateCounter = FullInt(value);
+        element.UpdateCounter = fullInt(value);
     } else if (tag == "baselinecount") {
-        element.baselineCount = FullInt(value);
+        element.baselineCount = fullInt(value);
     } else if (tag == "lastobjectid") {
         element.lastObjectId = ParseXmlUnsigned(value);
     } else if (tag == "maxactioncount") {
-        element.maxActionCount = FullInt(value);
+        element.maxActionCount = fullInt(value);
     } else {
         return false;
     }
@@ -531,7 +531,7 @@ bool ReadXmlMilestoneField(std::string_view tag, std::string_view value, TMilest
 bool ReadXmlPersonnelField(std::string_view tag, std::string_view value, TPersonnel& person) {
     if (tag == "name") {
         person.name = value;
-        InvalidateXmlPersonCache();
+        invalidateXmlPersonCache();
     } else if (tag == "phone") {
         person.phone = value;
     } else if (tag == "fax") {
@@ -550,7 +550,7 @@ bool ReadXmlPersonnelField(std::string_view tag, std::string_view value, TPerson
         person.nameType = ByteField(tag, value);
     } else if (tag == "objectid") {
         person.objectId = ParseXmlUnsigned(value);
-        InvalidateXmlPersonCache();
+        invalidateXmlPersonCache();
     } else if (tag == "notes") {
         person.notes = value;
     } else if (tag == "userid") {
@@ -625,7 +625,7 @@ bool ReadXmlCategoryField(std::string_view tag, std::string_view value, TElement
     } else if (tag == "idnum") {
         // numbered from the nesting
     } else if (tag == "weight") {
-        const uint16_t weight = WordField(tag, value);
+        const uint16_t weight = wordField(tag, value);
         category.weight = weight < 1 || weight > 100 ? 10 : weight;
     } else if (tag == "objectid") {
         category.objectId = ParseXmlUnsigned(value);
@@ -645,7 +645,7 @@ bool ReadXmlTemplateField(std::string_view tag, std::string_view value, TElement
         item.objectId = ParseXmlUnsigned(value);
         return true;
     }
-    return ReadItemField(tag, value, element, item);
+    return readItemField(tag, value, element, item);
 }
 
 bool ReadXmlGroupField(std::string_view tag, std::string_view value, TElement& element,
@@ -653,17 +653,17 @@ bool ReadXmlGroupField(std::string_view tag, std::string_view value, TElement& e
     if (group < 0 || group >= kGroupCount) return false;
     TRiskType& g = element.riskTypes[static_cast<size_t>(group)];
     if (tag == "weight") {
-        g.weight = FullInt(value);
+        g.weight = fullInt(value);
         return true;
     }
     if (tag.size() == 10 && tag[9] >= '1' && tag[9] <= '5') {
         const auto i = static_cast<size_t>(tag[9] - '1');
         if (tag.substr(0, 9) == "maxlvlmed") {
-            g.maxLvlMed[i] = SmallField(tag, value);
+            g.maxLvlMed[i] = smallField(tag, value);
             return true;
         }
         if (tag.substr(0, 9) == "maxlvllow") {
-            g.maxLvlLow[i] = SmallField(tag, value);
+            g.maxLvlLow[i] = smallField(tag, value);
             return true;
         }
     }
@@ -695,7 +695,7 @@ bool ReadXmlRiskField(std::string_view tag, std::string_view value, TElement& el
     } else if (tag == "risklevel") {
         item.level = value.empty() ? ' ' : value[0];
     } else {
-        return ReadItemField(tag, value, element, item);
+        return readItemField(tag, value, element, item);
     }
     return true;
 }
@@ -711,15 +711,15 @@ bool ReadXmlQuestionField(std::string_view tag, std::string_view value, TElement
     } else if (tag == "objectid") {
         question.objectId = ParseXmlUnsigned(value);
     } else if (tag == "compliant") {
-        question.compliant = SmallField(tag, value);
+        question.compliant = smallField(tag, value);
     } else if (tag == "partial") {
         question.partial = ByteField(tag, value);
     } else if (tag == "answer") {
-        question.answer = ParseXmlAnswer(value);
+        question.answer = parseXmlAnswer(value);
     } else if (tag == "response") {
-        question.status = ParseXmlAnswer(value);
+        question.status = parseXmlAnswer(value);
     } else if (tag == "maxweight") {
-        const uint16_t weight = WordField(tag, value);
+        const uint16_t weight = wordField(tag, value);
         question.maxWeight = weight < 1 || weight > 1000 ? 10 : weight;
     } else if (tag == "lastupdate") {
         question.lastUpdate = ParseXmlDate(value);
@@ -736,11 +736,11 @@ bool ReadXmlQuestionField(std::string_view tag, std::string_view value, TElement
     } else if (tag == "admin") {
         question.admin.text = value;
     } else if (tag == "flags") {
-        question.flags = WordField(tag, value);
+        question.flags = wordField(tag, value);
     } else if (tag == "classified") {
         question.classified = Code(value);
     } else if (tag == "historydata") {
-        ReadHistory(tag, value, question.history);
+        readHistory(tag, value, question.history);
     } else {
         return false;
     }
@@ -829,12 +829,12 @@ bool ReadXmlSecClassDefField(std::string_view tag, std::string_view value, int32
 bool gXmlResetNotApplicable = false;
 bool gXmlPartialReset = false;
 
-void ResetXmlState() {
+void resetXmlState() {
     ResetRiskIdRegistry();
     SetXmlElement(nullptr);
     gXmlResetNotApplicable = false;
     gXmlPartialReset = false;
-    InvalidateXmlPersonCache();
+    invalidateXmlPersonCache();
 }
 
 } // namespace korva

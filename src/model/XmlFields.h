@@ -25,8 +25,8 @@ struct XmlRangeError : std::runtime_error {
 
 // The unescaped content of a field: CR dropped, LF a blank, "&#160;" dropped, "&#x0085;" CR LF,
 // references of Windows-1252 characters back to their bytes, then &quot; &gt; &lt; &amp;.
-std::string XmlUnescape(std::string_view text);
-void XmlUnescapeInto(std::string_view text, std::string& out);
+std::string xmlUnescape(std::string_view text);
+void xmlUnescapeInto(std::string_view text, std::string& out);
 
 // Scanner over a text held in memory. Next() takes the next element from the front: its tag
 // (lower-cased, attributes dropped; a self-closing tag keeps its "/") and its content (trimmed,
@@ -53,20 +53,20 @@ double ParseXmlFraction(std::string_view text);
 uint32_t ParseXmlPerson(const TElement& element, std::string_view text);
 uint8_t ParseXmlLetterBits(std::string_view text);
 // Answer code of an answer word; Unknown when not recognised.
-uint8_t ParseXmlAnswer(std::string_view text);
+uint8_t parseXmlAnswer(std::string_view text);
 
 // The item-number registry.
 void ResetRiskIdRegistry();
 bool RegisterRiskIdNum(int32_t number);
 // The registry's numbers, and the registry set back to them (a trial run leaves no trace).
-std::vector<int32_t> RiskIdRegistryContents();
-void RestoreRiskIdRegistry(const std::vector<int32_t>& numbers);
+std::vector<int32_t> riskIdRegistryContents();
+void restoreRiskIdRegistry(const std::vector<int32_t>& numbers);
 
 // A strict unsigned number (decimal, or "$" hexadecimal) from 0 to 4294967295.
-bool TryParseXmlUnsigned(std::string_view text, uint32_t& value);
+bool tryParseXmlUnsigned(std::string_view text, uint32_t& value);
 
 // Forget the person names looked up so far (after persons were renamed, added or removed).
-void InvalidateXmlPersonCache();
+void invalidateXmlPersonCache();
 
 bool ReadXmlHeaderField(std::string_view tag, std::string_view value, TElement& element);
 bool ReadXmlMilestoneField(std::string_view tag, std::string_view value, TMilestone& milestone);
@@ -99,6 +99,6 @@ extern bool gXmlResetNotApplicable;
 extern bool gXmlPartialReset;
 
 // Back to program start: empty registry, no cached persons, no builder element, switches off.
-void ResetXmlState();
+void resetXmlState();
 
 } // namespace korva

@@ -34,24 +34,24 @@ using platform::MessageKind;
 void Warn(std::string_view text) {
     platform::ui().messageBox(MessageKind::Warning, text, "", platform::buttons::OK);
 }
-void ErrorBox(std::string_view text) {
+void errorBox(std::string_view text) {
     platform::ui().messageBox(MessageKind::Error, text, "", platform::buttons::OK);
 }
 
 // Bytes XML does not allow in a document, even as references: the control characters other
 // than tab, line feed and carriage return.
-bool IsForbiddenControl(char c) {
+bool isForbiddenControl(char c) {
     const auto u = static_cast<unsigned char>(c);
     return u < 0x20 && u != '\t' && u != '\n' && u != '\r';
 }
 
 // A tag for a message or a results line: control characters written as "\xNN", so that a NUL
 // does not end the text early.
-std::string ShownTag(std::string_view tag) {
+std::string shownTag(std::string_view tag) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     for (const char c : tag) {
-        if (IsForbiddenControl(c)) {
+        if (isForbiddenControl(c)) {
             const auto u = static_cast<unsigned char>(c);
             out += "\\x";
             out += kHex[u >> 4];
@@ -108,7 +108,7 @@ std::string Title(const TItem& item) {
     return FormatItemTitle(item, false);
 }
 
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && platform::toUpperCp1252(a) == platform::toUpperCp1252(b);
 }
 
@@ -122,23 +122,23 @@ public:
 
 private:
     // --- Reading the file ---
-    bool Refill();
-    bool NextChar(char& c);
-    bool ReadTagText(std::string& tag);
-    std::string ReadNextTag();
-    void PushBack(std::string tag) { pushed_ = std::move(tag); }
+    bool refill();
+    bool nextChar(char& c);
+    bool readTagText(std::string& tag);
+    std::string readNextTag();
+    void pushBack(std::string tag) { pushed_ = std::move(tag); }
     // Content of the element just opened by `tag`, unescaped; `tag` loses a trailing "/".
-    const std::string& ReadContent(std::string& tag);
+    const std::string& readContent(std::string& tag);
     bool Stopped() const { return abort_ || cancelled_ || failed_; }
 
     // --- Blocks ---
     void Document();
     void Header();
     void Person();
-    void UserVarDef();
+    void userVarDef();
     void Option(TUserVarDef& definition);
     void Classification();
-    void Transaction();
+    void transaction();
     void Milestone();
     void Section(int32_t g, std::string_view closing);
     void Category(int32_t g, int32_t depth, int32_t parent);
@@ -146,10 +146,10 @@ private:
     void Question(TTemplate& item, int32_t itemIndex);
     void Action(TActionItemList& list, bool withRatings);
     void Risk(int32_t g, int32_t n);
-    void FixUps();
+    void fixUps();
 
     void Ignored(std::string_view prefix, std::string_view tag) {
-        result_.lines.push_back(std::string(prefix) + ShownTag(tag));
+        result_.lines.push_back(std::string(prefix) + shownTag(tag));
     }
     std::string Indent() const {
         return std::string(static_cast<size_t>(2 * std::max<int32_t>(currentDepth_, 0)), ' ');
@@ -181,7 +181,7 @@ private:
     std::vector<std::vector<std::unique_ptr<TQuestion>>> questions_;
 };
 
-bool XmlImporter::Refill() {
+bool XmlImporter::refill() {
     if (eof_) return false;
     const int64_t n = source_.Read(buffer_.data(), buffer_.size());
     if (n <= 0) {
@@ -200,17 +200,17 @@ bool XmlImporter::Refill() {
     return true;
 }
 
-bool XmlImporter::NextChar(char& c) {
-    if (bufferPos_ == bufferLen_ && !Refill()) return false;
+bool XmlImporter::nextChar(char& c) {
+    if (bufferPos_ == bufferLen_ && !refill()) return false;
     c = buffer_[bufferPos_++];
     return true;
 }
 
 // Skips to the next "<" and takes the tag's text up to ">", lower-cased.
-bool XmlImporter::ReadTagText(std::string& tag) {
+bool XmlImporter::readTagText(std::string& tag) {
     tag.clear();
     for (;;) {
-        if (bufferPos_ == bufferLen_ && !Refill()) return false;
+        if (bufferPos_ == bufferLen_ && !refill()) return false;
         const void* lt = std::memchr(buffer_.data() + bufferPos_, '<', bufferLen_ - bufferPos_);
         if (lt) {
             bufferPos_ = static_cast<size_t>(static_cast<const char*>(lt) - buffer_.data()) + 1;
@@ -220,18 +220,18 @@ bool XmlImporter::ReadTagText(std::string& tag) {
     }
     char c = 0;
     for (size_t n = 0; n <= kMaxTagLength; ++n) {
-        if (!NextChar(c)) return false;
+        if (!nextChar(c)) return false;
         if (c == '>') return true;
         tag += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
     }
     return false; // 254 characters without ">"
 }
 
-std::string XmlImporter::ReadNextTag() {
+std::string XmlImporter::readNextTag() {
     if (Stopped()) return {};
     if (!pushed_.empty()) return std::exchange(pushed_, {});
     std::string tag;
-    if (!ReadTagText(tag) || cancelled_) {
+    if (!readTagText(tag) || cancelled_) {
         failed_ = true;
         return {};
     }
@@ -239,7 +239,7 @@ std::string XmlImporter::ReadNextTag() {
     return tag;
 }
 
-const std::string& XmlImporter::ReadContent(std::string& tag) {
+const std::string& XmlImporter::readContent(std::string& tag) {
     content_.clear();
     if (!tag.empty() && tag.back() == '/') {
         tag.pop_back();
@@ -251,7 +251,7 @@ const std::string& XmlImporter::ReadContent(std::string& tag) {
     for (;;) {
         // Text up to the next tag.
         for (;;) {
-            if (bufferPos_ == bufferLen_ && !Refill()) {
+            if (bufferPos_ == bufferLen_ && !refill()) {
                 failed_ = true;
                 return content_;
             }
@@ -264,7 +264,7 @@ const std::string& XmlImporter::ReadContent(std::string& tag) {
             raw_.append(start, bufferLen_ - bufferPos_);
             bufferPos_ = bufferLen_;
         }
-        if (!ReadTagText(inner)) {
+        if (!readTagText(inner)) {
             failed_ = true;
             raw_.clear();
             return content_;
@@ -274,12 +274,12 @@ const std::string& XmlImporter::ReadContent(std::string& tag) {
         raw_ += inner;
         raw_ += '>';
     }
-    XmlUnescapeInto(raw_, content_);
+    xmlUnescapeInto(raw_, content_);
     // No element may hold what no export could write: such bytes are dropped, and said so.
-    const auto forbidden = std::remove_if(content_.begin(), content_.end(), IsForbiddenControl);
+    const auto forbidden = std::remove_if(content_.begin(), content_.end(), isForbiddenControl);
     if (forbidden != content_.end()) {
         content_.erase(forbidden, content_.end());
-        result_.lines.push_back(Indent() + "  Control characters dropped: " + ShownTag(tag));
+        result_.lines.push_back(Indent() + "  Control characters dropped: " + shownTag(tag));
     }
     return content_;
 }
@@ -290,26 +290,26 @@ bool XmlImporter::Run(std::unique_ptr<TElement>& element, const platform::Native
     e_->fileType = kFileTypeElement; // also when the file has no header
     for (int32_t g = 0; g < kGroupCount; ++g)
         e_->riskTypes[static_cast<size_t>(g)].kind = kGroupKinds[static_cast<size_t>(g)];
-    InvalidateXmlPersonCache();
+    invalidateXmlPersonCache();
     bool ok = false;
     try {
-        Refill();
+        refill();
         Document();
         ok = !abort_ && !cancelled_;
         if (ok) {
-            e_->fileName = ImportedElementFileName(path);
+            e_->fileName = importedElementFileName(path);
             e_->openMode = kOpenModeReadOnly;
-            FixUps();
+            fixUps();
             if ((e_->flags & kElementFlagClassified) && !classifiedProcessing) {
                 ShowClassifiedNotAllowed();
                 ok = false;
             }
         }
     } catch (const std::exception& error) {
-        ErrorBox(std::string("Unable to import XML file!\r\r(") + error.what() + ")");
+        errorBox(std::string("Unable to import XML file!\r\r(") + error.what() + ")");
         ok = false;
     }
-    InvalidateXmlPersonCache();
+    invalidateXmlPersonCache();
     result_.cancelled = cancelled_;
     return ok;
 }
@@ -317,7 +317,7 @@ bool XmlImporter::Run(std::unique_ptr<TElement>& element, const platform::Native
 void XmlImporter::Document() {
     std::string tag;
     do {
-        tag = ReadNextTag();
+        tag = readNextTag();
     } while (!tag.empty() && tag != "xkorva");
     if (tag.empty()) {
         if (!cancelled_) Warn("XML file contains no usable data! (Possibly bad format.)");
@@ -325,7 +325,7 @@ void XmlImporter::Document() {
         return;
     }
     for (;;) {
-        tag = ReadNextTag();
+        tag = readNextTag();
         if (tag.empty()) {
             if (!cancelled_) abort_ = true;
             break;
@@ -336,11 +336,11 @@ void XmlImporter::Document() {
         } else if (tag == "personnel") {
             Person();
         } else if (tag == "uservardef") {
-            UserVarDef();
+            userVarDef();
         } else if (tag == "secclassinfo") {
             Classification();
         } else if (tag == "transaction") {
-            Transaction();
+            transaction();
         } else if (tag == "milestoneinfo") {
             Milestone();
         } else if (tag == "processrisks") {
@@ -366,9 +366,9 @@ void XmlImporter::Document() {
             (void)platform::fileSystem().writeFile(
                 platform::NativePath(gProgramFolder + "import.log"), log);
         }
-        ErrorBox("Unable to import XML file!\r\r(The XML file most likely contains errors; last "
+        errorBox("Unable to import XML file!\r\r(The XML file most likely contains errors; last "
                  "valid tag: " +
-                 ShownTag(result_.lastValidTag) + ")");
+                 shownTag(result_.lastValidTag) + ")");
     } else if (!cancelled_) {
         e_->modified = 1;
     }
@@ -393,8 +393,8 @@ void XmlImporter::Header() {
     e.fileType = kFileTypeElement;
     e.expanded = 1;
     for (TRiskType& group : e.riskTypes) group.expanded = 1;
-    for (std::string tag = ReadNextTag(); !tag.empty() && tag != "/header"; tag = ReadNextTag()) {
-        const std::string& value = ReadContent(tag);
+    for (std::string tag = readNextTag(); !tag.empty() && tag != "/header"; tag = readNextTag()) {
+        const std::string& value = readContent(tag);
         if (!ReadXmlHeaderField(tag, value, e)) Ignored("  Tag ignored: header.", tag);
     }
     // Flags that describe this program's own state of an open file never come from outside: a
@@ -410,12 +410,12 @@ void XmlImporter::Header() {
 void XmlImporter::Person() {
     auto record = std::make_unique<TPersonnel>();
     InitPersonnel(*record);
-    TPersonnel* person = AppendPerson(*e_, record);
+    TPersonnel* person = appendPerson(*e_, record);
     if (!person) throw XmlRangeError("More than 2048 persons");
-    InvalidateXmlPersonCache();
-    for (std::string tag = ReadNextTag(); !tag.empty() && tag != "/personnel";
-         tag = ReadNextTag()) {
-        const std::string& value = ReadContent(tag);
+    invalidateXmlPersonCache();
+    for (std::string tag = readNextTag(); !tag.empty() && tag != "/personnel";
+         tag = readNextTag()) {
+        const std::string& value = readContent(tag);
         if (!ReadXmlPersonnelField(tag, value, *person)) {
             Ignored("  Tag ignored: personnel.", tag);
             continue;
@@ -427,7 +427,7 @@ void XmlImporter::Person() {
             drop = true;
         } else {
             for (int32_t i = 0; i + 1 < e_->personnelCount; ++i) {
-                if (SameNameIgnoringCase(e_->personnel[i]->name, person->name)) {
+                if (sameNameIgnoringCase(e_->personnel[i]->name, person->name)) {
                     result_.lines.push_back("personnel: " + person->name +
                                             "  *** Data ignored - name is not unique! ***");
                     drop = true;
@@ -438,7 +438,7 @@ void XmlImporter::Person() {
         if (drop) {
             --e_->personnelCount;
             e_->personnel[e_->personnelCount].reset();
-            InvalidateXmlPersonCache();
+            invalidateXmlPersonCache();
             return; // the rest of the block is read as tags of the root
         }
         result_.lines.push_back("personnel: " + person->name);
@@ -447,27 +447,27 @@ void XmlImporter::Person() {
     // read: a person the file gave no identity needs one now, not at the end of the import.
     if (person->objectId == 0) {
         NewObjectId(*e_, person->objectId);
-        InvalidateXmlPersonCache();
+        invalidateXmlPersonCache();
     }
 }
 
-void XmlImporter::UserVarDef() {
+void XmlImporter::userVarDef() {
     if (definitionsRead_ >= kUserVarDefCount) {
         result_.lines.emplace_back("User Var Defs:   *** Data ignored - too many definitions! ***");
-        for (std::string tag = ReadNextTag(); !tag.empty() && tag != "/uservardef";
-             tag = ReadNextTag()) {}
+        for (std::string tag = readNextTag(); !tag.empty() && tag != "/uservardef";
+             tag = readNextTag()) {}
         return;
     }
     // Each block keeps its slot, so the items' udvA .. udvH still name their definitions.
     TUserVarDef& definition = e_->userVarDefs[static_cast<size_t>(definitionsRead_++)];
     InitUserVarDef(definition);
-    for (std::string tag = ReadNextTag(); !tag.empty() && tag != "/uservardef";
-         tag = ReadNextTag()) {
+    for (std::string tag = readNextTag(); !tag.empty() && tag != "/uservardef";
+         tag = readNextTag()) {
         if (tag == "option") {
             Option(definition);
             continue;
         }
-        const std::string& value = ReadContent(tag);
+        const std::string& value = readContent(tag);
         if (!ReadXmlUserVarDefField(tag, value, definition)) {
             Ignored("  Tag ignored: userVarDef.", tag);
             continue;
@@ -479,7 +479,7 @@ void XmlImporter::UserVarDef() {
             drop = true;
         } else {
             for (int32_t i = 0; i + 1 < definitionsRead_; ++i) {
-                if (SameNameIgnoringCase(e_->userVarDefs[static_cast<size_t>(i)].name,
+                if (sameNameIgnoringCase(e_->userVarDefs[static_cast<size_t>(i)].name,
                                          definition.name)) {
                     result_.lines.push_back("userVarDef: " + definition.name +
                                             "  *** Data ignored - name is not unique! ***");
@@ -500,8 +500,8 @@ void XmlImporter::UserVarDef() {
 void XmlImporter::Option(TUserVarDef& definition) {
     int32_t code = 0;
     std::string text;
-    for (std::string tag = ReadNextTag(); !tag.empty() && tag != "/option"; tag = ReadNextTag()) {
-        const std::string& value = ReadContent(tag);
+    for (std::string tag = readNextTag(); !tag.empty() && tag != "/option"; tag = readNextTag()) {
+        const std::string& value = readContent(tag);
         if (!ReadXmlOptionField(tag, value, code, text))
             Ignored("  Tag ignored: userVarDef.option.", tag);
     }
@@ -524,12 +524,12 @@ void XmlImporter::Option(TUserVarDef& definition) {
 void XmlImporter::Classification() {
     TSecClassInfo& info = e_->secClassInfo;
     InitSecClassInfo(info);
-    for (std::string tag = ReadNextTag(); !tag.empty() && tag != "/secclassinfo";
-         tag = ReadNextTag()) {
+    for (std::string tag = readNextTag(); !tag.empty() && tag != "/secclassinfo";
+         tag = readNextTag()) {
         if (tag == "source") {
             TSecSource source;
-            for (std::string t = ReadNextTag(); !t.empty() && t != "/source"; t = ReadNextTag()) {
-                const std::string& value = ReadContent(t);
+            for (std::string t = readNextTag(); !t.empty() && t != "/source"; t = readNextTag()) {
+                const std::string& value = readContent(t);
                 if (!ReadXmlSecSourceField(t, value, source.declassify, source.name))
                     Ignored("  Tag ignored: secSource.", t);
             }
@@ -539,9 +539,9 @@ void XmlImporter::Classification() {
         } else if (tag == "secclassdef") {
             int32_t code = 0;
             std::string marker, text;
-            for (std::string t = ReadNextTag(); !t.empty() && t != "/secclassdef";
-                 t = ReadNextTag()) {
-                const std::string& value = ReadContent(t);
+            for (std::string t = readNextTag(); !t.empty() && t != "/secclassdef";
+                 t = readNextTag()) {
+                const std::string& value = readContent(t);
                 if (!ReadXmlSecClassDefField(t, value, code, marker, text))
                     Ignored("  Tag ignored: secClassDef.", t);
             }
@@ -555,7 +555,7 @@ void XmlImporter::Classification() {
             info.definitionCodes.push_back(code);
             ++info.definitionCount;
         } else {
-            const std::string& value = ReadContent(tag);
+            const std::string& value = readContent(tag);
             if (!ReadXmlSecClassField(tag, value, info))
                 Ignored("  Tag ignored: secClassInfo.", tag);
         }
@@ -563,28 +563,28 @@ void XmlImporter::Classification() {
     e_->flags |= kElementFlagClassified;
 }
 
-void XmlImporter::Transaction() {
+void XmlImporter::transaction() {
     TTransaction& tx = e_->pending.emplace_back();
     tx.Clear();
     tx.timeStamp = 0.0;
     e_->pendingCount = static_cast<int32_t>(e_->pending.size());
-    for (std::string tag = ReadNextTag(); !tag.empty() && tag != "/transaction";
-         tag = ReadNextTag()) {
-        const std::string& value = ReadContent(tag);
+    for (std::string tag = readNextTag(); !tag.empty() && tag != "/transaction";
+         tag = readNextTag()) {
+        const std::string& value = readContent(tag);
         if (!ReadXmlTransactionField(tag, value, tx)) Ignored("  Tag ignored: transaction.", tag);
     }
 }
 
 void XmlImporter::Milestone() {
-    TMilestone* milestone = AddMilestone(*e_);
+    TMilestone* milestone = addMilestone(*e_);
     if (!milestone) {
         if (e_->milestoneCount >= kMaxMilestoneSlots ||
-            !EnsureMilestoneSlots(*e_, e_->milestoneCount + 1) || !(milestone = AddMilestone(*e_)))
+            !ensureMilestoneSlots(*e_, e_->milestoneCount + 1) || !(milestone = addMilestone(*e_)))
             throw XmlRangeError("More than 256 milestones");
     }
-    for (std::string tag = ReadNextTag(); !tag.empty() && tag != "/milestoneinfo";
-         tag = ReadNextTag()) {
-        const std::string& value = ReadContent(tag);
+    for (std::string tag = readNextTag(); !tag.empty() && tag != "/milestoneinfo";
+         tag = readNextTag()) {
+        const std::string& value = readContent(tag);
         if (!ReadXmlMilestoneField(tag, value, *milestone)) {
             Ignored("  Tag ignored: milestone.", tag);
         } else if (tag == "name") {
@@ -604,12 +604,12 @@ void XmlImporter::Section(int32_t g, std::string_view closing) {
     static constexpr std::string_view kIgnored[kGroupCount] = {"    Tag ignored: ProcessRisk.",
                                                                "    Tag ignored: ProductRisk.",
                                                                "    Tag ignored: Problem."};
-    for (std::string tag = ReadNextTag(); !tag.empty() && tag != closing; tag = ReadNextTag()) {
+    for (std::string tag = readNextTag(); !tag.empty() && tag != closing; tag = readNextTag()) {
         if (tag == "category") {
             Category(g, 1, -1);
             continue;
         }
-        const std::string& value = ReadContent(tag);
+        const std::string& value = readContent(tag);
         if (!ReadXmlGroupField(tag, value, *e_, g)) Ignored(kIgnored[g], tag);
     }
 }
@@ -619,7 +619,7 @@ void XmlImporter::Category(int32_t g, int32_t depth, int32_t parent) {
     if (group.levelDepth < depth) group.levelDepth = static_cast<uint16_t>(depth);
     auto record = std::make_unique<TCategory>();
     InitCategory(*record);
-    TCategory* category = AppendCategory(group, record);
+    TCategory* category = appendCategory(group, record);
     if (!category) throw XmlRangeError("More than 256 categories in a group");
     const int32_t n = group.categoryCount;
     category->parentIndex = static_cast<int16_t>(parent);
@@ -633,7 +633,7 @@ void XmlImporter::Category(int32_t g, int32_t depth, int32_t parent) {
     }
     category->expanded = 1;
     static constexpr std::string_view kItemTags[kGroupCount] = {"template", "risk", "problem"};
-    for (std::string tag = ReadNextTag(); !tag.empty() && tag != "/category"; tag = ReadNextTag()) {
+    for (std::string tag = readNextTag(); !tag.empty() && tag != "/category"; tag = readNextTag()) {
         currentDepth_ = category->depth;
         if (tag == kItemTags[static_cast<size_t>(g)]) {
             if (g == 0) {
@@ -652,7 +652,7 @@ void XmlImporter::Category(int32_t g, int32_t depth, int32_t parent) {
             continue;
         }
         // An item of another group's kind is no item here: its fields are passed over.
-        const std::string& value = ReadContent(tag);
+        const std::string& value = readContent(tag);
         if (!ReadXmlCategoryField(tag, value, *e_, *category)) {
             Ignored(Indent() + "  Tag ignored: category.", tag);
         } else if (tag == "name") {
@@ -666,7 +666,7 @@ void XmlImporter::Template(int32_t n) {
     TRiskType& group = e_->riskTypes[0];
     TCategory& category = *group.categories[n - 1];
     std::unique_ptr<TItem> record = std::make_unique<TTemplate>();
-    TItem* added = AppendItem(group, record);
+    TItem* added = appendItem(group, record);
     if (!added) throw XmlRangeError("More than 2048 items in a group");
     auto& item = static_cast<TTemplate&>(*added);
     const int32_t itemIndex = group.itemCount - 1;
@@ -680,16 +680,16 @@ void XmlImporter::Template(int32_t n) {
     if (questions_.size() < static_cast<size_t>(group.itemCount))
         questions_.resize(group.itemCount);
     const std::string indent = Indent();
-    for (std::string tag = ReadNextTag(); !tag.empty() && tag != "/template"; tag = ReadNextTag()) {
+    for (std::string tag = readNextTag(); !tag.empty() && tag != "/template"; tag = readNextTag()) {
         if (tag == "template" || tag == "category" || tag == "/category") {
-            PushBack(std::move(tag));
+            pushBack(std::move(tag));
             break;
         }
         if (tag == "question") {
             Question(item, itemIndex);
             continue;
         }
-        const std::string& value = ReadContent(tag);
+        const std::string& value = readContent(tag);
         if (!ReadXmlTemplateField(tag, value, *e_, item)) {
             Ignored(indent + "    Tag ignored: template.", tag);
         } else if (tag == "name") {
@@ -708,7 +708,7 @@ void XmlImporter::Template(int32_t n) {
         ActivityDateToMilestone(*e_, item);
     }
     AssignItemNumber(*e_, 0, item.riskidnum);
-    element_file::MoveAdminMessageOutOfNotes(item.notes, item.admin.text);
+    element_file::moveAdminMessageOutOfNotes(item.notes, item.admin.text);
     item.firstQuestion = 0;
 }
 
@@ -725,16 +725,16 @@ void XmlImporter::Question(TTemplate& item, int32_t itemIndex) {
     question.answer = kAnswerUnknown;
     question.maxWeight = 10;
     const std::string indent = Indent();
-    for (std::string tag = ReadNextTag(); !tag.empty() && tag != "/question"; tag = ReadNextTag()) {
+    for (std::string tag = readNextTag(); !tag.empty() && tag != "/question"; tag = readNextTag()) {
         if (tag == "question" || tag == "template" || tag == "category" || tag == "/category") {
-            PushBack(std::move(tag));
+            pushBack(std::move(tag));
             break;
         }
         if (tag == "action") {
             Action(question.actions, false);
             continue;
         }
-        const std::string& value = ReadContent(tag);
+        const std::string& value = readContent(tag);
         if (!ReadXmlQuestionField(tag, value, *e_, question)) {
             Ignored(indent + "      Tag ignored: question.",
                     tag + "   (current object = " + std::to_string(question.objectId) + ")");
@@ -752,7 +752,7 @@ void XmlImporter::Question(TTemplate& item, int32_t itemIndex) {
         }
     }
     FindNextDueAction(question.actions);
-    element_file::MoveAdminMessageOutOfNotes(question.notes, question.admin.text);
+    element_file::moveAdminMessageOutOfNotes(question.notes, question.admin.text);
     if (question.partial == 0) {
         if (question.compliant > 0 && question.compliant < question.maxWeight) {
             // The degree that gives the score: maxWeight x partial / 10.
@@ -772,11 +772,11 @@ void XmlImporter::Question(TTemplate& item, int32_t itemIndex) {
 void XmlImporter::Action(TActionItemList& list, bool withRatings) {
     auto record = std::make_unique<TActionItem>();
     InitActionItem(*record);
-    TActionItem* action = AppendActionItem(list, record);
+    TActionItem* action = appendActionItem(list, record);
     if (!action) throw XmlRangeError("Too many actions");
     const std::string indent = Indent();
-    for (std::string tag = ReadNextTag(); !tag.empty() && tag != "/action"; tag = ReadNextTag()) {
-        const std::string& value = ReadContent(tag);
+    for (std::string tag = readNextTag(); !tag.empty() && tag != "/action"; tag = readNextTag()) {
+        const std::string& value = readContent(tag);
         if (!ReadXmlActionField(tag, value, *e_, withRatings, *action))
             Ignored(indent + "        Tag ignored: action.", tag);
     }
@@ -792,7 +792,7 @@ void XmlImporter::Risk(int32_t g, int32_t n) {
         record = std::make_unique<TProblem>();
         record->probability = 5;
     }
-    TItem* added = AppendItem(group, record);
+    TItem* added = appendItem(group, record);
     if (!added) throw XmlRangeError("More than 2048 items in a group");
     auto& item = static_cast<TProdRisk&>(*added);
     if (category.itemCount == 0) category.firstItem = static_cast<uint16_t>(group.itemCount);
@@ -807,12 +807,12 @@ void XmlImporter::Risk(int32_t g, int32_t n) {
     const std::string marker = g == 1 ? "prodRisk:" : "problem:";
     const std::string ignored = g == 1 ? "    Tag ignored: prodRisk." : "    Tag ignored: Problem.";
     const std::string closing = g == 1 ? "/risk" : "/problem";
-    for (std::string tag = ReadNextTag(); !tag.empty() && tag != closing; tag = ReadNextTag()) {
+    for (std::string tag = readNextTag(); !tag.empty() && tag != closing; tag = readNextTag()) {
         if (tag == "action") {
             Action(item.actions, true);
             continue;
         }
-        const std::string& value = ReadContent(tag);
+        const std::string& value = readContent(tag);
         if (!ReadXmlRiskField(tag, value, *e_, item)) {
             Ignored(indent + ignored, tag);
         } else if (tag == "name") {
@@ -822,7 +822,7 @@ void XmlImporter::Risk(int32_t g, int32_t n) {
             result_.lines.back() = indent + label + Title(item);
         }
     }
-    element_file::MoveAdminMessageOutOfNotes(item.notes, item.admin.text);
+    element_file::moveAdminMessageOutOfNotes(item.notes, item.admin.text);
     AssignItemNumber(*e_, g, item.riskidnum);
     if (item.level == 0) {
         item.level = g == 1 ? ComputeRiskLevel(*e_, item, kImpactActive)
@@ -845,7 +845,7 @@ void XmlImporter::Risk(int32_t g, int32_t n) {
     }
 }
 
-void XmlImporter::FixUps() {
+void XmlImporter::fixUps() {
     TElement& e = *e_;
     e.objectRefs.clear();
     e.objectRefCount = 0;
@@ -889,7 +889,7 @@ void XmlImporter::FixUps() {
     TRiskType& process = e.riskTypes[0];
     int32_t next = 0;
     for (int32_t i = 0; i < process.itemCount; ++i) {
-        TTemplate* item = AsTemplate(process.items.Get(i));
+        TTemplate* item = asTemplate(process.items.Get(i));
         if (!item) continue;
         auto* list = static_cast<size_t>(i) < questions_.size()
                          ? &questions_[static_cast<size_t>(i)]
@@ -934,7 +934,7 @@ void XmlImporter::FixUps() {
         for (int32_t i = 0; i < group.itemCount; ++i) {
             TItem& item = *group.items[i];
             see(item.objectId);
-            if (TProdRisk* risk = AsProdRisk(&item)) {
+            if (TProdRisk* risk = asProdRisk(&item)) {
                 for (auto& action : risk->actions.items)
                     if (action) see(action->objectId);
             }
@@ -949,7 +949,7 @@ void XmlImporter::FixUps() {
     RebuildObjectRefs(e);
     // Template levels need the questions in place.
     for (int32_t i = 0; i < process.itemCount; ++i) {
-        TTemplate* item = AsTemplate(process.items.Get(i));
+        TTemplate* item = asTemplate(process.items.Get(i));
         if (!item) continue;
         item->level = item->name == "*" ? kLevelPlaceholder
                                         : ComputeTemplateLevel(e, *item, true, kImpactActive);
@@ -958,14 +958,14 @@ void XmlImporter::FixUps() {
 
 } // namespace
 
-platform::NativePath ImportedElementFileName(const platform::NativePath& path) {
+platform::NativePath importedElementFileName(const platform::NativePath& path) {
     std::string name = path.bytes();
     const size_t dot = name.find_last_of('.');
     if (dot != std::string::npos) name.resize(dot);
     return platform::NativePath("<" + name + ".K4e>");
 }
 
-bool ImportXmlText(std::string_view text, const platform::NativePath& path, XmlImportResult& result,
+bool importXmlText(std::string_view text, const platform::NativePath& path, XmlImportResult& result,
                    const XmlImportProgress& progress) {
     result = XmlImportResult{};
     TextSource source(text);
@@ -979,12 +979,12 @@ bool ImportXmlText(std::string_view text, const platform::NativePath& path, XmlI
     return true;
 }
 
-bool ImportXmlFile(const platform::NativePath& path, XmlImportResult& result,
+bool importXmlFile(const platform::NativePath& path, XmlImportResult& result,
                    const XmlImportProgress& progress) {
     result = XmlImportResult{};
     platform::FileSystem& fs = platform::fileSystem();
     if (!fs.exists(path)) {
-        ErrorBox("File Not Found!");
+        errorBox("File Not Found!");
         return false;
     }
     std::unique_ptr<platform::File> file;

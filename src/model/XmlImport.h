@@ -33,14 +33,14 @@ struct XmlImportResult {
 // "File Not Found!", "Error, cannot open Files", "XML file contains no usable data! ...",
 // "Malformed XML file! ...", "Unable to import XML file! ..." and the refusal of classified
 // elements. True with `result.element` set when an element was built.
-bool ImportXmlFile(const platform::NativePath& path, XmlImportResult& result,
+bool importXmlFile(const platform::NativePath& path, XmlImportResult& result,
                    const XmlImportProgress& progress = {});
 
 // The same from bytes in memory; `path` gives the placeholder file name.
-bool ImportXmlText(std::string_view text, const platform::NativePath& path, XmlImportResult& result,
+bool importXmlText(std::string_view text, const platform::NativePath& path, XmlImportResult& result,
                    const XmlImportProgress& progress = {});
 
 // The placeholder file name of an element imported from `path`.
-platform::NativePath ImportedElementFileName(const platform::NativePath& path);
+platform::NativePath importedElementFileName(const platform::NativePath& path);
 
 } // namespace korva

@@ -67,7 +67,7 @@ private:
         return std::string(
             static_cast<size_t>(2 * std::max<int32_t>(current_ ? current_->depth : 0, 0)), ' ');
     }
-    TCategory* OwnCategory(int32_t g, const TItem& item) {
+    TCategory* ownCategory(int32_t g, const TItem& item) {
         return e_.riskTypes[static_cast<size_t>(g)].categories.Get(item.catRef - 1);
     }
 
@@ -140,12 +140,12 @@ void XmlPatcher::Person(std::string content) {
         }
         auto record = std::make_unique<TPersonnel>();
         InitPersonnel(*record);
-        person = AppendPerson(e_, record);
+        person = appendPerson(e_, record);
         RegisterObject(e_, *person, true);
-        InvalidateXmlPersonCache();
+        invalidateXmlPersonCache();
         Modified();
     } else {
-        person = FindObjectAs<TPersonnel>(e_, kKindPerson, id);
+        person = findObjectAs<TPersonnel>(e_, kKindPerson, id);
         if (!person) return;
     }
     Line("personnel: " + person->name);
@@ -163,7 +163,7 @@ void XmlPatcher::Person(std::string content) {
 
 void XmlPatcher::Milestone(std::string content) {
     const uint32_t id = ExtractXmlObjectId(content);
-    auto* milestone = FindObjectAs<TMilestone>(e_, kKindMilestone, id);
+    auto* milestone = findObjectAs<TMilestone>(e_, kKindMilestone, id);
     if (!milestone) return;
     Line("milestone: " + milestone->name);
     XmlTagScanner scanner(content);
@@ -210,7 +210,7 @@ void XmlPatcher::Section(int32_t g, std::string_view content) {
 void XmlPatcher::Category(int32_t g, std::string content) {
     TRiskType& group = e_.riskTypes[static_cast<size_t>(g)];
     const uint32_t id = ExtractXmlObjectId(content);
-    TCategory* category = FindObjectAs<TCategory>(e_, kKindCategory, id);
+    TCategory* category = findObjectAs<TCategory>(e_, kKindCategory, id);
     // Only a category of this section's group.
     bool inGroup = false;
     for (int32_t c = 0; category && c < group.categoryCount && !inGroup; ++c)
@@ -252,10 +252,10 @@ void XmlPatcher::Category(int32_t g, std::string content) {
 
 void XmlPatcher::Template(std::string content) {
     const uint32_t id = ExtractXmlObjectId(content);
-    auto* item = FindObjectAs<TTemplate>(e_, kKindTemplate, id);
+    auto* item = findObjectAs<TTemplate>(e_, kKindTemplate, id);
     if (!item) return;
     TCategory* const outer = current_;
-    if (!current_) current_ = OwnCategory(0, *item);
+    if (!current_) current_ = ownCategory(0, *item);
     if (Reporting()) Line(Indent() + "  template: " + FormatItemTitle(*item, false));
     ++result_.matched[kTemplates];
     const int32_t weight = item->weight;
@@ -286,7 +286,7 @@ void XmlPatcher::Template(std::string content) {
 
 void XmlPatcher::Question(std::string content) {
     const uint32_t id = ExtractXmlObjectId(content);
-    auto* question = FindObjectAs<TQuestion>(e_, kKindQuestion, id);
+    auto* question = findObjectAs<TQuestion>(e_, kKindQuestion, id);
     if (!question) return;
     ++result_.matched[kQuestions];
     const uint16_t weight = question->maxWeight;
@@ -316,7 +316,7 @@ void XmlPatcher::Question(std::string content) {
 
 void XmlPatcher::Action(std::string content, bool withRatings) {
     const uint32_t id = ExtractXmlObjectId(content);
-    auto* action = FindObjectAs<TActionItem>(e_, kKindAction, id);
+    auto* action = findObjectAs<TActionItem>(e_, kKindAction, id);
     if (!action) return;
     XmlTagScanner scanner(content);
     std::string tag;
@@ -332,11 +332,11 @@ void XmlPatcher::Action(std::string content, bool withRatings) {
 
 void XmlPatcher::Risk(int32_t g, std::string content) {
     const uint32_t id = ExtractXmlObjectId(content);
-    TProdRisk* item = g == 1 ? FindObjectAs<TProdRisk>(e_, kKindProdRisk, id)
-                             : FindObjectAs<TProdRisk>(e_, kKindProblem, id);
+    TProdRisk* item = g == 1 ? findObjectAs<TProdRisk>(e_, kKindProdRisk, id)
+                             : findObjectAs<TProdRisk>(e_, kKindProblem, id);
     if (!item) return;
     TCategory* const outer = current_;
-    if (!current_) current_ = OwnCategory(g, *item);
+    if (!current_) current_ = ownCategory(g, *item);
     if (Reporting())
         Line(Indent() + (g == 1 ? "  prodRisk: " : "  problem: ") + FormatItemTitle(*item, false));
     const Counter counter = g == 1 ? kProdRisks : kProblems;
@@ -365,7 +365,7 @@ void XmlPatcher::Risk(int32_t g, std::string content) {
     current_ = outer;
 }
 
-void WeightReport(XmlPatchResult& result) {
+void weightReport(XmlPatchResult& result) {
     static constexpr const char* kHeadings[] = {
         "Categories:", "Process Risks (Templates):", "Questions:", "Product Risks:", "Problems:"};
     result.lines = {"Weight file applied!", ""};
@@ -394,7 +394,7 @@ uint32_t ExtractXmlObjectId(std::string& text) {
     bool found = false;
     while (!found && scanner.Next(tag, content)) {
         if (tag == "objectid") {
-            found = TryParseXmlUnsigned(content, id);
+            found = tryParseXmlUnsigned(content, id);
             continue; // a valid one is the result, an invalid one is dropped
         }
         if (!tag.empty() && tag.back() == '/') {
@@ -439,10 +439,10 @@ bool SetQuestionWeight(TElement& element, TQuestion& question, int32_t weight) {
     return true;
 }
 
-bool PatchElementFromXmlText(TElement& element, std::string_view fileText, int32_t mode,
+bool patchElementFromXmlText(TElement& element, std::string_view fileText, int32_t mode,
                              XmlPatchResult& result) {
     result = XmlPatchResult{};
-    std::string text = XmlUnescape(fileText);
+    std::string text = xmlUnescape(fileText);
     // Control characters other than tab and line ends belong in no XML document and in no
     // element (no export could write them): they are dropped, and said so.
     const auto forbidden = std::remove_if(text.begin(), text.end(), [](char c) {
@@ -467,33 +467,33 @@ bool PatchElementFromXmlText(TElement& element, std::string_view fileText, int32
         std::unique_ptr<TElement> trial;
         DeepCopyElement(true, element, trial);
         RebuildObjectRefs(*trial);
-        const std::vector<int32_t> registry = RiskIdRegistryContents();
+        const std::vector<int32_t> registry = riskIdRegistryContents();
         const bool partialReset = gXmlPartialReset;
         XmlPatchResult scratch;
         try {
             XmlPatcher(*trial, mode, scratch, true).Run(root);
         } catch (const std::exception& error) {
-            RestoreRiskIdRegistry(registry);
+            restoreRiskIdRegistry(registry);
             gXmlPartialReset = partialReset;
-            InvalidateXmlPersonCache();
+            invalidateXmlPersonCache();
             platform::ui().messageBox(
                 MessageKind::Error, std::string("The element was not patched:\r\r") + error.what(),
                 "", platform::buttons::OK);
             result.failed = true;
             return true;
         }
-        RestoreRiskIdRegistry(registry);
+        restoreRiskIdRegistry(registry);
         gXmlPartialReset = partialReset;
-        InvalidateXmlPersonCache();
+        invalidateXmlPersonCache();
     }
 
     gXmlPartialReset = false;
     if (dropped && mode != kXmlWeightMode)
         result.lines.emplace_back("Control characters dropped from the file.");
     XmlPatcher(element, mode, result, false).Run(root);
-    InvalidateXmlPersonCache();
+    invalidateXmlPersonCache();
     if (mode == kXmlWeightMode) {
-        WeightReport(result);
+        weightReport(result);
         bool changed = false;
         for (const int32_t n : result.changed) changed = changed || n > 0;
         // Nothing changed: the element is as modified as it was before the file.
@@ -504,7 +504,7 @@ bool PatchElementFromXmlText(TElement& element, std::string_view fileText, int32
 
 namespace {
 
-bool PatchFile(TElement& element, const platform::NativePath& path, int32_t mode,
+bool patchFile(TElement& element, const platform::NativePath& path, int32_t mode,
                XmlPatchResult& result) {
     std::string text;
     if (!platform::fileSystem().readFile(path, kMaxPatchFileSize, text)) {
@@ -513,11 +513,11 @@ bool PatchFile(TElement& element, const platform::NativePath& path, int32_t mode
         result.failed = true;
         return false;
     }
-    if (!PatchElementFromXmlText(element, text, mode, result)) return false;
+    if (!patchElementFromXmlText(element, text, mode, result)) return false;
     return !result.failed && !result.aborted;
 }
 
-std::string LowerExtension(const platform::NativePath& path) {
+std::string lowerExtension(const platform::NativePath& path) {
     const std::string_view name = path.fileName();
     const size_t dot = name.find_last_of('.');
     std::string ext(dot == std::string_view::npos ? std::string_view() : name.substr(dot));
@@ -532,15 +532,15 @@ bool ApplyXmlWeightFile(TElement& element, const platform::NativePath& path,
     gXmlResetNotApplicable = resetNotApplicable;
     XmlPatchResult local;
     XmlPatchResult& out = result ? *result : local;
-    const int32_t mode = LowerExtension(path) == ".xwgt" ? kXmlWeightMode : kXmlPatchMode;
-    return PatchFile(element, path, mode, out);
+    const int32_t mode = lowerExtension(path) == ".xwgt" ? kXmlWeightMode : kXmlPatchMode;
+    return patchFile(element, path, mode, out);
 }
 
-bool PatchElementFromXmlFile(TElement& element, const platform::NativePath& path,
+bool patchElementFromXmlFile(TElement& element, const platform::NativePath& path,
                              XmlPatchResult& result) {
     result = XmlPatchResult{};
-    if (LowerExtension(path) != ".xml") return false;
-    return PatchFile(element, path, kXmlPatchMode, result);
+    if (lowerExtension(path) != ".xml") return false;
+    return patchFile(element, path, kXmlPatchMode, result);
 }
 
 } // namespace korva

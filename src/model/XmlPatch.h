@@ -33,7 +33,7 @@ struct XmlPatchResult {
 // The patch proper over the text of a file. False only when the text is not a usable document
 // (the error box has been shown). A value out of range shows its message, leaves the element
 // untouched and sets `result.failed`.
-bool PatchElementFromXmlText(TElement& element, std::string_view fileText, int32_t mode,
+bool patchElementFromXmlText(TElement& element, std::string_view fileText, int32_t mode,
                              XmlPatchResult& result);
 
 // Reads the file and patches (mode 2 for a ".xwgt" name, else 1), with `resetNotApplicable`
@@ -44,7 +44,7 @@ bool ApplyXmlWeightFile(TElement& element, const platform::NativePath& path,
 
 // Patches from an ".xml" file in mode 1 without changing the N/A switch; false as above, and
 // for a name that does not end in ".xml".
-bool PatchElementFromXmlFile(TElement& element, const platform::NativePath& path,
+bool patchElementFromXmlFile(TElement& element, const platform::NativePath& path,
                              XmlPatchResult& result);
 
 // Gives the question a new maximum weight and adapts its answer and score; false when the

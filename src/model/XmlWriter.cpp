@@ -23,18 +23,18 @@ TElement* gXmlElement = nullptr;
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
-void AppendHex4(std::string& out, uint32_t value) {
+void appendHex4(std::string& out, uint32_t value) {
     out += kHex[(value >> 12) & 15];
     out += kHex[(value >> 8) & 15];
     out += kHex[(value >> 4) & 15];
     out += kHex[value & 15];
 }
 
-void AppendIndent(std::string& out, int32_t depth) {
+void appendIndent(std::string& out, int32_t depth) {
     if (depth > 0) out.append(static_cast<size_t>(2 * depth), ' ');
 }
 
-void AppendEscaped(std::string& out, std::string_view value) {
+void appendEscaped(std::string& out, std::string_view value) {
     size_t end = value.size();
     while (end > 0 && (value[end - 1] == '\r' || value[end - 1] == '\n' || value[end - 1] == ' '))
         --end;
@@ -58,7 +58,7 @@ void AppendEscaped(std::string& out, std::string_view value) {
             } else if (c >= 0x80 && c <= 0x9F) {
                 // No ISO-8859-1 character: the Windows-1252 character as a reference.
                 out += "&#x";
-                AppendHex4(out, static_cast<uint32_t>(platform::cp1252ToUnicode(c)));
+                appendHex4(out, static_cast<uint32_t>(platform::cp1252ToUnicode(c)));
                 out += ';';
             } else {
                 out += static_cast<char>(c);
@@ -68,11 +68,11 @@ void AppendEscaped(std::string& out, std::string_view value) {
 }
 
 void Line(std::string& out, int32_t depth, std::string_view name, std::string_view value) {
-    AppendXmlElementLine(out, depth, name, value);
+    appendXmlElementLine(out, depth, name, value);
 }
 
 void Line(std::string& out, int32_t depth, std::string_view name, int64_t value) {
-    AppendIndent(out, depth);
+    appendIndent(out, depth);
     out += '<';
     out += name;
     out += '>';
@@ -87,34 +87,34 @@ void DateLine(std::string& out, int32_t depth, std::string_view name, int32_t da
 }
 
 // Action dates: an empty element for no date.
-void ActionDateLine(std::string& out, int32_t depth, std::string_view name, int32_t date) {
+void actionDateLine(std::string& out, int32_t depth, std::string_view name, int32_t date) {
     Line(out, depth, name, date > 0 ? JulianToText(date) : std::string());
 }
 
-void PersonLine(std::string& out, int32_t depth, std::string_view name, uint32_t id) {
+void personLine(std::string& out, int32_t depth, std::string_view name, uint32_t id) {
     Line(out, depth, name, gXmlElement && id != 0 ? PersonName(*gXmlElement, id) : std::string());
 }
 
-void OpenBlock(std::string& out, int32_t indent, std::string_view tag) {
+void openBlock(std::string& out, int32_t indent, std::string_view tag) {
     out += "\r\n";
-    AppendIndent(out, indent);
+    appendIndent(out, indent);
     out += '<';
     out += tag;
     out += ">\r\n";
 }
 
-void CloseBlock(std::string& out, int32_t indent, std::string_view tag) {
-    AppendIndent(out, indent);
+void closeBlock(std::string& out, int32_t indent, std::string_view tag) {
+    appendIndent(out, indent);
     out += "</";
     out += tag;
     out += ">\r\n";
 }
 
-bool ElementClassified() {
+bool elementClassified() {
     return gXmlElement && (gXmlElement->flags & kElementFlagClassified) != 0;
 }
 
-void UdvLines(std::string& out, int32_t depth, const TItem& item) {
+void udvLines(std::string& out, int32_t depth, const TItem& item) {
     static constexpr std::string_view kNames[kUserVarDefCount] = {"udvA", "udvB", "udvC", "udvD",
                                                                   "udvE", "udvF", "udvG", "udvH"};
     if (!gXmlElement) return;
@@ -124,16 +124,16 @@ void UdvLines(std::string& out, int32_t depth, const TItem& item) {
     }
 }
 
-void ActivityLines(std::string& out, int32_t depth, const TItem& item) {
-    Line(out, depth, "beginActivityPct", XmlFraction(item.beginActivityPct));
+void activityLines(std::string& out, int32_t depth, const TItem& item) {
+    Line(out, depth, "beginActivityPct", xmlFraction(item.beginActivityPct));
     Line(out, depth, "beginActivityMS", item.beginActivityMS);
     DateLine(out, depth, "begActivityDate", item.begActivityDate);
-    Line(out, depth, "endActivityPct", XmlFraction(item.endActivityPct));
+    Line(out, depth, "endActivityPct", xmlFraction(item.endActivityPct));
     Line(out, depth, "endActivityMS", item.endActivityMS);
     DateLine(out, depth, "endActivityDate", item.endActivityDate);
 }
 
-void OldImpactAndAffectsLines(std::string& out, int32_t depth, const TItem& item) {
+void oldImpactAndAffectsLines(std::string& out, int32_t depth, const TItem& item) {
     Line(out, depth, "oldPerfImpact", item.oldPerfImpact);
     Line(out, depth, "oldSafeImpact", item.oldSafeImpact);
     Line(out, depth, "oldCostImpact", item.oldCostImpact);
@@ -143,7 +143,7 @@ void OldImpactAndAffectsLines(std::string& out, int32_t depth, const TItem& item
     Line(out, depth, "affectsPerf", item.affectsPerf);
 }
 
-const char* ClassTypeName(char type) {
+const char* classTypeName(char type) {
     switch (type) {
     case 'O':
         return "Original";
@@ -174,11 +174,11 @@ public:
             std::min<int32_t>(e_.milestoneCount, static_cast<int32_t>(e_.milestones.size()));
         for (int32_t i = 0; i < milestones; ++i) Milestone(e_.milestones[static_cast<size_t>(i)]);
         if (e_.flags & kElementFlagClassified) Classification();
-        for (const TUserVarDef& definition : e_.userVarDefs) UserVarDef(definition);
+        for (const TUserVarDef& definition : e_.userVarDefs) userVarDef(definition);
         for (int32_t i = 0; i < e_.personnelCount; ++i) {
             if (const TPersonnel* person = e_.personnel.Get(i)) Person(*person);
         }
-        for (const TTransaction& tx : e_.pending) Transaction(tx);
+        for (const TTransaction& tx : e_.pending) transaction(tx);
         static constexpr std::string_view kSections[kGroupCount] = {"processrisks", "productrisks",
                                                                     "problemsection"};
         for (int32_t g = 0; g < kGroupCount; ++g) Section(g, kSections[g]);
@@ -187,7 +187,7 @@ public:
 
 private:
     void Header() {
-        OpenBlock(out_, 0, "header");
+        openBlock(out_, 0, "header");
         Line(out_, 1, "programID", e_.programID);
         Line(out_, 1, "versionID", e_.versionID);
         Line(out_, 1, "fileType", e_.fileType);
@@ -203,24 +203,24 @@ private:
         Line(out_, 1, "UpdateCounter", e_.UpdateCounter);
         Line(out_, 1, "baselineCount", e_.baselineCount);
         Line(out_, 1, "lastObjectId", e_.lastObjectId);
-        Line(out_, 1, "udfActive", XmlLetterBits(e_.udfActive, kUdfCount));
+        Line(out_, 1, "udfActive", xmlLetterBits(e_.udfActive, kUdfCount));
         Line(out_, 1, "udfNames", e_.udfNames);
-        CloseBlock(out_, 0, "header");
+        closeBlock(out_, 0, "header");
     }
 
     void Milestone(const TMilestone& milestone) {
-        OpenBlock(out_, 0, "mileStoneInfo");
+        openBlock(out_, 0, "mileStoneInfo");
         Line(out_, 1, "name", milestone.name);
         Line(out_, 1, "caption", milestone.caption);
         Line(out_, 1, "text", milestone.text);
         Line(out_, 1, "objectId", milestone.objectId);
-        CloseBlock(out_, 0, "mileStoneInfo");
+        closeBlock(out_, 0, "mileStoneInfo");
     }
 
     void Classification() {
         const TSecClassInfo& info = e_.secClassInfo;
-        OpenBlock(out_, 0, "secClassInfo");
-        Line(out_, 1, "classType", ClassTypeName(info.classType));
+        openBlock(out_, 0, "secClassInfo");
+        Line(out_, 1, "classType", classTypeName(info.classType));
         std::string reason = "[";
         for (int32_t bit = 1; bit <= 7; ++bit) {
             if (info.reasons & (0x80 >> bit)) reason += static_cast<char>('A' + bit - 1);
@@ -230,44 +230,44 @@ private:
         Line(out_, 1, "declassify", info.declassify);
         const size_t sources = std::min<size_t>(info.sourceCount, info.sources.size());
         for (size_t i = 0; i < sources; ++i) {
-            OpenBlock(out_, 1, "source");
+            openBlock(out_, 1, "source");
             Line(out_, 2, "name", info.sources[i].name);
             Line(out_, 2, "declassify", info.sources[i].declassify);
-            CloseBlock(out_, 1, "source");
+            closeBlock(out_, 1, "source");
         }
-        const std::vector<std::string> texts = SplitTextLines(info.definitionTexts);
-        const std::vector<std::string> markers = SplitTextLines(info.markerTexts);
+        const std::vector<std::string> texts = splitTextLines(info.definitionTexts);
+        const std::vector<std::string> markers = splitTextLines(info.markerTexts);
         const size_t definitions = std::min<size_t>(
             static_cast<size_t>(std::max(info.definitionCount, 0)), info.definitionCodes.size());
         for (size_t i = 0; i < definitions; ++i) {
-            OpenBlock(out_, 1, "secClassDef");
+            openBlock(out_, 1, "secClassDef");
             Line(out_, 2, "text", i < texts.size() ? texts[i] : std::string());
             Line(out_, 2, "marker", i < markers.size() ? markers[i] : std::string());
             Line(out_, 2, "code", CodeToText(info.definitionCodes[i]));
-            CloseBlock(out_, 1, "secClassDef");
+            closeBlock(out_, 1, "secClassDef");
         }
-        CloseBlock(out_, 0, "secClassInfo");
+        closeBlock(out_, 0, "secClassInfo");
     }
 
-    void UserVarDef(const TUserVarDef& definition) {
-        OpenBlock(out_, 0, "userVarDef");
+    void userVarDef(const TUserVarDef& definition) {
+        openBlock(out_, 0, "userVarDef");
         Line(out_, 1, "name", definition.name);
         Line(out_, 1, "active", definition.active ? "TRUE" : "FALSE");
-        const std::vector<std::string> texts = SplitTextLines(definition.optionTexts);
+        const std::vector<std::string> texts = splitTextLines(definition.optionTexts);
         const size_t options =
             std::min<size_t>(static_cast<size_t>(std::max(definition.optionCount, 0)),
                              definition.optionCodes.size());
         for (size_t i = 0; i < options; ++i) {
-            OpenBlock(out_, 1, "option");
+            openBlock(out_, 1, "option");
             Line(out_, 2, "text", i < texts.size() ? texts[i] : std::string());
             Line(out_, 2, "code", CodeToText(definition.optionCodes[i]));
-            CloseBlock(out_, 1, "option");
+            closeBlock(out_, 1, "option");
         }
-        CloseBlock(out_, 0, "userVarDef");
+        closeBlock(out_, 0, "userVarDef");
     }
 
     void Person(const TPersonnel& person) {
-        OpenBlock(out_, 0, "personnel");
+        openBlock(out_, 0, "personnel");
         Line(out_, 1, "name", person.name);
         Line(out_, 1, "phone", person.phone);
         Line(out_, 1, "fax", person.fax);
@@ -281,11 +281,11 @@ private:
         Line(out_, 1, "notes", person.notes);
         Line(out_, 1, "userid", person.userid);
         Line(out_, 1, "flags", person.flags);
-        CloseBlock(out_, 0, "personnel");
+        closeBlock(out_, 0, "personnel");
     }
 
-    void Transaction(const TTransaction& tx) {
-        OpenBlock(out_, 0, "transaction");
+    void transaction(const TTransaction& tx) {
+        openBlock(out_, 0, "transaction");
         Line(out_, 1, "Number", tx.sequence);
         Line(out_, 1, "Command", std::string(1, tx.command));
         Line(out_, 1, "ElementID", tx.secondId);
@@ -300,12 +300,12 @@ private:
         Line(out_, 1, "DataType", tx.newValue.valueType);
         Line(out_, 1, "PreviousValue", tx.oldValue.AsText());
         Line(out_, 1, "NewValue", tx.newValue.AsText());
-        CloseBlock(out_, 0, "transaction");
+        closeBlock(out_, 0, "transaction");
     }
 
     void Section(int32_t g, std::string_view tag) {
         TRiskType& group = e_.riskTypes[static_cast<size_t>(g)];
-        OpenBlock(out_, 0, tag);
+        openBlock(out_, 0, tag);
         Line(out_, 2, "weight", group.weight);
         for (int32_t i = 0; i < 5; ++i)
             Line(out_, 2, "maxLvlMed" + std::to_string(i + 1),
@@ -321,13 +321,13 @@ private:
             Category(g, index, 2);
             index = category->nextIndex;
         }
-        CloseBlock(out_, 0, tag);
+        closeBlock(out_, 0, tag);
     }
 
     void Category(int32_t g, int32_t index, int32_t depth) {
         TRiskType& group = e_.riskTypes[static_cast<size_t>(g)];
         const TCategory& category = *group.categories.Get(index - 1);
-        OpenBlock(out_, depth - 1, "category");
+        openBlock(out_, depth - 1, "category");
         Line(out_, depth, "idnum", CategoryIdText(g, category));
         Line(out_, depth, "objectId", category.objectId);
         out_ += CategoryXmlText(category, depth);
@@ -336,9 +336,9 @@ private:
             if (!item) continue;
             ++done_;
             if (progress_) progress_(done_, total_);
-            if (const TTemplate* tmpl = AsTemplate(item); tmpl && g == 0) {
+            if (const TTemplate* tmpl = asTemplate(item); tmpl && g == 0) {
                 Template(group, *tmpl, depth + 1);
-            } else if (const TProdRisk* risk = AsProdRisk(item); risk && g > 0) {
+            } else if (const TProdRisk* risk = asProdRisk(item); risk && g > 0) {
                 Risk(*risk, g == 1 ? "risk" : "problem", depth + 1);
             }
         }
@@ -348,11 +348,11 @@ private:
                 Category(g, child, depth + 1);
             }
         }
-        CloseBlock(out_, depth - 1, "category");
+        closeBlock(out_, depth - 1, "category");
     }
 
     void Template(const TRiskType& group, const TTemplate& item, int32_t depth) {
-        OpenBlock(out_, depth - 1, "template");
+        openBlock(out_, depth - 1, "template");
         Line(out_, depth, "idnum", FormatRiskId(item));
         Line(out_, depth, "objectId", item.objectId);
         if (item.name == "*") {
@@ -361,14 +361,14 @@ private:
             out_ += TemplateXmlText(item, depth);
         }
         for (int32_t i = 0; i < item.questionCount; ++i) {
-            if (const TQuestion* question = TemplateQuestion(group, item, i))
+            if (const TQuestion* question = templateQuestion(group, item, i))
                 Question(*question, depth + 1);
         }
-        CloseBlock(out_, depth - 1, "template");
+        closeBlock(out_, depth - 1, "template");
     }
 
     void Risk(const TProdRisk& item, std::string_view tag, int32_t depth) {
-        OpenBlock(out_, depth - 1, tag);
+        openBlock(out_, depth - 1, tag);
         Line(out_, depth, "idnum", FormatRiskId(item));
         Line(out_, depth, "objectId", item.objectId);
         if (item.name == "*") {
@@ -377,11 +377,11 @@ private:
             out_ += RiskXmlText(item, depth);
         }
         Actions(item.actions, depth + 1, true);
-        CloseBlock(out_, depth - 1, tag);
+        closeBlock(out_, depth - 1, tag);
     }
 
     void Question(const TQuestion& question, int32_t depth) {
-        OpenBlock(out_, depth - 1, "question");
+        openBlock(out_, depth - 1, "question");
         Line(out_, depth, "objectId", question.objectId);
         if (question.currentForm == "*") {
             Line(out_, depth, "currentForm", question.currentForm);
@@ -390,7 +390,7 @@ private:
             out_ += QuestionXmlText(question, depth);
         }
         Actions(question.actions, depth + 1, false);
-        CloseBlock(out_, depth - 1, "question");
+        closeBlock(out_, depth - 1, "question");
     }
 
     void Actions(const TActionItemList& actions, int32_t depth, bool withRatings) {
@@ -398,10 +398,10 @@ private:
         for (size_t i = 0; i < count; ++i) {
             const TActionItem* action = actions.items[i].get();
             if (!action) continue;
-            OpenBlock(out_, depth - 1, "action");
+            openBlock(out_, depth - 1, "action");
             out_ += ActionXmlText(*action, depth, withRatings);
             Line(out_, depth, "objectId", action->objectId);
-            CloseBlock(out_, depth - 1, "action");
+            closeBlock(out_, depth - 1, "action");
         }
     }
 
@@ -415,20 +415,20 @@ private:
 
 } // namespace
 
-std::string XmlEscape(std::string_view value) {
+std::string xmlEscape(std::string_view value) {
     std::string out;
     out.reserve(value.size() + 8);
-    AppendEscaped(out, value);
+    appendEscaped(out, value);
     return out;
 }
 
-void AppendXmlElementLine(std::string& out, int32_t depth, std::string_view name,
+void appendXmlElementLine(std::string& out, int32_t depth, std::string_view name,
                           std::string_view value) {
-    AppendIndent(out, depth);
+    appendIndent(out, depth);
     out += '<';
     out += name;
     out += '>';
-    AppendEscaped(out, value);
+    appendEscaped(out, value);
     out += "</";
     out += name;
     out += ">\r\n";
@@ -436,18 +436,18 @@ void AppendXmlElementLine(std::string& out, int32_t depth, std::string_view name
 
 std::string XmlElementLine(int32_t depth, std::string_view name, std::string_view value) {
     std::string out;
-    AppendXmlElementLine(out, depth, name, value);
+    appendXmlElementLine(out, depth, name, value);
     return out;
 }
 
 void SetXmlElement(TElement* element) {
     gXmlElement = element;
 }
-TElement* XmlElement() {
+TElement* xmlElement() {
     return gXmlElement;
 }
 
-std::string XmlFraction(float value) {
+std::string xmlFraction(float value) {
     if (!std::isfinite(value)) return "0.0";
     char buffer[64];
     const int n = std::snprintf(buffer, sizeof buffer, "%7.5f", static_cast<double>(value));
@@ -455,7 +455,7 @@ std::string XmlFraction(float value) {
     return std::string(buffer, static_cast<size_t>(n));
 }
 
-std::string XmlLetterBits(uint8_t bits, int32_t n) {
+std::string xmlLetterBits(uint8_t bits, int32_t n) {
     std::string out;
     for (int32_t i = 0; i < n && i < 8; ++i) {
         if (bits & (0x80 >> i)) out += static_cast<char>('A' + i);
@@ -463,20 +463,20 @@ std::string XmlLetterBits(uint8_t bits, int32_t n) {
     return out;
 }
 
-std::string XmlHistoryText(const THistory& history) {
+std::string xmlHistoryText(const THistory& history) {
     std::string out;
     const size_t count = std::min<size_t>(static_cast<size_t>(std::max<int16_t>(history.count, 0)),
                                           history.entries.size());
     out.reserve(count * 12);
     for (size_t i = 0; i < count; ++i) {
-        AppendHex4(out, history.entries[i].date);
-        AppendHex4(out, history.entries[i].state);
-        AppendHex4(out, history.entries[i].value);
+        appendHex4(out, history.entries[i].date);
+        appendHex4(out, history.entries[i].state);
+        appendHex4(out, history.entries[i].value);
     }
     return out;
 }
 
-std::string XmlAnswerWord(uint8_t answer) {
+std::string xmlAnswerWord(uint8_t answer) {
     static constexpr const char* kWords[] = {"Yes", "No", "Partial", "Unknown", "N/A"};
     return answer <= kAnswerNotApplicable ? kWords[answer] : "Unknown";
 }
@@ -493,25 +493,25 @@ std::string TemplateXmlText(const TTemplate& item, int32_t depth) {
     std::string out;
     Line(out, depth, "name", item.name);
     Line(out, depth, "riskidnum", item.riskidnum);
-    PersonLine(out, depth, "initialize", item.initialize);
-    PersonLine(out, depth, "monitor", item.monitor);
-    PersonLine(out, depth, "approve", item.approve);
+    personLine(out, depth, "initialize", item.initialize);
+    personLine(out, depth, "monitor", item.monitor);
+    personLine(out, depth, "approve", item.approve);
     DateLine(out, depth, "lastUpdate", item.lastUpdate);
-    ActivityLines(out, depth, item);
+    activityLines(out, depth, item);
     Line(out, depth, "weight", item.weight);
-    Line(out, depth, "udf", XmlLetterBits(static_cast<uint8_t>(item.udf), 8));
-    UdvLines(out, depth, item);
+    Line(out, depth, "udf", xmlLetterBits(static_cast<uint8_t>(item.udf), 8));
+    udvLines(out, depth, item);
     Line(out, depth, "perfImpact", item.perfImpact);
     Line(out, depth, "safeImpact", item.safeImpact);
     Line(out, depth, "costImpact", item.costImpact);
     Line(out, depth, "schdImpact", item.schdImpact);
-    OldImpactAndAffectsLines(out, depth, item);
+    oldImpactAndAffectsLines(out, depth, item);
     Line(out, depth, "flags", item.flags);
     Line(out, depth, "tempInfo", item.tempInfo);
     Line(out, depth, "notes", item.notes);
     Line(out, depth, "admin", item.admin.text);
-    if (ElementClassified()) Line(out, depth, "classified", CodeToText(item.classified));
-    Line(out, depth, "historydata", XmlHistoryText(item.history));
+    if (elementClassified()) Line(out, depth, "classified", CodeToText(item.classified));
+    Line(out, depth, "historydata", xmlHistoryText(item.history));
     out += "\r\n";
     return out;
 }
@@ -521,17 +521,17 @@ std::string RiskXmlText(const TProdRisk& item, int32_t depth) {
     Line(out, depth, "name", item.name);
     Line(out, depth, "riskidnum", item.riskidnum);
     Line(out, depth, "desc", item.desc);
-    PersonLine(out, depth, "initialize", item.initialize);
-    PersonLine(out, depth, "monitor", item.monitor);
-    PersonLine(out, depth, "approve", item.approve);
-    PersonLine(out, depth, "perform", item.perform);
+    personLine(out, depth, "initialize", item.initialize);
+    personLine(out, depth, "monitor", item.monitor);
+    personLine(out, depth, "approve", item.approve);
+    personLine(out, depth, "perform", item.perform);
     Line(out, depth, "weight", item.weight);
     Line(out, depth, "probability", item.probability);
     Line(out, depth, "origProbability", item.origProbability);
     DateLine(out, depth, "lastUpdate", item.lastUpdate);
-    ActivityLines(out, depth, item);
-    Line(out, depth, "udf", XmlLetterBits(static_cast<uint8_t>(item.udf), 8));
-    UdvLines(out, depth, item);
+    activityLines(out, depth, item);
+    Line(out, depth, "udf", xmlLetterBits(static_cast<uint8_t>(item.udf), 8));
+    udvLines(out, depth, item);
     Line(out, depth, "costImpact", item.costImpact);
     Line(out, depth, "schdImpact", item.schdImpact);
     Line(out, depth, "perfImpact", item.perfImpact);
@@ -540,13 +540,13 @@ std::string RiskXmlText(const TProdRisk& item, int32_t depth) {
     Line(out, depth, "origSchdImpact", item.origSchdImpact);
     Line(out, depth, "origPerfImpact", item.origPerfImpact);
     Line(out, depth, "origSafeImpact", item.origSafeImpact);
-    OldImpactAndAffectsLines(out, depth, item);
-    Line(out, depth, "historydata", XmlHistoryText(item.history));
+    oldImpactAndAffectsLines(out, depth, item);
+    Line(out, depth, "historydata", xmlHistoryText(item.history));
     Line(out, depth, "flags", item.flags);
     Line(out, depth, "notes", item.notes);
     Line(out, depth, "admin", item.admin.text);
     Line(out, depth, "refFiles", item.refFiles);
-    if (ElementClassified()) Line(out, depth, "classified", CodeToText(item.classified));
+    if (elementClassified()) Line(out, depth, "classified", CodeToText(item.classified));
     out += "\r\n";
     return out;
 }
@@ -557,7 +557,7 @@ std::string QuestionXmlText(const TQuestion& question, int32_t depth) {
     Line(out, depth, "futureForm", question.futureForm);
     Line(out, depth, "compliant", question.compliant);
     Line(out, depth, "partial", question.partial);
-    if (inclDeprecatedXMLtags) Line(out, depth, "answer", XmlAnswerWord(question.answer));
+    if (inclDeprecatedXMLtags) Line(out, depth, "answer", xmlAnswerWord(question.answer));
     uint8_t response = question.answer;
     if (question.flags & kQuestionFlagInvertYesNo) {
         if (response == kAnswerYes) {
@@ -566,18 +566,18 @@ std::string QuestionXmlText(const TQuestion& question, int32_t depth) {
             response = kAnswerYes;
         }
     }
-    Line(out, depth, "response", XmlAnswerWord(response));
+    Line(out, depth, "response", xmlAnswerWord(response));
     Line(out, depth, "maxWeight", question.maxWeight);
     DateLine(out, depth, "lastUpdate", question.lastUpdate);
     Line(out, depth, "refFile", question.refFile);
     Line(out, depth, "keywords", question.keywords);
-    PersonLine(out, depth, "perform", question.perform);
+    personLine(out, depth, "perform", question.perform);
     Line(out, depth, "reference", question.reference);
     Line(out, depth, "notes", question.notes);
     Line(out, depth, "admin", question.admin.text);
     Line(out, depth, "flags", question.flags);
-    if (ElementClassified()) Line(out, depth, "classified", CodeToText(question.classified));
-    Line(out, depth, "historydata", XmlHistoryText(question.history));
+    if (elementClassified()) Line(out, depth, "classified", CodeToText(question.classified));
+    Line(out, depth, "historydata", xmlHistoryText(question.history));
     out += "\r\n";
     return out;
 }
@@ -585,10 +585,10 @@ std::string QuestionXmlText(const TQuestion& question, int32_t depth) {
 std::string ActionXmlText(const TActionItem& action, int32_t depth, bool withRatings) {
     std::string out;
     Line(out, depth, "text", action.text);
-    ActionDateLine(out, depth, "dueDate", action.dueDate);
-    ActionDateLine(out, depth, "completed", action.completed);
-    ActionDateLine(out, depth, "beginDate", action.beginDate);
-    ActionDateLine(out, depth, "started", action.started);
+    actionDateLine(out, depth, "dueDate", action.dueDate);
+    actionDateLine(out, depth, "completed", action.completed);
+    actionDateLine(out, depth, "beginDate", action.beginDate);
+    actionDateLine(out, depth, "started", action.started);
     if (withRatings) {
         Line(out, depth, "probability", action.probability);
         Line(out, depth, "perfImpact", action.perfImpact);
@@ -600,7 +600,7 @@ std::string ActionXmlText(const TActionItem& action, int32_t depth, bool withRat
     return out;
 }
 
-std::string ElementToXmlText(TElement& element, const XmlProgress& progress) {
+std::string elementToXmlText(TElement& element, const XmlProgress& progress) {
     gXmlElement = &element; // the builders consult the element being written
     std::string out;
     out.reserve(1 << 16);
@@ -608,7 +608,7 @@ std::string ElementToXmlText(TElement& element, const XmlProgress& progress) {
     return out;
 }
 
-platform::NativePath DefaultXmlExportPath(const TElement& element) {
+platform::NativePath defaultXmlExportPath(const TElement& element) {
     std::string name = element.fileName.bytes();
     const size_t dot = name.find_last_of('.');
     const size_t slash = name.find_last_of('/');
@@ -616,8 +616,8 @@ platform::NativePath DefaultXmlExportPath(const TElement& element) {
     return platform::NativePath(name + ".xml");
 }
 
-bool WriteElementXmlFile(TElement& element, const platform::NativePath& path, std::string& error) {
-    const std::string text = ElementToXmlText(element);
+bool writeElementXmlFile(TElement& element, const platform::NativePath& path, std::string& error) {
+    const std::string text = elementToXmlText(element);
     const platform::FsResult written = platform::fileSystem().writeFile(path, text);
     if (!written) {
         error = written.message;
@@ -639,7 +639,7 @@ bool ExportElementToXml(TElement& element, const platform::NativePath& path,
                 platform::buttons::OK);
             return false;
         }
-        target = DefaultXmlExportPath(element);
+        target = defaultXmlExportPath(element);
     } else if (platform::fileSystem().exists(target)) {
         std::string shown;
         for (const char c : target.bytes()) {
@@ -651,7 +651,7 @@ bool ExportElementToXml(TElement& element, const platform::NativePath& path,
             "", platform::buttons::YesNo);
         if (answer != platform::idYes) return false;
     }
-    const std::string text = ElementToXmlText(element, progress);
+    const std::string text = elementToXmlText(element, progress);
     const platform::FsResult written = platform::fileSystem().writeFile(target, text);
     if (!written) {
         platform::ui().messageBox(MessageKind::Warning, "XML file could not be created !", "",

@@ -19,24 +19,24 @@ namespace korva {
 
 // The escaped value: trailing CR, LF and blanks removed; "&", "<", ">" and the double quote as
 // entities, CR as "&#x0085;", LF and character 4 deleted, 0x80 .. 0x9F as numeric references.
-std::string XmlEscape(std::string_view value);
+std::string xmlEscape(std::string_view value);
 
 // One field line: 2 x depth blanks, <name>, the escaped value, </name>, CR LF.
 std::string XmlElementLine(int32_t depth, std::string_view name, std::string_view value);
-void AppendXmlElementLine(std::string& out, int32_t depth, std::string_view name,
+void appendXmlElementLine(std::string& out, int32_t depth, std::string_view name,
                           std::string_view value);
 
 // The element the builders consult for person names, the active user-defined selections and
 // the classified flag (nullptr: none; persons then have no names).
 void SetXmlElement(TElement* element);
-TElement* XmlElement();
+TElement* xmlElement();
 
 // Value encodings shared with the readers.
-std::string XmlFraction(float value);                // "%7.5f", "0.0" when not a number
+std::string xmlFraction(float value);                // "%7.5f", "0.0" when not a number
 constexpr double kXmlFractionPrecision = 0.5e-5;     // the rounding of XmlFraction
-std::string XmlLetterBits(uint8_t bits, int32_t n);  // letters of bits 0 .. n - 1 (bit 0 = $80)
-std::string XmlHistoryText(const THistory& history); // 12 hexadecimal digits per entry
-std::string XmlAnswerWord(uint8_t answer);           // "Yes" .. "N/A"
+std::string xmlLetterBits(uint8_t bits, int32_t n);  // letters of bits 0 .. n - 1 (bit 0 = $80)
+std::string xmlHistoryText(const THistory& history); // 12 hexadecimal digits per entry
+std::string xmlAnswerWord(uint8_t answer);           // "Yes" .. "N/A"
 
 // Per-record field lists, without block tags, idnum and objectId.
 std::string CategoryXmlText(const TCategory& category, int32_t depth);
@@ -49,11 +49,11 @@ std::string ActionXmlText(const TActionItem& action, int32_t depth, bool withRat
 using XmlProgress = std::function<void(int32_t done, int32_t total)>;
 
 // The whole document of the element.
-std::string ElementToXmlText(TElement& element, const XmlProgress& progress = {});
+std::string elementToXmlText(TElement& element, const XmlProgress& progress = {});
 
 // The file name an export without a path uses: the element's file name with its extension
 // replaced by ".xml" (or ".xml" appended).
-platform::NativePath DefaultXmlExportPath(const TElement& element);
+platform::NativePath defaultXmlExportPath(const TElement& element);
 
 // Writes the element to `path` (empty: DefaultXmlExportPath) and tells the user the outcome:
 // the refusal without a file name, the overwrite question for an existing file, "File
@@ -63,6 +63,6 @@ bool ExportElementToXml(TElement& element, const platform::NativePath& path,
                         const XmlProgress& progress = {});
 
 // Writes without asking or telling anything (tools, tests); false with `error` set on failure.
-bool WriteElementXmlFile(TElement& element, const platform::NativePath& path, std::string& error);
+bool writeElementXmlFile(TElement& element, const platform::NativePath& path, std::string& error);
 
 } // namespace korva

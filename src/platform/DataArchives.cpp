@@ -38,7 +38,7 @@ platform::FileSystem& Fs() {
     return platform::fileSystem();
 }
 
-uint64_t DefaultFreeSpace(const std::string& folder) {
+uint64_t defaultFreeSpace(const std::string& folder) {
     std::error_code error;
     const auto space = std::filesystem::space(folder, error);
     return error ? 0 : space.available;
@@ -53,7 +53,7 @@ std::string ToText(const std::string& name) {
     return platform::utf8ToCp1252(name);
 }
 
-void ShowFailure(const std::string& archive) {
+void showFailure(const std::string& archive) {
     platform::ui().messageBox(MessageKind::Information,
                               "Attempts to decompress the data file [" + ToText(BaseName(archive)) +
                                   "] has failed.\rYou will need to download this file again.",
@@ -176,7 +176,7 @@ struct Entry {
 
 // Every entry of the archive, checked; false when any of them is unsafe or unreadable or the
 // sizes together pass the cap.
-bool CheckedEntries(const Archive& archive, std::vector<Entry>& out, uint64_t& total,
+bool checkedEntries(const Archive& archive, std::vector<Entry>& out, uint64_t& total,
                     const UnpackOptions& options) {
     total = 0;
     const int64_t count = archive.entries();
@@ -193,7 +193,7 @@ bool CheckedEntries(const Archive& archive, std::vector<Entry>& out, uint64_t& t
         std::replace(name.begin(), name.end(), '\\', '/');
         const bool folder = !name.empty() && name.back() == '/';
         if (folder) name.pop_back();
-        if (!IsSafeArchiveEntryName(name)) return false;
+        if (!isSafeArchiveEntryName(name)) return false;
         zip_uint8_t system = 0;
         zip_uint32_t attributes = 0;
         if (zip_file_get_external_attributes(archive.get(), i, 0, &system, &attributes) == 0 &&
@@ -209,7 +209,7 @@ bool CheckedEntries(const Archive& archive, std::vector<Entry>& out, uint64_t& t
         }
         if (!folder && options.placeOf) {
             name = options.placeOf(name);
-            if (!IsSafeArchiveEntryName(name)) return false;
+            if (!isSafeArchiveEntryName(name)) return false;
         }
         const bool executable = options.executableBits && system == ZIP_OPSYS_UNIX &&
                                 ((attributes >> 16) & 0111) != 0;
@@ -369,7 +369,7 @@ private:
 };
 
 // Removes the temporary files an interrupted unpacking (of an earlier run) left in `target`.
-void RemoveStaleStaging(const std::string& target) {
+void removeStaleStaging(const std::string& target) {
     const int64_t started = platform::FileSystem::processStartSeconds();
     for (const auto& entry : Fs().listDirectory(platform::NativePath(target))) {
         if (entry.kind != platform::FileKind::Regular ||
@@ -382,7 +382,7 @@ void RemoveStaleStaging(const std::string& target) {
 }
 
 // Creates `folder` and the folders above it that are missing.
-bool MakeTargetFolder(const std::string& folder) {
+bool makeTargetFolder(const std::string& folder) {
     if (Fs().isDirectory(platform::NativePath(folder))) return true;
     size_t slash = folder.find('/', 1);
     while (slash != std::string::npos) {
@@ -412,7 +412,7 @@ ArchiveStamp StampOf(const std::string& path) {
     return {info.size, info.modifiedSeconds, info.modifiedNanoseconds, path};
 }
 
-std::vector<ArchiveStamp> ReadUnpackedList(const std::string& target) {
+std::vector<ArchiveStamp> readUnpackedList(const std::string& target) {
     std::vector<ArchiveStamp> stamps;
     std::string text;
     if (!Fs().readFile(platform::NativePath(target + kUnpackedArchivesList), 1 << 20, text))
@@ -432,10 +432,10 @@ std::vector<ArchiveStamp> ReadUnpackedList(const std::string& target) {
 
 // Remembers `archive` as unpacked into `target`; entries of archives that are gone or have
 // changed since are dropped on the way.
-void RememberUnpacked(const std::string& target, const std::string& archive) {
+void rememberUnpacked(const std::string& target, const std::string& archive) {
     if (archive.find('\n') != std::string::npos) return; // cannot be written as one line
     std::string text;
-    for (const ArchiveStamp& old : ReadUnpackedList(target)) {
+    for (const ArchiveStamp& old : readUnpackedList(target)) {
         if (old.path == archive || !(StampOf(old.path) == old)) continue;
         text += std::to_string(old.size) + ' ' + std::to_string(old.seconds) + ' ' +
                 std::to_string(old.nanoseconds) + ' ' + old.path + '\n';
@@ -447,14 +447,14 @@ void RememberUnpacked(const std::string& target, const std::string& archive) {
 }
 
 // Unpacks one archive whole or not at all; false when it cannot be read or is refused.
-bool UnpackArchive(const std::string& path, const std::string& target, const UnpackOptions& options,
+bool unpackArchive(const std::string& path, const std::string& target, const UnpackOptions& options,
                    const UnpackProgress& progress, bool& cancelled, bool& noSpace,
                    std::vector<std::string>* written = nullptr) {
     const Archive archive(path);
     std::vector<Entry> entries;
     uint64_t total = 0;
-    if (!archive.get() || !CheckedEntries(archive, entries, total, options)) return false;
-    const uint64_t free = options.freeSpace ? options.freeSpace(target) : DefaultFreeSpace(target);
+    if (!archive.get() || !checkedEntries(archive, entries, total, options)) return false;
+    const uint64_t free = options.freeSpace ? options.freeSpace(target) : defaultFreeSpace(target);
     if (total >= free) {
         noSpace = true;
         return false;
@@ -473,19 +473,19 @@ bool UnpackArchive(const std::string& path, const std::string& target, const Unp
 
 } // namespace
 
-ArchiveResult UnpackOneArchive(const std::string& archive, const UnpackOptions& options,
+ArchiveResult unpackOneArchive(const std::string& archive, const UnpackOptions& options,
                                const UnpackProgress& progress, std::vector<std::string>* written) {
-    RemoveStaleStaging(options.targetFolder);
+    removeStaleStaging(options.targetFolder);
     bool cancelled = false;
     bool noSpace = false;
-    if (UnpackArchive(archive, options.targetFolder, options, progress, cancelled, noSpace,
+    if (unpackArchive(archive, options.targetFolder, options, progress, cancelled, noSpace,
                       written))
         return ArchiveResult::Done;
     if (noSpace) return ArchiveResult::NoSpace;
     return cancelled ? ArchiveResult::Cancelled : ArchiveResult::Refused;
 }
 
-bool IsSafeArchiveEntryName(const std::string& name) {
+bool isSafeArchiveEntryName(const std::string& name) {
     if (name.empty() || name.front() == '/' || name.find('\0') != std::string::npos ||
         name.find('\\') != std::string::npos) {
         return false;
@@ -501,7 +501,7 @@ bool IsSafeArchiveEntryName(const std::string& name) {
     return true;
 }
 
-std::vector<std::string> DataArchives(const std::string& folder, const std::string& extension) {
+std::vector<std::string> dataArchives(const std::string& folder, const std::string& extension) {
     std::vector<std::string> found;
     const std::string wanted = platform::toUpperCp1252(extension);
     for (const auto& entry : Fs().listDirectory(platform::NativePath(folder))) {
@@ -516,7 +516,7 @@ std::vector<std::string> DataArchives(const std::string& folder, const std::stri
     return found;
 }
 
-int64_t CountArchiveItems(const std::vector<std::string>& archives) {
+int64_t countArchiveItems(const std::vector<std::string>& archives) {
     int64_t total = 0;
     for (const auto& path : archives) {
         const Archive archive(path);
@@ -525,15 +525,15 @@ int64_t CountArchiveItems(const std::vector<std::string>& archives) {
     return total;
 }
 
-std::string DataArchiveTarget(const std::string& programFolder) {
+std::string dataArchiveTarget(const std::string& programFolder) {
     if (::access(programFolder.c_str(), W_OK) == 0) return programFolder;
     return platform::userDataFolder() + "korva4/";
 }
 
-std::vector<std::string> PendingDataArchives(const std::string& folder,
+std::vector<std::string> pendingDataArchives(const std::string& folder,
                                              const std::string& targetFolder) {
-    std::vector<std::string> archives = DataArchives(folder);
-    const std::vector<ArchiveStamp> unpacked = ReadUnpackedList(targetFolder);
+    std::vector<std::string> archives = dataArchives(folder);
+    const std::vector<ArchiveStamp> unpacked = readUnpackedList(targetFolder);
     if (unpacked.empty()) return archives;
     std::erase_if(archives, [&](const std::string& path) {
         const ArchiveStamp now = StampOf(path);
@@ -548,21 +548,21 @@ UnpackOutcome UnpackDataArchives(const std::vector<std::string>& archives,
     if (archives.empty()) return UnpackOutcome::Done;
     // A missing target (the user's data folder on first use) is made before its free space
     // is read: the space of a folder that is not there reads as none.
-    MakeTargetFolder(target);
-    RemoveStaleStaging(target);
+    makeTargetFolder(target);
+    removeStaleStaging(target);
     for (const auto& path : archives) {
         if (progress.status2) progress.status2("Decompressing " + ToText(BaseName(path)));
         bool cancelled = false;
         bool noSpace = false;
-        const bool ok = UnpackArchive(path, target, options, progress, cancelled, noSpace);
+        const bool ok = unpackArchive(path, target, options, progress, cancelled, noSpace);
         if (noSpace) {
             platform::ui().messageBox(MessageKind::Error, kNoSpace, "", buttons::OK);
             return UnpackOutcome::NoSpace;
         }
-        if (!ok && !cancelled) ShowFailure(path);
+        if (!ok && !cancelled) showFailure(path);
         if (!cancelled && !Fs().remove(platform::NativePath(path)) &&
             Fs().exists(platform::NativePath(path))) {
-            RememberUnpacked(target, path); // a read-only program folder keeps it
+            rememberUnpacked(target, path); // a read-only program folder keeps it
         }
         if (progress.progress1) progress.progress1(0);
         if (progress.advance2) progress.advance2();

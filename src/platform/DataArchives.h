@@ -40,24 +40,24 @@ struct UnpackProgress {
 
 // The archives of `folder` whose names end in `extension` (".zvk" unless given; any case), in
 // name order.
-std::vector<std::string> DataArchives(const std::string& folder,
+std::vector<std::string> dataArchives(const std::string& folder,
                                       const std::string& extension = ".zvk");
 
 // The archives of `folder` still to unpack into `targetFolder`: those of DataArchives less the
 // ones already unpacked there that could not be deleted (same name, size and time).
-std::vector<std::string> PendingDataArchives(const std::string& folder,
+std::vector<std::string> pendingDataArchives(const std::string& folder,
                                              const std::string& targetFolder);
 
 // The file of the target folder that remembers the archives unpacked but not deleted.
 inline constexpr const char* kUnpackedArchivesList = ".unpacked-archives";
 
 // Items of every archive + 1 per archive (an archive that cannot be read counts 1).
-int64_t CountArchiveItems(const std::vector<std::string>& archives);
+int64_t countArchiveItems(const std::vector<std::string>& archives);
 
 // The folder archives are unpacked into: the program folder when this user may write it,
 // else the user's data folder for the program ("<data folder>/korva4/", created by the
 // unpacking when it is missing).
-std::string DataArchiveTarget(const std::string& programFolder);
+std::string dataArchiveTarget(const std::string& programFolder);
 
 struct UnpackOptions {
     std::string targetFolder; // with a trailing '/'
@@ -91,12 +91,12 @@ enum class ArchiveResult { Done, Refused, NoSpace, Cancelled };
 // Unpacks one archive into the target folder (which must exist) whole or not at all, with the
 // checks above, and shows no message; the archive itself stays where it is. `written` receives
 // the paths of the files put in place.
-ArchiveResult UnpackOneArchive(const std::string& archive, const UnpackOptions& options,
+ArchiveResult unpackOneArchive(const std::string& archive, const UnpackOptions& options,
                                const UnpackProgress& progress,
                                std::vector<std::string>* written = nullptr);
 
 // True when `name` (an entry of an archive) names a place inside the target folder: relative,
 // no empty, "." or ".." component, no backslash, no drive letter, no NUL.
-bool IsSafeArchiveEntryName(const std::string& name);
+bool isSafeArchiveEntryName(const std::string& name);
 
 } // namespace korva

@@ -247,7 +247,7 @@ int32_t Handbook::findModule(std::string_view title) const {
     return -1;
 }
 
-bool ReadHandbookSummary(const std::string& fileName, HandbookHeader& header,
+bool readHandbookSummary(const std::string& fileName, HandbookHeader& header,
                          std::string& summary) {
     summary.clear();
     header = HandbookHeader{};

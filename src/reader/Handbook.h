@@ -137,7 +137,7 @@ bool FindHandbookModule(std::string_view file, std::string_view title, int32_t& 
 // library page shows the selected book's summary at every move of the selection). False when
 // the file cannot be read or is not a current handbook; `summary` is empty when the book has
 // no summary or one that does not fit in the file.
-bool ReadHandbookSummary(const std::string& fileName, HandbookHeader& header, std::string& summary);
+bool readHandbookSummary(const std::string& fileName, HandbookHeader& header, std::string& summary);
 
 // Text helpers shared by the reader's files.
 bool equalsNoCase(std::string_view a, std::string_view b);

@@ -53,6 +53,6 @@ private:
 
 // The substitution applied to the provenance comments (letters, digits, ":", ";", "\" and "."
 // replaced from a fixed permuted alphabet).
-std::string ScrambleProvenance(std::string_view text);
+std::string scrambleProvenance(std::string_view text);
 
 } // namespace reader

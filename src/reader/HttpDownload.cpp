@@ -73,16 +73,16 @@ void HttpDownload::refresh(bool news) {
     lastTimes_ = now;
     const ProgressHistory::Window w = history_.window(kRateWindowMillis);
     if (news && w.millis > 0)
-        view_.setRate("Transfer Rate:  " + FormatReaderByteSize(1000 * w.done / w.millis) +
+        view_.setRate("Transfer Rate:  " + formatReaderByteSize(1000 * w.done / w.millis) +
                       " / sec");
-    view_.setElapsed("Elapsed Time:  " + FormatElapsed(now - history_.startTick()));
+    view_.setElapsed("Elapsed Time:  " + formatElapsed(now - history_.startTick()));
     if (w.done != 0) {
         view_.setRemaining("Remaining:  " +
-                           FormatElapsed(RemainingMillis(total_, finished_ + received_, w, now,
+                           formatElapsed(remainingMillis(total_, finished_ + received_, w, now,
                                                          history_.newestTick())));
     }
-    view_.setCopied("(" + FormatReaderByteSize(fileStart_ + received_) + " of " +
-                    FormatReaderByteSize(transferSize_) + " copied)");
+    view_.setCopied("(" + formatReaderByteSize(fileStart_ + received_) + " of " +
+                    formatReaderByteSize(transferSize_) + " copied)");
 }
 
 void HttpDownload::progress(int64_t received, bool news) {
@@ -111,7 +111,7 @@ bool HttpDownload::fail(const std::string& address, const std::string& error,
 
 bool HttpDownload::refuseSize(const DownloadItem& file, int64_t actual) {
     Fs().remove(platform::NativePath(file.localPath));
-    showError(WrongSizeMessage(file.localPath, file.expectedSize, actual));
+    showError(wrongSizeMessage(file.localPath, file.expectedSize, actual));
     state_ = kRunFailed;
     return false;
 }

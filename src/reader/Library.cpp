@@ -13,7 +13,7 @@
 
 namespace reader {
 
-void LibraryDateTexts(int32_t dayNumber, std::string& text, std::string& key) {
+void libraryDateTexts(int32_t dayNumber, std::string& text, std::string& key) {
     text.clear();
     key.clear();
     if (dayNumber <= 0) return;
@@ -26,7 +26,7 @@ void LibraryDateTexts(int32_t dayNumber, std::string& text, std::string& key) {
     key = buf;
 }
 
-std::string SummaryDateText(int32_t dayNumber) {
+std::string summaryDateText(int32_t dayNumber) {
     if (dayNumber <= 0) return "  /  /  ";
     int32_t y = 0, m = 0, d = 0;
     korva::DecodeJulian(dayNumber, y, m, d);
@@ -68,7 +68,7 @@ LibraryScan ScanLibraryFolders(const std::vector<std::string>& folders) {
             r.documentId = platform::trimmed(header.documentId).substr(0, 32);
             r.subject = platform::trimmed(header.subject).substr(0, 64);
             r.author = platform::trimmed(header.author).substr(0, 64);
-            LibraryDateTexts(header.publicationDate, r.dateText, r.dateKey);
+            libraryDateTexts(header.publicationDate, r.dateText, r.dateKey);
             r.fileName = path;
             r.summaryPos = header.summaryPos;
             scan.records.push_back(std::move(r));
@@ -128,7 +128,7 @@ void LibraryList::sort(uint8_t kind) {
                 std::swap(rowOrder[j], rowOrder[j + gap]);
 }
 
-std::string CommentText(const LibraryRecord& record, uint16_t score, int32_t phraseCount) {
+std::string commentText(const LibraryRecord& record, uint16_t score, int32_t phraseCount) {
     std::string out = " ";
     if (phraseCount > 0) {
         const uint16_t threshold = phraseCount == 1 ? 8 : phraseCount == 2 ? 4 : 2;
@@ -138,7 +138,7 @@ std::string CommentText(const LibraryRecord& record, uint16_t score, int32_t phr
     return out;
 }
 
-uint16_t LibraryScore(int32_t matches, int32_t moduleCount) {
+uint16_t libraryScore(int32_t matches, int32_t moduleCount) {
     if (matches <= 0) return 0;
     int32_t steps = 0;
     for (int32_t t : {1, 5, 50, 200})
@@ -177,10 +177,10 @@ uint16_t SearchLibraryBook(const std::string& fileName, TQIRN& qirn, TQIRNOption
         else
             removeModule(options.resultSet, n);
     }
-    return LibraryScore(matches, book.moduleCount());
+    return libraryScore(matches, book.moduleCount());
 }
 
-std::string EncodeLibraryColumn(const LibraryColumn& column) {
+std::string encodeLibraryColumn(const LibraryColumn& column) {
     std::string out(26, '\0');
     const std::string caption = column.caption.substr(0, 20);
     out[0] = static_cast<char>(caption.size());
@@ -191,7 +191,7 @@ std::string EncodeLibraryColumn(const LibraryColumn& column) {
     return out;
 }
 
-bool DecodeLibraryColumn(std::string_view bytes, LibraryColumn& column) {
+bool decodeLibraryColumn(std::string_view bytes, LibraryColumn& column) {
     if (bytes.size() != 26) return false;
     const size_t len = std::min<size_t>(static_cast<unsigned char>(bytes[0]), 20);
     column.caption = std::string(bytes.substr(1, len));
@@ -204,7 +204,7 @@ bool DecodeLibraryColumn(std::string_view bytes, LibraryColumn& column) {
     return true;
 }
 
-std::vector<LibraryColumn> DefaultLibraryColumns(int32_t listWidth) {
+std::vector<LibraryColumn> defaultLibraryColumns(int32_t listWidth) {
     const int32_t rest = std::max(listWidth - 270, 0);
     std::vector<LibraryColumn> c = {{"Title", 0, true, 0},
                                     {"Author", rest * 20 / 100, true, 0},

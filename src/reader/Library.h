@@ -36,9 +36,9 @@ enum LibrarySortKind : uint8_t {
 };
 
 // "MM/YY" and "YYYYMMDD" of a Julian day number; both empty for 0 or less.
-void LibraryDateTexts(int32_t dayNumber, std::string& text, std::string& key);
+void libraryDateTexts(int32_t dayNumber, std::string& text, std::string& key);
 // "MM/DD/YY" of a Julian day number, "  /  /  " for 0 or less.
-std::string SummaryDateText(int32_t dayNumber);
+std::string summaryDateText(int32_t dayNumber);
 
 struct LibraryScan {
     std::vector<LibraryRecord> records;
@@ -66,10 +66,10 @@ struct LibraryList {
 
 // The "Comment" column of a row: " [Ap] " when the score reaches the threshold of the phrase
 // count of the last search, "[Es]" for an expert system.
-std::string CommentText(const LibraryRecord& record, uint16_t score, int32_t phraseCount);
+std::string commentText(const LibraryRecord& record, uint16_t score, int32_t phraseCount);
 
 // The score of a book of `moduleCount` modules in which `matches` modules matched.
-uint16_t LibraryScore(int32_t matches, int32_t moduleCount);
+uint16_t libraryScore(int32_t matches, int32_t moduleCount);
 
 // Whether a module text holds the search (all phrases; for two or more within the range).
 bool SearchLibraryModule(std::string_view text, const TQIRNOptions& options);
@@ -101,8 +101,8 @@ struct LibraryColumn {
     int32_t savedWidth = 0;
 };
 // The 26-byte registry form: caption (length-prefixed, 21 bytes), width (int32), visible.
-std::string EncodeLibraryColumn(const LibraryColumn& column);
-bool DecodeLibraryColumn(std::string_view bytes, LibraryColumn& column);
-std::vector<LibraryColumn> DefaultLibraryColumns(int32_t listWidth);
+std::string encodeLibraryColumn(const LibraryColumn& column);
+bool decodeLibraryColumn(std::string_view bytes, LibraryColumn& column);
+std::vector<LibraryColumn> defaultLibraryColumns(int32_t listWidth);
 
 } // namespace reader

@@ -122,17 +122,17 @@ std::string MergeHeadBlock(std::string_view page, std::string_view bookHead) {
     return out;
 }
 
-void InsertBeforeHtmlEnd(std::string& html, std::string_view insert) {
+void insertBeforeHtmlEnd(std::string& html, std::string_view insert) {
     if (insert.empty()) return;
     const size_t end = findNoCase(html, "</HTML>");
     if (end != std::string::npos) html.insert(end, insert);
 }
 
-std::string AssembleModulePage(std::string html, std::string_view insert, const GraphList* graphs,
+std::string assembleModulePage(std::string html, std::string_view insert, const GraphList* graphs,
                                const std::string& imageFolder, std::string_view bookHead) {
     if (html.empty()) return html;
     if (graphs) LinkViewableImages(html, *graphs, imageFolder);
-    InsertBeforeHtmlEnd(html, insert);
+    insertBeforeHtmlEnd(html, insert);
     return MergeHeadBlock(html, bookHead);
 }
 
@@ -232,7 +232,7 @@ void SplitHtmlHead(std::string_view html, std::string& head, std::string& body) 
     body = std::string(html.substr(at));
 }
 
-std::string SummaryWithHeading(std::string_view summary, std::string_view title) {
+std::string summaryWithHeading(std::string_view summary, std::string_view title) {
     std::string out(summary);
     const size_t body = findNoCase(out, "<BODY");
     if (body == std::string::npos) return out;
@@ -243,7 +243,7 @@ std::string SummaryWithHeading(std::string_view summary, std::string_view title)
     return out;
 }
 
-LinkTarget ClassifyLink(std::string_view url, bool fromText) {
+LinkTarget classifyLink(std::string_view url, bool fromText) {
     LinkTarget t;
     const std::string upper = UnescapeSpaces(upperAscii(url));
     auto afterScheme = [&]() {
@@ -292,7 +292,7 @@ LinkTarget ClassifyLink(std::string_view url, bool fromText) {
     return t;
 }
 
-bool IsSafeExternalLink(std::string_view url) {
+bool isSafeExternalLink(std::string_view url) {
     const std::string upper = upperAscii(platform::trimmed(url));
     for (std::string_view scheme : {"HTTP://", "HTTPS://", "MAILTO:"})
         if (upper.rfind(scheme, 0) == 0) {
@@ -303,7 +303,7 @@ bool IsSafeExternalLink(std::string_view url) {
     return false;
 }
 
-std::string SearchRequestText(std::string_view search) {
+std::string searchRequestText(std::string_view search) {
     return "<QRML>\r\n<SEARCH>" + std::string(search) + "</SEARCH>\r\n</QRML>\r\n";
 }
 

@@ -24,11 +24,11 @@ std::string StripStyleBlock(std::string_view head);
 std::string MergeHeadBlock(std::string_view page, std::string_view bookHead);
 
 // Inserts `insert` before the first "</HTML>" (any case); nothing without one.
-void InsertBeforeHtmlEnd(std::string& html, std::string_view insert);
+void insertBeforeHtmlEnd(std::string& html, std::string_view insert);
 
 // The whole page as the viewer gets it: images linked (when `graphs` is given), `insert`
 // before the end, the common head merged. Empty for an empty page.
-std::string AssembleModulePage(std::string html, std::string_view insert, const GraphList* graphs,
+std::string assembleModulePage(std::string html, std::string_view insert, const GraphList* graphs,
                                const std::string& imageFolder, std::string_view bookHead);
 
 // The table of links to the children of a heading; empty without children.
@@ -50,7 +50,7 @@ bool HasViewableImage(std::string_view html);
 void SplitHtmlHead(std::string_view html, std::string& head, std::string& body);
 
 // The summary page of a library row: the summary with its heading after the first BODY tag.
-std::string SummaryWithHeading(std::string_view summary, std::string_view title);
+std::string summaryWithHeading(std::string_view summary, std::string_view title);
 inline constexpr const char* kNoSummaryPage =
     "<HTML><h1>Note:</h1><p>This book has no summary. </HTML>";
 
@@ -63,13 +63,13 @@ struct LinkTarget {
     std::string text;   // Search: the search text; ViewImage: the image name
     std::string url;    // External: the address as clicked
 };
-LinkTarget ClassifyLink(std::string_view url, bool fromText);
+LinkTarget classifyLink(std::string_view url, bool fromText);
 
 // Whether an external address may be handed to the desktop (after the user confirms): web
 // pages and mail only; anything that could start a program or open a local file is refused.
-bool IsSafeExternalLink(std::string_view url);
+bool isSafeExternalLink(std::string_view url);
 
 // The search request file of a "VQSEARCH" link.
-std::string SearchRequestText(std::string_view search);
+std::string searchRequestText(std::string_view search);
 
 } // namespace reader

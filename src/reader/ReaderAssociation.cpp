@@ -31,7 +31,7 @@ std::string execArgument(const std::string& argument) {
 }
 
 std::string iconName() {
-    std::string name = HandbookMimeType();
+    std::string name = handbookMimeType();
     for (char& c : name)
         if (c == '/') c = '-';
     return name;
@@ -45,7 +45,7 @@ bool writeWhole(const std::string& path, const std::string& bytes) {
 
 } // namespace
 
-std::string HandbookMimeType() {
+std::string handbookMimeType() {
     std::string name = "application/x-";
     for (const char* p = kHandbookFileType; *p; ++p) {
         const char c = *p;
@@ -54,34 +54,34 @@ std::string HandbookMimeType() {
     return name;
 }
 
-std::string HandbookMimePackage() {
+std::string handbookMimePackage() {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
            "  <mime-type type=\"" +
-           HandbookMimeType() + "\">\n    <comment>" + kHandbookDescription +
+           handbookMimeType() + "\">\n    <comment>" + kHandbookDescription +
            "</comment>\n    <icon name=\"" + iconName() + "\"/>\n    <glob pattern=\"*" +
            kHandbookExtension +
            "\" case-sensitive=\"false\"/>\n  </mime-type>\n</mime-info>\n";
 }
 
-std::string ReaderDesktopEntry(const std::string& programPath) {
+std::string readerDesktopEntry(const std::string& programPath) {
     return "[Desktop Entry]\nType=Application\nName=Veltrum\nComment=Handbook reader\nExec=" +
            execArgument(programPath) +
            " %f\nIcon=" + iconName() +
            "\nTerminal=false\nNoDisplay=false\nCategories=Office;Viewer;\nMimeType=" +
-           HandbookMimeType() + ";\n";
+           handbookMimeType() + ";\n";
 }
 
-bool RegisterHandbookAssociation(const std::string& dataHome, const std::string& programPath,
+bool registerHandbookAssociation(const std::string& dataHome, const std::string& programPath,
                                  const std::string& iconFile) {
     if (dataHome.empty() || programPath.empty() || programPath.front() != '/' ||
         programPath.find_first_of("\r\n") != std::string::npos)
         return false;
     const std::string base = withSlash(dataHome);
-    const std::string package = HandbookMimeType().substr(std::string("application/").size());
-    if (!writeWhole(base + "mime/packages/" + package + ".xml", HandbookMimePackage()))
+    const std::string package = handbookMimeType().substr(std::string("application/").size());
+    if (!writeWhole(base + "mime/packages/" + package + ".xml", handbookMimePackage()))
         return false;
-    if (!writeWhole(base + "applications/" + kReaderDesktopFile, ReaderDesktopEntry(programPath)))
+    if (!writeWhole(base + "applications/" + kReaderDesktopFile, readerDesktopEntry(programPath)))
         return false;
     if (!iconFile.empty()) {
         std::string icon;
@@ -95,11 +95,11 @@ bool RegisterHandbookAssociation(const std::string& dataHome, const std::string&
     return true;
 }
 
-std::vector<std::vector<std::string>> AssociationToolRuns(const std::string& dataHome) {
+std::vector<std::vector<std::string>> associationToolRuns(const std::string& dataHome) {
     const std::string base = withSlash(dataHome);
     return {{"update-mime-database", base + "mime"},
             {"update-desktop-database", base + "applications"},
-            {"xdg-mime", "default", kReaderDesktopFile, HandbookMimeType()}};
+            {"xdg-mime", "default", kReaderDesktopFile, handbookMimeType()}};
 }
 
 } // namespace reader

@@ -14,18 +14,18 @@ inline constexpr const char* kHandbookDescription = "Veltrum HandBook (4) File";
 inline constexpr const char* kReaderDesktopFile = "veltrum.desktop";
 
 // "application/x-veltrum.handbook4.file".
-std::string HandbookMimeType();
-std::string HandbookMimePackage();
+std::string handbookMimeType();
+std::string handbookMimePackage();
 // The desktop entry starting `programPath` on the file opened.
-std::string ReaderDesktopEntry(const std::string& programPath);
+std::string readerDesktopEntry(const std::string& programPath);
 
 // Writes the package, the desktop entry and (when given) the icon under `dataHome`; false when
 // a file could not be written or the program path is unusable.
-bool RegisterHandbookAssociation(const std::string& dataHome, const std::string& programPath,
+bool registerHandbookAssociation(const std::string& dataHome, const std::string& programPath,
                                  const std::string& iconFile);
 
 // The desktop tools run after a registration, each with its arguments (never through a shell).
-std::vector<std::vector<std::string>> AssociationToolRuns(const std::string& dataHome);
+std::vector<std::vector<std::string>> associationToolRuns(const std::string& dataHome);
 
 inline constexpr const char* kCaptureAssociationQuestion =
     "This option tells the desktop to open handbook (*.HB4) files with this copy of\r"

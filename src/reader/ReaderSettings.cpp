@@ -54,7 +54,7 @@ std::string searchText(std::string value, const std::vector<std::string>& args, 
 
 } // namespace
 
-std::string SlashPath(std::string_view path) {
+std::string slashPath(std::string_view path) {
     std::string out(path);
     std::replace(out.begin(), out.end(), '\\', '/');
     return out;
@@ -90,8 +90,8 @@ std::string ExpandDollarPath(const ReaderSettings& settings, std::string_view pa
     return out;
 }
 
-void AddBookFolder(ReaderSettings& settings, std::string folder) {
-    folder = SlashPath(platform::trimmed(folder));
+void addBookFolder(ReaderSettings& settings, std::string folder) {
+    folder = slashPath(platform::trimmed(folder));
     if (folder.empty()) return;
     folder = ExpandDollarPath(settings, withSlash(folder));
     auto& list = settings.bookFolders;
@@ -114,11 +114,11 @@ size_t ParseReaderOption(ReaderSettings& s, const std::vector<std::string>& args
     auto value = [&](std::string_view key) { return raw.substr(key.size()); };
     auto folderOption = [&](std::string_view key, size_t valueAt) {
         s.updateFolderMacros.push_back(arg);
-        AddBookFolder(s, raw.size() > valueAt ? raw.substr(valueAt) : std::string());
+        addBookFolder(s, raw.size() > valueAt ? raw.substr(valueAt) : std::string());
         (void)key;
     };
     auto memoryFolder = [&](std::string_view key) {
-        s.bookMemoryFolder = SlashPath(value(key));
+        s.bookMemoryFolder = slashPath(value(key));
         s.memoryFolderGiven = true;
     };
     if (startsWith(arg, "VELTRUM="))
@@ -132,9 +132,9 @@ size_t ParseReaderOption(ReaderSettings& s, const std::vector<std::string>& args
     else if (startsWith(arg, "HITDIR="))
         memoryFolder("HITDIR=");
     else if (startsWith(arg, "OPEN="))
-        s.bookToOpen = SlashPath(value("OPEN=")).substr(0, 128);
+        s.bookToOpen = slashPath(value("OPEN=")).substr(0, 128);
     else if (startsWith(arg, "O="))
-        s.bookToOpen = SlashPath(value("O=")).substr(0, 128);
+        s.bookToOpen = slashPath(value("O=")).substr(0, 128);
     else if (startsWith(arg, "READONLY"))
         s.memoryReadOnly = true;
     else if (startsWith(arg, "NOSAVE"))
@@ -142,11 +142,11 @@ size_t ParseReaderOption(ReaderSettings& s, const std::vector<std::string>& args
     else if (startsWith(arg, "RO"))
         s.memoryReadOnly = true;
     else if (startsWith(arg, "SYNFILE="))
-        s.synonymsFileName = SlashPath(value("SYNFILE="));
+        s.synonymsFileName = slashPath(value("SYNFILE="));
     else if (startsWith(arg, "SPDFILE="))
-        s.speedReadFile = SlashPath(value("SPDFILE="));
+        s.speedReadFile = slashPath(value("SPDFILE="));
     else if (startsWith(arg, "HELPFILE="))
-        s.helpFile = SlashPath(value("HELPFILE="));
+        s.helpFile = slashPath(value("HELPFILE="));
     else if (startsWith(arg, "MEMORYDIR="))
         memoryFolder("MEMORYDIR=");
     else if (startsWith(arg, "MEMDIR="))
@@ -165,7 +165,7 @@ size_t ParseReaderOption(ReaderSettings& s, const std::vector<std::string>& args
         s.autoUpdate = false;
     else if (startsWith(arg, "QUESTIONFILE=")) {
         std::string text;
-        const std::string path = SlashPath(value("QUESTIONFILE="));
+        const std::string path = slashPath(value("QUESTIONFILE="));
         if (files::readFile(path, 1 << 20, text) == files::ReadResult::Ok) {
             files::removeFile(path);
             s.question = text;
@@ -173,10 +173,10 @@ size_t ParseReaderOption(ReaderSettings& s, const std::vector<std::string>& args
         }
     } else if (startsWith(arg, "QRMLFILE=")) {
         std::string text;
-        const std::string path = SlashPath(value("QRMLFILE="));
+        const std::string path = slashPath(value("QRMLFILE="));
         if (files::readFile(path, 1 << 20, text) == files::ReadResult::Ok) {
             files::removeFile(path);
-            ParseQrmlText(text, s.startupSearchText, s.question);
+            parseQrmlText(text, s.startupSearchText, s.question);
             s.questionFromRequest = true;
         }
     } else if (startsWith(arg, "SEARCH=")) {
@@ -194,7 +194,7 @@ size_t ParseReaderOption(ReaderSettings& s, const std::vector<std::string>& args
     return next;
 }
 
-void ParseReaderCommandLine(ReaderSettings& s, std::string_view iniText,
+void parseReaderCommandLine(ReaderSettings& s, std::string_view iniText,
                             const std::vector<std::string>& args) {
     std::vector<std::string> lines;
     size_t start = 0;
@@ -214,7 +214,7 @@ void ParseReaderCommandLine(ReaderSettings& s, std::string_view iniText,
         s.bookToOpen = bare.substr(0, 128);
 }
 
-void NormaliseSettings(ReaderSettings& s) {
+void normaliseSettings(ReaderSettings& s) {
     if (s.memoryFolderGiven && !platform::trimmed(s.bookMemoryFolder).empty())
         s.bookMemoryFolder = withSlash(ExpandDollarPath(s, platform::trimmed(s.bookMemoryFolder)));
     else
@@ -223,13 +223,13 @@ void NormaliseSettings(ReaderSettings& s) {
     s.speedReadFile = ExpandDollarPath(s, s.speedReadFile);
     s.helpFile = ExpandDollarPath(s, s.helpFile);
     if (s.synonymsFileName.find('/') == std::string::npos) {
-        const std::string found = FindFileNoCase(s.programFolder, s.synonymsFileName);
+        const std::string found = findFileNoCase(s.programFolder, s.synonymsFileName);
         s.synonymsFileName = found.empty() ? s.programFolder + s.synonymsFileName : found;
     }
     s.fuzzyPossible = files::fileExists(s.synonymsFileName);
 }
 
-void ParseQrmlText(std::string_view text, std::string& search, std::string& question) {
+void parseQrmlText(std::string_view text, std::string& search, std::string& question) {
     const std::string upper = upperAscii(text);
     auto between = [&](std::string_view open, std::string_view close, std::string& out) {
         const size_t a = upper.find(open);
@@ -242,7 +242,7 @@ void ParseQrmlText(std::string_view text, std::string& search, std::string& ques
     between("<QUESTION>", "</QUESTION>", question);
 }
 
-std::string FindFileNoCase(const std::string& folder, std::string_view name) {
+std::string findFileNoCase(const std::string& folder, std::string_view name) {
     if (files::fileExists(folder + std::string(name))) return folder + std::string(name);
     for (const auto& entry : platform::fileSystem().listDirectory(platform::NativePath(folder))) {
         const std::string& entryName = entry.name;
@@ -252,7 +252,7 @@ std::string FindFileNoCase(const std::string& folder, std::string_view name) {
     return {};
 }
 
-std::string ResolveBookToOpen(ReaderSettings& s, bool& found) {
+std::string resolveBookToOpen(ReaderSettings& s, bool& found) {
     std::string book = platform::trimmed(s.bookToOpen);
     found = false;
     if (book.empty()) return book;
@@ -265,7 +265,7 @@ std::string ResolveBookToOpen(ReaderSettings& s, bool& found) {
         s.showSplash = false;
     } else if (slash == std::string::npos) {
         for (const auto& folder : s.bookFolders) {
-            const std::string match = FindFileNoCase(folder, fileName);
+            const std::string match = findFileNoCase(folder, fileName);
             if (!match.empty()) {
                 book = match;
                 break;
@@ -275,7 +275,7 @@ std::string ResolveBookToOpen(ReaderSettings& s, bool& found) {
     if (!files::fileExists(book)) {
         const size_t cut = book.rfind('/');
         if (cut != std::string::npos) {
-            const std::string match = FindFileNoCase(book.substr(0, cut + 1), book.substr(cut + 1));
+            const std::string match = findFileNoCase(book.substr(0, cut + 1), book.substr(cut + 1));
             if (!match.empty()) book = match;
         }
     }

@@ -49,7 +49,7 @@ void SetDefaultPaths(ReaderSettings& settings);
 
 // Adds a book folder (with '/' appended, '$' expanded); keeps the list sorted without regard
 // to case and without duplicates.
-void AddBookFolder(ReaderSettings& settings, std::string folder);
+void addBookFolder(ReaderSettings& settings, std::string folder);
 
 // Parses the arguments from index `at` on: one option per argument, a "SEARCH=" text may
 // consume the following arguments. `fromIni` discards bare lines. Returns the index of the
@@ -59,28 +59,28 @@ size_t ParseReaderOption(ReaderSettings& settings, const std::vector<std::string
                          const std::vector<std::string>* continuation = nullptr);
 
 // Every line of the INI text, then every argument; then the bare-argument rule.
-void ParseReaderCommandLine(ReaderSettings& settings, std::string_view iniText,
+void parseReaderCommandLine(ReaderSettings& settings, std::string_view iniText,
                             const std::vector<std::string>& args);
 
 // Expands the first '$' of a path into the program folder (without its final '/').
 std::string ExpandDollarPath(const ReaderSettings& settings, std::string_view path);
 
 // Normalises the memory folder and the file names after parsing; sets fuzzyPossible.
-void NormaliseSettings(ReaderSettings& settings);
+void normaliseSettings(ReaderSettings& settings);
 
 // The request file's search text and question (tags found without regard to case).
-void ParseQrmlText(std::string_view text, std::string& search, std::string& question);
+void parseQrmlText(std::string_view text, std::string& search, std::string& question);
 
 // Resolves a book to open: ".HB4" appended without an extension; the reader's own help book
 // in the program folder's "help/"; a bare name looked up in the book folders (also without
 // regard to case). Returns the resolved name; `found` tells whether the file exists.
-std::string ResolveBookToOpen(ReaderSettings& settings, bool& found);
+std::string resolveBookToOpen(ReaderSettings& settings, bool& found);
 
 // The file in `folder` whose name equals `name` ignoring case (an exact match first); ""
 // when none.
-std::string FindFileNoCase(const std::string& folder, std::string_view name);
+std::string findFileNoCase(const std::string& folder, std::string_view name);
 
 // A path read from a file or typed: '\' becomes '/'.
-std::string SlashPath(std::string_view path);
+std::string slashPath(std::string_view path);
 
 } // namespace reader

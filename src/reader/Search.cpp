@@ -130,7 +130,7 @@ bool TSearch::FindPhraseWords(const TQIRNOptions& options, std::string_view text
     return findPhrases(options, text, false);
 }
 
-bool TSearch::ScanPhraseWords(const TQIRNOptions& options) {
+bool TSearch::scanPhraseWords(const TQIRNOptions& options) {
     return findPhrases(options, view_, true);
 }
 

@@ -54,7 +54,7 @@ public:
     // stops at the first hit of a search of one phrase, and at the first phrase without a hit
     // (no range can then hold every phrase). True when the module may hold the search; for
     // several phrases FindRanges decides on the hits recorded.
-    bool ScanPhraseWords(const TQIRNOptions& options);
+    bool scanPhraseWords(const TQIRNOptions& options);
     // Ranges in which all `phraseCount` phrases occur within `range` words; marks their hits.
     bool FindRanges(int32_t phraseCount, int32_t range);
 

@@ -119,7 +119,7 @@ public:
 
     void run(std::string& html) {
         std::string head, body = html;
-        SplitSpeedReadHead(body, head);
+        splitSpeedReadHead(body, head);
         emphasisHeavy_ = isEmphasisHeavy(upperCopy(body));
         if (!emphasisHeavy_) {
             const auto caps = std::count_if(body.begin(), body.end(), isCapital);
@@ -414,7 +414,7 @@ private:
 
 } // namespace
 
-SpeedWordList ParseSpeedReadWords(std::string_view bytes) {
+SpeedWordList parseSpeedReadWords(std::string_view bytes) {
     SpeedWordList words;
     size_t at = 0;
     while (at < bytes.size()) {
@@ -438,7 +438,7 @@ SpeedWordList LoadSpeedReadWords(const std::string& fileName) {
     if (fileName.empty() ||
         files::readFile(fileName, files::kMaxReaderFile, bytes) != files::ReadResult::Ok)
         return {};
-    return ParseSpeedReadWords(bytes);
+    return parseSpeedReadWords(bytes);
 }
 
 void CutSpeedReadWords(SpeedWordList& words) {
@@ -450,7 +450,7 @@ void ReduceForSpeedRead(const SpeedWordList& words, int mode, std::string& html)
     Reducer(words, mode == 2 ? 2 : 1).run(html);
 }
 
-void SplitSpeedReadHead(std::string& html, std::string& head) {
+void splitSpeedReadHead(std::string& html, std::string& head) {
     head.clear();
     size_t at = html.find("<body");
     if (at == std::string::npos) at = html.find("<BODY");
@@ -462,7 +462,7 @@ void SplitSpeedReadHead(std::string& html, std::string& head) {
 
 void StripHtmlTags(std::string& html) {
     std::string head;
-    SplitSpeedReadHead(html, head);
+    splitSpeedReadHead(html, head);
     std::string out;
     out.reserve(html.size());
     size_t i = 0;
@@ -483,7 +483,7 @@ void StripHtmlTags(std::string& html) {
     html = std::move(out);
 }
 
-int SpeedReadReduction(size_t plainBefore, size_t plainAfter) {
+int speedReadReduction(size_t plainBefore, size_t plainAfter) {
     if (plainBefore == 0) return 0;
     const double kept = 100.0 * static_cast<double>(plainAfter) / static_cast<double>(plainBefore);
     return 100 - static_cast<int>(std::floor(kept + 0.5));

@@ -18,7 +18,7 @@ inline constexpr const char* kSpeedWordsSection = "---";
 
 // The list from the bytes of a word file: ";" lines skipped, "-" lines become "---", lines cut
 // to 255 characters; the end marker appended.
-SpeedWordList ParseSpeedReadWords(std::string_view fileBytes);
+SpeedWordList parseSpeedReadWords(std::string_view fileBytes);
 // The list from a word file; empty (without the marker) when the file cannot be read.
 SpeedWordList LoadSpeedReadWords(const std::string& fileName);
 // Removes every entry after "***"; nothing without the marker.
@@ -29,12 +29,12 @@ void ReduceForSpeedRead(const SpeedWordList& words, int mode, std::string& html)
 
 // Moves everything before the body tag into `head`; without a body tag, or with one at the
 // very start, `head` is empty and the page unchanged.
-void SplitSpeedReadHead(std::string& html, std::string& head);
+void splitSpeedReadHead(std::string& html, std::string& head);
 // The plain text of a page: head, tags and comments removed.
 void StripHtmlTags(std::string& html);
 
 // The share of the plain text removed, in whole percent: 100 - round(100 x after / before).
 // 0 when the page had no plain text.
-int SpeedReadReduction(size_t plainBefore, size_t plainAfter);
+int speedReadReduction(size_t plainBefore, size_t plainAfter);
 
 } // namespace reader

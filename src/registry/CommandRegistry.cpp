@@ -23,13 +23,13 @@ constexpr std::array<std::string_view, 6> kExportIds = {"",
 
 } // namespace
 
-std::string_view ReportCommandId(int32_t kind, int32_t destination) {
+std::string_view reportCommandId(int32_t kind, int32_t destination) {
     if (kind < kFirstReportKind || kind > kLastReportKind) return {};
     return destination == kReportToPrinter ? kPrintIds[static_cast<size_t>(kind)]
                                            : kExportIds[static_cast<size_t>(kind)];
 }
 
-bool ReportCommandOf(std::string_view id, int32_t& kind, int32_t& destination) {
+bool reportCommandOf(std::string_view id, int32_t& kind, int32_t& destination) {
     for (int32_t k = kFirstReportKind; k <= kLastReportKind; ++k) {
         if (id == kPrintIds[static_cast<size_t>(k)]) {
             kind = k;
@@ -129,7 +129,7 @@ bool CommandRegistry::trigger(std::string_view id) const {
 std::string CommandRegistry::hintOf(std::string_view id) const {
     const Command* command = find(id);
     if (command == nullptr) return {};
-    if (!isCarriedOut(id)) return NotAvailableHint(command->caption);
+    if (!isCarriedOut(id)) return notAvailableHint(command->caption);
     return command->hint;
 }
 
@@ -144,15 +144,15 @@ void CommandRegistry::notify() const {
     if (changed_) changed_();
 }
 
-std::string command::AdditionalFilterCommandId(int32_t k) {
+std::string command::additionalFilterCommandId(int32_t k) {
     return std::string(kEditAdditionalFilter) + "." + std::to_string(k);
 }
 
-std::string command::RecentFileCommandId(int32_t slot) {
+std::string command::recentFileCommandId(int32_t slot) {
     return std::string(kRecentFile) + "." + std::to_string(slot);
 }
 
-std::string PlainCaption(std::string_view caption) {
+std::string plainCaption(std::string_view caption) {
     std::string plain;
     for (size_t i = 0; i < caption.size(); ++i) {
         if (caption[i] == '&') {
@@ -169,12 +169,12 @@ std::string PlainCaption(std::string_view caption) {
     return plain;
 }
 
-std::string NotAvailableYetText(std::string_view what) {
+std::string notAvailableYetText(std::string_view what) {
     return std::string(what) + " is not available in this version of KORVA yet.";
 }
 
-std::string NotAvailableHint(std::string_view caption) {
-    return PlainCaption(caption) + ": not available in this version of KORVA yet";
+std::string notAvailableHint(std::string_view caption) {
+    return plainCaption(caption) + ": not available in this version of KORVA yet";
 }
 
 } // namespace korva

@@ -159,10 +159,10 @@ inline constexpr std::string_view kEditPaste = "edit.paste";
 inline constexpr std::string_view kEditDelete = "edit.delete";
 inline constexpr std::string_view kEditSelectAll = "edit.selectAll";
 // The command that edits additional filter k (kEditAdditionalFilter, "." and k).
-std::string AdditionalFilterCommandId(int32_t k);
+std::string additionalFilterCommandId(int32_t k);
 // The recent-file item `slot` of the File menu, 1 (the newest) to 5: kRecentFile, "." and slot.
 // Its caption is the file's menu text; an item whose caption is empty is hidden.
-std::string RecentFileCommandId(int32_t slot);
+std::string recentFileCommandId(int32_t slot);
 } // namespace command
 
 // ---- The report commands ----
@@ -173,16 +173,16 @@ inline constexpr int32_t kLastReportKind = 5;
 inline constexpr int32_t kReportToPrinter = 1;
 inline constexpr int32_t kReportToFile = 0;
 // The print or export command of a report kind (empty for another kind).
-std::string_view ReportCommandId(int32_t kind, int32_t destination);
+std::string_view reportCommandId(int32_t kind, int32_t destination);
 // The report kind and destination of a print or export command; false for other ids.
-bool ReportCommandOf(std::string_view id, int32_t& kind, int32_t& destination);
+bool reportCommandOf(std::string_view id, int32_t& kind, int32_t& destination);
 
 // The tool-tip of a command nobody carries out yet.
-std::string NotAvailableHint(std::string_view caption);
+std::string notAvailableHint(std::string_view caption);
 // "<what> is not available in this version of KORVA yet.": the message of a step that waits
 // for a later part of the program.
-std::string NotAvailableYetText(std::string_view what);
+std::string notAvailableYetText(std::string_view what);
 // The caption without its accelerator marks ("&&" stays one "&").
-std::string PlainCaption(std::string_view caption);
+std::string plainCaption(std::string_view caption);
 
 } // namespace korva

@@ -22,8 +22,8 @@ std::string MonthName(int32_t month) {
     return std::string(kMonthNames + 4 * month - 1, 3);
 }
 
-int32_t InitialImpact(const TItem& item, int32_t impactType) {
-    return SelectImpact(PackImpacts(item.origPerfImpact, item.origSafeImpact, item.origCostImpact,
+int32_t initialImpact(const TItem& item, int32_t impactType) {
+    return SelectImpact(packImpacts(item.origPerfImpact, item.origSafeImpact, item.origCostImpact,
                                     item.origSchdImpact),
                         impactType);
 }
@@ -35,7 +35,7 @@ std::string TwoDigits(int32_t number) {
 
 } // namespace
 
-WaterfallSpan ComputeWaterfallSpan(int32_t start, int32_t end) {
+WaterfallSpan computeWaterfallSpan(int32_t start, int32_t end) {
     WaterfallSpan span;
     int32_t sy = 0, sm = 0, sd = 0, ey = 0, em = 0, ed = 0;
     DecodeJulian(start, sy, sm, sd);
@@ -106,7 +106,7 @@ void RiskDetailForm::computeWaterfallStart(TItem& item) {
         DecodeHistoryEntry(item.history.entries[0], date, level, impacts);
         waterfallStart = date;
     }
-    const TProdRisk* risk = AsProdRisk(&item);
+    const TProdRisk* risk = asProdRisk(&item);
     if (risk != nullptr && risk->actions.count > 0 && !risk->actions.items.empty() &&
         risk->actions.items[0] != nullptr) {
         const TActionItem& first = *risk->actions.items[0];
@@ -135,7 +135,7 @@ void RiskDetailForm::placeBurnDowns(TProdRisk& item, DetailCursors& cursors) {
         std::string label = "i";
         if (j == 0) {
             likelihood = item.origProbability;
-            impact = InitialImpact(item, opts.impactType);
+            impact = initialImpact(item, opts.impactType);
         } else {
             const TActionItem* action = j <= static_cast<int32_t>(item.actions.items.size())
                                             ? item.actions.items[static_cast<size_t>(j - 1)].get()
@@ -182,11 +182,11 @@ void RiskDetailForm::drawWaterfallStep(const std::string& label, int32_t column,
     p.likelihood = likelihood;
     p.impact = impact;
     if (prevIndex >= 0 && currentItem_ != nullptr) {
-        const TProdRisk* risk = AsProdRisk(&currentItem());
+        const TProdRisk* risk = asProdRisk(&currentItem());
         int32_t a = -1, b = -1;
         if (prevIndex == 0) {
             a = currentItem().origProbability;
-            b = InitialImpact(currentItem(), opts.impactType);
+            b = initialImpact(currentItem(), opts.impactType);
         } else if (risk != nullptr &&
                    prevIndex <= static_cast<int32_t>(risk->actions.items.size()) &&
                    risk->actions.items[static_cast<size_t>(prevIndex - 1)] != nullptr) {
@@ -215,7 +215,7 @@ void RiskDetailForm::drawTraditionalWaterfall(int32_t x1, int32_t y1, int32_t x2
     std::vector<WaterfallPoint> points(static_cast<size_t>(count) + 1);
     points[0].date = waterfallStart;
     points[0].level = RiskLevelFromMatrix(*element, groupIndex, item.origProbability,
-                                          InitialImpact(item, opts.impactType));
+                                          initialImpact(item, opts.impactType));
     points[0].done = true;
     points[0].label = "i";
     int32_t end = waterfallStart;
@@ -230,7 +230,7 @@ void RiskDetailForm::drawTraditionalWaterfall(int32_t x1, int32_t y1, int32_t x2
         p.done = action->completed != 0;
         if (k == count) end = action->dueDate;
     }
-    const WaterfallSpan span = ComputeWaterfallSpan(waterfallStart, std::max(end, waterfallStart));
+    const WaterfallSpan span = computeWaterfallSpan(waterfallStart, std::max(end, waterfallStart));
     const int32_t days = span.chartEnd - span.chartStart;
 
     const int32_t h1 = y1 + 76, h2 = h1 + 76, h3 = h2 + 76;
@@ -316,7 +316,7 @@ void RiskDetailForm::DrawColorBarsAtBottom() {
         spec.impact = it->impact;
         spec.a = it->prevLikelihood;
         spec.b = it->prevImpact;
-        Draw3DMatrixChart(report, style, spec);
+        draw3DMatrixChart(report, style, spec);
     }
     params3D.clear();
     report.setBrushStyle(BrushStyle::Clear);

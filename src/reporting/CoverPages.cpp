@@ -31,7 +31,7 @@ const char* const kCoverSheetEntry = "riskgrp=\x04"
                                      "secclass=\x04"
                                      "classCover=1";
 
-std::string ElementPageEntry(const TElement& element) {
+std::string elementPageEntry(const TElement& element) {
     return std::string("riskgrp=\x04"
                        "element=\x04"
                        "classCover=1\x04"
@@ -78,7 +78,7 @@ const char* const kMonths[] = {"January",   "February", "March",    "April",
                                "September", "October",  "November", "December"};
 
 // The token values of a cover template.
-std::vector<std::pair<std::string, std::string>> CoverTokens(const TWmfReport& report,
+std::vector<std::pair<std::string, std::string>> coverTokens(const TWmfReport& report,
                                                              const TReportOpts& opts,
                                                              const TElement* element,
                                                              const std::string& templateText) {
@@ -115,7 +115,7 @@ std::vector<std::pair<std::string, std::string>> CoverTokens(const TWmfReport& r
 
 // Puts the token values into a text taken from the template. Line breaks in a value become
 // blanks; "|" keeps its meaning of a line break in a text block.
-std::string FillPlaceholders(std::string text,
+std::string fillPlaceholders(std::string text,
                              const std::vector<std::pair<std::string, std::string>>& tokens) {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -147,7 +147,7 @@ struct CoverState {
 };
 
 // Draws lines as one block at an anchored point (report units).
-void DrawBlock(TWmfReport& r, const std::vector<std::string>& lines, int32_t x, int32_t y,
+void drawBlock(TWmfReport& r, const std::vector<std::string>& lines, int32_t x, int32_t y,
                CoverAnchor anchor) {
     const int32_t mg = r.textHeight("Mg");
     const int32_t step = mg * 11 / 10;
@@ -183,12 +183,12 @@ void DrawText(CoverState& s, CoverAnchor anchor, int32_t x, int32_t y, const std
         --size;
         r.SetFont(s.fontName, s.bold, s.italic, size);
     }
-    DrawBlock(r, lines, x, y, anchor);
+    drawBlock(r, lines, x, y, anchor);
 }
 
 // The file to draw for an image a template names: for a metafile, the SVG or PNG of the same
 // name the program ships; the black-and-white variant for a report without colour.
-std::string CoverImageFile(const std::string& name, bool colour, std::string& kind) {
+std::string coverImageFile(const std::string& name, bool colour, std::string& kind) {
     const std::string folder = ProgramFolder();
     std::string chosen = name;
     const auto withExtension = [&](const std::string& base, const char* ext) {
@@ -227,32 +227,32 @@ std::string CoverImageFile(const std::string& name, bool colour, std::string& ki
 // An image name from a template, or from a value put into one, names a file of the program
 // folder (where the templates are too): relative, with "\\" read as "/", and no ".." step, so
 // that neither a template nor a title can reach a file elsewhere. Empty when it would leave.
-std::string ImageNameInProgramFolder(const std::string& name) {
+std::string imageNameInProgramFolder(const std::string& name) {
     std::string relative = name;
     std::replace(relative.begin(), relative.end(), '\\', '/');
     if (relative.empty() || relative.front() == '/') return {};
     for (const std::string& step : Split(relative, '/'))
-        if (TrimText(step) == "..") return {};
+        if (trimText(step) == "..") return {};
     return relative;
 }
 
 void DrawImage(CoverState& s, CoverAnchor anchor, int32_t x, int32_t y, const std::string& given) {
-    const std::string name = ImageNameInProgramFolder(given);
+    const std::string name = imageNameInProgramFolder(given);
     if (name.empty()) {
-        ReportLog("cover image " + given + " skipped: not a file of the program folder");
+        reportLog("cover image " + given + " skipped: not a file of the program folder");
         return;
     }
     std::string kind;
-    const std::string path = CoverImageFile(name, s.opts.color, kind);
+    const std::string path = coverImageFile(name, s.opts.color, kind);
     if (kind == "missing" || kind == "unsupported") {
-        ReportLog("cover image " + name + " skipped: " +
+        reportLog("cover image " + name + " skipped: " +
                   (kind == "missing" ? "no .svg or .png of that name in the program folder"
                                      : "not an image type covers draw"));
         return;
     }
     const ImageInfo info = s.report.host().imageInfo(path);
     if (!info.ok) {
-        ReportLog("cover image " + path + " skipped: " + info.error);
+        reportLog("cover image " + path + " skipped: " + info.error);
         return;
     }
     const int32_t scale = s.frame.scale;
@@ -268,7 +268,7 @@ void DrawImage(CoverState& s, CoverAnchor anchor, int32_t x, int32_t y, const st
     r.image(r.ScaleX(x), r.ScaleY(y), r.ScaleX(x + w), r.ScaleY(y + h), path);
 }
 
-void DrawClassificationBlock(CoverState& s, CoverAnchor anchor, int32_t x, int32_t y) {
+void drawClassificationBlock(CoverState& s, CoverAnchor anchor, int32_t x, int32_t y) {
     TWmfReport& r = s.report;
     const TElement& e = *s.element;
     std::vector<std::string> labels;
@@ -296,23 +296,23 @@ void DrawClassificationBlock(CoverState& s, CoverAnchor anchor, int32_t x, int32
     const int32_t valueX = x + r.UnscaleX(r.textWidth("Classified by:    "));
     CoverAnchor left = anchor;
     left.horizontal = 'L';
-    DrawBlock(r, labels, x, y, left);
-    if (!values.empty()) DrawBlock(r, values, valueX, y, left);
-    if (gIncludeSecurityMarkings) DrawMarkingBanners(r, e.classBanner, s.frame.height);
+    drawBlock(r, labels, x, y, left);
+    if (!values.empty()) drawBlock(r, values, valueX, y, left);
+    if (gIncludeSecurityMarkings) drawMarkingBanners(r, e.classBanner, s.frame.height);
 }
 
-void RunCoverLine(CoverState& s, const std::string& line,
+void runCoverLine(CoverState& s, const std::string& line,
                   const std::vector<std::pair<std::string, std::string>>& tokens) {
     const size_t wordEnd = line.find_first_of(" ,;");
     const std::string word = Upper(line.substr(0, wordEnd));
     if (word.empty()) return; // a comment line or a blank one
     std::string rest = wordEnd == std::string::npos ? std::string() : line.substr(wordEnd + 1);
     if (word == "FONT") {
-        const std::vector<std::string> parts = Split(FillPlaceholders(rest, tokens), ',');
-        s.fontName = TrimText(parts[0]);
+        const std::vector<std::string> parts = Split(fillPlaceholders(rest, tokens), ',');
+        s.fontName = trimText(parts[0]);
         s.size = 12;
         if (parts.size() > 1) {
-            const std::string size = TrimText(parts[1]);
+            const std::string size = trimText(parts[1]);
             char* end = nullptr;
             const long value = std::strtol(size.c_str(), &end, 10);
             if (!size.empty() && end != nullptr && *end == '\0' && value > 0 && value < 1000)
@@ -321,7 +321,7 @@ void RunCoverLine(CoverState& s, const std::string& line,
         s.bold = false;
         s.italic = false;
         for (size_t i = 2; i < parts.size(); ++i) {
-            const std::string styleWord = Upper(TrimText(parts[i]));
+            const std::string styleWord = Upper(trimText(parts[i]));
             if (styleWord == "BOLD") s.bold = true;
             if (styleWord == "ITALIC") s.italic = true;
         }
@@ -337,7 +337,7 @@ void RunCoverLine(CoverState& s, const std::string& line,
         while (p < rest.size() && rest[p] != ' ') ++p;
         return rest.substr(b, p - b);
     };
-    const CoverAnchor anchor = ParseCoverAnchor(next());
+    const CoverAnchor anchor = parseCoverAnchor(next());
     const std::string coords = next();
     const size_t comma = coords.find(',');
     const std::string xText = coords.substr(0, comma);
@@ -346,19 +346,19 @@ void RunCoverLine(CoverState& s, const std::string& line,
     const std::string argument = rest.substr(std::min(p, rest.size()));
     int32_t x = 0;
     int32_t y = 0;
-    CoverPoint(s.frame, anchor, xText, yText, x, y);
+    coverPoint(s.frame, anchor, xText, yText, x, y);
     if (word == "TEXT") {
-        DrawText(s, anchor, x, y, FillPlaceholders(argument, tokens));
+        DrawText(s, anchor, x, y, fillPlaceholders(argument, tokens));
     } else if (word == "IMAGE") {
-        DrawImage(s, anchor, x, y, TrimText(FillPlaceholders(argument, tokens)));
+        DrawImage(s, anchor, x, y, trimText(fillPlaceholders(argument, tokens)));
     } else if (s.element != nullptr && classifiedProcessing) {
-        DrawClassificationBlock(s, anchor, x, y);
+        drawClassificationBlock(s, anchor, x, y);
     }
 }
 
 } // namespace
 
-std::string CoverTemplatePath(bool elementCover, PageOrientation orientation) {
+std::string coverTemplatePath(bool elementCover, PageOrientation orientation) {
     const std::string base = ProgramFolder() + titleroot + (elementCover ? "_cls" : "");
     const std::string withOrientation =
         base + (orientation == PageOrientation::Landscape ? "_l" : "_p") + ".cvr";
@@ -367,7 +367,7 @@ std::string CoverTemplatePath(bool elementCover, PageOrientation orientation) {
     return {};
 }
 
-std::string BuiltInCoverTemplate(bool elementCover) {
+std::string builtInCoverTemplate(bool elementCover) {
     if (!elementCover) {
         return "image MC 0,0 logo.wmf\r\nfont Arial,32,bold\r\ntext tc 0,12% ``title``\r\n"
                "font Arial,16,bold\r\ntext BC 0,12% ``d`` ``month``, ``yyyy``";
@@ -377,7 +377,7 @@ std::string BuiltInCoverTemplate(bool elementCover) {
            "font Arial,16,bold\r\ntext TC 0,35% ``d`` ``month``, ``yyyy``";
 }
 
-CoverAnchor ParseCoverAnchor(std::string_view text) {
+CoverAnchor parseCoverAnchor(std::string_view text) {
     CoverAnchor a;
     bool haveH = false;
     bool haveV = false;
@@ -406,7 +406,7 @@ CoverAnchor ParseCoverAnchor(std::string_view text) {
     return a;
 }
 
-CoverFrame CoverFrameOf(const TWmfReport& report, PageOrientation orientation) {
+CoverFrame coverFrameOf(const TWmfReport& report, PageOrientation orientation) {
     CoverFrame f;
     f.width = MulDiv(report.PageWidthTenths, 254, 10);
     f.height = MulDiv(report.PageHeightTenths, 254, 10);
@@ -421,8 +421,8 @@ CoverFrame CoverFrameOf(const TWmfReport& report, PageOrientation orientation) {
     return f;
 }
 
-int32_t CoverCoordinate(std::string_view text, int32_t extent, int32_t margin) {
-    const std::string t = TrimText(text);
+int32_t coverCoordinate(std::string_view text, int32_t extent, int32_t margin) {
+    const std::string t = trimText(text);
     if (t.size() < 2 || t.back() != '%') return margin;
     const std::string number = t.substr(0, t.size() - 1);
     char* end = nullptr;
@@ -432,10 +432,10 @@ int32_t CoverCoordinate(std::string_view text, int32_t extent, int32_t margin) {
     return static_cast<int32_t>(std::lround(extent * value / 100.0));
 }
 
-void CoverPoint(const CoverFrame& frame, CoverAnchor anchor, std::string_view xText,
+void coverPoint(const CoverFrame& frame, CoverAnchor anchor, std::string_view xText,
                 std::string_view yText, int32_t& x, int32_t& y) {
-    const int32_t cx = CoverCoordinate(xText, frame.width, frame.margin);
-    const int32_t cy = CoverCoordinate(yText, frame.height, frame.margin);
+    const int32_t cx = coverCoordinate(xText, frame.width, frame.margin);
+    const int32_t cy = coverCoordinate(yText, frame.height, frame.margin);
     x = anchor.horizontal == 'C'   ? frame.width / 2 + cx
         : anchor.horizontal == 'R' ? frame.width - cx
                                    : cx;
@@ -444,7 +444,7 @@ void CoverPoint(const CoverFrame& frame, CoverAnchor anchor, std::string_view xT
                                  : cy;
 }
 
-std::string ElementLevelMark(const TElement& element) {
+std::string elementLevelMark(const TElement& element) {
     std::string marks = kUnclassifiedMark;
     if ((element.flags & kElementFlagClassified) != 0)
         marks += "\n" + element.secClassInfo.markerTexts;
@@ -452,10 +452,10 @@ std::string ElementLevelMark(const TElement& element) {
         platform::splitLines(marks, {.lfOnly = true, .endStartsLine = true});
     const int32_t level = element.highestClass;
     if (level < 0 || level >= static_cast<int32_t>(lines.size())) return {};
-    return TrimText(lines[static_cast<size_t>(level)]);
+    return trimText(lines[static_cast<size_t>(level)]);
 }
 
-void DrawMarkingBanners(TWmfReport& report, const std::string& marking, int32_t frameHeight) {
+void drawMarkingBanners(TWmfReport& report, const std::string& marking, int32_t frameHeight) {
     report.SetFont("Times New Roman", true, false, 16);
     report.TextOutCenter(report.MaximumX / 2, 0, marking);
     report.TextOutCenter(report.MaximumX / 2, frameHeight - report.LineHeight, marking);
@@ -463,23 +463,23 @@ void DrawMarkingBanners(TWmfReport& report, const std::string& marking, int32_t 
 
 void PrintCoverPage(TWmfReport& report, const TReportOpts& opts, TElement* element) {
     const bool elementCover = element != nullptr;
-    const PageOrientation orientation = ReportOrientation(opts);
+    const PageOrientation orientation = reportOrientation(opts);
     std::string text;
-    const std::string path = CoverTemplatePath(elementCover, orientation);
+    const std::string path = coverTemplatePath(elementCover, orientation);
     if (!path.empty()) {
         std::string bytes;
         if (platform::fileSystem().readFile(platform::NativePath(path), kMaxCoverTemplateBytes,
                                             bytes))
-            text = TrimText(bytes);
+            text = trimText(bytes);
     }
     if (report.host().workspace.displayShowsClassified &&
         Upper(text).find("CLSINFO") == std::string::npos)
         text.clear();
-    if (text.empty()) text = BuiltInCoverTemplate(elementCover);
+    if (text.empty()) text = builtInCoverTemplate(elementCover);
 
     // The template's own commands are expanded with placeholders in place of the values, so
     // the lines are read as commands before any value is put in.
-    auto tokens = CoverTokens(report, opts, element, text);
+    auto tokens = coverTokens(report, opts, element, text);
     size_t faultAt = std::string::npos;
     const auto expand = [&] {
         TSpitTemplate expander(false, text);
@@ -502,31 +502,31 @@ void PrintCoverPage(TWmfReport& report, const TReportOpts& opts, TElement* eleme
                 ": a ``token`` or command is not closed, or its name holds characters other "
                 "than letters and digits.\r\rThe built-in cover is drawn instead.",
             "", platform::buttons::OK);
-        text = BuiltInCoverTemplate(elementCover);
-        tokens = CoverTokens(report, opts, element, text);
+        text = builtInCoverTemplate(elementCover);
+        tokens = coverTokens(report, opts, element, text);
         faultAt = std::string::npos;
         lines = expand();
     }
 
-    CoverState s{report, opts, element, CoverFrameOf(report, orientation)};
+    CoverState s{report, opts, element, coverFrameOf(report, orientation)};
     report.setBrushStyle(BrushStyle::Clear);
     report.setTextColor(0);
     const bool classified = elementCover && classifiedProcessing;
     if (classified) {
-        PrintClassificationCoverSheet(report, ElementLevelMark(*element));
+        PrintClassificationCoverSheet(report, elementLevelMark(*element));
         report.NewLine();
-        report.currentPageEntry() = ElementPageEntry(*element);
+        report.currentPageEntry() = elementPageEntry(*element);
         report.setBrushStyle(BrushStyle::Clear);
         report.setTextColor(0);
     }
     report.SetFont("Arial", true, false, 16);
-    for (const std::string& line : lines) RunCoverLine(s, line, tokens);
+    for (const std::string& line : lines) runCoverLine(s, line, tokens);
     report.NewLine();
     report.FlushPage();
     if (!classified) return;
 
     report.NewLine();
-    report.currentPageEntry() = ElementPageEntry(*element);
+    report.currentPageEntry() = elementPageEntry(*element);
     const TSecClassInfo& info = element->secClassInfo;
     if ((element->flags & kElementFlagClassified) != 0 && info.classType == 'M') {
         report.SetFont("Times New Roman", false, false, 12);
@@ -551,17 +551,17 @@ void PrintCoverPage(TWmfReport& report, const TReportOpts& opts, TElement* eleme
             report.NewLine();
         }
     }
-    if (gIncludeSecurityMarkings) DrawMarkingBanners(report, element->classBanner, s.frame.height);
+    if (gIncludeSecurityMarkings) drawMarkingBanners(report, element->classBanner, s.frame.height);
     report.FlushPage();
 }
 
 void PrintBackCoverPage(TWmfReport& report, TElement*& element) {
     report.NewLine();
-    const CoverFrame frame = CoverFrameOf(report, report.Orientation);
+    const CoverFrame frame = coverFrameOf(report, report.Orientation);
     if (element != nullptr) {
-        report.currentPageEntry() = ElementPageEntry(*element);
+        report.currentPageEntry() = elementPageEntry(*element);
         if (gIncludeSecurityMarkings)
-            DrawMarkingBanners(report, element->classBanner, frame.height);
+            drawMarkingBanners(report, element->classBanner, frame.height);
     }
     report.SetFont("Times New Roman", true, false, 12);
     report.TextOutCenter(report.MaximumX / 2, frame.height / 2 - report.LineHeight, "(Back Cover)");
@@ -587,7 +587,7 @@ void PrintClassificationCoverSheet(TWmfReport& report, std::string_view mark) {
     const Level* level = nullptr;
     for (const Level& l : kLevels)
         if (l.letter == letter) level = &l;
-    const CoverFrame frame = CoverFrameOf(report, report.Orientation);
+    const CoverFrame frame = coverFrameOf(report, report.Orientation);
     TWmfReport& r = report;
     if (level != nullptr) {
         const int32_t w = frame.width;

@@ -22,17 +22,17 @@ namespace korva {
 // The cover template file for a report or element cover: titleroot + "_cls" for an element
 // cover + "_l"/"_p" by orientation + ".cvr" in the program folder, the name without the
 // orientation part when that file does not exist. Empty when neither exists.
-std::string CoverTemplatePath(bool elementCover, PageOrientation orientation);
+std::string coverTemplatePath(bool elementCover, PageOrientation orientation);
 
 // The built-in templates used when the file is absent or empty.
-std::string BuiltInCoverTemplate(bool elementCover);
+std::string builtInCoverTemplate(bool elementCover);
 
 // One parsed anchor position: horizontal 'L', 'C', 'R' and vertical 'T', 'M', 'B'.
 struct CoverAnchor {
     char horizontal = 'L';
     char vertical = 'T';
 };
-CoverAnchor ParseCoverAnchor(std::string_view text);
+CoverAnchor parseCoverAnchor(std::string_view text);
 
 // The frame geometry of the cover page: width W and height H in report units, the default
 // margin and the scale (1000 on a Letter page).
@@ -42,11 +42,11 @@ struct CoverFrame {
     int32_t margin = 0;
     int32_t scale = 1000;
 };
-CoverFrame CoverFrameOf(const TWmfReport& report, PageOrientation orientation);
+CoverFrame coverFrameOf(const TWmfReport& report, PageOrientation orientation);
 // A coordinate as written: "15%" is that share of `extent`; anything else the default margin.
-int32_t CoverCoordinate(std::string_view text, int32_t extent, int32_t margin);
+int32_t coverCoordinate(std::string_view text, int32_t extent, int32_t margin);
 // The anchored point in report units.
-void CoverPoint(const CoverFrame& frame, CoverAnchor anchor, std::string_view xText,
+void coverPoint(const CoverFrame& frame, CoverAnchor anchor, std::string_view xText,
                 std::string_view yText, int32_t& x, int32_t& y);
 
 // Draws the report cover (element == nullptr) on the current page, or, for an element, its
@@ -59,9 +59,9 @@ void PrintBackCoverPage(TWmfReport& report, TElement*& element);
 // or one of an unknown level, draws no level text.
 void PrintClassificationCoverSheet(TWmfReport& report, std::string_view mark);
 // The element's marking centred at the top and the bottom of the frame.
-void DrawMarkingBanners(TWmfReport& report, const std::string& marking, int32_t frameHeight);
+void drawMarkingBanners(TWmfReport& report, const std::string& marking, int32_t frameHeight);
 
 // The element's level mark: line `highestClass` of "(u)" and the element's marks.
-std::string ElementLevelMark(const TElement& element);
+std::string elementLevelMark(const TElement& element);
 
 } // namespace korva

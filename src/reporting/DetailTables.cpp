@@ -19,13 +19,13 @@ namespace korva {
 
 namespace {
 
-std::string FormatWeight(double w) {
+std::string formatWeight(double w) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%g", w);
     return buffer;
 }
 
-int32_t AsRank(int32_t value) {
+int32_t asRank(int32_t value) {
     return value < 1 || value > 5 ? 5 : value;
 }
 
@@ -59,7 +59,7 @@ void RiskDetailForm::drawQuestionTable(TTemplate& item, DetailCursors& cursors) 
     formFont(false, false, bodySize);
 
     for (; cursors.row < item.questionCount; ++cursors.row) {
-        const TQuestion* question = TemplateQuestion(group, item, cursors.row);
+        const TQuestion* question = templateQuestion(group, item, cursors.row);
         if (question == nullptr ||
             !filterbits::Test(group.questionFilterBits[fmPrimary], question->number))
             continue;
@@ -142,7 +142,7 @@ void RiskDetailForm::drawQuestionTable(TTemplate& item, DetailCursors& cursors) 
             std::snprintf(buffer, sizeof buffer, "%g (%2.1f%%)", w, w * 100.0 / item.weightTotal);
             weight = buffer;
         } else {
-            weight = FormatWeight(w);
+            weight = formatWeight(w);
         }
         CenterRectTextOut(qRespRight, curY, tableRight, rowBottom, weight);
         curY = rowBottom + 20;
@@ -171,7 +171,7 @@ void RiskDetailForm::HandleProcessPageBreak(int32_t top) {
 void RiskDetailForm::getLevelColors(int32_t group, int32_t impact, int32_t likelihood, bool done,
                                     TColor& fill, TColor& text, char& level) {
     const TRiskType& g = element->riskTypes[static_cast<size_t>(std::clamp(group, 0, 2))];
-    const int32_t i = AsRank(impact);
+    const int32_t i = asRank(impact);
     if (impact == 6) {
         level = kLevelNotApplicable;
     } else if (likelihood <= g.maxLvlLow[static_cast<size_t>(i - 1)]) {
@@ -323,7 +323,7 @@ void RiskDetailForm::drawActionTable(TProdRisk& item, DetailCursors& cursors) {
             text = markPrefix(item) + "(Initial Risk Level)";
             dueText = beginText = completedText = startedText = "-- -- --";
             likelihood = item.origProbability;
-            impact = SelectImpact(PackImpacts(item.origPerfImpact, item.origSafeImpact,
+            impact = SelectImpact(packImpacts(item.origPerfImpact, item.origSafeImpact,
                                               item.origCostImpact, item.origSchdImpact),
                                   opts.impactType);
             label = "i";
@@ -331,7 +331,7 @@ void RiskDetailForm::drawActionTable(TProdRisk& item, DetailCursors& cursors) {
         } else {
             text = action->text;
             dueText = JulianToDayMonthText(action->dueDate, fourDigit);
-            beginText = TrimText(JulianToDayMonthText(action->beginDate, false));
+            beginText = trimText(JulianToDayMonthText(action->beginDate, false));
             if (action->completed != 0) {
                 completedText = JulianToDayMonthText(action->completed, fourDigit);
                 late = action->dueDate < action->completed;
@@ -350,7 +350,7 @@ void RiskDetailForm::drawActionTable(TProdRisk& item, DetailCursors& cursors) {
             impact = ActionImpact(*action, opts.impactType);
             label = std::to_string(k);
             done = action->completed != 0;
-            notes = TrimText(action->description);
+            notes = trimText(action->description);
         }
         const std::string likText = likelihood == 0 ? "?" : std::to_string(likelihood);
         const std::string impText = impact == 0 ? "?" : std::to_string(impact);
@@ -415,8 +415,8 @@ void RiskDetailForm::drawActionTable(TProdRisk& item, DetailCursors& cursors) {
             newRisk = "- - -   (N/A)";
         } else {
             newRisk += "  (" +
-                       std::to_string(gRiskLevelMatrix[static_cast<size_t>(AsRank(likelihood) - 1)]
-                                                      [static_cast<size_t>(AsRank(impact) - 1)]) +
+                       std::to_string(gRiskLevelMatrix[static_cast<size_t>(asRank(likelihood) - 1)]
+                                                      [static_cast<size_t>(asRank(impact) - 1)]) +
                        ")";
         }
         if (noteLines > 0) {
@@ -424,7 +424,7 @@ void RiskDetailForm::drawActionTable(TProdRisk& item, DetailCursors& cursors) {
             int32_t y = bodyBottom + halfNoteStep;
             for (int32_t i = 0; i < noteLines; ++i, y += noteStep) {
                 if (y + noteStep > rowEnd) break; // clipped
-                std::string line = WithoutParagraphEnds(wrapList[static_cast<size_t>(i)]);
+                std::string line = withoutParagraphEnds(wrapList[static_cast<size_t>(i)]);
                 if (i == 0 && line.rfind("Notes:", 0) == 0) {
                     formFont(true, false, bodySize);
                     report.setTextColor(kLabelColor);
@@ -441,7 +441,7 @@ void RiskDetailForm::drawActionTable(TProdRisk& item, DetailCursors& cursors) {
         }
         TColor fill = 0, textColour = 0;
         char level = 0;
-        getLevelColors(groupIndex, impact, AsRank(likelihood), done, fill, textColour, level);
+        getLevelColors(groupIndex, impact, asRank(likelihood), done, fill, textColour, level);
         const PenSpec pen = report.pen();
         if (done) report.setPenColor(shadeColor(pen.color));
         const int32_t w = MulDiv(pad, 2, 3);

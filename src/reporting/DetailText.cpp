@@ -9,13 +9,13 @@ namespace korva {
 
 namespace {
 
-bool IsBreakCharacter(char c) {
+bool isBreakCharacter(char c) {
     return c == ' ' || c == '!' || c == '-' || c == '.' || c == '?';
 }
 
 } // namespace
 
-std::string WithoutParagraphEnds(std::string_view line) {
+std::string withoutParagraphEnds(std::string_view line) {
     std::string out(line);
     std::erase(out, kParagraphEnd);
     return out;
@@ -50,7 +50,7 @@ void FormatWrappedText(std::string_view source, std::vector<std::string>& list, 
         const size_t length = line.size();
         size_t keep = 0;
         for (size_t p = length; p >= length / 2 + 1; --p) {
-            if (IsBreakCharacter(line[p - 1])) {
+            if (isBreakCharacter(line[p - 1])) {
                 keep = p;
                 break;
             }
@@ -102,7 +102,7 @@ std::string ContinuationText(const TElement& element, std::string text, int32_t 
     std::string out;
     for (size_t k = 0; k < joined.size(); ++k) {
         if (k > 0) out += "\r\n";
-        out += WithoutParagraphEnds(joined[k]);
+        out += withoutParagraphEnds(joined[k]);
     }
     return out;
 }

@@ -35,6 +35,6 @@ std::string ContinuationText(const TElement& element, std::string text, int32_t 
                              int32_t limit, const DeviceWidthFunction& width);
 
 // The line without its paragraph end marks.
-std::string WithoutParagraphEnds(std::string_view line);
+std::string withoutParagraphEnds(std::string_view line);
 
 } // namespace korva

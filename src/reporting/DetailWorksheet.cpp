@@ -21,7 +21,7 @@ namespace korva {
 
 namespace {
 
-int32_t RankOf(int32_t likelihood, int32_t impact) {
+int32_t rankOf(int32_t likelihood, int32_t impact) {
     if (likelihood < 1 || likelihood > 5) likelihood = 5;
     if (impact < 1 || impact > 5) impact = 5;
     return gRiskLevelMatrix[static_cast<size_t>(likelihood - 1)][static_cast<size_t>(impact - 1)];
@@ -44,7 +44,7 @@ std::string LevelText(char level) {
     }
 }
 
-std::string RatingText(int32_t value) {
+std::string ratingText(int32_t value) {
     return value == 0 ? std::string("?") : std::to_string(value);
 }
 
@@ -53,8 +53,8 @@ std::string RatingText(int32_t value) {
 std::string RiskDetailForm::scoreText(TItem& item) {
     if (item.level == kLevelNotApplicable) return "n/a";
     if (groupIndex != 0)
-        return std::to_string(RankOf(item.probability, ItemImpact(item, opts.impactType)));
-    const TTemplate* templ = AsTemplate(&item);
+        return std::to_string(rankOf(item.probability, ItemImpact(item, opts.impactType)));
+    const TTemplate* templ = asTemplate(&item);
     if (templ != nullptr && templ->weightTotal > 0)
         return std::to_string(
                    RoundHalfEven(double(templ->scoreTotal) / templ->weightTotal * 100.0)) +
@@ -134,7 +134,7 @@ void RiskDetailForm::drawPage(TItem& item, DetailCursors& cursors) {
     curY = headerBottom;
     if (groupIndex == 0) cursors.descLine = -1;
     if (cursors.descLine >= 0) {
-        const TProdRisk* risk = AsProdRisk(&item);
+        const TProdRisk* risk = asProdRisk(&item);
         if (!drawText("Description:", risk != nullptr ? risk->desc : std::string(),
                       cursors.descLine, n, false)) {
             tableTop = 0;
@@ -149,8 +149,8 @@ void RiskDetailForm::drawPage(TItem& item, DetailCursors& cursors) {
         }
     }
     if (groupIndex == 0) {
-        if (TTemplate* templ = AsTemplate(&item)) drawQuestionTable(*templ, cursors);
-    } else if (TProdRisk* risk = AsProdRisk(&item)) {
+        if (TTemplate* templ = asTemplate(&item)) drawQuestionTable(*templ, cursors);
+    } else if (TProdRisk* risk = asProdRisk(&item)) {
         drawActionTable(*risk, cursors);
     } else {
         cursors.row = -1;
@@ -272,7 +272,7 @@ void RiskDetailForm::drawLeftColumn(TItem& item) {
     }
 
     // Responsible person.
-    const std::string label = WithoutAmpersands(groupIndex == 0 ? Monitor : Perform, false) + ":";
+    const std::string label = withoutAmpersands(groupIndex == 0 ? Monitor : Perform, false) + ":";
     const uint32_t person = groupIndex == 0 ? item.monitor : item.perform;
     formFont(false, false, bodySize);
     report.setTextColor(kLabelColor);
@@ -326,7 +326,7 @@ void RiskDetailForm::drawLeftColumn(TItem& item) {
         report.TextOutAt(leftColLeft + 20, y, def.name + ":");
         report.setTextColor(0);
         gMarkList = {"(Unknown)"};
-        for (const std::string& option : SplitTextLines(def.optionTexts))
+        for (const std::string& option : splitTextLines(def.optionTexts))
             gMarkList.push_back(option);
         const int32_t i = FindUdsOptionIndex(*element, k, item.udv[static_cast<size_t>(k)]);
         const bool known = i > 0 && i < static_cast<int32_t>(gMarkList.size());
@@ -415,7 +415,7 @@ void RiskDetailForm::drawHeaderBox(TItem& item, char level, const std::string& l
     report.setTextColor(text);
     formFont(false, false, labelSize);
     std::string riskLine = "Risk Level: ";
-    const TTemplate* templ = groupIndex == 0 ? AsTemplate(&item) : nullptr;
+    const TTemplate* templ = groupIndex == 0 ? asTemplate(&item) : nullptr;
     if (groupIndex == 0 && PrintCompliance) {
         riskLine =
             "Compliance: " +
@@ -426,7 +426,7 @@ void RiskDetailForm::drawHeaderBox(TItem& item, char level, const std::string& l
     std::string position;
     if (PrintRiskLevel) {
         if (groupIndex != 0) {
-            position = RatingText(item.probability) + ",";
+            position = ratingText(item.probability) + ",";
         } else if (templ != nullptr && templ->weightTotal > 0) {
             const int64_t c = RoundHalfEven(double(templ->scoreTotal) / templ->weightTotal * 90.0);
             position = std::to_string((94 - c) / 20 + 1) + ",";
@@ -434,7 +434,7 @@ void RiskDetailForm::drawHeaderBox(TItem& item, char level, const std::string& l
             position = ",";
         }
     }
-    position += RatingText(ItemImpact(item, opts.impactType));
+    position += ratingText(ItemImpact(item, opts.impactType));
     if (item.level == kLevelNotApplicable || item.level == kLevelTbd) position = "-";
     const int32_t y = headerBottom - 40 - 10;
     report.TextOutAt(viewBoxLeft + pad, y, riskLine);

@@ -40,17 +40,17 @@ std::string Replace(std::string text, std::string_view from, std::string_view to
 
 // A value from an element as the layout's output needs it.
 std::string Escaped(std::string_view value, DetailedOutput output) {
-    return output == DetailedOutput::Html ? EscapeHtmlText(value) : EscapeMarkupText(value);
+    return output == DetailedOutput::Html ? escapeHtmlText(value) : escapeMarkupText(value);
 }
 
 // One layout line's brace directive as an engine command.
-std::string BraceCommand(std::string directive) {
-    directive = Lower(TrimText(directive));
+std::string braceCommand(std::string directive) {
+    directive = Lower(trimText(directive));
     if (directive.empty()) return {};
     if (directive == "/if" || directive == "/ifnot") return "~endif ";
-    if (directive.rfind("/if ", 0) == 0) return "~endif:" + TrimText(directive.substr(4)) + " ";
+    if (directive.rfind("/if ", 0) == 0) return "~endif:" + trimText(directive.substr(4)) + " ";
     if (directive.rfind("/ifnot ", 0) == 0)
-        return "~endifnot:" + TrimText(directive.substr(7)) + " ";
+        return "~endifnot:" + trimText(directive.substr(7)) + " ";
     if (directive.front() == '/') return "~endloop:" + directive.substr(1) + " ";
     if (directive.rfind("if ", 0) == 0 || directive.rfind("ifnot ", 0) == 0) {
         std::replace(directive.begin(), directive.end(), ' ', ':');
@@ -59,7 +59,7 @@ std::string BraceCommand(std::string directive) {
     return "~loop:" + directive + " ";
 }
 
-std::string RatingText(int32_t stored, bool impact) {
+std::string ratingText(int32_t stored, bool impact) {
     static const char* const kNames[] = {"Very Low", "Low", "Moderate", "High", "Very High"};
     if (impact && stored == 6) return "-  (not applicable)";
     const int32_t shown = InvertScale(stored);
@@ -92,7 +92,7 @@ std::string LevelText(char level) {
     return text.substr(0, 30);
 }
 
-std::string LevelAbbreviation(char level) {
+std::string levelAbbreviation(char level) {
     switch (level) {
     case 'H':
     case 'X':
@@ -114,7 +114,7 @@ std::string DateText(int32_t day) {
     return JulianToText(day);
 }
 
-std::string AnswerText(const TQuestion& q) {
+std::string answerText(const TQuestion& q) {
     switch (q.answer) {
     case kAnswerYes:
         return "YES";
@@ -129,12 +129,12 @@ std::string AnswerText(const TQuestion& q) {
     }
 }
 
-bool ListHas(const std::string& list, const std::string& entry) {
+bool listHas(const std::string& list, const std::string& entry) {
     return list == kAllReportFields || list.find(entry) != std::string::npos;
 }
 
 // A text split at its first '|' (the line break of the classification texts).
-std::pair<std::string, std::string> SplitAtBar(const std::string& text) {
+std::pair<std::string, std::string> splitAtBar(const std::string& text) {
     const size_t bar = text.find('|');
     if (bar == std::string::npos) return {text, std::string()};
     return {text.substr(0, bar), text.substr(bar + 1)};
@@ -147,14 +147,14 @@ std::string LevelName(int32_t rank) {
 }
 
 // The letter inside the portion mark at a rank ("u" for the unclassified mark).
-std::string MarkLetter(int32_t rank) {
+std::string markLetter(int32_t rank) {
     if (rank <= 0 || rank >= static_cast<int32_t>(gPortionMarks.size())) return "u";
     const std::string& mark = gPortionMarks[static_cast<size_t>(rank)];
     return mark.size() >= 2 ? mark.substr(1, 1) : std::string("u");
 }
 
 // Lowers `rank` to `found` when that is a higher classification (a lower rank above 0).
-void RaiseRank(int32_t& rank, int32_t found) {
+void raiseRank(int32_t& rank, int32_t found) {
     if (found > 0 && (rank == 0 || found < rank)) rank = found;
 }
 
@@ -177,14 +177,14 @@ public:
         if (marking_) startMarking();
         elementId_ = t_.AddListToken("ELEMENT", "ENAM[]", esc(e_.name), 0);
         if (marking_) classificationValues();
-        const std::vector<std::string> labels = SplitTextLines(e_.udfNames);
+        const std::vector<std::string> labels = splitTextLines(e_.udfNames);
         bool anyField = false;
         for (int32_t i = 0; i < 8; ++i) {
             const std::string letter(1, static_cast<char>('A' + i));
             const std::string label = i < static_cast<int32_t>(labels.size()) ? labels[i] : "";
             const bool active = i < 8 && (e_.udfActive & (1u << i)) != 0;
             const bool printed =
-                !label.empty() && active && ListHas(f_.rptUdfs, Upper(label) + '\xAC');
+                !label.empty() && active && listHas(f_.rptUdfs, Upper(label) + '\xAC');
             udfPrinted_[static_cast<size_t>(i)] = printed;
             anyField = anyField || printed;
             t_.AddListToken("ELEMENT", "UDF" + letter + "Label[]", esc(label), 0);
@@ -195,7 +195,7 @@ public:
         for (int32_t i = 0; i < kUserVarDefCount; ++i) {
             const std::string letter(1, static_cast<char>('A' + i));
             const TUserVarDef& def = e_.userVarDefs[static_cast<size_t>(i)];
-            const bool printed = def.active && ListHas(f_.rptUdss, Upper(def.name));
+            const bool printed = def.active && listHas(f_.rptUdss, Upper(def.name));
             selectionPrinted_[static_cast<size_t>(i)] = printed;
             anySelection = anySelection || printed;
             t_.AddListToken("ELEMENT", "UDV" + letter + "Label[]", def.active ? esc(def.name) : "",
@@ -218,20 +218,20 @@ public:
         if (marking_) {
             t_.AddListToken("ELEMENT", "ESECCLASS[]", esc(LevelName(e_.highestClass)), 0);
             t_.AddListToken("ELEMENT", "ETOCCLASS[]", esc(LevelName(tocRank_)), 0);
-            t_.AddListToken("ELEMENT", "ECLSCODE[]", esc(MarkLetter(e_.highestClass)), 0);
+            t_.AddListToken("ELEMENT", "ECLSCODE[]", esc(markLetter(e_.highestClass)), 0);
         }
     }
 
 private:
     std::string esc(std::string_view value) const { return Escaped(value, layout_.output); }
     std::string clean(const std::string& text, const std::string& lineBreak) const {
-        return CleanReportField(text, "(None)", lineBreak, layout_.output);
+        return cleanReportField(text, "(None)", lineBreak, layout_.output);
     }
     // A multi-line field whose lines take portion marks while an item is being marked.
     std::string cleanMarked(const std::string& text, const std::string& fallback,
                             const std::string& lineBreak) {
-        if (item_ == nullptr) return CleanReportField(text, fallback, lineBreak, layout_.output);
-        return CleanReportField(text, fallback, lineBreak, layout_.output,
+        if (item_ == nullptr) return cleanReportField(text, fallback, lineBreak, layout_.output);
+        return cleanReportField(text, fallback, lineBreak, layout_.output,
                                 [this](std::string& lines) { markLines(lines); });
     }
 
@@ -254,11 +254,11 @@ private:
         const TSecClassInfo& info = e_.secClassInfo;
         t_.AddListFlag("ELEMENT", "ORIGCLASS[]", !classified_ || info.classType == 'O', 0);
         t_.AddListToken("ELEMENT", "ECLASSREASON[]", esc(ClassificationReasonText(e_)), 0);
-        const auto [by1, by2] = SplitAtBar(info.classifiedBy);
+        const auto [by1, by2] = splitAtBar(info.classifiedBy);
         t_.AddListToken("ELEMENT", "ECLASSBY1[]", esc(by1), 0);
         t_.AddListToken("ELEMENT", "ECLASSBY2[]", esc(by2), 0);
         t_.AddListFlag("ELEMENT", "EXISTSCLASSBY2[]", !by2.empty(), 0);
-        const auto [declass1, declass2] = SplitAtBar(info.declassify);
+        const auto [declass1, declass2] = splitAtBar(info.declassify);
         t_.AddListToken("ELEMENT", "EDECLASS1[]", esc(declass1), 0);
         t_.AddListToken("ELEMENT", "EDECLASS2[]", esc(declass2), 0);
         // Sources count only where the element is classified, as the SOURCES loop does.
@@ -266,8 +266,8 @@ private:
             classified_ ? std::min<size_t>(info.sourceCount, info.sources.size()) : 0;
         t_.AddListFlag("ELEMENT", "CLSSOURCES[]", sources > 0, 0);
         for (size_t i = 0; i < sources; ++i) {
-            const auto [name1, name2] = SplitAtBar(info.sources[i].name);
-            const auto [date1, date2] = SplitAtBar(info.sources[i].declassify);
+            const auto [name1, name2] = splitAtBar(info.sources[i].name);
+            const auto [date1, date2] = splitAtBar(info.sources[i].declassify);
             t_.AddListToken("SOURCES", "SCLASSBY1[,]", esc(name1), elementId_);
             t_.AddListToken("SOURCES", "SCLASSBY2[,]", esc(name2), elementId_);
             t_.AddListFlag("SOURCES", "EXISTSSCLASSBY2[,]", !name2.empty(), elementId_);
@@ -281,8 +281,8 @@ private:
     // item, and every line is kept for the check of undefined marks.
     void markLines(std::string& text) {
         PortionMarkLines(e_, text, item_->ownMark, item_->rank);
-        for (const std::string& line : SplitTextLines(text))
-            if (!TrimText(line).empty()) item_->lines.push_back(line);
+        for (const std::string& line : splitTextLines(text))
+            if (!trimText(line).empty()) item_->lines.push_back(line);
     }
 
     // A line whose mark the element does not define names the item (and the question) in the
@@ -296,7 +296,7 @@ private:
         };
         for (const std::string& line : item_->lines) {
             const std::string mark = GetPortionMark(line);
-            if (!mark.empty() && PortionMarkIndex(mark, gPortionMarks) >= 0) continue;
+            if (!mark.empty() && portionMarkIndex(mark, gPortionMarks) >= 0) continue;
             list(title);
             const size_t tab = line.find('\v');
             if (tab != std::string::npos) list(line.substr(tab + 1) + " (Question)");
@@ -337,7 +337,7 @@ private:
             item_ = &marking;
             marking.ownMark = kUnclassifiedMark;
             if (classified_) {
-                const std::string own = SecMarkLine(e_, FindSecMarkIndex(e_, item.classified));
+                const std::string own = secMarkLine(e_, FindSecMarkIndex(e_, item.classified));
                 if (!own.empty()) marking.ownMark = own;
                 RankPortionMark(GetPortionMark(title), gPortionMarks, marking.rank);
                 RankPortionMark(GetPortionMark(title), gPortionMarks, tocRank_);
@@ -345,7 +345,7 @@ private:
             marking.lines.push_back(title);
         }
         std::string line1, line2;
-        SplitReportTitle(title, line1, line2);
+        splitReportTitle(title, line1, line2);
         const int32_t id = t_.AddListToken(loop, "TNAM[,,]", esc(line1), parent);
         const auto token = [&](const std::string& name, const std::string& value) {
             t_.AddListToken(loop, name + "[,,]", value, parent);
@@ -357,10 +357,10 @@ private:
         flag("inclTNAM2", !line2.empty());
         flag("FirstTemplate", first);
         token("TRiskLevel", esc(LevelText(item.level)));
-        token("TRiskLvl", esc(LevelAbbreviation(item.level)));
+        token("TRiskLvl", esc(levelAbbreviation(item.level)));
         token("TNTE", f_.rptRiskNotes ? cleanMarked(item.notes, "(None)", layout_.breakT)
                                       : clean(item.notes, layout_.breakT));
-        flag("emptyTNTE", CleanReportField(item.notes, "", "", layout_.output).empty());
+        flag("emptyTNTE", cleanReportField(item.notes, "", "", layout_.output).empty());
         token("TINI", esc(PersonName(e_, item.initialize)));
         token("TMON", esc(PersonName(e_, item.monitor)));
         token("TAPP", esc(PersonName(e_, item.approve)));
@@ -370,7 +370,7 @@ private:
             flag(std::string("UDF") + static_cast<char>('A' + k), (item.udf & (1u << k)) != 0);
         for (int32_t k = 0; k < kUserVarDefCount; ++k) {
             const TUserVarDef& def = e_.userVarDefs[static_cast<size_t>(k)];
-            const std::vector<std::string> options = SplitTextLines(def.optionTexts);
+            const std::vector<std::string> options = splitTextLines(def.optionTexts);
             const int32_t at = FindUdsOptionIndex(e_, k, item.udv[static_cast<size_t>(k)]);
             const std::string text = at > 0 && at <= static_cast<int32_t>(options.size())
                                          ? options[static_cast<size_t>(at - 1)]
@@ -380,17 +380,17 @@ private:
             if (classified_ && selectionPrinted_[static_cast<size_t>(k)])
                 RankPortionMark(GetPortionMark(text), gPortionMarks, e_.highestClass);
         }
-        token("RLIK", RatingText(item.probability, false));
-        token("RPRF", RatingText(item.perfImpact, true));
-        token("RSAF", RatingText(item.safeImpact, true));
-        token("RCST", RatingText(item.costImpact, true));
-        token("RSCD", RatingText(item.schdImpact, true));
+        token("RLIK", ratingText(item.probability, false));
+        token("RPRF", ratingText(item.perfImpact, true));
+        token("RSAF", ratingText(item.safeImpact, true));
+        token("RCST", ratingText(item.costImpact, true));
+        token("RSCD", ratingText(item.schdImpact, true));
         const int32_t choice = f_.rptActions;
         if (g == 0) {
-            auto* templ = AsTemplate(&item);
+            auto* templ = asTemplate(&item);
             token("TINF", esc(templ != nullptr ? templ->tempInfo : std::string()));
             if (templ != nullptr) questions(grp, *templ, id);
-        } else if (auto* risk = AsProdRisk(&item)) {
+        } else if (auto* risk = asProdRisk(&item)) {
             riskValues(g, *risk, loop, parent, id, choice);
         }
         if (marking_) finishMarking(loop, parent, title);
@@ -398,7 +398,7 @@ private:
 
     void finishMarking(const std::string& loop, int32_t parent, const std::string& title) {
         t_.AddListToken(loop, "TSECCLASS[,,]", esc(LevelName(item_->rank)), parent);
-        RaiseRank(e_.highestClass, item_->rank);
+        raiseRank(e_.highestClass, item_->rank);
         checkMarks(title);
         item_ = nullptr;
     }
@@ -416,7 +416,7 @@ private:
         token("RDSC", g == 1 ? cleanMarked(risk.desc, "(None)", layout_.breakT)
                              : clean(risk.desc, layout_.breakT));
         token("TPRF", esc(PersonName(e_, item.perform)));
-        const std::string refFile = TrimText(risk.refFiles);
+        const std::string refFile = trimText(risk.refFiles);
         token("RRFN", esc(refFile));
         flag("RrefFile", !refFile.empty());
         const bool hasActions = (choice == 2 || choice == 3) && risk.actions.count > 0;
@@ -426,7 +426,7 @@ private:
 
     void questions(TRiskType& grp, TTemplate& templ, int32_t parent) {
         for (int32_t q = 0; q < templ.questionCount; ++q) {
-            TQuestion* question = TemplateQuestion(grp, templ, q);
+            TQuestion* question = templateQuestion(grp, templ, q);
             if (question == nullptr ||
                 !filterbits::Test(grp.questionFilterBits[fmPrimary], question->number))
                 continue;
@@ -448,13 +448,13 @@ private:
             token("QNTE", f_.rptQuestionNotes
                               ? cleanMarked(question->notes, "(None)", layout_.breakQ)
                               : clean(question->notes, layout_.breakQ));
-            flag("emptyQNTE", CleanReportField(question->notes, "", "", layout_.output).empty());
-            token("QANS", AnswerText(*question));
+            flag("emptyQNTE", cleanReportField(question->notes, "", "", layout_.output).empty());
+            token("QANS", answerText(*question));
             token("QWGT", question->answer == kAnswerNotApplicable
                               ? "0"
                               : std::to_string(question->maxWeight));
             token("QREF", cleanMarked(question->reference, "(None)", layout_.breakQ));
-            const std::string refFile = CleanReportField(question->refFile, "", "", layout_.output);
+            const std::string refFile = cleanReportField(question->refFile, "", "", layout_.output);
             token("QRFN", refFile);
             flag("QrefFile", !refFile.empty());
             token("QPRF", esc(PersonName(e_, question->perform)));
@@ -516,7 +516,7 @@ private:
     ItemMarking* item_ = nullptr; // the item being marked
 };
 
-bool HasShownItems(const TElement& element) {
+bool hasShownItems(const TElement& element) {
     for (const TRiskType& grp : element.riskTypes) {
         for (int32_t i = 0; i < grp.itemCount; ++i) {
             const TItem* item = grp.items.Get(i);
@@ -529,9 +529,9 @@ bool HasShownItems(const TElement& element) {
 
 } // namespace
 
-DetailedLayout ConvertDetailedLayout(std::string_view fileText) {
+DetailedLayout convertDetailedLayout(std::string_view fileText) {
     DetailedLayout layout;
-    const std::vector<std::string> lines = SplitTextLines(fileText);
+    const std::vector<std::string> lines = splitTextLines(fileText);
     size_t header = 0;
     while (header < lines.size() && (lines[header].empty() || lines[header][0] != '#')) ++header;
     if (header >= lines.size()) return layout;
@@ -544,7 +544,7 @@ DetailedLayout ConvertDetailedLayout(std::string_view fileText) {
     constexpr char kClose = '\x02';
     std::string text;
     for (size_t i = header + 1; i < lines.size(); ++i) {
-        std::string line = TrimText(lines[i]);
+        std::string line = trimText(lines[i]);
         if (!line.empty() && line[0] == ';') line.clear();
         line = Replace(Replace(line, "\\{", std::string(1, kOpen)), "\\}", std::string(1, kClose));
         std::string converted;
@@ -556,7 +556,7 @@ DetailedLayout ConvertDetailedLayout(std::string_view fileText) {
                 break;
             }
             converted += line.substr(pos, open - pos);
-            converted += BraceCommand(line.substr(open + 1, close - open - 1));
+            converted += braceCommand(line.substr(open + 1, close - open - 1));
             pos = close + 1;
         }
         // |CRSUB<kind><separator><text>|
@@ -575,15 +575,15 @@ DetailedLayout ConvertDetailedLayout(std::string_view fileText) {
         std::replace(converted.begin(), converted.end(), kOpen, '{');
         std::replace(converted.begin(), converted.end(), kClose, '}');
         if (!text.empty() || i > header + 1) text += "\r\n";
-        text += TrimText(converted);
+        text += trimText(converted);
     }
     layout.templateText = text;
     return layout;
 }
 
-void SplitReportTitle(const std::string& title, std::string& first, std::string& second) {
+void splitReportTitle(const std::string& title, std::string& first, std::string& second) {
     if (title.size() <= 60) {
-        first = TrimText(title);
+        first = trimText(title);
         second.clear();
         return;
     }
@@ -596,11 +596,11 @@ void SplitReportTitle(const std::string& title, std::string& first, std::string&
         }
     }
     if (n == 0) n = title[47] == ' ' ? 48 : 55;
-    first = TrimText(title.substr(0, n));
-    second = TrimText(title.substr(n));
+    first = trimText(title.substr(0, n));
+    second = trimText(title.substr(n));
 }
 
-std::string CleanReportField(const std::string& source, const std::string& fallback,
+std::string cleanReportField(const std::string& source, const std::string& fallback,
                              const std::string& lineBreak, DetailedOutput output,
                              const std::function<void(std::string&)>& markLines) {
     std::string text = source;
@@ -616,17 +616,17 @@ std::string CleanReportField(const std::string& source, const std::string& fallb
     return Replace(text, "\r", lineBreak);
 }
 
-bool AddDetailedReportValues(TSpitTemplate& engine, const DetailedLayout& layout,
+bool addDetailedReportValues(TSpitTemplate& engine, const DetailedLayout& layout,
                              const TReportOpts& opts, const TFilter& filter, int32_t currentElement,
                              const DetailedRunHooks& hooks) {
     const DetailedOutput out = layout.output;
     const std::string logo = ProgramFolder() + (opts.color ? "logo.wmf" : "logo_bw.wmf");
     engine.AddStatusFlag("InclCover",
-                         !TrimText(opts.title).empty() &&
+                         !trimText(opts.title).empty() &&
                              (platform::isRegularFile(logo) ||
                               platform::isRegularFile(logo.substr(0, logo.size() - 4) + ".svg")));
     engine.AddToken("logoFile", logo);
-    engine.AddToken("reportTitle", Escaped(TrimText(opts.title), out));
+    engine.AddToken("reportTitle", Escaped(trimText(opts.title), out));
     std::string view;
     ImpactAreaName(opts.impactType, view);
     engine.AddToken("riskView", Escaped(view, out));
@@ -653,7 +653,7 @@ bool AddDetailedReportValues(TSpitTemplate& engine, const DetailedLayout& layout
     for (int32_t i = 0; i < gElementCount; ++i) {
         TElement* element = gElements[static_cast<size_t>(i)].get();
         if (element == nullptr || (i != currentElement && !opts.includeAll)) continue;
-        if (!HasShownItems(*element)) continue;
+        if (!hasShownItems(*element)) continue;
         if (hooks.scanning) hooks.scanning();
         ElementFeeder(engine, layout, opts, filter, *element).run();
         if (classifiedProcessing && !gMarkingErrors.empty()) {
@@ -667,7 +667,7 @@ bool AddDetailedReportValues(TSpitTemplate& engine, const DetailedLayout& layout
     return true;
 }
 
-std::string PostProcessDetailedText(std::string text, const TReportOpts& opts) {
+std::string postProcessDetailedText(std::string text, const TReportOpts& opts) {
     text = Replace(text, "|A", "\r\n|A");
     const size_t last = text.rfind("|ADVPAGE|");
     if (last != std::string::npos && text.find("|GENTOC|", last) == std::string::npos) {
@@ -687,14 +687,14 @@ std::string PostProcessDetailedText(std::string text, const TReportOpts& opts) {
     return "|FONT:" + opts.fontName + ";" + std::to_string(opts.fontSize) + "|\r\n" + text;
 }
 
-std::string DetailedReportTarget(int32_t destination, const std::string& fileName) {
+std::string detailedReportTarget(int32_t destination, const std::string& fileName) {
     const std::string name = Upper(fileName) == "<PREVIEW>" ? std::string() : fileName;
     if (destination == 0) return std::string(kPreviewPrefix) + name;
     if (destination == 1) return kPrinterTarget;
     return name;
 }
 
-bool EnoughMemoryForReport(std::string_view meminfo) {
+bool enoughMemoryForReport(std::string_view meminfo) {
     const auto field = [&](std::string_view key) -> int64_t {
         const size_t at = meminfo.find(key);
         if (at == std::string_view::npos) return -1;

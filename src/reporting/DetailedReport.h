@@ -28,16 +28,16 @@ struct DetailedLayout {
 };
 
 // The layout file's text (code-page bytes) as a template.
-DetailedLayout ConvertDetailedLayout(std::string_view fileText);
+DetailedLayout convertDetailedLayout(std::string_view fileText);
 
 // A title longer than 60 characters split into two trimmed lines (see the split rule); the
 // second is empty for a shorter title.
-void SplitReportTitle(const std::string& title, std::string& first, std::string& second);
+void splitReportTitle(const std::string& title, std::string& first, std::string& second);
 
 // A multi-line field for the report: the first "<<...>>" passage removed, `markLines` (when
 // given) applied, line ends made CR, trailing CRs dropped, `fallback` when empty, each CR
 // replaced by `lineBreak`. The text is escaped for `output` before the line breaks go in.
-std::string CleanReportField(const std::string& text, const std::string& fallback,
+std::string cleanReportField(const std::string& text, const std::string& fallback,
                              const std::string& lineBreak, DetailedOutput output,
                              const std::function<void(std::string&)>& markLines = {});
 
@@ -58,19 +58,19 @@ struct DetailedRunHooks {
 // is on, each element's items are portion-marked and ranked, its classification values added
 // and its marking errors confirmed; this sets the element's highest marking rank and
 // classification state. False when the run was cancelled.
-bool AddDetailedReportValues(TSpitTemplate& engine, const DetailedLayout& layout,
+bool addDetailedReportValues(TSpitTemplate& engine, const DetailedLayout& layout,
                              const TReportOpts& opts, const TFilter& filter, int32_t currentElement,
                              const DetailedRunHooks& hooks = {});
 
 // The generated text made ready for the viewer: CR LF before every "|A", a last page advance
 // with nothing after it removed, and the report font in front.
-std::string PostProcessDetailedText(std::string text, const TReportOpts& opts);
+std::string postProcessDetailedText(std::string text, const TReportOpts& opts);
 
 // The report target of a run: destination pdScreen 0, pdPrinter 1, pdFile 2.
-std::string DetailedReportTarget(int32_t destination, const std::string& fileName);
+std::string detailedReportTarget(int32_t destination, const std::string& fileName);
 
 // Whether the memory the system reports (a /proc/meminfo text) leaves room for a report: more
 // than 30 MB available, or at least 15 MB with 30 MB together with free swap.
-bool EnoughMemoryForReport(std::string_view meminfo);
+bool enoughMemoryForReport(std::string_view meminfo);
 
 } // namespace korva

@@ -14,7 +14,7 @@ std::string Hex(TColor color) {
 
 } // namespace
 
-std::string DescribePage(const ReportPage& page) {
+std::string describePage(const ReportPage& page) {
     std::string out;
     const auto num = [](int32_t v) { return std::to_string(v); };
     for (const DrawOp& op : page.ops) {

@@ -82,6 +82,6 @@ struct ReportPage {
 };
 
 // Readable one-line-per-operation form of a page (tests compare lists through it).
-std::string DescribePage(const ReportPage& page);
+std::string describePage(const ReportPage& page);
 
 } // namespace korva

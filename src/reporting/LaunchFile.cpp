@@ -28,7 +28,7 @@ std::string ProgramName(const std::string& program) {
     return name;
 }
 
-bool IsThisProgram(const std::string& program) {
+bool isThisProgram(const std::string& program) {
     std::string name = ProgramName(program);
     for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return name == "KORVA4" || name.rfind("KORVA4-", 0) == 0;
@@ -51,11 +51,11 @@ void OpenWithAssociatedProgram(const std::string& fileName) {
         Error("File not found!");
         return;
     }
-    TDesktopStarter* starter = CurrentDesktopStarter();
-    std::string program = starter != nullptr ? starter->AssociatedProgram(fileName) : "";
+    TDesktopStarter* starter = currentDesktopStarter();
+    std::string program = starter != nullptr ? starter->associatedProgram(fileName) : "";
     if (program.empty()) {
         const std::string textProgram =
-            starter != nullptr ? starter->AssociatedProgram(platform::tempFolder() + "TEMP.TXT")
+            starter != nullptr ? starter->associatedProgram(platform::tempFolder() + "TEMP.TXT")
                                : "";
         std::string name = ProgramName(textProgram);
         if (name.empty()) {
@@ -69,12 +69,12 @@ void OpenWithAssociatedProgram(const std::string& fileName) {
             platform::buttons::OKCancel);
         if (answer != platform::idOk) return;
         program = textProgram;
-    } else if (IsThisProgram(program)) {
+    } else if (isThisProgram(program)) {
         Error(kOwnFile);
         return;
     }
     int32_t errorCode = 0;
-    if (starter == nullptr || !starter->OpenWith(program, fileName, errorCode)) {
+    if (starter == nullptr || !starter->openWith(program, fileName, errorCode)) {
         if (errorCode == 2 || errorCode == 3) {
             const std::string text = WinExecErrorText(errorCode);
             if (!text.empty())

@@ -85,8 +85,8 @@ private:
 FontSpec MatrixReportForm::screenFont() const {
     FontSpec f;
     f.name = opts_.fontName;
-    f.bold = ReportBold(opts_);
-    f.italic = ReportItalic(opts_);
+    f.bold = reportBold(opts_);
+    f.italic = reportItalic(opts_);
     f.points = fs;
     f.pixelHeight = MulDiv(fs, 96, 72);
     return f;
@@ -98,9 +98,9 @@ int32_t MatrixReportForm::screenTextWidth(std::string_view text) {
 }
 
 void MatrixReportForm::run(TPrintDestination destination, bool& printed) {
-    const PrinterGeometry g = HalfInchMarginGeometry(report.host(), ReportOrientation(opts_));
+    const PrinterGeometry g = halfInchMarginGeometry(report.host(), reportOrientation(opts_));
     opts_.workFontSize = opts_.fontSize != 0 ? opts_.fontSize : 8;
-    PrepareGraphicReport(report, rkRiskMatrix, opts_, destination, ReportOrientation(opts_));
+    prepareGraphicReport(report, rkRiskMatrix, opts_, destination, reportOrientation(opts_));
 
     const int32_t w = (g.pageWidth - g.offsetX - g.rightMargin) * 10 / g.dpiX;
     const int32_t h = (g.pageHeight - g.offsetY - g.bottomMargin) * 10 / g.dpiY;
@@ -191,7 +191,7 @@ bool MatrixReportForm::qualifies(TItem& item) {
 void MatrixReportForm::printRecord(int32_t n) {
     if (n == 0) {
         report.currentPageEntry() =
-            "riskgrp=" + WithoutAmpersands(gReportNames[rkRiskMatrix], false) + kPageAttrSep +
+            "riskgrp=" + withoutAmpersands(gReportNames[rkRiskMatrix], false) + kPageAttrSep +
             "element=KORVA v4";
         PrintCoverPage(report, opts_, nullptr);
         return;
@@ -394,7 +394,7 @@ void MatrixReportForm::pageHeader() {
     }
 
     report.setPenStyle(PenStyle::Clear);
-    report.SetFont(font, ReportBold(opts_), ReportItalic(opts_), opts_.workFontSizeReal);
+    report.SetFont(font, reportBold(opts_), reportItalic(opts_), opts_.workFontSizeReal);
     report.CurrentY = rowY[1] + halfLine;
     highestMark = 0;
 }
@@ -536,7 +536,7 @@ void MatrixReportForm::pageFooter() {
     report.SetFont(opts_.fontName, true, false, titleFontSize);
     std::string caption;
     std::string subcaption;
-    SplitPageCaption(opts_.categoryBreakLevel > 0 ? altPageCaption : RiskMatrixPageCaption, caption,
+    splitPageCaption(opts_.categoryBreakLevel > 0 ? altPageCaption : RiskMatrixPageCaption, caption,
                      subcaption);
     const std::string* labels[] = {&process_risk, &product_risk, &problem};
     std::string impactName;
@@ -558,9 +558,9 @@ void MatrixReportForm::pageFooter() {
                                  subcaption);
     }
     report.currentPageEntry() = attributes;
-    FinishPageMarking(report, element, highestMark);
+    finishPageMarking(report, element, highestMark);
 
-    report.SetFont(opts_.fontName, ReportBold(opts_), ReportItalic(opts_), opts_.workFontSizeReal);
+    report.SetFont(opts_.fontName, reportBold(opts_), reportItalic(opts_), opts_.workFontSizeReal);
     report.setTextColor(markerColor);
     TRiskType& group = element->riskTypes[static_cast<size_t>(groupIndex)];
     const int32_t W = colX[5] - colX[0];

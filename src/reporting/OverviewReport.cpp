@@ -102,7 +102,7 @@ public:
 private:
     int32_t U(int32_t k) const { return MulDiv(opts_.fontSize, k, 100); }
     void reportFont() {
-        report.SetFont(opts_.fontName, ReportBold(opts_), ReportItalic(opts_),
+        report.SetFont(opts_.fontName, reportBold(opts_), reportItalic(opts_),
                        opts_.workFontSizeReal);
     }
     int32_t lineHeightNow() { return report.UnscaleX(report.textHeight("Mg")); }
@@ -157,8 +157,8 @@ private:
 
 void OverviewReportForm::run(TPrintDestination destination, bool& printed) {
     PrinterGeometry g;
-    if (!report.host().printerGeometry(ReportOrientation(opts_), g))
-        g = FallbackPrinterGeometry(ReportOrientation(opts_));
+    if (!report.host().printerGeometry(reportOrientation(opts_), g))
+        g = fallbackPrinterGeometry(reportOrientation(opts_));
     g.offsetX = std::max(g.offsetX, g.dpiX / 2);
     g.rightMargin = std::max(g.rightMargin, g.dpiX / 2);
     g.offsetY = std::max(g.offsetY, g.dpiY / 2);
@@ -176,13 +176,13 @@ void OverviewReportForm::run(TPrintDestination destination, bool& printed) {
     lastElementIndex = -1;
 
     const std::string& name = gReportNames[rkOverview];
-    report.ReportName = WithoutAmpersands(name, false);
-    report.FileName = WithoutAmpersands(name, true);
+    report.ReportName = withoutAmpersands(name, false);
+    report.FileName = withoutAmpersands(name, true);
     report.AllowCancel = false;
     report.RegistryRoot = "\\Software\\NORVEX\\KORVA\\Version 4";
     report.PrintDestination = destination;
     report.ExportFileName = opts_.fileName;
-    report.Orientation = ReportOrientation(opts_);
+    report.Orientation = reportOrientation(opts_);
     report.IndividualObjects = opts_.individualObjects && destination == pdFile;
     const int32_t w = (g.pageWidth - g.offsetX - g.rightMargin) * 10 / g.dpiX;
     const int32_t h = (g.pageHeight - g.offsetY - g.bottomMargin) * 10 / g.dpiY;
@@ -201,7 +201,7 @@ void OverviewReportForm::run(TPrintDestination destination, bool& printed) {
         } else {
             uint8_t groups = 0;
             for (int32_t group = 0; group < 3; ++group) {
-                if (GroupDisplayedInSettings(group)) groups |= static_cast<uint8_t>(0x80 >> group);
+                if (groupDisplayedInSettings(group)) groups |= static_cast<uint8_t>(0x80 >> group);
             }
             rows_ =
                 workspace.overviewRows(workspace.currentElementIndex + 1, opts_.expandAll, groups);
@@ -315,7 +315,7 @@ void OverviewReportForm::pageBreak() {
 void OverviewReportForm::printRecord(int32_t r) {
     if (r == 0 && !classifiedProcessing && firstContentPage == 2) {
         report.currentPageEntry() =
-            "riskgrp=" + WithoutAmpersands(gReportNames[rkOverview], false) + kPageAttrSep +
+            "riskgrp=" + withoutAmpersands(gReportNames[rkOverview], false) + kPageAttrSep +
             "element=KORVA v4";
         printingOn = false;
         PrintCoverPage(report, opts_, nullptr);
@@ -410,11 +410,11 @@ std::string OverviewReportForm::truncateText(std::string text, int32_t width) {
 
 void OverviewReportForm::drawSummary(int32_t left, int32_t top, int32_t right, int32_t bottom,
                                      const LevelCounts& counts) {
-    const std::array<int32_t, 6> widths = StackedBarWidths(counts, right - left, true);
+    const std::array<int32_t, 6> widths = stackedBarWidths(counts, right - left, true);
     int32_t sum = 0;
     for (int32_t w : widths) sum += w;
     if (sum > 0) {
-        const std::array<TColor, 6> colours = BarColors(opts_.color);
+        const std::array<TColor, 6> colours = barColors(opts_.color);
         const int32_t width = report.pen().width;
         report.setPen(0, width, PenStyle::Clear);
         int32_t x = left;
@@ -601,13 +601,13 @@ void OverviewReportForm::pageHeader() {
     if (!printingOn) return;
     report.CurrentY = kPageTop;
     if (report.PageNumber < firstContentPage || element == nullptr) return;
-    SplitPageCaption(OverviewPageCaption, caption_, subcaption_);
+    splitPageCaption(OverviewPageCaption, caption_, subcaption_);
     std::string word;
     if (groupIndex >= 0 && groupIndex <= 2) {
         const std::string* labels[] = {&process_risk, &product_risk, &problem};
         word = Pluralize(*labels[groupIndex]);
     } else {
-        word = WithoutAmpersands(gReportNames[rkOverview], false);
+        word = withoutAmpersands(gReportNames[rkOverview], false);
         if (const size_t at = word.find("Report"); at != std::string::npos) word.erase(at, 6);
         while (!word.empty() && word.back() == ' ') word.pop_back();
         while (!word.empty() && word.front() == ' ') word.erase(0, 1);
@@ -622,12 +622,12 @@ void OverviewReportForm::pageHeader() {
     ExpandDateMacros(subcaption_, attributes);
     attributes += std::string(1, kPageAttrSep) + "caption=" + caption_ + kPageAttrSep +
                   "subcaption=" + subcaption_;
-    report.SetFont(opts_.fontName, ReportBold(opts_), ReportItalic(opts_), 12);
+    report.SetFont(opts_.fontName, reportBold(opts_), reportItalic(opts_), 12);
     report.setTextColor(0);
     if (gIncludePageHeaders) {
         report.TextOutCenter(report.MaximumX / 2, classifiedProcessing ? 100 : 0, caption_);
         if (!subcaption_.empty()) {
-            report.SetFont(opts_.fontName, ReportBold(opts_), ReportItalic(opts_), 10);
+            report.SetFont(opts_.fontName, reportBold(opts_), reportItalic(opts_), 10);
             report.TextOutCenter(report.MaximumX / 2, classifiedProcessing ? 150 : 50, subcaption_);
         }
     }
@@ -641,7 +641,7 @@ void OverviewReportForm::pageFooter() {
     if (!printingOn || element == nullptr) return;
     const int32_t lineHeight = report.LineHeight;
     report.setTextColor(0);
-    FinishPageMarking(report, element, highestMark);
+    finishPageMarking(report, element, highestMark);
     report.SetFont(opts_.fontName, false, false, 10);
     if (report.PageNumber < firstContentPage) {
         report.LineHeight = lineHeight;

@@ -19,7 +19,7 @@ namespace {
 
 PptTemplateSettings gPptSettings;
 
-std::string Pad2(int32_t n) {
+std::string pad2(int32_t n) {
     char text[16];
     std::snprintf(text, sizeof text, "%02d", n);
     return text;
@@ -34,26 +34,26 @@ std::string CurrentFolder() {
     return folder;
 }
 
-std::string FullPath(const std::string& path) {
+std::string fullPath(const std::string& path) {
     std::error_code error;
     const std::filesystem::path full = std::filesystem::absolute(path, error);
     return error ? path : full.lexically_normal().string();
 }
 
-void ReadArea(const platform::IniFile& ini, std::string_view section, PptArea& area) {
+void readArea(const platform::IniFile& ini, std::string_view section, PptArea& area) {
     area.left = ini.readInteger(section, "left", area.left);
     area.top = ini.readInteger(section, "top", area.top);
     area.width = ini.readInteger(section, "width", area.width);
     area.height = ini.readInteger(section, "height", area.height);
 }
 
-void ReadSwitch(const platform::IniFile& ini, std::string_view key, bool& value) {
+void readSwitch(const platform::IniFile& ini, std::string_view key, bool& value) {
     value = ini.readInteger("Include", key, value ? 1 : 0) != 0;
 }
 
 // Case folding of one UTF-8 character that keeps its length: the ASCII capitals, the capitals
 // of the Latin-1 block, and Š, Œ, Ž and Ÿ of the code page.
-void FoldAt(std::string& s, size_t i) {
+void foldAt(std::string& s, size_t i) {
     const auto c = static_cast<unsigned char>(s[i]);
     if (c >= 'A' && c <= 'Z') {
         s[i] = static_cast<char>(c + 32);
@@ -73,45 +73,45 @@ void FoldAt(std::string& s, size_t i) {
 
 } // namespace
 
-PptTemplateSettings& PptSettings() {
+PptTemplateSettings& pptSettings() {
     return gPptSettings;
 }
 
-std::string PptTemplateBase() {
+std::string pptTemplateBase() {
     return titleroot;
 }
 
-std::string ReadPptTemplateSettings(const std::string& currentFolder, const std::string& base,
+std::string readPptTemplateSettings(const std::string& currentFolder, const std::string& base,
                                     PptTemplateSettings& settings) {
     const std::string name = base + ".ini";
     std::string file;
     if (!currentFolder.empty() && platform::isRegularFile(currentFolder + name)) {
-        file = FullPath(currentFolder + name);
+        file = fullPath(currentFolder + name);
     } else {
         file = platform::findProgramFile(name);
     }
     if (file.empty()) return {};
     const platform::IniFile ini(file);
-    ReadArea(ini, "PPXL", settings.landscape);
-    ReadArea(ini, "PPXP", settings.portrait);
-    ReadSwitch(ini, "printDate", settings.printDate);
-    ReadSwitch(ini, "pageHeaders", settings.pageHeaders);
-    ReadSwitch(ini, "pageNumbers", settings.pageNumbers);
-    ReadSwitch(ini, "securityMarkings", settings.securityMarkings);
-    ReadSwitch(ini, "continued", settings.continued);
+    readArea(ini, "PPXL", settings.landscape);
+    readArea(ini, "PPXP", settings.portrait);
+    readSwitch(ini, "printDate", settings.printDate);
+    readSwitch(ini, "pageHeaders", settings.pageHeaders);
+    readSwitch(ini, "pageNumbers", settings.pageNumbers);
+    readSwitch(ini, "securityMarkings", settings.securityMarkings);
+    readSwitch(ini, "continued", settings.continued);
     return file;
 }
 
-const PptTemplateSettings& LoadPptTemplateSettings() {
+const PptTemplateSettings& loadPptTemplateSettings() {
     if (!gPptSettings.loaded) {
         gPptSettings = PptTemplateSettings{};
-        ReadPptTemplateSettings(CurrentFolder(), PptTemplateBase(), gPptSettings);
+        readPptTemplateSettings(CurrentFolder(), pptTemplateBase(), gPptSettings);
         gPptSettings.loaded = true;
     }
     return gPptSettings;
 }
 
-void ApplyPptIncludeSwitches(const PptTemplateSettings& settings) {
+void applyPptIncludeSwitches(const PptTemplateSettings& settings) {
     gIncludePrintDate = settings.printDate;
     gIncludePageHeaders = settings.pageHeaders;
     gIncludePageNumbers = settings.pageNumbers;
@@ -119,7 +119,7 @@ void ApplyPptIncludeSwitches(const PptTemplateSettings& settings) {
     gIncludeContinued = settings.continued;
 }
 
-PptTemplateChoice ChoosePptTemplate(const std::string& base, bool landscape) {
+PptTemplateChoice choosePptTemplate(const std::string& base, bool landscape) {
     const std::string suffix = landscape ? "_l" : "_p";
     struct Candidate {
         std::string name;
@@ -146,16 +146,16 @@ PptTemplateChoice ChoosePptTemplate(const std::string& base, bool landscape) {
     return choice;
 }
 
-bool IsTemplateFile(const std::string& output, const std::string& templatePath) {
+bool isTemplateFile(const std::string& output, const std::string& templatePath) {
     if (output.empty() || templatePath.empty()) return false;
-    if (platform::toUpperCp1252(FullPath(output)) ==
-        platform::toUpperCp1252(FullPath(templatePath)))
+    if (platform::toUpperCp1252(fullPath(output)) ==
+        platform::toUpperCp1252(fullPath(templatePath)))
         return true;
     return platform::fileSystem().sameFile(platform::NativePath(output),
                                            platform::NativePath(templatePath));
 }
 
-ExportTokenList ParseExportTokens(std::string_view text) {
+ExportTokenList parseExportTokens(std::string_view text) {
     ExportTokenList tokens;
     size_t at = 0;
     while (at < text.size()) {
@@ -174,22 +174,22 @@ ExportTokenList ParseExportTokens(std::string_view text) {
     return tokens;
 }
 
-std::string DateTimeTokenText(const platform::LocalDateTime& now, const std::string& monthName,
+std::string dateTimeTokenText(const platform::LocalDateTime& now, const std::string& monthName,
                               const std::string& shortMonthName) {
     const int32_t hour12 = now.hour % 12 == 0 ? 12 : now.hour % 12;
     const std::pair<const char*, std::string> lines[] = {
         {"yyyy", std::to_string(now.year)},
-        {"yy", Pad2(now.year % 100)},
+        {"yy", pad2(now.year % 100)},
         {"month", monthName},
         {"mon", shortMonthName},
-        {"mm", Pad2(now.month)},
+        {"mm", pad2(now.month)},
         {"m", std::to_string(now.month)},
-        {"dd", Pad2(now.day)},
+        {"dd", pad2(now.day)},
         {"d", std::to_string(now.day)},
         {"hh", std::to_string(now.hour)},
-        {"hz", Pad2(now.hour)},
-        {"nn", Pad2(now.minute)},
-        {"ss", Pad2(now.second)},
+        {"hz", pad2(now.hour)},
+        {"nn", pad2(now.minute)},
+        {"ss", pad2(now.second)},
         {"h", std::to_string(hour12)},
         {"p", now.hour < 12 ? "a" : "p"},
     };
@@ -198,7 +198,7 @@ std::string DateTimeTokenText(const platform::LocalDateTime& now, const std::str
     return text;
 }
 
-std::string PairsToTokenLines(std::string_view pairs) {
+std::string pairsToTokenLines(std::string_view pairs) {
     if (pairs.empty()) return {};
     std::string text = platform::cp1252ToUtf8(pairs);
     std::string lines;
@@ -212,18 +212,18 @@ std::string PairsToTokenLines(std::string_view pairs) {
     return lines + "\r\n";
 }
 
-std::string PrependExportNotes(const std::string& notes, std::string_view morePairs) {
+std::string prependExportNotes(const std::string& notes, std::string_view morePairs) {
     if (morePairs.empty()) return notes;
-    return PairsToTokenLines(morePairs) + notes;
+    return pairsToTokenLines(morePairs) + notes;
 }
 
-ExportTokenList PageTokens(std::string_view pageSettings, const std::string& exportNotes) {
-    return ParseExportTokens(PairsToTokenLines(pageSettings) + exportNotes);
+ExportTokenList pageTokens(std::string_view pageSettings, const std::string& exportNotes) {
+    return parseExportTokens(pairsToTokenLines(pageSettings) + exportNotes);
 }
 
-std::string LowerForTokens(std::string_view utf8) {
+std::string lowerForTokens(std::string_view utf8) {
     std::string lower(utf8);
-    for (size_t i = 0; i < lower.size(); ++i) FoldAt(lower, i);
+    for (size_t i = 0; i < lower.size(); ++i) foldAt(lower, i);
     return lower;
 }
 
@@ -231,9 +231,9 @@ void ExpandExportTokens(std::string& text, const ExportTokenList& tokens,
                         std::vector<int32_t>* owners) {
     if (text.find("``") == std::string::npos) return;
     if (owners != nullptr) owners->resize(text.size(), owners->empty() ? 0 : owners->back());
-    std::string lower = LowerForTokens(text);
+    std::string lower = lowerForTokens(text);
     for (const ExportToken& token : tokens) {
-        const std::string key = "``" + LowerForTokens(token.name) + "``";
+        const std::string key = "``" + lowerForTokens(token.name) + "``";
         size_t at = lower.find(key);
         while (at != std::string::npos) {
             text.replace(at, key.size(), token.value);

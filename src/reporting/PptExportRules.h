@@ -38,23 +38,23 @@ struct PptTemplateSettings {
 };
 
 // The settings of this program run (read at the first export, kept until the reset).
-PptTemplateSettings& PptSettings();
+PptTemplateSettings& pptSettings();
 
 // The base name of the templates and of their settings file: the report title root.
-std::string PptTemplateBase();
+std::string pptTemplateBase();
 
 // Reads `base` + ".ini" from `currentFolder` or, when it is not there, from the program folder
 // (found in any letter case) into `settings`; a missing file or section leaves the values.
 // Returns the file read, empty when there was none.
-std::string ReadPptTemplateSettings(const std::string& currentFolder, const std::string& base,
+std::string readPptTemplateSettings(const std::string& currentFolder, const std::string& base,
                                     PptTemplateSettings& settings);
 
 // The settings of this run: read from the current folder or the program folder at the first
 // call, kept afterwards.
-const PptTemplateSettings& LoadPptTemplateSettings();
+const PptTemplateSettings& loadPptTemplateSettings();
 
 // Copies the five [Include] values into the report page switches.
-void ApplyPptIncludeSwitches(const PptTemplateSettings& settings);
+void applyPptIncludeSwitches(const PptTemplateSettings& settings);
 
 // The template chosen for an export, and what was passed over on the way.
 struct PptTemplateChoice {
@@ -66,11 +66,11 @@ struct PptTemplateChoice {
 // base + suffix + ".pptx", base + ".pptx" (both orientations), then the binary presentations
 // base + suffix + ".ppx", base + ".ppx", base + suffix + ".ppt", base + ".ppt", which cannot
 // be read and are passed over with a note. The suffix is "_l" landscape, "_p" portrait.
-PptTemplateChoice ChoosePptTemplate(const std::string& base, bool landscape);
+PptTemplateChoice choosePptTemplate(const std::string& base, bool landscape);
 
 // True when the output file is the template itself: the same full path in any letter case, or
 // the same file on disk.
-bool IsTemplateFile(const std::string& output, const std::string& templatePath);
+bool isTemplateFile(const std::string& output, const std::string& templatePath);
 
 // ---- Tokens ----
 
@@ -82,22 +82,22 @@ using ExportTokenList = std::vector<ExportToken>;
 
 // The lines of a token text ("name=value", lines ended by CR LF, CR or LF); a line's name is the
 // text before its first "=", lines without a name are left out.
-ExportTokenList ParseExportTokens(std::string_view text);
+ExportTokenList parseExportTokens(std::string_view text);
 
 // The date and time lines an export starts with (yyyy, yy, month, mon, mm, m, dd, d, hh, hz,
 // nn, ss, h, p), each ended by CR LF; the month names are the caller's (UTF-8).
-std::string DateTimeTokenText(const platform::LocalDateTime& now, const std::string& monthName,
+std::string dateTimeTokenText(const platform::LocalDateTime& now, const std::string& monthName,
                               const std::string& shortMonthName);
 
 // Code-page name=value pairs separated by chr(4) as UTF-8 lines, each ended by CR LF; empty for
 // an empty text.
-std::string PairsToTokenLines(std::string_view pairs);
+std::string pairsToTokenLines(std::string_view pairs);
 
 // The export notes after more notes are put in front of them (an empty text changes nothing).
-std::string PrependExportNotes(const std::string& notes, std::string_view morePairs);
+std::string prependExportNotes(const std::string& notes, std::string_view morePairs);
 
 // The token list of one page: its own pairs, then the export notes.
-ExportTokenList PageTokens(std::string_view pageSettings, const std::string& exportNotes);
+ExportTokenList pageTokens(std::string_view pageSettings, const std::string& exportNotes);
 
 // Replaces the tokens of `text` from the list: names match in any letter case; for each line
 // in list order every occurrence is replaced by the value, and the search goes on after the
@@ -109,6 +109,6 @@ void ExpandExportTokens(std::string& text, const ExportTokenList& tokens,
 
 // The letters of a UTF-8 text in lower case, byte for byte the same length: ASCII and the
 // letters of the Western European code page.
-std::string LowerForTokens(std::string_view utf8);
+std::string lowerForTokens(std::string_view utf8);
 
 } // namespace korva

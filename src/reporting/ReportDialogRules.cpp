@@ -23,7 +23,7 @@ bool EndsWith(const std::string& text, const std::string& tail) {
 
 } // namespace
 
-std::vector<std::string> ScanReportLayouts(const std::string& folder,
+std::vector<std::string> scanReportLayouts(const std::string& folder,
                                            const std::string& extension) {
     std::vector<std::string> out;
     platform::FileSystem& fs = platform::fileSystem();
@@ -59,7 +59,7 @@ std::vector<std::string> ScanReportLayouts(const std::string& folder,
     return out;
 }
 
-std::string LayoutDisplayText(const std::string& entry) {
+std::string layoutDisplayText(const std::string& entry) {
     std::string text = entry.substr(0, entry.find('#'));
     const size_t close = text.find(')');
     const size_t open = text.find('(');
@@ -68,20 +68,20 @@ std::string LayoutDisplayText(const std::string& entry) {
     return text;
 }
 
-const std::vector<int32_t>& ReportFontSizes() {
+const std::vector<int32_t>& reportFontSizes() {
     static const std::vector<int32_t> sizes = {6,  7,  8,  9,  10, 11, 12, 13, 14, 16,
                                                18, 20, 22, 24, 26, 28, 30, 32, 36};
     return sizes;
 }
 
-int32_t FontSizePosition(int32_t size, int32_t fallbackIndex) {
-    const auto& sizes = ReportFontSizes();
+int32_t fontSizePosition(int32_t size, int32_t fallbackIndex) {
+    const auto& sizes = reportFontSizes();
     const auto it = std::find(sizes.begin(), sizes.end(), size);
     if (it != sizes.end()) return static_cast<int32_t>(it - sizes.begin());
     return std::clamp(fallbackIndex, 0, static_cast<int32_t>(sizes.size()) - 1);
 }
 
-int32_t FontPosition(const std::vector<std::string>& fonts, const std::string& name) {
+int32_t fontPosition(const std::vector<std::string>& fonts, const std::string& name) {
     for (const std::string& wanted : {name, std::string("Arial")}) {
         const auto it = std::find(fonts.begin(), fonts.end(), wanted);
         if (it != fonts.end()) return static_cast<int32_t>(it - fonts.begin());
@@ -89,7 +89,7 @@ int32_t FontPosition(const std::vector<std::string>& fonts, const std::string& n
     return fonts.empty() ? -1 : 0;
 }
 
-bool HasExpectedExtension(const std::string& file, const std::string& expected) {
+bool hasExpectedExtension(const std::string& file, const std::string& expected) {
     const size_t slash = file.find_last_of('/');
     const std::string name = file.substr(slash == std::string::npos ? 0 : slash + 1);
     const size_t dot = name.rfind('.');
@@ -97,7 +97,7 @@ bool HasExpectedExtension(const std::string& file, const std::string& expected) 
     return Lower(platform::trimmed(ext)) == Lower(platform::trimmed(expected));
 }
 
-std::string OfferedOutputName(const std::string& labelFile, const std::string& expected) {
+std::string offeredOutputName(const std::string& labelFile, const std::string& expected) {
     const size_t slash = labelFile.find_last_of('/');
     std::string name = labelFile.substr(slash == std::string::npos ? 0 : slash + 1);
     if (name.empty()) return name;
@@ -106,13 +106,13 @@ std::string OfferedOutputName(const std::string& labelFile, const std::string& e
     return name + expected;
 }
 
-std::string ChooseReportOutputFile(const std::string& labelFile, const std::string& expected,
+std::string chooseReportOutputFile(const std::string& labelFile, const std::string& expected,
                                    const SaveFileDialog& saveDialog) {
-    const std::string offered = OfferedOutputName(labelFile, expected);
+    const std::string offered = offeredOutputName(labelFile, expected);
     for (;;) {
         const std::string file = saveDialog(offered);
         if (file.empty()) return {};
-        if (!HasExpectedExtension(file, expected)) continue;
+        if (!hasExpectedExtension(file, expected)) continue;
         if (!platform::fileSystem().exists(platform::NativePath(file))) return file;
         const int answer =
             platform::ui().messageBox(platform::MessageKind::Confirmation, kOverwriteQuestion, "",
@@ -122,7 +122,7 @@ std::string ChooseReportOutputFile(const std::string& labelFile, const std::stri
     }
 }
 
-std::string LetterSizeWarning(const std::string& caption) {
+std::string letterSizeWarning(const std::string& caption) {
     const size_t blank = caption.find(' ');
     const std::string rest = blank == std::string::npos ? std::string() : caption.substr(blank + 1);
     return "The " + rest + " is not resizeable, and is\r" +

@@ -10,13 +10,13 @@
 namespace korva {
 
 // Tag = kind * 10 + destination (1 print, 0 export).
-inline int32_t ReportTagKind(int32_t tag) {
+inline int32_t reportTagKind(int32_t tag) {
     return tag / 10;
 }
-inline int32_t ReportTagDestination(int32_t tag) {
+inline int32_t reportTagDestination(int32_t tag) {
     return tag % 10;
 }
-inline int32_t ReportTag(int32_t kind, int32_t destination) {
+inline int32_t reportTag(int32_t kind, int32_t destination) {
     return kind * 10 + destination;
 }
 
@@ -24,23 +24,23 @@ inline int32_t ReportTag(int32_t kind, int32_t destination) {
 // file whose first line starting with "#" is followed by at least one more line, the trimmed
 // text after that line's first ":", the line up to and including that ":", and the file name
 // ("Risk summary#HTML:summary.rml"); sorted. Unreadable files are skipped.
-std::vector<std::string> ScanReportLayouts(const std::string& folder, const std::string& extension);
+std::vector<std::string> scanReportLayouts(const std::string& folder, const std::string& extension);
 // The text the format box shows for an entry.
-std::string LayoutDisplayText(const std::string& entry);
+std::string layoutDisplayText(const std::string& entry);
 
 // The font sizes the dialog offers.
-const std::vector<int32_t>& ReportFontSizes();
+const std::vector<int32_t>& reportFontSizes();
 // The position to select for a stored size: the size's position, else `fallbackIndex`.
-int32_t FontSizePosition(int32_t size, int32_t fallbackIndex);
+int32_t fontSizePosition(int32_t size, int32_t fallbackIndex);
 // The font to select: the stored one when offered, else "Arial", else the first; -1 for none.
-int32_t FontPosition(const std::vector<std::string>& fonts, const std::string& name);
+int32_t fontPosition(const std::vector<std::string>& fonts, const std::string& name);
 
 // True when the chosen file has the expected extension (trimmed, any case).
-bool HasExpectedExtension(const std::string& file, const std::string& expected);
+bool hasExpectedExtension(const std::string& file, const std::string& expected);
 
 // The name the save dialog offers for the file in the output-file label: its name part with
 // the expected extension in place of its own; empty for an empty label.
-std::string OfferedOutputName(const std::string& labelFile, const std::string& expected);
+std::string offeredOutputName(const std::string& labelFile, const std::string& expected);
 
 // The save dialog of the output file: shows `offered` and returns the file chosen, empty when
 // the user cancelled.
@@ -50,7 +50,7 @@ using SaveFileDialog = std::function<std::string(const std::string& offered)>;
 // file with another extension than `expected` opens the dialog again without a message; an
 // existing file asks whether to overwrite it (No asks for another file, Cancel ends). Returns
 // the accepted file, empty when none was chosen.
-std::string ChooseReportOutputFile(const std::string& labelFile, const std::string& expected,
+std::string chooseReportOutputFile(const std::string& labelFile, const std::string& expected,
                                    const SaveFileDialog& saveDialog);
 
 inline constexpr const char* kOverwriteQuestion =
@@ -58,11 +58,11 @@ inline constexpr const char* kOverwriteQuestion =
 
 // The Letter-size check: a page of `widthTenths` x `heightTenths` tenths of an inch is Letter
 // paper in either orientation (85 x 110 or 110 x 85).
-inline bool IsLetterSizePage(int32_t widthTenths, int32_t heightTenths) {
+inline bool isLetterSizePage(int32_t widthTenths, int32_t heightTenths) {
     return (widthTenths == 85 && heightTenths == 110) || (widthTenths == 110 && heightTenths == 85);
 }
 // The warning for another paper size; `caption` is the dialog's caption ("Print Risk Detail
 // Report"), whose first word is left out.
-std::string LetterSizeWarning(const std::string& caption);
+std::string letterSizeWarning(const std::string& caption);
 
 } // namespace korva

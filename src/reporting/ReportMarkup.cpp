@@ -17,7 +17,7 @@ std::string_view Trimmed(std::string_view text) {
     return text;
 }
 
-bool ParseWhole(std::string_view text, int64_t& value) {
+bool parseWhole(std::string_view text, int64_t& value) {
     text = Trimmed(text);
     bool negative = false;
     if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
@@ -34,21 +34,21 @@ bool ParseWhole(std::string_view text, int64_t& value) {
     return true;
 }
 
-bool EndsWithNoCase(const std::string& text, const std::string& end) {
+bool endsWithNoCase(const std::string& text, const std::string& end) {
     return text.size() >= end.size() &&
            ToUpper(text.substr(text.size() - end.size())) == ToUpper(end);
 }
 
 } // namespace
 
-std::vector<int32_t> ParseTabStops(std::string_view argument) {
+std::vector<int32_t> parseTabStops(std::string_view argument) {
     std::vector<int32_t> stops;
     size_t start = 0;
     while (start <= argument.size() && static_cast<int32_t>(stops.size()) < kMaxTabStops) {
         size_t comma = argument.find(',', start);
         if (comma == std::string_view::npos) comma = argument.size();
         int64_t value = 0;
-        if (ParseWhole(argument.substr(start, comma - start), value) && value >= 0 &&
+        if (parseWhole(argument.substr(start, comma - start), value) && value >= 0 &&
             value <= 65535)
             stops.push_back(static_cast<int32_t>(value));
         start = comma + 1;
@@ -56,7 +56,7 @@ std::vector<int32_t> ParseTabStops(std::string_view argument) {
     return stops;
 }
 
-bool ParseMarkupColor(std::string_view argument, uint32_t& color) {
+bool parseMarkupColor(std::string_view argument, uint32_t& color) {
     argument = Trimmed(argument);
     if (!argument.empty() && argument.front() == '$') {
         argument.remove_prefix(1);
@@ -75,12 +75,12 @@ bool ParseMarkupColor(std::string_view argument, uint32_t& color) {
         return true;
     }
     int64_t value = 0;
-    if (!ParseWhole(argument, value) || value < INT32_MIN || value > UINT32_MAX) return false;
+    if (!parseWhole(argument, value) || value < INT32_MIN || value > UINT32_MAX) return false;
     color = static_cast<uint32_t>(value);
     return true;
 }
 
-std::string EscapeMarkupText(std::string_view text) {
+std::string escapeMarkupText(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 8);
     for (const char c : text) {
@@ -95,7 +95,7 @@ std::string EscapeMarkupText(std::string_view text) {
     return out;
 }
 
-std::string EscapeHtmlText(std::string_view text) {
+std::string escapeHtmlText(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 8);
     for (const char c : text) {
@@ -129,7 +129,7 @@ std::string EscapeHtmlText(std::string_view text) {
     return out;
 }
 
-ReportTargetKind ClassifyReportTarget(const std::string& target) {
+ReportTargetKind classifyReportTarget(const std::string& target) {
     if (target.rfind(kPreviewPrefix, 0) == 0) return ReportTargetKind::Preview;
     const std::string upper = ToUpper(target);
     if (upper == kScreenTarget) return ReportTargetKind::Screen;
@@ -137,12 +137,12 @@ ReportTargetKind ClassifyReportTarget(const std::string& target) {
     return ReportTargetKind::File;
 }
 
-std::string PreviewFileName(const std::string& target) {
-    if (ClassifyReportTarget(target) != ReportTargetKind::Preview) return {};
+std::string previewFileName(const std::string& target) {
+    if (classifyReportTarget(target) != ReportTargetKind::Preview) return {};
     return target.substr(std::char_traits<char>::length(kPreviewPrefix));
 }
 
-std::string NormalisePageAdvances(std::string markup) {
+std::string normalisePageAdvances(std::string markup) {
     const std::string advance = "|ADVPAGE|";
     for (bool changed = true; changed;) {
         changed = false;
@@ -158,7 +158,7 @@ std::string NormalisePageAdvances(std::string markup) {
     return ReplaceAll(markup, advance, "\r\n" + advance);
 }
 
-std::string MoveCoverToFront(std::string markup) {
+std::string moveCoverToFront(std::string markup) {
     const size_t at = markup.find("|COVER");
     if (at == std::string::npos || at == 0) return markup;
     size_t end = markup.find('|', at + 1);
@@ -168,29 +168,29 @@ std::string MoveCoverToFront(std::string markup) {
     return cover + markup;
 }
 
-bool OpensAtFullSize(std::string_view markup) {
+bool opensAtFullSize(std::string_view markup) {
     return ToUpper(markup.substr(0, 200)).find("|VIEW 100%|") != std::string::npos;
 }
 
-int32_t ZoomedIn(int32_t zoom) {
+int32_t zoomedIn(int32_t zoom) {
     if (zoom < 100) return zoom + 10;
     return zoom < kMaxPreviewZoom ? zoom + 20 : zoom;
 }
 
-int32_t ZoomedOut(int32_t zoom) {
+int32_t zoomedOut(int32_t zoom) {
     if (zoom > 100) return zoom - 20;
     return zoom > kMinPreviewZoom ? zoom - 10 : zoom;
 }
 
-std::string WithReportExtension(const std::string& name, const std::string& extension) {
-    return EndsWithNoCase(name, extension) ? name : name + extension;
+std::string withReportExtension(const std::string& name, const std::string& extension) {
+    return endsWithNoCase(name, extension) ? name : name + extension;
 }
 
 namespace {
 constexpr const char* kTitlePage = "<<titlepage>>";
 } // namespace
 
-std::string PrepareReportHtml(const std::string& source, std::string& fontText) {
+std::string prepareReportHtml(const std::string& source, std::string& fontText) {
     std::string html = ReplaceAll(source, "\\*", "<br>");
     fontText.clear();
     const size_t at = html.find("|FONT:");
@@ -203,7 +203,7 @@ std::string PrepareReportHtml(const std::string& source, std::string& fontText) 
     return html;
 }
 
-std::string ReplaceTitlePage(const std::string& html, const std::string& source) {
+std::string replaceTitlePage(const std::string& html, const std::string& source) {
     const size_t at = ToLower(html).find(kTitlePage);
     if (at == std::string::npos) return html;
     size_t start = at;
@@ -216,7 +216,7 @@ std::string ReplaceTitlePage(const std::string& html, const std::string& source)
     return html.substr(0, start) + "\"" + source + "\"" + html.substr(end);
 }
 
-bool HasTitlePage(const std::string& html) {
+bool hasTitlePage(const std::string& html) {
     return ToLower(html).find(kTitlePage) != std::string::npos;
 }
 

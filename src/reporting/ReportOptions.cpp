@@ -20,12 +20,12 @@ bool gPptTemplateUsed = false;
 
 namespace {
 
-size_t SlotOf(ReportKind kind) {
+size_t slotOf(ReportKind kind) {
     return kind >= rkDetailed && kind <= rkOverview ? static_cast<size_t>(kind - 1) : 0;
 }
 
 // A decimal integer within [min, max]; anything else is 0.
-int64_t NumberField(std::string_view text, int64_t min, int64_t max) {
+int64_t numberField(std::string_view text, int64_t min, int64_t max) {
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     int64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -50,7 +50,7 @@ public:
     }
     std::string text() { return std::string(next()); }
     bool flag(std::string_view token) { return next() == token; }
-    int64_t number(int64_t min, int64_t max) { return NumberField(next(), min, max); }
+    int64_t number(int64_t min, int64_t max) { return numberField(next(), min, max); }
 
 private:
     std::string_view rest_;
@@ -130,7 +130,7 @@ void ParseReportOpts(std::string_view text, TReportOpts& o) {
     o.individualObjects = in.flag("+IndvObj");
 }
 
-TReportOpts DefaultReportOpts(ReportKind kind) {
+TReportOpts defaultReportOpts(ReportKind kind) {
     struct Row {
         const char* font;
         int32_t sizeIndex;
@@ -149,7 +149,7 @@ TReportOpts DefaultReportOpts(ReportKind kind) {
         {"Arial", 4, B, false, true, true, L, 0},            // Summary
         {"Arial", 4, B, false, true, true, P, 0},            // Overview
     }};
-    const Row& row = rows[SlotOf(kind)];
+    const Row& row = rows[slotOf(kind)];
     TReportOpts o;
     o.fontName = row.font;
     o.fontSizeIndex = row.sizeIndex;
@@ -167,31 +167,31 @@ TReportOpts DefaultReportOpts(ReportKind kind) {
 
 namespace {
 // The option records, indexed by report kind - 1.
-std::array<TReportOpts, 5> DefaultSlots() {
+std::array<TReportOpts, 5> defaultSlots() {
     std::array<TReportOpts, 5> slots;
     for (int32_t kind = rkDetailed; kind <= rkOverview; ++kind) {
-        slots[static_cast<size_t>(kind - 1)] = DefaultReportOpts(static_cast<ReportKind>(kind));
+        slots[static_cast<size_t>(kind - 1)] = defaultReportOpts(static_cast<ReportKind>(kind));
     }
     return slots;
 }
-std::array<TReportOpts, 5> gSlots = DefaultSlots();
+std::array<TReportOpts, 5> gSlots = defaultSlots();
 } // namespace
 
-TReportOpts& ReportOptions(ReportKind kind) {
-    return gSlots[SlotOf(kind)];
+TReportOpts& reportOptions(ReportKind kind) {
+    return gSlots[slotOf(kind)];
 }
 
-std::string_view ReportOptsValueName(ReportKind kind) {
+std::string_view reportOptsValueName(ReportKind kind) {
     static constexpr std::array<std::string_view, 5> names = {
         "defDetailedOpts", "defQuadOpts", "defDRiskOpts", "defSummaryOpts", "defOverviewOpts"};
-    return names[SlotOf(kind)];
+    return names[slotOf(kind)];
 }
 
-std::string_view ReportSectionName(ReportKind kind) {
+std::string_view reportSectionName(ReportKind kind) {
     static constexpr std::array<std::string_view, 5> names = {"DetailedReport", "RiskMatrixReport",
                                                               "RiskDetailReport", "SummaryReport",
                                                               "OverviewReport"};
-    return names[SlotOf(kind)];
+    return names[slotOf(kind)];
 }
 
 void ReadReportSection(const platform::IniFile& ini, std::string_view section, TReportOpts& o) {
@@ -240,7 +240,7 @@ std::vector<std::string> gClassifiedLayouts;
 constexpr uint64_t kMaxLayoutFileSize = 16 << 20;
 
 // The entry of one layout file, empty when it is not listed.
-std::string LayoutEntry(const std::string& text, const std::string& fileName) {
+std::string layoutEntry(const std::string& text, const std::string& fileName) {
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find_first_of("\r\n", start);
@@ -277,7 +277,7 @@ void ScanLayoutFiles(const std::string& folder, std::string_view extension,
                                              kMaxLayoutFileSize, text)) {
             continue;
         }
-        std::string line = LayoutEntry(text, entry.name);
+        std::string line = layoutEntry(text, entry.name);
         if (!line.empty()) list.push_back(std::move(line));
     }
     std::sort(list.begin(), list.end(), [](const std::string& a, const std::string& b) {
@@ -298,8 +298,8 @@ std::vector<std::string>& ClassifiedLayoutList() {
     return gClassifiedLayouts;
 }
 
-void ResetReportOptions() {
-    gSlots = DefaultSlots();
+void resetReportOptions() {
+    gSlots = defaultSlots();
     gDetailedLayouts.clear();
     gClassifiedLayouts.clear();
     gIncludePrintDate = true;

@@ -73,15 +73,15 @@ std::string SerializeReportOpts(const TReportOpts& opts);
 void ParseReportOpts(std::string_view text, TReportOpts& opts);
 
 // The compiled-in options of a report kind (rkDetailed .. rkOverview).
-TReportOpts DefaultReportOpts(ReportKind kind);
+TReportOpts defaultReportOpts(ReportKind kind);
 
 // The program's option record of a report kind (rkDetailed .. rkOverview; any other kind gives
 // the Detailed Report's).
-TReportOpts& ReportOptions(ReportKind kind);
+TReportOpts& reportOptions(ReportKind kind);
 
 // The registry value and INI section of a report kind.
-std::string_view ReportOptsValueName(ReportKind kind);
-std::string_view ReportSectionName(ReportKind kind);
+std::string_view reportOptsValueName(ReportKind kind);
+std::string_view reportSectionName(ReportKind kind);
 
 // The Tag of the main window's print and export commands: kind * 10 + destination (1 print,
 // 0 export).
@@ -120,6 +120,6 @@ extern bool gPptTemplateUsed; // the current presentation export works on a temp
 
 // Back to the start of a run: every kind's compiled-in options, the first three page switches
 // on and the others off, no layout files.
-void ResetReportOptions();
+void resetReportOptions();
 
 } // namespace korva

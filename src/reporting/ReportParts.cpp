@@ -14,9 +14,9 @@
 
 namespace korva {
 
-PrinterGeometry HalfInchMarginGeometry(ReportHost& host, PageOrientation orientation) {
+PrinterGeometry halfInchMarginGeometry(ReportHost& host, PageOrientation orientation) {
     PrinterGeometry g;
-    if (!host.printerGeometry(orientation, g)) g = FallbackPrinterGeometry(orientation);
+    if (!host.printerGeometry(orientation, g)) g = fallbackPrinterGeometry(orientation);
     g.offsetX = std::max(g.offsetX, g.dpiX / 2);
     g.rightMargin = std::max(g.rightMargin, g.dpiX / 2);
     g.offsetY = std::max(g.offsetY, g.dpiY / 2);
@@ -24,7 +24,7 @@ PrinterGeometry HalfInchMarginGeometry(ReportHost& host, PageOrientation orienta
     return g;
 }
 
-void PrepareGraphicReport(TWmfReport& report, int32_t kind, const TReportOpts& opts,
+void prepareGraphicReport(TWmfReport& report, int32_t kind, const TReportOpts& opts,
                           TPrintDestination destination, PageOrientation orientation) {
     BuildDateMacros();
     gIncludePageHeaders = true;
@@ -32,8 +32,8 @@ void PrepareGraphicReport(TWmfReport& report, int32_t kind, const TReportOpts& o
     gIncludePageNumbers = true;
     gIncludeSecurityMarkings = true;
     const std::string& name = gReportNames[static_cast<size_t>(kind)];
-    report.ReportName = WithoutAmpersands(name, false);
-    report.FileName = WithoutAmpersands(name, true);
+    report.ReportName = withoutAmpersands(name, false);
+    report.FileName = withoutAmpersands(name, true);
     report.AllowCancel = false;
     report.RegistryRoot = "\\Software\\NORVEX\\KORVA\\Version 4";
     report.RecordCount = gElementCount + 1;
@@ -43,7 +43,7 @@ void PrepareGraphicReport(TWmfReport& report, int32_t kind, const TReportOpts& o
     report.IndividualObjects = opts.individualObjects && destination == pdFile;
 }
 
-std::string WithoutAmpersands(const std::string& text, bool keepDoubled) {
+std::string withoutAmpersands(const std::string& text, bool keepDoubled) {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '&') {
@@ -56,14 +56,14 @@ std::string WithoutAmpersands(const std::string& text, bool keepDoubled) {
     return out;
 }
 
-void SplitPageCaption(const std::string& captionTemplate, std::string& caption,
+void splitPageCaption(const std::string& captionTemplate, std::string& caption,
                       std::string& subcaption) {
     const size_t bars = captionTemplate.find("||");
     caption = captionTemplate.substr(0, bars);
     subcaption = bars == std::string::npos ? std::string() : captionTemplate.substr(bars + 2);
 }
 
-void FinishPageMarking(TWmfReport& report, const TElement* element, int32_t highestMark) {
+void finishPageMarking(TWmfReport& report, const TElement* element, int32_t highestMark) {
     if (!classifiedProcessing) {
         report.currentPageEntry() += std::string(1, kPageAttrSep) + "SecClass=";
         return;
@@ -87,7 +87,7 @@ void FinishPageMarking(TWmfReport& report, const TElement* element, int32_t high
     }
 }
 
-std::array<int32_t, 6> StackedBarWidths(const LevelCounts& counts, int32_t width,
+std::array<int32_t, 6> stackedBarWidths(const LevelCounts& counts, int32_t width,
                                         bool roundHalfEven) {
     std::array<int32_t, 6> w{};
     int64_t total = 0;
@@ -128,7 +128,7 @@ std::array<int32_t, 6> StackedBarWidths(const LevelCounts& counts, int32_t width
     return w;
 }
 
-std::array<TColor, 6> BarColors(bool colour) {
+std::array<TColor, 6> barColors(bool colour) {
     if (colour) return {0xFFFFFF, lowColor, medColor, hiColor, 0x000080, 0x808080};
     return {0xFFFFFF, 0xE8E8E8, 0xB0B0B0, 0x000000, 0x000000, 0xD0D0D0};
 }

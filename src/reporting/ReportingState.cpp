@@ -10,7 +10,7 @@ namespace korva {
 
 std::function<void(const std::string&)> gReportLog;
 
-void ReportLog(const std::string& text) {
+void reportLog(const std::string& text) {
     if (gReportLog) {
         gReportLog(text);
     } else {
@@ -18,9 +18,9 @@ void ReportLog(const std::string& text) {
     }
 }
 
-void ResetReportingState() {
-    ResetReportOptions();
-    PptSettings() = PptTemplateSettings{};
+void resetReportingState() {
+    resetReportOptions();
+    pptSettings() = PptTemplateSettings{};
     gReportLog = {};
     gReportCancelled = false;
     gHtmlCancelled = false;
@@ -29,4 +29,4 @@ void ResetReportingState() {
 } // namespace korva
 
 KORVA_REGISTER_LAYER_RESET(reporting_core, platform::Layer::Reporting, platform::LayerPart::Core,
-                           korva::ResetReportingState);
+                           korva::resetReportingState);

@@ -12,13 +12,13 @@
 namespace korva {
 
 // The style and page orientation a report's options ask for.
-inline bool ReportBold(const TReportOpts& opts) {
+inline bool reportBold(const TReportOpts& opts) {
     return (opts.fontStyle & kFontStyleBold) != 0;
 }
-inline bool ReportItalic(const TReportOpts& opts) {
+inline bool reportItalic(const TReportOpts& opts) {
     return (opts.fontStyle & kFontStyleItalic) != 0;
 }
-inline PageOrientation ReportOrientation(const TReportOpts& opts) {
+inline PageOrientation reportOrientation(const TReportOpts& opts) {
     return opts.orientation == kOrientationPortrait ? PageOrientation::Portrait
                                                     : PageOrientation::Landscape;
 }
@@ -26,8 +26,8 @@ inline PageOrientation ReportOrientation(const TReportOpts& opts) {
 // Where reports note what they skipped (a logo that cannot be shown); standard error by
 // default.
 extern std::function<void(const std::string&)> gReportLog;
-void ReportLog(const std::string& text);
+void reportLog(const std::string& text);
 
-void ResetReportingState();
+void resetReportingState();
 
 } // namespace korva

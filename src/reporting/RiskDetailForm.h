@@ -46,7 +46,7 @@ struct WaterfallSpan {
     int32_t chartEnd = 0;
     std::vector<WaterfallSegment> segments;
 };
-WaterfallSpan ComputeWaterfallSpan(int32_t start, int32_t end);
+WaterfallSpan computeWaterfallSpan(int32_t start, int32_t end);
 
 // The four cursors that carry an item over its pages; -1 marks a part finished.
 struct DetailCursors {

@@ -22,7 +22,7 @@ namespace korva {
 
 namespace {
 
-bool ItemPasses(const TRiskType& group, const TItem& item, int32_t impactType) {
+bool itemPasses(const TRiskType& group, const TItem& item, int32_t impactType) {
     return filterbits::Test(group.filterBits[fmPrimary], item.position) &&
            ItemImpact(item, impactType) < 7;
 }
@@ -34,13 +34,13 @@ void RiskDetailForm::run(TPrintDestination destination, bool& printed) {
                                             ? PageOrientation::Portrait
                                             : PageOrientation::Landscape;
     PrinterGeometry g;
-    if (!report.host().printerGeometry(orientation, g)) g = FallbackPrinterGeometry(orientation);
+    if (!report.host().printerGeometry(orientation, g)) g = fallbackPrinterGeometry(orientation);
     const int32_t left = std::max(g.offsetX, g.dpiX / 2);
     const int32_t top = std::max(g.offsetY, g.dpiY / 2);
     const int32_t right = std::max(g.pageWidth - g.printableWidth - g.offsetX, g.dpiX / 2);
     const int32_t bottom = std::max(g.pageHeight - g.printableHeight - g.offsetY, g.dpiY / 2);
     opts.workFontSize = opts.fontSize != 0 ? opts.fontSize : 8;
-    PrepareGraphicReport(report, rkRiskDetail, opts, destination, orientation);
+    prepareGraphicReport(report, rkRiskDetail, opts, destination, orientation);
     gIncludeContinued = true;
     const int32_t dx = std::max(1, g.dpiX);
     const int32_t dy = std::max(1, g.dpiY);
@@ -150,7 +150,7 @@ void RiskDetailForm::queryRecord(int32_t n, bool& include) {
 void RiskDetailForm::printRecord(int32_t n) {
     if (n == 0) {
         report.currentPageEntry() =
-            "riskgrp=" + WithoutAmpersands(gReportNames[rkRiskDetail], false) + kPageAttrSep +
+            "riskgrp=" + withoutAmpersands(gReportNames[rkRiskDetail], false) + kPageAttrSep +
             "element=KORVA v4";
         printingOn = false;
         PrintCoverPage(report, opts, nullptr);
@@ -176,7 +176,7 @@ void RiskDetailForm::printRecord(int32_t n) {
         TRiskType& group = element->riskTypes[static_cast<size_t>(g)];
         for (int32_t k = 0; k < group.itemCount && !report.Canceled; ++k) {
             TItem* item = group.items.Get(k);
-            if (item == nullptr || !ItemPasses(group, *item, opts.impactType)) continue;
+            if (item == nullptr || !itemPasses(group, *item, opts.impactType)) continue;
             printTemplate(k);
             report.host().processEvents();
         }
@@ -201,7 +201,7 @@ bool RiskDetailForm::determineElementClassification() {
     savedClassState = element->classState;
     markList = {kUnclassifiedMark};
     if ((element->flags & kElementFlagClassified) != 0) {
-        for (const std::string& mark : SplitTextLines(element->secClassInfo.markerTexts))
+        for (const std::string& mark : splitTextLines(element->secClassInfo.markerTexts))
             markList.push_back(mark);
     }
     gMarkingErrors.clear();
@@ -209,13 +209,13 @@ bool RiskDetailForm::determineElementClassification() {
         TRiskType& group = element->riskTypes[static_cast<size_t>(g)];
         for (int32_t k = 0; k < group.itemCount; ++k) {
             TItem* item = group.items.Get(k);
-            if (item != nullptr && ItemPasses(group, *item, opts.impactType))
+            if (item != nullptr && itemPasses(group, *item, opts.impactType))
                 scanRiskItem(g, *item);
         }
     }
     gMarkList = {kUnclassifiedLevel};
     if ((element->flags & kElementFlagClassified) != 0) {
-        for (const std::string& level : SplitTextLines(element->secClassInfo.definitionTexts))
+        for (const std::string& level : splitTextLines(element->secClassInfo.definitionTexts))
             gMarkList.push_back(level);
     }
     const int32_t index = element->highestClass;
@@ -237,20 +237,20 @@ void RiskDetailForm::scanRiskItem(int32_t g, TItem& item) {
     const auto test = [&](std::string_view line) {
         const std::string mark = GetPortionMark(line);
         if (mark.empty()) return;
-        const int32_t index = PortionMarkIndex(mark, markList);
+        const int32_t index = portionMarkIndex(mark, markList);
         if (index > 0 && (index < lowest || lowest == 0)) lowest = index;
         if (index < 0) foreign = true;
     };
     const auto testLines = [&](std::string text) {
         PortionMarkText(*element, text, "(u) ");
-        for (const std::string& line : SplitTextLines(text)) test(line);
+        for (const std::string& line : splitTextLines(text)) test(line);
     };
     const int32_t own = FindSecMarkIndex(*element, item.classified);
     if (own > 0 && (own < lowest || lowest == 0)) lowest = own;
     test(FormatItemTitle(item, false));
     testLines(item.notes);
     if (g != 0) {
-        if (TProdRisk* risk = AsProdRisk(&item)) {
+        if (TProdRisk* risk = asProdRisk(&item)) {
             testLines(risk->desc);
             for (uint16_t a = 0; a < risk->actions.count && a < risk->actions.items.size(); ++a) {
                 const TActionItem* action = risk->actions.items[a].get();
@@ -259,10 +259,10 @@ void RiskDetailForm::scanRiskItem(int32_t g, TItem& item) {
                 if (includeActionDesc) test(action->description);
             }
         }
-    } else if (TTemplate* templ = AsTemplate(&item)) {
+    } else if (TTemplate* templ = asTemplate(&item)) {
         const TRiskType& group = element->riskTypes[0];
         for (int32_t q = 0; q < templ->questionCount; ++q) {
-            const TQuestion* question = TemplateQuestion(group, *templ, q);
+            const TQuestion* question = templateQuestion(group, *templ, q);
             if (question != nullptr &&
                 filterbits::Test(group.questionFilterBits[fmPrimary], question->number))
                 test(QuestionText(*templ, *question));
@@ -299,7 +299,7 @@ void RiskDetailForm::printTemplate(int32_t itemIndex) {
 
 char RiskDetailForm::levelOf(TItem& item, int32_t area) {
     if (groupIndex == 0) {
-        if (TTemplate* templ = AsTemplate(&item))
+        if (TTemplate* templ = asTemplate(&item))
             return ComputeTemplateLevel(*element, *templ, false, area);
         return item.level;
     }
@@ -324,19 +324,19 @@ void RiskDetailForm::drawTemplate(TItem& item) {
     spec.x = chartX[0];
     spec.y = chartY[0];
     spec.cell = 91;
-    int32_t impact = groupIndex == 0 && AsTemplate(&item) != nullptr
-                         ? TemplateImpact(*AsTemplate(&item), opts.impactType)
+    int32_t impact = groupIndex == 0 && asTemplate(&item) != nullptr
+                         ? TemplateImpact(*asTemplate(&item), opts.impactType)
                          : ItemImpact(item, opts.impactType);
     if (impact <= 0) impact = 5;
     spec.impact = impact;
     if (groupIndex == 0) {
-        const TTemplate* templ = AsTemplate(&item);
+        const TTemplate* templ = asTemplate(&item);
         spec.a = templ != nullptr ? templ->scoreTotal : 0;
         spec.b = templ != nullptr ? templ->weightTotal : 0;
     } else {
         spec.likelihood = item.probability;
     }
-    Draw3DMatrixChart(report, chartStyle(), spec);
+    draw3DMatrixChart(report, chartStyle(), spec);
     report.SetFont(opts.fontName, (opts.fontStyle & kFontStyleBold) != 0,
                    (opts.fontStyle & kFontStyleItalic) != 0, opts.workFontSizeReal);
     report.setTextColor(0);
@@ -352,7 +352,7 @@ void RiskDetailForm::pageFooter() {
     if (classifiedProcessing) {
         gMarkList = {kUnclassifiedLevel};
         if ((element->flags & kElementFlagClassified) != 0) {
-            for (const std::string& level : SplitTextLines(element->secClassInfo.definitionTexts))
+            for (const std::string& level : splitTextLines(element->secClassInfo.definitionTexts))
                 gMarkList.push_back(level);
         }
         const std::string marking =
@@ -416,7 +416,7 @@ void RiskDetailForm::rptTextOutEx(int32_t x, int32_t y, std::string line) {
     if (classifiedProcessing) {
         const std::string mark = GetPortionMark(line);
         if (!mark.empty()) {
-            const int32_t d = PortionMarkIndex(mark, markList);
+            const int32_t d = portionMarkIndex(mark, markList);
             if (d > 0 && (d < highestMark || highestMark == 0)) highestMark = d;
             if (report.font().italic) {
                 FontSpec upright = report.font();
@@ -431,7 +431,7 @@ void RiskDetailForm::rptTextOutEx(int32_t x, int32_t y, std::string line) {
             }
         }
     }
-    report.TextOutAt(x, y, WithoutParagraphEnds(line));
+    report.TextOutAt(x, y, withoutParagraphEnds(line));
 }
 
 void RiskDetailForm::CenterRectTextOut(int32_t x1, int32_t y1, int32_t x2, int32_t y2,

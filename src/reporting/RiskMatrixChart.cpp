@@ -222,7 +222,7 @@ void ChartPainter::draw() {
 
 } // namespace
 
-void Draw3DMatrixChart(TWmfReport& report, const MatrixChartStyle& style,
+void draw3DMatrixChart(TWmfReport& report, const MatrixChartStyle& style,
                        const MatrixChartSpec& spec) {
     ChartPainter(report, style, spec).draw();
 }

@@ -40,7 +40,7 @@ struct MatrixChartSpec {
 
 // Draws the chart. A cell of no size draws nothing; a process risk without a maximum weight
 // and a marker whose impact lies outside 1..5 get no marker; an arrow of no length is left out.
-void Draw3DMatrixChart(TWmfReport& report, const MatrixChartStyle& style,
+void draw3DMatrixChart(TWmfReport& report, const MatrixChartStyle& style,
                        const MatrixChartSpec& spec);
 
 } // namespace korva

@@ -19,7 +19,7 @@ constexpr uint64_t kMaxTemplateBytes = 64u * 1024u * 1024u;
 // A token name must close within this many characters of its opening back-quotes.
 constexpr size_t kCommandWindow = 128;
 
-bool IsNameChar(unsigned char c) {
+bool isNameChar(unsigned char c) {
     return std::isalnum(c) != 0 || c == '_' || c == ',' || c == '-' || c == '.' || c == ':' ||
            c == '[' || c == ']' || c == '`';
 }
@@ -36,12 +36,12 @@ std::string Lower(std::string_view text) {
     return out;
 }
 
-bool IsListName(const std::string& name) {
+bool isListName(const std::string& name) {
     return !name.empty() && name.back() == ']';
 }
 
 // The nesting level a list name selects: the commas after its last '['.
-size_t ListLevel(const std::string& name) {
+size_t listLevel(const std::string& name) {
     const size_t open = name.rfind('[');
     if (open == std::string::npos) return 0;
     return static_cast<size_t>(
@@ -89,7 +89,7 @@ struct TSpitTemplate::Command {
                    (rest.back() == '\r' || rest.back() == '\n' || rest.back() == '~'))
                 rest.pop_back();
         }
-        return Upper(TrimText(rest));
+        return Upper(trimText(rest));
     }
 };
 
@@ -263,7 +263,7 @@ private:
             return c;
         }
         size_t q = pos + 1;
-        while (q < end && IsNameChar(static_cast<unsigned char>(text_[q]))) ++q;
+        while (q < end && isNameChar(static_cast<unsigned char>(text_[q]))) ++q;
         c.word = text_.substr(pos, q - pos);
         c.end = q;
         if (q < end) {
@@ -290,11 +290,11 @@ private:
         const size_t close = text_.find("``", pos + 2);
         if (close == std::string::npos || close + 2 - pos > kCommandWindow) throw TemplateFault{};
         const std::string name =
-            Upper(TrimText(std::string_view(text_).substr(pos + 2, close - pos - 2)));
+            Upper(trimText(std::string_view(text_).substr(pos + 2, close - pos - 2)));
         for (const char c : name)
-            if (!IsNameChar(static_cast<unsigned char>(c))) throw TemplateFault{};
+            if (!isNameChar(static_cast<unsigned char>(c))) throw TemplateFault{};
         const size_t after = close + 2;
-        if (!IsListName(name)) {
+        if (!isListName(name)) {
             for (const auto& [tokenName, value] : t_.tokens_) {
                 if (tokenName == name) {
                     write(value);
@@ -316,13 +316,13 @@ private:
         if (header->current < header->values.size()) {
             const ListValue& value = header->values[header->current];
             write(value.text);
-            if (value.hasChildren) stack_[ListLevel(name)].parentHasChildren = true;
+            if (value.hasChildren) stack_[listLevel(name)].parentHasChildren = true;
         }
         return after;
     }
 
     ListHeader* selectHeader(const std::string& name, bool isFlag) {
-        const size_t level = ListLevel(name);
+        const size_t level = listLevel(name);
         if (level >= stack_.size()) return nullptr;
         const int32_t loop = stack_[level].loop;
         for (ListHeader& header : t_.headers_)
@@ -368,7 +368,7 @@ private:
         const bool negate = c.kind == Command::IfNot;
         bool condition = true;
         bool found = false;
-        if (IsListName(name)) {
+        if (isListName(name)) {
             if (ListHeader* header = selectHeader(name, true)) {
                 found = true;
                 condition =

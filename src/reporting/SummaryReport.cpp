@@ -25,7 +25,7 @@ int32_t Length(const std::string& text) {
 
 // Splits `text` near its middle at a blank, else at a "/"; returns the rest after the split
 // and leaves the first part trimmed in `text`; without a split point the rest is empty.
-std::string SplitNearMiddle(std::string& text) {
+std::string splitNearMiddle(std::string& text) {
     const int32_t n = Length(text);
     const int32_t m = n / 2;
     for (const char wanted : {' ', '/'}) {
@@ -42,7 +42,7 @@ std::string SplitNearMiddle(std::string& text) {
     return {};
 }
 
-bool HasSplitPoint(const std::string& text) {
+bool hasSplitPoint(const std::string& text) {
     return text.find_first_of(" /") != std::string::npos;
 }
 
@@ -73,29 +73,29 @@ TitleLines SplitTitle(const std::string& text, int32_t width,
         const bool secondWider = measure(t.second) > measure(t.third);
         t.first = t.second;
         if (secondWider) {
-            t.second = SplitNearMiddle(t.first);
+            t.second = splitNearMiddle(t.first);
         } else {
             t.second = t.third;
-            t.third = SplitNearMiddle(t.second);
+            t.third = splitNearMiddle(t.second);
         }
     }
     t.first = platform::trimmed(t.first);
     t.second = platform::trimmed(t.second);
     t.third = platform::trimmed(t.third);
     if (!t.first.empty() && t.third.empty() && MulDiv(Length(t.first), 4, 3) < Length(t.second)) {
-        if (HasSplitPoint(t.second)) {
-            t.third = SplitNearMiddle(t.second);
-        } else if (HasSplitPoint(t.first)) {
+        if (hasSplitPoint(t.second)) {
+            t.third = splitNearMiddle(t.second);
+        } else if (hasSplitPoint(t.first)) {
             t.third = t.second;
-            t.second = SplitNearMiddle(t.first);
+            t.second = splitNearMiddle(t.first);
         }
     }
     if (!t.first.empty() && !t.third.empty() && MulDiv(Length(t.second), 4, 3) < Length(t.third)) {
         t.second += " " + t.third;
-        t.third = SplitNearMiddle(t.second);
+        t.third = splitNearMiddle(t.second);
     }
     if (t.first.empty() && t.third.empty() && t.second.find(' ') != std::string::npos)
-        t.third = SplitNearMiddle(t.second);
+        t.third = splitNearMiddle(t.second);
     if (!t.first.empty() && t.third.empty()) {
         t.third = t.second;
         t.second = t.first;
@@ -155,7 +155,7 @@ private:
     void pageFooter();
     void footerBar(int32_t step, double size);
     void reportFont() {
-        report.SetFont(opts_.fontName, ReportBold(opts_), ReportItalic(opts_),
+        report.SetFont(opts_.fontName, reportBold(opts_), reportItalic(opts_),
                        opts_.workFontSizeReal);
     }
     std::string shortened(std::string text, int32_t width);
@@ -176,9 +176,9 @@ private:
 };
 
 void SummaryReportForm::run(TPrintDestination destination, bool& printed) {
-    const PrinterGeometry g = HalfInchMarginGeometry(report.host(), ReportOrientation(opts_));
+    const PrinterGeometry g = halfInchMarginGeometry(report.host(), reportOrientation(opts_));
     opts_.workFontSize = opts_.fontSize != 0 ? opts_.fontSize : 10;
-    PrepareGraphicReport(report, rkSummary, opts_, destination, ReportOrientation(opts_));
+    prepareGraphicReport(report, rkSummary, opts_, destination, reportOrientation(opts_));
 
     const int32_t w = (g.pageWidth - g.offsetX - g.rightMargin) * 10 / g.dpiX;
     const int32_t h = (g.pageHeight - g.offsetY - g.bottomMargin) * 10 / g.dpiY;
@@ -360,7 +360,7 @@ void SummaryReportForm::queryRecord(int32_t n, bool& include) {
 
 void SummaryReportForm::printRecord(int32_t n) {
     if (n == 0) {
-        report.currentPageEntry() = "riskgrp=" + WithoutAmpersands(gReportNames[rkSummary], false) +
+        report.currentPageEntry() = "riskgrp=" + withoutAmpersands(gReportNames[rkSummary], false) +
                                     kPageAttrSep + "element=KORVA v4";
         PrintCoverPage(report, opts_, nullptr);
         return;
@@ -449,7 +449,7 @@ void SummaryReportForm::drawCategory(const CategoryPrintInfo& info, int32_t g) {
     const int32_t limit = report.ScaleX(U(410) - 2 * U(15));
     while (report.textWidth(text) > limit && size > kMinimumPoints) {
         size = size > 1.5 ? size - 0.5 : kMinimumPoints;
-        report.SetFont(opts_.fontName, ReportBold(opts_), ReportItalic(opts_), size);
+        report.SetFont(opts_.fontName, reportBold(opts_), reportItalic(opts_), size);
     }
     report.setBrushStyle(BrushStyle::Clear);
     report.TextOutCenter((left + right) / 2, top + U(15) / 2, text);
@@ -458,11 +458,11 @@ void SummaryReportForm::drawCategory(const CategoryPrintInfo& info, int32_t g) {
 
 void SummaryReportForm::drawSummary(int32_t left, int32_t top, int32_t right, int32_t bottom,
                                     const LevelCounts& counts) {
-    const std::array<int32_t, 6> widths = StackedBarWidths(counts, right - left, false);
+    const std::array<int32_t, 6> widths = stackedBarWidths(counts, right - left, false);
     int32_t sum = 0;
     for (int32_t w : widths) sum += w;
     if (sum == 0) return;
-    const std::array<TColor, 6> colours = BarColors(opts_.color);
+    const std::array<TColor, 6> colours = barColors(opts_.color);
     const PenSpec pen = report.pen();
     report.setPenStyle(PenStyle::Clear);
     int32_t x = left;
@@ -497,7 +497,7 @@ void SummaryReportForm::drawTemplate(const TItem& item, int32_t x, int32_t y, bo
     if ((element->flags & kElementFlagClassified) != 0) {
         const int32_t m = FindSecMarkIndex(*element, item.classified);
         if (m > 0 && (m < highestMark || highestMark == 0)) highestMark = m;
-        mark = m == 0 ? std::string("(U)") : SecMarkLine(*element, m);
+        mark = m == 0 ? std::string("(U)") : secMarkLine(*element, m);
     } else if (classifiedProcessing) {
         mark = "(u)";
     }
@@ -523,7 +523,7 @@ void SummaryReportForm::drawTemplate(const TItem& item, int32_t x, int32_t y, bo
     TitleLines lines;
     int32_t size = startSize;
     for (;; --size) {
-        report.setCanvasFont(opts_.fontName, ReportBold(opts_), ReportItalic(opts_), size);
+        report.setCanvasFont(opts_.fontName, reportBold(opts_), reportItalic(opts_), size);
         lines = SplitTitle(name, limit, measure);
         const int32_t widest =
             std::max({measure(" " + lines.first + " "), measure(" " + lines.second + " "),
@@ -575,10 +575,10 @@ void SummaryReportForm::drawTemplate(const TItem& item, int32_t x, int32_t y, bo
 void SummaryReportForm::pageHeader() {
     if (!printingOn) return;
     report.CurrentY = 0;
-    report.SetFont(opts_.fontName, ReportBold(opts_), ReportItalic(opts_),
+    report.SetFont(opts_.fontName, reportBold(opts_), reportItalic(opts_),
                    opts_.workFontSizeReal * 2.0);
     if (element != nullptr) {
-        SplitPageCaption(SummaryPageCaption, caption_, subcaption_);
+        splitPageCaption(SummaryPageCaption, caption_, subcaption_);
         const std::string* labels[] = {&process_risk, &product_risk, &problem};
         std::string impactName;
         ImpactAreaName(opts_.impactType, impactName);
@@ -600,7 +600,7 @@ void SummaryReportForm::pageHeader() {
                 fits = false;
                 break;
             }
-            report.setCanvasFont(opts_.fontName, ReportBold(opts_), ReportItalic(opts_), size);
+            report.setCanvasFont(opts_.fontName, reportBold(opts_), reportItalic(opts_), size);
         }
         const int32_t top = classifiedProcessing ? 127 : 0;
         if (fits && gIncludePageHeaders) {
@@ -621,7 +621,7 @@ void SummaryReportForm::pageHeader() {
 void SummaryReportForm::pageFooter() {
     if (!printingOn || element == nullptr) return;
     report.setTextColor(0);
-    FinishPageMarking(report, element, highestMark);
+    finishPageMarking(report, element, highestMark);
 
     // The footer's size: "Summary:" within 25 mm, and a key cell wider than its widest label.
     double s = 10;

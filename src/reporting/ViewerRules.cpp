@@ -8,7 +8,7 @@
 
 namespace korva {
 
-LedBarLayout LayoutPageLeds(int32_t pages, int32_t width) {
+LedBarLayout layoutPageLeds(int32_t pages, int32_t width) {
     LedBarLayout l;
     if (pages <= 0) return l;
     if (pages <= 255) {
@@ -25,12 +25,12 @@ LedBarLayout LayoutPageLeds(int32_t pages, int32_t width) {
     return {std::max(1, n), 3, 0};
 }
 
-int32_t PageOfLed(int32_t index, int32_t leds, int32_t pages) {
+int32_t pageOfLed(int32_t index, int32_t leds, int32_t pages) {
     if (leds >= pages) return index + 1;
     return MulDiv(index + 1, pages, leds);
 }
 
-int32_t LedOfPage(int32_t page, int32_t leds, int32_t pages) {
+int32_t ledOfPage(int32_t page, int32_t leds, int32_t pages) {
     if (leds >= pages) return page - 1;
     return MulDiv(page - 1, leds, pages);
 }
@@ -48,7 +48,7 @@ int32_t FitZoomStep(double paperWidth, double paperHeight, int32_t boxWidth, int
     return z;
 }
 
-std::string CheckExportRange(int32_t fromValue, int32_t toValue, int32_t pageCount) {
+std::string checkExportRange(int32_t fromValue, int32_t toValue, int32_t pageCount) {
     if (fromValue < 1) return "The 'From' value cannot be empty and must be a positive value.";
     if (fromValue > pageCount)
         return "This value is not with the page range.\rEnter a number between 1 and " +
@@ -58,7 +58,7 @@ std::string CheckExportRange(int32_t fromValue, int32_t toValue, int32_t pageCou
     return {};
 }
 
-int32_t RangeEditValue(const std::string& text, int32_t emptyValue) {
+int32_t rangeEditValue(const std::string& text, int32_t emptyValue) {
     if (text.empty()) return emptyValue;
     int64_t value = 0;
     for (const char c : text) {
@@ -69,12 +69,12 @@ int32_t RangeEditValue(const std::string& text, int32_t emptyValue) {
     return static_cast<int32_t>(value);
 }
 
-void NormalizeExportRange(TExportOpts& opts) {
+void normalizeExportRange(TExportOpts& opts) {
     if (opts.fromPage < 1 || opts.fromPage > opts.pageCount) opts.fromPage = 1;
     if (opts.toPage < opts.fromPage || opts.toPage > opts.pageCount) opts.toPage = opts.pageCount;
 }
 
-bool IsPresentationFileName(const std::string& file) {
+bool isPresentationFileName(const std::string& file) {
     const size_t slash = file.find_last_of('/');
     const size_t dot = file.find_last_of('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
@@ -84,7 +84,7 @@ bool IsPresentationFileName(const std::string& file) {
     return ext == ".PPT" || ext == ".PPTX";
 }
 
-std::string ExportOverwriteQuestion(const std::string& name) {
+std::string exportOverwriteQuestion(const std::string& name) {
     return "The destination file already exists, and will\rbe overwritten when you export this "
            "report...\r\r[" +
            name + "]\r\rDo you wish to continue?";
@@ -98,9 +98,9 @@ std::string ChooseExportFile(const std::string& current,
     for (;;) {
         const std::string chosen = saveDialog(offered);
         if (chosen.empty()) return current;
-        if (!IsPresentationFileName(chosen)) continue;
+        if (!isPresentationFileName(chosen)) continue;
         if (!exists(chosen)) return chosen;
-        const int answer = ask(ExportOverwriteQuestion(chosen));
+        const int answer = ask(exportOverwriteQuestion(chosen));
         if (answer == platform::idYes) return chosen;
         if (answer == platform::idCancel) return current;
         offered = chosen;

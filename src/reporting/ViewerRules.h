@@ -15,10 +15,10 @@ struct LedBarLayout {
 };
 
 // The LEDs for `pages` pages in `width` pixels.
-LedBarLayout LayoutPageLeds(int32_t pages, int32_t width);
+LedBarLayout layoutPageLeds(int32_t pages, int32_t width);
 // The page the LED at `index` (from 0) stands for, and the LED that page lights.
-int32_t PageOfLed(int32_t index, int32_t leds, int32_t pages);
-int32_t LedOfPage(int32_t page, int32_t leds, int32_t pages);
+int32_t pageOfLed(int32_t index, int32_t leds, int32_t pages);
+int32_t ledOfPage(int32_t page, int32_t leds, int32_t pages);
 
 inline constexpr int32_t kMinZoomStep = -40;
 inline constexpr int32_t kMaxZoomStep = 30;
@@ -30,9 +30,9 @@ int32_t FitZoomStep(double paperWidth, double paperHeight, int32_t boxWidth, int
 
 // The message that refuses an entered page range, empty when it is accepted. `fromValue` and
 // `toValue` are the numbers typed (-1 for no number; an empty to-edit gives 99999).
-std::string CheckExportRange(int32_t fromValue, int32_t toValue, int32_t pageCount);
+std::string checkExportRange(int32_t fromValue, int32_t toValue, int32_t pageCount);
 // The number an edit holds: -1 when not a number, `emptyValue` when empty.
-int32_t RangeEditValue(const std::string& text, int32_t emptyValue);
+int32_t rangeEditValue(const std::string& text, int32_t emptyValue);
 
 // The options of the viewer's export: the file, all pages (0) or a page range (1).
 struct TExportOpts {
@@ -45,11 +45,11 @@ struct TExportOpts {
 
 // The range the export dialog starts with: a from-page outside 1..pageCount becomes 1, a
 // to-page below it or above pageCount becomes pageCount.
-void NormalizeExportRange(TExportOpts& opts);
+void normalizeExportRange(TExportOpts& opts);
 
 // True for a presentation file name: its extension, trimmed, upper-cased and cut to five
 // characters, is ".PPT" or ".PPTX".
-bool IsPresentationFileName(const std::string& file);
+bool isPresentationFileName(const std::string& file);
 
 // The file choice of the export dialog: `saveDialog` shows the offered name and returns the
 // file chosen (empty: cancelled); `exists` tells whether a file is there; `ask` puts the
@@ -61,6 +61,6 @@ std::string ChooseExportFile(const std::string& current,
                              const std::function<int(const std::string&)>& ask);
 
 // The overwrite question for a chosen file.
-std::string ExportOverwriteQuestion(const std::string& name);
+std::string exportOverwriteQuestion(const std::string& name);
 
 } // namespace korva

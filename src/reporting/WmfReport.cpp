@@ -11,7 +11,7 @@ namespace korva {
 
 namespace {
 
-void ErrorBox(std::string_view text, platform::MessageButtons buttons = platform::buttons::OK) {
+void errorBox(std::string_view text, platform::MessageButtons buttons = platform::buttons::OK) {
     platform::ui().messageBox(platform::MessageKind::Error, text, "", buttons);
 }
 
@@ -21,7 +21,7 @@ void InfoBox(std::string_view text) {
 
 } // namespace
 
-PrinterGeometry FallbackPrinterGeometry(PageOrientation orientation) {
+PrinterGeometry fallbackPrinterGeometry(PageOrientation orientation) {
     PrinterGeometry g;
     if (orientation == PageOrientation::Landscape) {
         g.pageWidth = 6600;
@@ -34,7 +34,7 @@ PrinterGeometry FallbackPrinterGeometry(PageOrientation orientation) {
     return g;
 }
 
-int32_t MeasureTextWidth(TextMeasurer& m, const FontSpec& font, std::string_view text) {
+int32_t measureTextWidth(TextMeasurer& m, const FontSpec& font, std::string_view text) {
     return m.textWidth(font, text);
 }
 
@@ -45,7 +45,7 @@ void TWmfReport::Execute(const std::string& settings) {
     printed_ = false;
     failed_ = false;
     if (PrintDestination == pdFile && ExportFileName.empty()) {
-        ErrorBox("No file name specifed for export!");
+        errorBox("No file name specifed for export!");
         return;
     }
     PageList.clear();
@@ -89,10 +89,10 @@ void TWmfReport::Execute(const std::string& settings) {
 
 void TWmfReport::Generate() {
     PrinterGeometry g;
-    if (!host_.printerGeometry(Orientation, g)) g = FallbackPrinterGeometry(Orientation);
+    if (!host_.printerGeometry(Orientation, g)) g = fallbackPrinterGeometry(Orientation);
     geometry_ = g;
     if (!OnPrintRecord) {
-        ErrorBox("OnPrintRecord is not assigned!\r", platform::buttons::Cancel);
+        errorBox("OnPrintRecord is not assigned!\r", platform::buttons::Cancel);
         return;
     }
     ScaleFactor = 10;
@@ -133,11 +133,11 @@ void TWmfReport::Generate() {
         // A report that runs out of memory stops with one message; the program goes on.
         failed_ = true;
         Canceled = true;
-        ErrorBox("Not enough memory to generate the report.\r\rThe report has been stopped.");
+        errorBox("Not enough memory to generate the report.\r\rThe report has been stopped.");
     } catch (const std::exception& e) {
         failed_ = true;
         Canceled = true;
-        ErrorBox(std::string("The report has been stopped by an error:\r\r") + e.what());
+        errorBox(std::string("The report has been stopped by an error:\r\r") + e.what());
     }
     page_.reset();
     if (PrintDestination == pdFile && !Canceled && PagesDone > 0 &&
@@ -260,7 +260,7 @@ bool TWmfReport::PrintPages(int32_t fromPage, int32_t toPage) {
     }
     if (first > last) return false;
     PrinterGeometry g;
-    if (!host_.printerGeometry(Orientation, g)) g = FallbackPrinterGeometry(Orientation);
+    if (!host_.printerGeometry(Orientation, g)) g = fallbackPrinterGeometry(Orientation);
     geometry_ = g;
     if (!host_.beginDocument("KORVA v4", Orientation)) return false;
     const DeviceRect rect = InitPrinterMargins();

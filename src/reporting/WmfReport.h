@@ -44,7 +44,7 @@ struct PrinterGeometry {
 };
 
 // The printer-independent fallback: 600 dots per inch on a Letter page.
-PrinterGeometry FallbackPrinterGeometry(PageOrientation orientation);
+PrinterGeometry fallbackPrinterGeometry(PageOrientation orientation);
 
 // An image file's size: a vector image (SVG) by its frame in hundredths of a millimetre, a
 // raster image by its pixels.
@@ -239,6 +239,6 @@ private:
 };
 
 // The width and height the engine would measure, for code that lays out before a page exists.
-int32_t MeasureTextWidth(TextMeasurer& m, const FontSpec& font, std::string_view text);
+int32_t measureTextWidth(TextMeasurer& m, const FontSpec& font, std::string_view text);
 
 } // namespace korva

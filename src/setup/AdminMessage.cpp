@@ -4,22 +4,22 @@
 
 namespace korva {
 
-bool StoreAdminMessage(TAdminMessage& message, std::string_view memoText, bool read) {
+bool storeAdminMessage(TAdminMessage& message, std::string_view memoText, bool read) {
     std::string text(memoText);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
                              text.back() == '\n'))
         text.pop_back();
     if (text.empty()) read = false;
-    const bool changed = text != message.text || read != AdminMessageRead(message);
+    const bool changed = text != message.text || read != adminMessageRead(message);
     message.text = std::move(text);
     message.read = read ? 1u : 0u;
     return changed;
 }
 
-std::vector<std::string> ReferenceFileChoices(std::string_view fileList) {
+std::vector<std::string> referenceFileChoices(std::string_view fileList) {
     std::vector<std::string> choices;
-    for (std::string& line : SplitTextLines(fileList)) {
-        if (!TrimText(line).empty()) choices.push_back(std::move(line));
+    for (std::string& line : splitTextLines(fileList)) {
+        if (!trimText(line).empty()) choices.push_back(std::move(line));
     }
     return choices;
 }

@@ -23,15 +23,15 @@ inline constexpr const char* kAutoReadNote =
 
 // Stores what the editor holds after Ok: the text without trailing blanks, tabs, carriage
 // returns and line feeds; an empty text is unread. True when the text or the read flag changed.
-bool StoreAdminMessage(TAdminMessage& message, std::string_view memoText, bool read);
+bool storeAdminMessage(TAdminMessage& message, std::string_view memoText, bool read);
 
 // Whether a message counts as read (the low byte of its flag).
-inline bool AdminMessageRead(const TAdminMessage& message) {
+inline bool adminMessageRead(const TAdminMessage& message) {
     return (message.read & 0xFFu) != 0;
 }
 
 // The lines of a reference list (CR LF, CR or LF separated) that are not blank after trimming,
 // each as it stands.
-std::vector<std::string> ReferenceFileChoices(std::string_view fileList);
+std::vector<std::string> referenceFileChoices(std::string_view fileList);
 
 } // namespace korva

@@ -25,11 +25,11 @@ std::string Padded(std::string_view text, size_t width) {
     return result;
 }
 
-std::string UpperTrimmed(std::string_view text) {
+std::string upperTrimmed(std::string_view text) {
     return ToUpper(platform::trimmed(text));
 }
 
-bool StartsWithFamily(const std::string& upperName) {
+bool startsWithFamily(const std::string& upperName) {
     return !upperName.empty() &&
            (upperName[0] == 'C' || upperName[0] == 'S' || upperName[0] == 'T');
 }
@@ -38,19 +38,19 @@ struct Columns {
     std::string name, mark, code;
 };
 
-Columns UpperColumns(std::string_view line) {
+Columns upperColumns(std::string_view line) {
     Columns c;
     SplitClassificationLevel(line, c.name, c.mark, c.code);
-    c.name = UpperTrimmed(c.name);
-    c.mark = UpperTrimmed(c.mark);
-    c.code = UpperTrimmed(c.code);
+    c.name = upperTrimmed(c.name);
+    c.mark = upperTrimmed(c.mark);
+    c.code = upperTrimmed(c.code);
     return c;
 }
 
-int32_t FamilyRank(std::string_view line) {
+int32_t familyRank(std::string_view line) {
     std::string name, mark, code;
     SplitClassificationLevel(line, name, mark, code);
-    const std::string upper = UpperTrimmed(name);
+    const std::string upper = upperTrimmed(name);
     if (upper.empty()) return 3;
     switch (upper[0]) {
     case 'T':
@@ -66,7 +66,7 @@ int32_t FamilyRank(std::string_view line) {
 
 } // namespace
 
-std::string MakeLevelLine(std::string_view code, std::string_view mark, std::string_view name) {
+std::string makeLevelLine(std::string_view code, std::string_view mark, std::string_view name) {
     return Padded(code, 5) + Padded(mark, 12) + std::string(name);
 }
 
@@ -101,7 +101,7 @@ void StoreClassificationLevels(const std::vector<std::string>& lines, TSecClassI
     info.definitionTexts = names;
 }
 
-std::vector<std::string> ClassificationLevelLines(const TSecClassInfo& info) {
+std::vector<std::string> classificationLevelLines(const TSecClassInfo& info) {
     const platform::LineSplit split{.endStartsLine = true};
     const std::vector<std::string> marks = platform::splitLines(info.markerTexts, split);
     const std::vector<std::string> names = platform::splitLines(info.definitionTexts, split);
@@ -113,21 +113,21 @@ std::vector<std::string> ClassificationLevelLines(const TSecClassInfo& info) {
         if (!mark.empty() && mark.back() == ')') mark.pop_back();
         const int32_t code = at < info.definitionCodes.size() ? info.definitionCodes[at] : 0;
         lines.push_back(
-            MakeLevelLine(CodeToText(code), mark, at < names.size() ? names[at] : std::string()));
+            makeLevelLine(CodeToText(code), mark, at < names.size() ? names[at] : std::string()));
     }
     return lines;
 }
 
-LevelListCheck CheckNewLevel(const std::vector<std::string>& lines, std::string_view name,
+LevelListCheck checkNewLevel(const std::vector<std::string>& lines, std::string_view name,
                              std::string_view mark, std::string_view code) {
     LevelListCheck c;
-    const std::string n = UpperTrimmed(name);
-    const std::string m = UpperTrimmed(mark);
-    const std::string k = UpperTrimmed(code);
+    const std::string n = upperTrimmed(name);
+    const std::string m = upperTrimmed(mark);
+    const std::string k = upperTrimmed(code);
     // An empty name field is not yet a wrong one: the start rule applies to a typed name.
-    c.badStart = !n.empty() && !StartsWithFamily(n);
+    c.badStart = !n.empty() && !startsWithFamily(n);
     for (const std::string& line : lines) {
-        const Columns other = UpperColumns(line);
+        const Columns other = upperColumns(line);
         if (!n.empty() && other.name == n) c.nameNotUnique = true;
         if (!m.empty() && other.mark == m) c.markNotUnique = true;
         if (!k.empty() && other.code == k) c.codeNotUnique = true;
@@ -140,15 +140,15 @@ LevelListCheck CheckNewLevel(const std::vector<std::string>& lines, std::string_
     return c;
 }
 
-LevelEditCheck CheckLevelEdit(const std::vector<std::string>& otherLines, std::string_view name,
+LevelEditCheck checkLevelEdit(const std::vector<std::string>& otherLines, std::string_view name,
                               std::string_view mark, std::string_view code) {
     LevelEditCheck c;
-    const std::string n = UpperTrimmed(name);
-    const std::string m = UpperTrimmed(mark);
-    const std::string k = UpperTrimmed(code);
-    c.badStart = !n.empty() && !StartsWithFamily(n);
+    const std::string n = upperTrimmed(name);
+    const std::string m = upperTrimmed(mark);
+    const std::string k = upperTrimmed(code);
+    c.badStart = !n.empty() && !startsWithFamily(n);
     for (const std::string& line : otherLines) {
-        const Columns other = UpperColumns(line);
+        const Columns other = upperColumns(line);
         if (!n.empty() && other.name == n) c.nameNotUnique = true;
         if (!m.empty() && other.mark == m) c.markNotUnique = true;
         if (!k.empty() && other.code == k) c.codeNotUnique = true;
@@ -180,10 +180,10 @@ bool LevelListSession::add() {
     std::string code = ToUpper(platform::trimmed(newCode));
     if (code.empty()) {
         std::vector<std::string> taken;
-        for (const std::string& line : lines) taken.push_back(UpperColumns(line).code);
-        code = GenUniqueCode(name, taken);
+        for (const std::string& line : lines) taken.push_back(upperColumns(line).code);
+        code = genUniqueCode(name, taken);
     }
-    lines.insert(lines.begin(), MakeLevelLine(code, mark, name));
+    lines.insert(lines.begin(), makeLevelLine(code, mark, name));
     selected = 0;
     newName.clear();
     newMark.clear();
@@ -224,7 +224,7 @@ bool LevelListSession::sort() {
     if (lines.size() < 3) return false;
     std::stable_sort(
         lines.begin(), lines.end() - 1,
-        [](const std::string& a, const std::string& b) { return FamilyRank(a) < FamilyRank(b); });
+        [](const std::string& a, const std::string& b) { return familyRank(a) < familyRank(b); });
     selected = 0;
     return true;
 }

@@ -22,7 +22,7 @@ inline constexpr const char* kLevelPendingQuestion =
     "You have an option that hasn't been added yet - add it now?";
 
 // Columns 1-4 the code, 5 a blank, 6-17 the mark, from 18 the name.
-std::string MakeLevelLine(std::string_view code, std::string_view mark, std::string_view name);
+std::string makeLevelLine(std::string_view code, std::string_view mark, std::string_view name);
 void SplitClassificationLevel(std::string_view line, std::string& name, std::string& mark,
                               std::string& code);
 
@@ -30,7 +30,7 @@ void LoadDefaultClassificationLevels(std::vector<std::string>& lines);
 // Count, codes, marks in parentheses and names, lines joined by CR LF.
 void StoreClassificationLevels(const std::vector<std::string>& lines, TSecClassInfo& info);
 // The lines of the stored levels (marks without their parentheses).
-std::vector<std::string> ClassificationLevelLines(const TSecClassInfo& info);
+std::vector<std::string> classificationLevelLines(const TSecClassInfo& info);
 
 // The new-level fields of the list editor against every line.
 struct LevelListCheck {
@@ -43,7 +43,7 @@ struct LevelListCheck {
     bool addEnabled = false;
     bool okEnabled = false;
 };
-LevelListCheck CheckNewLevel(const std::vector<std::string>& lines, std::string_view name,
+LevelListCheck checkNewLevel(const std::vector<std::string>& lines, std::string_view name,
                              std::string_view mark, std::string_view code);
 
 // The single-level editor against the other lines; every warning blocks Ok.
@@ -57,7 +57,7 @@ struct LevelEditCheck {
     bool codeBlank = false; // "Codes cannot be blank!"
     bool okEnabled = false;
 };
-LevelEditCheck CheckLevelEdit(const std::vector<std::string>& otherLines, std::string_view name,
+LevelEditCheck checkLevelEdit(const std::vector<std::string>& otherLines, std::string_view name,
                               std::string_view mark, std::string_view code);
 
 // The list editor's working lines. The last line, the lowest level, is fixed.
@@ -69,7 +69,7 @@ public:
     std::string newName, newMark, newCode;
     int32_t selected = -1;
 
-    LevelListCheck check() const { return CheckNewLevel(lines, newName, newMark, newCode); }
+    LevelListCheck check() const { return checkNewLevel(lines, newName, newMark, newCode); }
     bool canEdit(int32_t i) const;
     bool canDelete(int32_t i) const { return canEdit(i); }
     bool canMoveUp(int32_t i) const;

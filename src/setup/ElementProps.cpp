@@ -16,11 +16,11 @@ namespace korva {
 
 namespace {
 
-uint8_t UdfBit(int32_t i) {
+uint8_t udfBit(int32_t i) {
     return static_cast<uint8_t>(0x80u >> i);
 }
 
-void MarkIf(TElement& element, bool changed) {
+void markIf(TElement& element, bool changed) {
     if (changed) element.modified = 1;
 }
 
@@ -32,7 +32,7 @@ template <class T> void AssignIfChanged(TElement& element, T& field, const T& va
 
 } // namespace
 
-ElementPropsCheck CheckElementProps(const ElementPropsFields& fields) {
+ElementPropsCheck checkElementProps(const ElementPropsFields& fields) {
     ElementPropsCheck c;
     std::array<std::string, kUdfCount> upper;
     for (int32_t i = 0; i < kUdfCount; ++i)
@@ -67,7 +67,7 @@ ElementPropsCheck CheckElementProps(const ElementPropsFields& fields) {
     return c;
 }
 
-int32_t RiskIdOffsetLowerBound(const TRiskType& group) {
+int32_t riskIdOffsetLowerBound(const TRiskType& group) {
     int32_t smallest = group.itemNumberCounter;
     for (int32_t i = 0; i < group.itemCount; ++i) {
         if (const TItem* item = group.items.Get(i)) smallest = std::min(smallest, item->riskidnum);
@@ -76,7 +76,7 @@ int32_t RiskIdOffsetLowerBound(const TRiskType& group) {
     return 1 - smallest;
 }
 
-std::string StoredUdfNames(const ElementPropsFields& fields) {
+std::string storedUdfNames(const ElementPropsFields& fields) {
     std::string text;
     for (int32_t i = 0; i < kUdfCount; ++i) {
         const std::string& name = fields.udfNames[static_cast<size_t>(i)];
@@ -86,28 +86,28 @@ std::string StoredUdfNames(const ElementPropsFields& fields) {
     return text;
 }
 
-uint8_t StoredUdfActive(const ElementPropsFields& fields) {
+uint8_t storedUdfActive(const ElementPropsFields& fields) {
     uint8_t bits = 0x03;
     for (int32_t i = 0; i < kUdfCount; ++i) {
-        if (fields.udfActive[static_cast<size_t>(i)]) bits |= UdfBit(i);
+        if (fields.udfActive[static_cast<size_t>(i)]) bits |= udfBit(i);
     }
     return bits;
 }
 
-bool TakesAppliedDefinitions(const TElement& element) {
+bool takesAppliedDefinitions(const TElement& element) {
     return !IsServerElement(element) && !IsExtractElement(element);
 }
 
-bool ApplyUdfNamesToAll(const ElementPropsFields& fields) {
+bool applyUdfNamesToAll(const ElementPropsFields& fields) {
     using namespace platform;
     if (ShowOptionalWarning(kApplyUdfQuestion, MessageKind::Warning, buttons::OKCancel,
                             gWarningFlags[kApplyToAllWarningSlot]) != idOk)
         return false;
-    const std::string names = StoredUdfNames(fields);
-    const uint8_t active = StoredUdfActive(fields);
+    const std::string names = storedUdfNames(fields);
+    const uint8_t active = storedUdfActive(fields);
     for (int32_t i = 0; i < gElementCount; ++i) {
         TElement* element = gElements[static_cast<size_t>(i)].get();
-        if (element == nullptr || !TakesAppliedDefinitions(*element)) continue;
+        if (element == nullptr || !takesAppliedDefinitions(*element)) continue;
         AssignIfChanged(*element, element->udfNames, names);
         AssignIfChanged(*element, element->udfActive, active);
     }
@@ -115,17 +115,17 @@ bool ApplyUdfNamesToAll(const ElementPropsFields& fields) {
     return true;
 }
 
-bool ApplyUdsToAll(const std::array<TUserVarDef, kUserVarDefCount>& definitions) {
+bool applyUdsToAll(const std::array<TUserVarDef, kUserVarDefCount>& definitions) {
     using namespace platform;
     if (ShowOptionalWarning(kApplyUdsQuestion, MessageKind::Warning, buttons::OKCancel,
                             gWarningFlags[kApplyToAllWarningSlot]) != idOk)
         return false;
     for (int32_t i = 0; i < gElementCount; ++i) {
         TElement* element = gElements[static_cast<size_t>(i)].get();
-        if (element == nullptr || !TakesAppliedDefinitions(*element)) continue;
+        if (element == nullptr || !takesAppliedDefinitions(*element)) continue;
         for (int32_t d = 0; d < kUserVarDefCount; ++d) {
             const auto sd = static_cast<size_t>(d);
-            MarkIf(*element, AssignUserVarDef(definitions[sd], element->userVarDefs[sd]));
+            markIf(*element, AssignUserVarDef(definitions[sd], element->userVarDefs[sd]));
         }
     }
     ui().messageBox(MessageKind::Information, kUdsAppliedNotice, "", buttons::OK);
@@ -146,7 +146,7 @@ ElementPropsSession::ElementPropsSession(TElement& element) : element_(element) 
     fields.name = element.name.substr(0, kElementNameCapacity);
     for (int32_t g = 0; g < kGroupCount; ++g)
         offsetLowerBounds[static_cast<size_t>(g)] =
-            RiskIdOffsetLowerBound(element.riskTypes[static_cast<size_t>(g)]);
+            riskIdOffsetLowerBound(element.riskTypes[static_cast<size_t>(g)]);
     fields.key1 = element.securityKey;
     fields.key2 = element.securityKey;
     SetUdfNames(element.udfNames);
@@ -155,7 +155,7 @@ ElementPropsSession::ElementPropsSession(TElement& element) : element_(element) 
         std::string caption = si < gUdfNames.size() ? gUdfNames[si] : std::string();
         caption.erase(std::remove(caption.begin(), caption.end(), '\x04'), caption.end());
         fields.udfNames[si] = caption;
-        fields.udfActive[si] = (element.udfActive & UdfBit(i)) != 0;
+        fields.udfActive[si] = (element.udfActive & udfBit(i)) != 0;
     }
     for (int32_t i = 0; i < kUserVarDefCount; ++i) {
         const auto si = static_cast<size_t>(i);
@@ -228,8 +228,8 @@ void ElementPropsSession::write() {
         e.modified = 1;
     }
     // 6. Flag captions and active byte.
-    AssignIfChanged(e, e.udfNames, StoredUdfNames(fields));
-    AssignIfChanged(e, e.udfActive, StoredUdfActive(fields));
+    AssignIfChanged(e, e.udfNames, storedUdfNames(fields));
+    AssignIfChanged(e, e.udfActive, storedUdfActive(fields));
     // 7. Selections; a reorder moves every item's values with its definition.
     bool reordered = false;
     for (int32_t i = 0; i < kUserVarDefCount; ++i) {
@@ -237,7 +237,7 @@ void ElementPropsSession::write() {
         if (uds[si].value != i) reordered = true;
         TUserVarDef placed = uds[si];
         placed.value = i; // its position from now on
-        MarkIf(e, AssignUserVarDef(placed, e.userVarDefs[si]));
+        markIf(e, AssignUserVarDef(placed, e.userVarDefs[si]));
     }
     if (reordered) {
         for (TRiskType& group : e.riskTypes) {
@@ -260,7 +260,7 @@ void ElementPropsSession::write() {
 
 // ---------------------------------------------------------------------------------------------
 
-bool NotesEditable(const TElement& element, bool currentUserIsAdmin) {
+bool notesEditable(const TElement& element, bool currentUserIsAdmin) {
     if (element.fileType == kFileTypeMaster) return true;
     if (element.fileType == kFileTypeElement)
         return !IsServerElement(element) || currentUserIsAdmin;
@@ -309,7 +309,7 @@ void NotesSession::save(TElement& element) const {
         RecordFieldChange(element, kElementLogObjectId, 0, TLogKey{}, "EFLG", 'M', 'O', 'f',
                           TLogValue::Number(flags), TLogValue::Number(old));
     }
-    if (PersonnelServer().connected()) PersonnelServer().sendPendingTransactions(element, false);
+    if (personnelServer().connected()) personnelServer().sendPendingTransactions(element, false);
 }
 
 } // namespace korva
@@ -318,7 +318,7 @@ void NotesSession::save(TElement& element) const {
 
 namespace korva {
 
-std::string NotesBannerText(const TElement& element, std::string_view text) {
+std::string notesBannerText(const TElement& element, std::string_view text) {
     if ((element.flags & kElementFlagClassified) == 0) return kUnclassifiedLevel;
     int32_t best = 0;
     for (const std::string& line : platform::splitLines(text)) {

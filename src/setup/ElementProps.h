@@ -60,24 +60,24 @@ struct ElementPropsCheck {
     bool okEnabled = false;
 };
 
-ElementPropsCheck CheckElementProps(const ElementPropsFields& fields);
+ElementPropsCheck checkElementProps(const ElementPropsFields& fields);
 
 // The smallest offset of a group: no risk id may drop below 1.
-int32_t RiskIdOffsetLowerBound(const TRiskType& group);
+int32_t riskIdOffsetLowerBound(const TRiskType& group);
 
 // The udf captions as stored: six lines joined by CR LF, a blank one as chr(4); and the
 // active byte (bit i of field i, most significant first, bits 6 and 7 set).
-std::string StoredUdfNames(const ElementPropsFields& fields);
-uint8_t StoredUdfActive(const ElementPropsFields& fields);
+std::string storedUdfNames(const ElementPropsFields& fields);
+uint8_t storedUdfActive(const ElementPropsFields& fields);
 
 // Whether an open element takes the apply-to-all buttons' definitions: not a server element
 // and not an extract.
-bool TakesAppliedDefinitions(const TElement& element);
+bool takesAppliedDefinitions(const TElement& element);
 
 // The two "Apply ... to ALL open Elements" buttons: the optional warning (slot 16), then the
 // writing and the notice. True when they applied. Nothing undoes them.
-bool ApplyUdfNamesToAll(const ElementPropsFields& fields);
-bool ApplyUdsToAll(const std::array<TUserVarDef, kUserVarDefCount>& definitions);
+bool applyUdfNamesToAll(const ElementPropsFields& fields);
+bool applyUdsToAll(const std::array<TUserVarDef, kUserVarDefCount>& definitions);
 
 // The window's working state from opening to Ok.
 class ElementPropsSession {
@@ -96,7 +96,7 @@ public:
     std::array<int32_t, kGroupCount> offsets{};
     std::array<int32_t, kGroupCount> offsetLowerBounds{};
 
-    ElementPropsCheck check() const { return CheckElementProps(fields); }
+    ElementPropsCheck check() const { return checkElementProps(fields); }
     // "Reset blank UDF names".
     void resetBlankUdfNames();
     // The drop of one "Selection" label on another: swaps the two working definitions.
@@ -115,7 +115,7 @@ private:
 
 // Whether the notes may be edited: a master file, or an element file that is not a server
 // element or whose current user is an administrator; never an extract.
-bool NotesEditable(const TElement& element, bool currentUserIsAdmin);
+bool notesEditable(const TElement& element, bool currentUserIsAdmin);
 
 // The notes window's state: the text and box as shown, and whether the user clicked the box.
 struct NotesSession {
@@ -142,5 +142,5 @@ namespace korva {
 // The banner text of the notes: "UNCLASSIFIED" for an element that is not classified; else the
 // level of the best-ranked portion mark found at the start of the text's lines (the element's
 // markings loaded).
-std::string NotesBannerText(const TElement& element, std::string_view text);
+std::string notesBannerText(const TElement& element, std::string_view text);
 } // namespace korva

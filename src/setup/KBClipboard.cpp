@@ -28,7 +28,7 @@ constexpr const char* kCrLf = "\r\n";
 // ---------------------------------------------------------------------------------------------
 // Copy
 
-void AppendActions(std::string& out, const TActionItemList& actions, const std::string& indent,
+void appendActions(std::string& out, const TActionItemList& actions, const std::string& indent,
                    int32_t level, bool withRatings) {
     const size_t count = std::min<size_t>(actions.count, actions.items.size());
     for (size_t i = 0; i < count; ++i) {
@@ -40,20 +40,20 @@ void AppendActions(std::string& out, const TActionItemList& actions, const std::
     }
 }
 
-void AppendNode(std::string& out, const KBNode& node) {
+void appendNode(std::string& out, const KBNode& node) {
     const int32_t level = node.level();
     const std::string indent(static_cast<size_t>(2 * level), ' ');
     if (node.isGroup()) {
         for (const auto& child : node.children) {
             if (!child->isCategory()) continue;
-            AppendNode(out, *child);
+            appendNode(out, *child);
             out += kCrLf;
         }
         return;
     }
     const auto children = [&] {
         for (const auto& child : node.children) {
-            AppendNode(out, *child);
+            appendNode(out, *child);
             out += kCrLf;
         }
     };
@@ -67,12 +67,12 @@ void AppendNode(std::string& out, const KBNode& node) {
         out += indent + "</template>" + kCrLf;
     } else if (const TQuestion* question = node.question()) {
         out += indent + "<question>" + kCrLf + QuestionXmlText(*question, level + 1) + kCrLf;
-        AppendActions(out, question->actions, indent, level, false);
+        appendActions(out, question->actions, indent, level, false);
         out += indent + "</question>" + kCrLf;
     } else if (const TProdRisk* risk = node.risk()) {
         const std::string tag = node.kind() == kKindProblem ? "problem" : "risk";
         out += indent + "<" + tag + ">" + kCrLf + RiskXmlText(*risk, level + 1) + kCrLf;
-        AppendActions(out, risk->actions, indent, level, true);
+        appendActions(out, risk->actions, indent, level, true);
         out += indent + "</" + tag + ">" + kCrLf;
     }
 }
@@ -185,14 +185,14 @@ struct ReadState {
 };
 
 std::string Unescaped(const XNode& node) {
-    return XmlUnescape(node.text);
+    return xmlUnescape(node.text);
 }
 
 void Ignore(ReadState& state, const char* what, const std::string& tag) {
     state.ignored.push_back(std::string("Tag ignored: ") + what + "." + tag);
 }
 
-void ReadActionInto(ReadState& state, const XNode& node, bool withRatings, TActionItemList& list) {
+void readActionInto(ReadState& state, const XNode& node, bool withRatings, TActionItemList& list) {
     auto action = std::make_unique<TActionItem>();
     InitActionItem(*action);
     for (const XNode& field : node.children) {
@@ -218,15 +218,15 @@ void ReadActionInto(ReadState& state, const XNode& node, bool withRatings, TActi
     list.count++;
 }
 
-bool ReadRecord(ReadState& state, const XNode& node, PRec& rec);
+bool readRecord(ReadState& state, const XNode& node, PRec& rec);
 
-bool ReadChildren(ReadState& state, const XNode& node, PRec& rec,
+bool readChildren(ReadState& state, const XNode& node, PRec& rec,
                   const std::function<bool(const XNode&)>& field) {
     for (const XNode& child : node.children) {
         if (child.name == "category" || child.name == "template" || child.name == "question" ||
             child.name == "risk" || child.name == "problem") {
             PRec sub;
-            if (!ReadRecord(state, child, sub)) return false;
+            if (!readRecord(state, child, sub)) return false;
             rec.children.push_back(std::move(sub));
         } else if (!field(child)) {
             return false;
@@ -235,7 +235,7 @@ bool ReadChildren(ReadState& state, const XNode& node, PRec& rec,
     return true;
 }
 
-bool ReadRecord(ReadState& state, const XNode& node, PRec& rec) {
+bool readRecord(ReadState& state, const XNode& node, PRec& rec) {
     if (node.leaf &&
         !platform::trimmed(std::string(node.text), platform::kBlanksTabsAndLineEnds).empty())
         return false;
@@ -244,7 +244,7 @@ bool ReadRecord(ReadState& state, const XNode& node, PRec& rec) {
         rec.category = std::make_unique<TCategory>();
         InitCategory(*rec.category);
         TCategory& category = *rec.category;
-        if (!ReadChildren(state, node, rec, [&](const XNode& field) {
+        if (!readChildren(state, node, rec, [&](const XNode& field) {
                 if (!field.leaf ||
                     !ReadXmlCategoryField(field.name, Unescaped(field), state.element, category))
                     Ignore(state, "Category", field.name);
@@ -259,7 +259,7 @@ bool ReadRecord(ReadState& state, const XNode& node, PRec& rec) {
         rec.templ = std::make_unique<TTemplate>();
         InitTemplate(*rec.templ);
         TTemplate& templ = *rec.templ;
-        if (!ReadChildren(state, node, rec, [&](const XNode& field) {
+        if (!readChildren(state, node, rec, [&](const XNode& field) {
                 if (field.name == "riskidnum") return true;
                 if (!field.leaf ||
                     !ReadXmlTemplateField(field.name, Unescaped(field), state.element, templ))
@@ -283,7 +283,7 @@ bool ReadRecord(ReadState& state, const XNode& node, PRec& rec) {
         TQuestion& question = *rec.question;
         for (const XNode& field : node.children) {
             if (field.name == "action") {
-                ReadActionInto(state, field, false, question.actions);
+                readActionInto(state, field, false, question.actions);
             } else if (!field.leaf || !ReadXmlQuestionField(field.name, Unescaped(field),
                                                             state.element, question)) {
                 Ignore(state, "Question", field.name);
@@ -299,7 +299,7 @@ bool ReadRecord(ReadState& state, const XNode& node, PRec& rec) {
         TProdRisk& risk = *rec.risk;
         for (const XNode& field : node.children) {
             if (field.name == "action") {
-                ReadActionInto(state, field, true, risk.actions);
+                readActionInto(state, field, true, risk.actions);
             } else if (field.name == "riskidnum") {
                 continue;
             } else if (!field.leaf ||
@@ -322,18 +322,18 @@ struct Target {
     char kind = 0; // group letter or record kind
 };
 
-Target TargetOf(const KBNode* node) {
-    return {NodeGroup(node), node ? node->kind() : char(0)};
+Target targetOf(const KBNode* node) {
+    return {nodeGroup(node), node ? node->kind() : char(0)};
 }
 
-bool IsGroupKind(char k) {
+bool isGroupKind(char k) {
     return k == 'a' || k == 'b' || k == 'c';
 }
 
-const char* RefusalOf(const PRec& rec, const Target& t) {
+const char* refusalOf(const PRec& rec, const Target& t) {
     switch (rec.kind) {
     case RecKind::Category:
-        return t.kind == kKindCategory || IsGroupKind(t.kind)
+        return t.kind == kKindCategory || isGroupKind(t.kind)
                    ? nullptr
                    : "You can not paste a Category here!";
     case RecKind::Template:
@@ -359,8 +359,8 @@ struct Counts {
     int32_t questions = 0;
 };
 
-void CountPlacement(const PRec& rec, const Target& t, Counts& counts) {
-    if (RefusalOf(rec, t)) return;
+void countPlacement(const PRec& rec, const Target& t, Counts& counts) {
+    if (refusalOf(rec, t)) return;
     const auto g = static_cast<size_t>(std::clamp(t.group, 0, kGroupCount - 1));
     Target inner{t.group, 0};
     switch (rec.kind) {
@@ -379,7 +379,7 @@ void CountPlacement(const PRec& rec, const Target& t, Counts& counts) {
         ++counts.items[g];
         return;
     }
-    for (const PRec& child : rec.children) CountPlacement(child, inner, counts);
+    for (const PRec& child : rec.children) countPlacement(child, inner, counts);
 }
 
 struct Placer {
@@ -394,7 +394,7 @@ struct Placer {
 
     // Places the record at `node`; its children follow into the new node.
     void place(PRec& rec, KBNode* node) {
-        if (const char* refusal = RefusalOf(rec, TargetOf(node))) {
+        if (const char* refusal = refusalOf(rec, targetOf(node))) {
             refuse(refusal);
             return;
         }
@@ -438,7 +438,7 @@ struct Placer {
             break;
         }
         case RecKind::Risk: {
-            const int32_t group = NodeGroup(node);
+            const int32_t group = nodeGroup(node);
             const char kind = group == 2 ? kKindProblem : kKindProdRisk;
             KBNode* created = NewProdRiskNode(tree, node, kind, std::move(rec.risk));
             if (!created) return;
@@ -456,22 +456,22 @@ struct Placer {
     }
 };
 
-size_t FindFrom(const std::string& text, const char* what, size_t from = 0) {
+size_t findFrom(const std::string& text, const char* what, size_t from = 0) {
     return text.find(what, from);
 }
 
 } // namespace
 
-std::string CopyNodeToXml(const KBTree& tree, const KBNode* node) {
+std::string copyNodeToXml(const KBTree& tree, const KBNode* node) {
     if (!node) return {};
     SetXmlElement(&tree.element());
     std::string out = std::string("<xkorva clipboard>") + kCrLf;
-    AppendNode(out, *node);
+    appendNode(out, *node);
     out += "</xkorva>";
     return out;
 }
 
-PasteOutcome PasteClipboardText(KBTree& tree, std::string_view text, PasteUi& ui) {
+PasteOutcome pasteClipboardText(KBTree& tree, std::string_view text, PasteUi& ui) {
     PasteOutcome outcome;
     const auto refuse = [&](const char* message) {
         ui.warning(message);
@@ -509,7 +509,7 @@ PasteOutcome PasteClipboardText(KBTree& tree, std::string_view text, PasteUi& ui
                 top.name != "risk" && top.name != "problem")
                 continue; // other top-level tags are skipped
             PRec rec;
-            if (!ReadRecord(state, top, rec)) return refuse(kInvalidContent);
+            if (!readRecord(state, top, rec)) return refuse(kInvalidContent);
             records.push_back(std::move(rec));
         }
     } catch (const std::exception&) {
@@ -520,12 +520,12 @@ PasteOutcome PasteClipboardText(KBTree& tree, std::string_view text, PasteUi& ui
                       "allows; nothing was pasted.");
 
     KBNode* target = tree.focused;
-    const Target where = TargetOf(target);
+    const Target where = targetOf(target);
 
     // Exactly what would be added must fit the element's arrays.
     Counts adding;
-    for (const PRec& rec : records) CountPlacement(rec, where, adding);
-    const StructureReport now = CheckStructure(tree);
+    for (const PRec& rec : records) countPlacement(rec, where, adding);
+    const StructureReport now = checkStructure(tree);
     int32_t questions = adding.questions;
     bool fits = true;
     for (size_t g = 0; g < kGroupCount; ++g) {
@@ -542,12 +542,12 @@ PasteOutcome PasteClipboardText(KBTree& tree, std::string_view text, PasteUi& ui
     bool warned = false;
     {
         const std::string lowered = Lower(text);
-        const size_t c = FindFrom(lowered, "<category>");
-        const size_t t = FindFrom(lowered, "<template>");
-        const size_t r = FindFrom(lowered, "<risk>");
-        const size_t p = FindFrom(lowered, "<problem>");
+        const size_t c = findFrom(lowered, "<category>");
+        const size_t t = findFrom(lowered, "<template>");
+        const size_t r = findFrom(lowered, "<risk>");
+        const size_t p = findFrom(lowered, "<problem>");
         const auto closesAfter = [&](size_t at) {
-            return FindFrom(lowered, "/category", at) != std::string::npos;
+            return findFrom(lowered, "/category", at) != std::string::npos;
         };
         const auto ask = [&](const char* message) {
             if (!ui.confirm(message)) return false;

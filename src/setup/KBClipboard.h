@@ -24,7 +24,7 @@ namespace korva::kb {
 constexpr size_t kMaxClipboardText = 64u * 1024u * 1024u;
 
 // The clipboard text of a node and its subtree ("" for no node).
-std::string CopyNodeToXml(const KBTree& tree, const KBNode* node);
+std::string copyNodeToXml(const KBTree& tree, const KBNode* node);
 
 // What a paste asks of the user.
 class PasteUi {
@@ -44,7 +44,7 @@ struct PasteOutcome {
 };
 
 // Pastes the clipboard text at the tree's focused node.
-PasteOutcome PasteClipboardText(KBTree& tree, std::string_view text, PasteUi& ui);
+PasteOutcome pasteClipboardText(KBTree& tree, std::string_view text, PasteUi& ui);
 
 // The messages of the checks.
 extern const char* const kNothingToPaste;

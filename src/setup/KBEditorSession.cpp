@@ -10,7 +10,7 @@
 
 namespace korva::kb {
 
-std::string RestructureRefusal(const TElement& element, bool userIsAdmin) {
+std::string restructureRefusal(const TElement& element, bool userIsAdmin) {
     if (IsExtractElement(element))
         return "This element is an extract file: its knowledge base is changed in the master "
                "file it was made from.";
@@ -38,7 +38,7 @@ KBEditorSession::KBEditorSession(TElement& element) : element_(element) {
     // A demonstration element's dates move when it is read; its snapshot carries no marker so
     // that reading it back moves nothing.
     element_.demo.clear();
-    const TElementFileReport report = EncodeElementFile(element_, snapshot_);
+    const TElementFileReport report = encodeElementFile(element_, snapshot_);
     element_.demo = keptDemo_;
     snapshotTaken_ = report.result == 0;
     if (!snapshotTaken_) {
@@ -64,7 +64,7 @@ void KBEditorSession::restoreKeptFields() {
 
 bool KBEditorSession::accept() {
     if (closed_) return true;
-    if (!CheckStructure(*tree_).ok()) return false;
+    if (!checkStructure(*tree_).ok()) return false;
     if (tree_->itemsChanged || tree_->itemsDeleted) {
         if (!tree_->Rebuild()) return false;
     }

@@ -21,7 +21,7 @@ namespace korva::kb {
 // Why the editor may not restructure this element; empty when it may. An element kept on an
 // element server or an extract is refused: the arrays would be renumbered without the server
 // or the master knowing. A user without the set-up right is refused too.
-std::string RestructureRefusal(const TElement& element, bool userIsAdmin);
+std::string restructureRefusal(const TElement& element, bool userIsAdmin);
 
 class KBEditorSession {
 public:

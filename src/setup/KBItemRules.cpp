@@ -12,7 +12,7 @@
 
 namespace korva::kb {
 
-KBNode* CategoryOrGroupOf(KBNode* node) {
+KBNode* categoryOrGroupOf(KBNode* node) {
     while (node && !node->isCategory() && !node->isGroup()) node = node->parent;
     return node;
 }
@@ -28,7 +28,7 @@ KBNode* Focus(KBTree& tree, KBNode* node) {
 }
 
 // In front of the trailing run of categories, or as the last child.
-KBNode* InsertAmongItems(KBTree& tree, KBNode* parent, std::unique_ptr<KBNode> node) {
+KBNode* insertAmongItems(KBTree& tree, KBNode* parent, std::unique_ptr<KBNode> node) {
     if (parent->lastChild() && parent->lastChild()->isCategory()) {
         KBNode* first = parent->lastChild();
         while (first->prevSibling() && first->prevSibling()->isCategory())
@@ -41,7 +41,7 @@ KBNode* InsertAmongItems(KBTree& tree, KBNode* parent, std::unique_ptr<KBNode> n
 } // namespace
 
 KBNode* NewCategoryNode(KBTree& tree, KBNode* node, std::unique_ptr<TCategory> record) {
-    KBNode* parent = CategoryOrGroupOf(node);
+    KBNode* parent = categoryOrGroupOf(node);
     if (!parent) return nullptr;
     if (!record) {
         record = std::make_unique<TCategory>();
@@ -49,12 +49,12 @@ KBNode* NewCategoryNode(KBTree& tree, KBNode* node, std::unique_ptr<TCategory> r
         record->weight = 10;
     }
     record->owner = &tree.element();
-    return Focus(tree, tree.insert(KBTree::MakeNode(std::move(record)), parent, Attach::LastChild));
+    return Focus(tree, tree.insert(KBTree::makeNode(std::move(record)), parent, Attach::LastChild));
 }
 
 KBNode* NewTemplateNode(KBTree& tree, KBNode* node, std::unique_ptr<TTemplate> record) {
-    KBNode* parent = CategoryOrGroupOf(node);
-    if (!parent || !parent->isCategory() || NodeGroup(parent) != 0) return nullptr;
+    KBNode* parent = categoryOrGroupOf(node);
+    if (!parent || !parent->isCategory() || nodeGroup(parent) != 0) return nullptr;
     if (!record) {
         record = std::make_unique<TTemplate>();
         InitTemplate(*record);
@@ -64,12 +64,12 @@ KBNode* NewTemplateNode(KBTree& tree, KBNode* node, std::unique_ptr<TTemplate> r
         record->weight = 10;
     }
     record->owner = &tree.element();
-    return Focus(tree, InsertAmongItems(tree, parent, KBTree::MakeNode(std::move(record))));
+    return Focus(tree, insertAmongItems(tree, parent, KBTree::makeNode(std::move(record))));
 }
 
 KBNode* NewProdRiskNode(KBTree& tree, KBNode* node, char kind, std::unique_ptr<TProdRisk> record) {
-    KBNode* parent = CategoryOrGroupOf(node);
-    if (!parent || !parent->isCategory() || NodeGroup(parent) < 1) return nullptr;
+    KBNode* parent = categoryOrGroupOf(node);
+    if (!parent || !parent->isCategory() || nodeGroup(parent) < 1) return nullptr;
     if (!record) {
         record = kind == kKindProblem ? std::unique_ptr<TProdRisk>(std::make_unique<TProblem>())
                                       : std::make_unique<TProdRisk>();
@@ -82,9 +82,9 @@ KBNode* NewProdRiskNode(KBTree& tree, KBNode* node, char kind, std::unique_ptr<T
         record->level = kLevelHigh;
         record->weight = 10;
     }
-    record = ConvertRiskKind(std::move(record), kind);
+    record = convertRiskKind(std::move(record), kind);
     record->owner = &tree.element();
-    return Focus(tree, InsertAmongItems(tree, parent, KBTree::MakeNode(std::move(record))));
+    return Focus(tree, insertAmongItems(tree, parent, KBTree::makeNode(std::move(record))));
 }
 
 KBNode* NewQuestionNode(KBTree& tree, KBNode* node, std::unique_ptr<TQuestion> record) {
@@ -96,13 +96,13 @@ KBNode* NewQuestionNode(KBTree& tree, KBNode* node, std::unique_ptr<TQuestion> r
         record->maxWeight = 10;
         record->answer = kAnswerUnknown;
     }
-    return Focus(tree, tree.insert(KBTree::MakeNode(std::move(record)), node, Attach::LastChild));
+    return Focus(tree, tree.insert(KBTree::makeNode(std::move(record)), node, Attach::LastChild));
 }
 
-std::string NodeItemId(const KBNode& node) {
+std::string nodeItemId(const KBNode& node) {
     const TItem* item = node.item();
     if (!item) return {};
-    const int32_t group = NodeGroup(&node);
+    const int32_t group = nodeGroup(&node);
     const bool sequential = group == 0 ? sequentialProcessIds : sequentialRiskIds;
     if (sequential) return FormatRiskId(*item);
     std::string path;
@@ -144,7 +144,7 @@ int32_t OtherWeights(const KBNode& node) {
     return sum;
 }
 
-std::string CategoryWeightText(int32_t weight, int32_t otherWeights) {
+std::string categoryWeightText(int32_t weight, int32_t otherWeights) {
     const int32_t total = weight + otherWeights;
     if (total == 0) return "out of 0 ( 0.0% )";
     char text[64];
@@ -153,7 +153,7 @@ std::string CategoryWeightText(int32_t weight, int32_t otherWeights) {
     return text;
 }
 
-std::string ItemNumberLabel(const std::string& prefix, int32_t counter, int32_t number) {
+std::string itemNumberLabel(const std::string& prefix, int32_t counter, int32_t number) {
     const int32_t shown = number == 0 ? counter + 1 : number;
     const int32_t reference = number == 0 ? counter + 1 : counter;
     const size_t digits = std::max<size_t>(2, std::to_string(std::max(reference, 0)).size());
@@ -162,7 +162,7 @@ std::string ItemNumberLabel(const std::string& prefix, int32_t counter, int32_t 
     return prefix + text;
 }
 
-std::string WithoutTrailingBreaks(const std::string& text) {
+std::string withoutTrailingBreaks(const std::string& text) {
     std::string result = text;
     while (!result.empty() &&
            (result.back() == '\r' || result.back() == '\n' || result.back() == ' '))
@@ -177,7 +177,7 @@ std::string Upper(std::string text) {
     return text;
 }
 
-const std::string* RecordName(const KBNode& node) {
+const std::string* recordName(const KBNode& node) {
     if (const TCategory* category = node.category()) return &category->name;
     if (const TItem* item = node.item()) return &item->name;
     return nullptr;
@@ -185,21 +185,21 @@ const std::string* RecordName(const KBNode& node) {
 
 } // namespace
 
-bool HasDuplicateName(const KBTree& tree, const KBNode& node, const std::string& name) {
-    const int32_t group = NodeGroup(&node);
+bool hasDuplicateName(const KBTree& tree, const KBNode& node, const std::string& name) {
+    const int32_t group = nodeGroup(&node);
     if (group < 0) return false;
     const std::string wanted = Upper(platform::trimmed(name, platform::kBlanksTabsAndLineEnds));
     bool found = false;
     KBTree::forEachBelow(*tree.group(group), [&](KBNode& other) {
         if (found || &other == &node || other.kind() != node.kind()) return;
-        if (const std::string* otherName = RecordName(other))
+        if (const std::string* otherName = recordName(other))
             found =
                 Upper(platform::trimmed(*otherName, platform::kBlanksTabsAndLineEnds)) == wanted;
     });
     return found;
 }
 
-bool QuestionValid(const std::string& futureForm, const std::string& currentForm, uint8_t answer,
+bool questionValid(const std::string& futureForm, const std::string& currentForm, uint8_t answer,
                    int32_t weight) {
     if (platform::trimmed(futureForm, platform::kBlanksTabsAndLineEnds).empty() ||
         platform::trimmed(currentForm, platform::kBlanksTabsAndLineEnds).empty())
@@ -207,7 +207,7 @@ bool QuestionValid(const std::string& futureForm, const std::string& currentForm
     return !(answer == kAnswerPartial && weight < 4);
 }
 
-void RecomputeTemplateSums(TElement& element, KBNode& templateNode) {
+void recomputeTemplateSums(TElement& element, KBNode& templateNode) {
     TTemplate* templ = templateNode.templ();
     if (!templ) return;
     int32_t maximum = 0;
@@ -225,7 +225,7 @@ void RecomputeTemplateSums(TElement& element, KBNode& templateNode) {
     templ->level = ComputeTemplateLevel(element, *templ, false, kImpactActive);
 }
 
-void UpdateParentTotalWeight(KBNode& node, int32_t weight) {
+void updateParentTotalWeight(KBNode& node, int32_t weight) {
     if (node.parent) {
         if (TCategory* parent = node.parent->category())
             parent->totalWeight =
@@ -233,7 +233,7 @@ void UpdateParentTotalWeight(KBNode& node, int32_t weight) {
     }
 }
 
-KBNode* StepToSameKind(const KBTree& tree, KBNode* node, bool forward) {
+KBNode* stepToSameKind(const KBTree& tree, KBNode* node, bool forward) {
     if (!node) return nullptr;
     const char kind = node->kind();
     const bool groupEndsBackwards =

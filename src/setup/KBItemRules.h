@@ -22,7 +22,7 @@ constexpr int32_t kAddProdRisk = 104;
 constexpr int32_t kAddProblem = 105;
 
 // The nearest category or group node at or above the node (past questions and items).
-KBNode* CategoryOrGroupOf(KBNode* node);
+KBNode* categoryOrGroupOf(KBNode* node);
 
 // Each creates a record (or takes the one given, as a paste does), adds its node, focuses it
 // and records it as the tree's new-item node. nullptr when the place does not take that kind.
@@ -33,38 +33,38 @@ KBNode* NewProdRiskNode(KBTree& tree, KBNode* node, char kind,
                         std::unique_ptr<TProdRisk> record = nullptr);
 
 // The item identifier as the tree stands ("A-3.2.4", or the running number).
-std::string NodeItemId(const KBNode& node);
+std::string nodeItemId(const KBNode& node);
 
 // Weights of the node's siblings without the node (categories by category weight, items by
 // item weight).
 int32_t OtherWeights(const KBNode& node);
 // "out of 0 ( 0.0% )" or "out of %d ( %5.1f%% )".
-std::string CategoryWeightText(int32_t weight, int32_t otherWeights);
+std::string categoryWeightText(int32_t weight, int32_t otherWeights);
 // "A-" + the item number (or the counter + 1 for an item without one), zero-padded to the
 // digits of the counter (counter + 1 without a number), at least 2.
-std::string ItemNumberLabel(const std::string& prefix, int32_t counter, int32_t number);
+std::string itemNumberLabel(const std::string& prefix, int32_t counter, int32_t number);
 
 // True when another record of the same kind in the node's group has this name (upper-cased,
 // trimmed).
-bool HasDuplicateName(const KBTree& tree, const KBNode& node, const std::string& name);
+bool hasDuplicateName(const KBTree& tree, const KBNode& node, const std::string& name);
 
 // Texts without trailing CR, LF and blanks, and trimmed.
-std::string WithoutTrailingBreaks(const std::string& text);
+std::string withoutTrailingBreaks(const std::string& text);
 
 // Question validity: both forms present and not (answer Partial and weight below 4).
-bool QuestionValid(const std::string& futureForm, const std::string& currentForm, uint8_t answer,
+bool questionValid(const std::string& futureForm, const std::string& currentForm, uint8_t answer,
                    int32_t weight);
 
 // The template's two sums again from its questions: the maximum adds the weight of every
 // applicable question, the score the weight for Yes and weight x partial / 10 (halves up) for
 // Partial; then its level.
-void RecomputeTemplateSums(TElement& element, KBNode& templateNode);
+void recomputeTemplateSums(TElement& element, KBNode& templateNode);
 
 // The parent category's total weight after an item of weight `weight` was saved.
-void UpdateParentTotalWeight(KBNode& node, int32_t weight);
+void updateParentTotalWeight(KBNode& node, int32_t weight);
 
 // The dialog for the next or previous record of the same kind in tree order (a group node
 // ends the walk forwards and, for categories and risks, backwards too); nullptr none.
-KBNode* StepToSameKind(const KBTree& tree, KBNode* node, bool forward);
+KBNode* stepToSameKind(const KBTree& tree, KBNode* node, bool forward);
 
 } // namespace korva::kb

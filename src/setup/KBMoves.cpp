@@ -4,18 +4,18 @@ namespace korva::kb {
 
 namespace {
 
-bool IsRiskKind(char k) {
+bool isRiskKind(char k) {
     return k == kKindProdRisk || k == kKindProblem;
 }
-bool IsRiskGroup(char g) {
+bool isRiskGroup(char g) {
     return g == 'b' || g == 'c';
 }
 
 // A product risk or problem follows the group it now stands in.
-void FollowGroupKind(KBNode& node) {
+void followGroupKind(KBNode& node) {
     const auto [group, kind] = GetNodeGroupAndKind(&node);
     const auto fix = [group = group](KBNode& n) {
-        if (!n.record || !IsRiskKind(n.record->kind)) return;
+        if (!n.record || !isRiskKind(n.record->kind)) return;
         if (group == 'b') n.record->kind = kKindProdRisk;
         if (group == 'c') n.record->kind = kKindProblem;
     };
@@ -24,7 +24,7 @@ void FollowGroupKind(KBNode& node) {
 }
 
 // The last node of the run of non-category siblings that starts at `node`.
-KBNode* EndOfItemRun(KBNode* node) {
+KBNode* endOfItemRun(KBNode* node) {
     KBNode* last = node;
     for (KBNode* n = node->nextSibling(); n && !n->isCategory(); n = n->nextSibling()) last = n;
     return last;
@@ -32,7 +32,7 @@ KBNode* EndOfItemRun(KBNode* node) {
 
 } // namespace
 
-bool IsLegalDrop(const KBNode* source, const KBNode* target) {
+bool isLegalDrop(const KBNode* source, const KBNode* target) {
     if (!source || !target || target == source || target->isInside(source)) return false;
     const auto [gS, kS] = GetNodeGroupAndKind(source);
     const auto [gT, kT] = GetNodeGroupAndKind(target);
@@ -41,20 +41,20 @@ bool IsLegalDrop(const KBNode* source, const KBNode* target) {
     case kKindCategory:
         if (gS == 'a')
             return gT == 'a' && (kT == kKindCategory || kT == kKindTemplate || kT == 'a');
-        return IsRiskGroup(gT) && (kT == kKindCategory || IsRiskKind(kT) || kT == 'b' || kT == 'c');
+        return isRiskGroup(gT) && (kT == kKindCategory || isRiskKind(kT) || kT == 'b' || kT == 'c');
     case kKindTemplate:
         return gT == 'a' && (kT == kKindCategory || kT == kKindTemplate);
     case kKindQuestion:
         return gT == 'a' && (kT == kKindQuestion || kT == kKindTemplate);
     case kKindProdRisk:
     case kKindProblem:
-        return IsRiskGroup(gT) && (kT == kKindCategory || IsRiskKind(kT));
+        return isRiskGroup(gT) && (kT == kKindCategory || isRiskKind(kT));
     default:
         return false;
     }
 }
 
-bool MoveNode(KBTree& tree, KBNode* source, KBNode* target, const Attach* attach, DropMode drop,
+bool moveNode(KBTree& tree, KBNode* source, KBNode* target, const Attach* attach, DropMode drop,
               UndoRecord& undo) {
     if (!source || !target || source->isGroup() || target->isInside(source)) return false;
     KBNode* anchor = target;
@@ -77,7 +77,7 @@ bool MoveNode(KBTree& tree, KBNode* source, KBNode* target, const Attach* attach
             if (kS == kT) {
                 mode = Attach::Before;
             } else if (source->isCategory() && target->isItem()) {
-                anchor = EndOfItemRun(target);
+                anchor = endOfItemRun(target);
                 mode = Attach::After;
             } else if (source->isItem() && target->isCategory() && !target->children.empty()) {
                 KBNode* first = target->firstChild();
@@ -85,7 +85,7 @@ bool MoveNode(KBTree& tree, KBNode* source, KBNode* target, const Attach* attach
                     anchor = first;
                     mode = Attach::Before;
                 } else {
-                    anchor = EndOfItemRun(first);
+                    anchor = endOfItemRun(first);
                     mode = Attach::After;
                 }
             } else if (source->isItem() && target->isItem()) {
@@ -120,22 +120,22 @@ bool MoveNode(KBTree& tree, KBNode* source, KBNode* target, const Attach* attach
     if (!taken) return false;
     KBNode* placed = tree.insert(std::move(taken), anchor, mode);
     if (!placed) return false;
-    FollowGroupKind(*placed);
+    followGroupKind(*placed);
     undo.node = back.node;
     undo.anchor = back.anchor;
     undo.mode = back.mode;
     return true;
 }
 
-bool DropNode(KBTree& tree, KBNode* source, KBNode* target, DropMode drop, UndoRecord& undo) {
-    if (!IsLegalDrop(source, target)) return false;
-    if (!MoveNode(tree, source, target, nullptr, drop, undo)) return false;
+bool dropNode(KBTree& tree, KBNode* source, KBNode* target, DropMode drop, UndoRecord& undo) {
+    if (!isLegalDrop(source, target)) return false;
+    if (!moveNode(tree, source, target, nullptr, drop, undo)) return false;
     undo.enabled = true;
     tree.itemsChanged = true;
     return true;
 }
 
-bool UndoMove(KBTree& tree, UndoRecord& undo) {
+bool undoMove(KBTree& tree, UndoRecord& undo) {
     if (!undo.enabled) return false;
     undo.enabled = false;
     if (!undo.node || !undo.anchor) {
@@ -145,7 +145,7 @@ bool UndoMove(KBTree& tree, UndoRecord& undo) {
     KBNode* node = undo.node;
     const Attach mode = undo.mode;
     UndoRecord ignored;
-    const bool moved = MoveNode(tree, node, undo.anchor, &mode, DropMode::On, ignored);
+    const bool moved = moveNode(tree, node, undo.anchor, &mode, DropMode::On, ignored);
     if (moved) {
         for (KBNode* n = node->parent; n; n = n->parent) n->expanded = true;
     }
@@ -153,13 +153,13 @@ bool UndoMove(KBTree& tree, UndoRecord& undo) {
     return moved;
 }
 
-bool CanIndent(const KBNode* node) {
+bool canIndent(const KBNode* node) {
     if (!node || !node->isCategory()) return false;
     const KBNode* prev = node->prevSibling();
     return prev && prev->isCategory();
 }
 
-bool CanOutdent(const KBNode* node) {
+bool canOutdent(const KBNode* node) {
     return node && node->isCategory() && node->parent && node->parent->isCategory();
 }
 
@@ -178,12 +178,12 @@ bool OutdentCategory(KBTree& tree, KBNode* node) {
     KBNode* parent = node->parent;
     auto taken = tree.detach(node);
     tree.insert(std::move(taken), parent, Attach::After);
-    FollowGroupKind(*node);
+    followGroupKind(*node);
     tree.itemsChanged = true;
     return true;
 }
 
-void SetTreeExpansion(KBTree& tree, int32_t mode) {
+void setTreeExpansion(KBTree& tree, int32_t mode) {
     if (mode == kResetTree) {
         while (tree.focused && tree.focused->level() > 1) tree.focused = tree.focused->parent;
     }
@@ -215,14 +215,14 @@ void SetTreeExpansion(KBTree& tree, int32_t mode) {
     tree.forEach(rule);
 }
 
-bool IsNodeExpandable(const KBNode* node) {
+bool isNodeExpandable(const KBNode* node) {
     if (!node || node->isQuestion()) return false;
     const char k = node->kind();
     if (k == kKindProdRisk || k == kKindProblem) return false;
     if (k == kKindTemplate && node->expanded) return false;
     if (!node->children.empty() && !node->expanded) return true;
     for (const auto& child : node->children)
-        if (IsNodeExpandable(child.get())) return true;
+        if (isNodeExpandable(child.get())) return true;
     return false;
 }
 

@@ -23,25 +23,25 @@ struct UndoRecord {
 };
 
 // May `source` be dropped on `target`?
-bool IsLegalDrop(const KBNode* source, const KBNode* target);
+bool isLegalDrop(const KBNode* source, const KBNode* target);
 
 // Moves `source` with its subtree to `target`: with `attach` given the place is taken as it
 // stands, otherwise it is derived from the drop mode. Records the undo step. False when
 // nothing moved.
-bool MoveNode(KBTree& tree, KBNode* source, KBNode* target, const Attach* attach, DropMode drop,
+bool moveNode(KBTree& tree, KBNode* source, KBNode* target, const Attach* attach, DropMode drop,
               UndoRecord& undo);
 
 // A drop as the editor runs it: legal check, move, undo enabled, itemsChanged.
-bool DropNode(KBTree& tree, KBNode* source, KBNode* target, DropMode drop, UndoRecord& undo);
+bool dropNode(KBTree& tree, KBNode* source, KBNode* target, DropMode drop, UndoRecord& undo);
 
 // Moves the last dropped node back (once); expands its ancestors. False when there was nothing
 // to undo.
-bool UndoMove(KBTree& tree, UndoRecord& undo);
+bool undoMove(KBTree& tree, UndoRecord& undo);
 
 // Indent: a category whose previous sibling is a category becomes that sibling's last child.
 // Outdent: a category whose parent is a category goes right after its parent.
-bool CanIndent(const KBNode* node);
-bool CanOutdent(const KBNode* node);
+bool canIndent(const KBNode* node);
+bool canOutdent(const KBNode* node);
 bool IndentCategory(KBTree& tree, KBNode* node);
 bool OutdentCategory(KBTree& tree, KBNode* node);
 
@@ -55,9 +55,9 @@ enum ExpandMode : int32_t {
 };
 // Sets the expanded marks of the nodes (Reset Tree first moves the focus up to a first-level
 // category or group node).
-void SetTreeExpansion(KBTree& tree, int32_t mode);
+void setTreeExpansion(KBTree& tree, int32_t mode);
 
 // May Expand Branch do anything for this node?
-bool IsNodeExpandable(const KBNode* node);
+bool isNodeExpandable(const KBNode* node);
 
 } // namespace korva::kb

@@ -8,13 +8,13 @@ namespace korva::kb {
 
 namespace {
 
-TTemplate* OwnerTemplate(const KBNode& question) {
+TTemplate* ownerTemplate(const KBNode& question) {
     return question.parent ? question.parent->templ() : nullptr;
 }
 
 void MakeQuestionNA(TElement& element, KBNode& node) {
     TQuestion* question = node.question();
-    TTemplate* templ = OwnerTemplate(node);
+    TTemplate* templ = ownerTemplate(node);
     if (!question) return;
     if (question->answer != kAnswerNotApplicable) {
         if (templ) {
@@ -63,9 +63,9 @@ void MakeCategoryNA(TElement& element, KBNode& node) {
     }
 }
 
-void RestoreQuestion(TElement& element, KBNode& node) {
+void restoreQuestion(TElement& element, KBNode& node) {
     TQuestion* question = node.question();
-    TTemplate* templ = OwnerTemplate(node);
+    TTemplate* templ = ownerTemplate(node);
     if (!question || question->answer != kAnswerNotApplicable) return;
     if (templ) {
         templ->weightTotal += question->maxWeight;
@@ -75,9 +75,9 @@ void RestoreQuestion(TElement& element, KBNode& node) {
     question->compliant = 0;
 }
 
-void RestoreTemplate(TElement& element, KBNode& node) {
+void restoreTemplate(TElement& element, KBNode& node) {
     for (auto& child : node.children)
-        if (child->isQuestion()) RestoreQuestion(element, *child);
+        if (child->isQuestion()) restoreQuestion(element, *child);
     TTemplate* templ = node.templ();
     if (!templ) return;
     if (templ->weightTotal == 0) {
@@ -94,7 +94,7 @@ void RestoreTemplate(TElement& element, KBNode& node) {
     templ->level = ComputeTemplateLevel(element, *templ, false, kImpactActive);
 }
 
-void RestoreRisk(TElement& element, KBNode& node) {
+void restoreRisk(TElement& element, KBNode& node) {
     TProdRisk* risk = node.risk();
     if (!risk) return;
     risk->level = kLevelNotApplicable;
@@ -108,20 +108,20 @@ void RestoreRisk(TElement& element, KBNode& node) {
     risk->level = ComputeRiskLevel(element, *risk, kImpactActive);
 }
 
-void RestoreCategory(TElement& element, KBNode& node) {
+void restoreCategory(TElement& element, KBNode& node) {
     for (auto& child : node.children) {
         if (child->isCategory())
-            RestoreCategory(element, *child);
+            restoreCategory(element, *child);
         else if (child->templ())
-            RestoreTemplate(element, *child);
+            restoreTemplate(element, *child);
         else if (child->risk())
-            RestoreRisk(element, *child);
+            restoreRisk(element, *child);
     }
 }
 
 } // namespace
 
-NaScan ScanNodeForNAs(const KBNode* node) {
+NaScan scanNodeForNAs(const KBNode* node) {
     NaScan scan;
     if (!node || node->isGroup() || node->isQuestion()) return scan;
     std::vector<const KBNode*> stack{node};
@@ -144,7 +144,7 @@ NaScan ScanNodeForNAs(const KBNode* node) {
     return scan;
 }
 
-bool MakeNodeNA(KBTree& tree, KBNode* node) {
+bool makeNodeNA(KBTree& tree, KBNode* node) {
     if (!node) return false;
     TElement& element = tree.element();
     if (node->isGroup() || node->isCategory())
@@ -159,22 +159,22 @@ bool MakeNodeNA(KBTree& tree, KBNode* node) {
     return true;
 }
 
-bool RestoreNodeFromNA(KBTree& tree, KBNode* node) {
+bool restoreNodeFromNA(KBTree& tree, KBNode* node) {
     if (!node) return false;
     TElement& element = tree.element();
     if (node->isGroup() || node->isCategory())
-        RestoreCategory(element, *node);
+        restoreCategory(element, *node);
     else if (node->templ())
-        RestoreTemplate(element, *node);
+        restoreTemplate(element, *node);
     else if (node->isQuestion())
-        RestoreQuestion(element, *node);
+        restoreQuestion(element, *node);
     else if (node->risk())
-        RestoreRisk(element, *node);
+        restoreRisk(element, *node);
     element.modified = 1;
     return true;
 }
 
-void RenumberRisks(KBTree& tree, int32_t processBase, int32_t productBase, int32_t problemBase) {
+void renumberRisks(KBTree& tree, int32_t processBase, int32_t productBase, int32_t problemBase) {
     TElement& element = tree.element();
     element.riskTypes[0].itemNumberCounter = processBase;
     element.riskTypes[1].itemNumberCounter = productBase;

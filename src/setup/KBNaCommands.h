@@ -15,15 +15,15 @@ struct NaScan {
 };
 // The questions below a category, template, product risk or problem (the walk stops at the
 // first product risk or problem it meets); both false for a question, a group node or none.
-NaScan ScanNodeForNAs(const KBNode* node);
+NaScan scanNodeForNAs(const KBNode* node);
 
 // By the kind of the node: a group or category recursively, a template with its questions, a
 // question, a product risk or problem. Mark the element modified. False without a node.
-bool MakeNodeNA(KBTree& tree, KBNode* node);
-bool RestoreNodeFromNA(KBTree& tree, KBNode* node);
+bool makeNodeNA(KBTree& tree, KBNode* node);
+bool restoreNodeFromNA(KBTree& tree, KBNode* node);
 
 // Sets the three item-number counters to the bases, then numbers every template, product risk
 // and problem in tree order from its group's counter; marks the element modified.
-void RenumberRisks(KBTree& tree, int32_t processBase, int32_t productBase, int32_t problemBase);
+void renumberRisks(KBTree& tree, int32_t processBase, int32_t productBase, int32_t problemBase);
 
 } // namespace korva::kb

@@ -60,13 +60,13 @@ std::pair<char, char> GetNodeGroupAndKind(const KBNode* node) {
     return {group ? group->groupLetter : '-', node->kind()};
 }
 
-int32_t NodeGroup(const KBNode* node) {
+int32_t nodeGroup(const KBNode* node) {
     if (!node) return -1;
     const KBNode* group = node->groupNode();
     return group ? group->groupIndex : -1;
 }
 
-std::unique_ptr<TProdRisk> ConvertRiskKind(std::unique_ptr<TProdRisk> record, char kind) {
+std::unique_ptr<TProdRisk> convertRiskKind(std::unique_ptr<TProdRisk> record, char kind) {
     if (!record) return record;
     const bool isProblem = dynamic_cast<TProblem*>(record.get()) != nullptr;
     if ((kind == kKindProblem) == isProblem) {
@@ -99,14 +99,14 @@ KBTree::KBTree(TElement& element) : element_(element) {
 
 KBTree::~KBTree() = default;
 
-std::unique_ptr<KBNode> KBTree::MakeNode(std::unique_ptr<TModelRecord> record) {
+std::unique_ptr<KBNode> KBTree::makeNode(std::unique_ptr<TModelRecord> record) {
     auto node = std::make_unique<KBNode>();
     node->record = record.get();
     node->owned = std::move(record);
     return node;
 }
 
-std::unique_ptr<KBNode> KBTree::MakeNode(TModelRecord* record) {
+std::unique_ptr<KBNode> KBTree::makeNode(TModelRecord* record) {
     auto node = std::make_unique<KBNode>();
     node->record = record;
     return node;
@@ -138,7 +138,7 @@ void KBTree::Build() {
                     }
                 }
             }
-            KBNode* node = insert(MakeNode(category), parent, Attach::LastChild);
+            KBNode* node = insert(makeNode(category), parent, Attach::LastChild);
             lastAtLevel[static_cast<size_t>(depth)] = node;
             std::fill(lastAtLevel.begin() + depth + 1, lastAtLevel.end(), nullptr);
             categoryWeights += category->weight;
@@ -149,13 +149,13 @@ void KBTree::Build() {
                 const int32_t slot = category->firstItem - 1 + k;
                 TItem* item = slot >= 0 && slot < group.itemCount ? group.items.Get(slot) : nullptr;
                 if (!item) continue;
-                KBNode* itemNode = insert(MakeNode(item), node, Attach::LastChild);
+                KBNode* itemNode = insert(makeNode(item), node, Attach::LastChild);
                 itemWeights += item->weight;
-                if (TTemplate* templ = AsTemplate(item); templ && g == 0) {
+                if (TTemplate* templ = asTemplate(item); templ && g == 0) {
                     templates.push_back(templ);
                     for (int32_t q = 0; q < templ->questionCount; ++q) {
-                        if (TQuestion* question = TemplateQuestion(group, *templ, q))
-                            insert(MakeNode(question), itemNode, Attach::LastChild);
+                        if (TQuestion* question = templateQuestion(group, *templ, q))
+                            insert(makeNode(question), itemNode, Attach::LastChild);
                     }
                 }
             }
@@ -267,7 +267,7 @@ namespace {
 
 using Pool = std::map<TModelRecord*, std::unique_ptr<TModelRecord>>;
 
-template <class T, int32_t N> void TakeBlock(RecordBlock<T, N>& block, Pool& pool) {
+template <class T, int32_t N> void takeBlock(RecordBlock<T, N>& block, Pool& pool) {
     for (int32_t i = 0; i < N; ++i) {
         std::unique_ptr<T>& slot = block[i];
         if (slot) {
@@ -277,7 +277,7 @@ template <class T, int32_t N> void TakeBlock(RecordBlock<T, N>& block, Pool& poo
     }
 }
 
-template <class T> std::unique_ptr<T> TakeFromPool(Pool& pool, TModelRecord* record) {
+template <class T> std::unique_ptr<T> takeFromPool(Pool& pool, TModelRecord* record) {
     auto it = pool.find(record);
     if (it == pool.end()) return nullptr;
     std::unique_ptr<TModelRecord> owned = std::move(it->second);
@@ -288,15 +288,15 @@ template <class T> std::unique_ptr<T> TakeFromPool(Pool& pool, TModelRecord* rec
 } // namespace
 
 bool KBTree::Rebuild() {
-    if (!CheckStructure(*this).ok()) return false;
+    if (!checkStructure(*this).ok()) return false;
 
     // Every record the element or the tree owns goes into one pool; the walk takes back what
     // is still in the tree, and the rest (deleted nodes' records) is released at the end.
     Pool pool;
     for (TRiskType& group : element_.riskTypes) {
-        TakeBlock(group.categories, pool);
-        TakeBlock(group.items, pool);
-        TakeBlock(group.questions, pool);
+        takeBlock(group.categories, pool);
+        takeBlock(group.items, pool);
+        takeBlock(group.questions, pool);
     }
     forEach([&](KBNode& node) {
         if (node.owned) pool[node.owned.get()] = std::move(node.owned);
@@ -323,7 +323,7 @@ bool KBTree::Rebuild() {
 
         forEachBelow(*groups_[static_cast<size_t>(g)], [&](KBNode& node) {
             if (node.isCategory()) {
-                auto record = TakeFromPool<TCategory>(pool, node.record);
+                auto record = takeFromPool<TCategory>(pool, node.record);
                 if (!record) return;
                 TCategory& category = *record;
                 const int32_t index = group.categoryCount + 1;
@@ -366,10 +366,10 @@ bool KBTree::Rebuild() {
                 if (!current) return; // items stand only inside categories
                 std::unique_ptr<TItem> record;
                 if (g == 0) {
-                    record = TakeFromPool<TTemplate>(pool, node.record);
+                    record = takeFromPool<TTemplate>(pool, node.record);
                 } else {
                     auto risk =
-                        ConvertRiskKind(TakeFromPool<TProdRisk>(pool, node.record), itemKind);
+                        convertRiskKind(takeFromPool<TProdRisk>(pool, node.record), itemKind);
                     record = std::move(risk);
                 }
                 if (!record) return;
@@ -388,7 +388,7 @@ bool KBTree::Rebuild() {
                 item.catIndex = currentIndex;
                 item.catRef = static_cast<int16_t>(currentIndex);
                 item.idnum = ++itemsInCategory;
-                currentTemplate = AsTemplate(&item);
+                currentTemplate = asTemplate(&item);
                 if (currentTemplate) {
                     currentTemplate->questionCount = 0;
                     currentTemplate->weightTotal = 0;
@@ -398,7 +398,7 @@ bool KBTree::Rebuild() {
                 }
             } else if (node.isQuestion()) {
                 if (!currentTemplate || g != 0) return;
-                auto record = TakeFromPool<TQuestion>(pool, node.record);
+                auto record = takeFromPool<TQuestion>(pool, node.record);
                 if (!record) return;
                 TQuestion& question = *record;
                 const int32_t position = processRisks.questionCount;
@@ -446,7 +446,7 @@ bool KBTree::Rebuild() {
 // ---------------------------------------------------------------------------------------------
 // Structure check, captions
 
-std::string GroupLabel(int32_t group) {
+std::string groupLabel(int32_t group) {
     switch (group) {
     case 0:
         return process_risk;
@@ -457,10 +457,10 @@ std::string GroupLabel(int32_t group) {
     }
 }
 
-StructureReport CheckStructure(const KBTree& tree) {
+StructureReport checkStructure(const KBTree& tree) {
     StructureReport report;
     tree.forEach([&](KBNode& node) {
-        const int32_t g = NodeGroup(&node);
+        const int32_t g = nodeGroup(&node);
         if (g < 0) return;
         const auto gi = static_cast<size_t>(g);
         if (node.isCategory())
@@ -474,7 +474,7 @@ StructureReport CheckStructure(const KBTree& tree) {
     int32_t questions = 0;
     for (int32_t g = 0; g < kGroupCount; ++g) {
         const auto gi = static_cast<size_t>(g);
-        const std::string label = GroupLabel(g);
+        const std::string label = groupLabel(g);
         const auto add = [&](const std::string& text) {
             if (!report.errors.empty()) report.errors += "\r\n";
             report.errors += text;
@@ -536,7 +536,7 @@ std::string GetNodeOutlineNumber(const KBNode* node) {
     return std::string(1, letter) + "-" + result;
 }
 
-std::string NodeNoun(const KBNode* node) {
+std::string nodeNoun(const KBNode* node) {
     if (!node) return "Item";
     switch (node->kind()) {
     case kKindCategory:
@@ -556,14 +556,14 @@ std::string NodeNoun(const KBNode* node) {
 
 namespace {
 
-std::string StripLineEnds(std::string text) {
+std::string stripLineEnds(std::string text) {
     while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
     return text;
 }
 
 } // namespace
 
-std::string NodeText(const KBNode& node) {
+std::string nodeText(const KBNode& node) {
     if (node.isGroup()) {
         switch (node.groupIndex) {
         case 0:
@@ -582,15 +582,15 @@ std::string NodeText(const KBNode& node) {
         std::string title = FormatItemTitle(*item, false);
         const std::string stored = FormatRiskId(*item);
         if (const size_t at = title.find(stored); at != std::string::npos)
-            title.replace(at, stored.size(), NodeItemId(node));
+            title.replace(at, stored.size(), nodeItemId(node));
         return title;
     }
     if (const TQuestion* question = node.question()) {
         std::string text;
         const KBNode* parent = node.parent;
-        if (parent && parent->item()) text = NodeItemId(*parent);
+        if (parent && parent->item()) text = nodeItemId(*parent);
         text += "." + std::to_string(node.indexInParent() + 1) + ":  ";
-        return text + StripLineEnds(question->currentForm);
+        return text + stripLineEnds(question->currentForm);
     }
     return {};
 }

@@ -70,7 +70,7 @@ struct KBNode {
 std::pair<char, char> GetNodeGroupAndKind(const KBNode* node);
 
 // The node's group index 0 .. 2, -1 for no node.
-int32_t NodeGroup(const KBNode* node);
+int32_t nodeGroup(const KBNode* node);
 
 class KBTree {
 public:
@@ -109,8 +109,8 @@ public:
     void remove(KBNode* node);
 
     // A node for a record the caller hands over (owned by the node) or one of the element's.
-    static std::unique_ptr<KBNode> MakeNode(std::unique_ptr<TModelRecord> record);
-    static std::unique_ptr<KBNode> MakeNode(TModelRecord* record);
+    static std::unique_ptr<KBNode> makeNode(std::unique_ptr<TModelRecord> record);
+    static std::unique_ptr<KBNode> makeNode(TModelRecord* record);
 
     // Editor state.
     KBNode* focused = nullptr;
@@ -132,24 +132,24 @@ struct StructureReport {
     std::string statistics; // "    #Cat|#Risk|#Ques" and one line per group
     bool ok() const { return errors.empty(); }
 };
-StructureReport CheckStructure(const KBTree& tree);
+StructureReport checkStructure(const KBTree& tree);
 
 // The group label in the plural ("Process Risks") and singular ("Process Risk").
-std::string GroupLabel(int32_t group);
+std::string groupLabel(int32_t group);
 
 // The outline number of a node: "A-3.2" for the second subcategory of first-level category 3
 // (and for the items below it), "A-3.0" for a first-level category, "A-0" for the group.
 std::string GetNodeOutlineNumber(const KBNode* node);
 
 // The text the tree shows for a node (before it is shortened to fit).
-std::string NodeText(const KBNode& node);
+std::string nodeText(const KBNode& node);
 
 // The noun of a node for menus and messages: "Category", "Problem", "Question", "Risk",
 // "Template", else "Item".
-std::string NodeNoun(const KBNode* node);
+std::string nodeNoun(const KBNode* node);
 
 // A product risk or problem record of the wanted kind ('R' or 'P') with the fields of
 // `record` (moved), or `record` itself when it already is one.
-std::unique_ptr<TProdRisk> ConvertRiskKind(std::unique_ptr<TProdRisk> record, char kind);
+std::unique_ptr<TProdRisk> convertRiskKind(std::unique_ptr<TProdRisk> record, char kind);
 
 } // namespace korva::kb

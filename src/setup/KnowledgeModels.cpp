@@ -23,7 +23,7 @@ platform::FileSystem& Fs() {
     return platform::fileSystem();
 }
 
-bool ModelExists(const std::string& folder, const std::string& name) {
+bool modelExists(const std::string& folder, const std::string& name) {
     return Fs().isRegularFile(platform::NativePath(ModelPath(folder, name)));
 }
 
@@ -31,29 +31,29 @@ char Lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
+bool equalNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
                                               [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
-bool LessNoCase(const std::string& a, const std::string& b) {
+bool lessNoCase(const std::string& a, const std::string& b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
                                         [](char x, char y) { return Lower(x) < Lower(y); });
 }
 
 // The list of `folder`: its lines, or none when it is missing. False when it exists and
 // cannot be read.
-bool ReadModelList(const std::string& folder, std::vector<ModelListLine>& lines) {
+bool readModelList(const std::string& folder, std::vector<ModelListLine>& lines) {
     lines.clear();
     const platform::NativePath path(folder + kModelListName);
     if (!Fs().exists(path)) return true;
     std::string text;
     if (!Fs().readFile(path, kMaxModelListBytes, text)) return false;
-    lines = ParseModelList(text);
+    lines = parseModelList(text);
     return true;
 }
 
-void ResetActions(TActionItemList& list) {
+void resetActions(TActionItemList& list) {
     list.items.clear();
     list.count = 0;
     list.nextDueDate = 0;
@@ -62,7 +62,7 @@ void ResetActions(TActionItemList& list) {
 
 } // namespace
 
-std::vector<ModelListLine> ParseModelList(std::string_view text) {
+std::vector<ModelListLine> parseModelList(std::string_view text) {
     std::vector<ModelListLine> lines;
     size_t start = 0;
     while (start < text.size()) {
@@ -78,7 +78,7 @@ std::vector<ModelListLine> ParseModelList(std::string_view text) {
     return lines;
 }
 
-std::string FormatModelList(const std::vector<std::string>& protectedNames,
+std::string formatModelList(const std::vector<std::string>& protectedNames,
                             const std::vector<std::string>& userNames) {
     std::string text;
     for (const std::string& name : protectedNames) text += "*" + name + "\r\n";
@@ -86,83 +86,83 @@ std::string FormatModelList(const std::vector<std::string>& protectedNames,
     return text;
 }
 
-ModelFolders KnowledgeModelFolders(const std::string& programFolder, bool programFolderWritable) {
+ModelFolders knowledgeModelFolders(const std::string& programFolder, bool programFolderWritable) {
     std::string installed = programFolder;
     if (!installed.empty() && installed.back() != '/') installed += '/';
     return {installed, programFolderWritable ? installed : platform::userDataFolder() + "korva4/"};
 }
 
-ModelFolders KnowledgeModelFolders() {
+ModelFolders knowledgeModelFolders() {
     const std::string folder = platform::programFolder();
-    return KnowledgeModelFolders(folder, bool(Fs().checkWritable(platform::NativePath(folder))));
+    return knowledgeModelFolders(folder, bool(Fs().checkWritable(platform::NativePath(folder))));
 }
 
 std::string ModelPath(const std::string& folder, const std::string& name) {
     return folder + name + kModelExtension;
 }
 
-bool ScanManagerModels(const ModelFolders& folders, ManagerModels& models) {
+bool scanManagerModels(const ModelFolders& folders, ManagerModels& models) {
     models = {};
     // The models folder must exist and take files: the manager writes its list there.
     const platform::NativePath userFolder(folders.user);
     if (!Fs().isDirectory(userFolder) && !Fs().createDirectory(userFolder)) return false;
     if (!Fs().checkWritable(userFolder)) return false;
     std::vector<ModelListLine> lines;
-    if (!ReadModelList(folders.user, lines)) return false;
+    if (!readModelList(folders.user, lines)) return false;
     for (const ModelListLine& line : lines) {
-        if (!ModelExists(folders.user, line.name)) continue;
+        if (!modelExists(folders.user, line.name)) continue;
         if (line.marker == '*')
             models.protectedNames.push_back(line.name);
         else if (line.marker == '+')
             models.userNames.push_back(line.name);
     }
     // What the installation brought, this user cannot change.
-    if (folders.separate() && ReadModelList(folders.installed, lines)) {
+    if (folders.separate() && readModelList(folders.installed, lines)) {
         for (const ModelListLine& line : lines)
-            if (ModelExists(folders.installed, line.name))
+            if (modelExists(folders.installed, line.name))
                 models.protectedNames.push_back(line.name);
     }
-    if (folders.separate() && ModelExists(folders.installed, kBlankModelName))
+    if (folders.separate() && modelExists(folders.installed, kBlankModelName))
         models.protectedNames.push_back(kBlankModelName);
-    std::stable_sort(models.userNames.begin(), models.userNames.end(), LessNoCase);
+    std::stable_sort(models.userNames.begin(), models.userNames.end(), lessNoCase);
     return true;
 }
 
-bool WriteManagerModelList(const ModelFolders& folders, const ManagerModels& models) {
+bool writeManagerModelList(const ModelFolders& folders, const ManagerModels& models) {
     // Only the writable list's own protected lines go back into it.
     std::vector<std::string> protectedNames;
     std::vector<ModelListLine> lines;
-    if (ReadModelList(folders.user, lines)) {
+    if (readModelList(folders.user, lines)) {
         for (const ModelListLine& line : lines)
-            if (line.marker == '*' && ModelExists(folders.user, line.name))
+            if (line.marker == '*' && modelExists(folders.user, line.name))
                 protectedNames.push_back(line.name);
     }
-    const std::string text = FormatModelList(protectedNames, models.userNames);
+    const std::string text = formatModelList(protectedNames, models.userNames);
     return bool(Fs().writeFile(platform::NativePath(folders.user + kModelListName), text));
 }
 
-std::vector<ModelChoice> NewElementChoices(const ModelFolders& folders) {
+std::vector<ModelChoice> newElementChoices(const ModelFolders& folders) {
     std::vector<ModelChoice> choices;
     std::vector<ModelListLine> lines;
     const auto take = [&](const std::string& folder) {
-        if (!ReadModelList(folder, lines)) return;
+        if (!readModelList(folder, lines)) return;
         for (const ModelListLine& line : lines)
-            if (ModelExists(folder, line.name))
+            if (modelExists(folder, line.name))
                 choices.push_back({line.name, ModelPath(folder, line.name)});
     };
     take(folders.installed);
     if (folders.separate()) take(folders.user);
-    if (ModelExists(folders.installed, kBlankModelName))
+    if (modelExists(folders.installed, kBlankModelName))
         choices.push_back({kBlankModelName, ModelPath(folders.installed, kBlankModelName)});
     return choices;
 }
 
-bool ContainsNameNoCase(const std::vector<std::string>& names, std::string_view name) {
+bool containsNameNoCase(const std::vector<std::string>& names, std::string_view name) {
     return std::any_of(names.begin(), names.end(),
-                       [name](const std::string& n) { return EqualNoCase(n, name); });
+                       [name](const std::string& n) { return equalNoCase(n, name); });
 }
 
-bool IsAcceptableModelName(std::string_view name) {
+bool isAcceptableModelName(std::string_view name) {
     if (name.empty() || name.front() == '.') return false;
     return std::none_of(name.begin(), name.end(), [](char c) {
         const auto byte = static_cast<unsigned char>(c);
@@ -170,12 +170,12 @@ bool IsAcceptableModelName(std::string_view name) {
     });
 }
 
-void ResetForNewElement(TElement& element, const std::string& name, int32_t today) {
+void resetForNewElement(TElement& element, const std::string& name, int32_t today) {
     element.name = name.substr(0, kElementNameCapacity);
     element.fileName = {};
     element.tempFileName = {};
     element.openMode = kOpenModeWritable;
-    EnsureMilestoneSlots(element, kMilestoneSlots);
+    ensureMilestoneSlots(element, kMilestoneSlots);
     for (size_t i = 0; i < element.milestones.size(); ++i)
         element.milestones[i].date = i == 0 ? today : 0;
     element.maxActionCount = kDefaultMaxActionCount;
@@ -195,7 +195,7 @@ void ResetForNewElement(TElement& element, const std::string& name, int32_t toda
             item->affectsCost = item->affectsSchd = item->affectsPerf = 0;
             item->udf = 0;
             if (item->kind == kKindProdRisk || item->kind == kKindProblem)
-                ResetActions(static_cast<TProdRisk*>(item)->actions);
+                resetActions(static_cast<TProdRisk*>(item)->actions);
         }
     }
     TRiskType& processes = element.riskTypes[0];
@@ -215,7 +215,7 @@ void ResetForNewElement(TElement& element, const std::string& name, int32_t toda
         q->perform = 0;
         q->history = {};
         q->lastUpdate = 0;
-        ResetActions(q->actions);
+        resetActions(q->actions);
     }
     element.personnel.Clear();
     element.personnelCount = 0;
@@ -228,19 +228,19 @@ void ResetForNewElement(TElement& element, const std::string& name, int32_t toda
     RebuildObjectRefs(element);
 }
 
-bool SaveKnowledgeModel(const TElement& element, const std::string& path, int32_t today) {
+bool saveKnowledgeModel(const TElement& element, const std::string& path, int32_t today) {
     std::unique_ptr<TElement> copy;
     if (!DeepCopyElement(true, element, copy) || !copy) return false;
     // A model carries no assessment: what a keyed element protects must not leave it in the
     // clear.
-    ResetForNewElement(*copy, element.name, today);
+    resetForNewElement(*copy, element.name, today);
     copy->flags = static_cast<uint16_t>(copy->flags & ~kElementFlagSecurityKey);
     copy->securityKey.clear();
     copy->keyBuffer.fill(0);
     return SaveElementCopy(*copy, platform::NativePath(path));
 }
 
-bool CreateElementFromModel(const std::string& modelPath, const std::string& name,
+bool createElementFromModel(const std::string& modelPath, const std::string& name,
                             const std::function<bool(TElement&)>& setDates) {
     if (OpenElementFile(platform::NativePath(modelPath)) != kLoadOk) return false;
     const int32_t index = gElementCount - 1;
@@ -248,15 +248,15 @@ bool CreateElementFromModel(const std::string& modelPath, const std::string& nam
     // The new element has no file yet: the model's stays untouched.
     element->dataFile.Close();
     element->dataFile.path = {};
-    ResetForNewElement(*element, std::string(TrimmedView(name)), TodayJulian());
+    resetForNewElement(*element, std::string(TrimmedView(name)), TodayJulian());
     if (!setDates || !setDates(*element)) {
-        std::unique_ptr<TElement> removed = RemoveOpenElement(index);
+        std::unique_ptr<TElement> removed = removeOpenElement(index);
         if (removed) CloseElement(removed);
         return false;
     }
     TRiskType& processes = element->riskTypes[0];
     for (int32_t k = 0; k < processes.itemCount; ++k) {
-        if (TTemplate* templ = AsTemplate(processes.items.Get(k))) {
+        if (TTemplate* templ = asTemplate(processes.items.Get(k))) {
             templ->level = ComputeTemplateLevel(*element, *templ, true, kImpactActive);
             templ->flags = 0;
         }
@@ -264,7 +264,7 @@ bool CreateElementFromModel(const std::string& modelPath, const std::string& nam
     return true;
 }
 
-std::unique_ptr<TElement> MakeBlankModelElement() {
+std::unique_ptr<TElement> makeBlankModelElement() {
     struct Milestone {
         const char* name;
         const char* caption;
@@ -288,7 +288,7 @@ std::unique_ptr<TElement> MakeBlankModelElement() {
     e.udfNames = "UDF (A)\r\nUDF (B)\r\nUDF (C)\r\nUDF (D)\r\nUDF (E)\r\nUDF (F)";
     SetDefaultLevelThresholds(e);
     for (const Milestone& def : kMilestones) {
-        TMilestone* milestone = AddMilestone(e);
+        TMilestone* milestone = addMilestone(e);
         milestone->name = def.name;
         milestone->caption = def.caption;
         milestone->text = std::string(def.caption) + ".";

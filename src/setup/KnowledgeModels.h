@@ -56,10 +56,10 @@ struct ModelListLine {
     std::string name;
 };
 // The lines of the list: each trimmed of blanks, the marker taken off; empty names dropped.
-std::vector<ModelListLine> ParseModelList(std::string_view text);
+std::vector<ModelListLine> parseModelList(std::string_view text);
 // The list's text: every protected name as "*" + name, then every user name as "+" + name,
 // each line ended by CR LF.
-std::string FormatModelList(const std::vector<std::string>& protectedNames,
+std::string formatModelList(const std::vector<std::string>& protectedNames,
                             const std::vector<std::string>& userNames);
 
 // The folders of the models, each with a trailing '/'.
@@ -69,9 +69,9 @@ struct ModelFolders {
     bool separate() const { return installed != user; }
 };
 // `user` is the program folder when `programFolderWritable`, else "<data folder>/korva4/".
-ModelFolders KnowledgeModelFolders(const std::string& programFolder, bool programFolderWritable);
+ModelFolders knowledgeModelFolders(const std::string& programFolder, bool programFolderWritable);
 // The folders of this run: the program folder, tested for this user's right to write it.
-ModelFolders KnowledgeModelFolders();
+ModelFolders knowledgeModelFolders();
 
 std::string ModelPath(const std::string& folder, const std::string& name);
 
@@ -82,9 +82,9 @@ struct ManagerModels {
     std::vector<std::string> protectedNames;
     std::vector<std::string> userNames; // sorted without regard to case
 };
-bool ScanManagerModels(const ModelFolders& folders, ManagerModels& models);
+bool scanManagerModels(const ModelFolders& folders, ManagerModels& models);
 // Rewrites the writable list from the manager's names; false when it cannot be written.
-bool WriteManagerModelList(const ModelFolders& folders, const ManagerModels& models);
+bool writeManagerModelList(const ModelFolders& folders, const ManagerModels& models);
 
 // A model offered for a new element.
 struct ModelChoice {
@@ -93,34 +93,34 @@ struct ModelChoice {
 };
 // The models of both lists whose files exist, in file order (installed first), then
 // "Blank Element" when the program folder holds its file. Unreadable lists are skipped.
-std::vector<ModelChoice> NewElementChoices(const ModelFolders& folders);
+std::vector<ModelChoice> newElementChoices(const ModelFolders& folders);
 
 // Whether `name` equals one of `names` without regard to letter case.
-bool ContainsNameNoCase(const std::vector<std::string>& names, std::string_view name);
+bool containsNameNoCase(const std::vector<std::string>& names, std::string_view name);
 // A name that may become a file name: no "/", no control characters, not starting with ".".
-bool IsAcceptableModelName(std::string_view name);
+bool isAcceptableModelName(std::string_view name);
 
 // Clears from the element everything that belongs to an assessment, as a new element starts:
 // persons, dates and ratings of the items, actions, answers (N/A questions get their weight
 // back), personnel, header flags, the demonstration marker and the notes. The first milestone
 // is dated `today`, the others undated. The element is marked modified; its object index is
 // rebuilt.
-void ResetForNewElement(TElement& element, const std::string& name, int32_t today);
+void resetForNewElement(TElement& element, const std::string& name, int32_t today);
 
 // Writes a model of the element to `path`: a copy, reset as a new element is, without the
 // security-key flag and key. The element itself does not change. False when nothing was
 // written.
-bool SaveKnowledgeModel(const TElement& element, const std::string& path, int32_t today);
+bool saveKnowledgeModel(const TElement& element, const std::string& path, int32_t today);
 
 // Opens the model file as a new open element (the last in the list), lets go of the file, and
 // resets it as a new element named `name`. Then `setDates` runs on it: true keeps the element
 // (every process risk rated again with its questions recounted, its flags cleared); false
 // closes it again and takes it out of the list. True when an element was added.
-bool CreateElementFromModel(const std::string& modelPath, const std::string& name,
+bool createElementFromModel(const std::string& modelPath, const std::string& name,
                             const std::function<bool(TElement&)>& setDates);
 
 // The knowledge model shipped as "Blank Element": no knowledge base, the default risk
 // matrices, six milestones, the user-defined field captions.
-std::unique_ptr<TElement> MakeBlankModelElement();
+std::unique_ptr<TElement> makeBlankModelElement();
 
 } // namespace korva

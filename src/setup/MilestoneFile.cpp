@@ -21,7 +21,7 @@ size_t FindEntry(std::string_view text, size_t from, int32_t n) {
 }
 
 // The line starting at `pos` (without its CR LF); false when no CR LF ends it.
-bool TakeLine(std::string_view text, size_t& pos, std::string& line) {
+bool takeLine(std::string_view text, size_t& pos, std::string& line) {
     const size_t end = text.find(kCrLf, pos);
     if (end == std::string_view::npos) return false;
     line.assign(text.substr(pos, end - pos));
@@ -31,7 +31,7 @@ bool TakeLine(std::string_view text, size_t& pos, std::string& line) {
 
 } // namespace
 
-std::string FormatMilestoneFile(const MilestoneWorkSet& set) {
+std::string formatMilestoneFile(const MilestoneWorkSet& set) {
     std::string out;
     for (int32_t i = 0; i < set.count && i < kMilestoneMax; ++i) {
         const MilestoneEntry& m = set.entries[static_cast<size_t>(i)];
@@ -45,7 +45,7 @@ std::string FormatMilestoneFile(const MilestoneWorkSet& set) {
     return out;
 }
 
-bool ParseMilestoneFile(std::string_view text, MilestoneWorkSet& set, int32_t& highest) {
+bool parseMilestoneFile(std::string_view text, MilestoneWorkSet& set, int32_t& highest) {
     if (text.size() > kMaxMilestoneFileBytes) return false;
     MilestoneWorkSet read = set;
     const int32_t firstDate = set.entries[0].date;
@@ -63,8 +63,8 @@ bool ParseMilestoneFile(std::string_view text, MilestoneWorkSet& set, int32_t& h
         size_t p = at;
         std::string skipped;
         MilestoneEntry entry;
-        if (!TakeLine(text, p, skipped) || !TakeLine(text, p, entry.name) ||
-            !TakeLine(text, p, entry.caption))
+        if (!takeLine(text, p, skipped) || !takeLine(text, p, entry.name) ||
+            !takeLine(text, p, entry.caption))
             return false;
         const size_t open = text.find(">>", p);
         if (open == std::string_view::npos) return false;

@@ -34,13 +34,13 @@ inline constexpr const char* kMilestoneLoadedMessage =
 inline constexpr uint64_t kMaxMilestoneFileBytes = 256 * 1024;
 
 // The text of the file for milestones 0 .. count - 1.
-std::string FormatMilestoneFile(const MilestoneWorkSet& set);
+std::string formatMilestoneFile(const MilestoneWorkSet& set);
 
 // Reads the text into the working set: entries 0 .. 31 found in ascending order (a missing
 // one empties its slot), texts as stored, dates relative to entry 0 moved onto milestone 0's
 // current date. When the highest entry found is above 0 the count becomes that + 1.
 // `highest` receives the highest entry number. False, with `set` unchanged, when the text is
 // not a milestone file (no entry, an entry cut short, a field longer than the editor takes).
-bool ParseMilestoneFile(std::string_view text, MilestoneWorkSet& set, int32_t& highest);
+bool parseMilestoneFile(std::string_view text, MilestoneWorkSet& set, int32_t& highest);
 
 } // namespace korva

@@ -18,13 +18,13 @@ bool IsBlank(const std::string& text) {
     return TrimmedView(text).empty();
 }
 
-int32_t ClampDay(int64_t day) {
+int32_t clampDay(int64_t day) {
     return static_cast<int32_t>(std::clamp<int64_t>(day, kMilestoneMinDay, kMilestoneMaxDay));
 }
 
 } // namespace
 
-MilestoneWorkSet LoadMilestoneWorkSet(const TElement& element) {
+MilestoneWorkSet loadMilestoneWorkSet(const TElement& element) {
     MilestoneWorkSet set;
     set.count = std::clamp(element.milestoneCount, 0, kMilestoneMax);
     for (int32_t i = 0; i < set.count && static_cast<size_t>(i) < element.milestones.size(); ++i) {
@@ -34,7 +34,7 @@ MilestoneWorkSet LoadMilestoneWorkSet(const TElement& element) {
     return set;
 }
 
-bool DateShiftApplies(const int32_t* dates, int32_t count, int32_t index, int32_t entryDate) {
+bool dateShiftApplies(const int32_t* dates, int32_t count, int32_t index, int32_t entryDate) {
     if (index < 0 || index >= count) return false;
     const int32_t date = dates[index];
     if (date <= 0 || entryDate <= 0 || date == entryDate) return false;
@@ -43,11 +43,11 @@ bool DateShiftApplies(const int32_t* dates, int32_t count, int32_t index, int32_
     return false;
 }
 
-std::vector<int32_t> ShiftLaterDates(int32_t* dates, int32_t count, int32_t index, int32_t delta) {
+std::vector<int32_t> shiftLaterDates(int32_t* dates, int32_t count, int32_t index, int32_t delta) {
     std::vector<int32_t> changed;
     for (int32_t k = index + 1; k < count; ++k) {
         if (dates[k] <= 0) continue;
-        const int32_t moved = ClampDay(int64_t(dates[k]) + delta);
+        const int32_t moved = clampDay(int64_t(dates[k]) + delta);
         if (moved != dates[k]) {
             dates[k] = moved;
             changed.push_back(k);
@@ -56,13 +56,13 @@ std::vector<int32_t> ShiftLaterDates(int32_t* dates, int32_t count, int32_t inde
     return changed;
 }
 
-std::array<int32_t, kMilestoneMax> WorkSetDates(const MilestoneWorkSet& set) {
+std::array<int32_t, kMilestoneMax> workSetDates(const MilestoneWorkSet& set) {
     std::array<int32_t, kMilestoneMax> dates{};
     for (size_t i = 0; i < dates.size(); ++i) dates[i] = set.entries[i].date;
     return dates;
 }
 
-void SetWorkSetDates(MilestoneWorkSet& set, const std::array<int32_t, kMilestoneMax>& dates) {
+void setWorkSetDates(MilestoneWorkSet& set, const std::array<int32_t, kMilestoneMax>& dates) {
     for (size_t i = 0; i < dates.size(); ++i) set.entries[i].date = dates[i];
 }
 
@@ -84,7 +84,7 @@ void SortMilestones(MilestoneWorkSet& set) {
         });
 }
 
-void MoveMilestone(MilestoneWorkSet& set, int32_t from, int32_t to) {
+void moveMilestone(MilestoneWorkSet& set, int32_t from, int32_t to) {
     if (from < 0 || to < 0 || from >= set.count || to >= set.count || from == to) return;
     auto first = set.entries.begin();
     if (from < to)
@@ -93,13 +93,13 @@ void MoveMilestone(MilestoneWorkSet& set, int32_t from, int32_t to) {
         std::rotate(first + to, first + from, first + from + 1);
 }
 
-int32_t FirstUndatedMilestone(const MilestoneWorkSet& set) {
+int32_t firstUndatedMilestone(const MilestoneWorkSet& set) {
     for (int32_t i = 0; i < set.count; ++i)
         if (set.entries[static_cast<size_t>(i)].date <= 0) return i;
     return -1;
 }
 
-bool HasBlankMilestoneField(const MilestoneWorkSet& set) {
+bool hasBlankMilestoneField(const MilestoneWorkSet& set) {
     for (int32_t i = 0; i < set.count; ++i) {
         const MilestoneEntry& m = set.entries[static_cast<size_t>(i)];
         if (IsBlank(m.name) || IsBlank(m.caption) || IsBlank(m.text)) return true;
@@ -107,14 +107,14 @@ bool HasBlankMilestoneField(const MilestoneWorkSet& set) {
     return false;
 }
 
-int32_t FirstMilestoneOutOfOrder(const MilestoneWorkSet& set) {
+int32_t firstMilestoneOutOfOrder(const MilestoneWorkSet& set) {
     for (int32_t i = 1; i < set.count; ++i)
         if (set.entries[static_cast<size_t>(i)].date < set.entries[static_cast<size_t>(i - 1)].date)
             return i;
     return -1;
 }
 
-int32_t FirstMilestoneSameDate(const MilestoneWorkSet& set) {
+int32_t firstMilestoneSameDate(const MilestoneWorkSet& set) {
     for (int32_t i = 1; i < set.count; ++i)
         if (set.entries[static_cast<size_t>(i)].date ==
             set.entries[static_cast<size_t>(i - 1)].date)
@@ -122,34 +122,34 @@ int32_t FirstMilestoneSameDate(const MilestoneWorkSet& set) {
     return -1;
 }
 
-std::string OutOfOrderMessage(const std::string& upper, const std::string& lower) {
+std::string outOfOrderMessage(const std::string& upper, const std::string& lower) {
     return "\"" + upper + "\" and \"" + lower + "\" are not in order!" + "\r\r" +
            "You can re-order them by date; if you do not, then\r" +
            "you MUST correct the dates so that the milestones\r" +
            "ARE in order, before you can exit this dialog.\r\rRe-order milestones?";
 }
 
-std::string SameDateMessage(const std::string& first, const std::string& second) {
+std::string sameDateMessage(const std::string& first, const std::string& second) {
     return first + " must be *earlier* than " + second + "!" +
            "\r\rMilestone phases (the period between successive\r" +
            "milestones) must be at least one day long, so it is not\r" +
            "possible for two milestones to have the same date!";
 }
 
-bool ConfirmMilestoneOk(MilestoneWorkSet& set, bool& sorted) {
+bool confirmMilestoneOk(MilestoneWorkSet& set, bool& sorted) {
     using namespace platform;
     sorted = false;
-    if (FirstUndatedMilestone(set) >= 0) {
+    if (firstUndatedMilestone(set) >= 0) {
         ui().messageBox(MessageKind::Warning, kAllDatesMessage, "", buttons::OK);
         return false;
     }
-    if (HasBlankMilestoneField(set) &&
+    if (hasBlankMilestoneField(set) &&
         ui().messageBox(MessageKind::Warning, kBlankFieldsMessage, "",
                         buttons::OK | buttons::Ignore) != idIgnore)
         return false;
-    if (const int32_t i = FirstMilestoneOutOfOrder(set); i > 0) {
+    if (const int32_t i = firstMilestoneOutOfOrder(set); i > 0) {
         if (ui().messageBox(MessageKind::Warning,
-                            OutOfOrderMessage(set.entries[static_cast<size_t>(i - 1)].name,
+                            outOfOrderMessage(set.entries[static_cast<size_t>(i - 1)].name,
                                               set.entries[static_cast<size_t>(i)].name),
                             "", buttons::YesNo) == idYes) {
             SortMilestones(set);
@@ -157,9 +157,9 @@ bool ConfirmMilestoneOk(MilestoneWorkSet& set, bool& sorted) {
         }
         return false;
     }
-    if (const int32_t i = FirstMilestoneSameDate(set); i > 0) {
+    if (const int32_t i = firstMilestoneSameDate(set); i > 0) {
         ui().messageBox(MessageKind::Warning,
-                        SameDateMessage(set.entries[static_cast<size_t>(i - 1)].name,
+                        sameDateMessage(set.entries[static_cast<size_t>(i - 1)].name,
                                         set.entries[static_cast<size_t>(i)].name),
                         "", buttons::OK);
         return false;
@@ -167,8 +167,8 @@ bool ConfirmMilestoneOk(MilestoneWorkSet& set, bool& sorted) {
     return true;
 }
 
-bool ApplyMilestoneWorkSet(TElement& element, const MilestoneWorkSet& set) {
-    if (set.count < 0 || !EnsureMilestoneSlots(element, std::max(set.count, kMilestoneSlots)))
+bool applyMilestoneWorkSet(TElement& element, const MilestoneWorkSet& set) {
+    if (set.count < 0 || !ensureMilestoneSlots(element, std::max(set.count, kMilestoneSlots)))
         return false;
     const bool countChanged = AssignIfChangedInt(element.milestoneCount, set.count);
     bool fieldChanged = false;
@@ -192,7 +192,7 @@ bool ApplyMilestoneWorkSet(TElement& element, const MilestoneWorkSet& set) {
     return countChanged || fieldChanged;
 }
 
-MilestoneIssues ValidateMilestoneDates(const int32_t* dates, int32_t last,
+MilestoneIssues validateMilestoneDates(const int32_t* dates, int32_t last,
                                        const TElement& element) {
     MilestoneIssues result;
     std::string lines;
@@ -224,8 +224,8 @@ MilestoneIssues ValidateMilestoneDates(const int32_t* dates, int32_t last,
     return result;
 }
 
-bool WriteMilestoneDates(TElement& element, const std::array<int32_t, kMilestoneMax>& dates) {
-    EnsureMilestoneSlots(element, kMilestoneMax);
+bool writeMilestoneDates(TElement& element, const std::array<int32_t, kMilestoneMax>& dates) {
+    ensureMilestoneSlots(element, kMilestoneMax);
     bool changed = false;
     for (size_t i = 0; i < dates.size() && i < element.milestones.size(); ++i)
         changed |= AssignIfChangedInt(element.milestones[i].date, dates[i]);

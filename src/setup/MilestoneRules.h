@@ -41,48 +41,48 @@ struct MilestoneWorkSet {
 };
 
 // The element's milestones 0 .. count - 1; later slots empty.
-MilestoneWorkSet LoadMilestoneWorkSet(const TElement& element);
+MilestoneWorkSet loadMilestoneWorkSet(const TElement& element);
 
 // Whether leaving milestone `index` (whose date on entry was `entryDate`) asks the date-shift
 // question: it has a date, it had one on entry, the date changed, and some later milestone of
 // 0 .. count - 1 has a date.
-bool DateShiftApplies(const int32_t* dates, int32_t count, int32_t index, int32_t entryDate);
+bool dateShiftApplies(const int32_t* dates, int32_t count, int32_t index, int32_t entryDate);
 // Adds `delta` to every dated milestone after `index` (up to count - 1), each kept inside the
 // date range. Returns the indexes that changed.
-std::vector<int32_t> ShiftLaterDates(int32_t* dates, int32_t count, int32_t index, int32_t delta);
+std::vector<int32_t> shiftLaterDates(int32_t* dates, int32_t count, int32_t index, int32_t delta);
 
 // The dates of the working set, and writing them back.
-std::array<int32_t, kMilestoneMax> WorkSetDates(const MilestoneWorkSet& set);
-void SetWorkSetDates(MilestoneWorkSet& set, const std::array<int32_t, kMilestoneMax>& dates);
+std::array<int32_t, kMilestoneMax> workSetDates(const MilestoneWorkSet& set);
+void setWorkSetDates(MilestoneWorkSet& set, const std::array<int32_t, kMilestoneMax>& dates);
 
 // Sorts milestones 0 .. count - 1 by date, undated ones last, equal dates by name (byte order).
 void SortMilestones(MilestoneWorkSet& set);
 // Moves the texts and date of milestone `from` to place `to`; those between shift one place
 // towards `from`. Both must lie in 0 .. count - 1.
-void MoveMilestone(MilestoneWorkSet& set, int32_t from, int32_t to);
+void moveMilestone(MilestoneWorkSet& set, int32_t from, int32_t to);
 
 // The checks of Ok, in their order. Each answers the first offending index, or -1.
-int32_t FirstUndatedMilestone(const MilestoneWorkSet& set);
-bool HasBlankMilestoneField(const MilestoneWorkSet& set);
+int32_t firstUndatedMilestone(const MilestoneWorkSet& set);
+bool hasBlankMilestoneField(const MilestoneWorkSet& set);
 // The first i whose date is earlier than milestone i - 1's.
-int32_t FirstMilestoneOutOfOrder(const MilestoneWorkSet& set);
+int32_t firstMilestoneOutOfOrder(const MilestoneWorkSet& set);
 // The first i whose date equals milestone i - 1's.
-int32_t FirstMilestoneSameDate(const MilestoneWorkSet& set);
+int32_t firstMilestoneSameDate(const MilestoneWorkSet& set);
 
 inline constexpr const char* kAllDatesMessage = "All Dates must be filled in!";
 inline constexpr const char* kBlankFieldsMessage = "Fields should not be left blank!";
-std::string OutOfOrderMessage(const std::string& upper, const std::string& lower);
-std::string SameDateMessage(const std::string& first, const std::string& second);
+std::string outOfOrderMessage(const std::string& upper, const std::string& lower);
+std::string sameDateMessage(const std::string& first, const std::string& second);
 
 // Runs the checks of Ok with their messages (through platform::ui()); true when the working set
 // may be written. Sorting when the user asks for it happens in `set` (`sorted` then true).
-bool ConfirmMilestoneOk(MilestoneWorkSet& set, bool& sorted);
+bool confirmMilestoneOk(MilestoneWorkSet& set, bool& sorted);
 
 // Writes the working set into the element: the count, then each milestone's texts and date
 // where they changed. A changed count places every process risk again among the milestones;
 // any changed field recomputes the activity dates and levels. True when anything changed (the
 // element is then marked modified).
-bool ApplyMilestoneWorkSet(TElement& element, const MilestoneWorkSet& set);
+bool applyMilestoneWorkSet(TElement& element, const MilestoneWorkSet& set);
 
 // ---- Set Milestone Dates ----
 
@@ -95,10 +95,10 @@ struct MilestoneIssues {
     bool has(int32_t index) const { return (issues >> index) & 1u; }
 };
 inline constexpr const char* kNoIssuesText = "No issues with milestone dates.";
-MilestoneIssues ValidateMilestoneDates(const int32_t* dates, int32_t last, const TElement& element);
+MilestoneIssues validateMilestoneDates(const int32_t* dates, int32_t last, const TElement& element);
 
 // Writes the 32 working dates into the milestone slots; when the element is modified after
 // that, recomputes the activity dates and levels of all items. True when a date changed.
-bool WriteMilestoneDates(TElement& element, const std::array<int32_t, kMilestoneMax>& dates);
+bool writeMilestoneDates(TElement& element, const std::array<int32_t, kMilestoneMax>& dates);
 
 } // namespace korva

@@ -4,6 +4,6 @@
 
 namespace korva {
 
-void ResetPeopleState();
+void resetPeopleState();
 
 } // namespace korva

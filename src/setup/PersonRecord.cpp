@@ -26,7 +26,7 @@ std::string UpperAscii(std::string_view text) {
     return out;
 }
 
-bool IsNewPerson(const TPersonnel& person) {
+bool isNewPerson(const TPersonnel& person) {
     return person.userid == kNewRecordMarkText;
 }
 
@@ -41,7 +41,7 @@ bool EndsWith(std::string_view text, std::string_view suffix) {
 } // namespace
 
 int32_t PersonIndexByName(const TElement& element, std::string_view name) {
-    const std::string wanted = UpperAscii(TrimText(name));
+    const std::string wanted = UpperAscii(trimText(name));
     const int32_t persons = std::clamp(element.personnelCount, 0, kMaxPersonnel);
     for (int32_t p = 0; p < persons; ++p) {
         const TPersonnel* person = element.personnel.Get(p);
@@ -55,12 +55,12 @@ uint32_t PersonIdByName(const TElement& element, std::string_view name) {
     return index > 0 ? element.personnel.Get(index - 1)->objectId : 0;
 }
 
-bool CanAddPerson(const TElement& element) {
+bool canAddPerson(const TElement& element) {
     return element.personnelCount < kMaxPersonnel &&
            (element.fileType == kFileTypeElement || element.fileType == kFileTypeMaster);
 }
 
-std::unique_ptr<TPersonnel> NewPersonRecord(std::string_view name) {
+std::unique_ptr<TPersonnel> newPersonRecord(std::string_view name) {
     auto person = std::make_unique<TPersonnel>();
     InitPersonnel(*person);
     person->userid = std::string(kNewRecordMarkText);
@@ -68,7 +68,7 @@ std::unique_ptr<TPersonnel> NewPersonRecord(std::string_view name) {
     return person;
 }
 
-void SetPersonRecordEditor(PersonRecordEditor editor) {
+void setPersonRecordEditor(PersonRecordEditor editor) {
     gEditor = std::move(editor);
 }
 
@@ -78,17 +78,17 @@ bool EditPersonnelRecord(TElement& element, TPersonnel& person, bool allowRights
 
 uint32_t PersonIdByNameOrAdd(TElement& element, std::string_view name, bool& cancelled) {
     cancelled = false;
-    const std::string trimmed = TrimText(name);
+    const std::string trimmed = trimText(name);
     if (trimmed.empty()) return 0;
     if (const uint32_t id = PersonIdByName(element, trimmed); id != 0) return id;
-    if (!CanAddPerson(element)) return kCannotAddPerson;
-    std::unique_ptr<TPersonnel> person = NewPersonRecord(trimmed);
+    if (!canAddPerson(element)) return kCannotAddPerson;
+    std::unique_ptr<TPersonnel> person = newPersonRecord(trimmed);
     if (!EditPersonnelRecord(element, *person, false)) {
         cancelled = true;
         return 0;
     }
     const uint32_t id = person->objectId;
-    if (AppendPerson(element, person) == nullptr) {
+    if (appendPerson(element, person) == nullptr) {
         // The list filled meanwhile: the accepted person cannot stay in the index either.
         RemoveObjectRefs(element, id);
         return kCannotAddPerson;
@@ -97,7 +97,7 @@ uint32_t PersonIdByNameOrAdd(TElement& element, std::string_view name, bool& can
     return id;
 }
 
-std::string UserIdAsTyped(std::string_view text) {
+std::string userIdAsTyped(std::string_view text) {
     return ToLower(text);
 }
 
@@ -106,19 +106,19 @@ std::string UserIdAsTyped(std::string_view text) {
 PersonRecordSession::PersonRecordSession(TElement& element, TPersonnel& person,
                                          bool allowRightsEdit)
     : element_(element), person_(person), copy_(person) {
-    rightsVisible_ = (allowRightsEdit && MayEditPersonnel(element)) || CurrentUserIsAdmin(element);
-    initial_.name = TrimText(person.name);
-    initial_.phone = TrimText(person.phone);
-    initial_.fax = TrimText(person.fax);
-    initial_.email = TrimText(person.email);
-    initial_.address1 = TrimText(person.address1);
-    initial_.address2 = TrimText(person.address2);
-    initial_.address3 = TrimText(person.address3);
-    initial_.notes = TrimText(person.notes);
-    initial_.userid = TrimText(person.userid);
+    rightsVisible_ = (allowRightsEdit && mayEditPersonnel(element)) || CurrentUserIsAdmin(element);
+    initial_.name = trimText(person.name);
+    initial_.phone = trimText(person.phone);
+    initial_.fax = trimText(person.fax);
+    initial_.email = trimText(person.email);
+    initial_.address1 = trimText(person.address1);
+    initial_.address2 = trimText(person.address2);
+    initial_.address3 = trimText(person.address3);
+    initial_.notes = trimText(person.notes);
+    initial_.userid = trimText(person.userid);
     initial_.admin = (person.flags & kPersonFlagAdministrator) != 0;
     openedName_ = initial_.name;
-    isNew_ = IsNewPerson(person);
+    isNew_ = isNewPerson(person);
     if (isNew_) {
         // The copy keeps the mark, so that the comparison logs the person as added.
         copy_.name.clear();
@@ -129,7 +129,7 @@ PersonRecordSession::PersonRecordSession(TElement& element, TPersonnel& person,
 
 bool PersonRecordSession::nameAccepted(std::string_view typedName) const {
     return PersonIndexByName(element_, typedName) == -1 ||
-           UpperAscii(TrimText(typedName)) == UpperAscii(openedName_);
+           UpperAscii(trimText(typedName)) == UpperAscii(openedName_);
 }
 
 void PersonRecordSession::withdrawNewPerson() {
@@ -149,15 +149,15 @@ bool PersonRecordSession::registerNewPerson(Outcome& outcome) {
     person_.objectId = id;
     RegisterObject(element_, person_.objectId, &person_, true);
     registered_ = true;
-    if (!server || !PersonnelServer().connected()) return true;
+    if (!server || !personnelServer().connected()) return true;
 
-    ServerChangeSink& sink = ServerSink();
-    TTransaction& tx = sink.ScratchTransaction();
+    ServerChangeSink& sink = serverSink();
+    TTransaction& tx = sink.scratchTransaction();
     tx.Clear();
     tx.command = 'A';
     tx.objectId = person_.objectId;
     tx.fieldCode = "UXXX";
-    tx.newValue.SetString(TrimText(person_.name));
+    tx.newValue.SetString(trimText(person_.name));
     if (sink.SendUpdateTransaction(element_, tx) != kReplyOk) {
         sink.ShowLastError();
         withdrawNewPerson();
@@ -183,25 +183,25 @@ PersonRecordSession::Outcome PersonRecordSession::accept(const PersonFields& fie
         Outcome outcome = Outcome::Accepted;
         if (!registerNewPerson(outcome)) return outcome;
     }
-    person_.name = TrimText(fields.name);
-    person_.phone = TrimText(fields.phone);
-    person_.fax = TrimText(fields.fax);
-    person_.email = TrimText(fields.email);
-    person_.address1 = TrimText(fields.address1);
-    person_.address2 = TrimText(fields.address2);
-    person_.address3 = TrimText(fields.address3);
-    person_.notes = TrimText(fields.notes);
+    person_.name = trimText(fields.name);
+    person_.phone = trimText(fields.phone);
+    person_.fax = trimText(fields.fax);
+    person_.email = trimText(fields.email);
+    person_.address1 = trimText(fields.address1);
+    person_.address2 = trimText(fields.address2);
+    person_.address3 = trimText(fields.address3);
+    person_.notes = trimText(fields.notes);
     if (rightsVisible_) {
-        person_.userid = TrimText(fields.userid);
+        person_.userid = trimText(fields.userid);
         person_.flags = fields.admin ? kPersonFlagAdministrator : 0;
     }
     registered_ = false; // the person stays now
 
     ComparePersonnel(element_, person_, copy_, changed);
 
-    if (IsServerElement(element_) && PersonnelServer().connected()) {
-        PersonnelServer().sendPendingTransactions(element_, true);
-        const std::string error = PersonnelServer().takeLastReportedError();
+    if (IsServerElement(element_) && personnelServer().connected()) {
+        personnelServer().sendPendingTransactions(element_, true);
+        const std::string error = personnelServer().takeLastReportedError();
         if (!error.empty() && !(StartsWith(error, "Object $") && EndsWith(error, "not found!"))) {
             platform::ui().messageBox(platform::MessageKind::Error, error, "",
                                       platform::buttons::OK);

@@ -40,17 +40,17 @@ uint32_t PersonIdByName(const TElement& element, std::string_view name);
 
 // True when the element may take another person: fewer than 2048 and an element or master
 // file (never an extract).
-bool CanAddPerson(const TElement& element);
+bool canAddPerson(const TElement& element);
 
 // A new person record: InitPersonnel with the new-record mark as its user id and `name`.
-std::unique_ptr<TPersonnel> NewPersonRecord(std::string_view name);
+std::unique_ptr<TPersonnel> newPersonRecord(std::string_view name);
 
 // The record editor as the look-ups and the personnel list call it: edits `person` in place
 // and answers true when it was accepted and differs from what it was. The program installs
 // the dialog; without one every call answers false.
 using PersonRecordEditor =
     std::function<bool(TElement& element, TPersonnel& person, bool allowRightsEdit)>;
-void SetPersonRecordEditor(PersonRecordEditor editor);
+void setPersonRecordEditor(PersonRecordEditor editor);
 bool EditPersonnelRecord(TElement& element, TPersonnel& person, bool allowRightsEdit);
 
 // Resolves a typed name: 0 for a blank name; the id of the person the name matches; 1 when
@@ -109,6 +109,6 @@ private:
 };
 
 // The text a user-id field holds as typed: lower case.
-std::string UserIdAsTyped(std::string_view text);
+std::string userIdAsTyped(std::string_view text);
 
 } // namespace korva

@@ -22,7 +22,7 @@ int32_t Persons(const TElement& element) {
     return std::clamp(element.personnelCount, 0, kMaxPersonnel);
 }
 
-bool LessNoCase(const std::string& a, const std::string& b) {
+bool lessNoCase(const std::string& a, const std::string& b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
         return std::tolower(static_cast<unsigned char>(x)) <
                std::tolower(static_cast<unsigned char>(y));
@@ -38,7 +38,7 @@ void Warn(const std::string& text, platform::MessageKind kind = platform::Messag
 }
 
 // Visits every template, product risk and problem with its group index.
-template <class F> void ForEachItem(TElement& element, F&& visit) {
+template <class F> void forEachItem(TElement& element, F&& visit) {
     for (int32_t g = 0; g < kGroupCount; ++g) {
         TRiskType& group = element.riskTypes[static_cast<size_t>(g)];
         const int32_t count = std::min<int32_t>(group.itemCount, kMaxItems);
@@ -50,9 +50,9 @@ template <class F> void ForEachItem(TElement& element, F&& visit) {
 
 } // namespace
 
-std::unordered_set<uint32_t> UsedPersonIds(const TElement& element) {
+std::unordered_set<uint32_t> usedPersonIds(const TElement& element) {
     std::unordered_set<uint32_t> used;
-    ForEachItem(const_cast<TElement&>(element), [&](int32_t g, TRiskType& group, TItem& item) {
+    forEachItem(const_cast<TElement&>(element), [&](int32_t g, TRiskType& group, TItem& item) {
         used.insert(item.initialize);
         used.insert(item.monitor);
         used.insert(item.approve);
@@ -60,9 +60,9 @@ std::unordered_set<uint32_t> UsedPersonIds(const TElement& element) {
             used.insert(item.perform);
             return;
         }
-        if (const TTemplate* t = AsTemplate(&item)) {
+        if (const TTemplate* t = asTemplate(&item)) {
             for (int32_t q = 0; q < t->questionCount; ++q) {
-                if (const TQuestion* question = TemplateQuestion(group, *t, q))
+                if (const TQuestion* question = templateQuestion(group, *t, q))
                     used.insert(question->perform);
             }
         }
@@ -76,14 +76,14 @@ std::string EntryName(std::string_view text) {
     return std::string(text);
 }
 
-void SortEntries(std::vector<PersonEntry>& entries) {
+void sortEntries(std::vector<PersonEntry>& entries) {
     std::stable_sort(
         entries.begin(), entries.end(),
-        [](const PersonEntry& a, const PersonEntry& b) { return LessNoCase(a.text, b.text); });
+        [](const PersonEntry& a, const PersonEntry& b) { return lessNoCase(a.text, b.text); });
 }
 
-std::vector<PersonEntry> PersonnelNameList(const TElement& element) {
-    const std::unordered_set<uint32_t> used = UsedPersonIds(element);
+std::vector<PersonEntry> personnelNameList(const TElement& element) {
+    const std::unordered_set<uint32_t> used = usedPersonIds(element);
     std::vector<PersonEntry> entries;
     for (int32_t p = 0; p < Persons(element); ++p) {
         const TPersonnel* person = element.personnel.Get(p);
@@ -92,80 +92,80 @@ std::vector<PersonEntry> PersonnelNameList(const TElement& element) {
         if (!used.contains(person->objectId)) text += kUnusedMark;
         entries.push_back({std::move(text), person->objectId});
     }
-    SortEntries(entries);
+    sortEntries(entries);
     return entries;
 }
 
-PersonnelButtons PersonnelButtonState(const TElement& element, PersonnelMode mode) {
+PersonnelButtons personnelButtonState(const TElement& element, PersonnelMode mode) {
     PersonnelButtons state;
     if (mode == PersonnelMode::View) return state;
-    const bool allowed = mode == PersonnelMode::Pick || MayEditPersonnel(element);
+    const bool allowed = mode == PersonnelMode::Pick || mayEditPersonnel(element);
     const bool persons = element.personnelCount > 0;
-    state.add = allowed && CanAddPerson(element);
+    state.add = allowed && canAddPerson(element);
     state.edit = allowed && persons;
     state.remove = allowed && persons && mode == PersonnelMode::Edit;
     return state;
 }
 
-std::vector<PersonEntry> ReplacementChoices(const TElement& element, uint32_t deletedId) {
+std::vector<PersonEntry> replacementChoices(const TElement& element, uint32_t deletedId) {
     std::vector<PersonEntry> others;
     for (int32_t p = 0; p < Persons(element); ++p) {
         const TPersonnel* person = element.personnel.Get(p);
         if (person == nullptr || person->objectId == deletedId) continue;
-        std::string name = TrimText(person->name);
+        std::string name = trimText(person->name);
         if (!name.empty()) others.push_back({std::move(name), person->objectId});
     }
-    SortEntries(others);
+    sortEntries(others);
     std::vector<PersonEntry> choices{{std::string(kNotAssignedEntry), 0}};
     choices.insert(choices.end(), others.begin(), others.end());
     return choices;
 }
 
-std::string DeleteConfirmationText(std::string_view name) {
+std::string deleteConfirmationText(std::string_view name) {
     return "Are you sure you want to delete <" + std::string(name) + "> ?";
 }
 
-std::string LockOfflineText() {
+std::string lockOfflineText() {
     return "Deleting personnel is an adminstrative function\r\nthat can not be performed while "
            "off-line.\r\n\r\nPlease try again when you are connected to the server.";
 }
 
-std::string LockNoReplyText() {
+std::string lockNoReplyText() {
     return "Deleting personnel is an adminstrative function\r\nthat requires an exclusive lock on "
            "the file;  a\r\nlock can not be established at this time because\r\nof a "
            "communications error.\r\n\r\nPlease try this operation later.";
 }
 
-std::string LockHeldText(std::string_view holder) {
+std::string lockHeldText(std::string_view holder) {
     return "Deleting personnel is an adminstrative function\r\nthat requires an exclusive lock on "
            "the file;  a\r\nlock can not be established at this time because\r\nthe file has "
            "been locked by another user. " +
            std::string(holder) + "\r\n\r\nPlease try this operation later.";
 }
 
-std::string LockFailedText(std::string_view reply) {
+std::string lockFailedText(std::string_view reply) {
     return "Deleting personnel is an adminstrative function that\r\nrequires an exclusive lock on "
            "the file;  an attempt\r\nto establish a lock failed with the following "
            "message:\r\n\r\n[" +
            std::string(reply) + "]\r\n\r\nPlease try this operation later.";
 }
 
-std::string LockExpiredText() {
+std::string lockExpiredText() {
     return "Deleting personnel is an adminstrative function that\r\nrequires an exclusive lock on "
            "the file;  the existing\r\nlock had expired, so this operation can not "
            "continue.\r\n\r\nPlease try this operation again.";
 }
 
-bool GetFileLock(TElement& element) {
+bool getFileLock(TElement& element) {
     if (!IsServerElement(element)) return true;
-    PersonnelServerLink& server = PersonnelServer();
+    PersonnelServerLink& server = personnelServer();
     if (!server.connected()) {
-        Warn(LockOfflineText(), platform::MessageKind::Error);
+        Warn(lockOfflineText(), platform::MessageKind::Error);
         return false;
     }
     const FileLockReply reply = server.lockFile(element.serverFileId);
     if (!reply.received) {
-        Warn(LockNoReplyText());
+        Warn(lockNoReplyText());
         return false;
     }
     if (reply.word == kReplyOk) return true;
@@ -174,19 +174,19 @@ bool GetFileLock(TElement& element) {
         const size_t close = reply.text.find(']', open);
         std::string holder = close == std::string::npos ? reply.text.substr(open) + "]"
                                                         : reply.text.substr(open, close - open + 1);
-        Warn(LockHeldText(holder));
+        Warn(lockHeldText(holder));
     } else {
-        Warn(LockFailedText(reply.text));
+        Warn(lockFailedText(reply.text));
     }
     return false;
 }
 
-void FreeFileLock(TElement& element) {
-    if (IsServerElement(element) && PersonnelServer().connected())
-        PersonnelServer().unlockFile(element.serverFileId);
+void freeFileLock(TElement& element) {
+    if (IsServerElement(element) && personnelServer().connected())
+        personnelServer().unlockFile(element.serverFileId);
 }
 
-void ReassignPerson(TElement& element, uint32_t deletedId, uint32_t replacement) {
+void reassignPerson(TElement& element, uint32_t deletedId, uint32_t replacement) {
     static constexpr char kLetters[kGroupCount] = {'T', 'R', 'P'};
     auto swap = [&](uint32_t& field, uint32_t objectId, const std::string& code) {
         if (field != deletedId) return;
@@ -194,7 +194,7 @@ void ReassignPerson(TElement& element, uint32_t deletedId, uint32_t replacement)
         CompareLongWordField(element, objectId, code, replacement, deletedId, changed);
         field = replacement;
     };
-    ForEachItem(element, [&](int32_t g, TRiskType& group, TItem& item) {
+    forEachItem(element, [&](int32_t g, TRiskType& group, TItem& item) {
         const std::string letter(1, kLetters[g]);
         const auto category = static_cast<uint32_t>(std::max(item.catIndex, 0));
         const auto number = static_cast<uint32_t>(std::max(item.idnum, 0));
@@ -206,9 +206,9 @@ void ReassignPerson(TElement& element, uint32_t deletedId, uint32_t replacement)
             swap(item.perform, item.objectId, letter + "PRF");
             return;
         }
-        if (const TTemplate* t = AsTemplate(&item)) {
+        if (const TTemplate* t = asTemplate(&item)) {
             for (int32_t q = 0; q < t->questionCount; ++q) {
-                TQuestion* question = TemplateQuestion(group, *t, q);
+                TQuestion* question = templateQuestion(group, *t, q);
                 if (question == nullptr || question->perform != deletedId) continue;
                 SetLogContext(0, category, number, static_cast<uint32_t>(q + 1), 0);
                 swap(question->perform, question->objectId, "QPRF");
@@ -217,30 +217,30 @@ void ReassignPerson(TElement& element, uint32_t deletedId, uint32_t replacement)
     });
 }
 
-DeleteResult DeletePerson(TElement& element, uint32_t personId, const ReplacementQuestion& ask,
+DeleteResult deletePerson(TElement& element, uint32_t personId, const ReplacementQuestion& ask,
                           const std::function<int64_t()>& nowSeconds) {
-    if (!MayEditPersonnel(element)) return DeleteResult::NotAllowed;
+    if (!mayEditPersonnel(element)) return DeleteResult::NotAllowed;
     if (FindPersonnelIndex(element, personId) == 0) return DeleteResult::Cancelled;
-    if (!GetFileLock(element)) return DeleteResult::LockFailed;
+    if (!getFileLock(element)) return DeleteResult::LockFailed;
     const int64_t lockedAt = nowSeconds();
-    const bool unused = !UsedPersonIds(element).contains(personId);
+    const bool unused = !usedPersonIds(element).contains(personId);
     const std::optional<uint32_t> replacement = ask(unused);
     if (!replacement) {
-        FreeFileLock(element);
+        freeFileLock(element);
         return DeleteResult::Cancelled;
     }
     if (IsServerElement(element)) {
         if (nowSeconds() - lockedAt > kFileLockLifetimeSeconds) {
-            Warn(LockExpiredText());
+            Warn(lockExpiredText());
             return DeleteResult::LockExpired;
         }
-        if (!GetFileLock(element)) return DeleteResult::LockFailed;
+        if (!getFileLock(element)) return DeleteResult::LockFailed;
     }
-    ReassignPerson(element, personId, *replacement);
+    reassignPerson(element, personId, *replacement);
     element.modified = 1;
 
     DeleteResult result = DeleteResult::NotAccepted;
-    if (PersonnelServer().sendPendingTransactions(element, false) == kReplyOk) {
+    if (personnelServer().sendPendingTransactions(element, false) == kReplyOk) {
         if (const int32_t index = FindPersonnelIndex(element, personId); index > 0) {
             const std::string name = element.personnel.Get(index - 1)->name;
             TLogKey key;
@@ -253,7 +253,7 @@ DeleteResult DeletePerson(TElement& element, uint32_t personId, const Replacemen
         }
         result = DeleteResult::Deleted;
     }
-    FreeFileLock(element);
+    freeFileLock(element);
     return result;
 }
 

@@ -34,17 +34,17 @@ struct PersonEntry {
 // Ids assigned anywhere: initiator, monitor or approver of a template, product risk or problem,
 // the performer of a product risk or problem, or the performer of a question. Action items are
 // not consulted.
-std::unordered_set<uint32_t> UsedPersonIds(const TElement& element);
+std::unordered_set<uint32_t> usedPersonIds(const TElement& element);
 
 // Every person's name, followed by " (*)" when the person is not used, sorted by text
 // without regard to case.
-std::vector<PersonEntry> PersonnelNameList(const TElement& element);
+std::vector<PersonEntry> personnelNameList(const TElement& element);
 
 // The entry's name without the " (*)" mark.
 std::string EntryName(std::string_view text);
 
 // Sorts entries by text without regard to case (stable).
-void SortEntries(std::vector<PersonEntry>& entries);
+void sortEntries(std::vector<PersonEntry>& entries);
 
 // The commands of the window for the element in a mode.
 struct PersonnelButtons {
@@ -55,33 +55,33 @@ struct PersonnelButtons {
 // Edit and Delete need a person and, for Delete, the edit mode; New needs room for another
 // person and an element or master file. In the edit mode every command also needs the right
 // to edit the personnel (MayEditPersonnel); the view mode has none.
-PersonnelButtons PersonnelButtonState(const TElement& element, PersonnelMode mode);
+PersonnelButtons personnelButtonState(const TElement& element, PersonnelMode mode);
 
 // The choices of the "Replace Person" dialog for deleting `deletedId`: "*** not assigned ***"
 // (id 0) first, then every other person whose trimmed name is not blank, by that trimmed
 // name, sorted. Each entry keeps its person's id, so that the choice is taken by identity.
-std::vector<PersonEntry> ReplacementChoices(const TElement& element, uint32_t deletedId);
+std::vector<PersonEntry> replacementChoices(const TElement& element, uint32_t deletedId);
 
 // "Are you sure you want to delete <name> ?"
-std::string DeleteConfirmationText(std::string_view name);
+std::string deleteConfirmationText(std::string_view name);
 
 // Lock messages of deleting on a server element.
-std::string LockOfflineText();
-std::string LockNoReplyText();
-std::string LockHeldText(std::string_view holder);
-std::string LockFailedText(std::string_view reply);
-std::string LockExpiredText();
+std::string lockOfflineText();
+std::string lockNoReplyText();
+std::string lockHeldText(std::string_view holder);
+std::string lockFailedText(std::string_view reply);
+std::string lockExpiredText();
 
 // Takes the exclusive lock of the server file (always succeeds for an element not kept on the
 // server); a failure shows its message.
-bool GetFileLock(TElement& element);
+bool getFileLock(TElement& element);
 // Releases it (a server element whose client is connected).
-void FreeFileLock(TElement& element);
+void freeFileLock(TElement& element);
 
 // Rewrites every assignment of `deletedId` to `replacement` (0 leaves it blank), logging each
 // as a change of its item or question (field codes ?INI, ?MON, ?APP, QPRF, ?PRF by group
 // letter T, R, P), in the order templates, product risks, problems.
-void ReassignPerson(TElement& element, uint32_t deletedId, uint32_t replacement);
+void reassignPerson(TElement& element, uint32_t deletedId, uint32_t replacement);
 
 // The decision of the window before a deletion: nullopt cancels; otherwise the replacement
 // (0 for none).
@@ -93,7 +93,7 @@ enum class DeleteResult { Deleted, NotAllowed, Cancelled, LockFailed, LockExpire
 // `ask` (with whether the person is unused); re-checks the lock's age and takes it again on a
 // server element; reassigns; sends the pending transactions and on 250 logs the removal
 // ("UREC", verb 'D') and removes the person; releases the lock. `nowSeconds` gives the clock.
-DeleteResult DeletePerson(TElement& element, uint32_t personId, const ReplacementQuestion& ask,
+DeleteResult deletePerson(TElement& element, uint32_t personId, const ReplacementQuestion& ask,
                           const std::function<int64_t()>& nowSeconds);
 
 } // namespace korva

@@ -13,7 +13,7 @@ PersonnelServerLink* gLink = nullptr;
 } // namespace
 
 bool OfflinePersonnelServer::connected() const {
-    return ServerSink().Connected();
+    return serverSink().Connected();
 }
 
 uint16_t OfflinePersonnelServer::sendPendingTransactions(TElement& element, bool) {
@@ -49,7 +49,7 @@ std::string ClientPersonnelServer::takeLastReportedError() {
 
 FileLockReply ClientPersonnelServer::lockFile(int32_t serverFileId) {
     FileLockReply reply;
-    reply.received = client_->LockFileReply(serverFileId, reply.word, reply.text);
+    reply.received = client_->lockFileReply(serverFileId, reply.word, reply.text);
     return reply;
 }
 
@@ -57,7 +57,7 @@ void ClientPersonnelServer::unlockFile(int32_t serverFileId) {
     client_->UnlockFile(serverFileId);
 }
 
-PersonnelServerLink& PersonnelServer() {
+PersonnelServerLink& personnelServer() {
     if (gLink != nullptr) return *gLink;
     // The program's client is made at start and freed at exit: the link follows it.
     if (gClientFunctions == nullptr) return gOffline;
@@ -66,17 +66,17 @@ PersonnelServerLink& PersonnelServer() {
     return clientLink;
 }
 
-PersonnelServerLink* SetPersonnelServer(PersonnelServerLink* link) {
+PersonnelServerLink* setPersonnelServer(PersonnelServerLink* link) {
     PersonnelServerLink* previous = gLink;
     gLink = link;
     return previous;
 }
 
-void ResetPeopleState() {
+void resetPeopleState() {
     gLink = nullptr;
 }
 
 } // namespace korva
 
 KORVA_REGISTER_LAYER_RESET(setup_core, platform::Layer::Setup, platform::LayerPart::Core,
-                           korva::ResetPeopleState);
+                           korva::resetPeopleState);

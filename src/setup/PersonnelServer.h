@@ -71,8 +71,8 @@ private:
 };
 
 // The link in use: an installed one, else the program's server client, else the offline one.
-PersonnelServerLink& PersonnelServer();
+PersonnelServerLink& personnelServer();
 // Installs a link (not owned); nullptr restores the offline one. Returns the previous link.
-PersonnelServerLink* SetPersonnelServer(PersonnelServerLink* link);
+PersonnelServerLink* setPersonnelServer(PersonnelServerLink* link);
 
 } // namespace korva

@@ -9,11 +9,11 @@
 
 namespace korva {
 
-int32_t RiskColumnCellCount(int32_t group) {
+int32_t riskColumnCellCount(int32_t group) {
     return group == 0 ? 20 : 5;
 }
 
-RiskColumn ColumnFromThresholds(int32_t cellCount, int16_t low, int16_t medium) {
+RiskColumn columnFromThresholds(int32_t cellCount, int16_t low, int16_t medium) {
     RiskColumn column(static_cast<size_t>(std::max(cellCount, 0)), kCellHigh);
     for (int32_t k = 0; k < cellCount; ++k) {
         if (k < low)
@@ -24,7 +24,7 @@ RiskColumn ColumnFromThresholds(int32_t cellCount, int16_t low, int16_t medium) 
     return column;
 }
 
-std::pair<int16_t, int16_t> ThresholdsFromColumn(const RiskColumn& column) {
+std::pair<int16_t, int16_t> thresholdsFromColumn(const RiskColumn& column) {
     int16_t low = -1;
     int16_t medium = -1;
     for (size_t k = 0; k < column.size(); ++k) {
@@ -34,7 +34,7 @@ std::pair<int16_t, int16_t> ThresholdsFromColumn(const RiskColumn& column) {
     return {low, medium};
 }
 
-bool PaintRiskColumn(RiskColumn& column, int32_t cell, PaintLevel level) {
+bool paintRiskColumn(RiskColumn& column, int32_t cell, PaintLevel level) {
     const int32_t count = static_cast<int32_t>(column.size());
     if (cell < 0 || cell >= count) return false;
     bool changed = false;
@@ -63,7 +63,7 @@ bool PaintRiskColumn(RiskColumn& column, int32_t cell, PaintLevel level) {
     return changed;
 }
 
-PaintLevel LevelOfCell(uint8_t state) {
+PaintLevel levelOfCell(uint8_t state) {
     if (state == kCellMedium) return kPaintMedium;
     if (state == kCellHigh) return kPaintHigh;
     return kPaintLow;
@@ -72,7 +72,7 @@ PaintLevel LevelOfCell(uint8_t state) {
 RiskMatrixColumns::RiskMatrixColumns() {
     for (int32_t g = 0; g < kGroupCount; ++g)
         for (int32_t i = 1; i <= kRiskMatrixImpacts; ++i)
-            column(g, i) = RiskColumn(static_cast<size_t>(RiskColumnCellCount(g)), kCellLow);
+            column(g, i) = RiskColumn(static_cast<size_t>(riskColumnCellCount(g)), kCellLow);
 }
 
 RiskColumn& RiskMatrixColumns::column(int32_t group, int32_t impact) {
@@ -88,7 +88,7 @@ void RiskMatrixColumns::setLevelsFromElement(const TElement& element) {
         const TRiskType& group = element.riskTypes[static_cast<size_t>(g)];
         for (int32_t i = 1; i <= kRiskMatrixImpacts; ++i) {
             const auto slot = static_cast<size_t>(i - 1);
-            column(g, i) = ColumnFromThresholds(RiskColumnCellCount(g), group.maxLvlLow[slot],
+            column(g, i) = columnFromThresholds(riskColumnCellCount(g), group.maxLvlLow[slot],
                                                 group.maxLvlMed[slot]);
         }
     }
@@ -106,7 +106,7 @@ bool RiskMatrixColumns::applyChangesToElement(TElement& element) const {
         TRiskType& group = element.riskTypes[static_cast<size_t>(g)];
         for (int32_t i = 1; i <= kRiskMatrixImpacts; ++i) {
             const auto slot = static_cast<size_t>(i - 1);
-            const auto [low, medium] = ThresholdsFromColumn(column(g, i));
+            const auto [low, medium] = thresholdsFromColumn(column(g, i));
             if (AssignIfChangedSmallInt(group.maxLvlLow[slot], low)) changed = true;
             if (AssignIfChangedSmallInt(group.maxLvlMed[slot], medium)) changed = true;
         }

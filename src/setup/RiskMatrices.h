@@ -23,26 +23,26 @@ inline constexpr int32_t kRiskMatrixImpacts = 5;
 inline constexpr int32_t kRiskMatrixColumns = kGroupCount * kRiskMatrixImpacts;
 
 // 20 cells for process risks (risk numbers 1 to 20), 5 for the other groups (likelihoods).
-int32_t RiskColumnCellCount(int32_t group);
+int32_t riskColumnCellCount(int32_t group);
 
 using RiskColumn = std::vector<uint8_t>;
 
 // The column of thresholds (low, medium): cell k is low when k < low, else medium when
 // k < medium, else high. -1 leaves a region empty.
-RiskColumn ColumnFromThresholds(int32_t cellCount, int16_t low, int16_t medium);
+RiskColumn columnFromThresholds(int32_t cellCount, int16_t low, int16_t medium);
 // Back: the 1-based numbers of the last low and the last medium cell, -1 each when the column
 // has no such cell.
-std::pair<int16_t, int16_t> ThresholdsFromColumn(const RiskColumn& column);
+std::pair<int16_t, int16_t> thresholdsFromColumn(const RiskColumn& column);
 
 // Paints cell `cell` with the level; true when any cell changed.
 //  Low: from the cell downwards to the first cell already low.
 //  Medium: a low cell, upwards to the top or the first high cell; a high cell, downwards to the
 //  bottom or the first low cell; a medium cell changes nothing.
 //  High: from the cell upwards to the first cell already high.
-bool PaintRiskColumn(RiskColumn& column, int32_t cell, PaintLevel level);
+bool paintRiskColumn(RiskColumn& column, int32_t cell, PaintLevel level);
 
 // The level a picked cell stands for (right click or Ctrl+click).
-PaintLevel LevelOfCell(uint8_t state);
+PaintLevel levelOfCell(uint8_t state);
 
 // All fifteen columns, index group * 5 + impact - 1.
 class RiskMatrixColumns {

@@ -33,13 +33,13 @@ std::string Numbers(int32_t a, int32_t b, int32_t c) {
     return std::to_string(a) + "." + std::to_string(b) + "." + std::to_string(c);
 }
 
-std::string WithoutTrailingLineBreaks(std::string_view text) {
+std::string withoutTrailingLineBreaks(std::string_view text) {
     size_t end = text.size();
     while (end > 0 && (text[end - 1] == '\r' || text[end - 1] == '\n')) --end;
     return std::string(text.substr(0, end));
 }
 
-std::string WithoutTrailingBreaksAndSpaces(std::string_view text) {
+std::string withoutTrailingBreaksAndSpaces(std::string_view text) {
     size_t end = text.size();
     while (end > 0 && (text[end - 1] == '\r' || text[end - 1] == '\n' || text[end - 1] == ' '))
         --end;
@@ -47,13 +47,13 @@ std::string WithoutTrailingBreaksAndSpaces(std::string_view text) {
 }
 
 // Person fields hold object ids.
-bool AssignIfChangedId(uint32_t& field, uint32_t value) {
+bool assignIfChangedId(uint32_t& field, uint32_t value) {
     if (field == value) return false;
     field = value;
     return true;
 }
 
-std::string ToUpperAscii(std::string text) {
+std::string toUpperAscii(std::string text) {
     for (char& c : text)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return text;
@@ -61,7 +61,7 @@ std::string ToUpperAscii(std::string text) {
 
 // The partial score of "P(7)" or "Partial (7/10)": the number after the first "(" up to a "/"
 // that comes before the first ")", else up to that ")". False when there is none.
-bool PartialNumber(std::string_view value, int32_t& number) {
+bool partialNumber(std::string_view value, int32_t& number) {
     const size_t open = value.find('(');
     const size_t close = value.find(')');
     if (open == std::string_view::npos || close == std::string_view::npos) return false;
@@ -71,7 +71,7 @@ bool PartialNumber(std::string_view value, int32_t& number) {
     std::string digits;
     for (char c : value.substr(open + 1, end - open - 1))
         if (c != ' ') digits += c;
-    return TryParseInt32(digits, number) && number >= 0 && number <= INT16_MAX;
+    return tryParseInt32(digits, number) && number >= 0 && number <= INT16_MAX;
 }
 
 } // namespace
@@ -87,7 +87,7 @@ struct RtfDataEntry::QuestionBlock {
     std::vector<std::unique_ptr<TActionItem>> collected;
 };
 
-std::string DataEntryRefusal(const TElement& element) {
+std::string dataEntryRefusal(const TElement& element) {
     if (IsServerElement(element))
         return "Automated data entry is not available for elements kept on an element server: "
                "its changes are not recorded as transactions and would never reach the server.";
@@ -97,7 +97,7 @@ std::string DataEntryRefusal(const TElement& element) {
     return {};
 }
 
-bool LoadRtfDocument(const platform::NativePath& path, std::string& plainText, std::string& error) {
+bool loadRtfDocument(const platform::NativePath& path, std::string& plainText, std::string& error) {
     std::string bytes;
     const platform::FsResult read =
         platform::fileSystem().readFile(path, kMaxRtfDocumentBytes, bytes);
@@ -191,7 +191,7 @@ int32_t RtfDataEntry::getTemplateNumber(int32_t categoryNumber, int32_t template
     const TRiskType& group = element_.riskTypes[0];
     const int32_t count = std::min<int32_t>(group.itemCount, kMaxItems);
     for (int32_t i = 0; i < count; ++i) {
-        const TTemplate* item = AsTemplate(group.items.Get(i));
+        const TTemplate* item = asTemplate(group.items.Get(i));
         if (item != nullptr && item->catIndex == categoryNumber && item->idnum == templateNumber)
             return i + 1;
     }
@@ -203,20 +203,20 @@ int32_t RtfDataEntry::getQuestionNumber(int32_t categoryNumber, int32_t template
     const int32_t index = getTemplateNumber(categoryNumber, templateNumber);
     if (index < 0) return -1;
     const TRiskType& group = element_.riskTypes[0];
-    const TTemplate* item = AsTemplate(group.items.Get(index - 1));
+    const TTemplate* item = asTemplate(group.items.Get(index - 1));
     if (questionNumber < 1 || questionNumber > item->questionCount) return -1;
-    if (TemplateQuestion(group, *item, questionNumber - 1) == nullptr) return -1;
+    if (templateQuestion(group, *item, questionNumber - 1) == nullptr) return -1;
     return item->firstQuestion + questionNumber - 1;
 }
 
 uint32_t RtfDataEntry::parsePersonData(std::string_view name) {
-    if (TrimControls(name).empty()) return 0;
+    if (trimControls(name).empty()) return 0;
     if (const uint32_t id = PersonIdByName(element_, name)) return id;
     if (element_.personnelCount >= kMaxPersonnel) return 0;
     auto person = std::make_unique<TPersonnel>();
     InitPersonnel(*person);
-    person->name = TrimControls(name);
-    TPersonnel* added = AppendPerson(element_, person);
+    person->name = trimControls(name);
+    TPersonnel* added = appendPerson(element_, person);
     if (added == nullptr) return 0;
     RegisterObject(element_, *added, true);
     return added->objectId;
@@ -260,8 +260,8 @@ void RtfDataEntry::scanFields(int32_t& pos, uint8_t firstCode, uint8_t lastCode,
         }
         Field field;
         field.code = code;
-        field.value = WithoutTrailingLineBreaks(
-            TrimControls(std::string_view(text_).substr(open + 1, close - open - 1)));
+        field.value = withoutTrailingLineBreaks(
+            trimControls(std::string_view(text_).substr(open + 1, close - open - 1)));
         const bool ours = code >= firstCode && code <= lastCode;
         if (ours && apply(field))
             markRange(scanStart, static_cast<int32_t>(close) + 1 - scanStart + 1);
@@ -307,7 +307,7 @@ void RtfDataEntry::processTemplate(int32_t& pos, std::string& message) {
         message = Format("%d.%d: Template not found!", c, t);
         return;
     }
-    TTemplate& item = *AsTemplate(element_.riskTypes[0].items.Get(index - 1));
+    TTemplate& item = *asTemplate(element_.riskTypes[0].items.Get(index - 1));
     std::string name = item.name;
     std::replace(name.begin(), name.end(), '~', ' ');
     if (rest != name) {
@@ -315,17 +315,17 @@ void RtfDataEntry::processTemplate(int32_t& pos, std::string& message) {
         return;
     }
     markRange(lineStart, lineFeed - lineStart + 1);
-    bool changed = AssignIfChangedStr(item.notes, WithoutTrailingLineBreaks(item.notes));
+    bool changed = AssignIfChangedStr(item.notes, withoutTrailingLineBreaks(item.notes));
     std::string notes;
 
     auto person = [this](uint32_t& field, const std::string& value, bool& changedFlag) {
         if (value.empty()) {
-            changedFlag = AssignIfChangedId(field, 0) || changedFlag;
+            changedFlag = assignIfChangedId(field, 0) || changedFlag;
             return true;
         }
         const uint32_t id = parsePersonData(value);
         if (id == 0) return false; // a full personnel list: the field stays
-        changedFlag = AssignIfChangedId(field, id) || changedFlag;
+        changedFlag = assignIfChangedId(field, id) || changedFlag;
         return true;
     };
     scanFields(pos, kAdeNotes, kAdeBeginActivity, [&](const Field& field) {
@@ -383,8 +383,8 @@ void RtfDataEntry::processQuestion(int32_t& pos, std::string& message) {
     QuestionBlock block;
     block.question = element_.riskTypes[0].questions.Get(index - 1);
     TQuestion& question = *block.question;
-    if (rest != WithoutTrailingBreaksAndSpaces(question.currentForm) &&
-        rest != WithoutTrailingBreaksAndSpaces(question.futureForm)) {
+    if (rest != withoutTrailingBreaksAndSpaces(question.currentForm) &&
+        rest != withoutTrailingBreaksAndSpaces(question.futureForm)) {
         // The message box shows its text as it stands, so "&" needs no doubling here.
         const std::string ask = Numbers(c, t, q) + ": Question text does not match!\r\n\r\n[" +
                                 question.currentForm + "]\r\n[" + question.futureForm +
@@ -394,11 +394,11 @@ void RtfDataEntry::processQuestion(int32_t& pos, std::string& message) {
             return;
         block.notes += "    Question text does not match!\r\n    {" + rest + "}\r\n";
     }
-    block.owner = AsTemplate(element_.riskTypes[0].items.Get(getTemplateNumber(c, t) - 1));
+    block.owner = asTemplate(element_.riskTypes[0].items.Get(getTemplateNumber(c, t) - 1));
     markRange(lineStart, lineFeed - lineStart + 1);
     block.baseDate = TodayJulian();
     block.changed =
-        AssignIfChangedStr(question.reference, WithoutTrailingLineBreaks(question.reference));
+        AssignIfChangedStr(question.reference, withoutTrailingLineBreaks(question.reference));
 
     scanFields(pos, kAdeCompliant, kAdeSearch,
                [&](const Field& field) { return applyQuestionField(block, field); });
@@ -430,7 +430,7 @@ bool RtfDataEntry::applyQuestionField(QuestionBlock& block, const Field& field) 
     const std::string& value = field.value;
     switch (field.code) {
     case kAdeCompliant: {
-        const std::string v = ToUpperAscii(value + "   ");
+        const std::string v = toUpperAscii(value + "   ");
         uint8_t answer;
         int32_t number = 0;
         if (v[0] == 'N' && (v[1] == '/' || v[1] == 'A'))
@@ -447,7 +447,7 @@ bool RtfDataEntry::applyQuestionField(QuestionBlock& block, const Field& field) 
             answer = kAnswerPartial;
         else
             return false; // not an answer: refused rather than guessed
-        if (answer == kAnswerPartial && !PartialNumber(v, number)) return false;
+        if (answer == kAnswerPartial && !partialNumber(v, number)) return false;
         // A question that is not applicable keeps its weight in the score.
         if (question.answer == kAnswerNotApplicable && answer != kAnswerNotApplicable)
             question.maxWeight = static_cast<uint16_t>(std::max<int16_t>(question.compliant, 0));
@@ -469,7 +469,7 @@ bool RtfDataEntry::applyQuestionField(QuestionBlock& block, const Field& field) 
     }
     case kAdeWeight: {
         int32_t weight = 0;
-        if (!TryParseInt32(value, weight) || weight < 0 || weight > UINT16_MAX) return false;
+        if (!tryParseInt32(value, weight) || weight < 0 || weight > UINT16_MAX) return false;
         if (weight == question.maxWeight) return true;
         block.changed = true;
         if (question.answer == kAnswerNotApplicable) {
@@ -488,12 +488,12 @@ bool RtfDataEntry::applyQuestionField(QuestionBlock& block, const Field& field) 
         return true;
     case kAdePerformer: {
         if (value.empty()) {
-            block.changed = AssignIfChangedId(question.perform, 0) || block.changed;
+            block.changed = assignIfChangedId(question.perform, 0) || block.changed;
             return true;
         }
         const uint32_t id = parsePersonData(value);
         if (id == 0) return false;
-        block.changed = AssignIfChangedId(question.perform, id) || block.changed;
+        block.changed = assignIfChangedId(question.perform, id) || block.changed;
         return true;
     }
     case kAdeNextAction: {

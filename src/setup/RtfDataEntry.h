@@ -30,11 +30,11 @@ inline constexpr size_t kAdeActionTextLength = 128;
 extern const char* const kAdeLogSeparator;
 
 // Why data entry is refused on an element, or empty when it may run.
-std::string DataEntryRefusal(const TElement& element);
+std::string dataEntryRefusal(const TElement& element);
 
 // Reads an RTF document (bounded by kMaxRtfDocumentBytes) and converts it to plain text. False
 // with a message for the user when it cannot be read.
-bool LoadRtfDocument(const platform::NativePath& path, std::string& plainText, std::string& error);
+bool loadRtfDocument(const platform::NativePath& path, std::string& plainText, std::string& error);
 
 // How actions enter and leave a question's list, so the element's object index stays right.
 struct AdeActionListEdits {

@@ -15,7 +15,7 @@ int32_t Length(std::string_view text) {
     return static_cast<int32_t>(text.size());
 }
 
-bool IsControlWordDelimiter(char c) {
+bool isControlWordDelimiter(char c) {
     return c == '\0' || c == '\n' || c == '\r' || c == ' ' || c == ';' || c == '\\' || c == '}';
 }
 
@@ -23,20 +23,20 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-int HexValue(char c) {
+int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
-bool IsBlankOrControl(char c) {
+bool isBlankOrControl(char c) {
     return static_cast<unsigned char>(c) <= ' ';
 }
 
 // The number behind a control word's name ("bin" in "\bin120"), -1 when the rest is not
 // digits alone; large numbers stop growing past the text size, which is all a caller needs.
-int64_t WordParameter(std::string_view word, std::string_view name) {
+int64_t wordParameter(std::string_view word, std::string_view name) {
     if (word.size() <= name.size() || word.substr(0, name.size()) != name) return -1;
     int64_t value = 0;
     for (char c : word.substr(name.size())) {
@@ -49,7 +49,7 @@ int64_t WordParameter(std::string_view word, std::string_view name) {
 
 // Looks for a control word from `pos` on: a backslash starts one (read it), anything else is
 // stepped over. True when `wanted` was read; pos is then behind it.
-bool SeekControlWord(std::string_view text, int32_t& pos, std::string_view wanted) {
+bool seekControlWord(std::string_view text, int32_t& pos, std::string_view wanted) {
     while (pos <= Length(text)) {
         if (At(text, pos) == '\\') {
             if (ReadRtfControlWord(text, pos) == wanted) return true;
@@ -63,7 +63,7 @@ bool SeekControlWord(std::string_view text, int32_t& pos, std::string_view wante
 // A control word as the converter reads it: as ReadRtfControlWord, but a "{" inside it opens
 // a group and is left for the next step, so "{\field{\*\fldinst ...}}" still shows the inner
 // group's start and "\b{text}" keeps its text.
-std::string ReadWordBeforeGroup(std::string_view text, int32_t& pos) {
+std::string readWordBeforeGroup(std::string_view text, int32_t& pos) {
     const int32_t start = pos;
     std::string word = ReadRtfControlWord(text, pos);
     const size_t brace = word.find('{', 1);
@@ -75,7 +75,7 @@ std::string ReadWordBeforeGroup(std::string_view text, int32_t& pos) {
 }
 
 // Steps over "\binN" data: the delimiting space, then N bytes.
-void SkipBinaryData(std::string_view text, int32_t& pos, int64_t count) {
+void skipBinaryData(std::string_view text, int32_t& pos, int64_t count) {
     if (pos <= Length(text) && At(text, pos) == ' ') ++pos;
     const int64_t end = int64_t{pos} + count;
     pos = static_cast<int32_t>(std::min<int64_t>(end, int64_t{Length(text)} + 1));
@@ -83,7 +83,7 @@ void SkipBinaryData(std::string_view text, int32_t& pos, int64_t count) {
 
 // Steps over the rest of a group whose opening brace lies behind pos, nested groups, escaped
 // braces and binary data included. An unclosed group runs to the end of the text.
-void SkipGroup(std::string_view text, int32_t& pos) {
+void skipGroup(std::string_view text, int32_t& pos) {
     int64_t depth = 1;
     while (pos <= Length(text)) {
         const char c = At(text, pos);
@@ -93,9 +93,9 @@ void SkipGroup(std::string_view text, int32_t& pos) {
                 pos += 2;
                 continue;
             }
-            const std::string word = ReadWordBeforeGroup(text, pos);
-            const int64_t binary = WordParameter(word, "\\bin");
-            if (binary >= 0) SkipBinaryData(text, pos, binary);
+            const std::string word = readWordBeforeGroup(text, pos);
+            const int64_t binary = wordParameter(word, "\\bin");
+            if (binary >= 0) skipBinaryData(text, pos, binary);
             continue;
         }
         ++pos;
@@ -105,13 +105,13 @@ void SkipGroup(std::string_view text, int32_t& pos) {
 }
 
 // Groups whose content is never text of the document: a reader skips them whole.
-bool IsSkippedDestination(std::string_view word) {
+bool isSkippedDestination(std::string_view word) {
     return word == "\\*" || word == "\\pict" || word == "\\object" || word == "\\fldinst";
 }
 
 // "\uN" at pos (the backslash): appends the character and steps over it and over `fallback`
 // characters behind it (a "\'hh" counts as one). False when pos does not hold one.
-bool ReadUnicodeCharacter(std::string_view text, int32_t& pos, int32_t fallback, std::string& out) {
+bool readUnicodeCharacter(std::string_view text, int32_t& pos, int32_t fallback, std::string& out) {
     int32_t p = pos + 2;
     if (p > Length(text) || At(text, pos + 1) != 'u') return false;
     const bool negative = At(text, p) == '-';
@@ -152,7 +152,7 @@ std::string ReadRtfControlWord(std::string_view text, int32_t& pos) {
     };
     take(At(text, pos));
     ++pos;
-    while (pos <= Length(text) && !IsControlWordDelimiter(At(text, pos))) {
+    while (pos <= Length(text) && !isControlWordDelimiter(At(text, pos))) {
         take(At(text, pos));
         ++pos;
     }
@@ -164,12 +164,12 @@ std::string RtfToPlainText(std::string_view rtf) {
     int32_t pos = 1;
     // The colour table: stepped over word by word (its ";" separators are words of their own)
     // up to its closing brace.
-    if (SeekControlWord(rtf, pos, "\\colortbl")) {
+    if (seekControlWord(rtf, pos, "\\colortbl")) {
         while (pos <= Length(rtf) && At(rtf, pos) != '}') ReadRtfControlWord(rtf, pos);
     } else {
         pos = 1;
     }
-    if (!SeekControlWord(rtf, pos, "\\pard")) return out;
+    if (!seekControlWord(rtf, pos, "\\pard")) return out;
     if (pos <= Length(rtf) && At(rtf, pos) == ' ') ++pos; // the word's delimiter
 
     int32_t unicodeFallback = 1; // characters that follow a "\uN" for readers without Unicode
@@ -185,25 +185,25 @@ std::string RtfToPlainText(std::string_view rtf) {
                 pos += 2;
                 continue;
             }
-            if (next == '\'' && pos + 3 <= Length(rtf) && HexValue(At(rtf, pos + 2)) >= 0 &&
-                HexValue(At(rtf, pos + 3)) >= 0) {
+            if (next == '\'' && pos + 3 <= Length(rtf) && hexValue(At(rtf, pos + 2)) >= 0 &&
+                hexValue(At(rtf, pos + 3)) >= 0) {
                 out +=
-                    static_cast<char>(HexValue(At(rtf, pos + 2)) * 16 + HexValue(At(rtf, pos + 3)));
+                    static_cast<char>(hexValue(At(rtf, pos + 2)) * 16 + hexValue(At(rtf, pos + 3)));
                 pos += 4;
                 continue;
             }
-            if (ReadUnicodeCharacter(rtf, pos, unicodeFallback, out)) continue;
-            const std::string word = ReadWordBeforeGroup(rtf, pos);
-            if (atGroupStart && IsSkippedDestination(word)) {
-                SkipGroup(rtf, pos);
+            if (readUnicodeCharacter(rtf, pos, unicodeFallback, out)) continue;
+            const std::string word = readWordBeforeGroup(rtf, pos);
+            if (atGroupStart && isSkippedDestination(word)) {
+                skipGroup(rtf, pos);
                 continue;
             }
-            const int64_t binary = WordParameter(word, "\\bin");
+            const int64_t binary = wordParameter(word, "\\bin");
             if (binary >= 0) {
-                SkipBinaryData(rtf, pos, binary);
+                skipBinaryData(rtf, pos, binary);
                 continue;
             }
-            const int64_t fallback = WordParameter(word, "\\uc");
+            const int64_t fallback = wordParameter(word, "\\uc");
             if (fallback >= 0)
                 unicodeFallback = static_cast<int32_t>(std::min<int64_t>(fallback, 8));
             if (word == "\\par") out += "\r\n";
@@ -284,7 +284,7 @@ bool ParseOutlineNumber(std::string_view line, int32_t& categoryNumber, int32_t&
             current = 0;
             hasDigits = false;
             if (c == ' ') {
-                rest = TrimControls(line.substr(i + 1));
+                rest = trimControls(line.substr(i + 1));
                 return true;
             }
         } else {
@@ -304,13 +304,13 @@ std::string StripLastParenthesis(std::string_view text) {
             break;
         }
     }
-    return TrimControls(result);
+    return trimControls(result);
 }
 
-std::string TrimControls(std::string_view text) {
+std::string trimControls(std::string_view text) {
     size_t first = 0, last = text.size();
-    while (first < last && IsBlankOrControl(text[first])) ++first;
-    while (last > first && IsBlankOrControl(text[last - 1])) --last;
+    while (first < last && isBlankOrControl(text[first])) ++first;
+    while (last > first && isBlankOrControl(text[last - 1])) --last;
     return std::string(text.substr(first, last - first));
 }
 

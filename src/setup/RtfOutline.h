@@ -94,6 +94,6 @@ bool ParseOutlineNumber(std::string_view line, int32_t& categoryNumber, int32_t&
 std::string StripLastParenthesis(std::string_view text);
 
 // The text without blanks and control characters at both ends.
-std::string TrimControls(std::string_view text);
+std::string trimControls(std::string_view text);
 
 } // namespace korva

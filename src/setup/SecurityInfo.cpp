@@ -32,7 +32,7 @@ bool Blank(std::string_view text) {
 
 } // namespace
 
-std::string JoinTwoLines(std::string_view first, std::string_view second) {
+std::string joinTwoLines(std::string_view first, std::string_view second) {
     std::string text(first);
     if (!Blank(second)) {
         text += '|';
@@ -41,13 +41,13 @@ std::string JoinTwoLines(std::string_view first, std::string_view second) {
     return text;
 }
 
-void SplitTwoLines(std::string_view text, std::string& first, std::string& second) {
+void splitTwoLines(std::string_view text, std::string& first, std::string& second) {
     const size_t bar = text.find('|');
     first = std::string(text.substr(0, bar));
     second = bar == std::string_view::npos ? std::string() : std::string(text.substr(bar + 1));
 }
 
-std::string SourceDisplayText(std::string_view text) {
+std::string sourceDisplayText(std::string_view text) {
     std::string shown;
     for (const char c : text) {
         if (c == '|') {
@@ -59,7 +59,7 @@ std::string SourceDisplayText(std::string_view text) {
     return shown;
 }
 
-bool SourceLinesComplete(std::string_view source1, std::string_view declass1) {
+bool sourceLinesComplete(std::string_view source1, std::string_view declass1) {
     return !Blank(source1) && !Blank(declass1);
 }
 
@@ -72,8 +72,8 @@ SecurityInfoSession::SecurityInfoSession(const TElement& element) : flags(elemen
     setClassifiedEnabled((element.flags & kElementFlagClassified) != 0);
     if (enabled) {
         setClassTyp(element.secClassInfo.classType);
-        SplitTwoLines(element.secClassInfo.classifiedBy, classLines[0], classLines[1]);
-        SplitTwoLines(element.secClassInfo.declassify, classLines[2], classLines[3]);
+        splitTwoLines(element.secClassInfo.classifiedBy, classLines[0], classLines[1]);
+        splitTwoLines(element.secClassInfo.declassify, classLines[2], classLines[3]);
         const std::array<uint8_t, 1> bits{element.secClassInfo.reasons};
         for (int32_t r = 0; r < kReasonCount; ++r)
             reasons[static_cast<size_t>(r)] = TestBit(bits, r + 1);
@@ -114,12 +114,12 @@ bool SecurityInfoSession::okEnabled() const {
 
 bool SecurityInfoSession::addSource(std::string_view source1, std::string_view source2,
                                     std::string_view declass1, std::string_view declass2) {
-    if (!enabled || !sourcesVisible() || !SourceLinesComplete(source1, declass1)) return false;
+    if (!enabled || !sourcesVisible() || !sourceLinesComplete(source1, declass1)) return false;
     if (info.sourceCount >= info.sources.size())
         info.sources.resize(info.sources.size() + kSourceGrowth);
     TSecSource& source = info.sources[info.sourceCount];
-    source.name = JoinTwoLines(source1, source2);
-    source.declassify = JoinTwoLines(declass1, declass2);
+    source.name = joinTwoLines(source1, source2);
+    source.declassify = joinTwoLines(declass1, declass2);
     ++info.sourceCount;
     return true;
 }
@@ -127,11 +127,11 @@ bool SecurityInfoSession::addSource(std::string_view source1, std::string_view s
 bool SecurityInfoSession::editSource(int32_t index, std::string_view source1,
                                      std::string_view source2, std::string_view declass1,
                                      std::string_view declass2) {
-    if (index < 0 || index >= info.sourceCount || !SourceLinesComplete(source1, declass1))
+    if (index < 0 || index >= info.sourceCount || !sourceLinesComplete(source1, declass1))
         return false;
     TSecSource& source = info.sources[static_cast<size_t>(index)];
-    source.name = JoinTwoLines(source1, source2);
-    source.declassify = JoinTwoLines(declass1, declass2);
+    source.name = joinTwoLines(source1, source2);
+    source.declassify = joinTwoLines(declass1, declass2);
     return true;
 }
 
@@ -160,8 +160,8 @@ void SecurityInfoSession::apply(TElement& element) {
             if (reasons[static_cast<size_t>(r)]) SetBit(bits, r + 1);
         }
         info.reasons = bits[0];
-        info.classifiedBy = JoinTwoLines(classLines[0], classLines[1]);
-        info.declassify = JoinTwoLines(classLines[2], classLines[3]);
+        info.classifiedBy = joinTwoLines(classLines[0], classLines[1]);
+        info.declassify = joinTwoLines(classLines[2], classLines[3]);
     }
     if (element.flags != newFlags) {
         element.flags = newFlags;
@@ -179,7 +179,7 @@ void SecurityInfoSession::apply(TElement& element) {
     }
 }
 
-bool ApplyClassificationLevelsToAll(const TSecClassInfo& levels) {
+bool applyClassificationLevelsToAll(const TSecClassInfo& levels) {
     using namespace platform;
     if (ShowOptionalWarning(kApplyLevelsQuestion, MessageKind::Warning, buttons::OKCancel,
                             gWarningFlags[kApplyLevelsWarningSlot]) != idOk)

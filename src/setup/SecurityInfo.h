@@ -33,11 +33,11 @@ extern const std::array<const char*, kReasonCount> kReasonCaptions;
 
 // "first|second" when the second line is not blank, else the first alone; and back, split at
 // the first "|".
-std::string JoinTwoLines(std::string_view first, std::string_view second);
-void SplitTwoLines(std::string_view text, std::string& first, std::string& second);
+std::string joinTwoLines(std::string_view first, std::string_view second);
+void splitTwoLines(std::string_view text, std::string& first, std::string& second);
 
 // A source as the list shows it: "|" as " / ".
-std::string SourceDisplayText(std::string_view text);
+std::string sourceDisplayText(std::string_view text);
 
 class SecurityInfoSession {
 public:
@@ -80,9 +80,9 @@ public:
 // "Appl&y Classification Levels to ALL open Elements": the warning (slot 18), the question
 // about elements that are not enabled, then the levels into every enabled open element that is
 // neither a server element nor an extract. True when applied.
-bool ApplyClassificationLevelsToAll(const TSecClassInfo& levels);
+bool applyClassificationLevelsToAll(const TSecClassInfo& levels);
 
 // Whether a source dialog's lines may be taken (OK and Add Source).
-bool SourceLinesComplete(std::string_view source1, std::string_view declass1);
+bool sourceLinesComplete(std::string_view source1, std::string_view declass1);
 
 } // namespace korva

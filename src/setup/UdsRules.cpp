@@ -12,14 +12,14 @@ namespace korva {
 
 namespace {
 
-bool IsVowel(char c) {
+bool isVowel(char c) {
     return c == 'A' || c == 'E' || c == 'I' || c == 'O' || c == 'U';
 }
-bool IsCodeChar(char c) {
+bool isCodeChar(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-std::string UpperTrimmed(std::string_view text) {
+std::string upperTrimmed(std::string_view text) {
     return ToUpper(platform::trimmed(text));
 }
 
@@ -37,29 +37,29 @@ template <size_t N> bool Advance(std::array<int32_t, N>& wheels, int32_t limit) 
     return false;
 }
 
-bool CodeTaken(std::string_view code, const std::vector<std::string>& taken) {
+bool codeTaken(std::string_view code, const std::vector<std::string>& taken) {
     return std::any_of(taken.begin(), taken.end(),
-                       [&](const std::string& c) { return UpperTrimmed(c) == code; });
+                       [&](const std::string& c) { return upperTrimmed(c) == code; });
 }
 
 } // namespace
 
-std::string MakeOptionEntry(std::string_view code, std::string_view text) {
+std::string makeOptionEntry(std::string_view code, std::string_view text) {
     std::string entry(code.substr(0, 5));
     entry.resize(5, ' ');
     entry.append(text);
     return entry;
 }
 
-std::string OptionEntryCode(std::string_view entry) {
+std::string optionEntryCode(std::string_view entry) {
     return platform::trimmed(entry.substr(0, 4));
 }
 
-std::string OptionEntryText(std::string_view entry) {
+std::string optionEntryText(std::string_view entry) {
     return entry.size() > 5 ? std::string(entry.substr(5)) : std::string();
 }
 
-std::vector<std::string> OptionEntriesOf(const TUserVarDef& definition) {
+std::vector<std::string> optionEntriesOf(const TUserVarDef& definition) {
     const std::vector<std::string> lines =
         platform::splitLines(definition.optionTexts, {.endStartsLine = true});
     std::vector<std::string> entries;
@@ -67,22 +67,22 @@ std::vector<std::string> OptionEntriesOf(const TUserVarDef& definition) {
     for (int32_t i = 0; i < count; ++i) {
         const auto at = static_cast<size_t>(i);
         const int32_t code = at < definition.optionCodes.size() ? definition.optionCodes[at] : 0;
-        entries.push_back(MakeOptionEntry(CodeToText(code), at < lines.size() ? lines[at] : ""));
+        entries.push_back(makeOptionEntry(CodeToText(code), at < lines.size() ? lines[at] : ""));
     }
     return entries;
 }
 
-std::string GenCode(std::string_view upperText, int32_t k1, int32_t k2, int32_t k3, int32_t e1,
+std::string genCode(std::string_view upperText, int32_t k1, int32_t k2, int32_t k3, int32_t e1,
                     int32_t e2, int32_t n) {
     std::string kept;
     int32_t consonants = 0;
     int32_t vowels = 0;
     bool first = true;
     for (const char c : upperText) {
-        if (!IsCodeChar(c)) continue;
+        if (!isCodeChar(c)) continue;
         bool keep = first;
         first = false;
-        if (IsVowel(c)) {
+        if (isVowel(c)) {
             ++vowels;
             keep = keep || vowels == e1 || vowels == e2;
         } else {
@@ -97,13 +97,13 @@ std::string GenCode(std::string_view upperText, int32_t k1, int32_t k2, int32_t 
     return kept.substr(0, room) + number;
 }
 
-std::string GenUniqueCode(std::string_view text, const std::vector<std::string>& takenCodes) {
+std::string genUniqueCode(std::string_view text, const std::vector<std::string>& takenCodes) {
     const std::string upper = ToUpper(text);
     int32_t vowelCount = 0;
     int32_t consonantCount = 0;
     for (const char c : upper) {
-        if (!IsCodeChar(c)) continue;
-        if (IsVowel(c)) {
+        if (!isCodeChar(c)) continue;
+        if (isVowel(c)) {
             ++vowelCount;
         } else {
             ++consonantCount;
@@ -113,8 +113,8 @@ std::string GenUniqueCode(std::string_view text, const std::vector<std::string>&
     std::array<int32_t, 2> e{-1, 0};
     // Four digits are the longest number a code can hold; the list can never take them all.
     for (int32_t n = 0; n <= 9999;) {
-        const std::string candidate = GenCode(upper, k[0], k[1], k[2], e[0], e[1], n);
-        if (!CodeTaken(candidate, takenCodes) &&
+        const std::string candidate = genCode(upper, k[0], k[1], k[2], e[0], e[1], n);
+        if (!codeTaken(candidate, takenCodes) &&
             (candidate.size() == 4 || candidate.size() >= upper.size()))
             return candidate;
         if (Advance(k, consonantCount)) continue;
@@ -126,7 +126,7 @@ std::string GenUniqueCode(std::string_view text, const std::vector<std::string>&
     return {};
 }
 
-std::string DefaultUdsName(int32_t index, const std::array<TUserVarDef, kUserVarDefCount>& defs) {
+std::string defaultUdsName(int32_t index, const std::array<TUserVarDef, kUserVarDefCount>& defs) {
     auto taken = [&](const std::string& name) {
         for (int32_t i = 0; i < kUserVarDefCount; ++i) {
             if (i != index && ToUpper(defs[static_cast<size_t>(i)].name) == ToUpper(name))
@@ -152,22 +152,22 @@ UdsEditSession::UdsEditSession(int32_t index,
     const TUserVarDef& def = definitions_[static_cast<size_t>(index_)];
     name = def.name == "\x04" ? std::string() : def.name;
     active = def.active;
-    entries = OptionEntriesOf(def);
+    entries = optionEntriesOf(def);
 }
 
 UdsEditorCheck UdsEditSession::check() const {
     UdsEditorCheck result;
-    const std::string text = UpperTrimmed(newOption);
-    const std::string code = UpperTrimmed(newCode);
+    const std::string text = upperTrimmed(newOption);
+    const std::string code = upperTrimmed(newCode);
     for (const std::string& entry : entries) {
-        if (!text.empty() && ToUpper(OptionEntryText(entry)) == text) result.optionNotUnique = true;
-        if (!code.empty() && ToUpper(OptionEntryCode(entry)) == code) result.codeNotUnique = true;
+        if (!text.empty() && ToUpper(optionEntryText(entry)) == text) result.optionNotUnique = true;
+        if (!code.empty() && ToUpper(optionEntryCode(entry)) == code) result.codeNotUnique = true;
     }
     result.noOptions = entries.empty();
     result.optionBlank = text.empty() && !code.empty();
     const bool addBlocked = result.optionNotUnique || result.codeNotUnique;
     result.addEnabled = !newOption.empty() && !addBlocked;
-    const std::string upperName = UpperTrimmed(name);
+    const std::string upperName = upperTrimmed(name);
     result.nameBlank = upperName.empty();
     for (int32_t i = 0; i < kUserVarDefCount; ++i) {
         if (i != index_ && ToUpper(definitions_[static_cast<size_t>(i)].name) == ToUpper(name))
@@ -183,10 +183,10 @@ bool UdsEditSession::add() {
     std::string code = ToUpper(platform::trimmed(newCode));
     if (code.empty()) {
         std::vector<std::string> taken;
-        for (const std::string& entry : entries) taken.push_back(OptionEntryCode(entry));
-        code = GenUniqueCode(text, taken);
+        for (const std::string& entry : entries) taken.push_back(optionEntryCode(entry));
+        code = genUniqueCode(text, taken);
     }
-    entries.push_back(MakeOptionEntry(code, text));
+    entries.push_back(makeOptionEntry(code, text));
     selected = static_cast<int32_t>(entries.size()) - 1;
     newOption.clear();
     newCode.clear();
@@ -226,8 +226,8 @@ bool UdsEditSession::sort() {
     if (entries.size() < 2) return false;
     std::stable_sort(entries.begin(), entries.end(),
                      [](const std::string& a, const std::string& b) {
-                         const std::string ta = ToUpper(OptionEntryText(a));
-                         const std::string tb = ToUpper(OptionEntryText(b));
+                         const std::string ta = ToUpper(optionEntryText(a));
+                         const std::string tb = ToUpper(optionEntryText(b));
                          if (ta != tb) return ta < tb;
                          return ToUpper(a.substr(0, 4)) < ToUpper(b.substr(0, 4));
                      });
@@ -236,13 +236,13 @@ bool UdsEditSession::sort() {
 }
 
 void UdsEditSession::resetDefaultName() {
-    name = DefaultUdsName(index_, definitions_);
+    name = defaultUdsName(index_, definitions_);
 }
 
 bool UdsEditSession::changed() const {
     const TUserVarDef& def = definitions_[static_cast<size_t>(index_)];
     const std::string openedName = def.name == "\x04" ? std::string() : def.name;
-    return name != openedName || active != def.active || entries != OptionEntriesOf(def);
+    return name != openedName || active != def.active || entries != optionEntriesOf(def);
 }
 
 bool UdsEditSession::ok(std::array<TUserVarDef, kUserVarDefCount>& definitions) {
@@ -272,23 +272,23 @@ bool UdsEditSession::ok(std::array<TUserVarDef, kUserVarDefCount>& definitions) 
     def.optionCodes.clear();
     std::string texts;
     for (size_t i = 0; i < entries.size(); ++i) {
-        def.optionCodes.push_back(TextToCode(OptionEntryCode(entries[i])));
+        def.optionCodes.push_back(TextToCode(optionEntryCode(entries[i])));
         if (i > 0) texts += "\r\n";
-        texts += OptionEntryText(entries[i]);
+        texts += optionEntryText(entries[i]);
     }
     def.optionTexts = texts;
     return true;
 }
 
-UdsOptionCheck CheckUdsOption(const std::vector<std::string>& otherEntries, std::string_view text,
+UdsOptionCheck checkUdsOption(const std::vector<std::string>& otherEntries, std::string_view text,
                               std::string_view code, bool showCode) {
     UdsOptionCheck result;
-    const std::string upperText = UpperTrimmed(text);
-    const std::string upperCode = UpperTrimmed(code);
+    const std::string upperText = upperTrimmed(text);
+    const std::string upperCode = upperTrimmed(code);
     for (const std::string& entry : otherEntries) {
-        if (!upperText.empty() && ToUpper(OptionEntryText(entry)) == upperText)
+        if (!upperText.empty() && ToUpper(optionEntryText(entry)) == upperText)
             result.optionNotUnique = true;
-        if (!upperCode.empty() && ToUpper(OptionEntryCode(entry)) == upperCode)
+        if (!upperCode.empty() && ToUpper(optionEntryCode(entry)) == upperCode)
             result.codeNotUnique = true;
     }
     result.optionBlank = upperText.empty();

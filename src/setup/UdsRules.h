@@ -30,30 +30,30 @@ inline constexpr const char* kUdsDeactivatedNotice =
 
 // ---- Option entries: the code padded (or cut) to 5 characters, then the option text ----
 
-std::string MakeOptionEntry(std::string_view code, std::string_view text);
-std::string OptionEntryCode(std::string_view entry); // the first 4 characters, trimmed
-std::string OptionEntryText(std::string_view entry); // from the sixth character on
+std::string makeOptionEntry(std::string_view code, std::string_view text);
+std::string optionEntryCode(std::string_view entry); // the first 4 characters, trimmed
+std::string optionEntryText(std::string_view entry); // from the sixth character on
 
 // The working entries of a definition (code i + line i of the option texts).
-std::vector<std::string> OptionEntriesOf(const TUserVarDef& definition);
+std::vector<std::string> optionEntriesOf(const TUserVarDef& definition);
 
 // ---- Codes ----
 
 // One candidate of the generator for the upper-cased text: the first character and the
 // consonants (digits included) counted 1, k1, k2 or k3 and the vowels counted e1 or e2, cut
 // to leave room for the number n (none when 0) at the end.
-std::string GenCode(std::string_view upperText, int32_t k1, int32_t k2, int32_t k3, int32_t e1,
+std::string genCode(std::string_view upperText, int32_t k1, int32_t k2, int32_t k3, int32_t e1,
                     int32_t e2, int32_t n);
 // The first candidate that no code of `takenCodes` (trimmed, compared upper-cased) equals and
 // that is 4 characters long or at least as long as the upper-cased text. The candidates run
 // over the consonant positions, then the vowel positions, then the number, like an odometer.
-std::string GenUniqueCode(std::string_view text, const std::vector<std::string>& takenCodes);
+std::string genUniqueCode(std::string_view text, const std::vector<std::string>& takenCodes);
 
 // ---- The selection editor ----
 
 // "User Select (A)" with the selection's own letter; when another selection already has that
 // name, the letter runs from A upwards until the name is unique.
-std::string DefaultUdsName(int32_t index, const std::array<TUserVarDef, kUserVarDefCount>& defs);
+std::string defaultUdsName(int32_t index, const std::array<TUserVarDef, kUserVarDefCount>& defs);
 
 struct UdsEditorCheck {
     bool optionNotUnique = false; // "Options must be unique!" (blocks Ok and adding)
@@ -111,7 +111,7 @@ struct UdsOptionCheck {
     bool codeBlank = false;
     bool okEnabled = false;
 };
-UdsOptionCheck CheckUdsOption(const std::vector<std::string>& otherEntries, std::string_view text,
+UdsOptionCheck checkUdsOption(const std::vector<std::string>& otherEntries, std::string_view text,
                               std::string_view code, bool showCode);
 
 } // namespace korva

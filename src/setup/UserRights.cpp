@@ -9,12 +9,12 @@ namespace korva {
 
 namespace {
 
-const TPersonnel* PersonById(const TElement& element, uint32_t id) {
+const TPersonnel* personById(const TElement& element, uint32_t id) {
     const int32_t index = FindPersonnelIndex(element, id);
     return index > 0 ? element.personnel.Get(index - 1) : nullptr;
 }
 
-bool IsCurrentUser(const TElement& element, uint32_t id) {
+bool isCurrentUser(const TElement& element, uint32_t id) {
     if (id == 0) return false;
     return std::find(element.currentUserIds.begin(), element.currentUserIds.end(), id) !=
            element.currentUserIds.end();
@@ -28,7 +28,7 @@ bool CurrentUserIsAdmin(const TElement& element) {
     bool admin = false;
     for (const uint32_t id : element.currentUserIds) {
         if (id == kNoCurrentUser) break;
-        const TPersonnel* person = PersonById(element, id);
+        const TPersonnel* person = personById(element, id);
         if (person == nullptr) break;
         if ((person->flags & kPersonFlagAdministrator) != 0) admin = true;
     }
@@ -38,15 +38,15 @@ bool CurrentUserIsAdmin(const TElement& element) {
 bool CurrentUserIsOneOf(const TElement& element, uint32_t initiator, uint32_t monitor,
                         uint32_t approver) {
     if (gAdminMode) return true;
-    return IsCurrentUser(element, initiator) || IsCurrentUser(element, monitor) ||
-           IsCurrentUser(element, approver);
+    return isCurrentUser(element, initiator) || isCurrentUser(element, monitor) ||
+           isCurrentUser(element, approver);
 }
 
 bool CurrentUserIs(const TElement& element, uint32_t personId) {
-    return gAdminMode || IsCurrentUser(element, personId);
+    return gAdminMode || isCurrentUser(element, personId);
 }
 
-bool MayEditPersonnel(const TElement& element) {
+bool mayEditPersonnel(const TElement& element) {
     if (CurrentUserIsAdmin(element)) return true;
     return !IsServerElement(element) && element.fileType == kFileTypeElement;
 }

@@ -34,6 +34,6 @@ bool CurrentUserIs(const TElement& element, uint32_t personId);
 // user ids and the administrator bit): an administrator always (CurrentUserIsAdmin); otherwise
 // only on a local element file (file type 2, not kept on the server), which is its user's own.
 // Server elements, masters and extracts need an administrator.
-bool MayEditPersonnel(const TElement& element);
+bool mayEditPersonnel(const TElement& element);
 
 } // namespace korva

@@ -38,7 +38,7 @@ void Message(MessageKind kind, const std::string& text,
     platform::ui().messageBox(kind, text, "", buttons);
 }
 
-std::string UpToFirstBlank(const std::string& text) {
+std::string upToFirstBlank(const std::string& text) {
     return text.substr(0, text.find(' '));
 }
 
@@ -65,7 +65,7 @@ std::string UpperExtension(const platform::NativePath& path) {
 
 // A text inside an XML comment: "--" may not occur in it nor "-" end it, and a line break
 // would split the comment line; such characters are kept apart or replaced.
-std::string CommentText(std::string_view text) {
+std::string commentText(std::string_view text) {
     std::string out;
     for (const char c : text) {
         const auto u = static_cast<unsigned char>(c);
@@ -85,7 +85,7 @@ public:
         out_ += "\r\n<";
         out_ += kGroupTags[g];
         out_ += ">\r\n";
-        AppendXmlElementLine(out_, 2, "weight", std::to_string(group.weight));
+        appendXmlElementLine(out_, 2, "weight", std::to_string(group.weight));
         visited_.clear();
         // The root categories: the first one and its next siblings.
         int32_t index = group.categoryCount > 0 ? 1 : 0;
@@ -114,14 +114,14 @@ private:
         out_ += ">\r\n";
     }
     void Value(int32_t depth, std::string_view name, int64_t value) {
-        AppendXmlElementLine(out_, depth, name, std::to_string(value));
+        appendXmlElementLine(out_, depth, name, std::to_string(value));
     }
 
     void Category(int32_t g, int32_t index, int32_t depth) {
         const TRiskType& group = e_.riskTypes[static_cast<size_t>(g)];
         const TCategory& category = *group.categories.Get(index - 1);
         Open(depth, "category");
-        AppendXmlElementLine(out_, depth, "idnum", UpToFirstBlank(CategoryCaption(g, category)));
+        appendXmlElementLine(out_, depth, "idnum", upToFirstBlank(CategoryCaption(g, category)));
         Value(depth, "weight", category.weight);
         Value(depth, "objectId", category.objectId);
         for (int32_t k = 0; k < category.itemCount; ++k) {
@@ -138,12 +138,12 @@ private:
 
     void Item(int32_t g, const TItem& item, int32_t depth) {
         Open(depth, kItemTags[g]);
-        AppendXmlElementLine(out_, depth, "idnum", UpToFirstBlank(FormatItemTitle(item, false)));
+        appendXmlElementLine(out_, depth, "idnum", upToFirstBlank(FormatItemTitle(item, false)));
         Value(depth, "weight", item.weight);
         Value(depth, "objectId", item.objectId);
-        if (const TTemplate* templ = g == 0 ? AsTemplate(&item) : nullptr) {
+        if (const TTemplate* templ = g == 0 ? asTemplate(&item) : nullptr) {
             for (int32_t i = 0; i < templ->questionCount; ++i) {
-                if (const TQuestion* question = TemplateQuestion(e_.riskTypes[0], *templ, i))
+                if (const TQuestion* question = templateQuestion(e_.riskTypes[0], *templ, i))
                     Question(*question, depth + 1);
             }
         }
@@ -154,7 +154,7 @@ private:
         Open(depth, "question");
         Value(depth, "maxWeight", question.maxWeight);
         if (question.answer == kAnswerNotApplicable)
-            AppendXmlElementLine(out_, depth, "answer", "n/a");
+            appendXmlElementLine(out_, depth, "answer", "n/a");
         Value(depth, "objectId", question.objectId);
         Close(depth, "question");
     }
@@ -166,7 +166,7 @@ private:
 
 // A whole number at `pos` (blanks and tabs before it skipped), which must end the line or be
 // followed by a blank or tab.
-bool ReadWholeNumber(std::string_view line, size_t& pos, int32_t& value) {
+bool readWholeNumber(std::string_view line, size_t& pos, int32_t& value) {
     while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
     bool negative = false;
     if (pos < line.size() && (line[pos] == '-' || line[pos] == '+')) negative = line[pos++] == '-';
@@ -185,11 +185,11 @@ bool ReadWholeNumber(std::string_view line, size_t& pos, int32_t& value) {
 }
 
 // The process risk's sums of question weights and scores, and its level, again.
-void RecountTemplate(TElement& element, TTemplate& item) {
+void recountTemplate(TElement& element, TTemplate& item) {
     int64_t weightTotal = 0;
     int64_t scoreTotal = 0;
     for (int32_t i = 0; i < item.questionCount; ++i) {
-        const TQuestion* question = TemplateQuestion(element.riskTypes[0], item, i);
+        const TQuestion* question = templateQuestion(element.riskTypes[0], item, i);
         if (question == nullptr || question->answer == kAnswerNotApplicable) continue;
         weightTotal += question->maxWeight;
         scoreTotal += question->compliant;
@@ -199,14 +199,14 @@ void RecountTemplate(TElement& element, TTemplate& item) {
     item.level = ComputeTemplateLevel(element, item, false, kImpactActive);
 }
 
-void RecountTemplates(TElement& element) {
+void recountTemplates(TElement& element) {
     TRiskType& group = element.riskTypes[0];
     for (int32_t i = 0; i < group.itemCount; ++i) {
-        if (TTemplate* item = AsTemplate(group.items.Get(i))) RecountTemplate(element, *item);
+        if (TTemplate* item = asTemplate(group.items.Get(i))) recountTemplate(element, *item);
     }
 }
 
-bool TextsMatch(const std::string& questionText, const std::string& lineText) {
+bool textsMatch(const std::string& questionText, const std::string& lineText) {
     const std::string line = Upper(Trimmed(lineText));
     const size_t length = std::min(line.size(), kLegacyCompareLength);
     return Upper(Trimmed(questionText)).substr(0, length) == line.substr(0, length);
@@ -216,18 +216,18 @@ bool TextsMatch(const std::string& questionText, const std::string& lineText) {
 
 // ---- The XML weight file ----
 
-std::string WeightFileDescription(const platform::NativePath& path) {
+std::string weightFileDescription(const platform::NativePath& path) {
     std::string text = platform::pathText(path);
     const size_t dot = text.find_last_of('.');
     if (dot != std::string::npos) text.resize(dot);
     return text;
 }
 
-std::string WeightFileText(const TElement& element, std::string_view description) {
+std::string weightFileText(const TElement& element, std::string_view description) {
     std::string out;
     out += "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n";
     out += "<!--<!DOCTYPE xkorva SYSTEM \"korva.dtd\">-->\r\n";
-    out += "<!--Desc: " + CommentText(description) + "-->\r\n";
+    out += "<!--Desc: " + commentText(description) + "-->\r\n";
     out += "\r\n<xkorva>\r\n";
     WeightFileWriter writer(element, out);
     for (int32_t g = 0; g < kGroupCount; ++g) writer.Group(g);
@@ -237,7 +237,7 @@ std::string WeightFileText(const TElement& element, std::string_view description
 
 bool WriteWeightFile(const TElement& element, const platform::NativePath& path,
                      std::string_view description) {
-    const std::string text = WeightFileText(element, description);
+    const std::string text = weightFileText(element, description);
     const platform::FsResult written = platform::fileSystem().writeFile(path, text);
     if (written) {
         Message(MessageKind::Information, "Weight file saved.");
@@ -255,7 +255,7 @@ bool WriteWeightFile(const TElement& element, const platform::NativePath& path,
 
 // ---- The text weight file ----
 
-bool ParseLegacyWeightFile(std::string_view fileText, std::vector<LegacyWeightLine>& lines) {
+bool parseLegacyWeightFile(std::string_view fileText, std::vector<LegacyWeightLine>& lines) {
     lines.clear();
     std::vector<LegacyWeightLine> parsed;
     size_t start = fileText.find('\n');
@@ -270,10 +270,10 @@ bool ParseLegacyWeightFile(std::string_view fileText, std::vector<LegacyWeightLi
         if (Trimmed(line).empty()) continue;
         LegacyWeightLine entry;
         size_t pos = 0;
-        if (!ReadWholeNumber(line, pos, entry.category) ||
-            !ReadWholeNumber(line, pos, entry.templateNo) ||
-            !ReadWholeNumber(line, pos, entry.question) ||
-            !ReadWholeNumber(line, pos, entry.weight) || entry.weight < 0 ||
+        if (!readWholeNumber(line, pos, entry.category) ||
+            !readWholeNumber(line, pos, entry.templateNo) ||
+            !readWholeNumber(line, pos, entry.question) ||
+            !readWholeNumber(line, pos, entry.weight) || entry.weight < 0 ||
             entry.weight > kMaxQuestionWeight)
             return false;
         entry.text = std::string(line.substr(pos, kLegacyTextLength));
@@ -283,7 +283,7 @@ bool ParseLegacyWeightFile(std::string_view fileText, std::vector<LegacyWeightLi
     return true;
 }
 
-LegacyWeightOutcome ApplyLegacyWeights(TElement& element,
+LegacyWeightOutcome applyLegacyWeights(TElement& element,
                                        const std::vector<LegacyWeightLine>& lines) {
     LegacyWeightOutcome outcome;
     TRiskType& group = element.riskTypes[0];
@@ -291,8 +291,8 @@ LegacyWeightOutcome ApplyLegacyWeights(TElement& element,
     // The identifier of every process risk (its title up to the first blank), in index order.
     std::vector<std::pair<TTemplate*, std::string>> templates;
     for (int32_t i = 0; i < group.itemCount; ++i) {
-        if (TTemplate* item = AsTemplate(group.items.Get(i)))
-            templates.emplace_back(item, UpToFirstBlank(FormatItemTitle(*item, false)));
+        if (TTemplate* item = asTemplate(group.items.Get(i)))
+            templates.emplace_back(item, upToFirstBlank(FormatItemTitle(*item, false)));
     }
     for (const LegacyWeightLine& line : lines) {
         const std::string tail =
@@ -305,8 +305,8 @@ LegacyWeightOutcome ApplyLegacyWeights(TElement& element,
             for (int32_t k = 1; k <= item->questionCount && !found; ++k) {
                 const std::string name = id + "." + std::to_string(k);
                 if (name != key && name != shifted) continue;
-                TQuestion* question = TemplateQuestion(group, *item, k - 1);
-                if (question && TextsMatch(question->currentForm, line.text)) found = question;
+                TQuestion* question = templateQuestion(group, *item, k - 1);
+                if (question && textsMatch(question->currentForm, line.text)) found = question;
             }
             if (found) break;
         }
@@ -314,12 +314,12 @@ LegacyWeightOutcome ApplyLegacyWeights(TElement& element,
         ++outcome.matched;
         if (SetQuestionWeight(element, *found, line.weight)) ++outcome.changed;
     }
-    RecountTemplates(element);
+    recountTemplates(element);
     if (outcome.changed > 0) element.modified = 1;
     return outcome;
 }
 
-std::string LegacyWeightReport(const LegacyWeightOutcome& outcome, bool& warning) {
+std::string legacyWeightReport(const LegacyWeightOutcome& outcome, bool& warning) {
     std::string text = "Weight file results for " + std::to_string(outcome.questions) +
                        " questions:\r\rquestions matched: " + std::to_string(outcome.matched) +
                        "\rquestions changed: " + std::to_string(outcome.changed);
@@ -337,26 +337,26 @@ std::string LegacyWeightReport(const LegacyWeightOutcome& outcome, bool& warning
 
 namespace {
 
-bool ReadLegacyWeightFileThen(TElement& element, const platform::NativePath& path,
+bool readLegacyWeightFileThen(TElement& element, const platform::NativePath& path,
                               const std::function<void()>& beforeReport) {
     std::string text;
     std::vector<LegacyWeightLine> lines;
     // The whole file is read and checked before any weight changes.
     if (!platform::fileSystem().readFile(path, kMaxLegacyFileSize, text) ||
-        !ParseLegacyWeightFile(text, lines)) {
+        !parseLegacyWeightFile(text, lines)) {
         if (beforeReport) beforeReport();
         Message(MessageKind::Error, kLegacyError);
         return false;
     }
-    const LegacyWeightOutcome outcome = ApplyLegacyWeights(element, lines);
+    const LegacyWeightOutcome outcome = applyLegacyWeights(element, lines);
     if (beforeReport) beforeReport();
     bool warning = false;
-    const std::string report = LegacyWeightReport(outcome, warning);
+    const std::string report = legacyWeightReport(outcome, warning);
     Message(warning ? MessageKind::Warning : MessageKind::Information, report);
     return true;
 }
 
-bool WeightFileWarningAccepted() {
+bool weightFileWarningAccepted() {
     return ShowOptionalWarning(kWeightFileWarning, MessageKind::Information,
                                platform::buttons::OKCancel,
                                gWarningFlags[kWeightFileWarningSlot]) == platform::idOk;
@@ -365,12 +365,12 @@ bool WeightFileWarningAccepted() {
 } // namespace
 
 bool ReadLegacyWeightFile(TElement& element, const platform::NativePath& path) {
-    return ReadLegacyWeightFileThen(element, path, {});
+    return readLegacyWeightFileThen(element, path, {});
 }
 
 // ---- Reset ----
 
-bool ResetWeightsToDefaults(TElement& element) {
+bool resetWeightsToDefaults(TElement& element) {
     bool changed = false;
     for (int32_t g = 0; g < kGroupCount; ++g) {
         TRiskType& group = element.riskTypes[static_cast<size_t>(g)];
@@ -388,13 +388,13 @@ bool ResetWeightsToDefaults(TElement& element) {
     }
     TRiskType& process = element.riskTypes[0];
     for (int32_t i = 0; i < process.itemCount; ++i) {
-        TTemplate* item = AsTemplate(process.items.Get(i));
+        TTemplate* item = asTemplate(process.items.Get(i));
         if (!item) continue;
         for (int32_t q = 0; q < item->questionCount; ++q) {
-            if (TQuestion* question = TemplateQuestion(process, *item, q))
+            if (TQuestion* question = templateQuestion(process, *item, q))
                 changed |= SetQuestionWeight(element, *question, kDefaultWeight);
         }
-        RecountTemplate(element, *item);
+        recountTemplate(element, *item);
     }
     for (int32_t g = 0; g < kGroupCount; ++g)
         changed |= AssignIfChangedInt(element.riskTypes[static_cast<size_t>(g)].weight,
@@ -404,14 +404,14 @@ bool ResetWeightsToDefaults(TElement& element) {
 }
 
 void ResetAllWeights(TElement& element) {
-    ResetWeightsToDefaults(element);
+    resetWeightsToDefaults(element);
     Message(MessageKind::Information, "All weights have been reset!");
 }
 
 // ---- The dialog's commands ----
 
-void SaveWeights(TElement& element, const WeightsDialogHooks& hooks) {
-    if (!WeightFileWarningAccepted() || !hooks.chooseSaveName) return;
+void saveWeights(TElement& element, const WeightsDialogHooks& hooks) {
+    if (!weightFileWarningAccepted() || !hooks.chooseSaveName) return;
     for (;;) {
         platform::NativePath name;
         if (!hooks.chooseSaveName(name) || name.empty()) return;
@@ -432,13 +432,13 @@ void SaveWeights(TElement& element, const WeightsDialogHooks& hooks) {
             if (answer == platform::idNo) continue;
             if (answer != platform::idYes) return;
         }
-        WriteWeightFile(element, name, WeightFileDescription(name));
+        WriteWeightFile(element, name, weightFileDescription(name));
         return;
     }
 }
 
-void LoadWeights(TElement& element, const WeightsDialogHooks& hooks) {
-    if (!WeightFileWarningAccepted() || !hooks.chooseLoadName) return;
+void loadWeights(TElement& element, const WeightsDialogHooks& hooks) {
+    if (!weightFileWarningAccepted() || !hooks.chooseLoadName) return;
     platform::NativePath name;
     if (!hooks.chooseLoadName(name) || name.empty()) return;
     auto busy = [&hooks](bool on) {
@@ -453,14 +453,14 @@ void LoadWeights(TElement& element, const WeightsDialogHooks& hooks) {
         if (!result.failed && hooks.showXmlResults)
             hooks.showXmlResults(name.bytes(), result.lines);
     } else if (extension == ".WGT") {
-        ReadLegacyWeightFileThen(element, name, [&busy] { busy(false); });
+        readLegacyWeightFileThen(element, name, [&busy] { busy(false); });
     } else {
         busy(false);
         Message(MessageKind::Error, "Not a valid weight file extension!");
     }
 }
 
-void DeleteWeightFile(const WeightsDialogHooks& hooks) {
+void deleteWeightFile(const WeightsDialogHooks& hooks) {
     if (!hooks.chooseDeleteName) return;
     platform::NativePath name;
     if (!hooks.chooseDeleteName(name) || name.empty()) return;

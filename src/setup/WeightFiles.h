@@ -23,10 +23,10 @@ inline constexpr const char* kWeightFileFilter = "KORVA Weight Files (*.xwgt, *.
 // ---- The XML weight file ----
 
 // The description written into a file: its path up to the last "." (exclusive).
-std::string WeightFileDescription(const platform::NativePath& path);
+std::string weightFileDescription(const platform::NativePath& path);
 // The whole file: ISO-8859-1 text, CR LF lines, the three groups with their section weights
 // and category trees, items and questions with their weights and object identities.
-std::string WeightFileText(const TElement& element, std::string_view description);
+std::string weightFileText(const TElement& element, std::string_view description);
 // Writes the file whole and tells the user the outcome ("Weight file saved.", or why not).
 // True when written.
 bool WriteWeightFile(const TElement& element, const platform::NativePath& path,
@@ -47,7 +47,7 @@ struct LegacyWeightLine {
 // The lines of a whole file; false (and `lines` empty) when a line after the first does not
 // start with four whole numbers, or holds a weight outside 0 .. 32767. Blank lines are passed
 // over.
-bool ParseLegacyWeightFile(std::string_view fileText, std::vector<LegacyWeightLine>& lines);
+bool parseLegacyWeightFile(std::string_view fileText, std::vector<LegacyWeightLine>& lines);
 
 struct LegacyWeightOutcome {
     int32_t questions = 0; // the element's questions
@@ -58,10 +58,10 @@ struct LegacyWeightOutcome {
 // Applies the lines: each to the first question of the process risks whose identifier
 // ("A-c.t.q", or with the category number two less) and text match; then every process risk's
 // sums and level are computed again.
-LegacyWeightOutcome ApplyLegacyWeights(TElement& element,
+LegacyWeightOutcome applyLegacyWeights(TElement& element,
                                        const std::vector<LegacyWeightLine>& lines);
 // The report text; `warning` tells whether 9 % or fewer of the questions matched.
-std::string LegacyWeightReport(const LegacyWeightOutcome& outcome, bool& warning);
+std::string legacyWeightReport(const LegacyWeightOutcome& outcome, bool& warning);
 // Reads, checks and applies a ".wgt" file and shows its report; a file that cannot be read or
 // holds a bad line shows "Error in weight file!" and changes nothing.
 bool ReadLegacyWeightFile(TElement& element, const platform::NativePath& path);
@@ -71,7 +71,7 @@ bool ReadLegacyWeightFile(TElement& element, const platform::NativePath& path);
 // Categories and items 10, questions 10, section weights 10, 5 and 2; each only where the
 // value differs, so an element already at its defaults stays unmodified. True when anything
 // changed.
-bool ResetWeightsToDefaults(TElement& element);
+bool resetWeightsToDefaults(TElement& element);
 
 // ---- The dialog's commands ----
 
@@ -88,9 +88,9 @@ struct WeightsDialogHooks {
     std::function<void(bool busy)> setBusy;
 };
 
-void SaveWeights(TElement& element, const WeightsDialogHooks& hooks);
-void LoadWeights(TElement& element, const WeightsDialogHooks& hooks);
-void DeleteWeightFile(const WeightsDialogHooks& hooks);
+void saveWeights(TElement& element, const WeightsDialogHooks& hooks);
+void loadWeights(TElement& element, const WeightsDialogHooks& hooks);
+void deleteWeightFile(const WeightsDialogHooks& hooks);
 // ResetWeightsToDefaults, then "All weights have been reset!".
 void ResetAllWeights(TElement& element);
 

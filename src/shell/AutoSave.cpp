@@ -49,7 +49,7 @@ std::string WithSlash(std::string folder) {
 
 } // namespace
 
-std::string NextAutoSaveFileName(const std::string& folder) {
+std::string nextAutoSaveFileName(const std::string& folder) {
     const std::string base = WithSlash(folder);
     for (int32_t number = 1; number < 1000000; ++number) {
         const std::string path = base + Numbered(number);
@@ -58,19 +58,19 @@ std::string NextAutoSaveFileName(const std::string& folder) {
     return {};
 }
 
-bool IsAutoSaveFileName(const std::string& name) {
+bool isAutoSaveFileName(const std::string& name) {
     const std::string upper = platform::toUpperCp1252(name);
     const std::string prefix = platform::toUpperCp1252(kPrefix);
     return upper.size() >= prefix.size() + kSuffix.size() && upper.rfind(prefix, 0) == 0 &&
            upper.compare(upper.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0;
 }
 
-std::vector<std::string> AutoSavedFilesToRestore(const std::string& folder) {
+std::vector<std::string> autoSavedFilesToRestore(const std::string& folder) {
     const std::string base = WithSlash(folder);
     std::vector<std::string> found;
     const uint32_t me = static_cast<uint32_t>(::getuid());
     for (const platform::DirEntry& entry : Fs().listDirectory(platform::NativePath(base))) {
-        if (!IsAutoSaveFileName(entry.name)) continue;
+        if (!isAutoSaveFileName(entry.name)) continue;
         const platform::NativePath path(base + entry.name);
         // Not through a link, and only the files this user made: a shared temporary folder
         // may hold anyone's.
@@ -159,7 +159,7 @@ void AutoSave::performAutoSave() {
             // The name is taken by creating the file exclusively (owner-only): no other
             // process or user can slip a file or a link in under it.
             for (int32_t attempt = 0; attempt < 100 && element->tempFileName.empty(); ++attempt) {
-                const std::string name = NextAutoSaveFileName(base);
+                const std::string name = nextAutoSaveFileName(base);
                 if (name.empty()) break;
                 std::unique_ptr<platform::File> reserved;
                 if (Fs().createFile(platform::NativePath(name), reserved)) {
@@ -174,11 +174,11 @@ void AutoSave::performAutoSave() {
         if (!SaveElementCopy(*element, path)) {
             std::fprintf(stderr, "Autosave of \"%s\" failed: %s\n",
                          platform::messageTextToUtf8(element->name).c_str(),
-                         platform::messageTextToUtf8(LastElementFileError()).c_str());
+                         platform::messageTextToUtf8(lastElementFileError()).c_str());
         }
         if (first) {
             // The reserved empty file became the backup of the first copy: it holds nothing.
-            const platform::NativePath backup(BackupFileName(path.bytes()));
+            const platform::NativePath backup(backupFileName(path.bytes()));
             if (Fs().info(backup, false).kind == platform::FileKind::Regular &&
                 Fs().info(backup, false).size == 0)
                 Fs().remove(backup);
@@ -204,7 +204,7 @@ void AutoSave::releaseClosedHolds() {
 }
 
 void AutoSave::restoreAutoSavedFiles() {
-    const std::vector<std::string> files = AutoSavedFilesToRestore(folder());
+    const std::vector<std::string> files = autoSavedFilesToRestore(folder());
     if (files.empty()) return;
     const int answer = platform::ui().messageBox(platform::MessageKind::Warning, kRestoreQuestion,
                                                  "", platform::buttons::YesNoCancel);
@@ -240,7 +240,7 @@ void AutoSave::restoreAutoSavedFiles() {
 
 // ---------------------------------------------------------------------------------------------
 
-std::shared_ptr<AutoSave> RegisterAutoSave(MainWorkspace& workspace, MainTimerHooks hooks) {
+std::shared_ptr<AutoSave> registerAutoSave(MainWorkspace& workspace, MainTimerHooks hooks) {
     auto autoSave = std::make_shared<AutoSave>(workspace, std::move(hooks));
     ServiceRegistry& services = workspace.services();
     services.provide<void()>(service::kTimerTick, [autoSave] { autoSave->tick(); });
@@ -251,7 +251,7 @@ std::shared_ptr<AutoSave> RegisterAutoSave(MainWorkspace& workspace, MainTimerHo
     return autoSave;
 }
 
-void UnregisterAutoSave(MainWorkspace& workspace) {
+void unregisterAutoSave(MainWorkspace& workspace) {
     ServiceRegistry& services = workspace.services();
     services.withdraw(service::kTimerTick);
     services.withdraw(service::kRestoreAutoSavedFiles);

@@ -35,13 +35,13 @@ inline constexpr int32_t kFirstTickMs = 50;
 inline constexpr int32_t kTickIntervalMs = 5000;
 
 // The autosave file name for the next element in `folder` (with its trailing "/").
-std::string NextAutoSaveFileName(const std::string& folder);
+std::string nextAutoSaveFileName(const std::string& folder);
 // Whether `name` (no folder) is an autosave file name: "KORVA_AutoSave_" ... ".KSV4", any case.
-bool IsAutoSaveFileName(const std::string& name);
+bool isAutoSaveFileName(const std::string& name);
 
 // The autosave files of `folder` the restore offers: this user's regular files, not held by a
 // running copy of the program, in name order.
-std::vector<std::string> AutoSavedFilesToRestore(const std::string& folder);
+std::vector<std::string> autoSavedFilesToRestore(const std::string& folder);
 
 // What the tick needs of the window.
 struct MainTimerHooks {
@@ -91,7 +91,7 @@ private:
 };
 
 // Provides kTimerTick, kRestoreAutoSavedFiles and kEmergencyAutosave from one AutoSave.
-std::shared_ptr<AutoSave> RegisterAutoSave(MainWorkspace& workspace, MainTimerHooks hooks);
-void UnregisterAutoSave(MainWorkspace& workspace);
+std::shared_ptr<AutoSave> registerAutoSave(MainWorkspace& workspace, MainTimerHooks hooks);
+void unregisterAutoSave(MainWorkspace& workspace);
 
 } // namespace korva

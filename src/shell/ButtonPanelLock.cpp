@@ -23,17 +23,17 @@ constexpr std::array<SavedButton, 6> kSavedButtons = {{
 
 // The report buttons other than Overview take the Overview button's state, the highlight
 // filter the filter button's.
-void FollowLeaders(ButtonPanelAccess& panel) {
-    const bool reports = panel.IsButtonEnabled(PanelButton::PrintOverview);
+void followLeaders(ButtonPanelAccess& panel) {
+    const bool reports = panel.isButtonEnabled(PanelButton::PrintOverview);
     for (PanelButton button : {PanelButton::PrintSummary, PanelButton::PrintMatrix,
                                PanelButton::PrintRiskDetail, PanelButton::PrintDetailed}) {
-        panel.SetButtonEnabled(button, reports);
+        panel.setButtonEnabled(button, reports);
     }
 }
 
-void FollowFilter(ButtonPanelAccess& panel) {
-    panel.SetButtonEnabled(PanelButton::HighlightFilter,
-                           panel.IsButtonEnabled(PanelButton::Filter));
+void followFilter(ButtonPanelAccess& panel) {
+    panel.setButtonEnabled(PanelButton::HighlightFilter,
+                           panel.isButtonEnabled(PanelButton::Filter));
 }
 
 } // namespace
@@ -42,28 +42,28 @@ void ButtonPanelLock::disableButtonPanel(ButtonPanelAccess& panel) {
     if (!enabled_) return;
     saved_.fill(0);
     for (const auto& entry : kSavedButtons) {
-        if (panel.IsButtonEnabled(entry.button)) SetBit(saved_, entry.bit);
-        panel.SetButtonEnabled(entry.button, false);
+        if (panel.isButtonEnabled(entry.button)) SetBit(saved_, entry.bit);
+        panel.setButtonEnabled(entry.button, false);
     }
-    panel.SetNotesMarkerVisible(false);
-    panel.SetButtonEnabled(PanelButton::ViewNotes, false);
-    FollowLeaders(panel);
+    panel.setNotesMarkerVisible(false);
+    panel.setButtonEnabled(PanelButton::ViewNotes, false);
+    followLeaders(panel);
     enabled_ = false;
-    FollowFilter(panel);
+    followFilter(panel);
 }
 
 void ButtonPanelLock::enableButtonPanel(ButtonPanelAccess& panel, const TElement* current) {
     for (const auto& entry : kSavedButtons) {
         if (!TestBit(saved_, entry.bit)) continue;
-        panel.SetButtonEnabled(entry.button, true);
-        if (entry.bit == kBitShowQuestions) panel.SetButtonEnabled(PanelButton::ViewNotes, true);
+        panel.setButtonEnabled(entry.button, true);
+        if (entry.bit == kBitShowQuestions) panel.setButtonEnabled(PanelButton::ViewNotes, true);
     }
-    panel.SetNotesMarkerVisible(current != nullptr && current->notesViewed == 0);
-    panel.SetButtonEnabled(PanelButton::SaveElement,
+    panel.setNotesMarkerVisible(current != nullptr && current->notesViewed == 0);
+    panel.setButtonEnabled(PanelButton::SaveElement,
                            current != nullptr && current->openMode == kOpenModeWritable);
-    FollowLeaders(panel);
+    followLeaders(panel);
     enabled_ = true;
-    FollowFilter(panel);
+    followFilter(panel);
 }
 
 } // namespace korva

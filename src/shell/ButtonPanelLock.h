@@ -29,10 +29,10 @@ enum class PanelButton : int32_t {
 class ButtonPanelAccess {
 public:
     virtual ~ButtonPanelAccess() = default;
-    virtual bool IsButtonEnabled(PanelButton button) const = 0;
-    virtual void SetButtonEnabled(PanelButton button, bool enabled) = 0;
+    virtual bool isButtonEnabled(PanelButton button) const = 0;
+    virtual void setButtonEnabled(PanelButton button, bool enabled) = 0;
     // The marker of unread element notes on the notes button.
-    virtual void SetNotesMarkerVisible(bool visible) = 0;
+    virtual void setNotesMarkerVisible(bool visible) = 0;
 };
 
 class ButtonPanelLock {

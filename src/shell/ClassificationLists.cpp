@@ -17,13 +17,13 @@ std::vector<std::string> Lines(const std::string& text) {
 
 } // namespace
 
-std::vector<std::string> ElementMarkingList(const TElement& element) {
+std::vector<std::string> elementMarkingList(const TElement& element) {
     std::vector<std::string> list{"(u)"};
     for (auto& line : Lines(element.secClassInfo.markerTexts)) list.push_back(std::move(line));
     return list;
 }
 
-std::vector<std::string> ElementLevelList(const TElement& element) {
+std::vector<std::string> elementLevelList(const TElement& element) {
     std::vector<std::string> list{"UNCLASSIFIED"};
     for (auto& line : Lines(element.secClassInfo.definitionTexts)) list.push_back(std::move(line));
     return list;

@@ -10,7 +10,7 @@ struct TElement;
 
 // The element's portion marks with "(u)" first, and its level names with "UNCLASSIFIED" first;
 // index i of one names the level of index i of the other.
-std::vector<std::string> ElementMarkingList(const TElement& element);
-std::vector<std::string> ElementLevelList(const TElement& element);
+std::vector<std::string> elementMarkingList(const TElement& element);
+std::vector<std::string> elementLevelList(const TElement& element);
 
 } // namespace korva

@@ -11,14 +11,14 @@ std::optional<std::string> UpdateClassifiedStatus(TDisplayData& display, const T
                                                   int32_t levelIndex) {
     if (display.classState == kClassUndetermined) return std::nullopt;
     if (display.highestMark != 0 && levelIndex >= display.highestMark) return std::nullopt;
-    const auto marks = ElementMarkingList(element);
+    const auto marks = elementMarkingList(element);
     if (levelIndex < 0 || static_cast<size_t>(levelIndex) >= marks.size()) return std::nullopt;
     display.highestMark = levelIndex;
     if (platform::toUpperCp1252(marks[static_cast<size_t>(levelIndex)]) == "(U)") {
         return std::string("UNCLASSIFIED");
     }
     display.classState = kClassAbove;
-    const auto levels = ElementLevelList(element);
+    const auto levels = elementLevelList(element);
     const std::string name = static_cast<size_t>(levelIndex) < levels.size()
                                  ? levels[static_cast<size_t>(levelIndex)]
                                  : std::string();

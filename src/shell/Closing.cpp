@@ -31,7 +31,7 @@ bool ServerConnected(const MainWorkspace& workspace) {
 
 } // namespace
 
-std::string LastOpenFilesText(const MainWorkspace& workspace) {
+std::string lastOpenFilesText(const MainWorkspace& workspace) {
     if (!workspace.systemFileName().empty()) return workspace.systemFileName() + "|";
     std::string text;
     for (int32_t index = 0; index < gElementCount; ++index) {
@@ -42,7 +42,7 @@ std::string LastOpenFilesText(const MainWorkspace& workspace) {
     return text;
 }
 
-void CloseCurrentElement(MainWorkspace& workspace) {
+void closeCurrentElement(MainWorkspace& workspace) {
     if (gElementCount == 0) {
         workspace.commands().trigger(command::kExit);
         return;
@@ -93,7 +93,7 @@ void CloseCurrentElement(MainWorkspace& workspace) {
         TGridControl& grid = workspace.grid();
         if (grid.Row() >= grid.RowCount()) {
             int32_t row = grid.RowCount() - 2;
-            while (row > 0 && !grid.CanSelectCell(row, grid.Col())) --row;
+            while (row > 0 && !grid.canSelectCell(row, grid.Col())) --row;
             if (row < 0) row = 0;
             workspace.selectCell(row, grid.Col());
         }
@@ -106,7 +106,7 @@ void CloseCurrentElement(MainWorkspace& workspace) {
 
 bool CloseQuery(MainWorkspace& workspace) {
     if (gEmergencyHalt || gElementCount == 0) return true;
-    lastOpenFiles = LastOpenFilesText(workspace);
+    lastOpenFiles = lastOpenFilesText(workspace);
     // Several elements without a system are offered as one system when the program closes; a
     // single element is asked about alone.
     bool closed = false;
@@ -121,35 +121,35 @@ bool CloseQuery(MainWorkspace& workspace) {
     return closed;
 }
 
-std::string SuppressedWarningsText() {
-    StoreWarningFlags();
+std::string suppressedWarningsText() {
+    storeWarningFlags();
     std::string text = suppressedWarnings;
     text.resize(kWarningFlagCount, '-');
     return text;
 }
 
-bool SaveSettingsAtClose(TRegVariables& regVar, TRegVariables& regVar2) {
-    defOverviewOpts = SerializeReportOpts(ReportOptions(rkOverview));
-    defDetailedOpts = SerializeReportOpts(ReportOptions(rkDetailed));
-    defQuadOpts = SerializeReportOpts(ReportOptions(rkRiskMatrix));
-    defDRiskOpts = SerializeReportOpts(ReportOptions(rkRiskDetail));
-    defSummaryOpts = SerializeReportOpts(ReportOptions(rkSummary));
-    suppressedWarnings = SuppressedWarningsText();
+bool saveSettingsAtClose(TRegVariables& regVar, TRegVariables& regVar2) {
+    defOverviewOpts = SerializeReportOpts(reportOptions(rkOverview));
+    defDetailedOpts = SerializeReportOpts(reportOptions(rkDetailed));
+    defQuadOpts = SerializeReportOpts(reportOptions(rkRiskMatrix));
+    defDRiskOpts = SerializeReportOpts(reportOptions(rkRiskDetail));
+    defSummaryOpts = SerializeReportOpts(reportOptions(rkSummary));
+    suppressedWarnings = suppressedWarningsText();
     const bool first = regVar.Save();
     const bool second = regVar2.Save();
     return first && second;
 }
 
-void RegisterClosing(MainWorkspace& workspace) {
+void registerClosing(MainWorkspace& workspace) {
     workspace.commands().add({.id = std::string(command::kCloseElement),
                               .caption = "Close &Element",
                               .shortcut = "Ctrl+F4",
-                              .handler = [&workspace] { CloseCurrentElement(workspace); }});
+                              .handler = [&workspace] { closeCurrentElement(workspace); }});
     workspace.services().provide<bool()>(service::kCloseQuery,
                                          [&workspace] { return CloseQuery(workspace); });
 }
 
-void UnregisterClosing(MainWorkspace& workspace) {
+void unregisterClosing(MainWorkspace& workspace) {
     workspace.commands().clearHandler(command::kCloseElement);
     workspace.services().withdraw(service::kCloseQuery);
 }

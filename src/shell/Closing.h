@@ -14,10 +14,10 @@ class MainWorkspace;
 
 // The setting lastOpenFiles for what is open now: the system file name followed by "|", or
 // every open element's file name followed by "|" (elements without a file name left out).
-std::string LastOpenFilesText(const MainWorkspace& workspace);
+std::string lastOpenFilesText(const MainWorkspace& workspace);
 
 // Close Element: with no element open it triggers Exit.
-void CloseCurrentElement(MainWorkspace& workspace);
+void closeCurrentElement(MainWorkspace& workspace);
 
 // The close query: true when the window may close (after an emergency halt or with no element
 // open at once; otherwise once every element was closed, each offered for saving). False keeps
@@ -25,14 +25,14 @@ void CloseCurrentElement(MainWorkspace& workspace);
 bool CloseQuery(MainWorkspace& workspace);
 
 // suppressedWarnings as it is written at the end: 19 characters, "*" for a silenced warning.
-std::string SuppressedWarningsText();
+std::string suppressedWarningsText();
 
 // The per-user settings written at the end (only when settings are saved): the report options,
 // suppressedWarnings, then both settings stores. False when a store could not be written.
-bool SaveSettingsAtClose(TRegVariables& regVar, TRegVariables& regVar2);
+bool saveSettingsAtClose(TRegVariables& regVar, TRegVariables& regVar2);
 
 // Registers Close Element and the close query service (kCloseQuery).
-void RegisterClosing(MainWorkspace& workspace);
-void UnregisterClosing(MainWorkspace& workspace);
+void registerClosing(MainWorkspace& workspace);
+void unregisterClosing(MainWorkspace& workspace);
 
 } // namespace korva

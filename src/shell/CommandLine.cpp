@@ -7,37 +7,37 @@ namespace korva {
 
 namespace {
 
-bool StartsWithUpper(std::string_view argument, std::string_view prefix) {
+bool startsWithUpper(std::string_view argument, std::string_view prefix) {
     if (argument.size() < prefix.size()) return false;
     return platform::toUpperCp1252(argument.substr(0, prefix.size())) == prefix;
 }
 
-bool EqualsUpper(std::string_view argument, std::string_view word) {
+bool equalsUpper(std::string_view argument, std::string_view word) {
     return argument.size() == word.size() && platform::toUpperCp1252(argument) == word;
 }
 
-std::array<std::string, kHiddenSwitchCount> DefaultWords() {
+std::array<std::string, kHiddenSwitchCount> defaultWords() {
     std::array<std::string, kHiddenSwitchCount> words;
     for (size_t i = 0; i < kHiddenSwitchCount; ++i) words[i] = kDefaultHiddenSwitchWords[i];
     return words;
 }
 
-std::array<std::string, kHiddenSwitchCount> gHiddenSwitchWords = DefaultWords();
+std::array<std::string, kHiddenSwitchCount> gHiddenSwitchWords = defaultWords();
 
 constexpr std::string_view kProgIdPrefix = "PROGID=";
 constexpr std::string_view kProfilePrefix = "PROFILE=";
 constexpr std::string_view kReportTitleRootPrefix = "REPORTTITLEROOT=";
 
 // The identifier an argument names, or nullopt when it names none.
-std::optional<std::string_view> ProgramIdOf(std::string_view argument) {
-    if (StartsWithUpper(argument, kProgIdPrefix)) return argument.substr(kProgIdPrefix.size());
-    if (StartsWithUpper(argument, kProfilePrefix)) return argument.substr(kProfilePrefix.size());
+std::optional<std::string_view> programIdOf(std::string_view argument) {
+    if (startsWithUpper(argument, kProgIdPrefix)) return argument.substr(kProgIdPrefix.size());
+    if (startsWithUpper(argument, kProfilePrefix)) return argument.substr(kProfilePrefix.size());
     return std::nullopt;
 }
 
 } // namespace
 
-bool IsValidProgramId(std::string_view id) {
+bool isValidProgramId(std::string_view id) {
     if (id.empty() || id.size() > kMaxProgramIdLength) return false;
     for (char c : id) {
         const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
@@ -47,13 +47,13 @@ bool IsValidProgramId(std::string_view id) {
     return true;
 }
 
-std::string ProgramIdFromArguments(const std::vector<std::string>& arguments,
+std::string programIdFromArguments(const std::vector<std::string>& arguments,
                                    std::vector<std::string>* rejected) {
     std::string id{kDefaultProgramId};
     for (const std::string& argument : arguments) {
-        const auto named = ProgramIdOf(argument);
+        const auto named = programIdOf(argument);
         if (!named) continue;
-        if (IsValidProgramId(*named)) {
+        if (isValidProgramId(*named)) {
             id = *named;
         } else if (rejected) {
             rejected->emplace_back(*named);
@@ -69,19 +69,19 @@ CommandOption SplitCommandOption(std::string_view argument) {
             std::string(argument.substr(equals + 1))};
 }
 
-bool IsSeparateInstanceSwitch(std::string_view argument) {
-    return EqualsUpper(argument, "/X");
+bool isSeparateInstanceSwitch(std::string_view argument) {
+    return equalsUpper(argument, "/X");
 }
 
-bool IsLastFileArgument(std::string_view argument) {
-    return EqualsUpper(argument, "$LAST");
+bool isLastFileArgument(std::string_view argument) {
+    return equalsUpper(argument, "$LAST");
 }
 
-const std::array<std::string, kHiddenSwitchCount>& HiddenSwitchWords() {
+const std::array<std::string, kHiddenSwitchCount>& hiddenSwitchWords() {
     return gHiddenSwitchWords;
 }
 
-void ReadHiddenSwitchWords(const platform::IniFile& ini) {
+void readHiddenSwitchWords(const platform::IniFile& ini) {
     for (size_t i = 0; i < kHiddenSwitchCount; ++i) {
         const std::string key{kHiddenSwitchKeys[i]};
         if (!ini.hasKey("Settings", key)) continue;
@@ -91,8 +91,8 @@ void ReadHiddenSwitchWords(const platform::IniFile& ini) {
     }
 }
 
-void ResetHiddenSwitchWords() {
-    gHiddenSwitchWords = DefaultWords();
+void resetHiddenSwitchWords() {
+    gHiddenSwitchWords = defaultWords();
 }
 
 bool IsHiddenSwitch(std::string_view argument, HiddenSwitch which) {
@@ -101,16 +101,16 @@ bool IsHiddenSwitch(std::string_view argument, HiddenSwitch which) {
     return platform::toUpperCp1252(argument.substr(1, word.size())) == word;
 }
 
-CommandLineOptions ParseCommandLine(const std::vector<std::string>& arguments) {
+CommandLineOptions parseCommandLine(const std::vector<std::string>& arguments) {
     CommandLineOptions options;
-    options.programId = ProgramIdFromArguments(arguments, &options.rejectedProgramIds);
+    options.programId = programIdFromArguments(arguments, &options.rejectedProgramIds);
     for (const std::string& argument : arguments) {
-        if (IsSeparateInstanceSwitch(argument)) options.separateInstance = true;
-        if (IsLastFileArgument(argument)) options.openLastFile = true;
+        if (isSeparateInstanceSwitch(argument)) options.separateInstance = true;
+        if (isLastFileArgument(argument)) options.openLastFile = true;
         if (IsHiddenSwitch(argument, HiddenSwitch::TestMode)) options.testMode = true;
         if (IsHiddenSwitch(argument, HiddenSwitch::AdminMode)) options.adminMode = true;
         if (IsHiddenSwitch(argument, HiddenSwitch::NoSaveMode)) options.noSaveMode = true;
-        if (StartsWithUpper(argument, kReportTitleRootPrefix)) {
+        if (startsWithUpper(argument, kReportTitleRootPrefix)) {
             options.reportTitleRoot = argument.substr(kReportTitleRootPrefix.size());
         }
         const CommandOption option = SplitCommandOption(argument);

@@ -22,13 +22,13 @@ inline constexpr std::string_view kDefaultProgramId = "KORVA";
 // "_" and "-", at most this many characters.
 inline constexpr size_t kMaxProgramIdLength = 32;
 
-bool IsValidProgramId(std::string_view id);
+bool isValidProgramId(std::string_view id);
 
 // The identifier named by the last argument that begins (compared upper-cased) with
 // "PROGID=" or "PROFILE=", the text after the prefix as typed; kDefaultProgramId when there is
 // none. An argument whose identifier is not valid is ignored and, when `rejected` is given,
 // added to it.
-std::string ProgramIdFromArguments(const std::vector<std::string>& arguments,
+std::string programIdFromArguments(const std::vector<std::string>& arguments,
                                    std::vector<std::string>* rejected = nullptr);
 
 // A key=value option: the key is the text before the first "=" (the whole argument when there
@@ -40,9 +40,9 @@ struct CommandOption {
 CommandOption SplitCommandOption(std::string_view argument);
 
 // "/X" in any case: the separate single-instance family.
-bool IsSeparateInstanceSwitch(std::string_view argument);
+bool isSeparateInstanceSwitch(std::string_view argument);
 // "$LAST" in any case: the newest file of the recent-files list.
-bool IsLastFileArgument(std::string_view argument);
+bool isLastFileArgument(std::string_view argument);
 
 // The hidden switches: "/" followed by a switch word selects a mode.
 enum class HiddenSwitch : int32_t { TestMode = 0, AdminMode = 1, NoSaveMode = 2 };
@@ -60,12 +60,12 @@ inline constexpr std::array<std::string_view, kHiddenSwitchCount> kDefaultHidden
     "TESTAIDS", "ADMINALL", "NOSAVING"};
 
 // The words in force, upper-cased. An empty word turns its switch off.
-const std::array<std::string, kHiddenSwitchCount>& HiddenSwitchWords();
+const std::array<std::string, kHiddenSwitchCount>& hiddenSwitchWords();
 // Reads the words from section [Settings] of the INI file; a missing key keeps the current
 // word. A word is upper-cased and cut to kHiddenSwitchWordLength characters.
-void ReadHiddenSwitchWords(const platform::IniFile& ini);
+void readHiddenSwitchWords(const platform::IniFile& ini);
 // Back to the default words.
-void ResetHiddenSwitchWords();
+void resetHiddenSwitchWords();
 
 // True when the argument, upper-cased, is "/" followed by the switch's word.
 bool IsHiddenSwitch(std::string_view argument, HiddenSwitch which);
@@ -86,6 +86,6 @@ struct CommandLineOptions {
     std::vector<std::string> rejectedProgramIds; // identifiers ignored as not valid
 };
 // Later arguments win over earlier ones for the same option.
-CommandLineOptions ParseCommandLine(const std::vector<std::string>& arguments);
+CommandLineOptions parseCommandLine(const std::vector<std::string>& arguments);
 
 } // namespace korva

@@ -15,7 +15,7 @@ namespace korva {
 
 namespace {
 
-bool IsOneOf(std::string_view id, std::initializer_list<std::string_view> ids) {
+bool isOneOf(std::string_view id, std::initializer_list<std::string_view> ids) {
     for (const std::string_view candidate : ids) {
         if (id == candidate) return true;
     }
@@ -24,7 +24,7 @@ bool IsOneOf(std::string_view id, std::initializer_list<std::string_view> ids) {
 
 } // namespace
 
-CommandContext ContextOf(const MainWorkspace& workspace, const CommandMapState& map) {
+CommandContext contextOf(const MainWorkspace& workspace, const CommandMapState& map) {
     CommandContext context;
     context.current = workspace.currentElement();
     context.states = workspace.commandStates();
@@ -39,10 +39,10 @@ CommandContext ContextOf(const MainWorkspace& workspace, const CommandMapState& 
 
 namespace {
 
-std::optional<bool> EnabledRule(std::string_view id, const CommandContext& c) {
+std::optional<bool> enabledRule(std::string_view id, const CommandContext& c) {
     const bool current = c.current != nullptr;
     const TElementCommandStates& s = c.states;
-    if (IsOneOf(id, {command::kSaveElementAs, command::kCopyElementAs, command::kCloseElement,
+    if (isOneOf(id, {command::kSaveElementAs, command::kCopyElementAs, command::kCloseElement,
                      command::kShowQuestions, command::kDisplayRiskWorksheet})) {
         return current;
     }
@@ -53,28 +53,28 @@ std::optional<bool> EnabledRule(std::string_view id, const CommandContext& c) {
     if (id == command::kSaveAsMaster) return current && s.saveAsMaster;
     if (id == command::kCreateExtracts) return current && s.createExtracts;
     if (id == command::kMergeExtracts) return current && s.mergeExtracts;
-    if (IsOneOf(id, {command::kCloseAll, command::kSaveAsSystem})) return c.systemCommands;
-    if (IsOneOf(id, {command::kFilter, command::kHighlightFilter, command::kResetFilters,
+    if (isOneOf(id, {command::kCloseAll, command::kSaveAsSystem})) return c.systemCommands;
+    if (isOneOf(id, {command::kFilter, command::kHighlightFilter, command::kResetFilters,
                      command::kClearAdminFilter, command::kShowChanges})) {
         return c.elementCommands;
     }
     if (id == command::kHelpGraphics) return c.map != nullptr && c.map->helpGraphicsAvailable;
     if (id == command::kCheckForUpdates) return c.map == nullptr || !c.map->updatesUnavailable;
     int32_t kind = 0, destination = 0;
-    if (ReportCommandOf(id, kind, destination)) {
+    if (reportCommandOf(id, kind, destination)) {
         if (!c.elementCommands || c.map == nullptr) return false;
-        return ReportParentTag(*c.map) >= 0 && ReportItemTag(*c.map, kind, destination) > 0;
+        return reportParentTag(*c.map) >= 0 && reportItemTag(*c.map, kind, destination) > 0;
     }
     return std::nullopt;
 }
 
-std::optional<bool> VisibleRule(std::string_view id, const CommandContext& c) {
+std::optional<bool> visibleRule(std::string_view id, const CommandContext& c) {
     const bool current = c.current != nullptr;
-    if (IsOneOf(id, {command::kSaveAsMaster, command::kCreateExtracts, command::kMergeExtracts})) {
+    if (isOneOf(id, {command::kSaveAsMaster, command::kCreateExtracts, command::kMergeExtracts})) {
         return current && c.states.masterCommandsVisible;
     }
     // The administrator messages are offered to whoever administers the current element.
-    if (IsOneOf(id, {command::kShowAdminMessages, command::kFilterAdminMessages,
+    if (isOneOf(id, {command::kShowAdminMessages, command::kFilterAdminMessages,
                      command::kClearAdminFilter, command::kClearAdminMessages})) {
         return current && c.currentUserIsAdmin;
     }
@@ -85,40 +85,40 @@ std::optional<bool> VisibleRule(std::string_view id, const CommandContext& c) {
 
 } // namespace
 
-bool CommandRuleEnabled(std::string_view id, const CommandContext& context) {
-    return EnabledRule(id, context).value_or(true);
+bool commandRuleEnabled(std::string_view id, const CommandContext& context) {
+    return enabledRule(id, context).value_or(true);
 }
 
-bool CommandRuleVisible(std::string_view id, const CommandContext& context) {
-    return VisibleRule(id, context).value_or(true);
+bool commandRuleVisible(std::string_view id, const CommandContext& context) {
+    return visibleRule(id, context).value_or(true);
 }
 
-bool CommandMapRules(std::string_view id, bool visibility) {
+bool commandMapRules(std::string_view id, bool visibility) {
     const CommandContext none;
-    return visibility ? VisibleRule(id, none).has_value() : EnabledRule(id, none).has_value();
+    return visibility ? visibleRule(id, none).has_value() : enabledRule(id, none).has_value();
 }
 
-int32_t ReportParentTag(const CommandMapState& map) {
+int32_t reportParentTag(const CommandMapState& map) {
     return map.printerInstalled ? 0 : -1;
 }
 
-int32_t ReportItemTag(const CommandMapState& map, int32_t kind, int32_t destination) {
+int32_t reportItemTag(const CommandMapState& map, int32_t kind, int32_t destination) {
     if (kind == rkDetailed && !map.detailedReportAvailable) return 0;
     return kind * 10 + destination;
 }
 
-std::string_view ReportButtonCommandId(const CommandMapState& map, int32_t kind) {
+std::string_view reportButtonCommandId(const CommandMapState& map, int32_t kind) {
     if (kind < rkDetailed || kind > rkOverview) return {};
-    return ReportCommandId(kind, map.buttonTags[static_cast<size_t>(kind)] % 10);
+    return reportCommandId(kind, map.buttonTags[static_cast<size_t>(kind)] % 10);
 }
 
-void RememberButtonDestination(CommandMapState& map, int32_t kind, int32_t destination) {
+void rememberButtonDestination(CommandMapState& map, int32_t kind, int32_t destination) {
     if (kind < rkDetailed || kind > rkOverview) return;
     if (destination != kReportToPrinter && destination != kReportToFile) return;
     map.buttonTags[static_cast<size_t>(kind)] = destination + 10 * kind;
 }
 
-const std::vector<CommandDeclaration>& MainWindowCommands() {
+const std::vector<CommandDeclaration>& mainWindowCommands() {
     static const std::vector<CommandDeclaration> commands = {
         // Tool bar and File menu.
         {command::kNewElement, "&New Element", "", ""},
@@ -190,9 +190,9 @@ const std::vector<CommandDeclaration>& MainWindowCommands() {
     return commands;
 }
 
-void InstallCommandMap(MainWorkspace& workspace, std::shared_ptr<CommandMapState> map) {
+void installCommandMap(MainWorkspace& workspace, std::shared_ptr<CommandMapState> map) {
     CommandRegistry& commands = workspace.commands();
-    for (const CommandDeclaration& declared : MainWindowCommands()) {
+    for (const CommandDeclaration& declared : mainWindowCommands()) {
         Command entry;
         entry.id = std::string(declared.id);
         entry.caption = declared.caption;
@@ -201,31 +201,31 @@ void InstallCommandMap(MainWorkspace& workspace, std::shared_ptr<CommandMapState
         const std::string id = entry.id;
         // Only the commands the map rules get its rules: the others keep the rules the parts
         // that carry them out gave (the notes command, for one, also needs the notes window).
-        if (CommandMapRules(declared.id, false)) {
+        if (commandMapRules(declared.id, false)) {
             entry.enabled = [id, map, ws = &workspace](const Workspace&) {
-                return CommandRuleEnabled(id, ContextOf(*ws, *map));
+                return commandRuleEnabled(id, contextOf(*ws, *map));
             };
         }
-        if (CommandMapRules(declared.id, true)) {
+        if (commandMapRules(declared.id, true)) {
             entry.visible = [id, map, ws = &workspace](const Workspace&) {
-                return CommandRuleVisible(id, ContextOf(*ws, *map));
+                return commandRuleVisible(id, contextOf(*ws, *map));
             };
         }
         if (declared.id.substr(0, 5) == "edit.") entry.scope = Command::Scope::Editor;
         commands.add(std::move(entry));
     }
-    ApplyStartupCaptions(commands);
+    applyStartupCaptions(commands);
 }
 
-void ApplyStartupCaptions(CommandRegistry& commands) {
+void applyStartupCaptions(CommandRegistry& commands) {
     auto caption = [&commands](std::string_view id, std::string text) {
         commands.add({.id = std::string(id), .caption = std::move(text)});
     };
     for (int32_t kind = rkDetailed; kind <= rkOverview; ++kind) {
         const std::string& name = gReportNames[static_cast<size_t>(kind)];
         if (name.empty()) continue;
-        caption(ReportCommandId(kind, kReportToPrinter), name);
-        caption(ReportCommandId(kind, kReportToFile),
+        caption(reportCommandId(kind, kReportToPrinter), name);
+        caption(reportCommandId(kind, kReportToFile),
                 name + (kind == rkDetailed ? " (*.RTF)" : " (*.pptx)"));
     }
     if (!gReportNames[rkRiskWorksheet].empty()) {

@@ -53,25 +53,25 @@ struct CommandContext {
     bool testMode = false;
     const CommandMapState* map = nullptr;
 };
-CommandContext ContextOf(const MainWorkspace& workspace, const CommandMapState& map);
+CommandContext contextOf(const MainWorkspace& workspace, const CommandMapState& map);
 
 // The rules by command id; ids the map does not rule are enabled and shown.
-bool CommandRuleEnabled(std::string_view id, const CommandContext& context);
-bool CommandRuleVisible(std::string_view id, const CommandContext& context);
+bool commandRuleEnabled(std::string_view id, const CommandContext& context);
+bool commandRuleVisible(std::string_view id, const CommandContext& context);
 // Whether the map has a rule of its own for the command (enabling, or with `visibility` showing).
-bool CommandMapRules(std::string_view id, bool visibility);
+bool commandMapRules(std::string_view id, bool visibility);
 
 // ---- Print and export tags ----
 // The report kind (1 Detailed, 2 Risk Matrix, 3 Risk Detail, 4 Summary, 5 Overview) is the tag
 // div 10, the destination (1 print, 0 export) the tag mod 10.
 // The tag of the print menu and of the export menu: -1 without a printer.
-int32_t ReportParentTag(const CommandMapState& map);
+int32_t reportParentTag(const CommandMapState& map);
 // The tag of a report item: kind * 10 + destination, 0 for the Detailed Report without a layout.
-int32_t ReportItemTag(const CommandMapState& map, int32_t kind, int32_t destination);
+int32_t reportItemTag(const CommandMapState& map, int32_t kind, int32_t destination);
 // The command a print tool button runs next, by its tag.
-std::string_view ReportButtonCommandId(const CommandMapState& map, int32_t kind);
+std::string_view reportButtonCommandId(const CommandMapState& map, int32_t kind);
 // After the report dialog opened from a tool button returned `destination`.
-void RememberButtonDestination(CommandMapState& map, int32_t kind, int32_t destination);
+void rememberButtonDestination(CommandMapState& map, int32_t kind, int32_t destination);
 
 // ---- Declaring ----
 struct CommandDeclaration {
@@ -81,14 +81,14 @@ struct CommandDeclaration {
     const char* hint;
 };
 // Every command of the main window, in the order of the menus.
-const std::vector<CommandDeclaration>& MainWindowCommands();
+const std::vector<CommandDeclaration>& mainWindowCommands();
 
 // Declares every command of MainWindowCommands with its rules (keeping the handlers already
 // given) and gives the start-up captions (ApplyStartupCaptions).
-void InstallCommandMap(MainWorkspace& workspace, std::shared_ptr<CommandMapState> map);
+void installCommandMap(MainWorkspace& workspace, std::shared_ptr<CommandMapState> map);
 // The captions the settings give: the report names of the settings, " (*.pptx)" or
 // " (*.RTF)" after the export items, "Add New &" with the product-risk and problem labels, the
 // program's name in the update and About items.
-void ApplyStartupCaptions(CommandRegistry& commands);
+void applyStartupCaptions(CommandRegistry& commands);
 
 } // namespace korva

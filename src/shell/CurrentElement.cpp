@@ -23,7 +23,7 @@ std::string CurrentElementLabel(const TElement& element) {
     return label;
 }
 
-TElementCommandStates CurrentElementCommandStates(const TElement& element, bool isAdmin) {
+TElementCommandStates currentElementCommandStates(const TElement& element, bool isAdmin) {
     TElementCommandStates states;
     const bool writable = element.openMode == kOpenModeWritable;
     const bool server = IsServerElement(element);

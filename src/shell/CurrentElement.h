@@ -17,6 +17,6 @@ std::string CurrentElementLabel(const TElement& element);
 
 // The rules by the element's open mode, file type, server keeping and notes; `isAdmin` is
 // whether the current user administers the element.
-TElementCommandStates CurrentElementCommandStates(const TElement& element, bool isAdmin);
+TElementCommandStates currentElementCommandStates(const TElement& element, bool isAdmin);
 
 } // namespace korva

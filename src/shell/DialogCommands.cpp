@@ -15,7 +15,7 @@
 
 namespace korva {
 
-TReportOpts RiskWorksheetOptions(const TReportOpts& riskDetail, int32_t activeImpactFactor) {
+TReportOpts riskWorksheetOptions(const TReportOpts& riskDetail, int32_t activeImpactFactor) {
     TReportOpts worksheet = riskDetail;
     worksheet.title = std::string(1, static_cast<char>(23));
     worksheet.titleFlag = false;
@@ -26,11 +26,11 @@ TReportOpts RiskWorksheetOptions(const TReportOpts& riskDetail, int32_t activeIm
     return worksheet;
 }
 
-bool ShowRiskWorksheet(MainWorkspace& workspace, const RiskWorksheetPreview& preview) {
+bool showRiskWorksheet(MainWorkspace& workspace, const RiskWorksheetPreview& preview) {
     TElement* element = workspace.currentElement();
     if (element == nullptr || !preview) return false;
     const TDisplayCell* cell =
-        DisplayCellAt(gDisplayData, workspace.grid().Row(), workspace.grid().Col());
+        displayCellAt(gDisplayData, workspace.grid().Row(), workspace.grid().Col());
     if (cell == nullptr || cell->kind < kCellTemplate || cell->kind > kCellProblem) return false;
     if (cell->group >= element->riskTypes.size()) return false;
     // An item cell holds the item's number in its group (1-based); its filter bit is the
@@ -42,8 +42,8 @@ bool ShowRiskWorksheet(MainWorkspace& workspace, const RiskWorksheetPreview& pre
     const TItem* item = itemGroup.items.Get(cell->value - 1);
     if (item == nullptr) return false;
 
-    TReportOpts& riskDetail = ReportOptions(rkRiskDetail);
-    TReportOpts worksheet = RiskWorksheetOptions(riskDetail, activeImpactFactor);
+    TReportOpts& riskDetail = reportOptions(rkRiskDetail);
+    TReportOpts worksheet = riskWorksheetOptions(riskDetail, activeImpactFactor);
     // Only the item under the cursor passes the primary filter while the report runs.
     for (TRiskType& group : element->riskTypes) group.filterBits[fmPrimary].fill(0);
     SetBit(itemGroup.filterBits[fmPrimary], item->position);
@@ -60,10 +60,10 @@ bool ShowRiskWorksheet(MainWorkspace& workspace, const RiskWorksheetPreview& pre
     return true;
 }
 
-void FollowImpactTypeChange(int32_t oldType, int32_t newType) {
+void followImpactTypeChange(int32_t oldType, int32_t newType) {
     if (oldType == newType) return;
     for (const ReportKind kind : {rkRiskMatrix, rkRiskDetail}) {
-        TReportOpts& opts = ReportOptions(kind);
+        TReportOpts& opts = reportOptions(kind);
         if (opts.impactType == oldType) opts.impactType = newType;
     }
 }
@@ -87,7 +87,7 @@ const char* const kMainWindowKeyHelp =
     "Highlight-Filter\r\r+/-: Expand/Collapse Element\r\rF12: Save Element as a different "
     "file\r\rEnter: Edit selected item\r\r";
 
-std::string MainWindowKeyHelp(const CommandRegistry& commands) {
+std::string mainWindowKeyHelp(const CommandRegistry& commands) {
     std::string help = kMainWindowKeyHelp;
     constexpr std::string_view kNotesKey = "ctrl-N: View/Edit Element Notes\r";
     if (!commands.isCarriedOut(command::kViewNotes)) {
@@ -97,7 +97,7 @@ std::string MainWindowKeyHelp(const CommandRegistry& commands) {
     return help;
 }
 
-std::string VersionTestIdMessage() {
+std::string versionTestIdMessage() {
     std::string build;
     for (const char c : std::string_view(kVersionText)) {
         if (c == '$') continue;
@@ -110,11 +110,11 @@ std::string VersionTestIdMessage() {
     return "Test ID: " + build + " " + "(DV3)";
 }
 
-bool PointOnLabel(int32_t x, int32_t y, int32_t left, int32_t top, int32_t width, int32_t height) {
+bool pointOnLabel(int32_t x, int32_t y, int32_t left, int32_t top, int32_t width, int32_t height) {
     return left <= x && x < left + width && top <= y && y < top + height;
 }
 
-bool ClearDemoMarker(MainWorkspace& workspace) {
+bool clearDemoMarker(MainWorkspace& workspace) {
     TElement* element = workspace.currentElement();
     if (element == nullptr) return false;
     element->demo.clear();

@@ -23,7 +23,7 @@ struct TElement;
 // The report option record of the worksheet: the Risk Detail record's options with the title
 // the one-character text chr(23), no title page, the current element only, no fit to page, no
 // individual objects, and the active impact type.
-TReportOpts RiskWorksheetOptions(const TReportOpts& riskDetail, int32_t activeImpactFactor);
+TReportOpts riskWorksheetOptions(const TReportOpts& riskDetail, int32_t activeImpactFactor);
 // Previews the Risk Detail Report of the worksheet record on the screen; `printed` tells whether
 // something was printed or saved.
 using RiskWorksheetPreview = std::function<void(TReportOpts& worksheet, bool& printed)>;
@@ -32,12 +32,12 @@ using RiskWorksheetPreview = std::function<void(TReportOpts& worksheet, bool& pr
 // are replaced by the one item's bit for the preview and restored afterwards by applying the
 // primary filter again; an export file name the preview chose is kept in the Risk Detail record.
 // True when the preview ran.
-bool ShowRiskWorksheet(MainWorkspace& workspace, const RiskWorksheetPreview& preview);
+bool showRiskWorksheet(MainWorkspace& workspace, const RiskWorksheetPreview& preview);
 
 // ---- Display options ----
 // After the Display Options dialog was confirmed with a new active impact type: the Risk Matrix
 // and Risk Detail records that followed the old type take the new one.
-void FollowImpactTypeChange(int32_t oldType, int32_t newType);
+void followImpactTypeChange(int32_t oldType, int32_t newType);
 // The display signature: the main font's text and the ten display colours, each as eight
 // hexadecimal digits; two signatures differ when font or colours changed.
 std::string DisplaySignature(const std::string& fontText, const std::array<int32_t, 10>& colours);
@@ -49,15 +49,15 @@ void ClearRecentFiles(std::array<std::string, 5>& recentFiles, bool elementsOpen
 // The main window's own keys (the extra text of its keyboard help, controls/KeyboardHelp.h).
 extern const char* const kMainWindowKeyHelp;
 // The keys as the commands stand now: a key whose command nobody carries out yet is left out.
-std::string MainWindowKeyHelp(const CommandRegistry& commands);
+std::string mainWindowKeyHelp(const CommandRegistry& commands);
 
 // ---- Version panel and current-element label ----
 // The identification message of a double click on the version label.
-std::string VersionTestIdMessage();
+std::string versionTestIdMessage();
 // Whether the point (x, y) lies on the label at left/top with the width and height given.
-bool PointOnLabel(int32_t x, int32_t y, int32_t left, int32_t top, int32_t width, int32_t height);
+bool pointOnLabel(int32_t x, int32_t y, int32_t left, int32_t top, int32_t width, int32_t height);
 // Removes the current element's demonstration marker: the marker's bytes become zero, the label
 // loses its "  [DEMO]", the element is marked modified. False without a current element.
-bool ClearDemoMarker(MainWorkspace& workspace);
+bool clearDemoMarker(MainWorkspace& workspace);
 
 } // namespace korva

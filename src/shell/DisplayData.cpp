@@ -21,7 +21,7 @@ namespace {
 constexpr size_t kInitialRows = 64;
 constexpr size_t kRowGrowth = 32;
 
-constexpr uint8_t GroupBit(int32_t group) {
+constexpr uint8_t groupBit(int32_t group) {
     return static_cast<uint8_t>(0x80u >> group);
 }
 
@@ -34,7 +34,7 @@ TCategory* CategoryAt(TRiskType& group, int32_t index) {
 // Calls visit(slot) for each item slot of the category (its items are contiguous from
 // firstItem) that lies inside the group's items, in order; stops when visit returns false.
 template <class Visit>
-void ForEachItemSlot(const TRiskType& group, const TCategory& category, Visit visit) {
+void forEachItemSlot(const TRiskType& group, const TCategory& category, Visit visit) {
     if (category.firstItem < 1) return;
     const int32_t items = std::min<int32_t>(group.itemCount, kMaxItems);
     for (int32_t n = 0; n < category.itemCount; ++n) {
@@ -61,8 +61,8 @@ public:
 
     void Element(int32_t index, TElement& element) {
         elementIndex_ = index;
-        FindPassingItems(element);
-        Classify(element);
+        findPassingItems(element);
+        classify(element);
         for (TRiskType& group : element.riskTypes) group.shownDepth = 0;
 
         const bool oneColumn = d_.numDisplayColumns == 1;
@@ -82,8 +82,8 @@ public:
             for (int32_t column = 0; column < d_.numDisplayColumns; ++column) {
                 r_ = first + (oneColumn ? 2 : 1);
                 for (int32_t g = 0; g < kGroupCount; ++g) {
-                    if (!ColumnShowsGroup(d_, column, g)) continue;
-                    AddGroupRows(element, g, column, first);
+                    if (!columnShowsGroup(d_, column, g)) continue;
+                    addGroupRows(element, g, column, first);
                 }
             }
         }
@@ -128,7 +128,7 @@ private:
         SetDisplayCell(d_, row, column, elementIndex, kind, value, group);
     }
 
-    void Classify(TElement& element) {
+    void classify(TElement& element) {
         element.highestClass = 0;
         element.classState = 0;
         if ((element.flags & kElementFlagClassified) == 0) {
@@ -145,13 +145,13 @@ private:
         element.classState = 1;
 
         for (int32_t g = 0; g < kGroupCount; ++g) {
-            if (!GroupShown(g)) continue;
+            if (!groupShown(g)) continue;
             const TRiskType& group = element.riskTypes[static_cast<size_t>(g)];
             const int32_t items = std::min<int32_t>(group.itemCount, kMaxItems);
             for (int32_t slot = 0; slot < items; ++slot) {
-                if (ItemPasses(g, slot + kPrefetchItems))
+                if (itemPasses(g, slot + kPrefetchItems))
                     __builtin_prefetch(&group.items.Get(slot + kPrefetchItems)->classified);
-                if (!ItemPasses(g, slot)) continue;
+                if (!itemPasses(g, slot)) continue;
                 const TItem* item = group.items.Get(slot);
                 const int32_t m = FindSecMarkIndex(element, item->classified);
                 if (m > 0 && (element.highestClass == 0 || m < element.highestClass)) {
@@ -160,8 +160,8 @@ private:
             }
         }
 
-        lastMarks_ = ElementMarkingList(element);
-        lastLevels_ = ElementLevelList(element);
+        lastMarks_ = elementMarkingList(element);
+        lastLevels_ = elementLevelList(element);
         const size_t at = static_cast<size_t>(element.highestClass);
         const std::string mark = at < lastMarks_.size() ? lastMarks_[at] : std::string();
         if (platform::toUpperCp1252(mark) != "(U)") {
@@ -181,11 +181,11 @@ private:
     // Which items of each shown group pass the main filter, by slot, read once per element
     // for the classification and the rows: the records lie scattered in memory, so each is
     // read once, fetched a few ahead.
-    void FindPassingItems(const TElement& element) {
+    void findPassingItems(const TElement& element) {
         for (int32_t g = 0; g < kGroupCount; ++g) {
             std::vector<uint8_t>& passing = passing_[static_cast<size_t>(g)];
             passing.clear();
-            if (!GroupShown(g)) continue;
+            if (!groupShown(g)) continue;
             const TRiskType& group = element.riskTypes[static_cast<size_t>(g)];
             const int32_t items = std::min<int32_t>(group.itemCount, kMaxItems);
             passing.resize(static_cast<size_t>(std::max(items, 0)), 0);
@@ -194,29 +194,29 @@ private:
                     __builtin_prefetch(&ahead->position);
                 const TItem* item = group.items.Get(slot);
                 passing[static_cast<size_t>(slot)] =
-                    item != nullptr && PassesMainFilter(group, *item) ? 1 : 0;
+                    item != nullptr && passesMainFilter(group, *item) ? 1 : 0;
             }
         }
     }
 
     // True when the item in the slot of group g passes the main filter (FindPassingItems).
-    bool ItemPasses(int32_t g, int32_t slot) const {
+    bool itemPasses(int32_t g, int32_t slot) const {
         const std::vector<uint8_t>& passing = passing_[static_cast<size_t>(g)];
         return slot >= 0 && static_cast<size_t>(slot) < passing.size() &&
                passing[static_cast<size_t>(slot)] != 0;
     }
 
-    bool GroupShown(int32_t g) const {
+    bool groupShown(int32_t g) const {
         for (int32_t column = 0; column < d_.numDisplayColumns; ++column) {
-            if (ColumnShowsGroup(d_, column, g)) return true;
+            if (columnShowsGroup(d_, column, g)) return true;
         }
         return false;
     }
 
-    void AddGroupRows(TElement& element, int32_t g, int32_t column, int32_t first) {
+    void addGroupRows(TElement& element, int32_t g, int32_t column, int32_t first) {
         TRiskType& group = element.riskTypes[static_cast<size_t>(g)];
         if (r_ > first + 2) {
-            const TDisplayCell* above = DisplayCellAtBuild(r_ - 1, column);
+            const TDisplayCell* above = displayCellAtBuild(r_ - 1, column);
             if (above == nullptr || above->kind != kCellGroupHeader) {
                 Cell(r_, column, kCellSpacer, 0, 0);
                 ++r_;
@@ -226,7 +226,7 @@ private:
         ++r_;
         if (group.expanded == 0 && !showAll_) return;
 
-        DecideCategoryFlags(group, g);
+        decideCategoryFlags(group, g);
         visited_.assign(static_cast<size_t>(kMaxCategories) + 1, false);
         const int32_t count = std::min<int32_t>(group.categoryCount, kMaxCategories);
         TCategory* lastShown = nullptr;
@@ -257,8 +257,8 @@ private:
         group.shownDepth = static_cast<uint16_t>(std::max<int32_t>(group.shownDepth, depth));
         if (category->expanded == 0 && !showAll_) return;
 
-        ForEachItemSlot(group, *category, [&](int32_t slot) {
-            if (ItemPasses(g, slot)) {
+        forEachItemSlot(group, *category, [&](int32_t slot) {
+            if (itemPasses(g, slot)) {
                 Cell(r_, column, static_cast<uint8_t>(kCellTemplate + g), slot + 1,
                      static_cast<uint8_t>(g));
                 ++r_;
@@ -280,7 +280,7 @@ private:
     // Which categories of the group get a row, which are empty; the display counts of the
     // shown ones are cleared. Every category's flags are reset before any is decided, so a
     // parent stored after its child keeps what the child's items gave it.
-    void DecideCategoryFlags(TRiskType& group, int32_t g) {
+    void decideCategoryFlags(TRiskType& group, int32_t g) {
         const int32_t count = std::min<int32_t>(group.categoryCount, kMaxCategories);
         const bool showEmpty = displayEmptyCategories && !showAll_;
         for (int32_t c = 1; c <= count; ++c) {
@@ -298,13 +298,13 @@ private:
                 if (!category->children.empty()) category->displayFlags &= ~kCategoryNoShownItems;
             }
             bool passing = false;
-            ForEachItemSlot(group, *category, [&](int32_t slot) {
-                passing = ItemPasses(g, slot);
+            forEachItemSlot(group, *category, [&](int32_t slot) {
+                passing = itemPasses(g, slot);
                 return !passing;
             });
             if (!passing) continue;
             if (!showEmpty && (category->displayFlags & kCategoryHasRow) == 0) {
-                ShowWithAncestors(group, c, count);
+                showWithAncestors(group, c, count);
             }
             category->displayFlags &= ~kCategoryNoShownItems;
         }
@@ -326,7 +326,7 @@ private:
 
     // Shows the category and its ancestors up to the first one already shown, from the top
     // down, stopping after a collapsed one.
-    void ShowWithAncestors(TRiskType& group, int32_t index, int32_t count) {
+    void showWithAncestors(TRiskType& group, int32_t index, int32_t count) {
         std::vector<int32_t> chain;
         for (int32_t c = index; c > 0 && static_cast<int32_t>(chain.size()) < count;
              c = ParentOf(group, c)) {
@@ -343,7 +343,7 @@ private:
         }
     }
 
-    const TDisplayCell* DisplayCellAtBuild(int32_t row, int32_t column) const {
+    const TDisplayCell* displayCellAtBuild(int32_t row, int32_t column) const {
         if (row < 0 || row > d_.highestRow || column < 0 || column > 2) return nullptr;
         return &d_.rows[static_cast<size_t>(row)].cells[static_cast<size_t>(column)];
     }
@@ -362,19 +362,19 @@ private:
 
 } // namespace
 
-void ResetDisplayData() {
+void resetDisplayData() {
     gDisplayData = TDisplayData{};
     gDisplayData.rows.resize(kInitialRows);
 }
 
-void ApplyDisplaySettings(TDisplayData& display) {
+void applyDisplaySettings(TDisplayData& display) {
     display.numDisplayColumns = std::clamp<int32_t>(numDisplayColumns, 1, 3);
     display.columnContent = ColumnContent;
 }
 
-bool ColumnShowsGroup(const TDisplayData& display, int32_t column, int32_t group) {
+bool columnShowsGroup(const TDisplayData& display, int32_t column, int32_t group) {
     if (column < 0 || column > 2 || group < 0 || group >= kGroupCount) return false;
-    return (display.columnContent[static_cast<size_t>(column)] & GroupBit(group)) != 0;
+    return (display.columnContent[static_cast<size_t>(column)] & groupBit(group)) != 0;
 }
 
 void SetDisplayCell(TDisplayData& display, int32_t row, int32_t column, int32_t elementIndex,
@@ -421,19 +421,19 @@ void BuildDisplayRows(int32_t elementNumber, bool showAll, TDisplayData& display
     builder.Banner();
 }
 
-const TDisplayCell* DisplayCellAt(const TDisplayData& display, int32_t row, int32_t column) {
+const TDisplayCell* displayCellAt(const TDisplayData& display, int32_t row, int32_t column) {
     if (row < 0 || row >= display.rowCount || column < 0 || column > 2) return nullptr;
     if (static_cast<size_t>(row) >= display.rows.size()) return nullptr;
     return &display.rows[static_cast<size_t>(row)].cells[static_cast<size_t>(column)];
 }
 
-bool IsSelectableCell(const TDisplayData& display, int32_t row, int32_t column) {
-    const TDisplayCell* cell = DisplayCellAt(display, row, column);
+bool isSelectableCell(const TDisplayData& display, int32_t row, int32_t column) {
+    const TDisplayCell* cell = displayCellAt(display, row, column);
     return cell != nullptr && cell->kind != kCellEmpty && cell->kind != kCellSpacer &&
            cell->kind != kCellEnd;
 }
 
-int32_t ElementFirstRow(const TDisplayData& display, int32_t elementIndex) {
+int32_t elementFirstRow(const TDisplayData& display, int32_t elementIndex) {
     for (int32_t row = 0; row < display.rowCount; ++row) {
         const TDisplayRow& at = display.rows[static_cast<size_t>(row)];
         if (at.startsElement && at.elementIndex == elementIndex) return row;
@@ -441,7 +441,7 @@ int32_t ElementFirstRow(const TDisplayData& display, int32_t elementIndex) {
     return -1;
 }
 
-int32_t TotalElementRows() {
+int32_t totalElementRows() {
     int32_t total = 0;
     for (int32_t index = 0; index < gElementCount; ++index) {
         if (const TElement* element = gElements[static_cast<size_t>(index)].get()) {
@@ -451,7 +451,7 @@ int32_t TotalElementRows() {
     return total;
 }
 
-std::vector<int32_t> DisplayRowHeights(const TDisplayData& display, int32_t defaultHeight) {
+std::vector<int32_t> displayRowHeights(const TDisplayData& display, int32_t defaultHeight) {
     std::vector<int32_t> heights(static_cast<size_t>(std::max(display.rowCount, 0)), defaultHeight);
     for (int32_t row = 0; row < display.rowCount; ++row) {
         const TDisplayRow& at = display.rows[static_cast<size_t>(row)];
@@ -465,12 +465,12 @@ std::vector<int32_t> DisplayRowHeights(const TDisplayData& display, int32_t defa
     return heights;
 }
 
-int32_t RowAboveForUpArrow(const TDisplayData& display, int32_t row, int32_t column) {
+int32_t rowAboveForUpArrow(const TDisplayData& display, int32_t row, int32_t column) {
     if (display.rowCount <= 0) return -1;
     if (row >= display.rowCount) row = display.rowCount - 2;
     if (row < 0) row = 0;
     for (int32_t above = row - 1; above >= 0; --above) {
-        if (IsSelectableCell(display, above, column)) return above;
+        if (isSelectableCell(display, above, column)) return above;
     }
     return -1;
 }

@@ -75,13 +75,13 @@ struct TDisplayData {
 extern TDisplayData gDisplayData;
 
 // Puts gDisplayData back to its start state: no rows, room for 64.
-void ResetDisplayData();
+void resetDisplayData();
 
 // The display takes the grid settings: numDisplayColumns (held to 1 .. 3) and ColumnContent.
-void ApplyDisplaySettings(TDisplayData& display);
+void applyDisplaySettings(TDisplayData& display);
 
 // True when grid column `column` shows group `group` (0 .. 2).
-bool ColumnShowsGroup(const TDisplayData& display, int32_t column, int32_t group);
+bool columnShowsGroup(const TDisplayData& display, int32_t column, int32_t group);
 
 // Sets one cell. Rows up to `row` that this build has not used yet are created first: each
 // takes `elementIndex`, starts the element when `kind` is 1, and has empty cells (kind 0,
@@ -99,25 +99,25 @@ void SetDisplayCell(TDisplayData& display, int32_t row, int32_t column, int32_t 
 void BuildDisplayRows(int32_t elementNumber, bool showAll, TDisplayData& display);
 
 // The cell at (row, column), or nullptr outside the rows in use or the three columns.
-const TDisplayCell* DisplayCellAt(const TDisplayData& display, int32_t row, int32_t column);
+const TDisplayCell* displayCellAt(const TDisplayData& display, int32_t row, int32_t column);
 
 // A cell the grid lets the user select: any kind but empty, spacer and end marker.
-bool IsSelectableCell(const TDisplayData& display, int32_t row, int32_t column);
+bool isSelectableCell(const TDisplayData& display, int32_t row, int32_t column);
 
 // Index of the first row of the element at `elementIndex`, -1 when it has none. (The element's
 // own firstRow field is 16 bits wide; the rows of many large elements run past it.)
-int32_t ElementFirstRow(const TDisplayData& display, int32_t elementIndex);
+int32_t elementFirstRow(const TDisplayData& display, int32_t elementIndex);
 
 // The sum of the open elements' row counts (0 when no element has rows).
-int32_t TotalElementRows();
+int32_t totalElementRows();
 
 // Height of each row in use: the default, with a gap of 4 pixels added under the last row of
 // each element that another element follows, and 4 pixels for the end row.
-std::vector<int32_t> DisplayRowHeights(const TDisplayData& display, int32_t defaultHeight);
+std::vector<int32_t> displayRowHeights(const TDisplayData& display, int32_t defaultHeight);
 
 // The row the Up arrow reaches from (row, column): the nearest row above whose cell in that
 // column is selectable, or -1 when the top of the grid stops the move first. A row at or past
 // the end starts from the row before the end row, a negative one from row 0.
-int32_t RowAboveForUpArrow(const TDisplayData& display, int32_t row, int32_t column);
+int32_t rowAboveForUpArrow(const TDisplayData& display, int32_t row, int32_t column);
 
 } // namespace korva

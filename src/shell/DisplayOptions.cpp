@@ -15,7 +15,7 @@ namespace {
 // The bits of the groups in a ColumnContent value, numbered from the most significant bit.
 constexpr std::array<uint8_t, 3> kGroupBits = {128, 64, 32};
 
-int32_t ParseInt(std::string_view text, int32_t fallback) {
+int32_t parseInt(std::string_view text, int32_t fallback) {
     int32_t value = fallback;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return error == std::errc() && end == text.data() + text.size() ? value : fallback;
@@ -23,25 +23,25 @@ int32_t ParseInt(std::string_view text, int32_t fallback) {
 
 } // namespace
 
-const std::vector<int32_t>& DisplayFontSizes() {
+const std::vector<int32_t>& displayFontSizes() {
     static const std::vector<int32_t> sizes = {6,  7,  8,  9,  10, 11, 12, 13, 14, 16, 18, 20,
                                                22, 24, 26, 28, 30, 32, 36, 48, 56, 64, 72};
     return sizes;
 }
 
-std::string FontSizeEntry(int32_t size) {
-    for (const int32_t listed : DisplayFontSizes()) {
+std::string fontSizeEntry(int32_t size) {
+    for (const int32_t listed : displayFontSizes()) {
         if (listed == size) return std::to_string(size);
     }
     return {};
 }
 
-TDisplayOptions LoadDisplayOptions() {
+TDisplayOptions loadDisplayOptions() {
     TDisplayOptions options;
     TFontDesc font;
     TextToFont(mainDisplayFont, font);
     options.fontName = font.name;
-    options.sizeText = FontSizeEntry(font.size);
+    options.sizeText = fontSizeEntry(font.size);
     options.bold = font.bold;
     options.italic = font.italic;
     options.elementMode = expandElements;
@@ -66,26 +66,26 @@ TDisplayOptions LoadDisplayOptions() {
     return options;
 }
 
-std::string DisplayFontText(const TDisplayOptions& options) {
+std::string displayFontText(const TDisplayOptions& options) {
     std::string text = options.fontName + ";";
     if (options.bold) text += "Bold;";
     if (options.italic) text += "Italic;";
     return text + options.sizeText;
 }
 
-void ApplyRygScheme(TDisplayOptions& options) {
+void applyRygScheme(TDisplayOptions& options) {
     options.background = {0x0033C033, 0x0000FFFF, 0x000000FF, 0x00D0B8A0};
     options.text = {0, 0, 0, 0};
     options.orgColors = true;
 }
 
-void ApplyGtbScheme(TDisplayOptions& options) {
+void applyGtbScheme(TDisplayOptions& options) {
     options.background = {0x0000CC00, 0x00999933, 0x00FF6633, 0x0099C0CC};
     options.text = {0, 0, 0, 0};
     options.orgColors = false;
 }
 
-void ApplySwatch(TDisplayOptions& options, std::string_view swatchName) {
+void applySwatch(TDisplayOptions& options, std::string_view swatchName) {
     if (swatchName.size() < 6) return;
     int32_t key = -1;
     switch (std::toupper(static_cast<unsigned char>(swatchName[3]))) {
@@ -107,7 +107,7 @@ void ApplySwatch(TDisplayOptions& options, std::string_view swatchName) {
     options.text[static_cast<size_t>(key)] = swatchName[5] == 'W' ? 0x00FFFFFF : 0;
 }
 
-void CheckColumnGroup(TDisplayOptions& options, int32_t column, int32_t group, bool checked) {
+void checkColumnGroup(TDisplayOptions& options, int32_t column, int32_t group, bool checked) {
     if (column < 0 || column > 2 || group < 0 || group > 2) return;
     options.columnGroups[static_cast<size_t>(column)][static_cast<size_t>(group)] = checked;
     if (!checked) return;
@@ -117,18 +117,18 @@ void CheckColumnGroup(TDisplayOptions& options, int32_t column, int32_t group, b
     }
 }
 
-bool ValidColumnCount(int32_t count) {
+bool validColumnCount(int32_t count) {
     return count >= 1 && count <= 3;
 }
 
-bool StoreDisplayOptions(const TDisplayOptions& options, const std::string& fontText) {
+bool storeDisplayOptions(const TDisplayOptions& options, const std::string& fontText) {
     bool changed = false;
     auto track = [&changed](bool assigned) { changed = assigned || changed; };
     if (!fontText.empty()) track(AssignIfChangedStr(mainDisplayFont, fontText));
     track(AssignIfChangedBool(displayEmptyCategories, options.emptyCategories));
     track(AssignIfChangedBool(displayCategorySummaries, options.summaryBars));
     const bool trends = options.trendText != "n/a";
-    track(AssignIfChangedInt(trendDisplayRange, trends ? ParseInt(options.trendText, 0) : 0));
+    track(AssignIfChangedInt(trendDisplayRange, trends ? parseInt(options.trendText, 0) : 0));
     track(AssignIfChangedInt(lowColor, options.background[ckLow]));
     track(AssignIfChangedInt(FLoColor, options.text[ckLow]));
     track(AssignIfChangedInt(medColor, options.background[ckMedium]));
@@ -138,7 +138,7 @@ bool StoreDisplayOptions(const TDisplayOptions& options, const std::string& font
     track(AssignIfChangedInt(catColor, options.background[ckCategory]));
     track(AssignIfChangedInt(FCatColor, options.text[ckCategory]));
     track(AssignIfChangedBool(orgColors, options.orgColors));
-    if (ValidColumnCount(options.columns))
+    if (validColumnCount(options.columns))
         track(AssignIfChangedInt(numDisplayColumns, options.columns));
     track(AssignIfChangedInt(expandElements, options.elementMode));
     track(AssignIfChangedInt(expandSystems, options.systemMode));
@@ -162,7 +162,7 @@ bool StoreDisplayOptions(const TDisplayOptions& options, const std::string& font
     return changed;
 }
 
-std::vector<int32_t> ParseCustomColours(std::string_view text) {
+std::vector<int32_t> parseCustomColours(std::string_view text) {
     std::vector<int32_t> colours;
     size_t position = 0;
     while (position < text.size()) {
@@ -178,7 +178,7 @@ std::vector<int32_t> ParseCustomColours(std::string_view text) {
     return colours;
 }
 
-std::string CustomColoursText(const std::vector<int32_t>& colours) {
+std::string customColoursText(const std::vector<int32_t>& colours) {
     std::string text;
     for (const int32_t colour : colours) text += std::to_string(colour) + "\r\n";
     return text;

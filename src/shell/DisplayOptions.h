@@ -11,7 +11,7 @@
 namespace korva {
 
 // The size list of the font box: 6 to 14, 16 to 32 in steps of 2, 36, 48, 56, 64, 72.
-const std::vector<int32_t>& DisplayFontSizes();
+const std::vector<int32_t>& displayFontSizes();
 
 // The four colour keys: low, medium and high level, category.
 enum ColourKey : int32_t { ckLow = 0, ckMedium = 1, ckHigh = 2, ckCategory = 3 };
@@ -44,31 +44,31 @@ struct TDisplayOptions {
 };
 
 // The dialog's start from the settings.
-TDisplayOptions LoadDisplayOptions();
+TDisplayOptions loadDisplayOptions();
 // The size box's entry for a point size; empty when the size is not listed.
-std::string FontSizeEntry(int32_t size);
+std::string fontSizeEntry(int32_t size);
 // The font text ("name;Bold;Italic;size") of the choices, read back by TextToFont.
-std::string DisplayFontText(const TDisplayOptions& options);
+std::string displayFontText(const TDisplayOptions& options);
 
 // "RYG (Original)" and "GTB".
-void ApplyRygScheme(TDisplayOptions& options);
-void ApplyGtbScheme(TDisplayOptions& options);
+void applyRygScheme(TDisplayOptions& options);
+void applyGtbScheme(TDisplayOptions& options);
 // A click on a text-colour swatch, by its name ("shpLoWhite", "shpCtBlack", ...): the fourth
 // letter picks the key, a sixth letter "W" gives white, any other black.
-void ApplySwatch(TDisplayOptions& options, std::string_view swatchName);
+void applySwatch(TDisplayOptions& options, std::string_view swatchName);
 
 // Checking a group in one column unchecks it in the other two.
-void CheckColumnGroup(TDisplayOptions& options, int32_t column, int32_t group, bool checked);
-bool ValidColumnCount(int32_t count);
+void checkColumnGroup(TDisplayOptions& options, int32_t column, int32_t group, bool checked);
+bool validColumnCount(int32_t count);
 inline constexpr const char* kColumnCountMessage = "Number of Columns MUST be between 1 and 3!";
 
 // Stores the confirmed choices into the settings (each through assign-if-changed); true when any
 // setting changed. `fontText` is the working font's text when the font was changed, else empty.
 // Re-enabling the optional warnings clears every silenced one.
-bool StoreDisplayOptions(const TDisplayOptions& options, const std::string& fontText);
+bool storeDisplayOptions(const TDisplayOptions& options, const std::string& fontText);
 
 // The custom colours of the colour dialog: one colour per line in the setting.
-std::vector<int32_t> ParseCustomColours(std::string_view text);
-std::string CustomColoursText(const std::vector<int32_t>& colours);
+std::vector<int32_t> parseCustomColours(std::string_view text);
+std::string customColoursText(const std::vector<int32_t>& colours);
 
 } // namespace korva

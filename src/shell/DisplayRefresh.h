@@ -13,7 +13,7 @@ inline constexpr const char* kInitialFilterState =
 // The display's start state: the filters told of 128 elements, no rows (room for 64), the
 // primary filter read from kInitialFilterState and the highlight filter a copy of it, both
 // state strings set.
-void InitDisplayModelState();
+void initDisplayModelState();
 
 // The refresh without its window: with `recompute`, every item's level is recomputed with its
 // repairs (`warningPanelFlags` takes the warnings), the main filter and the highlight filter are
@@ -22,6 +22,6 @@ void InitDisplayModelState();
 // then the rows of gDisplayData are rebuilt under the grid settings and the category display
 // counts set.
 // Returns the total number of rows of all elements.
-int32_t RefreshDisplayModel(bool recompute, uint8_t& warningPanelFlags);
+int32_t refreshDisplayModel(bool recompute, uint8_t& warningPanelFlags);
 
 } // namespace korva

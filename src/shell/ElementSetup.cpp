@@ -6,8 +6,8 @@
 
 namespace korva {
 
-void ShowNotAvailableYet(std::string_view what) {
-    platform::ui().messageBox(platform::MessageKind::Information, NotAvailableYetText(what), "",
+void showNotAvailableYet(std::string_view what) {
+    platform::ui().messageBox(platform::MessageKind::Information, notAvailableYetText(what), "",
                               platform::buttons::OK);
 }
 

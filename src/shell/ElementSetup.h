@@ -10,6 +10,6 @@
 namespace korva {
 
 // "<what> is not available in this version of KORVA yet." as an information box.
-void ShowNotAvailableYet(std::string_view what);
+void showNotAvailableYet(std::string_view what);
 
 } // namespace korva

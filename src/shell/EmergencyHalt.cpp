@@ -6,7 +6,7 @@ namespace korva {
 
 namespace {
 
-std::string ReadProgramFilePath() {
+std::string readProgramFilePath() {
     std::string path =
         platform::fileSystem().readLink(platform::NativePath("/proc/self/exe")).bytes();
     if (path.empty()) return {};
@@ -19,8 +19,8 @@ std::string ReadProgramFilePath() {
 
 } // namespace
 
-const std::string& ProgramFilePath() {
-    static const std::string path = ReadProgramFilePath();
+const std::string& programFilePath() {
+    static const std::string path = readProgramFilePath();
     return path;
 }
 
@@ -30,7 +30,7 @@ bool ProgramFileLost(const std::string& path) {
     return !platform::fileSystem().info(platform::NativePath(path)).exists();
 }
 
-bool IsLostProgramFileError(std::string_view message) {
+bool isLostProgramFileError(std::string_view message) {
     return message.find(kLostProgramFileMessage) != std::string_view::npos;
 }
 

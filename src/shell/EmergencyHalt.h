@@ -25,16 +25,16 @@ public:
 
 // The full path of the running program's file, as it was when first asked (ask once at start,
 // before the file can have gone).
-const std::string& ProgramFilePath();
+const std::string& programFilePath();
 
 // True when no file exists at `path` any more.
 bool ProgramFileLost(const std::string& path);
 // The same for the running program's file.
 inline bool ProgramFileLost() {
-    return ProgramFileLost(ProgramFilePath());
+    return ProgramFileLost(programFilePath());
 }
 
 // Whether an error message is the lost-program-file failure.
-bool IsLostProgramFileError(std::string_view message);
+bool isLostProgramFileError(std::string_view message);
 
 } // namespace korva

@@ -35,8 +35,8 @@ constexpr const char* kCapturedMessage =
     "icons\rmay not show up correctly until you log in again.";
 constexpr const char* kCaptureFailed = "Unable to capture file associations.";
 
-std::string IconNameOf(std::string_view identifier) {
-    std::string name = MimeTypeOf(identifier);
+std::string iconNameOf(std::string_view identifier) {
+    std::string name = mimeTypeOf(identifier);
     for (char& c : name)
         if (c == '/') c = '-';
     return name;
@@ -89,25 +89,25 @@ std::string ExecArgument(const std::string& argument) {
 
 } // namespace
 
-const std::array<FileTypeAssociation, 5>& ProgramFileTypes() {
+const std::array<FileTypeAssociation, 5>& programFileTypes() {
     return kTypes;
 }
 
-std::string MimeTypeOf(std::string_view identifier) {
+std::string mimeTypeOf(std::string_view identifier) {
     std::string name = "application/x-";
     for (const char c : identifier)
         name += c == '_' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return name;
 }
 
-std::string MimePackageXml(const std::vector<FileTypeAssociation>& types) {
+std::string mimePackageXml(const std::vector<FileTypeAssociation>& types) {
     std::string xml =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n";
     for (const FileTypeAssociation& type : types) {
-        xml += "  <mime-type type=\"" + MimeTypeOf(type.identifier) + "\">\n";
+        xml += "  <mime-type type=\"" + mimeTypeOf(type.identifier) + "\">\n";
         xml += "    <comment>" + std::string(type.description) + "</comment>\n";
-        xml += "    <icon name=\"" + IconNameOf(type.identifier) + "\"/>\n";
+        xml += "    <icon name=\"" + iconNameOf(type.identifier) + "\"/>\n";
         xml += "    <glob pattern=\"*" + std::string(type.extension) +
                "\" case-sensitive=\"false\"/>\n";
         xml += "  </mime-type>\n";
@@ -116,10 +116,10 @@ std::string MimePackageXml(const std::vector<FileTypeAssociation>& types) {
     return xml;
 }
 
-std::string DesktopEntryText(const std::string& programPath,
+std::string desktopEntryText(const std::string& programPath,
                              const std::vector<FileTypeAssociation>& types) {
     std::string mimeTypes;
-    for (const FileTypeAssociation& type : types) mimeTypes += MimeTypeOf(type.identifier) + ";";
+    for (const FileTypeAssociation& type : types) mimeTypes += mimeTypeOf(type.identifier) + ";";
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=KORVA 4\n"
@@ -139,14 +139,14 @@ bool RegisterFileAssociation(const std::string& dataHome, const FileTypeAssociat
                              const std::string& programPath, const std::string& iconFile) {
     (void)programPath; // the one desktop entry carries the command for every type
     const std::string base = WithSlash(dataHome);
-    std::string package = MimeTypeOf(type.identifier).substr(std::string("application/").size());
-    if (!WriteWhole(base + "mime/packages/" + package + ".xml", MimePackageXml({type})))
+    std::string package = mimeTypeOf(type.identifier).substr(std::string("application/").size());
+    if (!WriteWhole(base + "mime/packages/" + package + ".xml", mimePackageXml({type})))
         return false;
     if (!iconFile.empty()) {
         std::string icon;
         if (!platform::fileSystem().readFile(platform::NativePath(iconFile), 1 << 20, icon))
             return false;
-        if (!WriteWhole(base + "icons/hicolor/scalable/mimetypes/" + IconNameOf(type.identifier) +
+        if (!WriteWhole(base + "icons/hicolor/scalable/mimetypes/" + iconNameOf(type.identifier) +
                             ".svg",
                         icon))
             return false;
@@ -154,7 +154,7 @@ bool RegisterFileAssociation(const std::string& dataHome, const FileTypeAssociat
     return true;
 }
 
-void CaptureFileAssociations(const AssociationHooks& hooks) {
+void captureFileAssociations(const AssociationHooks& hooks) {
     platform::UiServices& ui = platform::ui();
     if (ui.messageBox(platform::MessageKind::Confirmation, kCaptureQuestion, "",
                       platform::buttons::OKCancel) != platform::idOk)
@@ -180,7 +180,7 @@ void CaptureFileAssociations(const AssociationHooks& hooks) {
     if (ok) {
         const std::vector<FileTypeAssociation> types(kTypes.begin(), kTypes.end());
         ok = WriteWhole(WithSlash(dataHome) + "applications/" + kDesktopFileName,
-                        DesktopEntryText(program, types));
+                        desktopEntryText(program, types));
         if (ok && !icon.empty()) {
             std::string bytes;
             if (platform::fileSystem().readFile(platform::NativePath(icon), 1 << 20, bytes))
@@ -195,19 +195,19 @@ void CaptureFileAssociations(const AssociationHooks& hooks) {
         hooks.runTool("update-mime-database", {WithSlash(dataHome) + "mime"});
         hooks.runTool("update-desktop-database", {WithSlash(dataHome) + "applications"});
         for (const FileTypeAssociation& type : kTypes)
-            hooks.runTool("xdg-mime", {"default", kDesktopFileName, MimeTypeOf(type.identifier)});
+            hooks.runTool("xdg-mime", {"default", kDesktopFileName, mimeTypeOf(type.identifier)});
     }
     ui.messageBox(platform::MessageKind::Information, kCapturedMessage, "", platform::buttons::OK);
 }
 
-void RegisterAssociationCommand(MainWorkspace& workspace, AssociationHooks hooks) {
+void registerAssociationCommand(MainWorkspace& workspace, AssociationHooks hooks) {
     workspace.commands().add(
         {.id = std::string(command::kCaptureAssociations),
          .caption = "Capture &File Associations",
-         .handler = [hooks = std::move(hooks)] { CaptureFileAssociations(hooks); }});
+         .handler = [hooks = std::move(hooks)] { captureFileAssociations(hooks); }});
 }
 
-void UnregisterAssociationCommand(MainWorkspace& workspace) {
+void unregisterAssociationCommand(MainWorkspace& workspace) {
     workspace.commands().clearHandler(command::kCaptureAssociations);
 }
 

@@ -25,17 +25,17 @@ struct FileTypeAssociation {
     const char* description; // "KORVA4 Element File"
 };
 // The five file types in the order they are registered.
-const std::array<FileTypeAssociation, 5>& ProgramFileTypes();
+const std::array<FileTypeAssociation, 5>& programFileTypes();
 
 // The MIME type of an identifier: "application/x-" + the identifier in lower case with "_"
 // made "-" ("application/x-korva4-element-file").
-std::string MimeTypeOf(std::string_view identifier);
+std::string mimeTypeOf(std::string_view identifier);
 
 // The shared-mime-info package of `types` (globs without regard to case, icon names the MIME
 // type with "/" made "-").
-std::string MimePackageXml(const std::vector<FileTypeAssociation>& types);
+std::string mimePackageXml(const std::vector<FileTypeAssociation>& types);
 // The desktop entry that opens the files with `programPath`, the verb `verb` as its action.
-std::string DesktopEntryText(const std::string& programPath,
+std::string desktopEntryText(const std::string& programPath,
                              const std::vector<FileTypeAssociation>& types);
 
 // Writes the MIME type of one file type (its own package file) and adds it to the program's
@@ -54,9 +54,9 @@ struct AssociationHooks {
 
 // Capture File Associations: asks, registers the five types under the user's data folder,
 // refreshes the desktop's caches and reports.
-void CaptureFileAssociations(const AssociationHooks& hooks);
+void captureFileAssociations(const AssociationHooks& hooks);
 
-void RegisterAssociationCommand(MainWorkspace& workspace, AssociationHooks hooks);
-void UnregisterAssociationCommand(MainWorkspace& workspace);
+void registerAssociationCommand(MainWorkspace& workspace, AssociationHooks hooks);
+void unregisterAssociationCommand(MainWorkspace& workspace);
 
 } // namespace korva

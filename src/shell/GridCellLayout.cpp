@@ -32,7 +32,7 @@ struct CellFailure : std::runtime_error {
     CellFailure() : std::runtime_error("cell") {}
 };
 
-TGridOp FillOp(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TColor color) {
+TGridOp fillOp(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TColor color) {
     TGridOp op;
     op.kind = GridOpKind::Fill;
     op.x1 = x1;
@@ -43,20 +43,20 @@ TGridOp FillOp(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TColor color) {
     return op;
 }
 
-TGridOp FrameOp(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TColor color, int32_t width) {
-    TGridOp op = FillOp(x1, y1, x2, y2, color);
+TGridOp frameOp(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TColor color, int32_t width) {
+    TGridOp op = fillOp(x1, y1, x2, y2, color);
     op.kind = GridOpKind::Frame;
     op.width = width;
     return op;
 }
 
-TGridOp LineOp(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TColor color, bool dotted) {
-    TGridOp op = FillOp(x1, y1, x2, y2, color);
+TGridOp lineOp(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TColor color, bool dotted) {
+    TGridOp op = fillOp(x1, y1, x2, y2, color);
     op.kind = dotted ? GridOpKind::DottedLine : GridOpKind::Line;
     return op;
 }
 
-TGridOp TextOp(int32_t x, int32_t y, std::string text, const TFontDesc& font, TColor color) {
+TGridOp textOp(int32_t x, int32_t y, std::string text, const TFontDesc& font, TColor color) {
     TGridOp op;
     op.kind = GridOpKind::Text;
     op.x1 = x;
@@ -68,11 +68,11 @@ TGridOp TextOp(int32_t x, int32_t y, std::string text, const TFontDesc& font, TC
 }
 
 // One byte per colour: b div 2 + 64.
-TColor Dim(TColor color) {
+TColor dim(TColor color) {
     return LightenColor(color);
 }
 
-TColor HalfBrightness(TColor color) {
+TColor halfBrightness(TColor color) {
     const auto value = static_cast<uint32_t>(color);
     const uint32_t r = (value & 0xFF) / 2, g = ((value >> 8) & 0xFF) / 2,
                    b = ((value >> 16) & 0xFF) / 2;
@@ -84,7 +84,7 @@ TElement* ElementAt(int32_t index) {
     return gElements[static_cast<size_t>(index)].get();
 }
 
-TCategory* CategoryOf(const TRiskType& group, int32_t index) {
+TCategory* categoryOf(const TRiskType& group, int32_t index) {
     const int32_t count = std::min<int32_t>(group.categoryCount, kMaxCategories);
     if (index < 1 || index > count) return nullptr;
     return group.categories.Get(index - 1);
@@ -96,7 +96,7 @@ TItem* ItemOf(const TRiskType& group, int32_t index) {
     return group.items.Get(index - 1);
 }
 
-const TRiskType& GroupOf(const TElement& element, int32_t group) {
+const TRiskType& groupOf(const TElement& element, int32_t group) {
     if (group < 0 || group >= kGroupCount) throw CellFailure();
     return element.riskTypes[static_cast<size_t>(group)];
 }
@@ -112,11 +112,11 @@ struct CellBox {
 };
 
 // Depth of a category held to a sane range (a damaged file may say anything).
-int32_t DepthOf(const TCategory& category) {
+int32_t depthOf(const TCategory& category) {
     return std::clamp<int32_t>(category.depth, 0, kMaxCategories);
 }
 
-int32_t ShownDepthOf(const TRiskType& group) {
+int32_t shownDepthOf(const TRiskType& group) {
     return std::clamp<int32_t>(group.shownDepth, 0, kMaxCategories);
 }
 
@@ -130,8 +130,8 @@ public:
     int32_t Width(const TFontDesc& font, std::string_view text) const {
         return c_.measure != nullptr ? c_.measure->TextWidth(font, text) : 0;
     }
-    int32_t FileNameWidth(const TFontDesc& font, std::string_view text) const {
-        return c_.measure != nullptr ? c_.measure->FileNameWidth(font, text) : 0;
+    int32_t fileNameWidth(const TFontDesc& font, std::string_view text) const {
+        return c_.measure != nullptr ? c_.measure->fileNameWidth(font, text) : 0;
     }
     int32_t Height(const TFontDesc& font) const {
         return c_.measure != nullptr ? c_.measure->TextHeight(font) : 0;
@@ -146,67 +146,67 @@ public:
         if (cell.value < 0) {
             if (selected) {
                 ops.push_back(
-                    FrameOp(80, 0, box_.right() - 60 + 1, box_.height, kGridEmptyFrameColor, 2));
+                    frameOp(80, 0, box_.right() - 60 + 1, box_.height, kGridEmptyFrameColor, 2));
             }
             return;
         }
         const TElement* element = ElementAt(row.elementIndex);
         if (element == nullptr) throw CellFailure();
         if (cell.kind == kCellElement || cell.kind == kCellElementDetails) {
-            PaintElementBackground(*element, ops);
+            paintElementBackground(*element, ops);
         }
         switch (cell.kind) {
         case kCellElement:
             if (column_ == 2) {
-                PaintElementPath(*element, ops);
+                paintElementPath(*element, ops);
             } else {
-                PaintElementName(*element, ops);
+                paintElementName(*element, ops);
             }
             break;
         case kCellElementDetails:
-            AddLevelBar(ops, 11, 3, box_.width - 11, box_.height - 3, 10, element->levelCounts);
+            addLevelBar(ops, 11, 3, box_.width - 11, box_.height - 3, 10, element->levelCounts);
             break;
         case kCellGroupHeader:
-            PaintGroupHeader(*element, cell.group, ops);
+            paintGroupHeader(*element, cell.group, ops);
             break;
         case kCellCategory:
-            PaintCategory(*element, cell.group, cell.value, ops);
+            paintCategory(*element, cell.group, cell.value, ops);
             break;
         case kCellSpacer:
-            ops.push_back(LineOp(0, box_.height / 2, box_.right(), box_.height / 2, kBlack, false));
+            ops.push_back(lineOp(0, box_.height / 2, box_.right(), box_.height / 2, kBlack, false));
             break;
         case kCellTemplate:
         case kCellProdRisk:
         case kCellProblem:
-            PaintItem(*element, cell.kind - kCellTemplate, cell.value, ops);
+            paintItem(*element, cell.kind - kCellTemplate, cell.value, ops);
             break;
         default:
             break;
         }
         if (selected) {
-            ops.push_back(FrameOp(0, 0, box_.width, box_.height, GridSelectionColor(), 2));
+            ops.push_back(frameOp(0, 0, box_.width, box_.height, gridSelectionColor(), 2));
         }
     }
 
 private:
-    void PaintElementBackground(const TElement& element, TGridOps& ops) {
+    void paintElementBackground(const TElement& element, TGridOps& ops) {
         const int32_t w = box_.width, h = box_.height;
         if (element.fileType == kFileTypeExtract) {
-            ops.push_back(FillOp(0, 0, w, h, kGridGreyedElementColor));
+            ops.push_back(fillOp(0, 0, w, h, kGridGreyedElementColor));
         }
         if ((element.flags & kElementFlagClassified) != 0) {
-            TGridOp stripes = FillOp(0, 0, w, h, GridClassStripeColor(element));
+            TGridOp stripes = fillOp(0, 0, w, h, gridClassStripeColor(element));
             stripes.kind = GridOpKind::Stripes;
             stripes.width = std::max(MulDiv(h, 80, 100), 1);
             stripes.step = 3 * stripes.width;
             ops.push_back(stripes);
         }
         if (IsServerElement(element) && !c_.serverConnected) {
-            ops.push_back(FillOp(0, 0, w, h, kGridGreyedElementColor));
+            ops.push_back(fillOp(0, 0, w, h, kGridGreyedElementColor));
         }
     }
 
-    void PaintElementName(const TElement& element, TGridOps& ops) {
+    void paintElementName(const TElement& element, TGridOps& ops) {
         TFontDesc nameFont = c_.font;
         nameFont.size += 1;
         if (Height(nameFont) > box_.height - 2) nameFont.size -= 1;
@@ -214,9 +214,9 @@ private:
         const int32_t blank = Width(nameFont, " ");
         int32_t nameWidth = box_.width - 28;
         if (hasKey) nameWidth -= c_.securityIconWidth + blank;
-        std::string name = GridElementNameText(element);
+        std::string name = gridElementNameText(element);
         Fit(nameFont, name, nameWidth);
-        ops.push_back(TextOp(22, 1, name, nameFont, c_.font.color));
+        ops.push_back(textOp(22, 1, name, nameFont, c_.font.color));
         int32_t nameRight = 22 + Width(nameFont, name);
         if (hasKey) {
             TGridOp icon;
@@ -230,9 +230,9 @@ private:
         TFontDesc statusFont = nameFont;
         statusFont.italic = true;
         statusFont.size = nameFont.size - 1;
-        std::string status = GridElementStatusText(element, c_.columnCount);
+        std::string status = gridElementStatusText(element, c_.columnCount);
         if (!status.empty()) {
-            shortened = FitText([&](std::string_view t) { return FileNameWidth(statusFont, t); },
+            shortened = FitText([&](std::string_view t) { return fileNameWidth(statusFont, t); },
                                 status, box_.width - 8 - nameRight - 8) ||
                         shortened;
             TColor color = c_.font.color;
@@ -249,22 +249,22 @@ private:
             default:
                 break;
             }
-            const int32_t x = box_.width - 8 - FileNameWidth(statusFont, status);
+            const int32_t x = box_.width - 8 - fileNameWidth(statusFont, status);
             const int32_t y = 1 + std::max(Height(nameFont) - Height(statusFont), 0);
-            ops.push_back(TextOp(x, y, status, statusFont, color));
+            ops.push_back(textOp(x, y, status, statusFont, color));
             ops.back().fileNameText = true;
         }
 
         // The element's expand box: a raised 11 x 11 button with "-", or "+" when collapsed.
-        ops.push_back(FillOp(4, 3, 15, 14, c_.buttonFaceColor));
-        ops.push_back(FrameOp(4, 3, 15, 14, kBoxColor, 1));
-        ops.push_back(LineOp(5, 4, 13, 4, kWhite, false));
-        ops.push_back(LineOp(5, 4, 5, 12, kWhite, false));
-        ops.push_back(LineOp(7, 8, 11, 8, kBlack, false));
-        if (element.expanded == 0) ops.push_back(LineOp(9, 6, 9, 10, kBlack, false));
+        ops.push_back(fillOp(4, 3, 15, 14, c_.buttonFaceColor));
+        ops.push_back(frameOp(4, 3, 15, 14, kBoxColor, 1));
+        ops.push_back(lineOp(5, 4, 13, 4, kWhite, false));
+        ops.push_back(lineOp(5, 4, 5, 12, kWhite, false));
+        ops.push_back(lineOp(7, 8, 11, 8, kBlack, false));
+        if (element.expanded == 0) ops.push_back(lineOp(9, 6, 9, 10, kBlack, false));
     }
 
-    void PaintElementPath(const TElement& element, TGridOps& ops) {
+    void paintElementPath(const TElement& element, TGridOps& ops) {
         TFontDesc font;
         font.name = "Times New Roman";
         font.size = std::max(c_.font.size, 1);
@@ -272,20 +272,20 @@ private:
         while (font.size > 1 && Height(font) > box_.height - 4) --font.size;
         std::string text;
         const bool cut =
-            ShortenPath([&](std::string_view t) { return FileNameWidth(font, t); },
-                        GridDisplayPath(element.fileName.bytes()), box_.width - 16, text);
+            ShortenPath([&](std::string_view t) { return fileNameWidth(font, t); },
+                        gridDisplayPath(element.fileName.bytes()), box_.width - 16, text);
         shortened = shortened || cut;
-        ops.push_back(TextOp(8, 2, text, font, kGridPathColor));
+        ops.push_back(textOp(8, 2, text, font, kGridPathColor));
         ops.back().fileNameText = true;
     }
 
-    void PaintGroupHeader(const TElement& element, int32_t group, TGridOps& ops) {
-        const TRiskType& g = GroupOf(element, group);
+    void paintGroupHeader(const TElement& element, int32_t group, TGridOps& ops) {
+        const TRiskType& g = groupOf(element, group);
         const int32_t left = 26;
-        ops.push_back(FillOp(left, box_.innerTop(), box_.innerRight() + 1, box_.height, catColor));
-        std::string text = GridGroupHeaderText(group);
+        ops.push_back(fillOp(left, box_.innerTop(), box_.innerRight() + 1, box_.height, catColor));
+        std::string text = gridGroupHeaderText(group);
         Fit(c_.font, text, 130);
-        ops.push_back(TextOp(left + 5, 2, text, c_.font, FCatColor));
+        ops.push_back(textOp(left + 5, 2, text, c_.font, FCatColor));
         const bool anyCounts = std::any_of(g.levelCounts.begin(), g.levelCounts.end(),
                                            [](int32_t n) { return n != 0; });
         if (g.categoryCount > 0 && (displayEmptyCategories || anyCounts)) {
@@ -296,20 +296,20 @@ private:
             lines.drawBox = true;
             lines.group = group;
             lines.offset = 10;
-            AddTreeLines(ops, lines, element, box_.height);
+            addTreeLines(ops, lines, element, box_.height);
         }
-        AddLevelBar(ops, left + 150, 4, box_.innerRight() - 8 + 1, box_.height - 4, 10,
+        addLevelBar(ops, left + 150, 4, box_.innerRight() - 8 + 1, box_.height - 4, 10,
                     g.levelCounts);
     }
 
-    void PaintCategory(const TElement& element, int32_t group, int32_t index, TGridOps& ops) {
-        const TRiskType& g = GroupOf(element, group);
-        const TCategory* category = CategoryOf(g, index);
+    void paintCategory(const TElement& element, int32_t group, int32_t index, TGridOps& ops) {
+        const TRiskType& g = groupOf(element, group);
+        const TCategory* category = categoryOf(g, index);
         if (category == nullptr) throw CellFailure();
-        const int32_t depth = DepthOf(*category);
+        const int32_t depth = depthOf(*category);
         const int32_t left = depth * 20 + 50;
-        const int32_t right = box_.innerRight() - ((std::max(ShownDepthOf(g) - depth, 0)) * 20 + 7);
-        ops.push_back(FillOp(left, box_.innerTop(), right + 1, box_.height, catColor));
+        const int32_t right = box_.innerRight() - ((std::max(shownDepthOf(g) - depth, 0)) * 20 + 7);
+        ops.push_back(fillOp(left, box_.innerTop(), right + 1, box_.height, catColor));
 
         const LevelCounts& shown = category->counts[2];
         const LevelCounts& totals = category->counts[0];
@@ -332,7 +332,7 @@ private:
 
         int32_t layout = 0;
         for (int32_t style = 1; style <= 3 && layout == 0; ++style) {
-            if (areaRight - CountDotsWidth(style, items) - left >= halfWidth) layout = style;
+            if (areaRight - countDotsWidth(style, items) - left >= halfWidth) layout = style;
         }
 
         int32_t textWidth = wholeWidth;
@@ -342,11 +342,11 @@ private:
             if (total != 0) textWidth = halfWidth;
         } else if (!expanded) {
             textWidth =
-                layout > 0 ? areaRight - CountDotsWidth(layout, items) - textLeft - 4 : halfWidth;
+                layout > 0 ? areaRight - countDotsWidth(layout, items) - textLeft - 4 : halfWidth;
         }
         std::string caption = CategoryCaption(group, *category);
         Fit(c_.font, caption, textWidth);
-        ops.push_back(TextOp(textLeft, 2, caption, c_.font, FCatColor));
+        ops.push_back(textOp(textLeft, 2, caption, c_.font, FCatColor));
 
         TTreeLines lines;
         lines.isLast = (category->displayFlags & kCategoryLastShownChild) != 0;
@@ -356,41 +356,41 @@ private:
         lines.parentIndex = category->parentIndex;
         lines.group = group;
         lines.offset = depth * 20 + 34;
-        AddTreeLines(ops, lines, element, box_.height);
+        addTreeLines(ops, lines, element, box_.height);
 
         const int32_t top = 5, bottom = box_.height - 5;
         if (displayCategorySummaries) {
-            AddLevelBar(ops, areaLeft, top, areaRight + 1, bottom, 0, totals);
+            addLevelBar(ops, areaLeft, top, areaRight + 1, bottom, 0, totals);
         } else if (expanded) {
             // An expanded category shows its items' own levels.
         } else if (layout == 0) {
-            AddLevelBar(ops, areaLeft, top, areaRight + 1, bottom, 0, totals);
+            addLevelBar(ops, areaLeft, top, areaRight + 1, bottom, 0, totals);
         } else {
             int32_t x = areaRight + 1;
             int32_t n = 0;
             const int32_t rowsHeight = layout == 1 ? 9 : (layout == 2 ? 13 : 14);
             const int32_t y = std::max((box_.height - rowsHeight) / 2, 0);
             for (size_t k = 0; k < dotCounts.size(); ++k) {
-                const TColor color = GridLevelColors(dotLevels[k], false, c_.gridColor).background;
-                for (int32_t i = 0; i < dotCounts[k]; ++i) AddCountDot(ops, x, y, n, color, layout);
+                const TColor color = gridLevelColors(dotLevels[k], false, c_.gridColor).background;
+                for (int32_t i = 0; i < dotCounts[k]; ++i) addCountDot(ops, x, y, n, color, layout);
             }
         }
     }
 
-    void PaintItem(const TElement& element, int32_t group, int32_t index, TGridOps& ops) {
-        const TRiskType& g = GroupOf(element, group);
+    void paintItem(const TElement& element, int32_t group, int32_t index, TGridOps& ops) {
+        const TRiskType& g = groupOf(element, group);
         const TItem* item = ItemOf(g, index);
         if (item == nullptr) throw CellFailure();
-        const TCategory* category = CategoryOf(g, item->catIndex);
-        const int32_t depth = category != nullptr ? DepthOf(*category) : 0;
+        const TCategory* category = categoryOf(g, item->catIndex);
+        const int32_t depth = category != nullptr ? depthOf(*category) : 0;
         const int32_t left = depth * 20 + 70;
         const int32_t right =
-            box_.innerRight() - ((std::max(ShownDepthOf(g) - depth, 0)) * 20 + 15);
+            box_.innerRight() - ((std::max(shownDepthOf(g) - depth, 0)) * 20 + 15);
         const bool dimmed = !TestBit(g.filterBits[fmHighlight], item->position);
-        const TCellColors colors = GridLevelColors(item->level, dimmed, c_.gridColor);
-        ops.push_back(FillOp(left, box_.innerTop(), right + 1, box_.height, colors.background));
+        const TCellColors colors = gridLevelColors(item->level, dimmed, c_.gridColor);
+        ops.push_back(fillOp(left, box_.innerTop(), right + 1, box_.height, colors.background));
 
-        const int32_t slot = SymbolSlot(item->level, dimmed);
+        const int32_t slot = symbolSlot(item->level, dimmed);
         if (slot >= 0) {
             TGridOp symbol;
             symbol.kind = GridOpKind::Symbol;
@@ -404,19 +404,19 @@ private:
         const int32_t remaining = right - textStart;
         std::string title = FormatItemTitle(*item, false);
         Fit(c_.font, title, remaining < 80 ? 50 : remaining - 30);
-        ops.push_back(TextOp(textStart + 5, 2, title, c_.font, colors.text));
+        ops.push_back(textOp(textStart + 5, 2, title, c_.font, colors.text));
         if ((item->flags & kItemFlagCorrected) != 0) {
-            ops.push_back(TextOp(right - 15, 2, "!!", c_.font, colors.text));
+            ops.push_back(textOp(right - 15, 2, "!!", c_.font, colors.text));
         } else if ((item->flags & kItemFlagChangedByProgram) != 0) {
-            ops.push_back(TextOp(right - 15, 2, "!", c_.font, colors.text));
+            ops.push_back(textOp(right - 15, 2, "!", c_.font, colors.text));
         }
 
         TTreeLines lines;
-        lines.isLast = !NextRowContinuesCategory(item->catIndex);
+        lines.isLast = !nextRowContinuesCategory(item->catIndex);
         lines.parentIndex = item->catIndex;
         lines.group = group;
         lines.offset = depth * 20 + 54;
-        AddTreeLines(ops, lines, element, box_.height);
+        addTreeLines(ops, lines, element, box_.height);
 
         if (c_.trendDisplay && (item->trendSign == '-' || item->trendSign == '+')) {
             const int32_t x2 = right - 5, x1 = x2 - 6;
@@ -429,7 +429,7 @@ private:
                 triangle.points = {{x1, bottom}, {x2, bottom}, {(x1 + x2) / 2, top}};
             }
             triangle.color = item->earlierLevel == item->level
-                                 ? GridLevelColors(item->level, false, c_.gridColor).background
+                                 ? gridLevelColors(item->level, false, c_.gridColor).background
                                  : kBlack;
             triangle.penColor = kBlack;
             ops.push_back(triangle);
@@ -438,7 +438,7 @@ private:
 
     // The item's line goes on down while the next row's cell in this column is an item or a
     // child category of the same category.
-    bool NextRowContinuesCategory(int32_t categoryIndex) const {
+    bool nextRowContinuesCategory(int32_t categoryIndex) const {
         const TDisplayData& display = *c_.display;
         const int32_t next = row_ + 1;
         if (next >= display.rowCount || static_cast<size_t>(next) >= display.rows.size())
@@ -453,7 +453,7 @@ private:
             return item != nullptr && item->catIndex == categoryIndex;
         }
         if (cell.kind == kCellCategory) {
-            const TCategory* category = CategoryOf(g, cell.value);
+            const TCategory* category = categoryOf(g, cell.value);
             return category != nullptr && category->parentIndex == categoryIndex;
         }
         return false;
@@ -470,7 +470,7 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Colours
 
-TCellColors GridLevelColors(char level, bool dimmed, TColor gridColor) {
+TCellColors gridLevelColors(char level, bool dimmed, TColor gridColor) {
     TCellColors colors;
     switch (level) {
     case kLevelTbd:
@@ -495,23 +495,23 @@ TCellColors GridLevelColors(char level, bool dimmed, TColor gridColor) {
         colors = {gridColor, kBlack};
         break;
     }
-    if (dimmed) colors = {Dim(colors.background), Dim(colors.text)};
+    if (dimmed) colors = {dim(colors.background), dim(colors.text)};
     return colors;
 }
 
-TColor GridSelectionColor() {
+TColor gridSelectionColor() {
     return orgColors ? 0x00FF0000 : 0x000000FF;
 }
 
-TColor GridElementRowColor(const TElement& element, bool trueColour) {
+TColor gridElementRowColor(const TElement& element, bool trueColour) {
     if (IsMasterElement(element)) return trueColour ? 0x0066AAFF : 0x000000FF;
     return trueColour ? 0x00FFB088 : 0x00FFFF00;
 }
 
-TColor GridClassStripeColor(const TElement& element) {
+TColor gridClassStripeColor(const TElement& element) {
     if (IsExtractElement(element)) return 0x003333CC;
     if (IsMasterElement(element)) return 0x000000FF;
-    const std::string mark = SecMarkLine(element, element.highestClass);
+    const std::string mark = secMarkLine(element, element.highestClass);
     const size_t open = mark.find('(');
     const char letter = open != std::string::npos && open + 1 < mark.size()
                             ? static_cast<char>(ToUpper(mark.substr(open + 1, 1))[0])
@@ -573,11 +573,11 @@ bool ShortenPath(const TGridTextWidth& textWidth, const std::string& path, int32
     return true;
 }
 
-std::string GridDisplayPath(const std::string& fileName) {
+std::string gridDisplayPath(const std::string& fileName) {
     return ReplaceAll(fileName, "%20", " ");
 }
 
-std::string GridDisplayFileName(const std::string& fileName) {
+std::string gridDisplayFileName(const std::string& fileName) {
     std::string name;
     if (ToLower(fileName.substr(0, 7)) == "http://") {
         name = fileName.substr(fileName.rfind('/') + 1);
@@ -588,9 +588,9 @@ std::string GridDisplayFileName(const std::string& fileName) {
     return ReplaceAll(name, "%20", " ");
 }
 
-std::string GridElementStatusText(const TElement& element, int32_t columnCount) {
+std::string gridElementStatusText(const TElement& element, int32_t columnCount) {
     std::string text =
-        columnCount < 3 ? GridDisplayFileName(element.fileName.bytes()) : std::string();
+        columnCount < 3 ? gridDisplayFileName(element.fileName.bytes()) : std::string();
     switch (element.openMode) {
     case kOpenModeReadOnly:
         text += " [ Read Only ]";
@@ -604,16 +604,16 @@ std::string GridElementStatusText(const TElement& element, int32_t columnCount) 
     default:
         break;
     }
-    return TrimText(text);
+    return trimText(text);
 }
 
-std::string GridElementNameText(const TElement& element) {
+std::string gridElementNameText(const TElement& element) {
     std::string text = element.name;
     if (element.modified != 0 && !IsServerElement(element)) text += " (*)";
     return text;
 }
 
-std::string GridGroupHeaderText(int32_t group) {
+std::string gridGroupHeaderText(int32_t group) {
     static const char kLetters[] = {'A', 'B', 'C'};
     if (group < 0 || group >= kGroupCount) return {};
     const std::string* labels[] = {&process_risk, &product_risk, &problem};
@@ -626,7 +626,7 @@ std::string GridGroupHeaderText(int32_t group) {
 // ---------------------------------------------------------------------------------------------
 // Level bars, dots, tree lines
 
-std::array<int32_t, 6> LevelBarSegments(const LevelCounts& counts, int32_t width) {
+std::array<int32_t, 6> levelBarSegments(const LevelCounts& counts, int32_t width) {
     std::array<int32_t, 6> segments{};
     // Drawing order T, L, M, H, X, N from the count order T, N, X, H, M, L.
     constexpr std::array<size_t, 6> kFromCounts = {0, 5, 4, 3, 2, 1};
@@ -665,24 +665,24 @@ std::array<int32_t, 6> LevelBarSegments(const LevelCounts& counts, int32_t width
     return segments;
 }
 
-void AddLevelBar(TGridOps& ops, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t margin,
+void addLevelBar(TGridOps& ops, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t margin,
                  const LevelCounts& counts) {
     const int32_t width = x2 - x1 - 2 * margin;
-    const std::array<int32_t, 6> segments = LevelBarSegments(counts, width);
+    const std::array<int32_t, 6> segments = levelBarSegments(counts, width);
     int32_t total = 0;
     for (int32_t segment : segments) total += segment;
     if (total == 0 || y2 <= y1) return;
     int32_t x = x1 + margin;
     for (size_t k = 0; k < segments.size(); ++k) {
         if (segments[k] <= 0) continue;
-        ops.push_back(FillOp(x, y1, x + segments[k], y2,
-                             GridLevelColors(kLevelBarOrder[k], false).background));
+        ops.push_back(fillOp(x, y1, x + segments[k], y2,
+                             gridLevelColors(kLevelBarOrder[k], false).background));
         x += segments[k];
     }
-    ops.push_back(FrameOp(x1 + margin, y1, x1 + margin + width, y2, kBlack, 1));
+    ops.push_back(frameOp(x1 + margin, y1, x1 + margin + width, y2, kBlack, 1));
 }
 
-int32_t CountDotsWidth(int32_t style, int32_t count) {
+int32_t countDotsWidth(int32_t style, int32_t count) {
     count = std::max(count, 0);
     switch (style) {
     case 1:
@@ -694,24 +694,24 @@ int32_t CountDotsWidth(int32_t style, int32_t count) {
     }
 }
 
-void AddCountDot(TGridOps& ops, int32_t& x, int32_t y, int32_t& n, TColor color, int32_t style) {
+void addCountDot(TGridOps& ops, int32_t& x, int32_t y, int32_t& n, TColor color, int32_t style) {
     switch (style) {
     case 1:
-        ops.push_back(FillOp(x - 6, y, x, y + 9, color));
-        ops.push_back(FrameOp(x - 6, y, x, y + 9, kBlack, 1));
+        ops.push_back(fillOp(x - 6, y, x, y + 9, color));
+        ops.push_back(frameOp(x - 6, y, x, y + 9, kBlack, 1));
         x -= 7;
         break;
     case 2: {
         const int32_t top = y + (n % 2) * 7;
-        ops.push_back(FillOp(x - 5, top, x, top + 6, color));
-        ops.push_back(FrameOp(x - 5, top, x, top + 6, kBlack, 1));
+        ops.push_back(fillOp(x - 5, top, x, top + 6, color));
+        ops.push_back(frameOp(x - 5, top, x, top + 6, kBlack, 1));
         if (n % 2 == 1) x -= 6;
         break;
     }
     default: {
         const int32_t top = y + (n % 3) * 5;
-        ops.push_back(FillOp(x - 4, top, x, top + 4, color));
-        ops.push_back(FrameOp(x - 4, top, x, top + 4, HalfBrightness(color), 1));
+        ops.push_back(fillOp(x - 4, top, x, top + 4, color));
+        ops.push_back(frameOp(x - 4, top, x, top + 4, halfBrightness(color), 1));
         if (n % 3 == 2) x -= 5;
         break;
     }
@@ -719,14 +719,14 @@ void AddCountDot(TGridOps& ops, int32_t& x, int32_t y, int32_t& n, TColor color,
     ++n;
 }
 
-void AddTreeLines(TGridOps& ops, const TTreeLines& lines, const TElement& element,
+void addTreeLines(TGridOps& ops, const TTreeLines& lines, const TElement& element,
                   int32_t rowHeight) {
     const int32_t x0 = lines.offset;
     const int32_t middle = rowHeight / 2;
     const int32_t bottom = rowHeight - 1;
-    if (!lines.noUpperLine) ops.push_back(LineOp(x0 + 4, 0, x0 + 4, middle, kTreeLineColor, true));
-    if (!lines.isLast) ops.push_back(LineOp(x0 + 4, middle, x0 + 4, bottom, kTreeLineColor, true));
-    ops.push_back(LineOp(x0 + 6, 9, x0 + 13, 9, kTreeLineColor, true));
+    if (!lines.noUpperLine) ops.push_back(lineOp(x0 + 4, 0, x0 + 4, middle, kTreeLineColor, true));
+    if (!lines.isLast) ops.push_back(lineOp(x0 + 4, middle, x0 + 4, bottom, kTreeLineColor, true));
+    ops.push_back(lineOp(x0 + 6, 9, x0 + 13, 9, kTreeLineColor, true));
 
     if (lines.group >= 0 && lines.group < kGroupCount) {
         const TRiskType& group = element.riskTypes[static_cast<size_t>(lines.group)];
@@ -734,32 +734,32 @@ void AddTreeLines(TGridOps& ops, const TTreeLines& lines, const TElement& elemen
         int32_t index = lines.parentIndex;
         // A damaged tree may loop: no more ancestors than categories.
         for (int32_t steps = 0; steps < kMaxCategories && x >= 0; ++steps, x -= 20) {
-            const TCategory* ancestor = CategoryOf(group, index);
+            const TCategory* ancestor = categoryOf(group, index);
             if (ancestor == nullptr) break;
             if ((ancestor->displayFlags & kCategoryLastShownChild) == 0) {
-                ops.push_back(LineOp(x, 0, x, bottom, kTreeLineColor, true));
+                ops.push_back(lineOp(x, 0, x, bottom, kTreeLineColor, true));
             }
             index = ancestor->parentIndex;
         }
     }
 
     if (lines.drawBox) {
-        ops.push_back(FillOp(x0, 5, x0 + 9, 14, kWhite));
-        ops.push_back(FrameOp(x0, 5, x0 + 9, 14, kBoxColor, 1));
-        ops.push_back(LineOp(x0 + 2, 9, x0 + 6, 9, kBlack, false));
-        if (!lines.expanded) ops.push_back(LineOp(x0 + 4, 7, x0 + 4, 11, kBlack, false));
+        ops.push_back(fillOp(x0, 5, x0 + 9, 14, kWhite));
+        ops.push_back(frameOp(x0, 5, x0 + 9, 14, kBoxColor, 1));
+        ops.push_back(lineOp(x0 + 2, 9, x0 + 6, 9, kBlack, false));
+        if (!lines.expanded) ops.push_back(lineOp(x0 + 4, 7, x0 + 4, 11, kBlack, false));
     }
 }
 
 // ---------------------------------------------------------------------------------------------
 // The cell
 
-TGridCellPaint PaintMainGridCell(const TGridPaintContext& context, int32_t column, int32_t row,
+TGridCellPaint paintMainGridCell(const TGridPaintContext& context, int32_t column, int32_t row,
                                  int32_t cellWidth, int32_t cellHeight, bool selected) {
     TGridCellPaint paint;
     const int32_t height = context.defaultRowHeight;
-    if (gElementCount == 0 || TotalElementRows() == 0 || context.display == nullptr) {
-        paint.gridOps.push_back(FillOp(0, 0, cellWidth, cellHeight, context.gridColor));
+    if (gElementCount == 0 || totalElementRows() == 0 || context.display == nullptr) {
+        paint.gridOps.push_back(fillOp(0, 0, cellWidth, cellHeight, context.gridColor));
         return paint;
     }
     if (context.tag != 0) return paint;
@@ -778,17 +778,17 @@ TGridCellPaint PaintMainGridCell(const TGridPaintContext& context, int32_t colum
     TColor background = context.gridColor;
     if (displayRow.startsElement || cell.kind == kCellElementDetails) {
         if (const TElement* element = ElementAt(displayRow.elementIndex)) {
-            background = GridElementRowColor(*element, context.trueColour);
+            background = gridElementRowColor(*element, context.trueColour);
         }
     } else if (endRow) {
         background = kGridEndRowColor;
     }
     if (cellHeight > height) {
-        paint.gridOps.push_back(FillOp(0, 0, cellWidth, cellHeight, kGridEndRowColor));
+        paint.gridOps.push_back(fillOp(0, 0, cellWidth, cellHeight, kGridEndRowColor));
     }
-    paint.ops.push_back(FillOp(0, 0, cellWidth, height, background));
+    paint.ops.push_back(fillOp(0, 0, cellWidth, height, background));
     if (column < 2 && !displayRow.startsElement && !endRow) {
-        paint.ops.push_back(LineOp(cellWidth - 1, 0, cellWidth - 1, height - 1, kBlack, false));
+        paint.ops.push_back(lineOp(cellWidth - 1, 0, cellWidth - 1, height - 1, kBlack, false));
     }
 
     CellPainter painter(context, column, row, cellWidth);
@@ -797,7 +797,7 @@ TGridCellPaint PaintMainGridCell(const TGridPaintContext& context, int32_t colum
     } catch (const std::exception&) {
         char text[64];
         std::snprintf(text, sizeof text, "unable to draw cell(%d,%d)", column, row);
-        paint.ops.push_back(TextOp(2, 2, text, context.font, kBlack));
+        paint.ops.push_back(textOp(2, 2, text, context.font, kBlack));
     }
     if (inRows) {
         cell.drawFlags = painter.shortened ? static_cast<uint8_t>(cell.drawFlags | kShortenedFlag)
@@ -809,7 +809,7 @@ TGridCellPaint PaintMainGridCell(const TGridPaintContext& context, int32_t colum
 // ---------------------------------------------------------------------------------------------
 // Double click
 
-TGridDblClickAction MainGridDblClickAction(const TDisplayData& display, int32_t column, int32_t row,
+TGridDblClickAction mainGridDblClickAction(const TDisplayData& display, int32_t column, int32_t row,
                                            int32_t xInCell, int32_t cellWidth, bool fromGrid) {
     TGridDblClickAction action;
     if (row < 0 || row >= display.rowCount || static_cast<size_t>(row) >= display.rows.size() ||
@@ -838,12 +838,12 @@ TGridDblClickAction MainGridDblClickAction(const TDisplayData& display, int32_t 
     case kCellCategory: {
         if (cell.group >= kGroupCount) return action;
         const TRiskType& group = element->riskTypes[cell.group];
-        const TCategory* category = CategoryOf(group, cell.value);
+        const TCategory* category = categoryOf(group, cell.value);
         if (category == nullptr) return action;
         if (fromGrid) {
-            const int32_t depth = DepthOf(*category);
+            const int32_t depth = depthOf(*category);
             const int32_t right =
-                cellWidth - 2 - (std::max(ShownDepthOf(group) - depth, 0) * 20 + 7);
+                cellWidth - 2 - (std::max(shownDepthOf(group) - depth, 0) * 20 + 7);
             if (xInCell < depth * 20 + 49 || xInCell > right) return action;
         }
         action.kind = GridDblClickKind::ToggleCategory;
@@ -868,7 +868,7 @@ TGridDblClickAction MainGridDblClickAction(const TDisplayData& display, int32_t 
     return action;
 }
 
-bool OnExpandBox(const TDisplayData& display, int32_t column, int32_t row, int32_t x, int32_t y) {
+bool onExpandBox(const TDisplayData& display, int32_t column, int32_t row, int32_t x, int32_t y) {
     if (row < 0 || row >= display.rowCount || static_cast<size_t>(row) >= display.rows.size() ||
         column < 0 || column > 2) {
         return false;
@@ -886,9 +886,9 @@ bool OnExpandBox(const TDisplayData& display, int32_t column, int32_t row, int32
     case kCellCategory: {
         const TElement* element = ElementAt(displayRow.elementIndex);
         if (element == nullptr || cell.group >= kGroupCount) return false;
-        const TCategory* category = CategoryOf(element->riskTypes[cell.group], cell.value);
+        const TCategory* category = categoryOf(element->riskTypes[cell.group], cell.value);
         if (category == nullptr) return false;
-        const int32_t left = 20 * DepthOf(*category) + 34;
+        const int32_t left = 20 * depthOf(*category) + 34;
         return inside(left, 5, left + 9, 14);
     }
     default:
@@ -896,7 +896,7 @@ bool OnExpandBox(const TDisplayData& display, int32_t column, int32_t row, int32
     }
 }
 
-bool ApplyGridToggle(const TGridDblClickAction& action) {
+bool applyGridToggle(const TGridDblClickAction& action) {
     TElement* element = ElementAt(action.elementIndex);
     if (element == nullptr) return false;
     switch (action.kind) {
@@ -912,7 +912,7 @@ bool ApplyGridToggle(const TGridDblClickAction& action) {
     case GridDblClickKind::ToggleCategory: {
         if (action.group < 0 || action.group >= kGroupCount) return false;
         TCategory* category =
-            CategoryOf(element->riskTypes[static_cast<size_t>(action.group)], action.category);
+            categoryOf(element->riskTypes[static_cast<size_t>(action.group)], action.category);
         if (category == nullptr) return false;
         category->expanded = category->expanded != 0 ? 0 : 1;
         return true;
@@ -925,7 +925,7 @@ bool ApplyGridToggle(const TGridDblClickAction& action) {
 // ---------------------------------------------------------------------------------------------
 // Column layout
 
-std::vector<int32_t> GridColumnWidths(int32_t gridWidth, int32_t columns, int32_t scrollBarWidth) {
+std::vector<int32_t> gridColumnWidths(int32_t gridWidth, int32_t columns, int32_t scrollBarWidth) {
     columns = std::clamp(columns, 1, 3);
     int32_t w = (gridWidth - scrollBarWidth - 12) / columns;
     if (w < 5) return {};

@@ -70,7 +70,7 @@ public:
     virtual ~TGridTextMeasure() = default;
     virtual int32_t TextWidth(const TFontDesc& font, std::string_view text) const = 0;
     // The width of a text holding a file name's bytes (see TGridOp::fileNameText).
-    virtual int32_t FileNameWidth(const TFontDesc& font, std::string_view text) const {
+    virtual int32_t fileNameWidth(const TFontDesc& font, std::string_view text) const {
         return TextWidth(font, text);
     }
     // Height of a line of text in the font (the height of "Mg").
@@ -95,15 +95,15 @@ struct TCellColors {
 // Background and text colour of an item of level `level`; `dimmed` for an item that does not
 // pass the highlight filter (every colour byte b becomes b div 2 + 64). Letters that are no
 // level give `gridColor` on black.
-TCellColors GridLevelColors(char level, bool dimmed, TColor gridColor = 0x00FFFFFF);
+TCellColors gridLevelColors(char level, bool dimmed, TColor gridColor = 0x00FFFFFF);
 // The selection frame: blue with the standard colour scheme, red with the other.
-TColor GridSelectionColor();
+TColor gridSelectionColor();
 // Background of an element's rows (its first row and its details cell); on a display of 256
 // colours or fewer (`trueColour` false) the two plainer colours.
-TColor GridElementRowColor(const TElement& element, bool trueColour);
+TColor gridElementRowColor(const TElement& element, bool trueColour);
 // Colour of the diagonal stripes of a classified element: by the first letter after "(" of
 // its highest marking; an extract and a master file have their own.
-TColor GridClassStripeColor(const TElement& element);
+TColor gridClassStripeColor(const TElement& element);
 
 // ---------------------------------------------------------------------------------------------
 // Texts
@@ -124,20 +124,20 @@ bool ShortenPath(const TGridTextWidth& textWidth, const std::string& path, int32
                  std::string& text);
 
 // The element's path as shown: "%20" as blanks. File names here are the system's bytes.
-std::string GridDisplayPath(const std::string& fileName);
+std::string gridDisplayPath(const std::string& fileName);
 // The file name as shown in the element line: for a name beginning with "http://" the part
 // after its last "/", otherwise the name without its folders; "%20" as blanks.
-std::string GridDisplayFileName(const std::string& fileName);
+std::string gridDisplayFileName(const std::string& fileName);
 // The element line's status: in a grid of fewer than 3 columns the file name, then
 // " [ Read Only ]", " (C/S File)" or " (Internet)" by the open mode; trimmed. It holds the
 // file name's bytes and is drawn as a file name.
-std::string GridElementStatusText(const TElement& element, int32_t columnCount);
+std::string gridElementStatusText(const TElement& element, int32_t columnCount);
 // The element name as the element line shows it: " (*)" added while it is modified and not
 // kept on the server.
-std::string GridElementNameText(const TElement& element);
+std::string gridElementNameText(const TElement& element);
 // "(A) " and the group label made plural ("[A] " under classified processing); B and C for
 // groups 1 and 2.
-std::string GridGroupHeaderText(int32_t group);
+std::string gridGroupHeaderText(int32_t group);
 
 // ---------------------------------------------------------------------------------------------
 // Level bars, count dots, tree lines
@@ -147,22 +147,22 @@ std::string GridGroupHeaderText(int32_t group);
 // non-zero count never gets less than one pixel (the first segment wider than one pixel gives
 // one back, once); what is left over or missing goes to the last non-zero segment. All zero
 // when the counts sum to 0 or the width is not positive.
-std::array<int32_t, 6> LevelBarSegments(const LevelCounts& counts, int32_t width);
+std::array<int32_t, 6> levelBarSegments(const LevelCounts& counts, int32_t width);
 // The level letters in drawing order.
 inline constexpr std::array<char, 6> kLevelBarOrder = {'T', 'L', 'M', 'H', 'X', 'N'};
 
 // A horizontal bar of the level counts in the rectangle (x1, y1)-(x2, y2) less `margin` on the
 // left and the right: the segments in their level colours and a black frame around the bar.
 // Nothing when the counts sum to 0.
-void AddLevelBar(TGridOps& ops, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t margin,
+void addLevelBar(TGridOps& ops, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t margin,
                  const LevelCounts& counts);
 
 // Width needed by the count dots of `count` items in layout `style` (1 one row, 2 two rows,
 // 3 three rows).
-int32_t CountDotsWidth(int32_t style, int32_t count);
+int32_t countDotsWidth(int32_t style, int32_t count);
 // One count dot in layout `style`; `x` is the right end of the next dot, `y` the top of the
 // first row, `n` the number of dots drawn so far (both advanced).
-void AddCountDot(TGridOps& ops, int32_t& x, int32_t y, int32_t& n, TColor color, int32_t style);
+void addCountDot(TGridOps& ops, int32_t& x, int32_t y, int32_t& n, TColor color, int32_t style);
 
 struct TTreeLines {
     bool isLast = true;       // the vertical line stops at the middle of the row
@@ -174,7 +174,7 @@ struct TTreeLines {
     int32_t offset = 0; // from the cell's left edge
 };
 // Tree lines and the expand box of a row `rowHeight` pixels high, in `element`'s categories.
-void AddTreeLines(TGridOps& ops, const TTreeLines& lines, const TElement& element,
+void addTreeLines(TGridOps& ops, const TTreeLines& lines, const TElement& element,
                   int32_t rowHeight);
 
 // ---------------------------------------------------------------------------------------------
@@ -208,7 +208,7 @@ struct TGridCellPaint {
 // `cellHeight` pixels; `selected` for the grid's current cell. Records in the cell's drawFlags
 // whether a text had to be shortened. A cell whose records cannot be found draws
 // "unable to draw cell(column,row)" instead.
-TGridCellPaint PaintMainGridCell(const TGridPaintContext& context, int32_t column, int32_t row,
+TGridCellPaint paintMainGridCell(const TGridPaintContext& context, int32_t column, int32_t row,
                                  int32_t cellWidth, int32_t cellHeight, bool selected);
 
 // ---------------------------------------------------------------------------------------------
@@ -236,17 +236,17 @@ struct TGridDblClickAction {
 // element, group and category toggle wherever the click lies. With `fromGrid`, a click on the
 // element line's or group header's box does nothing (the single click handles it) and a
 // category toggles only when the click lies in its text area.
-TGridDblClickAction MainGridDblClickAction(const TDisplayData& display, int32_t column, int32_t row,
+TGridDblClickAction mainGridDblClickAction(const TDisplayData& display, int32_t column, int32_t row,
                                            int32_t xInCell, int32_t cellWidth, bool fromGrid);
 // True when (x, y), relative to the cell's top-left corner, lies on the expand box of an
 // element line, a group header or a category (edges included): for an element (5, 3) to
 // (16, 14), for a group header (10, 5) to (19, 14), for a category of depth d (20d + 34, 5) to
 // (20d + 43, 14). A single click there toggles the row.
-bool OnExpandBox(const TDisplayData& display, int32_t column, int32_t row, int32_t x, int32_t y);
+bool onExpandBox(const TDisplayData& display, int32_t column, int32_t row, int32_t x, int32_t y);
 
 // Toggles the expanded state a toggle action names; false for any other action or a record
 // that is not there.
-bool ApplyGridToggle(const TGridDblClickAction& action);
+bool applyGridToggle(const TGridDblClickAction& action);
 
 // ---------------------------------------------------------------------------------------------
 // Column layout
@@ -255,6 +255,6 @@ bool ApplyGridToggle(const TGridDblClickAction& action);
 // and a vertical scroll bar `scrollBarWidth` wide: each column at least 305 pixels, the first
 // taking what the others leave (320 when they are held at their least). Empty when the grid
 // is too narrow for any layout.
-std::vector<int32_t> GridColumnWidths(int32_t gridWidth, int32_t columns, int32_t scrollBarWidth);
+std::vector<int32_t> gridColumnWidths(int32_t gridWidth, int32_t columns, int32_t scrollBarWidth);
 
 } // namespace korva

@@ -21,7 +21,7 @@ constexpr const char* kEmptyCategoriesQuestion =
 using ProdRiskDialog = bool(TElement&, int32_t, int32_t, int32_t&);
 using CategoryDialog = bool(TElement&, int32_t, int32_t, TCategory*&);
 
-TElement* RowElement(int32_t row) {
+TElement* rowElement(int32_t row) {
     if (row < 0 || row >= gDisplayData.rowCount) return nullptr;
     const int32_t index = gDisplayData.rows[static_cast<size_t>(row)].elementIndex;
     if (index < 0 || index >= gElementCount) return nullptr;
@@ -34,40 +34,40 @@ void Select(MainWorkspace& workspace, const std::optional<TGridCell>& cell) {
 
 } // namespace
 
-TPopupItems CurrentPopupItems(const MainWorkspace& workspace) {
+TPopupItems currentPopupItems(const MainWorkspace& workspace) {
     MainWorkspace& w = const_cast<MainWorkspace&>(workspace);
-    return PreparePopupItems(
+    return preparePopupItems(
         gDisplayData, w.grid().Row(), w.grid().Col(), workspace.currentElement(),
         workspace.commands().isAvailable(command::kCloseAll), workspace.currentElementLabel());
 }
 
-void ExpandBranchCommand(MainWorkspace& workspace, bool expand) {
+void expandBranchCommand(MainWorkspace& workspace, bool expand) {
     ExpandBranch(gDisplayData, workspace.grid().Row(), workspace.grid().Col(), expand);
     workspace.refresh(false);
 }
 
-void NewRiskCommand(MainWorkspace& workspace) {
-    const TPopupItems items = CurrentPopupItems(workspace);
+void newRiskCommand(MainWorkspace& workspace) {
+    const TPopupItems items = currentPopupItems(workspace);
     if (!items.newRisk && !items.newProblem) return;
     const auto target =
-        FindQuickAddTarget(gDisplayData, workspace.grid().Row(), workspace.grid().Col());
+        findQuickAddTarget(gDisplayData, workspace.grid().Row(), workspace.grid().Col());
     if (!target) return;
-    TElement* element = RowElement(target->row);
+    TElement* element = rowElement(target->row);
     const auto dialog = workspace.services().find<ProdRiskDialog>(service::kAddNewProdRisk);
     if (element == nullptr || !dialog) return;
     int32_t position = -1;
     const int32_t group = target->group;
     const int32_t category = target->kind == kCellCategory ? target->value : -1;
     if (dialog(*element, group, category, position)) workspace.refresh(true);
-    if (position > 0) DefaultUpdateIndex(workspace, group, position);
+    if (position > 0) defaultUpdateIndex(workspace, group, position);
 }
 
-void NewCategoryCommand(MainWorkspace& workspace) {
+void newCategoryCommand(MainWorkspace& workspace) {
     // The pop-up offers the command on headers and categories; Shift+Insert also reaches it on
     // a product risk or problem, whose category takes the new subcategory.
-    const TPopupItems items = CurrentPopupItems(workspace);
+    const TPopupItems items = currentPopupItems(workspace);
     const TDisplayCell* at =
-        DisplayCellAt(gDisplayData, workspace.grid().Row(), workspace.grid().Col());
+        displayCellAt(gDisplayData, workspace.grid().Row(), workspace.grid().Col());
     const bool onItem = at != nullptr && (at->kind == kCellProdRisk || at->kind == kCellProblem);
     if (!items.newCategory && !(onItem && (items.newRisk || items.newProblem))) return;
     bool switchedOn = false;
@@ -80,14 +80,14 @@ void NewCategoryCommand(MainWorkspace& workspace) {
     }
     const int32_t row = workspace.grid().Row();
     const int32_t col = workspace.grid().Col();
-    const TDisplayCell* cell = DisplayCellAt(gDisplayData, row, col);
+    const TDisplayCell* cell = displayCellAt(gDisplayData, row, col);
     if (cell == nullptr || !(cell->kind == kCellGroupHeader || cell->kind == kCellCategory ||
                              cell->kind == kCellProdRisk || cell->kind == kCellProblem)) {
         if (switchedOn) workspace.refresh(true);
         return;
     }
-    const auto target = FindQuickAddTarget(gDisplayData, row, col);
-    TElement* element = target ? RowElement(target->row) : nullptr;
+    const auto target = findQuickAddTarget(gDisplayData, row, col);
+    TElement* element = target ? rowElement(target->row) : nullptr;
     const auto dialog = workspace.services().find<CategoryDialog>(service::kAddNewCategory);
     bool added = false;
     TCategory* category = nullptr;
@@ -97,35 +97,35 @@ void NewCategoryCommand(MainWorkspace& workspace) {
     }
     if (added || switchedOn) workspace.refresh(true);
     if (added && category != nullptr && displayEmptyCategories) {
-        UpdateCategoryIndex(workspace, target->group, category->objectId);
+        updateCategoryIndex(workspace, target->group, category->objectId);
     }
 }
 
-void DefaultUpdateIndex(MainWorkspace& workspace, int32_t group, int32_t itemIndex) {
-    Select(workspace, FindItemCell(gDisplayData, workspace.grid().Row(), workspace.grid().Col(),
+void defaultUpdateIndex(MainWorkspace& workspace, int32_t group, int32_t itemIndex) {
+    Select(workspace, findItemCell(gDisplayData, workspace.grid().Row(), workspace.grid().Col(),
                                    group, itemIndex));
 }
 
-void UpdateCategoryIndex(MainWorkspace& workspace, int32_t group, uint32_t categoryId) {
-    Select(workspace, FindCategoryCell(gDisplayData, workspace.grid().Row(), workspace.grid().Col(),
+void updateCategoryIndex(MainWorkspace& workspace, int32_t group, uint32_t categoryId) {
+    Select(workspace, findCategoryCell(gDisplayData, workspace.grid().Row(), workspace.grid().Col(),
                                        group, categoryId));
 }
 
-void RegisterGridCommands(MainWorkspace& workspace) {
+void registerGridCommands(MainWorkspace& workspace) {
     using WS = const Workspace&;
     CommandRegistry& commands = workspace.commands();
     auto hasElements = [](WS w) { return w.hasElements(); };
     MainWorkspace* ws = &workspace;
-    auto branchShown = [ws](WS) { return CurrentPopupItems(*ws).expandBranch; };
+    auto branchShown = [ws](WS) { return currentPopupItems(*ws).expandBranch; };
     commands.add({.id = std::string(command::kExpandBranch),
                   .caption = "Expand Branch",
                   .enabled = hasElements,
-                  .handler = [ws] { ExpandBranchCommand(*ws, true); },
+                  .handler = [ws] { expandBranchCommand(*ws, true); },
                   .visible = branchShown});
     commands.add({.id = std::string(command::kCollapseBranch),
                   .caption = "Collapse Branch",
                   .enabled = hasElements,
-                  .handler = [ws] { ExpandBranchCommand(*ws, false); },
+                  .handler = [ws] { expandBranchCommand(*ws, false); },
                   .visible = branchShown});
     auto all = [&](std::string_view id, const char* caption, void (*change)()) {
         commands.add({.id = std::string(id),
@@ -138,27 +138,27 @@ void RegisterGridCommands(MainWorkspace& workspace) {
                           },
                       .visible = hasElements});
     };
-    all(command::kExpandAll, "Expand All", &ExpandAllElements);
-    all(command::kCollapseCategories, "Collapse All Categories", &CollapseAllCategories);
-    all(command::kCollapseRiskGroups, "Collapse All Risk Groups", &CollapseAllRiskGroups);
-    all(command::kCollapseElements, "Collapse All Elements", &CollapseAllElements);
+    all(command::kExpandAll, "Expand All", &expandAllElements);
+    all(command::kCollapseCategories, "Collapse All Categories", &collapseAllCategories);
+    all(command::kCollapseRiskGroups, "Collapse All Risk Groups", &collapseAllRiskGroups);
+    all(command::kCollapseElements, "Collapse All Elements", &collapseAllElements);
     commands.add({.id = std::string(command::kNewCategory),
                   .caption = "Add New &Category",
                   .enabled = [](WS w) { return w.services().has(service::kAddNewCategory); },
-                  .handler = [ws] { NewCategoryCommand(*ws); },
-                  .visible = [ws](WS) { return CurrentPopupItems(*ws).newCategory; }});
+                  .handler = [ws] { newCategoryCommand(*ws); },
+                  .visible = [ws](WS) { return currentPopupItems(*ws).newCategory; }});
     commands.add({.id = std::string(command::kNewRisk),
                   .caption = "Add New &Product Risk",
                   .enabled = [](WS w) { return w.services().has(service::kAddNewProdRisk); },
-                  .handler = [ws] { NewRiskCommand(*ws); },
-                  .visible = [ws](WS) { return CurrentPopupItems(*ws).newRisk; }});
+                  .handler = [ws] { newRiskCommand(*ws); },
+                  .visible = [ws](WS) { return currentPopupItems(*ws).newRisk; }});
     commands.add({.id = std::string(command::kNewProblem),
                   .caption = "Add New &Problem Entry",
                   .enabled = [](WS w) { return w.services().has(service::kAddNewProdRisk); },
-                  .handler = [ws] { NewRiskCommand(*ws); },
-                  .visible = [ws](WS) { return CurrentPopupItems(*ws).newProblem; }});
+                  .handler = [ws] { newRiskCommand(*ws); },
+                  .visible = [ws](WS) { return currentPopupItems(*ws).newProblem; }});
     UpdateIndexHook = [ws](int32_t group, int32_t itemIndex, int32_t) {
-        DefaultUpdateIndex(*ws, group, itemIndex);
+        defaultUpdateIndex(*ws, group, itemIndex);
     };
 }
 

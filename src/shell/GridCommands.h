@@ -33,19 +33,19 @@ inline constexpr std::string_view kDisplayRiskWorksheet = "element.riskWorksheet
 
 // Registers the grid commands with the workspace's registry and installs the re-selection of
 // items in the element model's UpdateIndexHook.
-void RegisterGridCommands(MainWorkspace& workspace);
+void registerGridCommands(MainWorkspace& workspace);
 
 // The pop-up's items for the grid's current cell.
-TPopupItems CurrentPopupItems(const MainWorkspace& workspace);
+TPopupItems currentPopupItems(const MainWorkspace& workspace);
 
 // The commands (also reached by Insert and Shift+Insert).
-void ExpandBranchCommand(MainWorkspace& workspace, bool expand);
-void NewRiskCommand(MainWorkspace& workspace);
-void NewCategoryCommand(MainWorkspace& workspace);
+void expandBranchCommand(MainWorkspace& workspace, bool expand);
+void newRiskCommand(MainWorkspace& workspace);
+void newCategoryCommand(MainWorkspace& workspace);
 
 // Selects the cell of item `itemIndex` (1-based) of `group`, or of the category with object
 // id `categoryId`, in the current element (nothing when none is shown).
-void DefaultUpdateIndex(MainWorkspace& workspace, int32_t group, int32_t itemIndex);
-void UpdateCategoryIndex(MainWorkspace& workspace, int32_t group, uint32_t categoryId);
+void defaultUpdateIndex(MainWorkspace& workspace, int32_t group, int32_t itemIndex);
+void updateCategoryIndex(MainWorkspace& workspace, int32_t group, uint32_t categoryId);
 
 } // namespace korva

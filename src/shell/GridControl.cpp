@@ -11,7 +11,7 @@ void TPlainGridControl::SetRowCount(int32_t rows) {
     if (row_ >= rows_) row_ = std::max(rows_ - 1, 0);
 }
 
-void TPlainGridControl::SetColCount(int32_t columns) {
+void TPlainGridControl::setColCount(int32_t columns) {
     columns_ = std::clamp(columns, 0, 3);
     if (column_ >= columns_) column_ = std::max(columns_ - 1, 0);
 }
@@ -25,25 +25,25 @@ void TPlainGridControl::Select(int32_t row, int32_t column) {
     column_ = column;
 }
 
-bool TPlainGridControl::CanSelectCell(int32_t row, int32_t column) {
+bool TPlainGridControl::canSelectCell(int32_t row, int32_t column) {
     if (rows_ == 0 || columns_ == 0) {
         keyboardRow_ = -1;
         keyboardCol_ = -1;
         return true;
     }
     if (row < 0 || row >= rows_ || column < 0 || column >= columns_) return false;
-    if (!IsSelectableCell(display_, row, column)) return false;
+    if (!isSelectableCell(display_, row, column)) return false;
     keyboardRow_ = row;
     keyboardCol_ = column;
     return true;
 }
 
-void TPlainGridControl::PressUpArrow() {
+void TPlainGridControl::pressUpArrow() {
     const int32_t startRow = keyboardRow_ >= 0 ? keyboardRow_ : row_;
     int32_t column = keyboardCol_ >= 0 ? keyboardCol_ : column_;
     if (column >= columns_) column = columns_ - 1;
     if (column < 0) column = 0;
-    const int32_t target = RowAboveForUpArrow(display_, startRow, column);
+    const int32_t target = rowAboveForUpArrow(display_, startRow, column);
     if (target < 0) return;
     keyboardRow_ = target;
     keyboardCol_ = column;
@@ -55,10 +55,10 @@ void SetGridRowCount(TGridControl& grid, int32_t count, int32_t columns) {
     int32_t column = grid.Col();
     count = std::max(count, 0);
     if (count > 0) {
-        grid.SetColCount(std::clamp(columns, 1, 3));
+        grid.setColCount(std::clamp(columns, 1, 3));
     } else {
         grid.SetRowHeights({});
-        grid.SetColCount(0);
+        grid.setColCount(0);
         row = 0;
         column = 0;
     }

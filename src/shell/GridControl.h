@@ -17,7 +17,7 @@ public:
     virtual int32_t RowCount() const = 0;
     virtual int32_t ColCount() const = 0;
     virtual void SetRowCount(int32_t rows) = 0;
-    virtual void SetColCount(int32_t columns) = 0;
+    virtual void setColCount(int32_t columns) = 0;
 
     // The current (selected) cell.
     virtual int32_t Row() const = 0;
@@ -39,9 +39,9 @@ public:
 
     // The grid's selection rule for a cell (which also remembers an accepted cell as the
     // keyboard's position).
-    virtual bool CanSelectCell(int32_t row, int32_t column) = 0;
+    virtual bool canSelectCell(int32_t row, int32_t column) = 0;
     // The Up arrow key as the user would press it on the grid.
-    virtual void PressUpArrow() = 0;
+    virtual void pressUpArrow() = 0;
 };
 
 // A grid without a widget over a row model: the state of TGridControl, the selection rule of
@@ -55,7 +55,7 @@ public:
     int32_t RowCount() const override { return rows_; }
     int32_t ColCount() const override { return columns_; }
     void SetRowCount(int32_t rows) override;
-    void SetColCount(int32_t columns) override;
+    void setColCount(int32_t columns) override;
     int32_t Row() const override { return row_; }
     int32_t Col() const override { return column_; }
     void Select(int32_t row, int32_t column) override;
@@ -66,16 +66,16 @@ public:
     void Focus() override { focused_ = true; }
     int32_t Tag() const override { return tag_; }
     void SetTag(int32_t tag) override { tag_ = tag; }
-    bool CanSelectCell(int32_t row, int32_t column) override;
-    void PressUpArrow() override;
+    bool canSelectCell(int32_t row, int32_t column) override;
+    void pressUpArrow() override;
 
-    const std::vector<int32_t>& RowHeights() const { return heights_; }
+    const std::vector<int32_t>& rowHeights() const { return heights_; }
     bool Enabled() const { return enabled_; }
     bool Focused() const { return focused_; }
-    int32_t Repaints() const { return repaints_; }
+    int32_t repaints() const { return repaints_; }
     int32_t KeyboardRow() const { return keyboardRow_; }
     int32_t KeyboardCol() const { return keyboardCol_; }
-    void SetKeyboardCell(int32_t row, int32_t column) {
+    void setKeyboardCell(int32_t row, int32_t column) {
         keyboardRow_ = row;
         keyboardCol_ = column;
     }

@@ -15,22 +15,22 @@ namespace korva {
 
 namespace {
 
-TElement* ElementAtIndex(int32_t index) {
+TElement* elementAtIndex(int32_t index) {
     if (index < 0 || index >= gElementCount || index >= kMaxOpenElements) return nullptr;
     return gElements[static_cast<size_t>(index)].get();
 }
 
-TElement* ElementOfRow(const TDisplayData& display, int32_t row) {
+TElement* elementOfRow(const TDisplayData& display, int32_t row) {
     if (row < 0 || row >= display.rowCount) return nullptr;
-    return ElementAtIndex(display.rows[static_cast<size_t>(row)].elementIndex);
+    return elementAtIndex(display.rows[static_cast<size_t>(row)].elementIndex);
 }
 
-int32_t RowElementIndex(const TDisplayData& display, int32_t row) {
+int32_t rowElementIndex(const TDisplayData& display, int32_t row) {
     if (row < 0 || row >= display.rowCount) return -1;
     return display.rows[static_cast<size_t>(row)].elementIndex;
 }
 
-TRiskType* GroupAt(TElement& element, int32_t group) {
+TRiskType* groupAt(TElement& element, int32_t group) {
     if (group < 0 || group >= kGroupCount) return nullptr;
     return &element.riskTypes[static_cast<size_t>(group)];
 }
@@ -41,7 +41,7 @@ TCategory* CategoryAt(TRiskType& group, int32_t number) {
     return group.categories.Get(number - 1);
 }
 
-bool IsItemKind(uint8_t kind) {
+bool isItemKind(uint8_t kind) {
     return kind >= kCellTemplate && kind <= kCellProblem;
 }
 
@@ -58,7 +58,7 @@ bool TypeFlag(uint8_t& flag, char key) {
     return false;
 }
 
-void SetCategoryBranch(TRiskType& group, int32_t start, uint8_t flag) {
+void setCategoryBranch(TRiskType& group, int32_t start, uint8_t flag) {
     // Breadth-first through the child lists; each category is visited once even in a damaged
     // tree whose child lists meet or loop.
     std::vector<bool> seen(kMaxCategories + 1, false);
@@ -78,7 +78,7 @@ void SetCategoryBranch(TRiskType& group, int32_t start, uint8_t flag) {
     }
 }
 
-void SetGroupCategories(TRiskType& group, uint8_t flag) {
+void setGroupCategories(TRiskType& group, uint8_t flag) {
     const int32_t count = std::min<int32_t>(group.categoryCount, kMaxCategories);
     for (int32_t c = 0; c < count; ++c) {
         if (TCategory* category = group.categories.Get(c)) category->expanded = flag;
@@ -86,9 +86,9 @@ void SetGroupCategories(TRiskType& group, uint8_t flag) {
 }
 
 template <class Match>
-std::optional<TGridCell> FindCell(const TDisplayData& display, int32_t currentRow,
+std::optional<TGridCell> findCell(const TDisplayData& display, int32_t currentRow,
                                   int32_t currentCol, Match match) {
-    const int32_t element = RowElementIndex(display, currentRow);
+    const int32_t element = rowElementIndex(display, currentRow);
     if (element < 0) return std::nullopt;
     const int32_t columns = std::clamp(display.numDisplayColumns, 1, 3);
     std::vector<int32_t> order;
@@ -98,8 +98,8 @@ std::optional<TGridCell> FindCell(const TDisplayData& display, int32_t currentRo
     for (const int32_t col : order) {
         for (const int32_t step : {1, -1}) {
             for (int32_t row = currentRow; row >= 2 && row < display.rowCount; row += step) {
-                if (RowElementIndex(display, row) != element) break;
-                const TDisplayCell* cell = DisplayCellAt(display, row, col);
+                if (rowElementIndex(display, row) != element) break;
+                const TDisplayCell* cell = displayCellAt(display, row, col);
                 if (cell != nullptr && match(*cell)) return TGridCell{row, col};
             }
         }
@@ -107,7 +107,7 @@ std::optional<TGridCell> FindCell(const TDisplayData& display, int32_t currentRo
     return std::nullopt;
 }
 
-std::string SpacesForPercent20(std::string text) {
+std::string spacesForPercent20(std::string text) {
     for (size_t at = text.find("%20"); at != std::string::npos; at = text.find("%20", at + 1)) {
         text.replace(at, 3, " ");
     }
@@ -119,7 +119,7 @@ std::string SpacesForPercent20(std::string text) {
 // ---------------------------------------------------------------------------------------------
 // Keyboard navigation
 
-TGridKeyMove GridKeyDown(const TDisplayData& display, const TGridKeyState& state, GridKey key) {
+TGridKeyMove gridKeyDown(const TDisplayData& display, const TGridKeyState& state, GridKey key) {
     TGridKeyMove move;
     move.topRow = state.topRow;
     move.keyboardRow = state.keyboardRow;
@@ -154,9 +154,9 @@ TGridKeyMove GridKeyDown(const TDisplayData& display, const TGridKeyState& state
             }
             row = nextRow;
             col = nextCol;
-            if (IsSelectableCell(display, row, col)) break;
+            if (isSelectableCell(display, row, col)) break;
         }
-        if (IsSelectableCell(display, row, col)) scrollTo(row);
+        if (isSelectableCell(display, row, col)) scrollTo(row);
         break;
     }
     case GridKey::Home:
@@ -165,7 +165,7 @@ TGridKeyMove GridKeyDown(const TDisplayData& display, const TGridKeyState& state
         break;
     case GridKey::End:
         for (int32_t r = state.rowCount - 1; r >= 0; --r) {
-            if (IsSelectableCell(display, r, col)) {
+            if (isSelectableCell(display, r, col)) {
                 row = r;
                 scrollTo(row);
                 break;
@@ -184,7 +184,7 @@ TGridKeyMove GridKeyDown(const TDisplayData& display, const TGridKeyState& state
 
     top = std::min(top, state.rowCount - visible);
     move.topRow = std::max(top, 0);
-    if (IsSelectableCell(display, row, col)) {
+    if (isSelectableCell(display, row, col)) {
         move.keyboardRow = row;
         move.keyboardCol = col;
         move.select = true;
@@ -194,36 +194,36 @@ TGridKeyMove GridKeyDown(const TDisplayData& display, const TGridKeyState& state
     return move;
 }
 
-TGridToggle GridTypedToggle(const TDisplayData& display, int32_t row, int32_t col, char key) {
+TGridToggle gridTypedToggle(const TDisplayData& display, int32_t row, int32_t col, char key) {
     TGridToggle result;
-    const TDisplayCell* cell = DisplayCellAt(display, row, col);
+    const TDisplayCell* cell = displayCellAt(display, row, col);
     if (cell == nullptr) return result;
-    if (IsItemKind(cell->kind)) {
+    if (isItemKind(cell->kind)) {
         if (key != '-') return result;
         int32_t above = row;
         while (above >= 0) {
-            const TDisplayCell* up = DisplayCellAt(display, above, col);
+            const TDisplayCell* up = displayCellAt(display, above, col);
             if (up != nullptr && up->kind == kCellCategory) break;
             --above;
         }
         if (above < 0) return result;
         result.selectRow = above;
         row = above;
-        cell = DisplayCellAt(display, row, col);
+        cell = displayCellAt(display, row, col);
     }
-    TElement* element = ElementOfRow(display, row);
+    TElement* element = elementOfRow(display, row);
     if (element == nullptr) return result;
     switch (cell->kind) {
     case kCellElement:
         result.changed = TypeFlag(element->expanded, key);
         break;
     case kCellGroupHeader:
-        if (TRiskType* group = GroupAt(*element, cell->group)) {
+        if (TRiskType* group = groupAt(*element, cell->group)) {
             result.changed = TypeFlag(group->expanded, key);
         }
         break;
     case kCellCategory:
-        if (TRiskType* group = GroupAt(*element, cell->group)) {
+        if (TRiskType* group = groupAt(*element, cell->group)) {
             if (TCategory* category = CategoryAt(*group, cell->value)) {
                 result.changed = TypeFlag(category->expanded, key);
             }
@@ -238,13 +238,13 @@ TGridToggle GridTypedToggle(const TDisplayData& display, int32_t row, int32_t co
 // ---------------------------------------------------------------------------------------------
 // Quick adds
 
-std::optional<TQuickAddTarget> FindQuickAddTarget(const TDisplayData& display, int32_t row,
+std::optional<TQuickAddTarget> findQuickAddTarget(const TDisplayData& display, int32_t row,
                                                   int32_t col) {
-    const int32_t element = RowElementIndex(display, row);
+    const int32_t element = rowElementIndex(display, row);
     if (element < 0) return std::nullopt;
     for (int32_t r = row; r >= 0; --r) {
-        if (RowElementIndex(display, r) != element) return std::nullopt;
-        const TDisplayCell* cell = DisplayCellAt(display, r, col);
+        if (rowElementIndex(display, r) != element) return std::nullopt;
+        const TDisplayCell* cell = displayCellAt(display, r, col);
         if (cell == nullptr) return std::nullopt;
         if (cell->kind == kCellGroupHeader || cell->kind == kCellCategory) {
             return TQuickAddTarget{element, r, cell->kind, cell->group, cell->value};
@@ -255,7 +255,7 @@ std::optional<TQuickAddTarget> FindQuickAddTarget(const TDisplayData& display, i
     return std::nullopt;
 }
 
-QuickAddKey QuickAddForInsert(uint8_t cellKind, int32_t col, bool shift) {
+QuickAddKey quickAddForInsert(uint8_t cellKind, int32_t col, bool shift) {
     if (!shift) {
         return cellKind == kCellCategory || cellKind == kCellProdRisk || cellKind == kCellProblem
                    ? QuickAddKey::NewRisk
@@ -268,7 +268,7 @@ QuickAddKey QuickAddForInsert(uint8_t cellKind, int32_t col, bool shift) {
     return QuickAddKey::None;
 }
 
-TPopupItems PreparePopupItems(const TDisplayData& display, int32_t row, int32_t col,
+TPopupItems preparePopupItems(const TDisplayData& display, int32_t row, int32_t col,
                               const TElement* current, bool closeAllEnabled,
                               const std::string& label) {
     TPopupItems items;
@@ -276,10 +276,10 @@ TPopupItems PreparePopupItems(const TDisplayData& display, int32_t row, int32_t 
     items.closeElementCaption = "Close (" + label + ")";
     items.closeAll = closeAllEnabled;
     items.expandAll = true;
-    const TDisplayCell* cell = DisplayCellAt(display, row, col);
+    const TDisplayCell* cell = displayCellAt(display, row, col);
     const uint8_t kind = cell != nullptr ? cell->kind : kCellEmpty;
     const int32_t group = cell != nullptr ? cell->group : 0;
-    const bool item = IsItemKind(kind);
+    const bool item = isItemKind(kind);
     items.displayWorksheet = item;
     items.expandBranch = !item;
     if (current->fileType == kFileTypeElement && group > 0) {
@@ -288,7 +288,7 @@ TPopupItems PreparePopupItems(const TDisplayData& display, int32_t row, int32_t 
         items.newRisk = riskPlace && group == 1;
         items.newProblem = riskPlace && group == 2;
     }
-    if (const TElement* owner = ElementOfRow(display, row);
+    if (const TElement* owner = elementOfRow(display, row);
         owner != nullptr && IsServerElement(*owner)) {
         items.newCategory = items.newRisk = items.newProblem = false;
     }
@@ -299,8 +299,8 @@ TPopupItems PreparePopupItems(const TDisplayData& display, int32_t row, int32_t 
 // Expansion
 
 bool ExpandBranch(const TDisplayData& display, int32_t row, int32_t col, bool expand) {
-    const TDisplayCell* cell = DisplayCellAt(display, row, col);
-    TElement* element = ElementOfRow(display, row);
+    const TDisplayCell* cell = displayCellAt(display, row, col);
+    TElement* element = elementOfRow(display, row);
     if (cell == nullptr || element == nullptr) return false;
     const uint8_t flag = expand ? 1 : 0;
     switch (cell->kind) {
@@ -309,15 +309,15 @@ bool ExpandBranch(const TDisplayData& display, int32_t row, int32_t col, bool ex
         ExpandElement(*element, expand);
         return true;
     case kCellGroupHeader:
-        if (TRiskType* group = GroupAt(*element, cell->group)) {
+        if (TRiskType* group = groupAt(*element, cell->group)) {
             group->expanded = flag;
-            SetGroupCategories(*group, flag);
+            setGroupCategories(*group, flag);
             return true;
         }
         return false;
     case kCellCategory:
-        if (TRiskType* group = GroupAt(*element, cell->group)) {
-            SetCategoryBranch(*group, cell->value, flag);
+        if (TRiskType* group = groupAt(*element, cell->group)) {
+            setCategoryBranch(*group, cell->value, flag);
             return true;
         }
         return false;
@@ -326,54 +326,54 @@ bool ExpandBranch(const TDisplayData& display, int32_t row, int32_t col, bool ex
     }
 }
 
-void ExpandAllElements() {
+void expandAllElements() {
     for (int32_t e = 0; e < gElementCount; ++e) {
-        if (TElement* element = ElementAtIndex(e)) ExpandElement(*element, true);
+        if (TElement* element = elementAtIndex(e)) ExpandElement(*element, true);
     }
 }
 
-void CollapseAllCategories() {
+void collapseAllCategories() {
     for (int32_t e = 0; e < gElementCount; ++e) {
-        if (TElement* element = ElementAtIndex(e)) {
-            for (TRiskType& group : element->riskTypes) SetGroupCategories(group, 0);
+        if (TElement* element = elementAtIndex(e)) {
+            for (TRiskType& group : element->riskTypes) setGroupCategories(group, 0);
         }
     }
 }
 
-void CollapseAllRiskGroups() {
+void collapseAllRiskGroups() {
     for (int32_t e = 0; e < gElementCount; ++e) {
-        if (TElement* element = ElementAtIndex(e)) {
+        if (TElement* element = elementAtIndex(e)) {
             for (TRiskType& group : element->riskTypes) {
                 group.expanded = 0;
-                SetGroupCategories(group, 0);
+                setGroupCategories(group, 0);
             }
         }
     }
 }
 
-void CollapseAllElements() {
+void collapseAllElements() {
     for (int32_t e = 0; e < gElementCount; ++e) {
-        if (TElement* element = ElementAtIndex(e)) ExpandElement(*element, false);
+        if (TElement* element = elementAtIndex(e)) ExpandElement(*element, false);
     }
 }
 
 // ---------------------------------------------------------------------------------------------
 // Re-selection
 
-std::optional<TGridCell> FindItemCell(const TDisplayData& display, int32_t currentRow,
+std::optional<TGridCell> findItemCell(const TDisplayData& display, int32_t currentRow,
                                       int32_t currentCol, int32_t group, int32_t itemIndex) {
-    return FindCell(display, currentRow, currentCol, [&](const TDisplayCell& cell) {
-        return IsItemKind(cell.kind) && cell.group == group && cell.value == itemIndex;
+    return findCell(display, currentRow, currentCol, [&](const TDisplayCell& cell) {
+        return isItemKind(cell.kind) && cell.group == group && cell.value == itemIndex;
     });
 }
 
-std::optional<TGridCell> FindCategoryCell(const TDisplayData& display, int32_t currentRow,
+std::optional<TGridCell> findCategoryCell(const TDisplayData& display, int32_t currentRow,
                                           int32_t currentCol, int32_t group, uint32_t categoryId) {
-    TElement* element = ElementOfRow(display, currentRow);
+    TElement* element = elementOfRow(display, currentRow);
     if (element == nullptr) return std::nullopt;
-    TRiskType* g = GroupAt(*element, group);
+    TRiskType* g = groupAt(*element, group);
     if (g == nullptr) return std::nullopt;
-    return FindCell(display, currentRow, currentCol, [&](const TDisplayCell& cell) {
+    return findCell(display, currentRow, currentCol, [&](const TDisplayCell& cell) {
         if (cell.kind != kCellCategory || cell.group != group) return false;
         const TCategory* category = CategoryAt(*g, cell.value);
         return category != nullptr && category->objectId == categoryId;
@@ -383,9 +383,9 @@ std::optional<TGridCell> FindCategoryCell(const TDisplayData& display, int32_t c
 // ---------------------------------------------------------------------------------------------
 // Hints
 
-std::string GridHintText(const TDisplayData& display, int32_t row, int32_t col) {
-    const TDisplayCell* cell = DisplayCellAt(display, row, col);
-    TElement* element = ElementOfRow(display, row);
+std::string gridHintText(const TDisplayData& display, int32_t row, int32_t col) {
+    const TDisplayCell* cell = displayCellAt(display, row, col);
+    TElement* element = elementOfRow(display, row);
     if (cell == nullptr || element == nullptr || (cell->drawFlags & kCellTextShortened) == 0) {
         return {};
     }
@@ -406,13 +406,13 @@ std::string GridHintText(const TDisplayData& display, int32_t row, int32_t col) 
                     } else {
                         part = std::string(element->fileName.fileName());
                     }
-                    text += "\r\n" + SpacesForPercent20(part);
+                    text += "\r\n" + spacesForPercent20(part);
                 }
                 return text;
             }
             [[fallthrough]];
         case kCellElementDetails:
-            return SpacesForPercent20(element->fileName.bytes());
+            return spacesForPercent20(element->fileName.bytes());
         case kCellGroupHeader: {
             static const char* const prefixes[] = {"(A) ", "(B) ", "(C) "};
             const std::string* labels[] = {&process_risk, &product_risk, &problem};
@@ -420,14 +420,14 @@ std::string GridHintText(const TDisplayData& display, int32_t row, int32_t col) 
             return prefixes[cell->group] + Pluralize(*labels[cell->group]);
         }
         case kCellCategory: {
-            TRiskType* group = GroupAt(*element, cell->group);
+            TRiskType* group = groupAt(*element, cell->group);
             const TCategory* category = group ? CategoryAt(*group, cell->value) : nullptr;
             return category ? CategoryCaption(cell->group, *category) : std::string();
         }
         case kCellTemplate:
         case kCellProdRisk:
         case kCellProblem: {
-            TRiskType* group = GroupAt(*element, cell->group);
+            TRiskType* group = groupAt(*element, cell->group);
             const int32_t count = group ? std::min<int32_t>(group->itemCount, kMaxItems) : 0;
             if (group == nullptr || cell->value < 1 || cell->value > count) return {};
             const TItem* item = group->items.Get(cell->value - 1);
@@ -444,15 +444,15 @@ std::string GridHintText(const TDisplayData& display, int32_t row, int32_t col) 
 // ---------------------------------------------------------------------------------------------
 // Impact type and colour key
 
-uint8_t NextImpactFactor(uint8_t factor) {
+uint8_t nextImpactFactor(uint8_t factor) {
     return factor >= 5 ? 1 : static_cast<uint8_t>(factor + 1);
 }
 
-int32_t ColourKeyHeight(int32_t rowHeight) {
+int32_t colourKeyHeight(int32_t rowHeight) {
     return rowHeight < 20 ? 25 : rowHeight + 6;
 }
 
-TKeyLayout LayoutColourKey(int32_t keyHeight, int32_t rowHeight, int32_t labelRight,
+TKeyLayout layoutColourKey(int32_t keyHeight, int32_t rowHeight, int32_t labelRight,
                            const int32_t (&textWidths)[6]) {
     TKeyLayout layout;
     const int32_t top = (keyHeight - rowHeight + 1) / 2;

@@ -39,7 +39,7 @@ struct TGridKeyMove {
     int32_t col = 0;
 };
 
-TGridKeyMove GridKeyDown(const TDisplayData& display, const TGridKeyState& state, GridKey key);
+TGridKeyMove gridKeyDown(const TDisplayData& display, const TGridKeyState& state, GridKey key);
 
 // "+", "=" or "-" typed on the cell at (row, col): expands or collapses the element, group or
 // category; "-" on an item collapses the category above it, whose row is then selected
@@ -48,7 +48,7 @@ struct TGridToggle {
     bool changed = false;
     int32_t selectRow = -1;
 };
-TGridToggle GridTypedToggle(const TDisplayData& display, int32_t row, int32_t col, char key);
+TGridToggle gridTypedToggle(const TDisplayData& display, int32_t row, int32_t col, char key);
 
 // ---- Quick adds ----
 
@@ -61,12 +61,12 @@ struct TQuickAddTarget {
     int32_t group = 0;
     int32_t value = -1; // category number (1-based) for a category
 };
-std::optional<TQuickAddTarget> FindQuickAddTarget(const TDisplayData& display, int32_t row,
+std::optional<TQuickAddTarget> findQuickAddTarget(const TDisplayData& display, int32_t row,
                                                   int32_t col);
 
 // What Insert and Shift+Insert on the cell kind in column `col` ask for.
 enum class QuickAddKey { None, NewRisk, NewCategory };
-QuickAddKey QuickAddForInsert(uint8_t cellKind, int32_t col, bool shift);
+QuickAddKey quickAddForInsert(uint8_t cellKind, int32_t col, bool shift);
 
 // The grid pop-up's items for the cell at (row, col) of the current element (nullptr: no
 // element open). `closeAllEnabled`: the Close All command is available. `label`: the
@@ -82,7 +82,7 @@ struct TPopupItems {
     bool newRisk = false;
     bool newProblem = false;
 };
-TPopupItems PreparePopupItems(const TDisplayData& display, int32_t row, int32_t col,
+TPopupItems preparePopupItems(const TDisplayData& display, int32_t row, int32_t col,
                               const TElement* current, bool closeAllEnabled,
                               const std::string& label);
 
@@ -91,10 +91,10 @@ TPopupItems PreparePopupItems(const TDisplayData& display, int32_t row, int32_t 
 // Expand or collapse the branch under the cell: an element with all it holds, a group with its
 // categories, a category with every category below it. False for any other cell.
 bool ExpandBranch(const TDisplayData& display, int32_t row, int32_t col, bool expand);
-void ExpandAllElements();
-void CollapseAllCategories();
-void CollapseAllRiskGroups();
-void CollapseAllElements();
+void expandAllElements();
+void collapseAllCategories();
+void collapseAllRiskGroups();
+void collapseAllElements();
 
 // ---- Re-selection ----
 
@@ -106,24 +106,24 @@ struct TGridCell {
     int32_t row = 0;
     int32_t col = 0;
 };
-std::optional<TGridCell> FindItemCell(const TDisplayData& display, int32_t currentRow,
+std::optional<TGridCell> findItemCell(const TDisplayData& display, int32_t currentRow,
                                       int32_t currentCol, int32_t group, int32_t itemIndex);
-std::optional<TGridCell> FindCategoryCell(const TDisplayData& display, int32_t currentRow,
+std::optional<TGridCell> findCategoryCell(const TDisplayData& display, int32_t currentRow,
                                           int32_t currentCol, int32_t group, uint32_t categoryId);
 
 // ---- Hints ----
 
 // The hint of a cell whose text was cut when drawn; empty for any other cell, and for a cell
 // whose text fitted.
-std::string GridHintText(const TDisplayData& display, int32_t row, int32_t col);
+std::string gridHintText(const TDisplayData& display, int32_t row, int32_t col);
 
 // ---- Impact type and colour key ----
 
 // The impact type after a click on the impact label: 1 .. 5, then 1 again.
-uint8_t NextImpactFactor(uint8_t factor);
+uint8_t nextImpactFactor(uint8_t factor);
 
 // The colour key's panel height for the grid's row height.
-int32_t ColourKeyHeight(int32_t rowHeight);
+int32_t colourKeyHeight(int32_t rowHeight);
 
 // One box of the colour key: its place and what it shows.
 struct TKeyBox {
@@ -142,7 +142,7 @@ struct TKeyLayout {
 };
 // The six boxes (L, M, H, T, N, category) for a key `keyHeight` high with rows `rowHeight`
 // high, the "Key:" label ending at `labelRight`, and the boxes' text widths.
-TKeyLayout LayoutColourKey(int32_t keyHeight, int32_t rowHeight, int32_t labelRight,
+TKeyLayout layoutColourKey(int32_t keyHeight, int32_t rowHeight, int32_t labelRight,
                            const int32_t (&textWidths)[6]);
 
 } // namespace korva

@@ -9,13 +9,13 @@ namespace korva {
 
 namespace {
 
-void PutUint32(std::string& out, uint32_t value) {
+void putUint32(std::string& out, uint32_t value) {
     for (int shift = 0; shift < 32; shift += 8) {
         out.push_back(static_cast<char>((value >> shift) & 0xFF));
     }
 }
 
-uint32_t GetUint32(std::string_view bytes) {
+uint32_t getUint32(std::string_view bytes) {
     uint32_t value = 0;
     for (int i = 3; i >= 0; --i) {
         value = (value << 8) | static_cast<unsigned char>(bytes[static_cast<size_t>(i)]);
@@ -25,7 +25,7 @@ uint32_t GetUint32(std::string_view bytes) {
 
 } // namespace
 
-std::string BuildHandOverText(const std::vector<std::string>& arguments) {
+std::string buildHandOverText(const std::vector<std::string>& arguments) {
     std::string text;
     for (const auto& argument : arguments) {
         text += argument;
@@ -34,7 +34,7 @@ std::string BuildHandOverText(const std::vector<std::string>& arguments) {
     return text;
 }
 
-std::vector<std::string> AbsoluteHandOverArguments(const std::vector<std::string>& arguments,
+std::vector<std::string> absoluteHandOverArguments(const std::vector<std::string>& arguments,
                                                    const std::string& currentFolder) {
     std::vector<std::string> result;
     result.reserve(arguments.size());
@@ -50,17 +50,17 @@ std::vector<std::string> AbsoluteHandOverArguments(const std::vector<std::string
     return result;
 }
 
-std::string EncodeHandOverMessage(std::string_view text) {
+std::string encodeHandOverMessage(std::string_view text) {
     const size_t nul = text.find('\0');
     if (nul != std::string_view::npos) text = text.substr(0, nul);
     if (text.size() + 1 > kMaxHandOverDataSize) text = text.substr(0, kMaxHandOverDataSize - 1);
     std::string message;
-    PutUint32(message, kHandOverDataTag);
+    putUint32(message, kHandOverDataTag);
     if (text.empty()) {
-        PutUint32(message, 0);
+        putUint32(message, 0);
         return message;
     }
-    PutUint32(message, static_cast<uint32_t>(text.size() + 1));
+    putUint32(message, static_cast<uint32_t>(text.size() + 1));
     message.append(text);
     message.push_back('\0');
     return message;
@@ -76,7 +76,7 @@ HandOverDecoder::State HandOverDecoder::Feed(std::string_view bytes) {
         if (buffer_.size() < kHandOverHeaderSize) return state_;
         // The tag is not looked at: the receiver takes any message on its socket as a
         // hand-over.
-        dataSize_ = GetUint32(std::string_view(buffer_).substr(4, 4));
+        dataSize_ = getUint32(std::string_view(buffer_).substr(4, 4));
         std::string().swap(buffer_);
         if (dataSize_ > kMaxHandOverDataSize) return state_ = State::Invalid;
         haveHeader_ = true;
@@ -90,7 +90,7 @@ HandOverDecoder::State HandOverDecoder::Feed(std::string_view bytes) {
     return state_ = State::Complete;
 }
 
-std::vector<std::string> HandOverNames(std::string_view text) {
+std::vector<std::string> handOverNames(std::string_view text) {
     std::vector<std::string> names;
     for (;;) {
         const size_t semicolon = text.find(';');
@@ -102,9 +102,9 @@ std::vector<std::string> HandOverNames(std::string_view text) {
 }
 
 std::vector<std::string>
-HandOverFilesToOpen(std::string_view text, const std::function<bool(const std::string&)>& isFile) {
+handOverFilesToOpen(std::string_view text, const std::function<bool(const std::string&)>& isFile) {
     std::vector<std::string> files;
-    for (auto& name : HandOverNames(text)) {
+    for (auto& name : handOverNames(text)) {
         if (isFile && isFile(name)) files.push_back(std::move(name));
     }
     return files;

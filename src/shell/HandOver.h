@@ -24,15 +24,15 @@ inline constexpr size_t kHandOverHeaderSize = 8;
 inline constexpr uint32_t kMaxHandOverDataSize = 1u << 20;
 
 // Every argument followed by ";".
-std::string BuildHandOverText(const std::vector<std::string>& arguments);
+std::string buildHandOverText(const std::vector<std::string>& arguments);
 
 // The arguments with every non-empty name that is not absolute joined to `currentFolder`
 // (an absolute native folder) and normalised ("." and ".." resolved by their text).
-std::vector<std::string> AbsoluteHandOverArguments(const std::vector<std::string>& arguments,
+std::vector<std::string> absoluteHandOverArguments(const std::vector<std::string>& arguments,
                                                    const std::string& currentFolder);
 
 // The message bytes for a text. A text holding a NUL is cut there, as the receiver would.
-std::string EncodeHandOverMessage(std::string_view text);
+std::string encodeHandOverMessage(std::string_view text);
 
 // Collects the bytes of one message as they arrive.
 class HandOverDecoder {
@@ -57,11 +57,11 @@ private:
 
 // The names of a received text, in order: the text before each ";" until there is no further
 // ";" or a ";" begins the rest (an empty name). Text after the last ";" is ignored.
-std::vector<std::string> HandOverNames(std::string_view text);
+std::vector<std::string> handOverNames(std::string_view text);
 
 // The names of a received text that name existing files (`isFile`), in order; every other
 // name (an option, a folder, a missing file) is skipped silently.
-std::vector<std::string> HandOverFilesToOpen(std::string_view text,
+std::vector<std::string> handOverFilesToOpen(std::string_view text,
                                              const std::function<bool(const std::string&)>& isFile);
 
 } // namespace korva

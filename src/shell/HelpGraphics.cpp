@@ -21,7 +21,7 @@ bool EndsWith(const std::string& upper, std::string_view suffix) {
 
 } // namespace
 
-std::vector<THelpGraphic> ParseHelpGraphicsList(std::string_view text) {
+std::vector<THelpGraphic> parseHelpGraphicsList(std::string_view text) {
     std::vector<THelpGraphic> list;
     for (const std::string& entryLine : platform::splitLines(text, {.lfOnly = true})) {
         if (list.size() == kMaxHelpGraphics) break;
@@ -42,7 +42,7 @@ std::vector<THelpGraphic> ParseHelpGraphicsList(std::string_view text) {
     return list;
 }
 
-std::vector<THelpGraphic> ReadHelpGraphicsList(std::string* problem) {
+std::vector<THelpGraphic> readHelpGraphicsList(std::string* problem) {
     const std::string path = platform::findProgramFile("HELPGRFS.LST");
     if (path.empty()) return {};
     std::string text;
@@ -55,10 +55,10 @@ std::vector<THelpGraphic> ReadHelpGraphicsList(std::string* problem) {
         }
         return {};
     }
-    return ParseHelpGraphicsList(text);
+    return parseHelpGraphicsList(text);
 }
 
-GraphicKind GraphicKindOf(std::string_view fileName) {
+GraphicKind graphicKindOf(std::string_view fileName) {
     const std::string upper = ToUpper(fileName);
     // The listed kinds are found anywhere in the name; our own formats by the name's end.
     if (upper.find(".BMP") != std::string::npos) return GraphicKind::Bitmap;
@@ -71,24 +71,24 @@ GraphicKind GraphicKindOf(std::string_view fileName) {
     return GraphicKind::Unsupported;
 }
 
-double HelpGraphicScale(int32_t step) {
+double helpGraphicScale(int32_t step) {
     return std::exp(static_cast<double>(step) / 10.0);
 }
 
-int32_t ScaledExtent(int32_t extent, int32_t step) {
+int32_t scaledExtent(int32_t extent, int32_t step) {
     return static_cast<int32_t>(
-        std::nearbyint(static_cast<double>(extent) * HelpGraphicScale(step)));
+        std::nearbyint(static_cast<double>(extent) * helpGraphicScale(step)));
 }
 
 int32_t FitZoomStep(int32_t height, int32_t width, int32_t boxHeight, int32_t boxWidth) {
     for (int32_t step = kMaxZoomStep; step >= kMinZoomStep; --step) {
-        if (ScaledExtent(height, step) < boxHeight && ScaledExtent(width, step) < boxWidth)
+        if (scaledExtent(height, step) < boxHeight && scaledExtent(width, step) < boxWidth)
             return step;
     }
     return kMinZoomStep;
 }
 
-THelpGraphicPrint HelpGraphicPrintLayout(int32_t width, int32_t height) {
+THelpGraphicPrint helpGraphicPrintLayout(int32_t width, int32_t height) {
     THelpGraphicPrint print;
     print.landscape = width >= height;
     print.areaWidth = print.landscape ? 95 : 70;

@@ -22,11 +22,11 @@ struct THelpGraphic {
 // The entries of the list file's text: blank lines skipped; the part before the first ";"
 // (trimmed, cut to 12 characters) names the file and the rest (trimmed) is the caption; a line
 // without ";" gives no file name and the whole line as caption. At most 255 entries.
-std::vector<THelpGraphic> ParseHelpGraphicsList(std::string_view text);
+std::vector<THelpGraphic> parseHelpGraphicsList(std::string_view text);
 // Reads "HELPGRFS.LST" of the program folder; empty when there is none. A list that is there
 // but cannot be read (too large, not a file) gives an empty list and, in `problem`, the
 // message that says so.
-std::vector<THelpGraphic> ReadHelpGraphicsList(std::string* problem = nullptr);
+std::vector<THelpGraphic> readHelpGraphicsList(std::string* problem = nullptr);
 // The largest list file read.
 inline constexpr uint64_t kMaxHelpGraphicsListBytes = 1 << 20;
 
@@ -34,11 +34,11 @@ inline constexpr uint64_t kMaxHelpGraphicsListBytes = 1 << 20;
 // metafile, and besides those the picture formats the program ships its own graphics in
 // (".PNG", ".SVG", ".JPG", ".JPEG", ".GIF").
 enum class GraphicKind { Unsupported, Bitmap, Metafile, Picture, Svg };
-GraphicKind GraphicKindOf(std::string_view fileName);
+GraphicKind graphicKindOf(std::string_view fileName);
 
-double HelpGraphicScale(int32_t step);
+double helpGraphicScale(int32_t step);
 // Rounds halves to even, as the viewer's layout does.
-int32_t ScaledExtent(int32_t extent, int32_t step);
+int32_t scaledExtent(int32_t extent, int32_t step);
 // The largest step from 20 down to -20 at which the graphic is smaller than the box in both
 // directions; -20 when none is.
 int32_t FitZoomStep(int32_t height, int32_t width, int32_t boxHeight, int32_t boxWidth);
@@ -50,6 +50,6 @@ struct THelpGraphicPrint {
     int32_t printWidth = 0, printHeight = 0; // tenths of an inch
     int32_t left = 0, top = 0;               // hundredths of an inch
 };
-THelpGraphicPrint HelpGraphicPrintLayout(int32_t width, int32_t height);
+THelpGraphicPrint helpGraphicPrintLayout(int32_t width, int32_t height);
 
 } // namespace korva

@@ -23,7 +23,7 @@ std::string gMemInfoPath;
 constexpr uint64_t kMaxKiB = UINT64_MAX / 1024;
 
 // The kB figure of one "Name:   1234 kB" line, or nothing when it is not one.
-std::optional<uint64_t> LineKiB(std::string_view line) {
+std::optional<uint64_t> lineKiB(std::string_view line) {
     size_t pos = line.find(':');
     if (pos == std::string_view::npos) return std::nullopt;
     ++pos;
@@ -40,7 +40,7 @@ std::optional<uint64_t> LineKiB(std::string_view line) {
 
 } // namespace
 
-std::optional<MemoryStatus> ParseMemInfo(std::string_view text) {
+std::optional<MemoryStatus> parseMemInfo(std::string_view text) {
     std::optional<uint64_t> available, memFree, buffers, cached, swapFree;
     while (!text.empty()) {
         const size_t end = text.find('\n');
@@ -48,15 +48,15 @@ std::optional<MemoryStatus> ParseMemInfo(std::string_view text) {
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         const std::string_view name = line.substr(0, line.find(':'));
         if (name == "MemAvailable") {
-            available = LineKiB(line);
+            available = lineKiB(line);
         } else if (name == "MemFree") {
-            memFree = LineKiB(line);
+            memFree = lineKiB(line);
         } else if (name == "Buffers") {
-            buffers = LineKiB(line);
+            buffers = lineKiB(line);
         } else if (name == "Cached") {
-            cached = LineKiB(line);
+            cached = lineKiB(line);
         } else if (name == "SwapFree") {
-            swapFree = LineKiB(line);
+            swapFree = lineKiB(line);
         }
     }
     uint64_t physicalKiB = 0;
@@ -75,7 +75,7 @@ std::optional<MemoryStatus> ParseMemInfo(std::string_view text) {
     return status;
 }
 
-std::optional<MemoryStatus> ReadMemoryStatus() {
+std::optional<MemoryStatus> readMemoryStatus() {
     // /proc/meminfo is a few kilobytes; anything larger is not it.
     std::string text;
     if (!platform::fileSystem().readFile(platform::NativePath(gMemInfoPath.empty()
@@ -83,14 +83,14 @@ std::optional<MemoryStatus> ReadMemoryStatus() {
                                                                   : gMemInfoPath),
                                          1 << 20, text))
         return std::nullopt;
-    return ParseMemInfo(text);
+    return parseMemInfo(text);
 }
 
-void SetMemInfoPathForTests(std::string path) {
+void setMemInfoPathForTests(std::string path) {
     gMemInfoPath = std::move(path);
 }
 
-bool HasEnoughMemory(const MemoryStatus& status) {
+bool hasEnoughMemory(const MemoryStatus& status) {
     if (status.availablePhysical < kMinAvailablePhysicalMemory) return false;
     // Compared without adding, so that huge figures cannot wrap.
     if (status.availablePhysical >= kMinAvailableCombinedMemory) return true;
@@ -98,8 +98,8 @@ bool HasEnoughMemory(const MemoryStatus& status) {
 }
 
 bool CheckAvailableMemory(platform::UiServices& ui) {
-    const auto status = ReadMemoryStatus();
-    if (!status || HasEnoughMemory(*status)) return true;
+    const auto status = readMemoryStatus();
+    if (!status || hasEnoughMemory(*status)) return true;
     ui.messageBox(platform::MessageKind::Error, kNotEnoughMemoryMessage, "", platform::buttons::OK);
     return false;
 }

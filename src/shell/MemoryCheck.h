@@ -26,18 +26,18 @@ struct MemoryStatus {
 };
 
 // The figures of a meminfo text; nothing when it names no physical figure.
-std::optional<MemoryStatus> ParseMemInfo(std::string_view text);
+std::optional<MemoryStatus> parseMemInfo(std::string_view text);
 
 // The figures of the memory summary file; nothing when it cannot be read or understood.
-std::optional<MemoryStatus> ReadMemoryStatus();
+std::optional<MemoryStatus> readMemoryStatus();
 
 // The file ReadMemoryStatus reads ("/proc/meminfo"); tests point it elsewhere, an empty text
 // goes back to the real one.
-void SetMemInfoPathForTests(std::string path);
+void setMemInfoPathForTests(std::string path);
 
 // True unless physical memory is below 15 MiB or physical and paging memory together below
 // 30 MiB.
-bool HasEnoughMemory(const MemoryStatus& status);
+bool hasEnoughMemory(const MemoryStatus& status);
 
 // Reads the memory status; when it is too low shows the refusal as an error box with an OK
 // button and returns false (the caller then ends the process with exit code 0). Figures that

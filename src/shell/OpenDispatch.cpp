@@ -14,12 +14,12 @@ namespace korva {
 namespace {
 
 std::string Quoted(std::string_view name) {
-    return "\"" + ShownFileName(name) + "\"";
+    return "\"" + shownFileName(name) + "\"";
 }
 
 } // namespace
 
-std::string FileExtension(std::string_view name) {
+std::string fileExtension(std::string_view name) {
     const size_t slash = name.find_last_of("/\\");
     const size_t dot = name.rfind('.');
     if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) {
@@ -29,8 +29,8 @@ std::string FileExtension(std::string_view name) {
         platform::trimmedView(name.substr(dot), platform::kBlanksTabsAndLineEnds));
 }
 
-TOpenKind OpenKindOf(std::string_view name) {
-    const std::string extension = FileExtension(name);
+TOpenKind openKindOf(std::string_view name) {
+    const std::string extension = fileExtension(name);
     if (extension == ".KSF") return TOpenKind::System;
     if (extension == ".K4E" || extension == ".K4X" || extension == ".K4M" || extension == ".K4C" ||
         extension == ".KEF" || extension == ".KSV4") {
@@ -40,13 +40,13 @@ TOpenKind OpenKindOf(std::string_view name) {
     return TOpenKind::Skipped;
 }
 
-std::string OpenFilesRefusal(const std::vector<std::string>& names, bool otherWindowActive,
+std::string openFilesRefusal(const std::vector<std::string>& names, bool otherWindowActive,
                              bool firstShowOver) {
     if (otherWindowActive && firstShowOver) return kOnlyFromMainDisplayMessage;
     int32_t systems = 0;
     int32_t others = 0;
     for (const auto& name : names) {
-        if (OpenKindOf(name) == TOpenKind::System) {
+        if (openKindOf(name) == TOpenKind::System) {
             ++systems;
         } else {
             ++others;
@@ -61,7 +61,7 @@ std::string OpenFilesRefusal(const std::vector<std::string>& names, bool otherWi
     return message;
 }
 
-std::string ShownFileName(std::string_view name) {
+std::string shownFileName(std::string_view name) {
     std::string shown = platform::pathText(name);
     for (size_t at = shown.find("%20"); at != std::string::npos; at = shown.find("%20", at)) {
         shown.replace(at, 3, " ");
@@ -70,11 +70,11 @@ std::string ShownFileName(std::string_view name) {
     return shown;
 }
 
-std::string AlreadyOpenMessage(std::string_view name) {
+std::string alreadyOpenMessage(std::string_view name) {
     return "File <<" + platform::pathText(name) + ">> is already open.";
 }
 
-std::string OpenResultMessage(int32_t result, std::string_view name, std::string_view reason) {
+std::string openResultMessage(int32_t result, std::string_view name, std::string_view reason) {
     const std::string why = reason.empty() ? std::string() : "\r\r" + std::string(reason);
     switch (result) {
     case 1:
@@ -96,23 +96,23 @@ std::string OpenResultMessage(int32_t result, std::string_view name, std::string
     }
 }
 
-std::string RefusedTypeMessage(std::string_view name) {
+std::string refusedTypeMessage(std::string_view name) {
     return "File " + Quoted(name) +
            " could not be opened !\rKORVA cannot open files of the type \".K4s\".";
 }
 
-std::string ReadOnlyWarning(std::string_view elementName) {
+std::string readOnlyWarning(std::string_view elementName) {
     return "You have opened a read-only file!  [" + std::string(elementName) +
            "]\r\rYou can make changes to this element, but you\rwill have to save it as a "
            "different file.";
 }
 
-std::string UnreadNotesQuestion(std::string_view elementName) {
+std::string unreadNotesQuestion(std::string_view elementName) {
     return "Element:  " + std::string(elementName) +
            "\r\rThis element includes important notes - view them now?";
 }
 
-bool SameElementFile(std::string_view a, std::string_view b) {
+bool sameElementFile(std::string_view a, std::string_view b) {
     const std::string first(platform::trimmedView(a, platform::kBlanksTabsAndLineEnds));
     const std::string second(platform::trimmedView(b, platform::kBlanksTabsAndLineEnds));
     return !first.empty() && !second.empty() &&
@@ -120,21 +120,21 @@ bool SameElementFile(std::string_view a, std::string_view b) {
                                            platform::NativePath(second));
 }
 
-int32_t OpenElementWithFileName(std::string_view name) {
+int32_t openElementWithFileName(std::string_view name) {
     for (int32_t index = 0; index < gElementCount; ++index) {
         const TElement* element = gElements[static_cast<size_t>(index)].get();
-        if (element != nullptr && SameElementFile(element->fileName.bytes(), name)) return index;
+        if (element != nullptr && sameElementFile(element->fileName.bytes(), name)) return index;
     }
     return -1;
 }
 
-int32_t ExpansionAfterOpen(int32_t setting) {
+int32_t expansionAfterOpen(int32_t setting) {
     if (setting == 2) return 1;
     if (setting == 1) return 0;
     return -1;
 }
 
-std::vector<std::string> SortedFileNames(std::vector<std::string> names) {
+std::vector<std::string> sortedFileNames(std::vector<std::string> names) {
     std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
         return platform::toUpperCp1252(platform::utf8ToCp1252(a)) <
                platform::toUpperCp1252(platform::utf8ToCp1252(b));

@@ -20,8 +20,8 @@ enum class TOpenKind {
 
 // The extension of the name's last part, from its last ".", trimmed and upper-cased; empty
 // without one.
-std::string FileExtension(std::string_view name);
-TOpenKind OpenKindOf(std::string_view name);
+std::string fileExtension(std::string_view name);
+TOpenKind openKindOf(std::string_view name);
 
 // The result code for a file that is already open.
 inline constexpr int32_t kOpenAlreadyOpen = -1;
@@ -39,40 +39,40 @@ inline constexpr const char* kEmptySystemMessage = "This system does not have an
 // The message that refuses the whole choice, empty when it may be opened: another window of
 // the program is active (once the main window was first shown), or more than one system file,
 // or a system file together with other files (both of the last two joined by an empty line).
-std::string OpenFilesRefusal(const std::vector<std::string>& names, bool otherWindowActive,
+std::string openFilesRefusal(const std::vector<std::string>& names, bool otherWindowActive,
                              bool firstShowOver);
 
 // The name as the messages show it: every "%20" a blank, in Windows-1252.
-std::string ShownFileName(std::string_view name);
+std::string shownFileName(std::string_view name);
 
 // "File <<name>> is already open."
-std::string AlreadyOpenMessage(std::string_view name);
+std::string alreadyOpenMessage(std::string_view name);
 // The message for a result of opening an element (codes 1 to 5); empty for the results that
 // show nothing more (0, -1, 6 and above: the reader or the user has already spoken). For a
 // file that could not be opened or is not an element file (1, 2) `reason`, the reader's
 // account of what is wrong with it, follows on its own lines when there is one.
-std::string OpenResultMessage(int32_t result, std::string_view name,
+std::string openResultMessage(int32_t result, std::string_view name,
                               std::string_view reason = {});
 // The message for a ".K4s" file.
-std::string RefusedTypeMessage(std::string_view name);
+std::string refusedTypeMessage(std::string_view name);
 
 // The read-only warning and the unread-notes question (element names are Windows-1252).
-std::string ReadOnlyWarning(std::string_view elementName);
-std::string UnreadNotesQuestion(std::string_view elementName);
+std::string readOnlyWarning(std::string_view elementName);
+std::string unreadNotesQuestion(std::string_view elementName);
 
 // True when the two names, trimmed, name the same file: they are equal, or both name existing
 // files that are one and the same (a link, another spelling of the folder). Names that differ
 // only in letter case are different files here.
-bool SameElementFile(std::string_view a, std::string_view b);
+bool sameElementFile(std::string_view a, std::string_view b);
 
 // Index of the open element whose file name is `name` (SameElementFile), -1 when none.
-int32_t OpenElementWithFileName(std::string_view name);
+int32_t openElementWithFileName(std::string_view name);
 
 // An expansion setting (expandElements, expandSystems): 2 expanded, 1 collapsed, anything else
 // as stored in the file. Returns the expanded state to give the element, or -1 to keep it.
-int32_t ExpansionAfterOpen(int32_t setting);
+int32_t expansionAfterOpen(int32_t setting);
 
 // The names sorted alphabetically without regard to case.
-std::vector<std::string> SortedFileNames(std::vector<std::string> names);
+std::vector<std::string> sortedFileNames(std::vector<std::string> names);
 
 } // namespace korva

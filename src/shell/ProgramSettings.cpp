@@ -17,7 +17,7 @@ namespace {
 constexpr std::string_view kUserKeyTemplate = "\\Software\\NORVEX\\KORVA\\Version 4";
 constexpr std::string_view kUserIdMarker = "#USERID";
 
-std::string ReplaceEvery(std::string_view text, std::string_view word, std::string_view by) {
+std::string replaceEvery(std::string_view text, std::string_view word, std::string_view by) {
     std::string out;
     size_t pos = 0;
     for (size_t hit; (hit = text.find(word, pos)) != std::string_view::npos;
@@ -29,7 +29,7 @@ std::string ReplaceEvery(std::string_view text, std::string_view word, std::stri
     return out;
 }
 
-std::string HexText(int32_t value) {
+std::string hexText(int32_t value) {
     static const char digits[] = "0123456789ABCDEF";
     std::string text = "$";
     for (int shift = 28; shift >= 0; shift -= 4) {
@@ -45,10 +45,10 @@ void ReadString(const platform::IniFile& ini, std::string_view section, std::str
 
 // A Boolean as the profile functions read it: a number, true when not 0; a value that is not
 // a number leaves the setting.
-void ReadBoolean(const platform::IniFile& ini, std::string_view section, std::string_view key,
+void readBoolean(const platform::IniFile& ini, std::string_view section, std::string_view key,
                  bool& value) {
     if (!ini.hasKey(section, key)) return;
-    if (auto n = ParseIntegerText(ini.readString(section, key, ""))) value = *n != 0;
+    if (auto n = parseIntegerText(ini.readString(section, key, ""))) value = *n != 0;
 }
 
 // An integer within [min, max]; a value that is not a number leaves the setting, one outside
@@ -58,7 +58,7 @@ void ReadInteger(const platform::IniFile& ini, std::string_view section, std::st
                  T& value, int64_t min, int64_t max, const SettingsLog& log) {
     if (!ini.hasKey(section, key)) return;
     const std::string text = ini.readString(section, key, "");
-    const auto n = ParseIntegerText(text);
+    const auto n = parseIntegerText(text);
     if (!n) return;
     if (*n < min || *n > max) {
         if (log) {
@@ -78,11 +78,11 @@ constexpr int64_t kIntMax = INT32_MAX;
 
 // ---- Locations ---------------------------------------------------------------------------------
 
-std::string UserSettingsKey(std::string_view programId) {
-    return ReplaceEvery(kUserKeyTemplate, kDefaultProgramId, programId);
+std::string userSettingsKey(std::string_view programId) {
+    return replaceEvery(kUserKeyTemplate, kDefaultProgramId, programId);
 }
 
-std::string MachineSettingsKey(std::string_view programId) {
+std::string machineSettingsKey(std::string_view programId) {
     return "\\Software\\NORVEX\\" + std::string(programId);
 }
 
@@ -91,15 +91,15 @@ std::string IniFileName(std::string_view programId) {
            ".ini";
 }
 
-std::string IniFilePath(std::string_view programId) {
+std::string iniFilePath(std::string_view programId) {
     const std::string name = IniFileName(programId);
     std::string found = platform::findProgramFile(name);
     return found.empty() ? platform::programFolder() + name : found;
 }
 
-std::optional<std::string> ReadMachineInitialPath(std::string_view programId) {
+std::optional<std::string> readMachineInitialPath(std::string_view programId) {
     auto path = platform::registry().readString(platform::Hive::LocalMachine,
-                                                MachineSettingsKey(programId), "initialPath");
+                                                machineSettingsKey(programId), "initialPath");
     if (!path) return std::nullopt;
     const size_t marker = path->find(kUserIdMarker);
     if (marker != std::string::npos) path->erase(marker, kUserIdMarker.size());
@@ -108,7 +108,7 @@ std::optional<std::string> ReadMachineInitialPath(std::string_view programId) {
 
 // ---- Per-user values -------------------------------------------------------------------------
 
-void RegisterUserSettings(TRegVariables& store, const ReportOptionDefaults& reportDefaults) {
+void registerUserSettings(TRegVariables& store, const ReportOptionDefaults& reportDefaults) {
     store.AddBoolean(orgColors, "orgColors", "T");
     store.AddString(customColors, "customColors", "");
     store.AddString(VeltrumPath, "VeltrumPath", "");
@@ -138,14 +138,14 @@ void RegisterUserSettings(TRegVariables& store, const ReportOptionDefaults& repo
     store.AddBoolean(useAdvancedWeighting, "useAdvancedWeighting", "F");
     store.AddBoolean(passiveSpellChecking, "passiveSpellChecking", "T");
     store.AddVariable(&reportArrowStyle, 's', "reportArrowStyle", "T");
-    store.AddInteger(lowColor, "lowColor", HexText(0x0033C033));
-    store.AddInteger(medColor, "medColor", HexText(0x0000FFFF));
-    store.AddInteger(hiColor, "hiColor ", HexText(0x000000FF)); // the stored name ends in a blank
-    store.AddInteger(FLoColor, "FLoColor", HexText(0));
-    store.AddInteger(FMedColor, "FMedColor", HexText(0));
-    store.AddInteger(FHiColor, "FHiColor", HexText(0));
-    store.AddInteger(catColor, "catColor", HexText(0x00D0B8A0));
-    store.AddInteger(FCatColor, "FCatColor", HexText(0));
+    store.AddInteger(lowColor, "lowColor", hexText(0x0033C033));
+    store.AddInteger(medColor, "medColor", hexText(0x0000FFFF));
+    store.AddInteger(hiColor, "hiColor ", hexText(0x000000FF)); // the stored name ends in a blank
+    store.AddInteger(FLoColor, "FLoColor", hexText(0));
+    store.AddInteger(FMedColor, "FMedColor", hexText(0));
+    store.AddInteger(FHiColor, "FHiColor", hexText(0));
+    store.AddInteger(catColor, "catColor", hexText(0x00D0B8A0));
+    store.AddInteger(FCatColor, "FCatColor", hexText(0));
     store.AddString(suppressedWarnings, "suppressedWarnings", std::string(kSavedWarningCount, '-'));
     store.AddString(defOverviewOpts, "defOverviewOpts", reportDefaults.overview);
     store.AddString(defDetailedOpts, "defDetailedOpts", reportDefaults.detailed);
@@ -157,7 +157,7 @@ void RegisterUserSettings(TRegVariables& store, const ReportOptionDefaults& repo
     }
 }
 
-void RegisterAdditionalFilterSettings(TRegVariables& store) {
+void registerAdditionalFilterSettings(TRegVariables& store) {
     const int32_t count = std::clamp(addlFilterCount, 0, kMaxAdditionalFilters);
     defAddlFilterStr.assign(static_cast<size_t>(count), std::string());
     for (int32_t k = 0; k < count; ++k) {
@@ -168,64 +168,64 @@ void RegisterAdditionalFilterSettings(TRegVariables& store) {
 
 // ---- INI file ----------------------------------------------------------------------------------
 
-void ReadSettingsSection(const platform::IniFile& ini, const SettingsLog& log) {
+void readSettingsSection(const platform::IniFile& ini, const SettingsLog& log) {
     constexpr std::string_view s = "Settings";
     if (ini.hasKey(s, "InitialDir")) {
         initialPath = platform::toNativePath(ini.readString(s, "InitialDir", initialPath));
     }
     ReadInteger(ini, s, "addlFilterCount", addlFilterCount, 0, kMaxAdditionalFilters, log);
-    ReadBoolean(ini, s, "classifiedProcessing", classifiedProcessing);
-    ReadBoolean(ini, s, "sequentialProcessIds", sequentialProcessIds);
-    ReadBoolean(ini, s, "sequentialRiskIds", sequentialRiskIds);
+    readBoolean(ini, s, "classifiedProcessing", classifiedProcessing);
+    readBoolean(ini, s, "sequentialProcessIds", sequentialProcessIds);
+    readBoolean(ini, s, "sequentialRiskIds", sequentialRiskIds);
     ReadInteger(ini, s, "firstQuestionNum", firstQuestionNum, kIntMin, kIntMax, log);
-    ReadBoolean(ini, s, "suppressRiskPrefix", suppressRiskPrefix);
-    ReadBoolean(ini, s, "syncProblemIDs", syncProblemIDs);
-    ReadBoolean(ini, s, "inclDeprecatedXMLtags", inclDeprecatedXMLtags);
+    readBoolean(ini, s, "suppressRiskPrefix", suppressRiskPrefix);
+    readBoolean(ini, s, "syncProblemIDs", syncProblemIDs);
+    readBoolean(ini, s, "inclDeprecatedXMLtags", inclDeprecatedXMLtags);
     ReadInteger(ini, s, "pptUseMacros", pptUseMacros, 0, 255, log);
     for (const char* file : {"korva4.ppa", "korva4.ppam", "ModifySlides.txt"}) {
         if (platform::findProgramFile(file).empty()) pptUseMacros = 0;
     }
     ReadInteger(ini, s, "printerCloseDelay", printerCloseDelay, 0, kIntMax, log);
-    ReadHiddenSwitchWords(ini);
+    readHiddenSwitchWords(ini);
 }
 
-void ReadVersionInfoSection(const platform::IniFile& ini) {
-    ReadBoolean(ini, "versionInfo", "showTestVersion", showTestVersion);
+void readVersionInfoSection(const platform::IniFile& ini) {
+    readBoolean(ini, "versionInfo", "showTestVersion", showTestVersion);
 }
 
-void ReadReportsSection(const platform::IniFile& ini) {
+void readReportsSection(const platform::IniFile& ini) {
     ReadString(ini, "Reports", "titleroot", titleroot);
 }
 
-void ReadReportCaptionKeys(const platform::IniFile& ini) {
+void readReportCaptionKeys(const platform::IniFile& ini) {
     ReadString(ini, "RiskMatrixReport", "pageCaption", RiskMatrixPageCaption);
     ReadString(ini, "RiskMatrixReport", "altPageCaption", altPageCaption);
-    ReadBoolean(ini, "RiskMatrixReport", "displayIncludeCatIds", displayIncludeCatIds);
+    readBoolean(ini, "RiskMatrixReport", "displayIncludeCatIds", displayIncludeCatIds);
 
     constexpr std::string_view rd = "RiskDetailReport";
     ReadString(ini, rd, "PrintUDFs", PrintUDFs);
     ReadString(ini, rd, "PrintUDSs", PrintUDSs);
-    ReadBoolean(ini, rd, "PrintRiskLevel", PrintRiskLevel);
-    ReadBoolean(ini, rd, "PrintCompliance", PrintCompliance);
+    readBoolean(ini, rd, "PrintRiskLevel", PrintRiskLevel);
+    readBoolean(ini, rd, "PrintCompliance", PrintCompliance);
     ReadInteger(ini, rd, "TwoLineFontSize", TwoLineFontSize, kIntMin, kIntMax, {});
-    ReadBoolean(ini, rd, "IncludeAllActionDates", IncludeAllActionDates);
-    ReadBoolean(ini, rd, "includeActionDesc", includeActionDesc);
-    ReadBoolean(ini, rd, "WaterfallFirst", WaterfallFirst);
-    ReadBoolean(ini, rd, "SyncBurnDowns", SyncBurnDowns);
-    ReadBoolean(ini, rd, "TraditionalWaterfall", TraditionalWaterfall);
+    readBoolean(ini, rd, "IncludeAllActionDates", IncludeAllActionDates);
+    readBoolean(ini, rd, "includeActionDesc", includeActionDesc);
+    readBoolean(ini, rd, "WaterfallFirst", WaterfallFirst);
+    readBoolean(ini, rd, "SyncBurnDowns", SyncBurnDowns);
+    readBoolean(ini, rd, "TraditionalWaterfall", TraditionalWaterfall);
     ReadString(ini, rd, "pageCaption", RiskDetailPageCaption);
 
     ReadString(ini, "SummaryReport", "pageCaption", SummaryPageCaption);
     ReadString(ini, "OverviewReport", "pageCaption", OverviewPageCaption);
 }
 
-void ReadRiskFilesSection(const platform::IniFile& ini) {
+void readRiskFilesSection(const platform::IniFile& ini) {
     ReadString(ini, "RiskFiles", "impactHelp", impactHelp);
     ReadString(ini, "RiskFiles", "probabilityHelp", likelihoodHelp);
     ReadString(ini, "RiskFiles", "likelihoodHelp", likelihoodHelp);
 }
 
-void ReadLabelsSection(const platform::IniFile& ini) {
+void readLabelsSection(const platform::IniFile& ini) {
     constexpr std::string_view l = "Labels";
     if (!ini.hasSection(l)) return;
     struct Label {
@@ -284,19 +284,19 @@ void ReadLabelsSection(const platform::IniFile& ini) {
     }
 }
 
-void ClearRepeatedSecondLabels() {
+void clearRepeatedSecondLabels() {
     if (process_risk2 == process_risk) process_risk2.clear();
     if (product_risk2 == product_risk) product_risk2.clear();
     if (problem2 == problem) problem2.clear();
 }
 
-void ReadInstallationSettings(const platform::IniFile& ini, const SettingsLog& log) {
-    ReadSettingsSection(ini, log);
-    ReadVersionInfoSection(ini);
-    ReadReportsSection(ini);
-    ReadReportCaptionKeys(ini);
-    ReadRiskFilesSection(ini);
-    ReadLabelsSection(ini);
+void readInstallationSettings(const platform::IniFile& ini, const SettingsLog& log) {
+    readSettingsSection(ini, log);
+    readVersionInfoSection(ini);
+    readReportsSection(ini);
+    readReportCaptionKeys(ini);
+    readRiskFilesSection(ini);
+    readLabelsSection(ini);
 }
 
 // ---- Risk levels ----------------------------------------------------------------------------

@@ -19,18 +19,18 @@ namespace korva {
 
 // The per-user key: "\Software\NORVEX\KORVA\Version 4" with every "KORVA" replaced by the
 // identifier.
-std::string UserSettingsKey(std::string_view programId);
+std::string userSettingsKey(std::string_view programId);
 // The machine-wide key "\Software\NORVEX\" + identifier, which may hold initialPath.
-std::string MachineSettingsKey(std::string_view programId);
+std::string machineSettingsKey(std::string_view programId);
 // The INI file's name: identifier + ".ini", "korva4.ini" for the identifier "KORVA".
 std::string IniFileName(std::string_view programId);
 // The INI file in the program folder (found whatever the case of its name; the path it would
 // have when it does not exist).
-std::string IniFilePath(std::string_view programId);
+std::string iniFilePath(std::string_view programId);
 
 // The machine-wide initialPath, with the first "#USERID" marker removed (no user identifier
 // fills it); nothing when the key or the value is missing or not a text.
-std::optional<std::string> ReadMachineInitialPath(std::string_view programId);
+std::optional<std::string> readMachineInitialPath(std::string_view programId);
 
 // ---- Per-user values (registry) ----
 
@@ -48,14 +48,14 @@ struct ReportOptionDefaults {
 // default. The default of initialPath is its value at the time of the call. Values with a
 // fixed range (activeImpactFactor 1..5, numDisplayColumns 1..3, expandSystems and
 // expandElements 0..2) fall back to their defaults when a stored value lies outside it.
-void RegisterUserSettings(TRegVariables& store, const ReportOptionDefaults& reportDefaults = {});
+void registerUserSettings(TRegVariables& store, const ReportOptionDefaults& reportDefaults = {});
 
 // The most additional filters the INI file may ask for.
 inline constexpr int32_t kMaxAdditionalFilters = 255;
 
 // Sizes defAddlFilterStr to addlFilterCount and registers defAddlFilterStr0.. in the second
 // store. The strings must not be resized while the store holds them.
-void RegisterAdditionalFilterSettings(TRegVariables& store);
+void registerAdditionalFilterSettings(TRegVariables& store);
 
 // ---- The installation's INI file ----
 // Each reader takes the current value of a setting as the default of its key, so a missing
@@ -67,23 +67,23 @@ void RegisterAdditionalFilterSettings(TRegVariables& store);
 // inclDeprecatedXMLtags, pptUseMacros, printerCloseDelay, and the hidden switch words.
 // pptUseMacros is set back to 0 when "korva4.ppa", "korva4.ppam" or "ModifySlides.txt" is
 // missing from the program folder.
-void ReadSettingsSection(const platform::IniFile& ini, const SettingsLog& log = {});
+void readSettingsSection(const platform::IniFile& ini, const SettingsLog& log = {});
 // [versionInfo] showTestVersion.
-void ReadVersionInfoSection(const platform::IniFile& ini);
+void readVersionInfoSection(const platform::IniFile& ini);
 // [Reports] titleroot.
-void ReadReportsSection(const platform::IniFile& ini);
+void readReportsSection(const platform::IniFile& ini);
 // The caption keys and options of [RiskMatrixReport], [RiskDetailReport], [SummaryReport] and
 // [OverviewReport].
-void ReadReportCaptionKeys(const platform::IniFile& ini);
+void readReportCaptionKeys(const platform::IniFile& ini);
 // [RiskFiles]: impactHelp, then probabilityHelp and likelihoodHelp into likelihoodHelp (the
 // latter read last).
-void ReadRiskFilesSection(const platform::IniFile& ini);
+void readRiskFilesSection(const platform::IniFile& ini);
 // [Labels]: the texts of the user interface. When the section exists, a missing
 // LowRiskAbrv, MedRiskAbrv, HighRiskAbrv or MaxRiskAbrv takes the matching ...RiskText value.
-void ReadLabelsSection(const platform::IniFile& ini);
+void readLabelsSection(const platform::IniFile& ini);
 // Clears process_risk2, product_risk2 and problem2 where they equal process_risk,
 // product_risk and problem.
-void ClearRepeatedSecondLabels();
+void clearRepeatedSecondLabels();
 
 // [RiskLevels]: matrix1 .. matrix5, five numbers 0 .. 255 each (any character that is not a
 // digit separates them). Only a complete and correct section replaces gRiskLevelMatrix;
@@ -95,6 +95,6 @@ bool ReadRiskLevels(const platform::IniFile& ini);
 // The readers above, from [Settings] to [Labels], in the main window's order, for an INI file
 // that exists. The report option sections and [RiskLevels] have their own readers in the main
 // window; ClearRepeatedSecondLabels is not included, as it runs also without an INI file.
-void ReadInstallationSettings(const platform::IniFile& ini, const SettingsLog& log = {});
+void readInstallationSettings(const platform::IniFile& ini, const SettingsLog& log = {});
 
 } // namespace korva

@@ -17,26 +17,26 @@ namespace korva {
 
 namespace {
 
-const TRiskType* GroupOf(const TElement& element, int32_t group) {
+const TRiskType* groupOf(const TElement& element, int32_t group) {
     if (group < 0 || group >= kGroupCount) return nullptr;
     return &element.riskTypes[static_cast<size_t>(group)];
 }
 
-int32_t CategoryTotal(const TRiskType& group) {
+int32_t categoryTotal(const TRiskType& group) {
     return std::clamp<int32_t>(group.categoryCount, 0, kMaxCategories);
 }
 
-int32_t ItemTotal(const TRiskType& group) {
+int32_t itemTotal(const TRiskType& group) {
     return std::clamp<int32_t>(group.itemCount, 0, kMaxItems);
 }
 
-const std::string& GroupLabel(int32_t group) {
+const std::string& groupLabel(int32_t group) {
     return group == 2 ? problem : product_risk;
 }
 
 } // namespace
 
-std::string WeightShareText(int32_t weight, int32_t others) {
+std::string weightShareText(int32_t weight, int32_t others) {
     const int64_t total = static_cast<int64_t>(weight) + others;
     if (total == 0) return "out of 0  (  0.0% )";
     char buffer[80];
@@ -48,19 +48,19 @@ std::string WeightShareText(int32_t weight, int32_t others) {
 // ---------------------------------------------------------------------------------------------
 // New product risk or problem
 
-bool GroupItemsFull(const TElement& element, int32_t group) {
-    const TRiskType* g = GroupOf(element, group);
+bool groupItemsFull(const TElement& element, int32_t group) {
+    const TRiskType* g = groupOf(element, group);
     return g == nullptr || g->itemCount >= kMaxItems;
 }
 
-std::string GroupItemsFullMessage(int32_t group) {
+std::string groupItemsFullMessage(int32_t group) {
     return "This group already holds " + std::to_string(kMaxItems) + " items.\r\rNo further " +
-           GroupLabel(group) + " can be added.";
+           groupLabel(group) + " can be added.";
 }
 
-std::string NewItemLabel(const TElement& element, int32_t group) {
+std::string newItemLabel(const TElement& element, int32_t group) {
     const int32_t counterGroup = group == 2 && syncProblemIDs ? 1 : group;
-    const TRiskType* counter = GroupOf(element, counterGroup);
+    const TRiskType* counter = groupOf(element, counterGroup);
     const int64_t next =
         counter != nullptr ? static_cast<int64_t>(counter->itemNumberCounter) + 1 : 1;
     char buffer[32];
@@ -69,25 +69,25 @@ std::string NewItemLabel(const TElement& element, int32_t group) {
     return buffer;
 }
 
-bool ItemNameExists(const TElement& element, int32_t group, std::string_view name) {
-    const TRiskType* g = GroupOf(element, group);
+bool itemNameExists(const TElement& element, int32_t group, std::string_view name) {
+    const TRiskType* g = groupOf(element, group);
     if (g == nullptr) return false;
     const std::string wanted = ToUpper(name);
-    for (int32_t i = 0; i < ItemTotal(*g); ++i) {
+    for (int32_t i = 0; i < itemTotal(*g); ++i) {
         const TItem* item = g->items.Get(i);
         if (item != nullptr && ToUpper(item->name) == wanted) return true;
     }
     return false;
 }
 
-int32_t InsertNewProdRisk(TElement& element, int32_t group, int32_t categoryNumber,
+int32_t insertNewProdRisk(TElement& element, int32_t group, int32_t categoryNumber,
                           const TNewItemInput& input) {
     if (group != 1 && group != 2) return 0;
     TRiskType& g = element.riskTypes[static_cast<size_t>(group)];
-    const int32_t categoryCount = CategoryTotal(g);
+    const int32_t categoryCount = categoryTotal(g);
     if (categoryNumber < 1 || categoryNumber > categoryCount) return 0;
     TCategory* category = g.categories.Get(categoryNumber - 1);
-    if (category == nullptr || GroupItemsFull(element, group)) return 0;
+    if (category == nullptr || groupItemsFull(element, group)) return 0;
 
     std::unique_ptr<TItem> record;
     if (group == 1) {
@@ -133,7 +133,7 @@ int32_t InsertNewProdRisk(TElement& element, int32_t group, int32_t categoryNumb
         running += each->itemCount;
     }
 
-    const int32_t oldCount = ItemTotal(g);
+    const int32_t oldCount = itemTotal(g);
     g.itemCount = static_cast<uint16_t>(oldCount + 1);
     int32_t n = oldCount + 1;
     if (categoryNumber < categoryCount) {
@@ -168,22 +168,22 @@ int32_t InsertNewProdRisk(TElement& element, int32_t group, int32_t categoryNumb
 // ---------------------------------------------------------------------------------------------
 // New category
 
-bool GroupCategoriesFull(const TElement& element, int32_t group) {
-    const TRiskType* g = GroupOf(element, group);
+bool groupCategoriesFull(const TElement& element, int32_t group) {
+    const TRiskType* g = groupOf(element, group);
     return g == nullptr || g->categoryCount >= kMaxCategories;
 }
 
-std::string GroupCategoriesFullMessage(int32_t group) {
+std::string groupCategoriesFullMessage(int32_t group) {
     return "This group already holds " + std::to_string(kMaxCategories) +
-           " categories.\r\rNo further " + GroupLabel(group) + " Category can be added.";
+           " categories.\r\rNo further " + groupLabel(group) + " Category can be added.";
 }
 
-std::string NewCategoryLabel(const TElement& element, int32_t group, int32_t parent) {
-    const TRiskType* g = GroupOf(element, group);
+std::string newCategoryLabel(const TElement& element, int32_t group, int32_t parent) {
+    const TRiskType* g = groupOf(element, group);
     if (g == nullptr) return {};
     if (parent < 0) {
         int32_t number = 1;
-        for (int32_t c = CategoryTotal(*g) - 1; c >= 0; --c) {
+        for (int32_t c = categoryTotal(*g) - 1; c >= 0; --c) {
             const TCategory* each = g->categories.Get(c);
             if (each != nullptr && each->depth == 0) {
                 number = each->idnum + 1;
@@ -200,38 +200,38 @@ std::string NewCategoryLabel(const TElement& element, int32_t group, int32_t par
     return id + "." + std::to_string(p->childCount + p->itemCount + 1);
 }
 
-int32_t NewCategorySiblingWeight(const TElement& element, int32_t group, int32_t parent) {
-    const TRiskType* g = GroupOf(element, group);
+int32_t newCategorySiblingWeight(const TElement& element, int32_t group, int32_t parent) {
+    const TRiskType* g = groupOf(element, group);
     if (g == nullptr) return 0;
     if (parent >= 0) {
         const TCategory* p = g->categories.Get(parent - 1);
         return p != nullptr ? p->totalWeight : 0;
     }
     int32_t sum = 0;
-    for (int32_t c = 0; c < CategoryTotal(*g); ++c) {
+    for (int32_t c = 0; c < categoryTotal(*g); ++c) {
         const TCategory* each = g->categories.Get(c);
         if (each != nullptr && each->depth == 0) sum += each->weight;
     }
     return sum;
 }
 
-bool CategoryNameExists(const TElement& element, int32_t group, std::string_view name) {
-    const TRiskType* g = GroupOf(element, group);
+bool categoryNameExists(const TElement& element, int32_t group, std::string_view name) {
+    const TRiskType* g = groupOf(element, group);
     if (g == nullptr) return false;
     const std::string wanted = ToUpper(name);
-    for (int32_t c = 0; c < CategoryTotal(*g); ++c) {
+    for (int32_t c = 0; c < categoryTotal(*g); ++c) {
         const TCategory* each = g->categories.Get(c);
         if (each != nullptr && ToUpper(each->name) == wanted) return true;
     }
     return false;
 }
 
-TCategory* InsertNewCategory(TElement& element, int32_t group, int32_t parent,
+TCategory* insertNewCategory(TElement& element, int32_t group, int32_t parent,
                              std::string_view name, int32_t weight) {
     if (group != 1 && group != 2) return nullptr;
     TRiskType& g = element.riskTypes[static_cast<size_t>(group)];
-    const int32_t oldCount = CategoryTotal(g);
-    if (GroupCategoriesFull(element, group)) return nullptr;
+    const int32_t oldCount = categoryTotal(g);
+    if (groupCategoriesFull(element, group)) return nullptr;
     TCategory* p = nullptr;
     if (parent >= 0) {
         if (parent < 1 || parent > oldCount) return nullptr;
@@ -293,7 +293,7 @@ TCategory* InsertNewCategory(TElement& element, int32_t group, int32_t parent,
             raise(each->prevIndex);
             for (uint16_t& child : each->children) raise(child);
         }
-        for (int32_t i = 0; i < ItemTotal(g); ++i) {
+        for (int32_t i = 0; i < itemTotal(g); ++i) {
             TItem* item = g.items.Get(i);
             if (item == nullptr) continue;
             raise(item->catRef);

@@ -17,21 +17,21 @@ struct TItem;
 
 // The share line: "out of <total>  (<share>% )" with total = weight + others, the share with
 // one decimal in five places; "out of 0  (  0.0% )" for a total of 0.
-std::string WeightShareText(int32_t weight, int32_t others);
+std::string weightShareText(int32_t weight, int32_t others);
 
 // ---- New product risk or problem ----
 
 // A group (1 product risks, 2 problems) that holds its most items takes no more: the dialog is
 // refused before it opens, with the message of NewItemRefusal.
-bool GroupItemsFull(const TElement& element, int32_t group);
-std::string GroupItemsFullMessage(int32_t group);
+bool groupItemsFull(const TElement& element, int32_t group);
+std::string groupItemsFullMessage(int32_t group);
 
 // The identifier the new item is expected to get: "B-" or "C-" and the group's next running
 // number (for problems numbered with the product risks, that counter's), at least 2 digits.
-std::string NewItemLabel(const TElement& element, int32_t group);
+std::string newItemLabel(const TElement& element, int32_t group);
 
 // True when an item of the group has the name, compared without regard to letter case.
-bool ItemNameExists(const TElement& element, int32_t group, std::string_view name);
+bool itemNameExists(const TElement& element, int32_t group, std::string_view name);
 
 // What the dialog gathered for the new item. List indexes as the dialog's lists order them:
 // likelihood 0 "(Unknown)", 1 "5 - Very High" .. 5 "1 - Very Low"; impacts 0 "(unk)", 1 "5"
@@ -50,30 +50,30 @@ struct TNewItemInput {
 // there (nothing changed then). Later categories' items move up one place with their
 // extract-scope bits; the category's counts, the running number, the modified flag and the
 // object index follow.
-int32_t InsertNewProdRisk(TElement& element, int32_t group, int32_t categoryNumber,
+int32_t insertNewProdRisk(TElement& element, int32_t group, int32_t categoryNumber,
                           const TNewItemInput& input);
 
 // ---- New category ----
 
 // A group already holding the most categories takes no more (refused before the dialog).
-bool GroupCategoriesFull(const TElement& element, int32_t group);
-std::string GroupCategoriesFullMessage(int32_t group);
+bool groupCategoriesFull(const TElement& element, int32_t group);
+std::string groupCategoriesFullMessage(int32_t group);
 
 // The identifier the new category is shown with: "B-<n>.0" at the top level (parent -1), else
 // the parent's identifier and "." + (its child categories + its items + 1).
-std::string NewCategoryLabel(const TElement& element, int32_t group, int32_t parent);
+std::string newCategoryLabel(const TElement& element, int32_t group, int32_t parent);
 // The weight the new category's share is measured against: the top-level categories' weights
 // (parent -1) or the parent's total weight.
-int32_t NewCategorySiblingWeight(const TElement& element, int32_t group, int32_t parent);
+int32_t newCategorySiblingWeight(const TElement& element, int32_t group, int32_t parent);
 
 // True when a category of the group has the name, compared without regard to letter case.
-bool CategoryNameExists(const TElement& element, int32_t group, std::string_view name);
+bool categoryNameExists(const TElement& element, int32_t group, std::string_view name);
 
 // Inserts a category named `name` under `parent` (1-based, -1 top level) and returns it;
 // nullptr when the group is full or the parent is not there (nothing changed then). A child
 // goes after its parent's subtree; every later category and every reference to it is
 // renumbered.
-TCategory* InsertNewCategory(TElement& element, int32_t group, int32_t parent,
+TCategory* insertNewCategory(TElement& element, int32_t group, int32_t parent,
                              std::string_view name, int32_t weight);
 
 } // namespace korva

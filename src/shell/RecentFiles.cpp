@@ -21,14 +21,14 @@
 
 namespace korva {
 
-void AddRecentFileTo(std::array<std::string, 5>& list, const std::string& path) {
+void addRecentFileTo(std::array<std::string, 5>& list, const std::string& path) {
     auto it = std::find(list.begin(), list.end(), path);
     if (it == list.end()) it = list.begin();
     std::rotate(it, it + 1, list.end());
     list.back() = path;
 }
 
-std::string RecentFileCaption(int32_t number, const std::string& entry) {
+std::string recentFileCaption(int32_t number, const std::string& entry) {
     std::string shown;
     const std::string text = platform::utf8ToCp1252(entry);
     for (size_t i = 0; i < text.size(); ++i) {
@@ -44,10 +44,10 @@ std::string RecentFileCaption(int32_t number, const std::string& entry) {
     return "&" + std::to_string(number) + " " + shown;
 }
 
-bool WriteRecentFiles(std::string_view programId) {
+bool writeRecentFiles(std::string_view programId) {
     platform::Registry& registry = platform::registry();
     platform::RegistryBatch batch(registry);
-    const std::string key = UserSettingsKey(programId);
+    const std::string key = userSettingsKey(programId);
     bool ok = true;
     for (size_t i = 0; i < MRU.size(); ++i) {
         ok = registry.writeString(platform::Hive::CurrentUser, key, "MRU" + std::to_string(i + 1),
@@ -68,18 +68,18 @@ void RecentFiles::updateCommands() {
     CommandRegistry& commands = workspace_.commands();
     for (int32_t slot = 1; slot <= 5; ++slot) {
         const size_t index = static_cast<size_t>(5 - slot);
-        commands.add({.id = command::RecentFileCommandId(slot),
-                      .caption = RecentFileCaption(slot, MRU[index]),
+        commands.add({.id = command::recentFileCommandId(slot),
+                      .caption = recentFileCaption(slot, MRU[index]),
                       .handler = [this, index] { open(static_cast<int32_t>(index)); },
                       .visible = [index](const Workspace&) { return !MRU[index].empty(); }});
     }
 }
 
 void RecentFiles::add(const std::string& path) {
-    AddRecentFileTo(MRU, path);
+    addRecentFileTo(MRU, path);
     updateCommands();
     if (saveSettings_ && !saveSettings_()) return;
-    WriteRecentFiles(programId_);
+    writeRecentFiles(programId_);
     AddToRecentDocuments(path);
 }
 
@@ -87,7 +87,7 @@ void RecentFiles::clear(bool elementsOpen) {
     ClearRecentFiles(MRU, elementsOpen);
     updateCommands();
     if (saveSettings_ && !saveSettings_()) return;
-    WriteRecentFiles(programId_);
+    writeRecentFiles(programId_);
 }
 
 void RecentFiles::open(int32_t index) {
@@ -100,10 +100,10 @@ void RecentFiles::open(int32_t index) {
         open({name});
 }
 
-DroppedFiles SortDroppedFiles(const std::vector<std::string>& names, bool elementCurrent) {
+DroppedFiles sortDroppedFiles(const std::vector<std::string>& names, bool elementCurrent) {
     DroppedFiles dropped;
     for (const std::string& name : names) {
-        const std::string extension = FileExtension(name);
+        const std::string extension = fileExtension(name);
         if (extension == ".K4X") {
             (elementCurrent ? dropped.merge : dropped.open).push_back(name);
         } else if (extension == ".KSF") {
@@ -117,7 +117,7 @@ DroppedFiles SortDroppedFiles(const std::vector<std::string>& names, bool elemen
 }
 
 void DropFiles(MainWorkspace& workspace, const std::vector<std::string>& names, int32_t row) {
-    const DroppedFiles dropped = SortDroppedFiles(names, workspace.currentElement() != nullptr);
+    const DroppedFiles dropped = sortDroppedFiles(names, workspace.currentElement() != nullptr);
     if (dropped.resetOverdue) ResetOverduePrompts(false);
     if (!dropped.merge.empty()) {
         if (row >= 0 && row < workspace.grid().RowCount()) {
@@ -130,7 +130,7 @@ void DropFiles(MainWorkspace& workspace, const std::vector<std::string>& names, 
             const auto merge = workspace.services().find<bool(const std::vector<std::string>&)>(
                 service::kDropExtractsForMerge);
             if (!merge) {
-                ShowNotAvailableYet("Merging extract files");
+                showNotAvailableYet("Merging extract files");
             } else if (merge(dropped.merge)) {
                 workspace.refresh(true);
             }
@@ -148,7 +148,7 @@ void DropFiles(MainWorkspace& workspace, const std::vector<std::string>& names, 
     }
 }
 
-std::shared_ptr<RecentFiles> RegisterRecentFiles(MainWorkspace& workspace, std::string programId,
+std::shared_ptr<RecentFiles> registerRecentFiles(MainWorkspace& workspace, std::string programId,
                                                  std::function<bool()> saveSettings) {
     auto recent =
         std::make_shared<RecentFiles>(workspace, std::move(programId), std::move(saveSettings));
@@ -160,11 +160,11 @@ std::shared_ptr<RecentFiles> RegisterRecentFiles(MainWorkspace& workspace, std::
     return recent;
 }
 
-void UnregisterRecentFiles(MainWorkspace& workspace) {
+void unregisterRecentFiles(MainWorkspace& workspace) {
     workspace.services().withdraw(service::kAddRecentFile);
     workspace.services().withdraw(service::kClearRecentFiles);
     for (int32_t slot = 1; slot <= 5; ++slot)
-        workspace.commands().clearHandler(command::RecentFileCommandId(slot));
+        workspace.commands().clearHandler(command::recentFileCommandId(slot));
 }
 
 } // namespace korva

@@ -15,15 +15,15 @@ namespace korva {
 class MainWorkspace;
 
 // Makes `path` the newest entry: an entry of exactly that text moves up, else the oldest goes.
-void AddRecentFileTo(std::array<std::string, 5>& list, const std::string& path);
+void addRecentFileTo(std::array<std::string, 5>& list, const std::string& path);
 
 // The caption of the File menu's recent-file item `number` (1 the newest .. 5 the oldest):
 // "&1 " + the entry with every "&" doubled and "%20" shown as a blank (Windows-1252).
-std::string RecentFileCaption(int32_t number, const std::string& entry);
+std::string recentFileCaption(int32_t number, const std::string& entry);
 
 // Writes MRU1 .. MRU5 to the per-user settings key of `programId` at once; false when the
 // write failed (not reported).
-bool WriteRecentFiles(std::string_view programId);
+bool writeRecentFiles(std::string_view programId);
 
 // The recent-files service of the main window.
 class RecentFiles {
@@ -57,15 +57,15 @@ struct DroppedFiles {
     std::vector<std::string> open;
     bool resetOverdue = false;
 };
-DroppedFiles SortDroppedFiles(const std::vector<std::string>& names, bool elementCurrent);
+DroppedFiles sortDroppedFiles(const std::vector<std::string>& names, bool elementCurrent);
 
 // Handles a drop: `row` is the grid row under the drop point when it lies in column 0 (-1
 // otherwise). Extract files go to the merge of the current master element (the service
 // kDropExtractsForMerge; unavailable until it exists), the rest to the open dispatcher.
 void DropFiles(MainWorkspace& workspace, const std::vector<std::string>& names, int32_t row);
 
-std::shared_ptr<RecentFiles> RegisterRecentFiles(MainWorkspace& workspace, std::string programId,
+std::shared_ptr<RecentFiles> registerRecentFiles(MainWorkspace& workspace, std::string programId,
                                                  std::function<bool()> saveSettings);
-void UnregisterRecentFiles(MainWorkspace& workspace);
+void unregisterRecentFiles(MainWorkspace& workspace);
 
 } // namespace korva

@@ -20,20 +20,20 @@ LevelCounts gGlobalLevelCounts{};
 
 namespace {
 
-int32_t Saturate(int64_t value) {
+int32_t saturate(int64_t value) {
     return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
                                                     std::numeric_limits<int32_t>::max()));
 }
 
 // into += from x weight, each value held inside the 32-bit range.
-void AddWeighted(LevelCounts& into, const LevelCounts& from, int64_t weight) {
+void addWeighted(LevelCounts& into, const LevelCounts& from, int64_t weight) {
     for (size_t i = 0; i < into.size(); ++i) {
-        into[i] = Saturate(static_cast<int64_t>(into[i]) + static_cast<int64_t>(from[i]) * weight);
+        into[i] = saturate(static_cast<int64_t>(into[i]) + static_cast<int64_t>(from[i]) * weight);
     }
 }
 
 // The weight a category, item or group brings into the roll-up.
-int64_t RollUpWeight(int64_t weight, bool noWeights) {
+int64_t rollUpWeight(int64_t weight, bool noWeights) {
     return (noWeights || !useAdvancedWeighting) ? 1 : weight;
 }
 
@@ -58,7 +58,7 @@ public:
     }
 
     // True when the identity (not 0) names a person, exactly as FindObject with kind 'U' says.
-    bool IsPerson(uint32_t id) {
+    bool isPerson(uint32_t id) {
         size_t slot = Slot(id);
         if (keys_[slot] == id) {
             // The index's own look-up counts every search; a remembered answer counts as one.
@@ -111,13 +111,13 @@ private:
 };
 
 // Clears a person identity that names no person of the element; true when it did.
-bool ClearUnknownPerson(PersonLookup& persons, uint32_t& personId) {
-    if (personId == 0 || persons.IsPerson(personId)) return false;
+bool clearUnknownPerson(PersonLookup& persons, uint32_t& personId) {
+    if (personId == 0 || persons.isPerson(personId)) return false;
     personId = 0;
     return true;
 }
 
-bool RiskRangesDiffer(const TElement& a, const TElement& b) {
+bool riskRangesDiffer(const TElement& a, const TElement& b) {
     for (int32_t g = 0; g < kGroupCount; ++g) {
         const TRiskType& ga = a.riskTypes[static_cast<size_t>(g)];
         const TRiskType& gb = b.riskTypes[static_cast<size_t>(g)];
@@ -126,7 +126,7 @@ bool RiskRangesDiffer(const TElement& a, const TElement& b) {
     return false;
 }
 
-void RecomputeItem(TElement& element, PersonLookup& persons, int32_t groupIndex, TItem& item,
+void recomputeItem(TElement& element, PersonLookup& persons, int32_t groupIndex, TItem& item,
                    int32_t today, uint8_t& warningFlags) {
     TRiskType& group = element.riskTypes[static_cast<size_t>(groupIndex)];
     uint8_t local = 0;
@@ -135,7 +135,7 @@ void RecomputeItem(TElement& element, PersonLookup& persons, int32_t groupIndex,
     char level = item.level;
     TTemplate* templ = nullptr;
     if (groupIndex == 0) {
-        templ = AsTemplate(&item);
+        templ = asTemplate(&item);
         if (templ == nullptr) return;
         level = ComputeTemplateLevel(element, *templ, true, kImpactActive, today);
         if (!element.milestones.empty()) {
@@ -154,13 +154,13 @@ void RecomputeItem(TElement& element, PersonLookup& persons, int32_t groupIndex,
     }
 
     bool personCleared = false;
-    personCleared |= ClearUnknownPerson(persons, item.initialize);
-    personCleared |= ClearUnknownPerson(persons, item.monitor);
-    personCleared |= ClearUnknownPerson(persons, item.approve);
+    personCleared |= clearUnknownPerson(persons, item.initialize);
+    personCleared |= clearUnknownPerson(persons, item.monitor);
+    personCleared |= clearUnknownPerson(persons, item.approve);
     if (templ != nullptr) {
         for (int32_t q = 0; q < templ->questionCount; ++q) {
-            if (TQuestion* question = TemplateQuestion(group, *templ, q)) {
-                personCleared |= ClearUnknownPerson(persons, question->perform);
+            if (TQuestion* question = templateQuestion(group, *templ, q)) {
+                personCleared |= clearUnknownPerson(persons, question->perform);
             }
         }
     }
@@ -180,7 +180,7 @@ void RecomputeItem(TElement& element, PersonLookup& persons, int32_t groupIndex,
     }
 }
 
-void RollUpCategoryIn(TElement& element, TRiskType& group, int32_t index, bool noWeights,
+void rollUpCategoryIn(TElement& element, TRiskType& group, int32_t index, bool noWeights,
                       std::vector<bool>& visited) {
     TCategory* category = Category(group, index);
     if (category == nullptr || visited[static_cast<size_t>(index)]) return;
@@ -190,10 +190,10 @@ void RollUpCategoryIn(TElement& element, TRiskType& group, int32_t index, bool n
     for (uint16_t childIndex : category->children) {
         const int32_t child = childIndex;
         if (Category(group, child) == nullptr || visited[static_cast<size_t>(child)]) continue;
-        RollUpCategoryIn(element, group, child, noWeights, visited);
+        rollUpCategoryIn(element, group, child, noWeights, visited);
         const TCategory& sub = *Category(group, child);
-        category->passingCount = Saturate(int64_t{category->passingCount} + sub.passingCount);
-        AddWeighted(category->counts[0], sub.counts[0], RollUpWeight(sub.weight, noWeights));
+        category->passingCount = saturate(int64_t{category->passingCount} + sub.passingCount);
+        addWeighted(category->counts[0], sub.counts[0], rollUpWeight(sub.weight, noWeights));
     }
 
     const int32_t first = category->firstItem; // 1-based
@@ -201,22 +201,22 @@ void RollUpCategoryIn(TElement& element, TRiskType& group, int32_t index, bool n
         const int32_t slot = first - 1 + n;
         if (first < 1 || slot >= group.itemCount) break;
         const TItem* item = group.items.Get(slot);
-        if (item == nullptr || !PassesMainFilter(group, *item)) continue;
-        const int64_t weight = RollUpWeight(item->weight, noWeights);
-        category->passingCount = Saturate(int64_t{category->passingCount} + 1);
-        const int32_t level = LevelCountIndex(item->level);
+        if (item == nullptr || !passesMainFilter(group, *item)) continue;
+        const int64_t weight = rollUpWeight(item->weight, noWeights);
+        category->passingCount = saturate(int64_t{category->passingCount} + 1);
+        const int32_t level = levelCountIndex(item->level);
         if (level < 0) continue;
         auto& total = category->counts[0][static_cast<size_t>(level)];
-        total = Saturate(total + weight * (useAdvancedWeighting ? 100 : 1));
+        total = saturate(total + weight * (useAdvancedWeighting ? 100 : 1));
         auto& own = category->counts[1][static_cast<size_t>(level)];
-        own = Saturate(int64_t{own} + 1);
+        own = saturate(int64_t{own} + 1);
     }
     NormaliseToPercent(category->counts[0]);
 }
 
 } // namespace
 
-int32_t LevelCountIndex(char level) {
+int32_t levelCountIndex(char level) {
     switch (level) {
     case kLevelTbd:
         return 0;
@@ -235,11 +235,11 @@ int32_t LevelCountIndex(char level) {
     }
 }
 
-bool PassesMainFilter(const TRiskType& group, const TItem& item) {
+bool passesMainFilter(const TRiskType& group, const TItem& item) {
     return TestBit(group.filterBits[fmPrimary], item.position);
 }
 
-void ClearRecomputeWarnings(uint8_t& warningPanelFlags) {
+void clearRecomputeWarnings(uint8_t& warningPanelFlags) {
     warningPanelFlags &=
         static_cast<uint8_t>(~(kWarnRiskRangesDiffer | kWarnChangedByProgram | kWarnMathErrors |
                                kWarnInvalidPersonnel | kWarnBeginDateCorrected));
@@ -249,11 +249,11 @@ namespace {
 uint64_t gElementRecomputations = 0;
 } // namespace
 
-uint64_t ElementRecomputations() {
+uint64_t elementRecomputations() {
     return gElementRecomputations;
 }
 
-void RecomputeOpenElement(int32_t index, uint8_t& warningPanelFlags) {
+void recomputeOpenElement(int32_t index, uint8_t& warningPanelFlags) {
     if (index < 0 || index >= gElementCount) return;
     TElement* element = gElements[static_cast<size_t>(index)].get();
     if (element == nullptr) return;
@@ -263,7 +263,7 @@ void RecomputeOpenElement(int32_t index, uint8_t& warningPanelFlags) {
     const int32_t today = TodayJulian();
     if (index + 1 < gElementCount) {
         const TElement* next = gElements[static_cast<size_t>(index + 1)].get();
-        if (next != nullptr && RiskRangesDiffer(*element, *next)) {
+        if (next != nullptr && riskRangesDiffer(*element, *next)) {
             warningPanelFlags |= kWarnRiskRangesDiffer;
         }
     }
@@ -272,18 +272,18 @@ void RecomputeOpenElement(int32_t index, uint8_t& warningPanelFlags) {
         const int32_t count = std::min<int32_t>(group.itemCount, kMaxItems);
         for (int32_t i = 0; i < count; ++i) {
             if (TItem* item = group.items.Get(i)) {
-                RecomputeItem(*element, persons, g, *item, today, warningPanelFlags);
+                recomputeItem(*element, persons, g, *item, today, warningPanelFlags);
             }
         }
     }
 }
 
 void RecomputeAllElements(uint8_t& warningPanelFlags) {
-    ClearRecomputeWarnings(warningPanelFlags);
-    for (int32_t e = 0; e < gElementCount; ++e) RecomputeOpenElement(e, warningPanelFlags);
+    clearRecomputeWarnings(warningPanelFlags);
+    for (int32_t e = 0; e < gElementCount; ++e) recomputeOpenElement(e, warningPanelFlags);
 }
 
-void RollUpOpenElement(int32_t index) {
+void rollUpOpenElement(int32_t index) {
     if (index < 0 || index >= gElementCount) return;
     TElement* element = gElements[static_cast<size_t>(index)].get();
     if (element == nullptr) return;
@@ -298,18 +298,18 @@ void RollUpOpenElement(int32_t index) {
         }
     }
     RollUpElement(*element);
-    AddWeighted(gGlobalLevelCounts, element->levelCounts, 1);
+    addWeighted(gGlobalLevelCounts, element->levelCounts, 1);
 }
 
 void RollUpLevels() {
     // Each element's counts depend on that element alone, so clearing and rolling up one
     // element after the other gives the same counts as clearing all of them first.
     gGlobalLevelCounts = {};
-    for (int32_t e = 0; e < gElementCount; ++e) RollUpOpenElement(e);
+    for (int32_t e = 0; e < gElementCount; ++e) rollUpOpenElement(e);
     NormaliseToPercent(gGlobalLevelCounts);
 }
 
-bool ElementHasNoWeights(const TElement& element) {
+bool elementHasNoWeights(const TElement& element) {
     for (const auto& group : element.riskTypes) {
         for (int32_t c = 0; c < std::min<int32_t>(group.categoryCount, kMaxCategories); ++c) {
             const TCategory* category = group.categories.Get(c);
@@ -324,11 +324,11 @@ bool ElementHasNoWeights(const TElement& element) {
 }
 
 void RollUpElement(TElement& element) {
-    const bool noWeights = ElementHasNoWeights(element);
+    const bool noWeights = elementHasNoWeights(element);
     for (int32_t g = 0; g < kGroupCount; ++g) {
         RollUpGroup(element, g, noWeights);
         const TRiskType& group = element.riskTypes[static_cast<size_t>(g)];
-        AddWeighted(element.levelCounts, group.levelCounts, RollUpWeight(group.weight, noWeights));
+        addWeighted(element.levelCounts, group.levelCounts, rollUpWeight(group.weight, noWeights));
     }
     NormaliseToPercent(element.levelCounts);
 }
@@ -345,10 +345,10 @@ void RollUpGroup(TElement& element, int32_t groupIndex, bool noWeights) {
         const TCategory& category = *Category(group, index);
         // A category already counted as another one's child is not counted again.
         if (!visited[static_cast<size_t>(index)]) {
-            RollUpCategoryIn(element, group, index, noWeights, visited);
-            group.passingCount = Saturate(int64_t{group.passingCount} + category.passingCount);
-            AddWeighted(group.levelCounts, category.counts[0],
-                        RollUpWeight(category.weight, noWeights));
+            rollUpCategoryIn(element, group, index, noWeights, visited);
+            group.passingCount = saturate(int64_t{group.passingCount} + category.passingCount);
+            addWeighted(group.levelCounts, category.counts[0],
+                        rollUpWeight(category.weight, noWeights));
         }
         index = category.nextIndex;
     }
@@ -358,7 +358,7 @@ void RollUpGroup(TElement& element, int32_t groupIndex, bool noWeights) {
 void RollUpCategory(TElement& element, int32_t groupIndex, int32_t category, bool noWeights) {
     if (groupIndex < 0 || groupIndex >= kGroupCount) return;
     std::vector<bool> visited(static_cast<size_t>(kMaxCategories) + 1, false);
-    RollUpCategoryIn(element, element.riskTypes[static_cast<size_t>(groupIndex)], category,
+    rollUpCategoryIn(element, element.riskTypes[static_cast<size_t>(groupIndex)], category,
                      noWeights, visited);
 }
 
@@ -405,10 +405,10 @@ void NormaliseToPercent(LevelCounts& counts) {
         // Every share is 1 or less: nothing can be moved any more.
         if (!changed) break;
     }
-    for (size_t i = 0; i < counts.size(); ++i) counts[i] = Saturate(p[i]);
+    for (size_t i = 0; i < counts.size(); ++i) counts[i] = saturate(p[i]);
 }
 
-void UpdateCategoryDisplayCounts() {
+void updateCategoryDisplayCounts() {
     for (int32_t e = 0; e < gElementCount; ++e) {
         TElement* element = gElements[static_cast<size_t>(e)].get();
         if (element == nullptr) continue;
@@ -420,10 +420,10 @@ void UpdateCategoryDisplayCounts() {
             for (int32_t c = count; c >= 1; --c) {
                 TCategory* category = Category(group, c);
                 if (category == nullptr) continue;
-                AddWeighted(category->counts[2], category->counts[1], 1);
+                addWeighted(category->counts[2], category->counts[1], 1);
                 if (category->parentIndex != c) {
                     if (TCategory* parent = Category(group, category->parentIndex)) {
-                        AddWeighted(parent->counts[2], category->counts[2], 1);
+                        addWeighted(parent->counts[2], category->counts[2], 1);
                     }
                 }
                 if (category->expanded != 0) category->counts[2] = category->counts[1];

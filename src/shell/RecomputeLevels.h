@@ -19,10 +19,10 @@ extern LevelCounts gGlobalLevelCounts;
 
 // The position of a level letter in a count array (T 0, N 1, X 2, H 3, M 4, L 5); -1 for any
 // other letter.
-int32_t LevelCountIndex(char level);
+int32_t levelCountIndex(char level);
 
 // True when the item's bit is set in its group's main-filter pass set.
-bool PassesMainFilter(const TRiskType& group, const TItem& item);
+bool passesMainFilter(const TRiskType& group, const TItem& item);
 
 // Recomputes the level of every item of every open element, in list order, and repairs:
 // - a template whose begin-activity date lies before the date of the element's first
@@ -40,12 +40,12 @@ void RecomputeAllElements(uint8_t& warningPanelFlags);
 // clearing the warning bits, then recomputing the element at `index` of gElements (with the
 // comparison of its risk ranges with the next element's). Recomputing every element in list
 // order after clearing the bits is RecomputeAllElements.
-void ClearRecomputeWarnings(uint8_t& warningPanelFlags);
-void RecomputeOpenElement(int32_t index, uint8_t& warningPanelFlags);
+void clearRecomputeWarnings(uint8_t& warningPanelFlags);
+void recomputeOpenElement(int32_t index, uint8_t& warningPanelFlags);
 
 // How many times an open element's levels were recomputed since the program started: a count
 // for tests that check that an operation recomputes each element once.
-uint64_t ElementRecomputations();
+uint64_t elementRecomputations();
 
 // Clears every count of every open element and gGlobalLevelCounts and rolls them up again.
 void RollUpLevels();
@@ -54,7 +54,7 @@ void RollUpLevels();
 // gElements, rolls them up and adds its totals to gGlobalLevelCounts. RollUpLevels is
 // gGlobalLevelCounts cleared, this for every element in list order, then
 // NormaliseToPercent(gGlobalLevelCounts).
-void RollUpOpenElement(int32_t index);
+void rollUpOpenElement(int32_t index);
 
 // The roll-up of one element: each group's totals, multiplied by the group's weight with
 // advanced weighting, added to the element's.
@@ -62,7 +62,7 @@ void RollUpElement(TElement& element);
 
 // True unless some category or some item of the element has a non-zero weight; then every
 // weight of the roll-up counts as 1.
-bool ElementHasNoWeights(const TElement& element);
+bool elementHasNoWeights(const TElement& element);
 
 // The roll-up of one group (0 .. 2) from its top-level categories in sibling order.
 void RollUpGroup(TElement& element, int32_t group, bool noWeights);
@@ -77,6 +77,6 @@ void NormaliseToPercent(LevelCounts& counts);
 
 // The counts each category row shows (third count set): a collapsed category those of its
 // whole subtree, an expanded one only those of its own items. Runs after the rows are built.
-void UpdateCategoryDisplayCounts();
+void updateCategoryDisplayCounts();
 
 } // namespace korva

@@ -6,7 +6,7 @@
 
 namespace korva {
 
-std::vector<OverviewRow> BuildOverviewRows(int32_t elementNumber, bool showAll, uint8_t groups) {
+std::vector<OverviewRow> buildOverviewRows(int32_t elementNumber, bool showAll, uint8_t groups) {
     TDisplayData display;
     display.numDisplayColumns = 1;
     display.columnContent = {groups, 0, 0};

@@ -11,6 +11,6 @@ namespace korva {
 // Builds the rows of element `elementNumber` (1-based; -1 all open elements) showing the
 // groups in `groups` (128 process risks, 64 product risks, 32 problems), every category
 // expanded when `showAll`.
-std::vector<OverviewRow> BuildOverviewRows(int32_t elementNumber, bool showAll, uint8_t groups);
+std::vector<OverviewRow> buildOverviewRows(int32_t elementNumber, bool showAll, uint8_t groups);
 
 } // namespace korva

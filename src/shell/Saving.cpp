@@ -75,26 +75,26 @@ std::string Upper(std::string_view text) {
     return platform::toUpperCp1252(text);
 }
 
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
     return Upper(a) == Upper(b);
 }
 
 // The name the dialog returned, as the user meant it: "a.K4E" in a dialog for "k4e" has the
 // right extension; its case is made the dialog's.
 bool HasExtension(std::string_view path, std::string_view extension) {
-    return Upper(platform::trimmed(PathExtension(path), platform::kBlanks)) ==
+    return Upper(platform::trimmed(pathExtension(path), platform::kBlanks)) ==
            "." + Upper(extension);
 }
 
 // `path` cut after the last "." of its file name, with `extension` appended.
-std::string WithDefaultExtension(std::string_view path, std::string_view extension) {
-    return ReplacePathExtension(path, extension);
+std::string withDefaultExtension(std::string_view path, std::string_view extension) {
+    return replacePathExtension(path, extension);
 }
 
 // Checks that a file can be created in the folder of `path` (or that the existing file may be
 // written): 0, -3 access denied, -2 insufficient space. Nothing stays behind.
 // The element's own file, which it holds, is not tested: saving replaces it whole.
-int32_t WriteTest(const platform::NativePath& path) {
+int32_t writeTest(const platform::NativePath& path) {
     platform::FileSystem& fs = platform::fileSystem();
     const platform::NativePath target = fs.resolveLinks(path);
     if (fs.exists(target)) {
@@ -119,7 +119,7 @@ int32_t WriteTest(const platform::NativePath& path) {
 // ---------------------------------------------------------------------------------------------
 // Rules
 
-const SaveDialogKind& SaveDialogKindOf(uint8_t fileType) {
+const SaveDialogKind& saveDialogKindOf(uint8_t fileType) {
     if (fileType == kFileTypeElement) return kElementKind;
     if (fileType == kFileTypeMaster) return kMasterKind;
     return kExtractKind;
@@ -130,7 +130,7 @@ namespace {
 // Asks for a file name until the user gives one with the right extension and, when it exists,
 // agrees to overwrite it. `answer` ends as Yes with the name, else Cancel (or No) and "".
 // A copy (`copyOf` set) must not be saved over the file it copies.
-std::string PromptSaveName(const SavingHooks& hooks, SaveNameRequest& request,
+std::string promptSaveName(const SavingHooks& hooks, SaveNameRequest& request,
                            std::string_view extension, std::string_view extensionMessage,
                            const platform::NativePath* copyOf, int32_t& answer) {
     std::string name;
@@ -142,7 +142,7 @@ std::string PromptSaveName(const SavingHooks& hooks, SaveNameRequest& request,
             break;
         }
         if (copyOf != nullptr &&
-            (SameNameIgnoringCase(chosen, copyOf->bytes()) ||
+            (sameNameIgnoringCase(chosen, copyOf->bytes()) ||
              platform::fileSystem().sameFile(platform::NativePath(chosen), *copyOf))) {
             if (Ask(MessageKind::Warning, kCopyNeedsNewName, buttons::OKCancel) ==
                 platform::idCancel)
@@ -155,7 +155,7 @@ std::string PromptSaveName(const SavingHooks& hooks, SaveNameRequest& request,
                 answer = platform::idCancel;
                 break;
             }
-            request.fileName = WithDefaultExtension(chosen, extension);
+            request.fileName = withDefaultExtension(chosen, extension);
             continue;
         }
         name = chosen; // the extension's letter case is the user's: it names the file
@@ -170,7 +170,7 @@ std::string PromptSaveName(const SavingHooks& hooks, SaveNameRequest& request,
 
 } // namespace
 
-std::string PathExtension(std::string_view path) {
+std::string pathExtension(std::string_view path) {
     const size_t slash = path.find_last_of('/');
     const size_t start = slash == std::string_view::npos ? 0 : slash + 1;
     const size_t dot = path.find_last_of('.');
@@ -178,13 +178,13 @@ std::string PathExtension(std::string_view path) {
     return std::string(path.substr(dot));
 }
 
-std::string ReplacePathExtension(std::string_view path, std::string_view extension) {
-    const std::string current = PathExtension(path);
+std::string replacePathExtension(std::string_view path, std::string_view extension) {
+    const std::string current = pathExtension(path);
     std::string result(path.substr(0, path.size() - current.size()));
     return result + "." + std::string(extension);
 }
 
-std::string SuggestedSaveName(const TElement& element, bool forSaveAs,
+std::string suggestedSaveName(const TElement& element, bool forSaveAs,
                               std::string_view defaultExtension) {
     std::string name = element.fileName.bytes();
     ReplaceAll(name, "%20", " ");
@@ -233,24 +233,24 @@ std::string SuggestedSaveName(const TElement& element, bool forSaveAs,
         // An extension that differs only in letter case stays: on this file system it names
         // another file.
         if (!HasExtension(name, defaultExtension))
-            name = ReplacePathExtension(name, defaultExtension);
+            name = replacePathExtension(name, defaultExtension);
     }
     return name;
 }
 
-std::string SaveAsTitle(std::string_view elementName) {
+std::string saveAsTitle(std::string_view elementName) {
     std::string title = ("Save Element [" + std::string(elementName)).substr(0, 78);
     return (title + "] As...").substr(0, 85);
 }
 
-std::string CopyAsTitle(std::string_view elementName) {
+std::string copyAsTitle(std::string_view elementName) {
     std::string title = ("Save Copy of Element [" + std::string(elementName)).substr(0, 86);
     return (title + "] As...").substr(0, 93);
 }
 
 namespace {
 // Days from 1 January 1970 to the civil date (proleptic Gregorian).
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
+int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
     y -= m <= 2;
     const int64_t era = (y >= 0 ? y : y - 399) / 400;
     const unsigned yoe = static_cast<unsigned>(y - era * 400);
@@ -260,10 +260,10 @@ int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
 }
 } // namespace
 
-uint32_t MasterFileId(const platform::LocalDateTime& now) {
+uint32_t masterFileId(const platform::LocalDateTime& now) {
     const int64_t days =
-        DaysFromCivil(now.year, static_cast<unsigned>(now.month), static_cast<unsigned>(now.day)) -
-        DaysFromCivil(2005, 1, 1);
+        daysFromCivil(now.year, static_cast<unsigned>(now.month), static_cast<unsigned>(now.day)) -
+        daysFromCivil(2005, 1, 1);
     const double msOfDay =
         ((now.hour * 60.0 + now.minute) * 60.0 + now.second) * 1000.0 + now.millisecond;
     const double fraction = msOfDay / 86400000.0;
@@ -272,10 +272,10 @@ uint32_t MasterFileId(const platform::LocalDateTime& now) {
 }
 
 void SetMasterFileId(TElement& element) {
-    element.serverFileId = static_cast<int32_t>(MasterFileId(platform::currentLocalTime()));
+    element.serverFileId = static_cast<int32_t>(masterFileId(platform::currentLocalTime()));
 }
 
-bool SystemFileEntries(std::vector<std::string>& entries, std::string& tooLong) {
+bool systemFileEntries(std::vector<std::string>& entries, std::string& tooLong) {
     entries.clear();
     std::vector<std::string> seen;
     for (int32_t index = 0; index < gElementCount; ++index) {
@@ -341,13 +341,13 @@ int32_t Saving::saveElementAs(int32_t index, bool asMaster) {
         if (answer == platform::idYes) targetType = kFileTypeElement;
     }
 
-    const SaveDialogKind& kind = SaveDialogKindOf(targetType);
+    const SaveDialogKind& kind = saveDialogKindOf(targetType);
     SaveNameRequest request;
-    request.title = SaveAsTitle(element->name);
+    request.title = saveAsTitle(element->name);
     request.filter = kind.filter;
     request.defaultExtension = kind.extension;
-    request.fileName = SuggestedSaveName(*element, true, kind.extension);
-    const std::string name = PromptSaveName(hooks_, request, kind.extension, kind.saveAsMessage,
+    request.fileName = suggestedSaveName(*element, true, kind.extension);
+    const std::string name = promptSaveName(hooks_, request, kind.extension, kind.saveAsMessage,
                                             nullptr, lastDialogAnswer_);
     if (lastDialogAnswer_ != platform::idYes) return -1;
 
@@ -372,7 +372,7 @@ int32_t Saving::saveElementAs(int32_t index, bool asMaster) {
     element->openMode = kOpenModeWritable;
     const bool ownFile = !formerName.empty() && element->dataFile.IsOpen() &&
                          platform::fileSystem().sameFile(formerName, newName);
-    int32_t result = ownFile ? 0 : WriteTest(newName);
+    int32_t result = ownFile ? 0 : writeTest(newName);
     if (result == 0) {
         element->fileName = newName;
         try {
@@ -468,13 +468,13 @@ void Saving::copyElementAsCommand() {
     if (ShowOptionalWarning(kCopyNote, MessageKind::Information, buttons::OKCancel,
                             gWarningFlags[1]) != platform::idOk)
         return;
-    const SaveDialogKind& kind = SaveDialogKindOf(element->fileType);
+    const SaveDialogKind& kind = saveDialogKindOf(element->fileType);
     SaveNameRequest request;
-    request.title = CopyAsTitle(element->name);
+    request.title = copyAsTitle(element->name);
     request.filter = kind.filter;
     request.defaultExtension = kind.extension;
-    request.fileName = SuggestedSaveName(*element, false, kind.extension);
-    const std::string name = PromptSaveName(hooks_, request, kind.extension, kind.copyMessage,
+    request.fileName = suggestedSaveName(*element, false, kind.extension);
+    const std::string name = promptSaveName(hooks_, request, kind.extension, kind.copyMessage,
                                             &element->fileName, lastDialogAnswer_);
     if (lastDialogAnswer_ != platform::idYes) return;
 
@@ -518,7 +518,7 @@ bool Saving::saveSystem() {
         do {
             chosen = hooks_.chooseFileName ? hooks_.chooseFileName(request) : "";
             if (chosen.empty()) return false;
-        } while (Upper(platform::trimmed(PathExtension(chosen), platform::kBlanks)) != ".KSF");
+        } while (Upper(platform::trimmed(pathExtension(chosen), platform::kBlanks)) != ".KSF");
         workspace_.setSystemFile(chosen, workspace_.systemModified(), false);
     }
     return writeSystemFile();
@@ -532,7 +532,7 @@ bool Saving::writeSystemFile() {
     const std::string path = workspace_.systemFileName();
     std::vector<std::string> entries;
     std::string tooLong;
-    if (!SystemFileEntries(entries, tooLong)) {
+    if (!systemFileEntries(entries, tooLong)) {
         // An entry is never cut: a cut path would open another file, or none, next time.
         Ask(MessageKind::Warning,
             "The system file cannot be saved: the file name\r\r" + platform::utf8ToCp1252(tooLong) +
@@ -544,7 +544,7 @@ bool Saving::writeSystemFile() {
                                        .substr(0, kSystemNameCapacity);
     std::string image;
     platform::FsResult written = platform::FsResult::failure(platform::FsError::Io, "");
-    if (EncodeSystemFile(systemName, entries, image)) {
+    if (encodeSystemFile(systemName, entries, image)) {
         written = platform::fileSystem().writeFile(platform::NativePath(path), image);
     }
     if (!written) {
@@ -571,11 +571,11 @@ void Saving::saveAsSystemCommand() {
             focusGrid();
             return;
         }
-        if (Upper(platform::trimmed(PathExtension(chosen), platform::kBlanks)) == ".KSF") break;
+        if (Upper(platform::trimmed(pathExtension(chosen), platform::kBlanks)) == ".KSF") break;
         if (Ask(MessageKind::Warning, kSystemExtensionMessage, buttons::OKCancel) ==
             platform::idCancel)
             return;
-        const std::string extension = PathExtension(chosen);
+        const std::string extension = pathExtension(chosen);
         request.fileName = chosen.substr(0, chosen.size() - extension.size()) + ".ksf";
     }
     const std::string formerName = workspace_.systemFileName();
@@ -592,7 +592,7 @@ void Saving::saveAsSystemCommand() {
 // ---------------------------------------------------------------------------------------------
 // Registration
 
-std::shared_ptr<Saving> RegisterSavingCommands(MainWorkspace& workspace, SavingHooks hooks) {
+std::shared_ptr<Saving> registerSavingCommands(MainWorkspace& workspace, SavingHooks hooks) {
     auto saving = std::make_shared<Saving>(workspace, std::move(hooks));
     using WS = const Workspace&;
     CommandRegistry& commands = workspace.commands();
@@ -638,7 +638,7 @@ std::shared_ptr<Saving> RegisterSavingCommands(MainWorkspace& workspace, SavingH
     return saving;
 }
 
-void UnregisterSavingCommands(MainWorkspace& workspace) {
+void unregisterSavingCommands(MainWorkspace& workspace) {
     CommandRegistry& commands = workspace.commands();
     for (const std::string_view id :
          {command::kSaveElement, command::kSaveElementAs, command::kCopyElementAs,

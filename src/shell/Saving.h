@@ -50,27 +50,27 @@ struct SaveDialogKind {
     const char* saveAsMessage;
     const char* copyMessage;
 };
-const SaveDialogKind& SaveDialogKindOf(uint8_t fileType);
+const SaveDialogKind& saveDialogKindOf(uint8_t fileType);
 
 // The suggested file name of the name dialogs (`forSaveAs`: Save As, else Make Copy), with
 // `defaultExtension` the dialog's ("k4e").
-std::string SuggestedSaveName(const TElement& element, bool forSaveAs,
+std::string suggestedSaveName(const TElement& element, bool forSaveAs,
                               std::string_view defaultExtension);
 
 // "Save Element [" + name + "] As..." with the cuts at 78 and 85 characters, and the Make Copy
 // form "Save Copy of Element [" ... cut at 86 and 93.
-std::string SaveAsTitle(std::string_view elementName);
-std::string CopyAsTitle(std::string_view elementName);
+std::string saveAsTitle(std::string_view elementName);
+std::string copyAsTitle(std::string_view elementName);
 
 // The extension of the file-name part of `path` from its last "." ("" without one).
-std::string PathExtension(std::string_view path);
+std::string pathExtension(std::string_view path);
 // `path` with the extension of its file-name part replaced by "." + `extension` (appended
 // when the name has none).
-std::string ReplacePathExtension(std::string_view path, std::string_view extension);
+std::string replacePathExtension(std::string_view path, std::string_view extension);
 
 // The master file id for `now` (local time): whole days since 1 January 2005 shifted left by
 // 20 bits, plus the elapsed fraction of the day in units of 1/1,048,575 day.
-uint32_t MasterFileId(const platform::LocalDateTime& now);
+uint32_t masterFileId(const platform::LocalDateTime& now);
 // Stores the master file id of the present moment in the element's server file id.
 void SetMasterFileId(TElement& element);
 
@@ -116,12 +116,12 @@ private:
 
 // Registers the saving commands and the services kSafeToCloseElement and kSaveSystem; the
 // returned object lives as long as the registration (UnregisterSavingCommands takes it away).
-std::shared_ptr<Saving> RegisterSavingCommands(MainWorkspace& workspace, SavingHooks hooks);
-void UnregisterSavingCommands(MainWorkspace& workspace);
+std::shared_ptr<Saving> registerSavingCommands(MainWorkspace& workspace, SavingHooks hooks);
+void unregisterSavingCommands(MainWorkspace& workspace);
 
 // The system file's entries: the open elements' file names in list order (as stored:
 // Windows-1252), each name once whatever its letter case. False with `tooLong` set to the
 // first name that does not fit an entry or cannot be stored in the file's code page.
-bool SystemFileEntries(std::vector<std::string>& entries, std::string& tooLong);
+bool systemFileEntries(std::vector<std::string>& entries, std::string& tooLong);
 
 } // namespace korva

@@ -11,16 +11,16 @@
 
 namespace korva {
 
-void ResetShellState() {
-    ResetDisplayData();
+void resetShellState() {
+    resetDisplayData();
     gGlobalLevelCounts = {};
-    ResetHiddenSwitchWords();
-    SetApplicationTitle(std::string(kDefaultApplicationTitle));
-    SetSingleInstanceFolderForTests({});
-    SetMemInfoPathForTests({});
+    resetHiddenSwitchWords();
+    setApplicationTitle(std::string(kDefaultApplicationTitle));
+    setSingleInstanceFolderForTests({});
+    setMemInfoPathForTests({});
 }
 
 } // namespace korva
 
 KORVA_REGISTER_LAYER_RESET(shell_core, platform::Layer::Shell, platform::LayerPart::Core,
-                           korva::ResetShellState);
+                           korva::resetShellState);

@@ -7,6 +7,6 @@
 namespace korva {
 
 // Puts all of it back to its start state.
-void ResetShellState();
+void resetShellState();
 
 } // namespace korva

@@ -22,7 +22,7 @@ std::string WithSlash(std::string folder) {
 
 // A folder that only this user can enter: owned by the user, no access for group or others,
 // and not a symbolic link.
-bool IsPrivateFolder(const std::string& folder) {
+bool isPrivateFolder(const std::string& folder) {
     const platform::FileInfo info =
         platform::fileSystem().info(platform::NativePath(folder), false);
     return info.kind == platform::FileKind::Directory && info.owner == ::getuid() &&
@@ -35,14 +35,14 @@ std::string PrivateFolder(const std::string& folder) {
     const platform::FsResult made =
         platform::fileSystem().createDirectory(platform::NativePath(folder), 0700);
     if (!made && made.error != platform::FsError::Exists) return {};
-    return IsPrivateFolder(folder) ? WithSlash(folder) : std::string();
+    return isPrivateFolder(folder) ? WithSlash(folder) : std::string();
 }
 
 } // namespace
 
-std::string ApplicationTitleFor(const std::vector<std::string>& arguments) {
+std::string applicationTitleFor(const std::vector<std::string>& arguments) {
     for (const auto& argument : arguments) {
-        if (IsSeparateInstanceSwitch(argument)) return std::string(kSeparateFamilyTitle);
+        if (isSeparateInstanceSwitch(argument)) return std::string(kSeparateFamilyTitle);
     }
     return std::string(kDefaultApplicationTitle);
 }
@@ -51,7 +51,7 @@ const std::string& ApplicationTitle() {
     return gApplicationTitle;
 }
 
-void SetApplicationTitle(std::string title) {
+void setApplicationTitle(std::string title) {
     gApplicationTitle = std::move(title);
 }
 
@@ -59,31 +59,31 @@ std::string SingleInstanceMutexName(std::string_view title) {
     return "PREVINST:" + std::string(title);
 }
 
-std::string SingleInstanceFolder() {
+std::string singleInstanceFolder() {
     if (!gFolderForTests.empty()) return PrivateFolder(gFolderForTests);
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
         std::string folder = runtime;
         while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-        if (IsPrivateFolder(folder)) return WithSlash(folder);
+        if (isPrivateFolder(folder)) return WithSlash(folder);
     }
     std::string temp = platform::tempFolder();
-    return PrivateFolder(temp + "korva-" + std::to_string(CurrentUserId()));
+    return PrivateFolder(temp + "korva-" + std::to_string(currentUserId()));
 }
 
-void SetSingleInstanceFolderForTests(std::string folder) {
+void setSingleInstanceFolderForTests(std::string folder) {
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     gFolderForTests = std::move(folder);
 }
 
-std::string SingleInstanceSocketName(std::string_view title, uint32_t userId) {
+std::string singleInstanceSocketName(std::string_view title, uint32_t userId) {
     return SingleInstanceMutexName(title) + "." + std::to_string(userId);
 }
 
-std::string SingleInstanceLockName(std::string_view title, uint32_t userId) {
-    return SingleInstanceSocketName(title, userId) + ".lock";
+std::string singleInstanceLockName(std::string_view title, uint32_t userId) {
+    return singleInstanceSocketName(title, userId) + ".lock";
 }
 
-uint32_t CurrentUserId() {
+uint32_t currentUserId() {
     return static_cast<uint32_t>(::getuid());
 }
 
@@ -102,12 +102,12 @@ bool SingleInstanceLock::FirstInstanceCheck() {
     return first_;
 }
 
-InstanceRole DecideInstanceRole(SingleInstanceLock& lock) {
+InstanceRole decideInstanceRole(SingleInstanceLock& lock) {
     if (lock.FirstInstanceCheck()) return InstanceRole::First;
-    return lock.HasHandle() ? InstanceRole::Second : InstanceRole::Alone;
+    return lock.hasHandle() ? InstanceRole::Second : InstanceRole::Alone;
 }
 
-bool PeerIsSameUser(int socketDescriptor) {
+bool peerIsSameUser(int socketDescriptor) {
     if (socketDescriptor < 0) return false;
     struct ucred credentials {};
     socklen_t length = sizeof credentials;

@@ -23,11 +23,11 @@ inline constexpr std::string_view kSeparateFamilyTitle = "KORVA v4";
 
 // The application title for a command line (Windows-1252 arguments): "KORVA v4" when any
 // argument, upper-cased, is "/X"; otherwise "KORVA 4".
-std::string ApplicationTitleFor(const std::vector<std::string>& arguments);
+std::string applicationTitleFor(const std::vector<std::string>& arguments);
 
 // The application title in force (set by the program's entry, "KORVA 4" until then).
 const std::string& ApplicationTitle();
-void SetApplicationTitle(std::string title);
+void setApplicationTitle(std::string title);
 
 // "PREVINST:" + title.
 std::string SingleInstanceMutexName(std::string_view title);
@@ -36,18 +36,18 @@ std::string SingleInstanceMutexName(std::string_view title);
 // '/': $XDG_RUNTIME_DIR when it is a folder of this user that nobody else may enter, else
 // "korva-" + user id in the temporary folder, created with access for the user only. Empty
 // when neither can be had safely (a folder of another owner, a link, wider access).
-std::string SingleInstanceFolder();
-// Makes SingleInstanceFolder() use `folder` (made and checked like the temporary one); an empty
+std::string singleInstanceFolder();
+// Makes singleInstanceFolder() use `folder` (made and checked like the temporary one); an empty
 // text goes back to the normal choice.
-void SetSingleInstanceFolderForTests(std::string folder);
+void setSingleInstanceFolderForTests(std::string folder);
 
 // The file names of one family in the folder: the mutex name followed by the user id, and the
 // same with ".lock".
-std::string SingleInstanceSocketName(std::string_view title, uint32_t userId);
-std::string SingleInstanceLockName(std::string_view title, uint32_t userId);
+std::string singleInstanceSocketName(std::string_view title, uint32_t userId);
+std::string singleInstanceLockName(std::string_view title, uint32_t userId);
 
 // The id of the user running this process.
-uint32_t CurrentUserId();
+uint32_t currentUserId();
 
 // The named lock of one family. FirstInstanceCheck takes the lock on its first call and keeps
 // the answer: true when this process holds the lock (the first instance), false when another
@@ -63,7 +63,7 @@ public:
 
     bool FirstInstanceCheck();
     // True once a handle to the lock file has been obtained.
-    bool HasHandle() const { return file_ != nullptr; }
+    bool hasHandle() const { return file_ != nullptr; }
     const std::string& path() const { return path_; }
 
 private:
@@ -77,9 +77,9 @@ private:
 // (no folder private to the user), run on its own without taking hand-overs. Ending in that
 // last case, as a failed test would otherwise mean, would end every start silently.
 enum class InstanceRole { First, Second, Alone };
-InstanceRole DecideInstanceRole(SingleInstanceLock& lock);
+InstanceRole decideInstanceRole(SingleInstanceLock& lock);
 
 // True when the process at the other end of a connected local socket runs as this user.
-bool PeerIsSameUser(int socketDescriptor);
+bool peerIsSameUser(int socketDescriptor);
 
 } // namespace korva

@@ -14,7 +14,7 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
                                                platform::toUpperCp1252(prefix);
 }
 
-bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
+bool endsWithNoCase(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() &&
            platform::toUpperCp1252(text.substr(text.size() - suffix.size())) ==
                platform::toUpperCp1252(suffix);
@@ -31,8 +31,8 @@ std::string_view Extension(std::string_view name) {
 }
 
 // An argument that sets something rather than naming a file.
-bool IsOption(std::string_view argument) {
-    if (IsSeparateInstanceSwitch(argument) || IsLastFileArgument(argument)) return true;
+bool isOption(std::string_view argument) {
+    if (isSeparateInstanceSwitch(argument) || isLastFileArgument(argument)) return true;
     for (size_t which = 0; which < kHiddenSwitchCount; ++which) {
         if (IsHiddenSwitch(argument, static_cast<HiddenSwitch>(which))) return true;
     }
@@ -41,28 +41,28 @@ bool IsOption(std::string_view argument) {
 
 } // namespace
 
-std::string ExpandFileName(const std::string& name, const std::string& currentFolder) {
+std::string expandFileName(const std::string& name, const std::string& currentFolder) {
     if (name.empty()) return name;
     std::filesystem::path path(name);
     if (!path.is_absolute()) path = std::filesystem::path(currentFolder) / path;
     return path.lexically_normal().string();
 }
 
-CommandLineFiles CommandLineFilesToOpen(const std::vector<std::string>& arguments,
+CommandLineFiles commandLineFilesToOpen(const std::vector<std::string>& arguments,
                                         const std::array<std::string, 5>& recentFiles,
                                         const std::string& currentFolder,
                                         const std::function<bool(const std::string&)>& isFile) {
     CommandLineFiles files;
     for (const auto& argument : arguments) {
         std::string name = argument;
-        if (IsLastFileArgument(argument)) name = recentFiles[4];
+        if (isLastFileArgument(argument)) name = recentFiles[4];
         const bool isWebAddress = StartsWithNoCase(name, "http://");
-        if (!isWebAddress) name = ExpandFileName(name, currentFolder);
+        if (!isWebAddress) name = expandFileName(name, currentFolder);
         if (name.empty()) continue;
         const bool exists =
-            isWebAddress || EndsWithNoCase(name, ".k4c") || (isFile && isFile(name));
+            isWebAddress || endsWithNoCase(name, ".k4c") || (isFile && isFile(name));
         if (!exists) {
-            if (!IsOption(argument)) files.missing.push_back(std::move(name));
+            if (!isOption(argument)) files.missing.push_back(std::move(name));
             continue;
         }
         if (platform::toUpperCp1252(Extension(name)) == ".K4C") {
@@ -74,7 +74,7 @@ CommandLineFiles CommandLineFilesToOpen(const std::vector<std::string>& argument
     return files;
 }
 
-std::vector<std::string> ReopenFileNames(std::string_view lastOpenFiles) {
+std::vector<std::string> reopenFileNames(std::string_view lastOpenFiles) {
     std::vector<std::string> names;
     while (!lastOpenFiles.empty()) {
         const size_t bar = lastOpenFiles.find('|');

@@ -27,15 +27,15 @@ struct CommandLineFiles {
 // without regard to case); a counting name with the extension ".K4C" goes to cachedServer,
 // any other to open. Options ("/X", "$LAST", a hidden switch, a key=value option) are left
 // out; any other argument that names no existing file goes to missing.
-CommandLineFiles CommandLineFilesToOpen(const std::vector<std::string>& arguments,
+CommandLineFiles commandLineFilesToOpen(const std::vector<std::string>& arguments,
                                         const std::array<std::string, 5>& recentFiles,
                                         const std::string& currentFolder,
                                         const std::function<bool(const std::string&)>& isFile);
 
 // The non-empty names of lastOpenFiles, separated by "|", in order.
-std::vector<std::string> ReopenFileNames(std::string_view lastOpenFiles);
+std::vector<std::string> reopenFileNames(std::string_view lastOpenFiles);
 
 // `name` made a full path against `currentFolder`, with "." and ".." resolved by their text.
-std::string ExpandFileName(const std::string& name, const std::string& currentFolder);
+std::string expandFileName(const std::string& name, const std::string& currentFolder);
 
 } // namespace korva

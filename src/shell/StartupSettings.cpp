@@ -36,13 +36,13 @@ std::string CurrentFolder() {
 }
 
 // Cut or filled with "1" to exactly `length` characters.
-void FitPrintFlags(std::string& flags, size_t length) {
+void fitPrintFlags(std::string& flags, size_t length) {
     flags.resize(length, '1');
 }
 
 // The file of `folder` named `name` whatever its letter case (the spelling as given first);
 // empty when there is none.
-std::string FindFileNoCase(const std::string& folder, std::string_view name) {
+std::string findFileNoCase(const std::string& folder, std::string_view name) {
     const std::string wanted = platform::toLowerCp1252(name);
     std::string best;
     for (const platform::DirEntry& entry :
@@ -70,7 +70,7 @@ std::string StartupFilterFile(const std::optional<std::string>& filter) {
         found = platform::findProgramFile(name);
         if (found.empty()) found = platform::programFolder() + name;
     } else {
-        found = FindFileNoCase(
+        found = findFileNoCase(
             platform::toNativePath(platform::cp1252ToUtf8(name.substr(0, slash + 1))),
             platform::cp1252ToUtf8(name.substr(slash + 1)));
     }
@@ -82,7 +82,7 @@ constexpr int32_t kNoPrinterWarning = 5;
 
 // A text file of the program folder (found whatever the case of its name); nothing when it is
 // missing or unreadable.
-std::optional<std::string> ProgramText(std::string_view name) {
+std::optional<std::string> programText(std::string_view name) {
     const std::string path = platform::findProgramFile(name);
     if (path.empty()) return std::nullopt;
     std::string text;
@@ -100,7 +100,7 @@ constexpr const char* kNoPrinter = "WARNING!\r\rThere are no installed printers.
                                    "functions will be disabled.";
 
 // The state string of an additional filter that has none stored.
-std::string DefaultAdditionalFilterState() {
+std::string defaultAdditionalFilterState() {
     static constexpr const char* tokens[] = {
         "KFSv3", "[0]",  "POR",  "[1]",  "HIDE", "[2]",  "SHO2", "NPRF", "[3]",  "SHO3", "[4]",
         "TINI",  "TMON", "TAPP", "TBDT", "TUPD", "TNTE", "QCMP", "QWGT", "QREF", "QPRF", "QUPD",
@@ -111,19 +111,19 @@ std::string DefaultAdditionalFilterState() {
 }
 
 // The report options: every kind's stored string replaces what the INI file gave it.
-void ParseStoredReportOptions() {
+void parseStoredReportOptions() {
     const std::pair<ReportKind, const std::string*> stored[] = {{rkOverview, &defOverviewOpts},
                                                                 {rkDetailed, &defDetailedOpts},
                                                                 {rkRiskMatrix, &defQuadOpts},
                                                                 {rkRiskDetail, &defDRiskOpts},
                                                                 {rkSummary, &defSummaryOpts}};
     for (const auto& [kind, text] : stored) {
-        if (!text->empty()) ParseReportOpts(*text, ReportOptions(kind));
+        if (!text->empty()) ParseReportOpts(*text, reportOptions(kind));
     }
 }
 
 // No printer: the warning unless it is silenced; false when the user chose Abort.
-bool ConfirmNoPrinter() {
+bool confirmNoPrinter() {
     if (gWarningFlags[kNoPrinterWarning]) return true;
     const int answer = platform::ui().messageBox(platform::MessageKind::Warning, kNoPrinter, "",
                                                  platform::buttons::OK | platform::buttons::Abort |
@@ -134,14 +134,14 @@ bool ConfirmNoPrinter() {
                                   "Always ignore this warning in the future?", "",
                                   platform::buttons::YesNo) == platform::idYes) {
         gWarningFlags[kNoPrinterWarning] = true;
-        StoreWarningFlags();
+        storeWarningFlags();
     }
     return true;
 }
 
 } // namespace
 
-std::vector<std::string> FieldNameLines(const std::string& text) {
+std::vector<std::string> fieldNameLines(const std::string& text) {
     std::vector<std::string> lines = platform::splitLines(text, {.skipEmpty = true});
     std::stable_sort(lines.begin(), lines.end(), [](const std::string& a, const std::string& b) {
         return platform::toUpperCp1252(a) < platform::toUpperCp1252(b);
@@ -149,12 +149,12 @@ std::vector<std::string> FieldNameLines(const std::string& text) {
     return lines;
 }
 
-std::string OutsideProgramPath(const std::string& path, const std::string& fallback) {
+std::string outsideProgramPath(const std::string& path, const std::string& fallback) {
     if (!path.empty()) return platform::isRegularFile(platform::toNativePath(path)) ? path : "";
     return platform::isRegularFile(fallback) ? fallback : "";
 }
 
-std::string VersionLabelText(bool showTestVersion, const std::string& programFileName) {
+std::string versionLabelText(bool showTestVersion, const std::string& programFileName) {
     std::string label = std::string(kVersionText).substr(3);
     if (showTestVersion) label += " (DV3) ";
     std::replace(label.begin(), label.end(), 'B', kSharpS);
@@ -163,7 +163,7 @@ std::string VersionLabelText(bool showTestVersion, const std::string& programFil
     return label;
 }
 
-StartupSettings ReadStartupSettings(const std::vector<std::string>& arguments,
+StartupSettings readStartupSettings(const std::vector<std::string>& arguments,
                                     TRegVariables& regVar, TRegVariables& regVar2,
                                     const std::string& programFileName,
                                     const StartupChecks& checks) {
@@ -173,7 +173,7 @@ StartupSettings ReadStartupSettings(const std::vector<std::string>& arguments,
     // Program identifier, program folder and the first initial folder. The arguments are the
     // system's bytes: the texts among them become code-page text here, once; the folder of
     // DIR= stays a name on disk.
-    CommandLineOptions options = ParseCommandLine(arguments);
+    CommandLineOptions options = parseCommandLine(arguments);
     const auto toText = [](std::optional<std::string>& value) {
         if (value) value = platform::utf8ToCp1252(*value);
     };
@@ -206,23 +206,23 @@ StartupSettings ReadStartupSettings(const std::vector<std::string>& arguments,
     // Data archives delivered since the last start, then the texts of the program folder.
     if (checks.unpackDataArchives) checks.unpackDataArchives();
     result.helpGraphicsAvailable = !platform::findProgramFile("HELPGRFS.LST").empty();
-    if (auto text = ProgramText("milestones.txt")) gMilestoneText = std::move(*text);
+    if (auto text = programText("milestones.txt")) gMilestoneText = std::move(*text);
     for (int32_t kind = rkDetailed; kind <= rkOverview; ++kind) {
-        ReportOptions(static_cast<ReportKind>(kind)) =
-            DefaultReportOpts(static_cast<ReportKind>(kind));
+        reportOptions(static_cast<ReportKind>(kind)) =
+            defaultReportOpts(static_cast<ReportKind>(kind));
     }
-    if (auto text = ProgramText("FIELDS.TXT")) gFieldNames = FieldNameLines(*text);
+    if (auto text = programText("FIELDS.TXT")) gFieldNames = fieldNameLines(*text);
 
     // The machine-wide initial folder, then the per-user values.
-    if (auto machinePath = ReadMachineInitialPath(result.programId)) initialPath = *machinePath;
-    const std::string userKey = UserSettingsKey(result.programId);
+    if (auto machinePath = readMachineInitialPath(result.programId)) initialPath = *machinePath;
+    const std::string userKey = userSettingsKey(result.programId);
     for (TRegVariables* store : {&regVar, &regVar2}) {
         store->setRootKey(HKCU);
         store->setStorage(stRegistry);
         store->setKey(userKey);
         store->setLog(log);
     }
-    RegisterUserSettings(regVar);
+    registerUserSettings(regVar);
     regVar.Load();
 
     // Silenced warnings: character n + 1 of the text stands for flag n.
@@ -234,31 +234,31 @@ StartupSettings ReadStartupSettings(const std::vector<std::string>& arguments,
     }
 
     // The installation's INI file.
-    const std::string iniPath = IniFilePath(result.programId);
+    const std::string iniPath = iniFilePath(result.programId);
     if (platform::isRegularFile(iniPath)) {
         platform::IniFile ini(iniPath);
-        ReadInstallationSettings(ini, log);
+        readInstallationSettings(ini, log);
         for (int32_t kind = rkDetailed; kind <= rkOverview; ++kind) {
-            const std::string_view section = ReportSectionName(static_cast<ReportKind>(kind));
+            const std::string_view section = reportSectionName(static_cast<ReportKind>(kind));
             if (ini.hasSection(section)) {
-                ReadReportSection(ini, section, ReportOptions(static_cast<ReportKind>(kind)));
+                ReadReportSection(ini, section, reportOptions(static_cast<ReportKind>(kind)));
             }
         }
         if (ini.hasSection("RiskLevels")) ReadRiskLevels(ini);
     }
-    ClearRepeatedSecondLabels();
-    SetApplicationTitle(ProgramCaption);
-    result.versionLabel = VersionLabelText(showTestVersion, programFileName);
-    ParseStoredReportOptions();
+    clearRepeatedSecondLabels();
+    setApplicationTitle(ProgramCaption);
+    result.versionLabel = versionLabelText(showTestVersion, programFileName);
+    parseStoredReportOptions();
 
     // The additional filters' stored states, now that their number is known.
-    RegisterAdditionalFilterSettings(regVar2);
+    registerAdditionalFilterSettings(regVar2);
     regVar2.Load();
     gAdditionalFilters.assign(defAddlFilterStr.size(), TFilter{});
     gAdditionalFilterStates.assign(defAddlFilterStr.size(), std::string());
     for (size_t k = 0; k < defAddlFilterStr.size(); ++k) {
         std::string& state = gAdditionalFilterStates[k];
-        state = defAddlFilterStr[k].empty() ? DefaultAdditionalFilterState() : defAddlFilterStr[k];
+        state = defAddlFilterStr[k].empty() ? defaultAdditionalFilterState() : defAddlFilterStr[k];
         InitFilter(gAdditionalFilters[k]);
         ParseFilterText(state, gAdditionalFilters[k]);
     }
@@ -283,8 +283,8 @@ StartupSettings ReadStartupSettings(const std::vector<std::string>& arguments,
     // Outside programs: a path that names nothing is dropped; an empty one finds the program
     // beside the program's own folder. The reader is found as the help finds it.
     const std::string parent = std::filesystem::path(gProgramFolder).parent_path().parent_path();
-    VeltrumPath = OutsideProgramPath(VeltrumPath, FindReaderProgram());
-    NRXDataPath = OutsideProgramPath(NRXDataPath, parent + "/NRXData/nrxdata");
+    VeltrumPath = outsideProgramPath(VeltrumPath, findReaderProgram());
+    NRXDataPath = outsideProgramPath(NRXDataPath, parent + "/NRXData/nrxdata");
 
     // key=value options.
     result.filterFile = StartupFilterFile(options.filter);
@@ -301,12 +301,12 @@ StartupSettings ReadStartupSettings(const std::vector<std::string>& arguments,
     }
     if (options.printUDFs) PrintUDFs = *options.printUDFs;
     if (options.printUDSs) PrintUDSs = *options.printUDSs;
-    FitPrintFlags(PrintUDFs, 6);
-    FitPrintFlags(PrintUDSs, 8);
+    fitPrintFlags(PrintUDFs, 6);
+    fitPrintFlags(PrintUDSs, 8);
 
     // The printer; Detailed Reports need their layout files.
     if (checks.hasPrinter && !checks.hasPrinter()) {
-        if (!ConfirmNoPrinter()) {
+        if (!confirmNoPrinter()) {
             result.abort = true;
             return result;
         }
@@ -317,7 +317,7 @@ StartupSettings ReadStartupSettings(const std::vector<std::string>& arguments,
     return result;
 }
 
-void ApplyStartFilters(const std::string& filterFile) {
+void applyStartFilters(const std::string& filterFile) {
     if (!defaultFilterStr.empty()) {
         InitFilter(gPrimaryFilter);
         ParseFilterText(defaultFilterStr, gPrimaryFilter);

@@ -53,28 +53,28 @@ struct StartupSettings {
 // The version label: the text after the first three characters of kVersionText, " (DV3) "
 // appended when `showTestVersion`, every "B" replaced by the sharp s, and "(x) " appended when
 // the program's file name without its extension, upper-cased, contains "X".
-std::string VersionLabelText(bool showTestVersion, const std::string& programFileName);
+std::string versionLabelText(bool showTestVersion, const std::string& programFileName);
 
 // Reads the settings in their order (the arguments as the system gives them, without the
 // program's name).
 // `regVar` and `regVar2` are the main window's two settings stores; they keep the variables
 // registered, so that they can be saved at exit. Sets the globals of model/Settings.h, the
 // test and administrator modes, the warning flags and the application title (ProgramCaption).
-StartupSettings ReadStartupSettings(const std::vector<std::string>& arguments,
+StartupSettings readStartupSettings(const std::vector<std::string>& arguments,
                                     TRegVariables& regVar, TRegVariables& regVar2,
                                     const std::string& programFileName,
                                     const StartupChecks& checks = {});
 
 // The sorted lines of a field-name text, blank lines left out (sorted without regard to case).
-std::vector<std::string> FieldNameLines(const std::string& text);
+std::vector<std::string> fieldNameLines(const std::string& text);
 
 // An outside program's path as the settings keep it: a path that names no file is cleared; an
 // empty one becomes `fallback` when that file exists.
-std::string OutsideProgramPath(const std::string& path, const std::string& fallback);
+std::string outsideProgramPath(const std::string& path, const std::string& fallback);
 
 // The filters the program starts with, once the display's start state is set: the stored
 // default states of the primary and highlight filters (when not empty), then the start-up
 // filter file into the primary filter when it exists.
-void ApplyStartFilters(const std::string& filterFile);
+void applyStartFilters(const std::string& filterFile);
 
 } // namespace korva

@@ -15,7 +15,7 @@ namespace {
 constexpr size_t kEntryCountOffset = 83;
 constexpr size_t kEntryOffsetOffset = 84;
 
-void PutText(std::string& image, size_t offset, size_t capacity, std::string_view text) {
+void putText(std::string& image, size_t offset, size_t capacity, std::string_view text) {
     image[offset] = static_cast<char>(text.size());
     for (size_t i = 0; i < text.size() && i < capacity; ++i) image[offset + 1 + i] = text[i];
 }
@@ -34,7 +34,7 @@ std::string FileNameOf(std::string_view path) {
 }
 
 // The file in `folder` whose name equals `name` without regard to case; empty when none.
-std::string FindInFolder(const std::string& folder, const std::string& name) {
+std::string findInFolder(const std::string& folder, const std::string& name) {
     const std::string wanted = platform::toUpperCp1252(platform::utf8ToCp1252(name));
     platform::FileSystem& fs = platform::fileSystem();
     const platform::NativePath base(folder);
@@ -48,7 +48,7 @@ std::string FindInFolder(const std::string& folder, const std::string& name) {
 
 } // namespace
 
-bool ReadSystemFile(std::string_view header, int64_t fileSize, const TSystemFileReadAt& readAt,
+bool readSystemFile(std::string_view header, int64_t fileSize, const TSystemFileReadAt& readAt,
                     TSystemFileContents& contents, std::string& reason) {
     contents = TSystemFileContents{};
     if (header.size() < static_cast<size_t>(kSystemHeaderSize) || fileSize < kSystemHeaderSize) {
@@ -103,9 +103,9 @@ bool ReadSystemFile(std::string_view header, int64_t fileSize, const TSystemFile
     return true;
 }
 
-bool ReadSystemFileImage(std::string_view image, TSystemFileContents& contents,
+bool readSystemFileImage(std::string_view image, TSystemFileContents& contents,
                          std::string& reason) {
-    return ReadSystemFile(
+    return readSystemFile(
         image.substr(0, std::min<size_t>(image.size(), kSystemHeaderSize)),
         static_cast<int64_t>(image.size()),
         [image](uint32_t offset, uint32_t length) {
@@ -115,28 +115,28 @@ bool ReadSystemFileImage(std::string_view image, TSystemFileContents& contents,
         contents, reason);
 }
 
-bool EncodeSystemFile(std::string_view systemName, const std::vector<std::string>& paths,
+bool encodeSystemFile(std::string_view systemName, const std::vector<std::string>& paths,
                       std::string& image) {
     if (systemName.size() > kSystemNameCapacity || paths.size() > 255) return false;
     for (const auto& path : paths) {
         if (path.size() > kSystemEntryCapacity) return false;
     }
     std::string out(kSystemHeaderSize + paths.size() * kSystemEntrySize, '\0');
-    PutText(out, 0, kSystemNameCapacity, systemName);
-    PutText(out, 33, 7, "Korva 3");
+    putText(out, 0, kSystemNameCapacity, systemName);
+    putText(out, 33, 7, "Korva 3");
     out[64] = 3;
     out[65] = 1;
-    PutText(out, 66, 12, "< >         ");
+    putText(out, 66, 12, "< >         ");
     out[kEntryCountOffset] = static_cast<char>(paths.size());
     out[kEntryOffsetOffset] = static_cast<char>(kSystemEntryOffset);
     for (size_t n = 0; n < paths.size(); ++n) {
-        PutText(out, kSystemHeaderSize + n * kSystemEntrySize, kSystemEntryCapacity, paths[n]);
+        putText(out, kSystemHeaderSize + n * kSystemEntrySize, kSystemEntryCapacity, paths[n]);
     }
     image = std::move(out);
     return true;
 }
 
-TSystemOpenResult LoadSystemFile(const std::string& path, TSystemFileContents& contents,
+TSystemOpenResult loadSystemFile(const std::string& path, TSystemFileContents& contents,
                                  bool& readOnly, std::string& reason) {
     contents = TSystemFileContents{};
     // Whether the file may be written is asked of the system without writing to it, so that
@@ -151,18 +151,18 @@ TSystemOpenResult LoadSystemFile(const std::string& path, TSystemFileContents& c
         return TSystemOpenResult::CannotOpen;
     const std::string header = ReadAt(*file, 0, kSystemHeaderSize);
     platform::File& opened = *file;
-    const bool sound = ReadSystemFile(
+    const bool sound = readSystemFile(
         header, static_cast<int64_t>(file->size()),
         [&opened](uint32_t offset, uint32_t length) { return ReadAt(opened, offset, length); },
         contents, reason);
     return sound ? TSystemOpenResult::Opened : TSystemOpenResult::Damaged;
 }
 
-std::string DamagedSystemFileMessage(const std::string& path, const std::string& reason) {
+std::string damagedSystemFileMessage(const std::string& path, const std::string& reason) {
     return "The system file \"" + platform::pathText(path) + "\" is damaged and cannot be opened.\r\r" + reason;
 }
 
-std::vector<std::string> ResolveSystemEntries(const std::vector<std::string>& entries,
+std::vector<std::string> resolveSystemEntries(const std::vector<std::string>& entries,
                                               const std::string& systemPath) {
     std::vector<std::string> paths;
     const std::string folder = std::filesystem::path(systemPath).parent_path().string();
@@ -180,13 +180,13 @@ std::vector<std::string> ResolveSystemEntries(const std::vector<std::string>& en
             paths.push_back(beside);
             continue;
         }
-        const std::string found = FindInFolder(folder.empty() ? "." : folder, name);
+        const std::string found = findInFolder(folder.empty() ? "." : folder, name);
         if (!found.empty()) paths.push_back(found);
     }
     return paths;
 }
 
-std::string SystemDisplayName(const std::string& path) {
+std::string systemDisplayName(const std::string& path) {
     std::string name = FileNameOf(path).substr(0, kSystemNameCapacity);
     const size_t dot = name.rfind('.');
     if (dot != std::string::npos) name.erase(dot);

@@ -35,16 +35,16 @@ struct TSystemFileContents {
 // `readAt(offset, length)` for the entry block, which it checks against `fileSize` first.
 // Returns true with the contents; false with the reason in `reason` (nothing in `contents`).
 using TSystemFileReadAt = std::function<std::string(uint32_t offset, uint32_t length)>;
-bool ReadSystemFile(std::string_view header, int64_t fileSize, const TSystemFileReadAt& readAt,
+bool readSystemFile(std::string_view header, int64_t fileSize, const TSystemFileReadAt& readAt,
                     TSystemFileContents& contents, std::string& reason);
 // The same over a whole file image in memory.
-bool ReadSystemFileImage(std::string_view image, TSystemFileContents& contents,
+bool readSystemFileImage(std::string_view image, TSystemFileContents& contents,
                          std::string& reason);
 
 // The image of a system file named `systemName` (file name without folder) listing `paths`.
 // False (image untouched) when the name is longer than 32 characters, a path longer than 127
 // or there are more than 255 paths.
-bool EncodeSystemFile(std::string_view systemName, const std::vector<std::string>& paths,
+bool encodeSystemFile(std::string_view systemName, const std::vector<std::string>& paths,
                       std::string& image);
 
 // How the system file was opened.
@@ -56,20 +56,20 @@ enum class TSystemOpenResult {
 
 // Opens the file at `path` (native), tests whether it may be written without writing to it,
 // and reads it. Only the header and the entry block are read.
-TSystemOpenResult LoadSystemFile(const std::string& path, TSystemFileContents& contents,
+TSystemOpenResult loadSystemFile(const std::string& path, TSystemFileContents& contents,
                                  bool& readOnly, std::string& reason);
 
 // The message for a damaged system file.
-std::string DamagedSystemFileMessage(const std::string& path, const std::string& reason);
+std::string damagedSystemFileMessage(const std::string& path, const std::string& reason);
 
 // The native paths of the entries to open, in order: empty entries are left out; an entry
 // naming no existing file is looked for in the system file's own folder under its file name
 // (the last part after "\" or "/"; the folder's names compared without regard to case when no
 // name matches exactly), and is left out when it is not there either.
-std::vector<std::string> ResolveSystemEntries(const std::vector<std::string>& entries,
+std::vector<std::string> resolveSystemEntries(const std::vector<std::string>& entries,
                                               const std::string& systemPath);
 
 // The file name without folder (at most 32 characters) and without its extension.
-std::string SystemDisplayName(const std::string& path);
+std::string systemDisplayName(const std::string& path);
 
 } // namespace korva

@@ -5,7 +5,7 @@
 
 namespace korva {
 
-TTips SplitTips(std::string_view bytes) {
+TTips splitTips(std::string_view bytes) {
     TTips result;
     result.found = true;
     if (bytes.size() > kTipsBufferSize) {
@@ -30,7 +30,7 @@ TTips SplitTips(std::string_view bytes) {
     return result;
 }
 
-TTips ReadTipsFile() {
+TTips readTipsFile() {
     const std::string path = platform::findProgramFile("TIPS.TXT");
     if (path.empty()) return {};
     std::string bytes;
@@ -42,16 +42,16 @@ TTips ReadTipsFile() {
         unreadable.error = read.message;
         return unreadable;
     }
-    return SplitTips(bytes);
+    return splitTips(bytes);
 }
 
-std::string TipsClampedMessage() {
+std::string tipsClampedMessage() {
     return "The tips file is longer than the tips window can hold;\ronly its first " +
            std::to_string(kMaxTips) + " tips (and " + std::to_string(kTipsBufferSize) +
            " bytes) are shown.";
 }
 
-std::string NextTipPage(const std::vector<std::string>& tips, int32_t& nextTip) {
+std::string nextTipPage(const std::vector<std::string>& tips, int32_t& nextTip) {
     if (static_cast<int32_t>(tips.size()) < nextTip || nextTip < 1) nextTip = 1;
     std::string page = "<body><B><I>";
     if (tips.empty()) {

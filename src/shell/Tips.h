@@ -21,14 +21,14 @@ struct TTips {
 
 // Splits the file's bytes: every non-empty line is one tip; carriage returns and line feeds end
 // lines; the first kTipsBufferSize bytes and kMaxTips tips are kept (`clamped` tells).
-TTips SplitTips(std::string_view bytes);
+TTips splitTips(std::string_view bytes);
 // Reads "TIPS.TXT" of the program folder (any letter case).
-TTips ReadTipsFile();
+TTips readTipsFile();
 // The message shown once when the file exceeded the limits.
-std::string TipsClampedMessage();
+std::string tipsClampedMessage();
 
 // The page of the next tip, and NextTip advanced: NextTip past the last tip starts again at 1.
 // Without tips, a notice that the tips file holds none.
-std::string NextTipPage(const std::vector<std::string>& tips, int32_t& nextTip);
+std::string nextTipPage(const std::vector<std::string>& tips, int32_t& nextTip);
 
 } // namespace korva

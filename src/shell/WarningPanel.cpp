@@ -18,7 +18,7 @@ constexpr std::array<const char*, 7> kWarningTexts = {
 
 } // namespace
 
-std::string WarningPanelText(uint8_t flags) {
+std::string warningPanelText(uint8_t flags) {
     std::string text;
     for (int bit = 0; bit < 7; ++bit) {
         if ((flags & (1u << bit)) == 0) continue;
@@ -29,7 +29,7 @@ std::string WarningPanelText(uint8_t flags) {
     return text;
 }
 
-bool WarningPanelVisible(uint8_t flags) {
+bool warningPanelVisible(uint8_t flags) {
     return (flags & 0x7F) != 0;
 }
 

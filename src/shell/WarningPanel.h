@@ -14,9 +14,9 @@ inline constexpr uint8_t kWarnBeginDateCorrected = 0x80; // bit 7: no text of it
 
 // The label text: for bits 0 to 6 from low to high, the text of every set bit, each followed
 // by "-" when a higher one of these bits is also set.
-std::string WarningPanelText(uint8_t flags);
+std::string warningPanelText(uint8_t flags);
 
 // The panel is shown while any of bits 0 to 6 is set.
-bool WarningPanelVisible(uint8_t flags);
+bool warningPanelVisible(uint8_t flags);
 
 } // namespace korva

@@ -63,7 +63,7 @@ MainWorkspace::~MainWorkspace() {
 
 void MainWorkspace::registerOwnCommandsAndServices() {
     using WS = const Workspace&;
-    RegisterGridCommands(*this);
+    registerGridCommands(*this);
     commands().add({.id = std::string(command::kNewElement),
                     .caption = "&New Element",
                     .handler = [this] { newElement(); },
@@ -150,7 +150,7 @@ void MainWorkspace::setCurrentElementIndex(int32_t index) {
 void MainWorkspace::updateCurrentElement() {
     if (TElement* element = currentElement()) {
         currentLabel_ = CurrentElementLabel(*element);
-        commandStates_ = CurrentElementCommandStates(*element, currentUserIsAdmin(*element));
+        commandStates_ = currentElementCommandStates(*element, currentUserIsAdmin(*element));
     }
     notify(&WorkspaceObserver::currentElementChanged);
 }
@@ -186,7 +186,7 @@ void MainWorkspace::initDisplayState() {
     currentElementIndex_ = -1;
     currentLabel_.clear();
     warningPanelFlags_ = 0;
-    InitDisplayModelState();
+    initDisplayModelState();
     totalRows_ = 0;
     SetGridRowCount(grid(), 0, gDisplayData.numDisplayColumns);
     notify(&WorkspaceObserver::currentElementChanged);
@@ -199,16 +199,16 @@ void MainWorkspace::refresh(bool recompute) {
         if (exchange()) recompute = true;
     }
 
-    totalRows_ = RefreshDisplayModel(recompute, warningPanelFlags_);
+    totalRows_ = refreshDisplayModel(recompute, warningPanelFlags_);
     if (recompute) notify(&WorkspaceObserver::warningsChanged);
     if (gDisplayData.rowCount == 0) gGlobalLevelCounts = {};
     if (recompute || gDisplayData.rowCount == 0) notify(&WorkspaceObserver::levelCountsChanged);
 
     SetGridRowCount(grid(), gDisplayData.rowCount, gDisplayData.numDisplayColumns);
     if (gElementCount > 0) {
-        grid().SetRowHeights(DisplayRowHeights(gDisplayData, grid().DefaultRowHeight()));
+        grid().SetRowHeights(displayRowHeights(gDisplayData, grid().DefaultRowHeight()));
     }
-    if (!grid().CanSelectCell(grid().Row(), grid().Col())) grid().PressUpArrow();
+    if (!grid().canSelectCell(grid().Row(), grid().Col())) grid().pressUpArrow();
     notify(&WorkspaceObserver::rowsChanged);
 }
 
@@ -234,7 +234,7 @@ void MainWorkspace::setCurrentElement(int32_t row, int32_t caller) {
         if (element == nullptr) throw std::out_of_range("row without element");
         currentElementIndex_ = index;
         currentLabel_ = CurrentElementLabel(*element);
-        commandStates_ = CurrentElementCommandStates(*element, currentUserIsAdmin(*element));
+        commandStates_ = currentElementCommandStates(*element, currentUserIsAdmin(*element));
         notify(&WorkspaceObserver::currentElementChanged);
     } catch (const std::exception&) {
         char text[64];
@@ -255,13 +255,13 @@ void MainWorkspace::showElementNotes(TElement& element) {
     if (const auto notes = services().find<void(TElement&)>(service::kShowElementNotes)) {
         notes(element);
     } else {
-        ShowNotAvailableYet("Viewing and editing element notes");
+        showNotAvailableYet("Viewing and editing element notes");
     }
 }
 
 void MainWorkspace::selectCell(int32_t row, int32_t column) {
     if (row < 0 || row >= grid().RowCount() || column < 0 || column >= grid().ColCount()) return;
-    if (grid().CanSelectCell(row, column)) grid().Select(row, column);
+    if (grid().canSelectCell(row, column)) grid().Select(row, column);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -269,14 +269,14 @@ void MainWorkspace::selectCell(int32_t row, int32_t column) {
 
 void MainWorkspace::openFiles(const std::vector<std::string>& names) {
     const bool hadElements = gElementCount > 0;
-    const std::string refusal = OpenFilesRefusal(
+    const std::string refusal = openFilesRefusal(
         names, !openingStartFiles_ && otherWindowActive_ && otherWindowActive_(), firstShowOver_);
     if (!refusal.empty()) {
         Warn(refusal);
         return;
     }
     for (const auto& name : names) {
-        switch (OpenKindOf(name)) {
+        switch (openKindOf(name)) {
         case TOpenKind::System:
             openSystemFile(name);
             break;
@@ -285,7 +285,7 @@ void MainWorkspace::openFiles(const std::vector<std::string>& names) {
             systemModified_ = true;
             break;
         case TOpenKind::Refused:
-            Warn(RefusedTypeMessage(name));
+            Warn(refusedTypeMessage(name));
             break;
         case TOpenKind::Skipped:
             break;
@@ -307,16 +307,16 @@ void MainWorkspace::openElementList(const std::vector<std::string>& names, bool 
     std::set<int32_t> warnedOpen; // elements already said to be open
 
     for (const auto& name : names) {
-        const bool cached = FileExtension(name) == ".K4C";
+        const bool cached = fileExtension(name) == ".K4C";
         if (cached && !openCached) {
-            ShowNotAvailableYet("Opening cached server elements (\"" + ShownFileName(name) + "\")");
+            showNotAvailableYet("Opening cached server elements (\"" + shownFileName(name) + "\")");
             if (fromSystem) systemModified_ = true;
             continue;
         }
         int32_t result = 0;
-        if (const int32_t open = OpenElementWithFileName(name); open >= 0) {
+        if (const int32_t open = openElementWithFileName(name); open >= 0) {
             // A list naming one element many times says so once, not once for each time.
-            if (warnedOpen.insert(open).second) Warn(AlreadyOpenMessage(name));
+            if (warnedOpen.insert(open).second) Warn(alreadyOpenMessage(name));
             result = kOpenAlreadyOpen;
         } else if (cached) {
             result = openCached(name, serverFileId);
@@ -325,7 +325,7 @@ void MainWorkspace::openElementList(const std::vector<std::string>& names, bool 
         }
         if (result != 0) {
             const std::string message =
-                OpenResultMessage(result, name, cached ? std::string() : LastElementFileError());
+                openResultMessage(result, name, cached ? std::string() : lastElementFileError());
             if (!message.empty()) Warn(message);
             if (fromSystem) systemModified_ = true;
             continue;
@@ -335,14 +335,14 @@ void MainWorkspace::openElementList(const std::vector<std::string>& names, bool 
         TElement* element = ElementAt(index);
         if (element == nullptr) continue;
         if (element->openMode == kOpenModeReadOnly) {
-            ShowOptionalWarningOk(ReadOnlyWarning(element->name), gWarningFlags[0]);
+            ShowOptionalWarningOk(readOnlyWarning(element->name), gWarningFlags[0]);
         }
-        if (!fromSystem && FileExtension(name) != ".KSV4" && addRecentFile) addRecentFile(name);
-        const int32_t expansion = ExpansionAfterOpen(fromSystem ? expandSystems : expandElements);
+        if (!fromSystem && fileExtension(name) != ".KSV4" && addRecentFile) addRecentFile(name);
+        const int32_t expansion = expansionAfterOpen(fromSystem ? expandSystems : expandElements);
         if (expansion >= 0) ExpandElement(*element, expansion == 1);
         // The question is asked only while the notes can be shown.
         if (element->notesViewed == 0 && services().provides(service::kShowElementNotes.id) &&
-            Ask(platform::MessageKind::Information, UnreadNotesQuestion(element->name),
+            Ask(platform::MessageKind::Information, unreadNotesQuestion(element->name),
                 platform::buttons::YesNo) == platform::idYes) {
             currentElementIndex_ = index;
             showElementNotes(*element);
@@ -399,7 +399,7 @@ void MainWorkspace::finishHeldOpenings() {
 void MainWorkspace::openEach(const std::vector<std::string>& names, const OpenStep& step) {
     const auto open = services().find<void(const std::vector<std::string>&)>(service::kOpenFiles);
     if (!open || names.empty()) return;
-    const std::string refusal = OpenFilesRefusal(
+    const std::string refusal = openFilesRefusal(
         {}, !openingStartFiles_ && otherWindowActive_ && otherWindowActive_(), firstShowOver_);
     if (!refusal.empty()) {
         Warn(refusal);
@@ -454,11 +454,11 @@ void MainWorkspace::openSystemFileNow(const std::string& path) {
     TSystemFileContents contents;
     bool readOnly = false;
     std::string reason;
-    const TSystemOpenResult opened = LoadSystemFile(path, contents, readOnly, reason);
+    const TSystemOpenResult opened = loadSystemFile(path, contents, readOnly, reason);
     const std::string shown = platform::utf8ToCp1252(path);
     if (opened != TSystemOpenResult::Opened) {
         Warn(opened == TSystemOpenResult::CannotOpen ? "Could not open " + shown
-                                                     : DamagedSystemFileMessage(shown, reason));
+                                                     : damagedSystemFileMessage(shown, reason));
         systemFileName_.clear();
         systemModified_ = false;
         return;
@@ -469,7 +469,7 @@ void MainWorkspace::openSystemFileNow(const std::string& path) {
     if (contents.entryCount == 0) {
         Ask(platform::MessageKind::Information, kEmptySystemMessage, platform::buttons::OK);
     }
-    const std::vector<std::string> paths = ResolveSystemEntries(contents.entries, path);
+    const std::vector<std::string> paths = resolveSystemEntries(contents.entries, path);
     if (!paths.empty()) openElementList(paths, true, 0, true);
 
     if (contents.entryCount < grid().RowCount()) {
@@ -487,7 +487,7 @@ void MainWorkspace::openSystemFileNow(const std::string& path) {
 
 void MainWorkspace::openChosenFiles(const std::vector<std::string>& names) {
     ResetOverduePrompts(false);
-    openFiles(SortedFileNames(names));
+    openFiles(sortedFileNames(names));
     grid().Focus();
     if (gElementCount > 1) setSystemCommandsEnabled(true);
 }
@@ -527,11 +527,11 @@ bool MainWorkspace::closeAllElements() {
 }
 
 TElement* MainWorkspace::addElement(std::unique_ptr<TElement>& element) {
-    return AppendOpenElement(element);
+    return appendOpenElement(element);
 }
 
 bool MainWorkspace::removeElement(int32_t index, std::unique_ptr<TElement>& removed) {
-    removed = RemoveOpenElement(index);
+    removed = removeOpenElement(index);
     return removed != nullptr;
 }
 
@@ -591,7 +591,7 @@ void MainWorkspace::newElement() {
     if (element == nullptr) return;
     ExpandElement(*element, expandElements != 1);
     refresh(true);
-    const int32_t first = ElementFirstRow(gDisplayData, index);
+    const int32_t first = elementFirstRow(gDisplayData, index);
     const int32_t row = first >= 0 ? first : 0;
     selectCell(row, grid().ColCount() >= 2 ? 1 : 0);
     setCurrentElement(row, kCallerNewElement);
@@ -601,7 +601,7 @@ void MainWorkspace::newElement() {
         if (const auto baselining = services().find<void(int32_t)>(service::kShowBaselining)) {
             baselining(index);
         } else {
-            ShowNotAvailableYet("Baselining");
+            showNotAvailableYet("Baselining");
         }
     }
     if (gElementCount > 1) {

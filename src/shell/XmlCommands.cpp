@@ -40,29 +40,29 @@ std::string Tokens(std::initializer_list<const char*> tokens) {
     return out;
 }
 
-bool EndsWithXml(std::string_view path) {
+bool endsWithXml(std::string_view path) {
     if (path.size() < 4) return false;
     std::string end(path.substr(path.size() - 4));
     for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return end == ".xml";
 }
 
-bool OpenForWritingWithFile(const Workspace& workspace) {
+bool openForWritingWithFile(const Workspace& workspace) {
     const TElement* element = workspace.currentElement();
     return element && element->openMode != kOpenModeReadOnly && !element->fileName.empty();
 }
 
-bool IsAdministrator(const Workspace&) {
+bool isAdministrator(const Workspace&) {
     return gAdminMode;
 }
 
 // The administrator messages are offered to whoever administers the current element.
-bool AdministersCurrentElement(const MainWorkspace& workspace) {
+bool administersCurrentElement(const MainWorkspace& workspace) {
     const TElement* element = workspace.currentElement();
     return element != nullptr && workspace.currentUserIsAdmin(*element);
 }
 
-void ExportCommand(MainWorkspace& workspace, const XmlCommandHooks& hooks) {
+void exportCommand(MainWorkspace& workspace, const XmlCommandHooks& hooks) {
     TElement* element = workspace.currentElement();
     if (!element) return;
     std::string lower = element->fileName.bytes().substr(0, 5);
@@ -74,7 +74,7 @@ void ExportCommand(MainWorkspace& workspace, const XmlCommandHooks& hooks) {
     }
     const std::string path =
         hooks.chooseExportPath
-            ? hooks.chooseExportPath(ProposedXmlExportName(element->fileName.bytes()))
+            ? hooks.chooseExportPath(proposedXmlExportName(element->fileName.bytes()))
             : std::string();
     if (path.empty()) {
         if (hooks.focusGrid) hooks.focusGrid();
@@ -83,12 +83,12 @@ void ExportCommand(MainWorkspace& workspace, const XmlCommandHooks& hooks) {
     ExportElementToXml(*element, platform::NativePath(path));
 }
 
-void ImportCommand(MainWorkspace& workspace, const XmlCommandHooks& hooks) {
+void importCommand(MainWorkspace& workspace, const XmlCommandHooks& hooks) {
     const std::string path = hooks.chooseXmlFile ? hooks.chooseXmlFile("Restore") : std::string();
     XmlImportResult result;
     bool imported = false;
-    if (!path.empty() && EndsWithXml(platform::NativePath(path).fileName())) {
-        imported = ImportXmlFile(platform::NativePath(path), result, hooks.progress);
+    if (!path.empty() && endsWithXml(platform::NativePath(path).fileName())) {
+        imported = importXmlFile(platform::NativePath(path), result, hooks.progress);
         if (imported && hooks.showResults) hooks.showResults("Restore", path, result.lines);
     }
     if (imported) {
@@ -101,7 +101,7 @@ void ImportCommand(MainWorkspace& workspace, const XmlCommandHooks& hooks) {
             if (gElementCount == 1) element->expanded = 1;
             workspace.recomputeAllElements();
             workspace.setWarningPanelFlags(0);
-            ClearImportedItemFlags(*element);
+            clearImportedItemFlags(*element);
             ResetOverduePrompts(false);
             CheckOverdueItems(nullptr, element);
             workspace.recomputeAllElements();
@@ -118,35 +118,35 @@ void ImportCommand(MainWorkspace& workspace, const XmlCommandHooks& hooks) {
     if (hooks.focusGrid) hooks.focusGrid();
 }
 
-void PatchCommand(MainWorkspace& workspace, const XmlCommandHooks& hooks) {
+void patchCommand(MainWorkspace& workspace, const XmlCommandHooks& hooks) {
     TElement* element = workspace.currentElement();
     if (!element) return;
     const std::string path =
         hooks.chooseXmlFile ? hooks.chooseXmlFile("Patch Element File") : std::string();
     if (path.empty()) return;
     XmlPatchResult result;
-    const bool patched = PatchElementFromXmlFile(*element, platform::NativePath(path), result);
+    const bool patched = patchElementFromXmlFile(*element, platform::NativePath(path), result);
     if (!result.failed && hooks.showResults)
         hooks.showResults("Patch Element File", path, result.lines);
     if (!patched) return;
     workspace.recomputeAllElements();
     workspace.setWarningPanelFlags(0);
-    ClearImportedItemFlags(*element);
+    clearImportedItemFlags(*element);
     CheckOverdueItems(nullptr, element);
     workspace.recomputeAllElements();
     workspace.refresh(true);
 }
 
-void ShowAdminCommand(MainWorkspace& workspace, const XmlCommandHooks& hooks) {
+void showAdminCommand(MainWorkspace& workspace, const XmlCommandHooks& hooks) {
     TElement* element = workspace.currentElement();
     if (!element || !hooks.showMarkupReport) return;
-    hooks.showMarkupReport(AdminMessagesMarkup(*element));
+    hooks.showMarkupReport(adminMessagesMarkup(*element));
 }
 
 // Filters the grid on the items and questions that carry administrator messages; with none, the
 // filters are reset, otherwise the browse list opens on them.
-void FilterAdminCommand(MainWorkspace& workspace) {
-    gFilterState = AdminMessageFilterState(gFilterState);
+void filterAdminCommand(MainWorkspace& workspace) {
+    gFilterState = adminMessageFilterState(gFilterState);
     ParseFilterText(gFilterState, gPrimaryFilter);
     workspace.refresh(true);
     int64_t shown = 0;
@@ -160,7 +160,7 @@ void FilterAdminCommand(MainWorkspace& workspace) {
     }
 }
 
-void ClearCommand(MainWorkspace& workspace) {
+void clearCommand(MainWorkspace& workspace) {
     TElement* element = workspace.currentElement();
     if (!element) return;
     const int answer = platform::ui().messageBox(
@@ -169,7 +169,7 @@ void ClearCommand(MainWorkspace& workspace) {
         "session.\r\rDo you want to continue?",
         "", platform::buttons::YesNo);
     if (answer != platform::idYes) return;
-    const AdminClearOutcome outcome = ClearReadAdminMessages(*element);
+    const AdminClearOutcome outcome = clearReadAdminMessages(*element);
     if (outcome.cleared == 0) {
         Message(MessageKind::Information,
                 "All Admin messages are currently\runread... no messages cleared.");
@@ -185,7 +185,7 @@ void ClearCommand(MainWorkspace& workspace) {
 }
 
 // Clears one message when it was read; notes unread ones.
-void ClearOne(TElement& element, uint32_t objectId, TAdminMessage& message, const char* code,
+void clearOne(TElement& element, uint32_t objectId, TAdminMessage& message, const char* code,
               AdminClearOutcome& outcome) {
     if ((message.read & 0xFF) != 1) {
         if (!TrimmedView(message.text).empty()) outcome.unreadRemain = true;
@@ -213,7 +213,7 @@ bool ClearIfSet(std::string& text) {
     return true;
 }
 
-AdminClearOutcome ClearReadAdminMessages(TElement& element) {
+AdminClearOutcome clearReadAdminMessages(TElement& element) {
     static constexpr const char* kCodes[kGroupCount] = {"TMSG", "RMSG", "PMSG"};
     AdminClearOutcome outcome;
     for (int32_t g = 0; g < kGroupCount; ++g) {
@@ -221,11 +221,11 @@ AdminClearOutcome ClearReadAdminMessages(TElement& element) {
         for (int32_t i = 0; i < group.itemCount; ++i) {
             TItem* item = group.items.Get(i);
             if (!item) continue;
-            ClearOne(element, item->objectId, item->admin, kCodes[g], outcome);
-            if (const TTemplate* tmpl = AsTemplate(item)) {
+            clearOne(element, item->objectId, item->admin, kCodes[g], outcome);
+            if (const TTemplate* tmpl = asTemplate(item)) {
                 for (int32_t q = 0; q < tmpl->questionCount; ++q) {
-                    if (TQuestion* question = TemplateQuestion(group, *tmpl, q))
-                        ClearOne(element, question->objectId, question->admin, "QMSG", outcome);
+                    if (TQuestion* question = templateQuestion(group, *tmpl, q))
+                        clearOne(element, question->objectId, question->admin, "QMSG", outcome);
                 }
             }
         }
@@ -233,12 +233,12 @@ AdminClearOutcome ClearReadAdminMessages(TElement& element) {
     return outcome;
 }
 
-std::string EscapeReportMarkup(std::string_view text) {
-    return EscapeMarkupText(text);
+std::string escapeReportMarkup(std::string_view text) {
+    return escapeMarkupText(text);
 }
 
-std::string AdminMessagesMarkup(TElement& element) {
-    std::string heading = "\\C\\BAdmin Messages  [ " + EscapeReportMarkup(element.name);
+std::string adminMessagesMarkup(TElement& element) {
+    std::string heading = "\\C\\BAdmin Messages  [ " + escapeReportMarkup(element.name);
     if (heading.size() > 86) heading.resize(86);
     heading += " ]\\b\\*\\c\\*";
     if (heading.size() > 96) heading.resize(96);
@@ -249,23 +249,23 @@ std::string AdminMessagesMarkup(TElement& element) {
             const TItem* item = group.items.Get(i);
             if (!item) continue;
             if (!item->admin.text.empty()) {
-                markup += "\\B" + EscapeReportMarkup(FormatItemTitle(*item, false)) +
-                          "\\b\\*\\*\\N\\I" + EscapeReportMarkup(item->admin.text) + "\\i\\*\\*";
+                markup += "\\B" + escapeReportMarkup(FormatItemTitle(*item, false)) +
+                          "\\b\\*\\*\\N\\I" + escapeReportMarkup(item->admin.text) + "\\i\\*\\*";
             }
-            const TTemplate* tmpl = AsTemplate(item);
+            const TTemplate* tmpl = asTemplate(item);
             if (!tmpl) continue;
             for (int32_t q = 0; q < tmpl->questionCount; ++q) {
-                const TQuestion* question = TemplateQuestion(group, *tmpl, q);
+                const TQuestion* question = templateQuestion(group, *tmpl, q);
                 if (!question) continue;
                 std::string message = question->admin.text;
                 while (!message.empty() && (message.back() == '\t' || message.back() == '\n' ||
                                             message.back() == '\r' || message.back() == ' '))
                     message.pop_back();
                 if (message.empty()) continue;
-                markup += "\\B" + EscapeReportMarkup(FormatRiskId(*tmpl)) + "." +
+                markup += "\\B" + escapeReportMarkup(FormatRiskId(*tmpl)) + "." +
                           std::to_string(question->position) + "\\N" +
-                          EscapeReportMarkup(QuestionText(*tmpl, *question)) + "\\b\\*\\*\\N\\I" +
-                          EscapeReportMarkup(message) + "\\i\\*\\*";
+                          escapeReportMarkup(QuestionText(*tmpl, *question)) + "\\b\\*\\*\\N\\I" +
+                          escapeReportMarkup(message) + "\\i\\*\\*";
             }
         }
     }
@@ -274,7 +274,7 @@ std::string AdminMessagesMarkup(TElement& element) {
     return markup;
 }
 
-std::string AdminMessageFilterState(std::string_view current) {
+std::string adminMessageFilterState(std::string_view current) {
     std::string state =
         Tokens({"KFSV3", "[1]", "HIDE", "[2]", "SHO2", "NPRF", "[3]", "SHO3", "AMSG"});
     const size_t from = current.find("[4]`");
@@ -282,7 +282,7 @@ std::string AdminMessageFilterState(std::string_view current) {
     return state;
 }
 
-void ClearImportedItemFlags(TElement& element) {
+void clearImportedItemFlags(TElement& element) {
     for (TRiskType& group : element.riskTypes) {
         for (int32_t i = 0; i < group.itemCount; ++i) {
             if (TItem* item = group.items.Get(i))
@@ -291,44 +291,44 @@ void ClearImportedItemFlags(TElement& element) {
     }
 }
 
-std::string ProposedXmlExportName(std::string_view fileName) {
+std::string proposedXmlExportName(std::string_view fileName) {
     const size_t dot = fileName.find_last_of('.');
     if (dot == std::string_view::npos) return std::string(fileName) + ".xml";
     return std::string(fileName.substr(0, dot + 1)) + "xml";
 }
 
-void RegisterXmlCommands(MainWorkspace& workspace, XmlCommandHooks hooks) {
+void registerXmlCommands(MainWorkspace& workspace, XmlCommandHooks hooks) {
     CommandRegistry& commands = workspace.commands();
     auto shared = std::make_shared<XmlCommandHooks>(std::move(hooks));
     MainWorkspace* w = &workspace;
-    const auto administers = [w](const Workspace&) { return AdministersCurrentElement(*w); };
+    const auto administers = [w](const Workspace&) { return administersCurrentElement(*w); };
     commands.add({.id = std::string(command::kExportXml),
                   .caption = "&Export Element to XML file",
-                  .enabled = OpenForWritingWithFile,
-                  .handler = [w, shared] { ExportCommand(*w, *shared); }});
+                  .enabled = openForWritingWithFile,
+                  .handler = [w, shared] { exportCommand(*w, *shared); }});
     commands.add({.id = std::string(command::kImportXml),
                   .caption = "&Import from XML file",
-                  .handler = [w, shared] { ImportCommand(*w, *shared); }});
+                  .handler = [w, shared] { importCommand(*w, *shared); }});
     commands.add({.id = std::string(command::kPatchXml),
                   .caption = "&Patch from XML file",
                   .enabled = [](const Workspace& ws) { return ws.currentElement() != nullptr; },
-                  .handler = [w, shared] { PatchCommand(*w, *shared); },
-                  .visible = IsAdministrator});
+                  .handler = [w, shared] { patchCommand(*w, *shared); },
+                  .visible = isAdministrator});
     const auto current = [](const Workspace& ws) { return ws.currentElement() != nullptr; };
     commands.add({.id = std::string(command::kShowAdminMessages),
                   .caption = "&Show all Admin Messages",
                   .enabled = current,
-                  .handler = [w, shared] { ShowAdminCommand(*w, *shared); },
+                  .handler = [w, shared] { showAdminCommand(*w, *shared); },
                   .visible = administers});
     commands.add({.id = std::string(command::kFilterAdminMessages),
                   .caption = "&Filter on Admin Messages",
                   .enabled = current,
-                  .handler = [w] { FilterAdminCommand(*w); },
+                  .handler = [w] { filterAdminCommand(*w); },
                   .visible = administers});
     commands.add({.id = std::string(command::kClearAdminMessages),
                   .caption = "&Clear Admin Messages",
                   .enabled = [](const Workspace& ws) { return ws.currentElement() != nullptr; },
-                  .handler = [w] { ClearCommand(*w); },
+                  .handler = [w] { clearCommand(*w); },
                   .visible = administers});
     // The weights dialog shows the results of a weight file in the same window.
     if (shared->showResults) {
@@ -340,7 +340,7 @@ void RegisterXmlCommands(MainWorkspace& workspace, XmlCommandHooks hooks) {
     }
 }
 
-void UnregisterXmlCommands(MainWorkspace& workspace) {
+void unregisterXmlCommands(MainWorkspace& workspace) {
     CommandRegistry& commands = workspace.commands();
     for (const std::string_view id :
          {command::kExportXml, command::kImportXml, command::kPatchXml, command::kShowAdminMessages,

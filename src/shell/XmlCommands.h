@@ -47,9 +47,9 @@ struct XmlCommandHooks {
 };
 
 // Registers the six commands with their rules and handlers.
-void RegisterXmlCommands(MainWorkspace& workspace, XmlCommandHooks hooks);
+void registerXmlCommands(MainWorkspace& workspace, XmlCommandHooks hooks);
 // Takes the handlers away again (the window that provided the hooks is going).
-void UnregisterXmlCommands(MainWorkspace& workspace);
+void unregisterXmlCommands(MainWorkspace& workspace);
 
 // Empties `text` and returns true when it held something.
 bool ClearIfSet(std::string& text);
@@ -60,23 +60,23 @@ struct AdminClearOutcome {
     int32_t cleared = 0;
     bool unreadRemain = false;
 };
-AdminClearOutcome ClearReadAdminMessages(TElement& element);
+AdminClearOutcome clearReadAdminMessages(TElement& element);
 
 // Report markup listing the element's administrator messages. The element's texts are escaped
 // (backslashes doubled, bars written as a code) so they cannot carry markup codes or directives.
-std::string AdminMessagesMarkup(TElement& element);
-std::string EscapeReportMarkup(std::string_view text);
+std::string adminMessagesMarkup(TElement& element);
+std::string escapeReportMarkup(std::string_view text);
 
 // The filter state that shows only items with administrator messages, keeping the part of
 // `current` from "[4]`" on.
-std::string AdminMessageFilterState(std::string_view current);
+std::string adminMessageFilterState(std::string_view current);
 // The primary filter state after all messages were cleared.
 extern const char* const kDefaultPrimaryFilterState;
 
 // Clears the flag $8000 of every template, product risk and problem (after import and patch).
-void ClearImportedItemFlags(TElement& element);
+void clearImportedItemFlags(TElement& element);
 
 // The proposed name of the export: the file name cut after its last "." followed by "xml".
-std::string ProposedXmlExportName(std::string_view fileName);
+std::string proposedXmlExportName(std::string_view fileName);
 
 } // namespace korva

@@ -39,14 +39,14 @@ const char* KindName(char letter) {
     }
 }
 
-std::string NotFoundText(uint32_t id, const std::string& code) {
+std::string notFoundText(uint32_t id, const std::string& code) {
     char buffer[128];
     std::snprintf(buffer, sizeof buffer, "Object $%X (%s) not found! <<%s>>", id, code.c_str(),
                   KindName(code.empty() ? ' ' : code[0]));
     return buffer;
 }
 
-std::string AddedText(uint32_t id) {
+std::string addedText(uint32_t id) {
     return std::string(kApplyOk) + ": " + std::to_string(id);
 }
 
@@ -55,11 +55,11 @@ int32_t Used(int32_t count, size_t size) {
     return std::clamp(count, 0, static_cast<int32_t>(std::min<size_t>(size, INT32_MAX)));
 }
 
-int32_t UsedActions(const TActionItemList& list) {
+int32_t usedActions(const TActionItemList& list) {
     return std::min<int32_t>(list.count, static_cast<int32_t>(list.items.size()));
 }
 
-uint16_t Fit16(int64_t number) {
+uint16_t fit16(int64_t number) {
     if (number < 0 || number > std::numeric_limits<uint16_t>::max()) {
         throw std::out_of_range("Change-log key number out of range: " + std::to_string(number));
     }
@@ -68,30 +68,30 @@ uint16_t Fit16(int64_t number) {
 
 // Position (1-based) of an action in its owner's list, 0 when absent.
 int32_t ActionPosition(const TActionItemList& list, uint32_t actionId) {
-    for (int32_t i = 0; i < UsedActions(list); ++i) {
+    for (int32_t i = 0; i < usedActions(list); ++i) {
         const TActionItem* action = list.items[static_cast<size_t>(i)].get();
         if (action && action->objectId == actionId) return i + 1;
     }
     return 0;
 }
 
-bool ListHasAction(const TActionItemList& list, uint32_t id) {
+bool listHasAction(const TActionItemList& list, uint32_t id) {
     return ActionPosition(list, id) > 0;
 }
 
-uint32_t AppendBlankAction(TElement& element, TActionItemList& list, uint32_t id) {
+uint32_t appendBlankAction(TElement& element, TActionItemList& list, uint32_t id) {
     auto record = std::make_unique<TActionItem>();
     InitActionItem(*record);
     record->objectId = id;
-    TActionItem* action = AppendActionItem(list, record);
+    TActionItem* action = appendActionItem(list, record);
     if (!action) return 0;
     RegisterObject(element, *action, true);
     return action->objectId;
 }
 
 // "AXXX": one action item for the owner.
-void AddOneAction(TTransaction& tx, TElement& element, TModelRecord* owner, std::string& result) {
-    TActionItemList* list = OwnerActionList(owner);
+void addOneAction(TTransaction& tx, TElement& element, TModelRecord* owner, std::string& result) {
+    TActionItemList* list = ownerActionList(owner);
     const uint32_t wanted = tx.newValue.GetCardinal();
     uint32_t id = 0;
     if (wanted != 0) {
@@ -101,16 +101,16 @@ void AddOneAction(TTransaction& tx, TElement& element, TModelRecord* owner, std:
         id = AddActionItem(element, *list);
         tx.newValue.SetInteger(static_cast<int32_t>(id));
     }
-    result = id == 0 ? kApplyUnableToAdd : AddedText(id);
+    result = id == 0 ? kApplyUnableToAdd : addedText(id);
 }
 
 // "A000": several action items with consecutive identities.
-void AddSeveralActions(TTransaction& tx, TElement& element, TModelRecord* owner,
+void addSeveralActions(TTransaction& tx, TElement& element, TModelRecord* owner,
                        std::string& result) {
     const int32_t count = tx.oldValue.GetInteger();
     if (count < 0)
         throw std::invalid_argument("Invalid action item count: " + std::to_string(count));
-    TActionItemList* list = OwnerActionList(owner);
+    TActionItemList* list = ownerActionList(owner);
     uint32_t wanted = tx.newValue.GetCardinal();
     uint32_t first = 0;
     for (int32_t i = 0; i < count; ++i) {
@@ -136,11 +136,11 @@ void AddSeveralActions(TTransaction& tx, TElement& element, TModelRecord* owner,
         }
         wanted = id + 1;
     }
-    if (first != 0) result = AddedText(first);
+    if (first != 0) result = addedText(first);
 }
 
 // "UXXX": a person with the transaction's object identity and name.
-void AddPerson(TTransaction& tx, TElement& element, std::string& result) {
+void addPerson(TTransaction& tx, TElement& element, std::string& result) {
     const uint32_t id = tx.objectId;
     if (id == 0 || FindObjectById(element, id)) return;
     if (element.personnelCount >= kMaxPersonnel) {
@@ -151,26 +151,26 @@ void AddPerson(TTransaction& tx, TElement& element, std::string& result) {
     InitPersonnel(*record);
     record->objectId = id;
     record->name = tx.newValue.AsText();
-    TPersonnel* person = AppendPerson(element, record);
+    TPersonnel* person = appendPerson(element, record);
     if (!person) {
         throw std::length_error("The personnel list is full (" + std::to_string(kMaxPersonnel) +
                                 " records)");
     }
     RegisterObject(element, *person, true);
-    result = AddedText(id);
+    result = addedText(id);
 }
 
-void ApplyAdd(TTransaction& tx, TElement& element, TModelRecord* record, std::string& result) {
+void applyAdd(TTransaction& tx, TElement& element, TModelRecord* record, std::string& result) {
     if (tx.fieldCode == "AXXX") {
-        AddOneAction(tx, element, record, result);
+        addOneAction(tx, element, record, result);
     } else if (tx.fieldCode == "A000") {
-        AddSeveralActions(tx, element, record, result);
+        addSeveralActions(tx, element, record, result);
     } else if (tx.fieldCode == "UXXX") {
-        AddPerson(tx, element, result);
+        addPerson(tx, element, result);
     }
 }
 
-void ApplyDelete(TTransaction& tx, TElement& element, TModelRecord* record, std::string& result) {
+void applyDelete(TTransaction& tx, TElement& element, TModelRecord* record, std::string& result) {
     if (tx.fieldCode[0] == 'E' || tx.fieldCode == "UXXX" || !record) return;
     if (record->kind == kKindAction) {
         // Outgoing changes of the action would name a record that no longer exists.
@@ -197,7 +197,7 @@ void ApplyDelete(TTransaction& tx, TElement& element, TModelRecord* record, std:
     }
 }
 
-void ApplyUpdate(TTransaction& tx, TElement& element, TModelRecord* record, std::string& result) {
+void applyUpdate(TTransaction& tx, TElement& element, TModelRecord* record, std::string& result) {
     const std::string& code = tx.fieldCode;
     TValue current;
     GetFieldByCode(code, current, record, element);
@@ -209,7 +209,7 @@ void ApplyUpdate(TTransaction& tx, TElement& element, TModelRecord* record, std:
     }
     // The value comes from a peer or a file: it must fit the field before it is stored.
     TValue value;
-    if (!CheckFieldValue(code, tx.newValue, record, value)) {
+    if (!checkFieldValue(code, tx.newValue, record, value)) {
         result = kApplyDataMismatch;
         return;
     }
@@ -247,19 +247,19 @@ void ApplyTransactionCore(TTransaction& tx, TElement& element, std::string& resu
         if (tx.fieldCode[0] != 'E' && tx.fieldCode != "UXXX") {
             record = FindObjectById(element, tx.objectId);
             if (!record) {
-                if (tx.command != 'D') result = NotFoundText(tx.objectId, tx.fieldCode);
+                if (tx.command != 'D') result = notFoundText(tx.objectId, tx.fieldCode);
                 return;
             }
         }
         switch (tx.command) {
         case 'A':
-            ApplyAdd(tx, element, record, result);
+            applyAdd(tx, element, record, result);
             break;
         case 'D':
-            ApplyDelete(tx, element, record, result);
+            applyDelete(tx, element, record, result);
             break;
         default:
-            ApplyUpdate(tx, element, record, result);
+            applyUpdate(tx, element, record, result);
             break;
         }
     } catch (const std::exception& error) {
@@ -303,15 +303,15 @@ uint32_t FindParentId(TElement& element, uint32_t id) {
                 TItem* item = group.items.Get(category->firstItem - 1 + i);
                 if (!item) continue;
                 if (item->objectId == id) return category->objectId;
-                if (TTemplate* templ = AsTemplate(item)) {
+                if (TTemplate* templ = asTemplate(item)) {
                     for (int32_t q = 0; q < templ->questionCount; ++q) {
-                        TQuestion* question = TemplateQuestion(group, *templ, q);
+                        TQuestion* question = templateQuestion(group, *templ, q);
                         if (!question) continue;
                         if (question->objectId == id) return templ->objectId;
-                        if (ListHasAction(question->actions, id)) return question->objectId;
+                        if (listHasAction(question->actions, id)) return question->objectId;
                     }
-                } else if (TProdRisk* risk = AsProdRisk(item)) {
-                    if (ListHasAction(risk->actions, id)) return risk->objectId;
+                } else if (TProdRisk* risk = asProdRisk(item)) {
+                    if (listHasAction(risk->actions, id)) return risk->objectId;
                 }
             }
         }
@@ -319,7 +319,7 @@ uint32_t FindParentId(TElement& element, uint32_t id) {
     return 0;
 }
 
-TActionItemList* OwnerActionList(TModelRecord* owner) {
+TActionItemList* ownerActionList(TModelRecord* owner) {
     if (auto* question = dynamic_cast<TQuestion*>(owner)) return &question->actions;
     if (auto* risk = dynamic_cast<TProdRisk*>(owner)) return &risk->actions;
     return nullptr;
@@ -329,19 +329,19 @@ uint32_t AddActionItem(TElement& element, TActionItemList& list) {
     if (list.count >= kMaxActionItems) return 0;
     uint32_t id = 0;
     NewObjectId(element, id);
-    return AppendBlankAction(element, list, id);
+    return appendBlankAction(element, list, id);
 }
 
 uint32_t AddActionItemWithId(TElement& element, TActionItemList& list, uint32_t id) {
     if (id == 0 || FindObjectById(element, id)) return 0;
-    return AppendBlankAction(element, list, id);
+    return appendBlankAction(element, list, id);
 }
 
 void DeleteActionItem(TElement& element, uint32_t ownerId, uint32_t actionId, std::string& result) {
     result = kApplyObjectNotFound;
-    TActionItemList* list = OwnerActionList(FindObjectById(element, ownerId));
+    TActionItemList* list = ownerActionList(FindObjectById(element, ownerId));
     if (!list) return;
-    const int32_t used = UsedActions(*list);
+    const int32_t used = usedActions(*list);
     int32_t kept = 0;
     bool found = false;
     for (int32_t i = 0; i < used; ++i) {
@@ -394,15 +394,15 @@ void GetLogKey(TElement& element, uint32_t id, TLogKey& key) {
         case kKindAction: {
             const uint32_t ownerId = FindParentId(element, record->objectId);
             TModelRecord* owner = FindObjectById(element, ownerId);
-            if (TActionItemList* list = OwnerActionList(owner)) {
-                key.actionNo = Fit16(ActionPosition(*list, record->objectId));
+            if (TActionItemList* list = ownerActionList(owner)) {
+                key.actionNo = fit16(ActionPosition(*list, record->objectId));
             }
             record = owner;
             break;
         }
         case kKindQuestion: {
             if (const auto* question = dynamic_cast<const TQuestion*>(record)) {
-                key.questionNo = Fit16(question->position);
+                key.questionNo = fit16(question->position);
             }
             record = FindObjectById(element, FindParentId(element, record->objectId));
             break;
@@ -412,14 +412,14 @@ void GetLogKey(TElement& element, uint32_t id, TLogKey& key) {
         case kKindProblem: {
             const auto* item = dynamic_cast<const TItem*>(record);
             if (!item) return;
-            key.categoryNo = Fit16(item->catIndex);
-            key.itemNo = Fit16(item->idnum);
+            key.categoryNo = fit16(item->catIndex);
+            key.itemNo = fit16(item->idnum);
             key.riskType = item->kind == kKindProdRisk ? 1 : item->kind == kKindProblem ? 2 : 0;
             return;
         }
         case kKindCategory:
             if (const auto* category = dynamic_cast<const TCategory*>(record)) {
-                key.categoryNo = Fit16(category->idnum);
+                key.categoryNo = fit16(category->idnum);
             }
             return;
         case kKindPerson:

@@ -70,7 +70,7 @@ TModelRecord* FindObjectById(TElement& element, uint32_t id);
 uint32_t FindParentId(TElement& element, uint32_t id);
 
 // The action list of an owner record (question, product risk or problem), else nullptr.
-TActionItemList* OwnerActionList(TModelRecord* owner);
+TActionItemList* ownerActionList(TModelRecord* owner);
 
 // Appends a blank action item with a fresh identity; returns the identity, 0 when the list is
 // full.

@@ -20,7 +20,7 @@ namespace {
 
 constexpr uint32_t kLongTextFlag = 0x80000000u;
 
-uint32_t TextKind(size_t length) {
+uint32_t textKind(size_t length) {
     const auto clamped =
         static_cast<uint32_t>(std::min<size_t>(length, std::numeric_limits<int32_t>::max()));
     return clamped < kLogNumberKind ? clamped : (clamped | kLongTextFlag);
@@ -36,30 +36,30 @@ uint32_t GetU32(const std::array<uint8_t, 8>& bytes, size_t at) {
     return number;
 }
 
-void SetEntryValue(TLogInfo& entry, uint32_t value, uint32_t kind) {
+void setEntryValue(TLogInfo& entry, uint32_t value, uint32_t kind) {
     PutU32(entry.value, 0, value);
     PutU32(entry.value, 4, kind);
 }
 
 // A text value lives in the entry itself, so it goes and comes with its element.
-void SetEntryText(TLogInfo& entry, std::string_view text) {
+void setEntryText(TLogInfo& entry, std::string_view text) {
     entry.text.assign(text);
-    SetEntryValue(entry, text.empty() ? 0u : 1u, TextKind(text.size()));
+    setEntryValue(entry, text.empty() ? 0u : 1u, textKind(text.size()));
 }
 
-bool IsSelectionField(std::string_view code) {
+bool isSelectionField(std::string_view code) {
     return code.size() >= 3 && code.substr(1, 2) == "UV";
 }
 
 // Fills the entry's value from one side of a change and builds that side's TValue, both by
 // the value letter.
-void ReadByLetter(char letter, std::string_view code, const TLogValue& side, TLogInfo* entry,
+void readByLetter(char letter, std::string_view code, const TLogValue& side, TLogInfo* entry,
                   TValue& value) {
-    const TValueLetterInfo* info = FindValueLetter(letter);
+    const TValueLetterInfo* info = findValueLetter(letter);
     if (!info) throw std::invalid_argument(std::string("Unknown value letter: ") + letter);
     if (info->compare == LetterCompare::Text) {
         value.SetString(side.text);
-        if (entry) SetEntryText(*entry, side.text);
+        if (entry) setEntryText(*entry, side.text);
         return;
     }
     uint32_t number = side.bits & info->mask;
@@ -68,22 +68,22 @@ void ReadByLetter(char letter, std::string_view code, const TLogValue& side, TLo
     } else {
         // A boolean value holds 1 for any set bit; the log keeps the byte as it came.
         value.SetCardinal(info->type == vtBoolean ? (number != 0 ? 1u : 0u) : number);
-        const bool selection = info->type == vtInteger && IsSelectionField(code);
+        const bool selection = info->type == vtInteger && isSelectionField(code);
         value.SetValueType(selection ? TValueType{vtCode} : info->type);
     }
     if (info->signExtend) // widened with its sign
         number = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(number)));
-    if (entry) SetEntryValue(*entry, number, kLogNumberKind + info->type);
+    if (entry) setEntryValue(*entry, number, kLogNumberKind + info->type);
 }
 
-void AppendEntry(TElement& element, const TLogInfo& entry) {
+void appendEntry(TElement& element, const TLogInfo& entry) {
     const auto used = static_cast<size_t>(std::max(element.logCount, 0));
     if (used >= element.logInfo.size()) element.logInfo.resize(used + kLogGrowth);
     element.logInfo[used] = entry;
     element.logCount = static_cast<int32_t>(used + 1);
 }
 
-TLogInfo NewEntry(uint16_t spare, const TLogKey& key, std::string_view fieldCode, char verb,
+TLogInfo newEntry(uint16_t spare, const TLogKey& key, std::string_view fieldCode, char verb,
                   char status) {
     if (key.riskType > std::numeric_limits<uint8_t>::max()) {
         throw std::out_of_range("Change-log item group out of range: " +
@@ -102,7 +102,7 @@ TLogInfo NewEntry(uint16_t spare, const TLogKey& key, std::string_view fieldCode
     return entry;
 }
 
-uint16_t Fit16(int64_t number) {
+uint16_t fit16(int64_t number) {
     if (number < 0 || number > std::numeric_limits<uint16_t>::max()) return 0;
     return static_cast<uint16_t>(number);
 }
@@ -118,20 +118,20 @@ TLogValue TLogValue::Single(float value) {
 void RecordFieldChange(TElement& element, uint32_t objectId, uint16_t spare, const TLogKey& key,
                        std::string_view fieldCode, char verb, char status, char letter,
                        const TLogValue& newValue, const TLogValue& oldValue) {
-    TLogInfo entry = NewEntry(spare, key, fieldCode, verb, status);
+    TLogInfo entry = newEntry(spare, key, fieldCode, verb, status);
     TValue newTyped;
     TValue oldTyped;
-    ReadByLetter(letter, fieldCode, newValue, &entry, newTyped);
-    ReadByLetter(letter, fieldCode, oldValue, nullptr, oldTyped);
+    readByLetter(letter, fieldCode, newValue, &entry, newTyped);
+    readByLetter(letter, fieldCode, oldValue, nullptr, oldTyped);
 
     if (IsServerElement(element)) {
-        ServerChangeSink& sink = ServerSink();
+        ServerChangeSink& sink = serverSink();
         if (verb == 'M' || verb == 'U' || verb == 'A') {
             if (sink.QueueUpdate(newTyped, oldTyped, fieldCode, objectId, element) != kReplyOk) {
                 sink.ShowLastError();
             }
         } else if (verb == 'D') {
-            TTransaction& tx = sink.ScratchTransaction();
+            TTransaction& tx = sink.scratchTransaction();
             tx.Clear();
             tx.command = 'D';
             tx.objectId = objectId;
@@ -141,29 +141,29 @@ void RecordFieldChange(TElement& element, uint32_t objectId, uint16_t spare, con
     }
     // The initial ratings reach the server but never the log.
     if (IsOriginalRatingCode(fieldCode)) return;
-    AppendEntry(element, entry);
+    appendEntry(element, entry);
 }
 
 void LogAppliedTransaction(TElement& element, const TTransaction& tx) {
     TLogKey key;
     GetLogKey(element, tx.objectId, key);
-    TLogInfo entry = NewEntry(0, key, tx.fieldCode, 'M', 'O');
+    TLogInfo entry = newEntry(0, key, tx.fieldCode, 'M', 'O');
     const TValue& value = tx.newValue;
     switch (value.valueType) {
     case vtByte:
-        SetEntryValue(entry, value.GetByte(), kLogNumberKind + vtByte);
+        setEntryValue(entry, value.GetByte(), kLogNumberKind + vtByte);
         break;
     case vtWord:
     case vtAnswer:
-        SetEntryValue(entry, value.GetWord(), kLogNumberKind + vtWord);
+        setEntryValue(entry, value.GetWord(), kLogNumberKind + vtWord);
         break;
     case vtSmallInt:
-        SetEntryValue(entry, static_cast<uint32_t>(static_cast<int32_t>(value.GetSmallInt())),
+        setEntryValue(entry, static_cast<uint32_t>(static_cast<int32_t>(value.GetSmallInt())),
                       kLogNumberKind + vtSmallInt);
         break;
     case vtInteger:
     case vtWeightedAnswer:
-        SetEntryValue(entry, value.GetCardinal(), kLogNumberKind + vtInteger);
+        setEntryValue(entry, value.GetCardinal(), kLogNumberKind + vtInteger);
         break;
     case vtCardinal:
     case vtBoolean:
@@ -173,47 +173,47 @@ void LogAppliedTransaction(TElement& element, const TTransaction& tx) {
     case vtByteBits:
     case vtWordBits:
     case vtPointer:
-        SetEntryValue(entry, value.GetCardinal(), kLogNumberKind + value.valueType);
+        setEntryValue(entry, value.GetCardinal(), kLogNumberKind + value.valueType);
         break;
     case vtString:
-        SetEntryText(entry, value.text);
+        setEntryText(entry, value.text);
         break;
     default: // none, date-time, 8-byte blocks, four-character codes, unknown types
-        SetEntryValue(entry, 0, 0);
+        setEntryValue(entry, 0, 0);
         break;
     }
-    AppendEntry(element, entry);
+    appendEntry(element, entry);
 }
 
-uint32_t LogEntryValue(const TLogInfo& entry) {
+uint32_t logEntryValue(const TLogInfo& entry) {
     return GetU32(entry.value, 0);
 }
 
-uint32_t LogEntryValueKind(const TLogInfo& entry) {
+uint32_t logEntryValueKind(const TLogInfo& entry) {
     return GetU32(entry.value, 4);
 }
 
-bool LogEntryIsText(const TLogInfo& entry) {
-    const uint32_t kind = LogEntryValueKind(entry);
+bool logEntryIsText(const TLogInfo& entry) {
+    const uint32_t kind = logEntryValueKind(entry);
     return kind < kLogNumberKind || (kind & kLongTextFlag) != 0;
 }
 
-std::string LogEntryText(const TLogInfo& entry) {
-    if (!LogEntryIsText(entry)) return {};
+std::string logEntryText(const TLogInfo& entry) {
+    if (!logEntryIsText(entry)) return {};
     return entry.text;
 }
 
-TValueType LogEntryValueType(const TLogInfo& entry) {
-    if (LogEntryIsText(entry)) return vtNone;
-    return static_cast<TValueType>(LogEntryValueKind(entry) - kLogNumberKind);
+TValueType logEntryValueType(const TLogInfo& entry) {
+    if (logEntryIsText(entry)) return vtNone;
+    return static_cast<TValueType>(logEntryValueKind(entry) - kLogNumberKind);
 }
 
-TLogKey LogEntryKey(const TLogInfo& entry) {
+TLogKey logEntryKey(const TLogInfo& entry) {
     return TLogKey{entry.byteValue, entry.numbers[0], entry.numbers[1], entry.numbers[2],
                    entry.numbers[3]};
 }
 
-std::string LogEntryFieldCode(const TLogInfo& entry) {
+std::string logEntryFieldCode(const TLogInfo& entry) {
     std::string code(entry.fieldCode.begin(), entry.fieldCode.end());
     return code;
 }
@@ -222,9 +222,9 @@ void LogTemplateChange(void* /*mainForm*/, TElement& element, uint32_t objectId,
                        const std::string& fieldCode, const std::string& oldText,
                        const std::string& newText, int32_t /*changeCode*/) {
     TLogKey key;
-    if (const auto* item = FindObjectAs<TTemplate>(element, kKindTemplate, objectId)) {
-        key.categoryNo = Fit16(item->catIndex);
-        key.itemNo = Fit16(item->idnum);
+    if (const auto* item = findObjectAs<TTemplate>(element, kKindTemplate, objectId)) {
+        key.categoryNo = fit16(item->catIndex);
+        key.itemNo = fit16(item->idnum);
     }
     const auto firstChar = [](const std::string& text) {
         return TLogValue::Number(static_cast<uint8_t>(text.empty() ? 0 : text.front()));
@@ -242,12 +242,12 @@ void LogAnswerChange(void* /*mainForm*/, TElement& element, uint32_t objectId,
     oldValue.SetText(oldText, static_cast<TValueType>(changeCode));
     newValue.SetText(newText, static_cast<TValueType>(changeCode));
     TLogKey key;
-    if (const auto* question = FindObjectAs<TQuestion>(element, kKindQuestion, objectId)) {
-        key.questionNo = Fit16(question->position);
+    if (const auto* question = findObjectAs<TQuestion>(element, kKindQuestion, objectId)) {
+        key.questionNo = fit16(question->position);
         const uint32_t parentId = FindParentId(element, objectId);
-        if (const auto* item = FindObjectAs<TTemplate>(element, kKindTemplate, parentId)) {
-            key.categoryNo = Fit16(item->catIndex);
-            key.itemNo = Fit16(item->idnum);
+        if (const auto* item = findObjectAs<TTemplate>(element, kKindTemplate, parentId)) {
+            key.categoryNo = fit16(item->catIndex);
+            key.itemNo = fit16(item->idnum);
         }
     }
     RecordFieldChange(element, objectId, 0, key, fieldCode, 'M', 'O', 'c',
@@ -255,13 +255,13 @@ void LogAnswerChange(void* /*mainForm*/, TElement& element, uint32_t objectId,
     element.modified = 1;
 }
 
-void InstallChangeLogHooks() {
+void installChangeLogHooks() {
     TemplateChangeHook = LogTemplateChange;
     AnswerChangeHook = LogAnswerChange;
 }
 
-void ResetChangeLogState() {
-    ResetCompareState();
+void resetChangeLogState() {
+    resetCompareState();
 }
 
 } // namespace korva

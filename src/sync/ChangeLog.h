@@ -72,15 +72,15 @@ void RecordFieldChange(TElement& element, uint32_t objectId, uint16_t spare, con
 void LogAppliedTransaction(TElement& element, const TTransaction& tx);
 
 // Reading entries back.
-uint32_t LogEntryValue(const TLogInfo& entry);
-uint32_t LogEntryValueKind(const TLogInfo& entry);
-bool LogEntryIsText(const TLogInfo& entry);
+uint32_t logEntryValue(const TLogInfo& entry);
+uint32_t logEntryValueKind(const TLogInfo& entry);
+bool logEntryIsText(const TLogInfo& entry);
 // The entry's text (empty for a number entry).
-std::string LogEntryText(const TLogInfo& entry);
+std::string logEntryText(const TLogInfo& entry);
 // The value type of a number entry (0 for a text).
-TValueType LogEntryValueType(const TLogInfo& entry);
-TLogKey LogEntryKey(const TLogInfo& entry);
-std::string LogEntryFieldCode(const TLogInfo& entry);
+TValueType logEntryValueType(const TLogInfo& entry);
+TLogKey logEntryKey(const TLogInfo& entry);
+std::string logEntryFieldCode(const TLogInfo& entry);
 
 // The change-log hooks of the overdue check (model/ModelState.h): a template's one-character
 // field (letter 'C') and a question's answer code (letter 'c', texts in the answer-code text
@@ -92,9 +92,9 @@ void LogAnswerChange(void* mainForm, TElement& element, uint32_t objectId,
                      const std::string& fieldCode, const std::string& oldText,
                      const std::string& newText, int32_t changeCode);
 // Installs the two as TemplateChangeHook and AnswerChangeHook.
-void InstallChangeLogHooks();
+void installChangeLogHooks();
 
 // Forgets the current log key and the added-record flag (tests).
-void ResetChangeLogState();
+void resetChangeLogState();
 
 } // namespace korva

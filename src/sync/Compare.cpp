@@ -28,28 +28,28 @@ struct AddedRecordScope {
     ~AddedRecordScope() { gAddedRecord = false; }
 };
 
-uint16_t Fit16(uint32_t number) {
+uint16_t fit16(uint32_t number) {
     if (number > std::numeric_limits<uint16_t>::max()) {
         throw std::out_of_range("Change-log key number out of range: " + std::to_string(number));
     }
     return static_cast<uint16_t>(number);
 }
 
-uint32_t AsKeyNumber(int32_t number) {
+uint32_t asKeyNumber(int32_t number) {
     if (number < 0) {
         throw std::out_of_range("Change-log key number out of range: " + std::to_string(number));
     }
     return static_cast<uint32_t>(number);
 }
 
-void SetLogContextFrom(int32_t riskType, int32_t categoryNo, int32_t itemNo, int32_t questionNo,
+void setLogContextFrom(int32_t riskType, int32_t categoryNo, int32_t itemNo, int32_t questionNo,
                        int32_t actionNo) {
-    SetLogContext(AsKeyNumber(riskType), AsKeyNumber(categoryNo), AsKeyNumber(itemNo),
-                  AsKeyNumber(questionNo), AsKeyNumber(actionNo));
+    SetLogContext(asKeyNumber(riskType), asKeyNumber(categoryNo), asKeyNumber(itemNo),
+                  asKeyNumber(questionNo), asKeyNumber(actionNo));
 }
 
 bool Differs(char letter, const TLogValue& a, const TLogValue& b) {
-    const TValueLetterInfo* info = FindValueLetter(letter);
+    const TValueLetterInfo* info = findValueLetter(letter);
     switch (info ? info->compare : LetterCompare::Never) {
     case LetterCompare::Bits:
         return (a.bits & info->mask) != (b.bits & info->mask);
@@ -63,7 +63,7 @@ bool Differs(char letter, const TLogValue& a, const TLogValue& b) {
     return false;
 }
 
-void StripTrailing(std::string& text) {
+void stripTrailing(std::string& text) {
     while (!text.empty() && (text.back() == '\t' || text.back() == '\n' || text.back() == '\r' ||
                              text.back() == ' ')) {
         text.pop_back();
@@ -72,15 +72,15 @@ void StripTrailing(std::string& text) {
 
 // A number field compared and logged under the letter of its type.
 template <class T>
-void CompareNumber(TElement& element, uint32_t objectId, TValueType type, std::string_view code,
+void compareNumber(TElement& element, uint32_t objectId, TValueType type, std::string_view code,
                    T newValue, T oldValue, bool& changed) {
     TLogValue newSide = TLogValue::Number(newValue);
-    CompareField(element, objectId, LetterOfType(type), code, newSide, TLogValue::Number(oldValue),
+    CompareField(element, objectId, letterOfType(type), code, newSide, TLogValue::Number(oldValue),
                  changed);
 }
 
 // The selection-value codes of the active user-defined selections: prefix + 'A' .. 'H'.
-void CompareSelections(TElement& element, uint32_t objectId, char prefix,
+void compareSelections(TElement& element, uint32_t objectId, char prefix,
                        const std::array<int32_t, kUserVarDefCount>& newValues,
                        const std::array<int32_t, kUserVarDefCount>& oldValues, bool& changed) {
     for (int32_t i = 0; i < kUserVarDefCount; ++i) {
@@ -92,7 +92,7 @@ void CompareSelections(TElement& element, uint32_t objectId, char prefix,
 }
 
 // The number of a field as its own type holds it.
-int64_t FieldNumber(const FieldRef& field) {
+int64_t fieldNumber(const FieldRef& field) {
     if (auto p = std::get_if<uint8_t*>(&field)) return **p;
     if (auto p = std::get_if<char*>(&field)) return **p;
     if (auto p = std::get_if<uint16_t*>(&field)) return **p;
@@ -103,8 +103,8 @@ int64_t FieldNumber(const FieldRef& field) {
 }
 
 // A number as the change log keeps it under a letter: at the width of the letter's type.
-TLogValue LoggedNumber(char letter, int64_t number) {
-    const TValueLetterInfo* info = FindValueLetter(letter);
+TLogValue loggedNumber(char letter, int64_t number) {
+    const TValueLetterInfo* info = findValueLetter(letter);
     switch (info ? info->type : static_cast<TValueType>(vtNone)) {
     case vtByte:
     case vtByteBits:
@@ -124,7 +124,7 @@ TLogValue LoggedNumber(char letter, int64_t number) {
 
 // The fields of one record compared in the order given, each under its value letter.
 template <class Record>
-void CompareFields(TElement& element, uint32_t objectId,
+void compareFields(TElement& element, uint32_t objectId,
                    std::initializer_list<const TFieldDescriptor*> fields, Record& newRecord,
                    const Record& oldRecord, bool& changed) {
     TModelRecord* oldSide = const_cast<Record*>(&oldRecord); // read only
@@ -136,13 +136,13 @@ void CompareFields(TElement& element, uint32_t objectId,
                                *std::get<std::string*>(oldField), changed);
             continue;
         }
-        TLogValue newSide = LoggedNumber(field->logLetter, FieldNumber(newField));
+        TLogValue newSide = loggedNumber(field->logLetter, fieldNumber(newField));
         CompareField(element, objectId, field->logLetter, field->code, newSide,
-                     LoggedNumber(field->logLetter, FieldNumber(oldField)), changed);
+                     loggedNumber(field->logLetter, fieldNumber(oldField)), changed);
     }
 }
 
-const TActionItem* FindAction(const TActionItemList& list, uint32_t id, int32_t* position) {
+const TActionItem* findAction(const TActionItemList& list, uint32_t id, int32_t* position) {
     const int32_t used = std::min<int32_t>(list.count, static_cast<int32_t>(list.items.size()));
     for (int32_t i = 0; i < used; ++i) {
         const TActionItem* action = list.items[static_cast<size_t>(i)].get();
@@ -154,12 +154,12 @@ const TActionItem* FindAction(const TActionItemList& list, uint32_t id, int32_t*
     return nullptr;
 }
 
-int32_t UsedActions(const TActionItemList& list) {
+int32_t usedActions(const TActionItemList& list) {
     return std::min<int32_t>(list.count, static_cast<int32_t>(list.items.size()));
 }
 
 // Gives an added action the identity `id` when no other record holds it.
-void RenumberAddedAction(TElement& element, TActionItem& action, uint32_t id) {
+void renumberAddedAction(TElement& element, TActionItem& action, uint32_t id) {
     if (id == 0 || action.objectId == id) return;
     if (FindObject(element, kKindAny, id)) return; // taken: renumbering would make a duplicate
     const uint32_t before = action.objectId;
@@ -171,15 +171,15 @@ void RenumberAddedAction(TElement& element, TActionItem& action, uint32_t id) {
 
 void SetLogContext(uint32_t riskType, uint32_t categoryNo, uint32_t itemNo, uint32_t questionNo,
                    uint32_t actionNo) {
-    gLogKey = TLogKey{Fit16(riskType), Fit16(categoryNo), Fit16(itemNo), Fit16(questionNo),
-                      Fit16(actionNo)};
+    gLogKey = TLogKey{fit16(riskType), fit16(categoryNo), fit16(itemNo), fit16(questionNo),
+                      fit16(actionNo)};
 }
 
-const TLogKey& CurrentLogKey() {
+const TLogKey& currentLogKey() {
     return gLogKey;
 }
 
-bool AddedRecordMode() {
+bool addedRecordMode() {
     return gAddedRecord;
 }
 
@@ -188,7 +188,7 @@ void CompareField(TElement& element, uint32_t objectId, char letter, std::string
     try {
         if (!Differs(letter, newValue, oldValue)) return;
         // The change counts even when the texts are equal once stripped.
-        if (letter == 'S') StripTrailing(newValue.text);
+        if (letter == 'S') stripTrailing(newValue.text);
         RecordFieldChange(element, objectId, 0, gLogKey, fieldCode, gAddedRecord ? 'A' : 'M', 'O',
                           letter, newValue, oldValue);
         changed = true;
@@ -207,42 +207,42 @@ void CompareStringField(TElement& element, uint32_t objectId, std::string_view f
 
 void CompareWordField(TElement& element, uint32_t objectId, std::string_view fieldCode,
                       uint16_t newValue, uint16_t oldValue, bool& changed) {
-    CompareNumber(element, objectId, vtWord, fieldCode, newValue, oldValue, changed);
+    compareNumber(element, objectId, vtWord, fieldCode, newValue, oldValue, changed);
 }
 
 void CompareLongWordField(TElement& element, uint32_t objectId, std::string_view fieldCode,
                           uint32_t newValue, uint32_t oldValue, bool& changed) {
-    CompareNumber(element, objectId, vtCardinal, fieldCode, newValue, oldValue, changed);
+    compareNumber(element, objectId, vtCardinal, fieldCode, newValue, oldValue, changed);
 }
 
 void CompareByteField(TElement& element, uint32_t objectId, std::string_view fieldCode,
                       uint8_t newValue, uint8_t oldValue, bool& changed) {
-    CompareNumber(element, objectId, vtByte, fieldCode, newValue, oldValue, changed);
+    compareNumber(element, objectId, vtByte, fieldCode, newValue, oldValue, changed);
 }
 
 void CompareIntegerField(TElement& element, uint32_t objectId, std::string_view fieldCode,
                          int32_t newValue, int32_t oldValue, bool& changed) {
-    CompareNumber(element, objectId, vtInteger, fieldCode, newValue, oldValue, changed);
+    compareNumber(element, objectId, vtInteger, fieldCode, newValue, oldValue, changed);
 }
 
 void CompareSmallintField(TElement& element, uint32_t objectId, std::string_view fieldCode,
                           int16_t newValue, int16_t oldValue, bool& changed) {
-    CompareNumber(element, objectId, vtSmallInt, fieldCode, newValue, oldValue, changed);
+    compareNumber(element, objectId, vtSmallInt, fieldCode, newValue, oldValue, changed);
 }
 
 void CompareDateField(TElement& element, uint32_t objectId, std::string_view fieldCode,
                       int32_t newValue, int32_t oldValue, bool& changed) {
-    CompareNumber(element, objectId, vtDate, fieldCode, newValue, oldValue, changed);
+    compareNumber(element, objectId, vtDate, fieldCode, newValue, oldValue, changed);
 }
 
 void CompareByteFlagsField(TElement& element, uint32_t objectId, std::string_view fieldCode,
                            uint8_t newValue, uint8_t oldValue, bool& changed) {
-    CompareNumber(element, objectId, vtByteBits, fieldCode, newValue, oldValue, changed);
+    compareNumber(element, objectId, vtByteBits, fieldCode, newValue, oldValue, changed);
 }
 
 void CompareWordFlagsField(TElement& element, uint32_t objectId, std::string_view fieldCode,
                            uint16_t newValue, uint16_t oldValue, bool& changed) {
-    CompareNumber(element, objectId, vtWordBits, fieldCode, newValue, oldValue, changed);
+    compareNumber(element, objectId, vtWordBits, fieldCode, newValue, oldValue, changed);
 }
 
 void ComparePersonnel(TElement& element, TPersonnel& newPerson, TPersonnel& oldPerson,
@@ -257,7 +257,7 @@ void ComparePersonnel(TElement& element, TPersonnel& newPerson, TPersonnel& oldP
         changed = true;
     }
     using namespace field;
-    CompareFields(
+    compareFields(
         element, id,
         {&UUID, &UNAM, &UPHN, &UFAX, &UEML, &UAD1, &UAD2, &UAD3, &UOTH, &UNTE, &UNTP, &UFLG},
         newPerson, oldPerson, changed);
@@ -266,17 +266,17 @@ void ComparePersonnel(TElement& element, TPersonnel& newPerson, TPersonnel& oldP
 void CompareTemplate(TElement& element, int32_t categoryNo, int32_t templateNo,
                      TTemplate& newTemplate, TTemplate& oldTemplate, bool& changed) {
     changed = false;
-    SetLogContextFrom(0, categoryNo, templateNo, 0, 0);
+    setLogContextFrom(0, categoryNo, templateNo, 0, 0);
     TTemplate& n = newTemplate;
     const TTemplate& o = oldTemplate;
     const uint32_t id = n.objectId;
     using namespace field;
-    CompareFields(element, id,
+    compareFields(element, id,
                   {&TNAM, &TWGT, &TINI, &TMON, &TAPP, &TBDT, &TBMS, &TUDF, &TIMP, &TIMZ, &TIMC,
                    &TIMS, &TAFC, &TAFS, &TAFP, &TINF, &TNTE, &TMSG},
                   n, o, changed);
-    CompareSelections(element, id, 'T', n.udv, o.udv, changed);
-    if (classifiedProcessing) CompareFields(element, id, {&TSEC}, n, o, changed);
+    compareSelections(element, id, 'T', n.udv, o.udv, changed);
+    if (classifiedProcessing) compareFields(element, id, {&TSEC}, n, o, changed);
 }
 
 void CompareQuestion(TElement& element, int32_t categoryNo, int32_t templateNo,
@@ -284,7 +284,7 @@ void CompareQuestion(TElement& element, int32_t categoryNo, int32_t templateNo,
     changed = false;
     TQuestion& n = newQuestion;
     TQuestion& o = oldQuestion;
-    SetLogContextFrom(0, categoryNo, templateNo, n.position, 0);
+    setLogContextFrom(0, categoryNo, templateNo, n.position, 0);
     const TLogKey questionKey = gLogKey;
     const uint32_t id = n.objectId;
 
@@ -294,9 +294,9 @@ void CompareQuestion(TElement& element, int32_t categoryNo, int32_t templateNo,
     if (newCode >> 8 == oldCode >> 8 && newCode >> 8 != kAnswerPartial) oldCode = newCode;
 
     using namespace field;
-    CompareFields(element, id, {&QCTX, &QFTX, &QMXW}, n, o, changed);
-    CompareNumber(element, id, vtAnswer, QANS.code, newCode, oldCode, changed);
-    CompareFields(element, id, {&QRFN, &QKWD, &QREF, &QPRF, &QNTE, &QMSG}, n, o, changed);
+    compareFields(element, id, {&QCTX, &QFTX, &QMXW}, n, o, changed);
+    compareNumber(element, id, vtAnswer, QANS.code, newCode, oldCode, changed);
+    compareFields(element, id, {&QRFN, &QKWD, &QREF, &QPRF, &QNTE, &QMSG}, n, o, changed);
 
     CompareActionList(element, 0, categoryNo, templateNo, n.position, id, n.actions, o.actions,
                       changed);
@@ -306,24 +306,24 @@ void CompareQuestion(TElement& element, int32_t categoryNo, int32_t templateNo,
     if (!changed) n.lastUpdate = o.lastUpdate;
     FindNextDueAction(n.actions);
     CompareDateField(element, id, QDUE.code, n.actions.nextDueDate, o.actions.nextDueDate, changed);
-    if (classifiedProcessing) CompareFields(element, id, {&QSEC}, n, o, changed);
+    if (classifiedProcessing) compareFields(element, id, {&QSEC}, n, o, changed);
 }
 
 void CompareRisk(TElement& element, int32_t riskType, int32_t categoryNo, int32_t itemNo,
                  TProdRisk& newItem, TProdRisk& oldItem, bool& changed) {
     changed = false;
-    SetLogContextFrom(riskType, categoryNo, itemNo, 0, 0);
+    setLogContextFrom(riskType, categoryNo, itemNo, 0, 0);
     const TLogKey itemKey = gLogKey;
     TProdRisk& n = newItem;
     TProdRisk& o = oldItem;
     const uint32_t id = n.objectId;
     using namespace field;
-    CompareFields(element, id, {&RNAM, &RWGT, &RINI, &RMON, &RAPP, &RIMP, &RIMZ, &RIMC,
+    compareFields(element, id, {&RNAM, &RWGT, &RINI, &RMON, &RAPP, &RIMP, &RIMZ, &RIMC,
                                 &RIMS, &RAFC, &RAFS, &RAFP, &RUDF, &RNTE, &RMSG, &RDSC,
                                 &RLIK, &OLIK, &OIMP, &OIMZ, &OIMC, &OIMS, &RRFN, &RPRF},
                   n, o, changed);
-    CompareSelections(element, id, 'R', n.udv, o.udv, changed);
-    if (classifiedProcessing) CompareFields(element, id, {&RSEC}, n, o, changed);
+    compareSelections(element, id, 'R', n.udv, o.udv, changed);
+    if (classifiedProcessing) compareFields(element, id, {&RSEC}, n, o, changed);
     const int32_t oldDue = o.actions.nextDueDate;
 
     CompareActionList(element, riskType, categoryNo, itemNo, 0, id, n.actions, o.actions, changed);
@@ -344,13 +344,13 @@ void CompareRisk(TElement& element, int32_t riskType, int32_t categoryNo, int32_
 void CompareActionList(TElement& element, int32_t riskType, int32_t categoryNo, int32_t itemNo,
                        int32_t questionNo, uint32_t ownerId, TActionItemList& newList,
                        TActionItemList& oldList, bool& changed) {
-    const TLogKey ownerKey{Fit16(AsKeyNumber(riskType)), Fit16(AsKeyNumber(categoryNo)),
-                           Fit16(AsKeyNumber(itemNo)), Fit16(AsKeyNumber(questionNo)), 0};
+    const TLogKey ownerKey{fit16(asKeyNumber(riskType)), fit16(asKeyNumber(categoryNo)),
+                           fit16(asKeyNumber(itemNo)), fit16(asKeyNumber(questionNo)), 0};
 
     // Deleted actions.
-    for (int32_t i = 0; i < UsedActions(oldList); ++i) {
+    for (int32_t i = 0; i < usedActions(oldList); ++i) {
         TActionItem* oldAction = oldList.items[static_cast<size_t>(i)].get();
-        if (!oldAction || FindAction(newList, oldAction->objectId, nullptr)) continue;
+        if (!oldAction || findAction(newList, oldAction->objectId, nullptr)) continue;
         try {
             const TLogValue text(oldAction->text);
             RecordFieldChange(element, oldAction->objectId, 0, ownerKey, field::ATXT.code, 'D', 'O',
@@ -362,11 +362,11 @@ void CompareActionList(TElement& element, int32_t riskType, int32_t categoryNo, 
     }
 
     // Kept actions.
-    for (int32_t i = 0; i < UsedActions(oldList); ++i) {
+    for (int32_t i = 0; i < usedActions(oldList); ++i) {
         TActionItem* oldAction = oldList.items[static_cast<size_t>(i)].get();
         if (!oldAction) continue;
         int32_t position = 0;
-        if (!FindAction(newList, oldAction->objectId, &position)) continue;
+        if (!findAction(newList, oldAction->objectId, &position)) continue;
         TActionItem& newAction = *newList.items[static_cast<size_t>(position)];
         CompareActionItem(element, riskType, categoryNo, itemNo, questionNo, position, newAction,
                           *oldAction, changed);
@@ -374,9 +374,9 @@ void CompareActionList(TElement& element, int32_t riskType, int32_t categoryNo, 
 
     // Added actions.
     std::vector<int32_t> added;
-    for (int32_t i = 0; i < UsedActions(newList); ++i) {
+    for (int32_t i = 0; i < usedActions(newList); ++i) {
         const TActionItem* action = newList.items[static_cast<size_t>(i)].get();
-        if (action && !FindAction(oldList, action->objectId, nullptr)) added.push_back(i);
+        if (action && !findAction(oldList, action->objectId, nullptr)) added.push_back(i);
     }
     uint32_t runningId = 0;
     for (size_t k = 0; k < added.size(); ++k) {
@@ -385,7 +385,7 @@ void CompareActionList(TElement& element, int32_t riskType, int32_t categoryNo, 
             RequestServerActionId(element, ownerId, action, static_cast<int32_t>(added.size()));
             runningId = action.objectId;
         } else {
-            RenumberAddedAction(element, action, runningId + static_cast<uint32_t>(k));
+            renumberAddedAction(element, action, runningId + static_cast<uint32_t>(k));
         }
         TActionItem blank;
         InitActionItem(blank);
@@ -400,7 +400,7 @@ void CompareActionItem(TElement& element, int32_t riskType, int32_t categoryNo, 
                        int32_t questionNo, int32_t position, TActionItem& newAction,
                        TActionItem& oldAction, bool& changed) {
     AddedRecordScope scope;
-    SetLogContextFrom(riskType, categoryNo, itemNo, questionNo, position + 1);
+    setLogContextFrom(riskType, categoryNo, itemNo, questionNo, position + 1);
     if (oldAction.text == kNewRecordMarkText) {
         gAddedRecord = true;
         oldAction.text.clear();
@@ -409,13 +409,13 @@ void CompareActionItem(TElement& element, int32_t riskType, int32_t categoryNo, 
     const TActionItem& o = oldAction;
     const uint32_t id = n.objectId;
     using namespace field;
-    CompareFields(element, id, {&ATXT, &ADUE, &ACMP, &ADSC, &ABDT, &ASTD}, n, o, changed);
+    compareFields(element, id, {&ATXT, &ADUE, &ACMP, &ADSC, &ABDT, &ASTD}, n, o, changed);
     // The ratings expected after the action belong to product risks and problems.
     if (riskType > 0)
-        CompareFields(element, id, {&ALIK, &AIMP, &AIMZ, &AIMC, &AIMS}, n, o, changed);
+        compareFields(element, id, {&ALIK, &AIMP, &AIMZ, &AIMC, &AIMS}, n, o, changed);
 }
 
-void ResetCompareState() {
+void resetCompareState() {
     gLogKey = TLogKey{};
     gAddedRecord = false;
 }

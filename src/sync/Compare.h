@@ -22,9 +22,9 @@ namespace korva {
 void SetLogContext(uint32_t riskType, uint32_t categoryNo, uint32_t itemNo, uint32_t questionNo,
                    uint32_t actionNo);
 // The current log key.
-const TLogKey& CurrentLogKey();
+const TLogKey& currentLogKey();
 // True while changes are recorded with verb 'A' (a new record is being compared).
-bool AddedRecordMode();
+bool addedRecordMode();
 
 // Compares one field by its value letter ('0', 'B', 'b' one byte; 'D', 'I', 'W' four bytes;
 // 'R' single-precision numbers; 'S', 's' texts, exact; 'c', 'f', 'i', 'w' two bytes; other
@@ -88,6 +88,6 @@ void CompareActionItem(TElement& element, int32_t riskType, int32_t categoryNo, 
                        TActionItem& oldAction, bool& changed);
 
 // The log key to zero and the added-record flag off (tests).
-void ResetCompareState();
+void resetCompareState();
 
 } // namespace korva

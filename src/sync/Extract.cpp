@@ -20,10 +20,10 @@ namespace korva {
 
 namespace {
 
-constexpr uint8_t kAllRoles = FilterBit(kRoleInitiate) | FilterBit(kRoleMonitor) |
-                              FilterBit(kRoleApprove) | FilterBit(kRolePerform);
+constexpr uint8_t kAllRoles = filterBit(kRoleInitiate) | filterBit(kRoleMonitor) |
+                              filterBit(kRoleApprove) | filterBit(kRolePerform);
 
-void SetPersonScopeFilter(TFilter& filter, std::string_view personName) {
+void setPersonScopeFilter(TFilter& filter, std::string_view personName) {
     InitFilter(filter);
     filter.page1Hide = 1;
     filter.page2Show = 1;
@@ -51,7 +51,7 @@ struct TScopeResults {
 
 // True when a question, a product risk or a problem passed the extract scope (templates do
 // not count).
-bool ScopeHasData(const TElement& element) {
+bool scopeHasData(const TElement& element) {
     const TRiskType& process = element.riskTypes[0];
     for (int32_t q = 0; q < std::min<int32_t>(process.questionCount, kMaxQuestions); ++q) {
         const TQuestion* question = process.questions.Get(q);
@@ -129,7 +129,7 @@ int AskOverwrite(const std::string& fileName) {
 
 } // namespace
 
-std::string CutRootExtensions(std::string_view text) {
+std::string cutRootExtensions(std::string_view text) {
     std::string result(text);
     const std::string upper = ToUpper(result);
     size_t cut = std::min(upper.find(".K4E"), upper.find(".K4X"));
@@ -138,57 +138,57 @@ std::string CutRootExtensions(std::string_view text) {
     return first == std::string::npos ? std::string() : result.substr(first);
 }
 
-std::string ProposedExtractRoot(std::string_view fileName) {
+std::string proposedExtractRoot(std::string_view fileName) {
     std::string stem(fileName);
     const size_t slash = stem.find_last_of('/');
     const size_t dot = stem.find_last_of('.');
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) stem.resize(dot);
-    return CutRootExtensions(stem + ".k4x");
+    return cutRootExtensions(stem + ".k4x");
 }
 
-std::string RootFromChosenName(std::string_view chosen) {
+std::string rootFromChosenName(std::string_view chosen) {
     std::string name(chosen);
     const size_t open = name.find('(');
     const size_t close = name.find(')');
     if (open != std::string::npos && close != std::string::npos && open < close)
         name.erase(open, close - open + 1);
-    return TrimText(name);
+    return trimText(name);
 }
 
-std::string ExtractPersonPart(std::string_view personName) {
-    return CleanFileName(TrimText(personName));
+std::string extractPersonPart(std::string_view personName) {
+    return CleanFileName(trimText(personName));
 }
 
-platform::NativePath ExtractFilePath(std::string_view root, std::string_view personName) {
-    return platform::NativePath(TrimText(root) + " (" +
-                                platform::cp1252ToUtf8(ExtractPersonPart(personName)) + ").k4x");
+platform::NativePath extractFilePath(std::string_view root, std::string_view personName) {
+    return platform::NativePath(trimText(root) + " (" +
+                                platform::cp1252ToUtf8(extractPersonPart(personName)) + ").k4x");
 }
 
-std::string ExtractExampleName(std::string_view root, const TElement& element) {
+std::string extractExampleName(std::string_view root, const TElement& element) {
     std::string name = "personnel-name";
     for (int32_t i = 0; i < std::clamp(element.personnelCount, 0, kMaxPersonnel); ++i) {
         const TPersonnel* person = element.personnel.Get(i);
-        if (person && !TrimText(person->name).empty()) {
-            name = TrimText(person->name);
+        if (person && !trimText(person->name).empty()) {
+            name = trimText(person->name);
             break;
         }
     }
-    return TrimText(root) + " (" + name + ").k4x";
+    return trimText(root) + " (" + name + ").k4x";
 }
 
-void ApplyExtractScope(int32_t elementIndex, std::string_view personName) {
-    SetPersonScopeFilter(gPrimaryFilter, personName);
+void applyExtractScope(int32_t elementIndex, std::string_view personName) {
+    setPersonScopeFilter(gPrimaryFilter, personName);
     ApplyFilterToElements(gPrimaryFilter, fmExtractScope, elementIndex);
 }
 
-void CollectPersonScope(int32_t elementIndex, std::string_view personName,
+void collectPersonScope(int32_t elementIndex, std::string_view personName,
                         std::unordered_set<uint32_t>& ids) {
     if (elementIndex < 0 || elementIndex >= gElementCount || !gElements[elementIndex]) return;
     TElement& element = *gElements[elementIndex];
     TScopeResults kept;
     kept.keep(element);
     TFilter filter;
-    SetPersonScopeFilter(filter, personName);
+    setPersonScopeFilter(filter, personName);
     ApplyFilterToElements(filter, fmExtractScope, elementIndex);
     for (size_t g = 0; g < element.riskTypes.size(); ++g) {
         const TRiskType& group = element.riskTypes[g];
@@ -228,12 +228,12 @@ int32_t DoAutoExtraction(int32_t elementIndex, std::string_view root, TExtractHo
     for (int32_t i = 0; i < std::clamp(element.personnelCount, 0, kMaxPersonnel); ++i) {
         const TPersonnel* person = element.personnel.Get(i);
         if (!person) continue;
-        const std::string name = TrimText(person->name);
+        const std::string name = trimText(person->name);
         if (name.empty()) continue;
         std::string line = PadToWidth("   Processing [" + name + "]...", 36);
         addLine(line);
-        ApplyExtractScope(elementIndex, name);
-        if (!ScopeHasData(element)) {
+        applyExtractScope(elementIndex, name);
+        if (!scopeHasData(element)) {
             replaceLine(line + " -no data-");
             continue;
         }
@@ -241,7 +241,7 @@ int32_t DoAutoExtraction(int32_t elementIndex, std::string_view root, TExtractHo
         element.sourceId = static_cast<int32_t>(person->objectId);
         element.name =
             TakeLeft(header.name() + " [" + name + "]", static_cast<int32_t>(kElementNameCapacity));
-        const platform::NativePath path = ExtractFilePath(root, name);
+        const platform::NativePath path = extractFilePath(root, name);
         int answer = platform::idYes;
         if (!yesToAll && platform::fileSystem().exists(path)) {
             const std::string shown = platform::pathText(path);
@@ -257,7 +257,7 @@ int32_t DoAutoExtraction(int32_t elementIndex, std::string_view root, TExtractHo
             const bool ok = SaveElementCopy(element, path);
             if (ok) {
                 ++written;
-                StoreExtractBase(path, element.serverFileId, person->objectId);
+                storeExtractBase(path, element.serverFileId, person->objectId);
             }
             replaceLine(line + (ok ? " Ok!" : " *ERROR*"));
         }

@@ -24,34 +24,34 @@ namespace korva {
 
 // The root field's rule: the text is cut at its first ".K4E" and at its first ".K4X" (any
 // letter case) and loses its leading blanks.
-std::string CutRootExtensions(std::string_view text);
+std::string cutRootExtensions(std::string_view text);
 
 // The root proposed for an element file: its name without the last extension (all of it when
 // it has none), with the root rule applied.
-std::string ProposedExtractRoot(std::string_view fileName);
+std::string proposedExtractRoot(std::string_view fileName);
 
 // A name chosen in the save dialog as root: from its first "(" to its first ")" removed when
 // both are there in that order, blanks around the rest stripped.
-std::string RootFromChosenName(std::string_view chosen);
+std::string rootFromChosenName(std::string_view chosen);
 
 // The name part of the person in an extract file name: trimmed and cleaned for a file name.
-std::string ExtractPersonPart(std::string_view personName);
+std::string extractPersonPart(std::string_view personName);
 
 // The extract file of a person: root + " (" + cleaned name + ").k4x". The root is a path as
 // the system writes it; the person's name is converted from the element's code page.
-platform::NativePath ExtractFilePath(std::string_view root, std::string_view personName);
+platform::NativePath extractFilePath(std::string_view root, std::string_view personName);
 
 // The example the dialog shows: root + " (" + the first non-blank person name, or
 // "personnel-name" + ").k4x" (code-page text).
-std::string ExtractExampleName(std::string_view root, const TElement& element);
+std::string extractExampleName(std::string_view root, const TElement& element);
 
 // Applies the extract-scope filter for the person to the open element at `elementIndex`
 // (through the primary filter, as the extraction does).
-void ApplyExtractScope(int32_t elementIndex, std::string_view personName);
+void applyExtractScope(int32_t elementIndex, std::string_view personName);
 
 // The identities of the items and questions the person's extract would hold, computed on the
 // open element at `elementIndex`; its extract-scope results are left as they were.
-void CollectPersonScope(int32_t elementIndex, std::string_view personName,
+void collectPersonScope(int32_t elementIndex, std::string_view personName,
                         std::unordered_set<uint32_t>& ids);
 
 // What the extraction asks of its window.

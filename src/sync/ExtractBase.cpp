@@ -14,7 +14,7 @@ namespace {
 // An extract holds no more than an element file does.
 constexpr uint64_t kMaxBaseBytes = static_cast<uint64_t>(kMaxElementFileSize);
 
-platform::NativePath BaseFolder() {
+platform::NativePath baseFolder() {
     return platform::NativePath(platform::userDataFolder()) / "korva4" / "extract-bases";
 }
 
@@ -29,22 +29,22 @@ bool MakeFolders(const platform::NativePath& folder) {
 
 } // namespace
 
-platform::NativePath ExtractBasePath(int32_t masterId, uint32_t personId) {
-    return BaseFolder() / (IntToHex8(masterId) + "-" + LongToHex(personId) + ".k4x");
+platform::NativePath extractBasePath(int32_t masterId, uint32_t personId) {
+    return baseFolder() / (IntToHex8(masterId) + "-" + LongToHex(personId) + ".k4x");
 }
 
-bool StoreExtractBase(const platform::NativePath& extractPath, int32_t masterId,
+bool storeExtractBase(const platform::NativePath& extractPath, int32_t masterId,
                       uint32_t personId) {
     platform::FileSystem& fs = platform::fileSystem();
     std::string bytes;
     if (!fs.readFile(extractPath, kMaxBaseBytes, bytes)) return false;
-    if (!MakeFolders(BaseFolder())) return false;
-    return static_cast<bool>(fs.writeFile(ExtractBasePath(masterId, personId), bytes));
+    if (!MakeFolders(baseFolder())) return false;
+    return static_cast<bool>(fs.writeFile(extractBasePath(masterId, personId), bytes));
 }
 
-std::unique_ptr<TElement> LoadExtractBase(const TElement& extract) {
+std::unique_ptr<TElement> loadExtractBase(const TElement& extract) {
     const platform::NativePath path =
-        ExtractBasePath(extract.serverFileId, static_cast<uint32_t>(extract.sourceId));
+        extractBasePath(extract.serverFileId, static_cast<uint32_t>(extract.sourceId));
     if (!platform::fileSystem().isRegularFile(path)) return nullptr;
     std::unique_ptr<TElement> base;
     if (LoadElement(base, path) != kLoadOk || !base) {

@@ -17,14 +17,14 @@
 namespace korva {
 
 // Where the base copy of an extract of that master and person is kept.
-platform::NativePath ExtractBasePath(int32_t masterId, uint32_t personId);
+platform::NativePath extractBasePath(int32_t masterId, uint32_t personId);
 
 // Keeps the extract file just written at `extractPath` as its base copy. False when it could
 // not be kept (the extract itself is not affected).
-bool StoreExtractBase(const platform::NativePath& extractPath, int32_t masterId, uint32_t personId);
+bool storeExtractBase(const platform::NativePath& extractPath, int32_t masterId, uint32_t personId);
 
 // The base copy of the extract, read into memory with no file left open; nullptr when there
 // is none, it cannot be read, or it does not belong to the extract.
-std::unique_ptr<TElement> LoadExtractBase(const TElement& extract);
+std::unique_ptr<TElement> loadExtractBase(const TElement& extract);
 
 } // namespace korva

@@ -16,20 +16,20 @@ namespace {
 using E = FieldStoreEffect;
 using Rg = FieldRange;
 
-constexpr bool AllLogLettersKnown() {
+constexpr bool allLogLettersKnown() {
     for (const TFieldDescriptor* info : field::kAll)
-        if (info->logLetter != 0 && !IsValueLetter(info->logLetter)) return false;
-    return IsValueLetter(field::SelectionValue.logLetter);
+        if (info->logLetter != 0 && !isValueLetter(info->logLetter)) return false;
+    return isValueLetter(field::SelectionValue.logLetter);
 }
-static_assert(AllLogLettersKnown(), "a field code names a value letter the change log cannot read");
+static_assert(allLogLettersKnown(), "a field code names a value letter the change log cannot read");
 
-constexpr bool CodesAreUnique() {
+constexpr bool codesAreUnique() {
     for (size_t i = 0; i < std::size(field::kAll); ++i)
         for (size_t k = i + 1; k < std::size(field::kAll); ++k)
             if (field::kAll[i]->code == field::kAll[k]->code) return false;
     return true;
 }
-static_assert(CodesAreUnique(), "a field code is given to two fields");
+static_assert(codesAreUnique(), "a field code is given to two fields");
 
 constexpr uint8_t kMaxLikelihood = 5;
 constexpr uint8_t kMaxImpact = 6;
@@ -50,7 +50,7 @@ struct Located {
 };
 
 // The selection slot (0 .. 7) of a "UV" code; throws for a fourth character outside A .. H.
-size_t SelectionSlot(std::string_view code) {
+size_t selectionSlot(std::string_view code) {
     const char letter = code[3];
     if (letter < 'A' || letter > 'H') {
         throw std::invalid_argument("Invalid user-defined selection code: " + std::string(code));
@@ -59,7 +59,7 @@ size_t SelectionSlot(std::string_view code) {
 }
 
 // The record itself when it is of the kind a code's letter names, else nullptr.
-TModelRecord* RecordOfLetter(char letter, TModelRecord* record) {
+TModelRecord* recordOfLetter(char letter, TModelRecord* record) {
     switch (letter) {
     case 'C':
         return dynamic_cast<TCategory*>(record);
@@ -80,13 +80,13 @@ TModelRecord* RecordOfLetter(char letter, TModelRecord* record) {
 }
 
 // The action list whose next due action the next-due codes read and recompute.
-TActionItemList* ActionsOf(TModelRecord* record) {
+TActionItemList* actionsOf(TModelRecord* record) {
     if (auto* question = dynamic_cast<TQuestion*>(record)) return &question->actions;
     if (auto* risk = dynamic_cast<TProdRisk*>(record)) return &risk->actions;
     return nullptr;
 }
 
-TAdminMessage* AdminOf(TModelRecord* record) {
+TAdminMessage* adminOf(TModelRecord* record) {
     if (auto* item = dynamic_cast<TItem*>(record)) return &item->admin;
     if (auto* question = dynamic_cast<TQuestion*>(record)) return &question->admin;
     return nullptr;
@@ -95,19 +95,19 @@ TAdminMessage* AdminOf(TModelRecord* record) {
 // Finds the field a code names in a record. False for a code in no row and for a record
 // that does not have the field (another kind than the code's letter names, or none).
 bool Locate(std::string_view code, TModelRecord* record, TElement& element, Located& at) {
-    if (IsSelectionCode(code)) {
-        const size_t slot = SelectionSlot(code);
+    if (isSelectionCode(code)) {
+        const size_t slot = selectionSlot(code);
         at.info = &field::SelectionValue;
         auto* item = dynamic_cast<TItem*>(record);
         if (!item) return false;
         at.field = &item->udv[slot];
         return true;
     }
-    at.info = FindFieldCode(code);
+    at.info = findFieldCode(code);
     if (!at.info) return false;
     TModelRecord* owner = nullptr;
     if (code[0] != 'E') {
-        owner = RecordOfLetter(code[0], record);
+        owner = recordOfLetter(code[0], record);
         if (!owner) {
             // The question's next-due codes recompute the action list of any owner.
             if (code[0] != 'Q' || at.info->effect != E::NextDue) return false;
@@ -119,8 +119,8 @@ bool Locate(std::string_view code, TModelRecord* record, TElement& element, Loca
     }
     if (at.info->at) at.field = at.info->at(owner, element);
     at.question = dynamic_cast<TQuestion*>(owner);
-    if (at.info->effect == E::NextDue) at.actions = ActionsOf(owner);
-    if (at.info->effect == E::AdminMessage) at.admin = AdminOf(owner);
+    if (at.info->effect == E::NextDue) at.actions = actionsOf(owner);
+    if (at.info->effect == E::AdminMessage) at.admin = adminOf(owner);
     if (auto* item = dynamic_cast<TItem*>(owner)) {
         at.item = item;
         at.group = item->kind == kKindTemplate ? 0 : item->kind == kKindProblem ? 2 : 1;
@@ -141,7 +141,7 @@ uint32_t ReadNumber(const FieldPtr& field) {
     return 0;
 }
 
-void WriteNumber(const FieldPtr& field, const TValue& value) {
+void writeNumber(const FieldPtr& field, const TValue& value) {
     if (auto p = std::get_if<uint8_t*>(&field))
         **p = value.GetByte();
     else if (auto p = std::get_if<char*>(&field))
@@ -158,17 +158,17 @@ void WriteNumber(const FieldPtr& field, const TValue& value) {
         **p = std::bit_cast<float>(value.GetCardinal());
 }
 
-void SetTyped(TValue& value, TValueType type, uint32_t number) {
+void setTyped(TValue& value, TValueType type, uint32_t number) {
     value.SetCardinal(number);
     value.SetValueType(type);
 }
 
-bool IsIntegerType(TValueType type) {
+bool isIntegerType(TValueType type) {
     return type >= vtByte && type <= vtInteger;
 }
 
 // Bits of each integer type and whether it is signed.
-int32_t IntegerBits(TValueType type) {
+int32_t integerBits(TValueType type) {
     switch (type) {
     case vtByte:
         return 8;
@@ -180,12 +180,12 @@ int32_t IntegerBits(TValueType type) {
     }
 }
 
-bool IsSignedType(TValueType type) {
+bool isSignedType(TValueType type) {
     return type == vtSmallInt || type == vtInteger;
 }
 
 // The number of an integer value, sign-extended for the signed types.
-int64_t IntegerOf(const TValue& value) {
+int64_t integerOf(const TValue& value) {
     switch (value.valueType) {
     case vtByte:
         return value.GetByte();
@@ -202,24 +202,24 @@ int64_t IntegerOf(const TValue& value) {
 
 // True when every value of `from` is a value of `to` (Byte into any wider integer, Word into
 // Cardinal and Integer, SmallInt into Integer).
-bool Widens(TValueType from, TValueType to) {
-    if (!IsIntegerType(from) || !IsIntegerType(to)) return false;
+bool widens(TValueType from, TValueType to) {
+    if (!isIntegerType(from) || !isIntegerType(to)) return false;
     if (from == to) return true;
-    const int32_t fromBits = IntegerBits(from);
-    const int32_t toBits = IntegerBits(to);
+    const int32_t fromBits = integerBits(from);
+    const int32_t toBits = integerBits(to);
     if (fromBits >= toBits) return false;
-    if (IsSignedType(from) && !IsSignedType(to)) return false;
+    if (isSignedType(from) && !isSignedType(to)) return false;
     return true;
 }
 
 bool InRange(FieldRange range, const TValue& value) {
     switch (range) {
     case Rg::Likelihood: {
-        const int64_t number = IntegerOf(value);
+        const int64_t number = integerOf(value);
         return number >= 0 && number <= kMaxLikelihood;
     }
     case Rg::Impact: {
-        const int64_t number = IntegerOf(value);
+        const int64_t number = integerOf(value);
         return number >= 0 && number <= kMaxImpact;
     }
     case Rg::Answer:
@@ -231,7 +231,7 @@ bool InRange(FieldRange range, const TValue& value) {
 }
 
 // Whether a record of `kind` may take a field under the code's letter.
-bool KindFits(char letter, char kind, bool selection) {
+bool kindFits(char letter, char kind, bool selection) {
     switch (letter) {
     case 'T':
         return kind == kKindTemplate;
@@ -251,8 +251,8 @@ bool KindFits(char letter, char kind, bool selection) {
 
 } // namespace
 
-const TFieldDescriptor* FindFieldCode(std::string_view code) {
-    if (IsSelectionCode(code)) {
+const TFieldDescriptor* findFieldCode(std::string_view code) {
+    if (isSelectionCode(code)) {
         return code[3] >= 'A' && code[3] <= 'H' ? &field::SelectionValue : nullptr;
     }
     for (const TFieldDescriptor* row : field::kAll) {
@@ -262,11 +262,11 @@ const TFieldDescriptor* FindFieldCode(std::string_view code) {
 }
 
 char ValueTypeLetter(std::string_view code) {
-    const TFieldDescriptor* info = FindFieldCode(code);
+    const TFieldDescriptor* info = findFieldCode(code);
     return info ? info->logLetter : 0;
 }
 
-bool IsSelectionCode(std::string_view code) {
+bool isSelectionCode(std::string_view code) {
     return code.size() == 4 && code.substr(1, 2) == "UV";
 }
 
@@ -277,16 +277,16 @@ void GetFieldByCode(std::string_view code, TValue& value, TModelRecord* record, 
     if (info.effect == E::StoreOnly || info.effect == E::LogOnly) return;
     switch (info.effect) {
     case E::AnswerCode:
-        SetTyped(value, vtAnswer, GetAnswerCode(*at.question));
+        setTyped(value, vtAnswer, GetAnswerCode(*at.question));
         return;
     case E::WeightedAnswer:
-        SetTyped(value, vtWeightedAnswer,
+        setTyped(value, vtWeightedAnswer,
                  static_cast<uint32_t>(at.question->maxWeight) << 16 | GetAnswerCode(*at.question));
         return;
     case E::NextDue: {
         const bool dueDate = code.substr(1) == "DUE";
         const int32_t number = dueDate ? at.actions->nextDueDate : at.actions->nextDueIndex;
-        SetTyped(value, info.type, static_cast<uint32_t>(number));
+        setTyped(value, info.type, static_cast<uint32_t>(number));
         return;
     }
     default:
@@ -295,7 +295,7 @@ void GetFieldByCode(std::string_view code, TValue& value, TModelRecord* record, 
     if (auto text = std::get_if<std::string*>(&at.field)) {
         value.SetString(**text);
     } else if (!std::holds_alternative<std::monostate>(at.field)) {
-        SetTyped(value, info.type, ReadNumber(at.field));
+        setTyped(value, info.type, ReadNumber(at.field));
     }
 }
 
@@ -333,7 +333,7 @@ void SetFieldByCode(std::string_view code, const TValue& value, TModelRecord* re
     if (auto text = std::get_if<std::string*>(&at.field)) {
         **text = value.text;
     } else {
-        WriteNumber(at.field, value);
+        writeNumber(at.field, value);
     }
     if (info.effect == E::MaxWeight) {
         ComputeQuestionScore(*at.question);
@@ -345,15 +345,15 @@ void SetFieldByCode(std::string_view code, const TValue& value, TModelRecord* re
     }
 }
 
-bool CheckFieldValue(std::string_view code, const TValue& value, const TModelRecord* record,
+bool checkFieldValue(std::string_view code, const TValue& value, const TModelRecord* record,
                      TValue& normalised) {
     normalised.Assign(value);
-    const TFieldDescriptor* info = FindFieldCode(code);
+    const TFieldDescriptor* info = findFieldCode(code);
     if (!info) return true;
     // The value of the next-due codes is ignored; storing them only recomputes.
     if (info->effect == E::NextDue) return true;
     const bool selection = info == &field::SelectionValue;
-    if (code[0] != 'E' && (!record || !KindFits(code[0], record->kind, selection))) return false;
+    if (code[0] != 'E' && (!record || !kindFits(code[0], record->kind, selection))) return false;
     if (info->effect == E::LogOnly) return true;
 
     // The type the field takes; the lastUpdate codes hold a day number.
@@ -361,12 +361,12 @@ bool CheckFieldValue(std::string_view code, const TValue& value, const TModelRec
         info->effect == E::StoreOnly ? static_cast<TValueType>(vtDate) : info->type;
     if (value.valueType == wanted) {
         // Same type: nothing to convert.
-    } else if (wanted == vtDate && IsIntegerType(value.valueType) &&
-               Widens(value.valueType, vtInteger)) {
-        normalised.SetInteger(static_cast<int32_t>(IntegerOf(value)));
+    } else if (wanted == vtDate && isIntegerType(value.valueType) &&
+               widens(value.valueType, vtInteger)) {
+        normalised.SetInteger(static_cast<int32_t>(integerOf(value)));
         normalised.SetValueType(vtDate);
-    } else if (Widens(value.valueType, wanted)) {
-        normalised.SetCardinal(static_cast<uint32_t>(IntegerOf(value)));
+    } else if (widens(value.valueType, wanted)) {
+        normalised.SetCardinal(static_cast<uint32_t>(integerOf(value)));
         normalised.SetValueType(wanted);
     } else {
         return false;

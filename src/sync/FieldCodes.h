@@ -22,14 +22,14 @@ namespace korva {
 // have no code here. A "UV" code with a fourth character 'A' .. 'H' gives the shared
 // descriptor of the selection values (field::SelectionValue); any other fourth character
 // gives nullptr here.
-const TFieldDescriptor* FindFieldCode(std::string_view code);
+const TFieldDescriptor* findFieldCode(std::string_view code);
 
 // The letter under which changes of the field are compared and logged; 0 when none.
 char ValueTypeLetter(std::string_view code);
 
 // True when the code is one of the selection-value codes: four characters with "UV" in the
 // middle (whatever the fourth character).
-bool IsSelectionCode(std::string_view code);
+bool isSelectionCode(std::string_view code);
 
 // Reads the field named by `code` of `record` (ignored for 'E' codes, which read the element)
 // into `value`, typed as the table says. A code in no row, a record of another kind than the
@@ -59,7 +59,7 @@ void SetFieldByCode(std::string_view code, const TValue& value, TModelRecord* re
 // True when the value may be stored; `normalised` then holds it converted to the table's type
 // (numbers widened with their sign). Codes in no row, codes whose value is ignored (the
 // next-due codes) and change-log-only codes always pass with the value unchanged.
-bool CheckFieldValue(std::string_view code, const TValue& value, const TModelRecord* record,
+bool checkFieldValue(std::string_view code, const TValue& value, const TModelRecord* record,
                      TValue& normalised);
 
 } // namespace korva

@@ -72,7 +72,7 @@ struct TFieldDescriptor {
 };
 
 // The address of a field as a FieldRef, a null pointer for none.
-inline void* FieldAddress(const FieldRef& field) {
+inline void* fieldAddress(const FieldRef& field) {
     return std::visit(
         [](auto pointer) -> void* {
             if constexpr (std::is_same_v<decltype(pointer), std::monostate>)

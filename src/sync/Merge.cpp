@@ -66,7 +66,7 @@ constexpr const TFieldDescriptor* kActionFields[] = {
 };
 constexpr size_t kQuestionActionFields = 6;
 
-constexpr bool AllMerged() {
+constexpr bool allMerged() {
     for (const auto& list : {std::span<const TFieldDescriptor* const>(kPersonFields),
                              std::span<const TFieldDescriptor* const>(kTemplateFields),
                              std::span<const TFieldDescriptor* const>(kQuestionFields),
@@ -76,11 +76,11 @@ constexpr bool AllMerged() {
             if (field->mergeLetter == 0) return false;
     return true;
 }
-static_assert(AllMerged(), "a field the merge walks has no merge letter");
+static_assert(allMerged(), "a field the merge walks has no merge letter");
 
 // The address of a descriptor's field in a record of its kind.
-void* FieldIn(const TFieldDescriptor& field, TModelRecord& record, TElement& element) {
-    return FieldAddress(field.at(&record, element));
+void* fieldIn(const TFieldDescriptor& field, TModelRecord& record, TElement& element) {
+    return fieldAddress(field.at(&record, element));
 }
 
 // The code the merge report names a field by; a problem's with 'P' in front.
@@ -121,7 +121,7 @@ bool Differs(char letter, const void* a, const void* b) {
     return width != 0 && std::memcmp(a, b, width) != 0;
 }
 
-void CopyField(char letter, void* to, const void* from) {
+void copyField(char letter, void* to, const void* from) {
     if (letter == 'S' || letter == 's') {
         *static_cast<std::string*>(to) = *static_cast<const std::string*>(from);
         return;
@@ -130,7 +130,7 @@ void CopyField(char letter, void* to, const void* from) {
 }
 
 // The label of a field code from the field-name list, "[" + code + "]" when it has none.
-std::string FieldLabel(const std::string& code) {
+std::string fieldLabel(const std::string& code) {
     for (const std::string& line : gFieldNames) {
         if (line.size() >= code.size() && line.compare(0, code.size(), code) == 0 &&
             (line.size() == code.size() || line[code.size()] == '=' || line[code.size()] == ' ' ||
@@ -140,11 +140,11 @@ std::string FieldLabel(const std::string& code) {
     return "[" + code + "]";
 }
 
-bool IsPlaceholderQuestion(const TQuestion& question) {
+bool isPlaceholderQuestion(const TQuestion& question) {
     return question.futureForm == "*" && question.currentForm == "*";
 }
 
-bool IsPlaceholderItem(const TItem& item) {
+bool isPlaceholderItem(const TItem& item) {
     return item.level == '*' || item.name == "*";
 }
 
@@ -152,36 +152,36 @@ bool IsPlaceholderItem(const TItem& item) {
 // its person in full and every other record as a placeholder; the base copy keeps those very
 // bytes. An extract whose header names another person than it was written for holds
 // placeholders where that person's base copy holds records in full.
-bool WrittenFromBase(const TElement& extract, const TElement& base) {
+bool writtenFromBase(const TElement& extract, const TElement& base) {
     std::unordered_set<uint32_t> placeholders;
     for (const TRiskType& group : extract.riskTypes) {
         for (int32_t k = 0; k < std::min<int32_t>(group.itemCount, kMaxItems); ++k) {
             const TItem* item = group.items.Get(k);
-            if (item && IsPlaceholderItem(*item)) placeholders.insert(item->objectId);
+            if (item && isPlaceholderItem(*item)) placeholders.insert(item->objectId);
         }
     }
     const TRiskType& questions = extract.riskTypes[0];
     for (int32_t q = 0; q < std::min<int32_t>(questions.questionCount, kMaxQuestions); ++q) {
         const TQuestion* question = questions.questions.Get(q);
-        if (question && IsPlaceholderQuestion(*question)) placeholders.insert(question->objectId);
+        if (question && isPlaceholderQuestion(*question)) placeholders.insert(question->objectId);
     }
     for (const TRiskType& group : base.riskTypes) {
         for (int32_t k = 0; k < std::min<int32_t>(group.itemCount, kMaxItems); ++k) {
             const TItem* item = group.items.Get(k);
-            if (item && !IsPlaceholderItem(*item) && placeholders.count(item->objectId))
+            if (item && !isPlaceholderItem(*item) && placeholders.count(item->objectId))
                 return false;
         }
     }
     const TRiskType& baseQuestions = base.riskTypes[0];
     for (int32_t q = 0; q < std::min<int32_t>(baseQuestions.questionCount, kMaxQuestions); ++q) {
         const TQuestion* question = baseQuestions.questions.Get(q);
-        if (question && !IsPlaceholderQuestion(*question) && placeholders.count(question->objectId))
+        if (question && !isPlaceholderQuestion(*question) && placeholders.count(question->objectId))
             return false;
     }
     return true;
 }
 
-TActionItem* ActionWithId(TActionItemList* list, uint32_t id) {
+TActionItem* actionWithId(TActionItemList* list, uint32_t id) {
     if (!list || id == 0) return nullptr;
     for (size_t i = 0; i < list->items.size() && i < list->count; ++i)
         if (list->items[i] && list->items[i]->objectId == id) return list->items[i].get();
@@ -190,17 +190,17 @@ TActionItem* ActionWithId(TActionItemList* list, uint32_t id) {
 
 // A look-up in the base copy leaves the program's look-up counters as they were: they judge
 // the extract alone.
-template <class T> T* FindInBase(TElement* base, char kind, uint32_t id) {
+template <class T> T* findInBase(TElement* base, char kind, uint32_t id) {
     if (!base) return nullptr;
     const int32_t hits = gObjectLookupHits;
     const int32_t misses = gObjectLookupMisses;
-    T* found = FindObjectAs<T>(*base, kind, id);
+    T* found = findObjectAs<T>(*base, kind, id);
     gObjectLookupHits = hits;
     gObjectLookupMisses = misses;
     return found;
 }
 
-TPersonnel* PersonWithId(TElement& element, uint32_t id) {
+TPersonnel* personWithId(TElement& element, uint32_t id) {
     const int32_t index = FindPersonnelIndex(element, id);
     return index > 0 ? element.personnel.Get(index - 1) : nullptr;
 }
@@ -290,12 +290,12 @@ struct TMergeRun::Context {
                 TModelRecord& cur, TModelRecord* startRec, TModelRecord* ref, bool refuse = false) {
         try {
             const char letter = field.mergeLetter;
-            const void* e = FieldIn(field, ext, master);
-            void* c = FieldIn(field, cur, master);
-            const void* r = ref ? FieldIn(field, *ref, master) : nullptr;
+            const void* e = fieldIn(field, ext, master);
+            void* c = fieldIn(field, cur, master);
+            const void* r = ref ? fieldIn(field, *ref, master) : nullptr;
             if (r && !Differs(letter, e, r)) return; // the extract did not change it
             const std::string id = recordId(key);
-            const std::string label = FieldLabel(MergeCode(field, kind));
+            const std::string label = fieldLabel(MergeCode(field, kind));
             std::string newText = FieldValueText(master, field, e);
             std::string oldText =
                 r ? FieldValueText(master, field, r) : std::string("<i>added:</i>");
@@ -306,14 +306,14 @@ struct TMergeRun::Context {
             }
             const bool masterUnchanged = !r || !Differs(letter, c, r);
             if (masterUnchanged) {
-                CopyField(letter, c, e);
+                copyField(letter, c, e);
                 taken();
                 // Without a base copy the master's own later edit cannot be told apart.
                 if (!base && r) newText += kMergeUnverified;
             } else if (base && !Differs(letter, c, e)) {
                 return; // both sides made the same change
             } else {
-                const void* s = startRec ? FieldIn(field, *startRec, master) : nullptr;
+                const void* s = startRec ? fieldIn(field, *startRec, master) : nullptr;
                 if (!base || (s && Differs(letter, c, s))) {
                     oldText = kMergeIgnored; // an earlier file of this run changed it
                 } else {
@@ -350,7 +350,7 @@ struct TMergeRun::Context {
             if (masterId == 0) {
                 auto record = std::make_unique<TPersonnel>();
                 InitPersonnel(*record);
-                TPersonnel* added = AppendPerson(master, record);
+                TPersonnel* added = appendPerson(master, record);
                 if (!added) continue;
                 RegisterObject(master, *added, true);
                 masterId = added->objectId;
@@ -433,12 +433,12 @@ struct TMergeRun::Context {
     void mergePersonnel(int32_t index) {
         TPersonnel* ext = extract.personnel.Get(index);
         if (!ext) return;
-        TPersonnel* cur = PersonWithId(master, ext->objectId);
+        TPersonnel* cur = personWithId(master, ext->objectId);
         if (!cur) return;
-        TPersonnel* startPerson = PersonWithId(start, ext->objectId);
+        TPersonnel* startPerson = personWithId(start, ext->objectId);
         TPersonnel* ref = startPerson ? startPerson : cur;
         if (base) {
-            TPersonnel* basePerson = PersonWithId(*base, ext->objectId);
+            TPersonnel* basePerson = personWithId(*base, ext->objectId);
             ref = basePerson ? basePerson : cur;
         }
         // The extract may change its own person's record and fill the persons it added.
@@ -460,18 +460,18 @@ struct TMergeRun::Context {
 
     void mergeTemplate(int32_t position) {
         TRiskType& group = master.riskTypes[0];
-        TTemplate* cur = AsTemplate(group.items.Get(position - 1));
+        TTemplate* cur = asTemplate(group.items.Get(position - 1));
         if (!cur) return;
-        TTemplate* st = AsTemplate(start.riskTypes[0].items.Get(position - 1));
+        TTemplate* st = asTemplate(start.riskTypes[0].items.Get(position - 1));
         if (st && st->objectId != cur->objectId) st = nullptr;
-        TTemplate* ext = FindObjectAs<TTemplate>(extract, kKindTemplate, cur->objectId);
+        TTemplate* ext = findObjectAs<TTemplate>(extract, kKindTemplate, cur->objectId);
         if (!ext || ext->level == '*') return;
         Key key{0, cur->catIndex, cur->idnum, 0, 0};
         if (!inScope(cur->objectId)) {
             refuseRecord(key, ItemKindName(0));
             return;
         }
-        TTemplate* ref = base ? FindInBase<TTemplate>(base, kKindTemplate, cur->objectId) : st;
+        TTemplate* ref = base ? findInBase<TTemplate>(base, kKindTemplate, cur->objectId) : st;
         if (ref && ref->level == '*') ref = nullptr;
         for (const TFieldDescriptor* field : kTemplateFields)
             settle(*field, kKindTemplate, key, *ext, *cur, st, ref);
@@ -482,20 +482,20 @@ struct TMergeRun::Context {
     }
 
     void mergeQuestion(TTemplate& item, TTemplate* startItem, int32_t position) {
-        TQuestion* cur = TemplateQuestion(master.riskTypes[0], item, position - 1);
+        TQuestion* cur = templateQuestion(master.riskTypes[0], item, position - 1);
         if (!cur) return;
         TQuestion* st =
-            startItem ? TemplateQuestion(start.riskTypes[0], *startItem, position - 1) : nullptr;
+            startItem ? templateQuestion(start.riskTypes[0], *startItem, position - 1) : nullptr;
         if (st && st->objectId != cur->objectId) st = nullptr;
-        TQuestion* ext = FindObjectAs<TQuestion>(extract, kKindQuestion, cur->objectId);
-        if (!ext || IsPlaceholderQuestion(*ext)) return;
+        TQuestion* ext = findObjectAs<TQuestion>(extract, kKindQuestion, cur->objectId);
+        if (!ext || isPlaceholderQuestion(*ext)) return;
         Key key{0, item.catIndex, item.idnum, position, 0};
         if (!inScope(cur->objectId)) {
             refuseRecord(key, "Question");
             return;
         }
-        TQuestion* ref = base ? FindInBase<TQuestion>(base, kKindQuestion, cur->objectId) : st;
-        if (ref && IsPlaceholderQuestion(*ref)) ref = nullptr;
+        TQuestion* ref = base ? findInBase<TQuestion>(base, kKindQuestion, cur->objectId) : st;
+        if (ref && isPlaceholderQuestion(*ref)) ref = nullptr;
         for (const TFieldDescriptor* field : kQuestionFields)
             settle(*field, kKindQuestion, key, *ext, *cur, st, ref);
         if (ext->lastUpdate > cur->lastUpdate) cur->lastUpdate = ext->lastUpdate;
@@ -509,19 +509,19 @@ struct TMergeRun::Context {
 
     void mergeProdRisk(int32_t g, int32_t position) {
         TRiskType& group = master.riskTypes[static_cast<size_t>(g)];
-        TProdRisk* cur = AsProdRisk(group.items.Get(position - 1));
+        TProdRisk* cur = asProdRisk(group.items.Get(position - 1));
         if (!cur) return;
-        TProdRisk* st = AsProdRisk(start.riskTypes[static_cast<size_t>(g)].items.Get(position - 1));
+        TProdRisk* st = asProdRisk(start.riskTypes[static_cast<size_t>(g)].items.Get(position - 1));
         if (st && st->objectId != cur->objectId) st = nullptr;
         const char kind = g == 1 ? kKindProdRisk : kKindProblem;
-        TProdRisk* ext = FindObjectAs<TProdRisk>(extract, kind, cur->objectId);
+        TProdRisk* ext = findObjectAs<TProdRisk>(extract, kind, cur->objectId);
         if (!ext || ext->level == '*') return;
         Key key{g, cur->catIndex, cur->idnum, 0, 0};
         if (!inScope(cur->objectId)) {
             refuseRecord(key, ItemKindName(g));
             return;
         }
-        TProdRisk* ref = base ? FindInBase<TProdRisk>(base, kind, cur->objectId) : st;
+        TProdRisk* ref = base ? findInBase<TProdRisk>(base, kind, cur->objectId) : st;
         if (ref && ref->level == '*') ref = nullptr;
         for (const TFieldDescriptor* field : kRiskFields)
             settle(*field, kind, key, *ext, *cur, st, ref);
@@ -544,9 +544,9 @@ struct TMergeRun::Context {
         for (int32_t i = 0; i < list.count && static_cast<size_t>(i) < list.items.size(); ++i) {
             TActionItem* action = list.items[static_cast<size_t>(i)].get();
             if (!action || action->kind == '-' || action->kind == '+') continue;
-            const bool inBase = ActionWithId(baseList, action->objectId) != nullptr;
+            const bool inBase = actionWithId(baseList, action->objectId) != nullptr;
             if (base && !inBase) continue; // added in the master after the extract was written
-            if (TActionItem* ext = ActionWithId(&extList, action->objectId)) {
+            if (TActionItem* ext = actionWithId(&extList, action->objectId)) {
                 mergeAction(g, key, i, *action, *ext, startList, baseList, false);
                 continue;
             }
@@ -562,29 +562,29 @@ struct TMergeRun::Context {
             TActionItem* ext = extList.items[static_cast<size_t>(i)].get();
             if (!ext) continue;
             if (base) {
-                if (TActionItem* original = ActionWithId(baseList, ext->objectId)) {
-                    if (ActionWithId(&list, ext->objectId)) continue; // merged above
+                if (TActionItem* original = actionWithId(baseList, ext->objectId)) {
+                    if (actionWithId(&list, ext->objectId)) continue; // merged above
                     // Removed in the master after the extract was written: the removal stands,
                     // and edits the extract made to it are reported rather than dropped.
                     bool edited = false;
                     for (const TFieldDescriptor* field : kActionFields)
                         edited =
-                            edited || Differs(field->mergeLetter, FieldIn(*field, *ext, master),
-                                              FieldIn(*field, *original, master));
+                            edited || Differs(field->mergeLetter, fieldIn(*field, *ext, master),
+                                              fieldIn(*field, *original, master));
                     if (edited)
                         addRow(ownerId, label, kMergeConflict,
                                "(removed in the master; the extract's changes to \"" +
                                    platform::escapeMarkup(ext->text) + "\" were not taken)");
                     continue;
                 }
-            } else if (ActionWithId(&list, ext->objectId)) {
+            } else if (actionWithId(&list, ext->objectId)) {
                 continue;
             }
             auto record = std::make_unique<TActionItem>();
             InitActionItem(*record);
             record->kind = '+';
             record->objectId = ext->objectId;
-            TActionItem* added = AppendActionItem(list, record);
+            TActionItem* added = appendActionItem(list, record);
             if (!added) continue;
             addRow(ownerId, label, "***ADDED***",
                    "(Action number " + std::to_string(list.count) + ")");
@@ -598,8 +598,8 @@ struct TMergeRun::Context {
     void mergeAction(int32_t g, Key key, int32_t index, TActionItem& cur, TActionItem& ext,
                      TActionItemList* startList, TActionItemList* baseList, bool added) {
         // The start record is found by identity: positions shift once actions come and go.
-        TActionItem* st = added ? nullptr : ActionWithId(startList, cur.objectId);
-        TActionItem* ref = added ? nullptr : base ? ActionWithId(baseList, cur.objectId) : st;
+        TActionItem* st = added ? nullptr : actionWithId(startList, cur.objectId);
+        TActionItem* ref = added ? nullptr : base ? actionWithId(baseList, cur.objectId) : st;
         key.action = index + 1;
         const size_t fields = g == 0 ? kQuestionActionFields : std::size(kActionFields);
         for (size_t f = 0; f < fields; ++f)
@@ -632,7 +632,7 @@ struct TMergeRun::Context {
         for (size_t g = 1; g < master.riskTypes.size(); ++g) {
             TRiskType& group = master.riskTypes[g];
             for (int32_t k = 0; k < std::min<int32_t>(group.itemCount, kMaxItems); ++k)
-                if (TProdRisk* risk = AsProdRisk(group.items.Get(k))) settleList(risk->actions);
+                if (TProdRisk* risk = asProdRisk(group.items.Get(k))) settleList(risk->actions);
         }
         SortObjectRefs(master);
         if (applied) master.modified = 1;
@@ -655,21 +655,21 @@ struct TMergeRun::Context {
                 for (int32_t q = 0; q < std::min<int32_t>(group.questionCount, kMaxQuestions);
                      ++q) {
                     const TQuestion* question = group.questions.Get(q);
-                    if (question && !IsPlaceholderQuestion(*question))
+                    if (question && !isPlaceholderQuestion(*question))
                         scope.insert(question->objectId);
                 }
             }
             return;
         }
-        const int32_t index = OpenElementIndex(&master);
+        const int32_t index = openElementIndex(&master);
         if (index < 0) return; // a master outside the list: the extract's own selection stands
         std::string name;
         if (const TPersonnel* person =
-                PersonWithId(extract, static_cast<uint32_t>(extract.sourceId)))
+                personWithId(extract, static_cast<uint32_t>(extract.sourceId)))
             name = person->name;
         scopeKnown = true;
-        if (TrimText(name).empty()) return; // no person: nothing is in scope
-        CollectPersonScope(index, name, scope);
+        if (trimText(name).empty()) return; // no person: nothing is in scope
+        collectPersonScope(index, name, scope);
     }
 };
 
@@ -684,7 +684,7 @@ TMergeRun::TMergeRun(std::unique_ptr<TElement>& master) : master_(master) {
     masterModified_ = master->modified;
     DeepCopyElement(true, *master, start_);
     start_->modified = 0;
-    findBase = [](const TElement& extract) { return LoadExtractBase(extract); };
+    findBase = [](const TElement& extract) { return loadExtractBase(extract); };
 }
 
 TMergeRun::~TMergeRun() = default;
@@ -718,7 +718,7 @@ void TMergeRun::mergeExtract(TElement& extract, const std::string& displayName) 
         return;
     }
     std::unique_ptr<TElement> base = findBase ? findBase(extract) : nullptr;
-    if (base && !WrittenFromBase(extract, *base)) {
+    if (base && !writtenFromBase(extract, *base)) {
         report.errmsg = kMergeWrongPerson;
         CloseElement(base);
         return;

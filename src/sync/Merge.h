@@ -126,6 +126,6 @@ private:
 // Fills the report template: per file the "Element" loop's "elemname", "errmsg" and "error",
 // and its rows in the "Data" loop with the file's value as parent. The names carry the level
 // selector of their loop ("elemname[]" in the outer loop, "recNmbr[,]" in the inner one).
-void FillMergeReport(const std::vector<TMergeFileReport>& reports, TSpitTemplate& report);
+void fillMergeReport(const std::vector<TMergeFileReport>& reports, TSpitTemplate& report);
 
 } // namespace korva

@@ -10,26 +10,26 @@ namespace korva {
 
 namespace {
 
-bool IsExtractName(const std::string& name) {
+bool isExtractName(const std::string& name) {
     return name.size() >= 4 && ToUpper(name.substr(name.size() - 4)) == ".K4X";
 }
 
 } // namespace
 
-int32_t InsertDroppedExtracts(std::vector<std::string>& list, int32_t index,
+int32_t insertDroppedExtracts(std::vector<std::string>& list, int32_t index,
                               const std::vector<std::string>& dropped) {
     if (index < 0 || index > static_cast<int32_t>(list.size()))
         index = static_cast<int32_t>(list.size());
     int32_t inserted = 0;
     for (const std::string& name : dropped) {
-        if (!IsExtractName(name)) continue;
+        if (!isExtractName(name)) continue;
         list.insert(list.begin() + index, name);
         ++inserted;
     }
     return inserted;
 }
 
-void SortFileNames(std::vector<std::string>& names) {
+void sortFileNames(std::vector<std::string>& names) {
     std::vector<std::string> keys;
     keys.reserve(names.size());
     for (const std::string& name : names) keys.push_back(ToUpper(name));
@@ -45,7 +45,7 @@ void SortFileNames(std::vector<std::string>& names) {
         });
 }
 
-TMergeListButtons MergeListButtons(int32_t count, int32_t selected) {
+TMergeListButtons mergeListButtons(int32_t count, int32_t selected) {
     TMergeListButtons state;
     const bool valid = selected >= 0 && selected < count;
     state.remove = valid;

@@ -89,7 +89,7 @@ std::string FieldValueText(TElement& reportElement, const TFieldDescriptor& fiel
     return text;
 }
 
-void FillMergeReport(const std::vector<TMergeFileReport>& reports, TSpitTemplate& report) {
+void fillMergeReport(const std::vector<TMergeFileReport>& reports, TSpitTemplate& report) {
     for (const TMergeFileReport& file : reports) {
         const int32_t item = report.AddListToken("Element", "elemname[]", file.elemname, 0);
         for (const TMergeReportRow& row : file.rows) {

@@ -10,18 +10,18 @@ namespace korva {
 
 namespace {
 
-std::function<void()>& BeepHook() {
+std::function<void()>& beepHook() {
     static std::function<void()> beep;
     return beep;
 }
 
-int32_t ReadLe32(const char* p) {
+int32_t readLe32(const char* p) {
     const auto* u = reinterpret_cast<const uint8_t*>(p);
     return static_cast<int32_t>(uint32_t(u[0]) | uint32_t(u[1]) << 8 | uint32_t(u[2]) << 16 |
                                 uint32_t(u[3]) << 24);
 }
 
-void WriteLe32(char* p, int32_t value) {
+void writeLe32(char* p, int32_t value) {
     const auto v = static_cast<uint32_t>(value);
     for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
@@ -29,7 +29,7 @@ void WriteLe32(char* p, int32_t value) {
 } // namespace
 
 void TDatabuffer::setBeep(std::function<void()> beep) {
-    BeepHook() = std::move(beep);
+    beepHook() = std::move(beep);
 }
 
 TDatabuffer::TDatabuffer(Transport* transport) : bytes_(kBufferBlock), transport_(transport) {
@@ -58,7 +58,7 @@ void TDatabuffer::PutBytes(const void* data, int32_t n) {
     std::memcpy(bytes_.data() + at, data, static_cast<size_t>(n));
 }
 
-void TDatabuffer::PutByte(uint8_t value) {
+void TDatabuffer::putByte(uint8_t value) {
     PutBytes(&value, 1);
 }
 
@@ -69,7 +69,7 @@ void TDatabuffer::PutWord(uint16_t value) {
 
 void TDatabuffer::PutInteger(int32_t value) {
     char b[4];
-    WriteLe32(b, value);
+    writeLe32(b, value);
     PutBytes(b, 4);
 }
 
@@ -107,7 +107,7 @@ uint16_t TDatabuffer::GetWord() {
 int32_t TDatabuffer::GetInteger() {
     char b[4];
     GetBytes(b, 4);
-    return ReadLe32(b);
+    return readLe32(b);
 }
 
 void TDatabuffer::GetString(std::string& text) {
@@ -127,12 +127,12 @@ std::string TDatabuffer::GetString() {
     return text;
 }
 
-void TDatabuffer::Wipe() {
+void TDatabuffer::wipe() {
     std::fill(bytes_.begin(), bytes_.end(), '\0');
     Reset();
 }
 
-std::string TDatabuffer::TakeUnread() {
+std::string TDatabuffer::takeUnread() {
     std::string unread;
     if (UnreadCount() > 0)
         unread.assign(bytes_.data() + readPos_, static_cast<size_t>(UnreadCount()));
@@ -145,7 +145,7 @@ bool TDatabuffer::Send() {
     // The frame is exactly the unread bytes behind their length, whatever was read before.
     const int32_t length = std::max(0, UnreadCount());
     std::string frame(static_cast<size_t>(length) + 4, '\0');
-    WriteLe32(frame.data(), length);
+    writeLe32(frame.data(), length);
     if (length > 0)
         std::memcpy(frame.data() + 4, bytes_.data() + readPos_, static_cast<size_t>(length));
     for (size_t at = 0; at < frame.size(); at += kFrameChunk) {
@@ -168,10 +168,10 @@ bool TDatabuffer::Receive() {
     const int64_t started = platform::monotonicMilliseconds();
     for (;;) {
         if (!transport_->read(header, 4)) return false;
-        length = ReadLe32(header);
+        length = readLe32(header);
         if (length != 0) break;
         ++skippedEmpty_;
-        if (BeepHook()) BeepHook()();
+        if (beepHook()) beepHook()();
         if (platform::monotonicMilliseconds() - started >= replyTimeoutMs_) return false;
     }
     if (length < 0 || length > kMaxFramePayload) {

@@ -50,14 +50,14 @@ public:
     // Makes room for n more bytes at the write position and advances the write position.
     void Grow(int32_t n);
     size_t Capacity() const { return bytes_.size(); }
-    int32_t ReadPosition() const { return readPos_; }
-    int32_t WritePosition() const { return writePos_; }
+    int32_t readPosition() const { return readPos_; }
+    int32_t writePosition() const { return writePos_; }
 
     void PutBytes(const void* data, int32_t n);
     void PutBytes(std::string_view data) {
         PutBytes(data.data(), static_cast<int32_t>(data.size()));
     }
-    void PutByte(uint8_t value);
+    void putByte(uint8_t value);
     void PutWord(uint16_t value);
     void PutCode(uint16_t code) { PutWord(code); }
     void PutInteger(int32_t value);
@@ -78,10 +78,10 @@ public:
     bool overrun() const { return overrun_; }
 
     // Overwrites the whole array with zeros and resets (after a login left in it).
-    void Wipe();
+    void wipe();
 
     // All unread bytes, taken out of the buffer (which is then reset).
-    std::string TakeUnread();
+    std::string takeUnread();
 
     // Sends the unread bytes as one frame, in pieces of at most kFrameChunk bytes; then Reset
     // and true. On failure false and the buffer as it was.

@@ -15,12 +15,12 @@ constexpr int32_t kMinFileEntry = 8;
 
 } // namespace
 
-std::string MalformedReplyMessage(const ProtocolError& error) {
+std::string malformedReplyMessage(const ProtocolError& error) {
     return std::string("The element server sent a reply that cannot be read (") + error.what() +
            "). The connection has been closed.";
 }
 
-bool IsKnownReplyCode(uint16_t code) {
+bool isKnownReplyCode(uint16_t code) {
     switch (code) {
     case rcOk:
     case rcFileFollows:
@@ -35,13 +35,13 @@ bool IsKnownReplyCode(uint16_t code) {
     }
 }
 
-void PutHello(TDatabuffer& buffer, std::string_view versionText) {
+void putHello(TDatabuffer& buffer, std::string_view versionText) {
     buffer.PutCode(cmdHello);
     buffer.PutWord(kHelloVersion);
     buffer.PutString(versionText);
 }
 
-void PutLogin(TDatabuffer& buffer, std::string_view userName, std::string_view password,
+void putLogin(TDatabuffer& buffer, std::string_view userName, std::string_view password,
               std::string_view domain) {
     buffer.PutCode(cmdLogin);
     buffer.PutString(Base64Encode(userName));
@@ -49,7 +49,7 @@ void PutLogin(TDatabuffer& buffer, std::string_view userName, std::string_view p
     buffer.PutString(Base64Encode(domain));
 }
 
-void PutGetUpdates(TDatabuffer& buffer, int32_t serverFileId, int32_t baselineCount,
+void putGetUpdates(TDatabuffer& buffer, int32_t serverFileId, int32_t baselineCount,
                    int32_t lastServerTxNumber) {
     buffer.PutCode(cmdGetUpdates);
     buffer.PutInteger(serverFileId);
@@ -57,46 +57,46 @@ void PutGetUpdates(TDatabuffer& buffer, int32_t serverFileId, int32_t baselineCo
     buffer.PutInteger(lastServerTxNumber);
 }
 
-void PutSendTransactionsHead(TDatabuffer& buffer, int32_t count) {
+void putSendTransactionsHead(TDatabuffer& buffer, int32_t count) {
     buffer.PutCode(cmdSendTransactions);
     buffer.PutInteger(count);
 }
 
-void PutFileList(TDatabuffer& buffer) {
+void putFileList(TDatabuffer& buffer) {
     buffer.PutCode(cmdFileList);
 }
 
-void PutLockFile(TDatabuffer& buffer, int32_t serverFileId) {
+void putLockFile(TDatabuffer& buffer, int32_t serverFileId) {
     buffer.PutCode(cmdLockFile);
     buffer.PutInteger(serverFileId);
 }
 
-void PutUnlockFile(TDatabuffer& buffer, int32_t serverFileId) {
+void putUnlockFile(TDatabuffer& buffer, int32_t serverFileId) {
     buffer.PutCode(cmdUnlockFile);
     buffer.PutInteger(serverFileId);
 }
 
-void PutLogout(TDatabuffer& buffer) {
+void putLogout(TDatabuffer& buffer) {
     buffer.PutCode(cmdLogout);
 }
 
-uint16_t ReadReplyCode(TDatabuffer& buffer) {
+uint16_t readReplyCode(TDatabuffer& buffer) {
     if (buffer.UnreadCount() < 2) throw ProtocolError("the reply ends before its code");
     const uint16_t code = buffer.GetWord();
-    if (!IsKnownReplyCode(code)) {
+    if (!isKnownReplyCode(code)) {
         throw ProtocolError("unknown reply code " + std::to_string(code));
     }
     return code;
 }
 
-std::string ReadCheckedString(TDatabuffer& buffer) {
+std::string readCheckedString(TDatabuffer& buffer) {
     if (buffer.UnreadCount() < 4) throw ProtocolError("the reply ends before a text");
     std::string text = buffer.GetString();
     if (buffer.overrun()) throw ProtocolError("a text is longer than the reply");
     return text;
 }
 
-int32_t ReadCheckedCount(TDatabuffer& buffer, int32_t minEntrySize) {
+int32_t readCheckedCount(TDatabuffer& buffer, int32_t minEntrySize) {
     if (buffer.UnreadCount() < 4) throw ProtocolError("the reply ends before a count");
     const int32_t count = buffer.GetInteger();
     if (count < 0) throw ProtocolError("a negative count");
@@ -106,21 +106,21 @@ int32_t ReadCheckedCount(TDatabuffer& buffer, int32_t minEntrySize) {
     return count;
 }
 
-std::vector<ServerFileEntry> ReadFileList(TDatabuffer& buffer) {
-    const int32_t count = ReadCheckedCount(buffer, kMinFileEntry);
+std::vector<ServerFileEntry> readFileList(TDatabuffer& buffer) {
+    const int32_t count = readCheckedCount(buffer, kMinFileEntry);
     std::vector<ServerFileEntry> files;
     files.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
         ServerFileEntry entry;
         if (buffer.UnreadCount() < 4) throw ProtocolError("the file list ends early");
         entry.id = buffer.GetInteger();
-        entry.name = ReadCheckedString(buffer);
+        entry.name = readCheckedString(buffer);
         files.push_back(std::move(entry));
     }
     return files;
 }
 
-ConflictRecord ReadConflictRecord(TDatabuffer& buffer) {
+ConflictRecord readConflictRecord(TDatabuffer& buffer) {
     ConflictRecord record;
     // Element, object, field code, type and length: 17 bytes before the value.
     if (buffer.UnreadCount() < 17) throw ProtocolError("the conflict record ends early");
@@ -142,7 +142,7 @@ ConflictRecord ReadConflictRecord(TDatabuffer& buffer) {
             buffer.GetBytes(text.data(), length);
             record.serverValue.SetString(text);
         } else {
-            const size_t capacity = record.serverValue.DataCapacity();
+            const size_t capacity = record.serverValue.dataCapacity();
             if (static_cast<size_t>(length) > capacity) {
                 throw ProtocolError("a conflict value longer than its type");
             }
@@ -154,12 +154,12 @@ ConflictRecord ReadConflictRecord(TDatabuffer& buffer) {
         }
         record.serverValue.UpdateSize();
     }
-    record.userId = ReadCheckedString(buffer);
+    record.userId = readCheckedString(buffer);
     return record;
 }
 
-std::vector<TTransaction> ReadTransactions(TDatabuffer& buffer) {
-    const int32_t count = ReadCheckedCount(buffer, kMinEncodedTransaction);
+std::vector<TTransaction> readTransactions(TDatabuffer& buffer) {
+    const int32_t count = readCheckedCount(buffer, kMinEncodedTransaction);
     std::vector<TTransaction> list(static_cast<size_t>(count));
     for (auto& tx : list) {
         if (!DecodeTransaction(buffer, tx)) {
@@ -170,7 +170,7 @@ std::vector<TTransaction> ReadTransactions(TDatabuffer& buffer) {
     return list;
 }
 
-bool ReceiveElementStream(Transport& transport, std::string& bytes, int64_t maxSize) {
+bool receiveElementStream(Transport& transport, std::string& bytes, int64_t maxSize) {
     bytes.clear();
     unsigned char header[4];
     if (!transport.read(reinterpret_cast<char*>(header), 4)) return false;

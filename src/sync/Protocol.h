@@ -51,39 +51,39 @@ public:
 };
 
 // The text the user sees for a refused reply.
-std::string MalformedReplyMessage(const ProtocolError& error);
+std::string malformedReplyMessage(const ProtocolError& error);
 
 // True for the reply codes of the protocol.
-bool IsKnownReplyCode(uint16_t code);
+bool isKnownReplyCode(uint16_t code);
 
 // Command builders: each appends one command to the buffer.
-void PutHello(TDatabuffer& buffer, std::string_view versionText);
+void putHello(TDatabuffer& buffer, std::string_view versionText);
 // The three texts are Base64-encoded as a whole.
-void PutLogin(TDatabuffer& buffer, std::string_view userName, std::string_view password,
+void putLogin(TDatabuffer& buffer, std::string_view userName, std::string_view password,
               std::string_view domain);
-void PutGetUpdates(TDatabuffer& buffer, int32_t serverFileId, int32_t baselineCount,
+void putGetUpdates(TDatabuffer& buffer, int32_t serverFileId, int32_t baselineCount,
                    int32_t lastServerTxNumber);
 // The code and the count; the encoded transactions follow (EncodeTransaction).
-void PutSendTransactionsHead(TDatabuffer& buffer, int32_t count);
-void PutFileList(TDatabuffer& buffer);
-void PutLockFile(TDatabuffer& buffer, int32_t serverFileId);
-void PutUnlockFile(TDatabuffer& buffer, int32_t serverFileId);
-void PutLogout(TDatabuffer& buffer);
+void putSendTransactionsHead(TDatabuffer& buffer, int32_t count);
+void putFileList(TDatabuffer& buffer);
+void putLockFile(TDatabuffer& buffer, int32_t serverFileId);
+void putUnlockFile(TDatabuffer& buffer, int32_t serverFileId);
+void putLogout(TDatabuffer& buffer);
 
 // Reply readers.
 // A reply code that the protocol has; anything else throws.
-uint16_t ReadReplyCode(TDatabuffer& buffer);
+uint16_t readReplyCode(TDatabuffer& buffer);
 // A string that is all there.
-std::string ReadCheckedString(TDatabuffer& buffer);
+std::string readCheckedString(TDatabuffer& buffer);
 // A count of entries of at least `minEntrySize` bytes each that the unread bytes can hold.
-int32_t ReadCheckedCount(TDatabuffer& buffer, int32_t minEntrySize);
+int32_t readCheckedCount(TDatabuffer& buffer, int32_t minEntrySize);
 
 struct ServerFileEntry {
     int32_t id = 0;
     std::string name;
 };
 // The reply to cmdFileList (it has no code): count, then id and name per file.
-std::vector<ServerFileEntry> ReadFileList(TDatabuffer& buffer);
+std::vector<ServerFileEntry> readFileList(TDatabuffer& buffer);
 
 // The record after reply 510.
 struct ConflictRecord {
@@ -93,15 +93,15 @@ struct ConflictRecord {
     TValue serverValue;
     std::string userId;
 };
-ConflictRecord ReadConflictRecord(TDatabuffer& buffer);
+ConflictRecord readConflictRecord(TDatabuffer& buffer);
 
 // The transactions after reply 301: count, then the encoded transactions. All of them are
 // decoded before any is returned.
-std::vector<TTransaction> ReadTransactions(TDatabuffer& buffer);
+std::vector<TTransaction> readTransactions(TDatabuffer& buffer);
 
 // The element file stream after reply 300, read straight from the connection: a big-endian
 // length, then that many bytes. A length above `maxSize` throws ProtocolError; false when the
 // bytes did not arrive.
-bool ReceiveElementStream(Transport& transport, std::string& bytes, int64_t maxSize);
+bool receiveElementStream(Transport& transport, std::string& bytes, int64_t maxSize);
 
 } // namespace korva

@@ -40,7 +40,7 @@ void Warn(const std::string& text) {
     platform::ui().messageBox(platform::MessageKind::Warning, text, "", platform::buttons::OK);
 }
 
-void ErrorBox(const std::string& text) {
+void errorBox(const std::string& text) {
     platform::ui().messageBox(platform::MessageKind::Error, text, "", platform::buttons::OK);
 }
 
@@ -52,7 +52,7 @@ void AppendTo(ATransaction& list, int32_t& count, const TTransaction& tx) {
 }
 
 // Points every record that names its element at `element` (after the records moved in).
-void AdoptRecords(TElement& element) {
+void adoptRecords(TElement& element) {
     element.riskTypeRefs = {&element.riskTypes[0], &element.riskTypes[1], &element.riskTypes[2]};
     for (TRiskType& group : element.riskTypes) {
         for (int32_t i = 0; i < kMaxCategories; ++i) {
@@ -64,8 +64,8 @@ void AdoptRecords(TElement& element) {
     }
 }
 
-bool HasCompletedAction(TModelRecord* record) {
-    TActionItemList* list = OwnerActionList(record);
+bool hasCompletedAction(TModelRecord* record) {
+    TActionItemList* list = ownerActionList(record);
     if (list == nullptr) return false;
     return std::any_of(list->items.begin(), list->items.end(),
                        [](const auto& action) { return action && action->completed != 0; });
@@ -147,7 +147,7 @@ void SkipDeferredTransactions(TElement& element, uint32_t objectId, std::string_
     if (any || element.deferredCount > 0) CompactDeferredList(element, ui);
 }
 
-bool HasPendingUpdate(const TElement& element, uint32_t objectId, std::string_view code) {
+bool hasPendingUpdate(const TElement& element, uint32_t objectId, std::string_view code) {
     for (int32_t i = 0; i < element.pendingCount && i < int32_t(element.pending.size()); ++i) {
         const TTransaction& tx = element.pending[static_cast<size_t>(i)];
         if (tx.command == 'U' && tx.objectId == objectId && tx.fieldCode == code) return true;
@@ -176,7 +176,7 @@ void TClientFunctions::dropConnection() {
 }
 
 void TClientFunctions::protocolFailure(const ProtocolError& error) {
-    lastError = MalformedReplyMessage(error);
+    lastError = malformedReplyMessage(error);
     debug("Refused reply: " + std::string(error.what()));
     dropConnection();
 }
@@ -226,7 +226,7 @@ bool TClientFunctions::Connect(const std::string& host, int32_t port, bool ipv6)
         return false;
     }
     databuffer_.Reset();
-    PutHello(databuffer_, versionText);
+    putHello(databuffer_, versionText);
     return true;
 }
 
@@ -234,12 +234,12 @@ bool TClientFunctions::Login(const std::string& userName, const std::string& pas
                              const std::string& domain) {
     loginSucceeded_ = false;
     if (!connected_ && !Connect(options.server, options.port, options.ipv6)) return false;
-    PutLogin(databuffer_, userName, password, domain);
+    putLogin(databuffer_, userName, password, domain);
     // The request stays stashed until a login carried it: the user may try again.
     databuffer_.PutBytes(pendingRequest);
     bool sent = databuffer_.Send();
     // The login's bytes do not stay in memory after they left.
-    databuffer_.Wipe();
+    databuffer_.wipe();
     uint16_t code = 0;
     try {
         if (!sent || !databuffer_.Receive()) {
@@ -250,7 +250,7 @@ bool TClientFunctions::Login(const std::string& userName, const std::string& pas
             Logout();
             return false;
         }
-        code = ReadReplyCode(databuffer_);
+        code = readReplyCode(databuffer_);
     } catch (const ProtocolError& error) {
         protocolFailure(error);
         return false;
@@ -279,7 +279,7 @@ bool TClientFunctions::ShowLoginDialog() {
         loginDomain = options.defaultDomain;
         options.optionsChanged = false;
     }
-    pendingRequest = databuffer_.TakeUnread();
+    pendingRequest = databuffer_.takeUnread();
     loginSucceeded_ = false;
     const bool ok = ui_.showLoginDialog(*this);
     pendingRequest.clear();
@@ -293,7 +293,7 @@ void TClientFunctions::ShowConnectionOptions() {
 bool TClientFunctions::Logout() {
     if (transport_ && transport_->isOpen()) {
         databuffer_.Reset();
-        PutLogout(databuffer_);
+        putLogout(databuffer_);
         databuffer_.Send();
     }
     dropConnection();
@@ -301,7 +301,7 @@ bool TClientFunctions::Logout() {
 }
 
 void TClientFunctions::ShowLastError() {
-    if (!suppressErrors && !lastError.empty()) ErrorBox(lastError);
+    if (!suppressErrors && !lastError.empty()) errorBox(lastError);
     lastShownError = lastError;
     lastError.clear();
 }
@@ -311,7 +311,7 @@ void TClientFunctions::ShowLastError() {
 
 bool TClientFunctions::RequestFileList() {
     databuffer_.Reset();
-    PutFileList(databuffer_);
+    putFileList(databuffer_);
     if (!connected_) return ShowLoginDialog();
     try {
         if (sendAndReceive(databuffer_)) return true;
@@ -328,7 +328,7 @@ bool TClientFunctions::ChooseServerFile(int32_t& fileId, std::string& fileName) 
     fileName.clear();
     std::vector<ServerFileEntry> files;
     try {
-        files = ReadFileList(databuffer_);
+        files = readFileList(databuffer_);
     } catch (const ProtocolError& error) {
         protocolFailure(error);
         return false;
@@ -351,7 +351,7 @@ void TClientFunctions::retryDeferred(TElement& element) {
         TTransaction& tx = element.deferred[static_cast<size_t>(i)];
         if (tx.command == kFreedEntry) continue;
         // A change made here since the server's arrived is newer: the server's is dropped.
-        if (tx.command == 'U' && HasPendingUpdate(element, tx.objectId, tx.fieldCode)) {
+        if (tx.command == 'U' && hasPendingUpdate(element, tx.objectId, tx.fieldCode)) {
             debug(Format("Skipped[%d] %s", static_cast<int32_t>(tx.sequence), tx.fieldCode));
             tx.Clear();
             tx.command = kFreedEntry;
@@ -366,7 +366,7 @@ void TClientFunctions::GetUpdates(TElement* element, std::string& message) {
     message.clear();
     if (element == nullptr || !IsServerElement(*element)) return;
     databuffer_.Reset();
-    PutGetUpdates(databuffer_, element->serverFileId, element->baselineCount,
+    putGetUpdates(databuffer_, element->serverFileId, element->baselineCount,
                   element->lastServerTx);
     try {
         if (connected_) {
@@ -382,7 +382,7 @@ void TClientFunctions::GetUpdates(TElement* element, std::string& message) {
             return;
         }
         debug("Got updates");
-        const uint16_t code = ReadReplyCode(databuffer_);
+        const uint16_t code = readReplyCode(databuffer_);
         retryDeferred(*element);
         switch (code) {
         case rcFileFollows:
@@ -406,7 +406,7 @@ void TClientFunctions::GetUpdates(TElement* element, std::string& message) {
             break;
         }
         case rcError:
-            lastError = ReadCheckedString(databuffer_);
+            lastError = readCheckedString(databuffer_);
             break;
         default:
             break;
@@ -420,7 +420,7 @@ void TClientFunctions::GetUpdates(TElement* element, std::string& message) {
 int32_t TClientFunctions::ReceiveTransactions(TElement& /*element*/) {
     received_.clear();
     try {
-        received_ = ReadTransactions(databuffer_);
+        received_ = readTransactions(databuffer_);
     } catch (const ProtocolError& error) {
         protocolFailure(error);
         return -1;
@@ -435,14 +435,14 @@ int32_t TClientFunctions::ReceiveTransactions(TElement& /*element*/) {
 bool TClientFunctions::ReceiveElementFile(TElement& element) {
     if (!transport_) return false;
     std::string bytes;
-    if (!ReceiveElementStream(*transport_, bytes, kMaxElementFileSize)) {
+    if (!receiveElementStream(*transport_, bytes, kMaxElementFileSize)) {
         dropConnection();
         return false;
     }
     std::unique_ptr<TElement> fresh = CreateElement();
     TMemoryElementStream stream(std::move(bytes));
     if (ReadElementStream(fresh, stream) != kLoadOk || !fresh) return false;
-    SetElementStream(*fresh, nullptr);
+    setElementStream(*fresh, nullptr);
 
     // What the user has not sent yet, and what only lives in memory, stays with the element.
     ATransaction pending = std::move(element.pending);
@@ -457,9 +457,9 @@ bool TClientFunctions::ReceiveElementFile(TElement& element) {
     const int32_t serverFileId = element.serverFileId;
 
     element.dataFile.Close();
-    SetElementStream(element, nullptr);
+    setElementStream(element, nullptr);
     static_cast<TElementData&>(element) = std::move(static_cast<TElementData&>(*fresh));
-    AdoptRecords(element);
+    adoptRecords(element);
 
     element.pending = std::move(pending);
     element.pendingCount = pendingCount;
@@ -489,7 +489,7 @@ bool TClientFunctions::ReceiveElementFile(TElement& element) {
     if (element.fileName.empty()) return true;
     if (SaveElement(element, false) != 0) {
         lastError = "Unable to store the offline copy \"" + platform::pathText(element.fileName) +
-                    "\": " + LastElementFileError();
+                    "\": " + lastElementFileError();
         return false;
     }
     return true;
@@ -498,7 +498,7 @@ bool TClientFunctions::ReceiveElementFile(TElement& element) {
 // ---------------------------------------------------------------------------------------------
 // Locks
 
-bool TClientFunctions::LockFileReply(int32_t serverFileId, uint16_t& word, std::string& text) {
+bool TClientFunctions::lockFileReply(int32_t serverFileId, uint16_t& word, std::string& text) {
     word = 0;
     text.clear();
     if (!connected_) {
@@ -506,7 +506,7 @@ bool TClientFunctions::LockFileReply(int32_t serverFileId, uint16_t& word, std::
         return false;
     }
     databuffer_.Reset();
-    PutLockFile(databuffer_, serverFileId);
+    putLockFile(databuffer_, serverFileId);
     try {
         if (!sendAndReceive(databuffer_)) {
             dropConnection();
@@ -515,7 +515,7 @@ bool TClientFunctions::LockFileReply(int32_t serverFileId, uint16_t& word, std::
         }
         if (databuffer_.UnreadCount() < 2) throw ProtocolError("the reply ends before its code");
         word = databuffer_.GetWord();
-        if (word != rcOk) text = ReadCheckedString(databuffer_);
+        if (word != rcOk) text = readCheckedString(databuffer_);
     } catch (const ProtocolError& error) {
         protocolFailure(error);
         return false;
@@ -527,7 +527,7 @@ bool TClientFunctions::LockFile(TElement& element) {
     lockHolder.clear();
     uint16_t word = 0;
     std::string text;
-    if (!LockFileReply(element.serverFileId, word, text)) return false;
+    if (!lockFileReply(element.serverFileId, word, text)) return false;
     if (word == rcOk) return true;
     lastError = text;
     const size_t open = lastError.find('[');
@@ -541,7 +541,7 @@ bool TClientFunctions::LockFile(TElement& element) {
 void TClientFunctions::UnlockFile(int32_t serverFileId) {
     if (!connected_) return;
     databuffer_.Reset();
-    PutUnlockFile(databuffer_, serverFileId);
+    putUnlockFile(databuffer_, serverFileId);
     if (!databuffer_.Send()) dropConnection();
 }
 
@@ -555,7 +555,7 @@ void TClientFunctions::UnlockFile(TElement& element) {
 uint16_t TClientFunctions::QueueUpdate(const TValue& newValue, const TValue& oldValue,
                                        std::string_view code, uint32_t objectId,
                                        TElement& element) {
-    return QueuePendingUpdate(newValue, oldValue, code, objectId, loginUserName, element);
+    return queuePendingUpdate(newValue, oldValue, code, objectId, loginUserName, element);
 }
 
 uint16_t TClientFunctions::SendUpdateTransaction(TElement& element, TTransaction& tx) {
@@ -587,7 +587,7 @@ uint16_t TClientFunctions::sendUpdate(TElement& element, TTransaction& tx, int32
         return rcError;
     }
     TDatabuffer buffer(transport_.get());
-    PutSendTransactionsHead(buffer, 1);
+    putSendTransactionsHead(buffer, 1);
     TTransaction out;
     out.Assign(tx);
     out.secondId = static_cast<uint32_t>(element.serverFileId);
@@ -595,12 +595,12 @@ uint16_t TClientFunctions::sendUpdate(TElement& element, TTransaction& tx, int32
     ConflictRecord record;
     try {
         if (!sendAndReceive(buffer)) {
-            ErrorBox(kUnknownCommFailure);
+            errorBox(kUnknownCommFailure);
             keepPending();
             Logout();
             return rcError;
         }
-        const uint16_t code = ReadReplyCode(buffer);
+        const uint16_t code = readReplyCode(buffer);
         if (code == rcOk) {
             if (tx.command == 'A') {
                 if (buffer.UnreadCount() < 4)
@@ -610,12 +610,12 @@ uint16_t TClientFunctions::sendUpdate(TElement& element, TTransaction& tx, int32
             return rcOk;
         }
         if (code == rcError) {
-            lastError = ReadCheckedString(buffer);
+            lastError = readCheckedString(buffer);
             return rcError;
         }
         if (code != rcConflict)
             throw ProtocolError("reply " + std::to_string(code) + " to a change");
-        record = ReadConflictRecord(buffer);
+        record = readConflictRecord(buffer);
         tx.secondId = static_cast<uint32_t>(record.elementId);
         tx.objectId = record.objectId;
         tx.fieldCode = record.fieldCode;
@@ -706,7 +706,7 @@ uint16_t TClientFunctions::sendPendingPass(TElement& element, std::vector<TTrans
     }
     if (order.empty()) return rcOk;
     TDatabuffer buffer(transport_.get());
-    PutSendTransactionsHead(buffer, static_cast<int32_t>(order.size()));
+    putSendTransactionsHead(buffer, static_cast<int32_t>(order.size()));
     for (const int32_t i : order) {
         TTransaction& tx = element.pending[static_cast<size_t>(i)];
         tx.secondId = static_cast<uint32_t>(element.serverFileId);
@@ -725,9 +725,9 @@ uint16_t TClientFunctions::sendPendingPass(TElement& element, std::vector<TTrans
         // nothing and keeps every change pending.
         for (size_t k = 0; k < order.size(); ++k) {
             SendReply reply;
-            reply.code = ReadReplyCode(buffer);
-            if (reply.code == rcError) reply.text = ReadCheckedString(buffer);
-            if (reply.code == rcConflict) reply.conflict = ReadConflictRecord(buffer);
+            reply.code = readReplyCode(buffer);
+            if (reply.code == rcError) reply.text = readCheckedString(buffer);
+            if (reply.code == rcConflict) reply.conflict = readConflictRecord(buffer);
             replies.push_back(std::move(reply));
         }
     } catch (const ProtocolError& error) {
@@ -797,7 +797,7 @@ void TClientFunctions::resolvePendingConflict(TElement& element, const TTransact
     if (original[0] == 'R') original[0] = 'O';
     const char kind = ObjectKind(*target);
     if (IsOriginalRatingCode(original) && (kind == kKindProdRisk || kind == kKindProblem) &&
-        !HasCompletedAction(target)) {
+        !hasCompletedAction(target)) {
         TTransaction second;
         second.Assign(copy);
         second.fieldCode = original;

@@ -114,7 +114,7 @@ public:
     void UnlockFile(TElement& element);
     // The lock request of one server file: false when no reply came (lastError says why);
     // else the reply word and, for a word other than 250, the text that followed it.
-    bool LockFileReply(int32_t serverFileId, uint16_t& word, std::string& text);
+    bool lockFileReply(int32_t serverFileId, uint16_t& word, std::string& text);
     void UnlockFile(int32_t serverFileId);
     std::string lockHolder;
 
@@ -123,7 +123,7 @@ public:
                          uint32_t objectId, TElement& element) override;
     uint16_t SendPendingTransactions(TElement& element);
     uint16_t SendUpdateTransaction(TElement& element, TTransaction& tx) override;
-    TTransaction& ScratchTransaction() override { return scratch_; }
+    TTransaction& scratchTransaction() override { return scratch_; }
 
     // The shared request buffer (its transport is the open connection).
     TDatabuffer& databuffer() { return databuffer_; }
@@ -169,6 +169,6 @@ void SkipDeferredTransactions(TElement& element, uint32_t objectId, std::string_
                               ClientUi* ui = nullptr);
 
 // True when a pending, not cancelled update of the element changes that field of that object.
-bool HasPendingUpdate(const TElement& element, uint32_t objectId, std::string_view code);
+bool hasPendingUpdate(const TElement& element, uint32_t objectId, std::string_view code);
 
 } // namespace korva

@@ -8,7 +8,7 @@
 
 namespace korva {
 
-char ConflictEditorKind(std::string_view code) {
+char conflictEditorKind(std::string_view code) {
     static const struct {
         char letter;
         const char* codes;
@@ -33,11 +33,11 @@ char ConflictEditorKind(std::string_view code) {
     return kind;
 }
 
-int32_t ConflictSelectionSlot(std::string_view code) {
+int32_t conflictSelectionSlot(std::string_view code) {
     return code.size() >= 4 ? code[3] - 'A' : 0;
 }
 
-std::string ConflictKindName(char recordKind) {
+std::string conflictKindName(char recordKind) {
     switch (recordKind) {
     case kKindAction:
         return "Action Item";
@@ -60,7 +60,7 @@ std::string ConflictKindName(char recordKind) {
     }
 }
 
-std::vector<std::string> SplitChoices(std::string_view text) {
+std::vector<std::string> splitChoices(std::string_view text) {
     std::vector<std::string> lines;
     size_t start = 0;
     for (;;) {
@@ -72,19 +72,19 @@ std::vector<std::string> SplitChoices(std::string_view text) {
     return lines;
 }
 
-int32_t ScaleLineOfValue(int32_t value, bool impact) {
+int32_t scaleLineOfValue(int32_t value, bool impact) {
     if (value >= 1 && value <= 5) return 6 - value;
     if (impact && value == 6) return 6;
     return 0;
 }
 
-int32_t ScaleValueOfLine(int32_t line, bool impact) {
+int32_t scaleValueOfLine(int32_t line, bool impact) {
     if (line >= 1 && line <= 5) return 6 - line;
     if (impact && line == 6) return 6;
     return 0;
 }
 
-std::string FlagsText(uint32_t bits, const std::vector<std::string>& captions, int32_t width) {
+std::string flagsText(uint32_t bits, const std::vector<std::string>& captions, int32_t width) {
     std::string text;
     for (size_t i = 0; i < captions.size(); ++i) {
         const bool set = (bits >> (width - 1 - static_cast<int32_t>(i))) & 1u;
@@ -95,8 +95,8 @@ std::string FlagsText(uint32_t bits, const std::vector<std::string>& captions, i
     return text;
 }
 
-std::string AnswerText(uint8_t answer, uint8_t partial) {
-    const auto lines = SplitChoices(kAnswerChoices);
+std::string answerText(uint8_t answer, uint8_t partial) {
+    const auto lines = splitChoices(kAnswerChoices);
     if (answer == kAnswerNotApplicable) return "(Not Applicable)";
     const std::string line = answer < lines.size() ? lines[answer] : std::string();
     if (answer == kAnswerPartial) {
@@ -107,8 +107,8 @@ std::string AnswerText(uint8_t answer, uint8_t partial) {
     return line;
 }
 
-std::string WeightedAnswerText(uint8_t answer, uint8_t partial, int32_t weight) {
-    const auto lines = SplitChoices(kAnswerChoices);
+std::string weightedAnswerText(uint8_t answer, uint8_t partial, int32_t weight) {
+    const auto lines = splitChoices(kAnswerChoices);
     if (answer == kAnswerNotApplicable) return "(Not Applicable)";
     const std::string line = answer < lines.size() ? lines[answer] : std::string();
     char text[96];
@@ -121,13 +121,13 @@ std::string WeightedAnswerText(uint8_t answer, uint8_t partial, int32_t weight) 
     return text;
 }
 
-std::string ConflictDisplayCode(std::string_view code) {
+std::string conflictDisplayCode(std::string_view code) {
     std::string result(code);
     if (!result.empty() && result[0] == 'P') result[0] = 'R';
     return result;
 }
 
-std::string ConflictObjectName(TElement& element, uint32_t objectId, std::string& kindName) {
+std::string conflictObjectName(TElement& element, uint32_t objectId, std::string& kindName) {
     kindName.clear();
     TModelRecord* record = FindObjectById(element, objectId);
     if (record == nullptr) return {};
@@ -161,7 +161,7 @@ std::string ConflictObjectName(TElement& element, uint32_t objectId, std::string
             } else {
                 id = FormatRiskId(*static_cast<const TItem*>(owner));
             }
-            if (TActionItemList* list = OwnerActionList(owner)) {
+            if (TActionItemList* list = ownerActionList(owner)) {
                 for (size_t i = 0; i < list->items.size(); ++i) {
                     if (list->items[i].get() == action) position = static_cast<int32_t>(i) + 1;
                 }
@@ -178,7 +178,7 @@ std::string ConflictObjectName(TElement& element, uint32_t objectId, std::string
     }
 }
 
-std::vector<std::string> PersonChoices(const TElement& element) {
+std::vector<std::string> personChoices(const TElement& element) {
     std::vector<std::string> names;
     for (int32_t i = 0; i < element.personnelCount; ++i) {
         if (const TPersonnel* p = element.personnel.Get(i)) names.push_back(p->name);
@@ -196,7 +196,7 @@ std::string PersonName(const TElement& element, uint32_t personId) {
     return {};
 }
 
-uint32_t PersonIdOfName(const TElement& element, std::string_view name) {
+uint32_t personIdOfName(const TElement& element, std::string_view name) {
     for (int32_t i = 0; i < element.personnelCount; ++i) {
         const TPersonnel* p = element.personnel.Get(i);
         if (p && p->name == name) return p->objectId;
@@ -204,7 +204,7 @@ uint32_t PersonIdOfName(const TElement& element, std::string_view name) {
     return 0;
 }
 
-bool PartialAllowed(uint8_t answer, int32_t weight) {
+bool partialAllowed(uint8_t answer, int32_t weight) {
     return answer != kAnswerPartial || weight >= 4;
 }
 

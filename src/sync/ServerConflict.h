@@ -14,12 +14,12 @@ namespace korva {
 
 // The editor letter of a field code: T long text, D date, P person, U user-defined flags,
 // L likelihood, I impact, S short text, N number, F eight flags, A answer, V selection.
-char ConflictEditorKind(std::string_view code);
+char conflictEditorKind(std::string_view code);
 // The selection slot of a "V" code (fourth character minus 'A').
-int32_t ConflictSelectionSlot(std::string_view code);
+int32_t conflictSelectionSlot(std::string_view code);
 // The kind name put before "field" in the heading ("Action Item", "Product Risk", ...), empty
 // for other kinds.
-std::string ConflictKindName(char recordKind);
+std::string conflictKindName(char recordKind);
 
 // The choice lists ("~" separates the lines).
 inline constexpr const char* kAnswerChoices = "YES~NO~PARTIAL~UNKNOWN~NOT APPLICABLE";
@@ -36,30 +36,30 @@ inline constexpr const char* kUnaxMessage =
 inline constexpr const char* kPartialWeightMessage =
     "The question weight must be 4 or greater in order to allow partial credit!";
 
-std::vector<std::string> SplitChoices(std::string_view text);
+std::vector<std::string> splitChoices(std::string_view text);
 
 // The scale inversion of impacts and likelihoods: stored value to list line and back.
-int32_t ScaleLineOfValue(int32_t value, bool impact);
-int32_t ScaleValueOfLine(int32_t line, bool impact);
+int32_t scaleLineOfValue(int32_t value, bool impact);
+int32_t scaleValueOfLine(int32_t line, bool impact);
 
 // Eight flags (bit 0 the most significant of the byte) as the current value shows them.
-std::string FlagsText(uint32_t bits, const std::vector<std::string>& captions, int32_t width);
+std::string flagsText(uint32_t bits, const std::vector<std::string>& captions, int32_t width);
 // The answer of an answer value (type 16 or 17): line "YES" .. and partial tenths.
-std::string AnswerText(uint8_t answer, uint8_t partial);
-std::string WeightedAnswerText(uint8_t answer, uint8_t partial, int32_t weight);
+std::string answerText(uint8_t answer, uint8_t partial);
+std::string weightedAnswerText(uint8_t answer, uint8_t partial, int32_t weight);
 
 // The code a conflict is shown and resolved under: "P..." becomes "R...".
-std::string ConflictDisplayCode(std::string_view code);
+std::string conflictDisplayCode(std::string_view code);
 
 // The name of the record (lblObjectName) and the kind name for the caption.
-std::string ConflictObjectName(TElement& element, uint32_t objectId, std::string& kindName);
+std::string conflictObjectName(TElement& element, uint32_t objectId, std::string& kindName);
 
 // The person names of the element, sorted, behind "(blank)"; and a person's line.
-std::vector<std::string> PersonChoices(const TElement& element);
+std::vector<std::string> personChoices(const TElement& element);
 std::string PersonName(const TElement& element, uint32_t personId);
-uint32_t PersonIdOfName(const TElement& element, std::string_view name);
+uint32_t personIdOfName(const TElement& element, std::string_view name);
 
 // A partial-credit answer needs a question weight of 4 or more.
-bool PartialAllowed(uint8_t answer, int32_t weight);
+bool partialAllowed(uint8_t answer, int32_t weight);
 
 } // namespace korva

@@ -14,7 +14,7 @@ namespace korva {
 
 namespace {
 
-bool EndsWithK4c(const std::string& path) {
+bool endsWithK4c(const std::string& path) {
     if (path.size() < 4) return false;
     std::string tail = path.substr(path.size() - 4);
     std::transform(tail.begin(), tail.end(), tail.begin(),
@@ -22,7 +22,7 @@ bool EndsWithK4c(const std::string& path) {
     return tail == ".k4c";
 }
 
-bool SameNoCase(std::string_view a, std::string_view b) {
+bool sameNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() &&
            std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
                return std::toupper(x) == std::toupper(y);
@@ -30,7 +30,7 @@ bool SameNoCase(std::string_view a, std::string_view b) {
 }
 
 std::string CacheFolder(const TClientFunctions& client) {
-    std::string folder = NormalizeOfflineFolder(client.options.offlineDirectory);
+    std::string folder = normalizeOfflineFolder(client.options.offlineDirectory);
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     return folder;
 }
@@ -38,7 +38,7 @@ std::string CacheFolder(const TClientFunctions& client) {
 // A cached copy still holding changes made off-line must not be thrown away for a fresh
 // download: opening it sends them (or keeps them queued). A copy that cannot be read holds
 // nothing to keep.
-bool MayDiscardCachedCopy(const platform::NativePath& file) {
+bool mayDiscardCachedCopy(const platform::NativePath& file) {
     if (!platform::fileSystem().exists(file)) return false;
     std::unique_ptr<TElement> element;
     if (LoadElement(element, file) != kLoadOk || !element) return true;
@@ -49,7 +49,7 @@ bool MayDiscardCachedCopy(const platform::NativePath& file) {
 
 } // namespace
 
-void FillServerInfo(TClientFunctions& client, TElement& element) {
+void fillServerInfo(TClientFunctions& client, TElement& element) {
     if (!element.svrInfo) {
         element.svrInfo = std::make_unique<TSvrInfo>();
         InitSvrInfo(*element.svrInfo);
@@ -69,7 +69,7 @@ void FillServerInfo(TClientFunctions& client, TElement& element) {
     element.currentUserIds.clear();
     for (int32_t i = 0; i < element.personnelCount; ++i) {
         const TPersonnel* person = element.personnel.Get(i);
-        if (person && !person->userid.empty() && SameNoCase(person->userid, client.loginUserName)) {
+        if (person && !person->userid.empty() && sameNoCase(person->userid, client.loginUserName)) {
             element.currentUserIds.push_back(person->objectId);
         }
     }
@@ -80,7 +80,7 @@ void FillServerInfo(TClientFunctions& client, TElement& element) {
 
 int32_t OpenCachedServerElement(Workspace& workspace, TClientFunctions& client, std::string& path,
                                 uint32_t serverFileId) {
-    if (path.empty() || !EndsWithK4c(path)) return kCachedOpenNotCached;
+    if (path.empty() || !endsWithK4c(path)) return kCachedOpenNotCached;
     std::string full = path;
     const size_t slash = path.find_last_of('/');
     path = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -114,7 +114,7 @@ int32_t OpenCachedServerElement(Workspace& workspace, TClientFunctions& client, 
         result = kCachedOpenNoServer;
     }
     if (element->serverFileId != 0) {
-        FillServerInfo(client, *element);
+        fillServerInfo(client, *element);
         if (workspace.addElement(element)) return kCachedOpenOk;
         ShowError(kOpenElementLimitMessage);
         result = kCachedOpenFailed;
@@ -149,7 +149,7 @@ void ConnectToServer(TClientFunctions& client,
         if (!wasConnected) client.Logout();
         return;
     }
-    const std::string cached = CachedServerFileName(client.loginDomain, fileName);
+    const std::string cached = cachedServerFileName(client.loginDomain, fileName);
     if (cached.empty()) {
         client.lastError = "The server's file name \"" + fileName + "\" cannot be stored.";
         client.ShowLastError();
@@ -157,7 +157,7 @@ void ConnectToServer(TClientFunctions& client,
     }
     const std::string path = CacheFolder(client) + "/" + cached;
     const platform::NativePath file(path);
-    if (MayDiscardCachedCopy(file)) platform::fileSystem().remove(file);
+    if (mayDiscardCachedCopy(file)) platform::fileSystem().remove(file);
     open(path, fileId);
     if (gElementCount > 0 && before == 0 && firstOpened) firstOpened();
 }

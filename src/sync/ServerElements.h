@@ -31,7 +31,7 @@ int32_t OpenCachedServerElement(Workspace& workspace, TClientFunctions& client, 
 
 // Fills the element's server information from the client's options and login (never the
 // password) and finds the current user's persons.
-void FillServerInfo(TClientFunctions& client, TElement& element);
+void fillServerInfo(TClientFunctions& client, TElement& element);
 
 // The Connect to KORVA Server command: the server's file list, the user's choice, the fresh
 // download through `open` (the main window's element opener, given the cached path and the

@@ -37,7 +37,7 @@ void Register(TRegVariables& store, ServerConnectionOptions& o) {
                      TRegVariables::Range{1000, 600000});
 }
 
-TRegVariables MakeStore(ServerConnectionOptions& o) {
+TRegVariables makeStore(ServerConnectionOptions& o) {
     TRegVariables store;
     store.setKey(kConnectionOptionsKey);
     Register(store, o);
@@ -75,17 +75,17 @@ void ServerConnectionOptions::Load(const std::string& iniFileName) {
         }
     }
     // The registry gives every value its default first and then its stored value.
-    TRegVariables store = MakeStore(*this);
+    TRegVariables store = makeStore(*this);
     store.Load();
 }
 
 bool ServerConnectionOptions::Save() const {
     ServerConnectionOptions copy = *this;
-    TRegVariables store = MakeStore(copy);
+    TRegVariables store = makeStore(copy);
     return store.Save();
 }
 
-bool OptionsFieldsComplete(std::string_view server, std::string_view port,
+bool optionsFieldsComplete(std::string_view server, std::string_view port,
                            std::string_view userName, std::string_view defaultDomain,
                            std::string_view offlineDirectory) {
     for (std::string_view field : {server, port, userName, defaultDomain, offlineDirectory}) {
@@ -94,17 +94,17 @@ bool OptionsFieldsComplete(std::string_view server, std::string_view port,
     return true;
 }
 
-bool IsPortText(std::string_view text) {
+bool isPortText(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::string NormalizeOfflineFolder(std::string_view folder) {
+std::string normalizeOfflineFolder(std::string_view folder) {
     std::string result(folder);
     std::replace(result.begin(), result.end(), '\\', '/');
     return result;
 }
 
-std::string CachedServerFileName(std::string_view domain, std::string_view serverName) {
+std::string cachedServerFileName(std::string_view domain, std::string_view serverName) {
     const size_t slash = serverName.find_last_of("/\\");
     std::string name(slash == std::string_view::npos ? serverName : serverName.substr(slash + 1));
     name.erase(std::remove_if(name.begin(), name.end(),

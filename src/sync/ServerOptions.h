@@ -52,18 +52,18 @@ extern const std::array<const char*, 6> kNotificationCaptions;
 bool IsTrueText(std::string_view text);
 
 // The options dialog's OK is enabled only when all five fields are non-blank after trimming.
-bool OptionsFieldsComplete(std::string_view server, std::string_view port,
+bool optionsFieldsComplete(std::string_view server, std::string_view port,
                            std::string_view userName, std::string_view defaultDomain,
                            std::string_view offlineDirectory);
 // The port field takes only the digits 0-9.
-bool IsPortText(std::string_view text);
+bool isPortText(std::string_view text);
 // The offline folder as the file system takes it ("\" becomes "/").
-std::string NormalizeOfflineFolder(std::string_view folder);
+std::string normalizeOfflineFolder(std::string_view folder);
 
 // The cached copy's file name for a server file: "[" + domain + "] " + the server's name with
 // its extension replaced by ".k4c". The server's name is reduced to its last path component
 // and the domain's separators are replaced, so the name always stays inside the cache folder;
 // empty when nothing usable is left.
-std::string CachedServerFileName(std::string_view domain, std::string_view serverName);
+std::string cachedServerFileName(std::string_view domain, std::string_view serverName);
 
 } // namespace korva

@@ -12,7 +12,7 @@ namespace {
 
 constexpr size_t kPendingGrowth = 32;
 
-OfflineServerSink& OfflineSink() {
+OfflineServerSink& offlineSink() {
     static OfflineServerSink sink;
     return sink;
 }
@@ -20,7 +20,7 @@ OfflineServerSink& OfflineSink() {
 ServerChangeSink* gServerSink = nullptr;
 
 // Puts a transaction at position pendingCount of the element's pending list.
-void AppendPending(TElement& element, const TTransaction& tx) {
+void appendPending(TElement& element, const TTransaction& tx) {
     const auto used = static_cast<size_t>(std::max(element.pendingCount, 0));
     if (used >= element.pending.size()) element.pending.resize(used + kPendingGrowth);
     element.pending[used].Assign(tx);
@@ -29,20 +29,20 @@ void AppendPending(TElement& element, const TTransaction& tx) {
 
 } // namespace
 
-uint16_t QueuePendingUpdate(const TValue& newValue, const TValue& oldValue, std::string_view code,
+uint16_t queuePendingUpdate(const TValue& newValue, const TValue& oldValue, std::string_view code,
                             uint32_t objectId, std::string_view userName, TElement& element) {
     if (!FindObjectById(element, objectId)) return 0;
     TTransaction tx = NewUpdateTransaction(code, objectId, userName, element);
     tx.newValue.Assign(newValue);
     tx.oldValue.Assign(oldValue);
-    AppendPending(element, tx);
+    appendPending(element, tx);
     return kReplyOk;
 }
 
 uint16_t OfflineServerSink::QueueUpdate(const TValue& newValue, const TValue& oldValue,
                                         std::string_view code, uint32_t objectId,
                                         TElement& element) {
-    return QueuePendingUpdate(newValue, oldValue, code, objectId, userName, element);
+    return queuePendingUpdate(newValue, oldValue, code, objectId, userName, element);
 }
 
 uint16_t OfflineServerSink::SendUpdateTransaction(TElement& element, TTransaction& tx) {
@@ -51,7 +51,7 @@ uint16_t OfflineServerSink::SendUpdateTransaction(TElement& element, TTransactio
         TTransaction queued;
         queued.Assign(tx);
         queued.userName = userName;
-        AppendPending(element, queued);
+        appendPending(element, queued);
         return kReplyOk;
     }
     lastError = "Not connected to the element server.";
@@ -66,11 +66,11 @@ void OfflineServerSink::ShowLastError() {
     lastError.clear();
 }
 
-ServerChangeSink& ServerSink() {
-    return gServerSink ? *gServerSink : OfflineSink();
+ServerChangeSink& serverSink() {
+    return gServerSink ? *gServerSink : offlineSink();
 }
 
-ServerChangeSink* SetServerSink(ServerChangeSink* sink) {
+ServerChangeSink* setServerSink(ServerChangeSink* sink) {
     ServerChangeSink* previous = gServerSink;
     gServerSink = sink;
     return previous;
@@ -78,9 +78,9 @@ ServerChangeSink* SetServerSink(ServerChangeSink* sink) {
 
 void RequestServerActionId(TElement& element, uint32_t ownerId, TActionItem& action,
                            int32_t count) {
-    ServerChangeSink& sink = ServerSink();
+    ServerChangeSink& sink = serverSink();
     if (!sink.Connected() || !IsServerElement(element)) return;
-    TTransaction& tx = sink.ScratchTransaction();
+    TTransaction& tx = sink.scratchTransaction();
     tx.Clear();
     tx.command = 'A';
     tx.fieldCode = "A000";

@@ -37,13 +37,13 @@ public:
     virtual void ShowLastError() = 0;
 
     // A transaction callers fill and pass to SendUpdateTransaction.
-    virtual TTransaction& ScratchTransaction() = 0;
+    virtual TTransaction& scratchTransaction() = 0;
 };
 
 // Appends an update of the field `code` of object `objectId` to the element's pending
 // transactions (old value and new value as given, author `userName`); the list grows by 32
 // entries when full. 250 when queued, 0 when the element has no object with that identity.
-uint16_t QueuePendingUpdate(const TValue& newValue, const TValue& oldValue, std::string_view code,
+uint16_t queuePendingUpdate(const TValue& newValue, const TValue& oldValue, std::string_view code,
                             uint32_t objectId, std::string_view userName, TElement& element);
 
 // The sink used while no element-server client is installed. It is never connected: updates
@@ -57,7 +57,7 @@ public:
                          uint32_t objectId, TElement& element) override;
     uint16_t SendUpdateTransaction(TElement& element, TTransaction& tx) override;
     void ShowLastError() override;
-    TTransaction& ScratchTransaction() override { return scratch_; }
+    TTransaction& scratchTransaction() override { return scratch_; }
 
     std::string userName; // author of the queued transactions
     std::string lastError;
@@ -67,9 +67,9 @@ private:
 };
 
 // The sink in use (an OfflineServerSink until SetServerSink installs another).
-ServerChangeSink& ServerSink();
+ServerChangeSink& serverSink();
 // Installs a sink (not owned); nullptr restores the offline one. Returns the previous sink.
-ServerChangeSink* SetServerSink(ServerChangeSink* sink);
+ServerChangeSink* setServerSink(ServerChangeSink* sink);
 
 // For a server element while the sink is connected: asks the server for `count` consecutive
 // identities for new action items of the owner (an add transaction "A000" with the owner's

@@ -24,14 +24,14 @@ namespace {
 const std::string kRule(92, '_');
 
 std::string Esc(std::string_view text) {
-    return EscapeMarkupText(text);
+    return escapeMarkupText(text);
 }
 
-bool SameKey(const TLogInfo& a, const TLogInfo& b) {
+bool sameKey(const TLogInfo& a, const TLogInfo& b) {
     return a.byteValue == b.byteValue && a.numbers == b.numbers;
 }
 
-std::string ItemColumn(const TElement& element, const TLogKey& key) {
+std::string itemColumn(const TElement& element, const TLogKey& key) {
     std::string text;
     const int32_t group = key.riskType;
     if (key.categoryNo > 0) {
@@ -57,10 +57,10 @@ std::string ItemColumn(const TElement& element, const TLogKey& key) {
         const TPersonnel* person = index > 0 ? element.personnel.Get(index - 1) : nullptr;
         text = person != nullptr ? "[" + person->userid + "]" : "?";
     }
-    return TrimText(text.substr(0, 25));
+    return trimText(text.substr(0, 25));
 }
 
-std::string VerbColumn(char verb) {
+std::string verbColumn(char verb) {
     switch (verb) {
     case 'A':
         return "Added";
@@ -77,7 +77,7 @@ std::string VerbColumn(char verb) {
     }
 }
 
-std::string FieldColumn(const TElement& element, const std::string& code, int32_t group) {
+std::string fieldColumn(const TElement& element, const std::string& code, int32_t group) {
     std::string label;
     if (code.size() == 4 && code[1] == 'U' && code[2] == 'V') {
         const int32_t selection = code[3] - 'A';
@@ -95,21 +95,21 @@ std::string FieldColumn(const TElement& element, const std::string& code, int32_
             }
         }
     }
-    return TrimText(ReplaceAll(label, "%s", ItemKindName(group)));
+    return trimText(ReplaceAll(label, "%s", ItemKindName(group)));
 }
 
-std::string StatusColumn(char status) {
+std::string statusColumn(char status) {
     if (status == 'O') return "ok";
     if (status == 'C') return "---";
     return std::string("[") + status + "]";
 }
 
-std::string ValueText(TElement& element, const TLogInfo& entry, const std::string& code,
+std::string valueText(TElement& element, const TLogInfo& entry, const std::string& code,
                       int32_t group) {
-    if (LogEntryIsText(entry)) return LogEntryText(entry);
-    const uint32_t value = LogEntryValue(entry);
+    if (logEntryIsText(entry)) return logEntryText(entry);
+    const uint32_t value = logEntryValue(entry);
     std::string text;
-    switch (LogEntryValueType(entry)) {
+    switch (logEntryValueType(entry)) {
     case vtByte:
     case vtWord:
         text = std::to_string(value);
@@ -177,7 +177,7 @@ std::string ValueText(TElement& element, const TLogInfo& entry, const std::strin
         if (selection >= 0 && selection < kUserVarDefCount) {
             std::vector<std::string> options = {"<unknown>"};
             for (const std::string& option :
-                 SplitTextLines(element.userVarDefs[static_cast<size_t>(selection)].optionTexts))
+                 splitTextLines(element.userVarDefs[static_cast<size_t>(selection)].optionTexts))
                 options.push_back(option);
             const int32_t at = FindUdsOptionIndex(element, selection, static_cast<int32_t>(value));
             text = at > 0 && at < static_cast<int32_t>(options.size())
@@ -192,25 +192,25 @@ std::string ValueText(TElement& element, const TLogInfo& entry, const std::strin
 } // namespace
 
 void LogEntryToMarkup(TElement& element, const TLogInfo& entry, std::string& markup) {
-    const TLogKey key = LogEntryKey(entry);
-    const std::string code = LogEntryFieldCode(entry);
-    std::string value = ValueText(element, entry, code, key.riskType);
+    const TLogKey key = logEntryKey(entry);
+    const std::string code = logEntryFieldCode(entry);
+    std::string value = valueText(element, entry, code, key.riskType);
     value.erase(std::remove(value.begin(), value.end(), '\n'), value.end());
     while (!value.empty() && (value.back() == '\t' || value.back() == '\r' || value.back() == ' '))
         value.pop_back();
     // Everything from the element is escaped once, before the markup's own codes go in.
     value = Esc(value);
     std::string valuePart;
-    if (value.find('\r') != std::string::npos || LogEntryIsText(entry)) {
+    if (value.find('\r') != std::string::npos || logEntryIsText(entry)) {
         value = ReplaceAll(value, "\r", "\\*\\N");
         valuePart = "\\T\\*\r\n|TABS:864,5760|\r\n\\*\\N" + value + "\\*\r\n" +
                     "|TABS:288,1880,2880,5184,5760|\r\n";
     } else {
         valuePart = "\\T" + value;
     }
-    const std::string line = Esc(ItemColumn(element, key)) + "\\T" + VerbColumn(entry.changeKind) +
-                             "\\T" + Esc(FieldColumn(element, code, key.riskType)) + "\\T" +
-                             StatusColumn(entry.secondLetter) + "\r\n|COLOR:$800000|\r\n" +
+    const std::string line = Esc(itemColumn(element, key)) + "\\T" + verbColumn(entry.changeKind) +
+                             "\\T" + Esc(fieldColumn(element, code, key.riskType)) + "\\T" +
+                             statusColumn(entry.secondLetter) + "\r\n|COLOR:$800000|\r\n" +
                              valuePart + "\r\n|COLOR:$000000|\r\n";
     markup += "\\T" + line + "\\*\r\n";
 }
@@ -222,13 +222,13 @@ void ElementChangesToMarkup(TElement& element, std::string& markup) {
         std::min<int32_t>(element.logCount, static_cast<int32_t>(element.logInfo.size()));
     for (int32_t i = 0; i < count; ++i) {
         const TLogInfo& entry = element.logInfo[static_cast<size_t>(i)];
-        if (i > 0 && !SameKey(entry, element.logInfo[static_cast<size_t>(i - 1)])) markup += "\\*";
+        if (i > 0 && !sameKey(entry, element.logInfo[static_cast<size_t>(i - 1)])) markup += "\\*";
         LogEntryToMarkup(element, entry, markup);
     }
     markup += "\\*\\C" + kRule + "\\*\\c\\*\r\n";
 }
 
-std::string SessionChangesMarkup() {
+std::string sessionChangesMarkup() {
     std::string markup =
         "|View 100%|\r\n|FONT:Times New Roman;14|\r\n|TABS:288,1880,2880,5400,5760|\r\n"
         "\\C\\BChanges I've Made in this Session\\b\\*\r\n|FONT:Times New Roman;10|\r\n" +

@@ -10,7 +10,7 @@ struct TElement;
 struct TLogInfo;
 
 // The whole report for the open elements.
-std::string SessionChangesMarkup();
+std::string sessionChangesMarkup();
 // Appends the section of one element.
 void ElementChangesToMarkup(TElement& element, std::string& markup);
 // Appends the line of one entry.

@@ -6,12 +6,12 @@
 
 namespace korva {
 
-void ResetSyncState() {
-    ResetChangeLogState();
-    SetServerSink(nullptr);
+void resetSyncState() {
+    resetChangeLogState();
+    setServerSink(nullptr);
 }
 
 } // namespace korva
 
 KORVA_REGISTER_LAYER_RESET(sync_core, platform::Layer::Sync, platform::LayerPart::Core,
-                           korva::ResetSyncState);
+                           korva::resetSyncState);

@@ -5,6 +5,6 @@
 namespace korva {
 
 // Puts all of it back to its start state: no last change, and the offline sink.
-void ResetSyncState();
+void resetSyncState();
 
 } // namespace korva

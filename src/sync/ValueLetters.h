@@ -45,20 +45,20 @@ inline constexpr TValueLetterInfo kValueLetters[] = {
 };
 
 // The row of a letter, or nullptr for a letter the table does not know.
-constexpr const TValueLetterInfo* FindValueLetter(char letter) {
+constexpr const TValueLetterInfo* findValueLetter(char letter) {
     for (const TValueLetterInfo& info : kValueLetters)
         if (info.letter == letter) return &info;
     return nullptr;
 }
 
-constexpr bool IsValueLetter(char letter) {
+constexpr bool isValueLetter(char letter) {
     for (const TValueLetterInfo& info : kValueLetters)
         if (info.letter == letter) return true;
     return false;
 }
 
 // The first letter whose logged value has `type`; 0 when none has.
-constexpr char LetterOfType(TValueType type) {
+constexpr char letterOfType(TValueType type) {
     for (const TValueLetterInfo& info : kValueLetters)
         if (info.type == type) return info.letter;
     return 0;

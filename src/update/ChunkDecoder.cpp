@@ -41,7 +41,7 @@ std::string_view fileNameOf(std::string_view path) {
 
 } // namespace
 
-std::string DecodeBase64Group(std::string_view four) {
+std::string decodeBase64Group(std::string_view four) {
     if (four.size() < 4) return {};
     const uint32_t n = (uint32_t(base64Value(four[0])) << 18) |
                        (uint32_t(base64Value(four[1])) << 12) |
@@ -52,7 +52,7 @@ std::string DecodeBase64Group(std::string_view four) {
     return std::string(bytes, 3);
 }
 
-std::string PreparePageText(std::string_view page) {
+std::string preparePageText(std::string_view page) {
     std::string out;
     out.reserve(page.size() + page.size() / 32);
     for (size_t i = 0; i < page.size(); ++i) {
@@ -152,7 +152,7 @@ ChunkDecoder::Result ChunkDecoder::decodePage(std::string_view preparedPage, int
         carry += line;
         size_t used = 0;
         for (; carry.size() - used >= 4; used += 4)
-            bytes_ += DecodeBase64Group(std::string_view(carry).substr(used, 4));
+            bytes_ += decodeBase64Group(std::string_view(carry).substr(used, 4));
         carry.erase(0, used);
         if (bytes_.size() > maxBytes) {
             open_ = false;
@@ -171,7 +171,7 @@ ChunkDecoder::Result ChunkDecoder::decodePage(std::string_view preparedPage, int
 bool ChunkDecoder::writeFile() {
     const bool written = static_cast<bool>(
         platform::fileSystem().writeFile(platform::NativePath(target_), bytes_));
-    if (written && hasTimeStamp_) SetFileDosTime(target_, timeStamp_);
+    if (written && hasTimeStamp_) setFileDosTime(target_, timeStamp_);
     bytes_.clear();
     return written;
 }
@@ -182,10 +182,10 @@ void ChunkDecoder::closePartial() {
     writeFile();
 }
 
-bool SetFileDosTime(const std::string& path, uint32_t dosDateTime) {
-    const auto value = DosDateTimeToDateTime(static_cast<int32_t>(dosDateTime));
+bool setFileDosTime(const std::string& path, uint32_t dosDateTime) {
+    const auto value = dosDateTimeToDateTime(static_cast<int32_t>(dosDateTime));
     if (!value) return false;
-    const auto parts = DecodeDateTime(*value);
+    const auto parts = decodeDateTime(*value);
     if (!parts) return false;
     std::tm tm{};
     tm.tm_year = parts->year - 1900;

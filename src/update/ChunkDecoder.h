@@ -14,12 +14,12 @@ namespace korva {
 
 // The bytes of one base64 group of four characters: every character counts its place in the
 // standard alphabet (any other, "=" too, counts 0); "=" third keeps one byte, "=" fourth two.
-std::string DecodeBase64Group(std::string_view four);
+std::string decodeBase64Group(std::string_view four);
 
 // A page's text made ready for decoding: line feeds as carriage return + line feed, and a
 // carriage return followed by character 30 as one too. A page sent with CR LF line ends is
 // taken as if it had line feeds alone.
-std::string PreparePageText(std::string_view page);
+std::string preparePageText(std::string_view page);
 
 // Reads a page's text line by line as the decoder needs it: lines end at CR LF, a line without
 // one is cut at 249 characters, the end flag is set once nothing is left.
@@ -74,6 +74,6 @@ private:
 };
 
 // Sets the last-write time of `path` to a DOS date-time in local time; false when it cannot.
-bool SetFileDosTime(const std::string& path, uint32_t dosDateTime);
+bool setFileDosTime(const std::string& path, uint32_t dosDateTime);
 
 } // namespace korva

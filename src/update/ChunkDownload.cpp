@@ -62,16 +62,16 @@ void ChunkDownload::progress(int32_t k, int32_t n) {
     const ProgressHistory::Window w = history_.window(kRateWindowMillis);
     if (k >= 0 && w.millis > 0) {
         const int64_t rate = 1000 * w.done * kChunkBytes / w.millis;
-        view_.setRate("Transfer Rate:  " + ChunkRateText(rate) + " / sec");
+        view_.setRate("Transfer Rate:  " + chunkRateText(rate) + " / sec");
     }
-    const std::string elapsed = FormatElapsed(now - history_.startTick());
+    const std::string elapsed = formatElapsed(now - history_.startTick());
     view_.setElapsed("Elapsed Time:  " + elapsed);
     if (elapsed != lastElapsed_) {
         lastElapsed_ = elapsed;
         if (w.done != 0) {
             view_.setRemaining(
                 "Remaining:  " +
-                FormatElapsed(RemainingMillis(totalChunks_, allPosition_, w, now,
+                formatElapsed(remainingMillis(totalChunks_, allPosition_, w, now,
                                               history_.newestTick())));
         }
     }
@@ -102,7 +102,7 @@ bool ChunkDownload::fetchFile(const DownloadItem& file, int32_t index, int32_t c
 
     int32_t k = 1;
     while (k <= n && state_ == kRunRunning) {
-        const std::string pageAddress = ChunkPageAddress(folder, name, k);
+        const std::string pageAddress = chunkPageAddress(folder, name, k);
         PageSource::Page page = loadPage(pageAddress);
         auto failed = [&](const std::string& why) {
             platform::ui().messageBox(platform::MessageKind::Error,
@@ -135,7 +135,7 @@ bool ChunkDownload::fetchFile(const DownloadItem& file, int32_t index, int32_t c
         if (state_ != kRunRunning) break;
         if (contains(page.text, "[sof]") && contains(page.text, "[eof]")) {
             const ChunkDecoder::Result result =
-                decoder_.decodePage(PreparePageText(page.text), k, n, file.localPath, cap);
+                decoder_.decodePage(preparePageText(page.text), k, n, file.localPath, cap);
             if (result != ChunkDecoder::Result::Ok) {
                 failed(decoder_.errorText());
                 break;
@@ -168,7 +168,7 @@ bool ChunkDownload::fetchFile(const DownloadItem& file, int32_t index, int32_t c
         if (size != file.expectedSize) {
             platform::fileSystem().remove(platform::NativePath(file.localPath));
             platform::ui().messageBox(platform::MessageKind::Error,
-                                      WrongSizeMessage(file.localPath, file.expectedSize, size),
+                                      wrongSizeMessage(file.localPath, file.expectedSize, size),
                                       "", platform::buttons::OK);
             --downloaded_;
             state_ = kRunFailed;

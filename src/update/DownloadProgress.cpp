@@ -21,7 +21,7 @@ ProgressHistory::Window ProgressHistory::window(int64_t minimumMillis) const {
     return w;
 }
 
-int64_t RemainingMillis(int64_t total, int64_t done, const ProgressHistory::Window& window,
+int64_t remainingMillis(int64_t total, int64_t done, const ProgressHistory::Window& window,
                         int64_t now, int64_t newestTick) {
     if (window.done == 0) return 0;
     const int64_t left = (total - done) * window.millis / window.done - (now - newestTick);

@@ -41,7 +41,7 @@ private:
 
 // The remaining time in milliseconds: the work left at the window's pace, less the time since
 // the newest sample; never below 0.
-int64_t RemainingMillis(int64_t total, int64_t done, const ProgressHistory::Window& window,
+int64_t remainingMillis(int64_t total, int64_t done, const ProgressHistory::Window& window,
                         int64_t now, int64_t newestTick);
 
 } // namespace korva

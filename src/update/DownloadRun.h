@@ -57,6 +57,6 @@ using UnpackFunction =
     std::function<uint8_t(const std::vector<UnpackItem>&, DownloadView&, int32_t& filesInPlace)>;
 
 // The message shown when a downloaded package does not have the size its description lists.
-std::string WrongSizeMessage(const std::string& localPath, int64_t listed, int64_t actual);
+std::string wrongSizeMessage(const std::string& localPath, int64_t listed, int64_t actual);
 
 } // namespace korva

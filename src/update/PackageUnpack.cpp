@@ -18,7 +18,7 @@ enum class Outcome { Installed, Refused, NoSpace };
 
 // Unpacks one archive whole into `folder`, counting its files in place. An entry that would
 // replace the running program takes the waiting name beside it.
-Outcome UnpackArchive(const std::string& archivePath, const std::string& folder,
+Outcome unpackArchive(const std::string& archivePath, const std::string& folder,
                       const std::string& programPath, int32_t& inPlace, bool& programWaiting) {
     const std::string program = upper(programPath);
     std::string waiting; // the waiting program's place, once an entry took it
@@ -33,7 +33,7 @@ Outcome UnpackArchive(const std::string& archivePath, const std::string& folder,
         return place;
     };
     std::vector<std::string> written;
-    const ArchiveResult result = UnpackOneArchive(archivePath, options, {}, &written);
+    const ArchiveResult result = unpackOneArchive(archivePath, options, {}, &written);
     for (const std::string& path : written) {
         if (!Fs().isRegularFile(platform::NativePath(path))) continue;
         ++inPlace;
@@ -45,7 +45,7 @@ Outcome UnpackArchive(const std::string& archivePath, const std::string& folder,
 
 } // namespace
 
-uint8_t UnpackPackages(const std::vector<UnpackItem>& archives, const UnpackContext& context,
+uint8_t unpackPackages(const std::vector<UnpackItem>& archives, const UnpackContext& context,
                        DownloadView& view, int32_t& filesInPlace) {
     view.setCaption("Uncompressing files...");
     view.showUnpacking(static_cast<int32_t>(archives.size()) * context.stepsPerArchive);
@@ -64,7 +64,7 @@ uint8_t UnpackPackages(const std::vector<UnpackItem>& archives, const UnpackCont
             Fs().createDirectory(platform::NativePath(folder.substr(0, folder.size() - 1)), 0755);
         }
         const Outcome outcome =
-            UnpackArchive(item.archive, folder, context.programPath, filesInPlace, programWaiting);
+            unpackArchive(item.archive, folder, context.programPath, filesInPlace, programWaiting);
         if (outcome != Outcome::Installed) {
             const std::string why = outcome == Outcome::NoSpace
                                         ? " needs more disk space than is free"

@@ -45,7 +45,7 @@ const char* const kPackagePageTemplate =
     "~endloop:infList\r\n"
     "</table></body></html>\r\n";
 
-std::string ImportanceText(uint8_t importance) {
+std::string importanceText(uint8_t importance) {
     switch (importance) {
     case 1: return "<b>CRITICAL</b>";
     case 2: return "<b>Required</b>";
@@ -56,40 +56,40 @@ std::string ImportanceText(uint8_t importance) {
     }
 }
 
-bool FolderWritable(const std::string& folder) {
+bool folderWritable(const std::string& folder) {
     return ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
 std::string UpdateCheck::mainFile() const {
-    return UpdateInfoFilePath(env_.programPath);
+    return updateInfoFilePath(env_.programPath);
 }
 
 bool UpdateCheck::fetchDescriptionFile(const std::string& localPath) {
-    std::string base = ReadInfBaseAddress(localPath);
+    std::string base = readInfBaseAddress(localPath);
     if (base.empty() && !set_.empty()) base = set_[0].baseAddress;
     if (base.empty()) return false;
     std::string name = localPath.substr(localPath.rfind('/') + 1);
     name = lower(name);
     for (char& c : name)
         if (c == '\\') c = '/';
-    const DownloadItem item{NormaliseBaseAddress(base) + name, localPath, "", -1};
+    const DownloadItem item{normaliseBaseAddress(base) + name, localPath, "", -1};
     return env_.getInternetFiles && env_.getInternetFiles({item}, true, true) == kRunRunning;
 }
 
 bool UpdateCheck::readDescriptionSet() {
     set_.assign(5, TINFFile{});
-    bool result = ReadInfFile(mainFile(), set_[0]);
+    bool result = readInfFile(mainFile(), set_[0]);
     if (!result) return false;
     const int32_t n = set_[0].addlCount;
     if (n > 4) set_.resize(static_cast<size_t>(n) + 1);
     const std::vector<TAddlInf> additional = set_[0].addlFiles;
     for (size_t k = 1; k <= additional.size(); ++k) {
         // Additional files lie in the program folder under their own names, never elsewhere.
-        const auto local = ResolveListedPath(env_.programFolder, additional[k - 1].name);
+        const auto local = resolveListedPath(env_.programFolder, additional[k - 1].name);
         if (!local || local->find('/', env_.programFolder.size()) != std::string::npos) continue;
         if (!fetchDescriptionFile(*local)) continue;
         TINFFile inf;
-        result = ReadInfFile(*local, inf);
+        result = readInfFile(*local, inf);
         set_[k] = std::move(inf);
     }
     return result;
@@ -126,7 +126,7 @@ void UpdateCheck::buildPackagePage() {
                                env_.kilobyteSizes ? FormatByteSize(p.size, true)
                                                   : std::to_string(p.size),
                                id);
-                t.AddListToken("packagelist", "importance[,]", ImportanceText(p.importance), id);
+                t.AddListToken("packagelist", "importance[,]", importanceText(p.importance), id);
                 boxes_.push_back({prefix + num, "pkg" + num, i == 0});
             }
             ++number;
@@ -149,7 +149,7 @@ bool UpdateCheck::lookForUpdates() {
         state_ = updatestate::kNoDescriptionFile;
         return false;
     }
-    if (!BlankInfSecondText(main)) {
+    if (!blankInfSecondText(main)) {
         state_ = updatestate::kNotWritable;
         return false;
     }
@@ -158,7 +158,7 @@ bool UpdateCheck::lookForUpdates() {
         return false;
     }
     // Nothing is fetched that could not be installed.
-    if (!FolderWritable(env_.programFolder)) {
+    if (!folderWritable(env_.programFolder)) {
         platform::ui().messageBox(platform::MessageKind::Information,
                                   "Updates cannot be installed: you may not change files in "
                                   "the program folder\r" +
@@ -173,11 +173,11 @@ bool UpdateCheck::lookForUpdates() {
         return false;
     }
     const bool read = readDescriptionSet();
-    BlankInfSecondText(main);
+    blankInfSecondText(main);
     if (!read) return false;
     const double seasonBias = gSeasonBiasMinutes / 1440.0;
     for (TINFFile& inf : set_)
-        outdated_ += TestPackages(inf, env_.folderMacros, env_.programFolder, seasonBias);
+        outdated_ += testPackages(inf, env_.folderMacros, env_.programFolder, seasonBias);
     if (outdated_ == 0) return false;
     buildPackagePage();
     return true;
@@ -228,11 +228,11 @@ uint8_t UpdateCheck::beginDownloading() {
     std::vector<DownloadItem> files;
     int32_t number = 1;
     for (const TINFFile& inf : set_) {
-        const auto folder = ResolveInstallFolder(inf.installFolder, env_.folderMacros,
+        const auto folder = resolveInstallFolder(inf.installFolder, env_.folderMacros,
                                                  env_.programFolder);
         for (const TPackageInfo& p : inf.packages) {
             if (isChosen(number++) && folder) {
-                const auto local = ResolveListedPath(env_.programFolder, p.fileName);
+                const auto local = resolveListedPath(env_.programFolder, p.fileName);
                 // A package file always lies directly in the program folder.
                 if (!local || local->find('/', env_.programFolder.size()) != std::string::npos)
                     continue;
@@ -241,7 +241,7 @@ uint8_t UpdateCheck::beginDownloading() {
                 // A description file without its own base address shares the main file's.
                 const std::string& base =
                     inf.baseAddress.empty() ? set_[0].baseAddress : inf.baseAddress;
-                files.push_back({NormaliseBaseAddress(base) + lower(p.fileName), *local,
+                files.push_back({normaliseBaseAddress(base) + lower(p.fileName), *local,
                                  inf.installFolder.empty() ? "" : *folder, p.size});
             }
         }

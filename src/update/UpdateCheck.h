@@ -54,7 +54,7 @@ extern const char* const kPackagePageTemplate;
 
 // The importance texts: 1 "<b>CRITICAL</b>", 2 "<b>Required</b>", 3 "Important", 4 "Normal",
 // 5 "Optional"; empty for other values.
-std::string ImportanceText(uint8_t importance);
+std::string importanceText(uint8_t importance);
 
 class UpdateCheck {
 public:
@@ -105,6 +105,6 @@ private:
 };
 
 // Whether this user may create and replace files in the folder.
-bool FolderWritable(const std::string& folder);
+bool folderWritable(const std::string& folder);
 
 } // namespace korva

@@ -69,7 +69,7 @@ std::string withSlash(std::string folder) {
 
 } // namespace
 
-bool ReadInfFile(const std::string& path, TINFFile& inf) {
+bool readInfFile(const std::string& path, TINFFile& inf) {
     std::string bytes;
     if (!readWhole(path, bytes)) return false;
     ByteReader in(bytes);
@@ -127,7 +127,7 @@ bool ReadInfFile(const std::string& path, TINFFile& inf) {
     return true;
 }
 
-std::string ReadInfBaseAddress(const std::string& path) {
+std::string readInfBaseAddress(const std::string& path) {
     std::string bytes;
     if (!readWhole(path, bytes)) return {};
     ByteReader in(bytes);
@@ -136,7 +136,7 @@ std::string ReadInfBaseAddress(const std::string& path) {
     return in.ok() ? address : std::string();
 }
 
-bool BlankInfSecondText(const std::string& path) {
+bool blankInfSecondText(const std::string& path) {
     auto& fs = platform::fileSystem();
     const NativePath file(path);
     const platform::FileInfo info = fs.info(file);
@@ -161,7 +161,7 @@ bool BlankInfSecondText(const std::string& path) {
            static_cast<bool>(handle->sync());
 }
 
-std::optional<std::string> ResolveListedPath(const std::string& folder, std::string_view name) {
+std::optional<std::string> resolveListedPath(const std::string& folder, std::string_view name) {
     std::string relative(name);
     for (char& c : relative)
         if (c == '\\') c = '/';
@@ -176,7 +176,7 @@ std::optional<std::string> ResolveListedPath(const std::string& folder, std::str
     return withSlash(folder) + relative;
 }
 
-std::optional<std::string> ResolveInstallFolder(std::string_view installFolder,
+std::optional<std::string> resolveInstallFolder(std::string_view installFolder,
                                                 const std::vector<std::string>& folderMacros,
                                                 const std::string& programFolder) {
     const std::string program = withSlash(programFolder);
@@ -190,12 +190,12 @@ std::optional<std::string> ResolveInstallFolder(std::string_view installFolder,
         return program;
     }
     if (installFolder.empty()) return program;
-    auto folder = ResolveListedPath(program, installFolder);
+    auto folder = resolveListedPath(program, installFolder);
     if (!folder) return std::nullopt;
     return withSlash(*folder);
 }
 
-std::optional<double> DosDateTimeToDateTime(int32_t dosDateTime) {
+std::optional<double> dosDateTimeToDateTime(int32_t dosDateTime) {
     const auto value = static_cast<uint32_t>(dosDateTime);
     const uint32_t date = value >> 16, time = value & 0xFFFF;
     DateTimeParts parts;
@@ -205,11 +205,11 @@ std::optional<double> DosDateTimeToDateTime(int32_t dosDateTime) {
     parts.hour = static_cast<int32_t>(time >> 11);
     parts.minute = static_cast<int32_t>((time >> 5) & 0x3F);
     parts.second = static_cast<int32_t>(time & 0x1F) * 2;
-    return EncodeDateTime(parts);
+    return encodeDateTime(parts);
 }
 
-int32_t DateTimeToDosDateTime(double dateTime) {
-    const auto parts = DecodeDateTime(dateTime);
+int32_t dateTimeToDosDateTime(double dateTime) {
+    const auto parts = decodeDateTime(dateTime);
     if (!parts || parts->year < 1980 || parts->year > 2107) return 0;
     const uint32_t date = (static_cast<uint32_t>(parts->year - 1980) << 9) |
                           (static_cast<uint32_t>(parts->month) << 5) |
@@ -220,7 +220,7 @@ int32_t DateTimeToDosDateTime(double dateTime) {
     return static_cast<int32_t>((date << 16) | time);
 }
 
-std::optional<double> FileLocalDateTime(const std::string& path) {
+std::optional<double> fileLocalDateTime(const std::string& path) {
     const platform::FileInfo info = platform::fileSystem().info(NativePath(path));
     if (info.kind != platform::FileKind::Regular) return std::nullopt;
     const std::time_t seconds = static_cast<std::time_t>(info.modifiedSeconds);
@@ -229,18 +229,18 @@ std::optional<double> FileLocalDateTime(const std::string& path) {
     DateTimeParts parts{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
                         local.tm_hour,        local.tm_min,     std::min(local.tm_sec, 59),
                         0};
-    const auto value = EncodeDateTime(parts);
+    const auto value = encodeDateTime(parts);
     if (!value) return std::nullopt;
     return *value + static_cast<double>(info.modifiedNanoseconds) / 1e9 / 86400.0;
 }
 
-bool FileNeedsUpdate(const std::string& folder, const TFileInfo& file,
+bool fileNeedsUpdate(const std::string& folder, const TFileInfo& file,
                      double secondToleranceDays, double seasonBiasDays) {
-    const auto path = ResolveListedPath(folder, file.name);
+    const auto path = resolveListedPath(folder, file.name);
     if (!path) return false;
-    const auto local = FileLocalDateTime(*path);
+    const auto local = fileLocalDateTime(*path);
     if (!local) return true;
-    const auto listed = DosDateTimeToDateTime(file.dateTime);
+    const auto listed = dosDateTimeToDateTime(file.dateTime);
     // A listed time that is no valid date cannot show the local copy to be current.
     if (!listed) return true;
     const double l = *local + seasonBiasDays;
@@ -248,15 +248,15 @@ bool FileNeedsUpdate(const std::string& folder, const TFileInfo& file,
     return l < t && std::fabs(t - l) > 0.0002;
 }
 
-int32_t TestPackages(TINFFile& inf, const std::vector<std::string>& folderMacros,
+int32_t testPackages(TINFFile& inf, const std::vector<std::string>& folderMacros,
                      const std::string& programFolder, double seasonBiasDays) {
-    const auto folder = ResolveInstallFolder(inf.installFolder, folderMacros, programFolder);
+    const auto folder = resolveInstallFolder(inf.installFolder, folderMacros, programFolder);
     int32_t outdated = 0;
     for (TPackageInfo& p : inf.packages) {
         p.upToDate = 1;
         if (!folder) continue;
         for (const TFileInfo& f : p.files) {
-            if (FileNeedsUpdate(*folder, f, inf.secondToleranceDays, seasonBiasDays)) {
+            if (fileNeedsUpdate(*folder, f, inf.secondToleranceDays, seasonBiasDays)) {
                 p.upToDate = 0;
                 break;
             }

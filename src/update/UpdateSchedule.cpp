@@ -11,7 +11,7 @@ UpdateSchedule gUpdateSchedule;
 namespace {
 
 // The length of a three-letter extension with its dot at the end of the file name, else 0.
-size_t ExtensionLength(std::string_view path) {
+size_t extensionLength(std::string_view path) {
     const size_t slash = path.rfind('/');
     const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
     return name.size() > 4 && name[name.size() - 4] == '.' ? 4 : 0;
@@ -19,30 +19,30 @@ size_t ExtensionLength(std::string_view path) {
 
 } // namespace
 
-std::string UpdateProgramName(std::string_view programPath) {
+std::string updateProgramName(std::string_view programPath) {
     const size_t slash = programPath.rfind('/');
     std::string_view name =
         slash == std::string_view::npos ? programPath : programPath.substr(slash + 1);
-    name.remove_suffix(ExtensionLength(name));
+    name.remove_suffix(extensionLength(name));
     return std::string(name);
 }
 
-std::string UpdateScheduleKey(std::string_view programPath) {
-    return "\\Software\\NORVEX\\AutoUpdate\\" + UpdateProgramName(programPath);
+std::string updateScheduleKey(std::string_view programPath) {
+    return "\\Software\\NORVEX\\AutoUpdate\\" + updateProgramName(programPath);
 }
 
-std::string UpdateInfoFilePath(std::string_view programPath) {
-    programPath.remove_suffix(ExtensionLength(programPath));
+std::string updateInfoFilePath(std::string_view programPath) {
+    programPath.remove_suffix(extensionLength(programPath));
     return std::string(programPath) + "_files.inf";
 }
 
 bool UpdateInfoFileExists(std::string_view programPath) {
-    return platform::isRegularFile(UpdateInfoFilePath(programPath));
+    return platform::isRegularFile(updateInfoFilePath(programPath));
 }
 
 bool IsUpdateCheckDue(std::string_view programPath) {
     auto& reg = platform::registry();
-    const std::string key = UpdateScheduleKey(programPath);
+    const std::string key = updateScheduleKey(programPath);
     using platform::Hive;
     UpdateSchedule& s = gUpdateSchedule;
     if (auto v = reg.readDword(Hive::CurrentUser, key, "checkUpdates")) s.checkUpdates = *v != 0;
@@ -56,9 +56,9 @@ bool IsUpdateCheckDue(std::string_view programPath) {
     return int64_t(TodayJulian()) >= int64_t(s.lastUpdate) + s.daysInBetween;
 }
 
-void WriteUpdateSchedule(std::string_view programPath) {
+void writeUpdateSchedule(std::string_view programPath) {
     auto& reg = platform::registry();
-    const std::string key = UpdateScheduleKey(programPath);
+    const std::string key = updateScheduleKey(programPath);
     using platform::Hive;
     const UpdateSchedule& s = gUpdateSchedule;
     reg.writeDword(Hive::CurrentUser, key, "lastUpdate", static_cast<uint32_t>(s.lastUpdate));
@@ -66,7 +66,7 @@ void WriteUpdateSchedule(std::string_view programPath) {
     reg.writeDword(Hive::CurrentUser, key, "checkUpdates", s.checkUpdates ? 1u : 0u);
 }
 
-void ResetUpdateSchedule() {
+void resetUpdateSchedule() {
     gUpdateSchedule = UpdateSchedule{};
 }
 
@@ -74,4 +74,4 @@ void ResetUpdateSchedule() {
 
 #include "platform/LayerReset.h"
 KORVA_REGISTER_LAYER_RESET(update_core, platform::Layer::Update, platform::LayerPart::Core,
-                           korva::ResetUpdateSchedule);
+                           korva::resetUpdateSchedule);

@@ -18,14 +18,14 @@ extern UpdateSchedule gUpdateSchedule;
 
 // The program's name as the schedule's key uses it: the file name of `programPath` without a
 // three-letter extension (a program file without one keeps its whole name).
-std::string UpdateProgramName(std::string_view programPath);
+std::string updateProgramName(std::string_view programPath);
 
 // The per-user key of the schedule: "\Software\NORVEX\AutoUpdate\" + UpdateProgramName.
-std::string UpdateScheduleKey(std::string_view programPath);
+std::string updateScheduleKey(std::string_view programPath);
 
 // The update description file: the program's path without its three-letter extension, followed
 // by "_files.inf" (a program file without an extension is followed by it directly).
-std::string UpdateInfoFilePath(std::string_view programPath);
+std::string updateInfoFilePath(std::string_view programPath);
 
 // True when the update description file exists.
 bool UpdateInfoFileExists(std::string_view programPath);
@@ -35,9 +35,9 @@ bool UpdateInfoFileExists(std::string_view programPath);
 bool IsUpdateCheckDue(std::string_view programPath);
 
 // Writes the three schedule values to the registry (the key is made when missing).
-void WriteUpdateSchedule(std::string_view programPath);
+void writeUpdateSchedule(std::string_view programPath);
 
 // Back to the compiled-in schedule.
-void ResetUpdateSchedule();
+void resetUpdateSchedule();
 
 } // namespace korva

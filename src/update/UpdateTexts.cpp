@@ -47,15 +47,15 @@ std::string twoDigits(int64_t n) {
 
 } // namespace
 
-bool IsHttpsAddress(std::string_view address) {
+bool isHttpsAddress(std::string_view address) {
     return lower(address.substr(0, 8)) == "https://";
 }
 
-std::string NormaliseBaseAddress(std::string_view address) {
+std::string normaliseBaseAddress(std::string_view address) {
     std::string_view a = trimmed(address);
     while (!a.empty() && a.front() == '/') a.remove_prefix(1);
     std::string out(a);
-    if (!IsHttpsAddress(out) && lower(out.substr(0, 7)) != "http://") out = "https://" + out;
+    if (!isHttpsAddress(out) && lower(out.substr(0, 7)) != "http://") out = "https://" + out;
     if (out.empty() || out.back() != '/') out += '/';
     std::string escaped;
     for (char c : out) {
@@ -67,7 +67,7 @@ std::string NormaliseBaseAddress(std::string_view address) {
     return escaped;
 }
 
-std::string ChunkPageAddress(std::string_view folderAddress, std::string_view name, int32_t k) {
+std::string chunkPageAddress(std::string_view folderAddress, std::string_view name, int32_t k) {
     std::string out(folderAddress);
     for (char c : name) {
         if (c == '.')
@@ -146,18 +146,18 @@ std::string FormatByteSize(int64_t bytes, bool kbForm) {
     return (kb < 0 ? "-" : "") + digits + " KB";
 }
 
-std::string FormatReaderByteSize(int64_t bytes) {
+std::string formatReaderByteSize(int64_t bytes) {
     return plainSize(bytes, "Kb");
 }
 
-std::string FormatElapsed(int64_t milliseconds) {
+std::string formatElapsed(int64_t milliseconds) {
     const int64_t total = milliseconds < 0 ? 0 : milliseconds / 1000;
     const int64_t hours = total / 3600, minutes = total / 60 % 60, seconds = total % 60;
     if (hours > 0) return std::to_string(hours) + ":" + twoDigits(minutes) + ":" + twoDigits(seconds);
     return std::to_string(minutes) + ":" + twoDigits(seconds);
 }
 
-std::string ChunkRateText(int64_t bytesPerSecond) {
+std::string chunkRateText(int64_t bytesPerSecond) {
     std::string text = FormatByteSize(bytesPerSecond, false);
     if (text.find('K') == std::string::npos) return text;
     if (bytesPerSecond > 59999) return std::to_string((bytesPerSecond + 2560) / 5120 * 5) + " KB";

@@ -12,14 +12,14 @@ namespace korva {
 // A base address as the programs fetch it: blanks trimmed, leading "/" removed, "https://" put
 // in front unless it already names a scheme of "http://" or "https://" (a plain-http address is
 // kept as it is, so the transport can refuse it by name), a trailing "/", blanks as "%20".
-std::string NormaliseBaseAddress(std::string_view address);
+std::string normaliseBaseAddress(std::string_view address);
 
 // True when the address starts with "https://" (any case).
-bool IsHttpsAddress(std::string_view address);
+bool isHttpsAddress(std::string_view address);
 
 // The address of chunk page `k` of the file at `folderAddress` + `name`: the name with every
 // "." as "_dot_", then "_", k as five digits and ".html" (data.zip, 3: data_dot_zip_00003.html).
-std::string ChunkPageAddress(std::string_view folderAddress, std::string_view name, int32_t k);
+std::string chunkPageAddress(std::string_view folderAddress, std::string_view name, int32_t k);
 
 // The entries of a directory page: tags and line breaks removed, "|"-separated "name:count".
 // The directory cache keeps them per server folder, by name, letter case ignored.
@@ -46,14 +46,14 @@ private:
 // number up to 1024, and the empty text for a negative size.
 std::string FormatByteSize(int64_t bytes, bool kbForm);
 // The reader's form: as the plain form above, with "Kb" for kilobytes.
-std::string FormatReaderByteSize(int64_t bytes);
+std::string formatReaderByteSize(int64_t bytes);
 
 // A duration as hours:minutes:seconds with leading zeros dropped from the hours and then the
 // minutes: 0:07, 5:30, 1:05:30, 10:05:30.
-std::string FormatElapsed(int64_t milliseconds);
+std::string formatElapsed(int64_t milliseconds);
 
 // The transfer-rate text of the chunk download for `bytesPerSecond`: the plain size, in steps
 // of 5 KB above 59,999 bytes a second, whole kilobytes below.
-std::string ChunkRateText(int64_t bytesPerSecond);
+std::string chunkRateText(int64_t bytesPerSecond);
 
 } // namespace korva

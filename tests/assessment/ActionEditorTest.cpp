@@ -31,11 +31,11 @@ protected:
         platform::setTimeSource([] { return platform::LocalDateTime{2020, 6, 5, 9, 0, 0, 0}; });
         previousUi_ = platform::setUi(&ui_);
         previousWarnings_ = setOptionalWarningUi(&warnings_);
-        TElementShape shape = DemoElementShape();
+        TElementShape shape = demoElementShape();
         shape.classified = false;
         shape.transactions = false;
-        element_ = MakeFixtureElement(shape);
-        risk_ = AsProdRisk(element_->riskTypes[1].items[0].get());
+        element_ = makeFixtureElement(shape);
+        risk_ = asProdRisk(element_->riskTypes[1].items[0].get());
         ASSERT_NE(risk_, nullptr);
         ASSERT_EQ(risk_->actions.count, 2);
     }
@@ -84,17 +84,17 @@ TEST(ActionEditorDefaults, NewDueDateSkipsTheWeekendAndKeepsTheLatestDate) {
         {3, kLatestActionDate - 1, 0, kLatestActionDate},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(NewActionDueDate(c.position, c.previous, c.today), c.expected)
+        EXPECT_EQ(newActionDueDate(c.position, c.previous, c.today), c.expected)
             << c.position << " " << c.previous;
 }
 
 TEST(ActionEditorDefaults, SettingsImpactTextShortensItsBlanksByLength) {
     // Four single digits: 4 characters without blanks, kept as they are.
-    EXPECT_EQ(ActionSettingsImpactText({1, 2, 3, 4}), "  5     4     3     2   ");
+    EXPECT_EQ(actionSettingsImpactText({1, 2, 3, 4}), "  5     4     3     2   ");
     // "n/a" four times: 12 characters, triple blanks become double.
-    EXPECT_EQ(ActionSettingsImpactText({6, 6, 6, 6}), "  n/a    n/a    n/a    n/a  ");
+    EXPECT_EQ(actionSettingsImpactText({6, 6, 6, 6}), "  n/a    n/a    n/a    n/a  ");
     // "(unk)" four times: 20 characters, every double blank becomes one.
-    EXPECT_EQ(ActionSettingsImpactText({0, 0, 0, 0}), " (unk)  (unk)  (unk)  (unk) ");
+    EXPECT_EQ(actionSettingsImpactText({0, 0, 0, 0}), " (unk)  (unk)  (unk)  (unk) ");
 }
 
 TEST_F(ActionEditorTest, NewItemTakesTheRatingsOfThePreviousActionAndShowsItsPlace) {
@@ -108,7 +108,7 @@ TEST_F(ActionEditorTest, NewItemTakesTheRatingsOfThePreviousActionAndShowsItsPla
     EXPECT_EQ(session.controls().likelihoodIndex, InvertScale(previous.probability));
     EXPECT_EQ(session.controls().impactIndex[0], InvertScaleNA(previous.perfImpact));
     EXPECT_EQ(session.controls().dueDate,
-              NewActionDueDate(2, previous.dueDate, TodayJulian()));
+              newActionDueDate(2, previous.dueDate, TodayJulian()));
     // The untouched new item may stay blank; Next needs a title.
     EXPECT_FALSE(session.display().warningVisible);
     EXPECT_TRUE(session.display().okEnabled);
@@ -382,11 +382,11 @@ TEST(ActionListRows, TextSplitsIntoTwoLinesAtBreaks) {
         {"\xFF", 5, "", ""},
     };
     for (const Case& c : cases) {
-        const auto [first, second] = SplitActionRowText(c.text, c.width, oneEach);
+        const auto [first, second] = splitActionRowText(c.text, c.width, oneEach);
         EXPECT_EQ(first, c.first) << c.text;
         EXPECT_EQ(second, c.second) << c.text;
     }
-    EXPECT_EQ(ActionObjectIdText(0x1A), "       [$0000001A  26]    ");
+    EXPECT_EQ(actionObjectIdText(0x1A), "       [$0000001A  26]    ");
 }
 
 } // namespace

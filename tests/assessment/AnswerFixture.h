@@ -151,7 +151,7 @@ protected:
         shape.classified = classified;
         shape.fileType = fileType;
         shape.server = server;
-        element = MakeFixtureElement(shape);
+        element = makeFixtureElement(shape);
         element->logCount = 0;
         element->logInfo.clear();
         element->pendingCount = 0;
@@ -170,7 +170,7 @@ protected:
             }
         }
         for (int32_t k = 0; k < g.itemCount; ++k) {
-            TTemplate& t = *AsTemplate(g.items.Get(k));
+            TTemplate& t = *asTemplate(g.items.Get(k));
             t.perfImpact = t.safeImpact = t.costImpact = t.schdImpact = 3;
             t.startDate = kToday - 100;
             t.begActivityDate = kToday - 50;
@@ -192,17 +192,17 @@ protected:
             SetBit(g.questionFilterBits[fmPrimary], q.number);
         }
         for (int32_t k = 0; k < g.itemCount; ++k)
-            AsTemplate(g.items.Get(k))->level =
-                ComputeTemplateLevel(*element, *AsTemplate(g.items.Get(k)), true, -2);
+            asTemplate(g.items.Get(k))->level =
+                ComputeTemplateLevel(*element, *asTemplate(g.items.Get(k)), true, -2);
         session = std::make_unique<AnswerSession>(prompts);
     }
 
     TRiskType& group() { return element->riskTypes[0]; }
-    TTemplate& templ(int32_t index) { return *AsTemplate(group().items.Get(index - 1)); }
+    TTemplate& templ(int32_t index) { return *asTemplate(group().items.Get(index - 1)); }
     TQuestion& question(int32_t index) { return *group().questions.Get(index - 1); }
     // Question `number` (1-based) of template `templateIndex` (1-based in the item table).
     TQuestion& questionOf(int32_t templateIndex, int32_t number) {
-        return *TemplateQuestion(group(), templ(templateIndex), number - 1);
+        return *templateQuestion(group(), templ(templateIndex), number - 1);
     }
     uint32_t personId(int32_t index) { return element->personnel.Get(index)->objectId; }
 
@@ -214,14 +214,14 @@ protected:
                              restrict);
     }
 
-    std::vector<std::string> LoggedCodes() const {
+    std::vector<std::string> loggedCodes() const {
         std::vector<std::string> codes;
         for (int32_t i = 0; i < element->logCount; ++i)
-            codes.push_back(LogEntryFieldCode(element->logInfo[static_cast<size_t>(i)]));
+            codes.push_back(logEntryFieldCode(element->logInfo[static_cast<size_t>(i)]));
         return codes;
     }
     bool Logged(const std::string& code) const {
-        for (const std::string& c : LoggedCodes())
+        for (const std::string& c : loggedCodes())
             if (c == code) return true;
         return false;
     }

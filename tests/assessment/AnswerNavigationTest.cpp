@@ -13,7 +13,7 @@ using Row = std::tuple<int32_t, int32_t, int32_t>; // category, template, questi
 class NavigationTest : public AnswerTest {
 protected:
     // The main filter's rows as the filter code leaves them, and the question results.
-    void SetFilterRows(const std::vector<Row>& rows) {
+    void setFilterRows(const std::vector<Row>& rows) {
         TRiskType& g = group();
         g.filterRowCategories.clear();
         g.filterRowItems.clear();
@@ -29,16 +29,16 @@ protected:
         g.filterRowCount = static_cast<int32_t>(rows.size());
     }
     // Rows of every question of template `t` (item row first).
-    std::vector<Row> TemplateRows(int32_t t, std::vector<int32_t> numbers) {
+    std::vector<Row> templateRows(int32_t t, std::vector<int32_t> numbers) {
         std::vector<Row> rows{{templ(t).catIndex, t, 0}};
         for (int32_t n : numbers)
             rows.emplace_back(templ(t).catIndex, t, templ(t).firstQuestion + n - 1);
         return rows;
     }
-    std::vector<Row> AllRows() {
+    std::vector<Row> allRows() {
         std::vector<Row> rows;
         for (int32_t t = 1; t <= 4; ++t) {
-            auto more = TemplateRows(t, {1, 2, 3});
+            auto more = templateRows(t, {1, 2, 3});
             rows.insert(rows.end(), more.begin(), more.end());
         }
         return rows;
@@ -51,7 +51,7 @@ protected:
 };
 
 TEST_F(NavigationTest, TheFullListCountsCategoriesTemplatesAndQuestions) {
-    SetFilterRows({});
+    setFilterRows({});
     ASSERT_TRUE(Open(3, 2));
     EXPECT_FALSE(session->filteredList());
     const auto& rows = session->navRows();
@@ -92,7 +92,7 @@ class MoveTable : public NavigationTest, public ::testing::WithParamInterface<Mo
 
 TEST_P(MoveTable, EachMoveLandsOnItsQuestion) {
     const MoveCase c = GetParam();
-    SetFilterRows(AllRows());
+    setFilterRows(allRows());
     ASSERT_TRUE(Open(c.templateIndex, c.number));
     EXPECT_TRUE(session->filteredList());
     session->move(c.move);
@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
 
 TEST_F(NavigationTest, KeysMoveByQuestionTemplateOrCategory) {
-    SetFilterRows(AllRows());
+    setFilterRows(allRows());
     ASSERT_TRUE(Open(1, 2));
     EXPECT_TRUE(session->pageKey(true, false, false, false));
     EXPECT_EQ(Where(), std::make_pair(1, 3));
@@ -151,10 +151,10 @@ TEST_F(NavigationTest, KeysMoveByQuestionTemplateOrCategory) {
 }
 
 TEST_F(NavigationTest, TheFilteredListSkipsItemRowsAndCountsWhatItShows) {
-    std::vector<Row> rows = TemplateRows(1, {1, 3});
-    const auto more = TemplateRows(3, {2});
+    std::vector<Row> rows = templateRows(1, {1, 3});
+    const auto more = templateRows(3, {2});
     rows.insert(rows.end(), more.begin(), more.end());
-    SetFilterRows(rows);
+    setFilterRows(rows);
     ASSERT_TRUE(Open(1, 3));
     EXPECT_TRUE(session->filteredList());
     ASSERT_EQ(session->navRows().size(), 3u);
@@ -169,7 +169,7 @@ TEST_F(NavigationTest, TheFilteredListSkipsItemRowsAndCountsWhatItShows) {
 }
 
 TEST_F(NavigationTest, AQuestionTheFilterHidesOpensTheListOfEveryQuestion) {
-    SetFilterRows(TemplateRows(1, {1, 3}));
+    setFilterRows(templateRows(1, {1, 3}));
     ASSERT_TRUE(Open(1, 2));
     EXPECT_FALSE(session->filteredList());
     EXPECT_EQ(session->navRows().size(), 12u);
@@ -186,7 +186,7 @@ TEST_F(NavigationTest, AQuestionTheFilterHidesOpensTheListOfEveryQuestion) {
 }
 
 TEST_F(NavigationTest, TheProcessRiskEditorReachesOnlyItsTemplate) {
-    SetFilterRows(AllRows());
+    setFilterRows(allRows());
     ASSERT_TRUE(Open(2, 1, true));
     ASSERT_EQ(session->navRows().size(), 3u);
     const AnswerDisplay& d = session->display();
@@ -202,14 +202,14 @@ TEST_F(NavigationTest, TheProcessRiskEditorReachesOnlyItsTemplate) {
 }
 
 TEST_F(NavigationTest, TheFilterCommandKeepsOnlyTheCurrentTemplatesFilteredQuestions) {
-    SetFilterRows(AllRows());
+    setFilterRows(allRows());
     ASSERT_TRUE(Open(2, 2));
     EXPECT_EQ(session->navRows().size(), 12u);
     prompts.onFilter = [this] {
-        std::vector<Row> rows = TemplateRows(2, {2, 3});
-        const auto more = TemplateRows(4, {1});
+        std::vector<Row> rows = templateRows(2, {2, 3});
+        const auto more = templateRows(4, {1});
         rows.insert(rows.end(), more.begin(), more.end());
-        SetFilterRows(rows);
+        setFilterRows(rows);
     };
     session->filterCommand();
     EXPECT_EQ(prompts.filterDialogs, 1);
@@ -226,19 +226,19 @@ TEST_F(NavigationTest, TheFilterCommandKeepsOnlyTheCurrentTemplatesFilteredQuest
 }
 
 TEST_F(NavigationTest, NothingMovesWhileTheQuestionIsBeingSaved) {
-    SetFilterRows(AllRows());
+    setFilterRows(allRows());
     ASSERT_TRUE(Open(1, 1));
     EXPECT_TRUE(session->move(NavMove::NextQuestion));
     EXPECT_FALSE(session->saving());
 }
 
 TEST_F(NavigationTest, DamagedFilterRowsNeverCrashTheWalk) {
-    std::vector<Row> rows = TemplateRows(1, {1, 2});
+    std::vector<Row> rows = templateRows(1, {1, 2});
     rows.emplace_back(77, 999, 5000);
     rows.emplace_back(0, 0, 3);
-    const auto more = TemplateRows(4, {3});
+    const auto more = templateRows(4, {3});
     rows.insert(rows.end(), more.begin(), more.end());
-    SetFilterRows(rows);
+    setFilterRows(rows);
     group().filterRowCount = 50; // more than the rows held
     ASSERT_TRUE(Open(1, 1));
     EXPECT_EQ(session->navRows().size(), 3u); // the two damaged rows are left out

@@ -44,7 +44,7 @@ TEST_F(NextActionTest, TypingIntoAnEmptyFieldCreatesAnActionDueToday) {
     EXPECT_TRUE(session->display().actionCompletedEnabled);
     EXPECT_EQ(session->controls().dueDate, kToday);
     EXPECT_TRUE(session->modified());
-    const auto squares = PlaceActionSquares(360, 56, q.actions);
+    const auto squares = placeActionSquares(360, 56, q.actions);
     ASSERT_EQ(squares.size(), 1u);
     EXPECT_FALSE(squares[0].completed);
 
@@ -103,7 +103,7 @@ TEST_F(NextActionTest, AFullActionListMakesTheFieldReadOnly) {
     EXPECT_TRUE(session->display().actionEditReadOnly);
     session->actionTextChanged("Three");
     EXPECT_EQ(q.actions.count, 2);
-    const auto squares = PlaceActionSquares(360, 56, q.actions);
+    const auto squares = placeActionSquares(360, 56, q.actions);
     ASSERT_EQ(squares.size(), 2u);
     EXPECT_TRUE(squares[0].completed && squares[1].completed);
 }
@@ -182,7 +182,7 @@ class SquaresTable : public ::testing::TestWithParam<SquaresCase> {};
 
 TEST_P(SquaresTable, SquaresShrinkUntilTheActionsFit) {
     const SquaresCase c = GetParam();
-    const ActionSquaresLayout layout = LayoutActionSquares(c.width, c.height, c.count);
+    const ActionSquaresLayout layout = layoutActionSquares(c.width, c.height, c.count);
     EXPECT_EQ(layout.size, c.size);
     EXPECT_EQ(layout.gap, c.gap);
     EXPECT_EQ(layout.columns, c.columns);
@@ -208,9 +208,9 @@ TEST(ActionSquares, SquaresWrapAndOpenOnesAreShadedWithoutAGap) {
     for (int i = 0; i < 3; ++i) {
         auto action = std::make_unique<TActionItem>();
         action->completed = i == 1 ? 5 : 0;
-        AppendActionItem(list, action);
+        appendActionItem(list, action);
     }
-    const auto squares = PlaceActionSquares(30, 56, list);
+    const auto squares = placeActionSquares(30, 56, list);
     ASSERT_EQ(squares.size(), 3u);
     EXPECT_EQ(std::make_pair(squares[1].x, squares[1].y), std::make_pair(14, 2));
     EXPECT_EQ(std::make_pair(squares[2].x, squares[2].y), std::make_pair(0, 16));
@@ -219,9 +219,9 @@ TEST(ActionSquares, SquaresWrapAndOpenOnesAreShadedWithoutAGap) {
 
     for (int i = 0; i < 27; ++i) {
         auto action = std::make_unique<TActionItem>();
-        AppendActionItem(list, action);
+        appendActionItem(list, action);
     }
-    const auto tiny = PlaceActionSquares(40, 12, list);
+    const auto tiny = placeActionSquares(40, 12, list);
     ASSERT_EQ(tiny.size(), 30u);
     EXPECT_TRUE(tiny[0].shaded);
     EXPECT_FALSE(tiny[1].shaded); // completed: black
@@ -243,7 +243,7 @@ class AttachTable : public ::testing::TestWithParam<AttachCase> {};
 TEST_P(AttachTable, AttachedNamesAreRelativeToTheElementsFolder) {
     const AttachCase c = GetParam();
     std::string result = "unchanged";
-    const bool ok = AttachReferenceFile(c.list, c.chosen, "/data/elements/", 40, result);
+    const bool ok = attachReferenceFile(c.list, c.chosen, "/data/elements/", 40, result);
     EXPECT_EQ(ok, c.result != nullptr);
     EXPECT_EQ(result, c.result != nullptr ? c.result : "unchanged");
 }
@@ -261,11 +261,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ReferenceLines, TheLineUnderTheCaretIsTrimmed) {
     const std::string text = "a.pdf\r\n  b.pdf  \r\nc.doc";
-    EXPECT_EQ(LineAtCaret(text, 0), "a.pdf");
-    EXPECT_EQ(LineAtCaret(text, 10), "b.pdf");
-    EXPECT_EQ(LineAtCaret(text, 7), "b.pdf");
-    EXPECT_EQ(LineAtCaret(text, 100), "c.doc");
-    EXPECT_EQ(ReferenceLimitMessage(8192),
+    EXPECT_EQ(lineAtCaret(text, 0), "a.pdf");
+    EXPECT_EQ(lineAtCaret(text, 10), "b.pdf");
+    EXPECT_EQ(lineAtCaret(text, 7), "b.pdf");
+    EXPECT_EQ(lineAtCaret(text, 100), "c.doc");
+    EXPECT_EQ(referenceLimitMessage(8192),
               "Unable to add reference file;  field is limited to 8192 characters.");
 }
 

@@ -37,7 +37,7 @@ TEST_P(ScoreTable, ResponseWeightAndPartialCreditGiveTheStoredScore) {
     EXPECT_EQ(session->display().lampsVisible, c.answer == kAnswerPartial);
     // The template's totals follow: the other two questions weigh 10 each and score 0.
     EXPECT_EQ(templ(1).scoreTotal, c.score);
-    EXPECT_EQ(templ(1).weightTotal, IsNotApplicableAnswer(c.answer) ? 20 : 20 + c.weight);
+    EXPECT_EQ(templ(1).weightTotal, isNotApplicableAnswer(c.answer) ? 20 : 20 + c.weight);
     EXPECT_EQ(session->modified(), c.answer != kAnswerUnknown);
 }
 
@@ -108,7 +108,7 @@ TEST_F(AnswerTest, ZeroWeightMakesNotApplicableAndAWeightBringsBackNo) {
     EXPECT_EQ(templ(1).weightTotal, 30);
     session->weightChanged(0);
     TQuestion& q = questionOf(1, 1);
-    EXPECT_TRUE(IsNotApplicable(q));
+    EXPECT_TRUE(isNotApplicable(q));
     EXPECT_EQ(q.baseWeight, 10);
     EXPECT_EQ(q.maxWeight, 10); // kept for when it applies again
     EXPECT_EQ(q.compliant, 0);
@@ -219,7 +219,7 @@ TEST_P(OverdueTable, AnOverdueNextActionAsksBeforeLeavingACompliantAnswer) {
     InitActionItem(*action);
     action->text = "Fix it";
     action->dueDate = kToday - 1;
-    AppendActionItem(q.actions, action);
+    appendActionItem(q.actions, action);
     ASSERT_TRUE(Open(1, 1));
     EXPECT_EQ(session->display().timeLeftText, "(Over Due)");
     session->responseChanged(kAnswerYes);
@@ -293,7 +293,7 @@ TEST_F(AnswerTest, TheDefaultPerformerAloneIsLoggedToo) {
     session->SetDefaultPerformer();
     EXPECT_EQ(questionOf(1, 2).perform, personId(1));
     ASSERT_TRUE(session->move(NavMove::NextQuestion));
-    EXPECT_EQ(LoggedCodes(), std::vector<std::string>{"QPRF"});
+    EXPECT_EQ(loggedCodes(), std::vector<std::string>{"QPRF"});
 }
 
 struct PerformerCase {
@@ -411,7 +411,7 @@ TEST_F(AnswerTest, SavingLogsEachChangeOnceAndStampsTheQuestion) {
     session->notesChanged("Looked at it");
     EXPECT_EQ(session->display().lastUpdated, JulianToText(kToday));
     EXPECT_TRUE(session->saveQuestion());
-    EXPECT_EQ(LoggedCodes(), std::vector<std::string>{"QNTE"});
+    EXPECT_EQ(loggedCodes(), std::vector<std::string>{"QNTE"});
     EXPECT_EQ(questionOf(1, 1).lastUpdate, kToday);
     EXPECT_FALSE(session->modified());
     EXPECT_EQ(element->modified, 1);
@@ -438,7 +438,7 @@ TEST_F(AnswerTest, AnElementWithoutQuestionsDoesNotOpen) {
     TElementShape shape;
     shape.questionsPerTemplate = 0;
     shape.transactions = false;
-    auto empty = MakeFixtureElement(shape);
+    auto empty = makeFixtureElement(shape);
     EXPECT_FALSE(session->open(*empty, 1, 1, 1, false));
     EXPECT_FALSE(prompts.mainLocked);
 }

@@ -18,24 +18,24 @@ class BrowseListTest : public testing_filters::FilterTest {
 protected:
     void SetUp() override {
         FilterTest::SetUp();
-        b.AddCategory(0, "Design");
-        TTemplate& t1 = b.AddTemplate(1, "Requirements", 'H');
-        b.AddQuestion(t1, "Are requirements written down?");
-        b.AddQuestion(t1, "Are they reviewed?");
-        b.AddQuestion(t1, "Are they traced?");
-        TTemplate& t2 = b.AddTemplate(1, "Reviews", 'L');
-        b.AddQuestion(t2, "Are reviews held?");
-        b.AddQuestion(t2, "Are findings closed?");
-        b.AddTemplate(1, "Tooling", 'T');
-        b.AddCategory(1, "Track");
-        b.AddCategory(1, "Power");
-        b.AddRisk(1, 1, "Rail wear", 'M');
-        b.AddRisk(1, 1, "Switch failure", 'X');
-        b.AddRisk(1, 1, "Drainage", 'N');
-        b.AddRisk(1, 2, "Substation delay", 'L');
-        b.AddCategory(2, "Site");
-        b.AddRisk(2, 1, "Flooded cutting", 'H');
-        b.AddRisk(2, 1, "Late permits", 'Q');
+        b.addCategory(0, "Design");
+        TTemplate& t1 = b.addTemplate(1, "Requirements", 'H');
+        b.addQuestion(t1, "Are requirements written down?");
+        b.addQuestion(t1, "Are they reviewed?");
+        b.addQuestion(t1, "Are they traced?");
+        TTemplate& t2 = b.addTemplate(1, "Reviews", 'L');
+        b.addQuestion(t2, "Are reviews held?");
+        b.addQuestion(t2, "Are findings closed?");
+        b.addTemplate(1, "Tooling", 'T');
+        b.addCategory(1, "Track");
+        b.addCategory(1, "Power");
+        b.addRisk(1, 1, "Rail wear", 'M');
+        b.addRisk(1, 1, "Switch failure", 'X');
+        b.addRisk(1, 1, "Drainage", 'N');
+        b.addRisk(1, 2, "Substation delay", 'L');
+        b.addCategory(2, "Site");
+        b.addRisk(2, 1, "Flooded cutting", 'H');
+        b.addRisk(2, 1, "Late permits", 'Q');
     }
 
     // The main filter's results by hand: process-risk filter rows (template, question) and the
@@ -103,8 +103,8 @@ TEST_F(BrowseListTest, SeparatorsStandOnlyBetweenGroupsThatHaveRows) {
 
 TEST_F(BrowseListTest, TheRealMainFilterGivesEveryItemAndQuestion) {
     b.Open();
-    ApplyFilterToElements(testing_filters::ResetFilter(), fmPrimary, -1);
-    list.scan(testing_filters::OpenElement(0));
+    ApplyFilterToElements(testing_filters::resetFilter(), fmPrimary, -1);
+    list.scan(testing_filters::openElement(0));
     EXPECT_EQ(list.count(), 3 + 5 + 1 + 4 + 1 + 2);
     EXPECT_EQ(list.templateCounterText(), "Templates: 3 Questions: 5");
     EXPECT_EQ(list.row(1), (BrowseRow{0, 1, 1}));
@@ -115,24 +115,24 @@ TEST_F(BrowseListTest, RowTextsGiveIdentifiersNumbersAndWording) {
     Show({{1, 0}, {1, 2}, {2, 5}}, {{1, 2}, {1, 4}, {}});
     Scan();
     const TElement& e = b.element();
-    EXPECT_EQ(BrowseRowText(e, list.row(0)), "A-1.1 Requirements");
+    EXPECT_EQ(browseRowText(e, list.row(0)), "A-1.1 Requirements");
     // The question's number inside its template, then two blanks.
-    EXPECT_EQ(BrowseRowText(e, list.row(1)), "A-1.1.2  Are they reviewed?");
-    EXPECT_EQ(BrowseRowText(e, list.row(2)), "A-1.2.2  Are findings closed?");
-    EXPECT_EQ(BrowseRowText(e, list.row(3)), "");
-    EXPECT_EQ(BrowseRowText(e, list.row(5)), "B-2.1 Substation delay");
+    EXPECT_EQ(browseRowText(e, list.row(1)), "A-1.1.2  Are they reviewed?");
+    EXPECT_EQ(browseRowText(e, list.row(2)), "A-1.2.2  Are findings closed?");
+    EXPECT_EQ(browseRowText(e, list.row(3)), "");
+    EXPECT_EQ(browseRowText(e, list.row(5)), "B-2.1 Substation delay");
     // Rows outside the element's tables have no text.
-    EXPECT_EQ(BrowseRowText(e, {1, 99, 0}), "");
-    EXPECT_EQ(BrowseRowText(e, {0, 1, 99}), "");
+    EXPECT_EQ(browseRowText(e, {1, 99, 0}), "");
+    EXPECT_EQ(browseRowText(e, {0, 1, 99}), "");
 }
 
 TEST_F(BrowseListTest, ClassifiedElementPutsTheQuestionsPortionMarkInFront) {
     b.Group(0).questions.Get(0)->currentForm = "(S) Are requirements written down?";
     b.Group(0).questions.Get(0)->futureForm = "(S) Are requirements written down?";
     b.element().flags |= kElementFlagClassified;
-    EXPECT_EQ(BrowseRowText(b.element(), {0, 1, 1}), "(S) A-1.1.1  Are requirements written down?");
+    EXPECT_EQ(browseRowText(b.element(), {0, 1, 1}), "(S) A-1.1.1  Are requirements written down?");
     b.element().flags &= static_cast<uint16_t>(~kElementFlagClassified);
-    EXPECT_EQ(BrowseRowText(b.element(), {0, 1, 1}), "A-1.1.1  (S) Are requirements written down?");
+    EXPECT_EQ(browseRowText(b.element(), {0, 1, 1}), "A-1.1.1  (S) Are requirements written down?");
 }
 
 TEST_F(BrowseListTest, IconsFollowLevelLettersInPairs) {
@@ -153,28 +153,28 @@ TEST_F(BrowseListTest, IconsFollowLevelLettersInPairs) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.row.kind << "/" << c.row.itemIndex);
-        EXPECT_EQ(BrowseRowIcon(e, c.row, false), c.icon);
-        EXPECT_EQ(BrowseRowIcon(e, c.row, true), c.icon < 0 ? -1 : c.icon + 1);
+        EXPECT_EQ(browseRowIcon(e, c.row, false), c.icon);
+        EXPECT_EQ(browseRowIcon(e, c.row, true), c.icon < 0 ? -1 : c.icon + 1);
     }
 }
 
 TEST_F(BrowseListTest, OpeningARowNamesTheEditorAndTheItem) {
     const TElement& e = b.element();
-    BrowseOpenRequest q = BrowseOpenRequestFor(e, {0, 2, 5});
+    BrowseOpenRequest q = browseOpenRequestFor(e, {0, 2, 5});
     EXPECT_EQ(q.kind, BrowseOpenRequest::AnswerQuestion);
     EXPECT_EQ(q.categoryIndex, 1);
     EXPECT_EQ(q.itemNumber, 2);
     EXPECT_EQ(q.questionNumber, 2);
-    EXPECT_EQ(BrowseOpenRequestFor(e, {0, 3, 0}).kind, BrowseOpenRequest::EditTemplate);
-    EXPECT_EQ(BrowseOpenRequestFor(e, {0, 3, 0}).itemNumber, 3);
-    BrowseOpenRequest r = BrowseOpenRequestFor(e, {1, 4, 0});
+    EXPECT_EQ(browseOpenRequestFor(e, {0, 3, 0}).kind, BrowseOpenRequest::EditTemplate);
+    EXPECT_EQ(browseOpenRequestFor(e, {0, 3, 0}).itemNumber, 3);
+    BrowseOpenRequest r = browseOpenRequestFor(e, {1, 4, 0});
     EXPECT_EQ(r.kind, BrowseOpenRequest::EditProdRisk);
     EXPECT_EQ(r.group, 1);
     EXPECT_EQ(r.categoryIndex, 2);
     EXPECT_EQ(r.itemNumber, 1);
-    EXPECT_EQ(BrowseOpenRequestFor(e, {2, 2, 0}).group, 2);
-    EXPECT_EQ(BrowseOpenRequestFor(e, {-1, 0, 0}).kind, BrowseOpenRequest::None);
-    EXPECT_EQ(BrowseOpenRequestFor(e, {2, 9, 0}).kind, BrowseOpenRequest::None);
+    EXPECT_EQ(browseOpenRequestFor(e, {2, 2, 0}).group, 2);
+    EXPECT_EQ(browseOpenRequestFor(e, {-1, 0, 0}).kind, BrowseOpenRequest::None);
+    EXPECT_EQ(browseOpenRequestFor(e, {2, 9, 0}).kind, BrowseOpenRequest::None);
 }
 
 TEST_F(BrowseListTest, FindGivesTheFirstRowWithAllThreeValues) {
@@ -241,28 +241,28 @@ TEST_F(BrowseListTest, SearchFindsTheFirstRowWhoseIdentifierBegins) {
     Show({{1, 0}, {1, 1}, {2, 0}}, {{1, 2}, {1, 2, 4}, {1}});
     Scan();
     const TElement& e = b.element();
-    EXPECT_EQ(FindRowByIdentifier(e, list, "B-1"), 4);
-    EXPECT_EQ(FindRowByIdentifier(e, list, "B-2"), 6);
-    EXPECT_EQ(FindRowByIdentifier(e, list, "A-1.1.1"), 1);
-    EXPECT_EQ(FindRowByIdentifier(e, list, "C-"), 8);
-    EXPECT_EQ(FindRowByIdentifier(e, list, "9"), -1);
-    EXPECT_EQ(FindRowByIdentifier(e, list, ""), 0);
+    EXPECT_EQ(findRowByIdentifier(e, list, "B-1"), 4);
+    EXPECT_EQ(findRowByIdentifier(e, list, "B-2"), 6);
+    EXPECT_EQ(findRowByIdentifier(e, list, "A-1.1.1"), 1);
+    EXPECT_EQ(findRowByIdentifier(e, list, "C-"), 8);
+    EXPECT_EQ(findRowByIdentifier(e, list, "9"), -1);
+    EXPECT_EQ(findRowByIdentifier(e, list, ""), 0);
 }
 
 TEST(SearchLabelTest, TheSearchTextLosesCharactersUntilTheLabelFits) {
     const TextWidthFunction width = [](std::string_view t) {
         return static_cast<int32_t>(t.size()) * 10;
     };
-    EXPECT_EQ(SearchLabelText(true, "B-1", width, 200), "Find: B-1");
-    EXPECT_EQ(SearchLabelText(false, "B-1.2.3", width, 140), "Not found: B-1");
-    EXPECT_EQ(SearchLabelText(false, "9", width, 20), "Not found: ");
+    EXPECT_EQ(searchLabelText(true, "B-1", width, 200), "Find: B-1");
+    EXPECT_EQ(searchLabelText(false, "B-1.2.3", width, 140), "Not found: B-1");
+    EXPECT_EQ(searchLabelText(false, "9", width, 20), "Not found: ");
 }
 
 TEST(TopRowTest, ARowOutsideTheViewBecomesTheTopOrBottomRow) {
-    EXPECT_EQ(TopRowShowing(3, 10, 5), 3);   // above: the top row
-    EXPECT_EQ(TopRowShowing(20, 10, 5), 16); // below: the bottom row
-    EXPECT_EQ(TopRowShowing(12, 10, 5), 10); // visible: stays
-    EXPECT_EQ(TopRowShowing(-1, 10, 5), 10);
+    EXPECT_EQ(topRowShowing(3, 10, 5), 3);   // above: the top row
+    EXPECT_EQ(topRowShowing(20, 10, 5), 16); // below: the bottom row
+    EXPECT_EQ(topRowShowing(12, 10, 5), 10); // visible: stays
+    EXPECT_EQ(topRowShowing(-1, 10, 5), 10);
 }
 
 } // namespace

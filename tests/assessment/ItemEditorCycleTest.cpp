@@ -27,8 +27,8 @@ namespace {
 
 using testing_filters::ElementBuilder;
 using testing_filters::kToday;
-using testing_filters::OpenElement;
-using testing_filters::ResetFilter;
+using testing_filters::openElement;
+using testing_filters::resetFilter;
 
 // An editor whose answers are scripted and whose calls are traced.
 class FakeEditor : public ItemEditorHost {
@@ -68,7 +68,7 @@ public:
         loadedItems.push_back(cycle.currentItemIndex());
         EXPECT_TRUE(cycle.loading());
         cycle.MarkChanged(); // edits made while loading never count
-        cycle.TakeItemCopy();
+        cycle.takeItemCopy();
     }
     void ShowItemFields() override { trace.push_back("show"); }
     void ApplyEditRights() override { trace.push_back("rights"); }
@@ -94,8 +94,8 @@ public:
     }
 };
 
-TFilter LevelFilter(uint8_t TFilter::*level) {
-    TFilter filter = ResetFilter();
+TFilter levelFilter(uint8_t TFilter::*level) {
+    TFilter filter = resetFilter();
     filter.page1Hide = 0;
     filter.*level = 1;
     return filter;
@@ -104,28 +104,28 @@ TFilter LevelFilter(uint8_t TFilter::*level) {
 class ItemEditorCycleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetFilteringState();
+        resetFilteringState();
         gTestMode = true;
         gVirtualDate = kToday;
-        gPrimaryFilter = ResetFilter();
+        gPrimaryFilter = resetFilter();
         setOptionalWarningUi(&warnings);
     }
     void TearDown() override {
         setOptionalWarningUi(nullptr);
-        ResetFilteringState();
+        resetFilteringState();
         gTestMode = false;
     }
 
     // Product risks: category 1 with H, L, H; category 2 with no items; category 3 with H, M.
-    TElement& OpenRiskElement() {
+    TElement& openRiskElement() {
         ElementBuilder b;
-        for (const char* name : {"One", "Empty", "Three"}) b.AddCategory(1, name);
-        b.AddRisk(1, 1, "a", 'H');
-        b.AddRisk(1, 1, "b", 'L');
-        b.AddRisk(1, 1, "c", 'H');
-        b.AddRisk(1, 3, "d", 'H');
-        b.AddRisk(1, 3, "e", 'M');
-        return OpenElement(b.Open());
+        for (const char* name : {"One", "Empty", "Three"}) b.addCategory(1, name);
+        b.addRisk(1, 1, "a", 'H');
+        b.addRisk(1, 1, "b", 'L');
+        b.addRisk(1, 1, "c", 'H');
+        b.addRisk(1, 3, "d", 'H');
+        b.addRisk(1, 3, "e", 'M');
+        return openElement(b.Open());
     }
 
     static void Apply(const TFilter& filter) {
@@ -145,7 +145,7 @@ struct Expected {
     bool previousCategory, nextCategory, previousItem, nextItem;
 };
 
-void ExpectAt(const ItemEditorCycle& cycle, const Expected& e) {
+void expectAt(const ItemEditorCycle& cycle, const Expected& e) {
     SCOPED_TRACE("item " + std::to_string(e.itemIndex));
     EXPECT_EQ(cycle.currentItemIndex(), e.itemIndex);
     const NavPanelState panel = cycle.navPanel();
@@ -159,8 +159,8 @@ void ExpectAt(const ItemEditorCycle& cycle, const Expected& e) {
 }
 
 TEST_F(ItemEditorCycleTest, FullListWalksEveryItemAndSkipsEmptyCategories) {
-    TElement& element = OpenRiskElement();
-    Apply(ResetFilter());
+    TElement& element = openRiskElement();
+    Apply(resetFilter());
     ASSERT_TRUE(cycle.Start(element, ItemEditorKind::ProductRisks, 1, 1));
     EXPECT_TRUE(cycle.filteredList());
     ASSERT_EQ(cycle.rows().size(), 5u);
@@ -173,26 +173,26 @@ TEST_F(ItemEditorCycleTest, FullListWalksEveryItemAndSkipsEmptyCategories) {
         {5, "( 2 of 2 )", "( 2 of 2 )", true, false, true, false},
     };
     for (size_t i = 0; i < walk.size(); ++i) {
-        ExpectAt(cycle, walk[i]);
+        expectAt(cycle, walk[i]);
         EXPECT_EQ(cycle.rows()[i].categoryIndex, i < 3 ? 1u : 3u);
         EXPECT_EQ(cycle.RiskNextBtnClick(), i + 1 < walk.size());
     }
     // Back through the categories: to the first row of the previous one.
     EXPECT_TRUE(cycle.CatPrevBtnClick());
-    ExpectAt(cycle, walk[0]);
+    expectAt(cycle, walk[0]);
     EXPECT_FALSE(cycle.CatPrevBtnClick());
     EXPECT_TRUE(cycle.RiskNextBtnClick());
     EXPECT_TRUE(cycle.CatNextBtnClick());
-    ExpectAt(cycle, walk[3]);
+    expectAt(cycle, walk[3]);
     EXPECT_FALSE(cycle.CatNextBtnClick());
     EXPECT_TRUE(cycle.RiskPrevBtnClick());
-    ExpectAt(cycle, walk[2]);
+    expectAt(cycle, walk[2]);
     EXPECT_EQ(editor.loadedItems, (std::vector<int32_t>{1, 2, 3, 4, 5, 1, 2, 4, 3}));
     EXPECT_FALSE(cycle.changed()); // changes made while loading are not edits
 }
 
 TEST_F(ItemEditorCycleTest, UnfilteredGroupGivesTheFullListInStorageOrder) {
-    TElement& element = OpenRiskElement(); // no filter applied: the group has no filter rows
+    TElement& element = openRiskElement(); // no filter applied: the group has no filter rows
     ASSERT_TRUE(cycle.Start(element, ItemEditorKind::ProductRisks, 3, 2));
     EXPECT_FALSE(cycle.filteredList());
     EXPECT_EQ(cycle.currentRow(), 4);
@@ -205,16 +205,16 @@ TEST_F(ItemEditorCycleTest, UnfilteredGroupGivesTheFullListInStorageOrder) {
 }
 
 TEST_F(ItemEditorCycleTest, FilteredCategoryWithTwoOfItsItemsCountsOneOfTwo) {
-    TElement& element = OpenRiskElement();
-    Apply(LevelFilter(&TFilter::levelHigh)); // a, c, d
+    TElement& element = openRiskElement();
+    Apply(levelFilter(&TFilter::levelHigh)); // a, c, d
     ASSERT_TRUE(cycle.Start(element, ItemEditorKind::ProductRisks, 1, 1));
     ASSERT_TRUE(cycle.filteredList());
     ASSERT_EQ(cycle.rows().size(), 3u);
-    ExpectAt(cycle, {1, "( 1 of 2 )", "( 1 of 2 )", false, true, false, true});
+    expectAt(cycle, {1, "( 1 of 2 )", "( 1 of 2 )", false, true, false, true});
     ASSERT_TRUE(cycle.RiskNextBtnClick());
-    ExpectAt(cycle, {3, "( 2 of 2 )", "( 1 of 2 )", false, true, true, true});
+    expectAt(cycle, {3, "( 2 of 2 )", "( 1 of 2 )", false, true, true, true});
     ASSERT_TRUE(cycle.RiskNextBtnClick());
-    ExpectAt(cycle, {4, "( 1 of 1 )", "( 2 of 2 )", true, false, true, false});
+    expectAt(cycle, {4, "( 1 of 1 )", "( 2 of 2 )", true, false, true, false});
     // Continue on the last row says so and stays.
     EXPECT_FALSE(cycle.btnNextRiskItemClick());
     EXPECT_EQ(editor.informations, std::vector<std::string>{kLastItemMessage});
@@ -224,32 +224,32 @@ TEST_F(ItemEditorCycleTest, FilteredCategoryWithTwoOfItsItemsCountsOneOfTwo) {
 
 TEST_F(ItemEditorCycleTest, QuestionRowsOfATemplateGiveOneNavigationRow) {
     ElementBuilder b;
-    b.AddCategory(0, "Cat");
-    b.AddCategory(0, "Other");
+    b.addCategory(0, "Cat");
+    b.addCategory(0, "Other");
     for (const char* name : {"t1", "t2"}) {
-        TTemplate& t = b.AddTemplate(1, name);
-        b.AddQuestion(t, "q1");
-        b.AddQuestion(t, "q2");
+        TTemplate& t = b.addTemplate(1, name);
+        b.addQuestion(t, "q1");
+        b.addQuestion(t, "q2");
     }
-    TTemplate& t3 = b.AddTemplate(2, "t3");
-    b.AddQuestion(t3, "q");
-    TElement& element = OpenElement(b.Open());
-    Apply(ResetFilter());
+    TTemplate& t3 = b.addTemplate(2, "t3");
+    b.addQuestion(t3, "q");
+    TElement& element = openElement(b.Open());
+    Apply(resetFilter());
     ASSERT_EQ(element.riskTypes[0].filterRowCount, 8); // three item rows, five question rows
 
     ASSERT_TRUE(cycle.Start(element, ItemEditorKind::ProcessRisks, 1, 2));
     ASSERT_EQ(cycle.rows().size(), 3u);
     EXPECT_EQ(cycle.currentRow(), 1);
-    ExpectAt(cycle, {2, "( 2 of 2 )", "( 1 of 2 )", false, true, true, true});
+    expectAt(cycle, {2, "( 2 of 2 )", "( 1 of 2 )", false, true, true, true});
     // Continue moves on and puts the focus on the first rating field.
     EXPECT_TRUE(cycle.btnNextRiskItemClick());
-    ExpectAt(cycle, {3, "( 1 of 1 )", "( 2 of 2 )", true, false, true, false});
+    expectAt(cycle, {3, "( 1 of 1 )", "( 2 of 2 )", true, false, true, false});
     EXPECT_EQ(editor.focusCalls, 1);
 }
 
 TEST_F(ItemEditorCycleTest, ItemOutsideTheFilterIsEditedInTheFullList) {
-    TElement& element = OpenRiskElement();
-    Apply(LevelFilter(&TFilter::levelHigh));
+    TElement& element = openRiskElement();
+    Apply(levelFilter(&TFilter::levelHigh));
     ASSERT_TRUE(cycle.Start(element, ItemEditorKind::ProductRisks, 1, 2)); // "b", level L
     EXPECT_FALSE(cycle.filteredList());
     EXPECT_EQ(cycle.rows().size(), 5u);
@@ -267,8 +267,8 @@ TEST_F(ItemEditorCycleTest, ItemOutsideTheFilterIsEditedInTheFullList) {
 }
 
 TEST_F(ItemEditorCycleTest, FilterPassingNothingGivesTheFullList) {
-    TElement& element = OpenRiskElement();
-    Apply(LevelFilter(&TFilter::levelTbd));
+    TElement& element = openRiskElement();
+    Apply(levelFilter(&TFilter::levelTbd));
     ASSERT_EQ(element.riskTypes[1].filterRowCount, 0);
     ASSERT_TRUE(cycle.Start(element, ItemEditorKind::ProductRisks, 1, 3));
     EXPECT_FALSE(cycle.filteredList());
@@ -277,8 +277,8 @@ TEST_F(ItemEditorCycleTest, FilterPassingNothingGivesTheFullList) {
 
 TEST_F(ItemEditorCycleTest, GroupWithoutItemsIsNotEdited) {
     ElementBuilder b;
-    b.AddCategory(2, "Empty");
-    TElement& element = OpenElement(b.Open());
+    b.addCategory(2, "Empty");
+    TElement& element = openElement(b.Open());
     EXPECT_FALSE(cycle.Start(element, ItemEditorKind::Problems, 1, 1));
     EXPECT_FALSE(cycle.RiskNextBtnClick());
     EXPECT_FALSE(cycle.btnNextRiskItemClick()); // nothing to continue to
@@ -287,8 +287,8 @@ TEST_F(ItemEditorCycleTest, GroupWithoutItemsIsNotEdited) {
 }
 
 TEST_F(ItemEditorCycleTest, ItemNoLongerPassingAfterAnEditStaysReachable) {
-    TElement& element = OpenRiskElement();
-    Apply(LevelFilter(&TFilter::levelHigh));
+    TElement& element = openRiskElement();
+    Apply(levelFilter(&TFilter::levelHigh));
     ASSERT_TRUE(cycle.Start(element, ItemEditorKind::ProductRisks, 1, 1));
     TItem& a = *cycle.currentItem();
     SetEditLock(2, element, 77);
@@ -318,8 +318,8 @@ TEST_F(ItemEditorCycleTest, ItemNoLongerPassingAfterAnEditStaysReachable) {
 }
 
 TEST_F(ItemEditorCycleTest, UnchangedItemIsNeitherStampedNorFilteredAgain) {
-    TElement& element = OpenRiskElement();
-    Apply(ResetFilter());
+    TElement& element = openRiskElement();
+    Apply(resetFilter());
     ASSERT_TRUE(cycle.Start(element, ItemEditorKind::ProductRisks, 1, 1));
     TItem& a = *cycle.currentItem();
     a.flags = kItemFlagChangedByProgram;
@@ -336,10 +336,10 @@ TEST_F(ItemEditorCycleTest, UnchangedItemIsNeitherStampedNorFilteredAgain) {
 
 TEST_F(ItemEditorCycleTest, ProcessRiskSaveAppliesRatingsAndReportsTheClassification) {
     ElementBuilder b;
-    b.AddCategory(0, "Cat");
-    b.AddTemplate(1, "t1");
-    b.AddTemplate(1, "t2");
-    TElement& element = OpenElement(b.Open());
+    b.addCategory(0, "Cat");
+    b.addTemplate(1, "t1");
+    b.addTemplate(1, "t2");
+    TElement& element = openElement(b.Open());
     ASSERT_TRUE(cycle.Start(element, ItemEditorKind::ProcessRisks, 1, 1));
     TItem& t1 = *cycle.currentItem();
     t1.flags = kItemFlagChangedByProgram;
@@ -360,7 +360,7 @@ TEST_F(ItemEditorCycleTest, ProcessRiskSaveAppliesRatingsAndReportsTheClassifica
 }
 
 TEST_F(ItemEditorCycleTest, FailedValidationKeepsTheUserOnTheItem) {
-    TElement& element = OpenRiskElement();
+    TElement& element = openRiskElement();
     ASSERT_TRUE(cycle.Start(element, ItemEditorKind::ProductRisks, 1, 2));
     cycle.currentItem()->name = "edited";
     cycle.MarkChanged();
@@ -388,10 +388,10 @@ TEST_F(ItemEditorCycleTest, FailedValidationKeepsTheUserOnTheItem) {
 
 TEST_F(ItemEditorCycleTest, FailedSaveIsShownAndTheItemStaysChanged) {
     ElementBuilder b;
-    b.AddCategory(0, "Cat");
-    b.AddTemplate(1, "t1");
-    b.AddTemplate(1, "t2");
-    TElement& element = OpenElement(b.Open());
+    b.addCategory(0, "Cat");
+    b.addTemplate(1, "t1");
+    b.addTemplate(1, "t2");
+    TElement& element = openElement(b.Open());
     ASSERT_TRUE(cycle.Start(element, ItemEditorKind::ProcessRisks, 1, 1));
     TItem& t1 = *cycle.currentItem();
     t1.name = "renamed";
@@ -416,7 +416,7 @@ TEST_F(ItemEditorCycleTest, FailedSaveIsShownAndTheItemStaysChanged) {
 }
 
 TEST_F(ItemEditorCycleTest, FailedSaveOnCloseStillClosesWithTheItemChanged) {
-    TElement& element = OpenRiskElement();
+    TElement& element = openRiskElement();
     ASSERT_TRUE(cycle.Start(element, ItemEditorKind::ProductRisks, 1, 1));
     cycle.currentItem()->name = "renamed";
     cycle.MarkChanged();
@@ -432,7 +432,7 @@ TEST_F(ItemEditorCycleTest, FailedSaveOnCloseStillClosesWithTheItemChanged) {
 }
 
 TEST_F(ItemEditorCycleTest, NothingMovesOrClosesWhileSaving) {
-    TElement& element = OpenRiskElement();
+    TElement& element = openRiskElement();
     ASSERT_TRUE(cycle.Start(element, ItemEditorKind::ProductRisks, 1, 1));
     cycle.currentItem()->name = "renamed";
     cycle.MarkChanged();
@@ -456,7 +456,7 @@ TEST_F(ItemEditorCycleTest, NothingMovesOrClosesWhileSaving) {
 }
 
 TEST_F(ItemEditorCycleTest, CloseButtonNoteAsksUnlessSilenced) {
-    TElement& element = OpenRiskElement();
+    TElement& element = openRiskElement();
     ASSERT_TRUE(cycle.Start(element, ItemEditorKind::ProductRisks, 1, 1));
 
     warnings.queueAnswer(platform::idCancel);
@@ -479,15 +479,15 @@ TEST_F(ItemEditorCycleTest, CloseButtonNoteAsksUnlessSilenced) {
 }
 
 TEST_F(ItemEditorCycleTest, FilterCommandRebuildsTheListAroundTheCurrentItem) {
-    TElement& element = OpenRiskElement();
-    Apply(ResetFilter());
+    TElement& element = openRiskElement();
+    Apply(resetFilter());
     ASSERT_TRUE(cycle.Start(element, ItemEditorKind::ProductRisks, 1, 1));
     ASSERT_TRUE(cycle.CatNextBtnClick()); // now on "d" (category 3, number 1)
     cycle.currentItem()->name = "typed";
     cycle.MarkChanged();
 
     editor.trace.clear();
-    editor.onFilterDialog = [] { Apply(LevelFilter(&TFilter::levelHigh)); };
+    editor.onFilterDialog = [] { Apply(levelFilter(&TFilter::levelHigh)); };
     cycle.ActFilterExecute(); // cancelled: nothing happens
     EXPECT_EQ(editor.trace, std::vector<std::string>{"filter dialog"});
     EXPECT_EQ(cycle.rows().size(), 5u);
@@ -503,7 +503,7 @@ TEST_F(ItemEditorCycleTest, FilterCommandRebuildsTheListAroundTheCurrentItem) {
     EXPECT_TRUE(cycle.changed()); // neither saved nor reloaded
 
     // A filter the current item fails puts it into the full list.
-    editor.onFilterDialog = [] { Apply(LevelFilter(&TFilter::levelMedium)); };
+    editor.onFilterDialog = [] { Apply(levelFilter(&TFilter::levelMedium)); };
     cycle.ActFilterExecute();
     EXPECT_FALSE(cycle.filteredList());
     EXPECT_EQ(cycle.currentRow(), 3);
@@ -550,16 +550,16 @@ TEST_F(ItemEditorCycleTest, KeysOfTheEditor) {
     };
     for (size_t i = 0; i < table.size(); ++i) {
         const Row& r = table[i];
-        EXPECT_EQ(ItemEditorKeyAction(r.key, r.modifiers, r.dropped, r.release), r.action)
+        EXPECT_EQ(itemEditorKeyAction(r.key, r.modifiers, r.dropped, r.release), r.action)
             << "row " << i;
     }
 }
 
 TEST_F(ItemEditorCycleTest, KeysDriveTheMoves) {
-    TElement& element = OpenRiskElement();
+    TElement& element = openRiskElement();
     ASSERT_TRUE(cycle.Start(element, ItemEditorKind::ProductRisks, 1, 1));
     auto press = [&](EditorKey key, KeyModifiers modifiers) {
-        return cycle.RunKeyAction(ItemEditorKeyAction(key, modifiers, false, false));
+        return cycle.runKeyAction(itemEditorKeyAction(key, modifiers, false, false));
     };
     EXPECT_TRUE(press(EditorKey::PageDown, {true, false, false}));
     EXPECT_EQ(cycle.currentItemIndex(), 2);
@@ -573,44 +573,44 @@ TEST_F(ItemEditorCycleTest, KeysDriveTheMoves) {
     EXPECT_EQ(cycle.currentItemIndex(), 1);
     EXPECT_TRUE(press(EditorKey::F9, {}));
     EXPECT_EQ(cycle.currentItemIndex(), 2);
-    EXPECT_FALSE(cycle.RunKeyAction(EditorKeyAction::Close));
+    EXPECT_FALSE(cycle.runKeyAction(EditorKeyAction::Close));
 }
 
 TEST_F(ItemEditorCycleTest, EscapeInAComboClosesOnlyTheList) {
     // The tag arithmetic: +128 per Escape reaching the form, taken off again.
-    EXPECT_EQ(ComboTagAfterListEscape(3, false), 131);
-    EXPECT_EQ(ComboTagAfterListEscape(3, true), 259);
-    EXPECT_EQ(ComboTagAfterLeaving(259), 3);
-    EXPECT_EQ(ComboTagAfterLeaving(131), 3);
-    EXPECT_EQ(ComboTagAfterLeaving(7), 7);
+    EXPECT_EQ(comboTagAfterListEscape(3, false), 131);
+    EXPECT_EQ(comboTagAfterListEscape(3, true), 259);
+    EXPECT_EQ(comboTagAfterLeaving(259), 3);
+    EXPECT_EQ(comboTagAfterLeaving(131), 3);
+    EXPECT_EQ(comboTagAfterLeaving(7), 7);
     int32_t tag = 100;
-    EXPECT_FALSE(EscapeGoesToCombo(tag));
+    EXPECT_FALSE(escapeGoesToCombo(tag));
     EXPECT_EQ(tag, 100);
 
     // A drop-down combo: its Escape closes the list; the next one asks to close the window.
-    int32_t combo = ComboTagAfterListEscape(4, false);
-    EXPECT_FALSE(cycle.EscapePressed(&combo));
+    int32_t combo = comboTagAfterListEscape(4, false);
+    EXPECT_FALSE(cycle.escapePressed(&combo));
     EXPECT_EQ(combo, 4);
     EXPECT_TRUE(warnings.calls().empty());
     warnings.queueAnswer(platform::idOk);
-    EXPECT_TRUE(cycle.EscapePressed(&combo));
+    EXPECT_TRUE(cycle.escapePressed(&combo));
     ASSERT_EQ(warnings.calls().size(), 1u);
-    EXPECT_EQ(warnings.calls()[0].text, EscapeCloseNoteText("Close/Exit"));
+    EXPECT_EQ(warnings.calls()[0].text, escapeCloseNoteText("Close/Exit"));
 
     // A drop-down list sees the Escape twice.
-    combo = ComboTagAfterListEscape(1, true);
-    EXPECT_FALSE(cycle.EscapePressed(&combo));
-    EXPECT_FALSE(cycle.EscapePressed(&combo));
+    combo = comboTagAfterListEscape(1, true);
+    EXPECT_FALSE(cycle.escapePressed(&combo));
+    EXPECT_FALSE(cycle.escapePressed(&combo));
     EXPECT_EQ(combo, 1);
     warnings.queueAnswer(platform::idCancel);
-    EXPECT_FALSE(cycle.EscapePressed(nullptr));
+    EXPECT_FALSE(cycle.escapePressed(nullptr));
 }
 
 TEST_F(ItemEditorCycleTest, DemoElementGroupsWalkFromFirstToLastItem) {
-    std::unique_ptr<TElement> made = MakeFixtureElement(DemoElementShape());
-    TElement* element = AppendOpenElement(made);
+    std::unique_ptr<TElement> made = makeFixtureElement(demoElementShape());
+    TElement* element = appendOpenElement(made);
     ASSERT_NE(element, nullptr);
-    Apply(ResetFilter());
+    Apply(resetFilter());
     for (int32_t g = 0; g < kGroupCount; ++g) {
         SCOPED_TRACE("group " + std::to_string(g));
         const TRiskType& group = element->riskTypes[static_cast<size_t>(g)];
@@ -655,18 +655,18 @@ protected:
     void SetUp() override {
         ItemEditorCycleTest::SetUp();
         server.passwords = {{"user1", "secret"}};
-        TElementShape shape = DemoElementShape();
+        TElementShape shape = demoElementShape();
         shape.transactions = false;
         shape.classified = false;
-        auto source = MakeFixtureElement(shape);
+        auto source = makeFixtureElement(shape);
         source->baselineCount = 1;
         TMemoryElementStream stream;
         ASSERT_EQ(WriteElementStream(*source, stream, kWriteCopy), 0);
-        server.addFile(kFileId, "Plan.k4e", stream.TakeBytes(), 1);
+        server.addFile(kFileId, "Plan.k4e", stream.takeBytes(), 1);
         client.options.server = "localhost";
         client.options.port = 2066;
         gClientFunctions = &client;
-        SetServerSink(&client);
+        setServerSink(&client);
 
         std::unique_ptr<TElement> opened = CreateElement();
         opened->serverFileId = kFileId;
@@ -676,15 +676,15 @@ protected:
         client.GetUpdates(opened.get(), message);
         ASSERT_EQ(message, "");
         ASSERT_TRUE(client.Connected());
-        element = AppendOpenElement(opened);
+        element = appendOpenElement(opened);
     }
     void TearDown() override {
         gClientFunctions = nullptr;
-        SetServerSink(nullptr);
+        setServerSink(nullptr);
         ItemEditorCycleTest::TearDown();
     }
 
-    bool SentToServer(uint32_t objectId, const std::string& code) {
+    bool sentToServer(uint32_t objectId, const std::string& code) {
         const std::vector<TTransaction>& log = server.file(kFileId)->log;
         return std::any_of(log.begin(), log.end(), [&](const TTransaction& tx) {
             return tx.objectId == objectId && tx.fieldCode == code;
@@ -705,7 +705,7 @@ TEST_F(ServerItemEditorCycleTest, SavedChangesAreSentAtOnce) {
     cycle.MarkChanged();
     EXPECT_TRUE(cycle.SaveCurrentItem());
     EXPECT_EQ(element->pendingCount, 0);
-    EXPECT_TRUE(SentToServer(item.objectId, "RNAM"));
+    EXPECT_TRUE(sentToServer(item.objectId, "RNAM"));
     EXPECT_EQ(item.lastUpdate, kToday);
 }
 

@@ -16,10 +16,10 @@ namespace {
 using namespace korva;
 
 TEST(ItemEditorRules, CaptionCutsTheElementName) {
-    EXPECT_EQ(ItemEditorCaption("Process Risk", "  Tram  ", "A-1.0 Design"),
+    EXPECT_EQ(itemEditorCaption("Process Risk", "  Tram  ", "A-1.0 Design"),
               "Edit Process Risk  ( Tram:  A-1.0 Design )");
     const std::string longName(80, 'x');
-    EXPECT_EQ(ItemEditorCaption("Problem", longName, "C-1.0"),
+    EXPECT_EQ(itemEditorCaption("Problem", longName, "C-1.0"),
               "Edit Problem  ( " + std::string(64, 'x') + ":  C-1.0 )");
 }
 
@@ -30,23 +30,23 @@ TEST(ItemEditorRules, RankLabelsFollowTheTableAndTheScore) {
     risk.level = kLevelMedium;
     risk.probability = 0; // unrated: counts as 5
     risk.perfImpact = 3;
-    EXPECT_EQ(RiskRankText(risk), "6");
+    EXPECT_EQ(riskRankText(risk), "6");
     risk.probability = 1;
     risk.perfImpact = 1;
-    EXPECT_EQ(RiskRankText(risk), "25");
+    EXPECT_EQ(riskRankText(risk), "25");
     for (const char level : {kLevelTbd, kLevelNotApplicable}) {
         risk.level = level;
-        EXPECT_EQ(RiskRankText(risk), "n/a");
+        EXPECT_EQ(riskRankText(risk), "n/a");
     }
     activeImpactFactor = savedImpact;
 
     TTemplate item;
-    EXPECT_EQ(TemplateRankText(item), "--");
+    EXPECT_EQ(templateRankText(item), "--");
     item.weightTotal = 30;
     item.scoreTotal = 20;
-    EXPECT_EQ(TemplateRankText(item), "67%");
-    EXPECT_EQ(WeightPercentText(10, 0), "( 0.0% )");
-    EXPECT_EQ(WeightPercentText(1, 3), "( 33.3% )");
+    EXPECT_EQ(templateRankText(item), "67%");
+    EXPECT_EQ(weightPercentText(10, 0), "( 0.0% )");
+    EXPECT_EQ(weightPercentText(1, 3), "( 33.3% )");
 }
 
 TEST(ItemEditorRules, RestrictedElementRightsByRole) {
@@ -72,7 +72,7 @@ TEST(ItemEditorRules, RestrictedElementRightsByRole) {
         in.mayRate = c.mayRate;
         in.manager = c.manager;
         in.isAdmin = c.admin;
-        const ItemEditorRights r = ComputeItemEditorRights(in);
+        const ItemEditorRights r = computeItemEditorRights(in);
         EXPECT_EQ(r.ratings.enabled, c.ratings);
         EXPECT_EQ(r.ratings.color, c.ratings ? kEditableFieldColor : kReadOnlyFieldColor);
         EXPECT_EQ(r.notes, r.ratings);
@@ -86,7 +86,7 @@ TEST(ItemEditorRules, RestrictedElementRightsByRole) {
     }
     ItemEditorRightsInput open;
     open.inFilter = false;
-    const ItemEditorRights r = ComputeItemEditorRights(open);
+    const ItemEditorRights r = computeItemEditorRights(open);
     EXPECT_TRUE(r.ratings.enabled);
     EXPECT_EQ(r.ratings.color, kNotInFilterFieldColor);
     EXPECT_EQ(r.panelColor, kNotInFilterPanelColor);
@@ -109,15 +109,15 @@ TEST(ItemEditorRules, ActionStripSquaresShrinkUntilAllFit) {
         {5000, 100, 16, {1, 0}}, // does not fit at all: the smallest
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ActionStripSquares(c.count, c.width, c.height), c.expected) << c.count;
+        EXPECT_EQ(actionStripSquares(c.count, c.width, c.height), c.expected) << c.count;
 }
 
 TEST(ItemEditorRules, NewItemTakesThePerformerOfThePreviousItem) {
-    TElementShape shape = DemoElementShape();
+    TElementShape shape = demoElementShape();
     shape.classified = false;
-    auto element = MakeFixtureElement(shape);
+    auto element = makeFixtureElement(shape);
     TRiskType& group = element->riskTypes[1];
-    TProdRisk* second = AsProdRisk(group.items.Get(1));
+    TProdRisk* second = asProdRisk(group.items.Get(1));
     ASSERT_NE(second, nullptr);
     second->idnum = 2;
     second->position = 1;
@@ -148,52 +148,52 @@ TEST(ItemEditorRules, NextActionChecksAndTimeText) {
     action.dueDate = 2459010;
     EXPECT_EQ(CheckNextAction(action), NextActionProblem::DateWithoutText);
 
-    EXPECT_EQ(NextActionTimeText(nullptr, 2459010), "No Next Action");
-    EXPECT_EQ(NextActionTimeText(&action, 2459011), "(Over Due)");
+    EXPECT_EQ(nextActionTimeText(nullptr, 2459010), "No Next Action");
+    EXPECT_EQ(nextActionTimeText(&action, 2459011), "(Over Due)");
     action.completed = 2459002;
-    EXPECT_EQ(NextActionTimeText(&action, 2459011), "(Completed: 06/01/2020 )");
+    EXPECT_EQ(nextActionTimeText(&action, 2459011), "(Completed: 06/01/2020 )");
 }
 
 TEST(ItemEditorRules, RatingsComeFromTheLastCompletedActionOrTheBase) {
     TProdRisk item;
     item.origProbability = 4;
     item.origPerfImpact = 5;
-    EXPECT_EQ(RatingsFromActionList(item), (ItemRatings{4, {5, 0, 0, 0}}));
+    EXPECT_EQ(ratingsFromActionList(item), (ItemRatings{4, {5, 0, 0, 0}}));
     for (int i = 0; i < 3; ++i) {
         auto action = std::make_unique<TActionItem>();
         action->probability = static_cast<int16_t>(3 - i);
         action->perfImpact = static_cast<uint8_t>(4 - i);
-        AppendActionItem(item.actions, action);
+        appendActionItem(item.actions, action);
     }
     // The first action is open: the base ratings.
-    EXPECT_EQ(RatingsFromActionList(item), (ItemRatings{4, {5, 0, 0, 0}}));
+    EXPECT_EQ(ratingsFromActionList(item), (ItemRatings{4, {5, 0, 0, 0}}));
     item.actions.items[0]->completed = 2459000;
-    EXPECT_EQ(RatingsFromActionList(item), (ItemRatings{3, {4, 0, 0, 0}}));
+    EXPECT_EQ(ratingsFromActionList(item), (ItemRatings{3, {4, 0, 0, 0}}));
     item.actions.items[1]->completed = 2459001;
     item.actions.items[2]->completed = 2459002;
-    EXPECT_EQ(RatingsFromActionList(item), (ItemRatings{1, {2, 0, 0, 0}}));
+    EXPECT_EQ(ratingsFromActionList(item), (ItemRatings{1, {2, 0, 0, 0}}));
 
     // New open actions on a list without an open one leave the ratings alone.
-    EXPECT_FALSE(RatingsFollowActionList(false, true, 2, 3, false));
-    EXPECT_TRUE(RatingsFollowActionList(false, true, 2, 3, true));
-    EXPECT_TRUE(RatingsFollowActionList(true, true, 2, 3, false));
-    EXPECT_TRUE(RatingsFollowActionList(false, true, 3, 3, false));
+    EXPECT_FALSE(ratingsFollowActionList(false, true, 2, 3, false));
+    EXPECT_TRUE(ratingsFollowActionList(false, true, 2, 3, true));
+    EXPECT_TRUE(ratingsFollowActionList(true, true, 2, 3, false));
+    EXPECT_TRUE(ratingsFollowActionList(false, true, 3, 3, false));
 }
 
 TEST(ItemEditorRules, ReferencesInsideTheElementFolderAreStoredRelative) {
-    EXPECT_EQ(ReferencePathFor("/home/ann/plans", "/home/ann/plans/spec.pdf"), "spec.pdf");
-    EXPECT_EQ(ReferencePathFor("/home/ann/plans/", "/HOME/ann/Plans/sub/a.doc"), "sub/a.doc");
-    EXPECT_EQ(ReferencePathFor("/home/ann/plans", "/home/ann/plans2/x.pdf"),
+    EXPECT_EQ(referencePathFor("/home/ann/plans", "/home/ann/plans/spec.pdf"), "spec.pdf");
+    EXPECT_EQ(referencePathFor("/home/ann/plans/", "/HOME/ann/Plans/sub/a.doc"), "sub/a.doc");
+    EXPECT_EQ(referencePathFor("/home/ann/plans", "/home/ann/plans2/x.pdf"),
               "/home/ann/plans2/x.pdf");
-    EXPECT_EQ(ReferencePathFor("", "/tmp/x"), "/tmp/x");
+    EXPECT_EQ(referencePathFor("", "/tmp/x"), "/tmp/x");
 
     std::string refs;
     std::string message;
-    ASSERT_TRUE(AppendReference(refs, "a.pdf", message));
-    ASSERT_TRUE(AppendReference(refs, "b.pdf", message));
+    ASSERT_TRUE(appendReference(refs, "a.pdf", message));
+    ASSERT_TRUE(appendReference(refs, "b.pdf", message));
     EXPECT_EQ(refs, "a.pdf\r\nb.pdf");
     std::string full(kReferenceFilesLimit - 3, 'x');
-    EXPECT_FALSE(AppendReference(full, "long.pdf", message));
+    EXPECT_FALSE(appendReference(full, "long.pdf", message));
     EXPECT_EQ(full.size(), kReferenceFilesLimit - 3);
     EXPECT_EQ(message, "Unable to add reference file;  field is limited to 8192 characters.");
 }

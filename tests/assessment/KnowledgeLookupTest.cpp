@@ -24,29 +24,29 @@ std::string ReadAll(const std::string& path) {
     return text;
 }
 
-uint32_t ModeOf(const std::string& path) {
+uint32_t modeOf(const std::string& path) {
     struct stat st {};
     ::stat(path.c_str(), &st);
     return st.st_mode & 0777;
 }
 
 TEST(KnowledgeLookup, RequestTextForAQuestionAndForAnItem) {
-    EXPECT_EQ(QrmlRequestText({true, "Is the plan approved?", "  plan approval "}),
+    EXPECT_EQ(qrmlRequestText({true, "Is the plan approved?", "  plan approval "}),
               "<QRML>\r\n<QUESTION>Is the plan approved?</QUESTION>\r\n"
               "<SEARCH>plan approval</SEARCH>\r\n</QRML>\r\n");
-    EXPECT_EQ(QrmlRequestText({true, "No keywords", "   "}),
+    EXPECT_EQ(qrmlRequestText({true, "No keywords", "   "}),
               "<QRML>\r\n<QUESTION>No keywords</QUESTION>\r\n</QRML>\r\n");
-    EXPECT_EQ(QrmlRequestText({false, "Supplier late", "ignored"}),
+    EXPECT_EQ(qrmlRequestText({false, "Supplier late", "ignored"}),
               "<QRML>\r\n<risk>Supplier late</risk>\r\n</QRML>\r\n");
 }
 
 TEST(KnowledgeLookup, TextsCannotCarryMarkupOrBreakLines) {
     const std::string text =
-        QrmlRequestText({true, "a</QUESTION><SEARCH>x</SEARCH>\r\nb", "k</SEARCH>\"; rm -rf ~\n"});
+        qrmlRequestText({true, "a</QUESTION><SEARCH>x</SEARCH>\r\nb", "k</SEARCH>\"; rm -rf ~\n"});
     EXPECT_EQ(text, "<QRML>\r\n<QUESTION>a /QUESTION  SEARCH x /SEARCH   b</QUESTION>\r\n"
                     "<SEARCH>k /SEARCH \"; rm -rf ~</SEARCH>\r\n</QRML>\r\n");
     std::string search, question;
-    reader::ParseQrmlText(text, search, question);
+    reader::parseQrmlText(text, search, question);
     EXPECT_EQ(question, "a /QUESTION  SEARCH x /SEARCH   b");
     EXPECT_EQ(search, "k /SEARCH \"; rm -rf ~");
 }
@@ -54,20 +54,20 @@ TEST(KnowledgeLookup, TextsCannotCarryMarkupOrBreakLines) {
 TEST(KnowledgeLookup, RequestFilesGetFreshPrivateNames) {
     const std::string folder = testenv::makeScratchFolder() + "/";
     std::string first, second;
-    ASSERT_TRUE(WriteRequestFile(folder, 0x3A1F7, "one", first));
-    ASSERT_TRUE(WriteRequestFile(folder, 0x3A1F7, "two", second)); // the same clock tick
+    ASSERT_TRUE(writeRequestFile(folder, 0x3A1F7, "one", first));
+    ASSERT_TRUE(writeRequestFile(folder, 0x3A1F7, "two", second)); // the same clock tick
     EXPECT_EQ(first, folder + "0003A1F7.qrml");
     EXPECT_EQ(second, folder + "0003A1F8.qrml");
     EXPECT_EQ(ReadAll(first), "one");
     EXPECT_EQ(ReadAll(second), "two");
-    EXPECT_EQ(ModeOf(first), 0600u);
+    EXPECT_EQ(modeOf(first), 0600u);
     // A link planted under the next name is never followed: the name is skipped.
     ASSERT_EQ(::symlink((folder + "elsewhere").c_str(), (folder + "0003A1F9.qrml").c_str()), 0);
     std::string third;
-    ASSERT_TRUE(WriteRequestFile(folder, 0x3A1F9, "three", third));
+    ASSERT_TRUE(writeRequestFile(folder, 0x3A1F9, "three", third));
     EXPECT_EQ(third, folder + "0003A1FA.qrml");
     EXPECT_FALSE(platform::fileSystem().exists(platform::NativePath(folder + "elsewhere")));
-    EXPECT_FALSE(WriteRequestFile("", 1, "x", third));
+    EXPECT_FALSE(writeRequestFile("", 1, "x", third));
 }
 
 class LookupTest : public ::testing::Test {
@@ -78,7 +78,7 @@ protected:
         program_ = folder_ + "veltrum";
         platform::fileSystem().writeFile(platform::NativePath(program_), "#!/bin/sh\n");
         VeltrumPath = program_;
-        LookupHooks& hooks = LookupHooksInUse();
+        LookupHooks& hooks = lookupHooksInUse();
         hooks.isRunning = [this](const std::string&, const char* title) {
             lastTitle = title;
             return running;
@@ -115,7 +115,7 @@ TEST_F(LookupTest, StartsTheReaderWithTheRequestAsItsOneArgument) {
     ASSERT_EQ(arguments.size(), 1u);
     EXPECT_EQ(arguments[0].rfind("qrmlfile=" + folder_, 0), 0u);
     EXPECT_EQ(arguments[0].substr(arguments[0].size() - 5), ".qrml");
-    EXPECT_EQ(requestText, QrmlRequestText(request));
+    EXPECT_EQ(requestText, qrmlRequestText(request));
     EXPECT_EQ(lastTitle, std::string("Veltrum Electronic Library"));
     EXPECT_TRUE(ui.calls().empty());
 }
@@ -162,7 +162,7 @@ TEST_F(LookupTest, AMissingProgramIsOfferedForLocatingAndThenRemembered) {
 
     const std::string located = folder_ + "nrxdata";
     platform::fileSystem().writeFile(platform::NativePath(located), "x");
-    LookupHooksInUse().locate = [&](const SearchProgramInfo& info, std::string& path) {
+    lookupHooksInUse().locate = [&](const SearchProgramInfo& info, std::string& path) {
         EXPECT_STREQ(info.valueName, "NRXDataPath");
         path = located;
         return true;
@@ -186,8 +186,8 @@ TEST_F(LookupTest, AStartFailureShowsItsReason) {
 }
 
 TEST(KnowledgeLookup, ARunningProgramIsFoundByItsFile) {
-    EXPECT_TRUE(ProgramFileRunning("/proc/self/exe"));
-    EXPECT_FALSE(ProgramFileRunning("/nonexistent/veltrum"));
+    EXPECT_TRUE(programFileRunning("/proc/self/exe"));
+    EXPECT_FALSE(programFileRunning("/nonexistent/veltrum"));
 }
 
 } // namespace

@@ -14,9 +14,9 @@ TItem& FirstRisk(TElement& element) {
 
 TEST_F(PeopleTest, NameListHoldsNamedPersonsAndTheClearEntrySorted) {
     auto element = SmallElement();
-    AddPerson(*element, "   ", 0x50001);
-    AddPerson(*element, "aaron", 0x50002);
-    const std::vector<std::string> names = PersonFieldNames(*element);
+    addPerson(*element, "   ", 0x50001);
+    addPerson(*element, "aaron", 0x50002);
+    const std::vector<std::string> names = personFieldNames(*element);
     ASSERT_EQ(names.size(), 7u);
     EXPECT_EQ(names[0], "<<clear assignment>>");
     EXPECT_EQ(names[1], "aaron");
@@ -26,24 +26,24 @@ TEST_F(PeopleTest, NameListHoldsNamedPersonsAndTheClearEntrySorted) {
 TEST_F(PeopleTest, TypingAssignsKnownNamesAndClearsButWaitsForNewNames) {
     auto element = SmallElement();
     TItem& risk = FirstRisk(*element);
-    const uint32_t third = PersonAt(*element, 2).objectId;
+    const uint32_t third = personAt(*element, 2).objectId;
     bool clear = true;
-    EXPECT_EQ(PersonFieldEdited(*element, risk, kRoleMonitor, " PERSON 3", clear),
+    EXPECT_EQ(personFieldEdited(*element, risk, kRoleMonitor, " PERSON 3", clear),
               risk.monitor != third);
     EXPECT_EQ(risk.monitor, third);
     EXPECT_FALSE(clear);
-    EXPECT_FALSE(PersonFieldEdited(*element, risk, kRoleMonitor, "Somebody New", clear));
+    EXPECT_FALSE(personFieldEdited(*element, risk, kRoleMonitor, "Somebody New", clear));
     EXPECT_EQ(risk.monitor, third);
-    EXPECT_TRUE(PersonFieldEdited(*element, risk, kRoleMonitor, "<<Clear Assignment>>", clear));
+    EXPECT_TRUE(personFieldEdited(*element, risk, kRoleMonitor, "<<Clear Assignment>>", clear));
     EXPECT_TRUE(clear);
     EXPECT_EQ(risk.monitor, 0u);
-    PersonFieldEdited(*element, risk, kRolePerform, "Person 2", clear);
-    EXPECT_TRUE(PersonFieldEdited(*element, risk, kRolePerform, "    ", clear));
+    personFieldEdited(*element, risk, kRolePerform, "Person 2", clear);
+    EXPECT_TRUE(personFieldEdited(*element, risk, kRolePerform, "    ", clear));
     EXPECT_EQ(risk.perform, 0u);
     // A template has no performer of its own.
     TItem& process = *element->riskTypes[0].items.Get(0);
-    EXPECT_EQ(RoleField(process, kRolePerform), nullptr);
-    EXPECT_EQ(RoleField(process, 9), nullptr);
+    EXPECT_EQ(roleField(process, kRolePerform), nullptr);
+    EXPECT_EQ(roleField(process, 9), nullptr);
 }
 
 TEST_F(PeopleTest, ValidationShowsTheStoredNameAndAddsNewPersons) {
@@ -51,16 +51,16 @@ TEST_F(PeopleTest, ValidationShowsTheStoredNameAndAddsNewPersons) {
     TItem& risk = FirstRisk(*element);
     std::string text = "person 4  ";
     bool changed = false;
-    EXPECT_FALSE(ValidatePersonField(*element, risk, kRoleApprove, text, changed));
+    EXPECT_FALSE(validatePersonField(*element, risk, kRoleApprove, text, changed));
     EXPECT_EQ(text, "Person 4");
-    EXPECT_EQ(risk.approve, PersonAt(*element, 3).objectId);
+    EXPECT_EQ(risk.approve, personAt(*element, 3).objectId);
 
     text = "<<CLEAR ASSIGNMENT>>";
-    EXPECT_FALSE(ValidatePersonField(*element, risk, kRoleApprove, text, changed));
+    EXPECT_FALSE(validatePersonField(*element, risk, kRoleApprove, text, changed));
     EXPECT_EQ(text, "");
     EXPECT_EQ(risk.approve, 0u);
 
-    SetPersonRecordEditor([](TElement& e, TPersonnel& person, bool allow) {
+    setPersonRecordEditor([](TElement& e, TPersonnel& person, bool allow) {
         PersonRecordSession session(e, person, allow);
         bool changed = false;
         return session.accept(session.initialFields(), changed) ==
@@ -68,14 +68,14 @@ TEST_F(PeopleTest, ValidationShowsTheStoredNameAndAddsNewPersons) {
     });
     text = "Brand New";
     changed = false;
-    EXPECT_FALSE(ValidatePersonField(*element, risk, kRoleInitiate, text, changed));
+    EXPECT_FALSE(validatePersonField(*element, risk, kRoleInitiate, text, changed));
     EXPECT_TRUE(changed);
     EXPECT_EQ(text, "Brand New");
-    EXPECT_EQ(risk.initialize, PersonAt(*element, 5).objectId);
+    EXPECT_EQ(risk.initialize, personAt(*element, 5).objectId);
 
-    SetPersonRecordEditor([](TElement&, TPersonnel&, bool) { return false; });
+    setPersonRecordEditor([](TElement&, TPersonnel&, bool) { return false; });
     text = "Cancelled One";
-    EXPECT_TRUE(ValidatePersonField(*element, risk, kRoleInitiate, text, changed));
+    EXPECT_TRUE(validatePersonField(*element, risk, kRoleInitiate, text, changed));
     EXPECT_EQ(element->personnelCount, 6);
 }
 
@@ -84,12 +84,12 @@ TEST_F(PeopleTest, AnExtractRefusesNewNamesButTakesKnownOnes) {
     TItem& risk = FirstRisk(*extract);
     std::string text = "Stranger";
     bool changed = false;
-    EXPECT_TRUE(ValidatePersonField(*extract, risk, kRoleMonitor, text, changed));
+    EXPECT_TRUE(validatePersonField(*extract, risk, kRoleMonitor, text, changed));
     ASSERT_EQ(ui.calls().size(), 1u);
     EXPECT_EQ(ui.calls()[0].text, kUnableToAddNameMessage);
     text = "Person 5";
-    EXPECT_FALSE(ValidatePersonField(*extract, risk, kRoleMonitor, text, changed));
-    EXPECT_EQ(risk.monitor, PersonAt(*extract, 4).objectId);
+    EXPECT_FALSE(validatePersonField(*extract, risk, kRoleMonitor, text, changed));
+    EXPECT_EQ(risk.monitor, personAt(*extract, 4).objectId);
 }
 
 } // namespace

@@ -55,7 +55,7 @@ struct Workstation {
         client.GetUpdates(element.get(), message);
         EXPECT_EQ(message, "");
     }
-    TProdRisk& firstRisk() { return *AsProdRisk(element->riskTypes[1].items.Get(0)); }
+    TProdRisk& firstRisk() { return *asProdRisk(element->riskTypes[1].items.Get(0)); }
 
     UserUi ui;
     TClientFunctions client;
@@ -73,24 +73,24 @@ public:
 class ProdRiskServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetFilteringState();
+        resetFilteringState();
         server.passwords = {{"user1", "secret"}, {"user2", "secret"}};
-        TElementShape shape = DemoElementShape();
+        TElementShape shape = demoElementShape();
         shape.transactions = false;
         shape.classified = false;
-        auto source = MakeFixtureElement(shape);
+        auto source = makeFixtureElement(shape);
         source->baselineCount = 1;
         TMemoryElementStream stream;
         ASSERT_EQ(WriteElementStream(*source, stream, kWriteCopy), 0);
-        server.addFile(kFileId, "Plan.k4e", stream.TakeBytes(), 1);
+        server.addFile(kFileId, "Plan.k4e", stream.takeBytes(), 1);
         // Every rights check passes, so that A may edit the item it holds.
         gAdminMode = true;
     }
     void TearDown() override {
         gAdminMode = false;
         gClientFunctions = nullptr;
-        SetServerSink(nullptr);
-        ResetFilteringState();
+        setServerSink(nullptr);
+        resetFilteringState();
     }
 
     peer::PeerServer server;
@@ -99,13 +99,13 @@ protected:
 TEST_F(ProdRiskServerTest, ItemHeldInOneEditorWaitsForItAndItsEditsReachTheOther) {
     Workstation a(server, "user1", "plan-a.k4c");
     Workstation b(server, "user2", "plan-b.k4c");
-    TElement& elementA = *AppendOpenElement(a.element);
+    TElement& elementA = *appendOpenElement(a.element);
     gClientFunctions = &a.client;
-    SetServerSink(&a.client);
+    setServerSink(&a.client);
 
     SilentView view;
     ProdRiskSession session(view);
-    TProdRisk& heldByA = *AsProdRisk(elementA.riskTypes[1].items.Get(0));
+    TProdRisk& heldByA = *asProdRisk(elementA.riskTypes[1].items.Get(0));
     ASSERT_TRUE(
         session.start(elementA, ItemEditorKind::ProductRisks, heldByA.catIndex, heldByA.idnum));
     EXPECT_EQ(elementA.editLocks[1], static_cast<int32_t>(heldByA.objectId));
@@ -131,7 +131,7 @@ TEST_F(ProdRiskServerTest, ItemHeldInOneEditorWaitsForItAndItsEditsReachTheOther
     ASSERT_EQ(heldByA.desc, "Described at A");
     ASSERT_TRUE(session.cycle().RiskNextBtnClick());
     EXPECT_EQ(elementA.pendingCount, 0);
-    const TProdRisk& savedAtA = *AsProdRisk(elementA.riskTypes[1].items.Get(0));
+    const TProdRisk& savedAtA = *asProdRisk(elementA.riskTypes[1].items.Get(0));
     EXPECT_EQ(savedAtA.desc, "Described at A");
     EXPECT_EQ(savedAtA.notes, "Noted at B");
     EXPECT_EQ(elementA.deferredCount, 0);

@@ -26,8 +26,8 @@ namespace {
 
 using testing_filters::ElementBuilder;
 using testing_filters::kToday;
-using testing_filters::OpenElement;
-using testing_filters::ResetFilter;
+using testing_filters::openElement;
+using testing_filters::resetFilter;
 
 // A window whose answers are scripted.
 class FakeView : public ProdRiskView {
@@ -72,30 +72,30 @@ public:
 class ProdRiskSessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetFilteringState();
+        resetFilteringState();
         gTestMode = true;
         gVirtualDate = kToday;
-        gPrimaryFilter = ResetFilter();
+        gPrimaryFilter = resetFilter();
         savedImpact = activeImpactFactor;
         activeImpactFactor = kImpactPerformance;
     }
     void TearDown() override {
         activeImpactFactor = savedImpact;
-        ResetFilteringState();
+        resetFilteringState();
         gTestMode = false;
     }
 
     // Product risks "a" and "b" in category 1; "a" rated 3 / 4.
     TElement& Open() {
         ElementBuilder b;
-        b.AddCategory(1, "Design");
-        TProdRisk& a = b.AddRisk(1, 1, "a", 'M');
+        b.addCategory(1, "Design");
+        TProdRisk& a = b.addRisk(1, 1, "a", 'M');
         a.weight = 10; // a weight of 0 would make it not applicable
         a.probability = a.origProbability = 3;
         a.perfImpact = a.origPerfImpact = 4;
-        b.AddRisk(1, 1, "b", 'T');
+        b.addRisk(1, 1, "b", 'T');
         SetDefaultLevelThresholds(b.element());
-        TElement& element = OpenElement(b.Open());
+        TElement& element = openElement(b.Open());
         ApplyFilterToElements(gPrimaryFilter, fmPrimary, -1);
         return element;
     }
@@ -127,22 +127,22 @@ TEST(ProdRiskCombos, IndexesMapBothWays) {
     };
     for (const Case c :
          {Case{0, 0, 0}, Case{1, 5, 5}, Case{3, 3, 3}, Case{5, 1, 1}, Case{6, 0, 6}}) {
-        EXPECT_EQ(LikelihoodComboIndex(c.value), c.likelihoodIndex) << c.value;
-        EXPECT_EQ(ImpactComboIndex(c.value), c.impactIndex) << c.value;
-        EXPECT_EQ(ImpactFromComboIndex(c.impactIndex), c.value) << c.value;
+        EXPECT_EQ(likelihoodComboIndex(c.value), c.likelihoodIndex) << c.value;
+        EXPECT_EQ(impactComboIndex(c.value), c.impactIndex) << c.value;
+        EXPECT_EQ(impactFromComboIndex(c.impactIndex), c.value) << c.value;
         if (c.value <= 5) {
-            EXPECT_EQ(LikelihoodFromComboIndex(c.likelihoodIndex), c.value);
+            EXPECT_EQ(likelihoodFromComboIndex(c.likelihoodIndex), c.value);
         }
     }
-    EXPECT_STREQ(kLikelihoodComboItems[LikelihoodComboIndex(4)], "4 - High");
-    EXPECT_STREQ(kImpactComboItems[ImpactComboIndex(6)], "n/a");
+    EXPECT_STREQ(kLikelihoodComboItems[likelihoodComboIndex(4)], "4 - High");
+    EXPECT_STREQ(kImpactComboItems[impactComboIndex(6)], "n/a");
 }
 
 TEST(ProdRiskLabels, KindTextsFollowTheLabels) {
-    EXPECT_EQ(ProdRiskHelpTopic(ItemEditorKind::ProductRisks), "Editing Product Risks");
-    EXPECT_EQ(ProdRiskHelpTopic(ItemEditorKind::Problems), "Editing Problems");
-    EXPECT_EQ(ProdRiskContinueCaption(ItemEditorKind::Problems), "Continue (Next " + problem + ")");
-    const std::string help = ProdRiskKeyboardHelp(ItemEditorKind::ProductRisks);
+    EXPECT_EQ(prodRiskHelpTopic(ItemEditorKind::ProductRisks), "Editing Product Risks");
+    EXPECT_EQ(prodRiskHelpTopic(ItemEditorKind::Problems), "Editing Problems");
+    EXPECT_EQ(prodRiskContinueCaption(ItemEditorKind::Problems), "Continue (Next " + problem + ")");
+    const std::string help = prodRiskKeyboardHelp(ItemEditorKind::ProductRisks);
     EXPECT_EQ(help.rfind("Page-up/Page-down: Previous/Next " + product_risk + "\r", 0), 0u);
     EXPECT_NE(help.find("F9: Advance to Next " + product_risk + ", Reset to First Field"),
               std::string::npos);
@@ -157,7 +157,7 @@ TEST_F(ProdRiskSessionTest, GroupWithoutItemsOpensNothing) {
 
 TEST_F(ProdRiskSessionTest, LoadLocksTheItemAndItsNextAction) {
     TElement& element = Open();
-    TProdRisk& a = *AsProdRisk(element.riskTypes[1].items.Get(0));
+    TProdRisk& a = *asProdRisk(element.riskTypes[1].items.Get(0));
     TActionItem& open = AddAction(element, a, "Open", kToday + 3, 0, 2, 2);
     ASSERT_TRUE(session.start(element, ItemEditorKind::ProductRisks, 1, 1));
     EXPECT_EQ(element.editLocks[1], static_cast<int32_t>(a.objectId));
@@ -172,10 +172,10 @@ TEST_F(ProdRiskSessionTest, LoadLocksTheItemAndItsNextAction) {
 
 TEST_F(ProdRiskSessionTest, BaseRatingsFollowOnlyWhileNoActionIsCompleted) {
     TElement& element = Open();
-    TProdRisk& a = *AsProdRisk(element.riskTypes[1].items.Get(0));
+    TProdRisk& a = *asProdRisk(element.riskTypes[1].items.Get(0));
     ASSERT_TRUE(session.start(element, ItemEditorKind::ProductRisks, 1, 1));
-    session.ratingChanged(0, LikelihoodComboIndex(5));
-    session.ratingChanged(1, ImpactComboIndex(5));
+    session.ratingChanged(0, likelihoodComboIndex(5));
+    session.ratingChanged(1, impactComboIndex(5));
     EXPECT_EQ(a.origProbability, 5);
     EXPECT_EQ(a.origPerfImpact, 5);
     EXPECT_EQ(a.level, ComputeRiskLevel(element, a, kImpactActive));
@@ -183,14 +183,14 @@ TEST_F(ProdRiskSessionTest, BaseRatingsFollowOnlyWhileNoActionIsCompleted) {
     EXPECT_TRUE(session.cycle().changed());
 
     AddAction(element, a, "Done", kToday - 2, kToday - 1, 2, 2);
-    session.ratingChanged(0, LikelihoodComboIndex(1));
+    session.ratingChanged(0, likelihoodComboIndex(1));
     EXPECT_EQ(a.probability, 1);
     EXPECT_EQ(a.origProbability, 5) << "a completed action keeps the base ratings";
 }
 
 TEST_F(ProdRiskSessionTest, TypingIntoTheEmptyFieldCreatesTheNextAction) {
     TElement& element = Open();
-    TProdRisk& a = *AsProdRisk(element.riskTypes[1].items.Get(0));
+    TProdRisk& a = *asProdRisk(element.riskTypes[1].items.Get(0));
     ASSERT_TRUE(session.start(element, ItemEditorKind::ProductRisks, 1, 1));
     session.actionTextChanged("C");
     ASSERT_EQ(a.actions.count, 1);
@@ -215,7 +215,7 @@ TEST_F(ProdRiskSessionTest, TypingIntoTheEmptyFieldCreatesTheNextAction) {
 TEST_F(ProdRiskSessionTest, AtTheMaximumTheFieldIsReadOnly) {
     TElement& element = Open();
     element.maxActionCount = 2;
-    TProdRisk& a = *AsProdRisk(element.riskTypes[1].items.Get(0));
+    TProdRisk& a = *asProdRisk(element.riskTypes[1].items.Get(0));
     AddAction(element, a, "One", kToday - 5, kToday - 4, 2, 2);
     AddAction(element, a, "Two", kToday - 3, kToday - 2, 1, 1);
     ASSERT_TRUE(session.start(element, ItemEditorKind::ProductRisks, 1, 1));
@@ -244,11 +244,11 @@ TEST_F(ProdRiskSessionTest, NextActionWarningsDiscardOnOkAndReturnOnCancel) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " due " + std::to_string(c.due));
-        ResetFilteringState();
+        resetFilteringState();
         view.messages.clear();
         view.answers = {c.answer, c.answer}; // leaving the field, then moving on
         TElement& element = Open();
-        TProdRisk& a = *AsProdRisk(element.riskTypes[1].items.Get(0));
+        TProdRisk& a = *asProdRisk(element.riskTypes[1].items.Get(0));
         AddAction(element, a, c.text, c.due, 0, 1, 1);
         ASSERT_TRUE(session.start(element, ItemEditorKind::ProductRisks, 1, 1));
         EXPECT_EQ(session.actionEditExit(), c.valid);
@@ -265,7 +265,7 @@ TEST_F(ProdRiskSessionTest, NextActionWarningsDiscardOnOkAndReturnOnCancel) {
 
 TEST_F(ProdRiskSessionTest, DueDateSlipsOrStays) {
     TElement& element = Open();
-    TProdRisk& a = *AsProdRisk(element.riskTypes[1].items.Get(0));
+    TProdRisk& a = *asProdRisk(element.riskTypes[1].items.Get(0));
     TActionItem& next = AddAction(element, a, "Next", kToday + 2, 0, 2, 2);
     ASSERT_TRUE(session.start(element, ItemEditorKind::ProductRisks, 1, 1));
     view.slipAccepted = false;
@@ -281,7 +281,7 @@ TEST_F(ProdRiskSessionTest, DueDateSlipsOrStays) {
 
 TEST_F(ProdRiskSessionTest, CompletingTakesTheActionsRatingsUnlessTheChecksFail) {
     TElement& element = Open();
-    TProdRisk& a = *AsProdRisk(element.riskTypes[1].items.Get(0));
+    TProdRisk& a = *asProdRisk(element.riskTypes[1].items.Get(0));
     TActionItem& next = AddAction(element, a, "Last", kToday + 2, 0, 1, 2);
     ASSERT_TRUE(session.start(element, ItemEditorKind::ProductRisks, 1, 1));
 
@@ -304,7 +304,7 @@ TEST_F(ProdRiskSessionTest, CompletingTakesTheActionsRatingsUnlessTheChecksFail)
 
 TEST_F(ProdRiskSessionTest, RatingsFollowTheActionListAfterItCloses) {
     TElement& element = Open();
-    TProdRisk& a = *AsProdRisk(element.riskTypes[1].items.Get(0));
+    TProdRisk& a = *asProdRisk(element.riskTypes[1].items.Get(0));
     ASSERT_TRUE(session.start(element, ItemEditorKind::ProductRisks, 1, 1));
 
     // Only a new open action on a list without open ones: the ratings stay.
@@ -341,12 +341,12 @@ TEST_F(ProdRiskSessionTest, RatingsFollowTheActionListAfterItCloses) {
 
 TEST_F(ProdRiskSessionTest, UnchangedListGivesThePerformerBack) {
     ElementBuilder b;
-    b.AddCategory(1, "Design");
-    const uint32_t person = b.AddPerson("Pat Lee").objectId;
-    b.AddRisk(1, 1, "a").perform = person;
-    b.AddRisk(1, 1, "b");
-    TElement& element = OpenElement(b.Open());
-    TProdRisk& second = *AsProdRisk(element.riskTypes[1].items.Get(1));
+    b.addCategory(1, "Design");
+    const uint32_t person = b.addPerson("Pat Lee").objectId;
+    b.addRisk(1, 1, "a").perform = person;
+    b.addRisk(1, 1, "b");
+    TElement& element = openElement(b.Open());
+    TProdRisk& second = *asProdRisk(element.riskTypes[1].items.Get(1));
     ASSERT_TRUE(session.start(element, ItemEditorKind::ProductRisks, 1, 2));
     view.onActionList = [&](TElement&, TProdRisk& item, bool) {
         EXPECT_EQ(item.perform, person) << "the list is shown with the default performer";
@@ -355,14 +355,14 @@ TEST_F(ProdRiskSessionTest, UnchangedListGivesThePerformerBack) {
     session.openActionList();
     EXPECT_EQ(second.perform, 0u);
     // A first rating takes the previous item's performer for good.
-    session.ratingChanged(0, LikelihoodComboIndex(2));
+    session.ratingChanged(0, likelihoodComboIndex(2));
     EXPECT_EQ(second.perform, person);
 }
 
 TEST_F(ProdRiskSessionTest, AttachAsksFirstAndStoresPathsInsideTheFolderRelative) {
     TElement& element = Open();
     element.fileName = platform::NativePath("/data/plans/tram.K4e");
-    TProdRisk& a = *AsProdRisk(element.riskTypes[1].items.Get(0));
+    TProdRisk& a = *asProdRisk(element.riskTypes[1].items.Get(0));
     ASSERT_TRUE(session.start(element, ItemEditorKind::ProductRisks, 1, 1));
     view.chosenFile = "/data/plans/notes/brakes.pdf";
 

@@ -24,7 +24,7 @@ protected:
 
     RiskMatrixLayout Layout(int32_t kind, int32_t value, int32_t impact, char level,
                             bool triangle = true) const {
-        return MakeRiskMatrixLayout(group, kind, kLeft, kBottom, kCell, kTextHeight, value, impact,
+        return makeRiskMatrixLayout(group, kind, kLeft, kBottom, kCell, kTextHeight, value, impact,
                                     level, triangle);
     }
 

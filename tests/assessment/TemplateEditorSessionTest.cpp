@@ -31,14 +31,14 @@ public:
 
     void showRecord() {
         const TTemplate* t = session.item();
-        combos = {ImpactComboIndex(t->perfImpact), ImpactComboIndex(t->safeImpact),
-                  ImpactComboIndex(t->costImpact), ImpactComboIndex(t->schdImpact)};
+        combos = {impactComboIndex(t->perfImpact), impactComboIndex(t->safeImpact),
+                  impactComboIndex(t->costImpact), impactComboIndex(t->schdImpact)};
         weight = t->weight;
     }
     bool ValidateItemFields() override { return true; }
     void ApplyRatings() override { session.applyRatings(combos, weight); }
     void LoadCurrentItem() override {
-        session.cycle().TakeItemCopy();
+        session.cycle().takeItemCopy();
         session.itemLoaded();
         showRecord();
         session.applyRatings(combos, weight);
@@ -64,12 +64,12 @@ protected:
         firstQuestionNum = 1;
         TElement& e = builder.element();
         SetDefaultLevelThresholds(e);
-        builder.AddCategory(0, "Design");
-        first = &builder.AddTemplate(1, "Requirements", 'T');
-        q1 = &builder.AddQuestion(*first, "Are the requirements written down?", kAnswerYes);
-        q2 = &builder.AddQuestion(*first, "Are they reviewed?", kAnswerNotApplicable);
-        q3 = &builder.AddQuestion(*first, "Are they traced?", kAnswerPartial);
-        second = &builder.AddTemplate(1, "Interfaces", 'M');
+        builder.addCategory(0, "Design");
+        first = &builder.addTemplate(1, "Requirements", 'T');
+        q1 = &builder.addQuestion(*first, "Are the requirements written down?", kAnswerYes);
+        q2 = &builder.addQuestion(*first, "Are they reviewed?", kAnswerNotApplicable);
+        q3 = &builder.addQuestion(*first, "Are they traced?", kAnswerPartial);
+        second = &builder.addTemplate(1, "Interfaces", 'M');
         for (TQuestion* q : {q1, q2, q3}) q->maxWeight = 10;
         q3->partial = 5;
         for (TTemplate* t : {first, second}) {
@@ -101,10 +101,10 @@ TEST(TemplateEditorRules, ImpactCombosMapStoredImpactsBothWays) {
     const std::vector<std::pair<int32_t, int32_t>> cases = {{0, 0}, {5, 1}, {4, 2}, {3, 3},
                                                              {2, 4}, {1, 5}, {6, 6}};
     for (const auto& [stored, index] : cases) {
-        EXPECT_EQ(ImpactComboIndex(stored), index) << stored;
-        EXPECT_EQ(ImpactFromComboIndex(index), stored) << index;
+        EXPECT_EQ(impactComboIndex(stored), index) << stored;
+        EXPECT_EQ(impactFromComboIndex(index), stored) << index;
     }
-    EXPECT_EQ(ImpactFromComboIndex(-1), -1); // no entry chosen: nothing is stored
+    EXPECT_EQ(impactFromComboIndex(-1), -1); // no entry chosen: nothing is stored
 }
 
 TEST_F(TemplateEditorSessionTest, QuestionRowsShowNumberAnswerAndWeightColumns) {
@@ -139,17 +139,17 @@ TEST_F(TemplateEditorSessionTest, QuestionRowsShowNumberAnswerAndWeightColumns) 
 
 TEST(TemplateEditorRules, ReadOnlyListPaintsOwnRowsEditableAndDimsOthersSelection) {
     const int32_t highlight = 0xFF8000;
-    EXPECT_EQ(QuestionRowBackground(false, false, true, highlight), -1);
-    EXPECT_EQ(QuestionRowBackground(true, true, false, highlight), kEditableFieldColor);
-    EXPECT_EQ(QuestionRowBackground(true, false, false, highlight), -1);
-    EXPECT_EQ(QuestionRowBackground(true, false, true, highlight), 0xC46200);
-    EXPECT_EQ(QuestionRowBackground(true, true, true, highlight), -1);
-    EXPECT_EQ(DimmedHighlight(0x00FFFFFF), 0x00C4C4C4);
+    EXPECT_EQ(questionRowBackground(false, false, true, highlight), -1);
+    EXPECT_EQ(questionRowBackground(true, true, false, highlight), kEditableFieldColor);
+    EXPECT_EQ(questionRowBackground(true, false, false, highlight), -1);
+    EXPECT_EQ(questionRowBackground(true, false, true, highlight), 0xC46200);
+    EXPECT_EQ(questionRowBackground(true, true, true, highlight), -1);
+    EXPECT_EQ(dimmedHighlight(0x00FFFFFF), 0x00C4C4C4);
 }
 
 TEST(TemplateEditorRules, WeightTotalAfterLeavingTheField) {
-    EXPECT_EQ(TemplateWeightLeftText(20, 80), " out of  80  ( 25.0% )");
-    EXPECT_EQ(TemplateWeightLeftText(20, 0), " out of  0  ( 0.0% )");
+    EXPECT_EQ(templateWeightLeftText(20, 80), " out of  80  ( 25.0% )");
+    EXPECT_EQ(templateWeightLeftText(20, 0), " out of  0  ( 0.0% )");
 }
 
 TEST_F(TemplateEditorSessionTest, ElementWithoutProcessRisksOpensNothing) {
@@ -168,7 +168,7 @@ TEST_F(TemplateEditorSessionTest, LevelTKeptUntilSomethingChanges) {
     EXPECT_FALSE(window.session.applyRatings(window.combos, window.weight));
     EXPECT_EQ(first->level, kLevelTbd);
     // The first real change lets the computed level apply.
-    window.combos[0] = ImpactComboIndex(1);
+    window.combos[0] = impactComboIndex(1);
     EXPECT_TRUE(window.session.applyRatings(window.combos, window.weight));
     EXPECT_EQ(first->perfImpact, 1);
     EXPECT_EQ(first->level, ComputeTemplateLevel(builder.element(), *first, false, kImpactActive));
@@ -189,7 +189,7 @@ TEST_F(TemplateEditorSessionTest, WeightChangeRecomputesTheCategoryTotal) {
     EXPECT_TRUE(window.session.applyRatings(window.combos, 60));
     EXPECT_EQ(second->weight, 60);
     EXPECT_EQ(category.totalWeight, 80);
-    EXPECT_EQ(WeightPercentText(second->weight, category.totalWeight), "( 75.0% )");
+    EXPECT_EQ(weightPercentText(second->weight, category.totalWeight), "( 75.0% )");
     EXPECT_TRUE(window.session.cycle().changed());
 }
 
@@ -201,9 +201,9 @@ TEST_F(TemplateEditorSessionTest, BeginActivityFollowsTheFirstMilestone) {
     EXPECT_EQ(window.session.beginActivityMinimum(), 0);
 
     TElement& e = builder.element();
-    AllocateMilestoneSlots(e);
+    allocateMilestoneSlots(e);
     for (int32_t k = 0; k < 2; ++k) {
-        TMilestone* m = AddMilestone(e);
+        TMilestone* m = addMilestone(e);
         ASSERT_NE(m, nullptr);
         m->date = kToday - 100 + 50 * k;
     }
@@ -259,8 +259,8 @@ TEST_F(TemplateEditorSessionTest, ClassificationScanRanksMarkingNotesAndListedQu
 
 TEST_F(TemplateEditorSessionTest, RestrictedElementLeavesRatingToManagers) {
     TElement& e = builder.element();
-    TPersonnel& manager = builder.AddPerson("Ann Manager");
-    TPersonnel& other = builder.AddPerson("Bob Other");
+    TPersonnel& manager = builder.addPerson("Ann Manager");
+    TPersonnel& other = builder.addPerson("Bob Other");
     first->monitor = manager.objectId;
     e.fileType = kFileTypeExtract;
     ASSERT_TRUE(window.session.start(e, 1, 1));
@@ -285,7 +285,7 @@ TEST(ItemEditorParts, UserFieldsShowByTheElementsActiveBitsAndDefinitions) {
     TElement& e = builder.element();
     SetUdfNames("Safety && Health\r\nQuality\r\nC\r\nD\r\nE\r\nF");
     e.udfActive = 0b000101;
-    const auto boxes = UserFieldBoxes(e);
+    const auto boxes = userFieldBoxes(e);
     EXPECT_TRUE(boxes[0].visible);
     EXPECT_EQ(boxes[0].caption, "Safety &&&& Health");
     EXPECT_FALSE(boxes[1].visible);
@@ -301,7 +301,7 @@ TEST(ItemEditorParts, UserFieldsShowByTheElementsActiveBitsAndDefinitions) {
     }
     // Ten pixels a character: labels are cut to nine characters before the ":".
     const auto width = [](std::string_view text) { return static_cast<int32_t>(text.size() * 10); };
-    const UserSelectionLayout layout = UserSelectionRows(e, width);
+    const UserSelectionLayout layout = userSelectionRows(e, width);
     EXPECT_TRUE(layout.anyVisible);
     EXPECT_EQ(layout.rowsUsed, 2);
     EXPECT_FALSE(layout.rows[0].visible);
@@ -310,16 +310,16 @@ TEST(ItemEditorParts, UserFieldsShowByTheElementsActiveBitsAndDefinitions) {
     EXPECT_EQ(layout.rows[3].row, 1);
     EXPECT_EQ(layout.rows[3].label, "A rather :");
     EXPECT_EQ(layout.rows[3].entries, (std::vector<std::string>{"(Unknown)", "Low", "High"}));
-    EXPECT_TRUE(AdditionalLabelVisible(boxes, layout));
+    EXPECT_TRUE(additionalLabelVisible(boxes, layout));
 
-    EXPECT_EQ(UserSelectionCode(e, 3, 2), TextToCode("HIGH"));
-    EXPECT_EQ(UserSelectionCode(e, 3, 0), 0); // "(Unknown)"
-    EXPECT_EQ(UserSelectionCode(e, 3, 3), 0); // past the options
-    EXPECT_EQ(UserSelectionIndex(e, 3, TextToCode("HIGH")), 2);
+    EXPECT_EQ(userSelectionCode(e, 3, 2), TextToCode("HIGH"));
+    EXPECT_EQ(userSelectionCode(e, 3, 0), 0); // "(Unknown)"
+    EXPECT_EQ(userSelectionCode(e, 3, 3), 0); // past the options
+    EXPECT_EQ(userSelectionIndex(e, 3, TextToCode("HIGH")), 2);
 
     e.udfActive = 0;
     for (TUserVarDef& def : e.userVarDefs) def.active = false;
-    EXPECT_FALSE(AdditionalLabelVisible(UserFieldBoxes(e), UserSelectionRows(e, width)));
+    EXPECT_FALSE(additionalLabelVisible(userFieldBoxes(e), userSelectionRows(e, width)));
     SetUdfNames("");
 }
 
@@ -329,11 +329,11 @@ TEST(ItemEditorParts, ClassificationEntriesAndCodes) {
     e.secClassInfo.definitionCount = 2;
     e.secClassInfo.definitionTexts = "Secret\r\nConfidential";
     e.secClassInfo.definitionCodes = {TextToCode("SECR"), TextToCode("CONF")};
-    EXPECT_EQ(ClassificationEntries(e),
+    EXPECT_EQ(classificationEntries(e),
               (std::vector<std::string>{"(Unknown)", "Secret", "Confidential"}));
-    EXPECT_EQ(ClassificationCode(e, 0), 0);
-    EXPECT_EQ(ClassificationCode(e, 2), TextToCode("CONF"));
-    EXPECT_EQ(ClassificationCode(e, 3), 0);
+    EXPECT_EQ(classificationCode(e, 0), 0);
+    EXPECT_EQ(classificationCode(e, 2), TextToCode("CONF"));
+    EXPECT_EQ(classificationCode(e, 3), 0);
 }
 
 } // namespace

@@ -51,7 +51,7 @@ TEST(DateField, WritesDecideStateAndNotification) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const TDateWrite w =
-            ResolveDateWrite(c.oldValue, c.value, c.systemToday, lo, hi, c.loading);
+            resolveDateWrite(c.oldValue, c.value, c.systemToday, lo, hi, c.loading);
         EXPECT_EQ(w.accepted, c.expect.accepted);
         EXPECT_EQ(w.assignDay, c.expect.assignDay);
         if (w.assignDay) {

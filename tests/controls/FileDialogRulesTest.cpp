@@ -52,13 +52,13 @@ protected:
 } // namespace
 
 TEST(FileDialogKeys, DefaultAndNormalisedKeys) {
-    EXPECT_EQ(DefaultDialogKey(AdvDialogKind::Open, "Category/Risk/Question Weights", "KORVA",
+    EXPECT_EQ(defaultDialogKey(AdvDialogKind::Open, "Category/Risk/Question Weights", "KORVA",
                                "OpenDialog1"),
               "\\Software\\HALVERN\\Category/Risk/Question Weights\\OpenDialog1");
-    EXPECT_EQ(DefaultDialogKey(AdvDialogKind::Directory, "", "KORVA", "dirDialog"),
+    EXPECT_EQ(defaultDialogKey(AdvDialogKind::Directory, "", "KORVA", "dirDialog"),
               "\\Software\\NORVEX\\KORVA\\dirDialog");
-    EXPECT_EQ(NormaliseDialogKey("Software/A/B//"), "Software\\A\\B\\");
-    EXPECT_EQ(NormaliseDialogKey("Software/A"), "Software\\A");
+    EXPECT_EQ(normaliseDialogKey("Software/A/B//"), "Software\\A\\B\\");
+    EXPECT_EQ(normaliseDialogKey("Software/A"), "Software\\A");
 }
 
 TEST(FileDialogKeys, PlacementFirstUseCentresAndStoredValuesStayOnTheDesktop) {
@@ -67,15 +67,15 @@ TEST(FileDialogKeys, PlacementFirstUseCentresAndStoredValuesStayOnTheDesktop) {
     const TScreenRect desktop{0, 0, 1280, 1024};
     const DialogPlacement form{0, 0, 545, 360, {}};
     const char* key = "\\Software\\HALVERN\\Form\\dlg";
-    DialogPlacement p = ReadDialogPlacement(reg, key, form, work, desktop);
+    DialogPlacement p = readDialogPlacement(reg, key, form, work, desktop);
     EXPECT_EQ(p.left, (1280 - 545) / 2);
     EXPECT_EQ(p.top, (1000 - 360) / 2);
     EXPECT_FALSE(p.viewStyle);
 
-    ASSERT_TRUE(WriteDialogPlacement(reg, key, {1000, -20, 600, 400, {}}, vsxReport));
+    ASSERT_TRUE(writeDialogPlacement(reg, key, {1000, -20, 600, 400, {}}, vsxReport));
     for (const char* name : {"Left", "Top", "Width", "Height", "ViewStyle"})
         EXPECT_TRUE(reg.readDword(Hive::CurrentUser, key, name)) << name;
-    p = ReadDialogPlacement(reg, key, form, work, desktop);
+    p = readDialogPlacement(reg, key, form, work, desktop);
     EXPECT_EQ(p.left, 1280 - 600);
     EXPECT_EQ(p.top, 0);
     EXPECT_EQ(p.width, 600);
@@ -84,7 +84,7 @@ TEST(FileDialogKeys, PlacementFirstUseCentresAndStoredValuesStayOnTheDesktop) {
     // A damaged size is never larger than the desktop.
     reg.writeDword(Hive::CurrentUser, key, "Width", 100000);
     reg.writeDword(Hive::CurrentUser, key, "ViewStyle", 9);
-    p = ReadDialogPlacement(reg, key, form, work, desktop);
+    p = readDialogPlacement(reg, key, form, work, desktop);
     EXPECT_EQ(p.width, 545);
     EXPECT_FALSE(p.viewStyle);
 }
@@ -134,30 +134,30 @@ TEST_F(DialogTree, TypedNavigationInOrder) {
         {"missing", AdvDialogKind::Directory, TypedAction::Proceed, {}},
     };
     for (const auto& c : cases) {
-        const TypedCommand cmd = ResolveTypedName(c.typed, c.kind, docs, root);
+        const TypedCommand cmd = resolveTypedName(c.typed, c.kind, docs, root);
         EXPECT_EQ(cmd.action, c.action) << c.typed;
         EXPECT_EQ(cmd.folder, c.folder) << c.typed;
     }
-    EXPECT_EQ(ResolveTypedName("*.txt", AdvDialogKind::Open, docs, root).mask, "*.TXT");
+    EXPECT_EQ(resolveTypedName("*.txt", AdvDialogKind::Open, docs, root).mask, "*.TXT");
     // A full path opens from the file dialogs; the folder dialog does not open it this way.
-    EXPECT_EQ(ResolveTypedName(elsewhere.bytes(), AdvDialogKind::Open, docs, root).action,
+    EXPECT_EQ(resolveTypedName(elsewhere.bytes(), AdvDialogKind::Open, docs, root).action,
               TypedAction::OpenFolder);
-    EXPECT_EQ(ResolveTypedName(elsewhere.bytes(), AdvDialogKind::Directory, docs, root).action,
+    EXPECT_EQ(resolveTypedName(elsewhere.bytes(), AdvDialogKind::Directory, docs, root).action,
               TypedAction::Proceed);
 }
 
 TEST(FileDialogNames, CompletionAndDefaultExtension) {
     const NativePath w("/home/u/w");
-    EXPECT_EQ(CompleteName("weights", w), NativePath("/home/u/w/weights"));
-    EXPECT_EQ(CompleteName("weights", NativePath("/")), NativePath("/weights"));
-    EXPECT_EQ(CompleteName("/tmp/x", w), NativePath("/tmp/x"));
-    EXPECT_EQ(CompleteName("weights", NativePath(":desktop")), NativePath("weights"));
-    EXPECT_EQ(WithDefaultExt(NativePath("/a.b/weights"), "xwgt"), NativePath("/a.b/weights.xwgt"));
-    EXPECT_EQ(WithDefaultExt(NativePath("/a/w.old"), "xwgt"), NativePath("/a/w.old"));
-    EXPECT_EQ(WithDefaultExt(NativePath("/a/w"), ""), NativePath("/a/w"));
-    EXPECT_EQ(SplitTypedName("/x").folder, "/");
-    EXPECT_EQ(SplitTypedName("a/b/c.txt").folder, "a/b");
-    EXPECT_EQ(SplitTypedName("c.txt").name, "c.txt");
+    EXPECT_EQ(completeName("weights", w), NativePath("/home/u/w/weights"));
+    EXPECT_EQ(completeName("weights", NativePath("/")), NativePath("/weights"));
+    EXPECT_EQ(completeName("/tmp/x", w), NativePath("/tmp/x"));
+    EXPECT_EQ(completeName("weights", NativePath(":desktop")), NativePath("weights"));
+    EXPECT_EQ(withDefaultExt(NativePath("/a.b/weights"), "xwgt"), NativePath("/a.b/weights.xwgt"));
+    EXPECT_EQ(withDefaultExt(NativePath("/a/w.old"), "xwgt"), NativePath("/a/w.old"));
+    EXPECT_EQ(withDefaultExt(NativePath("/a/w"), ""), NativePath("/a/w"));
+    EXPECT_EQ(splitTypedName("/x").folder, "/");
+    EXPECT_EQ(splitTypedName("a/b/c.txt").folder, "a/b");
+    EXPECT_EQ(splitTypedName("c.txt").name, "c.txt");
 }
 
 TEST_F(DialogTree, OpenChecksAndMessages) {
@@ -178,7 +178,7 @@ TEST_F(DialogTree, OpenChecksAndMessages) {
         {"", {item("locked.txt")}, "", docs / "locked.txt", kFileReadOnly},
     };
     for (const auto& c : cases) {
-        auto refusal = RunOkChecks(AdvDialogKind::Open, o, c.typed, c.selected, docs, c.ext);
+        auto refusal = runOkChecks(AdvDialogKind::Open, o, c.typed, c.selected, docs, c.ext);
         if (c.subject.empty()) {
             EXPECT_FALSE(refusal) << c.typed << ": " << (refusal ? refusal->message : "");
         } else {
@@ -188,7 +188,7 @@ TEST_F(DialogTree, OpenChecksAndMessages) {
         }
     }
     // Without the options nothing is refused.
-    EXPECT_FALSE(RunOkChecks(AdvDialogKind::Open, {}, "nothere", {}, docs, ""));
+    EXPECT_FALSE(runOkChecks(AdvDialogKind::Open, {}, "nothere", {}, docs, ""));
 }
 
 TEST_F(DialogTree, SaveChecksAskAboutTheFinalName) {
@@ -201,22 +201,22 @@ TEST_F(DialogTree, SaveChecksAskAboutTheFinalName) {
             return goOn;
         };
     };
-    EXPECT_FALSE(RunOkChecks(AdvDialogKind::Save, o, "weights", {}, docs, "xwgt", answer(true)));
+    EXPECT_FALSE(runOkChecks(AdvDialogKind::Save, o, "weights", {}, docs, "xwgt", answer(true)));
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0], docs / "weights.xwgt");
-    auto no = RunOkChecks(AdvDialogKind::Save, o, "weights", {}, docs, "xwgt", answer(false));
+    auto no = runOkChecks(AdvDialogKind::Save, o, "weights", {}, docs, "xwgt", answer(false));
     ASSERT_TRUE(no);
     EXPECT_TRUE(no->message.empty());
     asked.clear();
-    EXPECT_FALSE(RunOkChecks(AdvDialogKind::Save, o, "new", {}, docs, "xwgt", answer(false)));
+    EXPECT_FALSE(runOkChecks(AdvDialogKind::Save, o, "new", {}, docs, "xwgt", answer(false)));
     EXPECT_TRUE(asked.empty());
 
     AdvCheckOptions must;
     must.fileMustExist = must.pathMustExist = true;
-    auto r = RunOkChecks(AdvDialogKind::Save, must, "new", {}, docs, "");
+    auto r = runOkChecks(AdvDialogKind::Save, must, "new", {}, docs, "");
     ASSERT_TRUE(r);
     EXPECT_EQ(r->message, kSaveFileMissing);
-    r = RunOkChecks(AdvDialogKind::Save, must, "/nope/x", {}, docs, "");
+    r = runOkChecks(AdvDialogKind::Save, must, "/nope/x", {}, docs, "");
     ASSERT_TRUE(r);
     EXPECT_EQ(r->message, kSavePathMissing);
 }
@@ -224,19 +224,19 @@ TEST_F(DialogTree, SaveChecksAskAboutTheFinalName) {
 TEST_F(DialogTree, DirectoryCheck) {
     AdvCheckOptions o;
     o.directoryMustExist = true;
-    EXPECT_FALSE(RunOkChecks(AdvDialogKind::Directory, o, "", {item("sub")}, docs, ""));
-    auto r = RunOkChecks(AdvDialogKind::Directory, o, "gone", {}, docs, "");
+    EXPECT_FALSE(runOkChecks(AdvDialogKind::Directory, o, "", {item("sub")}, docs, ""));
+    auto r = runOkChecks(AdvDialogKind::Directory, o, "gone", {}, docs, "");
     ASSERT_TRUE(r);
     EXPECT_EQ(r->subject, docs / "gone");
     EXPECT_EQ(r->message, "File does not exists. Please verify correct file name.");
-    EXPECT_FALSE(RunOkChecks(AdvDialogKind::Directory, {}, "gone", {}, docs, ""));
+    EXPECT_FALSE(runOkChecks(AdvDialogKind::Directory, {}, "gone", {}, docs, ""));
 }
 
 TEST_F(DialogTree, ResultsOfTheThreeDialogs) {
     // Three files: the first is FileName, all three are Files, the first joins the recent
     // names last.
     AdvDialogResult r =
-        ComputeDialogResult(AdvDialogKind::Open, {}, "",
+        computeDialogResult(AdvDialogKind::Open, {}, "",
                             {item("plan.txt"), item("weights.xwgt"), item("locked.txt")}, docs, "");
     EXPECT_EQ(r.fileName, docs / "plan.txt");
     EXPECT_EQ(r.files.size(), 3u);
@@ -244,38 +244,38 @@ TEST_F(DialogTree, ResultsOfTheThreeDialogs) {
 
     // Links are followed for FileName only.
     AdvCheckOptions o;
-    r = ComputeDialogResult(AdvDialogKind::Open, o, "", {item("link.txt"), item("locked.txt")},
+    r = computeDialogResult(AdvDialogKind::Open, o, "", {item("link.txt"), item("locked.txt")},
                             docs, "");
     EXPECT_EQ(r.fileName, docs / "plan.txt");
     EXPECT_EQ(r.files[0], docs / "link.txt");
     o.noDereferenceLinks = true;
-    r = ComputeDialogResult(AdvDialogKind::Open, o, "", {item("link.txt")}, docs, "");
+    r = computeDialogResult(AdvDialogKind::Open, o, "", {item("link.txt")}, docs, "");
     EXPECT_EQ(r.fileName, docs / "link.txt");
     EXPECT_TRUE(r.files.empty());
 
-    r = ComputeDialogResult(AdvDialogKind::Open, {}, "weights", {}, root / "a.b", "xwgt");
+    r = computeDialogResult(AdvDialogKind::Open, {}, "weights", {}, root / "a.b", "xwgt");
     EXPECT_EQ(r.fileName, root / "a.b" / "weights.xwgt");
 
     // Save As: the name box wins over the selection; nothing joins the recent names.
-    r = ComputeDialogResult(AdvDialogKind::Save, {}, "other", {item("plan.txt")}, docs, "txt");
+    r = computeDialogResult(AdvDialogKind::Save, {}, "other", {item("plan.txt")}, docs, "txt");
     EXPECT_EQ(r.fileName, docs / "other.txt");
     EXPECT_TRUE(r.recentAdds.empty());
 
-    r = ComputeDialogResult(AdvDialogKind::Directory, {}, "new", {}, docs, "");
+    r = computeDialogResult(AdvDialogKind::Directory, {}, "new", {}, docs, "");
     EXPECT_EQ(r.fileName, docs / "new");
-    r = ComputeDialogResult(AdvDialogKind::Directory, {}, "new", {item("sub")}, docs, "");
+    r = computeDialogResult(AdvDialogKind::Directory, {}, "new", {item("sub")}, docs, "");
     EXPECT_EQ(r.fileName, docs / "sub");
 }
 
 TEST_F(DialogTree, NameBoxFollowsTheSelection) {
-    EXPECT_EQ(NameBoxForSelection(AdvDialogKind::Open, {item("plan.txt")}), "plan.txt");
-    EXPECT_EQ(NameBoxForSelection(AdvDialogKind::Open, {item("sub")}), "");
-    EXPECT_EQ(NameBoxForSelection(AdvDialogKind::Open,
+    EXPECT_EQ(nameBoxForSelection(AdvDialogKind::Open, {item("plan.txt")}), "plan.txt");
+    EXPECT_EQ(nameBoxForSelection(AdvDialogKind::Open, {item("sub")}), "");
+    EXPECT_EQ(nameBoxForSelection(AdvDialogKind::Open,
                                   {item("plan.txt"), item("sub"), item("weights.xwgt")}),
               "\"plan.txt\" \"weights.xwgt\" ");
-    EXPECT_EQ(NameBoxForSelection(AdvDialogKind::Save, {item("sub")}), "");
-    EXPECT_EQ(NameBoxForSelection(AdvDialogKind::Directory, {item("sub")}), (docs / "sub").bytes());
-    EXPECT_EQ(NameBoxForSelection(AdvDialogKind::Directory, {}), std::nullopt);
+    EXPECT_EQ(nameBoxForSelection(AdvDialogKind::Save, {item("sub")}), "");
+    EXPECT_EQ(nameBoxForSelection(AdvDialogKind::Directory, {item("sub")}), (docs / "sub").bytes());
+    EXPECT_EQ(nameBoxForSelection(AdvDialogKind::Directory, {}), std::nullopt);
 }
 
 TEST(PlacesBar, DefaultsPolicyValuesAndUnknownNumbers) {
@@ -283,7 +283,7 @@ TEST(PlacesBar, DefaultsPolicyValuesAndUnknownNumbers) {
     SpecialFolders sf{
         NativePath("/h/Desktop"), NativePath("/h/Documents"), NativePath("/h"), {}, {}, {}};
     Places places;
-    FillPlaces(reg, sf, places);
+    fillPlaces(reg, sf, places);
     EXPECT_EQ(places[0].DisplayName, "Recent");
     EXPECT_EQ(places[1].folder, NativePath("/h/Desktop"));
     EXPECT_EQ(places[2].DisplayName, "Documents");
@@ -292,20 +292,20 @@ TEST(PlacesBar, DefaultsPolicyValuesAndUnknownNumbers) {
 
     // Only the first value: the others keep what the previous show left.
     reg.writeString(Hive::CurrentUser, kPlacesKey, "Place0", "D:\\Projects");
-    FillPlaces(reg, sf, places);
+    fillPlaces(reg, sf, places);
     EXPECT_EQ(places[0].DisplayName, "Projects");
     EXPECT_EQ(places[0].folder, NativePath("D:/Projects"));
     EXPECT_EQ(places[2].DisplayName, "Documents");
-    EXPECT_EQ(PlaceToHighlight(places, ShownFolderName(NativePath("/x/Projects"), places)), 0);
-    EXPECT_EQ(PlaceToHighlight(places, ShownFolderName(NativePath("/h/Desktop"), places)), 1);
-    EXPECT_EQ(PlaceToHighlight(places, ShownFolderName(NativePath("/x/y"), places)), -1);
+    EXPECT_EQ(placeToHighlight(places, shownFolderName(NativePath("/x/Projects"), places)), 0);
+    EXPECT_EQ(placeToHighlight(places, shownFolderName(NativePath("/h/Desktop"), places)), 1);
+    EXPECT_EQ(placeToHighlight(places, shownFolderName(NativePath("/x/y"), places)), -1);
     // A folder given with a trailing "/" shows the name before it.
-    EXPECT_EQ(ShownFolderName(NativePath("/home/a-planner-with-a-long-folder-name/"), places),
+    EXPECT_EQ(shownFolderName(NativePath("/home/a-planner-with-a-long-folder-name/"), places),
               "a-planner-with-a-long-folder-name");
 
     reg.writeDword(Hive::CurrentUser, kPlacesKey, "Place1", 18); // network places
     try {
-        FillPlaces(reg, sf, places);
+        fillPlaces(reg, sf, places);
         FAIL() << "no error";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "Unknown CSIDL value for special folder!");

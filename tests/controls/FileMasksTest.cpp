@@ -34,18 +34,18 @@ TEST(FileMasks, MaskListMatching) {
 }
 
 TEST(FileMasks, FilterStringPairs) {
-    FileFilter f = ParseFilter("KORVA Weight Files (*.xwgt, *.wgt)|*.xwgt,*.wgt");
+    FileFilter f = parseFilter("KORVA Weight Files (*.xwgt, *.wgt)|*.xwgt,*.wgt");
     ASSERT_EQ(f.descriptions.size(), 1u);
     EXPECT_EQ(f.descriptions[0], "KORVA Weight Files (*.xwgt, *.wgt)");
-    EXPECT_EQ(MasksForFileType(f, 0), "*.XWGT,*.WGT");
+    EXPECT_EQ(masksForFileType(f, 0), "*.XWGT,*.WGT");
 
-    f = ParseFilter("Text|*.txt|All|*.*|Dangling");
+    f = parseFilter("Text|*.txt|All|*.*|Dangling");
     ASSERT_EQ(f.masks.size(), 2u);
     EXPECT_EQ(f.masks[1], "*.*");
     EXPECT_EQ(f.descriptions[1], "All");
 
-    f = ParseFilter("no bars at all");
+    f = parseFilter("no bars at all");
     EXPECT_TRUE(f.descriptions.empty());
-    EXPECT_EQ(MasksForFileType(f, 0), "*.*");
-    EXPECT_TRUE(ParseFilter("").masks.empty());
+    EXPECT_EQ(masksForFileType(f, 0), "*.*");
+    EXPECT_TRUE(parseFilter("").masks.empty());
 }

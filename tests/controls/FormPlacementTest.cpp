@@ -25,7 +25,7 @@ struct Expect {
     int32_t left, top, width, height;
 };
 
-void ExpectPlacement(const TFormVars& vars, Expect e) {
+void expectPlacement(const TFormVars& vars, Expect e) {
     EXPECT_EQ(vars.left, e.left);
     EXPECT_EQ(vars.top, e.top);
     EXPECT_EQ(vars.width, e.width);
@@ -80,7 +80,7 @@ TEST(FormPlacementDefaults, MarginsAndCentringOnTheWorkArea) {
     }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ExpectPlacement(DefaultFormPlacement(c.in), c.expect);
+        expectPlacement(defaultFormPlacement(c.in), c.expect);
     }
 }
 
@@ -202,20 +202,20 @@ TEST(FormPlacementRestore, StoredValuesConstraintsAndDesktopEdges) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const TFormVars vars = RestoreFormPlacement(c.in, c.stored, c.variant);
-        ExpectPlacement(vars, c.expect);
+        const TFormVars vars = restoreFormPlacement(c.in, c.stored, c.variant);
+        expectPlacement(vars, c.expect);
         EXPECT_EQ(vars.windowState, c.state);
         EXPECT_EQ(vars.formName, "frmTest");
     }
 }
 
 TEST(FormPlacementKeys, TypedKeysAreNormalised) {
-    EXPECT_EQ(NormaliseFormSaverKey("/Software/NORVEX/KORVA/Version 4/"),
+    EXPECT_EQ(normaliseFormSaverKey("/Software/NORVEX/KORVA/Version 4/"),
               "\\Software\\NORVEX\\KORVA\\Version 4");
-    EXPECT_EQ(NormaliseFormSaverKey("\\Software\\NORVEX\\"), "\\Software\\NORVEX");
-    EXPECT_EQ(NormaliseFormSaverKey("A\\\\"), "A\\"); // only one trailing separator goes
-    EXPECT_EQ(NormaliseFormSaverKey(""), "");
-    EXPECT_EQ(FormPlacementKey("\\Software\\NORVEX\\KORVA\\Version 4", "main"),
+    EXPECT_EQ(normaliseFormSaverKey("\\Software\\NORVEX\\"), "\\Software\\NORVEX");
+    EXPECT_EQ(normaliseFormSaverKey("A\\\\"), "A\\"); // only one trailing separator goes
+    EXPECT_EQ(normaliseFormSaverKey(""), "");
+    EXPECT_EQ(formPlacementKey("\\Software\\NORVEX\\KORVA\\Version 4", "main"),
               "\\Software\\NORVEX\\KORVA\\Version 4\\Forms\\main");
 }
 
@@ -224,7 +224,7 @@ TEST(FormPlacementRegistry, WritesFiveDwordsAndReadsThemBack) {
     platform::Registry registry(folder + "/user.reg", {});
     const std::string key = "\\Software\\NORVEX\\KORVA\\Version 4";
 
-    EXPECT_FALSE(ReadStoredPlacement(registry, key, "frmEdit").left.has_value());
+    EXPECT_FALSE(readStoredPlacement(registry, key, "frmEdit").left.has_value());
 
     TFormVars vars;
     vars.formName = "frmEdit";
@@ -233,7 +233,7 @@ TEST(FormPlacementRegistry, WritesFiveDwordsAndReadsThemBack) {
     vars.width = 640;
     vars.height = 480;
     vars.windowState = wsMaximized;
-    ASSERT_TRUE(WriteStoredPlacement(registry, key, vars));
+    ASSERT_TRUE(writeStoredPlacement(registry, key, vars));
 
     const std::string formKey = key + "\\Forms\\frmEdit";
     EXPECT_EQ(registry.valueType(platform::Hive::CurrentUser, formKey, "Left"),
@@ -241,7 +241,7 @@ TEST(FormPlacementRegistry, WritesFiveDwordsAndReadsThemBack) {
     EXPECT_EQ(registry.valueNames(platform::Hive::CurrentUser, formKey),
               (std::vector<std::string>{"Left", "Top", "Width", "Height", "WindowState"}));
 
-    const TStoredPlacement stored = ReadStoredPlacement(registry, key, "frmEdit");
+    const TStoredPlacement stored = readStoredPlacement(registry, key, "frmEdit");
     EXPECT_EQ(stored.left, -1200);
     EXPECT_EQ(stored.top, 40);
     EXPECT_EQ(stored.width, 640);
@@ -250,9 +250,9 @@ TEST(FormPlacementRegistry, WritesFiveDwordsAndReadsThemBack) {
 
     // A value of another type counts as absent; the others are still read.
     registry.writeString(platform::Hive::CurrentUser, formKey, "Top", "40");
-    const TStoredPlacement partly = ReadStoredPlacement(registry, key, "frmEdit");
+    const TStoredPlacement partly = readStoredPlacement(registry, key, "frmEdit");
     EXPECT_FALSE(partly.top.has_value());
     EXPECT_EQ(partly.left, -1200);
 
-    EXPECT_FALSE(WriteStoredPlacement(registry, "", vars));
+    EXPECT_FALSE(writeStoredPlacement(registry, "", vars));
 }

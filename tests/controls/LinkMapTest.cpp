@@ -90,11 +90,11 @@ const Lookup kLookups[] = {
     {0xFFFFFFFF, "Beta(int)", "6", "\"Beta.pas\""}, // beyond everything: the last entries
 };
 
-void ExpectLookups(const TLinkMap& map) {
+void expectLookups(const TLinkMap& map) {
     for (const auto& l : kLookups) {
         SCOPED_TRACE(l.offset);
-        EXPECT_EQ(map.RoutineAt(l.offset), l.routine);
-        const auto source = map.SourceLineAt(l.offset);
+        EXPECT_EQ(map.routineAt(l.offset), l.routine);
+        const auto source = map.sourceLineAt(l.offset);
         EXPECT_EQ(source.line, l.line);
         EXPECT_EQ(source.unit, l.unit);
     }
@@ -106,11 +106,11 @@ TEST(LinkMap, FindsRoutineLineAndUnit) {
     const TLinkMap map = TLinkMap::Parse(kMap);
     EXPECT_EQ(map.publicCount(), 4u); // the data line ends the publics
     EXPECT_EQ(map.lineCount(), 8u);
-    ExpectLookups(map);
+    expectLookups(map);
 }
 
 TEST(LinkMap, AnUnsortedMapGivesTheSameAnswers) {
-    ExpectLookups(TLinkMap::Parse(kUnsortedMap));
+    expectLookups(TLinkMap::Parse(kUnsortedMap));
 }
 
 // A routine without lines of its own (a piece an optimised build moved away) never takes the
@@ -120,10 +120,10 @@ TEST(LinkMap, RoutineWithoutLinesHasAnUnknownLine) {
     const std::string data = " 0002:00000000       gData";
     text.insert(text.find(data), " 0001:00000300       Gamma() [clone .cold]\n");
     const TLinkMap map = TLinkMap::Parse(text);
-    EXPECT_EQ(map.RoutineAt(0x310), "Gamma() [clone .cold]");
-    EXPECT_EQ(map.SourceLineAt(0x310).line, "?");
-    EXPECT_EQ(map.SourceLineAt(0x310).unit, "(unknown)");
-    EXPECT_EQ(map.SourceLineAt(0x215).line, "6");
+    EXPECT_EQ(map.routineAt(0x310), "Gamma() [clone .cold]");
+    EXPECT_EQ(map.sourceLineAt(0x310).line, "?");
+    EXPECT_EQ(map.sourceLineAt(0x310).unit, "(unknown)");
+    EXPECT_EQ(map.sourceLineAt(0x215).line, "6");
 }
 
 TEST(LinkMap, PartsMissingFallBackToUnknown) {
@@ -131,14 +131,14 @@ TEST(LinkMap, PartsMissingFallBackToUnknown) {
     const std::string publicsOnly(
         std::string_view(kMap).substr(0, std::string_view(kMap).find("Line numbers")));
     const TLinkMap map = TLinkMap::Parse(publicsOnly);
-    EXPECT_EQ(map.RoutineAt(0x190), "Alpha::Stop()");
-    EXPECT_EQ(map.SourceLineAt(0x190).line, "?");
-    EXPECT_EQ(map.SourceLineAt(0x190).unit, "(unknown)");
+    EXPECT_EQ(map.routineAt(0x190), "Alpha::Stop()");
+    EXPECT_EQ(map.sourceLineAt(0x190).line, "?");
+    EXPECT_EQ(map.sourceLineAt(0x190).unit, "(unknown)");
 
     // Nothing that looks like a map at all.
     const TLinkMap none = TLinkMap::Parse("just some text\n0001: 0002:\nLine numbers for x\n");
-    EXPECT_EQ(none.RoutineAt(0x190), "(unknown)");
-    EXPECT_EQ(none.SourceLineAt(0x190).line, "?");
+    EXPECT_EQ(none.routineAt(0x190), "(unknown)");
+    EXPECT_EQ(none.sourceLineAt(0x190).line, "?");
 
     // Damaged lines are skipped, the good ones kept.
     const TLinkMap damaged = TLinkMap::Parse(
@@ -146,39 +146,39 @@ TEST(LinkMap, PartsMissingFallBackToUnknown) {
         " 0001:00000020  Good\n 0002:00000000 d\n"
         "Line numbers for U() segment .text\n  x 0001:00000010  7 0001:zz  9 0001:00000030 12\n");
     EXPECT_EQ(damaged.publicCount(), 1u);
-    EXPECT_EQ(damaged.RoutineAt(0x30), "Good");
+    EXPECT_EQ(damaged.routineAt(0x30), "Good");
     EXPECT_EQ(damaged.lineCount(), 1u);
-    EXPECT_EQ(damaged.SourceLineAt(0x30).line, "9");
-    EXPECT_EQ(damaged.SourceLineAt(0x30).unit, "(unknown)"); // the header names no file
+    EXPECT_EQ(damaged.sourceLineAt(0x30).line, "9");
+    EXPECT_EQ(damaged.sourceLineAt(0x30).unit, "(unknown)"); // the header names no file
 
     TLinkMap missing;
-    EXPECT_FALSE(missing.LoadFile(testenv::makeScratchFolder() + "/absent.map"));
+    EXPECT_FALSE(missing.loadFile(testenv::makeScratchFolder() + "/absent.map"));
     EXPECT_TRUE(missing.empty());
 }
 
 TEST(ExceptionText, HasTheDialogsLines) {
     const TLinkMap map = TLinkMap::Parse(kMap);
-    EXPECT_EQ(ExceptionMessageText("Division by zero", 0x10F, &map),
+    EXPECT_EQ(exceptionMessageText("Division by zero", 0x10F, &map),
               "ERROR: Division by zero\r\rError address: $0000010F\r\r"
               "Occurred at line 11 in \"Alpha.cpp\"\r(Alpha::Run())");
-    EXPECT_EQ(ExceptionMessageText("Oops", 0xABCDEF01, nullptr),
+    EXPECT_EQ(exceptionMessageText("Oops", 0xABCDEF01, nullptr),
               "ERROR: Oops\r\rError address: $ABCDEF01\r\r"
               "Occurred at line ? in (unknown)\r((unknown))");
-    EXPECT_EQ(WithCrLfLineEnds("a\r\rb\r"), "a\r\n\r\nb\r\n");
+    EXPECT_EQ(withCrLfLineEnds("a\r\rb\r"), "a\r\n\r\nb\r\n");
 }
 
 TEST(ExceptionText, MapFileNameFromTheProgram) {
-    EXPECT_EQ(MapFileNameFor("korva4.map", "/opt/korva/korva4"), "korva4.map");
-    EXPECT_EQ(MapFileNameFor("", "/opt/korva/korva4"), "korva4.map");
-    EXPECT_EQ(MapFileNameFor("", "/opt/korva/KORVA4.EXE"), "KORVA4.map");
-    EXPECT_EQ(MapFileNameFor("", "/opt/k.v/korva.4.bin"), "korva.4.map");
+    EXPECT_EQ(mapFileNameFor("korva4.map", "/opt/korva/korva4"), "korva4.map");
+    EXPECT_EQ(mapFileNameFor("", "/opt/korva/korva4"), "korva4.map");
+    EXPECT_EQ(mapFileNameFor("", "/opt/korva/KORVA4.EXE"), "KORVA4.map");
+    EXPECT_EQ(mapFileNameFor("", "/opt/k.v/korva.4.bin"), "korva.4.map");
 }
 
 // ---- The whole path: a map generated from this test program by the build's own script ----
 
 namespace {
 
-std::string FindMapScript() {
+std::string findMapScript() {
     std::error_code ec;
     std::filesystem::path dir = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
     for (; !ec && !dir.empty() && dir != dir.root_path(); dir = dir.parent_path()) {
@@ -188,7 +188,7 @@ std::string FindMapScript() {
     return {};
 }
 
-bool RunMapScript(const std::string& script, const std::string& mapFile) {
+bool runMapScript(const std::string& script, const std::string& mapFile) {
     std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
     std::string bash = "bash";
     char* argv[] = {bash.data(), const_cast<char*>(script.c_str()), exe.data(),
@@ -202,7 +202,7 @@ bool RunMapScript(const std::string& script, const std::string& mapFile) {
 
 int gThrowLine = 0;
 
-[[gnu::noinline]] void ThrowFromAKnownLine(int depth) {
+[[gnu::noinline]] void throwFromAKnownLine(int depth) {
     if (depth > 0) {
         gThrowLine = __LINE__ + 1;
         throw std::runtime_error("injected");
@@ -212,33 +212,33 @@ int gThrowLine = 0;
 } // namespace
 
 TEST(ExceptionPath, GeneratedMapNamesTheLineOfTheThrow) {
-    const std::string script = FindMapScript();
+    const std::string script = findMapScript();
     if (script.empty()) GTEST_SKIP() << "tools/make-map.sh not found above the test program";
     const std::string mapFile = testenv::makeScratchFolder() + "/test.map";
-    ASSERT_TRUE(RunMapScript(script, mapFile));
+    ASSERT_TRUE(runMapScript(script, mapFile));
     TLinkMap map;
-    ASSERT_TRUE(map.LoadFile(mapFile));
+    ASSERT_TRUE(map.loadFile(mapFile));
     ASSERT_GT(map.publicCount(), 100u);
 
-    PrepareThrowSites();
+    prepareThrowSites();
     TCaughtException caught;
     try {
-        ThrowFromAKnownLine(1);
+        throwFromAKnownLine(1);
     } catch (...) {
-        caught = DescribeCurrentException();
+        caught = describeCurrentException();
     }
     EXPECT_EQ(caught.message, "injected");
-    const auto offset = ProgramCodeOffset(caught.address);
+    const auto offset = programCodeOffset(caught.address);
     ASSERT_TRUE(offset.has_value());
-    EXPECT_NE(map.RoutineAt(*offset).find("ThrowFromAKnownLine"), std::string::npos)
-        << map.RoutineAt(*offset);
+    EXPECT_NE(map.routineAt(*offset).find("ThrowFromAKnownLine"), std::string::npos)
+        << map.routineAt(*offset);
     if (map.lineCount() == 0) GTEST_SKIP() << "built without line tables";
-    const auto source = map.SourceLineAt(*offset);
+    const auto source = map.sourceLineAt(*offset);
     // An optimised build may move the throw into a piece of the routine without line
     // information: the line is then unknown, never one of other code.
     if (source.line == "?") {
         EXPECT_EQ(source.unit, "(unknown)");
-        EXPECT_NE(map.RoutineAt(*offset).find("cold"), std::string::npos)
+        EXPECT_NE(map.routineAt(*offset).find("cold"), std::string::npos)
             << "only a moved piece lacks lines";
         return;
     }
@@ -252,17 +252,17 @@ TEST(ExceptionPath, LibraryThrowsAreTracedBackIntoTheProgram) {
     try {
         (void)empty.at(3);
     } catch (const std::out_of_range&) {
-        caught = DescribeCurrentException();
+        caught = describeCurrentException();
     }
     EXPECT_NE(caught.message.find("range"), std::string::npos);
-    EXPECT_TRUE(ProgramCodeOffset(caught.address).has_value());
+    EXPECT_TRUE(programCodeOffset(caught.address).has_value());
 
     // An exception that is no standard one still gets a text and its own site.
     try {
         throw 42;
     } catch (...) {
-        caught = DescribeCurrentException();
+        caught = describeCurrentException();
     }
     EXPECT_EQ(caught.message, "Unknown exception");
-    EXPECT_TRUE(ProgramCodeOffset(caught.address).has_value());
+    EXPECT_TRUE(programCodeOffset(caught.address).has_value());
 }

@@ -12,11 +12,11 @@ using namespace korva;
 
 TEST(UintEditRules, TypedCharacters) {
     for (char32_t c : {U'0', U'5', U'9', char32_t(8), char32_t(3), char32_t(22)}) {
-        EXPECT_EQ(ClassifyUintKey(c), UintKey::Pass) << uint32_t(c);
+        EXPECT_EQ(classifyUintKey(c), UintKey::Pass) << uint32_t(c);
     }
-    EXPECT_EQ(ClassifyUintKey(1), UintKey::SelectAll);
+    EXPECT_EQ(classifyUintKey(1), UintKey::SelectAll);
     for (char32_t c : {U'a', U'-', U' ', U'+', char32_t(13), char32_t(24), U'\u00e9'}) {
-        EXPECT_EQ(ClassifyUintKey(c), UintKey::Bell) << uint32_t(c);
+        EXPECT_EQ(classifyUintKey(c), UintKey::Bell) << uint32_t(c);
     }
 }
 
@@ -32,7 +32,7 @@ TEST(UintEditRules, TextAfterAChange) {
         {"0070", "70", false, true}, {"12", "12", false, false},
     };
     for (const Case& c : cases) {
-        const UintTextFix fix = FixUintText(c.in);
+        const UintTextFix fix = fixUintText(c.in);
         EXPECT_EQ(fix.text, c.out) << '"' << c.in << '"';
         EXPECT_EQ(fix.selectAll, c.selectAll) << '"' << c.in << '"';
         EXPECT_EQ(fix.caretToEnd, c.caretToEnd) << '"' << c.in << '"';
@@ -40,33 +40,33 @@ TEST(UintEditRules, TextAfterAChange) {
 }
 
 TEST(UintEditRules, ValuesOfTexts) {
-    EXPECT_EQ(UintEditValue("65535"), 65535);
-    EXPECT_EQ(UintEditValue("70000"), 0);
-    EXPECT_EQ(UintEditLongValue("70000"), 70000u);
-    EXPECT_EQ(UintEditValue("12a"), 0);
-    EXPECT_EQ(UintEditLongValue("12a"), 0u);
-    EXPECT_EQ(UintEditLongValue("-1"), 0u);
+    EXPECT_EQ(uintEditValue("65535"), 65535);
+    EXPECT_EQ(uintEditValue("70000"), 0);
+    EXPECT_EQ(uintEditLongValue("70000"), 70000u);
+    EXPECT_EQ(uintEditValue("12a"), 0);
+    EXPECT_EQ(uintEditLongValue("12a"), 0u);
+    EXPECT_EQ(uintEditLongValue("-1"), 0u);
     // The whole unsigned range reads back as written.
-    EXPECT_EQ(UintEditLongValue("4294967295"), 4294967295u);
-    EXPECT_EQ(UintEditLongValue("4294967296"), 0u);
-    EXPECT_EQ(UintEditLongValue("99999999999999999999999"), 0u);
+    EXPECT_EQ(uintEditLongValue("4294967295"), 4294967295u);
+    EXPECT_EQ(uintEditLongValue("4294967296"), 0u);
+    EXPECT_EQ(uintEditLongValue("99999999999999999999999"), 0u);
 }
 
 TEST(SpellTextRules, PastedTextIsPlainAndFitsTheRoomLeft) {
-    EXPECT_EQ(PastedText(U"a\tb", false, 0, 0, 0), U"a b");
-    EXPECT_EQ(PastedText(U"one\r\ntwo\nthree\r\n\r\n", false, 0, 0, 0), U"one two three");
-    EXPECT_EQ(PastedText(U"one\r\ntwo\rthree", true, 0, 0, 0), U"one\ntwo\nthree");
+    EXPECT_EQ(pastedText(U"a\tb", false, 0, 0, 0), U"a b");
+    EXPECT_EQ(pastedText(U"one\r\ntwo\nthree\r\n\r\n", false, 0, 0, 0), U"one two three");
+    EXPECT_EQ(pastedText(U"one\r\ntwo\rthree", true, 0, 0, 0), U"one\ntwo\nthree");
     const std::u32string sixty(60, U'x');
-    EXPECT_EQ(PastedText(sixty, false, 48, 0, 0).size(), 48u);
-    EXPECT_EQ(PastedText(sixty, false, 48, 40, 5).size(), 13u);
-    EXPECT_EQ(PastedText(sixty, false, 48, 48, 0), U"");
+    EXPECT_EQ(pastedText(sixty, false, 48, 0, 0).size(), 48u);
+    EXPECT_EQ(pastedText(sixty, false, 48, 40, 5).size(), 13u);
+    EXPECT_EQ(pastedText(sixty, false, 48, 48, 0), U"");
 }
 
 TEST(SpellTextRules, TextValueDropsTrailingBreaksAndBlanks) {
-    EXPECT_EQ(TrimmedTextValue(U"abc\r\n"), U"abc");
-    EXPECT_EQ(TrimmedTextValue(U"a b \n \n"), U"a b");
-    EXPECT_EQ(TrimmedTextValue(U"  lead"), U"  lead");
-    EXPECT_EQ(TrimmedTextValue(U""), U"");
+    EXPECT_EQ(trimmedTextValue(U"abc\r\n"), U"abc");
+    EXPECT_EQ(trimmedTextValue(U"a b \n \n"), U"a b");
+    EXPECT_EQ(trimmedTextValue(U"  lead"), U"  lead");
+    EXPECT_EQ(trimmedTextValue(U""), U"");
 }
 
 TEST(SpellTextRules, WordsOfALine) {
@@ -81,7 +81,7 @@ TEST(SpellTextRules, WordsOfALine) {
 namespace {
 
 // A dictionary of three words, written by the test.
-std::string WriteTinyDictionary(const std::string& folder) {
+std::string writeTinyDictionary(const std::string& folder) {
     std::ofstream(folder + "/tiny.aff") << "SET UTF-8\nTRY esiarntolcdugmphbyfvkw\n";
     std::ofstream(folder + "/tiny.dic") << "3\npump\nvalve\nseal\n";
     return folder + "/tiny";
@@ -91,7 +91,7 @@ std::string WriteTinyDictionary(const std::string& folder) {
 
 TEST(SpellCheckerTest, ChecksSuggestsAndKeepsAddedWords) {
     const std::string folder = testenv::makeScratchFolder();
-    const std::string base = WriteTinyDictionary(folder);
+    const std::string base = writeTinyDictionary(folder);
     const platform::NativePath custom(folder + "/custom.dic");
     {
         SpellChecker checker;
@@ -128,7 +128,7 @@ TEST(SpellCheckerTest, WithoutADictionaryEveryWordPasses) {
 
 TEST(SpellCheckerTest, TheSharedCheckerKeepsWordsInTheUsersList) {
     const platform::NativePath custom(testenv::makeScratchFolder() + "/new/words.dic");
-    SetSharedCustomDictionary(custom);
+    setSharedCustomDictionary(custom);
     EXPECT_EQ(sharedSpellChecker().customDictionary(), custom);
     EXPECT_TRUE(sharedSpellChecker().addWord("Korvaword"));
     std::string bytes;

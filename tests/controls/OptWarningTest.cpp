@@ -103,13 +103,13 @@ TEST_F(OptionalWarnings, WidthRuleAndHeight) {
     // The threshold is 300, not 400: labels of 200 to 299 pixels give narrower boxes.
     const Case cases[] = {{0, 400},   {150, 400}, {199, 400}, {200, 300},
                           {250, 350}, {299, 399}, {300, 400}, {640, 740}};
-    for (const Case& c : cases) EXPECT_EQ(OptionalWarningClientWidth(c.label), c.width) << c.label;
-    EXPECT_EQ(OptionalWarningClientHeight(16), 149);
+    for (const Case& c : cases) EXPECT_EQ(optionalWarningClientWidth(c.label), c.width) << c.label;
+    EXPECT_EQ(optionalWarningClientHeight(16), 149);
 }
 
 TEST_F(OptionalWarnings, CaptionsSymbolsAndTheCentredButtonRow) {
     OptionalWarningLayout l =
-        LayoutOptionalWarning(MessageKind::Warning, buttons::OKCancel, 150, 16);
+        layoutOptionalWarning(MessageKind::Warning, buttons::OKCancel, 150, 16);
     EXPECT_EQ(l.caption, "Warning");
     EXPECT_EQ(l.icon, OptionalWarningIcon::Warning);
     EXPECT_TRUE(l.ok.visible);
@@ -119,7 +119,7 @@ TEST_F(OptionalWarnings, CaptionsSymbolsAndTheCentredButtonRow) {
     EXPECT_EQ(l.ok.left, (400 - 169) / 2);
     EXPECT_EQ(l.cancel.left, (400 - 169) / 2 + 87);
 
-    l = LayoutOptionalWarning(MessageKind::Confirmation, buttons::YesNoCancel, 500, 16);
+    l = layoutOptionalWarning(MessageKind::Confirmation, buttons::YesNoCancel, 500, 16);
     EXPECT_EQ(l.caption, "Confirm");
     EXPECT_EQ(l.icon, OptionalWarningIcon::Confirmation);
     EXPECT_EQ(l.ok.caption, "Yes");
@@ -128,12 +128,12 @@ TEST_F(OptionalWarnings, CaptionsSymbolsAndTheCentredButtonRow) {
     EXPECT_EQ(l.no.left, l.ok.left + 87);
     EXPECT_EQ(l.cancel.left, l.no.left + 87);
 
-    l = LayoutOptionalWarning(MessageKind::Information, buttons::OK | buttons::Yes, 251, 16);
+    l = layoutOptionalWarning(MessageKind::Information, buttons::OK | buttons::Yes, 251, 16);
     EXPECT_EQ(l.caption, "Information");
     EXPECT_EQ(l.ok.caption, "OK");        // OK wins over Yes
     EXPECT_EQ(l.ok.left, (351 - 82) / 2); // halved toward zero
 
-    l = LayoutOptionalWarning(MessageKind::Error, buttons::OK, 10, 16);
+    l = layoutOptionalWarning(MessageKind::Error, buttons::OK, 10, 16);
     EXPECT_EQ(l.caption, "Warning");
     EXPECT_EQ(l.icon, OptionalWarningIcon::Warning);
 }
@@ -155,14 +155,14 @@ TEST_F(OptionalWarnings, TickingDisablesNoAndCancelAndEscape) {
 TEST_F(OptionalWarnings, SavedFlagText) {
     WarningFlags flags{};
     flags[0] = flags[4] = flags[18] = true;
-    EXPECT_EQ(FormatWarningFlags(flags), "*---*-------------*");
-    EXPECT_EQ(ParseWarningFlags("*---*-------------*"), flags);
+    EXPECT_EQ(formatWarningFlags(flags), "*---*-------------*");
+    EXPECT_EQ(parseWarningFlags("*---*-------------*"), flags);
 
-    const WarningFlags shortText = ParseWarningFlags("-*x*");
+    const WarningFlags shortText = parseWarningFlags("-*x*");
     for (size_t i = 0; i < shortText.size(); ++i) EXPECT_EQ(shortText[i], i == 1 || i == 3) << i;
 
     suppressedWarnings = "**";
-    LoadWarningFlags();
+    loadWarningFlags();
     EXPECT_EQ(suppressedWarnings, "**-----------------");
     EXPECT_TRUE(gWarningFlags[1]);
     EXPECT_FALSE(gWarningFlags[2]);
@@ -170,7 +170,7 @@ TEST_F(OptionalWarnings, SavedFlagText) {
     gWarningFlags[1] = false;
     gWarningFlags[10] = true;
     suppressedWarnings = std::string(19, '-') + "*-*"; // written by a later version
-    StoreWarningFlags();
+    storeWarningFlags();
     EXPECT_EQ(suppressedWarnings, "*---------*--------*-*");
 }
 

@@ -12,7 +12,7 @@ TEST(PwdQueryLayout, AverageCharWidthIsTheSampleWidthDividedBy52) {
 
 TEST(PwdQueryLayout, PlacesEveryPartInDialogUnitsRoundedToTheNearestPixel) {
     // X = 7, Y = 13: 38 * 7 / 4 = 66.5 rounds up, 63 * 13 / 8 = 102.375 rounds down.
-    const TPasswordQueryLayout l = ComputePasswordQueryLayout(7, 13);
+    const TPasswordQueryLayout l = computePasswordQueryLayout(7, 13);
     EXPECT_EQ(l.clientWidth, 315);
     EXPECT_EQ(l.clientHeight, 102);
     EXPECT_EQ(l.label.left, 14);
@@ -30,8 +30,8 @@ TEST(PwdQueryLayout, PlacesEveryPartInDialogUnitsRoundedToTheNearestPixel) {
 }
 
 TEST(PwdQueryLayout, GrowsInProportionWithTheFont) {
-    const TPasswordQueryLayout small = ComputePasswordQueryLayout(6, 16);
-    const TPasswordQueryLayout large = ComputePasswordQueryLayout(12, 32);
+    const TPasswordQueryLayout small = computePasswordQueryLayout(6, 16);
+    const TPasswordQueryLayout large = computePasswordQueryLayout(12, 32);
     EXPECT_EQ(large.clientWidth, 2 * small.clientWidth);
     EXPECT_EQ(large.clientHeight, 2 * small.clientHeight);
     EXPECT_EQ(large.edit.width, 2 * small.edit.width);

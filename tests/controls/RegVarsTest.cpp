@@ -59,7 +59,7 @@ struct AllTypes {
     }
 
     // Values other than the defaults.
-    void SetOthers() {
+    void setOthers() {
         boolean = false;
         byte = 200;
         character = 'Z';
@@ -75,7 +75,7 @@ struct AllTypes {
     }
 };
 
-void ExpectOthers(const AllTypes& v, bool cardinalKept) {
+void expectOthers(const AllTypes& v, bool cardinalKept) {
     EXPECT_FALSE(v.boolean);
     EXPECT_EQ(v.byte, 200);
     EXPECT_EQ(v.character, 'Z');
@@ -102,7 +102,7 @@ protected:
     }
     void TearDown() override { platform::setProgramFolderForTests(""); }
 
-    TRegVariables MakeStore() {
+    TRegVariables makeStore() {
         TRegVariables store("Test");
         store.setKey(key_);
         return store;
@@ -118,7 +118,7 @@ TEST_F(RegVarsTest, KeyAndIniFileTakeTheirDefaultsAndKeyUsesBackslashes) {
     TRegVariables named("Korva");
     EXPECT_EQ(named.Key(), "\\Software\\NORVEX\\Korva");
     EXPECT_EQ(named.IniFile(), "%APPDIR%\\Korva.ini");
-    EXPECT_EQ(named.ResolvedIniFile(), folder_ + "Korva.ini");
+    EXPECT_EQ(named.resolvedIniFile(), folder_ + "Korva.ini");
     EXPECT_EQ(TRegVariables().Key(), "\\Software\\NORVEX");
 
     const std::pair<const char*, const char*> cases[] = {
@@ -135,14 +135,14 @@ TEST_F(RegVarsTest, KeyAndIniFileTakeTheirDefaultsAndKeyUsesBackslashes) {
 TEST_F(RegVarsTest, IniFileOfTheProgramFolderIsFoundWhateverItsCase) {
     WriteFile(folder_ + "korva.ini", "[Settings]\n");
     TRegVariables store("KORVA");
-    EXPECT_EQ(store.ResolvedIniFile(), folder_ + "korva.ini");
+    EXPECT_EQ(store.resolvedIniFile(), folder_ + "korva.ini");
 }
 
 TEST_F(RegVarsTest, DefaultsAreAppliedByTypeWhenNothingIsStored) {
     AllTypes v;
     v.dateTime = 7;
     v.block = {1, 2};
-    TRegVariables store = MakeStore();
+    TRegVariables store = makeStore();
     v.Register(store);
     store.Load();
     EXPECT_TRUE(v.boolean);
@@ -167,7 +167,7 @@ TEST_F(RegVarsTest, BooleanDefaultIsTrueOnlyForALeadingT) {
                                                   {"yes", false}};
     for (const auto& [text, expected] : cases) {
         bool value = !expected;
-        TRegVariables store = MakeStore();
+        TRegVariables store = makeStore();
         store.AddBoolean(value, "flag", text);
         store.Load();
         EXPECT_EQ(value, expected) << text;
@@ -179,7 +179,7 @@ TEST_F(RegVarsTest, WordDefaultAcceptsTheHexadecimalForms) {
         {"1234", 1234}, {"$FF", 255}, {"0x10", 16}, {"0X1f", 31}, {"ffh", 255}, {"65535", 65535}};
     for (const auto& [text, expected] : cases) {
         uint16_t value = 0;
-        TRegVariables store = MakeStore();
+        TRegVariables store = makeStore();
         store.AddWord(value, "w", text);
         store.Load();
         EXPECT_EQ(value, expected) << text;
@@ -191,7 +191,7 @@ TEST_F(RegVarsTest, RegistrationRefusesMismatchedTypesAndUnreadableDefaults) {
     uint16_t w = 0;
     uint8_t b = 0;
     char c = 0;
-    TRegVariables store = MakeStore();
+    TRegVariables store = makeStore();
     EXPECT_THROW(store.AddVariable(&i, 'W', "x", "1"), std::invalid_argument);
     EXPECT_THROW(store.AddVariable(&i, 'Q', "x", "1"), std::invalid_argument);
     EXPECT_THROW(store.AddInteger(i, "x", ""), std::invalid_argument);
@@ -205,9 +205,9 @@ TEST_F(RegVarsTest, RegistrationRefusesMismatchedTypesAndUnreadableDefaults) {
 
 TEST_F(RegVarsTest, EveryTypeRoundTripsThroughTheRegistryInItsStoredForm) {
     AllTypes v;
-    TRegVariables store = MakeStore();
+    TRegVariables store = makeStore();
     v.Register(store);
-    v.SetOthers();
+    v.setOthers();
     ASSERT_TRUE(store.Save());
 
     const std::pair<const char*, RegistryValueType> forms[] = {
@@ -226,10 +226,10 @@ TEST_F(RegVarsTest, EveryTypeRoundTripsThroughTheRegistryInItsStoredForm) {
     EXPECT_EQ(reg().readBinary(Hive::CurrentUser, key_, "aBlock"), std::string("\x00\xAB\xFF", 3));
 
     AllTypes loaded;
-    TRegVariables again = MakeStore();
+    TRegVariables again = makeStore();
     loaded.Register(again);
     again.Load();
-    ExpectOthers(loaded, /*cardinalKept=*/false);
+    expectOthers(loaded, /*cardinalKept=*/false);
     EXPECT_EQ(loaded.cardinal, 4000000000u) << "D is not kept in the registry: its default stands";
     EXPECT_TRUE(again.Problems().empty());
 }
@@ -237,7 +237,7 @@ TEST_F(RegVarsTest, EveryTypeRoundTripsThroughTheRegistryInItsStoredForm) {
 TEST_F(RegVarsTest, SaveWritesValuesEqualToTheirDefaults) {
     int32_t i = 0;
     std::string s;
-    TRegVariables store = MakeStore();
+    TRegVariables store = makeStore();
     store.AddInteger(i, "interval", "300");
     store.AddString(s, "name", "");
     store.Load();
@@ -262,7 +262,7 @@ TEST_F(RegVarsTest, BadRegistryValuesFallBackToTheirDefaultsAndLoadingGoesOn) {
     v.block = {7};
     int32_t ranged = 0;
     std::vector<std::string> logged;
-    TRegVariables store = MakeStore();
+    TRegVariables store = makeStore();
     v.Register(store);
     store.AddInteger(ranged, "ranged", "3", TRegVariables::Range{1, 3});
     store.setLog([&](const std::string& line) { logged.push_back(line); });
@@ -285,7 +285,7 @@ TEST_F(RegVarsTest, BadRegistryValuesFallBackToTheirDefaultsAndLoadingGoesOn) {
 
 TEST_F(RegVarsTest, KeysOutsideTheProgramsRegistryLeaveDefaultsAndAreNotWritten) {
     int32_t i = 0;
-    TRegVariables store = MakeStore();
+    TRegVariables store = makeStore();
     store.setRootKey(HKCR);
     store.AddInteger(i, "x", "5");
     store.Load();
@@ -300,11 +300,11 @@ TEST_F(RegVarsTest, EveryTypeRoundTripsThroughTheIniFile) {
     const std::string path = folder_ + "test.ini";
     WriteFile(path, "; kept\r\n[Other]\r\naText=other section\r\n[settings]\r\naBool=1\r\n");
     AllTypes v;
-    TRegVariables store = MakeStore();
+    TRegVariables store = makeStore();
     store.setStorage(stFile);
     store.setIniFile(path);
     v.Register(store);
-    v.SetOthers();
+    v.setOthers();
     ASSERT_TRUE(store.Save());
 
     platform::IniFile ini(path);
@@ -331,12 +331,12 @@ TEST_F(RegVarsTest, EveryTypeRoundTripsThroughTheIniFile) {
     EXPECT_EQ(file.find("\r\n\r\n"), std::string::npos) << file;
 
     AllTypes loaded;
-    TRegVariables again = MakeStore();
+    TRegVariables again = makeStore();
     again.setStorage(stFile);
     again.setIniFile(path);
     loaded.Register(again);
     again.Load();
-    ExpectOthers(loaded, /*cardinalKept=*/true);
+    expectOthers(loaded, /*cardinalKept=*/true);
     EXPECT_TRUE(again.Problems().empty());
 }
 
@@ -355,7 +355,7 @@ TEST_F(RegVarsTest, IniValuesThatCannotBeUsedLeaveTheDefault) {
     AllTypes v;
     v.dateTime = 9;
     v.character = 'k';
-    TRegVariables store = MakeStore();
+    TRegVariables store = makeStore();
     store.setStorage(stFile);
     store.setIniFile(path);
     v.Register(store);
@@ -378,7 +378,7 @@ TEST_F(RegVarsTest, MissingIniBlockKeyEmptiesTheBlockAndLongBlocksAreCut) {
     WriteFile(path, "[Settings]\nlong=0102030405060708\n");
     std::vector<uint8_t> missing = {1, 2, 3};
     std::vector<uint8_t> cut;
-    TRegVariables store = MakeStore();
+    TRegVariables store = makeStore();
     store.setStorage(stFile);
     store.setIniFile(path);
     store.AddVariable(&missing, 'X', "missing", "", 4);
@@ -391,7 +391,7 @@ TEST_F(RegVarsTest, MissingIniBlockKeyEmptiesTheBlockAndLongBlocksAreCut) {
 TEST_F(RegVarsTest, FileStorageWithoutTheFileReadsTheRegistryAndSaveCreatesTheFile) {
     ASSERT_TRUE(reg().writeDword(Hive::CurrentUser, key_, "count", 42));
     int32_t count = 0;
-    TRegVariables store = MakeStore();
+    TRegVariables store = makeStore();
     store.setStorage(stFile);
     store.setIniFile("%APPDIR%\\fresh.ini");
     store.AddInteger(count, "count", "1");
@@ -404,7 +404,7 @@ TEST_F(RegVarsTest, FileStorageWithoutTheFileReadsTheRegistryAndSaveCreatesTheFi
 TEST_F(RegVarsTest, IniTextsStayOnOneLine) {
     const std::string path = folder_ + "lines.ini";
     std::string text = "first\r\n[Injected]\nkey=value";
-    TRegVariables store = MakeStore();
+    TRegVariables store = makeStore();
     store.setStorage(stFile);
     store.setIniFile(path);
     store.AddString(text, "text", "");
@@ -428,16 +428,16 @@ TEST(RegVarsNumberTexts, IntegerTextsTakeASignOrAHexadecimalPrefix) {
                                                                     {"12abc", std::nullopt},
                                                                     {"$", std::nullopt},
                                                                     {"$123456789", std::nullopt}};
-    for (const auto& [text, expected] : cases) EXPECT_EQ(ParseIntegerText(text), expected) << text;
+    for (const auto& [text, expected] : cases) EXPECT_EQ(parseIntegerText(text), expected) << text;
 }
 
 TEST(RegVarsNumberTexts, DateTimeTextsRoundTrip) {
-    EXPECT_EQ(ParseDateTimeText("1899-12-30"), 0.0);
-    EXPECT_EQ(ParseDateTimeText("2000-01-01 06:00:00"), 36526.25);
-    EXPECT_EQ(ParseDateTimeText("1899-12-29 06:00:00"), -1.25);
-    EXPECT_EQ(ParseDateTimeText("2023-02-29"), std::nullopt);
-    EXPECT_EQ(DateTimeToText(36526.25), "2000-01-01 06:00:00");
-    EXPECT_EQ(DateTimeToText(-1.25), "1899-12-29 06:00:00");
+    EXPECT_EQ(parseDateTimeText("1899-12-30"), 0.0);
+    EXPECT_EQ(parseDateTimeText("2000-01-01 06:00:00"), 36526.25);
+    EXPECT_EQ(parseDateTimeText("1899-12-29 06:00:00"), -1.25);
+    EXPECT_EQ(parseDateTimeText("2023-02-29"), std::nullopt);
+    EXPECT_EQ(dateTimeToText(36526.25), "2000-01-01 06:00:00");
+    EXPECT_EQ(dateTimeToText(-1.25), "1899-12-29 06:00:00");
 }
 
 } // namespace

@@ -97,7 +97,7 @@ TEST(VlbNavigator, NegativeCountMeansTheLargestListAndTheScrollBarIsScaled) {
     nav.setNumItems(-5);
     EXPECT_EQ(nav.numItems(), kVlbMaxItems);
     nav.setVisibleRows(20);
-    const VlbScrollBar bar = VlbVerticalScrollBar(nav.numItems(), nav.visibleRows());
+    const VlbScrollBar bar = vlbVerticalScrollBar(nav.numItems(), nav.visibleRows());
     EXPECT_GT(bar.factor, 1);
     EXPECT_LE(bar.range, 65535);
     nav.thumbTo(bar.range);
@@ -107,9 +107,9 @@ TEST(VlbNavigator, NegativeCountMeansTheLargestListAndTheScrollBarIsScaled) {
     nav.command(VlbCommand::PageDown, false);
     EXPECT_EQ(nav.itemIndex(), kVlbMaxItems - 1);
 
-    EXPECT_EQ(VlbVerticalScrollBar(32767 + 10, 10).factor, 1);
-    EXPECT_EQ(VlbVerticalScrollBar(32767 + 10, 10).range, 32767);
-    EXPECT_EQ(VlbVerticalScrollBar(5, 10).range, 0);
+    EXPECT_EQ(vlbVerticalScrollBar(32767 + 10, 10).factor, 1);
+    EXPECT_EQ(vlbVerticalScrollBar(32767 + 10, 10).range, 32767);
+    EXPECT_EQ(vlbVerticalScrollBar(5, 10).range, 0);
 }
 
 TEST(VlbNavigator, ResizeAndShorterListPullTheTopRowUp) {
@@ -275,9 +275,9 @@ TEST(VlbNavigator, MouseTrackingSelectsAndStopsAtProtectedRows) {
 
 TEST(VlbNavigator, TextsAreCutAt255AndScrolledByCharacters) {
     const std::string longText(300, 'x');
-    EXPECT_EQ(VlbVisibleText(longText, 0).size(), 255u);
-    EXPECT_EQ(VlbVisibleText("abcdef", 2), "cdef");
-    EXPECT_EQ(VlbVisibleText("abc", 5), "");
+    EXPECT_EQ(vlbVisibleText(longText, 0).size(), 255u);
+    EXPECT_EQ(vlbVisibleText("abcdef", 2), "cdef");
+    EXPECT_EQ(vlbVisibleText("abc", 5), "");
     VlbNavigator nav;
     nav.setNumItems(3);
     EXPECT_FALSE(nav.command(VlbCommand::Right, false));

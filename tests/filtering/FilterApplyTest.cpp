@@ -10,24 +10,24 @@ namespace {
 using testing_filters::ElementBuilder;
 using testing_filters::FilterTest;
 using testing_filters::kToday;
-using testing_filters::OpenElement;
+using testing_filters::openElement;
 using testing_filters::Passed;
-using testing_filters::QuestionPassed;
-using testing_filters::ResetFilter;
+using testing_filters::questionPassed;
+using testing_filters::resetFilter;
 
 // One element with a template (three questions answered Yes, No, No) and product risks at
 // levels H, M and L.
 struct SmallElement {
     explicit SmallElement(ElementBuilder& b) {
-        b.AddCategory(0, "Cat");
-        b.AddCategory(1, "Cat");
-        tmpl = &b.AddTemplate(1, "t");
-        yes = &b.AddQuestion(*tmpl, "yes", kAnswerYes);
-        no1 = &b.AddQuestion(*tmpl, "no1", kAnswerNo);
-        no2 = &b.AddQuestion(*tmpl, "no2", kAnswerNo);
-        high = &b.AddRisk(1, 1, "high", 'H');
-        medium = &b.AddRisk(1, 1, "medium", 'M');
-        low = &b.AddRisk(1, 1, "low", 'L');
+        b.addCategory(0, "Cat");
+        b.addCategory(1, "Cat");
+        tmpl = &b.addTemplate(1, "t");
+        yes = &b.addQuestion(*tmpl, "yes", kAnswerYes);
+        no1 = &b.addQuestion(*tmpl, "no1", kAnswerNo);
+        no2 = &b.addQuestion(*tmpl, "no2", kAnswerNo);
+        high = &b.addRisk(1, 1, "high", 'H');
+        medium = &b.addRisk(1, 1, "medium", 'M');
+        low = &b.addRisk(1, 1, "low", 'L');
     }
     TTemplate* tmpl;
     TQuestion* yes;
@@ -38,8 +38,8 @@ struct SmallElement {
     TProdRisk* low;
 };
 
-TFilter LevelFilter(uint8_t TFilter::*level) {
-    TFilter filter = ResetFilter();
+TFilter levelFilter(uint8_t TFilter::*level) {
+    TFilter filter = resetFilter();
     filter.page1Hide = 0;
     filter.*level = 1;
     return filter;
@@ -52,32 +52,32 @@ TEST_F(FilterTest, OneElementIndexLeavesTheOthersAlone) {
         parts.emplace_back(b);
         b.Open();
     }
-    ApplyFilterToElements(ResetFilter(), fmPrimary, -1);
-    const auto before = OpenElement(0).riskTypes[1].filterBits;
+    ApplyFilterToElements(resetFilter(), fmPrimary, -1);
+    const auto before = openElement(0).riskTypes[1].filterBits;
 
-    ApplyFilterToElements(LevelFilter(&TFilter::levelHigh), fmPrimary, 1);
+    ApplyFilterToElements(levelFilter(&TFilter::levelHigh), fmPrimary, 1);
     for (int e : {0, 2}) {
-        const TRiskType& group = OpenElement(e).riskTypes[1];
+        const TRiskType& group = openElement(e).riskTypes[1];
         EXPECT_EQ(group.filterBits, before);
         EXPECT_EQ(group.filterRowCount, 3);
-        EXPECT_TRUE(Passed(OpenElement(e), 1, *parts[static_cast<size_t>(e)].low));
+        EXPECT_TRUE(Passed(openElement(e), 1, *parts[static_cast<size_t>(e)].low));
     }
-    EXPECT_TRUE(Passed(OpenElement(1), 1, *parts[1].high));
-    EXPECT_FALSE(Passed(OpenElement(1), 1, *parts[1].low));
-    EXPECT_EQ(OpenElement(1).riskTypes[1].filterRowCount, 1);
+    EXPECT_TRUE(Passed(openElement(1), 1, *parts[1].high));
+    EXPECT_FALSE(Passed(openElement(1), 1, *parts[1].low));
+    EXPECT_EQ(openElement(1).riskTypes[1].filterRowCount, 1);
 
-    ApplyFilterToElements(ResetFilter(), fmPrimary, 7); // no such element: nothing changes
-    EXPECT_FALSE(Passed(OpenElement(1), 1, *parts[1].low));
+    ApplyFilterToElements(resetFilter(), fmPrimary, 7); // no such element: nothing changes
+    EXPECT_FALSE(Passed(openElement(1), 1, *parts[1].low));
 }
 
 TEST_F(FilterTest, PlaceholderLevelsAndTheExtractScope) {
     ElementBuilder b;
     SmallElement parts(b);
-    TProdRisk& placeholder = b.AddRisk(1, 1, "*", '*');
-    TProdRisk& outside = b.AddRisk(1, 1, "outside", 'M');
+    TProdRisk& placeholder = b.addRisk(1, 1, "*", '*');
+    TProdRisk& outside = b.addRisk(1, 1, "outside", 'M');
     ClearBit(b.Group(1).filterBits[fmExtractScope], outside.position);
     const int32_t index = b.Open();
-    TElement& element = OpenElement(index);
+    TElement& element = openElement(index);
 
     for (FilterMode mode : {fmPrimary, fmHighlight, fmExtractScope, fmAdditional}) {
         ClearBit(element.riskTypes[1].filterBits[fmExtractScope], outside.position);
@@ -89,7 +89,7 @@ TEST_F(FilterTest, PlaceholderLevelsAndTheExtractScope) {
         EXPECT_EQ(Passed(element, 1, outside, mode), mode == fmExtractScope) << int{mode};
         EXPECT_TRUE(Passed(element, 1, *parts.medium, mode)) << int{mode};
     }
-    ApplyFilterToElements(ResetFilter(), 4, -1); // no such mode: ignored
+    ApplyFilterToElements(resetFilter(), 4, -1); // no such mode: ignored
 }
 
 TEST_F(FilterTest, HighlightWritesNoQuestionResults) {
@@ -97,10 +97,10 @@ TEST_F(FilterTest, HighlightWritesNoQuestionResults) {
     SmallElement parts(b);
     b.Group(0).questionFilterBits[fmHighlight].fill(0x5A);
     const int32_t index = b.Open();
-    TElement& element = OpenElement(index);
+    TElement& element = openElement(index);
 
-    TFilter filter = ResetFilter();
-    filter.compliance = FilterBit(kAnswerYes);
+    TFilter filter = resetFilter();
+    filter.compliance = filterBit(kAnswerYes);
     ApplyFilterToElements(filter, fmHighlight, -1);
     EXPECT_TRUE(Passed(element, 0, *parts.tmpl, fmHighlight));
     for (uint8_t byte : element.riskTypes[0].questionFilterBits[fmHighlight]) EXPECT_EQ(byte, 0x5A);
@@ -110,16 +110,16 @@ TEST_F(FilterTest, HighlightWritesNoQuestionResults) {
 TEST_F(FilterTest, RowsListPassingItemsWithTheirPassingQuestions) {
     ElementBuilder b;
     SmallElement parts(b);
-    b.AddTemplate(1, "empty"); // passes with no questions at all
+    b.addTemplate(1, "empty"); // passes with no questions at all
     const int32_t index = b.Open();
-    TElement& element = OpenElement(index);
+    TElement& element = openElement(index);
 
-    TFilter filter = ResetFilter();
-    filter.compliance = FilterBit(kAnswerNo);
+    TFilter filter = resetFilter();
+    filter.compliance = filterBit(kAnswerNo);
     ApplyFilterToElements(filter, fmPrimary, -1);
     const TRiskType& process = element.riskTypes[0];
-    EXPECT_TRUE(QuestionPassed(element, *parts.no1));
-    EXPECT_FALSE(QuestionPassed(element, *parts.yes));
+    EXPECT_TRUE(questionPassed(element, *parts.no1));
+    EXPECT_FALSE(questionPassed(element, *parts.yes));
     ASSERT_EQ(process.filterRowCount, 3);
     EXPECT_EQ(process.filterRowCategories.size(), 3u + 2u); // questions + items
     const uint16_t expected[3][3] = {{1, 1, 0}, {1, 1, 2}, {1, 1, 3}};
@@ -130,7 +130,7 @@ TEST_F(FilterTest, RowsListPassingItemsWithTheirPassingQuestions) {
     }
     EXPECT_EQ(element.riskTypes[1].filterRowCount, 0); // answers exclude product risks
 
-    ApplyFilterToElements(ResetFilter(), fmPrimary, -1);
+    ApplyFilterToElements(resetFilter(), fmPrimary, -1);
     EXPECT_EQ(process.filterRowCount, 5); // t with 3 questions, "empty" alone
     EXPECT_EQ(process.filterRowItems[4], 2);
     EXPECT_EQ(process.filterRowQuestions[4], 0);
@@ -140,35 +140,35 @@ TEST_F(FilterTest, RowsListPassingItemsWithTheirPassingQuestions) {
 
 TEST_F(FilterTest, OneTimeAssessmentHidesTbdAndEarlierMilestones) {
     ElementBuilder b;
-    b.AddCategory(0, "Cat");
-    TTemplate& tbd = b.AddTemplate(1, "tbd", 'T');
-    TQuestion& open = b.AddQuestion(tbd, "open");
-    TTemplate& hidden = b.AddTemplate(1, "hidden", 'T');
-    TQuestion& star = b.AddQuestion(hidden, "*"); // passed over by every filter
-    TTemplate& early = b.AddTemplate(1, "early", 'M');
+    b.addCategory(0, "Cat");
+    TTemplate& tbd = b.addTemplate(1, "tbd", 'T');
+    TQuestion& open = b.addQuestion(tbd, "open");
+    TTemplate& hidden = b.addTemplate(1, "hidden", 'T');
+    TQuestion& star = b.addQuestion(hidden, "*"); // passed over by every filter
+    TTemplate& early = b.addTemplate(1, "early", 'M');
     early.beginActivityMS = 0;
-    TTemplate& current = b.AddTemplate(1, "current", 'M');
+    TTemplate& current = b.addTemplate(1, "current", 'M');
     current.beginActivityMS = 1;
     TElement& setup = b.element();
     setup.flags |= kElementFlagOneTime;
-    AllocateMilestoneSlots(setup);
+    allocateMilestoneSlots(setup);
     setup.milestoneCount = 3;
     setup.milestones[0].date = kToday - 100;
     setup.milestones[1].date = kToday - 10;
     setup.milestones[2].date = kToday + 10;
     const int32_t index = b.Open();
-    TElement& element = OpenElement(index);
-    EXPECT_EQ(CurrentMilestoneIndex(element, kToday), 1);
+    TElement& element = openElement(index);
+    EXPECT_EQ(currentMilestoneIndex(element, kToday), 1);
 
-    ApplyFilterToElements(ResetFilter(), fmPrimary, -1);
+    ApplyFilterToElements(resetFilter(), fmPrimary, -1);
     EXPECT_TRUE(Passed(element, 0, tbd)); // back through its passing question
-    EXPECT_TRUE(QuestionPassed(element, open));
+    EXPECT_TRUE(questionPassed(element, open));
     EXPECT_FALSE(Passed(element, 0, hidden));
-    EXPECT_FALSE(QuestionPassed(element, star));
+    EXPECT_FALSE(questionPassed(element, star));
     EXPECT_FALSE(Passed(element, 0, early));
     EXPECT_TRUE(Passed(element, 0, current));
 
-    ApplyFilterToElements(ResetFilter(), fmHighlight, -1); // the rule is for modes 0 and 3
+    ApplyFilterToElements(resetFilter(), fmHighlight, -1); // the rule is for modes 0 and 3
     EXPECT_TRUE(Passed(element, 0, hidden, fmHighlight));
     EXPECT_TRUE(Passed(element, 0, early, fmHighlight));
 }
@@ -186,9 +186,9 @@ TEST(CurrentMilestone, LastMilestoneNotFollowedByAFutureOne) {
     for (const Case& c : cases) {
         TElement element;
         InitElement(element);
-        AllocateMilestoneSlots(element);
-        for (int32_t offset : c.offsets) AddMilestone(element)->date = kToday + offset;
-        EXPECT_EQ(CurrentMilestoneIndex(element, kToday), c.expected) << c.offsets.size();
+        allocateMilestoneSlots(element);
+        for (int32_t offset : c.offsets) addMilestone(element)->date = kToday + offset;
+        EXPECT_EQ(currentMilestoneIndex(element, kToday), c.expected) << c.offsets.size();
     }
 }
 
@@ -198,7 +198,7 @@ protected:
         FilterTest::SetUp();
         parts = std::make_unique<SmallElement>(b);
         index = b.Open();
-        SetResetFilterValues(gEmptyFilter);
+        setResetFilterValues(gEmptyFilter);
         addlFilterCount = 2;
         gAdditionalFilters.assign(2, gEmptyFilter);
     }
@@ -206,7 +206,7 @@ protected:
         ApplyFilterToElements(primary, fmPrimary, -1);
         std::string names;
         for (const TProdRisk* risk : {parts->high, parts->medium, parts->low})
-            if (Passed(OpenElement(index), 1, *risk))
+            if (Passed(openElement(index), 1, *risk))
                 names += (names.empty() ? "" : " ") + risk->name;
         return names;
     }
@@ -216,14 +216,14 @@ protected:
 };
 
 TEST_F(AdditionalFilterTest, FoldingByOrAndAnd) {
-    const TFilter high = LevelFilter(&TFilter::levelHigh);
+    const TFilter high = levelFilter(&TFilter::levelHigh);
     EXPECT_EQ(Risks(high), "high");
 
-    gAdditionalFilters[0] = LevelFilter(&TFilter::levelLow);
+    gAdditionalFilters[0] = levelFilter(&TFilter::levelLow);
     EXPECT_EQ(Risks(high), "high low");
 
     gAdditionalFilters[0].combineOp = kCombineAnd;
-    EXPECT_EQ(Risks(ResetFilter()), "low");
+    EXPECT_EQ(Risks(resetFilter()), "low");
     EXPECT_EQ(Risks(high), "");
 
     gAdditionalFilters[0].combineOp = 7; // neither operator: folds nothing
@@ -231,7 +231,7 @@ TEST_F(AdditionalFilterTest, FoldingByOrAndAnd) {
 
     // Only the first addlFilterCount entries count.
     gAdditionalFilters[0] = gEmptyFilter;
-    gAdditionalFilters[1] = LevelFilter(&TFilter::levelMedium);
+    gAdditionalFilters[1] = levelFilter(&TFilter::levelMedium);
     addlFilterCount = 1;
     EXPECT_EQ(Risks(high), "high");
     addlFilterCount = 2;
@@ -239,7 +239,7 @@ TEST_F(AdditionalFilterTest, FoldingByOrAndAnd) {
 }
 
 TEST_F(AdditionalFilterTest, EmptyAndScopeWideAdditionalFiltersChangeNothing) {
-    const TFilter high = LevelFilter(&TFilter::levelHigh);
+    const TFilter high = levelFilter(&TFilter::levelHigh);
     // Equal to the empty filter whatever its operator, page senses or report options.
     gAdditionalFilters[0].combineOp = kCombineAnd;
     gAdditionalFilters[0].page2Show = 0;
@@ -247,7 +247,7 @@ TEST_F(AdditionalFilterTest, EmptyAndScopeWideAdditionalFiltersChangeNothing) {
     EXPECT_EQ(Risks(high), "high");
 
     // Passing exactly the extract scope excludes nothing, even with OR.
-    TFilter everything = LevelFilter(&TFilter::levelBlank);
+    TFilter everything = levelFilter(&TFilter::levelBlank);
     everything.page1Hide = 1;
     gAdditionalFilters[0] = everything;
     EXPECT_EQ(Risks(high), "high");
@@ -256,39 +256,39 @@ TEST_F(AdditionalFilterTest, EmptyAndScopeWideAdditionalFiltersChangeNothing) {
 }
 
 TEST_F(AdditionalFilterTest, AndWithAFilterFailingAGroupEmptiesIt) {
-    TFilter processOnly = LevelFilter(&TFilter::groupProcess);
+    TFilter processOnly = levelFilter(&TFilter::groupProcess);
     processOnly.combineOp = kCombineAnd;
     gAdditionalFilters[0] = processOnly;
-    EXPECT_EQ(Risks(ResetFilter()), "");
-    TElement& element = OpenElement(index);
+    EXPECT_EQ(Risks(resetFilter()), "");
+    TElement& element = openElement(index);
     // The process group passed exactly its scope, so its results stay as the primary left them.
     EXPECT_TRUE(Passed(element, 0, *parts->tmpl));
-    EXPECT_TRUE(QuestionPassed(element, *parts->yes));
+    EXPECT_TRUE(questionPassed(element, *parts->yes));
     EXPECT_EQ(element.riskTypes[1].filterRowCount, 0);
 }
 
 TEST_F(AdditionalFilterTest, QuestionResultsFoldToo) {
-    TFilter no = ResetFilter();
-    no.compliance = FilterBit(kAnswerNo);
-    TFilter yes = ResetFilter();
-    yes.compliance = FilterBit(kAnswerYes);
+    TFilter no = resetFilter();
+    no.compliance = filterBit(kAnswerNo);
+    TFilter yes = resetFilter();
+    yes.compliance = filterBit(kAnswerYes);
     gAdditionalFilters[0] = yes;
     ApplyFilterToElements(no, fmPrimary, -1);
-    TElement& element = OpenElement(index);
-    EXPECT_TRUE(QuestionPassed(element, *parts->yes));
-    EXPECT_TRUE(QuestionPassed(element, *parts->no1));
+    TElement& element = openElement(index);
+    EXPECT_TRUE(questionPassed(element, *parts->yes));
+    EXPECT_TRUE(questionPassed(element, *parts->no1));
     EXPECT_EQ(element.riskTypes[0].filterRowCount, 4);
 
     gAdditionalFilters[0].combineOp = kCombineAnd;
     ApplyFilterToElements(no, fmPrimary, -1);
-    EXPECT_FALSE(QuestionPassed(element, *parts->yes));
-    EXPECT_FALSE(QuestionPassed(element, *parts->no1));
+    EXPECT_FALSE(questionPassed(element, *parts->yes));
+    EXPECT_FALSE(questionPassed(element, *parts->no1));
     EXPECT_EQ(element.riskTypes[0].filterRowCount, 1); // the template, with no question
 }
 
 TEST(FiltersEqual, ComparesCriteriaOnly) {
     TFilter empty;
-    SetResetFilterValues(empty);
+    setResetFilterValues(empty);
     auto differs = [&](auto change) {
         TFilter other = empty;
         change(other);
@@ -330,7 +330,7 @@ TEST(FiltersEqual, ComparesCriteriaOnly) {
     TFilter named = empty;
     named.personName = "ann";
     TFilter otherRoles = named;
-    otherRoles.personRoles = FilterBit(kRoleInitiate);
+    otherRoles.personRoles = filterBit(kRoleInitiate);
     EXPECT_FALSE(FiltersEqual(named, otherRoles));
     TFilter noRoles = empty;
     noRoles.personRoles = 0;
@@ -347,18 +347,18 @@ TEST_F(FilterTest, BatchOfApplicationsAgreesWithSeparateOnes) {
     for (int i = 0; i < 2; ++i) {
         ElementBuilder b;
         parts.emplace_back(b);
-        TTemplate& second = b.AddTemplate(1, "second", 'H');
-        b.AddQuestion(second, "*").futureForm = "*"; // hidden from an extract
-        b.AddQuestion(second, "shown", kAnswerNo);
+        TTemplate& second = b.addTemplate(1, "second", 'H');
+        b.addQuestion(second, "*").futureForm = "*"; // hidden from an extract
+        b.addQuestion(second, "shown", kAnswerNo);
         b.Open();
     }
-    TFilter primary = ResetFilter();
-    primary.compliance = FilterBit(kAnswerNo);
-    const TFilter highlight = LevelFilter(&TFilter::levelHigh);
+    TFilter primary = resetFilter();
+    primary.compliance = filterBit(kAnswerNo);
+    const TFilter highlight = levelFilter(&TFilter::levelHigh);
     auto results = [] {
         std::vector<std::vector<uint16_t>> out;
         for (int e = 0; e < 2; ++e) {
-            for (const TRiskType& group : OpenElement(e).riskTypes) {
+            for (const TRiskType& group : openElement(e).riskTypes) {
                 for (const FilterBitSet* set :
                      {&group.filterBits[fmPrimary], &group.filterBits[fmHighlight],
                       &group.questionFilterBits[fmPrimary]})
@@ -373,8 +373,8 @@ TEST_F(FilterTest, BatchOfApplicationsAgreesWithSeparateOnes) {
     ApplyFilterToElements(primary, fmPrimary, -1);
     ApplyFilterToElements(highlight, fmHighlight, -1);
     const auto separate = results();
-    for (TRiskType& group : OpenElement(0).riskTypes) group.filterBits[fmPrimary].fill(0);
-    for (TRiskType& group : OpenElement(1).riskTypes) group.filterBits[fmHighlight].fill(0);
+    for (TRiskType& group : openElement(0).riskTypes) group.filterBits[fmPrimary].fill(0);
+    for (TRiskType& group : openElement(1).riskTypes) group.filterBits[fmHighlight].fill(0);
     {
         const TFilterApplicationBatch batch;
         ApplyFilterToElements(primary, fmPrimary, -1);
@@ -386,9 +386,9 @@ TEST_F(FilterTest, BatchOfApplicationsAgreesWithSeparateOnes) {
     parts[0].no2->currentForm = "*";
     parts[0].no2->futureForm = "*";
     ApplyFilterToElements(primary, fmPrimary, -1);
-    EXPECT_TRUE(QuestionPassed(OpenElement(0), *parts[0].no1));
-    EXPECT_FALSE(QuestionPassed(OpenElement(0), *parts[0].no2));
-    EXPECT_TRUE(QuestionPassed(OpenElement(1), *parts[1].no2));
+    EXPECT_TRUE(questionPassed(openElement(0), *parts[0].no1));
+    EXPECT_FALSE(questionPassed(openElement(0), *parts[0].no2));
+    EXPECT_TRUE(questionPassed(openElement(1), *parts[1].no2));
 }
 
 TEST_F(FilterTest, WorkSpaceGrowsBeyondTheStartSize) {
@@ -400,37 +400,37 @@ TEST_F(FilterTest, WorkSpaceGrowsBeyondTheStartSize) {
         lows.push_back(parts.low);
         b.Open();
     }
-    ApplyFilterToElements(LevelFilter(&TFilter::levelLow), fmPrimary, -1);
+    ApplyFilterToElements(levelFilter(&TFilter::levelLow), fmPrimary, -1);
     for (int e = 0; e < 3; ++e)
-        EXPECT_TRUE(Passed(OpenElement(e), 1, *lows[static_cast<size_t>(e)]));
+        EXPECT_TRUE(Passed(openElement(e), 1, *lows[static_cast<size_t>(e)]));
 }
 
 TEST_F(FilterTest, DamagedLinksStayInsideTheElement) {
     ElementBuilder b;
-    b.AddCategory(0, "Loop");
-    b.AddCategory(0, "Back", 1);
+    b.addCategory(0, "Loop");
+    b.addCategory(0, "Back", 1);
     b.Group(0).categories.Get(0)->parentIndex = 2; // a parent chain that loops
-    TTemplate& t = b.AddTemplate(2, "t");
-    b.AddQuestion(t, "q");
+    TTemplate& t = b.addTemplate(2, "t");
+    b.addQuestion(t, "q");
     t.questionCount = 40; // reaches past the questions in use
-    TTemplate& far = b.AddTemplate(2, "far");
+    TTemplate& far = b.addTemplate(2, "far");
     far.firstQuestion = 9000;
     far.questionCount = 3;
     far.position = 60000; // beyond every bit set
-    b.AddCategory(1, "Cat");
-    b.AddRisk(1, 1, "r");
+    b.addCategory(1, "Cat");
+    b.addRisk(1, 1, "r");
     b.Group(1).categories.Get(0)->itemCount = 500; // more items than the group has
-    b.AddCategory(2, "Empty").firstItem = 0;
+    b.addCategory(2, "Empty").firstItem = 0;
     b.Group(2).categories.Get(0)->itemCount = 3;
     const int32_t index = b.Open();
-    TElement& element = OpenElement(index);
+    TElement& element = openElement(index);
 
-    TFilter filter = ResetFilter();
+    TFilter filter = resetFilter();
     filter.searchPhrase = "nothing like it";
     filter.searchFields = 0xF8;
     ApplyFilterToElements(filter, fmPrimary, -1);
     EXPECT_FALSE(Passed(element, 0, t));
-    ApplyFilterToElements(ResetFilter(), fmPrimary, -1);
+    ApplyFilterToElements(resetFilter(), fmPrimary, -1);
     EXPECT_TRUE(Passed(element, 0, t));
     EXPECT_EQ(element.riskTypes[0].filterRowCount, 2); // t and its question; "far" has no bit
     EXPECT_EQ(element.riskTypes[1].filterRowCount, 1);

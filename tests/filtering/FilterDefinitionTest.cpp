@@ -23,17 +23,17 @@ TEST(FilterKeywords, NinetyFiveDistinctKeywordsOfTwoToFourLetters) {
 }
 
 TEST(FilterKeywords, LookUpPadsShortKeywordsWithBlanks) {
-    ASSERT_NE(FindFilterKeyword("NA  "), nullptr);
-    EXPECT_EQ(FindFilterKeyword("NA  ")->byteField, &TFilter::levelNa);
-    ASSERT_NE(FindFilterKeyword("NAME"), nullptr);
-    EXPECT_EQ(FindFilterKeyword("NAME")->textField, &TFilter::personName);
-    ASSERT_NE(FindFilterKeyword("CNO "), nullptr);
-    EXPECT_EQ(FindFilterKeyword("CNO ")->value, kAnswerNo);
-    EXPECT_EQ(FindFilterKeyword("NAX "), nullptr); // "NA" followed by anything but blanks
-    EXPECT_EQ(FindFilterKeyword("N   "), nullptr);
-    EXPECT_EQ(FindFilterKeyword("[1] "), nullptr);
-    EXPECT_EQ(FindFilterKeyword("na  "), nullptr); // the reader upper-cases first
-    EXPECT_EQ(FindFilterKeyword("NA"), nullptr);   // keys are always four characters
+    ASSERT_NE(findFilterKeyword("NA  "), nullptr);
+    EXPECT_EQ(findFilterKeyword("NA  ")->byteField, &TFilter::levelNa);
+    ASSERT_NE(findFilterKeyword("NAME"), nullptr);
+    EXPECT_EQ(findFilterKeyword("NAME")->textField, &TFilter::personName);
+    ASSERT_NE(findFilterKeyword("CNO "), nullptr);
+    EXPECT_EQ(findFilterKeyword("CNO ")->value, kAnswerNo);
+    EXPECT_EQ(findFilterKeyword("NAX "), nullptr); // "NA" followed by anything but blanks
+    EXPECT_EQ(findFilterKeyword("N   "), nullptr);
+    EXPECT_EQ(findFilterKeyword("[1] "), nullptr);
+    EXPECT_EQ(findFilterKeyword("na  "), nullptr); // the reader upper-cases first
+    EXPECT_EQ(findFilterKeyword("NA"), nullptr);   // keys are always four characters
 }
 
 TEST(FilterKeywords, BitKeywordsFollowTheFieldNumbering) {
@@ -51,20 +51,20 @@ TEST(FilterKeywords, BitKeywordsFollowTheFieldNumbering) {
         {"RSCD", &TFilter::rptImpacts, 0x10},
     };
     for (const Case& c : cases) {
-        const FilterKeyword* keyword = FindFilterKeyword(c.key);
+        const FilterKeyword* keyword = findFilterKeyword(c.key);
         ASSERT_NE(keyword, nullptr) << c.key;
         EXPECT_EQ(keyword->kind, FilterKeywordKind::Bit) << c.key;
         EXPECT_EQ(keyword->byteField, c.field) << c.key;
-        EXPECT_EQ(FilterBit(keyword->value), c.mask) << c.key;
+        EXPECT_EQ(filterBit(keyword->value), c.mask) << c.key;
     }
-    EXPECT_EQ(kPersonRolePerform, FilterBit(kRolePerform));
+    EXPECT_EQ(kPersonRolePerform, filterBit(kRolePerform));
 }
 
 TEST(FilterDefinition, ResetValuesSetEveryReportOptionButNaQuestions) {
     TFilter filter;
     filter.levelHigh = 1;
     filter.description = "old";
-    SetResetFilterValues(filter);
+    setResetFilterValues(filter);
     EXPECT_EQ(filter.page1Hide, 1);
     EXPECT_EQ(filter.page2Show, 1);
     EXPECT_EQ(filter.page3Show, 1);
@@ -83,13 +83,13 @@ TEST(FilterDefinition, ResetValuesSetEveryReportOptionButNaQuestions) {
 
 TEST(FilterDefinition, TextsAreCutToTheirCapacities) {
     TFilter filter;
-    SetFilterDescription(filter, std::string(200, 'd'));
-    SetFilterPersonName(filter, std::string(40, 'n'));
-    SetFilterSearchPhrase(filter, "  " + std::string(150, 's') + "  ");
+    setFilterDescription(filter, std::string(200, 'd'));
+    setFilterPersonName(filter, std::string(40, 'n'));
+    setFilterSearchPhrase(filter, "  " + std::string(150, 's') + "  ");
     EXPECT_EQ(filter.description, std::string(128, 'd'));
     EXPECT_EQ(filter.personName, std::string(32, 'n'));
     EXPECT_EQ(filter.searchPhrase, std::string(128, 's'));
-    SetFilterSearchPhrase(filter, "  pump  ");
+    setFilterSearchPhrase(filter, "  pump  ");
     EXPECT_EQ(filter.searchPhrase, "pump");
 }
 
@@ -107,10 +107,10 @@ TEST(FilterDefinition, CopyIsIndependentOfTheSource) {
 }
 
 TEST(FilterDefinition, StringFieldFormats) {
-    EXPECT_EQ(UdsMarkedEntry("Area", "High"), std::string("Area\x04High\x04\r"));
-    EXPECT_EQ(UdsMarkedEntry("Area", std::string(1, kUdsNoValueOption)),
+    EXPECT_EQ(udsMarkedEntry("Area", "High"), std::string("Area\x04High\x04\r"));
+    EXPECT_EQ(udsMarkedEntry("Area", std::string(1, kUdsNoValueOption)),
               std::string("Area\x04\xBF\x04\r"));
-    EXPECT_EQ(UdfListEntry("Cost r\xE9vis\xE9"), std::string("COST R\xC9VIS\xC9\xAC"));
+    EXPECT_EQ(udfListEntry("Cost r\xE9vis\xE9"), std::string("COST R\xC9VIS\xC9\xAC"));
 }
 
 } // namespace

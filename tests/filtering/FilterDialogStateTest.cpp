@@ -21,7 +21,7 @@ using C = FilterCheck;
 
 // An element with two active user-defined fields (of six), two active selections and two
 // persons.
-void DefineFieldsAndSelections(TElement& e, const std::string& udfs, uint8_t active,
+void defineFieldsAndSelections(TElement& e, const std::string& udfs, uint8_t active,
                                const std::string& selection, const std::string& options) {
     e.udfNames = udfs;
     e.udfActive = active;
@@ -45,18 +45,18 @@ protected:
 
     // Three open elements: the same selection "Area" with different options in each, fields
     // in mixed case, persons in two of them.
-    void OpenThreeElements() {
+    void openThreeElements() {
         ElementBuilder a, b, c;
-        DefineFieldsAndSelections(a.element(), "Safety\r\nCost\r\nunused", 0xC0, "Area",
+        defineFieldsAndSelections(a.element(), "Safety\r\nCost\r\nunused", 0xC0, "Area",
                                   "North\r\nSouth");
-        DefineFieldsAndSelections(b.element(), "cost\r\nBudget", 0xC0, "AREA", "East\r\nnorth");
-        DefineFieldsAndSelections(c.element(), "", 0x00, "Area", "West");
+        defineFieldsAndSelections(b.element(), "cost\r\nBudget", 0xC0, "AREA", "East\r\nnorth");
+        defineFieldsAndSelections(c.element(), "", 0x00, "Area", "West");
         c.element().userVarDefs[1].name = "Phase";
         c.element().userVarDefs[1].optionTexts = "One";
         c.element().userVarDefs[1].active = false; // inactive: not listed
-        a.AddPerson("Zoe");
-        a.AddPerson("adam");
-        b.AddPerson("Zoe");
+        a.addPerson("Zoe");
+        a.addPerson("adam");
+        b.addPerson("Zoe");
         a.Open();
         b.Open();
         c.Open();
@@ -69,8 +69,8 @@ protected:
 };
 
 TEST_F(FilterDialogStateTest, ListsJoinTheOpenElementsSortedAndEachNameOnce) {
-    OpenThreeElements();
-    const FilterDialogLists lists = BuildFilterDialogListsOfOpenElements();
+    openThreeElements();
+    const FilterDialogLists lists = buildFilterDialogListsOfOpenElements();
 
     EXPECT_EQ(lists.udfNames, (std::vector<std::string>{"Budget", "Cost", "Safety"}));
     EXPECT_EQ(lists.udsNames, (std::vector<std::string>{"Area"}));
@@ -79,20 +79,20 @@ TEST_F(FilterDialogStateTest, ListsJoinTheOpenElementsSortedAndEachNameOnce) {
     // One node for the selection, then the union of its options and the no-value option.
     std::vector<std::string> captions;
     for (const std::string& entry : lists.treeEntries)
-        captions.push_back(SelectionTreeCaption(entry));
+        captions.push_back(selectionTreeCaption(entry));
     EXPECT_EQ(captions,
               (std::vector<std::string>{"Area:", "East", "North", "South", "West", "(Unknown)"}));
-    EXPECT_TRUE(IsSelectionNodeEntry(lists.treeEntries[0]));
+    EXPECT_TRUE(isSelectionNodeEntry(lists.treeEntries[0]));
     EXPECT_EQ(lists.treeEntries[2], "Area\x04North\x04");
     EXPECT_EQ(lists.treeEntries[5], "Area\x04\xBF\x04");
 }
 
 TEST_F(FilterDialogStateTest, ChoicesReadBackAsTheStateStringTheCoreReads) {
-    OpenThreeElements();
+    openThreeElements();
     FilterDialogState state;
-    state.setLists(BuildFilterDialogListsOfOpenElements());
+    state.setLists(buildFilterDialogListsOfOpenElements());
     TFilter start;
-    SetResetFilterValues(start);
+    setResetFilterValues(start);
     state.load(start);
 
     // A set of choices on every page.
@@ -139,7 +139,7 @@ TEST_F(FilterDialogStateTest, ChoicesReadBackAsTheStateStringTheCoreReads) {
     TFilter parsed;
     ASSERT_TRUE(ParseFilterText(text, parsed));
     FilterDialogState again;
-    again.setLists(BuildFilterDialogListsOfOpenElements());
+    again.setLists(buildFilterDialogListsOfOpenElements());
     again.load(parsed);
     EXPECT_EQ(FilterStateAsStr(again.readBack(), false), text);
     EXPECT_EQ(again.udfMark(0), 'N');
@@ -151,9 +151,9 @@ TEST_F(FilterDialogStateTest, ChoicesReadBackAsTheStateStringTheCoreReads) {
 }
 
 TEST_F(FilterDialogStateTest, ResetGivesTheEmptyFilterWhateverWasChosen) {
-    OpenThreeElements();
+    openThreeElements();
     FilterDialogState state;
-    state.setLists(BuildFilterDialogListsOfOpenElements());
+    state.setLists(buildFilterDialogListsOfOpenElements());
     TFilter busy;
     ASSERT_TRUE(ParseFilterText("KFSv3`LOW`IPRC`IACT`BLNK`IUDS=Area\x04West\x04\r`SRCH=x`SNTE`"
                                 "NAME=Zoe`NINI`NALC=3`NALU=M`OVRD`LIKU`CYES`IMPT=2`IMPU`AMSG`"
@@ -164,7 +164,7 @@ TEST_F(FilterDialogStateTest, ResetGivesTheEmptyFilterWhateverWasChosen) {
     const TFilter reset = state.readBack();
 
     TFilter expected;
-    SetResetFilterValues(expected);
+    setResetFilterValues(expected);
     expected.impactArea = 2; // the impact combo is no box: Reset leaves it
     EXPECT_EQ(FilterStateAsStr(reset, true), FilterStateAsStr(expected, true));
     EXPECT_TRUE(FiltersEqual(reset, expected));
@@ -190,13 +190,13 @@ TEST_F(FilterDialogStateTest, ExclusivePairsAndCountEdits) {
 
     const std::pair<const char*, const char*> counts[] = {
         {"12ab3", "123"}, {"abc", ""}, {"123456", "1234"}, {" 7 ", "7"}, {"-3", "3"}};
-    for (const auto& [typed, kept] : counts) EXPECT_EQ(CountEditText(typed), kept) << typed;
+    for (const auto& [typed, kept] : counts) EXPECT_EQ(countEditText(typed), kept) << typed;
 }
 
 TEST_F(FilterDialogStateTest, ClearAllAndCheckButtonsOfEachPage) {
-    OpenThreeElements();
+    openThreeElements();
     FilterDialogState state;
-    state.setLists(BuildFilterDialogListsOfOpenElements());
+    state.setLists(buildFilterDialogListsOfOpenElements());
     state.checkAllPage1();
     EXPECT_TRUE(state.check(C::UpcomingTemplates)); // hidden boxes too
     EXPECT_TRUE(state.check(C::RptNaQuestions));
@@ -338,66 +338,66 @@ TEST_F(FilterDialogStateTest, KeysOfThePages) {
 }
 
 TEST_F(FilterDialogStateTest, CaptionsPanelsAndHelpByKind) {
-    EXPECT_EQ(FilterDialogCaption(fmPrimary, -1), "Filtering Options (Templates/Questions/Risks)");
-    EXPECT_EQ(FilterDialogCaption(fmHighlight, -1), "Highlighting Options (Templates/Risks)");
-    EXPECT_EQ(FilterDialogCaption(fmAdditional, 0), "2nd Filter (Templates/Questions/Risks)");
-    EXPECT_EQ(FilterDialogCaption(fmAdditional, 1), "3rd Filter (Templates/Questions/Risks)");
-    EXPECT_TRUE(FilterDialogShowsCombinePanel(1));
-    EXPECT_FALSE(FilterDialogShowsCombinePanel(-1));
-    EXPECT_TRUE(FilterDialogShowsReportPage(fmPrimary));
-    EXPECT_FALSE(FilterDialogShowsReportPage(fmHighlight));
-    EXPECT_FALSE(FilterDialogShowsReportPage(fmAdditional));
-    EXPECT_EQ(FilterPageHelpTopic(fmHighlight, 2), "Query Filter (Highlight Filter)");
-    EXPECT_EQ(FilterPageHelpTopic(fmHighlight, 4), "");
-    EXPECT_EQ(FilterPageHelpTopic(fmAdditional, 4), "Report Options (Filter)");
-    EXPECT_EQ(FilterHelpTopic(fmAdditional), "Additional Filters");
+    EXPECT_EQ(filterDialogCaption(fmPrimary, -1), "Filtering Options (Templates/Questions/Risks)");
+    EXPECT_EQ(filterDialogCaption(fmHighlight, -1), "Highlighting Options (Templates/Risks)");
+    EXPECT_EQ(filterDialogCaption(fmAdditional, 0), "2nd Filter (Templates/Questions/Risks)");
+    EXPECT_EQ(filterDialogCaption(fmAdditional, 1), "3rd Filter (Templates/Questions/Risks)");
+    EXPECT_TRUE(filterDialogShowsCombinePanel(1));
+    EXPECT_FALSE(filterDialogShowsCombinePanel(-1));
+    EXPECT_TRUE(filterDialogShowsReportPage(fmPrimary));
+    EXPECT_FALSE(filterDialogShowsReportPage(fmHighlight));
+    EXPECT_FALSE(filterDialogShowsReportPage(fmAdditional));
+    EXPECT_EQ(filterPageHelpTopic(fmHighlight, 2), "Query Filter (Highlight Filter)");
+    EXPECT_EQ(filterPageHelpTopic(fmHighlight, 4), "");
+    EXPECT_EQ(filterPageHelpTopic(fmAdditional, 4), "Report Options (Filter)");
+    EXPECT_EQ(filterHelpTopic(fmAdditional), "Additional Filters");
 }
 
 TEST_F(FilterDialogStateTest, OkStoresTheStateOfItsKindAndAppliesTheFilter) {
     ElementBuilder b;
-    b.AddCategory(1, "Cat");
-    TProdRisk& low = b.AddRisk(1, 1, "Low one", 'L');
-    TProdRisk& high = b.AddRisk(1, 1, "High one", 'H');
+    b.addCategory(1, "Cat");
+    TProdRisk& low = b.addRisk(1, 1, "Low one", 'L');
+    TProdRisk& high = b.addRisk(1, 1, "High one", 'H');
     const int32_t e = b.Open();
 
     TFilter edited;
-    SetResetFilterValues(edited);
+    setResetFilterValues(edited);
     edited.page1Hide = 0;
     edited.levelHigh = 1;
-    CommitFilterDialog(edited, fmPrimary, -1, gPrimaryFilter);
+    commitFilterDialog(edited, fmPrimary, -1, gPrimaryFilter);
     EXPECT_EQ(gFilterState, FilterStateAsStr(edited, false));
     EXPECT_EQ(gPrimaryFilter.levelHigh, 1);
-    EXPECT_TRUE(testing_filters::Passed(testing_filters::OpenElement(e), 1, high));
-    EXPECT_FALSE(testing_filters::Passed(testing_filters::OpenElement(e), 1, low));
+    EXPECT_TRUE(testing_filters::Passed(testing_filters::openElement(e), 1, high));
+    EXPECT_FALSE(testing_filters::Passed(testing_filters::openElement(e), 1, low));
 
     // An additional filter: its own state string only.
     addlFilterCount = 2;
     const std::string primaryState = gFilterState;
-    TFilter* second = ProgramFilter(fmAdditional, 1);
+    TFilter* second = programFilter(fmAdditional, 1);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(gAdditionalFilterStates[1], kResetFilterState);
     edited.combineOp = kCombineAnd;
-    CommitFilterDialog(edited, fmAdditional, 1, *second);
+    commitFilterDialog(edited, fmAdditional, 1, *second);
     EXPECT_EQ(gAdditionalFilterStates[1], FilterStateAsStr(edited, false));
     EXPECT_EQ(gAdditionalFilterStates[0], kResetFilterState);
     EXPECT_EQ(gAdditionalFilters[1].combineOp, kCombineAnd);
     EXPECT_EQ(gFilterState, primaryState);
-    EXPECT_EQ(ProgramFilter(fmAdditional, 2), nullptr);
+    EXPECT_EQ(programFilter(fmAdditional, 2), nullptr);
 }
 
 TEST_F(FilterDialogStateTest, SaveAsDefaultChangesOnlyTheDefaultOfItsKindAfterConfirming) {
     defAddlFilterStr.assign(2, std::string());
     TFilter filter;
-    SetResetFilterValues(filter);
+    setResetFilterValues(filter);
     filter.levelLow = 1;
 
     box.queueAnswer(platform::idCancel);
-    EXPECT_FALSE(SaveFilterAsDefault(filter, fmHighlight, -1));
+    EXPECT_FALSE(saveFilterAsDefault(filter, fmHighlight, -1));
     EXPECT_EQ(defaultLowFilterStr, "");
     EXPECT_TRUE(ui.calls().empty());
 
     box.queueAnswer(platform::idOk);
-    EXPECT_TRUE(SaveFilterAsDefault(filter, fmHighlight, -1));
+    EXPECT_TRUE(saveFilterAsDefault(filter, fmHighlight, -1));
     EXPECT_EQ(defaultLowFilterStr, FilterStateAsStr(filter, false));
     EXPECT_EQ(defaultFilterStr, "");
     EXPECT_EQ(defAddlFilterStr, (std::vector<std::string>{"", ""}));
@@ -408,7 +408,7 @@ TEST_F(FilterDialogStateTest, SaveAsDefaultChangesOnlyTheDefaultOfItsKindAfterCo
 
     // Silenced, it stores at once; an additional filter's default is its own entry.
     gWarningFlags[kSaveAsDefaultWarningSlot] = true;
-    EXPECT_TRUE(SaveFilterAsDefault(filter, fmAdditional, 1));
+    EXPECT_TRUE(saveFilterAsDefault(filter, fmAdditional, 1));
     EXPECT_EQ(box.calls().size(), 2u);
     EXPECT_EQ(defAddlFilterStr[1], FilterStateAsStr(filter, false));
     EXPECT_EQ(defAddlFilterStr[0], "");
@@ -418,17 +418,17 @@ TEST_F(FilterDialogStateTest, SaveAsksBeforeOverwritingAFile) {
     const std::string path = testenv::makeScratchFolder() + "/mine.kff";
     ASSERT_TRUE(platform::fileSystem().writeFile(platform::NativePath(path), "old"));
     TFilter filter;
-    SetResetFilterValues(filter);
+    setResetFilterValues(filter);
 
     ui.queueAnswer(platform::idNo);
-    EXPECT_FALSE(SaveFilterFileAsked(path, filter));
+    EXPECT_FALSE(saveFilterFileAsked(path, filter));
     std::string text;
     ASSERT_TRUE(platform::fileSystem().readFile(platform::NativePath(path), 1000, text));
     EXPECT_EQ(text, "old");
     EXPECT_EQ(ui.calls()[0].text, std::string(kOverwriteFilterFileQuestion) + "\r\r" + path);
 
     ui.queueAnswer(platform::idYes);
-    EXPECT_TRUE(SaveFilterFileAsked(path, filter));
+    EXPECT_TRUE(saveFilterFileAsked(path, filter));
     ASSERT_TRUE(platform::fileSystem().readFile(platform::NativePath(path), 10000, text));
     EXPECT_EQ(text, FilterStateAsStr(filter, true));
 }

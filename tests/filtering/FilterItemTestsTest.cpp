@@ -11,13 +11,13 @@ namespace {
 using testing_filters::ElementBuilder;
 using testing_filters::FilterTest;
 using testing_filters::kToday;
-using testing_filters::OpenElement;
+using testing_filters::openElement;
 using testing_filters::Passed;
-using testing_filters::QuestionPassed;
-using testing_filters::ResetFilter;
+using testing_filters::questionPassed;
+using testing_filters::resetFilter;
 
 // Names of the items of a group that passed the primary filter, blank-separated.
-std::string PassingNames(const TElement& element, int32_t group, FilterMode mode = fmPrimary) {
+std::string passingNames(const TElement& element, int32_t group, FilterMode mode = fmPrimary) {
     const TRiskType& type = element.riskTypes[static_cast<size_t>(group)];
     std::string names;
     for (int32_t i = 0; i < type.itemCount; ++i) {
@@ -29,11 +29,11 @@ std::string PassingNames(const TElement& element, int32_t group, FilterMode mode
 }
 
 // Texts of the questions of a template that passed the primary filter.
-std::string PassingQuestions(const TElement& element, const TTemplate& item) {
+std::string passingQuestions(const TElement& element, const TTemplate& item) {
     std::string texts;
     for (int32_t i = 0; i < item.questionCount; ++i) {
-        const TQuestion* question = TemplateQuestion(element.riskTypes[0], item, i);
-        if (question && QuestionPassed(element, *question))
+        const TQuestion* question = templateQuestion(element.riskTypes[0], item, i);
+        if (question && questionPassed(element, *question))
             texts += (texts.empty() ? "" : " ") + question->currentForm;
     }
     return texts;
@@ -72,46 +72,46 @@ class IncludeExcludeTest : public FilterTest {
 protected:
     void SetUp() override {
         FilterTest::SetUp();
-        for (int32_t g = 0; g < 3; ++g) b.AddCategory(g, "Cat");
+        for (int32_t g = 0; g < 3; ++g) b.addCategory(g, "Cat");
         for (char level : std::string("HXMLTN")) {
-            b.AddTemplate(1, std::string("t") + level, level);
-            b.AddRisk(1, 1, std::string("r") + level, level);
-            b.AddRisk(2, 1, std::string("p") + level, level);
+            b.addTemplate(1, std::string("t") + level, level);
+            b.addRisk(1, 1, std::string("r") + level, level);
+            b.addRisk(2, 1, std::string("p") + level, level);
         }
         index = b.Open();
     }
     std::string Run(const TFilter& filter, int32_t group, FilterMode mode = fmPrimary) {
         ApplyFilterToElements(filter, mode, -1);
-        return PassingNames(OpenElement(index), group, mode);
+        return passingNames(openElement(index), group, mode);
     }
     ElementBuilder b;
     int32_t index = 0;
 };
 
 TEST_F(IncludeExcludeTest, LevelsGroupsAndTheHideSense) {
-    TFilter high = ResetFilter();
+    TFilter high = resetFilter();
     high.page1Hide = 0;
     high.levelHigh = 1;
     EXPECT_EQ(Run(high, 1), "rH rX");
 
-    TFilter hideLow = ResetFilter();
+    TFilter hideLow = resetFilter();
     hideLow.levelLow = 1; // page1Hide stays set
     EXPECT_EQ(Run(hideLow, 1), "rH rX rM rT rN");
 
-    TFilter processLow = ResetFilter();
+    TFilter processLow = resetFilter();
     processLow.page1Hide = 0;
     processLow.levelLow = 1;
     processLow.groupProcess = 1;
     EXPECT_EQ(Run(processLow, 0), "tL");
     EXPECT_EQ(Run(processLow, 1), "");
 
-    TFilter lowOrMedium = ResetFilter();
+    TFilter lowOrMedium = resetFilter();
     lowOrMedium.page1Hide = 0;
     lowOrMedium.levelLow = 1;
     lowOrMedium.levelMedium = 1;
     EXPECT_EQ(Run(lowOrMedium, 2), "pM pL");
 
-    TFilter tbdNa = ResetFilter();
+    TFilter tbdNa = resetFilter();
     tbdNa.page1Hide = 0;
     tbdNa.levelTbd = 1;
     tbdNa.levelNa = 1;
@@ -119,13 +119,13 @@ TEST_F(IncludeExcludeTest, LevelsGroupsAndTheHideSense) {
 }
 
 TEST_F(IncludeExcludeTest, BlankLevelOptionCountsAsMarkedWithoutATestOfItsOwn) {
-    TFilter blank = ResetFilter();
+    TFilter blank = resetFilter();
     blank.page1Hide = 0;
     blank.levelBlank = 1;
     EXPECT_EQ(Run(blank, 1), "");
     blank.page1Hide = 1;
     EXPECT_EQ(Run(blank, 1), "rH rX rM rL rT rN");
-    TFilter extra = ResetFilter();
+    TFilter extra = resetFilter();
     extra.page1Hide = 0;
     extra.levelExtraBlank = 1;
     EXPECT_EQ(Run(extra, 2), "");
@@ -134,7 +134,7 @@ TEST_F(IncludeExcludeTest, BlankLevelOptionCountsAsMarkedWithoutATestOfItsOwn) {
 TEST_F(IncludeExcludeTest, GroupsOutsideTheDisplayFailExceptForTheExtractScope) {
     numDisplayColumns = 2;
     ColumnContent = {0x80, 0x20, 0x40}; // product risks only in the hidden third column
-    const TFilter empty = ResetFilter();
+    const TFilter empty = resetFilter();
     EXPECT_EQ(Run(empty, 1), "");
     EXPECT_EQ(Run(empty, 2), "pH pX pM pL pT pN");
     EXPECT_EQ(Run(empty, 1, fmExtractScope), "rH rX rM rL rT rN");
@@ -142,16 +142,16 @@ TEST_F(IncludeExcludeTest, GroupsOutsideTheDisplayFailExceptForTheExtractScope) 
 
 TEST_F(FilterTest, SelectionsNeedOneOfTheItemsOptionsMarked) {
     ElementBuilder b;
-    b.AddCategory(1, "Cat");
+    b.addCategory(1, "Cat");
     TUserVarDef& area = b.element().userVarDefs[0];
     area.name = "Area";
     area.optionTexts = "High\r\nLow";
     area.optionCount = 2;
     area.optionCodes = {101, 102};
-    b.AddRisk(1, 1, "high").udv[0] = 101;
-    b.AddRisk(1, 1, "low").udv[0] = 102;
-    b.AddRisk(1, 1, "none").udv[0] = 0;
-    b.AddRisk(1, 1, "stray").udv[0] = 999; // a code the selection does not know
+    b.addRisk(1, 1, "high").udv[0] = 101;
+    b.addRisk(1, 1, "low").udv[0] = 102;
+    b.addRisk(1, 1, "none").udv[0] = 0;
+    b.addRisk(1, 1, "stray").udv[0] = 999; // a code the selection does not know
     const int32_t index = b.Open();
 
     struct Case {
@@ -161,21 +161,21 @@ TEST_F(FilterTest, SelectionsNeedOneOfTheItemsOptionsMarked) {
     };
     const std::string unknown(1, kUdsNoValueOption);
     const Case cases[] = {
-        {UdsMarkedEntry("area", "HIGH"), 0, "high"},
-        {UdsMarkedEntry("Area", "High") + UdsMarkedEntry("Area", "Low"), 0, "high low"},
-        {UdsMarkedEntry("Area", unknown), 0, "none stray"},
-        {UdsMarkedEntry("Area", "High"), 1, "low none stray"},
+        {udsMarkedEntry("area", "HIGH"), 0, "high"},
+        {udsMarkedEntry("Area", "High") + udsMarkedEntry("Area", "Low"), 0, "high low"},
+        {udsMarkedEntry("Area", unknown), 0, "none stray"},
+        {udsMarkedEntry("Area", "High"), 1, "low none stray"},
         // A selection the element does not define leaves the status at 0.
-        {UdsMarkedEntry("Zone", "North"), 0, ""},
-        {UdsMarkedEntry("Zone", "North"), 1, "high low none stray"},
-        {UdsMarkedEntry("Zone", "North") + UdsMarkedEntry("Area", "Low"), 0, "low"},
+        {udsMarkedEntry("Zone", "North"), 0, ""},
+        {udsMarkedEntry("Zone", "North"), 1, "high low none stray"},
+        {udsMarkedEntry("Zone", "North") + udsMarkedEntry("Area", "Low"), 0, "low"},
     };
     for (const Case& c : cases) {
-        TFilter filter = ResetFilter();
+        TFilter filter = resetFilter();
         filter.page1Hide = c.hide;
         filter.udsMarked = c.udsMarked;
         ApplyFilterToElements(filter, fmPrimary, -1);
-        EXPECT_EQ(PassingNames(OpenElement(index), 1), c.passing) << c.udsMarked;
+        EXPECT_EQ(passingNames(openElement(index), 1), c.passing) << c.udsMarked;
     }
 }
 
@@ -186,23 +186,23 @@ class QueryTest : public FilterTest {
 protected:
     void SetUp() override {
         FilterTest::SetUp();
-        b.AddCategory(0, "Pumps");
-        b.AddCategory(0, "Feed", 1);
-        b.AddCategory(1, "Hazards");
-        tmpl = &b.AddTemplate(2, "Valve check");
+        b.addCategory(0, "Pumps");
+        b.addCategory(0, "Feed", 1);
+        b.addCategory(1, "Hazards");
+        tmpl = &b.addTemplate(2, "Valve check");
         tmpl->notes = "seal wear";
-        q1 = &b.AddQuestion(*tmpl, "Is the tank vented?");
+        q1 = &b.addQuestion(*tmpl, "Is the tank vented?");
         q1->reference = "REF-9";
-        q2 = &b.AddQuestion(*tmpl, "Pressure ok?");
+        q2 = &b.addQuestion(*tmpl, "Pressure ok?");
         ElementBuilder::AddAction(q2->actions, "replace gasket", kToday + 3);
-        q3 = &b.AddQuestion(*tmpl, "Spare");
-        risk = &b.AddRisk(1, 1, "Pipe");
+        q3 = &b.addQuestion(*tmpl, "Spare");
+        risk = &b.addRisk(1, 1, "Pipe");
         risk->desc = "corrosion of pipe";
         risk->refFiles = "spec.pdf";
         ElementBuilder::AddAction(risk->actions, "check", kToday + 3).description = "inspect weld";
         index = b.Open();
     }
-    TElement& element() { return OpenElement(index); }
+    TElement& element() { return openElement(index); }
 
     ElementBuilder b;
     TTemplate* tmpl = nullptr;
@@ -237,52 +237,52 @@ TEST_F(QueryTest, SearchFieldsTable) {
         {"vented | pipe", kSearchText, "Is the tank vented?", true},
     };
     for (const Case& c : cases) {
-        TFilter filter = ResetFilter();
+        TFilter filter = resetFilter();
         filter.searchPhrase = c.phrase;
-        filter.searchFields = FilterBit(c.field);
+        filter.searchFields = filterBit(c.field);
         ApplyFilterToElements(filter, fmPrimary, -1);
         const bool templatePasses = Passed(element(), 0, *tmpl);
-        EXPECT_EQ(templatePasses ? PassingQuestions(element(), *tmpl) : "-", c.questions)
+        EXPECT_EQ(templatePasses ? passingQuestions(element(), *tmpl) : "-", c.questions)
             << c.phrase;
         EXPECT_EQ(Passed(element(), 1, *risk), c.riskPasses) << c.phrase;
     }
 }
 
 TEST_F(QueryTest, HidingSearchResultsKeepsTheOtherQuestions) {
-    TFilter filter = ResetFilter();
+    TFilter filter = resetFilter();
     filter.page2Show = 0;
     filter.searchPhrase = "vented";
-    filter.searchFields = FilterBit(kSearchText);
+    filter.searchFields = filterBit(kSearchText);
     ApplyFilterToElements(filter, fmPrimary, -1);
     ASSERT_TRUE(Passed(element(), 0, *tmpl));
-    EXPECT_EQ(PassingQuestions(element(), *tmpl), "Pressure ok? Spare");
+    EXPECT_EQ(passingQuestions(element(), *tmpl), "Pressure ok? Spare");
     EXPECT_TRUE(Passed(element(), 1, *risk));
 
     // Hiding everything the template matched through its own notes hides it whole.
     filter.searchPhrase = "seal";
-    filter.searchFields = FilterBit(kSearchNotes);
+    filter.searchFields = filterBit(kSearchNotes);
     ApplyFilterToElements(filter, fmPrimary, -1);
     EXPECT_FALSE(Passed(element(), 0, *tmpl));
-    EXPECT_EQ(PassingQuestions(element(), *tmpl), "");
+    EXPECT_EQ(passingQuestions(element(), *tmpl), "");
 }
 
 TEST_F(FilterTest, PersonRolesAndTheBlankName) {
     ElementBuilder b;
-    b.AddCategory(0, "Cat");
-    b.AddCategory(1, "Cat");
-    const uint32_t ann = b.AddPerson("Ann").objectId;
-    const uint32_t bob = b.AddPerson("Bob").objectId;
-    TTemplate& t1 = b.AddTemplate(1, "t1");
+    b.addCategory(0, "Cat");
+    b.addCategory(1, "Cat");
+    const uint32_t ann = b.addPerson("Ann").objectId;
+    const uint32_t bob = b.addPerson("Bob").objectId;
+    TTemplate& t1 = b.addTemplate(1, "t1");
     t1.initialize = ann;
-    b.AddQuestion(t1, "bobs").perform = bob;
-    b.AddQuestion(t1, "nobodys");
-    b.AddTemplate(1, "t2");
-    b.AddRisk(1, 1, "r1").initialize = ann;
+    b.addQuestion(t1, "bobs").perform = bob;
+    b.addQuestion(t1, "nobodys");
+    b.addTemplate(1, "t2");
+    b.addRisk(1, 1, "r1").initialize = ann;
     b.element().riskTypes[1].items.Get(0)->perform = bob;
-    b.AddRisk(1, 1, "r2");
-    b.AddRisk(1, 1, "r3").initialize = 0x7FFFFFF0; // a person the element does not have
+    b.addRisk(1, 1, "r2");
+    b.addRisk(1, 1, "r3").initialize = 0x7FFFFFF0; // a person the element does not have
     const int32_t index = b.Open();
-    TElement& element = OpenElement(index);
+    TElement& element = openElement(index);
 
     struct Case {
         const char* name;
@@ -299,75 +299,75 @@ TEST_F(FilterTest, PersonRolesAndTheBlankName) {
         {"carl", kRoleMonitor, "", "", ""},
     };
     for (const Case& c : cases) {
-        TFilter filter = ResetFilter();
+        TFilter filter = resetFilter();
         filter.personName = c.name;
-        filter.personRoles = FilterBit(c.role);
+        filter.personRoles = filterBit(c.role);
         ApplyFilterToElements(filter, fmPrimary, -1);
-        EXPECT_EQ(PassingNames(element, 0), c.templates) << c.name;
-        EXPECT_EQ(PassingQuestions(element, t1), c.t1Questions) << c.name;
-        EXPECT_EQ(PassingNames(element, 1), c.risks) << c.name;
+        EXPECT_EQ(passingNames(element, 0), c.templates) << c.name;
+        EXPECT_EQ(passingQuestions(element, t1), c.t1Questions) << c.name;
+        EXPECT_EQ(passingNames(element, 1), c.risks) << c.name;
     }
 }
 
 TEST_F(FilterTest, DateCriteriaOnItemsAndQuestions) {
     ElementBuilder b;
-    b.AddCategory(0, "Cat");
-    b.AddCategory(1, "Cat");
-    TTemplate& t1 = b.AddTemplate(1, "t1");
-    TQuestion& soon = b.AddQuestion(t1, "soon");
+    b.addCategory(0, "Cat");
+    b.addCategory(1, "Cat");
+    TTemplate& t1 = b.addTemplate(1, "t1");
+    TQuestion& soon = b.addQuestion(t1, "soon");
     ElementBuilder::AddAction(soon.actions, "a", kToday - 3);
-    b.AddQuestion(t1, "idle").lastUpdate = kToday;
-    TTemplate& t2 = b.AddTemplate(1, "t2");
+    b.addQuestion(t1, "idle").lastUpdate = kToday;
+    TTemplate& t2 = b.addTemplate(1, "t2");
     t2.begActivityDate = kToday + 31;
     t1.begActivityDate = kToday + 30;
-    TProdRisk& r1 = b.AddRisk(1, 1, "r1");
+    TProdRisk& r1 = b.addRisk(1, 1, "r1");
     ElementBuilder::AddAction(r1.actions, "a", kToday - 14);
     r1.lastUpdate = kToday - 10;
     r1.begActivityDate = kToday;
-    TProdRisk& r2 = b.AddRisk(1, 1, "r2");
+    TProdRisk& r2 = b.addRisk(1, 1, "r2");
     ElementBuilder::AddAction(r2.actions, "a", kToday - 15);
     r2.lastUpdate = kToday - 11;
-    b.AddRisk(1, 1, "r3");
+    b.addRisk(1, 1, "r3");
     const int32_t index = b.Open();
-    TElement& element = OpenElement(index);
+    TElement& element = openElement(index);
 
-    TFilter due = ResetFilter();
+    TFilter due = resetFilter();
     due.nextActionDueLastCount = 2;
     due.nextActionDueLastUnit = kUnitWeeks;
     ApplyFilterToElements(due, fmPrimary, -1);
-    EXPECT_EQ(PassingNames(element, 1), "r1");
-    EXPECT_EQ(PassingNames(element, 0), "t1");
-    EXPECT_EQ(PassingQuestions(element, t1), "soon");
+    EXPECT_EQ(passingNames(element, 1), "r1");
+    EXPECT_EQ(passingNames(element, 0), "t1");
+    EXPECT_EQ(passingQuestions(element, t1), "soon");
 
-    TFilter updated = ResetFilter();
+    TFilter updated = resetFilter();
     updated.lastUpdatedLastCount = 10;
     ApplyFilterToElements(updated, fmPrimary, -1);
-    EXPECT_EQ(PassingNames(element, 1), "r1");
-    EXPECT_EQ(PassingQuestions(element, t1), "idle");
+    EXPECT_EQ(passingNames(element, 1), "r1");
+    EXPECT_EQ(passingQuestions(element, t1), "idle");
 
-    TFilter begins = ResetFilter();
+    TFilter begins = resetFilter();
     begins.beginActivityNextCount = 1;
     begins.beginActivityNextUnit = kUnitMonths;
     ApplyFilterToElements(begins, fmPrimary, -1);
-    EXPECT_EQ(PassingNames(element, 0), "t1");
-    EXPECT_EQ(PassingQuestions(element, t1), "soon idle");
-    EXPECT_EQ(PassingNames(element, 1), ""); // product risks never pass a begin-activity window
+    EXPECT_EQ(passingNames(element, 0), "t1");
+    EXPECT_EQ(passingQuestions(element, t1), "soon idle");
+    EXPECT_EQ(passingNames(element, 1), ""); // product risks never pass a begin-activity window
 }
 
 TEST_F(FilterTest, OverdueAndCompletedActions) {
     ElementBuilder b;
-    b.AddCategory(0, "Cat");
-    b.AddCategory(1, "Cat");
-    TTemplate& t1 = b.AddTemplate(1, "t1");
-    ElementBuilder::AddAction(b.AddQuestion(t1, "late").actions, "a", kToday - 1);
-    ElementBuilder::AddAction(b.AddQuestion(t1, "done").actions, "a", kToday - 9, kToday - 2);
-    b.AddQuestion(t1, "none");
-    ElementBuilder::AddAction(b.AddRisk(1, 1, "late").actions, "a", kToday - 1);
-    ElementBuilder::AddAction(b.AddRisk(1, 1, "ahead").actions, "a", kToday);
-    ElementBuilder::AddAction(b.AddRisk(1, 1, "done").actions, "a", kToday - 9, kToday - 2);
-    b.AddRisk(1, 1, "none");
+    b.addCategory(0, "Cat");
+    b.addCategory(1, "Cat");
+    TTemplate& t1 = b.addTemplate(1, "t1");
+    ElementBuilder::AddAction(b.addQuestion(t1, "late").actions, "a", kToday - 1);
+    ElementBuilder::AddAction(b.addQuestion(t1, "done").actions, "a", kToday - 9, kToday - 2);
+    b.addQuestion(t1, "none");
+    ElementBuilder::AddAction(b.addRisk(1, 1, "late").actions, "a", kToday - 1);
+    ElementBuilder::AddAction(b.addRisk(1, 1, "ahead").actions, "a", kToday);
+    ElementBuilder::AddAction(b.addRisk(1, 1, "done").actions, "a", kToday - 9, kToday - 2);
+    b.addRisk(1, 1, "none");
     const int32_t index = b.Open();
-    TElement& element = OpenElement(index);
+    TElement& element = openElement(index);
 
     struct Case {
         uint8_t TFilter::*field;
@@ -381,11 +381,11 @@ TEST_F(FilterTest, OverdueAndCompletedActions) {
         {&TFilter::notCompleted, "late ahead none", "late none"},
     };
     for (const Case& c : cases) {
-        TFilter filter = ResetFilter();
+        TFilter filter = resetFilter();
         filter.*c.field = 1;
         ApplyFilterToElements(filter, fmPrimary, -1);
-        EXPECT_EQ(PassingNames(element, 1), c.risks) << c.risks;
-        EXPECT_EQ(PassingQuestions(element, t1), c.questions) << c.risks;
+        EXPECT_EQ(passingNames(element, 1), c.risks) << c.risks;
+        EXPECT_EQ(passingQuestions(element, t1), c.questions) << c.risks;
     }
 }
 
@@ -398,7 +398,7 @@ TEST_F(QueryTest, NothingSetPassesEveryItemButNoQuestion) {
     ApplyFilterToElements(filter, fmPrimary, -1);
     EXPECT_TRUE(Passed(element(), 0, *tmpl));
     EXPECT_TRUE(Passed(element(), 1, *risk));
-    EXPECT_EQ(PassingQuestions(element(), *tmpl), "");
+    EXPECT_EQ(passingQuestions(element(), *tmpl), "");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -406,34 +406,34 @@ TEST_F(QueryTest, NothingSetPassesEveryItemButNoQuestion) {
 
 TEST_F(FilterTest, LikelihoodIsComputedForTemplatesAndStored) {
     ElementBuilder b;
-    b.AddCategory(0, "Cat");
-    b.AddCategory(1, "Cat");
-    TTemplate& unknown = b.AddTemplate(1, "unknown");
-    b.AddQuestion(unknown, "u1");
-    b.AddQuestion(unknown, "u2");
-    TTemplate& good = b.AddTemplate(1, "good");
-    b.AddQuestion(good, "yes", kAnswerYes);
+    b.addCategory(0, "Cat");
+    b.addCategory(1, "Cat");
+    TTemplate& unknown = b.addTemplate(1, "unknown");
+    b.addQuestion(unknown, "u1");
+    b.addQuestion(unknown, "u2");
+    TTemplate& good = b.addTemplate(1, "good");
+    b.addQuestion(good, "yes", kAnswerYes);
     good.weightTotal = 10;
     good.scoreTotal = 10;
-    TTemplate& fair = b.AddTemplate(1, "fair");
-    b.AddQuestion(fair, "partly", kAnswerPartial);
+    TTemplate& fair = b.addTemplate(1, "fair");
+    b.addQuestion(fair, "partly", kAnswerPartial);
     fair.weightTotal = 10;
     fair.scoreTotal = 3; // (18 - 54 div 10) div 4 + 1 = 4
-    TTemplate& later = b.AddTemplate(1, "later");
-    b.AddQuestion(later, "yes", kAnswerYes);
+    TTemplate& later = b.addTemplate(1, "later");
+    b.addQuestion(later, "yes", kAnswerYes);
     later.weightTotal = 10;
     later.scoreTotal = 10;
     later.startDate = kToday + 1;
-    b.AddTemplate(1, "empty"); // no questions: likelihood 0, but nothing to show
-    b.AddRisk(1, 1, "r3").probability = 3;
+    b.addTemplate(1, "empty"); // no questions: likelihood 0, but nothing to show
+    b.addRisk(1, 1, "r3").probability = 3;
     const int32_t index = b.Open();
-    TElement& element = OpenElement(index);
+    TElement& element = openElement(index);
 
-    TFilter filter = ResetFilter();
-    filter.likelihoods = FilterBit(0);
+    TFilter filter = resetFilter();
+    filter.likelihoods = filterBit(0);
     ApplyFilterToElements(filter, fmPrimary, -1);
-    EXPECT_EQ(PassingNames(element, 0), "unknown");
-    EXPECT_EQ(PassingQuestions(element, unknown), "u1 u2");
+    EXPECT_EQ(passingNames(element, 0), "unknown");
+    EXPECT_EQ(passingQuestions(element, unknown), "u1 u2");
     EXPECT_EQ(unknown.probability, 0);
     EXPECT_EQ(good.probability, 1);
     EXPECT_EQ(fair.probability, 4);
@@ -441,22 +441,22 @@ TEST_F(FilterTest, LikelihoodIsComputedForTemplatesAndStored) {
 
     filter.likelihoods = 0xFF; // every option, and the bits beyond them
     ApplyFilterToElements(filter, fmPrimary, -1);
-    EXPECT_EQ(PassingNames(element, 0), "unknown good fair");
-    EXPECT_EQ(PassingNames(element, 1), "r3");
+    EXPECT_EQ(passingNames(element, 0), "unknown good fair");
+    EXPECT_EQ(passingNames(element, 1), "r3");
 }
 
 TEST_F(FilterTest, ImpactOfTheChosenArea) {
     ElementBuilder b;
-    b.AddCategory(1, "Cat");
-    TProdRisk& r = b.AddRisk(1, 1, "r");
+    b.addCategory(1, "Cat");
+    TProdRisk& r = b.addRisk(1, 1, "r");
     r.perfImpact = 2;
     r.safeImpact = 4;
     r.costImpact = 1;
     r.schdImpact = 3;
-    TProdRisk& na = b.AddRisk(1, 1, "na");
+    TProdRisk& na = b.addRisk(1, 1, "na");
     na.perfImpact = na.safeImpact = na.costImpact = na.schdImpact = kImpactNotApplicable;
     const int32_t index = b.Open();
-    TElement& element = OpenElement(index);
+    TElement& element = openElement(index);
 
     struct Case {
         uint8_t area;
@@ -464,30 +464,30 @@ TEST_F(FilterTest, ImpactOfTheChosenArea) {
         const char* passing;
     };
     const Case cases[] = {
-        {0, FilterBit(2), "r"},  {1, FilterBit(2), ""},
-        {1, FilterBit(4), "r"},  {kImpactAreaHighestChoice, FilterBit(4), "r"},
-        {3, FilterBit(6), "na"}, {kImpactAreaHighestChoice, FilterBit(6), "na"},
+        {0, filterBit(2), "r"},  {1, filterBit(2), ""},
+        {1, filterBit(4), "r"},  {kImpactAreaHighestChoice, filterBit(4), "r"},
+        {3, filterBit(6), "na"}, {kImpactAreaHighestChoice, filterBit(6), "na"},
     };
     for (const Case& c : cases) {
-        TFilter filter = ResetFilter();
+        TFilter filter = resetFilter();
         filter.impactArea = c.area;
         filter.impacts = c.impacts;
         ApplyFilterToElements(filter, fmPrimary, -1);
-        EXPECT_EQ(PassingNames(element, 1), c.passing) << int{c.area} << " " << int{c.impacts};
+        EXPECT_EQ(passingNames(element, 1), c.passing) << int{c.area} << " " << int{c.impacts};
     }
 }
 
 TEST_F(FilterTest, UserDefinedFieldsMarkedAndNotMarked) {
     ElementBuilder b;
-    b.AddCategory(1, "Cat");
+    b.addCategory(1, "Cat");
     b.element().udfNames = "Cost\r\nLow cost\r\nSpare";
     b.element().udfActive = 0xC0; // the first two fields
-    b.AddRisk(1, 1, "cost").udf = 0x80;
-    b.AddRisk(1, 1, "low").udf = 0x40;
-    b.AddRisk(1, 1, "spare").udf = 0x20; // field 3 is not active
-    b.AddRisk(1, 1, "plain");
+    b.addRisk(1, 1, "cost").udf = 0x80;
+    b.addRisk(1, 1, "low").udf = 0x40;
+    b.addRisk(1, 1, "spare").udf = 0x20; // field 3 is not active
+    b.addRisk(1, 1, "plain");
     const int32_t index = b.Open();
-    TElement& element = OpenElement(index);
+    TElement& element = openElement(index);
 
     struct Case {
         std::string marked;
@@ -495,63 +495,63 @@ TEST_F(FilterTest, UserDefinedFieldsMarkedAndNotMarked) {
         const char* passing;
     };
     const Case cases[] = {
-        {UdfListEntry("Low cost"), "", "low"}, // "COST" is not found inside "LOW COST"
-        {UdfListEntry("cost"), "", "cost"},
-        {UdfListEntry("Spare"), "", ""},
-        {"", UdfListEntry("Cost"), "low spare plain"},
-        {UdfListEntry("Cost"), UdfListEntry("Low cost"), "cost spare plain"},
+        {udfListEntry("Low cost"), "", "low"}, // "COST" is not found inside "LOW COST"
+        {udfListEntry("cost"), "", "cost"},
+        {udfListEntry("Spare"), "", ""},
+        {"", udfListEntry("Cost"), "low spare plain"},
+        {udfListEntry("Cost"), udfListEntry("Low cost"), "cost spare plain"},
     };
     for (const Case& c : cases) {
-        TFilter filter = ResetFilter();
+        TFilter filter = resetFilter();
         filter.udfMarked = c.marked;
         filter.udfNotMarked = c.notMarked;
         ApplyFilterToElements(filter, fmPrimary, -1);
-        EXPECT_EQ(PassingNames(element, 1), c.passing) << c.marked << "|" << c.notMarked;
+        EXPECT_EQ(passingNames(element, 1), c.passing) << c.marked << "|" << c.notMarked;
     }
 }
 
 TEST_F(FilterTest, AdministratorMessagesAndAnswers) {
     ElementBuilder b;
-    b.AddCategory(0, "Cat");
-    b.AddCategory(1, "Cat");
-    TTemplate& quiet = b.AddTemplate(1, "quiet"); // only its questions carry messages
-    b.AddQuestion(quiet, "q1").admin.text = "look";
-    b.AddQuestion(quiet, "q2").admin.text = "look";
-    TTemplate& loud = b.AddTemplate(1, "loud");
+    b.addCategory(0, "Cat");
+    b.addCategory(1, "Cat");
+    TTemplate& quiet = b.addTemplate(1, "quiet"); // only its questions carry messages
+    b.addQuestion(quiet, "q1").admin.text = "look";
+    b.addQuestion(quiet, "q2").admin.text = "look";
+    TTemplate& loud = b.addTemplate(1, "loud");
     loud.admin.text = "see me";
-    b.AddQuestion(loud, "noted", kAnswerNo).admin.text = "why";
-    b.AddQuestion(loud, "plain", kAnswerYes);
-    TTemplate& alone = b.AddTemplate(1, "alone"); // a message but no questions
+    b.addQuestion(loud, "noted", kAnswerNo).admin.text = "why";
+    b.addQuestion(loud, "plain", kAnswerYes);
+    TTemplate& alone = b.addTemplate(1, "alone"); // a message but no questions
     alone.admin.text = "hello";
-    b.AddTemplate(1, "bare");
-    TTemplate& mixed = b.AddTemplate(1, "mixed");
-    b.AddQuestion(mixed, "yes", kAnswerYes);
-    b.AddQuestion(mixed, "no", kAnswerNo);
-    b.AddQuestion(mixed, "na", kAnswerNotApplicable);
-    b.AddRisk(1, 1, "r").admin.text = "note";
-    b.AddRisk(1, 1, "s");
+    b.addTemplate(1, "bare");
+    TTemplate& mixed = b.addTemplate(1, "mixed");
+    b.addQuestion(mixed, "yes", kAnswerYes);
+    b.addQuestion(mixed, "no", kAnswerNo);
+    b.addQuestion(mixed, "na", kAnswerNotApplicable);
+    b.addRisk(1, 1, "r").admin.text = "note";
+    b.addRisk(1, 1, "s");
     const int32_t index = b.Open();
-    TElement& element = OpenElement(index);
+    TElement& element = openElement(index);
 
-    TFilter message = ResetFilter();
+    TFilter message = resetFilter();
     message.adminMsg = 1;
     ApplyFilterToElements(message, fmPrimary, -1);
-    EXPECT_EQ(PassingNames(element, 0), "loud alone");
-    EXPECT_EQ(PassingQuestions(element, loud), "noted");
-    EXPECT_EQ(PassingNames(element, 1), "r");
+    EXPECT_EQ(passingNames(element, 0), "loud alone");
+    EXPECT_EQ(passingQuestions(element, loud), "noted");
+    EXPECT_EQ(passingNames(element, 1), "r");
 
-    TFilter answers = ResetFilter();
-    answers.compliance = FilterBit(kAnswerNo) | FilterBit(kAnswerNotApplicable);
+    TFilter answers = resetFilter();
+    answers.compliance = filterBit(kAnswerNo) | filterBit(kAnswerNotApplicable);
     ApplyFilterToElements(answers, fmPrimary, -1);
-    EXPECT_EQ(PassingNames(element, 0), "loud mixed"); // templates without questions fail
-    EXPECT_EQ(PassingQuestions(element, mixed), "no na");
-    EXPECT_EQ(PassingNames(element, 1), ""); // answers exclude product risks
+    EXPECT_EQ(passingNames(element, 0), "loud mixed"); // templates without questions fail
+    EXPECT_EQ(passingQuestions(element, mixed), "no na");
+    EXPECT_EQ(passingNames(element, 1), ""); // answers exclude product risks
 
     answers.page3Show = 0; // hide the matches
     ApplyFilterToElements(answers, fmPrimary, -1);
-    EXPECT_EQ(PassingQuestions(element, mixed), "yes");
-    EXPECT_EQ(PassingQuestions(element, loud), "plain");
-    EXPECT_EQ(PassingNames(element, 1), "r s");
+    EXPECT_EQ(passingQuestions(element, mixed), "yes");
+    EXPECT_EQ(passingQuestions(element, loud), "plain");
+    EXPECT_EQ(passingNames(element, 1), "r s");
 }
 
 } // namespace

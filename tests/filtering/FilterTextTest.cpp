@@ -15,7 +15,7 @@ namespace korva {
 namespace {
 
 // Every field of two filters, for round trips.
-void ExpectSameFilter(const TFilter& a, const TFilter& b, const std::string& where) {
+void expectSameFilter(const TFilter& a, const TFilter& b, const std::string& where) {
     SCOPED_TRACE(where);
 #define SAME(field) EXPECT_EQ(a.field, b.field) << #field
     SAME(combineOp);
@@ -88,7 +88,7 @@ void ExpectSameFilter(const TFilter& a, const TFilter& b, const std::string& whe
 }
 
 // A filter with every criterion, flag and Report Options field away from its initial value.
-TFilter FullFilter() {
+TFilter fullFilter() {
     TFilter f;
     InitFilter(f);
     f.combineOp = kCombineAnd;
@@ -96,8 +96,8 @@ TFilter FullFilter() {
     f.levelLow = f.levelMedium = f.levelHigh = f.levelTbd = f.levelNa = 1;
     f.groupProcess = f.groupProduct = f.groupProblem = 1;
     f.activeTemplates = f.upcomingTemplates = 1;
-    f.udsMarked = UdsMarkedEntry("Area", "High") + UdsMarkedEntry("Area", "\xBF") +
-                  UdsMarkedEntry("Zone", "North");
+    f.udsMarked = udsMarkedEntry("Area", "High") + udsMarkedEntry("Area", "\xBF") +
+                  udsMarkedEntry("Zone", "North");
     f.page2Show = 0;
     f.searchPhrase = "tank pump | \"fuel line\"";
     f.searchFields = 0xF8;
@@ -120,8 +120,8 @@ TFilter FullFilter() {
     f.impactArea = kImpactAreaHighestChoice;
     f.impacts = 0xFE;
     f.adminMsg = 1;
-    f.udfMarked = UdfListEntry("Cost") + UdfListEntry("Safety");
-    f.udfNotMarked = UdfListEntry("Schedule");
+    f.udfMarked = udfListEntry("Cost") + udfListEntry("Safety");
+    f.udfNotMarked = udfListEntry("Schedule");
     f.description = "All of it";
     f.rptInitiate = f.rptPerformer = f.rptMonitor = f.rptApprove = f.rptBeginActivity = 1;
     f.rptLastUpdated = f.rptRiskNotes = f.rptLikelihood = f.rptRiskDesc = f.rptCompliant = 1;
@@ -130,7 +130,7 @@ TFilter FullFilter() {
     f.rptActions = kReportActionsIncomplete;
     f.rptNaQuestions = 1;
     f.rptImpacts = 0xF0;
-    f.rptUdfs = UdfListEntry("Cost");
+    f.rptUdfs = udfListEntry("Cost");
     f.rptUdss = "*";
     return f;
 }
@@ -167,7 +167,7 @@ TEST_F(FilterTextTest, ResetStateStringReadsAndWritesBack) {
     EXPECT_EQ(reset.rptImpacts, 0xF0);
     EXPECT_EQ(reset.rptUdfs, ""); // the reset text lists no fields
     TFilter empty;
-    SetResetFilterValues(empty);
+    setResetFilterValues(empty);
     EXPECT_TRUE(FiltersEqual(reset, empty));
 
     // The writer always lists the marked selections, even when there are none.
@@ -177,19 +177,19 @@ TEST_F(FilterTextTest, ResetStateStringReadsAndWritesBack) {
 }
 
 TEST_F(FilterTextTest, EveryFieldRoundTripsThroughBothForms) {
-    const TFilter full = FullFilter();
+    const TFilter full = fullFilter();
     TFilter fromFile = Parsed(FilterStateAsStr(full, true));
-    ExpectSameFilter(full, fromFile, "file");
+    expectSameFilter(full, fromFile, "file");
 
     TFilter fromState = Parsed(FilterStateAsStr(full, false));
     TFilter withoutDescription = full;
     withoutDescription.description.clear(); // the state string carries none
-    ExpectSameFilter(withoutDescription, fromState, "state");
+    expectSameFilter(withoutDescription, fromState, "state");
 
     TFilter initial;
     InitFilter(initial);
     TFilter initialBack = Parsed(FilterStateAsStr(initial, true));
-    ExpectSameFilter(initial, initialBack, "initial");
+    expectSameFilter(initial, initialBack, "initial");
 }
 
 TEST_F(FilterTextTest, FileFormLayout) {
@@ -198,7 +198,7 @@ TEST_F(FilterTextTest, FileFormLayout) {
     filter.description = "Pumps";
     filter.page2Show = 0;
     filter.impactArea = 0;
-    filter.udsMarked = UdsMarkedEntry("Area", "High");
+    filter.udsMarked = udsMarkedEntry("Area", "High");
     filter.searchPhrase = "  pump  ";
     filter.personName = " Ann ";
     const std::string file = FilterStateAsStr(filter, true);
@@ -259,8 +259,8 @@ TEST_F(FilterTextTest, ReaderTokenRules) {
 
     // Markers, PERF and unknown tokens change nothing; the last separator may be missing.
     const TFilter bare = Parsed("KFSv3");
-    ExpectSameFilter(bare, Parsed("KFSv3`"), "trailing separator");
-    ExpectSameFilter(bare, Parsed("KFSv3`[2]`[Query Filter]`PERF`COST`SCHD`XYZZY`=``"), "ignored");
+    expectSameFilter(bare, Parsed("KFSv3`"), "trailing separator");
+    expectSameFilter(bare, Parsed("KFSv3`[2]`[Query Filter]`PERF`COST`SCHD`XYZZY`=``"), "ignored");
     EXPECT_EQ(bare.page1Hide, 0);
     EXPECT_EQ(bare.page2Show, 0);
     EXPECT_EQ(bare.page3Show, 0);
@@ -283,8 +283,8 @@ TEST_F(FilterTextTest, FreeTextValuesCannotInjectTokens) {
     filter.description = "x`HIDE\r\nLOW";
     filter.searchPhrase = "a`LOW`";
     filter.personName = "n\r\nAMSG";
-    filter.udsMarked = UdsMarkedEntry("Se`l\nname", "opt`LOW") + UdsMarkedEntry("A\x1B", "e");
-    filter.udfMarked = UdfListEntry("F`IPRC");
+    filter.udsMarked = udsMarkedEntry("Se`l\nname", "opt`LOW") + udsMarkedEntry("A\x1B", "e");
+    filter.udfMarked = udfListEntry("F`IPRC");
     filter.page1Hide = 0;
     for (bool asFile : {true, false}) {
         const std::string text = FilterStateAsStr(filter, asFile);
@@ -333,11 +333,11 @@ TEST_F(FilterTextTest, MalformedTextsAreRefusedAndChangeNothing) {
         {"KFSv3`LOW`IMPT=4x`", MessageKind::Error},
         {"KFSv3`LOW`IMPT=" + std::string(5000, '9') + "`", MessageKind::Error},
     };
-    TFilter current = FullFilter();
+    TFilter current = fullFilter();
     const TFilter before = current;
     for (const Case& c : cases) {
         EXPECT_FALSE(Parse(c.text, current)) << c.text.substr(0, 40);
-        ExpectSameFilter(before, current, c.text.substr(0, 40));
+        expectSameFilter(before, current, c.text.substr(0, 40));
         ASSERT_EQ(ui_.calls().size(), 1u) << c.text.substr(0, 40);
         EXPECT_EQ(ui_.calls()[0].kind, c.kind) << c.text.substr(0, 40);
         EXPECT_LT(ui_.calls()[0].text.size(), 200u);
@@ -378,8 +378,8 @@ TEST_F(FilterTextTest, RandomTextsNeverBreakTheReaderAndReadBackStably) {
 TEST_F(FilterTextTest, SavedFilesLoadBack) {
     const std::string folder = testenv::makeScratchFolder();
     const std::string path = folder + "/pumps.kff";
-    const TFilter full = FullFilter();
-    ASSERT_TRUE(SaveFilterFile(path, full));
+    const TFilter full = fullFilter();
+    ASSERT_TRUE(saveFilterFile(path, full));
     std::ifstream in(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(bytes, FilterStateAsStr(full, true));
@@ -389,10 +389,10 @@ TEST_F(FilterTextTest, SavedFilesLoadBack) {
     ui_.clear();
     EXPECT_TRUE(LoadFilterFile(path, loaded));
     EXPECT_TRUE(ui_.calls().empty());
-    ExpectSameFilter(full, loaded, "file");
+    expectSameFilter(full, loaded, "file");
 
     ui_.clear();
-    EXPECT_FALSE(SaveFilterFile(folder + "/missing/x.kff", full));
+    EXPECT_FALSE(saveFilterFile(folder + "/missing/x.kff", full));
     ASSERT_EQ(ui_.calls().size(), 1u);
     EXPECT_EQ(ui_.calls()[0].text, kFilterFileSaveDenied);
 }
@@ -415,7 +415,7 @@ TEST_F(FilterTextTest, UnreadableFilesLeaveTheFilterUnchanged) {
     const std::string empty = folder + "/empty.kff";
     { std::ofstream out(empty, std::ios::binary); }
 
-    const TFilter before = FullFilter();
+    const TFilter before = fullFilter();
     const std::pair<std::string, const char*> cases[] = {
         {folder + "/none.kff", kFilterFileAccessDenied},
         {folder, kFilterFileAccessDenied},
@@ -428,15 +428,15 @@ TEST_F(FilterTextTest, UnreadableFilesLeaveTheFilterUnchanged) {
         TFilter filter = before;
         ui_.clear();
         EXPECT_FALSE(LoadFilterFile(path, filter)) << path;
-        ExpectSameFilter(before, filter, path);
+        expectSameFilter(before, filter, path);
         ASSERT_EQ(ui_.calls().size(), 1u) << path;
         EXPECT_EQ(ui_.calls()[0].text, message) << path;
     }
 }
 
 TEST(FilterFileName, ProposedFromTheDescription) {
-    EXPECT_EQ(ProposedFilterFileName(" Pumps: high/low? "), "Pumps- high-low.kff");
-    EXPECT_EQ(ProposedFilterFileName(std::string(200, 'a')), std::string(120, 'a') + ".kff");
+    EXPECT_EQ(proposedFilterFileName(" Pumps: high/low? "), "Pumps- high-low.kff");
+    EXPECT_EQ(proposedFilterFileName(std::string(200, 'a')), std::string(120, 'a') + ".kff");
 }
 
 } // namespace

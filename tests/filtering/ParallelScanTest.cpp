@@ -15,8 +15,8 @@ namespace korva {
 namespace {
 
 using testing_filters::FilterTest;
-using testing_filters::OpenElement;
-using testing_filters::ResetFilter;
+using testing_filters::openElement;
+using testing_filters::resetFilter;
 
 // Everything an application leaves in the open elements.
 struct Results {
@@ -29,7 +29,7 @@ struct Results {
 Results Collect() {
     Results results;
     for (int32_t e = 0; e < gElementCount; ++e) {
-        const TElement& element = OpenElement(e);
+        const TElement& element = openElement(e);
         for (const TRiskType& group : element.riskTypes) {
             for (int32_t mode = 0; mode < kFilterModeCount; ++mode) {
                 results.bits.push_back(group.filterBits[static_cast<size_t>(mode)]);
@@ -53,13 +53,13 @@ protected:
         // Five elements that differ: in size, in their dates, in items left out of the
         // extract scope or unrated, and one with the one-time assessment rule.
         for (int32_t e = 0; e < 5; ++e) {
-            TElementShape shape = DemoElementShape();
+            TElementShape shape = demoElementShape();
             shape.name = "Element " + std::to_string(e);
             shape.items = {8 + 5 * e, 6 + 3 * e, 4 + e};
             shape.questionsPerTemplate = 2 + e;
             shape.baseDate = testing_filters::kToday - 400 + 60 * e;
             shape.transactions = false;
-            std::unique_ptr<TElement> element = MakeFixtureElement(shape);
+            std::unique_ptr<TElement> element = makeFixtureElement(shape);
             for (TRiskType& group : element->riskTypes) {
                 group.filterBits[fmExtractScope].fill(0xFF);
                 group.questionFilterBits[fmExtractScope].fill(0xFF);
@@ -67,16 +67,16 @@ protected:
                 if (group.itemCount > 3) group.items.Get(3)->level = '*';
             }
             if (e == 3) element->flags |= kElementFlagOneTime;
-            ASSERT_NE(AppendOpenElement(element), nullptr);
+            ASSERT_NE(appendOpenElement(element), nullptr);
         }
-        SetResetFilterValues(gEmptyFilter);
+        setResetFilterValues(gEmptyFilter);
     }
 
     // Applies the primary filter (with the additional filters) and the highlight filter on
     // `threads` threads, starting from the same cleared results, and returns what they left.
     Results Apply(const TFilter& primary, const TFilter& highlight, int32_t threads) {
         for (int32_t e = 0; e < gElementCount; ++e) {
-            for (TRiskType& group : OpenElement(e).riskTypes) {
+            for (TRiskType& group : openElement(e).riskTypes) {
                 group.filterBits[fmPrimary].fill(0x5A);
                 group.filterBits[fmHighlight].fill(0xA5);
                 group.filterBits[fmAdditional].fill(0);
@@ -85,21 +85,21 @@ protected:
                 for (int32_t i = 0; i < group.itemCount; ++i) group.items.Get(i)->probability = 0;
             }
         }
-        SetFilterScanThreads(threads);
+        setFilterScanThreads(threads);
         {
             const TFilterApplicationBatch batch;
             ApplyFilterToElements(primary, fmPrimary, -1);
             ApplyFilterToElements(highlight, fmHighlight, -1);
         }
-        SetFilterScanThreads(0);
+        setFilterScanThreads(0);
         return Collect();
     }
 };
 
 TEST_F(ParallelScanTest, ResultsEqualTheSerialScanForFiltersOfEveryPage) {
-    constexpr uint8_t kEveryField = FilterBit(kSearchNotes) | FilterBit(kSearchText) |
-                                    FilterBit(kSearchReference) | FilterBit(kSearchActions) |
-                                    FilterBit(kSearchNames);
+    constexpr uint8_t kEveryField = filterBit(kSearchNotes) | filterBit(kSearchText) |
+                                    filterBit(kSearchReference) | filterBit(kSearchActions) |
+                                    filterBit(kSearchNames);
     struct Case {
         const char* name;
         void (*edit)(TFilter&);
@@ -140,36 +140,36 @@ TEST_F(ParallelScanTest, ResultsEqualTheSerialScanForFiltersOfEveryPage) {
          }},
         {"answers No and administrator messages",
          [](TFilter& f) {
-             f.compliance = FilterBit(kAnswerNo);
+             f.compliance = filterBit(kAnswerNo);
              f.adminMsg = 1;
          }},
         {"impacts, condition results hidden",
          [](TFilter& f) {
-             f.impacts = FilterBit(3) | FilterBit(5);
+             f.impacts = filterBit(3) | filterBit(5);
              f.page3Show = 0;
          }},
         // Tests that write as they go: run on the calling thread whatever is asked.
-        {"likelihoods", [](TFilter& f) { f.likelihoods = FilterBit(1) | FilterBit(2); }},
+        {"likelihoods", [](TFilter& f) { f.likelihoods = filterBit(1) | filterBit(2); }},
         {"person in a role",
          [](TFilter& f) {
              f.personName = "Person 2";
-             f.personRoles = FilterBit(kRoleMonitor) | FilterBit(kRolePerform);
+             f.personRoles = filterBit(kRoleMonitor) | filterBit(kRolePerform);
          }},
     };
     // Additional filters folded in by OR and by AND.
     addlFilterCount = 2;
     gAdditionalFilters.assign(2, gEmptyFilter);
     gAdditionalFilters[0].searchPhrase = "product risk 1";
-    gAdditionalFilters[0].searchFields = FilterBit(kSearchNames);
+    gAdditionalFilters[0].searchFields = filterBit(kSearchNames);
     gAdditionalFilters[0].combineOp = kCombineOr;
     gAdditionalFilters[1].page1Hide = 1;
     gAdditionalFilters[1].levelTbd = 1;
     gAdditionalFilters[1].combineOp = kCombineAnd;
 
     for (const Case& c : cases) {
-        TFilter primary = ResetFilter();
+        TFilter primary = resetFilter();
         c.edit(primary);
-        TFilter highlight = ResetFilter();
+        TFilter highlight = resetFilter();
         highlight.page1Hide = 0;
         highlight.levelMedium = 1;
         const Results serial = Apply(primary, highlight, 1);
@@ -179,17 +179,17 @@ TEST_F(ParallelScanTest, ResultsEqualTheSerialScanForFiltersOfEveryPage) {
 }
 
 TEST_F(ParallelScanTest, ThreadsOnlyForSeveralElementsAndFiltersThatOnlyRead) {
-    SetFilterScanThreads(4);
-    TFilter filter = ResetFilter();
-    EXPECT_EQ(FilterScanThreadsFor(filter, 1), 1);
-    EXPECT_EQ(FilterScanThreadsFor(filter, 3), 3);
-    EXPECT_EQ(FilterScanThreadsFor(filter, 128), 4);
+    setFilterScanThreads(4);
+    TFilter filter = resetFilter();
+    EXPECT_EQ(filterScanThreadsFor(filter, 1), 1);
+    EXPECT_EQ(filterScanThreadsFor(filter, 3), 3);
+    EXPECT_EQ(filterScanThreadsFor(filter, 128), 4);
     filter.udfMarked = "COST";
-    EXPECT_EQ(FilterScanThreadsFor(filter, 128), 1);
-    SetFilterScanThreads(1);
-    EXPECT_EQ(FilterScanThreadsFor(ResetFilter(), 128), 1);
-    SetFilterScanThreads(0); // every usable processor, at least one
-    EXPECT_GE(FilterScanThreadsFor(ResetFilter(), 128), 1);
+    EXPECT_EQ(filterScanThreadsFor(filter, 128), 1);
+    setFilterScanThreads(1);
+    EXPECT_EQ(filterScanThreadsFor(resetFilter(), 128), 1);
+    setFilterScanThreads(0); // every usable processor, at least one
+    EXPECT_GE(filterScanThreadsFor(resetFilter(), 128), 1);
 }
 
 } // namespace

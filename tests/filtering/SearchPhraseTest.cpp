@@ -60,7 +60,7 @@ TEST_F(SearchPhraseTest, MatchesTable) {
 
 TEST_F(SearchPhraseTest, ParsesTermsGroupsAndPattern) {
     ParseSearchPhrase("TANK PUMP | VALVE,GATE");
-    const TParsedSearchPhrase& parsed = CurrentSearchPhrase();
+    const TParsedSearchPhrase& parsed = currentSearchPhrase();
     ASSERT_EQ(parsed.terms.size(), 4u);
     EXPECT_EQ(parsed.terms[0].text, "TANK");
     EXPECT_EQ(parsed.terms[0].group, 0);
@@ -73,31 +73,31 @@ TEST_F(SearchPhraseTest, ParsesTermsGroupsAndPattern) {
     EXPECT_EQ(parsed.phrase, "TANK PUMP | VALVE,GATE");
 
     ParseSearchPhrase("\"PUMP");
-    ASSERT_EQ(CurrentSearchPhrase().terms.size(), 1u);
-    EXPECT_EQ(CurrentSearchPhrase().terms[0].text, "PUMP ");
+    ASSERT_EQ(currentSearchPhrase().terms.size(), 1u);
+    EXPECT_EQ(currentSearchPhrase().terms[0].text, "PUMP ");
 
     ParseSearchPhrase("PUMP,,VALVE");
-    EXPECT_EQ(CurrentSearchPhrase().pattern, "   ");
-    EXPECT_EQ(CurrentSearchPhrase().terms[1].group, 2);
+    EXPECT_EQ(currentSearchPhrase().pattern, "   ");
+    EXPECT_EQ(currentSearchPhrase().terms[1].group, 2);
 }
 
 TEST_F(SearchPhraseTest, ParsesOnlyWhenThePhraseChangesBeyondLetterCase) {
     EXPECT_TRUE(MatchSearchPhrase("tank", "TANK"));
-    const int32_t parses = CurrentSearchPhrase().parseCount;
+    const int32_t parses = currentSearchPhrase().parseCount;
     EXPECT_TRUE(MatchSearchPhrase("tank", "a tank"));
     EXPECT_TRUE(MatchSearchPhrase("TaNk", "a tank"));
-    EXPECT_EQ(CurrentSearchPhrase().parseCount, parses);
+    EXPECT_EQ(currentSearchPhrase().parseCount, parses);
     EXPECT_FALSE(MatchSearchPhrase("pump", "a tank"));
-    EXPECT_EQ(CurrentSearchPhrase().parseCount, parses + 1);
+    EXPECT_EQ(currentSearchPhrase().parseCount, parses + 1);
     // Parsing another phrase directly is noticed by the next match.
     ParseSearchPhrase("PUMP");
     EXPECT_TRUE(MatchSearchPhrase("pump", "a pump"));
     EXPECT_TRUE(MatchSearchPhrase("tank", "a tank"));
     EXPECT_FALSE(MatchSearchPhrase("tank", "a pump"));
     // The empty phrase is what the program starts with: nothing to parse.
-    ResetSearchPhrase();
+    resetSearchPhrase();
     EXPECT_FALSE(MatchSearchPhrase("", "x"));
-    EXPECT_EQ(CurrentSearchPhrase().parseCount, 0);
+    EXPECT_EQ(currentSearchPhrase().parseCount, 0);
 }
 
 TEST_F(SearchPhraseTest, ManyTermsGrowTheList) {
@@ -108,7 +108,7 @@ TEST_F(SearchPhraseTest, ManyTermsGrowTheList) {
         text += "T" + std::to_string(i) + "X;";
     }
     EXPECT_TRUE(MatchSearchPhrase(phrase, text));
-    EXPECT_EQ(CurrentSearchPhrase().terms.size(), 60u);
+    EXPECT_EQ(currentSearchPhrase().terms.size(), 60u);
     EXPECT_FALSE(MatchSearchPhrase(phrase, text.substr(0, text.size() - 5)));
 }
 
@@ -123,7 +123,7 @@ TEST_F(SearchPhraseTest, UpperCasingFollowsTheCodePageAtEveryPlace) {
                 std::string text = plain.substr(0, length);
                 text[at] = static_cast<char>(value);
                 std::string upper(text.size(), '\0');
-                UpperCaseInto(upper.data(), text);
+                upperCaseInto(upper.data(), text);
                 for (size_t i = 0; i < text.size(); ++i) {
                     const auto expected =
                         platform::upperCp1252(static_cast<unsigned char>(text[i]));
@@ -136,13 +136,13 @@ TEST_F(SearchPhraseTest, UpperCasingFollowsTheCodePageAtEveryPlace) {
     }
 
     TUpperText text;
-    text.AppendUpper("Risk a-12");
-    text.AppendPlain(".3 ");
+    text.appendUpper("Risk a-12");
+    text.appendPlain(".3 ");
     const size_t prefix = text.Size();
-    text.AppendUpper(std::string(100, 'q') + "d\xE9p\xF4t");
+    text.appendUpper(std::string(100, 'q') + "d\xE9p\xF4t");
     EXPECT_EQ(text.View(), "RISK A-12.3 " + std::string(100, 'Q') + "D\xC9P\xD4T");
     text.Truncate(prefix);
-    text.AppendUpper("end");
+    text.appendUpper("end");
     EXPECT_EQ(text.View(), "RISK A-12.3 END");
     text.Clear();
     EXPECT_EQ(text.View(), "");
@@ -157,13 +157,13 @@ TEST_F(SearchPhraseTest, PhraseMadeReadyOnceMatchesLikeEachMatch) {
                                  ""};
     for (const std::string& text : texts) {
         const bool alone = MatchSearchPhrase(phrase, text);
-        ResetSearchPhrase();
-        ASSERT_TRUE(UseSearchPhrase(phrase));
+        resetSearchPhrase();
+        ASSERT_TRUE(useSearchPhrase(phrase));
         TUpperText upper;
-        upper.AppendUpper(text);
+        upper.appendUpper(text);
         EXPECT_EQ(MatchSearchTerms(upper.View()), alone) << text;
     }
-    EXPECT_FALSE(UseSearchPhrase(" , "));
+    EXPECT_FALSE(useSearchPhrase(" , "));
 }
 
 // Matching a text in place, once for all terms, gives the answer of matching its upper-cased
@@ -189,20 +189,20 @@ TEST_F(SearchPhraseTest, MatchingInPlaceAgreesWithTheUpperCasedCopy) {
         texts.push_back(base.substr(0, length));
     for (size_t from = 0; from < base.size(); from += 5) texts.push_back(base.substr(from));
     for (const std::string& phrase : phrases) {
-        ASSERT_TRUE(UseSearchPhrase(phrase));
+        ASSERT_TRUE(useSearchPhrase(phrase));
         for (const std::string& text : texts) {
             TUpperText upper;
-            upper.AppendUpper(text);
-            EXPECT_EQ(MatchSearchTermsIgnoringCase(text), MatchSearchTerms(upper.View()))
+            upper.appendUpper(text);
+            EXPECT_EQ(matchSearchTermsIgnoringCase(text), MatchSearchTerms(upper.View()))
                 << "phrase \"" << phrase.substr(0, 30) << "\", text \"" << text << "\"";
         }
     }
     // Something of each kind actually matches.
-    ASSERT_TRUE(UseSearchPhrase(phrases[1]));
-    EXPECT_TRUE(MatchSearchTermsIgnoringCase("the D\xE9P\xF4T"));
-    ASSERT_TRUE(UseSearchPhrase(phrases[5]));
-    EXPECT_TRUE(MatchSearchTermsIgnoringCase(many));
-    EXPECT_FALSE(MatchSearchTermsIgnoringCase(base));
+    ASSERT_TRUE(useSearchPhrase(phrases[1]));
+    EXPECT_TRUE(matchSearchTermsIgnoringCase("the D\xE9P\xF4T"));
+    ASSERT_TRUE(useSearchPhrase(phrases[5]));
+    EXPECT_TRUE(matchSearchTermsIgnoringCase(many));
+    EXPECT_FALSE(matchSearchTermsIgnoringCase(base));
 }
 
 } // namespace

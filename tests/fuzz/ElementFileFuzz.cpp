@@ -18,12 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     korva::TElement element;
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    const korva::TElementFileReport read = korva::ReadElementImage(element, bytes, "fuzz");
+    const korva::TElementFileReport read = korva::readElementImage(element, bytes, "fuzz");
     if (read.result != korva::kElementReadOk) return 0;
 
     std::string image;
-    if (korva::EncodeElementFile(element, image).result != 0) std::abort();
+    if (korva::encodeElementFile(element, image).result != 0) std::abort();
     korva::TElement again;
-    if (korva::ReadElementImage(again, image, "fuzz").result != korva::kElementReadOk) std::abort();
+    if (korva::readElementImage(again, image, "fuzz").result != korva::kElementReadOk) std::abort();
     return 0;
 }

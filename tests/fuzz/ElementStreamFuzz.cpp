@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = [] {
         korva::gTestMode = true;
         korva::gVirtualDate = korva::EncodeJulian(2024, 5, 1);
-        fuzzing::InstallSilentUi();
+        fuzzing::installSilentUi();
         return true;
     }();
     (void)ready;

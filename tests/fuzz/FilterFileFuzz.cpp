@@ -8,7 +8,7 @@
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool ready = (fuzzing::InstallSilentUi(), true);
+    static const bool ready = (fuzzing::installSilentUi(), true);
     (void)ready;
     std::string text = std::string(korva::kFilterFileHeader) + "\r\n";
     text.append(reinterpret_cast<const char*>(data), size);

@@ -14,7 +14,7 @@ public:
     bool passwordBox(std::string_view, std::string_view, std::string&) override { return false; }
 };
 
-inline void InstallSilentUi() {
+inline void installSilentUi() {
     static SilentUi ui;
     platform::setUi(&ui);
 }

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (decoder.bufferedSize() > korva::kMaxHandOverDataSize) std::abort();
     }
     if (decoder.state() == korva::HandOverDecoder::State::Complete) {
-        (void)korva::HandOverNames(decoder.text());
+        (void)korva::handOverNames(decoder.text());
     }
     return 0;
 }

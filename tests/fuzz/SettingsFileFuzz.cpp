@@ -26,7 +26,7 @@ void Walk(platform::Registry& registry, const std::string& key, int depth) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string file = [] {
-        fuzzing::InstallSilentUi();
+        fuzzing::installSilentUi();
         return "/tmp/korva-fuzz-settings-" + std::to_string(::getpid()) + ".reg";
     }();
     std::ofstream(file, std::ios::binary | std::ios::trunc)

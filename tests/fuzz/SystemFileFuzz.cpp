@@ -7,7 +7,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     korva::TSystemFileContents contents;
     std::string reason;
-    (void)korva::ReadSystemFileImage(std::string_view(reinterpret_cast<const char*>(data), size),
+    (void)korva::readSystemFileImage(std::string_view(reinterpret_cast<const char*>(data), size),
                                      contents, reason);
     return 0;
 }

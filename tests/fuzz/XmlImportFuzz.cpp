@@ -41,18 +41,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     korva::XmlImportResult result;
-    if (!korva::ImportXmlText(text, platform::NativePath("fuzz.xml"), result)) return 0;
+    if (!korva::importXmlText(text, platform::NativePath("fuzz.xml"), result)) return 0;
 
     // An element without milestones exports sections that no import accepts.
-    const std::string xml = korva::ElementToXmlText(*result.element);
+    const std::string xml = korva::elementToXmlText(*result.element);
     korva::XmlImportResult again;
     if (result.element->milestoneCount > 0 &&
-        !korva::ImportXmlText(xml, platform::NativePath("fuzz.xml"), again))
+        !korva::importXmlText(xml, platform::NativePath("fuzz.xml"), again))
         std::abort();
 
     korva::XmlPatchResult patched;
-    korva::PatchElementFromXmlText(*result.element, text, korva::kXmlPatchMode, patched);
-    korva::PatchElementFromXmlText(*result.element, text, korva::kXmlWeightMode, patched);
+    korva::patchElementFromXmlText(*result.element, text, korva::kXmlPatchMode, patched);
+    korva::patchElementFromXmlText(*result.element, text, korva::kXmlWeightMode, patched);
     korva::SetXmlElement(nullptr);
     return 0;
 }

@@ -34,7 +34,7 @@ TEST_F(DeepCopy, ANewCopyHoldsEveryRecordInItsOwnStorage) {
     const TRiskType& process = copy->riskTypes[0];
     ASSERT_EQ(process.itemCount, 2);
     ASSERT_EQ(process.questionCount, 3);
-    const TTemplate* second = AsTemplate(process.items.Get(1));
+    const TTemplate* second = asTemplate(process.items.Get(1));
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->owner, copy.get());
     // The question link points into the copy's own block.
@@ -43,18 +43,18 @@ TEST_F(DeepCopy, ANewCopyHoldsEveryRecordInItsOwnStorage) {
     EXPECT_NE(process.questions.Get(0), source->riskTypes[0].questions.Get(0));
     EXPECT_EQ(process.categories.Get(0)->owner, copy.get());
 
-    const TProdRisk* risk = AsProdRisk(copy->riskTypes[1].items.Get(0));
+    const TProdRisk* risk = asProdRisk(copy->riskTypes[1].items.Get(0));
     ASSERT_NE(risk, nullptr);
     ASSERT_EQ(risk->actions.count, 2);
     EXPECT_EQ(risk->actions.items[1]->text, "Stock up");
     EXPECT_EQ(risk->actions.items[1]->bytes, (Abyte{9, 8}));
     EXPECT_NE(risk->actions.items[1].get(),
-              AsProdRisk(source->riskTypes[1].items.Get(0))->actions.items[1].get());
+              asProdRisk(source->riskTypes[1].items.Get(0))->actions.items[1].get());
     EXPECT_NE(dynamic_cast<const TProblem*>(copy->riskTypes[2].items.Get(0)), nullptr);
 
     // Changing the source afterwards leaves the copy alone.
     source->riskTypes[0].questions[0]->currentForm = "changed";
-    AsProdRisk(source->riskTypes[1].items.Get(0))->actions.items[0]->text = "changed";
+    asProdRisk(source->riskTypes[1].items.Get(0))->actions.items[0]->text = "changed";
     source->personnel[0]->name = "changed";
     EXPECT_EQ(process.questions.Get(0)->currentForm, "Does it work 0?");
     EXPECT_EQ(risk->actions.items[0]->text, "Second source");
@@ -103,12 +103,12 @@ TEST_F(DeepCopy, CopiesExactlyTheFieldsEachRecordKindCarriesOver) {
 
     // Templates leave their initial and previous ratings behind; product risks take their
     // initial ratings but not their previous impacts.
-    const TTemplate* item = AsTemplate(copy->riskTypes[0].items.Get(0));
+    const TTemplate* item = asTemplate(copy->riskTypes[0].items.Get(0));
     EXPECT_EQ(item->origProbability, 0);
     EXPECT_EQ(item->oldPerfImpact, 0);
     EXPECT_EQ(item->riskidnum, 1);
     EXPECT_EQ(item->history.entries.size(), 1u);
-    const TProdRisk* risk = AsProdRisk(copy->riskTypes[1].items.Get(0));
+    const TProdRisk* risk = asProdRisk(copy->riskTypes[1].items.Get(0));
     EXPECT_EQ(risk->origProbability, 4);
     EXPECT_EQ(risk->origCostImpact, 2);
     EXPECT_EQ(risk->oldCostImpact, 0);
@@ -138,15 +138,15 @@ TEST_F(DeepCopy, CopyingBackRestoresTheBackupOverAGrownElement) {
     const platform::NativePath fileName = source->fileName;
     const platform::NativePath autosave = source->tempFileName;
     TRiskType& risks = source->riskTypes[1];
-    TProdRisk* risk = AsProdRisk(risks.items.Get(0));
+    TProdRisk* risk = asProdRisk(risks.items.Get(0));
     const uint32_t riskId = risk->objectId;
 
     // The merge adds a category and an item and changes the risk.
-    sample::AddCategory(risks, "New", 1);
+    sample::addCategory(risks, "New", 1);
     auto added = sample::Record<TProdRisk>();
     const uint32_t addedId = added->objectId;
     std::unique_ptr<TItem> base = std::move(added);
-    TItem* addedItem = AppendItem(risks, base);
+    TItem* addedItem = appendItem(risks, base);
     risk->name = "merged";
     source->personnel[0]->userid = "someone";
     RebuildObjectRefs(*source);
@@ -179,9 +179,9 @@ TEST_F(DeepCopy, CopyProdRiskLeavesTheScratchRecordWithTheSourcesActions) {
     TProblem scratch;
     for (int i = 0; i < 5; ++i) {
         auto action = sample::Action("old", 1);
-        AppendActionItem(scratch.actions, action);
+        appendActionItem(scratch.actions, action);
     }
-    const TProdRisk& risk = *AsProdRisk(source->riskTypes[1].items.Get(0));
+    const TProdRisk& risk = *asProdRisk(source->riskTypes[1].items.Get(0));
     CopyProdRisk(risk, scratch, source.get());
     EXPECT_EQ(scratch.actions.count, 2);
     ASSERT_GE(scratch.actions.items.size(), 2u);
@@ -198,7 +198,7 @@ TEST_F(DeepCopy, CopyProdRiskLeavesTheScratchRecordWithTheSourcesActions) {
 TEST_F(DeepCopy, CopyTemplateTakesThePreviousImpactsButNotTheQuestionLink) {
     TTemplate scratch;
     scratch.riskidnum = 9;
-    const TTemplate& item = *AsTemplate(source->riskTypes[0].items.Get(0));
+    const TTemplate& item = *asTemplate(source->riskTypes[0].items.Get(0));
     CopyTemplate(item, scratch, source.get());
     EXPECT_EQ(scratch.name, "Template 1");
     EXPECT_EQ(scratch.oldPerfImpact, 3);

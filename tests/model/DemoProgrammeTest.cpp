@@ -13,8 +13,8 @@ using namespace korva;
 TEST(DemoProgrammeTest, IsASoundElementWithEveryKindOfLevelAndReadsBack) {
     platform::setTimeSource([] { return platform::LocalDateTime{2024, 5, 15, 9, 0, 0, 0}; });
     const int32_t today = EncodeJulian(2024, 5, 15);
-    auto demo = MakeDemoProgrammeElement(today);
-    EXPECT_EQ(CheckElementLinks(*demo), "");
+    auto demo = makeDemoProgrammeElement(today);
+    EXPECT_EQ(checkElementLinks(*demo), "");
     EXPECT_EQ(demo->name, kDemoProgrammeName);
     EXPECT_EQ(demo->demo, "<D> 20240515");
     EXPECT_EQ(demo->personnelCount, 6);
@@ -35,9 +35,9 @@ TEST(DemoProgrammeTest, IsASoundElementWithEveryKindOfLevelAndReadsBack) {
     EXPECT_GT(levels['T'], 0) << all;
 
     std::string image;
-    ASSERT_EQ(EncodeElementFile(*demo, image).result, 0);
+    ASSERT_EQ(encodeElementFile(*demo, image).result, 0);
     TElement back;
-    const TElementFileReport report = ReadElementImage(back, image);
+    const TElementFileReport report = readElementImage(back, image);
     ASSERT_EQ(report.result, 0) << report.error;
     EXPECT_EQ(back.name, demo->name);
     EXPECT_EQ(back.riskTypes[0].questionCount, demo->riskTypes[0].questionCount);

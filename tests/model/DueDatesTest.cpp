@@ -25,14 +25,14 @@ protected:
 
     // A list of actions given as (due date, identity, completed).
     static TActionItemList
-    MakeList(const std::vector<std::tuple<int32_t, uint32_t, int32_t>>& setups) {
+    makeList(const std::vector<std::tuple<int32_t, uint32_t, int32_t>>& setups) {
         TActionItemList list;
         for (const auto& [due, id, completed] : setups) {
             auto action = std::make_unique<TActionItem>();
             action->dueDate = due;
             action->objectId = id;
             action->completed = completed;
-            AppendActionItem(list, action);
+            appendActionItem(list, action);
         }
         return list;
     }
@@ -52,7 +52,7 @@ protected:
     platform::UiServices* previousUi = nullptr;
 };
 
-std::string TextFor(int32_t today, int32_t due) {
+std::string textFor(int32_t today, int32_t due) {
     gVirtualDate = today;
     std::string text = "unchanged";
     DueDateText(due, text);
@@ -95,7 +95,7 @@ TEST_F(DueDates, DueDateTextTable) {
         {thu, day(2026, 9, 2), "2 years, 4 months"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(TextFor(c.today, c.due), c.expected)
+        EXPECT_EQ(textFor(c.today, c.due), c.expected)
             << JulianToText(c.today) << " -> " << JulianToText(c.due);
     }
 }
@@ -103,7 +103,7 @@ TEST_F(DueDates, DueDateTextTable) {
 TEST_F(DueDates, SortByDueDateThenIdentityWithProvisionalLast) {
     const uint32_t realLow = 0x00030000;
     const uint32_t realHigh = 0x9E000401; // at or above $80000000, as identities often are
-    TActionItemList list = MakeList({
+    TActionItemList list = makeList({
         {500, 1030, 0},
         {500, realHigh, 0},
         {0, 0x00040000, 0},
@@ -119,7 +119,7 @@ TEST_F(DueDates, SortByDueDateThenIdentityWithProvisionalLast) {
 }
 
 TEST_F(DueDates, SortLeavesEntriesBeyondTheCountAlone) {
-    TActionItemList list = MakeList({{300, 0x30001, 0}, {200, 0x30002, 0}, {100, 0x30003, 0}});
+    TActionItemList list = makeList({{300, 0x30001, 0}, {200, 0x30002, 0}, {100, 0x30003, 0}});
     list.count = 2;
     SortActionsByDueDate(list);
     EXPECT_EQ(list.items[0]->dueDate, 200);
@@ -141,14 +141,14 @@ TEST_F(DueDates, NextDueActionIsTheFirstOpenOneInDueOrder) {
         {{{600, 0x30000, -1}, {700, 0x30001, 0}}, 0, 600}, // a negative completion is open
     };
     for (const Case& c : cases) {
-        TActionItemList list = MakeList(c.actions);
+        TActionItemList list = makeList(c.actions);
         list.nextDueIndex = 42;
         list.nextDueDate = 42;
         EXPECT_EQ(FindNextDueAction(list), c.date);
         EXPECT_EQ(list.nextDueIndex, c.index);
         EXPECT_EQ(list.nextDueDate, c.date);
     }
-    TActionItemList list = MakeList({{900, 0x30000, 0}, {800, 0x30001, 0}});
+    TActionItemList list = makeList({{900, 0x30000, 0}, {800, 0x30001, 0}});
     EXPECT_EQ(NextDueDate(&list), 800);
     EXPECT_EQ(list.nextDueIndex, 0);
     EXPECT_EQ(NextDueDate(nullptr), 0);
@@ -156,7 +156,7 @@ TEST_F(DueDates, NextDueActionIsTheFirstOpenOneInDueOrder) {
 
 TEST_F(DueDates, SlipMovesLaterActionsOnYes) {
     const int32_t d = EncodeJulian(2024, 6, 1);
-    TActionItemList list = MakeList({{d, 0x30000, 0}, {d + 5, 0x30001, 0}, {d + 9, 0x30002, 0}});
+    TActionItemList list = makeList({{d, 0x30000, 0}, {d + 5, 0x30001, 0}, {d + 9, 0x30002, 0}});
     scripted.queueAnswer(platform::idYes);
     EXPECT_TRUE(SlipActionDueDate(list, 1, d + 15));
     EXPECT_EQ(Dates(list), (std::vector<int32_t>{d, d + 15, d + 19}));
@@ -170,7 +170,7 @@ TEST_F(DueDates, SlipMovesLaterActionsOnYes) {
 
 TEST_F(DueDates, SlipOnNoMovesOneActionAndResorts) {
     const int32_t d = EncodeJulian(2024, 6, 1);
-    TActionItemList list = MakeList({{d, 0x30000, 0}, {d + 5, 0x30001, 0}, {d + 9, 0x30002, 0}});
+    TActionItemList list = makeList({{d, 0x30000, 0}, {d + 5, 0x30001, 0}, {d + 9, 0x30002, 0}});
     scripted.queueAnswer(platform::idNo);
     EXPECT_TRUE(SlipActionDueDate(list, 0, d + 7));
     EXPECT_EQ(Ids(list), (std::vector<uint32_t>{0x30001, 0x30000, 0x30002}));
@@ -180,7 +180,7 @@ TEST_F(DueDates, SlipOnNoMovesOneActionAndResorts) {
 
 TEST_F(DueDates, SlipCancelChangesNothing) {
     const int32_t d = EncodeJulian(2024, 6, 1);
-    TActionItemList list = MakeList({{d + 5, 0x30001, 0}, {d, 0x30000, 0}});
+    TActionItemList list = makeList({{d + 5, 0x30001, 0}, {d, 0x30000, 0}});
     scripted.queueAnswer(platform::idCancel);
     EXPECT_FALSE(SlipActionDueDate(list, 0, d + 30));
     EXPECT_EQ(Dates(list), (std::vector<int32_t>{d + 5, d})); // not even re-sorted
@@ -189,7 +189,7 @@ TEST_F(DueDates, SlipCancelChangesNothing) {
 
 TEST_F(DueDates, SlipWithoutAQuestion) {
     const int32_t d = EncodeJulian(2024, 6, 1);
-    TActionItemList list = MakeList({{d, 0x30000, 0}, {d + 5, 0x30001, 0}});
+    TActionItemList list = makeList({{d, 0x30000, 0}, {d + 5, 0x30001, 0}});
 
     EXPECT_TRUE(SlipActionDueDate(list, -1, d + 50)); // no action
     EXPECT_TRUE(SlipActionDueDate(list, 2, d + 50));  // past the list
@@ -200,14 +200,14 @@ TEST_F(DueDates, SlipWithoutAQuestion) {
     EXPECT_EQ(Dates(list), (std::vector<int32_t>{d, d + 8}));
 
     // An action that had no due date receives one; the dated actions stay where they are.
-    TActionItemList undated = MakeList({{0, 0x30002, 0}, {d, 0x30000, 0}, {d + 5, 0x30001, 0}});
+    TActionItemList undated = makeList({{0, 0x30002, 0}, {d, 0x30000, 0}, {d + 5, 0x30001, 0}});
     EXPECT_TRUE(SlipActionDueDate(undated, 0, d + 2));
     EXPECT_EQ(Dates(undated), (std::vector<int32_t>{d, d + 2, d + 5}));
     EXPECT_TRUE(scripted.calls().empty());
 }
 
 TEST_F(DueDates, SlipStopsAtTheLastDateOfTheCentury) {
-    TActionItemList list = MakeList({{kLatestActionDate - 100, 0x30000, 0},
+    TActionItemList list = makeList({{kLatestActionDate - 100, 0x30000, 0},
                                      {kLatestActionDate - 50, 0x30001, 0},
                                      {kLatestActionDate - 10, 0x30002, 0}});
     scripted.queueAnswer(platform::idYes);
@@ -215,7 +215,7 @@ TEST_F(DueDates, SlipStopsAtTheLastDateOfTheCentury) {
     EXPECT_EQ(Dates(list),
               (std::vector<int32_t>{kLatestActionDate - 30, kLatestActionDate, kLatestActionDate}));
 
-    TActionItemList single = MakeList({{EncodeJulian(2024, 6, 1), 0x30000, 0}});
+    TActionItemList single = makeList({{EncodeJulian(2024, 6, 1), 0x30000, 0}});
     EXPECT_TRUE(SlipActionDueDate(single, 0, kLatestActionDate + 400));
     EXPECT_EQ(single.items[0]->dueDate, kLatestActionDate);
     EXPECT_EQ(kLatestActionDate, EncodeJulian(2099, 12, 31));

@@ -27,11 +27,11 @@ protected:
     void TearDown() override { gTestMode = false; }
 
     TElementFileReport Read(const mf::Layout& layout, std::string_view key = {}) {
-        return ReadElementImage(element, mf::Image(layout), key);
+        return readElementImage(element, mf::Image(layout), key);
     }
 
-    const TTemplate& Template(int32_t k) { return *AsTemplate(element.riskTypes[0].items.Get(k)); }
-    const TProdRisk& Risk() { return *AsProdRisk(element.riskTypes[1].items.Get(0)); }
+    const TTemplate& Template(int32_t k) { return *asTemplate(element.riskTypes[0].items.Get(k)); }
+    const TProdRisk& Risk() { return *asProdRisk(element.riskTypes[1].items.Get(0)); }
 
     TElement element;
 };
@@ -57,8 +57,8 @@ TEST_F(HandMadeFile, CurrentVersionReadsEveryRecord) {
     EXPECT_EQ(group.kind, 'a');
     EXPECT_EQ(group.categories[1]->weight, 10); // 500 is out of range
     EXPECT_EQ(Template(1).firstQuestion, 3);
-    EXPECT_EQ(TemplateQuestion(group, Template(0), 1)->number, 1);
-    EXPECT_EQ(TemplateQuestion(group, Template(0), 1)->position, 2);
+    EXPECT_EQ(templateQuestion(group, Template(0), 1)->number, 1);
+    EXPECT_EQ(templateQuestion(group, Template(0), 1)->position, 2);
     EXPECT_EQ(group.questions[0]->futureForm, "Will it  work?"); // compacted
     EXPECT_EQ(Risk().actions.count, 1);
     EXPECT_EQ(Risk().actions.nextDueDate, EncodeJulian(2020, 9, 1));
@@ -150,8 +150,8 @@ TEST_F(HandMadeFile, HeaderSignatureVersionAndType) {
         c.change(layout);
         EXPECT_EQ(Read(layout).result, c.result);
     }
-    EXPECT_EQ(ReadElementImage(element, "").result, kElementReadForeign);
-    EXPECT_EQ(ReadElementImage(element, "KORVA").result, kElementReadForeign);
+    EXPECT_EQ(readElementImage(element, "").result, kElementReadForeign);
+    EXPECT_EQ(readElementImage(element, "KORVA").result, kElementReadForeign);
 }
 
 // A record shorter than its fields leaves the rest at their defaults; the next record follows
@@ -176,9 +176,9 @@ TEST_F(HandMadeFile, ShortAndLongRecords) {
     ASSERT_EQ(Read(layout).result, 0);
     EXPECT_EQ(element.riskTypes[0].categories[0]->bytes, (Abyte{1, 2, 3}));
     std::string image;
-    ASSERT_EQ(EncodeElementFile(element, image).result, 0);
+    ASSERT_EQ(encodeElementFile(element, image).result, 0);
     TElement again;
-    ASSERT_EQ(ReadElementImage(again, image).result, 0);
+    ASSERT_EQ(readElementImage(again, image).result, 0);
     EXPECT_EQ(again.riskTypes[0].categories[0]->bytes, (Abyte{1, 2, 3}));
 }
 
@@ -213,7 +213,7 @@ TEST_F(HandMadeFile, PlainStoredKeyOfAnOlderFile) {
     layout.flags = kElementFlagSecurityKey;
     layout.marker = std::string(kSecurityMarker);
     layout.storedKey = "open sesame";
-    layout.scrambleKey = Crc32Register("open sesame");
+    layout.scrambleKey = crc32Register("open sesame");
     EXPECT_EQ(Read(layout, "open sesame").result, 0);
     EXPECT_EQ(element.securityKey, "open sesame");
     EXPECT_EQ(std::string(element.keyBuffer.data()), "open sesame");
@@ -328,8 +328,8 @@ TEST_F(HandMadeFile, DamagedPropertiesRecordIsNotFatalForItsTexts) {
     }()));
     TElement target;
     ASSERT_EQ(reader.ReadHeader(target), 0);
-    reader.UseScrambleKey(target, target.fileKey);
-    EXPECT_EQ(reader.ReadProperties(target), TPropertiesRead::Applied);
+    reader.useScrambleKey(target, target.fileKey);
+    EXPECT_EQ(reader.readProperties(target), TPropertiesRead::Applied);
     EXPECT_EQ(target.notes, "");
     EXPECT_EQ(target.expanded, 0);
 }
@@ -372,13 +372,13 @@ TEST_F(HandMadeFile, FuzzerFindings) {
             bytes.push_back(static_cast<char>(std::stoi(std::string(hex + i, 2), nullptr, 16)));
         }
         TElement read;
-        if (ReadElementImage(read, bytes, "fuzz").result != kElementReadOk) continue;
+        if (readElementImage(read, bytes, "fuzz").result != kElementReadOk) continue;
         ++accepted;
         std::string image;
-        ASSERT_EQ(EncodeElementFile(read, image).result, 0);
+        ASSERT_EQ(encodeElementFile(read, image).result, 0);
         EXPECT_LT(image.size(), 2 * bytes.size() + 4096);
         TElement again;
-        EXPECT_EQ(ReadElementImage(again, image, "fuzz").result, kElementReadOk);
+        EXPECT_EQ(readElementImage(again, image, "fuzz").result, kElementReadOk);
     }
     EXPECT_GT(accepted, 0);
 }

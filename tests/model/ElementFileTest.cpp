@@ -30,16 +30,16 @@ protected:
 
     static std::string Encode(const TElement& element) {
         std::string image;
-        const TElementFileReport report = EncodeElementFile(element, image);
+        const TElementFileReport report = encodeElementFile(element, image);
         EXPECT_EQ(report.result, 0) << report.error;
         return image;
     }
 
     // Writes the element, reads it back into `out` and returns the image.
-    static std::string WriteAndRead(const TElement& element, TElement& out,
+    static std::string writeAndRead(const TElement& element, TElement& out,
                                     std::string_view key = {}) {
         std::string image = Encode(element);
-        const TElementFileReport report = ReadElementImage(out, image, key);
+        const TElementFileReport report = readElementImage(out, image, key);
         EXPECT_EQ(report.result, 0) << report.error;
         return image;
     }
@@ -47,7 +47,7 @@ protected:
 
 #define SAME(field) EXPECT_EQ(a.field, b.field) << where << " " #field
 
-void ExpectSameActions(const TActionItemList& a, const TActionItemList& b,
+void expectSameActions(const TActionItemList& a, const TActionItemList& b,
                        const std::string& where) {
     SAME(count);
     ASSERT_EQ(a.count, b.count) << where;
@@ -74,7 +74,7 @@ void ExpectSameActions(const TActionItemList& a, const TActionItemList& b,
     SAME(nextDueDate);
 }
 
-void ExpectSameHistory(const THistory& a, const THistory& b, const std::string& where) {
+void expectSameHistory(const THistory& a, const THistory& b, const std::string& where) {
     SAME(count);
     for (int16_t i = 0; i < a.count && i < b.count; ++i) {
         EXPECT_EQ(a.entries[i].date, b.entries[i].date) << where;
@@ -83,7 +83,7 @@ void ExpectSameHistory(const THistory& a, const THistory& b, const std::string& 
     }
 }
 
-void ExpectSameItem(const TItem& a, const TItem& b, const std::string& where) {
+void expectSameItem(const TItem& a, const TItem& b, const std::string& where) {
     SAME(kind);
     SAME(objectId);
     SAME(name);
@@ -100,7 +100,7 @@ void ExpectSameItem(const TItem& a, const TItem& b, const std::string& where) {
     SAME(affectsPerf);
     SAME(lastUpdate);
     SAME(updateSpare);
-    ExpectSameHistory(a.history, b.history, where);
+    expectSameHistory(a.history, b.history, where);
     SAME(initialize);
     SAME(monitor);
     SAME(approve);
@@ -130,7 +130,7 @@ void ExpectSameItem(const TItem& a, const TItem& b, const std::string& where) {
     SAME(bytes);
 }
 
-void ExpectSameQuestion(const TQuestion& a, const TQuestion& b, const std::string& where) {
+void expectSameQuestion(const TQuestion& a, const TQuestion& b, const std::string& where) {
     SAME(objectId);
     SAME(futureForm);
     SAME(currentForm);
@@ -147,17 +147,17 @@ void ExpectSameQuestion(const TQuestion& a, const TQuestion& b, const std::strin
     SAME(admin.text);
     SAME(lastUpdate);
     SAME(questionSpare);
-    ExpectSameHistory(a.history, b.history, where);
+    expectSameHistory(a.history, b.history, where);
     SAME(flags);
     SAME(classified);
     SAME(number);
     SAME(position);
     SAME(bytes);
-    ExpectSameActions(a.actions, b.actions, where);
+    expectSameActions(a.actions, b.actions, where);
 }
 
 // Every field the element file stores, compared record by record.
-void ExpectSameStoredFields(const TElement& a, const TElement& b) {
+void expectSameStoredFields(const TElement& a, const TElement& b) {
     const std::string where = "element";
     SAME(fileType);
     SAME(name);
@@ -265,24 +265,24 @@ void ExpectSameStoredFields(const TElement& a, const TElement& b) {
         }
         for (int32_t k = 0; k < x.itemCount; ++k) {
             const std::string at = "group " + std::to_string(g) + " item " + std::to_string(k);
-            ExpectSameItem(*x.items[k], *y.items[k], at);
-            if (const TTemplate* t = AsTemplate(x.items.Get(k))) {
-                const TTemplate* u = AsTemplate(y.items.Get(k));
+            expectSameItem(*x.items[k], *y.items[k], at);
+            if (const TTemplate* t = asTemplate(x.items.Get(k))) {
+                const TTemplate* u = asTemplate(y.items.Get(k));
                 ASSERT_TRUE(u);
                 EXPECT_EQ(t->questionCount, u->questionCount) << at;
                 EXPECT_EQ(t->firstQuestion, u->firstQuestion) << at;
                 EXPECT_EQ(t->tempInfo, u->tempInfo) << at;
                 for (int32_t j = 0; j < t->questionCount; ++j) {
-                    ExpectSameQuestion(*TemplateQuestion(x, *t, j), *TemplateQuestion(y, *u, j),
+                    expectSameQuestion(*templateQuestion(x, *t, j), *templateQuestion(y, *u, j),
                                        at + " question " + std::to_string(j));
                 }
             } else {
-                const TProdRisk* r = AsProdRisk(x.items.Get(k));
-                const TProdRisk* s = AsProdRisk(y.items.Get(k));
+                const TProdRisk* r = asProdRisk(x.items.Get(k));
+                const TProdRisk* s = asProdRisk(y.items.Get(k));
                 ASSERT_TRUE(s);
                 EXPECT_EQ(r->desc, s->desc) << at;
                 EXPECT_EQ(r->refFiles, s->refFiles) << at;
-                ExpectSameActions(r->actions, s->actions, at);
+                expectSameActions(r->actions, s->actions, at);
             }
         }
     }
@@ -355,21 +355,21 @@ TEST_F(ElementFile, RoundTripKeepsEveryRecordAndByte) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TElementShape shape = DemoElementShape();
+        TElementShape shape = demoElementShape();
         c.change(shape);
-        auto original = MakeFixtureElement(shape);
+        auto original = makeFixtureElement(shape);
         TElement read;
-        const std::string first = WriteAndRead(*original, read, shape.securityKey);
-        ExpectSameStoredFields(*original, read);
+        const std::string first = writeAndRead(*original, read, shape.securityKey);
+        expectSameStoredFields(*original, read);
         EXPECT_EQ(Encode(read), first);
     }
 }
 
 TEST_F(ElementFile, MaximumElementRoundTrip) {
-    auto original = MakeFixtureElement(MaximumElementShape());
+    auto original = makeFixtureElement(maximumElementShape());
     EXPECT_EQ(original->riskTypes[0].questionCount, kMaxQuestions);
     TElement read;
-    const std::string first = WriteAndRead(*original, read);
+    const std::string first = writeAndRead(*original, read);
     EXPECT_EQ(read.personnelCount, kMaxPersonnel);
     EXPECT_EQ(read.riskTypes[2].itemCount, kMaxItems);
     EXPECT_EQ(read.objectRefCount, original->objectRefCount);
@@ -377,7 +377,7 @@ TEST_F(ElementFile, MaximumElementRoundTrip) {
 }
 
 TEST_F(ElementFile, HeaderLayout) {
-    auto element = MakeFixtureElement(DemoElementShape());
+    auto element = makeFixtureElement(demoElementShape());
     element->name = "Plan";
     const std::string image = Encode(*element);
     ASSERT_GT(image.size(), 217u);
@@ -391,16 +391,16 @@ TEST_F(ElementFile, HeaderLayout) {
     std::string body = image.substr(217);
     ScrambleBytes(element->fileKey, 217, body.data(), body.size());
     std::string clear;
-    ASSERT_EQ(EncodeElementBody(*element, clear).result, 0);
+    ASSERT_EQ(encodeElementBody(*element, clear).result, 0);
     EXPECT_EQ(body, clear);
 }
 
 TEST_F(ElementFile, PrepareForWrite) {
-    auto element = MakeFixtureElement(DemoElementShape());
+    auto element = makeFixtureElement(demoElementShape());
     element->name = "  Spaced name ";
     element->demo = "<D> 20180301";
     const int32_t counter = element->UpdateCounter;
-    PrepareElementForWrite(*element);
+    prepareElementForWrite(*element);
     EXPECT_EQ(element->programID, "KORVA 4");
     EXPECT_EQ(element->versionID, 13);
     EXPECT_EQ(element->headerLength, 217);
@@ -413,17 +413,17 @@ TEST_F(ElementFile, PrepareForWrite) {
 
     element->demo = "other";
     element->securityKey = "key";
-    PrepareElementForWrite(*element);
+    prepareElementForWrite(*element);
     EXPECT_EQ(element->demo, "");
-    EXPECT_EQ(element->scrambleKey, Crc32Register("key"));
+    EXPECT_EQ(element->scrambleKey, crc32Register("key"));
     EXPECT_TRUE(element->flags & kElementFlagSecurityKey);
 }
 
 // What the reader repairs when it reads a record.
 TEST_F(ElementFile, RepairsOnReading) {
-    auto element = MakeFixtureElement(DemoElementShape());
+    auto element = makeFixtureElement(demoElementShape());
     TRiskType& processes = element->riskTypes[0];
-    TTemplate& templ = *AsTemplate(processes.items.Get(1));
+    TTemplate& templ = *asTemplate(processes.items.Get(1));
     templ.weight = 1001;
     templ.probability = 6;
     templ.costImpact = 7;
@@ -436,7 +436,7 @@ TEST_F(ElementFile, RepairsOnReading) {
     templ.admin.text = "Earlier";
     templ.history.entries[0].date = 0;
     templ.name = "Name \t\r\n ";
-    TTemplate& other = *AsTemplate(processes.items.Get(2));
+    TTemplate& other = *asTemplate(processes.items.Get(2));
     other.begActivityDate = EncodeJulian(2020, 5, 1);
     other.endActivityDate = EncodeJulian(2020, 4, 1);
     other.lastUpdate = EncodeJulian(2030, 1, 1);
@@ -458,7 +458,7 @@ TEST_F(ElementFile, RepairsOnReading) {
     heavy.maxWeight = 2000;
     heavy.futureForm = std::string(400, 'x');
 
-    TProdRisk& risk = *AsProdRisk(element->riskTypes[1].items.Get(1)); // no completed action
+    TProdRisk& risk = *asProdRisk(element->riskTypes[1].items.Get(1)); // no completed action
     risk.origProbability = 1;
     risk.probability = 4;
     risk.actions.items[0]->dueDate = risk.actions.items[1]->dueDate + 5; // out of order
@@ -469,9 +469,9 @@ TEST_F(ElementFile, RepairsOnReading) {
     element->udfNames = "One";
 
     TElement read;
-    WriteAndRead(*element, read);
+    writeAndRead(*element, read);
     const TRiskType& p = read.riskTypes[0];
-    const TTemplate& t = *AsTemplate(p.items.Get(1));
+    const TTemplate& t = *asTemplate(p.items.Get(1));
     EXPECT_EQ(t.weight, 10);
     EXPECT_EQ(t.probability, 0);
     EXPECT_EQ(t.costImpact, 0);
@@ -485,7 +485,7 @@ TEST_F(ElementFile, RepairsOnReading) {
     EXPECT_EQ(t.admin.text, "Earlier\r\n\r\nPlease review");
     EXPECT_EQ(t.history.count, 0);
     EXPECT_EQ(t.name, "Name");
-    const TTemplate& o = *AsTemplate(p.items.Get(2));
+    const TTemplate& o = *asTemplate(p.items.Get(2));
     EXPECT_EQ(o.endActivityDate, 0);
     EXPECT_EQ(o.lastUpdate, gVirtualDate);
 
@@ -499,7 +499,7 @@ TEST_F(ElementFile, RepairsOnReading) {
     EXPECT_EQ(p.questions[4]->compliant, 10);
     EXPECT_EQ(p.questions[4]->futureForm.size(), 300u);
 
-    const TProdRisk& r = *AsProdRisk(read.riskTypes[1].items.Get(1));
+    const TProdRisk& r = *asProdRisk(read.riskTypes[1].items.Get(1));
     EXPECT_EQ(r.origProbability, 4);
     EXPECT_EQ(r.actions.items[1]->objectId, laterId);
     EXPECT_EQ(r.actions.nextDueIndex, 0);
@@ -514,8 +514,8 @@ TEST_F(ElementFile, RepairsOnReading) {
 // Actions due the same day read back in identity order, a provisional identity after every
 // real one, however large the real identity is.
 TEST_F(ElementFile, ProvisionalActionsSortAfterRealOnesDueTheSameDay) {
-    auto element = MakeFixtureElement(DemoElementShape());
-    TProdRisk& risk = *AsProdRisk(element->riskTypes[1].items.Get(1));
+    auto element = makeFixtureElement(demoElementShape());
+    TProdRisk& risk = *asProdRisk(element->riskTypes[1].items.Get(1));
     ASSERT_GE(risk.actions.count, 2);
     TActionItem& provisional = *risk.actions.items[0];
     TActionItem& real = *risk.actions.items[1];
@@ -524,8 +524,8 @@ TEST_F(ElementFile, ProvisionalActionsSortAfterRealOnesDueTheSameDay) {
     real.dueDate = provisional.dueDate;
 
     TElement read;
-    WriteAndRead(*element, read);
-    const TProdRisk& r = *AsProdRisk(read.riskTypes[1].items.Get(1));
+    writeAndRead(*element, read);
+    const TProdRisk& r = *asProdRisk(read.riskTypes[1].items.Get(1));
     EXPECT_EQ(r.actions.items[0]->objectId, 0x90000000u);
     EXPECT_EQ(r.actions.items[1]->objectId, kFirstRealObjectId - 1);
 }
@@ -533,7 +533,7 @@ TEST_F(ElementFile, ProvisionalActionsSortAfterRealOnesDueTheSameDay) {
 // The object index comes out sorted by identity; records sharing an identity stay in the order
 // they were read.
 TEST_F(ElementFile, ObjectIndexSortedWithSharedIdentitiesInReadingOrder) {
-    auto element = MakeFixtureElement(DemoElementShape());
+    auto element = makeFixtureElement(demoElementShape());
     ASSERT_GE(element->personnelCount, 2);
     constexpr uint32_t kShared = 0xABCDE123u; // differs from the others in every digit
     element->personnel[0]->objectId = kShared;
@@ -541,7 +541,7 @@ TEST_F(ElementFile, ObjectIndexSortedWithSharedIdentitiesInReadingOrder) {
     element->riskTypes[0].categories[0]->objectId = 1; // read early, sorts first
 
     TElement read;
-    WriteAndRead(*element, read);
+    writeAndRead(*element, read);
     const auto first = read.objectRefs.begin();
     const auto last = first + read.objectRefCount;
     EXPECT_TRUE(std::is_sorted(
@@ -556,16 +556,16 @@ TEST_F(ElementFile, ObjectIndexSortedWithSharedIdentitiesInReadingOrder) {
 
 // An extract keeps the items and questions of its selection; the rest are placeholders.
 TEST_F(ElementFile, ExtractPlaceholders) {
-    TElementShape shape = DemoElementShape();
+    TElementShape shape = demoElementShape();
     shape.fileType = kFileTypeExtract;
-    auto element = MakeFixtureElement(shape);
+    auto element = makeFixtureElement(shape);
     const TRiskType& source = element->riskTypes[0];
     TElement read;
-    WriteAndRead(*element, read);
+    writeAndRead(*element, read);
     const TRiskType& processes = read.riskTypes[0];
     for (int32_t k = 0; k < processes.itemCount; ++k) {
         SCOPED_TRACE(k);
-        const TTemplate& t = *AsTemplate(processes.items.Get(k));
+        const TTemplate& t = *asTemplate(processes.items.Get(k));
         const bool selected = k % 2 == 0;
         EXPECT_EQ(TestBit(processes.filterBits[fmExtractScope], k), selected);
         EXPECT_EQ(t.name, selected ? source.items[k]->name : "*");
@@ -584,99 +584,99 @@ TEST_F(ElementFile, ExtractPlaceholders) {
         EXPECT_EQ(question.notes, selected ? source.questions[q]->notes : "");
         EXPECT_EQ(question.actions.count, selected ? source.questions[q]->actions.count : 0);
     }
-    const TProdRisk& hidden = *AsProdRisk(read.riskTypes[1].items.Get(1));
+    const TProdRisk& hidden = *asProdRisk(read.riskTypes[1].items.Get(1));
     EXPECT_EQ(hidden.desc, "*");
     EXPECT_EQ(hidden.actions.count, 0);
     EXPECT_EQ(read.riskTypes[1].itemNumberCounter, element->riskTypes[1].itemNumberCounter);
     // Written again, an extract keeps its shape.
     TElement again;
-    const std::string second = WriteAndRead(read, again);
+    const std::string second = writeAndRead(read, again);
     EXPECT_EQ(Encode(again), second);
 }
 
 TEST_F(ElementFile, SecuredElementStoresAVerifierNotTheKey) {
-    TElementShape shape = DemoElementShape();
+    TElementShape shape = demoElementShape();
     shape.securityKey = "Tr0ub4dor&3";
-    auto element = MakeFixtureElement(shape);
+    auto element = makeFixtureElement(shape);
     const std::string image = Encode(*element);
     EXPECT_TRUE(image[135] & kElementFlagSecurityKey);
     std::string body = image.substr(217);
-    ScrambleBytes(Crc32Register(shape.securityKey), 217, body.data(), body.size());
+    ScrambleBytes(crc32Register(shape.securityKey), 217, body.data(), body.size());
     EXPECT_EQ(body.find(shape.securityKey), std::string::npos);
     EXPECT_NE(body.find("$pbkdf2-sha256$100000$"), std::string::npos);
     EXPECT_EQ(body.substr(4, 8), std::string("\x04\0\0\0K4sk", 8));
 
     TElement read;
-    EXPECT_EQ(ReadElementImage(read, image, "Tr0ub4dor&3").result, 0);
+    EXPECT_EQ(readElementImage(read, image, "Tr0ub4dor&3").result, 0);
     EXPECT_EQ(read.securityKey, "Tr0ub4dor&3");
-    EXPECT_EQ(ReadElementImage(read, image, "tr0ub4dor&3").result, kElementReadWrongKey);
+    EXPECT_EQ(readElementImage(read, image, "tr0ub4dor&3").result, kElementReadWrongKey);
     EXPECT_EQ(read.riskTypes[0].itemCount, 0);
-    EXPECT_EQ(ReadElementImage(read, image).result, kElementReadFailed);
+    EXPECT_EQ(readElementImage(read, image).result, kElementReadFailed);
 
     // The dialogue tries keys one after the other on the same reader.
     TElementFileReader reader(image);
     TElement target;
     ASSERT_EQ(reader.ReadHeader(target), 0);
-    reader.UseScrambleKey(target, target.fileKey);
-    EXPECT_EQ(reader.ReadProperties(target), TPropertiesRead::WrongKey);
-    EXPECT_FALSE(reader.TryKey(target, "wrong"));
-    EXPECT_FALSE(reader.TryKey(target, ""));
-    EXPECT_TRUE(reader.TryKey(target, "Tr0ub4dor&3"));
-    EXPECT_EQ(reader.ReadBody(target), 0);
+    reader.useScrambleKey(target, target.fileKey);
+    EXPECT_EQ(reader.readProperties(target), TPropertiesRead::WrongKey);
+    EXPECT_FALSE(reader.tryKey(target, "wrong"));
+    EXPECT_FALSE(reader.tryKey(target, ""));
+    EXPECT_TRUE(reader.tryKey(target, "Tr0ub4dor&3"));
+    EXPECT_EQ(reader.readBody(target), 0);
     EXPECT_EQ(target.riskTypes[0].itemCount, shape.items[0]);
 }
 
 TEST_F(ElementFile, SecurityKeyVerifier) {
-    const std::string verifier = MakeSecurityKeyVerifier("secret");
-    EXPECT_TRUE(IsSecurityKeyVerifier(verifier));
+    const std::string verifier = makeSecurityKeyVerifier("secret");
+    EXPECT_TRUE(isSecurityKeyVerifier(verifier));
     EXPECT_LE(verifier.size(), kSecurityKeyCapacity);
-    EXPECT_NE(MakeSecurityKeyVerifier("secret"), verifier); // salted
-    EXPECT_TRUE(SecurityKeyMatches(verifier, "secret"));
-    EXPECT_FALSE(SecurityKeyMatches(verifier, "Secret"));
-    EXPECT_FALSE(SecurityKeyMatches(verifier, ""));
-    EXPECT_FALSE(SecurityKeyMatches("", ""));
-    EXPECT_TRUE(SecurityKeyMatches("plain key", "plain key")); // older files
-    EXPECT_FALSE(SecurityKeyMatches("plain key", "plain"));
+    EXPECT_NE(makeSecurityKeyVerifier("secret"), verifier); // salted
+    EXPECT_TRUE(securityKeyMatches(verifier, "secret"));
+    EXPECT_FALSE(securityKeyMatches(verifier, "Secret"));
+    EXPECT_FALSE(securityKeyMatches(verifier, ""));
+    EXPECT_FALSE(securityKeyMatches("", ""));
+    EXPECT_TRUE(securityKeyMatches("plain key", "plain key")); // older files
+    EXPECT_FALSE(securityKeyMatches("plain key", "plain"));
     // A verifier that asks for too much work is refused; a broken one is only a text.
     std::string costly = verifier;
     costly.replace(kKeyVerifierPrefix.size(), 6, "9999999");
-    EXPECT_FALSE(SecurityKeyMatches(costly, "secret"));
+    EXPECT_FALSE(securityKeyMatches(costly, "secret"));
     const std::string broken = "$pbkdf2-sha256$zz";
-    EXPECT_FALSE(IsSecurityKeyVerifier(broken));
-    EXPECT_TRUE(SecurityKeyMatches(broken, broken));
+    EXPECT_FALSE(isSecurityKeyVerifier(broken));
+    EXPECT_TRUE(securityKeyMatches(broken, broken));
     // A write reuses the verifier of the run, so saving twice costs one derivation.
-    EXPECT_EQ(SecurityKeyVerifierFor("k1"), SecurityKeyVerifierFor("k1"));
-    EXPECT_NE(SecurityKeyVerifierFor("k1"), SecurityKeyVerifierFor("k2"));
+    EXPECT_EQ(securityKeyVerifierFor("k1"), securityKeyVerifierFor("k1"));
+    EXPECT_NE(securityKeyVerifierFor("k1"), securityKeyVerifierFor("k2"));
 }
 
 TEST_F(ElementFile, ServerFlagAndServerFields) {
-    TElementShape shape = DemoElementShape();
+    TElementShape shape = demoElementShape();
     shape.server = true;
-    auto element = MakeFixtureElement(shape);
+    auto element = makeFixtureElement(shape);
     const std::string image = Encode(*element);
     EXPECT_TRUE(image[135] & kElementFlagServerInfo);
     EXPECT_FALSE(element->flags & kElementFlagServerInfo); // the element's flags stay
 
     // Not held by a server: the server values are written as 0.
-    auto plain = MakeFixtureElement(DemoElementShape());
+    auto plain = makeFixtureElement(demoElementShape());
     plain->serverFileId = 5;
     plain->serverValue = 6;
     plain->lastServerTx = 7;
     TElement read;
-    const std::string plainImage = WriteAndRead(*plain, read);
+    const std::string plainImage = writeAndRead(*plain, read);
     EXPECT_FALSE(plainImage[135] & kElementFlagServerInfo);
     EXPECT_EQ(read.serverFileId, 0);
     EXPECT_EQ(read.serverValue, 0);
     EXPECT_EQ(read.lastServerTx, 0);
     plain->fileType = kFileTypeMaster;
-    WriteAndRead(*plain, read);
+    writeAndRead(*plain, read);
     EXPECT_EQ(read.serverFileId, 5);
     EXPECT_EQ(read.serverValue, 6);
     EXPECT_EQ(read.lastServerTx, 0);
 
     element->svrInfo->serverType = '?';
     std::string out;
-    const TElementFileReport report = EncodeElementFile(*element, out);
+    const TElementFileReport report = encodeElementFile(*element, out);
     EXPECT_EQ(report.result, 0);
     EXPECT_EQ(report.messages, (std::vector<std::string>{"Invalid serverType!  [?]"}));
 }
@@ -691,7 +691,7 @@ TEST_F(ElementFile, WriterRefusesElementsThatWouldNotReadBack) {
     };
     const Case cases[] = {
         {"overlapping questions",
-         [](TElement& e) { AsTemplate(e.riskTypes[0].items.Get(1))->firstQuestion = 2; },
+         [](TElement& e) { asTemplate(e.riskTypes[0].items.Get(1))->firstQuestion = 2; },
          "belongs to two templates"},
         {"category cycle",
          [](TElement& e) {
@@ -707,10 +707,10 @@ TEST_F(ElementFile, WriterRefusesElementsThatWouldNotReadBack) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto element = MakeFixtureElement(DemoElementShape());
+        auto element = makeFixtureElement(demoElementShape());
         c.change(*element);
         std::string image = "untouched";
-        const TElementFileReport report = EncodeElementFile(*element, image);
+        const TElementFileReport report = encodeElementFile(*element, image);
         EXPECT_EQ(report.result, 1);
         EXPECT_NE(report.error.find(c.message), std::string::npos) << report.error;
         EXPECT_EQ(image, "untouched");

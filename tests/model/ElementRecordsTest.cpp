@@ -115,7 +115,7 @@ TEST_F(ElementRecords, ServerElementByServerInfoOrOpenMode) {
 TEST_F(ElementRecords, OpenElementListRefusesThe129th) {
     for (int i = 0; i < kMaxOpenElements; ++i) {
         auto element = std::make_unique<TElement>();
-        ASSERT_NE(AppendOpenElement(element), nullptr) << i;
+        ASSERT_NE(appendOpenElement(element), nullptr) << i;
         EXPECT_EQ(element, nullptr);
     }
     EXPECT_EQ(gElementCount, 128);
@@ -123,7 +123,7 @@ TEST_F(ElementRecords, OpenElementListRefusesThe129th) {
 
     auto extra = std::make_unique<TElement>();
     TElement* raw = extra.get();
-    EXPECT_EQ(AppendOpenElement(extra), nullptr);
+    EXPECT_EQ(appendOpenElement(extra), nullptr);
     EXPECT_EQ(extra.get(), raw); // still the caller's
     EXPECT_EQ(gElementCount, 128);
     EXPECT_NE(std::string(kOpenElementLimitMessage).find("128"), std::string::npos);
@@ -133,18 +133,18 @@ TEST_F(ElementRecords, RemovingAnElementKeepsTheOrderOfTheOthers) {
     TElement* opened[3];
     for (auto& slot : opened) {
         auto element = std::make_unique<TElement>();
-        slot = AppendOpenElement(element);
+        slot = appendOpenElement(element);
     }
-    auto removed = RemoveOpenElement(1);
+    auto removed = removeOpenElement(1);
     EXPECT_EQ(removed.get(), opened[1]);
     EXPECT_EQ(gElementCount, 2);
     EXPECT_EQ(gElements[0].get(), opened[0]);
     EXPECT_EQ(gElements[1].get(), opened[2]);
     EXPECT_EQ(gElements[2], nullptr);
-    EXPECT_EQ(OpenElementIndex(opened[2]), 1);
-    EXPECT_EQ(OpenElementIndex(removed.get()), -1);
-    EXPECT_EQ(RemoveOpenElement(2), nullptr);
-    EXPECT_EQ(RemoveOpenElement(-1), nullptr);
+    EXPECT_EQ(openElementIndex(opened[2]), 1);
+    EXPECT_EQ(openElementIndex(removed.get()), -1);
+    EXPECT_EQ(removeOpenElement(2), nullptr);
+    EXPECT_EQ(removeOpenElement(-1), nullptr);
 }
 
 TEST_F(ElementRecords, BlocksRefuseAdditionsPastTheirCapacity) {
@@ -153,36 +153,36 @@ TEST_F(ElementRecords, BlocksRefuseAdditionsPastTheirCapacity) {
 
     for (int i = 0; i < kMaxCategories; ++i) {
         auto category = std::make_unique<TCategory>();
-        ASSERT_NE(AppendCategory(group, category), nullptr);
+        ASSERT_NE(appendCategory(group, category), nullptr);
     }
     auto category = std::make_unique<TCategory>();
-    EXPECT_EQ(AppendCategory(group, category), nullptr);
+    EXPECT_EQ(appendCategory(group, category), nullptr);
     EXPECT_NE(category, nullptr);
     EXPECT_EQ(group.categoryCount, 256);
 
     for (int i = 0; i < kMaxItems; ++i) {
         std::unique_ptr<TItem> item = std::make_unique<TTemplate>();
-        ASSERT_NE(AppendItem(group, item), nullptr);
+        ASSERT_NE(appendItem(group, item), nullptr);
     }
     std::unique_ptr<TItem> item = std::make_unique<TTemplate>();
-    EXPECT_EQ(AppendItem(group, item), nullptr);
+    EXPECT_EQ(appendItem(group, item), nullptr);
     EXPECT_EQ(InsertItem(group, 0, item), nullptr);
     EXPECT_EQ(group.itemCount, 2048);
 
     for (int i = 0; i < kMaxQuestions; ++i) {
         auto question = std::make_unique<TQuestion>();
-        ASSERT_NE(AppendQuestion(group, question), nullptr);
+        ASSERT_NE(appendQuestion(group, question), nullptr);
     }
     auto question = std::make_unique<TQuestion>();
-    EXPECT_EQ(AppendQuestion(group, question), nullptr);
+    EXPECT_EQ(appendQuestion(group, question), nullptr);
     EXPECT_EQ(group.questionCount, 8192);
 
     for (int i = 0; i < kMaxPersonnel; ++i) {
         auto person = std::make_unique<TPersonnel>();
-        ASSERT_NE(AppendPerson(*element, person), nullptr);
+        ASSERT_NE(appendPerson(*element, person), nullptr);
     }
     auto person = std::make_unique<TPersonnel>();
-    EXPECT_EQ(AppendPerson(*element, person), nullptr);
+    EXPECT_EQ(appendPerson(*element, person), nullptr);
     EXPECT_EQ(element->personnelCount, 2048);
 
     // Direct slot access outside the block throws instead of writing past it.
@@ -196,7 +196,7 @@ TEST_F(ElementRecords, InsertMovesLaterSlotsUp) {
     TItem* placed[3];
     for (auto& slot : placed) {
         std::unique_ptr<TItem> item = std::make_unique<TProdRisk>();
-        slot = AppendItem(group, item);
+        slot = appendItem(group, item);
     }
     std::unique_ptr<TItem> inserted = std::make_unique<TProdRisk>();
     TItem* raw = InsertItem(group, 1, inserted);
@@ -213,20 +213,20 @@ TEST_F(ElementRecords, InsertMovesLaterSlotsUp) {
 
 TEST_F(ElementRecords, MilestoneSlots) {
     TElement element;
-    EXPECT_EQ(AddMilestone(element), nullptr); // no slots yet
-    AllocateMilestoneSlots(element);
+    EXPECT_EQ(addMilestone(element), nullptr); // no slots yet
+    allocateMilestoneSlots(element);
     ASSERT_EQ(element.milestones.size(), 32u);
-    TMilestone* first = AddMilestone(element);
+    TMilestone* first = addMilestone(element);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->kind, 'M');
     element.milestoneCount = 32;
-    EXPECT_EQ(AddMilestone(element), nullptr);
+    EXPECT_EQ(addMilestone(element), nullptr);
 
     // Growing for higher milestone numbers keeps the slots already in use where they are.
-    EXPECT_TRUE(EnsureMilestoneSlots(element, 40));
+    EXPECT_TRUE(ensureMilestoneSlots(element, 40));
     EXPECT_EQ(&element.milestones[0], first);
-    EXPECT_NE(AddMilestone(element), nullptr);
-    EXPECT_FALSE(EnsureMilestoneSlots(element, kMaxMilestoneSlots + 1));
+    EXPECT_NE(addMilestone(element), nullptr);
+    EXPECT_FALSE(ensureMilestoneSlots(element, kMaxMilestoneSlots + 1));
     EXPECT_EQ(element.milestones.size(), 40u);
 }
 
@@ -234,11 +234,11 @@ TEST_F(ElementRecords, ActionListReusesSpareRecordsBeyondItsCount) {
     TActionItemList list;
     for (int i = 0; i < 2; ++i) {
         auto action = std::make_unique<TActionItem>();
-        ASSERT_NE(AppendActionItem(list, action), nullptr);
+        ASSERT_NE(appendActionItem(list, action), nullptr);
     }
     list.count = 1; // the second record is now a spare
     auto action = std::make_unique<TActionItem>();
-    TActionItem* raw = AppendActionItem(list, action);
+    TActionItem* raw = appendActionItem(list, action);
     EXPECT_EQ(list.count, 2);
     EXPECT_EQ(list.items.size(), 2u);
     EXPECT_EQ(list.items[1].get(), raw);
@@ -248,21 +248,21 @@ TEST_F(ElementRecords, TemplateQuestionFollowsTheFirstQuestionLink) {
     TRiskType group;
     for (int i = 0; i < 5; ++i) {
         auto question = std::make_unique<TQuestion>();
-        AppendQuestion(group, question);
+        appendQuestion(group, question);
     }
     TTemplate templ;
     templ.firstQuestion = 3;
     templ.questionCount = 2;
-    EXPECT_EQ(TemplateQuestion(group, templ, 0), group.questions.Get(2));
-    EXPECT_EQ(TemplateQuestion(group, templ, 1), group.questions.Get(3));
-    EXPECT_EQ(TemplateQuestion(group, templ, 2), nullptr);
+    EXPECT_EQ(templateQuestion(group, templ, 0), group.questions.Get(2));
+    EXPECT_EQ(templateQuestion(group, templ, 1), group.questions.Get(3));
+    EXPECT_EQ(templateQuestion(group, templ, 2), nullptr);
     templ.firstQuestion = kMaxQuestions; // a damaged link past the block
     templ.questionCount = 3;
-    EXPECT_EQ(TemplateQuestion(group, templ, 2), nullptr);
+    EXPECT_EQ(templateQuestion(group, templ, 2), nullptr);
 
     std::unique_ptr<TItem> item = std::make_unique<TProblem>();
-    EXPECT_EQ(AsTemplate(item.get()), nullptr);
-    EXPECT_NE(AsProdRisk(item.get()), nullptr);
+    EXPECT_EQ(asTemplate(item.get()), nullptr);
+    EXPECT_NE(asProdRisk(item.get()), nullptr);
 }
 
 TEST_F(ElementRecords, AssignSetUpReportsChanges) {
@@ -312,8 +312,8 @@ TEST_F(ElementRecords, ResetModelStateRestoresHooksAndCounters) {
     TemplateChangeHook = [&](void*, TElement&, uint32_t, const std::string&, const std::string&,
                              const std::string&, int32_t) { called = true; };
     auto element = std::make_unique<TElement>();
-    AppendOpenElement(element);
-    ResetModelState();
+    appendOpenElement(element);
+    resetModelState();
     EXPECT_EQ(gElementCount, 0);
     EXPECT_EQ(gElements[0], nullptr);
     EXPECT_EQ(gObjectLookupHits, 0);

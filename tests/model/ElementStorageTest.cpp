@@ -54,7 +54,7 @@ bool Exists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-std::vector<std::string> FolderEntries(const std::string& folder) {
+std::vector<std::string> folderEntries(const std::string& folder) {
     std::vector<std::string> names;
     if (DIR* dir = ::opendir(folder.c_str())) {
         while (const dirent* entry = ::readdir(dir)) {
@@ -76,7 +76,7 @@ protected:
         platform::seedRandom(7);
         folder = testenv::makeScratchFolder() + "/";
         previousUi = platform::setUi(&ui);
-        SetRecycleFileHandler([](const std::string& path) { return ::unlink(path.c_str()) == 0; });
+        setRecycleFileHandler([](const std::string& path) { return ::unlink(path.c_str()) == 0; });
         // The main window's key prompt: the password box.
         SecurityKeyPromptHook = [](const std::string& caption, const std::string& prompt,
                                    std::string& key) {
@@ -85,28 +85,28 @@ protected:
     }
     void TearDown() override {
         platform::setUi(previousUi);
-        SetRecycleFileHandler(nullptr);
+        setRecycleFileHandler(nullptr);
         gTestMode = false;
     }
 
     // Writes a fixture element to `name` in the scratch folder with the file-format code.
-    std::string WriteFixture(const std::string& name, TElementShape shape = DemoElementShape()) {
-        auto element = MakeFixtureElement(shape);
-        PrepareElementForWrite(*element);
+    std::string writeFixture(const std::string& name, TElementShape shape = demoElementShape()) {
+        auto element = makeFixtureElement(shape);
+        prepareElementForWrite(*element);
         std::string image;
-        EXPECT_EQ(EncodeElementFile(*element, image).result, 0);
+        EXPECT_EQ(encodeElementFile(*element, image).result, 0);
         WriteFile(folder + name, image);
         return folder + name;
     }
 
     std::unique_ptr<TElement> Load(const std::string& path, int32_t expected = kLoadOk) {
         std::unique_ptr<TElement> element;
-        EXPECT_EQ(LoadElement(element, N(path)), expected) << LastElementFileError();
+        EXPECT_EQ(LoadElement(element, N(path)), expected) << lastElementFileError();
         EXPECT_EQ(element != nullptr, expected == kLoadOk);
         return element;
     }
 
-    std::vector<std::string> MessageTexts() const {
+    std::vector<std::string> messageTexts() const {
         std::vector<std::string> texts;
         for (const auto& call : ui.calls())
             if (call.type == ScriptedUi::Call::Type::Message) texts.push_back(call.text);
@@ -120,7 +120,7 @@ protected:
 };
 
 TElementShape Shape(std::function<void(TElementShape&)> change) {
-    TElementShape shape = DemoElementShape();
+    TElementShape shape = demoElementShape();
     change(shape);
     return shape;
 }
@@ -130,7 +130,7 @@ TElementShape Shape(std::function<void(TElementShape&)> change) {
 // ---- Opening ----
 
 TEST_F(ElementStorage, OpensAnElementFileIntoTheListWithItsRecordsLinked) {
-    const std::string path = WriteFixture("plan.K4e");
+    const std::string path = writeFixture("plan.K4e");
     ASSERT_EQ(OpenElementFile(N(path)), kLoadOk);
     ASSERT_EQ(gElementCount, 1);
     TElement& element = *gElements[0];
@@ -168,7 +168,7 @@ TEST_F(ElementStorage, AMissingFileGives4AndADamagedOne1) {
     EXPECT_EQ(LoadElement(element, N(folder + "none.K4e")), kLoadMissing);
     EXPECT_FALSE(element);
 
-    const std::string path = WriteFixture("cut.K4e");
+    const std::string path = writeFixture("cut.K4e");
     WriteFile(path, ReadFile(path).substr(0, 400));
     EXPECT_EQ(LoadElement(element, N(path)), kLoadFailed);
     EXPECT_FALSE(element);
@@ -176,7 +176,7 @@ TEST_F(ElementStorage, AMissingFileGives4AndADamagedOne1) {
 }
 
 TEST_F(ElementStorage, RefusesForeignVersionsAndFileTypesWithResult2) {
-    const std::string good = ReadFile(WriteFixture("plan.K4e"));
+    const std::string good = ReadFile(writeFixture("plan.K4e"));
     struct Case {
         size_t offset;
         char value;
@@ -220,13 +220,13 @@ private:
 };
 
 TEST_F(ElementStorage, TheHeaderIsCheckedBeforeTheWholeFileIsRead) {
-    const std::string good = ReadFile(WriteFixture("plan.K4e"));
+    const std::string good = ReadFile(writeFixture("plan.K4e"));
     // Ours but larger than any element: refused as damaged after reading the header only.
     HugeStream huge(good, int64_t(1900) << 20);
     std::unique_ptr<TElement> element;
     EXPECT_EQ(ReadElementStream(element, huge), kLoadFailed);
     EXPECT_LE(huge.read, static_cast<size_t>(kElementHeaderSize));
-    EXPECT_NE(LastElementFileError().find("damaged"), std::string::npos) << LastElementFileError();
+    EXPECT_NE(lastElementFileError().find("damaged"), std::string::npos) << lastElementFileError();
     // Not ours: refused as foreign, also without reading on.
     HugeStream foreign(std::string(400, 'x'), kMaxElementFileSize - 1);
     EXPECT_EQ(ReadElementStream(element, foreign), kLoadForeign);
@@ -237,22 +237,22 @@ TEST_F(ElementStorage, TheHeaderIsCheckedBeforeTheWholeFileIsRead) {
     WriteFile(path, good);
     ASSERT_EQ(::truncate(path.c_str(), kMaxElementFileSize + 1), 0);
     EXPECT_EQ(LoadElement(element, N(path)), kLoadFailed);
-    EXPECT_NE(LastElementFileError().find("damaged"), std::string::npos);
+    EXPECT_NE(lastElementFileError().find("damaged"), std::string::npos);
 }
 
 TEST_F(ElementStorage, AClassifiedElementNeedsClassifiedProcessing) {
     const std::string path =
-        WriteFixture("secret.K4e", Shape([](auto& s) { s.classified = true; }));
+        writeFixture("secret.K4e", Shape([](auto& s) { s.classified = true; }));
     classifiedProcessing = false;
     Load(path, kLoadRefused);
-    ASSERT_EQ(MessageTexts().size(), 1u);
-    EXPECT_EQ(MessageTexts()[0], kClassifiedNotAllowedText);
+    ASSERT_EQ(messageTexts().size(), 1u);
+    EXPECT_EQ(messageTexts()[0], kClassifiedNotAllowedText);
     classifiedProcessing = true;
     EXPECT_TRUE(Load(path));
 }
 
 TEST_F(ElementStorage, AnElementOpenForWritingOpensReadOnlyASecondTime) {
-    const std::string path = WriteFixture("shared.K4e");
+    const std::string path = writeFixture("shared.K4e");
     auto first = Load(path);
     auto second = Load(path);
     ASSERT_TRUE(first && second);
@@ -266,19 +266,19 @@ TEST_F(ElementStorage, AnElementOpenForWritingOpensReadOnlyASecondTime) {
 
 TEST_F(ElementStorage, AReadOnlyFileOpensReadOnly) {
     if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
-    const std::string path = WriteFixture("ro.K4e");
+    const std::string path = writeFixture("ro.K4e");
     ::chmod(path.c_str(), 0444);
     auto element = Load(path);
     EXPECT_EQ(element->openMode, kOpenModeReadOnly);
 }
 
 TEST_F(ElementStorage, AnExtractsCurrentUserIsThePersonItWasWrittenFor) {
-    auto fixture = MakeFixtureElement(Shape([](auto& s) { s.fileType = kFileTypeExtract; }));
+    auto fixture = makeFixtureElement(Shape([](auto& s) { s.fileType = kFileTypeExtract; }));
     const uint32_t person = fixture->personnel.Get(1)->objectId;
     fixture->sourceId = static_cast<int32_t>(person);
-    PrepareElementForWrite(*fixture);
+    prepareElementForWrite(*fixture);
     std::string image;
-    ASSERT_EQ(EncodeElementFile(*fixture, image).result, 0);
+    ASSERT_EQ(encodeElementFile(*fixture, image).result, 0);
     WriteFile(folder + "ann.K4x", image);
     auto element = Load(folder + "ann.K4x");
     EXPECT_EQ(element->currentUserIds, std::vector<uint32_t>{person});
@@ -290,7 +290,7 @@ class SecuredElement : public ElementStorage {
 protected:
     void SetUp() override {
         ElementStorage::SetUp();
-        path = WriteFixture("locked.K4e", Shape([](auto& s) { s.securityKey = "Sesame"; }));
+        path = writeFixture("locked.K4e", Shape([](auto& s) { s.securityKey = "Sesame"; }));
     }
     std::string path;
 };
@@ -303,7 +303,7 @@ TEST_F(SecuredElement, TheRightKeyOpensItAndIsRemembered) {
     EXPECT_EQ(ui.calls()[0].text, "Enter key:    [Demo element]");
     EXPECT_EQ(element->securityKey, "Sesame");
     EXPECT_STREQ(element->keyBuffer.data(), "Sesame");
-    EXPECT_EQ(LastSecurityKey(), "Sesame");
+    EXPECT_EQ(lastSecurityKey(), "Sesame");
 }
 
 TEST_F(SecuredElement, AWrongKeyAsksAgainAfterOk) {
@@ -311,7 +311,7 @@ TEST_F(SecuredElement, AWrongKeyAsksAgainAfterOk) {
     ui.queueAnswer(platform::idOk);
     ui.queuePassword("Sesame");
     EXPECT_TRUE(Load(path));
-    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Security key is not valid!"});
+    EXPECT_EQ(messageTexts(), std::vector<std::string>{"Security key is not valid!"});
     EXPECT_EQ(ui.calls()[1].buttons, platform::buttons::OKCancel);
 }
 
@@ -321,7 +321,7 @@ TEST_F(SecuredElement, TheThirdWrongKeyIsTooManyEvenAfterOk) {
         ui.queueAnswer(platform::idOk);
     }
     Load(path, kLoadRefused);
-    EXPECT_EQ(MessageTexts(),
+    EXPECT_EQ(messageTexts(),
               (std::vector<std::string>{"Security key is not valid!", "Security key is not valid!",
                                         "Security key is not valid!", "Too many attempts!"}));
     EXPECT_EQ(ui.calls().back().buttons, platform::buttons::Cancel);
@@ -343,7 +343,7 @@ TEST_F(SecuredElement, CancellingThePromptGives1AndCancellingTheErrorGives6) {
 
 TEST_F(SecuredElement, EverySecuredElementAsksForItsKey) {
     const std::string other =
-        WriteFixture("other.K4e", Shape([](auto& s) { s.securityKey = "Sesame"; }));
+        writeFixture("other.K4e", Shape([](auto& s) { s.securityKey = "Sesame"; }));
     ui.queuePassword("Sesame");
     ui.queuePassword("Sesame");
     auto first = Load(path);
@@ -355,7 +355,7 @@ TEST_F(SecuredElement, TheKeyIsStoredAsAVerifierAndSurvivesASave) {
     ui.queuePassword("Sesame");
     auto element = Load(path);
     element->modified = 1;
-    ASSERT_EQ(SaveElement(*element, true), 0) << LastElementFileError();
+    ASSERT_EQ(SaveElement(*element, true), 0) << lastElementFileError();
     EXPECT_EQ(ReadFile(path).find("Sesame"), std::string::npos);
     CloseElement(element);
     ui.queuePassword("Sesame");
@@ -372,7 +372,7 @@ TEST_F(SecuredElement, AKeyThatNoLongerMatchesItsCopyIsReplacedOrDroppedAtSave) 
     ui.queueAnswer(platform::idOk);
     ui.queueAnswer(platform::idNo);
     ASSERT_EQ(SaveElement(*element, false), 0);
-    EXPECT_EQ(MessageTexts()[0], "Problem with security key!\r\rThe program has detected a master "
+    EXPECT_EQ(messageTexts()[0], "Problem with security key!\r\rThe program has detected a master "
                                  "security key,\rbut it does not match the backup copy.");
     EXPECT_EQ(ui.calls()[1].buttons, platform::buttons::YesNoCancel);
     CloseElement(element);
@@ -419,19 +419,19 @@ TEST_F(SecuredElement, AKeyThatNoLongerMatchesItsCopyIsReplacedOrDroppedAtSave) 
 // ---- Saving ----
 
 TEST_F(ElementStorage, SavingAModifiedElementKeepsThePreviousFileAsItsBackup) {
-    const std::string path = WriteFixture("plan.K4e");
+    const std::string path = writeFixture("plan.K4e");
     const std::string before = ReadFile(path);
     auto element = Load(path);
     const uint32_t fileKey = element->fileKey;
     const int32_t updates = element->UpdateCounter;
     element->name = "Renamed";
     element->modified = 1;
-    ASSERT_EQ(SaveElement(*element, true), 0) << LastElementFileError();
+    ASSERT_EQ(SaveElement(*element, true), 0) << lastElementFileError();
     EXPECT_EQ(element->modified, 0);
     EXPECT_NE(element->fileKey, fileKey); // every write draws a new file key
     EXPECT_EQ(element->UpdateCounter, updates + 1);
     EXPECT_EQ(ReadFile(folder + "plan.~K4e"), before);
-    EXPECT_EQ(FolderEntries(folder), (std::vector<std::string>{"plan.K4e", "plan.~K4e"}));
+    EXPECT_EQ(folderEntries(folder), (std::vector<std::string>{"plan.K4e", "plan.~K4e"}));
     // The element holds the new file, still excluding other writers.
     auto other = Load(path);
     EXPECT_EQ(other->name, "Renamed");
@@ -439,7 +439,7 @@ TEST_F(ElementStorage, SavingAModifiedElementKeepsThePreviousFileAsItsBackup) {
 }
 
 TEST_F(ElementStorage, NoBackupWithoutChangesWithoutTheWishOrForAServerElement) {
-    const std::string path = WriteFixture("plan.K4e");
+    const std::string path = writeFixture("plan.K4e");
     auto element = Load(path);
     ASSERT_EQ(SaveElement(*element, true), 0);
     EXPECT_FALSE(Exists(folder + "plan.~K4e"));
@@ -447,18 +447,18 @@ TEST_F(ElementStorage, NoBackupWithoutChangesWithoutTheWishOrForAServerElement) 
     ASSERT_EQ(SaveElement(*element, false), 0);
     EXPECT_FALSE(Exists(folder + "plan.~K4e"));
 
-    const std::string cached = WriteFixture("plan.k4c", Shape([](auto& s) { s.server = true; }));
+    const std::string cached = writeFixture("plan.k4c", Shape([](auto& s) { s.server = true; }));
     auto server = Load(cached);
     ASSERT_EQ(server->openMode, kOpenModeServer);
     server->modified = 1;
-    ASSERT_EQ(SaveElement(*server, true), 0) << LastElementFileError();
+    ASSERT_EQ(SaveElement(*server, true), 0) << lastElementFileError();
     EXPECT_FALSE(Exists(folder + "plan.~k4c"));
 }
 
 TEST_F(ElementStorage, ASaveFailingAtAnyStepLeavesThePreviousFileIntact) {
     // Long notes make the file span several written pieces.
     const std::string path =
-        WriteFixture("plan.K4e", Shape([](auto& s) { s.longTextBytes = 150000; }));
+        writeFixture("plan.K4e", Shape([](auto& s) { s.longTextBytes = 150000; }));
     const std::string before = ReadFile(path);
     // Every step of the write fails once: creating the temporary file, its first and third
     // pieces, flushing it, renaming the old file to its backup, moving the new one in.
@@ -488,12 +488,12 @@ TEST_F(ElementStorage, ASaveFailingAtAnyStepLeavesThePreviousFileIntact) {
         EXPECT_GE(faulty.*c.counter, occurrence); // the step was reached (a backup is put back)
         faulty.reset();
         EXPECT_EQ(element->modified, 1);
-        EXPECT_FALSE(LastElementFileError().empty());
-        ASSERT_EQ(MessageTexts().size(), 1u);
-        EXPECT_EQ(MessageTexts()[0], LastElementFileError());
+        EXPECT_FALSE(lastElementFileError().empty());
+        ASSERT_EQ(messageTexts().size(), 1u);
+        EXPECT_EQ(messageTexts()[0], lastElementFileError());
         // The file keeps its contents under its name; no stray file is left behind.
         EXPECT_EQ(ReadFile(path), before);
-        EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"plan.K4e"});
+        EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"plan.K4e"});
         // The element still holds its file and can be saved once the fault is gone.
         ASSERT_EQ(SaveElement(*element, false), 0);
         EXPECT_EQ(Load(path, kLoadOk) == nullptr, false); // readable (opened read-only)
@@ -503,18 +503,18 @@ TEST_F(ElementStorage, ASaveFailingAtAnyStepLeavesThePreviousFileIntact) {
 }
 
 TEST_F(ElementStorage, AnElementThatCannotBeWrittenBackLeavesTheFileAlone) {
-    const std::string path = WriteFixture("plan.K4e");
+    const std::string path = writeFixture("plan.K4e");
     const std::string before = ReadFile(path);
     auto element = Load(path);
     element->modified = 1;
     element->riskTypes[1].categories[0]->itemCount = 60000; // links the file could not hold
     EXPECT_EQ(SaveElement(*element, true), 1);
     EXPECT_EQ(ReadFile(path), before);
-    EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"plan.K4e"});
+    EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"plan.K4e"});
 }
 
 TEST_F(ElementStorage, SavingIsRefusedWhileAnotherHoldsTheFileForWriting) {
-    const std::string path = WriteFixture("plan.K4e");
+    const std::string path = writeFixture("plan.K4e");
     const std::string before = ReadFile(path);
     auto writer = Load(path);
     auto reader = Load(path);
@@ -525,7 +525,7 @@ TEST_F(ElementStorage, SavingIsRefusedWhileAnotherHoldsTheFileForWriting) {
 }
 
 TEST_F(ElementStorage, SaveElementCopyLeavesTheElementAndItsFileAsTheyWere) {
-    const std::string path = WriteFixture("plan.K4e");
+    const std::string path = writeFixture("plan.K4e");
     const std::string before = ReadFile(path);
     auto element = Load(path);
     element->modified = 1;
@@ -550,13 +550,13 @@ TEST_F(ElementStorage, SaveElementCopyLeavesTheElementAndItsFileAsTheyWere) {
 TEST_F(ElementStorage, ALinkedFileIsSavedInPlaceAndADanglingLinkIsNoCopyTarget) {
     // A file with a second hard link: both names keep one file with the new contents, the
     // backup is a copy of the old one, and the element still holds the file for writing.
-    const std::string path = WriteFixture("plan.K4e");
+    const std::string path = writeFixture("plan.K4e");
     const std::string before = ReadFile(path);
     ASSERT_EQ(::link(path.c_str(), (folder + "other.K4e").c_str()), 0);
     auto element = Load(path);
     element->name = "Renamed";
     element->modified = 1;
-    ASSERT_EQ(SaveElement(*element, true), 0) << LastElementFileError();
+    ASSERT_EQ(SaveElement(*element, true), 0) << lastElementFileError();
     EXPECT_EQ(ReadFile(folder + "other.K4e"), ReadFile(path));
     EXPECT_EQ(ReadFile(folder + "plan.~K4e"), before);
     EXPECT_TRUE(platform::fileSystem().sameFile(N(path), N(folder + "other.K4e")));
@@ -566,13 +566,13 @@ TEST_F(ElementStorage, ALinkedFileIsSavedInPlaceAndADanglingLinkIsNoCopyTarget) 
     // A link to a file that does not exist is refused, and nothing appears where it points.
     ASSERT_EQ(::symlink("missing.K4e", (folder + "link.K4e").c_str()), 0);
     EXPECT_FALSE(SaveElementCopy(*element, N(folder + "link.K4e")));
-    EXPECT_NE(LastElementFileError().find("does not exist"), std::string::npos);
+    EXPECT_NE(lastElementFileError().find("does not exist"), std::string::npos);
     EXPECT_FALSE(Exists(folder + "missing.K4e"));
 }
 
 TEST_F(ElementStorage, ANameSwappedForALinkSinceOpeningIsNotSavedThrough) {
     // Another writer of the folder replaces the element's name by a link to another file.
-    const std::string path = WriteFixture("plan.K4e");
+    const std::string path = writeFixture("plan.K4e");
     WriteFile(folder + "victim.txt", "the user's other file");
     auto element = Load(path);
     element->name = "Renamed";
@@ -580,19 +580,19 @@ TEST_F(ElementStorage, ANameSwappedForALinkSinceOpeningIsNotSavedThrough) {
     ASSERT_EQ(::rename(path.c_str(), (folder + "aside.K4e").c_str()), 0);
     ASSERT_EQ(::symlink("victim.txt", path.c_str()), 0);
     EXPECT_NE(SaveElement(*element, true), 0);
-    EXPECT_NE(LastElementFileError().find("replaced by a link"), std::string::npos);
+    EXPECT_NE(lastElementFileError().find("replaced by a link"), std::string::npos);
     EXPECT_EQ(ReadFile(folder + "victim.txt"), "the user's other file");
     struct stat st {};
     ASSERT_EQ(::lstat(path.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
 
     // An element the user opened through a link is saved where the link points, link kept.
-    const std::string real = WriteFixture("real.K4e");
+    const std::string real = writeFixture("real.K4e");
     ASSERT_EQ(::symlink("real.K4e", (folder + "via.K4e").c_str()), 0);
     auto linked = Load(folder + "via.K4e");
     linked->name = "Through the link";
     linked->modified = 1;
-    ASSERT_EQ(SaveElement(*linked, false), 0) << LastElementFileError();
+    ASSERT_EQ(SaveElement(*linked, false), 0) << lastElementFileError();
     ASSERT_EQ(::lstat((folder + "via.K4e").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     linked.reset();
@@ -610,7 +610,7 @@ TEST_F(ElementStorage, ANameSwappedForALinkDuringTheSaveNeverGetsTheLinkedFileWr
         const std::string sub = folder + (c.hardLinked ? "h/" : "s/");
         ASSERT_EQ(::mkdir(sub.c_str(), 0700), 0);
         const std::string path = sub + "plan.K4e";
-        WriteFile(path, ReadFile(WriteFixture("source.K4e")));
+        WriteFile(path, ReadFile(writeFixture("source.K4e")));
         if (c.hardLinked) {
             ASSERT_EQ(::link(path.c_str(), (sub + "other.K4e").c_str()), 0);
         }
@@ -626,7 +626,7 @@ TEST_F(ElementStorage, ANameSwappedForALinkDuringTheSaveNeverGetsTheLinkedFileWr
                 ASSERT_EQ(::rename(path.c_str(), (sub + "aside.K4e").c_str()), 0);
                 ASSERT_EQ(::symlink("victim.txt", path.c_str()), 0);
             }});
-            EXPECT_EQ(SaveElement(*element, false) == 0, c.saved) << LastElementFileError();
+            EXPECT_EQ(SaveElement(*element, false) == 0, c.saved) << lastElementFileError();
         }
         EXPECT_EQ(ReadFile(sub + "victim.txt"), "the user's other file");
         if (c.hardLinked) {
@@ -641,7 +641,7 @@ TEST_F(ElementStorage, ANameSwappedForALinkDuringTheSaveNeverGetsTheLinkedFileWr
 }
 
 TEST_F(ElementStorage, ASaveCutOffByTheFileSizeLimitLeavesNothingOnceTheFolderIsOpened) {
-    const std::string path = WriteFixture("plan.K4e");
+    const std::string path = writeFixture("plan.K4e");
     const std::string before = ReadFile(path);
     // An earlier run ended in the middle of a save (here by the file-size limit's signal).
     const pid_t child = ::fork();
@@ -658,7 +658,7 @@ TEST_F(ElementStorage, ASaveCutOffByTheFileSizeLimitLeavesNothingOnceTheFolderIs
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
     std::vector<std::string> left;
-    for (const std::string& name : FolderEntries(folder))
+    for (const std::string& name : folderEntries(folder))
         if (name.rfind(".plan.K4e.tmp-", 0) == 0) left.push_back(name);
     ASSERT_EQ(left.size(), 1u);
     const struct timespec earlier[2] = {{1000000, 0}, {1000000, 0}};
@@ -673,7 +673,7 @@ TEST_F(ElementStorage, ASaveCutOffByTheFileSizeLimitLeavesNothingOnceTheFolderIs
 }
 
 TEST_F(ElementStorage, AFailedCopyLeavesTheExistingFile) {
-    const std::string path = WriteFixture("plan.K4e");
+    const std::string path = writeFixture("plan.K4e");
     auto element = Load(path);
     WriteFile(folder + "copy.K4e", "existing");
     {
@@ -691,7 +691,7 @@ TEST_F(ElementStorage, AFailedCopyLeavesTheExistingFile) {
 }
 
 TEST_F(ElementStorage, StreamsRoundTripAndACopyKeepsTheModifiedFlag) {
-    auto element = MakeFixtureElement(DemoElementShape());
+    auto element = makeFixtureElement(demoElementShape());
     element->modified = 1;
     TMemoryElementStream stream;
     ASSERT_EQ(WriteElementStream(*element, stream, kWriteCopy), 0);
@@ -712,7 +712,7 @@ TEST_F(ElementStorage, StreamsRoundTripAndACopyKeepsTheModifiedFlag) {
 // ---- Closing ----
 
 TEST_F(ElementStorage, ClosingDeletesTheAutosaveFileButACopyNeverTouchesTheOriginals) {
-    const std::string path = WriteFixture("plan.K4e");
+    const std::string path = writeFixture("plan.K4e");
     auto element = Load(path);
     element->tempFileName = N(folder + "KORVA_AutoSave_1.KSV4");
     WriteFile(element->tempFileName.bytes(), "autosave");
@@ -735,11 +735,11 @@ TEST_F(ElementStorage, ClosingDeletesTheAutosaveFileButACopyNeverTouchesTheOrigi
 
 TEST_F(ElementStorage, ADemonstrationElementMovesItsDatesByTheDaysSinceItsLastSave) {
     gVirtualDate = kToday;
-    const std::string path = WriteFixture("demo.K4e", Shape([](auto& s) { s.demo = true; }));
+    const std::string path = writeFixture("demo.K4e", Shape([](auto& s) { s.demo = true; }));
     auto original = Load(path);
     ASSERT_EQ(original->demo.substr(0, 4), "<D> ");
 
-    const auto firstRisk = [](TElement& e) { return AsProdRisk(e.riskTypes[1].items.Get(0)); };
+    const auto firstRisk = [](TElement& e) { return asProdRisk(e.riskTypes[1].items.Get(0)); };
     gVirtualDate = kToday + 10;
     for (int pass = 0; pass < 2; ++pass) {
         auto moved = Load(path);
@@ -794,7 +794,7 @@ TEST_F(ElementStorage, APreviousVersionFileGoesToTheConverterOrOpensItsNewerConv
     CloseElement(element);
 
     // A newer conversion is opened instead after the note, or nothing on Cancel.
-    WriteFixture("plan.k4e");
+    writeFixture("plan.k4e");
     struct timespec times[2] = {{1000000, 0}, {1000000, 0}};
     ::utimensat(AT_FDCWD, (folder + "plan.kef").c_str(), times, 0);
     ui.queueAnswer(platform::idOk);
@@ -803,7 +803,7 @@ TEST_F(ElementStorage, APreviousVersionFileGoesToTheConverterOrOpensItsNewerConv
     EXPECT_EQ(element->fileName, folder + "plan.k4e");
     EXPECT_EQ(conversions, 1);
     EXPECT_EQ(
-        MessageTexts().back(),
+        messageTexts().back(),
         "This Version 3 file has already been converted to\rVersion 4.\xA0Since the Version 4 "
         "file appears to be\rmore recent, KORVA will open the Version 4 file.");
     CloseElement(element);
@@ -828,14 +828,14 @@ TEST_F(ElementStorage, APreviousVersionFileNamedLikeItsConversionIsConvertedOnce
     std::unique_ptr<TElement> element = Load(folder + "plan.k4e");
     EXPECT_EQ(conversions, 1);
     EXPECT_EQ(element->fileName, folder + "plan.k4e");
-    EXPECT_TRUE(MessageTexts().empty());
+    EXPECT_TRUE(messageTexts().empty());
     CloseElement(element);
 }
 
 // ---- Small operations ----
 
 TEST_F(ElementStorage, RenumberingFollowsTheCategoryOrder) {
-    auto element = MakeFixtureElement(DemoElementShape());
+    auto element = makeFixtureElement(demoElementShape());
     for (TRiskType& group : element->riskTypes)
         for (int32_t i = 0; i < group.itemCount; ++i) group.items[i]->position = 999;
     for (int32_t q = 0; q < element->riskTypes[0].questionCount; ++q)
@@ -856,14 +856,14 @@ TEST_F(ElementStorage, ReferenceExistsForFilesCachedServerNamesAndWebAddresses) 
 }
 
 TEST_F(ElementStorage, AFullListOfOpenElementsRefusesTheNextOne) {
-    const std::string path = WriteFixture("plan.K4e");
+    const std::string path = writeFixture("plan.K4e");
     for (int32_t i = 0; i < kMaxOpenElements; ++i) {
         auto filler = CreateElement();
-        AppendOpenElement(filler);
+        appendOpenElement(filler);
     }
     EXPECT_EQ(OpenElementFile(N(path)), kLoadFailed);
     EXPECT_EQ(gElementCount, kMaxOpenElements);
-    EXPECT_EQ(MessageTexts().back(), kOpenElementLimitMessage);
+    EXPECT_EQ(messageTexts().back(), kOpenElementLimitMessage);
     EXPECT_EQ(Load(path)->openMode, kOpenModeWritable); // released again
 }
 
@@ -872,6 +872,6 @@ TEST_F(ElementStorage, CreateElementGivesAnEmptyElementWithMilestoneSlots) {
     EXPECT_EQ(element->milestones.size(), 32u);
     EXPECT_EQ(element->keyBuffer[0], 0);
     EXPECT_EQ(element->kind, kKindElement);
-    CreateStartupFolder();
+    createStartupFolder();
     EXPECT_TRUE(Exists(UserTempFolder() + "KORVA"));
 }

@@ -24,11 +24,11 @@ protected:
         gTestMode = true;
         gVirtualDate = EncodeJulian(2024, 5, 1);
         for (int32_t group = 0; group < kGroupCount; ++group) {
-            AddCategory(group, 1, -1);
-            AddCategory(group, 2, -1);
-            AddCategory(group, 3, -1);
-            AddCategory(group, 1, 3);
-            AddCategory(group, 2, 3);
+            addCategory(group, 1, -1);
+            addCategory(group, 2, -1);
+            addCategory(group, 3, -1);
+            addCategory(group, 1, 3);
+            addCategory(group, 2, 3);
         }
         for (int32_t i = 1; i <= 5; ++i) {
             TItem* risk = AddItem(1, 5, i);
@@ -40,12 +40,12 @@ protected:
     }
     void TearDown() override { gTestMode = false; }
 
-    TCategory* AddCategory(int32_t group, int32_t idnum, int16_t parent) {
+    TCategory* addCategory(int32_t group, int32_t idnum, int16_t parent) {
         auto record = std::make_unique<TCategory>();
         record->idnum = idnum;
         record->parentIndex = parent;
         record->owner = &element;
-        return AppendCategory(element.riskTypes[static_cast<size_t>(group)], record);
+        return appendCategory(element.riskTypes[static_cast<size_t>(group)], record);
     }
 
     TItem* AddItem(int32_t group, int32_t category, int32_t idnum) {
@@ -57,7 +57,7 @@ protected:
         record->catRef = static_cast<int16_t>(category);
         record->idnum = idnum;
         record->owner = &element;
-        return AppendItem(element.riskTypes[static_cast<size_t>(group)], record);
+        return appendItem(element.riskTypes[static_cast<size_t>(group)], record);
     }
 
     TCategory& Category(int32_t group, int32_t index) {
@@ -68,7 +68,7 @@ protected:
     }
 
     // Classification levels (S) and (C) with the codes "S" and "C".
-    void MakeClassified() {
+    void makeClassified() {
         element.flags |= kElementFlagClassified;
         element.secClassInfo.definitionCount = 2;
         element.secClassInfo.definitionCodes = {TextToCode("S"), TextToCode("C")};
@@ -162,7 +162,7 @@ TEST_F(ItemCaptions, TitlesOfUnclassifiedElements) {
 }
 
 TEST_F(ItemCaptions, TitlesOfClassifiedElementsCarryTheirMark) {
-    MakeClassified();
+    makeClassified();
     classifiedProcessing = true;
     TItem& risk = Item(1, 5);
 
@@ -184,7 +184,7 @@ TEST_F(ItemCaptions, TitlesOfClassifiedElementsCarryTheirMark) {
 }
 
 TEST_F(ItemCaptions, MarkLineMissingFromTheSetUpGivesNoMark) {
-    MakeClassified();
+    makeClassified();
     element.secClassInfo.markerTexts = "(S)"; // the second definition has no mark line
     TItem& risk = Item(1, 5);
     risk.name = "Pump";
@@ -205,7 +205,7 @@ TEST_F(ItemCaptions, KindNamesAndTheirRenaming) {
 
 TEST_F(ItemCaptions, QuestionWordingByDate) {
     TItem* item = AddItem(0, 1, 1);
-    auto* tmpl = AsTemplate(item);
+    auto* tmpl = asTemplate(item);
     ASSERT_NE(tmpl, nullptr);
     TQuestion question;
     question.futureForm = "  Will it be tested?  ";
@@ -224,7 +224,7 @@ TEST_F(ItemCaptions, QuestionWordingByDate) {
 
     classifiedProcessing = true;
     EXPECT_EQ(QuestionText(*tmpl, question), "(u) Is it tested?");
-    MakeClassified();
+    makeClassified();
     question.classified = TextToCode("S");
     EXPECT_EQ(QuestionText(*tmpl, question), "(S) Is it tested?");
 }
@@ -232,7 +232,7 @@ TEST_F(ItemCaptions, QuestionWordingByDate) {
 TEST_F(ItemCaptions, PersonNamesThroughTheObjectIndex) {
     auto person = std::make_unique<TPersonnel>();
     person->name = "Ann Lee";
-    TPersonnel* added = AppendPerson(element, person);
+    TPersonnel* added = appendPerson(element, person);
     ASSERT_NE(added, nullptr);
     RegisterObject(element, *added, true);
     EXPECT_EQ(PersonName(element, added->objectId), "Ann Lee");
@@ -249,7 +249,7 @@ TEST_F(ItemCaptions, OptionAndMarkLookUps) {
     EXPECT_EQ(FindUdsOptionIndex(element, 2, 0), 0);
     EXPECT_EQ(FindUdsOptionIndex(element, 8, TextToCode("LOW")), 0);
 
-    MakeClassified();
+    makeClassified();
     EXPECT_EQ(FindSecMarkIndex(element, TextToCode("C")), 2);
     EXPECT_EQ(FindSecMarkIndex(element, 0), 0);
     element.secClassInfo.definitionCount = 1;
@@ -263,14 +263,14 @@ TEST_F(ItemCaptions, MarkLinesAreCutLikeTextLines) {
         "(S)\r\n(C)\r\n", "(S)\n\r(C)", "\r\n\r\n(C)\r", "(S)\r\r(C)\n(U)", "", "\n", "(S)"};
     for (const std::string& text : texts) {
         element.secClassInfo.markerTexts = text;
-        const std::vector<std::string> lines = SplitTextLines(text);
+        const std::vector<std::string> lines = splitTextLines(text);
         for (int32_t index = -1; index <= 6; ++index) {
             std::string expected;
             if (index == 0)
                 expected = kUnclassifiedMark;
             else if (index >= 1 && static_cast<size_t>(index) <= lines.size())
                 expected = lines[static_cast<size_t>(index - 1)];
-            EXPECT_EQ(SecMarkLine(element, index), expected) << "[" << text << "] " << index;
+            EXPECT_EQ(secMarkLine(element, index), expected) << "[" << text << "] " << index;
         }
     }
 }
@@ -375,10 +375,10 @@ TEST_F(ItemCaptions, EllipsizingByMeasuredWidth) {
 }
 
 TEST(TextLines, SplitTrimAndJoin) {
-    EXPECT_EQ(SplitTextLines("a\r\nb\rc\nd"), (std::vector<std::string>{"a", "b", "c", "d"}));
-    EXPECT_EQ(SplitTextLines("a\r\n\r\nb\r\n"), (std::vector<std::string>{"a", "", "b"}));
-    EXPECT_TRUE(SplitTextLines("").empty());
-    EXPECT_EQ(JoinTextLines({"a", ""}), "a\r\n\r\n");
-    EXPECT_EQ(TrimText("\t a b \r\n"), "a b");
-    EXPECT_EQ(TrimText(std::string("\0x\0", 3)), "x");
+    EXPECT_EQ(splitTextLines("a\r\nb\rc\nd"), (std::vector<std::string>{"a", "b", "c", "d"}));
+    EXPECT_EQ(splitTextLines("a\r\n\r\nb\r\n"), (std::vector<std::string>{"a", "", "b"}));
+    EXPECT_TRUE(splitTextLines("").empty());
+    EXPECT_EQ(joinTextLines({"a", ""}), "a\r\n\r\n");
+    EXPECT_EQ(trimText("\t a b \r\n"), "a b");
+    EXPECT_EQ(trimText(std::string("\0x\0", 3)), "x");
 }

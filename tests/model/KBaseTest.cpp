@@ -24,7 +24,7 @@ TEST(KBase, ResettingWarningFlagsShowsEveryMessageAgain) {
 }
 
 TEST(KBase, TypedKeysKeepTheLastTwentyAndAreSwallowed) {
-    ResetTypedKeys();
+    resetTypedKeys();
     EXPECT_EQ(gTypedKeys, std::string(20, ' '));
     for (char c : std::string("abc")) {
         uint16_t key = static_cast<uint16_t>(c);
@@ -46,17 +46,17 @@ TEST(KBase, TypedKeysKeepTheLastTwentyAndAreSwallowed) {
         RecordTypedKey(key);
     }
     EXPECT_EQ(gTypedKeys, "56789012345678901234");
-    ResetTypedKeys();
+    resetTypedKeys();
 }
 
 TEST(KBase, NotesNameTheButtonWithoutItsAccelerator) {
-    EXPECT_EQ(StripAccelerator("&Close"), "Close");
-    EXPECT_EQ(StripAccelerator("Save && &Exit"), "Save & Exit");
-    EXPECT_EQ(StripAccelerator("Trailing&"), "Trailing");
+    EXPECT_EQ(stripAccelerator("&Close"), "Close");
+    EXPECT_EQ(stripAccelerator("Save && &Exit"), "Save & Exit");
+    EXPECT_EQ(stripAccelerator("Trailing&"), "Trailing");
     EXPECT_EQ(XButtonNoteText("&Done"),
               "Actions that you have performed in this window can\rNOT be cancelled, and in this "
               "case the [X] button\racts the same as the \"Done\" button.");
-    EXPECT_EQ(EscapeCloseNoteText("Save && &Close"),
+    EXPECT_EQ(escapeCloseNoteText("Save && &Close"),
               "NOTE: All data changes are ALWAYS\rsaved when you close this window!\r\rIn this "
               "context, the \"Escape\" key acts the\rsame as the \"Save & Close\" button.");
 }

@@ -180,13 +180,13 @@ TEST_F(SecClass, MarkingErrorsAreConfirmedWithTheElementNameCut) {
 }
 
 TEST_F(SecClass, BannerCaptionsAndColours) {
-    EXPECT_EQ(BannerCaption(""), "UNCLASSIFIED");
-    EXPECT_EQ(BannerCaption("Secret"), "SECRET");
-    EXPECT_EQ(BannerColor("SECRET"), 0x006650DDu);
-    EXPECT_EQ(BannerColor("UNCLASSIFIED"), 0x0050A050u);
-    EXPECT_EQ(BannerColor("top secret"), 0x004850F0u);
-    EXPECT_EQ(BannerColor("<restricted>"), 0x004850F0u);
-    EXPECT_EQ(BannerColor("confidential"), 0x00A06030u);
-    EXPECT_EQ(BannerColor("FOUO"), 0x000080FFu);
-    EXPECT_EQ(BannerColor(""), 0x000080FFu);
+    EXPECT_EQ(bannerCaption(""), "UNCLASSIFIED");
+    EXPECT_EQ(bannerCaption("Secret"), "SECRET");
+    EXPECT_EQ(bannerColor("SECRET"), 0x006650DDu);
+    EXPECT_EQ(bannerColor("UNCLASSIFIED"), 0x0050A050u);
+    EXPECT_EQ(bannerColor("top secret"), 0x004850F0u);
+    EXPECT_EQ(bannerColor("<restricted>"), 0x004850F0u);
+    EXPECT_EQ(bannerColor("confidential"), 0x00A06030u);
+    EXPECT_EQ(bannerColor("FOUO"), 0x000080FFu);
+    EXPECT_EQ(bannerColor(""), 0x000080FFu);
 }

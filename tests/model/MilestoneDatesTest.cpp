@@ -17,17 +17,17 @@ class MilestoneDates : public ::testing::Test {
 protected:
     void SetUp() override {
         element = std::make_unique<TElement>();
-        AllocateMilestoneSlots(*element);
+        allocateMilestoneSlots(*element);
         SetDefaultLevelThresholds(*element);
     }
 
-    void SetMilestones(std::initializer_list<int32_t> dates) {
+    void setMilestones(std::initializer_list<int32_t> dates) {
         element->milestoneCount = 0;
-        for (int32_t date : dates) AddMilestone(*element)->date = date;
+        for (int32_t date : dates) addMilestone(*element)->date = date;
     }
 
     // Converts a date to its milestone place and back.
-    int32_t RoundTrip(int32_t date) {
+    int32_t roundTrip(int32_t date) {
         TProdRisk item;
         item.begActivityDate = date;
         ActivityDateToMilestone(*element, item);
@@ -42,7 +42,7 @@ protected:
 } // namespace
 
 TEST_F(MilestoneDates, DateToMilestonePlaceAndBack) {
-    SetMilestones({1000, 2000, 3000});
+    setMilestones({1000, 2000, 3000});
     struct Case {
         int32_t date;
         uint8_t index;
@@ -69,14 +69,14 @@ TEST_F(MilestoneDates, DateToMilestonePlaceAndBack) {
 TEST_F(MilestoneDates, EveryDateSurvivesTheSinglePrecisionFraction) {
     // Uneven intervals, so that most fractions have no exact binary form (7 of 10 days is
     // 0.69999999 once stored).
-    SetMilestones({1000, 1010, 1017, 1100, 2461, 9000});
+    setMilestones({1000, 1010, 1017, 1100, 2461, 9000});
     for (int32_t date = 900; date <= 9100; ++date) {
-        ASSERT_EQ(RoundTrip(date), date) << date;
+        ASSERT_EQ(roundTrip(date), date) << date;
     }
 }
 
 TEST_F(MilestoneDates, FractionKeepsItsWholeDaysOnly) {
-    SetMilestones({1000, 1010});
+    setMilestones({1000, 1010});
     TProdRisk item;
     item.beginActivityMS = 0;
     item.beginActivityPct = 0.999f; // 9.99 days
@@ -105,8 +105,8 @@ TEST_F(MilestoneDates, StartDateLeadIsAQuarterOfTheSpanAtMost540Days) {
         {{2000, 1000}, -240}, // milestones out of order: truncated toward zero
     };
     for (const Case& c : cases) {
-        SetMilestones(c.milestones);
-        EXPECT_EQ(StartDateLead(*element), c.lead);
+        setMilestones(c.milestones);
+        EXPECT_EQ(startDateLead(*element), c.lead);
         TTemplate item;
         item.begActivityDate = 5000;
         EXPECT_TRUE(ComputeStartDate(*element, item));
@@ -117,7 +117,7 @@ TEST_F(MilestoneDates, StartDateLeadIsAQuarterOfTheSpanAtMost540Days) {
 TEST_F(MilestoneDates, DegenerateMilestones) {
     // The first two milestones share a date and the activity lies before them: no place
     // between them, so the item sits on the first milestone.
-    SetMilestones({1000, 1000, 2000});
+    setMilestones({1000, 1000, 2000});
     TProdRisk item;
     item.begActivityDate = 990;
     ActivityDateToMilestone(*element, item);
@@ -137,7 +137,7 @@ TEST_F(MilestoneDates, DegenerateMilestones) {
     EXPECT_EQ(item.begActivityDate, 2004);
 
     // Without milestones the date stays.
-    SetMilestones({});
+    setMilestones({});
     item.begActivityDate = 1234;
     MilestoneToActivityDate(*element, item);
     EXPECT_EQ(item.begActivityDate, 1234);
@@ -147,15 +147,15 @@ TEST_F(MilestoneDates, DegenerateMilestones) {
 TEST_F(MilestoneDates, RecomputeMovesDatesAndLevelsWithTheMilestones) {
     gTestMode = true;
     gVirtualDate = 2100;
-    SetMilestones({1000, 2000, 3000});
+    setMilestones({1000, 2000, 3000});
 
     std::unique_ptr<TItem> record = std::make_unique<TTemplate>();
-    auto* templ = static_cast<TTemplate*>(AppendItem(element->riskTypes[0], record));
+    auto* templ = static_cast<TTemplate*>(appendItem(element->riskTypes[0], record));
     auto question = std::make_unique<TQuestion>();
     question->answer = kAnswerYes;
     question->maxWeight = 10;
     question->compliant = 10;
-    AppendQuestion(element->riskTypes[0], question);
+    appendQuestion(element->riskTypes[0], question);
     templ->questionCount = 1;
     templ->firstQuestion = 1;
     templ->perfImpact = 1;
@@ -165,7 +165,7 @@ TEST_F(MilestoneDates, RecomputeMovesDatesAndLevelsWithTheMilestones) {
     EXPECT_EQ(templ->level, 'L');
 
     record = std::make_unique<TProblem>();
-    TItem* problem = AppendItem(element->riskTypes[2], record);
+    TItem* problem = appendItem(element->riskTypes[2], record);
     problem->weight = 1;
     problem->probability = 3;
     problem->perfImpact = 4;
@@ -174,7 +174,7 @@ TEST_F(MilestoneDates, RecomputeMovesDatesAndLevelsWithTheMilestones) {
     ActivityDateToMilestone(*element, *problem);
 
     record = std::make_unique<TProdRisk>();
-    TItem* placeholder = AppendItem(element->riskTypes[1], record);
+    TItem* placeholder = appendItem(element->riskTypes[1], record);
     placeholder->level = '*';
     placeholder->begActivityDate = 1200;
     ActivityDateToMilestone(*element, *placeholder);

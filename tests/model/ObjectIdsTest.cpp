@@ -35,7 +35,7 @@ protected:
         return raw;
     }
 
-    bool IndexSorted(const TElement& element) {
+    bool indexSorted(const TElement& element) {
         return std::is_sorted(element.objectRefs.begin(),
                               element.objectRefs.begin() + element.objectRefCount,
                               [](const TObjectRef& a, const TObjectRef& b) { return a.id < b.id; });
@@ -134,7 +134,7 @@ TEST_F(ObjectIds, LookUpsByIdentityAndKind) {
     auto* person = Add<TPersonnel>(element, 0x7FF00401, keep);
     auto* other = Add<TCategory>(element, 100, keep); // an index entry with the element's id
     SortObjectRefs(element);
-    ASSERT_TRUE(IndexSorted(element));
+    ASSERT_TRUE(indexSorted(element));
 
     struct Case {
         char kind;
@@ -182,18 +182,18 @@ TEST_F(ObjectIds, ChangeObjectIdReplacesTheProvisionalIdentity) {
     ChangeObjectId(element, action->objectId, 0x20020);
     EXPECT_EQ(action->objectId, 0x20020u);
     EXPECT_EQ(element.lastObjectId, 0x20020u);
-    EXPECT_TRUE(IndexSorted(element));
+    EXPECT_TRUE(indexSorted(element));
     EXPECT_EQ(FindObject(element, 'A', 0x20020), action);
     EXPECT_EQ(FindObject(element, 'A', 1025), nullptr);
 
     // An identity that is not in the index changes nothing, but the index is sorted again.
     Add<TCategory>(element, 0x20001, keep); // appended unsorted
-    ASSERT_FALSE(IndexSorted(element));
+    ASSERT_FALSE(indexSorted(element));
     uint32_t absent = 1030;
     ChangeObjectId(element, absent, 0x40000);
     EXPECT_EQ(absent, 1030u);
     EXPECT_EQ(element.lastObjectId, 0x20020u);
-    EXPECT_TRUE(IndexSorted(element));
+    EXPECT_TRUE(indexSorted(element));
 }
 
 TEST_F(ObjectIds, RemoveObjectRefsKeepsTheRestInOrder) {
@@ -212,26 +212,26 @@ TEST_F(ObjectIds, RemoveObjectRefsKeepsTheRestInOrder) {
 
 TEST_F(ObjectIds, RebuildWalksTheRecordsInItsFixedOrder) {
     auto element = std::make_unique<TElement>();
-    AllocateMilestoneSlots(*element);
+    allocateMilestoneSlots(*element);
 
     // Group 0: one category with a template holding two questions, the first with an action.
     TRiskType& processes = element->riskTypes[0];
     auto category = std::make_unique<TCategory>();
     category->itemCount = 1;
     category->firstItem = 1;
-    AppendCategory(processes, category);
+    appendCategory(processes, category);
     auto templ = std::make_unique<TTemplate>();
     templ->firstQuestion = 1;
     templ->questionCount = 2;
     std::unique_ptr<TItem> item = std::move(templ);
-    AppendItem(processes, item);
+    appendItem(processes, item);
     for (int q = 0; q < 2; ++q) {
         auto question = std::make_unique<TQuestion>();
         if (q == 0) {
             auto action = std::make_unique<TActionItem>();
-            AppendActionItem(question->actions, action);
+            appendActionItem(question->actions, action);
         }
-        AppendQuestion(processes, question);
+        appendQuestion(processes, question);
     }
     // Group 2: one category with a problem that has an action; a second, empty category.
     TRiskType& problems = element->riskTypes[2];
@@ -239,17 +239,17 @@ TEST_F(ObjectIds, RebuildWalksTheRecordsInItsFixedOrder) {
         auto cat = std::make_unique<TCategory>();
         cat->itemCount = c == 0 ? 1 : 0;
         cat->firstItem = 1;
-        AppendCategory(problems, cat);
+        appendCategory(problems, cat);
     }
     auto problem = std::make_unique<TProblem>();
     auto action = std::make_unique<TActionItem>();
-    AppendActionItem(problem->actions, action);
+    appendActionItem(problem->actions, action);
     std::unique_ptr<TItem> problemItem = std::move(problem);
-    AppendItem(problems, problemItem);
+    appendItem(problems, problemItem);
     // One person and one milestone.
     auto person = std::make_unique<TPersonnel>();
-    AppendPerson(*element, person);
-    AddMilestone(*element);
+    appendPerson(*element, person);
+    addMilestone(*element);
 
     element->lastObjectId = 0x50000;
     RebuildObjectRefs(*element);
@@ -259,7 +259,7 @@ TEST_F(ObjectIds, RebuildWalksTheRecordsInItsFixedOrder) {
         processes.categories[0].get(), processes.items[0].get(),
         processes.questions[0].get(),  processes.questions[0]->actions.items[0].get(),
         processes.questions[1].get(),  problems.categories[0].get(),
-        problems.items[0].get(),       AsProdRisk(problems.items[0].get())->actions.items[0].get(),
+        problems.items[0].get(),       asProdRisk(problems.items[0].get())->actions.items[0].get(),
         problems.categories[1].get(),  element->personnel[0].get(),
         &element->milestones[0],
     };
@@ -282,7 +282,7 @@ TEST_F(ObjectIds, RebuildSkipsLinksOutsideTheBlocks) {
     auto category = std::make_unique<TCategory>();
     category->firstItem = 2040;
     category->itemCount = 50; // runs past the item block
-    AppendCategory(group, category);
+    appendCategory(group, category);
     element->personnelCount = 5;  // more than there are records
     element->milestoneCount = 40; // more than there are slots
     RebuildObjectRefs(*element);
@@ -294,7 +294,7 @@ TEST_F(ObjectIds, PersonnelIndexByIdentity) {
     for (uint32_t id : {0x20001u, 0x20002u}) {
         auto person = std::make_unique<TPersonnel>();
         person->objectId = id;
-        AppendPerson(element, person);
+        appendPerson(element, person);
     }
     EXPECT_EQ(FindPersonnelIndex(element, 0x20002), 2);
     EXPECT_EQ(FindPersonnelIndex(element, 0x20003), 0);

@@ -36,10 +36,10 @@ struct Plan {
         category->objectId = nextId++;
         category->idnum = 1;
         category->firstItem = 1;
-        AppendCategory(element->riskTypes[0], category);
+        appendCategory(element->riskTypes[0], category);
     }
 
-    TTemplate* AddTemplate(char level, int32_t startDate, int32_t begActivity, int32_t lastUpdate) {
+    TTemplate* addTemplate(char level, int32_t startDate, int32_t begActivity, int32_t lastUpdate) {
         TRiskType& group = element->riskTypes[0];
         auto item = std::make_unique<TTemplate>();
         item->objectId = nextId++;
@@ -51,7 +51,7 @@ struct Plan {
         item->lastUpdate = lastUpdate;
         item->owner = element.get();
         std::unique_ptr<TItem> base = std::move(item);
-        auto* placed = static_cast<TTemplate*>(AppendItem(group, base));
+        auto* placed = static_cast<TTemplate*>(appendItem(group, base));
         ++group.categories[0]->itemCount;
         templates.push_back(placed);
         return placed;
@@ -59,7 +59,7 @@ struct Plan {
 
     // A question answered `answer` (partial tenths `partial`, weight 10), with an action due
     // on `due` when it is not 0.
-    TQuestion* AddQuestion(TTemplate& item, uint8_t answer, uint8_t partial, int32_t due) {
+    TQuestion* addQuestion(TTemplate& item, uint8_t answer, uint8_t partial, int32_t due) {
         TRiskType& group = element->riskTypes[0];
         auto question = std::make_unique<TQuestion>();
         InitQuestion(*question);
@@ -72,10 +72,10 @@ struct Plan {
             InitActionItem(*action);
             action->objectId = nextId++;
             action->dueDate = due;
-            AppendActionItem(question->actions, action);
+            appendActionItem(question->actions, action);
             FindNextDueAction(question->actions);
         }
-        TQuestion* placed = AppendQuestion(group, question);
+        TQuestion* placed = appendQuestion(group, question);
         if (item.firstQuestion == 0) item.firstQuestion = group.questionCount;
         ++item.questionCount;
         item.scoreTotal += placed->compliant;
@@ -143,7 +143,7 @@ private:
 
 TEST_F(OverdueCheck, ServerElementsAreNeverChecked) {
     Plan plan;
-    plan.AddTemplate('T', kToday - 1, 0, 0);
+    plan.addTemplate('T', kToday - 1, 0, 0);
     plan.el().openMode = kOpenModeServer;
     CheckOverdueItems(nullptr, &plan.el());
     CheckOverdueItems(nullptr, nullptr);
@@ -154,11 +154,11 @@ TEST_F(OverdueCheck, ServerElementsAreNeverChecked) {
 
 TEST_F(OverdueCheck, TbdTemplatesPastTheirStartDateBecomeHigh) {
     Plan plan;
-    TTemplate* passed = plan.AddTemplate('T', kToday - 1, 0, 0);
-    TTemplate* startsToday = plan.AddTemplate('T', kToday, 0, 0);
-    TTemplate* noStartDate = plan.AddTemplate('T', 0, 0, 0);
-    TTemplate* notTbd = plan.AddTemplate('M', kToday - 1, 0, 0);
-    TTemplate* alsoPassed = plan.AddTemplate('T', kToday - 10, 0, 0);
+    TTemplate* passed = plan.addTemplate('T', kToday - 1, 0, 0);
+    TTemplate* startsToday = plan.addTemplate('T', kToday, 0, 0);
+    TTemplate* noStartDate = plan.addTemplate('T', 0, 0, 0);
+    TTemplate* notTbd = plan.addTemplate('M', kToday - 1, 0, 0);
+    TTemplate* alsoPassed = plan.addTemplate('T', kToday - 10, 0, 0);
     ui_.queueAnswer(platform::idYes);
     CheckOverdueItems(nullptr, &plan.el());
 
@@ -184,10 +184,10 @@ TEST_F(OverdueCheck, TbdTemplatesPastTheirStartDateBecomeHigh) {
 
 TEST_F(OverdueCheck, ActivityBegunTodayResetsTheTemplatesAnswers) {
     Plan plan;
-    TTemplate* item = plan.AddTemplate('L', 0, kToday, kToday - 5);
-    TQuestion* yes = plan.AddQuestion(*item, kAnswerYes, 5, 0);
-    TQuestion* partial = plan.AddQuestion(*item, kAnswerPartial, 7, 0);
-    TQuestion* notApplicable = plan.AddQuestion(*item, kAnswerNotApplicable, 5, 0);
+    TTemplate* item = plan.addTemplate('L', 0, kToday, kToday - 5);
+    TQuestion* yes = plan.addQuestion(*item, kAnswerYes, 5, 0);
+    TQuestion* partial = plan.addQuestion(*item, kAnswerPartial, 7, 0);
+    TQuestion* notApplicable = plan.addQuestion(*item, kAnswerNotApplicable, 5, 0);
     item->flags = 0x8002;
     ASSERT_EQ(item->scoreTotal, 17);
     ui_.queueAnswer(platform::idYes);
@@ -220,8 +220,8 @@ TEST_F(OverdueCheck, ActivityBegunTodayResetsTheTemplatesAnswers) {
 
 TEST_F(OverdueCheck, ActivityNotYetBegunOrAlreadySeenIsLeftAlone) {
     Plan plan;
-    plan.AddTemplate('L', 0, kToday + 1, 0);
-    plan.AddTemplate('L', 0, kToday - 3, kToday - 3);
+    plan.addTemplate('L', 0, kToday + 1, 0);
+    plan.addTemplate('L', 0, kToday - 3, kToday - 3);
     CheckOverdueItems(nullptr, &plan.el());
     EXPECT_TRUE(ui_.calls().empty());
     EXPECT_FALSE(plan.el().modified);
@@ -229,11 +229,11 @@ TEST_F(OverdueCheck, ActivityNotYetBegunOrAlreadySeenIsLeftAlone) {
 
 TEST_F(OverdueCheck, OverdueYesAndPartialAnswersBecomeUnknown) {
     Plan plan;
-    TTemplate* item = plan.AddTemplate('M', 0, 0, 0);
-    TQuestion* no = plan.AddQuestion(*item, kAnswerNo, 5, kToday - 1);
-    TQuestion* partial = plan.AddQuestion(*item, kAnswerPartial, 7, kToday - 1);
-    TQuestion* dueToday = plan.AddQuestion(*item, kAnswerYes, 5, kToday);
-    TQuestion* yes = plan.AddQuestion(*item, kAnswerYes, 5, kToday - 2);
+    TTemplate* item = plan.addTemplate('M', 0, 0, 0);
+    TQuestion* no = plan.addQuestion(*item, kAnswerNo, 5, kToday - 1);
+    TQuestion* partial = plan.addQuestion(*item, kAnswerPartial, 7, kToday - 1);
+    TQuestion* dueToday = plan.addQuestion(*item, kAnswerYes, 5, kToday);
+    TQuestion* yes = plan.addQuestion(*item, kAnswerYes, 5, kToday - 2);
     ASSERT_EQ(item->scoreTotal, 7 + 10 + 10);
     plan.el().openMode = kOpenModeReadOnly;
     ui_.queueAnswer(platform::idYes);
@@ -255,10 +255,10 @@ TEST_F(OverdueCheck, OverdueYesAndPartialAnswersBecomeUnknown) {
 
 TEST_F(OverdueCheck, NoAnswerLeavesItemsAndAsksAgainForTheNextElement) {
     Plan first;
-    TTemplate* item = first.AddTemplate('T', kToday - 1, 0, 0);
-    TQuestion* question = first.AddQuestion(*item, kAnswerYes, 5, kToday - 1);
+    TTemplate* item = first.addTemplate('T', kToday - 1, 0, 0);
+    TQuestion* question = first.addQuestion(*item, kAnswerYes, 5, kToday - 1);
     Plan second;
-    second.AddTemplate('T', kToday - 1, 0, 0);
+    second.addTemplate('T', kToday - 1, 0, 0);
     ui_.queueAnswer(platform::idNo);
     ui_.queueAnswer(platform::idNo);
     ui_.queueAnswer(platform::idYes);
@@ -275,12 +275,12 @@ TEST_F(OverdueCheck, NoAnswerLeavesItemsAndAsksAgainForTheNextElement) {
 
 TEST_F(OverdueCheck, NoToAllSilencesThePromptsForTheBatch) {
     Plan first;
-    TTemplate* a = first.AddTemplate('T', kToday - 1, 0, 0);
-    first.AddQuestion(*a, kAnswerYes, 5, kToday - 1);
-    TTemplate* b = first.AddTemplate('T', kToday - 1, 0, 0);
-    TQuestion* later = first.AddQuestion(*b, kAnswerYes, 5, kToday - 1);
+    TTemplate* a = first.addTemplate('T', kToday - 1, 0, 0);
+    first.addQuestion(*a, kAnswerYes, 5, kToday - 1);
+    TTemplate* b = first.addTemplate('T', kToday - 1, 0, 0);
+    TQuestion* later = first.addQuestion(*b, kAnswerYes, 5, kToday - 1);
     Plan second;
-    second.AddTemplate('T', kToday - 1, 0, 0);
+    second.addTemplate('T', kToday - 1, 0, 0);
     ui_.queueAnswer(platform::idNoToAll);
     ui_.queueAnswer(platform::idNoToAll);
     ResetOverduePrompts(false);

@@ -40,7 +40,7 @@ protected:
 
     int32_t Convert(const V3File& file) {
         element_ = CreateElement();
-        TMemoryElementStream stream(fixtures::WritePreviousVersionFile(file));
+        TMemoryElementStream stream(fixtures::writePreviousVersionFile(file));
         return ConvertV3Element(*element_, stream);
     }
     std::vector<std::string> Messages() const {
@@ -50,11 +50,11 @@ protected:
         }
         return texts;
     }
-    long CountMessages(const std::string& text) const {
+    long countMessages(const std::string& text) const {
         const auto texts = Messages();
         return std::count(texts.begin(), texts.end(), text);
     }
-    TTemplate& Template(int32_t k) { return *AsTemplate(element_->riskTypes[0].items.Get(k)); }
+    TTemplate& Template(int32_t k) { return *asTemplate(element_->riskTypes[0].items.Get(k)); }
     TQuestion& Question(int32_t q) { return *element_->riskTypes[0].questions.Get(q); }
 
     // Two categories, three templates, two persons; the second template's questions cover the
@@ -239,7 +239,7 @@ TEST_F(PreviousVersionFileTest, DamagedChainsKeepWhatWasReadAndReportOnce) {
     EXPECT_EQ(Template(0).tempInfo, f.templates[0].info);
     EXPECT_EQ(Template(0).notes.substr(0, 5), "Notes");
     EXPECT_EQ(Template(1).notes.substr(0, 5), "Notes");
-    EXPECT_EQ(CountMessages(kChainError), 1);
+    EXPECT_EQ(countMessages(kChainError), 1);
 
     // A block size of 0 cannot hold any text.
     ui_.clear();
@@ -249,7 +249,7 @@ TEST_F(PreviousVersionFileTest, DamagedChainsKeepWhatWasReadAndReportOnce) {
     ASSERT_EQ(Convert(f), kLoadOk);
     EXPECT_EQ(Template(0).tempInfo, "");
     EXPECT_EQ(Question(0).actions.count, 0);
-    EXPECT_EQ(CountMessages(kChainError), 1);
+    EXPECT_EQ(countMessages(kChainError), 1);
 }
 
 TEST_F(PreviousVersionFileTest, QuestionsWithoutChainPositionUseTheRunningArea) {
@@ -265,7 +265,7 @@ TEST_F(PreviousVersionFileTest, QuestionsWithoutChainPositionUseTheRunningArea) 
     ASSERT_EQ(Question(0).actions.count, 1);
     EXPECT_EQ(Question(0).actions.items[0]->description, "With the board");
     EXPECT_EQ(Question(1).actions.count, 0);
-    EXPECT_EQ(CountMessages(kChainError), 0);
+    EXPECT_EQ(countMessages(kChainError), 0);
 }
 
 TEST_F(PreviousVersionFileTest, MilestonesFromTheFileTheProgramFolderOrTheHeader) {
@@ -318,7 +318,7 @@ TEST_F(PreviousVersionFileTest, SecuredFilesAskForTheKey) {
     EXPECT_EQ(Template(0).notes, "Template notes");
     EXPECT_EQ(element_->securityKey, "Open sesame");
     EXPECT_EQ(std::string(element_->keyBuffer.data()), "Open sesame");
-    EXPECT_EQ(LastSecurityKey(), "Open sesame");
+    EXPECT_EQ(lastSecurityKey(), "Open sesame");
 
     // The run's last key opens the next file without asking.
     captions.clear();
@@ -326,7 +326,7 @@ TEST_F(PreviousVersionFileTest, SecuredFilesAskForTheKey) {
     EXPECT_TRUE(captions.empty());
 
     // Cancel, and three wrong keys.
-    SetLastSecurityKey("");
+    setLastSecurityKey("");
     EXPECT_EQ(Convert(f), kLoadFailed);
     answers = {"a", "b", "c"};
     ui_.clear();
@@ -346,15 +346,15 @@ TEST_F(PreviousVersionFileTest, ForeignFilesAreRefusedWithoutMessage) {
         EXPECT_EQ(Convert(bad), kLoadForeign);
     }
     element_ = CreateElement();
-    TMemoryElementStream truncated(fixtures::WritePreviousVersionFile(f).substr(0, 300));
+    TMemoryElementStream truncated(fixtures::writePreviousVersionFile(f).substr(0, 300));
     EXPECT_EQ(ConvertV3Element(*element_, truncated), kLoadFailed);
     EXPECT_TRUE(Messages().empty());
 }
 
 TEST_F(PreviousVersionFileTest, OpeningAPreviousFileConvertsItUnderTheNewName) {
-    InstallPreviousVersionConverter();
+    installPreviousVersionConverter();
     std::ofstream(folder_ + "plan.kef", std::ios::binary)
-        << fixtures::WritePreviousVersionFile(Sample(7));
+        << fixtures::writePreviousVersionFile(Sample(7));
     std::unique_ptr<TElement> element;
     ASSERT_EQ(OpenElementPath(element, platform::NativePath(folder_ + "plan.kef")), kLoadOk);
     EXPECT_EQ(element->fileName, folder_ + "plan.k4e");
@@ -368,20 +368,20 @@ TEST_F(PreviousVersionFileTest, OpeningAPreviousFileConvertsItUnderTheNewName) {
     CloseElement(element);
     ASSERT_EQ(OpenElementPath(element, platform::NativePath(folder_ + "plan.k4e")), kLoadOk);
     EXPECT_EQ(element->riskTypes[0].itemCount, 3);
-    EXPECT_EQ(AsTemplate(element->riskTypes[0].items.Get(0))->name, "Plan review");
+    EXPECT_EQ(asTemplate(element->riskTypes[0].items.Get(0))->name, "Plan review");
     EXPECT_TRUE(Messages().empty());
     CloseElement(element);
 }
 
 TEST(PreviousVersionHelpers, Real48AndKeywords) {
     for (double value : {0.0, 1.0, -2.5, 0.125, 1234.5}) {
-        const auto bytes = fixtures::DoubleToReal48(value);
-        EXPECT_FLOAT_EQ(Real48ToFloat(bytes.data()), static_cast<float>(value)) << value;
+        const auto bytes = fixtures::doubleToReal48(value);
+        EXPECT_FLOAT_EQ(real48ToFloat(bytes.data()), static_cast<float>(value)) << value;
     }
-    EXPECT_EQ(JoinKeywords("a", "b", "c"), "a b c");
-    EXPECT_EQ(JoinKeywords("a", "", "c"), "a c");
-    EXPECT_EQ(JoinKeywords("a", "\"b\"", ""), "a, \"b\"");
-    EXPECT_EQ(JoinKeywords(std::string(100, 'x'), std::string(100, 'y'), "").size(), 128u);
+    EXPECT_EQ(joinKeywords("a", "b", "c"), "a b c");
+    EXPECT_EQ(joinKeywords("a", "", "c"), "a c");
+    EXPECT_EQ(joinKeywords("a", "\"b\"", ""), "a, \"b\"");
+    EXPECT_EQ(joinKeywords(std::string(100, 'x'), std::string(100, 'y'), "").size(), 128u);
 }
 
 } // namespace

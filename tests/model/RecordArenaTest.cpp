@@ -40,20 +40,20 @@ protected:
     void SetUp() override {
         gTestMode = true;
         gVirtualDate = EncodeJulian(2024, 5, 1);
-        held_ = record_storage::ArenaChunksHeld();
+        held_ = record_storage::arenaChunksHeld();
     }
     void TearDown() override {
         gTestMode = false;
         // Every arena a test made is gone with its records.
-        EXPECT_EQ(record_storage::ArenaChunksHeld(), held_);
+        EXPECT_EQ(record_storage::arenaChunksHeld(), held_);
     }
 
-    size_t Held() const { return record_storage::ArenaChunksHeld() - held_; }
+    size_t Held() const { return record_storage::arenaChunksHeld() - held_; }
 
     static std::string Image() {
-        auto element = MakeFixtureElement(DemoElementShape());
+        auto element = makeFixtureElement(demoElementShape());
         std::string image;
-        EXPECT_EQ(EncodeElementFile(*element, image).result, 0);
+        EXPECT_EQ(encodeElementFile(*element, image).result, 0);
         return image;
     }
 
@@ -67,7 +67,7 @@ bool Aligned(const void* record) {
 
 TEST_F(RecordArenaTest, ElementReadHoldsItsRecordsUntilTheLastIsGone) {
     auto element = std::make_unique<TElement>();
-    ASSERT_EQ(ReadElementImage(*element, Image()).result, 0);
+    ASSERT_EQ(readElementImage(*element, Image()).result, 0);
     EXPECT_GT(Held(), 0u);
     EXPECT_TRUE(Aligned(element->riskTypes[0].questions[0].get()));
 
@@ -76,7 +76,7 @@ TEST_F(RecordArenaTest, ElementReadHoldsItsRecordsUntilTheLastIsGone) {
     std::unique_ptr<TItem> kept = std::move(group.items[0]);
     std::unique_ptr<TActionItem> action;
     for (int32_t k = 1; k < group.itemCount && !action; ++k) {
-        TProdRisk* risk = AsProdRisk(group.items[k].get());
+        TProdRisk* risk = asProdRisk(group.items[k].get());
         if (risk && !risk->actions.items.empty()) action = std::move(risk->actions.items[0]);
     }
     ASSERT_NE(action, nullptr);
@@ -95,7 +95,7 @@ TEST_F(RecordArenaTest, ElementReadHoldsItsRecordsUntilTheLastIsGone) {
 
 TEST_F(RecordArenaTest, ACopyHoldsAnArenaOfItsOwn) {
     auto element = std::make_unique<TElement>();
-    ASSERT_EQ(ReadElementImage(*element, Image()).result, 0);
+    ASSERT_EQ(readElementImage(*element, Image()).result, 0);
     const size_t read = Held();
     std::unique_ptr<TElement> copy;
     ASSERT_TRUE(DeepCopyElement(true, *element, copy));
@@ -111,20 +111,20 @@ TEST_F(RecordArenaTest, AFailedReadGivesItsRecordsBack) {
     std::string image = Image();
     image.resize(image.size() - image.size() / 3);
     TElement element;
-    EXPECT_NE(ReadElementImage(element, image).result, 0);
+    EXPECT_NE(readElementImage(element, image).result, 0);
     EXPECT_EQ(Held(), 0u);
 }
 
 TEST_F(RecordArenaTest, ScopesNestAndRecordsOutsideThemTakeHeapBlocks) {
     auto before = std::make_unique<TQuestion>();
-    EXPECT_FALSE(record_storage::InArena(before.get()));
+    EXPECT_FALSE(record_storage::inArena(before.get()));
     EXPECT_EQ(Held(), 0u);
     std::unique_ptr<TQuestion> outer;
     std::unique_ptr<TCategory> inner;
     {
         RecordArenaScope outerScope;
         outer = std::make_unique<TQuestion>();
-        EXPECT_TRUE(record_storage::InArena(outer.get()));
+        EXPECT_TRUE(record_storage::inArena(outer.get()));
         const size_t one = Held();
         EXPECT_EQ(one, 1u);
         {
@@ -145,7 +145,7 @@ TEST_F(RecordArenaTest, ScopesNestAndRecordsOutsideThemTakeHeapBlocks) {
     outer.reset();
     EXPECT_EQ(Held(), 0u);
     auto after = std::make_unique<TActionItem>();
-    EXPECT_FALSE(record_storage::InArena(after.get()));
+    EXPECT_FALSE(record_storage::inArena(after.get()));
     EXPECT_EQ(Held(), 0u);
     EXPECT_TRUE(Aligned(after.get()) && Aligned(before.get()));
 
@@ -154,7 +154,7 @@ TEST_F(RecordArenaTest, ScopesNestAndRecordsOutsideThemTakeHeapBlocks) {
     {
         RecordArenaScope scope;
         large = std::make_unique<TElement>();
-        EXPECT_FALSE(record_storage::InArena(large.get()));
+        EXPECT_FALSE(record_storage::inArena(large.get()));
     }
     large.reset();
     EXPECT_EQ(Held(), 0u);
@@ -180,24 +180,24 @@ TEST_F(RecordArenaTest, ScopesNestAndRecordsOutsideThemTakeHeapBlocks) {
 // blocks, so that the sanitizers check them and a record's text outlives the arena freely.
 TEST_F(RecordArenaTest, TextsAndVectorsOfAReadElementAreHeapBlocks) {
     // A text too long to sit inside the string itself.
-    auto source = MakeFixtureElement(DemoElementShape());
+    auto source = makeFixtureElement(demoElementShape());
     ASSERT_GE(source->riskTypes[0].questionCount, 1);
     source->riskTypes[0].questions[0]->futureForm = "Is the test plan agreed with every supplier?";
     std::string image;
-    ASSERT_EQ(EncodeElementFile(*source, image).result, 0);
+    ASSERT_EQ(encodeElementFile(*source, image).result, 0);
     auto element = std::make_unique<TElement>();
-    ASSERT_EQ(ReadElementImage(*element, image).result, 0);
+    ASSERT_EQ(readElementImage(*element, image).result, 0);
     const TRiskType& group = element->riskTypes[0];
     TQuestion* question = group.questions[0].get();
-    EXPECT_TRUE(record_storage::InArena(question));
-    EXPECT_FALSE(record_storage::InArena(question->futureForm.data()));
+    EXPECT_TRUE(record_storage::inArena(question));
+    EXPECT_FALSE(record_storage::inArena(question->futureForm.data()));
     const TItem* withHistory = nullptr;
     for (int32_t i = 0; i < group.itemCount && !withHistory; ++i) {
         if (group.items[i] && !group.items[i]->history.entries.empty())
             withHistory = group.items[i].get();
     }
     ASSERT_NE(withHistory, nullptr);
-    EXPECT_FALSE(record_storage::InArena(withHistory->history.entries.data()));
+    EXPECT_FALSE(record_storage::inArena(withHistory->history.entries.data()));
 
     // A text taken out of the element holds no chunk once the element is gone.
     std::string taken = std::move(question->futureForm);
@@ -216,7 +216,7 @@ TEST_F(RecordArenaTest, OpeningAndClosingAFileGivesEveryChunkBack) {
     for (int round = 0; round < 3; ++round) {
         ASSERT_EQ(OpenElementFile(platform::NativePath(path)), kLoadOk);
         EXPECT_GT(Held(), 0u);
-        std::unique_ptr<TElement> element = RemoveOpenElement(gElementCount - 1);
+        std::unique_ptr<TElement> element = removeOpenElement(gElementCount - 1);
         CloseElement(element);
         EXPECT_EQ(Held(), 0u) << "round " << round;
     }

@@ -27,15 +27,15 @@ public:
     bool startSucceeds = true;
     int32_t failureCode = 2;
 
-    bool OpenAddress(const std::string& url) override {
+    bool openAddress(const std::string& url) override {
         addresses.push_back(url);
         return true;
     }
-    std::string AssociatedProgram(const std::string& path) override {
+    std::string associatedProgram(const std::string& path) override {
         return path.size() >= 8 && path.substr(path.size() - 8) == "TEMP.TXT" ? textProgram
                                                                               : program;
     }
-    bool OpenWith(const std::string& prog, const std::string& path, int32_t& code) override {
+    bool openWith(const std::string& prog, const std::string& path, int32_t& code) override {
         opened.emplace_back(prog, path);
         code = failureCode;
         return startSucceeds;
@@ -58,11 +58,11 @@ protected:
         folder = testenv::makeScratchFolder() + "/";
         element.fileName = platform::NativePath(folder + "plan.K4e");
         previousUi = platform::setUi(&ui);
-        previousStarter = SetDesktopStarter(&starter);
+        previousStarter = setDesktopStarter(&starter);
     }
     void TearDown() override {
         platform::setUi(previousUi);
-        SetDesktopStarter(previousStarter);
+        setDesktopStarter(previousStarter);
         platform::setProgramFolderForTests("");
     }
 
@@ -111,15 +111,15 @@ TEST(OpenUrl, RewritesTheAddressBeforeOpeningIt) {
                           Case{"https://example.org", "https://example.org"},
                           Case{"HTTP://Example.org", "HTTP://Example.org"},
                           Case{"mailto:risk@example.com", "mailto:risk@example.com"}})
-        EXPECT_EQ(UrlToOpen(c.reference), c.expected) << c.reference;
+        EXPECT_EQ(urlToOpen(c.reference), c.expected) << c.reference;
 }
 
 TEST(OpenUrl, OnlyWebAndMailAddressesAreOpenable) {
     for (const char* ok : {"http://x", "HTTPS://x.org/a?b=c", "mailto:a@b.com"})
-        EXPECT_TRUE(IsOpenableAddress(ok)) << ok;
+        EXPECT_TRUE(isOpenableAddress(ok)) << ok;
     for (const char* refused : {"file:///etc/passwd", "javascript:alert(1)//http://x", "http://",
                                 "http://x\ny", "smb://server/share", ""})
-        EXPECT_FALSE(IsOpenableAddress(refused)) << refused;
+        EXPECT_FALSE(isOpenableAddress(refused)) << refused;
 }
 
 TEST_F(References, AWebAddressGoesToTheBrowserRewritten) {
@@ -148,10 +148,10 @@ TEST_F(References, ARelativeReferenceIsOpenedFromTheElementsFolder) {
 }
 
 TEST_F(References, DriveAndNetworkPathsAreNotTakenRelative) {
-    EXPECT_EQ(ReferencePath(element, "\\\\server\\share\\a.doc"), "//server/share/a.doc");
-    EXPECT_EQ(ReferencePath(element, "C:\\data\\a.doc"), "C:/data/a.doc");
-    EXPECT_EQ(ReferencePath(element, folder + "a.doc"), folder + "a.doc");
-    EXPECT_EQ(ReferencePath(element, "caf\xE9.doc"), folder + "caf\xC3\xA9.doc");
+    EXPECT_EQ(referencePath(element, "\\\\server\\share\\a.doc"), "//server/share/a.doc");
+    EXPECT_EQ(referencePath(element, "C:\\data\\a.doc"), "C:/data/a.doc");
+    EXPECT_EQ(referencePath(element, folder + "a.doc"), folder + "a.doc");
+    EXPECT_EQ(referencePath(element, "caf\xE9.doc"), folder + "caf\xC3\xA9.doc");
 }
 
 TEST_F(References, AnExistingFileWhoseNameLooksLikeAnAddressIsADocument) {
@@ -255,16 +255,16 @@ TEST_F(References, AFailedStartOfAMissingProgramIsReportedWithAbort) {
 }
 
 TEST(HelpParameters, BuildTheReadersCommandLine) {
-    EXPECT_EQ(HelpParameters(""), "open=\"help\" noSplash nomem");
-    EXPECT_EQ(HelpParameters("Risk Levels"), "open=\"help\" mdl=\"Risk Levels\" noSplash nomem");
-    EXPECT_EQ(HelpParameters(std::string(300, 'x')).size(), 255u);
+    EXPECT_EQ(helpParameters(""), "open=\"help\" noSplash nomem");
+    EXPECT_EQ(helpParameters("Risk Levels"), "open=\"help\" mdl=\"Risk Levels\" noSplash nomem");
+    EXPECT_EQ(helpParameters(std::string(300, 'x')).size(), 255u);
 }
 
 TEST(HelpParameters, SplitAsTheReaderSeesItsArguments) {
-    EXPECT_EQ(SplitParameters("open=\"help\" mdl=\"Risk Levels\" noSplash  nomem"),
+    EXPECT_EQ(splitParameters("open=\"help\" mdl=\"Risk Levels\" noSplash  nomem"),
               (std::vector<std::string>{"open=help", "mdl=Risk Levels", "noSplash", "nomem"}));
-    EXPECT_EQ(SplitParameters("  "), std::vector<std::string>{});
-    EXPECT_EQ(SplitParameters("a\"b c"), std::vector<std::string>{"ab c"});
+    EXPECT_EQ(splitParameters("  "), std::vector<std::string>{});
+    EXPECT_EQ(splitParameters("a\"b c"), std::vector<std::string>{"ab c"});
 }
 
 TEST_F(References, ShowHelpStartsTheReaderOfTheProgramFolder) {
@@ -314,7 +314,7 @@ TEST_F(References, TheReaderIsFoundBesideTheProgramOrInItsOwnFolderBesideIt) {
         for (const std::string& sub : c.folders) std::filesystem::create_directory(parent + sub);
         for (const std::string& file : c.files) WriteFile(parent + file, "#!/bin/sh\n");
         platform::setProgramFolderForTests(parent + "korva4");
-        EXPECT_EQ(FindReaderProgram(), c.expected.empty() ? "" : parent + c.expected)
+        EXPECT_EQ(findReaderProgram(), c.expected.empty() ? "" : parent + c.expected)
             << c.expected;
     }
     // The help starts the reader of the build tree.

@@ -21,7 +21,7 @@ protected:
         gTestMode = true;
         gVirtualDate = kToday;
         element = std::make_unique<TElement>();
-        AllocateMilestoneSlots(*element);
+        allocateMilestoneSlots(*element);
         SetDefaultLevelThresholds(*element);
     }
 
@@ -32,10 +32,10 @@ protected:
     };
 
     // A template of group 0 with its questions appended to the group's question block.
-    TTemplate& AddTemplate(const std::vector<QuestionSetup>& questions) {
+    TTemplate& addTemplate(const std::vector<QuestionSetup>& questions) {
         TRiskType& group = element->riskTypes[0];
         std::unique_ptr<TItem> record = std::make_unique<TTemplate>();
-        auto* item = static_cast<TTemplate*>(AppendItem(group, record));
+        auto* item = static_cast<TTemplate*>(appendItem(group, record));
         item->weight = 10;
         item->firstQuestion = questions.empty() ? 0 : group.questionCount + 1;
         for (const QuestionSetup& setup : questions) {
@@ -43,7 +43,7 @@ protected:
             question->answer = setup.answer;
             question->maxWeight = setup.maxWeight;
             question->compliant = setup.compliant;
-            AppendQuestion(group, question);
+            appendQuestion(group, question);
             ++item->questionCount;
         }
         return *item;
@@ -84,11 +84,11 @@ TEST_F(RiskLevels, SelectImpactPicksOneAreaOrTheHighest) {
         {1, 2, 3, 4, 0, 0}, // below 1: no area
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(SelectImpact(PackImpacts(c.perf, c.safe, c.cost, c.schd), c.area), c.expected)
+        EXPECT_EQ(SelectImpact(packImpacts(c.perf, c.safe, c.cost, c.schd), c.area), c.expected)
             << int(c.perf) << int(c.safe) << int(c.cost) << int(c.schd) << " area " << c.area;
     }
 
-    const int32_t packed = PackImpacts(3, 6, 2, 5);
+    const int32_t packed = packImpacts(3, 6, 2, 5);
     EXPECT_EQ(packed, 0x05020603);
     for (uint8_t active = 1; active <= 5; ++active) {
         activeImpactFactor = active;
@@ -172,7 +172,7 @@ TEST_F(RiskLevels, TemplateRankPlacesTheScoreInTheTemplateMatrix) {
         {50, 100, 0, 'M'},                      // unrated impact counts as 5
     };
     for (const Case& c : cases) {
-        TTemplate& item = AddTemplate({});
+        TTemplate& item = addTemplate({});
         item.weightTotal = c.weight;
         item.scoreTotal = c.score;
         item.perfImpact = c.impact;
@@ -182,7 +182,7 @@ TEST_F(RiskLevels, TemplateRankPlacesTheScoreInTheTemplateMatrix) {
 }
 
 TEST_F(RiskLevels, TemplateNotApplicableAndToBeDetermined) {
-    TTemplate& item = AddTemplate({});
+    TTemplate& item = addTemplate({});
     item.perfImpact = 3;
     item.startDate = kToday + 1;
     item.weightTotal = 0;
@@ -203,7 +203,7 @@ TEST_F(RiskLevels, TemplateNotApplicableAndToBeDetermined) {
 }
 
 TEST_F(RiskLevels, RecountLeavesNotApplicableQuestionsOutOfBothTotals) {
-    TTemplate& item = AddTemplate({
+    TTemplate& item = addTemplate({
         {kAnswerYes, 40, 40},
         {kAnswerPartial, 20, 10},
         {kAnswerNotApplicable, 30, 30},
@@ -223,7 +223,7 @@ TEST_F(RiskLevels, RecountLeavesNotApplicableQuestionsOutOfBothTotals) {
     EXPECT_EQ(ComputeTemplateLevel(*element, item, true, kImpactPerformance), 'L');
 
     // All questions N/A: nothing to weigh.
-    TTemplate& allNa = AddTemplate({{kAnswerNotApplicable, 10, 10}});
+    TTemplate& allNa = addTemplate({{kAnswerNotApplicable, 10, 10}});
     EXPECT_EQ(ComputeTemplateLevel(*element, allNa, true, kImpactPerformance), 'N');
 }
 
@@ -281,12 +281,12 @@ TEST_F(RiskLevels, CategoryWeightSumsChildrenAndItemsAndSaturates) {
     for (uint16_t weight : {30, 20, 5}) {
         auto category = std::make_unique<TCategory>();
         category->weight = weight;
-        AppendCategory(group, category);
+        appendCategory(group, category);
     }
     for (int32_t weight : {7, 11, 13}) {
         std::unique_ptr<TItem> item = std::make_unique<TProdRisk>();
         item->weight = weight;
-        AppendItem(group, item);
+        appendItem(group, item);
     }
     TCategory& parent = *group.categories[0];
     parent.childCount = 2;
@@ -400,10 +400,10 @@ TEST_F(RiskLevels, LevelColoursInColourAndWithout) {
         EXPECT_EQ(LevelTextColor(c.level, false, kDefault), c.greyText) << c.level;
     }
 
-    ApplyLevelColorScheme(true);
+    applyLevelColorScheme(true);
     EXPECT_EQ(LevelColor('X', true, kDefault), 0x000080);
     EXPECT_EQ(LevelTextColor('X', true, kDefault), 0xC0C0C0);
-    ApplyLevelColorScheme(false);
+    applyLevelColorScheme(false);
     EXPECT_EQ(LevelColor('X', true, kDefault), 0x000000);
     EXPECT_EQ(LevelTextColor('X', true, kDefault), 0xFFFFFF);
     EXPECT_EQ(LevelColor('X', false, kDefault), 0x000000); // grey output ignores the scheme

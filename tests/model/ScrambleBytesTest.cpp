@@ -96,14 +96,14 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(Crc32Register, KnownVectors) {
-    EXPECT_EQ(Crc32Register(""), 0xFFFFFFFFu);
-    EXPECT_EQ(Crc32Register("123456789"), 0x340BC6D9u);
+    EXPECT_EQ(crc32Register(""), 0xFFFFFFFFu);
+    EXPECT_EQ(crc32Register("123456789"), 0x340BC6D9u);
     // One byte: the register after "a" is the complement of the usual CRC-32 $E8B7BE43.
-    EXPECT_EQ(Crc32Register("a"), ~0xE8B7BE43u);
+    EXPECT_EQ(crc32Register("a"), ~0xE8B7BE43u);
 }
 
 TEST(Crc32Register, UsesTheBytesAsTheyAre) {
     // A Windows-1252 byte above $7F takes part as the byte itself; a NUL inside counts too.
-    EXPECT_NE(Crc32Register(std::string("K\xE9y", 3)), Crc32Register("Key"));
-    EXPECT_NE(Crc32Register(std::string("a\0", 2)), Crc32Register("a"));
+    EXPECT_NE(crc32Register(std::string("K\xE9y", 3)), crc32Register("Key"));
+    EXPECT_NE(crc32Register(std::string("a\0", 2)), crc32Register("a"));
 }

@@ -35,7 +35,7 @@ std::unique_ptr<TElement> makeElement(uint32_t key, std::shared_ptr<TElementStre
     element->headerLength = kHeader;
     element->scrambleKey = key;
     element->fileName = platform::NativePath(fileName);
-    SetElementStream(*element, std::move(stream));
+    setElementStream(*element, std::move(stream));
     return element;
 }
 
@@ -49,7 +49,7 @@ std::string writeFile(uint32_t key, const std::string& header, const std::string
     std::string b = body;
     ScrambledWrite(*element, b.data(), b.size());
     EXPECT_EQ(element->streamPos, static_cast<int32_t>(header.size() + body.size()));
-    return stream->TakeBytes();
+    return stream->takeBytes();
 }
 
 class ScrambledAccess : public ::testing::Test {};
@@ -90,7 +90,7 @@ TEST_F(ScrambledAccess, ShortReadsLeaveTheRestOfTheBufferAndStillAdvance) {
                                       writeFile(5, std::string(kHeader, 'h'), "abcdef")));
     for (bool cached : {false, true}) {
         SCOPED_TRACE(cached ? "cached" : "direct");
-        SetReadCacheEnabled(cached);
+        setReadCacheEnabled(cached);
         ScrambledSeek(*element, kHeader + 4);
         std::string buffer(10, '#');
         const size_t delivered = cached
@@ -107,12 +107,12 @@ TEST_F(ScrambledAccess, CachedReadAcrossABlockBoundary) {
     const std::string body = patternBytes(200000, 5);
     auto element = makeElement(0x1234567u, std::make_shared<TMemoryElementStream>(writeFile(
                                                0x1234567u, std::string(kHeader, 'h'), body)));
-    SetReadCacheEnabled(true);
+    setReadCacheEnabled(true);
     ScrambledSeekCached(*element, 65530);
     std::string ten(10, '\0');
     EXPECT_EQ(ScrambledReadCached(*element, ten.data(), ten.size()), 10u);
     EXPECT_EQ(ten, body.substr(65530 - kHeader, 10));
-    EXPECT_EQ(CachedBlockNumber(), 1);
+    EXPECT_EQ(cachedBlockNumber(), 1);
     EXPECT_EQ(element->streamPos, 65540);
 }
 
@@ -121,7 +121,7 @@ TEST_F(ScrambledAccess, CachedFieldReadsMatchTheWrittenBody) {
     const std::string body = patternBytes(300000, 6);
     auto element = makeElement(0xFEDCBA98u, std::make_shared<TMemoryElementStream>(writeFile(
                                                 0xFEDCBA98u, std::string(kHeader, 'h'), body)));
-    SetReadCacheEnabled(true);
+    setReadCacheEnabled(true);
     ScrambledSeek(*element, kHeader);
     const size_t sizes[] = {1, 2, 4, 4, 8, 3, 65535, 1, 65536, 7, 131072, 2};
     size_t offset = 0;
@@ -137,7 +137,7 @@ TEST_F(ScrambledAccess, CachedFieldReadsMatchTheWrittenBody) {
     std::string all(body.size(), '\0');
     EXPECT_EQ(ScrambledReadCached(*element, all.data(), all.size()), body.size());
     EXPECT_EQ(all, body);
-    EXPECT_EQ(ScrambledRemaining(*element), 0);
+    EXPECT_EQ(scrambledRemaining(*element), 0);
 }
 
 TEST_F(ScrambledAccess, CachedReadOfTheHeaderIsClearToo) {
@@ -145,7 +145,7 @@ TEST_F(ScrambledAccess, CachedReadOfTheHeaderIsClearToo) {
     const std::string body = patternBytes(100, 8);
     auto element =
         makeElement(99, std::make_shared<TMemoryElementStream>(writeFile(99, header, body)));
-    SetReadCacheEnabled(true);
+    setReadCacheEnabled(true);
     ScrambledSeekCached(*element, 200);
     std::string across(40, '\0');
     EXPECT_EQ(ScrambledReadCached(*element, across.data(), across.size()), 40u);
@@ -160,7 +160,7 @@ TEST_F(ScrambledAccess, TwoElementsNeverShareCachedBytes) {
     auto b = makeElement(
         11, std::make_shared<TMemoryElementStream>(writeFile(11, std::string(kHeader, 'b'), bodyB)),
         "other.K4e");
-    SetReadCacheEnabled(true);
+    setReadCacheEnabled(true);
     std::string field(50, '\0');
     ScrambledSeek(*a, kHeader);
     ScrambledReadCached(*a, field.data(), field.size());
@@ -175,7 +175,7 @@ TEST_F(ScrambledAccess, ANewKeyReadsFreshBytes) {
     const std::string body = patternBytes(500, 12);
     const std::string file = writeFile(0xAAAA5555u, std::string(kHeader, 'h'), body);
     auto element = makeElement(0x12345678u, std::make_shared<TMemoryElementStream>(file));
-    SetReadCacheEnabled(true);
+    setReadCacheEnabled(true);
     std::string field(64, '\0');
     ScrambledSeekCached(*element, kHeader);
     ScrambledReadCached(*element, field.data(), field.size());
@@ -190,7 +190,7 @@ TEST_F(ScrambledAccess, WritingDropsTheCachedCopy) {
     auto stream = std::make_shared<TMemoryElementStream>(
         writeFile(3, std::string(kHeader, 'h'), std::string(100, 'x')));
     auto element = makeElement(3, stream);
-    SetReadCacheEnabled(true);
+    setReadCacheEnabled(true);
     std::string field(4, '\0');
     ScrambledSeekCached(*element, kHeader);
     ScrambledReadCached(*element, field.data(), 4);
@@ -207,12 +207,12 @@ TEST_F(ScrambledAccess, DisabledCacheReadsDirectly) {
     const std::string body = patternBytes(70000, 13);
     auto element = makeElement(
         21, std::make_shared<TMemoryElementStream>(writeFile(21, std::string(kHeader, 'h'), body)));
-    ASSERT_FALSE(ReadCacheEnabled());
+    ASSERT_FALSE(readCacheEnabled());
     ScrambledSeekCached(*element, kHeader + 65000);
     std::string field(2000, '\0');
     EXPECT_EQ(ScrambledReadCached(*element, field.data(), field.size()), 2000u);
     EXPECT_EQ(field, body.substr(65000, 2000));
-    EXPECT_EQ(CachedBlockNumber(), -1);
+    EXPECT_EQ(cachedBlockNumber(), -1);
 }
 
 TEST_F(ScrambledAccess, WorksOverAFile) {
@@ -230,8 +230,8 @@ TEST_F(ScrambledAccess, WorksOverAFile) {
         ScrambledWrite(*element, b.data(), b.size());
     }
     auto element = makeElement(0x5EED, std::make_shared<TFileElementStream>(*file), path);
-    EXPECT_EQ(GetElementStream(*element)->Size(), static_cast<int64_t>(kHeader + body.size()));
-    SetReadCacheEnabled(true);
+    EXPECT_EQ(getElementStream(*element)->Size(), static_cast<int64_t>(kHeader + body.size()));
+    setReadCacheEnabled(true);
     ScrambledSeek(*element, 0);
     std::string h(kHeader, '\0');
     ScrambledRead(*element, h.data(), h.size());
@@ -266,7 +266,7 @@ TEST_F(ScrambledAccess, NegativeOrHugePositionsReadNothing) {
     auto element = makeElement(1, std::make_shared<TMemoryElementStream>(std::string(300, 'z')));
     std::string buffer(4, '#');
     for (bool cached : {false, true}) {
-        SetReadCacheEnabled(cached);
+        setReadCacheEnabled(cached);
         ScrambledSeekCached(*element, -5);
         EXPECT_EQ(ScrambledReadCached(*element, buffer.data(), buffer.size()), 0u);
         ScrambledSeekCached(*element, INT32_MAX - 1);

@@ -24,11 +24,11 @@ std::vector<Tagged>* gSorted = nullptr;
 int gCompares = 0;
 int gSwaps = 0;
 
-uint8_t CompareTagged(int32_t i, int32_t j) {
+uint8_t compareTagged(int32_t i, int32_t j) {
     ++gCompares;
     return (*gSorted)[i].key > (*gSorted)[j].key ? 2 : 0;
 }
-void SwapTagged(int32_t i, int32_t j) {
+void swapTagged(int32_t i, int32_t j) {
     ++gSwaps;
     std::swap((*gSorted)[i], (*gSorted)[j]);
 }
@@ -48,26 +48,26 @@ std::string Tags(const std::vector<Tagged>& items) {
 
 enum class Variant { Plain, Obj, Sedgewick };
 
-void SortInPlace(Variant variant, std::vector<Tagged>& items) {
+void sortInPlace(Variant variant, std::vector<Tagged>& items) {
     gSorted = &items;
     gCompares = gSwaps = 0;
     const auto count = static_cast<int32_t>(items.size());
     switch (variant) {
     case Variant::Plain:
-        ShellSort(count, CompareTagged, SwapTagged);
+        ShellSort(count, compareTagged, swapTagged);
         break;
     case Variant::Obj:
-        ShellSortObj(count, CompareTagged, SwapTagged);
+        ShellSortObj(count, compareTagged, swapTagged);
         break;
     case Variant::Sedgewick:
-        ShellSortSedgewick(count, CompareTagged, SwapTagged);
+        ShellSortSedgewick(count, compareTagged, swapTagged);
         break;
     }
     gSorted = nullptr;
 }
 
 std::string Sort(Variant variant, std::vector<Tagged> items) {
-    SortInPlace(variant, items);
+    sortInPlace(variant, items);
     return Tags(items);
 }
 
@@ -120,7 +120,7 @@ TEST(ShellSort, AllVariantsSortRandomCollections) {
         for (auto& item : items) item = {static_cast<int>(random() % 50), 'x'};
         for (auto variant : {Variant::Plain, Variant::Obj, Variant::Sedgewick}) {
             std::vector<Tagged> copy = items;
-            SortInPlace(variant, copy);
+            sortInPlace(variant, copy);
             EXPECT_TRUE(std::is_sorted(copy.begin(), copy.end(),
                                        [](auto& a, auto& b) { return a.key < b.key; }));
         }

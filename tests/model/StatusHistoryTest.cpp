@@ -35,11 +35,11 @@ protected:
 
     template <class T> T* AddItem(int32_t group) {
         std::unique_ptr<TItem> record = std::make_unique<T>();
-        return static_cast<T*>(AppendItem(element->riskTypes[static_cast<size_t>(group)], record));
+        return static_cast<T*>(appendItem(element->riskTypes[static_cast<size_t>(group)], record));
     }
-    TQuestion* AddQuestion() {
+    TQuestion* addQuestion() {
         auto record = std::make_unique<TQuestion>();
-        return AppendQuestion(element->riskTypes[0], record);
+        return appendQuestion(element->riskTypes[0], record);
     }
 
     std::unique_ptr<TElement> element;
@@ -56,19 +56,19 @@ TEST_F(StatusHistory, EntriesOfEachRecordKind) {
     templ.schdImpact = 6;
     templ.scoreTotal = 45;
     templ.weightTotal = 70;
-    THistoryEntry entry = TemplateHistoryEntry(templ, kDay);
+    THistoryEntry entry = templateHistoryEntry(templ, kDay);
     EXPECT_TRUE(Same(entry, Entry(kDayWord, 9750, 643))); // 642.86 rounded
     templ.weightTotal = 0;
-    EXPECT_EQ(TemplateHistoryEntry(templ, kDay).value, 0);
+    EXPECT_EQ(templateHistoryEntry(templ, kDay).value, 0);
     templ.weightTotal = 100;
     templ.scoreTotal = -5;
-    EXPECT_EQ(TemplateHistoryEntry(templ, kDay).value, 0xFFCE); // -50 in the 16-bit word
+    EXPECT_EQ(templateHistoryEntry(templ, kDay).value, 0xFFCE); // -50 in the 16-bit word
 
     TQuestion question;
     question.answer = kAnswerPartial;
     question.partial = 5;
     question.maxWeight = 10;
-    EXPECT_TRUE(Same(QuestionHistoryEntry(question, kDay), Entry(kDayWord, 1282, 10)));
+    EXPECT_TRUE(Same(questionHistoryEntry(question, kDay), Entry(kDayWord, 1282, 10)));
 
     TProblem problem;
     problem.probability = 4;
@@ -76,17 +76,17 @@ TEST_F(StatusHistory, EntriesOfEachRecordKind) {
     problem.safeImpact = 2;
     problem.costImpact = 3;
     problem.schdImpact = 4;
-    EXPECT_TRUE(Same(RiskHistoryEntry(problem, kDay), Entry(kDayWord, 17052, 0)));
+    EXPECT_TRUE(Same(riskHistoryEntry(problem, kDay), Entry(kDayWord, 17052, 0)));
     // An impact out of range stays in its own three bits.
     problem.costImpact = 9;
-    EXPECT_EQ(RiskHistoryEntry(problem, kDay).state, 4 * 4096 + 512 + 128 + 8 + 4);
+    EXPECT_EQ(riskHistoryEntry(problem, kDay).state, 4 * 4096 + 512 + 128 + 8 + 4);
 }
 
 TEST_F(StatusHistory, LevelCodesFollowTheirLetters) {
     const char letters[] = {'L', 'M', 'H', 'X', 'N', 'T', '*', 'Q', 'l', '\0'};
     const uint16_t codes[] = {1, 2, 3, 4, 5, 6, 7, 0, 0, 0};
     for (size_t i = 0; i < std::size(letters); ++i) {
-        EXPECT_EQ(HistoryLevelCode(letters[i]), codes[i]) << int(letters[i]);
+        EXPECT_EQ(historyLevelCode(letters[i]), codes[i]) << int(letters[i]);
     }
 }
 
@@ -156,10 +156,10 @@ TEST_F(StatusHistory, SnapshotsOfAWholeElement) {
     templ->perfImpact = 2;
     templ->weightTotal = 10;
     templ->scoreTotal = 10;
-    TQuestion* first = AddQuestion();
+    TQuestion* first = addQuestion();
     first->answer = kAnswerYes;
     first->maxWeight = 10;
-    TQuestion* second = AddQuestion();
+    TQuestion* second = addQuestion();
     TProdRisk* risk = AddItem<TProdRisk>(1);
     risk->probability = 3;
     risk->perfImpact = 4;

@@ -311,7 +311,7 @@ TEST(TransactionText, SetTextOfABadLineClears) {
         EXPECT_EQ(tx.sequence, 0u);
         EXPECT_EQ(tx.command, ' ');
         EXPECT_EQ(tx.fieldCode, "    ");
-        EXPECT_EQ(tx.timeStamp, EncodeDateTime({2021, 6, 1, 12, 0, 0, 0}));
+        EXPECT_EQ(tx.timeStamp, encodeDateTime({2021, 6, 1, 12, 0, 0, 0}));
     }
 }
 

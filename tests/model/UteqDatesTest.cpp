@@ -151,7 +151,7 @@ TEST_F(UteqDates, TodayFollowsClockOrVirtualDate) {
     fixClock(2030, 6, 1);
     EXPECT_EQ(TodayJulian(), 2451545);
 
-    ResetDateState();
+    resetDateState();
     EXPECT_FALSE(gTestMode);
     EXPECT_EQ(gVirtualDate, EncodeJulian(2030, 6, 1));
 }
@@ -175,7 +175,7 @@ TEST_F(UteqDates, DurationsAndTicks) {
 
 TEST_F(UteqDates, SecondsSince) {
     fixClock(2024, 3, 5, 14, 7, 9, 250);
-    const TDateTime now = DateTimeNow();
+    const TDateTime now = dateTimeNow();
     EXPECT_DOUBLE_EQ(now,
                      EncodeJulian(2024, 3, 5) - 2415019 + (14 * 3600 + 7 * 60 + 9.25) / 86400.0);
     EXPECT_EQ(SecondsSince(now - 60.0 / 86400.0), 60);

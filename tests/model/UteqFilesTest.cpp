@@ -64,7 +64,7 @@ TEST(UteqFilesNames, BackupNameChangesOnlyTheFileName) {
         {"/data/a.b.K4c", "/data/a.b.~K4c"},
         {"/data/plan.", "/data/plan.~"},
     };
-    for (const Case& c : cases) EXPECT_EQ(BackupFileName(c.path), c.expected) << c.path;
+    for (const Case& c : cases) EXPECT_EQ(backupFileName(c.path), c.expected) << c.path;
 }
 
 class UteqFilesBackup : public ::testing::Test {
@@ -75,7 +75,7 @@ protected:
         previousUi = platform::setUi(&scriptedUi);
     }
     void TearDown() override {
-        SetRecycleFileHandler({});
+        setRecycleFileHandler({});
         platform::setUi(previousUi);
     }
     std::string folder;
@@ -94,7 +94,7 @@ TEST_F(UteqFilesBackup, FirstBackupRenamesTheFile) {
 }
 
 TEST_F(UteqFilesBackup, OldBackupGoesToTheTrashFirst) {
-    SetRecycleFileHandler([this](const std::string& p) {
+    setRecycleFileHandler([this](const std::string& p) {
         recycled.push_back(p);
         return ::unlink(p.c_str()) == 0;
     });
@@ -113,7 +113,7 @@ TEST_F(UteqFilesBackup, RefusedTrashKeepsBothFiles) {
     writeFile(folder + "plan.~K4e", "old backup");
     for (bool withHandler : {false, true}) {
         scriptedUi.clear();
-        if (withHandler) SetRecycleFileHandler([](const std::string&) { return false; });
+        if (withHandler) setRecycleFileHandler([](const std::string&) { return false; });
         EXPECT_FALSE(MakeBackupFile(path));
         ASSERT_EQ(scriptedUi.calls().size(), 1u);
         const platform::ScriptedUi::Call& call = scriptedUi.calls()[0];
@@ -136,7 +136,7 @@ TEST_F(UteqFilesBackup, DotInFolderNameLeavesTheFolderAlone) {
 }
 
 TEST_F(UteqFilesBackup, MissingFileRaisesAndKeepsTheOldBackup) {
-    SetRecycleFileHandler([this](const std::string& p) {
+    setRecycleFileHandler([this](const std::string& p) {
         recycled.push_back(p);
         return ::unlink(p.c_str()) == 0;
     });
@@ -151,12 +151,12 @@ TEST(UteqFilesRecycle, FalseForMissingFilesAndWithoutHandler) {
     writeFile(folder + "a.txt", "x");
     EXPECT_FALSE(RecycleFile(folder + "a.txt")); // no handler installed
     bool called = false;
-    SetRecycleFileHandler([&](const std::string&) { return called = true; });
+    setRecycleFileHandler([&](const std::string&) { return called = true; });
     EXPECT_FALSE(RecycleFile(folder + "missing.txt"));
     EXPECT_FALSE(called);
     EXPECT_TRUE(RecycleFile(folder + "a.txt"));
     EXPECT_TRUE(called);
-    SetRecycleFileHandler({});
+    setRecycleFileHandler({});
 }
 
 TEST(UteqFilesTemp, PrivateFolderOfThisUser) {
@@ -381,7 +381,7 @@ TEST(UteqFilesRecent, AddsOrRefreshesOneBookmark) {
 
 TEST(UteqFilesTiming, LogKeepsSixtyFourMarks) {
     uint64_t counter = 1000;
-    SetTimeStampCounterForTests([&counter] { return counter; });
+    setTimeStampCounterForTests([&counter] { return counter; });
     CalibrateTimer(false);
     ResetTimingLog();
     EXPECT_EQ(FormatTimingLog(), "");
@@ -406,7 +406,7 @@ TEST(UteqFilesTiming, LogKeepsSixtyFourMarks) {
     EXPECT_NE(log.find("64:    7.00 ms  mark 70\r\n"), std::string::npos) << log;
     EXPECT_NE(log.find("63:    1.00 ms  mark 63\r\n"), std::string::npos);
 
-    SetTimeStampCounterForTests({});
+    setTimeStampCounterForTests({});
     EXPECT_GT(ReadTimeStampCounter(), 0u);
 }
 

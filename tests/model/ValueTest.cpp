@@ -20,7 +20,7 @@ TValue typed(int32_t raw, TValueType type) {
 
 TValue dateTime(int32_t y, int32_t mo, int32_t d, int32_t h, int32_t mi, int32_t s) {
     TValue v;
-    v.SetDateTime(EncodeDateTime({y, mo, d, h, mi, s, 0}).value());
+    v.SetDateTime(encodeDateTime({y, mo, d, h, mi, s, 0}).value());
     return v;
 }
 
@@ -275,43 +275,43 @@ TEST(ValueDataPointer, PointsAtTextOrRaw) {
     EXPECT_EQ(v.DataPointer(), nullptr);
     v.SetWord(0x1234);
     EXPECT_EQ(v.DataPointer(), v.raw.data());
-    EXPECT_EQ(v.DataCapacity(), 4u);
+    EXPECT_EQ(v.dataCapacity(), 4u);
     v.SetString("");
     EXPECT_EQ(v.DataPointer(), nullptr);
     v.SetString("xy");
     EXPECT_EQ(v.DataPointer(), reinterpret_cast<const uint8_t*>(v.text.data()));
     v.SetValueType(vtDateTime);
-    EXPECT_EQ(v.DataCapacity(), 8u);
+    EXPECT_EQ(v.dataCapacity(), 8u);
 }
 
 TEST(ValueDateTime, CalendarConversion) {
-    EXPECT_EQ(EncodeDateTime({1899, 12, 30, 0, 0, 0, 0}), 0.0);
-    EXPECT_EQ(EncodeDateTime({2000, 1, 1, 0, 0, 0, 0}), 36526.0);
-    EXPECT_EQ(EncodeDateTime({2000, 1, 1, 18, 0, 0, 0}), 36526.75);
-    EXPECT_EQ(EncodeDateTime({1899, 12, 29, 6, 0, 0, 0}), -1.25);
-    EXPECT_FALSE(EncodeDateTime({2023, 2, 29, 0, 0, 0, 0}));
-    EXPECT_TRUE(EncodeDateTime({2024, 2, 29, 0, 0, 0, 0}));
-    EXPECT_FALSE(EncodeDateTime({2024, 1, 1, 24, 0, 0, 0}));
+    EXPECT_EQ(encodeDateTime({1899, 12, 30, 0, 0, 0, 0}), 0.0);
+    EXPECT_EQ(encodeDateTime({2000, 1, 1, 0, 0, 0, 0}), 36526.0);
+    EXPECT_EQ(encodeDateTime({2000, 1, 1, 18, 0, 0, 0}), 36526.75);
+    EXPECT_EQ(encodeDateTime({1899, 12, 29, 6, 0, 0, 0}), -1.25);
+    EXPECT_FALSE(encodeDateTime({2023, 2, 29, 0, 0, 0, 0}));
+    EXPECT_TRUE(encodeDateTime({2024, 2, 29, 0, 0, 0, 0}));
+    EXPECT_FALSE(encodeDateTime({2024, 1, 1, 24, 0, 0, 0}));
 
-    const auto parts = DecodeDateTime(36526.75);
+    const auto parts = decodeDateTime(36526.75);
     ASSERT_TRUE(parts);
     EXPECT_EQ(parts->year, 2000);
     EXPECT_EQ(parts->hour, 18);
     // A time a hair before midnight rounds to the next day, not to 24:00:00.
-    EXPECT_EQ(DateTimeToFixedText(36526.0 - 1e-10), "2000-01-01");
-    EXPECT_EQ(DateTimeToFixedText(std::nan("")), "");
-    EXPECT_EQ(DateTimeToFixedText(1e300), "");
-    EXPECT_EQ(DateTimeToFixedText(-693593.0), "0001-01-01");
+    EXPECT_EQ(dateTimeToFixedText(36526.0 - 1e-10), "2000-01-01");
+    EXPECT_EQ(dateTimeToFixedText(std::nan("")), "");
+    EXPECT_EQ(dateTimeToFixedText(1e300), "");
+    EXPECT_EQ(dateTimeToFixedText(-693593.0), "0001-01-01");
 }
 
 TEST(ValueDateTime, FixedTextForms) {
-    EXPECT_EQ(FixedTextToDateTime("2000-01-01"), 36526.0);
-    EXPECT_EQ(FixedTextToDateTime(" 2000-01-01 18:00 "), 36526.75);
-    EXPECT_EQ(FixedTextToDateTime("2000-01-01 18:00:00"), 36526.75);
-    EXPECT_FALSE(FixedTextToDateTime("01/01/2000"));
-    EXPECT_EQ(FixedTextToDateTime("01/01/2000", true), 36526.0);
-    EXPECT_FALSE(FixedTextToDateTime(""));
-    EXPECT_FALSE(FixedTextToDateTime("2000-01-01 18"));
-    EXPECT_FALSE(FixedTextToDateTime("2000-01-01 18:00:00 PM"));
-    EXPECT_FALSE(FixedTextToDateTime("2000-01-01T18:00"));
+    EXPECT_EQ(fixedTextToDateTime("2000-01-01"), 36526.0);
+    EXPECT_EQ(fixedTextToDateTime(" 2000-01-01 18:00 "), 36526.75);
+    EXPECT_EQ(fixedTextToDateTime("2000-01-01 18:00:00"), 36526.75);
+    EXPECT_FALSE(fixedTextToDateTime("01/01/2000"));
+    EXPECT_EQ(fixedTextToDateTime("01/01/2000", true), 36526.0);
+    EXPECT_FALSE(fixedTextToDateTime(""));
+    EXPECT_FALSE(fixedTextToDateTime("2000-01-01 18"));
+    EXPECT_FALSE(fixedTextToDateTime("2000-01-01 18:00:00 PM"));
+    EXPECT_FALSE(fixedTextToDateTime("2000-01-01T18:00"));
 }

@@ -27,7 +27,7 @@ TEST(XmlEscape, WritesEntitiesLineBreaksAndWindows1252CharactersAsReferences) {
         {"  leading kept", "  leading kept"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(XmlEscape(c.text), c.written) << c.text;
+        EXPECT_EQ(xmlEscape(c.text), c.written) << c.text;
         // Reading gives the text back (less what the writer drops at the end).
         std::string expected = c.text;
         while (!expected.empty() &&
@@ -38,7 +38,7 @@ TEST(XmlEscape, WritesEntitiesLineBreaksAndWindows1252CharactersAsReferences) {
         std::string stripped;
         for (const char ch : expected)
             if (ch != 4) stripped += ch;
-        EXPECT_EQ(XmlUnescape(c.written), stripped) << c.written;
+        EXPECT_EQ(xmlUnescape(c.written), stripped) << c.written;
     }
 }
 
@@ -51,28 +51,28 @@ TEST(XmlEscape, EveryByteOfTheCodePageRoundTrips) {
         if (c < 0x20 && c != '\t' && c != '\r' && c != '\n') controls += static_cast<char>(c);
     }
     all += "end";
-    EXPECT_EQ(XmlUnescape(XmlEscape(all)), all);
-    EXPECT_EQ(XmlEscape("a" + controls + "b"), "ab");
+    EXPECT_EQ(xmlUnescape(xmlEscape(all)), all);
+    EXPECT_EQ(xmlEscape("a" + controls + "b"), "ab");
 }
 
 TEST(XmlEscape, FieldLineAndValueEncodings) {
     EXPECT_EQ(XmlElementLine(2, "name", "A & B "), "    <name>A &amp; B</name>\r\n");
-    EXPECT_EQ(XmlFraction(0.25f), "0.25000");
-    EXPECT_EQ(XmlFraction(12.5f), "12.50000");
-    EXPECT_EQ(XmlFraction(std::numeric_limits<float>::quiet_NaN()), "0.0");
-    EXPECT_EQ(XmlLetterBits(0xF4, 6), "ABCDF");
-    EXPECT_EQ(XmlLetterBits(0x01, 6), "");
-    EXPECT_EQ(XmlHistoryText(THistory{2, {{0x1234, 0xABCD, 1}, {0, 0xFFFF, 0x10}}}),
+    EXPECT_EQ(xmlFraction(0.25f), "0.25000");
+    EXPECT_EQ(xmlFraction(12.5f), "12.50000");
+    EXPECT_EQ(xmlFraction(std::numeric_limits<float>::quiet_NaN()), "0.0");
+    EXPECT_EQ(xmlLetterBits(0xF4, 6), "ABCDF");
+    EXPECT_EQ(xmlLetterBits(0x01, 6), "");
+    EXPECT_EQ(xmlHistoryText(THistory{2, {{0x1234, 0xABCD, 1}, {0, 0xFFFF, 0x10}}}),
               "1234ABCD00010000FFFF0010");
 }
 
 TEST(XmlUnescape, LineEndsOfTheFileAndNonBreakingBlanks) {
-    EXPECT_EQ(XmlUnescape("a\r\nb"), "a b");
-    EXPECT_EQ(XmlUnescape("a&#160;b"), "ab");
-    EXPECT_EQ(XmlUnescape("&amp;lt;"), "&lt;");
-    EXPECT_EQ(XmlUnescape("&AMP;"), "&");
-    EXPECT_EQ(XmlUnescape("fish & chips"), "fish & chips");
-    EXPECT_EQ(XmlUnescape("&#x2603;"), "&#x2603;"); // no character of the code page
+    EXPECT_EQ(xmlUnescape("a\r\nb"), "a b");
+    EXPECT_EQ(xmlUnescape("a&#160;b"), "ab");
+    EXPECT_EQ(xmlUnescape("&amp;lt;"), "&lt;");
+    EXPECT_EQ(xmlUnescape("&AMP;"), "&");
+    EXPECT_EQ(xmlUnescape("fish & chips"), "fish & chips");
+    EXPECT_EQ(xmlUnescape("&#x2603;"), "&#x2603;"); // no character of the code page
 }
 
 namespace {
@@ -80,7 +80,7 @@ struct Scan {
     std::string tag;
     std::string content;
 };
-std::vector<Scan> ScanAll(std::string text) {
+std::vector<Scan> scanAll(std::string text) {
     std::vector<Scan> out;
     for (;;) {
         Scan s;
@@ -108,7 +108,7 @@ TEST(ReadNextXmlTag, TakesElementsOneByOne) {
         {"no tags", {{"", ""}}},
     };
     for (const Case& c : cases) {
-        const std::vector<Scan> got = ScanAll(c.text);
+        const std::vector<Scan> got = scanAll(c.text);
         ASSERT_EQ(got.size(), c.expected.size()) << c.text;
         for (size_t i = 0; i < got.size(); ++i) {
             EXPECT_EQ(got[i].tag, c.expected[i].first) << c.text;
@@ -122,7 +122,7 @@ TEST(ReadNextXmlTag, TakesElementsOneByOne) {
 TEST(ReadNextXmlTag, AnUnclosedElementIsReportedAndItsContentReadOn) {
     platform::ScriptedUi ui;
     platform::setUi(&ui);
-    const std::vector<Scan> got = ScanAll("<open><a>1</a>");
+    const std::vector<Scan> got = scanAll("<open><a>1</a>");
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].tag, "a");
     ASSERT_EQ(ui.calls().size(), 1u);
@@ -151,14 +151,14 @@ TEST(XmlParsers, NumbersDatesPersonsAndAnswers) {
     for (const Answer a :
          {Answer{"Yes", 0}, Answer{"No", 1}, Answer{"Partial", 2}, Answer{"Unknown", 3},
           Answer{"N/A", 4}, Answer{"maybe", 3}, Answer{"", 3}})
-        EXPECT_EQ(ParseXmlAnswer(a.text), a.code) << a.text;
+        EXPECT_EQ(parseXmlAnswer(a.text), a.code) << a.text;
 
     TElement element;
     for (const char* name : {"Ann Archer", "Bob", "ann archer"}) {
         auto person = std::make_unique<TPersonnel>();
         person->name = name;
         person->objectId = 0x30000 + static_cast<uint32_t>(element.personnelCount);
-        AppendPerson(element, person);
+        appendPerson(element, person);
     }
     EXPECT_EQ(ParseXmlPerson(element, " ANN ARCHER "), 0x30000u); // the first of equal names
     EXPECT_EQ(ParseXmlPerson(element, "bob"), 0x30001u);

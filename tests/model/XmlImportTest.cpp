@@ -25,9 +25,9 @@ protected:
     void TearDown() override { platform::setUi(nullptr); }
 
     bool Import(const std::string& text) {
-        return ImportXmlText(text, platform::NativePath("/data/plan.xml"), result);
+        return importXmlText(text, platform::NativePath("/data/plan.xml"), result);
     }
-    bool Said(std::string_view start) const {
+    bool said(std::string_view start) const {
         for (const auto& call : ui.calls())
             if (call.text.rfind(start, 0) == 0) return true;
         return false;
@@ -53,7 +53,7 @@ std::string Document(const std::string& body, const std::string& root = "") {
 
 // Values the import derives rather than reads, made to agree with their sources so that an
 // export of the fixture is what an import of it gives back.
-void MakeDerivedFieldsAgree(TElement& element) {
+void makeDerivedFieldsAgree(TElement& element) {
     for (int32_t g = 0; g < kGroupCount; ++g) {
         TRiskType& group = element.riskTypes[static_cast<size_t>(g)];
         for (int32_t i = 0; i < group.itemCount; ++i) {
@@ -65,7 +65,7 @@ void MakeDerivedFieldsAgree(TElement& element) {
                 if (item.begActivityDate < first) item.begActivityDate = first;
                 ActivityDateToMilestone(element, item);
             }
-            if (TProdRisk* risk = AsProdRisk(&item)) {
+            if (TProdRisk* risk = asProdRisk(&item)) {
                 bool completed = false;
                 for (size_t k = 0; k < risk->actions.count; ++k)
                     completed = completed || risk->actions.items[k]->completed > 0;
@@ -123,7 +123,7 @@ void MakeDerivedFieldsAgree(TElement& element) {
     }
 }
 
-void ExpectSameItem(const TItem& a, const TItem& b) {
+void expectSameItem(const TItem& a, const TItem& b) {
     EXPECT_EQ(a.objectId, b.objectId);
     EXPECT_EQ(a.name, b.name);
     EXPECT_EQ(a.riskidnum, b.riskidnum);
@@ -134,10 +134,10 @@ void ExpectSameItem(const TItem& a, const TItem& b) {
         EXPECT_EQ(a.probability, b.probability);
         EXPECT_EQ(a.origProbability, b.origProbability);
     }
-    EXPECT_EQ(PackImpacts(a.perfImpact, a.safeImpact, a.costImpact, a.schdImpact),
-              PackImpacts(b.perfImpact, b.safeImpact, b.costImpact, b.schdImpact));
-    EXPECT_EQ(PackImpacts(a.oldPerfImpact, a.oldSafeImpact, a.oldCostImpact, a.oldSchdImpact),
-              PackImpacts(b.oldPerfImpact, b.oldSafeImpact, b.oldCostImpact, b.oldSchdImpact));
+    EXPECT_EQ(packImpacts(a.perfImpact, a.safeImpact, a.costImpact, a.schdImpact),
+              packImpacts(b.perfImpact, b.safeImpact, b.costImpact, b.schdImpact));
+    EXPECT_EQ(packImpacts(a.oldPerfImpact, a.oldSafeImpact, a.oldCostImpact, a.oldSchdImpact),
+              packImpacts(b.oldPerfImpact, b.oldSafeImpact, b.oldCostImpact, b.oldSchdImpact));
     EXPECT_EQ(a.affectsCost + 2 * a.affectsSchd + 4 * a.affectsPerf,
               b.affectsCost + 2 * b.affectsSchd + 4 * b.affectsPerf);
     EXPECT_EQ(a.lastUpdate, b.lastUpdate);
@@ -162,19 +162,19 @@ void ExpectSameItem(const TItem& a, const TItem& b) {
 
 TEST_F(XmlImport, AnElementWithEveryFieldComesBackFieldByFieldAndAsTheSameText) {
     // binary -> XML -> import -> XML
-    std::unique_ptr<TElement> made = MakeFixtureElement(DemoElementShape());
+    std::unique_ptr<TElement> made = makeFixtureElement(demoElementShape());
     made->notes = "Notes with \"quotes\" & <angles>\r\nand a second line, 5 \x80";
     std::string image;
-    ASSERT_EQ(EncodeElementFile(*made, image).result, 0);
+    ASSERT_EQ(encodeElementFile(*made, image).result, 0);
     TElement original;
-    ASSERT_EQ(ReadElementImage(original, image).result, kElementReadOk);
-    MakeDerivedFieldsAgree(original);
+    ASSERT_EQ(readElementImage(original, image).result, kElementReadOk);
+    makeDerivedFieldsAgree(original);
     classifiedProcessing = true;
 
-    const std::string first = ElementToXmlText(original);
+    const std::string first = elementToXmlText(original);
     ASSERT_TRUE(Import(first)) << (ui.calls().empty() ? "" : ui.calls()[0].text);
     TElement& copy = *result.element;
-    const std::string second = ElementToXmlText(copy);
+    const std::string second = elementToXmlText(copy);
     // The first line that differs, rather than two whole documents.
     size_t at = 0;
     while (at < first.size() && at < second.size() && first[at] == second[at]) ++at;
@@ -238,9 +238,9 @@ TEST_F(XmlImport, AnElementWithEveryFieldComesBackFieldByFieldAndAsTheSameText) 
         ASSERT_EQ(a.itemCount, b.itemCount);
         for (int32_t i = 0; i < a.itemCount; ++i) {
             SCOPED_TRACE(testing::Message() << "group " << g << " item " << i);
-            ExpectSameItem(*a.items[i], *b.items[i]);
-            if (const TProdRisk* ra = AsProdRisk(a.items.Get(i))) {
-                const TProdRisk* rb = AsProdRisk(b.items.Get(i));
+            expectSameItem(*a.items[i], *b.items[i]);
+            if (const TProdRisk* ra = asProdRisk(a.items.Get(i))) {
+                const TProdRisk* rb = asProdRisk(b.items.Get(i));
                 EXPECT_EQ(ra->desc, rb->desc);
                 EXPECT_EQ(ra->refFiles, rb->refFiles);
                 EXPECT_EQ(ra->perform, rb->perform);
@@ -253,9 +253,9 @@ TEST_F(XmlImport, AnElementWithEveryFieldComesBackFieldByFieldAndAsTheSameText) 
                     EXPECT_EQ(ra->actions.items[k]->objectId, rb->actions.items[k]->objectId);
                 }
             }
-            if (const TTemplate* ta = AsTemplate(a.items.Get(i))) {
-                EXPECT_EQ(ta->tempInfo, AsTemplate(b.items.Get(i))->tempInfo);
-                EXPECT_EQ(ta->questionCount, AsTemplate(b.items.Get(i))->questionCount);
+            if (const TTemplate* ta = asTemplate(a.items.Get(i))) {
+                EXPECT_EQ(ta->tempInfo, asTemplate(b.items.Get(i))->tempInfo);
+                EXPECT_EQ(ta->questionCount, asTemplate(b.items.Get(i))->questionCount);
             }
         }
         ASSERT_EQ(a.questionCount, b.questionCount);
@@ -293,7 +293,7 @@ TEST(XmlMilestoneDates, EveryBeginDateSurvivesItsFractionWrittenToFiveDecimals) 
             item.begActivityDate = 2460000 + day;
             ActivityDateToMilestone(element, item);
             item.beginActivityPct =
-                static_cast<float>(ParseXmlFraction(XmlFraction(item.beginActivityPct)));
+                static_cast<float>(ParseXmlFraction(xmlFraction(item.beginActivityPct)));
             MilestoneToActivityDate(element, item, item.begActivityDate, kXmlFractionPrecision);
             if (item.begActivityDate != 2460000 + day) ++moved;
         }
@@ -302,11 +302,11 @@ TEST(XmlMilestoneDates, EveryBeginDateSurvivesItsFractionWrittenToFiveDecimals) 
 }
 
 TEST_F(XmlImport, ABeginDateOnALongMilestoneIntervalComesBackTheSame) {
-    std::unique_ptr<TElement> made = MakeFixtureElement(DemoElementShape());
+    std::unique_ptr<TElement> made = makeFixtureElement(demoElementShape());
     std::string image;
-    ASSERT_EQ(EncodeElementFile(*made, image).result, 0);
+    ASSERT_EQ(encodeElementFile(*made, image).result, 0);
     TElement original;
-    ASSERT_EQ(ReadElementImage(original, image).result, kElementReadOk);
+    ASSERT_EQ(readElementImage(original, image).result, kElementReadOk);
     ASSERT_GE(original.milestoneCount, 2);
     original.milestones[0].date = ParseXmlDate("02/20/2026");
     original.milestones[1].date = original.milestones[0].date + 997;
@@ -318,7 +318,7 @@ TEST_F(XmlImport, ABeginDateOnALongMilestoneIntervalComesBackTheSame) {
     ASSERT_LT(item.begActivityDate, original.milestones[1].date);
     ActivityDateToMilestone(original, item);
     classifiedProcessing = true;
-    ASSERT_TRUE(Import(ElementToXmlText(original)));
+    ASSERT_TRUE(Import(elementToXmlText(original)));
     EXPECT_EQ(result.element->riskTypes[0].items[0]->begActivityDate, item.begActivityDate);
     EXPECT_EQ(result.element->riskTypes[0].items[0]->startDate, item.startDate);
 }
@@ -337,7 +337,7 @@ TEST_F(XmlImport, ControlCharactersAreDroppedWithALineAndNeverExported) {
     // Whatever an element holds, its export is well-formed: no control character but tab and
     // the line ends.
     e.notes = "bell\x07 nul\0 escape\x1b tab\t"s;
-    const std::string text = ElementToXmlText(e);
+    const std::string text = elementToXmlText(e);
     for (const char c : text) {
         const auto u = static_cast<unsigned char>(c);
         ASSERT_FALSE(u < 0x20 && u != '\t' && u != '\n' && u != '\r') << int(u);
@@ -383,7 +383,7 @@ TEST_F(XmlImport, RefusedFilesLeaveNoElementAndSayWhy) {
         ui.clear();
         EXPECT_FALSE(Import(c.text)) << c.name;
         EXPECT_FALSE(result.element) << c.name;
-        EXPECT_TRUE(Said(c.message)) << c.name;
+        EXPECT_TRUE(said(c.message)) << c.name;
     }
     // The last valid tag is named.
     ui.clear();
@@ -396,7 +396,7 @@ TEST_F(XmlImport, TooManyPersonsIsARangeError) {
     for (int i = 0; i <= kMaxPersonnel; ++i)
         persons += "<personnel><name>P" + std::to_string(i) + "</name></personnel>";
     EXPECT_FALSE(Import(Document("", persons)));
-    EXPECT_TRUE(Said("Unable to import XML file!\r\r(More than 2048 persons)"));
+    EXPECT_TRUE(said("Unable to import XML file!\r\r(More than 2048 persons)"));
 }
 
 TEST_F(XmlImport, BlankAndRepeatedRecordsAreDroppedWithALine) {
@@ -487,7 +487,7 @@ TEST_F(XmlImport, ItemsQuestionsAndTheirFixUps) {
     EXPECT_EQ(g.items[0]->riskidnum, 7);
     EXPECT_EQ(g.items[1]->riskidnum, 8);
     // Questions: the inverted Yes becomes No with no score; the Partial gets a degree.
-    const TTemplate* first = AsTemplate(g.items.Get(0));
+    const TTemplate* first = asTemplate(g.items.Get(0));
     ASSERT_EQ(first->questionCount, 2);
     EXPECT_EQ(first->firstQuestion, 1);
     const TQuestion& q1 = *g.questions[0];
@@ -533,7 +533,7 @@ TEST_F(XmlImport, AProductRiskWithoutCompletedActionsStartsFromItsRatingsBeforeA
                  "<probability>1</probability></action>"
                  "</risk></category></productrisks>");
     ASSERT_TRUE(Import(text));
-    const TProdRisk* risk = AsProdRisk(result.element->riskTypes[1].items.Get(0));
+    const TProdRisk* risk = asProdRisk(result.element->riskTypes[1].items.Get(0));
     ASSERT_NE(risk, nullptr);
     EXPECT_EQ(risk->probability, 2);
     EXPECT_EQ(risk->perfImpact, 1);
@@ -543,8 +543,8 @@ TEST_F(XmlImport, AProductRiskWithoutCompletedActionsStartsFromItsRatingsBeforeA
 }
 
 TEST_F(XmlImport, ImportsFromAFileAndSaysWhenItIsMissing) {
-    EXPECT_FALSE(ImportXmlFile(platform::NativePath("/nonexistent/plan.xml"), result));
-    EXPECT_TRUE(Said("File Not Found!"));
+    EXPECT_FALSE(importXmlFile(platform::NativePath("/nonexistent/plan.xml"), result));
+    EXPECT_TRUE(said("File Not Found!"));
 }
 
 // Found by the fuzzer: a file whose blocks are all unreadable still gives an element, and that
@@ -556,10 +556,10 @@ TEST_F(XmlImport, AFileWithoutHeaderGivesAnElementFileAndItsExportIsRefusedClean
     ASSERT_TRUE(Import(text));
     EXPECT_EQ(result.element->fileType, kFileTypeElement);
     EXPECT_EQ(result.element->milestoneCount, 0);
-    const std::string exported = ElementToXmlText(*result.element);
+    const std::string exported = elementToXmlText(*result.element);
     XmlImportResult again;
-    EXPECT_FALSE(ImportXmlText(exported, platform::NativePath("/d/x.xml"), again));
-    EXPECT_TRUE(Said("Malformed XML file!"));
+    EXPECT_FALSE(importXmlText(exported, platform::NativePath("/d/x.xml"), again));
+    EXPECT_TRUE(said("Malformed XML file!"));
 
     std::string typed = Document("");
     typed.replace(typed.find("<name>"), 0, "<fileType>9</fileType>");

@@ -28,10 +28,10 @@ protected:
     std::string Id(const TModelRecord& record) { return std::to_string(record.objectId); }
 
     bool Patch(const std::string& body, int32_t mode = kXmlPatchMode) {
-        return PatchElementFromXmlText(*element, "<xkorva>" + body + "</xkorva>", mode, result);
+        return patchElementFromXmlText(*element, "<xkorva>" + body + "</xkorva>", mode, result);
     }
     // A question block inside its template and category.
-    std::string QuestionPatch(const TQuestion& question, const std::string& fields) {
+    std::string questionPatch(const TQuestion& question, const std::string& fields) {
         return "<processrisks><category><template><objectId>" + Id(*Process().items[0]) +
                "</objectId><question><objectId>" + Id(question) + "</objectId>" + fields +
                "</question></template></category></processrisks>";
@@ -84,7 +84,7 @@ TEST_F(XmlPatch, QuestionWeightsAdaptAnswersAndScores) {
 }
 
 TEST_F(XmlPatch, RecordsAreMatchedByIdentityAndKind) {
-    TTemplate& item = *AsTemplate(Process().items.Get(0));
+    TTemplate& item = *asTemplate(Process().items.Get(0));
     const std::string body =
         "<processrisks><category><objectId>999</objectId><name>Ignored</name>"
         "<template><objectId>" +
@@ -115,14 +115,14 @@ TEST_F(XmlPatch, RecordsAreMatchedByIdentityAndKind) {
 }
 
 TEST_F(XmlPatch, ResponseIsNotReadBackButTheOlderAnswerTagIs) {
-    ASSERT_TRUE(Patch(QuestionPatch(Question(0), "<response>No</response>")));
+    ASSERT_TRUE(Patch(questionPatch(Question(0), "<response>No</response>")));
     EXPECT_EQ(Question(0).answer, kAnswerYes);
-    ASSERT_TRUE(Patch(QuestionPatch(Question(0), "<answer>No</answer>")));
+    ASSERT_TRUE(Patch(questionPatch(Question(0), "<answer>No</answer>")));
     EXPECT_EQ(Question(0).answer, kAnswerNo);
 }
 
 TEST_F(XmlPatch, WeightFilesReportCountsAndKeepTheModifiedFlagWhenNothingChanged) {
-    const std::string unchanged = QuestionPatch(Question(0), "<maxWeight>10</maxWeight>");
+    const std::string unchanged = questionPatch(Question(0), "<maxWeight>10</maxWeight>");
     ASSERT_TRUE(Patch(unchanged, kXmlWeightMode));
     EXPECT_EQ(element->modified, 0);
     element->modified = 1;
@@ -132,7 +132,7 @@ TEST_F(XmlPatch, WeightFilesReportCountsAndKeepTheModifiedFlagWhenNothingChanged
     element->modified = 0;
     Question(0).answer = kAnswerPartial;
     Question(0).compliant = 6;
-    ASSERT_TRUE(Patch(QuestionPatch(Question(0), "<maxWeight>3</maxWeight>"), kXmlWeightMode));
+    ASSERT_TRUE(Patch(questionPatch(Question(0), "<maxWeight>3</maxWeight>"), kXmlWeightMode));
     EXPECT_EQ(element->modified, 1);
     EXPECT_EQ(Question(0).answer, kAnswerUnknown);
     EXPECT_EQ(result.lines[0], "Weight file applied!");
@@ -147,7 +147,7 @@ TEST_F(XmlPatch, WeightFileFromDiskResetsNotApplicableAnswers) {
     platform::ScopedFileSystem scoped(fs);
     Question(1).answer = kAnswerNotApplicable;
     const std::string text =
-        "<xkorva>" + QuestionPatch(Question(1), "<maxWeight>10</maxWeight>") + "</xkorva>";
+        "<xkorva>" + questionPatch(Question(1), "<maxWeight>10</maxWeight>") + "</xkorva>";
     fs.createDirectory(platform::NativePath("/w"));
     ASSERT_TRUE(fs.writeFile(platform::NativePath("/w/plan.xwgt"), text));
     XmlPatchResult report;
@@ -160,7 +160,7 @@ TEST_F(XmlPatch, WeightFileFromDiskResetsNotApplicableAnswers) {
 }
 
 TEST_F(XmlPatch, AValueOutOfRangeChangesNothing) {
-    TTemplate& item = *AsTemplate(Process().items.Get(0));
+    TTemplate& item = *asTemplate(Process().items.Get(0));
     const std::string body = "<processrisks><category><template><objectId>" + Id(item) +
                              "</objectId><name>Changed</name><beginActivityMS>300</beginActivityMS>"
                              "</template></category></processrisks>";
@@ -172,14 +172,14 @@ TEST_F(XmlPatch, AValueOutOfRangeChangesNothing) {
 }
 
 TEST_F(XmlPatch, UnusableFilesAndElementsWithoutMilestones) {
-    EXPECT_FALSE(PatchElementFromXmlText(*element, "<header></header>", kXmlPatchMode, result));
+    EXPECT_FALSE(patchElementFromXmlText(*element, "<header></header>", kXmlPatchMode, result));
     EXPECT_EQ(ui.calls().back().text,
               "Error!  File is not a valid weight file, or unable to read file correctly.");
 
     element->milestoneCount = 0;
     const uint32_t lastId = element->lastObjectId;
     ASSERT_TRUE(Patch("<header><name>New name</name><lastObjectId>5</lastObjectId></header>" +
-                      QuestionPatch(Question(0), "<maxWeight>50</maxWeight>")));
+                      questionPatch(Question(0), "<maxWeight>50</maxWeight>")));
     EXPECT_TRUE(result.aborted);
     EXPECT_EQ(element->name, "New name");
     EXPECT_EQ(element->lastObjectId, lastId); // never lowered

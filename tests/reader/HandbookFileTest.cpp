@@ -270,7 +270,7 @@ TEST(HandbookFile, ReadsTheSummaryAloneFromTheHeader) {
     for (const Case& c : cases) {
         HandbookHeader header;
         std::string summary = "stale";
-        EXPECT_EQ(ReadHandbookSummary(write(c.name, c.bytes), header, summary), c.read) << c.name;
+        EXPECT_EQ(readHandbookSummary(write(c.name, c.bytes), header, summary), c.read) << c.name;
         EXPECT_EQ(summary, c.summary) << c.name;
         if (c.read) {
             EXPECT_EQ(header.title, "  Fire Safety  ") << c.name;
@@ -278,7 +278,7 @@ TEST(HandbookFile, ReadsTheSummaryAloneFromTheHeader) {
     }
     HandbookHeader header;
     std::string summary;
-    EXPECT_FALSE(ReadHandbookSummary(folder + "/missing.hb4", header, summary));
-    EXPECT_FALSE(ReadHandbookSummary("", header, summary));
-    EXPECT_FALSE(ReadHandbookSummary(folder, header, summary)); // a folder
+    EXPECT_FALSE(readHandbookSummary(folder + "/missing.hb4", header, summary));
+    EXPECT_FALSE(readHandbookSummary("", header, summary));
+    EXPECT_FALSE(readHandbookSummary(folder, header, summary)); // a folder
 }

@@ -58,15 +58,15 @@ TEST(HtmlPages, PagesAreConvertedFromTheirCharacterSetsIntoTheCodePage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const PageConversion page = ConvertPageToCodePage(withMeta(c.meta, c.body));
+        const PageConversion page = convertPageToCodePage(withMeta(c.meta, c.body));
         EXPECT_EQ(page.html, withMeta(c.expectedMeta, c.expectedBody));
         EXPECT_EQ(page.charset, c.readAs);
         EXPECT_EQ(page.unknownCharset, c.unknown);
     }
     // A byte order mark starting the file goes.
-    EXPECT_EQ(ConvertPageToCodePage("\xEF\xBB\xBF<HTML>caf\xC3\xA9").html, "<HTML>caf\xE9");
+    EXPECT_EQ(convertPageToCodePage("\xEF\xBB\xBF<HTML>caf\xC3\xA9").html, "<HTML>caf\xE9");
     // A charset written in the body is no declaration.
-    EXPECT_EQ(DeclaredCharset("<BODY><meta charset=\"koi8-r\">"), "");
+    EXPECT_EQ(declaredCharset("<BODY><meta charset=\"koi8-r\">"), "");
 }
 
 TEST(HtmlPages, ConvertedPagesAreFoundByTheirWords) {
@@ -74,7 +74,7 @@ TEST(HtmlPages, ConvertedPagesAreFoundByTheirWords) {
     for (const char* body : {"Copyright \xC2\xA9 1996\xE2\x80\x93" "2026 PostgreSQL",
                              "x\xE2\x86\x92" "arrow \xE6\x97\xA5" "sun"})
         spec.modules.push_back(
-            {"M", 1, 0, 0, ConvertPageToCodePage(withMeta("<meta charset=utf-8>", body)).html});
+            {"M", 1, 0, 0, convertPageToCodePage(withMeta("<meta charset=utf-8>", body)).html});
     std::string bytes, message;
     ASSERT_TRUE(writeHandbook(spec, bytes));
     Handbook book;
@@ -96,10 +96,10 @@ TEST(HtmlPages, ConvertedPagesAreFoundByTheirWords) {
 }
 
 TEST(HtmlPages, TitlesArePlainText) {
-    EXPECT_EQ(PlainTitle("A &amp; B\r\n  &#8212; &#x2192;&#233;&nbsp;"), "A & B \x97 ?\xE9\xA0");
-    EXPECT_EQ(PlainTitle("&bogus; &#; &"), "&bogus; &#; &");
+    EXPECT_EQ(plainTitle("A &amp; B\r\n  &#8212; &#x2192;&#233;&nbsp;"), "A & B \x97 ?\xE9\xA0");
+    EXPECT_EQ(plainTitle("&bogus; &#; &"), "&bogus; &#; &");
     // Titles of the contents file keep their blanks: help topics are asked for by exact title.
-    EXPECT_EQ(PlainTitle("Edit Personnel  (Optional)", false), "Edit Personnel  (Optional)");
+    EXPECT_EQ(plainTitle("Edit Personnel  (Optional)", false), "Edit Personnel  (Optional)");
 }
 
 TEST(HtmlPages, LinksBetweenFilesOfTheBookLeadToTheirModules) {
@@ -132,8 +132,8 @@ TEST(HtmlPages, LinksBetweenFilesOfTheBookLeadToTheirModules) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);
-        EXPECT_EQ(LinkPagesToModules(c.in, c.page, titles), c.out);
+        EXPECT_EQ(linkPagesToModules(c.in, c.page, titles), c.out);
     }
-    EXPECT_EQ(BookRelativePath("./a/../b//c.html"), "b/c.html");
-    EXPECT_EQ(BookRelativePath("a/../../c.html"), "");
+    EXPECT_EQ(bookRelativePath("./a/../b//c.html"), "b/c.html");
+    EXPECT_EQ(bookRelativePath("a/../../c.html"), "");
 }

@@ -52,12 +52,12 @@ TEST(HtmlTemplate, ProvenanceCommentsAreAppendedScrambled) {
 }
 
 TEST(PageAssembly, HeadIsMergedAndInsertGoesBeforeTheEnd) {
-    EXPECT_EQ(AssembleModulePage("<HTML><HEAD><STYLE>p{}</STYLE><TITLE>t</TITLE></HEAD>b</HTML>",
+    EXPECT_EQ(assembleModulePage("<HTML><HEAD><STYLE>p{}</STYLE><TITLE>t</TITLE></HEAD>b</HTML>",
                                  "<P>ins", nullptr, "", "<STYLE>book</STYLE>"),
               "<HTML><HEAD><TITLE>t</TITLE><STYLE>book</STYLE></HEAD>b<P>ins</HTML>");
     EXPECT_EQ(MergeHeadBlock("<HTML>body</HTML>", "H"), "<HTML><HEAD>H</HEAD>body</HTML>");
     EXPECT_EQ(MergeHeadBlock("<html>body</html>", "H"), "<html><HEAD>H</HEAD>body</html>");
-    EXPECT_EQ(AssembleModulePage("", "x", nullptr, "", "h"), "");
+    EXPECT_EQ(assembleModulePage("", "x", nullptr, "", "h"), "");
 }
 
 TEST(PageAssembly, ViewableImagesAreExtractedAndLinked) {
@@ -87,43 +87,43 @@ TEST(PageAssembly, TextHelpers) {
     EXPECT_EQ(BuildChildLinkTable({}), "");
     EXPECT_EQ(SkipNonAlnumPrefix("(Anon) Smith"), "Anon) Smith");
     EXPECT_EQ(FileBaseName("/a/b.c/d.hb4"), "d");
-    EXPECT_EQ(SummaryWithHeading("<html><body class=x>S</body>", "T"),
+    EXPECT_EQ(summaryWithHeading("<html><body class=x>S</body>", "T"),
               "<html><body class=x><p><b>Summary of Book : T</b></p><HR width=\"100%\" "
               "size=\"2\">S</body>");
-    EXPECT_EQ(SummaryWithHeading("no body", "T"), "no body");
+    EXPECT_EQ(summaryWithHeading("no body", "T"), "no body");
 }
 
 TEST(PageAssembly, LinksAreClassified) {
-    LinkTarget t = ClassifyLink("VQLink://Fire%20doors/", true);
+    LinkTarget t = classifyLink("VQLink://Fire%20doors/", true);
     EXPECT_EQ(t.kind, LinkTarget::ModuleLink);
     EXPECT_EQ(t.module, "FIRE DOORS");
     EXPECT_EQ(t.book, "");
-    t = ClassifyLink("vqlink://other.hb4/Exits/", true);
+    t = classifyLink("vqlink://other.hb4/Exits/", true);
     EXPECT_EQ(t.book, "OTHER.HB4");
     EXPECT_EQ(t.module, "EXITS");
-    t = ClassifyLink("VQSEARCH://fire%20door/", true);
+    t = classifyLink("VQSEARCH://fire%20door/", true);
     EXPECT_EQ(t.kind, LinkTarget::Search);
     EXPECT_EQ(t.text, "FIRE DOOR");
-    t = ClassifyLink("ViewGraf://\"/x/a%20b.gif\"", true);
+    t = classifyLink("ViewGraf://\"/x/a%20b.gif\"", true);
     EXPECT_EQ(t.kind, LinkTarget::ViewImage);
     EXPECT_EQ(t.text, "/x/a b.gif");
-    EXPECT_EQ(ClassifyLink("ViewGraf://\"a.gif\"", false).kind, LinkTarget::External);
-    EXPECT_TRUE(IsSafeExternalLink("https://example.org/x"));
-    EXPECT_TRUE(IsSafeExternalLink("mailto:a@b"));
+    EXPECT_EQ(classifyLink("ViewGraf://\"a.gif\"", false).kind, LinkTarget::External);
+    EXPECT_TRUE(isSafeExternalLink("https://example.org/x"));
+    EXPECT_TRUE(isSafeExternalLink("mailto:a@b"));
     for (const char* bad : {"file:///bin/sh", "/usr/bin/xterm", "run.sh", "javascript:x", "#top"})
-        EXPECT_FALSE(IsSafeExternalLink(bad)) << bad;
+        EXPECT_FALSE(isSafeExternalLink(bad)) << bad;
 }
 
 TEST(Library, ScoresCommentsAndSorting) {
-    EXPECT_EQ(LibraryScore(1, 1), 10);
-    EXPECT_EQ(LibraryScore(5, 300), 5);
-    EXPECT_EQ(LibraryScore(3, 20), 15);
-    EXPECT_EQ(LibraryScore(0, 20), 0);
+    EXPECT_EQ(libraryScore(1, 1), 10);
+    EXPECT_EQ(libraryScore(5, 300), 5);
+    EXPECT_EQ(libraryScore(3, 20), 15);
+    EXPECT_EQ(libraryScore(0, 20), 0);
     LibraryRecord es;
     es.expertSystem = true;
-    EXPECT_EQ(CommentText(es, 8, 1), " [Ap] [Es]");
-    EXPECT_EQ(CommentText(es, 7, 1), " [Es]");
-    EXPECT_EQ(CommentText({}, 2, 3), " [Ap] ");
+    EXPECT_EQ(commentText(es, 8, 1), " [Ap] [Es]");
+    EXPECT_EQ(commentText(es, 7, 1), " [Es]");
+    EXPECT_EQ(commentText({}, 2, 3), " [Ap] ");
 
     LibraryList list;
     std::vector<LibraryRecord> recs(3);
@@ -148,13 +148,13 @@ TEST(Library, ScoresCommentsAndSorting) {
 TEST(Library, ColumnsRoundTripAndScanSkipsNonBooks) {
     LibraryColumn c{"Document ID", 150, false, 0};
     LibraryColumn back;
-    const std::string bytes = EncodeLibraryColumn(c);
+    const std::string bytes = encodeLibraryColumn(c);
     ASSERT_EQ(bytes.size(), 26u);
-    ASSERT_TRUE(DecodeLibraryColumn(bytes, back));
+    ASSERT_TRUE(decodeLibraryColumn(bytes, back));
     EXPECT_EQ(back.caption, "Document ID");
     EXPECT_EQ(back.width, 150);
     EXPECT_FALSE(back.visible);
-    EXPECT_FALSE(DecodeLibraryColumn("short", back));
+    EXPECT_FALSE(decodeLibraryColumn("short", back));
 
     const std::string dir = testenv::makeScratchFolder() + "/";
     fixtures::BookSpec spec;

@@ -21,8 +21,8 @@ TEST(ReaderAssociation, WritesTheMimePackageAndDesktopEntry) {
     const std::string home = testenv::makeScratchFolder() + "/data";
     const std::string icon = testenv::makeScratchFolder() + "/VQ_HB4.svg";
     ASSERT_TRUE(files::writeFile(icon, "<svg/>"));
-    ASSERT_TRUE(RegisterHandbookAssociation(home, "/opt/my $dir/veltrum", icon));
-    EXPECT_EQ(HandbookMimeType(), "application/x-veltrum.handbook4.file");
+    ASSERT_TRUE(registerHandbookAssociation(home, "/opt/my $dir/veltrum", icon));
+    EXPECT_EQ(handbookMimeType(), "application/x-veltrum.handbook4.file");
     const std::string package = read(home + "/mime/packages/x-veltrum.handbook4.file.xml");
     EXPECT_NE(package.find("<mime-type type=\"application/x-veltrum.handbook4.file\">"),
               std::string::npos);
@@ -35,7 +35,7 @@ TEST(ReaderAssociation, WritesTheMimePackageAndDesktopEntry) {
     EXPECT_NE(entry.find("MimeType=application/x-veltrum.handbook4.file;\n"), std::string::npos);
     EXPECT_EQ(read(home + "/icons/hicolor/scalable/mimetypes/application-x-veltrum.handbook4.file.svg"),
               "<svg/>");
-    const auto tools = AssociationToolRuns(home);
+    const auto tools = associationToolRuns(home);
     ASSERT_EQ(tools.size(), 3u);
     EXPECT_EQ(tools[2], (std::vector<std::string>{"xdg-mime", "default", "veltrum.desktop",
                                                   "application/x-veltrum.handbook4.file"}));
@@ -43,14 +43,14 @@ TEST(ReaderAssociation, WritesTheMimePackageAndDesktopEntry) {
 
 TEST(ReaderAssociation, RefusesAnUnusableProgramOrFolder) {
     const std::string home = testenv::makeScratchFolder() + "/data";
-    EXPECT_FALSE(RegisterHandbookAssociation(home, "", ""));
-    EXPECT_FALSE(RegisterHandbookAssociation(home, "relative/veltrum", ""));
-    EXPECT_FALSE(RegisterHandbookAssociation(home, "/opt/velt\nrum", ""));
+    EXPECT_FALSE(registerHandbookAssociation(home, "", ""));
+    EXPECT_FALSE(registerHandbookAssociation(home, "relative/veltrum", ""));
+    EXPECT_FALSE(registerHandbookAssociation(home, "/opt/velt\nrum", ""));
     EXPECT_FALSE(files::fileExists(home + "/applications/veltrum.desktop"));
     // A data folder that is a file cannot take the package.
     const std::string file = testenv::makeScratchFolder() + "/plain";
     ASSERT_TRUE(files::writeFile(file, "x"));
-    EXPECT_FALSE(RegisterHandbookAssociation(file, "/opt/veltrum", ""));
+    EXPECT_FALSE(registerHandbookAssociation(file, "/opt/veltrum", ""));
 }
 
 } // namespace

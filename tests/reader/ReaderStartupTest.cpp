@@ -24,7 +24,7 @@ ReaderSettings fresh(const std::string& programFolder = "/opt/veltrum/") {
 
 TEST(ReaderStartup, OptionKeysAreTestedInOrderAndKeepTheirValuesCase) {
     ReaderSettings s = fresh();
-    ParseReaderCommandLine(s, "",
+    parseReaderCommandLine(s, "",
                            {"open=C:\\Books\\A.hb4", "mdl=Fire Doors", "noSplash", "nomem",
                             "roads.hb4", "NOSAVE", "test", "synfile=$\\syn.dat"});
     EXPECT_EQ(s.bookToOpen, "C:/Books/A.hb4"); // "OPEN=" wins over "O="
@@ -34,13 +34,13 @@ TEST(ReaderStartup, OptionKeysAreTestedInOrderAndKeepTheirValuesCase) {
     EXPECT_TRUE(s.memoryReadOnly); // a bare name starting with RO is the read-only switch
     EXPECT_FALSE(s.saveColumns);
     EXPECT_TRUE(s.testMode);
-    NormaliseSettings(s);
+    normaliseSettings(s);
     EXPECT_EQ(s.synonymsFileName, "/opt/veltrum/syn.dat");
 }
 
 TEST(ReaderStartup, BookFoldersAreSortedWithoutDuplicatesAndRecordedAsMacros) {
     ReaderSettings s = fresh();
-    ParseReaderCommandLine(
+    parseReaderCommandLine(
         s, "",
         {"bookdir=/srv/b", "VELTRUM=/srv/A/", "library   /srv/c", "BOOKDIR=/SRV/B/", "veltrum="});
     EXPECT_EQ(s.bookFolders,
@@ -51,10 +51,10 @@ TEST(ReaderStartup, BookFoldersAreSortedWithoutDuplicatesAndRecordedAsMacros) {
 
 TEST(ReaderStartup, CommandLineOverridesIniAndBareIniLinesAreIgnored) {
     ReaderSettings s = fresh();
-    ParseReaderCommandLine(s, "MDL=Intro\r\nsome.hb4\r\nHITDIR=/var/mem\r\n", {"mdl=Exits"});
+    parseReaderCommandLine(s, "MDL=Intro\r\nsome.hb4\r\nHITDIR=/var/mem\r\n", {"mdl=Exits"});
     EXPECT_EQ(s.moduleToOpen, "Exits");
     EXPECT_TRUE(s.bookToOpen.empty());
-    NormaliseSettings(s);
+    normaliseSettings(s);
     EXPECT_EQ(s.bookMemoryFolder, "/var/mem/");
 }
 
@@ -72,7 +72,7 @@ TEST(ReaderStartup, SearchTextIsJoinedOverArgumentsUpToTheClosingQuote) {
     };
     for (const auto& c : cases) {
         ReaderSettings s = fresh();
-        ParseReaderCommandLine(s, "", c.args);
+        parseReaderCommandLine(s, "", c.args);
         EXPECT_EQ(s.startupSearchText, c.search) << c.args[0];
         EXPECT_EQ(s.bookToOpen, c.book) << c.args[0];
     }
@@ -80,18 +80,18 @@ TEST(ReaderStartup, SearchTextIsJoinedOverArgumentsUpToTheClosingQuote) {
 
 TEST(ReaderStartup, RequestFileGivesSearchAndQuestionAndIsDeleted) {
     std::string search = "old", question;
-    ParseQrmlText("<qrml><Search>fire exits</SEARCH><QUESTION>Where?</question></qrml>", search,
+    parseQrmlText("<qrml><Search>fire exits</SEARCH><QUESTION>Where?</question></qrml>", search,
                   question);
     EXPECT_EQ(search, "fire exits");
     EXPECT_EQ(question, "Where?");
-    ParseQrmlText("</SEARCH><SEARCH>", search, question);
+    parseQrmlText("</SEARCH><SEARCH>", search, question);
     EXPECT_EQ(search, "");
 
     const std::string dir = testenv::makeScratchFolder();
     const std::string path = dir + "/req.qrml";
     ASSERT_TRUE(files::writeFile(path, "<QRML><SEARCH>exits</SEARCH></QRML>"));
     ReaderSettings s = fresh();
-    ParseReaderCommandLine(s, "", {"qrmlfile=" + path});
+    parseReaderCommandLine(s, "", {"qrmlfile=" + path});
     EXPECT_EQ(s.startupSearchText, "exits");
     EXPECT_TRUE(s.questionFromRequest);
     EXPECT_FALSE(files::fileExists(path));
@@ -104,21 +104,21 @@ TEST(ReaderStartup, BookToOpenIsFoundInTheBookFoldersWithoutRegardToCase) {
     ASSERT_TRUE(files::writeFile(dir + "books/help.hb4", "x"));
     ASSERT_TRUE(files::writeFile(dir + "help/VQhelp.hb4", "x"));
     ReaderSettings s = fresh(dir);
-    ParseReaderCommandLine(s, "", {"open=help", "bookdir=" + dir + "books"});
+    parseReaderCommandLine(s, "", {"open=help", "bookdir=" + dir + "books"});
     bool found = false;
-    EXPECT_EQ(ResolveBookToOpen(s, found), dir + "books/help.hb4");
+    EXPECT_EQ(resolveBookToOpen(s, found), dir + "books/help.hb4");
     EXPECT_TRUE(found);
     EXPECT_TRUE(s.bookOnlyMode);
 
     ReaderSettings own = fresh(dir);
-    ParseReaderCommandLine(own, "", {"open=help\\VQhelp"});
-    EXPECT_EQ(ResolveBookToOpen(own, found), dir + "help/VQhelp.hb4");
+    parseReaderCommandLine(own, "", {"open=help\\VQhelp"});
+    EXPECT_EQ(resolveBookToOpen(own, found), dir + "help/VQhelp.hb4");
     EXPECT_TRUE(found);
     EXPECT_FALSE(own.showSplash);
 
     ReaderSettings missing = fresh(dir);
-    ParseReaderCommandLine(missing, "", {"o=nothing"});
-    EXPECT_EQ(ResolveBookToOpen(missing, found), "nothing.HB4");
+    parseReaderCommandLine(missing, "", {"o=nothing"});
+    EXPECT_EQ(resolveBookToOpen(missing, found), "nothing.HB4");
     EXPECT_FALSE(found);
     EXPECT_FALSE(missing.bookOnlyMode);
 }

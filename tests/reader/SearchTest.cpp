@@ -219,7 +219,7 @@ TEST(Matcher, WordsInLetterOrderFindWhatThePassOverTheTextFinds) {
                 << c.words[0] << " hit " << i;
         }
         // A scan of one phrase stops at its first hit with the same answer.
-        EXPECT_EQ(sorted.ScanPhraseWords(o), found) << c.words[0];
+        EXPECT_EQ(sorted.scanPhraseWords(o), found) << c.words[0];
         EXPECT_LE(sorted.hits().size(), 1u);
     }
     // Word starts that are not those of the text's runs of letters and digits give no order,
@@ -235,7 +235,7 @@ TEST(Matcher, AScanOfSeveralPhrasesStopsAtAPhraseWithoutHits) {
     TSearch s;
     s.PrepareText("<BODY>A B C");
     const TQIRNOptions o = optionsFor({"A", "Z", "B"}, MatchCondition::WholeWords);
-    EXPECT_FALSE(s.ScanPhraseWords(o));
+    EXPECT_FALSE(s.scanPhraseWords(o));
     EXPECT_TRUE(s.FindPhraseWords(o)); // hits of A and B, no range can hold Z
     EXPECT_FALSE(s.FindRanges(3, 30));
 }

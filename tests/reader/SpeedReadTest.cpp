@@ -102,7 +102,7 @@ TEST(SpeedRead, UpperCaseHeavyPagesIgnoreAcronymsAndNames) {
 
 TEST(SpeedRead, WordFileSectionsCommentsAndSearchWords) {
     SpeedWordList words =
-        ParseSpeedReadWords("; comment\r\nvalve\r\n-- next section\r\npump\n" + std::string(300, 'x'));
+        parseSpeedReadWords("; comment\r\nvalve\r\n-- next section\r\npump\n" + std::string(300, 'x'));
     ASSERT_EQ(words.size(), 5u);
     EXPECT_EQ(words[0], "valve");
     EXPECT_EQ(words[1], "---");
@@ -129,10 +129,10 @@ TEST(SpeedRead, PlainTextAndPercentage) {
     std::string noBody = "<p>a</p>";
     StripHtmlTags(noBody);
     EXPECT_EQ(noBody, "a");
-    EXPECT_EQ(SpeedReadReduction(1000, 400), 60);
-    EXPECT_EQ(SpeedReadReduction(3, 1), 67); // 33.3 % kept
-    EXPECT_EQ(SpeedReadReduction(200, 1), 99); // 0.5 % kept rounds away from zero
-    EXPECT_EQ(SpeedReadReduction(0, 0), 0);
+    EXPECT_EQ(speedReadReduction(1000, 400), 60);
+    EXPECT_EQ(speedReadReduction(3, 1), 67); // 33.3 % kept
+    EXPECT_EQ(speedReadReduction(200, 1), 99); // 0.5 % kept rounds away from zero
+    EXPECT_EQ(speedReadReduction(0, 0), 0);
 }
 
 } // namespace

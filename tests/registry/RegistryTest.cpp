@@ -132,7 +132,7 @@ TEST(CommandRegistryTest, PlainCaptionDropsAcceleratorsAndKeepsDoubledAmpersands
         {"", ""},
         {"&", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(PlainCaption(c.caption), c.plain) << c.caption;
+    for (const auto& c : cases) EXPECT_EQ(plainCaption(c.caption), c.plain) << c.caption;
 }
 
 TEST(CommandRegistryTest, RulesReadTheWorkspaceThroughItsInterface) {
@@ -151,17 +151,17 @@ TEST(CommandRegistryTest, RulesReadTheWorkspaceThroughItsInterface) {
 TEST(CommandRegistryTest, ReportCommandsMapToKindAndDestinationAndBack) {
     for (int32_t kind = kFirstReportKind; kind <= kLastReportKind; ++kind) {
         for (const int32_t destination : {kReportToPrinter, kReportToFile}) {
-            const std::string_view id = ReportCommandId(kind, destination);
+            const std::string_view id = reportCommandId(kind, destination);
             ASSERT_FALSE(id.empty());
             int32_t k = 0;
             int32_t d = -1;
-            ASSERT_TRUE(ReportCommandOf(id, k, d)) << id;
+            ASSERT_TRUE(reportCommandOf(id, k, d)) << id;
             EXPECT_EQ(k, kind);
             EXPECT_EQ(d, destination);
         }
     }
-    EXPECT_TRUE(ReportCommandId(0, kReportToPrinter).empty());
-    EXPECT_TRUE(ReportCommandId(6, kReportToFile).empty());
+    EXPECT_TRUE(reportCommandId(0, kReportToPrinter).empty());
+    EXPECT_TRUE(reportCommandId(6, kReportToFile).empty());
 }
 
 } // namespace

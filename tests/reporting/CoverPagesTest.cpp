@@ -44,7 +44,7 @@ protected:
     std::vector<ReportPage> run(TReportOpts opts, TElement* element = nullptr) {
         TWmfReport report(host);
         report.PrintDestination = pdMemory;
-        report.Orientation = ReportOrientation(opts);
+        report.Orientation = reportOrientation(opts);
         report.RecordCount = 1;
         report.MaximumX = 2540;
         report.MaximumY = 1905;
@@ -62,13 +62,13 @@ protected:
 };
 
 TEST_F(CoverPagesTest, OrientedTemplateWinsOverThePlainOne) {
-    EXPECT_EQ(CoverTemplatePath(false, PageOrientation::Landscape), "");
+    EXPECT_EQ(coverTemplatePath(false, PageOrientation::Landscape), "");
     write("tmpl_report.cvr", "text TL 0%,0% plain");
-    EXPECT_EQ(CoverTemplatePath(false, PageOrientation::Landscape), folder + "/tmpl_report.cvr");
+    EXPECT_EQ(coverTemplatePath(false, PageOrientation::Landscape), folder + "/tmpl_report.cvr");
     write("tmpl_report_l.cvr", "text TL 0%,0% landscape");
-    EXPECT_EQ(CoverTemplatePath(false, PageOrientation::Landscape), folder + "/tmpl_report_l.cvr");
-    EXPECT_EQ(CoverTemplatePath(false, PageOrientation::Portrait), folder + "/tmpl_report.cvr");
-    EXPECT_EQ(CoverTemplatePath(true, PageOrientation::Portrait), "");
+    EXPECT_EQ(coverTemplatePath(false, PageOrientation::Landscape), folder + "/tmpl_report_l.cvr");
+    EXPECT_EQ(coverTemplatePath(false, PageOrientation::Portrait), folder + "/tmpl_report.cvr");
+    EXPECT_EQ(coverTemplatePath(true, PageOrientation::Portrait), "");
 }
 
 TEST_F(CoverPagesTest, AnchorsAndCoordinates) {
@@ -90,7 +90,7 @@ TEST_F(CoverPagesTest, AnchorsAndCoordinates) {
     for (const Case& c : cases) {
         int32_t x = 0;
         int32_t y = 0;
-        CoverPoint(frame, ParseCoverAnchor(c.anchor), c.x, c.y, x, y);
+        coverPoint(frame, parseCoverAnchor(c.anchor), c.x, c.y, x, y);
         EXPECT_EQ(x, c.ex) << c.anchor << " " << c.x;
         EXPECT_EQ(y, c.ey) << c.anchor << " " << c.y;
     }
@@ -99,13 +99,13 @@ TEST_F(CoverPagesTest, AnchorsAndCoordinates) {
 TEST_F(CoverPagesTest, TemplateLinesDrawWhatTheySay) {
     write("tmpl_report.cvr", "; a comment\r\nbogus TL 0%,0% nothing\r\nfont Arial,12\r\n"
                              "text BR 5%,5% Page\r\ntext TL 100,200 x\r\n");
-    TReportOpts opts = DefaultReportOpts(rkRiskMatrix);
+    TReportOpts opts = defaultReportOpts(rkRiskMatrix);
     opts.title = "T";
     const auto pages = run(opts);
     ASSERT_EQ(pages.size(), 1u);
     // Letter landscape at 600 dpi: the frame is 6000 x 4500 pixels; 12 points are 100 pixels
     // high and each character 50 wide here; the default margin is 11 units (26 pixels).
-    EXPECT_EQ(DescribePage(pages[0]), "brush FFFFFF clear\n"
+    EXPECT_EQ(describePage(pages[0]), "brush FFFFFF clear\n"
                                       "font Arial 100pt 133px bold\n"
                                       "font Arial 75pt 100px\n"
                                       "text 5500,4176 \"Page\"\n"
@@ -114,11 +114,11 @@ TEST_F(CoverPagesTest, TemplateLinesDrawWhatTheySay) {
 
 TEST_F(CoverPagesTest, ValuesNeverBecomeCommands) {
     write("tmpl_report.cvr", "text TL 0%,0% ``title``");
-    TReportOpts opts = DefaultReportOpts(rkRiskMatrix);
+    TReportOpts opts = defaultReportOpts(rkRiskMatrix);
     opts.title = "Risks\r\nimage TL 0%,0% secret.jpg|second";
     const auto pages = run(opts);
     ASSERT_EQ(pages.size(), 1u);
-    const std::string list = DescribePage(pages[0]);
+    const std::string list = describePage(pages[0]);
     EXPECT_EQ(list.find("image"), list.rfind("image TL")) << list; // no image operation
     EXPECT_NE(list.find("\"Risks  image TL 0%,0% secret.jpg\""), std::string::npos) << list;
     EXPECT_NE(list.find("\"second\""), std::string::npos) << list;
@@ -126,7 +126,7 @@ TEST_F(CoverPagesTest, ValuesNeverBecomeCommands) {
 }
 
 TEST_F(CoverPagesTest, LogosAreOurOwnFilesAndBlackAndWhiteUsesTheBwVariant) {
-    TReportOpts opts = DefaultReportOpts(rkRiskMatrix);
+    TReportOpts opts = defaultReportOpts(rkRiskMatrix);
     opts.title = "Title";
     run(opts); // the built-in template names logo.wmf, which has no substitute here
     ASSERT_EQ(logged.size(), 1u);
@@ -137,9 +137,9 @@ TEST_F(CoverPagesTest, LogosAreOurOwnFilesAndBlackAndWhiteUsesTheBwVariant) {
     const auto pages = run(opts);
     ASSERT_EQ(host.asked, std::vector<std::string>{folder + "/logo.svg"});
     // Two inches by one, centred on the frame's middle moved by the default margin.
-    EXPECT_NE(DescribePage(pages[0]).find("image 2426,1975 3626,2575 " + folder + "/logo.svg"),
+    EXPECT_NE(describePage(pages[0]).find("image 2426,1975 3626,2575 " + folder + "/logo.svg"),
               std::string::npos)
-        << DescribePage(pages[0]);
+        << describePage(pages[0]);
     opts.color = false;
     run(opts);
     EXPECT_EQ(host.asked.back(), folder + "/logo_bw.png");
@@ -167,7 +167,7 @@ TEST_F(CoverPagesTest, ImageNamesStayInsideTheProgramFolder) {
         SCOPED_TRACE(c.name);
         host.asked.clear();
         logged.clear();
-        TReportOpts opts = DefaultReportOpts(rkRiskMatrix);
+        TReportOpts opts = defaultReportOpts(rkRiskMatrix);
         opts.title = c.name;
         run(opts);
         if (c.drawn) {
@@ -184,7 +184,7 @@ TEST_F(CoverPagesTest, AnUnclosedTokenIsTheTemplatesErrorAndTheBuiltInCoverIsDra
     platform::ScriptedUi ui;
     platform::setUi(&ui);
     write("tmpl_report.cvr", "font Arial,12\r\ntext TL 0%,0% ``title\r\n");
-    TReportOpts opts = DefaultReportOpts(rkRiskMatrix);
+    TReportOpts opts = defaultReportOpts(rkRiskMatrix);
     opts.title = "The title";
     const auto pages = run(opts);
     platform::setUi(nullptr);
@@ -193,7 +193,7 @@ TEST_F(CoverPagesTest, AnUnclosedTokenIsTheTemplatesErrorAndTheBuiltInCoverIsDra
     EXPECT_EQ(text.find("Error when IX"), std::string::npos) << text;
     EXPECT_NE(text.find("tmpl_report.cvr\", line 2"), std::string::npos) << text;
     ASSERT_EQ(pages.size(), 1u);
-    EXPECT_NE(DescribePage(pages[0]).find("\"The title\""), std::string::npos);
+    EXPECT_NE(describePage(pages[0]).find("\"The title\""), std::string::npos);
 }
 
 TEST_F(CoverPagesTest, ClassificationCoverSheetsPerMark) {
@@ -213,7 +213,7 @@ TEST_F(CoverPagesTest, ClassificationCoverSheetsPerMark) {
                                          "element=\x04"
                                          "secclass=\x04"
                                          "classCover=1");
-        return DescribePage(report.Pages.at(0));
+        return describePage(report.Pages.at(0));
     };
     const std::string ts = sheet("(ts)");
     EXPECT_NE(ts.find("\"TOP SECRET\""), std::string::npos);

@@ -10,7 +10,7 @@ namespace korva {
 namespace {
 
 // One pixel per character.
-int32_t CharCount(std::string_view text) {
+int32_t charCount(std::string_view text) {
     return static_cast<int32_t>(text.size());
 }
 
@@ -40,7 +40,7 @@ TEST(DetailTextTest, WrapsAtBreakCharactersParagraphEndsAndLongWords) {
     };
     for (const WrapCase& c : cases) {
         std::vector<std::string> lines{"stale"};
-        FormatWrappedText(c.text, lines, c.limit, c.minLines, CharCount);
+        FormatWrappedText(c.text, lines, c.limit, c.minLines, charCount);
         EXPECT_EQ(lines, c.lines) << c.name;
     }
 }
@@ -48,7 +48,7 @@ TEST(DetailTextTest, WrapsAtBreakCharactersParagraphEndsAndLongWords) {
 TEST(DetailTextTest, AWordWiderThanAnyLineStillEnds) {
     const std::string word(5000, 'W');
     std::vector<std::string> lines;
-    FormatWrappedText(word, lines, -10, 0, CharCount);
+    FormatWrappedText(word, lines, -10, 0, charCount);
     EXPECT_EQ(lines.size(), 5000u);
 }
 
@@ -56,13 +56,13 @@ TEST(DetailTextTest, ContinuedParagraphTakesItsPortionMark) {
     TElement element;
     const std::string text = "(S) aaa\r(C) bbbbb ccccc ddddd";
     classifiedProcessing = false;
-    EXPECT_EQ(ContinuationText(element, text, 2, 10, CharCount), text);
+    EXPECT_EQ(ContinuationText(element, text, 2, 10, charCount), text);
 
     classifiedProcessing = true;
-    const std::string rebuilt = ContinuationText(element, text, 2, 10, CharCount);
+    const std::string rebuilt = ContinuationText(element, text, 2, 10, charCount);
     EXPECT_EQ(rebuilt, "(S) aaa\r\n(C) bbbbb\r\n(C) ccccc ddddd");
     std::vector<std::string> lines;
-    FormatWrappedText(rebuilt, lines, 10, 3, CharCount);
+    FormatWrappedText(rebuilt, lines, 10, 3, charCount);
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[1], "(C) bbbbb\x04");
     EXPECT_EQ(lines[2].rfind("(C) ccccc", 0), 0u) << lines[2];

@@ -29,12 +29,12 @@ TEST(DetailedReportTest, LayoutHeaderChoosesTheOutput) {
         {"#OTHER: x\r\nx", DetailedOutput::None},
         {"no header\r\nx", DetailedOutput::None},
     };
-    for (const auto& c : cases) EXPECT_EQ(ConvertDetailedLayout(c.text).output, c.output) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(convertDetailedLayout(c.text).output, c.output) << c.text;
 }
 
 TEST(DetailedReportTest, LayoutLinesBecomeEngineCommands) {
     const DetailedLayout layout =
-        ConvertDetailedLayout("#QMKRTF: x\r\n"
+        convertDetailedLayout("#QMKRTF: x\r\n"
                               "  {ELEMENT}``ENAM[]``  \r\n"
                               "; a comment\r\n"
                               "{if inclTNAM2[,,]}a{/if}{ifnot X}b{/ifnot X}{/if Y}{}\r\n"
@@ -53,19 +53,19 @@ TEST(DetailedReportTest, LongTitlesSplitAtTheLastBlankNearSixty) {
     std::string title(70, 'x');
     title[56] = ' '; // position 57
     std::string first, second;
-    SplitReportTitle(title, first, second);
+    splitReportTitle(title, first, second);
     EXPECT_EQ(first.size(), 56u);
     EXPECT_EQ(second.size(), 13u);
 
     std::string noBlank(70, 'y');
-    SplitReportTitle(noBlank, first, second);
+    splitReportTitle(noBlank, first, second);
     EXPECT_EQ(first.size(), 55u);
     noBlank[47] = ' '; // position 48
-    SplitReportTitle(noBlank, first, second);
+    splitReportTitle(noBlank, first, second);
     EXPECT_EQ(first.size(), 47u);
     EXPECT_EQ(second.size(), 22u);
 
-    SplitReportTitle(std::string(60, 'z'), first, second);
+    splitReportTitle(std::string(60, 'z'), first, second);
     EXPECT_EQ(first.size(), 60u);
     EXPECT_TRUE(second.empty());
 }
@@ -85,29 +85,29 @@ TEST(DetailedReportTest, CleanedFieldsLoseTheFirstPassageOnlyAndEscapeOnce) {
         {"<script>\n</script>", DetailedOutput::Html, "&lt;script&gt;#&lt;/script&gt;"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CleanReportField(c.text, "(None)", "#", c.output), c.cleaned) << c.text;
+        EXPECT_EQ(cleanReportField(c.text, "(None)", "#", c.output), c.cleaned) << c.text;
 }
 
 TEST(DetailedReportTest, TextIsFinishedForTheViewer) {
     TReportOpts opts;
     opts.fontName = "Arial";
     opts.fontSize = 11;
-    EXPECT_EQ(PostProcessDetailedText("a|ADVPAGE| \r\n|FONT:x|\r\n", opts),
+    EXPECT_EQ(postProcessDetailedText("a|ADVPAGE| \r\n|FONT:x|\r\n", opts),
               "|FONT:Arial;11|\r\na\r\n \r\n|FONT:x|\r\n");
-    EXPECT_EQ(PostProcessDetailedText("a|ADVPAGE|\r\n|GENTOC|", opts),
+    EXPECT_EQ(postProcessDetailedText("a|ADVPAGE|\r\n|GENTOC|", opts),
               "|FONT:Arial;11|\r\na\r\n|ADVPAGE|\r\n|GENTOC|");
-    EXPECT_EQ(PostProcessDetailedText("a|ADVPAGE|b", opts), "|FONT:Arial;11|\r\na\r\n|ADVPAGE|b");
+    EXPECT_EQ(postProcessDetailedText("a|ADVPAGE|b", opts), "|FONT:Arial;11|\r\na\r\n|ADVPAGE|b");
 }
 
 TEST(DetailedReportTest, TargetsAndMemory) {
-    EXPECT_EQ(DetailedReportTarget(0, "<preview>"), "PREVIEW:");
-    EXPECT_EQ(DetailedReportTarget(0, "/t/r.rtf"), "PREVIEW:/t/r.rtf");
-    EXPECT_EQ(DetailedReportTarget(1, "/t/r.rtf"), "<PRINTER>");
-    EXPECT_EQ(DetailedReportTarget(2, "/t/r.rtf"), "/t/r.rtf");
-    EXPECT_TRUE(EnoughMemoryForReport("MemAvailable:   40000 kB\nSwapFree: 0 kB\n"));
-    EXPECT_TRUE(EnoughMemoryForReport("MemAvailable:   16000 kB\nSwapFree: 20000 kB\n"));
-    EXPECT_FALSE(EnoughMemoryForReport("MemAvailable:   16000 kB\nSwapFree: 1000 kB\n"));
-    EXPECT_FALSE(EnoughMemoryForReport("MemAvailable:   10000 kB\nSwapFree: 900000 kB\n"));
+    EXPECT_EQ(detailedReportTarget(0, "<preview>"), "PREVIEW:");
+    EXPECT_EQ(detailedReportTarget(0, "/t/r.rtf"), "PREVIEW:/t/r.rtf");
+    EXPECT_EQ(detailedReportTarget(1, "/t/r.rtf"), "<PRINTER>");
+    EXPECT_EQ(detailedReportTarget(2, "/t/r.rtf"), "/t/r.rtf");
+    EXPECT_TRUE(enoughMemoryForReport("MemAvailable:   40000 kB\nSwapFree: 0 kB\n"));
+    EXPECT_TRUE(enoughMemoryForReport("MemAvailable:   16000 kB\nSwapFree: 20000 kB\n"));
+    EXPECT_FALSE(enoughMemoryForReport("MemAvailable:   16000 kB\nSwapFree: 1000 kB\n"));
+    EXPECT_FALSE(enoughMemoryForReport("MemAvailable:   10000 kB\nSwapFree: 900000 kB\n"));
 }
 
 class DetailedReportRun : public ::testing::Test {
@@ -120,20 +120,20 @@ protected:
                 group.filterBits[fmPrimary].fill(0xFF);
                 group.questionFilterBits[fmPrimary].fill(0xFF);
             }
-            elements[i] = AppendOpenElement(element);
+            elements[i] = appendOpenElement(element);
         }
-        SetResetFilterValues(filter);
+        setResetFilterValues(filter);
         opts.fontName = "Arial";
         opts.fontSize = 10;
     }
 
     std::string Expand(const std::string& layoutText, int32_t current = 0) {
-        const DetailedLayout layout = ConvertDetailedLayout(layoutText);
+        const DetailedLayout layout = convertDetailedLayout(layoutText);
         TSpitTemplate engine(false, layout.templateText);
         engine.OnFault = [&](size_t position) {
             ADD_FAILURE() << "template fault at " << position << " in " << layout.templateText;
         };
-        AddDetailedReportValues(engine, layout, opts, filter, current);
+        addDetailedReportValues(engine, layout, opts, filter, current);
         return engine.GenerateToString();
     }
 
@@ -252,16 +252,16 @@ TEST_F(DetailedReportClassified, LinesTakeMarksAndTheMarksRankItemsAndElement) {
 }
 
 TEST_F(DetailedReportClassified, UndefinedMarksAreAskedAboutAndCancelEndsTheRun) {
-    TProdRisk* risk = AsProdRisk(&item(1, 0));
+    TProdRisk* risk = asProdRisk(&item(1, 0));
     risk->desc = "(X) a mark nobody defined";
     TQuestion& question = *elements[0]->riskTypes[0].questions[1];
     question.classified = TextToCode("Q");
     question.currentForm = "(Q) Does it work?";
     const DetailedLayout layout =
-        ConvertDetailedLayout("#QMKRTF: x\r\n{ELEMENT}``ENAM[]``{/ELEMENT}");
+        convertDetailedLayout("#QMKRTF: x\r\n{ELEMENT}``ENAM[]``{/ELEMENT}");
     const auto run = [&] {
         TSpitTemplate engine(false, layout.templateText);
-        return AddDetailedReportValues(engine, layout, opts, filter, 0);
+        return addDetailedReportValues(engine, layout, opts, filter, 0);
     };
     scripted.queueAnswer(platform::idCancel);
     EXPECT_FALSE(run());

@@ -21,7 +21,7 @@ public:
 class FakeReportHost : public ReportHost {
 public:
     bool printerAvailable = true;
-    PrinterGeometry geometry = FallbackPrinterGeometry(PageOrientation::Landscape);
+    PrinterGeometry geometry = fallbackPrinterGeometry(PageOrientation::Landscape);
     int viewerResult = 2;
     std::function<void(TWmfReport&)> onViewer;
     std::vector<ReportPage> printed;

@@ -17,13 +17,13 @@ class ScriptedStarter : public TDesktopStarter {
 public:
     std::map<std::string, std::string> programs; // by extension
     std::vector<std::pair<std::string, std::string>> opened;
-    bool OpenAddress(const std::string&) override { return false; }
-    std::string AssociatedProgram(const std::string& path) override {
+    bool openAddress(const std::string&) override { return false; }
+    std::string associatedProgram(const std::string& path) override {
         const std::string ext = path.substr(path.rfind('.') + 1);
         const auto it = programs.find(ext);
         return it == programs.end() ? "" : it->second;
     }
-    bool OpenWith(const std::string& program, const std::string& path, int32_t&) override {
+    bool openWith(const std::string& program, const std::string& path, int32_t&) override {
         opened.emplace_back(program, path);
         return true;
     }
@@ -36,12 +36,12 @@ class LaunchFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::setUi(&ui);
-        SetDesktopStarter(&starter);
+        setDesktopStarter(&starter);
         file = testenv::makeScratchFolder() + "/my report.xyz";
         std::ofstream(file) << "x";
     }
     void TearDown() override {
-        SetDesktopStarter(nullptr);
+        setDesktopStarter(nullptr);
         platform::setUi(nullptr);
     }
     platform::ScriptedUi ui;

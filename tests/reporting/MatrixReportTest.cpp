@@ -21,13 +21,13 @@ class MatrixReportTest : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::setUi(&ui);
-        auto demo = MakeDemoProgrammeElement(TodayJulian());
-        element = AppendOpenElement(demo);
+        auto demo = makeDemoProgrammeElement(TodayJulian());
+        element = appendOpenElement(demo);
         ASSERT_NE(element, nullptr);
         SetFilterElementCount(128);
         // An element opened from its file has every item in its extract scope.
         for (TRiskType& group : element->riskTypes) group.filterBits[fmExtractScope].fill(0xFF);
-        SetResetFilterValues(gPrimaryFilter);
+        setResetFilterValues(gPrimaryFilter);
         ApplyFilterToElements(gPrimaryFilter, fmPrimary, -1);
         host.workspace.currentElementIndex = 0;
         host.viewerResult = 2;
@@ -40,7 +40,7 @@ protected:
 
     std::string allText() const {
         std::string out;
-        for (const ReportPage& p : pages) out += DescribePage(p);
+        for (const ReportPage& p : pages) out += describePage(p);
         return out;
     }
 
@@ -52,7 +52,7 @@ protected:
 };
 
 TEST_F(MatrixReportTest, ScreenRunDrawsEachGroupOnItsOwnPages) {
-    TReportOpts opts = DefaultReportOpts(rkRiskMatrix);
+    TReportOpts opts = defaultReportOpts(rkRiskMatrix);
     bool printed = false;
     PrintMatrixReport(host, pdScreen, opts, printed);
     EXPECT_FALSE(printed);
@@ -91,14 +91,14 @@ TEST_F(MatrixReportTest, ScreenRunDrawsEachGroupOnItsOwnPages) {
 }
 
 TEST_F(MatrixReportTest, TitleGivesACoverPageAndAnEmptyFilterResultGivesNoRecords) {
-    TReportOpts opts = DefaultReportOpts(rkRiskMatrix);
+    TReportOpts opts = defaultReportOpts(rkRiskMatrix);
     opts.title = "Quarterly Risks";
     bool printed = false;
     PrintMatrixReport(host, pdScreen, opts, printed);
     ASSERT_FALSE(pages.empty());
     EXPECT_EQ(entries[0], "riskgrp=Risk Matrix Report\x04"
                           "element=KORVA v4");
-    EXPECT_NE(DescribePage(pages[0]).find("\"Quarterly Risks\""), std::string::npos);
+    EXPECT_NE(describePage(pages[0]).find("\"Quarterly Risks\""), std::string::npos);
 
     for (TRiskType& group : element->riskTypes) group.filterBits[fmPrimary].fill(0);
     pages.clear();
@@ -111,7 +111,7 @@ TEST_F(MatrixReportTest, TitleGivesACoverPageAndAnEmptyFilterResultGivesNoRecord
 }
 
 TEST_F(MatrixReportTest, PrinterRunReportsPrinted) {
-    TReportOpts opts = DefaultReportOpts(rkRiskMatrix);
+    TReportOpts opts = defaultReportOpts(rkRiskMatrix);
     opts.fileName = "kept";
     bool printed = false;
     PrintMatrixReport(host, pdPrinter, opts, printed);

@@ -41,7 +41,7 @@ TEST(PptTokens, ExpansionCases) {
     };
     for (const Case& c : cases) {
         std::string text = c.text;
-        ExpandExportTokens(text, ParseExportTokens(c.tokens));
+        ExpandExportTokens(text, parseExportTokens(c.tokens));
         EXPECT_EQ(text, c.expected) << c.what;
     }
 }
@@ -53,7 +53,7 @@ TEST(PptTokens, SplitRunsKeepTheirOwners) {
     const std::string second = "ge`` now";
     text += second;
     owners.insert(owners.end(), second.size(), 1);
-    ExpandExportTokens(text, ParseExportTokens("page=12\r\n"), &owners);
+    ExpandExportTokens(text, parseExportTokens("page=12\r\n"), &owners);
     ASSERT_EQ(text, "Page 12 now");
     ASSERT_EQ(owners.size(), text.size());
     EXPECT_EQ(std::string(text.begin(), text.begin() + 7), "Page 12");
@@ -63,12 +63,12 @@ TEST(PptTokens, SplitRunsKeepTheirOwners) {
 
 TEST(PptTokens, PageListAndNotes) {
     // Notes of two calls are both kept, the later ones first; an empty text changes nothing.
-    std::string notes = DateTimeTokenText({2026, 3, 4, 21, 7, 9, 0}, "March", "Mar");
-    notes = PrependExportNotes(notes, "title=First\x04reportstyle=Summary");
-    notes = PrependExportNotes(notes, "");
-    notes = PrependExportNotes(notes, "title=Second");
+    std::string notes = dateTimeTokenText({2026, 3, 4, 21, 7, 9, 0}, "March", "Mar");
+    notes = prependExportNotes(notes, "title=First\x04reportstyle=Summary");
+    notes = prependExportNotes(notes, "");
+    notes = prependExportNotes(notes, "title=Second");
     // The page's own pairs come first; code-page text arrives as UTF-8.
-    const ExportTokenList tokens = PageTokens("page=2\x04"
+    const ExportTokenList tokens = pageTokens("page=2\x04"
                                               "element=Caf\xE9",
                                               notes);
     std::string text = "``page``|``title``|``reportstyle``|``element``|``yyyy``-``mm``-``d`` "
@@ -77,7 +77,7 @@ TEST(PptTokens, PageListAndNotes) {
     EXPECT_EQ(text, "2|Second|Summary|Caf\xC3\xA9|2026-03-4 21/21:07:09 9p March Mar 26");
     std::string morning = "``hh``/``hz`` ``h````p``";
     ExpandExportTokens(
-        morning, ParseExportTokens(DateTimeTokenText({2026, 1, 1, 0, 5, 0, 0}, "January", "Jan")));
+        morning, parseExportTokens(dateTimeTokenText({2026, 1, 1, 0, 5, 0, 0}, "January", "Jan")));
     EXPECT_EQ(morning, "0/00 12a");
 }
 
@@ -129,7 +129,7 @@ TEST_F(PptTemplateFiles, ChoiceOfTemplate) {
         const std::string folder = testenv::makeScratchFolder() + "/";
         platform::setProgramFolderForTests(folder);
         for (const std::string& file : c.files) Touch(folder + file);
-        const PptTemplateChoice choice = ChoosePptTemplate("tmpl_report", c.landscape);
+        const PptTemplateChoice choice = choosePptTemplate("tmpl_report", c.landscape);
         EXPECT_EQ(choice.path, c.expected.empty() ? "" : folder + c.expected) << c.what;
         EXPECT_EQ(choice.notes.size(), c.notes) << c.what;
     }
@@ -137,18 +137,18 @@ TEST_F(PptTemplateFiles, ChoiceOfTemplate) {
 
 TEST_F(PptTemplateFiles, OutputThatIsTheTemplate) {
     Touch(program + "tmpl_report_l.pptx");
-    EXPECT_TRUE(IsTemplateFile(program + "TMPL_REPORT_L.pptx", program + "tmpl_report_l.pptx"));
-    EXPECT_TRUE(IsTemplateFile(program + "./tmpl_report_l.pptx", program + "tmpl_report_l.pptx"));
+    EXPECT_TRUE(isTemplateFile(program + "TMPL_REPORT_L.pptx", program + "tmpl_report_l.pptx"));
+    EXPECT_TRUE(isTemplateFile(program + "./tmpl_report_l.pptx", program + "tmpl_report_l.pptx"));
     ASSERT_EQ(::symlink((program + "tmpl_report_l.pptx").c_str(), (current + "link.pptx").c_str()),
               0);
-    EXPECT_TRUE(IsTemplateFile(current + "link.pptx", program + "tmpl_report_l.pptx"));
-    EXPECT_FALSE(IsTemplateFile(current + "out.pptx", program + "tmpl_report_l.pptx"));
+    EXPECT_TRUE(isTemplateFile(current + "link.pptx", program + "tmpl_report_l.pptx"));
+    EXPECT_FALSE(isTemplateFile(current + "out.pptx", program + "tmpl_report_l.pptx"));
 }
 
 TEST_F(PptTemplateFiles, SettingsFileCurrentFolderFirst) {
     Touch(program + "TMPL_REPORT.INI", "[PPXL]\nleft=1\ntop=2\nwidth=3\nheight=4\n");
     PptTemplateSettings fromProgram;
-    EXPECT_EQ(ReadPptTemplateSettings(current, "tmpl_report", fromProgram),
+    EXPECT_EQ(readPptTemplateSettings(current, "tmpl_report", fromProgram),
               program + "TMPL_REPORT.INI");
     EXPECT_EQ(fromProgram.landscape, (PptArea{1, 2, 3, 4}));
     EXPECT_EQ(fromProgram.portrait, kDefaultPortraitArea);
@@ -156,14 +156,14 @@ TEST_F(PptTemplateFiles, SettingsFileCurrentFolderFirst) {
     Touch(current + "tmpl_report.ini",
           "[PPXP]\nwidth=400\n[Include]\nprintDate=0\ncontinued=0\npageNumbers=7\n");
     PptTemplateSettings s;
-    EXPECT_EQ(ReadPptTemplateSettings(current, "tmpl_report", s), current + "tmpl_report.ini");
+    EXPECT_EQ(readPptTemplateSettings(current, "tmpl_report", s), current + "tmpl_report.ini");
     EXPECT_EQ(s.landscape, kDefaultLandscapeArea);
     EXPECT_EQ(s.portrait, (PptArea{29, 29, 400, 662}));
     EXPECT_FALSE(s.printDate);
     EXPECT_FALSE(s.continued);
     EXPECT_TRUE(s.pageNumbers);
     EXPECT_TRUE(s.pageHeaders);
-    ApplyPptIncludeSwitches(s);
+    applyPptIncludeSwitches(s);
     EXPECT_FALSE(gIncludePrintDate);
     EXPECT_TRUE(gIncludeSecurityMarkings);
 }
@@ -171,9 +171,9 @@ TEST_F(PptTemplateFiles, SettingsFileCurrentFolderFirst) {
 TEST_F(PptTemplateFiles, SettingsAreReadOncePerRun) {
     titleroot = "tmpl_report";
     Touch(program + "tmpl_report.ini", "[PPXL]\nleft=5\n");
-    EXPECT_EQ(LoadPptTemplateSettings().landscape.left, 5);
+    EXPECT_EQ(loadPptTemplateSettings().landscape.left, 5);
     Touch(program + "tmpl_report.ini", "[PPXL]\nleft=6\n");
-    EXPECT_EQ(LoadPptTemplateSettings().landscape.left, 5);
+    EXPECT_EQ(loadPptTemplateSettings().landscape.left, 5);
 }
 
 } // namespace

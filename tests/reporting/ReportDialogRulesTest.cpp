@@ -13,11 +13,11 @@ namespace korva {
 namespace {
 
 TEST(ReportDialogRules, TagsCarryKindAndDestination) {
-    EXPECT_EQ(ReportTagKind(21), 2);
-    EXPECT_EQ(ReportTagDestination(21), 1);
-    EXPECT_EQ(ReportTagKind(50), 5);
-    EXPECT_EQ(ReportTagDestination(50), 0);
-    EXPECT_EQ(ReportTag(1, 0), 10);
+    EXPECT_EQ(reportTagKind(21), 2);
+    EXPECT_EQ(reportTagDestination(21), 1);
+    EXPECT_EQ(reportTagKind(50), 5);
+    EXPECT_EQ(reportTagDestination(50), 0);
+    EXPECT_EQ(reportTag(1, 0), 10);
 }
 
 TEST(ReportDialogRules, LayoutFilesAreListedByTheirHeaderLine) {
@@ -30,29 +30,29 @@ TEST(ReportDialogRules, LayoutFilesAreListedByTheirHeaderLine) {
     write("header-only.rml", "#HTML: Nothing follows");
     write("no-header.rml", "plain\ntext\n");
     write("classified.cxl", "#HTML: Marked\nbody\n");
-    const std::vector<std::string> list = ScanReportLayouts(folder, ".rml");
+    const std::vector<std::string> list = scanReportLayouts(folder, ".rml");
     EXPECT_EQ(list, (std::vector<std::string>{"2) Full report#QMKRTF:full.RML",
                                               "Risk summary#HTML:summary.rml"}));
-    EXPECT_EQ(LayoutDisplayText(list[0]), "Full report");
-    EXPECT_EQ(LayoutDisplayText(list[1]), "Risk summary");
-    EXPECT_EQ(LayoutDisplayText("(draft) 1) x#HTML:a.rml"), "(draft) 1) x");
-    EXPECT_EQ(ScanReportLayouts(folder, ".cxl").size(), 1u);
+    EXPECT_EQ(layoutDisplayText(list[0]), "Full report");
+    EXPECT_EQ(layoutDisplayText(list[1]), "Risk summary");
+    EXPECT_EQ(layoutDisplayText("(draft) 1) x#HTML:a.rml"), "(draft) 1) x");
+    EXPECT_EQ(scanReportLayouts(folder, ".cxl").size(), 1u);
 }
 
 TEST(ReportDialogRules, FontChoicesFallBack) {
-    EXPECT_EQ(FontSizePosition(8, 0), 2);
-    EXPECT_EQ(FontSizePosition(15, 4), 4); // not offered: the stored position
+    EXPECT_EQ(fontSizePosition(8, 0), 2);
+    EXPECT_EQ(fontSizePosition(15, 4), 4); // not offered: the stored position
     const std::vector<std::string> fonts = {"Arial", "Courier", "Zeta"};
-    EXPECT_EQ(FontPosition(fonts, "Zeta"), 2);
-    EXPECT_EQ(FontPosition(fonts, "Missing"), 0);
-    EXPECT_EQ(FontPosition({"Courier", "Zeta"}, "Missing"), 0);
-    EXPECT_EQ(FontPosition({}, "Missing"), -1);
+    EXPECT_EQ(fontPosition(fonts, "Zeta"), 2);
+    EXPECT_EQ(fontPosition(fonts, "Missing"), 0);
+    EXPECT_EQ(fontPosition({"Courier", "Zeta"}, "Missing"), 0);
+    EXPECT_EQ(fontPosition({}, "Missing"), -1);
 }
 
 TEST(ReportDialogRules, OutputExtensionMustMatch) {
-    EXPECT_TRUE(HasExpectedExtension("/tmp/report.PPTX", ".pptx"));
-    EXPECT_FALSE(HasExpectedExtension("/tmp/report.doc", ".pptx"));
-    EXPECT_FALSE(HasExpectedExtension("/tmp.d/report", ".rtf"));
+    EXPECT_TRUE(hasExpectedExtension("/tmp/report.PPTX", ".pptx"));
+    EXPECT_FALSE(hasExpectedExtension("/tmp/report.doc", ".pptx"));
+    EXPECT_FALSE(hasExpectedExtension("/tmp.d/report", ".rtf"));
 }
 
 TEST(ReportDialogRules, OutputFileChoiceReopensAndAsksBeforeOverwriting) {
@@ -82,7 +82,7 @@ TEST(ReportDialogRules, OutputFileChoiceReopensAndAsksBeforeOverwriting) {
         size_t shown = 0;
         std::vector<std::string> offered;
         const std::string chosen =
-            ChooseReportOutputFile("/x/y/last report.ppt", ".pptx", [&](const std::string& name) {
+            chooseReportOutputFile("/x/y/last report.ppt", ".pptx", [&](const std::string& name) {
                 offered.push_back(name);
                 return shown < c.picks.size() ? c.picks[shown++] : std::string();
             });
@@ -94,15 +94,15 @@ TEST(ReportDialogRules, OutputFileChoiceReopensAndAsksBeforeOverwriting) {
             EXPECT_EQ(ui.calls()[0].text, kOverwriteQuestion);
         }
     }
-    EXPECT_EQ(OfferedOutputName("", ".rtf"), "");
+    EXPECT_EQ(offeredOutputName("", ".rtf"), "");
     platform::setUi(nullptr);
 }
 
 TEST(ReportDialogRules, OnlyLetterPaperPassesTheLetterSizeCheck) {
-    EXPECT_TRUE(IsLetterSizePage(85, 110));
-    EXPECT_TRUE(IsLetterSizePage(110, 85));
-    EXPECT_FALSE(IsLetterSizePage(82, 116)); // A4
-    EXPECT_EQ(LetterSizeWarning("Print Risk Detail Report"),
+    EXPECT_TRUE(isLetterSizePage(85, 110));
+    EXPECT_TRUE(isLetterSizePage(110, 85));
+    EXPECT_FALSE(isLetterSizePage(82, 116)); // A4
+    EXPECT_EQ(letterSizeWarning("Print Risk Detail Report"),
               "The Risk Detail Report is not resizeable, and is\r"
               "only defined for Letter-size (8.5\" x 11\") paper!\r\r"
               "The paper size will be reset to \"Letter\".");

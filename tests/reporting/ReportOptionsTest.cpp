@@ -11,7 +11,7 @@ constexpr char N = kReportOptsSeparator;
 
 class ReportOptionsTest : public ::testing::Test {
 protected:
-    void SetUp() override { ResetReportOptions(); }
+    void SetUp() override { resetReportOptions(); }
     static platform::IniFile Ini(std::string_view text) {
         platform::IniFile ini;
         ini.loadFromText(text);
@@ -20,7 +20,7 @@ protected:
 };
 
 TEST_F(ReportOptionsTest, TextFormHasTwentyFourFieldsInOrder) {
-    TReportOpts o = DefaultReportOpts(rkOverview);
+    TReportOpts o = defaultReportOpts(rkOverview);
     o.title = "Weekly";
     o.fontSize = 12;
     o.fileName = "out.ppt";
@@ -43,7 +43,7 @@ TEST_F(ReportOptionsTest, TextFormHasTwentyFourFieldsInOrder) {
 
 TEST_F(ReportOptionsTest, RoundTripKeepsEveryStoredField) {
     for (int32_t kind = rkDetailed; kind <= rkOverview; ++kind) {
-        TReportOpts o = DefaultReportOpts(static_cast<ReportKind>(kind));
+        TReportOpts o = defaultReportOpts(static_cast<ReportKind>(kind));
         o.title = "T";
         o.titleFlag = true;
         o.fontStyle = kFontStyleBold | kFontStyleItalic;
@@ -59,7 +59,7 @@ TEST_F(ReportOptionsTest, RoundTripKeepsEveryStoredField) {
 }
 
 TEST_F(ReportOptionsTest, ShortOrBadTextsFillWithEmptyFalseZeroAndLandscape) {
-    TReportOpts o = DefaultReportOpts(rkOverview);
+    TReportOpts o = defaultReportOpts(rkOverview);
     ParseReportOpts(std::string("Title") + N + "+Title" + N + "Arial" + N + "x12" + N, o);
     EXPECT_EQ(o.title, "Title");
     EXPECT_TRUE(o.titleFlag);
@@ -87,21 +87,21 @@ TEST_F(ReportOptionsTest, ShortOrBadTextsFillWithEmptyFalseZeroAndLandscape) {
 }
 
 TEST_F(ReportOptionsTest, CompiledDefaultsAndPageSwitches) {
-    const TReportOpts& detailed = ReportOptions(rkDetailed);
+    const TReportOpts& detailed = reportOptions(rkDetailed);
     EXPECT_EQ(detailed.fontName, "Times New Roman");
     EXPECT_EQ(detailed.fontSizeIndex, 6);
     EXPECT_TRUE(detailed.includeAll);
     EXPECT_EQ(detailed.directory, ".");
-    EXPECT_EQ(ReportOptions(rkRiskDetail).fontName, "Arial Narrow");
-    EXPECT_EQ(ReportOptions(rkRiskMatrix).impactType, 1);
-    EXPECT_EQ(ReportOptions(rkSummary).orientation, kOrientationLandscape);
-    EXPECT_EQ(ReportOptions(rkOverview).orientation, kOrientationPortrait);
+    EXPECT_EQ(reportOptions(rkRiskDetail).fontName, "Arial Narrow");
+    EXPECT_EQ(reportOptions(rkRiskMatrix).impactType, 1);
+    EXPECT_EQ(reportOptions(rkSummary).orientation, kOrientationLandscape);
+    EXPECT_EQ(reportOptions(rkOverview).orientation, kOrientationPortrait);
     EXPECT_TRUE(gIncludePrintDate && gIncludePageHeaders && gIncludePageNumbers);
     EXPECT_FALSE(gIncludeSecurityMarkings || gIncludeContinued || gPptTemplateUsed);
     EXPECT_EQ(ReportButtonTag(rkRiskMatrix, 1), 21);
     EXPECT_EQ(ReportButtonTag(rkOverview, 0), 50);
-    EXPECT_EQ(ReportOptsValueName(rkRiskMatrix), "defQuadOpts");
-    EXPECT_EQ(ReportSectionName(rkRiskDetail), "RiskDetailReport");
+    EXPECT_EQ(reportOptsValueName(rkRiskMatrix), "defQuadOpts");
+    EXPECT_EQ(reportSectionName(rkRiskDetail), "RiskDetailReport");
 }
 
 TEST_F(ReportOptionsTest, IniSectionReadsSizesOrientationAndImpactType) {
@@ -120,14 +120,14 @@ TEST_F(ReportOptionsTest, IniSectionReadsSizesOrientationAndImpactType) {
         {"ImpactType=costs", 2, kOrientationLandscape, 3},
     };
     for (const auto& c : cases) {
-        TReportOpts o = DefaultReportOpts(rkRiskMatrix);
+        TReportOpts o = defaultReportOpts(rkRiskMatrix);
         ReadReportSection(Ini(std::string("[RiskMatrixReport]\n") + c.lines), "RiskMatrixReport",
                           o);
         EXPECT_EQ(o.fontSizeIndex, c.sizeIndex) << c.lines;
         EXPECT_EQ(o.orientation, c.orientation) << c.lines;
         EXPECT_EQ(o.impactType, c.impact) << c.lines;
     }
-    TReportOpts o = DefaultReportOpts(rkDetailed);
+    TReportOpts o = defaultReportOpts(rkDetailed);
     ReadReportSection(Ini("[DetailedReport]\nTitle=Plan\nColor=1\nIncludeAll=0\nDirectory=/d"),
                       "DetailedReport", o);
     EXPECT_EQ(o.title, "Plan");

@@ -36,12 +36,12 @@ class RiskDetailReportTest : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::setUi(&ui);
-        auto demo = MakeDemoProgrammeElement(TodayJulian());
-        element = AppendOpenElement(demo);
+        auto demo = makeDemoProgrammeElement(TodayJulian());
+        element = appendOpenElement(demo);
         ASSERT_NE(element, nullptr);
         SetFilterElementCount(128);
         for (TRiskType& group : element->riskTypes) group.filterBits[fmExtractScope].fill(0xFF);
-        SetResetFilterValues(gPrimaryFilter);
+        setResetFilterValues(gPrimaryFilter);
         ApplyFilterToElements(gPrimaryFilter, fmPrimary, -1);
         host.workspace.currentElementIndex = 0;
         host.viewerResult = 2;
@@ -49,7 +49,7 @@ protected:
             pages = r.Pages;
             entries = r.PageList;
         };
-        opts = DefaultReportOpts(rkRiskDetail);
+        opts = defaultReportOpts(rkRiskDetail);
         opts.impactType = 5;
         opts.color = true;
     }
@@ -64,7 +64,7 @@ protected:
     }
     std::string allText() const {
         std::string out;
-        for (const ReportPage& p : pages) out += DescribePage(p);
+        for (const ReportPage& p : pages) out += describePage(p);
         return out;
     }
     // Only the one item of the group passes the filter.
@@ -112,7 +112,7 @@ TEST_F(RiskDetailReportTest, PrintsAWorksheetPageForEveryItemThatPasses) {
         }
     }
     // An action's text in its table row.
-    const TProdRisk* risk = AsProdRisk(element->riskTypes[1].items[0].get());
+    const TProdRisk* risk = asProdRisk(element->riskTypes[1].items[0].get());
     ASSERT_NE(risk, nullptr);
     ASSERT_GT(risk->actions.count, 0);
     EXPECT_NE(text.find("\"" + risk->actions.items[0]->text), std::string::npos);
@@ -121,7 +121,7 @@ TEST_F(RiskDetailReportTest, PrintsAWorksheetPageForEveryItemThatPasses) {
         << entries.back();
     // No cover page without a title; a title gives one, chr(23) does not.
     EXPECT_EQ(entries[0].find("element=KORVA v4"), std::string::npos);
-    opts = DefaultReportOpts(rkRiskDetail);
+    opts = defaultReportOpts(rkRiskDetail);
     opts.title = "Owner Review";
     run();
     EXPECT_EQ(entries[0], "riskgrp=Risk Detail Report\x04"
@@ -133,7 +133,7 @@ TEST_F(RiskDetailReportTest, PrintsAWorksheetPageForEveryItemThatPasses) {
 
 TEST_F(RiskDetailReportTest, LongDescriptionContinuesWithTheNoteOnEarlierPagesOnly) {
     keepOnly(1, 0);
-    TProdRisk* risk = AsProdRisk(element->riskTypes[1].items[0].get());
+    TProdRisk* risk = asProdRisk(element->riskTypes[1].items[0].get());
     std::string description;
     for (int32_t i = 0; i < 120; ++i)
         description += "Paragraph " + std::to_string(i) + " of the risk.\r\n";
@@ -146,7 +146,7 @@ TEST_F(RiskDetailReportTest, LongDescriptionContinuesWithTheNoteOnEarlierPagesOn
                                   "Continued=" +
                                   ContinuedNextPage),
                   std::string::npos);
-        const std::string next = DescribePage(pages[p + 1]);
+        const std::string next = describePage(pages[p + 1]);
         if (next.find("\"Description:\"") == std::string::npos) continue;
         EXPECT_NE(next.find("\"(continued)\""), std::string::npos) << p + 1;
         ++continued;
@@ -164,14 +164,14 @@ TEST_F(RiskDetailReportTest, LongDescriptionContinuesWithTheNoteOnEarlierPagesOn
 
 TEST_F(RiskDetailReportTest, ActionRowsAreKeptWholeAcrossPageBreaks) {
     keepOnly(1, 0);
-    TProdRisk* risk = AsProdRisk(element->riskTypes[1].items[0].get());
+    TProdRisk* risk = asProdRisk(element->riskTypes[1].items[0].get());
     for (int32_t i = 0; i < 30; ++i) {
         auto action = std::make_unique<TActionItem>();
         action->text = "Extra action " + std::to_string(i);
         action->dueDate = TodayJulian() + 10 * i;
         action->probability = 3;
         action->perfImpact = action->safeImpact = action->costImpact = action->schdImpact = 3;
-        AppendActionItem(risk->actions, action);
+        appendActionItem(risk->actions, action);
     }
     run();
     ASSERT_GE(pages.size(), 2u);
@@ -179,16 +179,16 @@ TEST_F(RiskDetailReportTest, ActionRowsAreKeptWholeAcrossPageBreaks) {
     for (int32_t i = 0; i < 30; ++i)
         EXPECT_EQ(Count(text, "\"Extra action " + std::to_string(i) + "\""), 1u) << i;
     // The page numbers count the item's pages; the last has no continued note.
-    EXPECT_NE(DescribePage(pages[1]).find("\"Page:  2\""), std::string::npos);
+    EXPECT_NE(describePage(pages[1]).find("\"Page:  2\""), std::string::npos);
     EXPECT_EQ(entries.back().find(ContinuedNextPage), std::string::npos);
 }
 
 TEST_F(RiskDetailReportTest, OversizeRowsAndHugeFontsStillFinish) {
     // A question longer than a page, and action rows taller than a page (72-point notes).
     keepOnly(0, 0);
-    TTemplate* templ = AsTemplate(element->riskTypes[0].items[0].get());
+    TTemplate* templ = asTemplate(element->riskTypes[0].items[0].get());
     ASSERT_NE(templ, nullptr);
-    TQuestion* question = TemplateQuestion(element->riskTypes[0], *templ, 0);
+    TQuestion* question = templateQuestion(element->riskTypes[0], *templ, 0);
     ASSERT_NE(question, nullptr);
     std::string longText;
     for (int32_t i = 0; i < 400; ++i) longText += "word" + std::to_string(i) + " ";
@@ -199,7 +199,7 @@ TEST_F(RiskDetailReportTest, OversizeRowsAndHugeFontsStillFinish) {
 
     keepOnly(1, 0);
     includeActionDesc = true;
-    TProdRisk* risk = AsProdRisk(element->riskTypes[1].items[0].get());
+    TProdRisk* risk = asProdRisk(element->riskTypes[1].items[0].get());
     for (auto& action : risk->actions.items)
         if (action) action->description = longText;
     opts.fontSize = 72;
@@ -211,7 +211,7 @@ TEST_F(RiskDetailReportTest, OversizeRowsAndHugeFontsStillFinish) {
         EXPECT_EQ(Count(text, "\"" + risk->actions.items[a]->text + "\""), 1u);
     includeActionDesc = false;
     // A portrait page, narrower than the layout is made for, still ends.
-    opts = DefaultReportOpts(rkRiskDetail);
+    opts = defaultReportOpts(rkRiskDetail);
     opts.orientation = kOrientationPortrait;
     for (TRiskType& g : element->riskTypes) g.filterBits[fmPrimary].fill(0xFF);
     run();
@@ -268,7 +268,7 @@ TEST(WaterfallSpanTest, ColumnsFollowTheSpan) {
             m -= 12;
             ++y;
         }
-        const WaterfallSpan span = ComputeWaterfallSpan(start, EncodeJulian(y, m, 1));
+        const WaterfallSpan span = computeWaterfallSpan(start, EncodeJulian(y, m, 1));
         EXPECT_EQ(span.monthsPerColumn, c.perColumn) << c.months;
         ASSERT_EQ(span.segments.size(), 12u);
         EXPECT_EQ(span.segments[0].label1, c.first) << c.months;
@@ -306,10 +306,10 @@ TEST_F(MatrixChartTest, RegionsMarkerAndArrowByThresholds) {
     spec.impact = 5;
     spec.a = 2;
     spec.b = 3;
-    Draw3DMatrixChart(report, style, spec);
+    draw3DMatrixChart(report, style, spec);
     report.EndPage();
     ASSERT_EQ(report.Pages.size(), 1u);
-    const std::string page = DescribePage(report.Pages[0]);
+    const std::string page = describePage(report.Pages[0]);
     // Columns 1..4 have three regions each, column 5 (all thresholds 0) the high one alone,
     // plus the border: 4 * 3 + 1 + 1 quadrilaterals; the marker and the arrow's head.
     EXPECT_EQ(Count(page, "polygon "), 15u) << page;
@@ -325,16 +325,16 @@ TEST_F(MatrixChartTest, NothingToDivideByDrawsNothingOrNoMarker) {
     spec.cell = 0;
     spec.level = 'H';
     spec.impact = 3;
-    Draw3DMatrixChart(report, style, spec);
+    draw3DMatrixChart(report, style, spec);
     spec.cell = 91;
     spec.a = 10;
     spec.b = 0; // no maximum weight
-    Draw3DMatrixChart(report, style, spec);
+    draw3DMatrixChart(report, style, spec);
     spec.level = 'T'; // grey regions and no marker
     spec.b = 20;
-    Draw3DMatrixChart(report, style, spec);
+    draw3DMatrixChart(report, style, spec);
     report.EndPage();
-    const std::string page = DescribePage(report.Pages[0]);
+    const std::string page = describePage(report.Pages[0]);
     EXPECT_EQ(Count(page, "ellipse "), 0u) << page;
     EXPECT_GT(Count(page, "polygon "), 0u);
 }
@@ -353,7 +353,7 @@ TEST_F(RiskDetailReportTest, ClassifiedElementMarksEachPageAndRestartsPageNumber
     element->secClassInfo.definitionTexts = "SECRET\r\nCONFIDENTIAL";
     element->secClassInfo.definitionCodes = {TextToCode("S"), TextToCode("C")};
     keepOnly(1, 0);
-    TProdRisk* risk = AsProdRisk(element->riskTypes[1].items[0].get());
+    TProdRisk* risk = asProdRisk(element->riskTypes[1].items[0].get());
     // One marked paragraph long enough to run onto the next page.
     std::string notes = "(C) First paragraph of the notes.\r\n(S)";
     for (int32_t i = 0; i < 900; ++i) notes += " secretword" + std::to_string(i);
@@ -367,10 +367,10 @@ TEST_F(RiskDetailReportTest, ClassifiedElementMarksEachPageAndRestartsPageNumber
     while (first < entries.size() && entries[first].find("riskid=") == std::string::npos) ++first;
     ASSERT_LT(first, pages.size());
     EXPECT_GT(first, 0u);
-    EXPECT_NE(DescribePage(pages[first]).find("\"Page:  1\""), std::string::npos);
+    EXPECT_NE(describePage(pages[first]).find("\"Page:  1\""), std::string::npos);
     EXPECT_NE(entries[first].find("\x04SecClass=SECRET"), std::string::npos) << entries[first];
     // The continued page repeats the paragraph's mark on its first line.
-    const std::string second = DescribePage(pages[first + 1]);
+    const std::string second = describePage(pages[first + 1]);
     EXPECT_NE(second.find("\"(continued)\""), std::string::npos);
     EXPECT_NE(second.find("\"(S) secretword"), std::string::npos) << second;
 }

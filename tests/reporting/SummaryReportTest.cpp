@@ -45,13 +45,13 @@ TEST(SummaryReportParts, StackedBarsGiveEveryCountASegmentAndFillTheWidth) {
     LevelCounts counts{};                                // T, N, X, H, M, L
     counts[3] = 199;                                     // H
     counts[5] = 1;                                       // L
-    const auto w = StackedBarWidths(counts, 100, false); // T, L, M, H, X, N
+    const auto w = stackedBarWidths(counts, 100, false); // T, L, M, H, X, N
     EXPECT_EQ(w[1], 1);
     EXPECT_EQ(w[3], 99);
-    const auto even = StackedBarWidths({0, 0, 0, 1, 0, 1}, 5, true); // 2.5 each: 2 and 2, + 1
+    const auto even = stackedBarWidths({0, 0, 0, 1, 0, 1}, 5, true); // 2.5 each: 2 and 2, + 1
     EXPECT_EQ(even[2], 0);
     EXPECT_EQ(even[1] + even[3], 5);
-    EXPECT_EQ(StackedBarWidths({}, 100, true), (std::array<int32_t, 6>{}));
+    EXPECT_EQ(stackedBarWidths({}, 100, true), (std::array<int32_t, 6>{}));
 }
 
 class SummaryReportTest : public ::testing::Test {
@@ -83,9 +83,9 @@ protected:
 };
 
 TEST_F(SummaryReportTest, SixteenItemsKeepOneColumnSeventeenMakeTwo) {
-    AddTreeElement("Sixteen", {TreeGroup{{0, 16}}, TreeGroup{}, TreeGroup{}});
-    AddTreeElement("Seventeen", {TreeGroup{{0, 17}}, TreeGroup{}, TreeGroup{}});
-    TReportOpts opts = DefaultReportOpts(rkSummary);
+    addTreeElement("Sixteen", {TreeGroup{{0, 16}}, TreeGroup{}, TreeGroup{}});
+    addTreeElement("Seventeen", {TreeGroup{{0, 17}}, TreeGroup{}, TreeGroup{}});
+    TReportOpts opts = defaultReportOpts(rkSummary);
     opts.includeAll = true;
     opts.fontSize = 6; // small enough for 16 rows down one portrait page
     opts.orientation = kOrientationPortrait;
@@ -99,9 +99,9 @@ TEST_F(SummaryReportTest, SixteenItemsKeepOneColumnSeventeenMakeTwo) {
     ASSERT_EQ(two.size(), 2u);
     EXPECT_EQ(two.begin()->second, 9);
     EXPECT_EQ(two.rbegin()->second, 8);
-    const std::string text = DescribePage(pages[0]);
+    const std::string text = describePage(pages[0]);
     EXPECT_NE(text.find("\"Sixteen  [" + Pluralize(process_risk) + "]\""), std::string::npos);
-    EXPECT_NE(DescribePage(pages[1]).find("\"Seventeen  [" + Pluralize(process_risk) + "]\""),
+    EXPECT_NE(describePage(pages[1]).find("\"Seventeen  [" + Pluralize(process_risk) + "]\""),
               std::string::npos);
     EXPECT_NE(
         text.find("\"" + CategoryCaption(0, *gElements[0]->riskTypes[0].categories[0]) + "\""),
@@ -112,14 +112,14 @@ TEST_F(SummaryReportTest, SixteenItemsKeepOneColumnSeventeenMakeTwo) {
 }
 
 TEST_F(SummaryReportTest, ManyItemsBreakDownThePageAndAnEmptyGroupPrintsNothing) {
-    AddTreeElement("Tall", {TreeGroup{{0, 40}}, TreeGroup{}, TreeGroup{}});
-    TReportOpts opts = DefaultReportOpts(rkSummary);
+    addTreeElement("Tall", {TreeGroup{{0, 40}}, TreeGroup{}, TreeGroup{}});
+    TReportOpts opts = defaultReportOpts(rkSummary);
     opts.fontSize = 10;
     bool printed = false;
     PrintSummaryReport(host, pdScreen, opts, printed);
     ASSERT_EQ(pages.size(), 3u); // 20 rows take three page rows; no page for the empty groups
-    EXPECT_NE(DescribePage(pages[0]).find("\"Summary:\""), std::string::npos);
-    const std::string second = DescribePage(pages[1]);
+    EXPECT_NE(describePage(pages[0]).find("\"Summary:\""), std::string::npos);
+    const std::string second = describePage(pages[1]);
     EXPECT_EQ(second.find("\"Summary:\""), std::string::npos);
     EXPECT_NE(second.find("\"Page:  2\""), std::string::npos);
     EXPECT_EQ(second.find("\"Tall  ["), std::string::npos); // the same caption is not repeated
@@ -128,8 +128,8 @@ TEST_F(SummaryReportTest, ManyItemsBreakDownThePageAndAnEmptyGroupPrintsNothing)
 // The segments of the "Summary:" bar are outlined with the black pen: a white TBD share and
 // a white N/A share still show against the page.
 TEST_F(SummaryReportTest, SummaryBarSegmentsHaveABlackOutline) {
-    AddTreeElement("Outlined", {TreeGroup{{0, 6}}, TreeGroup{}, TreeGroup{}});
-    TReportOpts opts = DefaultReportOpts(rkSummary);
+    addTreeElement("Outlined", {TreeGroup{{0, 6}}, TreeGroup{}, TreeGroup{}});
+    TReportOpts opts = defaultReportOpts(rkSummary);
     opts.fontSize = 10;
     bool printed = false;
     PrintSummaryReport(host, pdScreen, opts, printed);
@@ -154,15 +154,15 @@ TEST_F(SummaryReportTest, SummaryBarSegmentsHaveABlackOutline) {
 TEST_F(SummaryReportTest, CategoriesWrapAcrossPagesUnlessFittedToOnePage) {
     TreeGroup wide;
     for (int32_t i = 0; i < 12; ++i) wide.push_back({0, 2});
-    AddTreeElement("Wide", {wide, TreeGroup{}, TreeGroup{}});
-    TReportOpts opts = DefaultReportOpts(rkSummary);
+    addTreeElement("Wide", {wide, TreeGroup{}, TreeGroup{}});
+    TReportOpts opts = defaultReportOpts(rkSummary);
     opts.fontSize = 10;
     bool printed = false;
     PrintSummaryReport(host, pdScreen, opts, printed);
     EXPECT_GE(pages.size(), 2u);
 
     pages.clear();
-    opts = DefaultReportOpts(rkSummary);
+    opts = defaultReportOpts(rkSummary);
     opts.fitToPage = true;
     PrintSummaryReport(host, pdScreen, opts, printed);
     ASSERT_EQ(pages.size(), 1u);
@@ -171,8 +171,8 @@ TEST_F(SummaryReportTest, CategoriesWrapAcrossPagesUnlessFittedToOnePage) {
 }
 
 TEST_F(SummaryReportTest, AnOversizeCategoryIsClippedOnItsOwnPageColumn) {
-    AddTreeElement("Huge font", {TreeGroup{{0, 1}, {0, 1}}, TreeGroup{}, TreeGroup{}});
-    TReportOpts opts = DefaultReportOpts(rkSummary);
+    addTreeElement("Huge font", {TreeGroup{{0, 1}, {0, 1}}, TreeGroup{}, TreeGroup{}});
+    TReportOpts opts = defaultReportOpts(rkSummary);
     opts.fontSize = 72; // a category column far wider than the page
     bool printed = false;
     PrintSummaryReport(host, pdScreen, opts, printed);

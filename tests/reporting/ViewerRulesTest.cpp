@@ -8,23 +8,23 @@ namespace korva {
 namespace {
 
 TEST(ViewerRules, PageIndexLeds) {
-    const LedBarLayout one = LayoutPageLeds(1, 600);
+    const LedBarLayout one = layoutPageLeds(1, 600);
     EXPECT_EQ(one.ledCount, 1);
     EXPECT_EQ(one.ledWidth, 20);
-    const LedBarLayout twelve = LayoutPageLeds(12, 100); // 12 * 8 - 1 = 95 fits
+    const LedBarLayout twelve = layoutPageLeds(12, 100); // 12 * 8 - 1 = 95 fits
     EXPECT_EQ(twelve.ledWidth, 7);
     EXPECT_EQ(twelve.spacing, 1);
-    const LedBarLayout tight = LayoutPageLeds(100, 520); // 100 * 5 + 1 fits with overlap
+    const LedBarLayout tight = layoutPageLeds(100, 520); // 100 * 5 + 1 fits with overlap
     EXPECT_EQ(tight.ledWidth, 6);
     EXPECT_EQ(tight.spacing, -1);
 
-    const LedBarLayout many = LayoutPageLeds(300, 1100);
+    const LedBarLayout many = layoutPageLeds(300, 1100);
     EXPECT_EQ(many.ledCount, 255);
     EXPECT_EQ(many.ledWidth, 3);
     EXPECT_EQ(many.spacing, 0);
-    EXPECT_EQ(PageOfLed(128, 255, 300), 152);
-    EXPECT_EQ(LedOfPage(152, 255, 300), 128);
-    EXPECT_EQ(LayoutPageLeds(300, 300).ledCount, 100);
+    EXPECT_EQ(pageOfLed(128, 255, 300), 152);
+    EXPECT_EQ(ledOfPage(152, 255, 300), 128);
+    EXPECT_EQ(layoutPageLeds(300, 300).ledCount, 100);
 }
 
 TEST(ViewerRules, ZoomFitsThePaper) {
@@ -51,17 +51,17 @@ TEST(ViewerRules, PageRangeChecks) {
         {"2", "4", ""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(CheckExportRange(RangeEditValue(c.from, -1), RangeEditValue(c.to, 99999), 5),
+        EXPECT_EQ(checkExportRange(rangeEditValue(c.from, -1), rangeEditValue(c.to, 99999), 5),
                   c.message)
             << c.from << ".." << c.to;
     }
 }
 
 TEST(ViewerRules, ExportFileChoice) {
-    EXPECT_TRUE(IsPresentationFileName("/tmp/report.PPTX"));
-    EXPECT_TRUE(IsPresentationFileName("/tmp/report.ppt  "));
-    EXPECT_FALSE(IsPresentationFileName("/tmp/report.doc"));
-    EXPECT_FALSE(IsPresentationFileName("/tmp/v1.pptx/report"));
+    EXPECT_TRUE(isPresentationFileName("/tmp/report.PPTX"));
+    EXPECT_TRUE(isPresentationFileName("/tmp/report.ppt  "));
+    EXPECT_FALSE(isPresentationFileName("/tmp/report.doc"));
+    EXPECT_FALSE(isPresentationFileName("/tmp/v1.pptx/report"));
     // A wrong extension asks again; No asks again; Cancel keeps the old name; Yes takes it.
     struct Case {
         const char* what;
@@ -88,7 +88,7 @@ TEST(ViewerRules, ExportFileChoice) {
             },
             [](const std::string& f) { return f == "here.pptx"; },
             [&](const std::string& question) {
-                EXPECT_EQ(question, ExportOverwriteQuestion("here.pptx"));
+                EXPECT_EQ(question, exportOverwriteQuestion("here.pptx"));
                 const int a = answers.front();
                 answers.erase(answers.begin());
                 return a;
@@ -99,7 +99,7 @@ TEST(ViewerRules, ExportFileChoice) {
     opts.pageCount = 4;
     opts.fromPage = 0;
     opts.toPage = 9;
-    NormalizeExportRange(opts);
+    normalizeExportRange(opts);
     EXPECT_EQ(opts.fromPage, 1);
     EXPECT_EQ(opts.toPage, 4);
 }

@@ -120,7 +120,7 @@ TEST_F(WmfReportTest, UnitsFontsAndMarginsFollowTheReferenceDevice) {
     ASSERT_EQ(report.Pages.size(), 1u);
     EXPECT_EQ(report.Pages[0].frameWidth, 19050);
     EXPECT_EQ(report.Pages[0].pixelWidth, 4500);
-    EXPECT_EQ(DescribePage(report.Pages[0]), "font Arial 75pt 100px bold\n"
+    EXPECT_EQ(describePage(report.Pages[0]), "font Arial 75pt 100px bold\n"
                                              "text 236,0 right \"\xAC"
                                              "Total\"\n"
                                              "text 236,0 center \"\xD0Mid\"\n"
@@ -143,7 +143,7 @@ TEST_F(WmfReportTest, PrinterRunPrintsEachPageOnceAndReportsPrinted) {
     EXPECT_TRUE(report.Printed());
     EXPECT_EQ(host.documents, 1);
     ASSERT_EQ(host.printed.size(), 2u);
-    EXPECT_EQ(DescribePage(host.printed[0]), "line 0,0 236,236\n");
+    EXPECT_EQ(describePage(host.printed[0]), "line 0,0 236,236\n");
 }
 
 TEST_F(WmfReportTest, ScreenRunShowsTheViewerWithThePages) {

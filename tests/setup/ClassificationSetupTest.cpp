@@ -34,8 +34,8 @@ TEST(ClassLevels, DefaultsAndTheirStoredForm) {
     EXPECT_EQ(CodeToText(info.definitionCodes[1]), "TOPS");
     EXPECT_EQ(info.markerTexts, "(TS-NF)\r\n(TS)\r\n(S-NF)\r\n(S)\r\n(C-NF)\r\n(C)\r\n(U)");
     EXPECT_EQ(info.definitionTexts.substr(0, 31), "Top Secret-NOFORN\r\nTop Secret\r\n");
-    EXPECT_EQ(ClassificationLevelLines(info), lines); // and back
-    EXPECT_EQ(MakeLevelLine("AB", "X", "Top"), "AB   X           Top");
+    EXPECT_EQ(classificationLevelLines(info), lines); // and back
+    EXPECT_EQ(makeLevelLine("AB", "X", "Top"), "AB   X           Top");
 }
 
 TEST(ClassLevels, NewLevelCheckTable) {
@@ -56,7 +56,7 @@ TEST(ClassLevels, NewLevelCheckTable) {
         {"Special", "", "", false, false, false, false, false, false, false, true},
     };
     for (const Case& c : cases) {
-        const LevelListCheck r = CheckNewLevel(Defaults(), c.name, c.mark, c.code);
+        const LevelListCheck r = checkNewLevel(Defaults(), c.name, c.mark, c.code);
         EXPECT_EQ(r.badStart, c.badStart) << c.name;
         EXPECT_EQ(r.nameNotUnique, c.nameDup) << c.name;
         EXPECT_EQ(r.markNotUnique, c.markDup) << c.mark;
@@ -68,10 +68,10 @@ TEST(ClassLevels, NewLevelCheckTable) {
     }
     std::vector<std::string> others = Defaults();
     others.erase(others.begin() + 3); // editing "Secret" itself
-    EXPECT_TRUE(CheckLevelEdit(others, "Secret", "S", "SECR").okEnabled);
-    const LevelEditCheck blank = CheckLevelEdit(others, "Secret", " ", "");
+    EXPECT_TRUE(checkLevelEdit(others, "Secret", "S", "SECR").okEnabled);
+    const LevelEditCheck blank = checkLevelEdit(others, "Secret", " ", "");
     EXPECT_TRUE(blank.markBlank && blank.codeBlank && !blank.okEnabled);
-    EXPECT_TRUE(CheckLevelEdit(others, "Secret", "S-NF", "SECR").markNotUnique);
+    EXPECT_TRUE(checkLevelEdit(others, "Secret", "S-NF", "SECR").markNotUnique);
 }
 
 TEST(ClassLevels, AddGoesToTheTopWithAGeneratedCodeAndTheLastLineIsFixed) {
@@ -157,7 +157,7 @@ protected:
     }
     void TearDown() override {
         setOptionalWarningUi(nullptr);
-        while (gElementCount > 0) RemoveOpenElement(gElementCount - 1);
+        while (gElementCount > 0) removeOpenElement(gElementCount - 1);
         PeopleTest::TearDown();
     }
     ScriptedOptionalWarningUi warnings;
@@ -200,15 +200,15 @@ TEST_F(SecurityInfoTest, EnablingGivesTheDefaultLevelsAndOriginalType) {
 }
 
 TEST_F(SecurityInfoTest, TwoLineTextsStoreTheBarOnlyForASecondLine) {
-    EXPECT_EQ(JoinTwoLines("Agency", "  "), "Agency");
-    EXPECT_EQ(JoinTwoLines("Agency", "Office 7"), "Agency|Office 7");
+    EXPECT_EQ(joinTwoLines("Agency", "  "), "Agency");
+    EXPECT_EQ(joinTwoLines("Agency", "Office 7"), "Agency|Office 7");
     std::string a, b;
-    SplitTwoLines("Agency|Office|7", a, b);
+    splitTwoLines("Agency|Office|7", a, b);
     EXPECT_EQ(a, "Agency");
     EXPECT_EQ(b, "Office|7");
-    SplitTwoLines("Agency", a, b);
+    splitTwoLines("Agency", a, b);
     EXPECT_EQ(b, "");
-    EXPECT_EQ(SourceDisplayText("Report 12|Annex B"), "Report 12 / Annex B");
+    EXPECT_EQ(sourceDisplayText("Report 12|Annex B"), "Report 12 / Annex B");
 }
 
 TEST_F(SecurityInfoTest, UntickingClearsTheBlockAndTheFlag) {
@@ -287,15 +287,15 @@ TEST_F(SecurityInfoTest, ApplyLevelsToAllSkipsServerElementsAndExtractsAndAsksAb
         InitSecClassInfo(e->secClassInfo);
     }
     plain->flags = static_cast<uint16_t>(plain->flags & ~kElementFlagClassified);
-    TElement* owner = AppendOpenElement(enabledOwner);
-    TElement* extractOpen = AppendOpenElement(extract);
-    TElement* serverOpen = AppendOpenElement(server);
+    TElement* owner = appendOpenElement(enabledOwner);
+    TElement* extractOpen = appendOpenElement(extract);
+    TElement* serverOpen = appendOpenElement(server);
     std::vector<std::string> levels = Defaults();
     TSecClassInfo info;
     StoreClassificationLevels(levels, info);
 
     // Only the extract and the server element are not enabled-and-taking: no question yet.
-    ASSERT_TRUE(ApplyClassificationLevelsToAll(info));
+    ASSERT_TRUE(applyClassificationLevelsToAll(info));
     EXPECT_EQ(warnings.calls().at(0).text, kApplyLevelsQuestion);
     EXPECT_EQ(owner->secClassInfo.definitionCount, 7);
     EXPECT_EQ(extractOpen->secClassInfo.definitionCount, 0);
@@ -303,15 +303,15 @@ TEST_F(SecurityInfoTest, ApplyLevelsToAllSkipsServerElementsAndExtractsAndAsksAb
     ASSERT_EQ(ui.calls().size(), 1u);
     EXPECT_EQ(ui.calls()[0].text, kLevelsAppliedNotice);
 
-    TElement* plainOpen = AppendOpenElement(plain);
+    TElement* plainOpen = appendOpenElement(plain);
     ui.clear();
     ui.queueAnswer(platform::idCancel);
     info.definitionCount = 1;
-    EXPECT_FALSE(ApplyClassificationLevelsToAll(info));
+    EXPECT_FALSE(applyClassificationLevelsToAll(info));
     EXPECT_EQ(ui.calls()[0].text, kNotCdpEnabledQuestion);
     EXPECT_EQ(owner->secClassInfo.definitionCount, 7);
     ui.queueAnswer(platform::idOk);
-    EXPECT_TRUE(ApplyClassificationLevelsToAll(info));
+    EXPECT_TRUE(applyClassificationLevelsToAll(info));
     EXPECT_EQ(owner->secClassInfo.definitionCount, 1);
     EXPECT_EQ(plainOpen->secClassInfo.definitionCount != 1 ||
                   (plainOpen->flags & kElementFlagClassified) != 0,

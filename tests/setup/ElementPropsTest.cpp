@@ -18,13 +18,13 @@ protected:
     }
     void TearDown() override {
         setOptionalWarningUi(nullptr);
-        while (gElementCount > 0) RemoveOpenElement(gElementCount - 1);
+        while (gElementCount > 0) removeOpenElement(gElementCount - 1);
         PeopleTest::TearDown();
     }
     ScriptedOptionalWarningUi warnings;
 };
 
-ElementPropsFields GoodFields() {
+ElementPropsFields goodFields() {
     ElementPropsFields f;
     f.name = "Plan";
     f.udfNames = {"Alpha", "Beta", "", "", "", ""};
@@ -65,9 +65,9 @@ TEST(ElementPropsCheckTable, LiveCheckMarksErrorsAndLabels) {
          false, true},
     };
     for (const Case& c : cases) {
-        ElementPropsFields f = GoodFields();
+        ElementPropsFields f = goodFields();
         c.change(f);
-        const ElementPropsCheck r = CheckElementProps(f);
+        const ElementPropsCheck r = checkElementProps(f);
         EXPECT_EQ(r.okEnabled, c.ok) << c.what;
         EXPECT_EQ(r.activeBlank, c.activeBlank) << c.what;
         EXPECT_EQ(r.anyDuplicate, c.duplicate) << c.what;
@@ -76,18 +76,18 @@ TEST(ElementPropsCheckTable, LiveCheckMarksErrorsAndLabels) {
         EXPECT_EQ(r.applyUdfEnabled(), c.applyUdf) << c.what;
         EXPECT_TRUE(r.anyBlank) << c.what; // UDF C..F are blank in every case
     }
-    ElementPropsFields dup = GoodFields();
+    ElementPropsFields dup = goodFields();
     dup.udfNames[1] = "ALPHA";
-    const ElementPropsCheck r = CheckElementProps(dup);
+    const ElementPropsCheck r = checkElementProps(dup);
     EXPECT_TRUE(r.udfRed[0] && r.udfRed[1] && !r.udfRed[2]);
 }
 
 TEST(ElementPropsStored, FlagCaptionsAndActiveByte) {
-    ElementPropsFields f = GoodFields();
-    EXPECT_EQ(StoredUdfNames(f), "Alpha\r\nBeta\r\n\x04\r\n\x04\r\n\x04\r\n\x04");
-    EXPECT_EQ(StoredUdfActive(f), 0xC3);
+    ElementPropsFields f = goodFields();
+    EXPECT_EQ(storedUdfNames(f), "Alpha\r\nBeta\r\n\x04\r\n\x04\r\n\x04\r\n\x04");
+    EXPECT_EQ(storedUdfActive(f), 0xC3);
     f.udfActive = {false, false, false, false, false, true};
-    EXPECT_EQ(StoredUdfActive(f), 0x07);
+    EXPECT_EQ(storedUdfActive(f), 0x07);
 }
 
 TEST_F(ElementPropsTest, OffsetsNeverBringAnIdBelowOne) {
@@ -99,8 +99,8 @@ TEST_F(ElementPropsTest, OffsetsNeverBringAnIdBelowOne) {
     TRiskType& problems = element->riskTypes[2];
     problems.items.Get(0)->riskidnum = 0; // counted as 1
     problems.itemNumberCounter = 0;
-    EXPECT_EQ(RiskIdOffsetLowerBound(process), -4);
-    EXPECT_EQ(RiskIdOffsetLowerBound(problems), 0);
+    EXPECT_EQ(riskIdOffsetLowerBound(process), -4);
+    EXPECT_EQ(riskIdOffsetLowerBound(problems), 0);
 
     ElementPropsSession session(*element);
     EXPECT_EQ(session.offsetLowerBounds[0], -4);
@@ -194,20 +194,20 @@ TEST_F(ElementPropsTest, ApplyToAllSkipsServerElementsAndExtracts) {
     auto a = SmallElement();
     auto server = SmallElement(kFileTypeElement, true);
     auto extract = SmallElement(kFileTypeExtract);
-    TElement* plain = AppendOpenElement(a);
-    TElement* onServer = AppendOpenElement(server);
-    TElement* asExtract = AppendOpenElement(extract);
+    TElement* plain = appendOpenElement(a);
+    TElement* onServer = appendOpenElement(server);
+    TElement* asExtract = appendOpenElement(extract);
     for (TElement* e : {plain, onServer, asExtract}) e->modified = 0;
     const std::string serverNames = onServer->udfNames;
 
     warnings.queueAnswer(platform::idCancel);
-    EXPECT_FALSE(ApplyUdfNamesToAll(GoodFields()));
+    EXPECT_FALSE(applyUdfNamesToAll(goodFields()));
     EXPECT_EQ(plain->modified, 0);
 
-    EXPECT_TRUE(ApplyUdfNamesToAll(GoodFields()));
+    EXPECT_TRUE(applyUdfNamesToAll(goodFields()));
     ASSERT_EQ(warnings.calls().size(), 2u);
     EXPECT_EQ(warnings.calls()[1].text, kApplyUdfQuestion);
-    EXPECT_EQ(plain->udfNames, StoredUdfNames(GoodFields()));
+    EXPECT_EQ(plain->udfNames, storedUdfNames(goodFields()));
     EXPECT_EQ(plain->udfActive, 0xC3);
     EXPECT_EQ(plain->modified, 1);
     EXPECT_EQ(onServer->udfNames, serverNames);
@@ -217,7 +217,7 @@ TEST_F(ElementPropsTest, ApplyToAllSkipsServerElementsAndExtracts) {
 
     std::array<TUserVarDef, kUserVarDefCount> defs = plain->userVarDefs;
     defs[4].name = "Region";
-    EXPECT_TRUE(ApplyUdsToAll(defs));
+    EXPECT_TRUE(applyUdsToAll(defs));
     EXPECT_EQ(plain->userVarDefs[4].name, "Region");
     EXPECT_NE(onServer->userVarDefs[4].name, "Region");
     EXPECT_NE(asExtract->userVarDefs[4].name, "Region");
@@ -248,7 +248,7 @@ TEST_F(ElementPropsTest, NotesRightsByFileTypeServerAndAdministrator) {
     };
     for (const Case& c : cases) {
         auto element = SmallElement(c.fileType, c.server);
-        EXPECT_EQ(NotesEditable(*element, c.admin), c.editable)
+        EXPECT_EQ(notesEditable(*element, c.admin), c.editable)
             << int(c.fileType) << c.server << c.admin;
     }
 }
@@ -278,7 +278,7 @@ TEST_F(ElementPropsTest, UnreadNotificationStartsUntickedAndCancelAsksOnlyThen) 
 
 TEST_F(ElementPropsTest, SaveLogsNotesAndFlagsAndSendsWhenConnected) {
     auto element = SmallElement();
-    UseServer();
+    useServer();
     element->notes = "Old";
     element->flags = 0x80;
     element->notesViewed = 0;
@@ -291,8 +291,8 @@ TEST_F(ElementPropsTest, SaveLogsNotesAndFlagsAndSendsWhenConnected) {
     EXPECT_EQ(element->flags, 0x80 | kElementFlagNotifyNotes);
     EXPECT_EQ(element->notesViewed, 1);
     EXPECT_EQ(element->modified, 1);
-    EXPECT_EQ(LoggedCodes(*element), (std::vector<std::string>{"ENTE", "EFLG"}));
-    EXPECT_EQ(LogEntryText(element->logInfo[0]), "New notes");
+    EXPECT_EQ(loggedCodes(*element), (std::vector<std::string>{"ENTE", "EFLG"}));
+    EXPECT_EQ(logEntryText(element->logInfo[0]), "New notes");
     EXPECT_EQ(server.sends, 1);
 
     // Saving again without a change logs nothing more but still counts as viewed.

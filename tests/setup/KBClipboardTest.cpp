@@ -28,7 +28,7 @@ struct RecordingUi : PasteUi {
 };
 
 // The clipboard text without the lines that a paste renews (item numbers).
-std::string WithoutNumbers(const std::string& text) {
+std::string withoutNumbers(const std::string& text) {
     return std::regex_replace(text, std::regex(" *<riskidnum>[^<]*</riskidnum>\r\n"), "");
 }
 
@@ -47,13 +47,13 @@ std::vector<uint32_t> Ids(const KBNode& node) {
 }
 
 struct TwoElements : ::testing::Test {
-    std::unique_ptr<TElement> source = MakeFixtureElement(DemoElementShape());
+    std::unique_ptr<TElement> source = makeFixtureElement(demoElementShape());
     std::unique_ptr<TElement> target = [] {
-        TElementShape shape = DemoElementShape();
+        TElementShape shape = demoElementShape();
         shape.name = "Other";
         shape.categories = {2, 2, 1};
         shape.items = {3, 2, 1};
-        return MakeFixtureElement(shape);
+        return makeFixtureElement(shape);
     }();
     KBTree from{*source};
     KBTree to{*target};
@@ -67,13 +67,13 @@ struct TwoElements : ::testing::Test {
 TEST_F(TwoElements, CategoryRoundTripEqualsTheCopyApartFromIdentitiesAndNumbers) {
     for (int32_t g = 0; g < kGroupCount; ++g) {
         KBNode* copied = from.group(g)->firstChild();
-        const std::string text = CopyNodeToXml(from, copied);
+        const std::string text = copyNodeToXml(from, copied);
         ASSERT_EQ(text.rfind("<xkorva clipboard>\r\n", 0), 0u);
         to.focused = to.group(g);
-        const PasteOutcome outcome = PasteClipboardText(to, text, ui);
+        const PasteOutcome outcome = pasteClipboardText(to, text, ui);
         ASSERT_TRUE(outcome.pasted) << g;
         KBNode* pasted = to.group(g)->lastChild();
-        EXPECT_EQ(WithoutNumbers(CopyNodeToXml(to, pasted)), WithoutNumbers(text));
+        EXPECT_EQ(withoutNumbers(copyNodeToXml(to, pasted)), withoutNumbers(text));
         EXPECT_EQ(pasted->children.size(), copied->children.size());
         for (uint32_t id : Ids(*pasted)) EXPECT_EQ(id, 0u); // new identities come on OK
     }
@@ -90,18 +90,18 @@ TEST_F(TwoElements, CategoryRoundTripEqualsTheCopyApartFromIdentitiesAndNumbers)
 }
 
 TEST_F(TwoElements, GroupCopyAndKindsFollowTheTarget) {
-    const std::string all = CopyNodeToXml(from, from.group(0));
+    const std::string all = copyNodeToXml(from, from.group(0));
     EXPECT_EQ(all.find("<xkorva clipboard>\r\n  <category>"), 0u);
     to.focused = to.group(0);
     const size_t before = to.group(0)->children.size();
-    ASSERT_TRUE(PasteClipboardText(to, all, ui).pasted);
+    ASSERT_TRUE(pasteClipboardText(to, all, ui).pasted);
     EXPECT_EQ(to.group(0)->children.size(), before + from.group(0)->children.size());
 
     // A product risk pasted among problems becomes a problem with a new problem number.
     KBNode* risk = from.group(1)->firstChild()->firstChild();
     const int32_t counter = target->riskTypes[2].itemNumberCounter;
     to.focused = to.group(2)->firstChild();
-    ASSERT_TRUE(PasteClipboardText(to, CopyNodeToXml(from, risk), ui).pasted);
+    ASSERT_TRUE(pasteClipboardText(to, copyNodeToXml(from, risk), ui).pasted);
     KBNode* pasted = to.focused->children.front().get();
     for (auto& child : to.focused->children)
         if (child->item() && child->item()->name == risk->item()->name) pasted = child.get();
@@ -112,26 +112,26 @@ TEST_F(TwoElements, GroupCopyAndKindsFollowTheTarget) {
     KBNode* question = from.group(0)->firstChild()->firstChild()->firstChild();
     KBNode* onto = to.group(0)->firstChild()->firstChild()->firstChild();
     to.focused = onto;
-    ASSERT_TRUE(PasteClipboardText(to, CopyNodeToXml(from, question), ui).pasted);
+    ASSERT_TRUE(pasteClipboardText(to, copyNodeToXml(from, question), ui).pasted);
     EXPECT_EQ(onto->parent->lastChild()->question()->currentForm,
               question->question()->currentForm);
 }
 
 TEST_F(TwoElements, ProcessCategoryAmongProductRisksArrivesEmptyAfterTheWarning) {
-    const std::string text = CopyNodeToXml(from, from.group(0)->firstChild());
+    const std::string text = copyNodeToXml(from, from.group(0)->firstChild());
     to.focused = to.group(1);
     ui.answer = false;
-    EXPECT_FALSE(PasteClipboardText(to, text, ui).pasted);
+    EXPECT_FALSE(pasteClipboardText(to, text, ui).pasted);
     EXPECT_EQ(ui.confirms.size(), 1u);
     ui.answer = true;
-    ASSERT_TRUE(PasteClipboardText(to, text, ui).pasted);
+    ASSERT_TRUE(pasteClipboardText(to, text, ui).pasted);
     KBTree::forEachBelow(*to.group(1)->lastChild(),
                          [](KBNode& n) { EXPECT_FALSE(n.isItem() || n.isQuestion()); });
     EXPECT_TRUE(ui.warnings.empty()); // the refusals stay silent after the warning
 }
 
 TEST_F(TwoElements, RefusalsAndChecksComeBeforeAnyChange) {
-    const std::string good = CopyNodeToXml(from, from.group(0)->firstChild());
+    const std::string good = copyNodeToXml(from, from.group(0)->firstChild());
     const std::string deep = [] {
         std::string text = "<xkorva clipboard>";
         for (int i = 0; i < 700; ++i) text += "<category>";
@@ -169,14 +169,14 @@ TEST_F(TwoElements, RefusalsAndChecksComeBeforeAnyChange) {
     for (const Row& row : rows) {
         ui.warnings.clear();
         to.focused = row.at;
-        const StructureReport before = CheckStructure(to);
-        const PasteOutcome outcome = PasteClipboardText(to, row.text, ui);
+        const StructureReport before = checkStructure(to);
+        const PasteOutcome outcome = pasteClipboardText(to, row.text, ui);
         EXPECT_FALSE(outcome.pasted) << row.what;
         ASSERT_EQ(ui.warnings.size(), 1u) << row.what;
         if (row.message) {
             EXPECT_EQ(ui.warnings[0], row.message) << row.what;
         }
-        EXPECT_EQ(CheckStructure(to).categories, before.categories) << row.what;
+        EXPECT_EQ(checkStructure(to).categories, before.categories) << row.what;
         EXPECT_FALSE(to.itemsChanged) << row.what;
     }
 }
@@ -186,7 +186,7 @@ TEST_F(TwoElements, ReferencesAreDecodedOnceAndIdentitiesInTheTextAreIgnored) {
                              "<objectId>12345</objectId><bogus>1</bogus>\r\n</category>\r\n"
                              "</xkorva>";
     to.focused = to.group(0);
-    ASSERT_TRUE(PasteClipboardText(to, text, ui).pasted);
+    ASSERT_TRUE(pasteClipboardText(to, text, ui).pasted);
     const TCategory& category = *to.group(0)->lastChild()->category();
     EXPECT_EQ(category.name, "R&lt;D <x>");
     EXPECT_EQ(category.objectId, 0u);
@@ -200,7 +200,7 @@ TEST_F(TwoElements, MoreActionsThanTheElementAllowsAreRefused) {
     target->maxActionCount = 1;
     to.focused = to.group(1)->firstChild();
     const size_t before = to.focused->children.size();
-    EXPECT_FALSE(PasteClipboardText(to, CopyNodeToXml(from, risk), ui).pasted);
+    EXPECT_FALSE(pasteClipboardText(to, copyNodeToXml(from, risk), ui).pasted);
     EXPECT_EQ(ui.warnings.size(), 1u);
     EXPECT_EQ(to.focused->children.size(), before);
 }
@@ -209,14 +209,14 @@ TEST_F(TwoElements, MoreActionsThanTheElementAllowsAreRefused) {
 // One run of the editor
 
 TEST(EditorSession, CancelGivesBackTheElementExactly) {
-    TElementShape shape = DemoElementShape();
+    TElementShape shape = demoElementShape();
     shape.securityKey = "Secret";
-    auto element = MakeFixtureElement(shape);
+    auto element = makeFixtureElement(shape);
     element->fileName = platform::NativePath("/tmp/some.K4e");
     element->openMode = kOpenModeWritable;
     element->logCount = 0;
     std::string before;
-    ASSERT_EQ(EncodeElementFile(*element, before).result, 0);
+    ASSERT_EQ(encodeElementFile(*element, before).result, 0);
     {
         KBEditorSession session(*element);
         ASSERT_TRUE(session.ok());
@@ -224,12 +224,12 @@ TEST(EditorSession, CancelGivesBackTheElementExactly) {
         KBTree& tree = session.tree();
         tree.remove(tree.group(0)->firstChild());
         NewCategoryNode(tree, tree.group(1));
-        MakeNodeNA(tree, tree.group(0)->firstChild());
-        RenumberRisks(tree, 5, 5, 5);
+        makeNodeNA(tree, tree.group(0)->firstChild());
+        renumberRisks(tree, 5, 5, 5);
         session.cancel();
     }
     std::string after;
-    ASSERT_EQ(EncodeElementFile(*element, after).result, 0);
+    ASSERT_EQ(encodeElementFile(*element, after).result, 0);
     EXPECT_TRUE(after == before);
     EXPECT_EQ(element->securityKey, "Secret");
     EXPECT_EQ(element->fileName.bytes(), "/tmp/some.K4e");
@@ -240,11 +240,11 @@ TEST(EditorSession, CancelGivesBackTheElementExactly) {
 }
 
 TEST(EditorSession, OkWithoutStructureChangesKeepsTheArrays) {
-    auto element = MakeFixtureElement(DemoElementShape());
+    auto element = makeFixtureElement(demoElementShape());
     TItem* first = element->riskTypes[0].items[0].get();
     {
         KBEditorSession session(*element);
-        RenumberRisks(session.tree(), 0, 0, 0);
+        renumberRisks(session.tree(), 0, 0, 0);
         ASSERT_TRUE(session.accept());
     }
     EXPECT_EQ(element->riskTypes[0].items[0].get(), first);
@@ -252,15 +252,15 @@ TEST(EditorSession, OkWithoutStructureChangesKeepsTheArrays) {
 }
 
 TEST(EditorSession, ServerElementsAndExtractsAreNotRestructured) {
-    TElementShape shape = DemoElementShape();
+    TElementShape shape = demoElementShape();
     shape.server = true;
-    auto server = MakeFixtureElement(shape);
-    EXPECT_FALSE(RestructureRefusal(*server, true).empty());
-    auto extract = MakeFixtureElement(DemoElementShape());
+    auto server = makeFixtureElement(shape);
+    EXPECT_FALSE(restructureRefusal(*server, true).empty());
+    auto extract = makeFixtureElement(demoElementShape());
     extract->fileType = kFileTypeExtract;
-    EXPECT_FALSE(RestructureRefusal(*extract, true).empty());
-    auto local = MakeFixtureElement(DemoElementShape());
-    EXPECT_TRUE(RestructureRefusal(*local, false).empty());
+    EXPECT_FALSE(restructureRefusal(*extract, true).empty());
+    auto local = makeFixtureElement(demoElementShape());
+    EXPECT_TRUE(restructureRefusal(*local, false).empty());
 }
 
 } // namespace

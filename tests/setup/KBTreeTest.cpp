@@ -46,8 +46,8 @@ std::string Arrays(const TElement& e) {
                 << item.weight << " n" << item.riskidnum << " own" << (item.owner == &e);
             // A template's sums and level are derived from its questions when the tree is
             // written (the file does not keep the sums); the other items keep theirs.
-            if (!AsTemplate(&item)) out << " l" << item.level;
-            if (const TTemplate* t = AsTemplate(&item))
+            if (!asTemplate(&item)) out << " l" << item.level;
+            if (const TTemplate* t = asTemplate(&item))
                 out << " qc" << t->questionCount << " fq" << t->firstQuestion << " qp"
                     << (t->questions == nullptr
                             ? -1
@@ -67,7 +67,7 @@ std::string Arrays(const TElement& e) {
 // store (category numbers, weight totals, owners) are as the reader makes them.
 std::unique_ptr<TElement> ReadBack(std::unique_ptr<TElement> element) {
     std::string image;
-    if (EncodeElementFile(*element, image).result != 0) return nullptr;
+    if (encodeElementFile(*element, image).result != 0) return nullptr;
     classifiedProcessing = true;
     std::unique_ptr<TElement> read = CreateElement();
     TMemoryElementStream stream(image);
@@ -76,10 +76,10 @@ std::unique_ptr<TElement> ReadBack(std::unique_ptr<TElement> element) {
 }
 
 std::unique_ptr<TElement> Deep() {
-    TElementShape shape = DemoElementShape();
+    TElementShape shape = demoElementShape();
     shape.categories = {12, 9, 5};
     shape.items = {30, 20, 7};
-    return MakeFixtureElement(shape);
+    return makeFixtureElement(shape);
 }
 
 struct FixtureCase {
@@ -96,7 +96,7 @@ TEST_P(TreeMappingProperty, RebuildWithoutChangesGivesTheOriginalArraysAndFile) 
     tree.Build();
     const std::string before = Arrays(*element);
     std::string imageBefore;
-    ASSERT_EQ(EncodeElementFile(*element, imageBefore).result, 0);
+    ASSERT_EQ(encodeElementFile(*element, imageBefore).result, 0);
 
     ASSERT_TRUE(tree.Rebuild());
     const std::string after = Arrays(*element);
@@ -107,7 +107,7 @@ TEST_P(TreeMappingProperty, RebuildWithoutChangesGivesTheOriginalArraysAndFile) 
     }
     EXPECT_EQ(after.size(), before.size());
     std::string imageAfter;
-    ASSERT_EQ(EncodeElementFile(*element, imageAfter).result, 0);
+    ASSERT_EQ(encodeElementFile(*element, imageAfter).result, 0);
     EXPECT_EQ(imageAfter.size(), imageBefore.size());
 
     // And the tree built again from the written arrays is the same tree.
@@ -122,20 +122,20 @@ TEST_P(TreeMappingProperty, RebuildWithoutChangesGivesTheOriginalArraysAndFile) 
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, TreeMappingProperty,
     ::testing::Values(
-        FixtureCase{"DemoShape", [] { return MakeFixtureElement(DemoElementShape()); }},
+        FixtureCase{"DemoShape", [] { return makeFixtureElement(demoElementShape()); }},
         FixtureCase{"Larger", &Deep},
-        FixtureCase{"DemoProgramme", [] { return MakeDemoProgrammeElement(2460000); }},
-        FixtureCase{"Known", &MakeKnownElement},
+        FixtureCase{"DemoProgramme", [] { return makeDemoProgrammeElement(2460000); }},
+        FixtureCase{"Known", &makeKnownElement},
         FixtureCase{"Maximum",
                     [] {
-                        TElementShape shape = MaximumElementShape();
+                        TElementShape shape = maximumElementShape();
                         shape.server = false;
-                        return MakeFixtureElement(shape);
+                        return makeFixtureElement(shape);
                     }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TreeMapping, BuildingGivesZeroWeightsTheirDefaults) {
-    auto element = MakeFixtureElement(DemoElementShape());
+    auto element = makeFixtureElement(demoElementShape());
     TRiskType& processes = element->riskTypes[0];
     TCategory& first = *processes.categories[0];
     for (int32_t k = 0; k < first.itemCount; ++k)
@@ -155,7 +155,7 @@ TEST(TreeMapping, BuildingGivesZeroWeightsTheirDefaults) {
 }
 
 TEST(TreeMapping, NestedCategoryAndItemAfterSubcategoryAreLinkedByTreeOrder) {
-    auto element = MakeKnownElement();
+    auto element = makeKnownElement();
     KBTree tree(*element);
     tree.Build();
     KBNode* groupA = tree.group(0);
@@ -187,14 +187,14 @@ TEST(TreeMapping, NestedCategoryAndItemAfterSubcategoryAreLinkedByTreeOrder) {
 }
 
 TEST(StructureCheck, CategoryLimitIsReportedAndRefusesTheRebuild) {
-    auto element = MakeFixtureElement(DemoElementShape());
+    auto element = makeFixtureElement(demoElementShape());
     KBTree tree(*element);
     tree.Build();
     KBNode* groupB = tree.group(1);
-    while (CheckStructure(tree).categories[1] < kMaxCategories) NewCategoryNode(tree, groupB);
-    EXPECT_TRUE(CheckStructure(tree).ok());
+    while (checkStructure(tree).categories[1] < kMaxCategories) NewCategoryNode(tree, groupB);
+    EXPECT_TRUE(checkStructure(tree).ok());
     KBNode* extra = NewCategoryNode(tree, groupB);
-    const StructureReport report = CheckStructure(tree);
+    const StructureReport report = checkStructure(tree);
     EXPECT_EQ(report.errors,
               "Error: Maximum of 256 Categories per Risk Group exceeded for Product Risks!");
     tree.itemsChanged = true;
@@ -202,12 +202,12 @@ TEST(StructureCheck, CategoryLimitIsReportedAndRefusesTheRebuild) {
     EXPECT_FALSE(tree.Rebuild());
     EXPECT_EQ(Arrays(*element), before);
     tree.remove(extra);
-    EXPECT_TRUE(CheckStructure(tree).ok());
-    EXPECT_NE(CheckStructure(tree).statistics.find("(B)  256|"), std::string::npos);
+    EXPECT_TRUE(checkStructure(tree).ok());
+    EXPECT_NE(checkStructure(tree).statistics.find("(B)  256|"), std::string::npos);
 }
 
 TEST(OutlineNumbers, FollowCategoryPlaces) {
-    auto element = MakeKnownElement();
+    auto element = makeKnownElement();
     KBTree tree(*element);
     tree.Build();
     KBNode* third = tree.group(0)->children[2].get();
@@ -224,7 +224,7 @@ TEST(OutlineNumbers, FollowCategoryPlaces) {
 // Moves
 
 struct MoveFixture : ::testing::Test {
-    std::unique_ptr<TElement> element = MakeKnownElement();
+    std::unique_ptr<TElement> element = makeKnownElement();
     KBTree tree{*element};
     UndoRecord undo;
     void SetUp() override { tree.Build(); }
@@ -259,8 +259,8 @@ TEST_F(MoveFixture, LegalDropTable) {
         {tree.group(0), catA, false}, {catA, catA->firstChild()->firstChild(), false},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(IsLegalDrop(row.s, row.t), row.legal)
-            << NodeText(*row.s) << " -> " << NodeText(*row.t);
+        EXPECT_EQ(isLegalDrop(row.s, row.t), row.legal)
+            << nodeText(*row.s) << " -> " << nodeText(*row.t);
 }
 
 TEST_F(MoveFixture, DropOnCategoryJoinsItsItemsBeforeSubcategories) {
@@ -268,7 +268,7 @@ TEST_F(MoveFixture, DropOnCategoryJoinsItsItemsBeforeSubcategories) {
     KBNode* sub = NewCategoryNode(tree, target);
     const size_t items = target->children.size() - 1;
     KBNode* templ = cat(0, 0)->firstChild();
-    ASSERT_TRUE(DropNode(tree, templ, target, DropMode::On, undo));
+    ASSERT_TRUE(dropNode(tree, templ, target, DropMode::On, undo));
     EXPECT_EQ(templ->parent, target);
     EXPECT_EQ(templ->indexInParent(), static_cast<int32_t>(items));
     EXPECT_EQ(templ->nextSibling(), sub);
@@ -277,7 +277,7 @@ TEST_F(MoveFixture, DropOnCategoryJoinsItsItemsBeforeSubcategories) {
     // A category dropped on a category lands in front of it as a sibling.
     KBNode* moved = cat(0, 3);
     KBNode* before = cat(0, 0);
-    ASSERT_TRUE(DropNode(tree, moved, before, DropMode::On, undo));
+    ASSERT_TRUE(dropNode(tree, moved, before, DropMode::On, undo));
     EXPECT_EQ(cat(0, 0), moved);
 }
 
@@ -288,20 +288,20 @@ TEST_F(MoveFixture, CrossGroupMoveChangesKindAndUndoRestoresPlaceAndKind) {
     KBNode* parent = riskCategory->parent;
     const int32_t place = riskCategory->indexInParent();
 
-    ASSERT_TRUE(DropNode(tree, riskCategory, tree.group(2), DropMode::On, undo));
+    ASSERT_TRUE(dropNode(tree, riskCategory, tree.group(2), DropMode::On, undo));
     EXPECT_EQ(riskCategory->parent, tree.group(2));
     EXPECT_EQ(tree.group(2)->lastChild(), riskCategory);
     for (TModelRecord* r : risks) EXPECT_EQ(r->kind, kKindProblem);
 
-    ASSERT_TRUE(UndoMove(tree, undo));
+    ASSERT_TRUE(undoMove(tree, undo));
     EXPECT_EQ(riskCategory->parent, parent);
     EXPECT_EQ(riskCategory->indexInParent(), place);
     for (TModelRecord* r : risks) EXPECT_EQ(r->kind, kKindProdRisk);
-    EXPECT_FALSE(UndoMove(tree, undo)); // once only
+    EXPECT_FALSE(undoMove(tree, undo)); // once only
 
     // Written back, the moved records take the record type of their group.
     ASSERT_TRUE(
-        DropNode(tree, riskCategory->firstChild(), cat(2, 0)->firstChild(), DropMode::On, undo));
+        dropNode(tree, riskCategory->firstChild(), cat(2, 0)->firstChild(), DropMode::On, undo));
     ASSERT_TRUE(tree.Rebuild());
     for (int32_t i = 0; i < element->riskTypes[2].itemCount; ++i)
         EXPECT_NE(dynamic_cast<TProblem*>(element->riskTypes[2].items[i].get()), nullptr);
@@ -311,26 +311,26 @@ TEST_F(MoveFixture, CrossGroupMoveChangesKindAndUndoRestoresPlaceAndKind) {
 
 TEST_F(MoveFixture, IndentOutdentAndResetTree) {
     KBNode* second = cat(0, 1);
-    EXPECT_FALSE(CanIndent(cat(0, 0)));
-    EXPECT_TRUE(CanIndent(second));
-    EXPECT_FALSE(CanOutdent(second));
+    EXPECT_FALSE(canIndent(cat(0, 0)));
+    EXPECT_TRUE(canIndent(second));
+    EXPECT_FALSE(canOutdent(second));
     ASSERT_TRUE(IndentCategory(tree, second));
     EXPECT_EQ(second->parent, cat(0, 0));
-    EXPECT_TRUE(CanOutdent(second));
+    EXPECT_TRUE(canOutdent(second));
     ASSERT_TRUE(OutdentCategory(tree, second));
     EXPECT_EQ(cat(0, 1), second);
 
     tree.focused = cat(0, 0)->firstChild()->firstChild(); // a question
-    SetTreeExpansion(tree, kExpandAll);
+    setTreeExpansion(tree, kExpandAll);
     EXPECT_TRUE(cat(0, 0)->firstChild()->expanded);
-    SetTreeExpansion(tree, kResetTree);
+    setTreeExpansion(tree, kResetTree);
     EXPECT_EQ(tree.focused, cat(0, 0));
     EXPECT_TRUE(tree.group(0)->expanded);
     EXPECT_FALSE(cat(0, 0)->expanded);
-    SetTreeExpansion(tree, kExpandCategories);
+    setTreeExpansion(tree, kExpandCategories);
     EXPECT_TRUE(cat(0, 0)->expanded);
     EXPECT_FALSE(cat(0, 0)->firstChild()->expanded);
-    SetTreeExpansion(tree, kExpandBranch);
+    setTreeExpansion(tree, kExpandBranch);
     EXPECT_TRUE(cat(0, 0)->firstChild()->expanded);
     EXPECT_FALSE(cat(0, 1)->firstChild()->expanded);
 }
@@ -340,14 +340,14 @@ TEST_F(MoveFixture, IndentOutdentAndResetTree) {
 
 TEST_F(MoveFixture, MakeNaAndRestoreOnACategory) {
     KBNode* category = cat(0, 0);
-    EXPECT_TRUE(ScanNodeForNAs(category).applicableFound);
-    EXPECT_FALSE(ScanNodeForNAs(category).notApplicableFound);
+    EXPECT_TRUE(scanNodeForNAs(category).applicableFound);
+    EXPECT_FALSE(scanNodeForNAs(category).notApplicableFound);
     std::vector<uint16_t> weights;
     KBTree::forEachBelow(*category, [&](KBNode& n) {
         if (n.question()) weights.push_back(n.question()->maxWeight);
     });
 
-    ASSERT_TRUE(MakeNodeNA(tree, category));
+    ASSERT_TRUE(makeNodeNA(tree, category));
     KBTree::forEachBelow(*category, [&](KBNode& n) {
         if (n.question()) {
             EXPECT_EQ(n.question()->answer, kAnswerNotApplicable);
@@ -357,16 +357,16 @@ TEST_F(MoveFixture, MakeNaAndRestoreOnACategory) {
             EXPECT_EQ(n.templ()->weightTotal, 0);
         }
     });
-    EXPECT_TRUE(ScanNodeForNAs(category).notApplicableFound);
-    EXPECT_FALSE(ScanNodeForNAs(category).applicableFound);
-    MakeNodeNA(tree, category); // a second time changes nothing
+    EXPECT_TRUE(scanNodeForNAs(category).notApplicableFound);
+    EXPECT_FALSE(scanNodeForNAs(category).applicableFound);
+    makeNodeNA(tree, category); // a second time changes nothing
     KBTree::forEachBelow(*category, [&](KBNode& n) {
         if (n.templ()) {
             EXPECT_EQ(n.templ()->weightTotal, 0);
         }
     });
 
-    ASSERT_TRUE(RestoreNodeFromNA(tree, category));
+    ASSERT_TRUE(restoreNodeFromNA(tree, category));
     size_t i = 0;
     KBTree::forEachBelow(*category, [&](KBNode& n) {
         if (n.question()) {
@@ -390,7 +390,7 @@ TEST_F(MoveFixture, RestoreGivesImportedZeroWeightsTheirSavedWeights) {
         q->question()->maxWeight = 0;
     }
     templ->templ()->weightTotal = 0;
-    ASSERT_TRUE(RestoreNodeFromNA(tree, templ));
+    ASSERT_TRUE(restoreNodeFromNA(tree, templ));
     EXPECT_EQ(templ->templ()->weightTotal, 7 * static_cast<int32_t>(templ->children.size()));
 }
 
@@ -403,18 +403,18 @@ TEST_F(MoveFixture, RiskNaKeepsAndRestoresImpacts) {
     risk.oldPerfImpact = 2;
     risk.oldCostImpact = 6;
     risk.oldSchdImpact = 6;
-    MakeNodeNA(tree, cat(1, 0)->firstChild());
+    makeNodeNA(tree, cat(1, 0)->firstChild());
     EXPECT_EQ(risk.safeImpact, 6);
     EXPECT_EQ(risk.oldSafeImpact, 3);
     EXPECT_EQ(risk.level, 'N');
-    RestoreNodeFromNA(tree, cat(1, 0)->firstChild());
+    restoreNodeFromNA(tree, cat(1, 0)->firstChild());
     EXPECT_EQ(risk.safeImpact, 3);
     EXPECT_EQ(risk.perfImpact, 2);
     EXPECT_EQ(risk.costImpact, 6);
 }
 
 TEST_F(MoveFixture, RenumberCountsUpFromTheBasesInTreeOrder) {
-    RenumberRisks(tree, 0, 1000, 0);
+    renumberRisks(tree, 0, 1000, 0);
     int32_t t = 0, r = 1000, p = 0;
     tree.forEach([&](KBNode& n) {
         if (n.kind() == kKindTemplate) {
@@ -435,23 +435,23 @@ TEST_F(MoveFixture, RenumberCountsUpFromTheBasesInTreeOrder) {
 // Item dialog rules
 
 TEST(ItemRules, LabelsAndValidity) {
-    EXPECT_EQ(CategoryWeightText(20, 80), "out of 100 (  20.0% )");
-    EXPECT_EQ(CategoryWeightText(0, 0), "out of 0 ( 0.0% )");
-    EXPECT_EQ(ItemNumberLabel("A-", 7, 0), "A-08");
-    EXPECT_EQ(ItemNumberLabel("A-", 123, 5), "A-005");
-    EXPECT_EQ(ItemNumberLabel("B-", 99, 0), "B-100");
-    EXPECT_TRUE(QuestionValid("Will you?", "Have you?", kAnswerUnknown, 3));
-    EXPECT_FALSE(QuestionValid("Will you?", "Have you?", kAnswerPartial, 3));
-    EXPECT_FALSE(QuestionValid("  ", "Have you?", kAnswerYes, 10));
+    EXPECT_EQ(categoryWeightText(20, 80), "out of 100 (  20.0% )");
+    EXPECT_EQ(categoryWeightText(0, 0), "out of 0 ( 0.0% )");
+    EXPECT_EQ(itemNumberLabel("A-", 7, 0), "A-08");
+    EXPECT_EQ(itemNumberLabel("A-", 123, 5), "A-005");
+    EXPECT_EQ(itemNumberLabel("B-", 99, 0), "B-100");
+    EXPECT_TRUE(questionValid("Will you?", "Have you?", kAnswerUnknown, 3));
+    EXPECT_FALSE(questionValid("Will you?", "Have you?", kAnswerPartial, 3));
+    EXPECT_FALSE(questionValid("  ", "Have you?", kAnswerYes, 10));
 }
 
 TEST_F(MoveFixture, DuplicateNamesAreFoundInTheSameGroupOnly) {
     KBNode* first = cat(0, 0);
     KBNode* second = cat(0, 1);
     first->category()->name = "Design";
-    EXPECT_TRUE(HasDuplicateName(tree, *second, " design "));
-    EXPECT_FALSE(HasDuplicateName(tree, *first, "design"));
-    EXPECT_FALSE(HasDuplicateName(tree, *cat(1, 0), "design"));
+    EXPECT_TRUE(hasDuplicateName(tree, *second, " design "));
+    EXPECT_FALSE(hasDuplicateName(tree, *first, "design"));
+    EXPECT_FALSE(hasDuplicateName(tree, *cat(1, 0), "design"));
 }
 
 TEST_F(MoveFixture, NewNodesGoWhereTheyBelong) {
@@ -477,10 +477,10 @@ namespace korva::kb {
 namespace {
 
 TEST(TreeMapping, RebuildDerivesTemplateSumsFromTheQuestions) {
-    auto element = MakeKnownElement();
+    auto element = makeKnownElement();
     const TRiskType& group = element->riskTypes[0];
     for (int32_t i = 0; i < group.itemCount; ++i) {
-        const TTemplate* templ = AsTemplate(group.items[i].get());
+        const TTemplate* templ = asTemplate(group.items[i].get());
         ASSERT_NE(templ, nullptr);
         EXPECT_EQ(templ->weightTotal, 10 * templ->questionCount);
         EXPECT_EQ(templ->scoreTotal, templ->questionCount > 0 ? 10 : 0);

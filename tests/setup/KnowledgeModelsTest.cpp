@@ -25,18 +25,18 @@ void WriteText(const std::string& path, const std::string& text) {
 }
 
 // An element with answers of every kind, actions, persons and notes.
-std::unique_ptr<TElement> AssessedElement(const std::string& key = {}) {
+std::unique_ptr<TElement> assessedElement(const std::string& key = {}) {
     TElementShape shape;
     shape.transactions = false;
     shape.classified = false;
     shape.securityKey = key;
-    auto element = MakeFixtureElement(shape);
+    auto element = makeFixtureElement(shape);
     element->notes = "Private notes";
     element->riskTypes[1].items.Get(0)->notes = "Item notes";
     return element;
 }
 
-void ExpectCleanAssessment(const TElement& e) {
+void expectCleanAssessment(const TElement& e) {
     EXPECT_EQ(e.personnelCount, 0);
     EXPECT_EQ(e.flags, 0);
     EXPECT_FALSE(e.demo.starts_with("<D>")); // written files keep no other marker
@@ -81,14 +81,14 @@ private:
 
 TEST(ModelList, LinesAreTrimmedAndTheMarkerTakenOff) {
     const std::vector<ModelListLine> lines =
-        ParseModelList("  *Protected One \r\n+User\r\n\r\n+   \r\n*\r\n?Odd\n+Last");
+        parseModelList("  *Protected One \r\n+User\r\n\r\n+   \r\n*\r\n?Odd\n+Last");
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0].marker, '*');
     EXPECT_EQ(lines[0].name, "Protected One");
     EXPECT_EQ(lines[1].name, "User");
     EXPECT_EQ(lines[2].marker, '?');
     EXPECT_EQ(lines[3].name, "Last");
-    EXPECT_EQ(FormatModelList({"P"}, {"a", "B"}), "*P\r\n+a\r\n+B\r\n");
+    EXPECT_EQ(formatModelList({"P"}, {"a", "B"}), "*P\r\n+a\r\n+B\r\n");
 }
 
 TEST(ModelList, RefusedNames) {
@@ -98,24 +98,24 @@ TEST(ModelList, RefusedNames) {
     } cases[] = {{"Rail Model 2", true}, {"a/b", false},       {".hidden", false},
                  {"tab\there", false},   {"bell\x07", false},  {"", false},
                  {"caf\xe9", true},      {"dots.in.it", true}, {"..", false}};
-    for (const auto& c : cases) EXPECT_EQ(IsAcceptableModelName(c.name), c.ok) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(isAcceptableModelName(c.name), c.ok) << c.name;
 }
 
 TEST_F(ModelsTest, ManagerListsModelsWhoseFilesExistAndKnowsProtectionInAnyCase) {
     WriteText(folder + kModelListName, "*Shipped\r\n+Mine\r\n+Gone\r\n*Ghost\r\n+alpha\r\n");
     for (const char* name : {"Shipped", "Mine", "alpha"}) WriteText(ModelPath(folder, name), "x");
-    const ModelFolders folders = KnowledgeModelFolders(folder, true);
+    const ModelFolders folders = knowledgeModelFolders(folder, true);
     EXPECT_FALSE(folders.separate());
     ManagerModels models;
-    ASSERT_TRUE(ScanManagerModels(folders, models));
+    ASSERT_TRUE(scanManagerModels(folders, models));
     EXPECT_EQ(models.protectedNames, std::vector<std::string>{"Shipped"});
     EXPECT_EQ(models.userNames, (std::vector<std::string>{"alpha", "Mine"}));
-    EXPECT_TRUE(ContainsNameNoCase(models.protectedNames, "sHIPPED"));
-    EXPECT_FALSE(ContainsNameNoCase(models.protectedNames, "Shipped2"));
+    EXPECT_TRUE(containsNameNoCase(models.protectedNames, "sHIPPED"));
+    EXPECT_FALSE(containsNameNoCase(models.protectedNames, "Shipped2"));
 
     // Rewriting keeps the protected line and drops the lines of missing files.
     models.userNames.push_back("New");
-    ASSERT_TRUE(WriteManagerModelList(folders, models));
+    ASSERT_TRUE(writeManagerModelList(folders, models));
     std::string text;
     ASSERT_TRUE(platform::fileSystem().readFile(platform::NativePath(folder + kModelListName),
                                                 1 << 16, text));
@@ -124,7 +124,7 @@ TEST_F(ModelsTest, ManagerListsModelsWhoseFilesExistAndKnowsProtectionInAnyCase)
     // New elements see every listed model that exists, whatever its marker, then Blank Element.
     WriteText(ModelPath(folder, kBlankModelName), "x");
     std::vector<std::string> names;
-    for (const ModelChoice& c : NewElementChoices(folders)) names.push_back(c.name);
+    for (const ModelChoice& c : newElementChoices(folders)) names.push_back(c.name);
     EXPECT_EQ(names, (std::vector<std::string>{"Shipped", "alpha", "Mine", kBlankModelName}));
 }
 
@@ -134,25 +134,25 @@ TEST_F(ModelsTest, AnInstallationTheUserCannotWriteIsProtectedAndMergedWithTheUs
     WriteText(installed + kModelListName, "+Installed\r\n");
     WriteText(ModelPath(installed, "Installed"), "x");
     WriteText(ModelPath(installed, kBlankModelName), "x");
-    const ModelFolders folders = KnowledgeModelFolders(installed, false);
+    const ModelFolders folders = knowledgeModelFolders(installed, false);
     ASSERT_TRUE(folders.separate());
     EXPECT_EQ(folders.user, platform::userDataFolder() + "korva4/");
 
     ManagerModels models;
-    ASSERT_TRUE(ScanManagerModels(folders, models)); // makes the user's models folder
-    EXPECT_TRUE(ContainsNameNoCase(models.protectedNames, "installed"));
-    EXPECT_TRUE(ContainsNameNoCase(models.protectedNames, kBlankModelName));
+    ASSERT_TRUE(scanManagerModels(folders, models)); // makes the user's models folder
+    EXPECT_TRUE(containsNameNoCase(models.protectedNames, "installed"));
+    EXPECT_TRUE(containsNameNoCase(models.protectedNames, kBlankModelName));
     EXPECT_TRUE(models.userNames.empty());
     WriteText(ModelPath(folders.user, "Own"), "x");
     models.userNames = {"Own"};
-    ASSERT_TRUE(WriteManagerModelList(folders, models));
+    ASSERT_TRUE(writeManagerModelList(folders, models));
     std::vector<std::string> names;
-    for (const ModelChoice& c : NewElementChoices(folders)) names.push_back(c.name);
+    for (const ModelChoice& c : newElementChoices(folders)) names.push_back(c.name);
     EXPECT_EQ(names, (std::vector<std::string>{"Installed", "Own", kBlankModelName}));
 }
 
 TEST(NewElementReset, NotApplicableQuestionsGetTheirWeightBack) {
-    auto element = AssessedElement();
+    auto element = assessedElement();
     TRiskType& processes = element->riskTypes[0];
     TQuestion* fromScore = processes.questions.Get(0);
     TQuestion* fromAssigned = processes.questions.Get(1);
@@ -165,7 +165,7 @@ TEST(NewElementReset, NotApplicableQuestionsGetTheirWeightBack) {
     answered->answer = kAnswerYes;
     answered->maxWeight = 5;
     answered->baseWeight = 9;
-    ResetForNewElement(*element, "Fresh", 2460000);
+    resetForNewElement(*element, "Fresh", 2460000);
     EXPECT_EQ(fromScore->maxWeight, 7);
     EXPECT_EQ(fromAssigned->maxWeight, 12);
     EXPECT_EQ(answered->maxWeight, 5);
@@ -174,15 +174,15 @@ TEST(NewElementReset, NotApplicableQuestionsGetTheirWeightBack) {
     EXPECT_EQ(element->milestones[1].date, 0);
     EXPECT_EQ(element->modified, 1);
     EXPECT_EQ(element->demo, "< >         ");
-    ExpectCleanAssessment(*element);
+    expectCleanAssessment(*element);
 }
 
 TEST_F(ModelsTest, AModelOfAKeyedElementHoldsNoAssessmentAndNoKey) {
-    auto element = AssessedElement("secret");
+    auto element = assessedElement("secret");
     ASSERT_TRUE(element->flags & kElementFlagSecurityKey);
     const int32_t persons = element->personnelCount;
     const std::string path = ModelPath(folder, "Keyed");
-    ASSERT_TRUE(SaveKnowledgeModel(*element, path, 2460000));
+    ASSERT_TRUE(saveKnowledgeModel(*element, path, 2460000));
     // The element itself is as it was.
     EXPECT_EQ(element->personnelCount, persons);
     EXPECT_EQ(element->securityKey, "secret");
@@ -192,20 +192,20 @@ TEST_F(ModelsTest, AModelOfAKeyedElementHoldsNoAssessmentAndNoKey) {
     ASSERT_EQ(LoadElement(model, platform::NativePath(path)), kLoadOk); // no key asked for
     EXPECT_TRUE(ui.calls().empty());
     EXPECT_EQ(model->securityKey, "");
-    ExpectCleanAssessment(*model);
+    expectCleanAssessment(*model);
     CloseElement(model);
 }
 
 TEST_F(ModelsTest, ANewElementStartsCleanAndIsRemovedWhenItsDatesAreCancelled) {
     // A model file holding a whole assessment, as another program version may have left one.
-    auto assessed = AssessedElement();
+    auto assessed = assessedElement();
     const std::string path = ModelPath(folder, "Assessed");
     ASSERT_TRUE(SaveElementCopy(*assessed, platform::NativePath(path)));
     std::string before;
     ASSERT_TRUE(platform::fileSystem().readFile(platform::NativePath(path), 1 << 26, before));
 
     int32_t runs = 0;
-    EXPECT_FALSE(CreateElementFromModel(path, "  Cancelled ", [&](TElement& e) {
+    EXPECT_FALSE(createElementFromModel(path, "  Cancelled ", [&](TElement& e) {
         ++runs;
         EXPECT_EQ(e.name, "Cancelled");
         return false;
@@ -213,7 +213,7 @@ TEST_F(ModelsTest, ANewElementStartsCleanAndIsRemovedWhenItsDatesAreCancelled) {
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(gElementCount, 0);
 
-    ASSERT_TRUE(CreateElementFromModel(path, "Test", [](TElement&) { return true; }));
+    ASSERT_TRUE(createElementFromModel(path, "Test", [](TElement&) { return true; }));
     ASSERT_EQ(gElementCount, 1);
     TElement& e = *gElements[0];
     EXPECT_EQ(e.name, "Test");
@@ -221,17 +221,17 @@ TEST_F(ModelsTest, ANewElementStartsCleanAndIsRemovedWhenItsDatesAreCancelled) {
     EXPECT_FALSE(e.dataFile.IsOpen());
     EXPECT_EQ(e.openMode, kOpenModeWritable);
     EXPECT_EQ(e.milestones[0].date, TodayJulian());
-    ExpectCleanAssessment(e);
+    expectCleanAssessment(e);
     std::string after;
     ASSERT_TRUE(platform::fileSystem().readFile(platform::NativePath(path), 1 << 26, after));
     EXPECT_EQ(after, before); // the model file is untouched
 }
 
 TEST_F(ModelsTest, TheBlankModelWritesAndOpens) {
-    auto blank = MakeBlankModelElement();
+    auto blank = makeBlankModelElement();
     const std::string path = ModelPath(folder, kBlankModelName);
     ASSERT_TRUE(SaveElementCopy(*blank, platform::NativePath(path)));
-    ASSERT_TRUE(CreateElementFromModel(path, "From blank", [](TElement& e) {
+    ASSERT_TRUE(createElementFromModel(path, "From blank", [](TElement& e) {
         EXPECT_GE(e.milestoneCount, 2);
         return true;
     }));

@@ -12,7 +12,7 @@
 
 namespace korva::kb {
 
-inline std::unique_ptr<TElement> MakeKnownElement() {
+inline std::unique_ptr<TElement> makeKnownElement() {
     std::unique_ptr<TElement> element = CreateElement();
     element->name = "Known";
     element->fileType = kFileTypeElement;
@@ -39,7 +39,7 @@ inline std::unique_ptr<TElement> MakeKnownElement() {
                 question->question()->answer = q == 0 ? kAnswerYes : kAnswerUnknown;
                 question->question()->compliant = q == 0 ? 10 : 0;
             }
-            RecomputeTemplateSums(*element, *templ);
+            recomputeTemplateSums(*element, *templ);
         }
         if (c == 0) {
             KBNode* sub = NewCategoryNode(tree, category);

@@ -19,7 +19,7 @@ int32_t Day(int32_t year, int32_t month, int32_t day) {
     return EncodeJulian(year, month, day);
 }
 
-MilestoneWorkSet TwelveMilestones() {
+MilestoneWorkSet twelveMilestones() {
     MilestoneWorkSet set;
     set.count = 12;
     for (int32_t i = 0; i < 12; ++i) {
@@ -44,8 +44,8 @@ private:
 };
 
 TEST(MilestoneFile, TwelveMilestonesComeBackWithTheirSpacingFromMilestoneZerosDate) {
-    const MilestoneWorkSet written = TwelveMilestones();
-    const std::string text = FormatMilestoneFile(written);
+    const MilestoneWorkSet written = twelveMilestones();
+    const std::string text = formatMilestoneFile(written);
     EXPECT_EQ(text.rfind("0:\r\nMS0\r\nCaption of milestone 0\r\n>>Line one of 0\r\nsecond << "
                          "line\r\n3:<<\r\n01/01/2024\r\n\r\n1:\r\nMS1\r\n",
                          0),
@@ -57,7 +57,7 @@ TEST(MilestoneFile, TwelveMilestonesComeBackWithTheirSpacingFromMilestoneZerosDa
     read.entries[0].date = Day(2030, 6, 1);
     read.entries[5].name = "old";
     int32_t highest = -1;
-    ASSERT_TRUE(ParseMilestoneFile(text, read, highest));
+    ASSERT_TRUE(parseMilestoneFile(text, read, highest));
     EXPECT_EQ(highest, 11);
     EXPECT_EQ(read.count, 12);
     for (size_t i = 0; i < 12; ++i) {
@@ -70,8 +70,8 @@ TEST(MilestoneFile, TwelveMilestonesComeBackWithTheirSpacingFromMilestoneZerosDa
     EXPECT_EQ(read.entries[12], MilestoneEntry{}); // entries not in the file are emptied
     // Written again, the file is the same but for the moved dates.
     MilestoneWorkSet same = written;
-    ASSERT_TRUE(ParseMilestoneFile(text, same, highest));
-    EXPECT_EQ(FormatMilestoneFile(same), text);
+    ASSERT_TRUE(parseMilestoneFile(text, same, highest));
+    EXPECT_EQ(formatMilestoneFile(same), text);
 }
 
 TEST(MilestoneFile, AnUndatedEntryZeroAppliesTheLaterDatesAsTheyStand) {
@@ -83,7 +83,7 @@ TEST(MilestoneFile, AnUndatedEntryZeroAppliesTheLaterDatesAsTheyStand) {
                              "1:\r\nB\r\nCb\r\n>>Db<<\r\n03/01/2020\r\n\r\n"
                              "2:\r\nC\r\nCc\r\n>>Dc<<\r\n  /  /    \r\n\r\n";
     int32_t highest = -1;
-    ASSERT_TRUE(ParseMilestoneFile(text, set, highest));
+    ASSERT_TRUE(parseMilestoneFile(text, set, highest));
     EXPECT_EQ(set.count, 3);
     EXPECT_EQ(set.entries[0].date, Day(2030, 1, 1));
     EXPECT_EQ(set.entries[1].date, Day(2020, 3, 1));
@@ -98,7 +98,7 @@ TEST(MilestoneFile, ReadDatesStayInsideThePickersRange) {
     const std::string text = "0:\r\nA\r\nC\r\n>>D<<\r\n01/01/2000\r\n\r\n"
                              "1:\r\nB\r\nC\r\n>>D<<\r\n01/01/2001\r\n";
     int32_t highest = -1;
-    ASSERT_TRUE(ParseMilestoneFile(text, set, highest));
+    ASSERT_TRUE(parseMilestoneFile(text, set, highest));
     EXPECT_EQ(set.entries[1].date, kMilestoneMaxDay);
 }
 
@@ -120,10 +120,10 @@ TEST(MilestoneFile, DamagedFilesChangeNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        MilestoneWorkSet set = TwelveMilestones();
+        MilestoneWorkSet set = twelveMilestones();
         const MilestoneWorkSet before = set;
         int32_t highest = -1;
-        EXPECT_FALSE(ParseMilestoneFile(c.text, set, highest));
+        EXPECT_FALSE(parseMilestoneFile(c.text, set, highest));
         EXPECT_EQ(set.count, before.count);
         EXPECT_TRUE(set.entries == before.entries);
     }
@@ -132,12 +132,12 @@ TEST(MilestoneFile, DamagedFilesChangeNothing) {
 TEST(MilestoneDates, ShiftMovesLaterDatedMilestonesAndStopsAtTheEndOf2099) {
     std::array<int32_t, 5> dates{Day(2099, 12, 20), Day(2099, 12, 25), 0, Day(2099, 12, 28),
                                  Day(2099, 12, 31)};
-    EXPECT_FALSE(DateShiftApplies(dates.data(), 5, 0, dates[0]));        // unchanged
-    EXPECT_FALSE(DateShiftApplies(dates.data(), 5, 0, 0));               // no date on entry
-    EXPECT_FALSE(DateShiftApplies(dates.data(), 5, 4, Day(2099, 1, 1))); // nothing later
+    EXPECT_FALSE(dateShiftApplies(dates.data(), 5, 0, dates[0]));        // unchanged
+    EXPECT_FALSE(dateShiftApplies(dates.data(), 5, 0, 0));               // no date on entry
+    EXPECT_FALSE(dateShiftApplies(dates.data(), 5, 4, Day(2099, 1, 1))); // nothing later
     dates[0] = Day(2099, 12, 27);
-    ASSERT_TRUE(DateShiftApplies(dates.data(), 5, 0, Day(2099, 12, 20)));
-    const std::vector<int32_t> changed = ShiftLaterDates(dates.data(), 5, 0, 7);
+    ASSERT_TRUE(dateShiftApplies(dates.data(), 5, 0, Day(2099, 12, 20)));
+    const std::vector<int32_t> changed = shiftLaterDates(dates.data(), 5, 0, 7);
     EXPECT_EQ(changed, (std::vector<int32_t>{1, 3}));
     EXPECT_EQ(dates[1], kMilestoneMaxDay);
     EXPECT_EQ(dates[2], 0); // undated ones stay undated
@@ -166,10 +166,10 @@ TEST(MilestoneDates, MovingARowShiftsThoseBetween) {
     set.count = 4;
     for (int32_t i = 0; i < 4; ++i)
         set.entries[static_cast<size_t>(i)].name = std::string(1, char('A' + i));
-    MoveMilestone(set, 0, 2);
+    moveMilestone(set, 0, 2);
     EXPECT_EQ(set.entries[0].name + set.entries[1].name + set.entries[2].name + set.entries[3].name,
               "BCAD");
-    MoveMilestone(set, 3, 0);
+    moveMilestone(set, 3, 0);
     EXPECT_EQ(set.entries[0].name + set.entries[1].name + set.entries[2].name + set.entries[3].name,
               "DBCA");
 }
@@ -181,7 +181,7 @@ TEST_F(MilestoneTest, OkChecksComeInOrderWithTheirMessages) {
     set.entries[1] = {"B", "Cb", "Db", 0};
     set.entries[2] = {"C", "", "Dc", 300};
     bool sorted = false;
-    EXPECT_FALSE(ConfirmMilestoneOk(set, sorted));
+    EXPECT_FALSE(confirmMilestoneOk(set, sorted));
     ASSERT_EQ(ui.calls().size(), 1u);
     EXPECT_EQ(ui.calls()[0].text, kAllDatesMessage);
 
@@ -189,7 +189,7 @@ TEST_F(MilestoneTest, OkChecksComeInOrderWithTheirMessages) {
     set.entries[1].date = 50;
     ui.clear();
     ui.queueAnswer(platform::idOk);
-    EXPECT_FALSE(ConfirmMilestoneOk(set, sorted));
+    EXPECT_FALSE(confirmMilestoneOk(set, sorted));
     ASSERT_EQ(ui.calls().size(), 1u);
     EXPECT_EQ(ui.calls()[0].text, kBlankFieldsMessage);
     EXPECT_EQ(ui.calls()[0].buttons, platform::buttons::OK | platform::buttons::Ignore);
@@ -197,7 +197,7 @@ TEST_F(MilestoneTest, OkChecksComeInOrderWithTheirMessages) {
     ui.clear();
     ui.queueAnswer(platform::idIgnore);
     ui.queueAnswer(platform::idNo);
-    EXPECT_FALSE(ConfirmMilestoneOk(set, sorted));
+    EXPECT_FALSE(confirmMilestoneOk(set, sorted));
     ASSERT_EQ(ui.calls().size(), 2u);
     EXPECT_EQ(ui.calls()[1].text,
               "\"A\" and \"B\" are not in order!\r\rYou can re-order them by date; if you do not, "
@@ -209,14 +209,14 @@ TEST_F(MilestoneTest, OkChecksComeInOrderWithTheirMessages) {
     ui.clear();
     ui.queueAnswer(platform::idIgnore);
     ui.queueAnswer(platform::idYes);
-    EXPECT_FALSE(ConfirmMilestoneOk(set, sorted)); // sorted, but the window stays open
+    EXPECT_FALSE(confirmMilestoneOk(set, sorted)); // sorted, but the window stays open
     EXPECT_TRUE(sorted);
     EXPECT_EQ(set.entries[0].name + set.entries[1].name + set.entries[2].name, "BAC");
 
     set.entries[1].date = 50; // B and A now share a date
     set.entries[2].caption = "Cc";
     ui.clear();
-    EXPECT_FALSE(ConfirmMilestoneOk(set, sorted));
+    EXPECT_FALSE(confirmMilestoneOk(set, sorted));
     ASSERT_EQ(ui.calls().size(), 1u);
     EXPECT_EQ(ui.calls()[0].text,
               "B must be *earlier* than A!\r\rMilestone phases (the period between "
@@ -225,7 +225,7 @@ TEST_F(MilestoneTest, OkChecksComeInOrderWithTheirMessages) {
 
     set.entries[1].date = 60;
     ui.clear();
-    EXPECT_TRUE(ConfirmMilestoneOk(set, sorted));
+    EXPECT_TRUE(confirmMilestoneOk(set, sorted));
     EXPECT_TRUE(ui.calls().empty());
 }
 
@@ -233,18 +233,18 @@ TEST(MilestoneDates, OkWritesOnlyChangesAndPlacesProcessRisksAgain) {
     TElementShape shape;
     shape.milestones = 4;
     shape.transactions = false;
-    auto element = MakeFixtureElement(shape);
+    auto element = makeFixtureElement(shape);
     element->modified = 0;
-    MilestoneWorkSet set = LoadMilestoneWorkSet(*element);
-    EXPECT_FALSE(ApplyMilestoneWorkSet(*element, set));
+    MilestoneWorkSet set = loadMilestoneWorkSet(*element);
+    EXPECT_FALSE(applyMilestoneWorkSet(*element, set));
     EXPECT_EQ(element->modified, 0);
 
-    TTemplate* templ = AsTemplate(element->riskTypes[0].items.Get(0));
+    TTemplate* templ = asTemplate(element->riskTypes[0].items.Get(0));
     ASSERT_NE(templ, nullptr);
     set.count = 5;
     set.entries[4] = {"Extra", "Extra", "Extra", set.entries[3].date + 100};
     templ->begActivityDate = set.entries[3].date + 50;
-    EXPECT_TRUE(ApplyMilestoneWorkSet(*element, set));
+    EXPECT_TRUE(applyMilestoneWorkSet(*element, set));
     EXPECT_EQ(element->milestoneCount, 5);
     EXPECT_EQ(element->modified, 1);
     EXPECT_NE(element->milestones[4].objectId, 0u);
@@ -253,7 +253,7 @@ TEST(MilestoneDates, OkWritesOnlyChangesAndPlacesProcessRisksAgain) {
 }
 
 TEST(MilestoneDates, IssuesListMissingAndNonIncreasingDates) {
-    auto element = MakeFixtureElement(TElementShape{});
+    auto element = makeFixtureElement(TElementShape{});
     for (int32_t i = 0; i < 4; ++i)
         element->milestones[static_cast<size_t>(i)].name = "M" + std::to_string(i);
     const struct {
@@ -276,7 +276,7 @@ TEST(MilestoneDates, IssuesListMissingAndNonIncreasingDates) {
          "be filled in.\r\n * The \"M1\" milestone must come after the \"M0\" milestone."},
     };
     for (const auto& c : cases) {
-        const MilestoneIssues issues = ValidateMilestoneDates(c.dates.data(), 3, *element);
+        const MilestoneIssues issues = validateMilestoneDates(c.dates.data(), 3, *element);
         EXPECT_EQ(issues.issues, c.issues) << c.memo;
         EXPECT_EQ(issues.memo, c.memo);
     }

@@ -34,7 +34,7 @@ inline std::unique_ptr<TElement> SmallElement(uint8_t fileType = kFileTypeElemen
     shape.persons = 5;
     shape.transactions = false;
     shape.classified = false;
-    auto element = MakeFixtureElement(shape);
+    auto element = makeFixtureElement(shape);
     element->pendingCount = 0;
     element->pending.clear();
     element->logCount = 0;
@@ -42,23 +42,23 @@ inline std::unique_ptr<TElement> SmallElement(uint8_t fileType = kFileTypeElemen
     return element;
 }
 
-inline TPersonnel& PersonAt(TElement& element, int32_t index) {
+inline TPersonnel& personAt(TElement& element, int32_t index) {
     return *element.personnel.Get(index);
 }
 
-inline TPersonnel& AddPerson(TElement& element, const std::string& name, uint32_t id) {
+inline TPersonnel& addPerson(TElement& element, const std::string& name, uint32_t id) {
     auto person = std::make_unique<TPersonnel>();
     person->objectId = id;
     person->name = name;
-    TPersonnel* placed = AppendPerson(element, person);
+    TPersonnel* placed = appendPerson(element, person);
     RegisterObject(element, placed->objectId, placed, true);
     return *placed;
 }
 
-inline std::vector<std::string> LoggedCodes(const TElement& element) {
+inline std::vector<std::string> loggedCodes(const TElement& element) {
     std::vector<std::string> codes;
     for (int32_t i = 0; i < element.logCount; ++i)
-        codes.push_back(LogEntryFieldCode(element.logInfo[static_cast<size_t>(i)]));
+        codes.push_back(logEntryFieldCode(element.logInfo[static_cast<size_t>(i)]));
     return codes;
 }
 
@@ -68,7 +68,7 @@ public:
     bool Connected() const override { return connected; }
     uint16_t QueueUpdate(const TValue& newValue, const TValue& oldValue, std::string_view code,
                          uint32_t objectId, TElement& element) override {
-        return QueuePendingUpdate(newValue, oldValue, code, objectId, "tester", element);
+        return queuePendingUpdate(newValue, oldValue, code, objectId, "tester", element);
     }
     uint16_t SendUpdateTransaction(TElement&, TTransaction& tx) override {
         sent.push_back(tx.fieldCode + ":" + tx.newValue.AsString());
@@ -76,7 +76,7 @@ public:
         return reply;
     }
     void ShowLastError() override { ++errorsShown; }
-    TTransaction& ScratchTransaction() override { return scratch; }
+    TTransaction& scratchTransaction() override { return scratch; }
 
     bool connected = true;
     uint16_t reply = kReplyOk;
@@ -115,13 +115,13 @@ protected:
     void SetUp() override { previousUi_ = platform::setUi(&ui); }
     void TearDown() override {
         platform::setUi(previousUi_);
-        SetPersonRecordEditor({});
-        SetServerSink(nullptr);
-        SetPersonnelServer(nullptr);
+        setPersonRecordEditor({});
+        setServerSink(nullptr);
+        setPersonnelServer(nullptr);
     }
-    void UseServer() {
-        SetServerSink(&sink);
-        SetPersonnelServer(&server);
+    void useServer() {
+        setServerSink(&sink);
+        setPersonnelServer(&server);
     }
 
     platform::ScriptedUi ui;

@@ -14,30 +14,30 @@ using Outcome = PersonRecordSession::Outcome;
 
 TEST_F(PeopleTest, LookUpTrimsTheTypedNameButNotTheStoredOne) {
     auto element = SmallElement();
-    const uint32_t first = PersonAt(*element, 0).objectId;
+    const uint32_t first = personAt(*element, 0).objectId;
     EXPECT_EQ(PersonIndexByName(*element, "  person 1 "), 1);
     EXPECT_EQ(PersonIdByName(*element, "PERSON 1"), first);
-    AddPerson(*element, "Trailing ", 0x50001);
+    addPerson(*element, "Trailing ", 0x50001);
     EXPECT_EQ(PersonIdByName(*element, "Trailing"), 0u);
     EXPECT_EQ(PersonIdByName(*element, "Trailing "), 0u); // the typed name is trimmed
     EXPECT_EQ(PersonIndexByName(*element, "nobody"), -1);
-    AddPerson(*element, "PERSON 2", 0x50002); // the first match in list order wins
-    EXPECT_EQ(PersonIdByName(*element, "person 2"), PersonAt(*element, 1).objectId);
+    addPerson(*element, "PERSON 2", 0x50002); // the first match in list order wins
+    EXPECT_EQ(PersonIdByName(*element, "person 2"), personAt(*element, 1).objectId);
 }
 
 TEST_F(PeopleTest, ByNameOrAddResolvesKnownBlankAndRefusedNamesWithoutTheEditor) {
     int editorCalls = 0;
-    SetPersonRecordEditor([&](TElement&, TPersonnel&, bool) { return ++editorCalls, true; });
+    setPersonRecordEditor([&](TElement&, TPersonnel&, bool) { return ++editorCalls, true; });
     bool cancelled = true;
     auto element = SmallElement();
     EXPECT_EQ(PersonIdByNameOrAdd(*element, "   ", cancelled), 0u);
     EXPECT_FALSE(cancelled);
-    EXPECT_EQ(PersonIdByNameOrAdd(*element, "person 3", cancelled), PersonAt(*element, 2).objectId);
+    EXPECT_EQ(PersonIdByNameOrAdd(*element, "person 3", cancelled), personAt(*element, 2).objectId);
 
     auto extract = SmallElement(kFileTypeExtract);
     EXPECT_EQ(PersonIdByNameOrAdd(*extract, "Somebody New", cancelled), kCannotAddPerson);
     while (element->personnelCount < kMaxPersonnel)
-        AddPerson(*element, "Filler", 0x60000 + static_cast<uint32_t>(element->personnelCount));
+        addPerson(*element, "Filler", 0x60000 + static_cast<uint32_t>(element->personnelCount));
     EXPECT_EQ(PersonIdByNameOrAdd(*element, "Somebody New", cancelled), kCannotAddPerson);
     EXPECT_EQ(editorCalls, 0);
 }
@@ -46,7 +46,7 @@ TEST_F(PeopleTest, ByNameOrAddAddsAnAcceptedNewPersonAndForgetsACancelledOne) {
     auto element = SmallElement();
     bool allowRights = true;
     std::string shownName;
-    SetPersonRecordEditor([&](TElement& e, TPersonnel& person, bool allow) {
+    setPersonRecordEditor([&](TElement& e, TPersonnel& person, bool allow) {
         allowRights = allow;
         PersonRecordSession session(e, person, allow);
         shownName = session.initialFields().name;
@@ -62,16 +62,16 @@ TEST_F(PeopleTest, ByNameOrAddAddsAnAcceptedNewPersonAndForgetsACancelledOne) {
     EXPECT_FALSE(allowRights);
     EXPECT_EQ(shownName, "New Person");
     ASSERT_EQ(element->personnelCount, 6);
-    const TPersonnel& added = PersonAt(*element, 5);
+    const TPersonnel& added = personAt(*element, 5);
     EXPECT_EQ(added.objectId, id);
     EXPECT_GE(id, kFirstRealObjectId);
     EXPECT_EQ(added.userid, ""); // the new-record mark is never stored
     EXPECT_EQ(added.phone, "555");
     EXPECT_EQ(FindObject(*element, kKindPerson, id), &added);
     EXPECT_EQ(element->logInfo[0].changeKind, 'A'); // logged as added
-    EXPECT_EQ(LoggedCodes(*element), (std::vector<std::string>{"UNAM", "UPHN"}));
+    EXPECT_EQ(loggedCodes(*element), (std::vector<std::string>{"UNAM", "UPHN"}));
 
-    SetPersonRecordEditor([](TElement& e, TPersonnel& person, bool allow) {
+    setPersonRecordEditor([](TElement& e, TPersonnel& person, bool allow) {
         PersonRecordSession session(e, person, allow);
         session.cancel();
         return false;
@@ -85,7 +85,7 @@ TEST_F(PeopleTest, ByNameOrAddAddsAnAcceptedNewPersonAndForgetsACancelledOne) {
 
 TEST_F(PeopleTest, DuplicateNamesAreRefusedButTheOwnNameInAnyCaseIsAccepted) {
     auto element = SmallElement();
-    PersonRecordSession session(*element, PersonAt(*element, 0), true);
+    PersonRecordSession session(*element, personAt(*element, 0), true);
     EXPECT_TRUE(session.nameAccepted("  PERSON 1 "));
     EXPECT_TRUE(session.nameAccepted("Person 99"));
     EXPECT_FALSE(session.nameAccepted("person 2"));
@@ -109,8 +109,8 @@ TEST_F(PeopleTest, RightsPanelFollowsTheCallerAndTheCurrentUsersRights) {
     };
     for (const Case& c : cases) {
         auto element = SmallElement(c.fileType, c.server);
-        TPersonnel& person = PersonAt(*element, 1); // "Person 2", no administrator bit
-        element->currentUserIds = {PersonAt(*element, c.adminUser ? 0 : 1).objectId};
+        TPersonnel& person = personAt(*element, 1); // "Person 2", no administrator bit
+        element->currentUserIds = {personAt(*element, c.adminUser ? 0 : 1).objectId};
         PersonRecordSession session(*element, person, c.allowRightsEdit);
         EXPECT_EQ(session.rightsPanelVisible(), c.visible) << c.what;
 
@@ -126,7 +126,7 @@ TEST_F(PeopleTest, RightsPanelFollowsTheCallerAndTheCurrentUsersRights) {
             EXPECT_EQ(person.userid, userid) << c.what;
         }
         EXPECT_EQ(changed, c.visible) << c.what;
-        const std::vector<std::string> codes = LoggedCodes(*element);
+        const std::vector<std::string> codes = loggedCodes(*element);
         const bool loggedRights = std::find(codes.begin(), codes.end(), "UFLG") != codes.end();
         EXPECT_EQ(loggedRights, c.visible) << c.what;
     }
@@ -134,7 +134,7 @@ TEST_F(PeopleTest, RightsPanelFollowsTheCallerAndTheCurrentUsersRights) {
 
 TEST_F(PeopleTest, AcceptTrimsEveryFieldAndReportsWhetherAnythingChanged) {
     auto element = SmallElement();
-    TPersonnel& person = PersonAt(*element, 2);
+    TPersonnel& person = personAt(*element, 2);
     PersonRecordSession same(*element, person, true);
     bool changed = true;
     PersonFields fields = same.initialFields();
@@ -151,12 +151,12 @@ TEST_F(PeopleTest, AcceptTrimsEveryFieldAndReportsWhetherAnythingChanged) {
     EXPECT_TRUE(changed);
     EXPECT_EQ(person.name, "Renamed");
     EXPECT_EQ(person.email, "r@example.org");
-    EXPECT_EQ(LoggedCodes(*element), (std::vector<std::string>{"UNAM", "UEML"}));
+    EXPECT_EQ(loggedCodes(*element), (std::vector<std::string>{"UNAM", "UEML"}));
 }
 
 TEST_F(PeopleTest, NewPersonOnAnOfflineServerElementKeepsAProvisionalId) {
     auto element = SmallElement(kFileTypeElement, true);
-    auto person = NewPersonRecord("Offline Person");
+    auto person = newPersonRecord("Offline Person");
     PersonRecordSession session(*element, *person, true);
     bool changed = false;
     ASSERT_EQ(session.accept(session.initialFields(), changed), Outcome::Accepted);
@@ -167,9 +167,9 @@ TEST_F(PeopleTest, NewPersonOnAnOfflineServerElementKeepsAProvisionalId) {
 }
 
 TEST_F(PeopleTest, NewPersonOnAConnectedServerTakesTheServersId) {
-    UseServer();
+    useServer();
     auto element = SmallElement(kFileTypeElement, true);
-    auto person = NewPersonRecord("Server Person");
+    auto person = newPersonRecord("Server Person");
     PersonRecordSession session(*element, *person, true);
     bool changed = false;
     ASSERT_EQ(session.accept(session.initialFields(), changed), Outcome::Accepted);
@@ -181,13 +181,13 @@ TEST_F(PeopleTest, NewPersonOnAConnectedServerTakesTheServersId) {
 }
 
 TEST_F(PeopleTest, ServerRefusalsLeaveNoTraceOfTheNewPerson) {
-    UseServer();
+    useServer();
     auto element = SmallElement(kFileTypeElement, true);
     const size_t refs = element->objectRefs.size();
     bool changed = false;
 
     sink.reply = kReplyFailed;
-    auto refused = NewPersonRecord("Refused");
+    auto refused = newPersonRecord("Refused");
     PersonRecordSession first(*element, *refused, true);
     EXPECT_EQ(first.accept(first.initialFields(), changed), Outcome::Abandoned);
     EXPECT_EQ(sink.errorsShown, 1);
@@ -195,8 +195,8 @@ TEST_F(PeopleTest, ServerRefusalsLeaveNoTraceOfTheNewPerson) {
 
     // The server hands out an id the element holds already: Ok tries again, Cancel gives up.
     sink.reply = kReplyOk;
-    sink.serverId = PersonAt(*element, 0).objectId;
-    auto twin = NewPersonRecord("Twin");
+    sink.serverId = personAt(*element, 0).objectId;
+    auto twin = newPersonRecord("Twin");
     PersonRecordSession second(*element, *twin, true);
     ui.queueAnswer(platform::idOk);
     EXPECT_EQ(second.accept(second.initialFields(), changed), Outcome::Retry);
@@ -208,15 +208,15 @@ TEST_F(PeopleTest, ServerRefusalsLeaveNoTraceOfTheNewPerson) {
 }
 
 TEST_F(PeopleTest, ErrorsAfterSendingAreShownExceptAVanishedObject) {
-    UseServer();
+    useServer();
     auto element = SmallElement(kFileTypeElement, true);
     gAdminMode = true;
     bool changed = false;
-    PersonRecordSession quiet(*element, PersonAt(*element, 0), true);
+    PersonRecordSession quiet(*element, personAt(*element, 0), true);
     server.lastError = "Object $00020001 not found!";
     quiet.accept(quiet.initialFields(), changed);
     EXPECT_TRUE(ui.calls().empty());
-    PersonRecordSession loud(*element, PersonAt(*element, 0), true);
+    PersonRecordSession loud(*element, personAt(*element, 0), true);
     server.lastError = "Disk full";
     loud.accept(loud.initialFields(), changed);
     ASSERT_EQ(ui.calls().size(), 1u);
@@ -224,7 +224,7 @@ TEST_F(PeopleTest, ErrorsAfterSendingAreShownExceptAVanishedObject) {
 }
 
 TEST_F(PeopleTest, UserIdIsTypedInLowerCase) {
-    EXPECT_EQ(UserIdAsTyped("JSmith"), "jsmith");
+    EXPECT_EQ(userIdAsTyped("JSmith"), "jsmith");
 }
 
 struct SilentClientUi : ClientUi {
@@ -240,14 +240,14 @@ struct SilentClientUi : ClientUi {
 };
 
 TEST(PersonnelServerLinkTest, PersonnelDialogsReachTheProgramsServerClientWhileItExists) {
-    SetPersonnelServer(nullptr);
+    setPersonnelServer(nullptr);
     ASSERT_EQ(gClientFunctions, nullptr);
-    EXPECT_NE(dynamic_cast<OfflinePersonnelServer*>(&PersonnelServer()), nullptr);
+    EXPECT_NE(dynamic_cast<OfflinePersonnelServer*>(&personnelServer()), nullptr);
 
     SilentClientUi ui;
     TClientFunctions client([] { return std::unique_ptr<Transport>(); }, ui);
     gClientFunctions = &client;
-    PersonnelServerLink& link = PersonnelServer();
+    PersonnelServerLink& link = personnelServer();
     EXPECT_NE(dynamic_cast<ClientPersonnelServer*>(&link), nullptr);
     // Not connected: no lock reply, and a local element has nothing to send.
     EXPECT_FALSE(link.connected());
@@ -255,7 +255,7 @@ TEST(PersonnelServerLinkTest, PersonnelDialogsReachTheProgramsServerClientWhileI
     auto element = SmallElement(kFileTypeElement, false);
     EXPECT_EQ(link.sendPendingTransactions(*element, true), kReplyOk);
     gClientFunctions = nullptr;
-    EXPECT_NE(dynamic_cast<OfflinePersonnelServer*>(&PersonnelServer()), nullptr);
+    EXPECT_NE(dynamic_cast<OfflinePersonnelServer*>(&personnelServer()), nullptr);
 }
 
 } // namespace

@@ -11,7 +11,7 @@
 namespace peoplefix {
 namespace {
 
-int32_t CountAssignments(TElement& element, uint32_t id) {
+int32_t countAssignments(TElement& element, uint32_t id) {
     int32_t count = 0;
     for (int32_t g = 0; g < kGroupCount; ++g) {
         TRiskType& group = element.riskTypes[static_cast<size_t>(g)];
@@ -19,9 +19,9 @@ int32_t CountAssignments(TElement& element, uint32_t id) {
             TItem& item = *group.items.Get(i);
             count += (item.initialize == id) + (item.monitor == id) + (item.approve == id);
             if (g != 0) count += item.perform == id;
-            if (const TTemplate* t = AsTemplate(&item)) {
+            if (const TTemplate* t = asTemplate(&item)) {
                 for (int32_t q = 0; q < t->questionCount; ++q)
-                    count += TemplateQuestion(group, *t, q)->perform == id;
+                    count += templateQuestion(group, *t, q)->perform == id;
             }
         }
     }
@@ -34,9 +34,9 @@ int64_t Now() {
 
 TEST_F(PeopleTest, NameListMarksUnusedPersonsAndSortsWithoutCase) {
     auto element = SmallElement();
-    AddPerson(*element, "alice", 0x50001);
-    AddPerson(*element, "Zed", 0x50002);
-    const std::vector<PersonEntry> list = PersonnelNameList(*element);
+    addPerson(*element, "alice", 0x50001);
+    addPerson(*element, "Zed", 0x50002);
+    const std::vector<PersonEntry> list = personnelNameList(*element);
     ASSERT_EQ(list.size(), 7u);
     EXPECT_EQ(list.front().text, "alice (*)");
     EXPECT_EQ(list.front().id, 0x50001u);
@@ -83,7 +83,7 @@ TEST_F(PeopleTest, CommandsByModeFileTypeAndRights) {
         auto element = SmallElement(c.fileType, c.server);
         if (c.persons == 0) element->personnelCount = 0;
         if (c.persons < 0) element->personnelCount = kMaxPersonnel;
-        const PersonnelButtons state = PersonnelButtonState(*element, c.mode);
+        const PersonnelButtons state = personnelButtonState(*element, c.mode);
         EXPECT_EQ(state.add, c.expected.add) << c.what;
         EXPECT_EQ(state.edit, c.expected.edit) << c.what;
         EXPECT_EQ(state.remove, c.expected.remove) << c.what;
@@ -92,10 +92,10 @@ TEST_F(PeopleTest, CommandsByModeFileTypeAndRights) {
 
 TEST_F(PeopleTest, ReplacementChoicesCarryEachPersonsIdentity) {
     auto element = SmallElement();
-    const uint32_t deleted = PersonAt(*element, 0).objectId;
-    AddPerson(*element, "  Padded  ", 0x50001);
-    AddPerson(*element, "   ", 0x50002);
-    const std::vector<PersonEntry> choices = ReplacementChoices(*element, deleted);
+    const uint32_t deleted = personAt(*element, 0).objectId;
+    addPerson(*element, "  Padded  ", 0x50001);
+    addPerson(*element, "   ", 0x50002);
+    const std::vector<PersonEntry> choices = replacementChoices(*element, deleted);
     ASSERT_EQ(choices.size(), 6u); // not assigned, persons 2 to 5, Padded
     EXPECT_EQ(choices[0].text, kNotAssignedEntry);
     EXPECT_EQ(choices[0].id, 0u);
@@ -108,28 +108,28 @@ TEST_F(PeopleTest, ReplacementChoicesCarryEachPersonsIdentity) {
 
 TEST_F(PeopleTest, DeletingAnUnusedPersonAsksForConfirmationOnly) {
     auto element = SmallElement();
-    AddPerson(*element, "Spare", 0x50001);
+    addPerson(*element, "Spare", 0x50001);
     bool askedUnused = false;
-    const DeleteResult result = DeletePerson(
+    const DeleteResult result = deletePerson(
         *element, 0x50001,
         [&](bool unused) { return askedUnused = unused, std::optional<uint32_t>(0); }, Now);
     EXPECT_EQ(result, DeleteResult::Deleted);
     EXPECT_TRUE(askedUnused);
     EXPECT_EQ(element->personnelCount, 5);
     EXPECT_EQ(FindObject(*element, kKindAny, 0x50001), nullptr);
-    EXPECT_EQ(LoggedCodes(*element), (std::vector<std::string>{"UREC"}));
+    EXPECT_EQ(loggedCodes(*element), (std::vector<std::string>{"UREC"}));
     EXPECT_EQ(element->logInfo[0].changeKind, 'D');
 }
 
 TEST_F(PeopleTest, DeletingAUsedPersonReplacesOrClearsEveryAssignmentAndLogsEach) {
     for (const bool replace : {true, false}) {
         auto element = SmallElement();
-        const uint32_t victim = PersonAt(*element, 0).objectId;
-        const uint32_t heir = PersonAt(*element, 1).objectId;
-        const int32_t victimCount = CountAssignments(*element, victim);
-        const int32_t heirCount = CountAssignments(*element, heir);
+        const uint32_t victim = personAt(*element, 0).objectId;
+        const uint32_t heir = personAt(*element, 1).objectId;
+        const int32_t victimCount = countAssignments(*element, victim);
+        const int32_t heirCount = countAssignments(*element, heir);
         ASSERT_GT(victimCount, 0);
-        const DeleteResult result = DeletePerson(
+        const DeleteResult result = deletePerson(
             *element, victim,
             [&](bool unused) {
                 EXPECT_FALSE(unused);
@@ -137,9 +137,9 @@ TEST_F(PeopleTest, DeletingAUsedPersonReplacesOrClearsEveryAssignmentAndLogsEach
             },
             Now);
         EXPECT_EQ(result, DeleteResult::Deleted);
-        EXPECT_EQ(CountAssignments(*element, victim), 0);
-        EXPECT_EQ(CountAssignments(*element, heir), heirCount + (replace ? victimCount : 0));
-        const std::vector<std::string> codes = LoggedCodes(*element);
+        EXPECT_EQ(countAssignments(*element, victim), 0);
+        EXPECT_EQ(countAssignments(*element, heir), heirCount + (replace ? victimCount : 0));
+        const std::vector<std::string> codes = loggedCodes(*element);
         EXPECT_EQ(codes.size(), static_cast<size_t>(victimCount) + 1) << replace;
         EXPECT_EQ(codes.back(), "UREC");
         EXPECT_NE(std::find(codes.begin(), codes.end(), "QPRF"), codes.end());
@@ -150,8 +150,8 @@ TEST_F(PeopleTest, DeletingAUsedPersonReplacesOrClearsEveryAssignmentAndLogsEach
 
 TEST_F(PeopleTest, CancellingTheReplacementChangesNothing) {
     auto element = SmallElement();
-    const uint32_t victim = PersonAt(*element, 0).objectId;
-    EXPECT_EQ(DeletePerson(
+    const uint32_t victim = personAt(*element, 0).objectId;
+    EXPECT_EQ(deletePerson(
                   *element, victim, [](bool) { return std::optional<uint32_t>(); }, Now),
               DeleteResult::Cancelled);
     EXPECT_EQ(element->personnelCount, 5);
@@ -160,13 +160,13 @@ TEST_F(PeopleTest, CancellingTheReplacementChangesNothing) {
 
 TEST_F(PeopleTest, DeletingNeedsTheRightToEditPersonnel) {
     auto element = SmallElement(kFileTypeElement, true);
-    element->currentUserIds = {PersonAt(*element, 1).objectId}; // not an administrator
+    element->currentUserIds = {personAt(*element, 1).objectId}; // not an administrator
     int asked = 0;
     auto ask = [&](bool) { return ++asked, std::optional<uint32_t>(0); };
-    EXPECT_EQ(DeletePerson(*element, PersonAt(*element, 1).objectId, ask, Now),
+    EXPECT_EQ(deletePerson(*element, personAt(*element, 1).objectId, ask, Now),
               DeleteResult::NotAllowed);
     auto extract = SmallElement(kFileTypeExtract);
-    EXPECT_EQ(DeletePerson(*extract, PersonAt(*extract, 1).objectId, ask, Now),
+    EXPECT_EQ(deletePerson(*extract, personAt(*extract, 1).objectId, ask, Now),
               DeleteResult::NotAllowed);
     EXPECT_EQ(asked, 0);
     EXPECT_EQ(element->personnelCount, 5);
@@ -174,43 +174,43 @@ TEST_F(PeopleTest, DeletingNeedsTheRightToEditPersonnel) {
 
 TEST_F(PeopleTest, ServerDeletionNeedsAConnectionAndTheFileLock) {
     auto element = SmallElement(kFileTypeElement, true);
-    element->currentUserIds = {PersonAt(*element, 0).objectId}; // an administrator
-    const uint32_t victim = PersonAt(*element, 2).objectId;
+    element->currentUserIds = {personAt(*element, 0).objectId}; // an administrator
+    const uint32_t victim = personAt(*element, 2).objectId;
     auto ask = [](bool) { return std::optional<uint32_t>(0); };
 
-    EXPECT_EQ(DeletePerson(*element, victim, ask, Now), DeleteResult::LockFailed);
-    EXPECT_EQ(ui.calls().back().text, LockOfflineText());
+    EXPECT_EQ(deletePerson(*element, victim, ask, Now), DeleteResult::LockFailed);
+    EXPECT_EQ(ui.calls().back().text, lockOfflineText());
 
-    UseServer();
+    useServer();
     server.lockReply = {false, 0, {}};
-    EXPECT_EQ(DeletePerson(*element, victim, ask, Now), DeleteResult::LockFailed);
-    EXPECT_EQ(ui.calls().back().text, LockNoReplyText());
+    EXPECT_EQ(deletePerson(*element, victim, ask, Now), DeleteResult::LockFailed);
+    EXPECT_EQ(ui.calls().back().text, lockNoReplyText());
     server.lockReply = {true, 500, "locked by [jdoe since 10:00"};
-    EXPECT_EQ(DeletePerson(*element, victim, ask, Now), DeleteResult::LockFailed);
-    EXPECT_EQ(ui.calls().back().text, LockHeldText("[jdoe since 10:00]"));
+    EXPECT_EQ(deletePerson(*element, victim, ask, Now), DeleteResult::LockFailed);
+    EXPECT_EQ(ui.calls().back().text, lockHeldText("[jdoe since 10:00]"));
     server.lockReply = {true, 500, "no such file"};
-    EXPECT_EQ(DeletePerson(*element, victim, ask, Now), DeleteResult::LockFailed);
-    EXPECT_EQ(ui.calls().back().text, LockFailedText("no such file"));
+    EXPECT_EQ(deletePerson(*element, victim, ask, Now), DeleteResult::LockFailed);
+    EXPECT_EQ(ui.calls().back().text, lockFailedText("no such file"));
     EXPECT_EQ(element->personnelCount, 5);
 
     // A lock older than 230 seconds has expired by the time the user answered.
     server.lockReply = {true, kReplyOk, {}};
     int64_t clock = 0;
-    EXPECT_EQ(DeletePerson(
+    EXPECT_EQ(deletePerson(
                   *element, victim, [&](bool) { return clock = 231, std::optional<uint32_t>(0); },
                   [&] { return clock; }),
               DeleteResult::LockExpired);
-    EXPECT_EQ(ui.calls().back().text, LockExpiredText());
+    EXPECT_EQ(ui.calls().back().text, lockExpiredText());
 
     // The server refuses the pending reassignments: they stay, and so does the person.
     server.sendReply = kReplyFailed;
-    EXPECT_EQ(DeletePerson(*element, victim, ask, Now), DeleteResult::NotAccepted);
-    EXPECT_EQ(CountAssignments(*element, victim), 0);
+    EXPECT_EQ(deletePerson(*element, victim, ask, Now), DeleteResult::NotAccepted);
+    EXPECT_EQ(countAssignments(*element, victim), 0);
     EXPECT_NE(FindPersonnelIndex(*element, victim), 0);
 
     server.sendReply = kReplyOk;
     const int unlocksBefore = server.unlocks;
-    EXPECT_EQ(DeletePerson(*element, victim, ask, Now), DeleteResult::Deleted);
+    EXPECT_EQ(deletePerson(*element, victim, ask, Now), DeleteResult::Deleted);
     EXPECT_EQ(FindPersonnelIndex(*element, victim), 0);
     EXPECT_EQ(server.unlocks, unlocksBefore + 1);
     EXPECT_EQ(sink.sent.back().substr(0, 4), "UREC"); // the removal went to the server at once

@@ -59,32 +59,32 @@ TEST(RiskMatrixPainting, EachLevelPaintsItsRegionAndKeepsTheColumnOrdered) {
     };
     for (const PaintCase& c : cases) {
         RiskColumn column = Column(c.before);
-        const bool changed = PaintRiskColumn(column, c.cell, c.level);
+        const bool changed = paintRiskColumn(column, c.cell, c.level);
         EXPECT_EQ(Text(column), c.after) << c.before << " cell " << c.cell << " level " << c.level;
         EXPECT_EQ(changed, std::string(c.before) != c.after) << c.before << " cell " << c.cell;
     }
 }
 
 TEST(RiskMatrixPainting, PickingGivesTheCellsLevel) {
-    EXPECT_EQ(LevelOfCell(kCellLow), kPaintLow);
-    EXPECT_EQ(LevelOfCell(kCellMedium), kPaintMedium);
-    EXPECT_EQ(LevelOfCell(kCellHigh), kPaintHigh);
+    EXPECT_EQ(levelOfCell(kCellLow), kPaintLow);
+    EXPECT_EQ(levelOfCell(kCellMedium), kPaintMedium);
+    EXPECT_EQ(levelOfCell(kCellHigh), kPaintHigh);
 }
 
 TEST(RiskMatrixMapping, ThresholdsAndColumnsMapBothWays) {
     // A column all high: no low and no medium cell.
-    EXPECT_EQ(ThresholdsFromColumn(Column("HHHHH")), std::make_pair(int16_t{-1}, int16_t{-1}));
+    EXPECT_EQ(thresholdsFromColumn(Column("HHHHH")), std::make_pair(int16_t{-1}, int16_t{-1}));
     // Process-risk cells 1 to 6 low and 7 to 14 medium.
-    EXPECT_EQ(ThresholdsFromColumn(Column("LLLLLLMMMMMMMMHHHHHH")),
+    EXPECT_EQ(thresholdsFromColumn(Column("LLLLLLMMMMMMMMHHHHHH")),
               std::make_pair(int16_t{6}, int16_t{14}));
     // A column all low, and one without low cells.
-    EXPECT_EQ(ThresholdsFromColumn(Column("LLLLL")), std::make_pair(int16_t{5}, int16_t{-1}));
-    EXPECT_EQ(ThresholdsFromColumn(Column("MMHHH")), std::make_pair(int16_t{-1}, int16_t{2}));
+    EXPECT_EQ(thresholdsFromColumn(Column("LLLLL")), std::make_pair(int16_t{5}, int16_t{-1}));
+    EXPECT_EQ(thresholdsFromColumn(Column("MMHHH")), std::make_pair(int16_t{-1}, int16_t{2}));
 
-    EXPECT_EQ(Text(ColumnFromThresholds(5, -1, -1)), "HHHHH");
-    EXPECT_EQ(Text(ColumnFromThresholds(5, 4, 5)), "LLLLM");
-    EXPECT_EQ(Text(ColumnFromThresholds(5, -1, 2)), "MMHHH");
-    EXPECT_EQ(Text(ColumnFromThresholds(20, 10, 20)), "LLLLLLLLLLMMMMMMMMMM");
+    EXPECT_EQ(Text(columnFromThresholds(5, -1, -1)), "HHHHH");
+    EXPECT_EQ(Text(columnFromThresholds(5, 4, 5)), "LLLLM");
+    EXPECT_EQ(Text(columnFromThresholds(5, -1, 2)), "MMHHH");
+    EXPECT_EQ(Text(columnFromThresholds(20, 10, 20)), "LLLLLLLLLLMMMMMMMMMM");
 
     // Every default threshold survives the trip through the columns.
     std::unique_ptr<TElement> element = CreateElement();
@@ -92,10 +92,10 @@ TEST(RiskMatrixMapping, ThresholdsAndColumnsMapBothWays) {
     for (int32_t g = 0; g < kGroupCount; ++g) {
         for (int32_t i = 0; i < 5; ++i) {
             const TRiskType& group = element->riskTypes[static_cast<size_t>(g)];
-            const RiskColumn column = ColumnFromThresholds(RiskColumnCellCount(g),
+            const RiskColumn column = columnFromThresholds(riskColumnCellCount(g),
                                                            group.maxLvlLow[static_cast<size_t>(i)],
                                                            group.maxLvlMed[static_cast<size_t>(i)]);
-            EXPECT_EQ(ThresholdsFromColumn(column),
+            EXPECT_EQ(thresholdsFromColumn(column),
                       std::make_pair(group.maxLvlLow[static_cast<size_t>(i)],
                                      group.maxLvlMed[static_cast<size_t>(i)]))
                 << "group " << g << " impact " << i + 1;
@@ -112,7 +112,7 @@ TEST(RiskMatrixColumns, ApplyingMarksTheElementModifiedOnlyWhenAThresholdChanged
     EXPECT_EQ(element->modified, 0);
 
     // Product risks, impact 3: paint everything high.
-    PaintRiskColumn(columns.column(1, 3), 0, kPaintHigh);
+    paintRiskColumn(columns.column(1, 3), 0, kPaintHigh);
     EXPECT_TRUE(columns.applyChangesToElement(*element));
     EXPECT_EQ(element->modified, 1);
     EXPECT_EQ(element->riskTypes[1].maxLvlLow[2], -1);

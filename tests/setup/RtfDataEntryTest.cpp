@@ -33,7 +33,7 @@ protected:
     }
     // A fresh demonstration element and run.
     void reset() {
-        element = MakeDemoProgrammeElement(kToday);
+        element = makeDemoProgrammeElement(kToday);
         element->fileType = kFileTypeElement;
         element->openMode = kOpenModeWritable;
         entry = std::make_unique<RtfDataEntry>(
@@ -45,7 +45,7 @@ protected:
     }
 
     TTemplate& templ(int32_t c, int32_t t) {
-        return *AsTemplate(element->riskTypes[0].items.Get(entry->getTemplateNumber(c, t) - 1));
+        return *asTemplate(element->riskTypes[0].items.Get(entry->getTemplateNumber(c, t) - 1));
     }
     TQuestion& question(int32_t c, int32_t t, int32_t q) {
         return *element->riskTypes[0].questions.Get(entry->getQuestionNumber(c, t, q) - 1);
@@ -69,7 +69,7 @@ protected:
 TEST_F(DataEntryTest, TheWholeDocumentLogsWhatItCouldNotApply) {
     std::string text, error;
     ASSERT_TRUE(
-        LoadRtfDocument(platform::NativePath(KORVA_ADE_FIXTURES "/ade-outline.rtf"), text, error))
+        loadRtfDocument(platform::NativePath(KORVA_ADE_FIXTURES "/ade-outline.rtf"), text, error))
         << error;
     element->modified = 0;
     entry->process(text);
@@ -139,7 +139,7 @@ TEST_F(DataEntryTest, TheWholeDocumentLogsWhatItCouldNotApply) {
 
 TEST_F(DataEntryTest, TheShippedExampleHasOneMismatchAndRaisesTheFirstProcessRisk) {
     std::string text, error;
-    ASSERT_TRUE(LoadRtfDocument(
+    ASSERT_TRUE(loadRtfDocument(
         platform::NativePath(KORVA_DATA_DIR "/Northgate Tramway (demo).rtf"), text, error));
     EXPECT_EQ(templ(2, 1).level, 'L');
     entry->process(text);
@@ -320,7 +320,7 @@ TEST_F(DataEntryTest, PersonsAreFoundOrAddedUntilTheListIsFull) {
     while (element->personnelCount < kMaxPersonnel) {
         auto person = std::make_unique<TPersonnel>();
         person->name = "Filler";
-        AppendPerson(*element, person);
+        appendPerson(*element, person);
     }
     EXPECT_EQ(entry->parsePersonData("One Too Many"), 0u);
 }
@@ -349,23 +349,23 @@ TEST_F(DataEntryTest, ADocumentWithOnlyHeadingsLeavesEverythingRed) {
 }
 
 TEST_F(DataEntryTest, ServerElementsAndExtractsAreRefused) {
-    EXPECT_EQ(DataEntryRefusal(*element), "");
+    EXPECT_EQ(dataEntryRefusal(*element), "");
     element->fileType = kFileTypeExtract;
-    EXPECT_NE(DataEntryRefusal(*element).find("extract files"), std::string::npos);
+    EXPECT_NE(dataEntryRefusal(*element).find("extract files"), std::string::npos);
     element->fileType = kFileTypeElement;
     element->openMode = kOpenModeServer;
-    EXPECT_NE(DataEntryRefusal(*element).find("element server"), std::string::npos);
+    EXPECT_NE(dataEntryRefusal(*element).find("element server"), std::string::npos);
 }
 
 TEST_F(DataEntryTest, OversizedAndMissingDocumentsAreRefused) {
     std::string text, error;
-    EXPECT_FALSE(LoadRtfDocument(platform::NativePath("/nonexistent/doc.rtf"), text, error));
+    EXPECT_FALSE(loadRtfDocument(platform::NativePath("/nonexistent/doc.rtf"), text, error));
     EXPECT_FALSE(error.empty());
     // A sparse file: large on paper, nothing to write.
     const std::string big = testenv::makeScratchFolder() + "/big.rtf";
     std::ofstream(big) << "{\\rtf1";
     std::filesystem::resize_file(big, kMaxRtfDocumentBytes + 1);
-    EXPECT_FALSE(LoadRtfDocument(platform::NativePath(big), text, error));
+    EXPECT_FALSE(loadRtfDocument(platform::NativePath(big), text, error));
     EXPECT_NE(error.find("is too large for automated data entry (more than 32 MB)."),
               std::string::npos)
         << error;

@@ -32,20 +32,20 @@ TEST(UdsCodes, GeneratorFollowsTheOdometerOverConsonantsVowelsAndNumber) {
         {"- - -", {}, "1000"},
     };
     for (const CodeCase& c : cases) {
-        EXPECT_EQ(GenUniqueCode(c.text, c.taken), c.code) << c.text;
+        EXPECT_EQ(genUniqueCode(c.text, c.taken), c.code) << c.text;
     }
 }
 
 TEST(UdsCodes, CandidateKeepsFirstCharacterAndCountsDigitsAsConsonants) {
-    EXPECT_EQ(GenCode("OPTION 2", 2, 4, 4, -1, 0, 0), "OPT2");
-    EXPECT_EQ(GenCode("VERY HIGH", 2, 3, 4, -1, 0, 12), "VR12");
-    EXPECT_EQ(GenCode("ABC", 2, 3, 4, -1, 0, 0), "ABC");
+    EXPECT_EQ(genCode("OPTION 2", 2, 4, 4, -1, 0, 0), "OPT2");
+    EXPECT_EQ(genCode("VERY HIGH", 2, 3, 4, -1, 0, 12), "VR12");
+    EXPECT_EQ(genCode("ABC", 2, 3, 4, -1, 0, 0), "ABC");
 }
 
 TEST(UdsCodes, EveryGeneratedCodeIsNewForTheList) {
     std::vector<std::string> taken;
     for (int i = 0; i < 40; ++i) {
-        const std::string code = GenUniqueCode("Option", taken);
+        const std::string code = genUniqueCode("Option", taken);
         ASSERT_FALSE(code.empty());
         ASSERT_LE(code.size(), 4u);
         ASSERT_EQ(std::count(taken.begin(), taken.end(), code), 0) << code;
@@ -77,9 +77,9 @@ TEST_F(UdsSession, OpensEntriesAsPaddedCodeAndText) {
     UdsEditSession s(1, Definitions());
     ASSERT_EQ(s.entries.size(), 2u);
     EXPECT_EQ(s.entries[0], "LOW  Low");
-    EXPECT_EQ(OptionEntryCode(s.entries[1]), "HGH");
-    EXPECT_EQ(OptionEntryText(s.entries[1]), "High");
-    EXPECT_EQ(MakeOptionEntry("ABCDEF", "x"), "ABCDEx");
+    EXPECT_EQ(optionEntryCode(s.entries[1]), "HGH");
+    EXPECT_EQ(optionEntryText(s.entries[1]), "High");
+    EXPECT_EQ(makeOptionEntry("ABCDEF", "x"), "ABCDEx");
     EXPECT_FALSE(s.changed());
 }
 
@@ -132,13 +132,13 @@ TEST_F(UdsSession, AddGeneratesCodesAndListEditsKeepTheSelection) {
     EXPECT_TRUE(s.newOption.empty());
     EXPECT_EQ(s.selected, 3);
     EXPECT_TRUE(s.moveUp());
-    EXPECT_EQ(OptionEntryText(s.entries[2]), "Option 1");
+    EXPECT_EQ(optionEntryText(s.entries[2]), "Option 1");
     EXPECT_TRUE(s.moveDown());
     EXPECT_FALSE(s.moveDown()); // already last
     EXPECT_TRUE(s.deleteSelected());
     EXPECT_EQ(s.selected, 2); // moves to the new last option
     EXPECT_TRUE(s.sort());
-    EXPECT_EQ(OptionEntryText(s.entries[0]), "Low");
+    EXPECT_EQ(optionEntryText(s.entries[0]), "Low");
     EXPECT_EQ(s.selected, 0);
     s.deleteAll();
     EXPECT_TRUE(s.entries.empty());
@@ -203,14 +203,14 @@ TEST_F(UdsSession, OkDeactivatesAnEmptySelectionAndStoresBlankNameAsMark) {
 
 TEST(UdsOption, OptionWindowChecksAgainstTheOtherEntries) {
     const std::vector<std::string> others{"LOW  Low", "HGH  High"};
-    EXPECT_TRUE(CheckUdsOption(others, "Medium", "MED", true).okEnabled);
-    EXPECT_TRUE(CheckUdsOption(others, " low", "MED", true).optionNotUnique);
-    EXPECT_TRUE(CheckUdsOption(others, "Medium", "hgh", true).codeNotUnique);
-    EXPECT_TRUE(CheckUdsOption(others, "  ", "MED", true).optionBlank);
-    const UdsOptionCheck noCode = CheckUdsOption(others, "Medium", "", true);
+    EXPECT_TRUE(checkUdsOption(others, "Medium", "MED", true).okEnabled);
+    EXPECT_TRUE(checkUdsOption(others, " low", "MED", true).optionNotUnique);
+    EXPECT_TRUE(checkUdsOption(others, "Medium", "hgh", true).codeNotUnique);
+    EXPECT_TRUE(checkUdsOption(others, "  ", "MED", true).optionBlank);
+    const UdsOptionCheck noCode = checkUdsOption(others, "Medium", "", true);
     EXPECT_TRUE(noCode.codeBlank);
     EXPECT_FALSE(noCode.okEnabled);
-    EXPECT_TRUE(CheckUdsOption(others, "Medium", "", false).okEnabled); // codes hidden
+    EXPECT_TRUE(checkUdsOption(others, "Medium", "", false).okEnabled); // codes hidden
 }
 
 } // namespace

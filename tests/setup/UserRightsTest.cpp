@@ -32,7 +32,7 @@ std::unique_ptr<TElement> MakeElement(Kind kind) {
         person->objectId = ids[i];
         person->name = "Person " + std::to_string(i + 1);
         person->flags = i == 1 ? kPersonFlagAdministrator : 0; // the second is an administrator
-        AppendPerson(*element, person);
+        appendPerson(*element, person);
     }
     return element;
 }
@@ -82,7 +82,7 @@ TEST(UserRights, TableOfElementsAndCurrentUsers) {
         element->currentUserIds = c.currentUsers;
         gAdminMode = c.adminMode;
         EXPECT_EQ(CurrentUserIsAdmin(*element), c.admin) << c.what;
-        EXPECT_EQ(MayEditPersonnel(*element), c.mayEditPeople) << c.what;
+        EXPECT_EQ(mayEditPersonnel(*element), c.mayEditPeople) << c.what;
         EXPECT_EQ(CurrentUserIs(*element, 0x20001), c.isFirst) << c.what;
     }
     gAdminMode = false;

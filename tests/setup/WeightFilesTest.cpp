@@ -22,8 +22,8 @@
 namespace korva {
 namespace {
 
-using weightsfix::MakeQuestionsElement;
-using weightsfix::MakeWeightsElement;
+using weightsfix::makeQuestionsElement;
+using weightsfix::makeWeightsElement;
 
 std::string ReadAll(const std::string& path) {
     std::string text;
@@ -35,7 +35,7 @@ void WriteAll(const std::string& path, const std::string& text) {
     ASSERT_TRUE(platform::fileSystem().writeFile(platform::NativePath(path), text)) << path;
 }
 
-TQuestion& QuestionAt(TElement& element, int32_t index) {
+TQuestion& questionAt(TElement& element, int32_t index) {
     return *element.riskTypes[0].questions.Get(index);
 }
 
@@ -64,20 +64,20 @@ protected:
 // ---- The XML weight file ----
 
 TEST_F(WeightFilesTest, WrittenFileEqualsTheCommittedFileAndReadsBack) {
-    auto element = MakeWeightsElement();
+    auto element = makeWeightsElement();
     // A description holding "--" would end the comment early.
-    const std::string text = WeightFileText(*element, "/home/planner/risk--plans/alpha");
+    const std::string text = weightFileText(*element, "/home/planner/risk--plans/alpha");
     EXPECT_EQ(text, ReadAll(std::string(KORVA_SETUP_TEST_DATA) + "/weights.xwgt"));
 
     const std::string path = folder_ + "/alpha.xwgt";
     ASSERT_TRUE(WriteWeightFile(*element, platform::NativePath(path),
-                                WeightFileDescription(platform::NativePath(path))));
+                                weightFileDescription(platform::NativePath(path))));
     ASSERT_EQ(ui_.calls().size(), 1u);
     EXPECT_EQ(ui_.calls()[0].text, "Weight file saved.");
     EXPECT_NE(ReadAll(path).find("<!--Desc: " + folder_ + "/alpha-->\r\n"), std::string::npos);
 
     // Reset everything, then the file brings the weights back.
-    ResetWeightsToDefaults(*element);
+    resetWeightsToDefaults(*element);
     element->modified = 0;
     ASSERT_TRUE(ApplyXmlWeightFile(*element, platform::NativePath(path), true));
     EXPECT_EQ(element->riskTypes[0].weight, 8);
@@ -86,16 +86,16 @@ TEST_F(WeightFilesTest, WrittenFileEqualsTheCommittedFileAndReadsBack) {
     EXPECT_EQ(element->riskTypes[0].categories.Get(0)->weight, 20);
     EXPECT_EQ(element->riskTypes[0].items.Get(0)->weight, 30);
     EXPECT_EQ(element->riskTypes[1].items.Get(0)->weight, 15);
-    EXPECT_EQ(QuestionAt(*element, 0).maxWeight, 5);
-    EXPECT_EQ(QuestionAt(*element, 2).maxWeight, 40);
+    EXPECT_EQ(questionAt(*element, 0).maxWeight, 5);
+    EXPECT_EQ(questionAt(*element, 2).maxWeight, 40);
     // The question that is not applicable stays so.
-    EXPECT_EQ(QuestionAt(*element, 1).answer, kAnswerNotApplicable);
+    EXPECT_EQ(questionAt(*element, 1).answer, kAnswerNotApplicable);
     EXPECT_EQ(element->modified, 1);
 }
 
 TEST_F(WeightFilesTest, DescriptionIsThePathUpToItsLastDot) {
-    EXPECT_EQ(WeightFileDescription(platform::NativePath("/w/a.b/plan.xwgt")), "/w/a.b/plan");
-    const std::string text = WeightFileText(*MakeWeightsElement(), "a---b-");
+    EXPECT_EQ(weightFileDescription(platform::NativePath("/w/a.b/plan.xwgt")), "/w/a.b/plan");
+    const std::string text = weightFileText(*makeWeightsElement(), "a---b-");
     EXPECT_NE(text.find("<!--Desc: a- - -b- -->\r\n"), std::string::npos);
 }
 
@@ -103,7 +103,7 @@ TEST_F(WeightFilesTest, DescriptionIsThePathUpToItsLastDot) {
 
 TEST_F(WeightFilesTest, LegacyLinesAreReadWholeOrNotAtAll) {
     std::vector<LegacyWeightLine> lines;
-    ASSERT_TRUE(ParseLegacyWeightFile("KORVA weights\r\n1 2 3 40 Is the plan done?\r\n\r\n"
+    ASSERT_TRUE(parseLegacyWeightFile("KORVA weights\r\n1 2 3 40 Is the plan done?\r\n\r\n"
                                       "-1 0 2 0\r\n",
                                       lines));
     ASSERT_EQ(lines.size(), 2u);
@@ -115,24 +115,24 @@ TEST_F(WeightFilesTest, LegacyLinesAreReadWholeOrNotAtAll) {
     EXPECT_EQ(lines[1].category, -1);
     EXPECT_EQ(lines[1].text, "");
     // The text is cut to 50 characters.
-    ASSERT_TRUE(ParseLegacyWeightFile("h\n1 1 1 5 " + std::string(80, 'x') + "\n", lines));
+    ASSERT_TRUE(parseLegacyWeightFile("h\n1 1 1 5 " + std::string(80, 'x') + "\n", lines));
     EXPECT_EQ(lines[0].text.size(), 50u);
 
     for (const char* bad :
          {"h\n1 1 1 5 ok\nnot a line\n", "h\n1 1 x 5\n", "h\n1 1 1\n", "h\n1 1 1 5x text\n",
           "h\n1 1 1 40000 too heavy\n", "h\n1 1 1 99999999999 overflow\n"}) {
-        EXPECT_FALSE(ParseLegacyWeightFile(bad, lines)) << bad;
+        EXPECT_FALSE(parseLegacyWeightFile(bad, lines)) << bad;
         EXPECT_TRUE(lines.empty()) << bad;
     }
     // Only a heading, or nothing: no lines.
-    EXPECT_TRUE(ParseLegacyWeightFile("heading only", lines));
+    EXPECT_TRUE(parseLegacyWeightFile("heading only", lines));
     EXPECT_TRUE(lines.empty());
 }
 
 TEST_F(WeightFilesTest, LegacyLinesMatchByEitherKeyAndTheQuestionText) {
     sequentialProcessIds = false; // identifiers by category path, as the keys are
-    auto element = MakeWeightsElement();
-    QuestionAt(*element, 2).currentForm = "Is it made and checked by the inspector before use?";
+    auto element = makeWeightsElement();
+    questionAt(*element, 2).currentForm = "Is it made and checked by the inspector before use?";
     ASSERT_EQ(FormatRiskId(*element->riskTypes[0].items.Get(0)), "A-1.1");
     ASSERT_EQ(FormatRiskId(*element->riskTypes[0].items.Get(1)), "A-2.1");
     const std::vector<LegacyWeightLine> lines = {
@@ -145,21 +145,21 @@ TEST_F(WeightFilesTest, LegacyLinesMatchByEitherKeyAndTheQuestionText) {
         // No such question.
         {7, 7, 7, 9, " Is it made?"},
     };
-    const LegacyWeightOutcome outcome = ApplyLegacyWeights(*element, lines);
+    const LegacyWeightOutcome outcome = applyLegacyWeights(*element, lines);
     EXPECT_EQ(outcome.questions, 3);
     EXPECT_EQ(outcome.matched, 2);
     EXPECT_EQ(outcome.changed, 2);
-    EXPECT_EQ(QuestionAt(*element, 0).maxWeight, 25);
-    EXPECT_EQ(QuestionAt(*element, 1).maxWeight, 0);
-    EXPECT_EQ(QuestionAt(*element, 2).maxWeight, 33);
+    EXPECT_EQ(questionAt(*element, 0).maxWeight, 25);
+    EXPECT_EQ(questionAt(*element, 1).maxWeight, 0);
+    EXPECT_EQ(questionAt(*element, 2).maxWeight, 33);
     // The process risks' sums follow.
-    EXPECT_EQ(AsTemplate(element->riskTypes[0].items.Get(0))->weightTotal, 25);
-    EXPECT_EQ(AsTemplate(element->riskTypes[0].items.Get(1))->weightTotal, 33);
+    EXPECT_EQ(asTemplate(element->riskTypes[0].items.Get(0))->weightTotal, 25);
+    EXPECT_EQ(asTemplate(element->riskTypes[0].items.Get(1))->weightTotal, 33);
     EXPECT_EQ(element->modified, 1);
 
     // The same weights again: matched, not changed, not modified.
     element->modified = 0;
-    const LegacyWeightOutcome again = ApplyLegacyWeights(*element, lines);
+    const LegacyWeightOutcome again = applyLegacyWeights(*element, lines);
     EXPECT_EQ(again.matched, 2);
     EXPECT_EQ(again.changed, 0);
     EXPECT_EQ(element->modified, 0);
@@ -173,15 +173,15 @@ TEST_F(WeightFilesTest, LegacyReportWarnsAtNinePercentOrLess) {
     };
     sequentialProcessIds = false;
     for (const Case c : {Case{20, 1, true}, Case{20, 2, false}, Case{0, 0, true}}) {
-        auto element = MakeQuestionsElement(c.questions / 5, 5);
+        auto element = makeQuestionsElement(c.questions / 5, 5);
         std::vector<LegacyWeightLine> lines;
         for (int32_t q = 1; q <= c.matched; ++q)
             lines.push_back({1, 1, q, 12, " Question " + std::to_string(q)});
-        const LegacyWeightOutcome outcome = ApplyLegacyWeights(*element, lines);
+        const LegacyWeightOutcome outcome = applyLegacyWeights(*element, lines);
         EXPECT_EQ(outcome.questions, c.questions);
         EXPECT_EQ(outcome.matched, c.matched);
         bool warning = false;
-        const std::string report = LegacyWeightReport(outcome, warning);
+        const std::string report = legacyWeightReport(outcome, warning);
         EXPECT_EQ(warning, c.warning) << c.matched << " of " << c.questions;
         const std::string head = "Weight file results for " + std::to_string(c.questions) +
                                  " questions:\r\rquestions matched: " + std::to_string(c.matched) +
@@ -193,11 +193,11 @@ TEST_F(WeightFilesTest, LegacyReportWarnsAtNinePercentOrLess) {
 
 TEST_F(WeightFilesTest, ABadLegacyLineLeavesEveryWeightUnchanged) {
     sequentialProcessIds = false;
-    auto element = MakeWeightsElement();
+    auto element = makeWeightsElement();
     const std::string path = folder_ + "/old.wgt";
     WriteAll(path, "heading\r\n1 1 1 25 Is the plan 1 done?\r\n1 1 1 oops\r\n");
     EXPECT_FALSE(ReadLegacyWeightFile(*element, platform::NativePath(path)));
-    EXPECT_EQ(QuestionAt(*element, 0).maxWeight, 5);
+    EXPECT_EQ(questionAt(*element, 0).maxWeight, 5);
     EXPECT_EQ(element->modified, 0);
     ASSERT_EQ(ui_.calls().size(), 1u);
     EXPECT_EQ(ui_.calls()[0].text, "Error in weight file!");
@@ -205,7 +205,7 @@ TEST_F(WeightFilesTest, ABadLegacyLineLeavesEveryWeightUnchanged) {
 
     WriteAll(path, "heading\r\n1 1 1 25 Is the plan 1 done?\r\n");
     EXPECT_TRUE(ReadLegacyWeightFile(*element, platform::NativePath(path)));
-    EXPECT_EQ(QuestionAt(*element, 0).maxWeight, 25);
+    EXPECT_EQ(questionAt(*element, 0).maxWeight, 25);
     ASSERT_EQ(ui_.calls().size(), 2u);
     // 1 of 3 questions: an information box.
     EXPECT_EQ(ui_.calls()[1].kind, platform::MessageKind::Information);
@@ -215,22 +215,22 @@ TEST_F(WeightFilesTest, ABadLegacyLineLeavesEveryWeightUnchanged) {
 // ---- Reset ----
 
 TEST_F(WeightFilesTest, ResetSetsTheDefaultsAndLeavesADefaultElementUnmodified) {
-    auto element = MakeWeightsElement();
-    EXPECT_TRUE(ResetWeightsToDefaults(*element));
+    auto element = makeWeightsElement();
+    EXPECT_TRUE(resetWeightsToDefaults(*element));
     EXPECT_EQ(element->modified, 1);
     EXPECT_EQ(element->riskTypes[0].weight, 10);
     EXPECT_EQ(element->riskTypes[1].weight, 5);
     EXPECT_EQ(element->riskTypes[2].weight, 2);
     EXPECT_EQ(element->riskTypes[0].categories.Get(0)->weight, 10);
     EXPECT_EQ(element->riskTypes[1].items.Get(0)->weight, 10);
-    EXPECT_EQ(QuestionAt(*element, 0).maxWeight, 10);
-    EXPECT_EQ(QuestionAt(*element, 2).maxWeight, 10);
+    EXPECT_EQ(questionAt(*element, 0).maxWeight, 10);
+    EXPECT_EQ(questionAt(*element, 2).maxWeight, 10);
     // "Design" holds one template and one subcategory.
     EXPECT_EQ(element->riskTypes[0].categories.Get(0)->totalWeight, 20);
-    EXPECT_EQ(AsTemplate(element->riskTypes[0].items.Get(1))->weightTotal, 10);
+    EXPECT_EQ(asTemplate(element->riskTypes[0].items.Get(1))->weightTotal, 10);
 
     element->modified = 0;
-    EXPECT_FALSE(ResetWeightsToDefaults(*element));
+    EXPECT_FALSE(resetWeightsToDefaults(*element));
     EXPECT_EQ(element->modified, 0);
 }
 
@@ -252,21 +252,21 @@ struct Chooser {
 };
 
 TEST_F(WeightFilesTest, SaveForcesTheExtensionAndAsksBeforeOverwriting) {
-    auto element = MakeWeightsElement();
+    auto element = makeWeightsElement();
     Chooser chooser;
     WeightsDialogHooks hooks;
     hooks.chooseSaveName = chooser.hook();
 
     // The compatibility note cancelled: no dialog.
     warnings_.queueAnswer(platform::idCancel);
-    SaveWeights(*element, hooks);
+    saveWeights(*element, hooks);
     EXPECT_EQ(chooser.shown, 0u);
     ASSERT_EQ(warnings_.calls().size(), 1u);
     EXPECT_EQ(warnings_.calls()[0].text, kWeightFileWarning);
 
     // A ".wgt" name writes a ".xwgt" file of that name.
     chooser.names = {folder_ + "/plan.wgt"};
-    SaveWeights(*element, hooks);
+    saveWeights(*element, hooks);
     EXPECT_TRUE(platform::fileSystem().exists(platform::NativePath(folder_ + "/plan.xwgt")));
     EXPECT_FALSE(platform::fileSystem().exists(platform::NativePath(folder_ + "/plan.wgt")));
     ASSERT_EQ(ui_.calls().size(), 1u);
@@ -277,7 +277,7 @@ TEST_F(WeightFilesTest, SaveForcesTheExtensionAndAsksBeforeOverwriting) {
     hooks.chooseSaveName = chooser.hook();
     ui_.queueAnswer(platform::idNo);
     ui_.queueAnswer(platform::idCancel);
-    SaveWeights(*element, hooks);
+    saveWeights(*element, hooks);
     EXPECT_EQ(chooser.shown, 2u);
     ASSERT_EQ(ui_.calls().size(), 3u);
     EXPECT_EQ(ui_.calls()[1].text, "File [" + folder_ +
@@ -288,14 +288,14 @@ TEST_F(WeightFilesTest, SaveForcesTheExtensionAndAsksBeforeOverwriting) {
     // A folder that does not exist.
     chooser = Chooser{{folder_ + "/missing/plan.xwgt"}};
     hooks.chooseSaveName = chooser.hook();
-    SaveWeights(*element, hooks);
+    saveWeights(*element, hooks);
     ASSERT_EQ(ui_.calls().size(), 4u);
     EXPECT_EQ(ui_.calls()[3].text,
               "Output File [" + folder_ + "/missing/plan.xwgt] could not be created!");
 }
 
 TEST_F(WeightFilesTest, SaveResetLoadBringsTheWeightsBack) {
-    auto element = MakeWeightsElement();
+    auto element = makeWeightsElement();
     const std::string path = folder_ + "/round.xwgt";
     Chooser chooser{{path, path}};
     WeightsDialogHooks hooks;
@@ -308,13 +308,13 @@ TEST_F(WeightFilesTest, SaveResetLoadBringsTheWeightsBack) {
     std::vector<bool> busy;
     hooks.setBusy = [&busy](bool on) { busy.push_back(on); };
 
-    SaveWeights(*element, hooks);
+    saveWeights(*element, hooks);
     ResetAllWeights(*element);
     EXPECT_EQ(ui_.calls().back().text, "All weights have been reset!");
-    EXPECT_EQ(QuestionAt(*element, 0).maxWeight, 10);
-    LoadWeights(*element, hooks);
+    EXPECT_EQ(questionAt(*element, 0).maxWeight, 10);
+    loadWeights(*element, hooks);
     EXPECT_EQ(busy, (std::vector<bool>{true, false}));
-    EXPECT_EQ(QuestionAt(*element, 0).maxWeight, 5);
+    EXPECT_EQ(questionAt(*element, 0).maxWeight, 5);
     EXPECT_EQ(element->riskTypes[0].items.Get(0)->weight, 30);
     EXPECT_EQ(element->riskTypes[2].weight, 3);
     ASSERT_FALSE(results.empty());
@@ -322,18 +322,18 @@ TEST_F(WeightFilesTest, SaveResetLoadBringsTheWeightsBack) {
 }
 
 TEST_F(WeightFilesTest, LoadGoesByExtensionAndDeleteTakesOnlyWeightFiles) {
-    auto element = MakeWeightsElement();
+    auto element = makeWeightsElement();
     const std::string other = folder_ + "/notes.txt";
     WriteAll(other, "keep me");
     Chooser chooser{{other, other, other}};
     WeightsDialogHooks hooks;
     hooks.chooseLoadName = chooser.hook();
     hooks.chooseDeleteName = chooser.hook();
-    LoadWeights(*element, hooks);
+    loadWeights(*element, hooks);
     ASSERT_EQ(ui_.calls().size(), 1u);
     EXPECT_EQ(ui_.calls()[0].text, "Not a valid weight file extension!");
 
-    DeleteWeightFile(hooks);
+    deleteWeightFile(hooks);
     EXPECT_TRUE(platform::fileSystem().exists(platform::NativePath(other)));
     ASSERT_EQ(ui_.calls().size(), 2u);
 
@@ -342,11 +342,11 @@ TEST_F(WeightFilesTest, LoadGoesByExtensionAndDeleteTakesOnlyWeightFiles) {
     chooser = Chooser{{weights, weights}};
     hooks.chooseDeleteName = chooser.hook();
     ui_.queueAnswer(platform::idCancel);
-    DeleteWeightFile(hooks);
+    deleteWeightFile(hooks);
     EXPECT_TRUE(platform::fileSystem().exists(platform::NativePath(weights)));
     EXPECT_EQ(ui_.calls()[2].text,
               "Confirm permanent deletion of weight file?\r\r[ " + weights + " ]");
-    DeleteWeightFile(hooks);
+    deleteWeightFile(hooks);
     EXPECT_FALSE(platform::fileSystem().exists(platform::NativePath(weights)));
 }
 

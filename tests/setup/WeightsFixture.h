@@ -16,7 +16,7 @@ inline constexpr uint32_t kFixtureObjectIds = 0x30000;
 // and one not applicable, stored with weight 0) and the empty subcategory "Spare"; "Build"
 // with template "Make" (one question of weight 40). Product risks: one category with one risk
 // of weight 15. Problems: one empty category. Section weights 8, 4 and 3.
-inline std::unique_ptr<TElement> MakeWeightsElement() {
+inline std::unique_ptr<TElement> makeWeightsElement() {
     std::unique_ptr<TElement> element = CreateElement();
     element->name = "Weights";
     element->fileType = kFileTypeElement;
@@ -70,7 +70,7 @@ inline std::unique_ptr<TElement> MakeWeightsElement() {
 
 // One category of `templates` process risks with `questions` questions each, named
 // "Question 1", "Question 2", ... in order, all of weight 10.
-inline std::unique_ptr<TElement> MakeQuestionsElement(int32_t templates, int32_t questions) {
+inline std::unique_ptr<TElement> makeQuestionsElement(int32_t templates, int32_t questions) {
     std::unique_ptr<TElement> element = CreateElement();
     element->fileType = kFileTypeElement;
     element->milestoneCount = 1;

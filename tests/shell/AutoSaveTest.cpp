@@ -45,11 +45,11 @@ protected:
         hooks.cachedServerFiles = [this] { return cached; };
         hooks.exitProgram = [this] { ++exits; };
         hooks.programFileLost = [this] { return lost; };
-        autoSave = RegisterAutoSave(workspace, std::move(hooks));
+        autoSave = registerAutoSave(workspace, std::move(hooks));
     }
     void TearDown() override {
-        UnregisterAutoSave(workspace);
-        ResetModelState();
+        unregisterAutoSave(workspace);
+        resetModelState();
         platform::setUi(nullptr);
     }
 
@@ -60,10 +60,10 @@ protected:
         element->tempFileName = platform::NativePath();
         element->openMode = openMode;
         element->notesViewed = 1;
-        return *AppendOpenElement(element);
+        return *appendOpenElement(element);
     }
     // A whole element file left by an earlier run.
-    std::string LeaveAutoSaveFile(const std::string& name) {
+    std::string leaveAutoSaveFile(const std::string& name) {
         std::unique_ptr<TElement> element = sample::Make();
         RebuildObjectRefs(*element);
         element->notesViewed = 1;
@@ -113,13 +113,13 @@ TEST_F(AutoSaveTest, ModifiedElementsGetTheNextFreeNumberOwnerOnlyWithABackupOfT
 
     // This run holds its copies: a second copy of the program would not offer them.
     EXPECT_TRUE(Fs().lockedByAnother(modified.tempFileName));
-    EXPECT_EQ(AutoSavedFilesToRestore(folder),
+    EXPECT_EQ(autoSavedFilesToRestore(folder),
               std::vector<std::string>{folder + "KORVA_AutoSave_001.KSV4"});
 }
 
 TEST_F(AutoSaveTest, RestoreYesOpensTheCopiesAsUnsavedElementsAndDeletesThem) {
-    const std::string first = LeaveAutoSaveFile("KORVA_AutoSave_001.KSV4");
-    const std::string second = LeaveAutoSaveFile("KORVA_AutoSave_002.KSV4");
+    const std::string first = leaveAutoSaveFile("KORVA_AutoSave_001.KSV4");
+    const std::string second = leaveAutoSaveFile("KORVA_AutoSave_002.KSV4");
     const std::string broken = folder + "KORVA_AutoSave_003.KSV4";
     {
         std::unique_ptr<platform::File> file;
@@ -143,13 +143,13 @@ TEST_F(AutoSaveTest, RestoreYesOpensTheCopiesAsUnsavedElementsAndDeletesThem) {
 }
 
 TEST_F(AutoSaveTest, RestoreNoDeletesCancelKeepsAndHeldOrForeignFilesAreNotOffered) {
-    const std::string left = LeaveAutoSaveFile("KORVA_AutoSave_001.KSV4");
-    const std::string held = LeaveAutoSaveFile("KORVA_AutoSave_002.KSV4");
+    const std::string left = leaveAutoSaveFile("KORVA_AutoSave_001.KSV4");
+    const std::string held = leaveAutoSaveFile("KORVA_AutoSave_002.KSV4");
     std::unique_ptr<platform::File> holder;
     ASSERT_TRUE(Fs().open(platform::NativePath(held), platform::OpenMode::WritableLocked, holder));
     ASSERT_EQ(::symlink(left.c_str(), (folder + "KORVA_AutoSave_003.KSV4").c_str()), 0);
 
-    EXPECT_EQ(AutoSavedFilesToRestore(folder), std::vector<std::string>{left});
+    EXPECT_EQ(autoSavedFilesToRestore(folder), std::vector<std::string>{left});
     ui.queueAnswer(platform::idCancel);
     autoSave->restoreAutoSavedFiles();
     EXPECT_TRUE(Exists(left));
@@ -209,7 +209,7 @@ TEST_F(AutoSaveTest, CachedServerFilesOfTheCommandLineOpenWhateverWindowTheProgr
     workspace.setOtherWindowActive([] { return true; }); // the tips window, shown at start
     autoSave->tick();
     ASSERT_EQ(ui.calls().size(), 1u);
-    EXPECT_EQ(ui.calls()[0].text, RefusedTypeMessage(name));
+    EXPECT_EQ(ui.calls()[0].text, refusedTypeMessage(name));
 
     // A file opened later by the user still has to come from the main display.
     ui.clear();
@@ -220,10 +220,10 @@ TEST_F(AutoSaveTest, CachedServerFilesOfTheCommandLineOpenWhateverWindowTheProgr
 }
 
 TEST(AutoSaveNames, OnlyTheAutosavePatternCounts) {
-    EXPECT_TRUE(IsAutoSaveFileName("KORVA_AutoSave_001.KSV4"));
-    EXPECT_TRUE(IsAutoSaveFileName("korva_autosave_1234.ksv4"));
-    EXPECT_FALSE(IsAutoSaveFileName("KORVA_AutoSave_001.~KSV4"));
-    EXPECT_FALSE(IsAutoSaveFileName("KORVA_AutoSave_001.K4e"));
+    EXPECT_TRUE(isAutoSaveFileName("KORVA_AutoSave_001.KSV4"));
+    EXPECT_TRUE(isAutoSaveFileName("korva_autosave_1234.ksv4"));
+    EXPECT_FALSE(isAutoSaveFileName("KORVA_AutoSave_001.~KSV4"));
+    EXPECT_FALSE(isAutoSaveFileName("KORVA_AutoSave_001.K4e"));
 }
 
 TEST(AutoSaveFolder, OwnPrivateFolderInTheStateFolderWhateverHoldsTheTemporaryName) {

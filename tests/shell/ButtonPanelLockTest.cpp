@@ -16,15 +16,15 @@ public:
             enabled[static_cast<PanelButton>(b)] = true;
         }
     }
-    bool IsButtonEnabled(PanelButton button) const override { return enabled.at(button); }
-    void SetButtonEnabled(PanelButton button, bool on) override { enabled[button] = on; }
-    void SetNotesMarkerVisible(bool visible) override { marker = visible; }
+    bool isButtonEnabled(PanelButton button) const override { return enabled.at(button); }
+    void setButtonEnabled(PanelButton button, bool on) override { enabled[button] = on; }
+    void setNotesMarkerVisible(bool visible) override { marker = visible; }
 
     std::map<PanelButton, bool> enabled;
     bool marker = true;
 };
 
-bool AllDisabled(const FakePanel& panel) {
+bool allDisabled(const FakePanel& panel) {
     for (const auto& [button, on] : panel.enabled) {
         if (on) return false;
     }
@@ -39,7 +39,7 @@ TEST(ButtonPanelLock, LockDisablesEverythingAndUnlockRestoresSavedStates) {
     ButtonPanelLock lock;
     lock.disableButtonPanel(panel);
     EXPECT_FALSE(lock.buttonPanelEnabled());
-    EXPECT_TRUE(AllDisabled(panel));
+    EXPECT_TRUE(allDisabled(panel));
     EXPECT_FALSE(panel.marker);
 
     TElement element;

@@ -9,7 +9,7 @@ using namespace korva;
 
 namespace {
 
-TElement& ClassifiedElement() {
+TElement& classifiedElement() {
     static TElement element;
     element.secClassInfo.markerTexts = "(S)\r\n(C)\r\n(U)\r\n";
     element.secClassInfo.definitionTexts = "Secret\r\nConfidential\r\nUnclass\r\n";
@@ -20,7 +20,7 @@ TElement& ClassifiedElement() {
 
 TEST(ClassifiedStatus, BannerRisesOnlyToHigherClassifications) {
     TDisplayData display;
-    TElement& element = ClassifiedElement();
+    TElement& element = classifiedElement();
     EXPECT_EQ(UpdateClassifiedStatus(display, element, 2), "CONFIDENTIAL");
     EXPECT_EQ(display.highestMark, 2);
     EXPECT_EQ(display.classState, kClassAbove);
@@ -32,7 +32,7 @@ TEST(ClassifiedStatus, BannerRisesOnlyToHigherClassifications) {
 
 TEST(ClassifiedStatus, UnclassifiedMarkAndUndeterminedDisplay) {
     TDisplayData display;
-    TElement& element = ClassifiedElement();
+    TElement& element = classifiedElement();
     EXPECT_EQ(UpdateClassifiedStatus(display, element, 3), "UNCLASSIFIED");
     EXPECT_EQ(display.classState, kClassNone);
     EXPECT_EQ(UpdateClassifiedStatus(display, element, 9), std::nullopt);

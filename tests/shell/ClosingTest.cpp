@@ -33,14 +33,14 @@ protected:
         SavingHooks hooks;
         hooks.chooseFileName = [](const SaveNameRequest&) { return std::string(); };
         hooks.focusGrid = [] {};
-        RegisterSavingCommands(workspace, std::move(hooks));
-        RegisterClosing(workspace);
+        registerSavingCommands(workspace, std::move(hooks));
+        registerClosing(workspace);
         workspace.commands().setHandler(command::kExit, [this] { ++exits; });
     }
     void TearDown() override {
-        UnregisterClosing(workspace);
-        UnregisterSavingCommands(workspace);
-        ResetModelState();
+        unregisterClosing(workspace);
+        unregisterSavingCommands(workspace);
+        resetModelState();
         platform::setUi(nullptr);
     }
     TElement& Open(const char* fileName) {
@@ -52,7 +52,7 @@ protected:
         element->modified = 0;
         element->tempFileName = platform::NativePath();
         element->notesViewed = 1;
-        TElement* listed = AppendOpenElement(element);
+        TElement* listed = appendOpenElement(element);
         workspace.setCurrentElementIndex(gElementCount - 1);
         return *listed;
     }
@@ -163,7 +163,7 @@ TEST(ClosingSettings, SettingsAtCloseCarryTheReportOptionsAndNineteenWarningFlag
     gWarningFlags[0] = true;
     gWarningFlags[18] = true;
     suppressedWarnings = std::string(25, '-');
-    EXPECT_EQ(SuppressedWarningsText(), "*-----------------*");
+    EXPECT_EQ(suppressedWarningsText(), "*-----------------*");
 
     TRegVariables regVar("KORVA");
     TRegVariables regVar2("KORVA");
@@ -171,7 +171,7 @@ TEST(ClosingSettings, SettingsAtCloseCarryTheReportOptionsAndNineteenWarningFlag
     regVar2.setKey("\\Software\\Test\\Closing2");
     regVar.AddString(suppressedWarnings, "suppressedWarnings", "");
     regVar.AddString(defOverviewOpts, "defOverviewOpts", "");
-    EXPECT_TRUE(SaveSettingsAtClose(regVar, regVar2));
+    EXPECT_TRUE(saveSettingsAtClose(regVar, regVar2));
     EXPECT_EQ(suppressedWarnings.size(), 19u);
     EXPECT_FALSE(defOverviewOpts.empty());
     EXPECT_EQ(platform::registry().readString(platform::Hive::CurrentUser,
@@ -181,23 +181,23 @@ TEST(ClosingSettings, SettingsAtCloseCarryTheReportOptionsAndNineteenWarningFlag
 
 TEST(RecentFilesList, TheNewestMovesUpAndTheOldestDrops) {
     std::array<std::string, 5> list = {"a", "b", "c", "d", "e"};
-    AddRecentFileTo(list, "d");
+    addRecentFileTo(list, "d");
     EXPECT_EQ(list, (std::array<std::string, 5>{"a", "b", "c", "e", "d"}));
-    AddRecentFileTo(list, "f");
+    addRecentFileTo(list, "f");
     EXPECT_EQ(list, (std::array<std::string, 5>{"b", "c", "e", "d", "f"}));
-    EXPECT_EQ(RecentFileCaption(1, "/d/R&D%20plan.K4e"), "&1 /d/R&&D plan.K4e");
+    EXPECT_EQ(recentFileCaption(1, "/d/R&D%20plan.K4e"), "&1 /d/R&&D plan.K4e");
 }
 
 TEST(RecentFilesList, AddingWritesTheListAtOnceUnlessSettingsAreNotSaved) {
     MainWorkspace workspace;
     bool save = false;
-    RegisterRecentFiles(workspace, "KORVATEST", [&] { return save; });
+    registerRecentFiles(workspace, "KORVATEST", [&] { return save; });
     const auto add = workspace.services().find<void(const std::string&)>(service::kAddRecentFile);
     ASSERT_TRUE(add);
     MRU = {};
     add("/d/one.K4e");
     EXPECT_EQ(MRU[4], "/d/one.K4e");
-    const std::string key = UserSettingsKey("KORVATEST");
+    const std::string key = userSettingsKey("KORVATEST");
     EXPECT_FALSE(platform::registry().readString(platform::Hive::CurrentUser, key, "MRU5"));
     save = true;
     add("/d/two.K4e");
@@ -205,7 +205,7 @@ TEST(RecentFilesList, AddingWritesTheListAtOnceUnlessSettingsAreNotSaved) {
               "/d/two.K4e");
     EXPECT_EQ(platform::registry().readString(platform::Hive::CurrentUser, key, "MRU4"),
               "/d/one.K4e");
-    UnregisterRecentFiles(workspace);
+    unregisterRecentFiles(workspace);
     MRU = {};
 }
 

@@ -32,7 +32,7 @@ TEST(CommandLine, LastValidProgramIdentifierWins) {
     };
     for (const Case& c : cases) {
         std::vector<std::string> rejected;
-        EXPECT_EQ(ProgramIdFromArguments(c.args, &rejected), c.id)
+        EXPECT_EQ(programIdFromArguments(c.args, &rejected), c.id)
             << testing::PrintToString(c.args);
         EXPECT_EQ(rejected.size(), c.rejected) << testing::PrintToString(c.args);
     }
@@ -42,9 +42,9 @@ TEST(CommandLine, IdentifierNamesTheIniFileAndTheRegistryKeys) {
     EXPECT_EQ(IniFileName("KORVA"), "korva4.ini");
     EXPECT_EQ(IniFileName("ACME"), "ACME.ini");
     EXPECT_EQ(IniFileName("korva"), "korva.ini"); // only the exact default becomes korva4
-    EXPECT_EQ(UserSettingsKey("KORVA"), "\\Software\\NORVEX\\KORVA\\Version 4");
-    EXPECT_EQ(UserSettingsKey("ACME"), "\\Software\\NORVEX\\ACME\\Version 4");
-    EXPECT_EQ(MachineSettingsKey("ACME"), "\\Software\\NORVEX\\ACME");
+    EXPECT_EQ(userSettingsKey("KORVA"), "\\Software\\NORVEX\\KORVA\\Version 4");
+    EXPECT_EQ(userSettingsKey("ACME"), "\\Software\\NORVEX\\ACME\\Version 4");
+    EXPECT_EQ(machineSettingsKey("ACME"), "\\Software\\NORVEX\\ACME");
 }
 
 TEST(CommandLine, SplitCommandOptionUpperCasesTheKeyOnly) {
@@ -63,7 +63,7 @@ TEST(CommandLine, SplitCommandOptionUpperCasesTheKeyOnly) {
 }
 
 TEST(CommandLine, ParseCollectsEveryRecognisedOption) {
-    const CommandLineOptions o = ParseCommandLine(
+    const CommandLineOptions o = parseCommandLine(
         {"plan.k4e", "/x", "$Last", "reportTitleRoot=My Root", "FILTER=night", "dir=/data/risks",
          "RDRPTPRINTUDFS=101", "rdrptprintudss=11", "PROFILE=ACME", "FILTER=day", "/NOSAVING"});
     EXPECT_EQ(o.programId, "ACME");
@@ -78,7 +78,7 @@ TEST(CommandLine, ParseCollectsEveryRecognisedOption) {
     EXPECT_FALSE(o.adminMode);
     EXPECT_TRUE(o.noSaveMode);
 
-    const CommandLineOptions plain = ParseCommandLine({"/xy", "LAST", "plan.k4e"});
+    const CommandLineOptions plain = parseCommandLine({"/xy", "LAST", "plan.k4e"});
     EXPECT_FALSE(plain.separateInstance);
     EXPECT_FALSE(plain.openLastFile);
     EXPECT_FALSE(plain.filter.has_value());
@@ -100,14 +100,14 @@ TEST(CommandLine, HiddenSwitchNeedsTheSlashAndComparesEightCharacters) {
 TEST(CommandLine, SwitchWordsComeFromTheInstallationIniFile) {
     platform::IniFile ini;
     ini.loadFromText("[Settings]\ntestModeSwitch=Virtual9x\nadminModeSwitch=\n");
-    ReadHiddenSwitchWords(ini);
-    EXPECT_EQ(HiddenSwitchWords()[0], "VIRTUAL9");
+    readHiddenSwitchWords(ini);
+    EXPECT_EQ(hiddenSwitchWords()[0], "VIRTUAL9");
     EXPECT_FALSE(IsHiddenSwitch("/TESTAIDS", HiddenSwitch::TestMode));
     EXPECT_TRUE(IsHiddenSwitch("/virtual9", HiddenSwitch::TestMode));
     EXPECT_FALSE(IsHiddenSwitch("/", HiddenSwitch::AdminMode)) << "an empty word turns it off";
     EXPECT_FALSE(IsHiddenSwitch("/ADMINALL", HiddenSwitch::AdminMode));
     EXPECT_TRUE(IsHiddenSwitch("/NOSAVING", HiddenSwitch::NoSaveMode)) << "missing key: default";
-    ResetHiddenSwitchWords();
+    resetHiddenSwitchWords();
     EXPECT_TRUE(IsHiddenSwitch("/ADMINALL", HiddenSwitch::AdminMode));
 }
 

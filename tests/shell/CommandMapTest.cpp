@@ -34,10 +34,10 @@ std::unique_ptr<TElement> MakeElement(const Fixture& f) {
     return element;
 }
 
-CommandContext ContextFor(const TElement* element, bool admin, const CommandMapState& map) {
+CommandContext contextFor(const TElement* element, bool admin, const CommandMapState& map) {
     CommandContext context;
     context.current = element;
-    if (element != nullptr) context.states = CurrentElementCommandStates(*element, admin);
+    if (element != nullptr) context.states = currentElementCommandStates(*element, admin);
     context.currentUserIsAdmin = admin;
     context.elementCommands = element != nullptr;
     context.map = &map;
@@ -149,9 +149,9 @@ TEST(CommandMapTest, StatesFollowOpenModeFileTypeServerAndRights) {
     const CommandMapState map;
     for (const Case& c : cases) {
         const auto element = MakeElement(c.fixture);
-        const CommandContext context = ContextFor(element.get(), c.fixture.admin, map);
-        auto enabled = [&](std::string_view id) { return CommandRuleEnabled(id, context); };
-        auto visible = [&](std::string_view id) { return CommandRuleVisible(id, context); };
+        const CommandContext context = contextFor(element.get(), c.fixture.admin, map);
+        auto enabled = [&](std::string_view id) { return commandRuleEnabled(id, context); };
+        auto visible = [&](std::string_view id) { return commandRuleVisible(id, context); };
         EXPECT_EQ(enabled(command::kSaveElement), c.save) << c.what;
         EXPECT_EQ(enabled(command::kSaveElementAs), c.saveAs) << c.what;
         EXPECT_EQ(enabled(command::kCopyElementAs), c.saveAs) << c.what;
@@ -178,61 +178,61 @@ TEST(CommandMapTest, StatesFollowOpenModeFileTypeServerAndRights) {
 
 TEST(CommandMapTest, WithoutAnElementOnlyTheProgramCommandsAreEnabled) {
     const CommandMapState map;
-    const CommandContext context = ContextFor(nullptr, false, map);
+    const CommandContext context = contextFor(nullptr, false, map);
     for (const auto id :
          {command::kSaveElement, command::kSaveElementAs, command::kCloseElement,
           command::kBaselining, command::kEditPersonnel, command::kShowQuestions, command::kFilter,
           command::kResetFilters, command::kPrintMatrix, command::kExportMatrix,
           command::kShowChanges, command::kCloseAll, command::kSaveAsSystem}) {
-        EXPECT_FALSE(CommandRuleEnabled(id, context)) << id;
+        EXPECT_FALSE(commandRuleEnabled(id, context)) << id;
     }
     for (const auto id : {command::kOpen, command::kExit, command::kDisplayOptions,
                           command::kOnlineHelp, command::kKeyboardHelp, command::kAbout}) {
-        EXPECT_TRUE(CommandRuleEnabled(id, context)) << id;
+        EXPECT_TRUE(commandRuleEnabled(id, context)) << id;
     }
-    EXPECT_FALSE(CommandRuleVisible(command::kSaveAsMaster, context));
-    EXPECT_FALSE(CommandRuleVisible(command::kClearAdminMessages, context));
-    EXPECT_FALSE(CommandRuleEnabled(command::kHelpGraphics, context));
-    EXPECT_FALSE(CommandRuleVisible(command::kTestUpdateCheck, context));
+    EXPECT_FALSE(commandRuleVisible(command::kSaveAsMaster, context));
+    EXPECT_FALSE(commandRuleVisible(command::kClearAdminMessages, context));
+    EXPECT_FALSE(commandRuleEnabled(command::kHelpGraphics, context));
+    EXPECT_FALSE(commandRuleVisible(command::kTestUpdateCheck, context));
 }
 
 TEST(CommandMapTest, ReportTagsDisableEverythingWithoutAPrinterAndTheDetailedReportWithoutLayout) {
     const auto element = MakeElement({});
     CommandMapState map;
-    const CommandContext context = ContextFor(element.get(), false, map);
-    EXPECT_EQ(ReportItemTag(map, rkSummary, kReportToPrinter), 41);
-    EXPECT_EQ(ReportItemTag(map, rkOverview, kReportToFile), 50);
-    EXPECT_EQ(ReportItemTag(map, rkDetailed, kReportToPrinter), 0);
-    EXPECT_FALSE(CommandRuleEnabled(command::kPrintDetailed, context));
-    EXPECT_FALSE(CommandRuleEnabled(command::kExportDetailed, context));
+    const CommandContext context = contextFor(element.get(), false, map);
+    EXPECT_EQ(reportItemTag(map, rkSummary, kReportToPrinter), 41);
+    EXPECT_EQ(reportItemTag(map, rkOverview, kReportToFile), 50);
+    EXPECT_EQ(reportItemTag(map, rkDetailed, kReportToPrinter), 0);
+    EXPECT_FALSE(commandRuleEnabled(command::kPrintDetailed, context));
+    EXPECT_FALSE(commandRuleEnabled(command::kExportDetailed, context));
     map.detailedReportAvailable = true;
-    EXPECT_EQ(ReportItemTag(map, rkDetailed, kReportToPrinter), 11);
-    EXPECT_TRUE(CommandRuleEnabled(command::kExportDetailed, context));
+    EXPECT_EQ(reportItemTag(map, rkDetailed, kReportToPrinter), 11);
+    EXPECT_TRUE(commandRuleEnabled(command::kExportDetailed, context));
 
     map.printerInstalled = false;
-    EXPECT_EQ(ReportParentTag(map), -1);
+    EXPECT_EQ(reportParentTag(map), -1);
     for (int32_t kind = rkDetailed; kind <= rkOverview; ++kind) {
         for (const int32_t destination : {kReportToPrinter, kReportToFile}) {
-            EXPECT_FALSE(CommandRuleEnabled(ReportCommandId(kind, destination), context))
-                << ReportCommandId(kind, destination);
+            EXPECT_FALSE(commandRuleEnabled(reportCommandId(kind, destination), context))
+                << reportCommandId(kind, destination);
         }
     }
 }
 
 TEST(CommandMapTest, APrintButtonOpensTheDialogWithTheDestinationLastChosen) {
     CommandMapState map;
-    EXPECT_EQ(ReportButtonCommandId(map, rkRiskMatrix), command::kPrintMatrix);
-    RememberButtonDestination(map, rkRiskMatrix, kReportToFile);
+    EXPECT_EQ(reportButtonCommandId(map, rkRiskMatrix), command::kPrintMatrix);
+    rememberButtonDestination(map, rkRiskMatrix, kReportToFile);
     EXPECT_EQ(map.buttonTags[rkRiskMatrix], 20);
-    EXPECT_EQ(ReportButtonCommandId(map, rkRiskMatrix), command::kExportMatrix);
-    EXPECT_EQ(ReportButtonCommandId(map, rkSummary), command::kPrintSummary);
-    RememberButtonDestination(map, rkRiskMatrix, 7); // not a destination: kept
+    EXPECT_EQ(reportButtonCommandId(map, rkRiskMatrix), command::kExportMatrix);
+    EXPECT_EQ(reportButtonCommandId(map, rkSummary), command::kPrintSummary);
+    rememberButtonDestination(map, rkRiskMatrix, 7); // not a destination: kept
     EXPECT_EQ(map.buttonTags[rkRiskMatrix], 20);
     int32_t kind = 0, destination = 9;
-    ASSERT_TRUE(ReportCommandOf(command::kExportOverview, kind, destination));
+    ASSERT_TRUE(reportCommandOf(command::kExportOverview, kind, destination));
     EXPECT_EQ(kind, rkOverview);
     EXPECT_EQ(destination, kReportToFile);
-    EXPECT_FALSE(ReportCommandOf(command::kOpen, kind, destination));
+    EXPECT_FALSE(reportCommandOf(command::kOpen, kind, destination));
 }
 
 TEST(CommandMapTest, InstallingDeclaresEveryCommandKeepsOthersRulesAndTakesTheSettingsCaptions) {
@@ -245,8 +245,8 @@ TEST(CommandMapTest, InstallingDeclaresEveryCommandKeepsOthersRulesAndTakesTheSe
     gReportNames[rkSummary] = "Summary &Brief";
     gReportNames[rkDetailed] = "&Detailed Report";
     ProgramName = "KORVA";
-    InstallCommandMap(workspace, std::make_shared<CommandMapState>());
-    for (const CommandDeclaration& declared : MainWindowCommands()) {
+    installCommandMap(workspace, std::make_shared<CommandMapState>());
+    for (const CommandDeclaration& declared : mainWindowCommands()) {
         const Command* command = commands.find(declared.id);
         ASSERT_NE(command, nullptr) << declared.id;
         EXPECT_FALSE(command->caption.empty()) << declared.id;
@@ -265,6 +265,6 @@ TEST(CommandMapTest, InstallingDeclaresEveryCommandKeepsOthersRulesAndTakesTheSe
     // Nobody carries these out in this test: shown, disabled, and said to be not available yet.
     EXPECT_FALSE(commands.isAvailable(command::kConnectToServer));
     EXPECT_TRUE(commands.isVisible(command::kConnectToServer));
-    EXPECT_EQ(NotAvailableHint("&Connect to KORVA Server"),
+    EXPECT_EQ(notAvailableHint("&Connect to KORVA Server"),
               "Connect to KORVA Server: not available in this version of KORVA yet");
 }

@@ -37,7 +37,7 @@ TEST_F(CommandRegistryTest, ACommandRunsOnlyWithAHandlerAndWhenItsRuleAllows) {
         "report.test", [&runs] { ++runs; }, [](const Workspace& w) { return w.hasElements(); });
     EXPECT_FALSE(commands().trigger("report.test"));
     auto element = std::make_unique<TElement>();
-    AppendOpenElement(element);
+    appendOpenElement(element);
     EXPECT_TRUE(commands().trigger("report.test"));
     EXPECT_EQ(runs, 1);
 

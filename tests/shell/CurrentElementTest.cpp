@@ -51,7 +51,7 @@ TEST(CurrentElementTest, CommandsFollowOpenModeFileTypeAndServerKeeping) {
         }
         if (c.hasFileName) element.fileName = platform::NativePath("/x/e.k4e");
         element.notesViewed = 0;
-        const auto states = CurrentElementCommandStates(element, false);
+        const auto states = currentElementCommandStates(element, false);
         const std::string at = "mode " + std::to_string(c.openMode) + " type " +
                                std::to_string(c.fileType) + (c.server ? " server" : "");
         EXPECT_EQ(states.saveElement, c.save) << at;
@@ -67,7 +67,7 @@ TEST(CurrentElementTest, CommandsFollowOpenModeFileTypeAndServerKeeping) {
         EXPECT_EQ(states.editPersonnel, c.personnel) << at;
         EXPECT_TRUE(states.notesUnread) << at;
         EXPECT_FALSE(states.adminMessagesVisible) << at;
-        EXPECT_TRUE(CurrentElementCommandStates(element, true).editPersonnel) << at;
+        EXPECT_TRUE(currentElementCommandStates(element, true).editPersonnel) << at;
     }
 }
 
@@ -84,7 +84,7 @@ TEST(CurrentElementTest, AdministratorsByModeMasterFileOrServerRight) {
     auto person = std::make_unique<TPersonnel>();
     person->objectId = 4711;
     person->flags = kPersonFlagAdministrator;
-    AppendPerson(element, person);
+    appendPerson(element, person);
     element.currentUserIds = {4711, 12};
     EXPECT_TRUE(CurrentUserIsAdmin(element));
     // The walk over the current users stops at an id that names no person.

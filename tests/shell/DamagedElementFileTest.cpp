@@ -18,19 +18,19 @@ using namespace korva;
 
 namespace {
 
-std::string SoundImage() {
+std::string soundImage() {
     std::unique_ptr<TElement> element = sample::Make();
     RebuildObjectRefs(*element);
-    PrepareElementForWrite(*element);
+    prepareElementForWrite(*element);
     std::string image;
-    EXPECT_EQ(EncodeElementFile(*element, image).result, 0);
+    EXPECT_EQ(encodeElementFile(*element, image).result, 0);
     return image;
 }
 
 } // namespace
 
 TEST(DamagedElementFile, TheMessageNamesTheFileAndWhatIsWrongWithIt) {
-    const std::string sound = SoundImage();
+    const std::string sound = soundImage();
     ASSERT_GT(sound.size(), 1000u);
     using element_file::kFileTypeOffset;
     using element_file::kVersionOffset;
@@ -80,6 +80,6 @@ TEST(DamagedElementFile, TheMessageNamesTheFileAndWhatIsWrongWithIt) {
         ASSERT_TRUE(memory.readFile(platform::NativePath("/d/plan.K4e"), 1 << 24, after));
         EXPECT_EQ(after, bytes);
         platform::setUi(nullptr);
-        ResetModelState();
+        resetModelState();
     }
 }

@@ -157,7 +157,7 @@ protected:
         progress.status2 = [this](const std::string& t) { status2_.push_back(t); };
         progress.advance2 = [this] { ++advanced_; };
         progress.cancelled = [this] { return cancelAfter_ >= 0 && advanced_ >= cancelAfter_; };
-        return UnpackDataArchives(PendingDataArchives(program_, options.targetFolder), options,
+        return UnpackDataArchives(pendingDataArchives(program_, options.targetFolder), options,
                                   progress);
     }
     std::vector<std::string> Messages() const {
@@ -178,8 +178,8 @@ protected:
 TEST_F(DataArchivesTest, UnpacksWithFoldersAndDeletesTheArchive) {
     WriteZip(program_ + "data.ZVK", {{"texts/", ""}, {"texts/tips.txt", "tip"}, {"top.txt", "t"}});
     std::ofstream(program_ + "note.txt") << "not an archive";
-    EXPECT_EQ(DataArchives(program_).size(), 1u);
-    EXPECT_EQ(CountArchiveItems(DataArchives(program_)), 4);
+    EXPECT_EQ(dataArchives(program_).size(), 1u);
+    EXPECT_EQ(countArchiveItems(dataArchives(program_)), 4);
 
     EXPECT_EQ(Unpack(), UnpackOutcome::Done);
     EXPECT_EQ(Read(program_ + "texts/tips.txt"), "tip");
@@ -189,7 +189,7 @@ TEST_F(DataArchivesTest, UnpacksWithFoldersAndDeletesTheArchive) {
     EXPECT_EQ(status2_, std::vector<std::string>{"Decompressing data.ZVK"});
     EXPECT_EQ(status1_.back(), "Extracting top.txt");
     EXPECT_EQ(advanced_, 4);
-    EXPECT_TRUE(DataArchives(program_).empty());
+    EXPECT_TRUE(dataArchives(program_).empty());
 }
 
 TEST_F(DataArchivesTest, HostileEntriesRefuseTheWholeArchive) {
@@ -227,7 +227,7 @@ TEST_F(DataArchivesTest, ALinkAlreadyInTheTargetIsNotFollowed) {
 TEST_F(DataArchivesTest, DamagedFirstArchiveIsReportedAndTheSecondUnpacked) {
     std::ofstream(program_ + "a.zvk") << "PK not really a zip";
     WriteZip(program_ + "b.zvk", {{"b.txt", "bee"}});
-    EXPECT_EQ(CountArchiveItems(DataArchives(program_)), 3);
+    EXPECT_EQ(countArchiveItems(dataArchives(program_)), 3);
     EXPECT_EQ(Unpack(), UnpackOutcome::Done);
     EXPECT_EQ(Messages().size(), 1u);
     EXPECT_FALSE(Exists(program_ + "a.zvk"));
@@ -261,11 +261,11 @@ TEST_F(DataArchivesTest, CancelKeepsTheCurrentArchiveAndStops) {
 }
 
 TEST_F(DataArchivesTest, ReadOnlyProgramFolderUnpacksForTheUser) {
-    EXPECT_EQ(DataArchiveTarget(program_), program_);
+    EXPECT_EQ(dataArchiveTarget(program_), program_);
     if (::geteuid() == 0) GTEST_SKIP() << "root writes everywhere";
     ::chmod(program_.c_str(), 0555);
-    EXPECT_NE(DataArchiveTarget(program_), program_);
-    EXPECT_EQ(DataArchiveTarget(program_).substr(DataArchiveTarget(program_).size() - 7),
+    EXPECT_NE(dataArchiveTarget(program_), program_);
+    EXPECT_EQ(dataArchiveTarget(program_).substr(dataArchiveTarget(program_).size() - 7),
               "korva4/");
     ::chmod(program_.c_str(), 0755);
 }
@@ -330,17 +330,17 @@ TEST_F(DataArchivesTest, AnArchiveThatCannotBeDeletedIsUnpackedOnce) {
 
     EXPECT_EQ(Unpack(options), UnpackOutcome::Done);
     EXPECT_TRUE(Exists(program_ + "data.zvk"));
-    EXPECT_TRUE(PendingDataArchives(program_, options.targetFolder).empty());
+    EXPECT_TRUE(pendingDataArchives(program_, options.targetFolder).empty());
     std::ofstream(options.targetFolder + "tips.txt") << "edited since";
     EXPECT_EQ(Unpack(options), UnpackOutcome::Done); // nothing to do
     EXPECT_EQ(Read(options.targetFolder + "tips.txt"), "edited since");
 
     // A new delivery under the same name is a different archive.
     WriteZip(program_ + "data.zvk", {{"tips.txt", "new tips"}});
-    ASSERT_EQ(PendingDataArchives(program_, options.targetFolder).size(), 1u);
+    ASSERT_EQ(pendingDataArchives(program_, options.targetFolder).size(), 1u);
     EXPECT_EQ(Unpack(options), UnpackOutcome::Done);
     EXPECT_EQ(Read(options.targetFolder + "tips.txt"), "new tips");
-    EXPECT_TRUE(PendingDataArchives(program_, options.targetFolder).empty());
+    EXPECT_TRUE(pendingDataArchives(program_, options.targetFolder).empty());
     EXPECT_TRUE(Messages().empty());
 }
 
@@ -388,10 +388,10 @@ TEST_F(DataArchivesTest, AnArchiveRefusedPartWayLeavesTheTargetAsItWas) {
 
 TEST(DataArchiveNames, SafeNames) {
     for (const char* name : {"a.txt", "dir/a.txt", "a..b", ".hidden"}) {
-        EXPECT_TRUE(IsSafeArchiveEntryName(name)) << name;
+        EXPECT_TRUE(isSafeArchiveEntryName(name)) << name;
     }
     for (const char* name : {"", "/a", "../a", "a/../b", "a//b", "./a", "C:a", "a\\b", "a/."}) {
-        EXPECT_FALSE(IsSafeArchiveEntryName(name)) << name;
+        EXPECT_FALSE(isSafeArchiveEntryName(name)) << name;
     }
 }
 

@@ -25,36 +25,36 @@ using namespace korva;
 
 TEST(TipsTest, EveryNonEmptyLineIsATipAndTheyWrapAround) {
     const TTips file =
-        SplitTips("First <a href=\"https://x.example\">tip</a>\r\n\r\nSecond\n\nThird");
+        splitTips("First <a href=\"https://x.example\">tip</a>\r\n\r\nSecond\n\nThird");
     ASSERT_EQ(file.tips.size(), 3u);
     EXPECT_EQ(file.tips[2], "Third");
     EXPECT_FALSE(file.clamped);
     int32_t next = 5; // beyond the three tips: back to the first
-    EXPECT_EQ(NextTipPage(file.tips, next),
+    EXPECT_EQ(nextTipPage(file.tips, next),
               "<body><B><I>First <a href=\"https://x.example\">tip</a></I></B></body>");
     EXPECT_EQ(next, 2);
-    EXPECT_NE(NextTipPage(file.tips, next).find("Second"), std::string::npos);
-    EXPECT_NE(NextTipPage(file.tips, next).find("Third"), std::string::npos);
-    EXPECT_NE(NextTipPage(file.tips, next).find("First"), std::string::npos);
+    EXPECT_NE(nextTipPage(file.tips, next).find("Second"), std::string::npos);
+    EXPECT_NE(nextTipPage(file.tips, next).find("Third"), std::string::npos);
+    EXPECT_NE(nextTipPage(file.tips, next).find("First"), std::string::npos);
     EXPECT_EQ(next, 2);
     int32_t none = 1;
-    EXPECT_NE(NextTipPage({}, none).find("TIPS.TXT"), std::string::npos);
+    EXPECT_NE(nextTipPage({}, none).find("TIPS.TXT"), std::string::npos);
 }
 
 TEST(TipsTest, LongFilesAreClampedToTheBufferAndTheTipTable) {
     std::string many;
     for (int i = 0; i < 130; ++i) many += "tip " + std::to_string(i) + "\r\n";
-    TTips file = SplitTips(many);
+    TTips file = splitTips(many);
     EXPECT_EQ(file.tips.size(), kMaxTips);
     EXPECT_TRUE(file.clamped);
-    file = SplitTips(std::string(kTipsBufferSize + 10, 'x'));
+    file = splitTips(std::string(kTipsBufferSize + 10, 'x'));
     ASSERT_EQ(file.tips.size(), 1u);
     EXPECT_EQ(file.tips[0].size(), kTipsBufferSize);
     EXPECT_TRUE(file.clamped);
 }
 
 TEST(HelpGraphicsTest, ListLinesGiveFileAndCaption) {
-    const auto list = ParseHelpGraphicsList(
+    const auto list = parseHelpGraphicsList(
         "chart1.wmf ; Process flow\r\n   \r\nNo file here\nverylongname_graphic.svg;Long\n");
     ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(list[0].fileName, "chart1.wmf");
@@ -64,42 +64,42 @@ TEST(HelpGraphicsTest, ListLinesGiveFileAndCaption) {
     EXPECT_EQ(list[2].fileName, "verylongname");
     std::string many;
     for (int i = 0; i < 300; ++i) many += "g.png;G\n";
-    EXPECT_EQ(ParseHelpGraphicsList(many).size(), kMaxHelpGraphics);
+    EXPECT_EQ(parseHelpGraphicsList(many).size(), kMaxHelpGraphics);
 }
 
 TEST(HelpGraphicsTest, KindsByName) {
-    EXPECT_EQ(GraphicKindOf("chart.bmp"), GraphicKind::Bitmap);
-    EXPECT_EQ(GraphicKindOf("CHART.WMF"), GraphicKind::Metafile);
-    EXPECT_EQ(GraphicKindOf("c.emf"), GraphicKind::Metafile);
-    EXPECT_EQ(GraphicKindOf("grid.svg"), GraphicKind::Svg);
-    EXPECT_EQ(GraphicKindOf("grid.PNG"), GraphicKind::Picture);
-    EXPECT_EQ(GraphicKindOf("notes.txt"), GraphicKind::Unsupported);
+    EXPECT_EQ(graphicKindOf("chart.bmp"), GraphicKind::Bitmap);
+    EXPECT_EQ(graphicKindOf("CHART.WMF"), GraphicKind::Metafile);
+    EXPECT_EQ(graphicKindOf("c.emf"), GraphicKind::Metafile);
+    EXPECT_EQ(graphicKindOf("grid.svg"), GraphicKind::Svg);
+    EXPECT_EQ(graphicKindOf("grid.PNG"), GraphicKind::Picture);
+    EXPECT_EQ(graphicKindOf("notes.txt"), GraphicKind::Unsupported);
 }
 
 TEST(HelpGraphicsTest, ZoomToFitAndItsLimits) {
-    EXPECT_NEAR(HelpGraphicScale(10), 2.718281828, 1e-6);
+    EXPECT_NEAR(helpGraphicScale(10), 2.718281828, 1e-6);
     // More than e^2 times smaller than the box: the largest step.
     EXPECT_EQ(FitZoomStep(50, 60, 600, 800), kMaxZoomStep);
     // Too large even at the smallest step.
     EXPECT_EQ(FitZoomStep(100000, 100000, 600, 800), kMinZoomStep);
     const int32_t step = FitZoomStep(1000, 1000, 600, 800);
-    EXPECT_LT(ScaledExtent(1000, step), 600);
-    EXPECT_GE(ScaledExtent(1000, step + 1), 600);
+    EXPECT_LT(scaledExtent(1000, step), 600);
+    EXPECT_GE(scaledExtent(1000, step + 1), 600);
 }
 
 TEST(HelpGraphicsTest, PrintsCentredInLandscapeOrPortrait) {
     // 800 x 600 prints in landscape at 9.3 by 7.0 inches.
-    const THelpGraphicPrint wide = HelpGraphicPrintLayout(800, 600);
+    const THelpGraphicPrint wide = helpGraphicPrintLayout(800, 600);
     EXPECT_TRUE(wide.landscape);
     EXPECT_EQ(wide.printWidth, 93);
     EXPECT_EQ(wide.printHeight, 70);
     EXPECT_EQ(wide.left, (95 - 93 + 15) * 5);
     EXPECT_EQ(wide.top, 15 * 5);
-    const THelpGraphicPrint tall = HelpGraphicPrintLayout(300, 1000);
+    const THelpGraphicPrint tall = helpGraphicPrintLayout(300, 1000);
     EXPECT_FALSE(tall.landscape);
     EXPECT_EQ(tall.printHeight, 95);
     EXPECT_EQ(tall.printWidth, 29);
-    const THelpGraphicPrint flat = HelpGraphicPrintLayout(1000, 100);
+    const THelpGraphicPrint flat = helpGraphicPrintLayout(1000, 100);
     EXPECT_EQ(flat.printWidth, 95);
     EXPECT_EQ(flat.printHeight, 10);
 }
@@ -107,29 +107,29 @@ TEST(HelpGraphicsTest, PrintsCentredInLandscapeOrPortrait) {
 TEST(DisplayOptionsTest, AGroupStandsInOneColumnOnly) {
     TDisplayOptions options;
     options.columnGroups = {{{true, false, true}, {false, true, false}, {false, false, true}}};
-    CheckColumnGroup(options, 1, 2, true);
+    checkColumnGroup(options, 1, 2, true);
     EXPECT_FALSE(options.columnGroups[0][2]);
     EXPECT_TRUE(options.columnGroups[1][2]);
     EXPECT_FALSE(options.columnGroups[2][2]);
     EXPECT_TRUE(options.columnGroups[0][0]);
-    CheckColumnGroup(options, 1, 2, false);
+    checkColumnGroup(options, 1, 2, false);
     EXPECT_FALSE(options.columnGroups[1][2]);
-    EXPECT_FALSE(ValidColumnCount(0));
-    EXPECT_FALSE(ValidColumnCount(4));
-    EXPECT_TRUE(ValidColumnCount(2));
+    EXPECT_FALSE(validColumnCount(0));
+    EXPECT_FALSE(validColumnCount(4));
+    EXPECT_TRUE(validColumnCount(2));
 }
 
 TEST(DisplayOptionsTest, SchemesAndSwatches) {
     TDisplayOptions options;
-    ApplyGtbScheme(options);
+    applyGtbScheme(options);
     EXPECT_FALSE(options.orgColors);
     EXPECT_EQ(options.background[ckHigh], 0x00FF6633);
-    ApplySwatch(options, "shpHiWhite");
+    applySwatch(options, "shpHiWhite");
     EXPECT_EQ(options.text[ckHigh], 0x00FFFFFF);
-    ApplySwatch(options, "shpCtWhite");
-    ApplySwatch(options, "shpCtBlack");
+    applySwatch(options, "shpCtWhite");
+    applySwatch(options, "shpCtBlack");
     EXPECT_EQ(options.text[ckCategory], 0);
-    ApplyRygScheme(options);
+    applyRygScheme(options);
     EXPECT_TRUE(options.orgColors);
     EXPECT_EQ(options.text[ckHigh], 0);
     EXPECT_EQ(options.background[ckLow], 0x0033C033);
@@ -137,20 +137,20 @@ TEST(DisplayOptionsTest, SchemesAndSwatches) {
 
 TEST(DisplayOptionsTest, StoringWritesTheSettingsAndTheFontText) {
     mainDisplayFont = "Arial;15";
-    TDisplayOptions options = LoadDisplayOptions();
+    TDisplayOptions options = loadDisplayOptions();
     // Size 15 is not in the list: the size box shows nothing and the font text has no size.
     EXPECT_EQ(options.sizeText, "");
-    EXPECT_EQ(DisplayFontText(options), "Arial;");
+    EXPECT_EQ(displayFontText(options), "Arial;");
     options.bold = true;
     options.sizeText = "12";
-    ApplyGtbScheme(options);
+    applyGtbScheme(options);
     options.columns = 2;
     options.columnGroups = {{{true, false, false}, {false, true, false}, {false, false, true}}};
     options.impactType = 3;
     options.triangles = true;
     gWarningFlags[4] = true;
     options.reenableWarnings = true;
-    EXPECT_TRUE(StoreDisplayOptions(options, DisplayFontText(options)));
+    EXPECT_TRUE(storeDisplayOptions(options, displayFontText(options)));
     EXPECT_EQ(mainDisplayFont, "Arial;Bold;12");
     EXPECT_FALSE(orgColors);
     EXPECT_EQ(numDisplayColumns, 2);
@@ -160,19 +160,19 @@ TEST(DisplayOptionsTest, StoringWritesTheSettingsAndTheFontText) {
     EXPECT_FALSE(gWarningFlags[4]);
     // Nothing new: nothing changes.
     options.reenableWarnings = false;
-    EXPECT_FALSE(StoreDisplayOptions(options, DisplayFontText(options)));
-    EXPECT_EQ(ParseCustomColours(CustomColoursText({1, 0x00FFFFFF})),
+    EXPECT_FALSE(storeDisplayOptions(options, displayFontText(options)));
+    EXPECT_EQ(parseCustomColours(customColoursText({1, 0x00FFFFFF})),
               (std::vector<int32_t>{1, 0x00FFFFFF}));
 }
 
 TEST(DialogCommandsTest, ImpactTypeMovesOnlyTheReportsThatFollowedIt) {
-    ReportOptions(rkRiskMatrix).impactType = 2;
-    ReportOptions(rkRiskDetail).impactType = 4;
-    ReportOptions(rkSummary).impactType = 2;
-    FollowImpactTypeChange(2, 5);
-    EXPECT_EQ(ReportOptions(rkRiskMatrix).impactType, 5);
-    EXPECT_EQ(ReportOptions(rkRiskDetail).impactType, 4);
-    EXPECT_EQ(ReportOptions(rkSummary).impactType, 2);
+    reportOptions(rkRiskMatrix).impactType = 2;
+    reportOptions(rkRiskDetail).impactType = 4;
+    reportOptions(rkSummary).impactType = 2;
+    followImpactTypeChange(2, 5);
+    EXPECT_EQ(reportOptions(rkRiskMatrix).impactType, 5);
+    EXPECT_EQ(reportOptions(rkRiskDetail).impactType, 4);
+    EXPECT_EQ(reportOptions(rkSummary).impactType, 2);
 }
 
 TEST(DialogCommandsTest, RecentFilesKeepTheNewestWhileElementsAreOpen) {
@@ -192,7 +192,7 @@ TEST(DialogCommandsTest, WorksheetOptionsComeFromTheRiskDetailRecord) {
     detail.individualObjects = true;
     detail.fontName = "Arial";
     detail.impactType = 1;
-    const TReportOpts sheet = RiskWorksheetOptions(detail, 4);
+    const TReportOpts sheet = riskWorksheetOptions(detail, 4);
     EXPECT_EQ(sheet.title, std::string(1, '\x17'));
     EXPECT_FALSE(sheet.titleFlag || sheet.includeAll || sheet.fitToPage || sheet.individualObjects);
     EXPECT_EQ(sheet.fontName, "Arial");
@@ -200,10 +200,10 @@ TEST(DialogCommandsTest, WorksheetOptionsComeFromTheRiskDetailRecord) {
 }
 
 TEST(DialogCommandsTest, VersionPanelIdentifiesTheBuildOnlyOverTheLabel) {
-    EXPECT_EQ(VersionTestIdMessage(), "Test ID: v4.2.9  (DV3)");
-    EXPECT_TRUE(PointOnLabel(10, 5, 10, 5, 40, 12));
-    EXPECT_FALSE(PointOnLabel(50, 5, 10, 5, 40, 12));
-    EXPECT_FALSE(PointOnLabel(9, 5, 10, 5, 40, 12));
+    EXPECT_EQ(versionTestIdMessage(), "Test ID: v4.2.9  (DV3)");
+    EXPECT_TRUE(pointOnLabel(10, 5, 10, 5, 40, 12));
+    EXPECT_FALSE(pointOnLabel(50, 5, 10, 5, 40, 12));
+    EXPECT_FALSE(pointOnLabel(9, 5, 10, 5, 40, 12));
 }
 
 namespace {
@@ -214,7 +214,7 @@ struct ShownItem {
 };
 
 // The items that pass the primary filter while the worksheet preview runs.
-std::vector<ShownItem> PassingItems(const TElement& element) {
+std::vector<ShownItem> passingItems(const TElement& element) {
     std::vector<ShownItem> shown;
     for (int32_t g = 0; g < kGroupCount; ++g) {
         const TRiskType& group = element.riskTypes[static_cast<size_t>(g)];
@@ -234,8 +234,8 @@ std::vector<ShownItem> PassingItems(const TElement& element) {
 // the first and last item of every category and group included, and the grid's filter
 // results come back afterwards.
 TEST(DialogCommandsTest, WorksheetShowsExactlyTheItemUnderTheCursor) {
-    ResetModelState();
-    auto demo = MakeDemoProgrammeElement(TodayJulian());
+    resetModelState();
+    auto demo = makeDemoProgrammeElement(TodayJulian());
     ExpandElement(*demo, true);
     // Every item in the extract scope, as reading the element from its file gives it.
     for (TRiskType& group : demo->riskTypes) {
@@ -246,18 +246,18 @@ TEST(DialogCommandsTest, WorksheetShowsExactlyTheItemUnderTheCursor) {
             SetBit(group.questionFilterBits[fmExtractScope], group.questions[q]->number);
         }
     }
-    TElement* element = AppendOpenElement(demo);
+    TElement* element = appendOpenElement(demo);
     ASSERT_NE(element, nullptr);
     MainWorkspace workspace;
     workspace.setCurrentElementIndex(0);
     workspace.refresh(true);
-    const std::vector<ShownItem> before = PassingItems(*element);
+    const std::vector<ShownItem> before = passingItems(*element);
 
     int32_t checked = 0;
     std::vector<std::string> lastOfGroup(kGroupCount);
     for (int32_t row = 0; row < gDisplayData.rowCount; ++row) {
         for (int32_t column = 0; column < gDisplayData.numDisplayColumns; ++column) {
-            const TDisplayCell* cell = DisplayCellAt(gDisplayData, row, column);
+            const TDisplayCell* cell = displayCellAt(gDisplayData, row, column);
             if (cell == nullptr || cell->kind < kCellTemplate || cell->kind > kCellProblem) {
                 continue;
             }
@@ -267,8 +267,8 @@ TEST(DialogCommandsTest, WorksheetShowsExactlyTheItemUnderTheCursor) {
             ASSERT_NE(underCursor, nullptr);
             workspace.grid().Select(row, column);
             std::vector<ShownItem> shown;
-            const bool ran = ShowRiskWorksheet(workspace, [&](TReportOpts&, bool&) {
-                shown = PassingItems(*element);
+            const bool ran = showRiskWorksheet(workspace, [&](TReportOpts&, bool&) {
+                shown = passingItems(*element);
             });
             ASSERT_TRUE(ran) << FormatRiskId(*underCursor);
             ASSERT_EQ(shown.size(), 1u) << FormatRiskId(*underCursor);
@@ -282,8 +282,8 @@ TEST(DialogCommandsTest, WorksheetShowsExactlyTheItemUnderTheCursor) {
     for (const TRiskType& group : element->riskTypes) items += group.itemCount;
     EXPECT_EQ(checked, items);
     for (const std::string& id : lastOfGroup) EXPECT_FALSE(id.empty());
-    const std::vector<ShownItem> after = PassingItems(*element);
+    const std::vector<ShownItem> after = passingItems(*element);
     ASSERT_EQ(after.size(), before.size());
     for (size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i].id, before[i].id);
-    ResetModelState();
+    resetModelState();
 }

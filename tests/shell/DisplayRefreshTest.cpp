@@ -21,7 +21,7 @@ namespace {
 
 // An element read from a file has every item in its extract scope; one built in memory is
 // given it here.
-void PutEverythingInScope(TElement& element) {
+void putEverythingInScope(TElement& element) {
     for (TRiskType& group : element.riskTypes) {
         for (int32_t i = 0; i < group.itemCount; ++i) {
             SetBit(group.filterBits[fmExtractScope], group.items[i]->position);
@@ -34,7 +34,7 @@ void PutEverythingInScope(TElement& element) {
 
 class DisplayRefreshTest : public ::testing::Test {
 protected:
-    void SetUp() override { InitDisplayModelState(); }
+    void SetUp() override { initDisplayModelState(); }
 };
 
 } // namespace
@@ -42,16 +42,16 @@ protected:
 TEST_F(DisplayRefreshTest, StartFiltersShowEveryItemAndTheRowsFollowTheSettings) {
     EXPECT_EQ(gFilterState, kInitialFilterState);
     EXPECT_EQ(gHighlightFilterState, kInitialFilterState);
-    TElementShape shape = DemoElementShape();
+    TElementShape shape = demoElementShape();
     shape.classified = false;
-    auto element = MakeFixtureElement(shape);
+    auto element = makeFixtureElement(shape);
     ExpandElement(*element, true);
-    PutEverythingInScope(*element);
-    TElement* e = AppendOpenElement(element);
+    putEverythingInScope(*element);
+    TElement* e = appendOpenElement(element);
     ASSERT_NE(e, nullptr);
 
     uint8_t warnings = 0;
-    const int32_t total = RefreshDisplayModel(true, warnings);
+    const int32_t total = refreshDisplayModel(true, warnings);
     int32_t items = 0;
     for (int32_t row = 0; row < gDisplayData.rowCount; ++row) {
         for (const auto& cell : gDisplayData.rows[static_cast<size_t>(row)].cells) {
@@ -69,7 +69,7 @@ TEST_F(DisplayRefreshTest, StartFiltersShowEveryItemAndTheRowsFollowTheSettings)
 
     // A refresh without recomputation takes changed settings; the levels stay.
     numDisplayColumns = 1;
-    const int32_t oneColumn = RefreshDisplayModel(false, warnings);
+    const int32_t oneColumn = refreshDisplayModel(false, warnings);
     EXPECT_EQ(gDisplayData.numDisplayColumns, 1);
     EXPECT_GT(oneColumn, total);
 }
@@ -78,14 +78,14 @@ namespace {
 
 // Three small elements with something for the recomputation to repair or report: a deleted
 // monitor, a template beginning before the first milestone, different risk ranges.
-std::vector<std::unique_ptr<TElement>> ElementsToRefresh() {
+std::vector<std::unique_ptr<TElement>> elementsToRefresh() {
     std::vector<std::unique_ptr<TElement>> elements;
     for (int32_t i = 0; i < 3; ++i) {
-        TElementShape shape = DemoElementShape();
+        TElementShape shape = demoElementShape();
         shape.items = {8 + i, 6, 4 + i};
-        auto element = MakeFixtureElement(shape);
+        auto element = makeFixtureElement(shape);
         ExpandElement(*element, true);
-        PutEverythingInScope(*element);
+        putEverythingInScope(*element);
         elements.push_back(std::move(element));
     }
     elements[0]->riskTypes[1].items[2]->monitor = 0x7FFFFFF0;
@@ -96,7 +96,7 @@ std::vector<std::unique_ptr<TElement>> ElementsToRefresh() {
 }
 
 // Everything the recomputation, the two filters and the roll-up write.
-std::vector<int64_t> RefreshResults(uint8_t warnings) {
+std::vector<int64_t> refreshResults(uint8_t warnings) {
     std::vector<int64_t> out{warnings};
     auto add = [&out](const auto& values) { out.insert(out.end(), values.begin(), values.end()); };
     add(gGlobalLevelCounts);
@@ -145,26 +145,26 @@ TEST_F(DisplayRefreshTest, RefreshGivesTheResultsOfTheStepsOneAfterTheOther) {
         for (const bool weighted : {false, true}) {
             useAdvancedWeighting = weighted;
 
-            for (auto& element : ElementsToRefresh()) AppendOpenElement(element);
+            for (auto& element : elementsToRefresh()) appendOpenElement(element);
             uint8_t warnings = 0x44;
-            SetFilterScanThreads(threads);
-            RefreshDisplayModel(true, warnings);
-            SetFilterScanThreads(1);
-            const std::vector<int64_t> refreshed = RefreshResults(warnings);
-            while (gElementCount > 0) RemoveOpenElement(gElementCount - 1);
+            setFilterScanThreads(threads);
+            refreshDisplayModel(true, warnings);
+            setFilterScanThreads(1);
+            const std::vector<int64_t> refreshed = refreshResults(warnings);
+            while (gElementCount > 0) removeOpenElement(gElementCount - 1);
 
-            for (auto& element : ElementsToRefresh()) AppendOpenElement(element);
+            for (auto& element : elementsToRefresh()) appendOpenElement(element);
             warnings = 0x44;
             RecomputeAllElements(warnings);
             ApplyFilterToElements(gPrimaryFilter, fmPrimary, -1);
             ApplyFilterToElements(gHighlightFilter, fmHighlight, -1);
             RollUpLevels();
-            EXPECT_EQ(refreshed, RefreshResults(warnings))
+            EXPECT_EQ(refreshed, refreshResults(warnings))
                 << "threads " << threads << ", weighted " << weighted;
             EXPECT_NE(warnings & kWarnRiskRangesDiffer, 0);
             EXPECT_NE(warnings & kWarnInvalidPersonnel, 0);
-            while (gElementCount > 0) RemoveOpenElement(gElementCount - 1);
+            while (gElementCount > 0) removeOpenElement(gElementCount - 1);
         }
     }
-    SetFilterScanThreads(0);
+    setFilterScanThreads(0);
 }

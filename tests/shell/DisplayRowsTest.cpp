@@ -25,11 +25,11 @@ int32_t MarkCode(char letter) {
 }
 
 TElement& AddElement(const std::string& name, const std::array<GroupDef, 3>& groups) {
-    return AddTreeElement(name, groups);
+    return addTreeElement(name, groups);
 }
 
 // The kinds of one column, row by row, as a compact text ("1 2 3 41 ... 99").
-std::string ColumnKinds(int32_t column) {
+std::string columnKinds(int32_t column) {
     std::string text;
     for (int32_t row = 0; row < gDisplayData.rowCount; ++row) {
         if (!text.empty()) text += ' ';
@@ -41,11 +41,11 @@ std::string ColumnKinds(int32_t column) {
 
 class DisplayRowsTest : public ::testing::Test {
 protected:
-    void SetUp() override { ApplyDisplaySettings(gDisplayData); }
+    void SetUp() override { applyDisplaySettings(gDisplayData); }
     void Build(int32_t columns, std::array<uint8_t, 3> content = {128, 64, 32}) {
         numDisplayColumns = columns;
         ColumnContent = content;
-        ApplyDisplaySettings(gDisplayData);
+        applyDisplaySettings(gDisplayData);
         BuildDisplayRows(-1, false, gDisplayData);
     }
 };
@@ -56,9 +56,9 @@ TEST_F(DisplayRowsTest, ThreeColumnsGiveEachGroupItsColumnUnderTheElementRow) {
     AddElement("A", {GroupDef{{0, 2}, {1, 1}}, GroupDef{{0, 1}}, GroupDef{}});
     Build(3);
     // Column 0: element, header, category 1, two items, its child category, its item, end.
-    EXPECT_EQ(ColumnKinds(0), "1 2 3 41 41 3 41 99");
-    EXPECT_EQ(ColumnKinds(1), "12 2 3 42 0 0 0 99");
-    EXPECT_EQ(ColumnKinds(2), "1 2 0 0 0 0 0 99");
+    EXPECT_EQ(columnKinds(0), "1 2 3 41 41 3 41 99");
+    EXPECT_EQ(columnKinds(1), "12 2 3 42 0 0 0 99");
+    EXPECT_EQ(columnKinds(2), "1 2 0 0 0 0 0 99");
     EXPECT_EQ(gDisplayData.rowCount, 8);
     const TElement& e = *gElements[0];
     EXPECT_EQ(e.firstRow, 0);
@@ -83,8 +83,8 @@ TEST_F(DisplayRowsTest, OneColumnGivesTheElementTwoRowsAndSpacersBetweenGroups) 
     gElements[0]->riskTypes[1].expanded = 0;
     Build(1, {128 | 64 | 32, 0, 0});
     // A collapsed group followed by the next one gets no spacer; an expanded one does.
-    EXPECT_EQ(ColumnKinds(0), "1 12 2 3 41 30 2 2 3 43 99");
-    EXPECT_EQ(ColumnKinds(1), "12 0 0 0 0 0 0 0 0 0 99");
+    EXPECT_EQ(columnKinds(0), "1 12 2 3 41 30 2 2 3 43 99");
+    EXPECT_EQ(columnKinds(1), "12 0 0 0 0 0 0 0 0 0 99");
     EXPECT_EQ(gElements[0]->rowCount, 10);
     EXPECT_FALSE(gDisplayData.rows[1].startsElement);
 }
@@ -94,16 +94,16 @@ TEST_F(DisplayRowsTest, CollapsedElementShowsOnlyItsElementRow) {
     AddElement("B", {GroupDef{{0, 1}}, GroupDef{}, GroupDef{}});
     gElements[0]->expanded = 0;
     Build(3);
-    EXPECT_EQ(ColumnKinds(0), "1 1 2 3 41 99");
+    EXPECT_EQ(columnKinds(0), "1 1 2 3 41 99");
     EXPECT_EQ(gElements[0]->rowCount, 1);
     EXPECT_EQ(gElements[1]->firstRow, 1);
     EXPECT_EQ(gDisplayData.rows[5].elementIndex, 1);
-    EXPECT_EQ(TotalElementRows(), 5);
-    EXPECT_EQ(ElementFirstRow(gDisplayData, 1), 1);
-    EXPECT_EQ(DisplayRowHeights(gDisplayData, 18), (std::vector<int32_t>{22, 18, 18, 18, 18, 4}));
+    EXPECT_EQ(totalElementRows(), 5);
+    EXPECT_EQ(elementFirstRow(gDisplayData, 1), 1);
+    EXPECT_EQ(displayRowHeights(gDisplayData, 18), (std::vector<int32_t>{22, 18, 18, 18, 18, 4}));
 
     Build(1, {224, 0, 0});
-    EXPECT_EQ(ColumnKinds(0), "1 12 1 12 2 3 41 30 2 2 99");
+    EXPECT_EQ(columnKinds(0), "1 12 1 12 2 3 41 30 2 2 99");
     EXPECT_EQ(gElements[0]->rowCount, 2);
 }
 
@@ -119,7 +119,7 @@ TEST_F(DisplayRowsTest, HiddenEmptyCategoriesFollowPassingItemsAndCollapsedAnces
     Build(3);
     const TRiskType& group = gElements[0]->riskTypes[0];
     auto flags = [&](int32_t c) { return group.categories[c - 1]->displayFlags; };
-    EXPECT_EQ(ColumnKinds(0), "1 2 3 3 41 3 99");
+    EXPECT_EQ(columnKinds(0), "1 2 3 3 41 3 99");
     // A shown category with something shown below it keeps its expand box (empty bit clear),
     // also a collapsed one whose passing content is hidden.
     EXPECT_EQ(flags(1), kCategoryHasRow);
@@ -131,7 +131,7 @@ TEST_F(DisplayRowsTest, HiddenEmptyCategoriesFollowPassingItemsAndCollapsedAnces
     // Shown with the setting on: every category, the empty bit only where no child exists.
     displayEmptyCategories = true;
     Build(3);
-    EXPECT_EQ(ColumnKinds(0), "1 2 3 3 41 3 3 99");
+    EXPECT_EQ(columnKinds(0), "1 2 3 3 41 3 3 99");
     EXPECT_EQ(flags(1) & kCategoryNoShownItems, 0);
     EXPECT_NE(flags(3) & kCategoryNoShownItems, 0);
     EXPECT_EQ(flags(5) & kCategoryHasRow, 0);
@@ -144,7 +144,7 @@ TEST_F(DisplayRowsTest, ShowAllIgnoresCollapsedStatesAndBuildsOneElement) {
     gElements[1]->riskTypes[0].expanded = 0;
     numDisplayColumns = 3;
     TDisplayData report;
-    ApplyDisplaySettings(report);
+    applyDisplaySettings(report);
     BuildDisplayRows(2, true, report);
     std::string kinds;
     for (int32_t row = 0; row < report.rowCount; ++row) {
@@ -164,24 +164,24 @@ TEST_F(DisplayRowsTest, NoElementGivesNoRows) {
     Build(3);
     EXPECT_EQ(gDisplayData.rowCount, 0);
     EXPECT_TRUE(gDisplayData.bannerText.empty());
-    EXPECT_EQ(TotalElementRows(), 0);
-    EXPECT_TRUE(DisplayRowHeights(gDisplayData, 18).empty());
+    EXPECT_EQ(totalElementRows(), 0);
+    EXPECT_TRUE(displayRowHeights(gDisplayData, 18).empty());
 }
 
 TEST_F(DisplayRowsTest, ColumnWithoutGroupsKeepsOnlyTheDetailsCell) {
     AddElement("A", {GroupDef{{0, 1}}, GroupDef{{0, 1}}, GroupDef{{0, 1}}});
     Build(3, {128, 0, 32});
-    EXPECT_EQ(ColumnKinds(1), "12 0 0 0 99");
-    EXPECT_EQ(ColumnKinds(2), "1 2 3 43 99");
-    EXPECT_TRUE(IsSelectableCell(gDisplayData, 0, 1));
-    EXPECT_FALSE(IsSelectableCell(gDisplayData, 1, 1));
-    EXPECT_FALSE(IsSelectableCell(gDisplayData, 4, 0));
-    EXPECT_FALSE(IsSelectableCell(gDisplayData, 5, 0));
+    EXPECT_EQ(columnKinds(1), "12 0 0 0 99");
+    EXPECT_EQ(columnKinds(2), "1 2 3 43 99");
+    EXPECT_TRUE(isSelectableCell(gDisplayData, 0, 1));
+    EXPECT_FALSE(isSelectableCell(gDisplayData, 1, 1));
+    EXPECT_FALSE(isSelectableCell(gDisplayData, 4, 0));
+    EXPECT_FALSE(isSelectableCell(gDisplayData, 5, 0));
 }
 
 namespace {
 
-void Classify(TElement& element, const std::string& marks, const std::string& levels,
+void classify(TElement& element, const std::string& marks, const std::string& levels,
               std::vector<int32_t> codes) {
     element.flags |= kElementFlagClassified;
     element.secClassInfo.markerTexts = marks;
@@ -196,7 +196,7 @@ TEST_F(DisplayRowsTest, ClassificationBannerFollowsTheHighestMarkingShown) {
     classifiedProcessing = true;
     TElement& plain = AddElement("Plain", {GroupDef{{0, 1}}, GroupDef{}, GroupDef{}});
     TElement& secret = AddElement("Secret", {GroupDef{{0, 2}}, GroupDef{{0, 1}}, GroupDef{}});
-    Classify(secret, "(U)\r\n(S)\r\n(C)", "UNCLASSIFIED\r\nSecret\r\nConfidential",
+    classify(secret, "(U)\r\n(S)\r\n(C)", "UNCLASSIFIED\r\nSecret\r\nConfidential",
              {MarkCode('U'), MarkCode('S'), MarkCode('C')});
     secret.riskTypes[0].items[0]->classified = MarkCode('C');
     secret.riskTypes[1].items[0]->classified = MarkCode('S');
@@ -223,7 +223,7 @@ TEST_F(DisplayRowsTest, ClassificationBannerFollowsTheHighestMarkingShown) {
 
     // Another classified element with other definitions: no highest level.
     TElement& other = AddElement("Other", {GroupDef{}, GroupDef{}, GroupDef{}});
-    Classify(other, "(U)\r\n(TS)", "UNCLASSIFIED\r\nTop Secret", {MarkCode('U'), MarkCode('T')});
+    classify(other, "(U)\r\n(TS)", "UNCLASSIFIED\r\nTop Secret", {MarkCode('U'), MarkCode('T')});
     Build(3);
     EXPECT_EQ(gDisplayData.classState, kClassUndetermined);
     EXPECT_EQ(gDisplayData.bannerText, kUndeterminedBanner);
@@ -240,14 +240,14 @@ TEST_F(DisplayRowsTest, CyclicCategoryLinksEndTheWalk) {
     group.categories[0]->parentIndex = 2;       // and 1 claims 2 as its parent
     group.categories[0]->nextIndex = 1;         // 1 is its own next sibling
     Build(3);
-    EXPECT_EQ(ColumnKinds(0), "1 2 3 41 3 41 99");
+    EXPECT_EQ(columnKinds(0), "1 2 3 41 3 41 99");
 }
 
 TEST(GridRowCountTest, RemembersTheCellAndKeepsItInsideTheRows) {
     TDisplayData display;
     TPlainGridControl grid(display);
     grid.SetRowCount(50);
-    grid.SetColCount(3);
+    grid.setColCount(3);
     grid.Select(40, 2);
     SetGridRowCount(grid, 30, 2);
     EXPECT_EQ(grid.RowCount(), 30);
@@ -262,21 +262,21 @@ TEST(GridRowCountTest, RemembersTheCellAndKeepsItInsideTheRows) {
     SetGridRowCount(grid, 0, 3);
     EXPECT_EQ(grid.ColCount(), 0);
     EXPECT_EQ(grid.RowCount(), 0);
-    EXPECT_TRUE(grid.RowHeights().empty());
+    EXPECT_TRUE(grid.rowHeights().empty());
 }
 
 TEST_F(DisplayRowsTest, UpArrowReachesTheNearestSelectableCellAbove) {
     AddElement("A", {GroupDef{{0, 1}}, GroupDef{{0, 1}}, GroupDef{}});
     Build(1, {192, 0, 0});
-    ASSERT_EQ(ColumnKinds(0), "1 12 2 3 41 30 2 3 42 99");
-    EXPECT_EQ(RowAboveForUpArrow(gDisplayData, 6, 0), 4); // over the spacer
-    EXPECT_EQ(RowAboveForUpArrow(gDisplayData, 99, 0), 7);
-    EXPECT_EQ(RowAboveForUpArrow(gDisplayData, 0, 0), -1);
+    ASSERT_EQ(columnKinds(0), "1 12 2 3 41 30 2 3 42 99");
+    EXPECT_EQ(rowAboveForUpArrow(gDisplayData, 6, 0), 4); // over the spacer
+    EXPECT_EQ(rowAboveForUpArrow(gDisplayData, 99, 0), 7);
+    EXPECT_EQ(rowAboveForUpArrow(gDisplayData, 0, 0), -1);
 
     TPlainGridControl grid(gDisplayData);
     SetGridRowCount(grid, gDisplayData.rowCount, 1);
     grid.Select(5, 0);
-    EXPECT_FALSE(grid.CanSelectCell(5, 0));
-    grid.PressUpArrow();
+    EXPECT_FALSE(grid.canSelectCell(5, 0));
+    grid.pressUpArrow();
     EXPECT_EQ(grid.Row(), 4);
 }

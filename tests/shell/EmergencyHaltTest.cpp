@@ -19,15 +19,15 @@ TEST(EmergencyHalt, AVanishedOrRenamedProgramFileIsLost) {
     EXPECT_TRUE(ProgramFileLost(folder + "/gone/korva4")); // its folder unmounted
     EXPECT_FALSE(ProgramFileLost(std::string()));          // unknown path: never reported
 
-    EXPECT_FALSE(ProgramFilePath().empty());
+    EXPECT_FALSE(programFilePath().empty());
     EXPECT_FALSE(ProgramFileLost()); // this test program is still there
 }
 
 TEST(EmergencyHalt, TheErrorCarriesTheMessageTheHandlerLooksFor) {
     const LostProgramFileError error;
     EXPECT_STREQ(error.what(), "External exception C0000006");
-    EXPECT_TRUE(IsLostProgramFileError(error.what()));
-    EXPECT_TRUE(IsLostProgramFileError("Timer: External exception C0000006."));
-    EXPECT_FALSE(IsLostProgramFileError("External exception C0000005"));
+    EXPECT_TRUE(isLostProgramFileError(error.what()));
+    EXPECT_TRUE(isLostProgramFileError("Timer: External exception C0000006."));
+    EXPECT_FALSE(isLostProgramFileError("External exception C0000005"));
     EXPECT_NE(kEmergencyHaltExitCode, 0);
 }

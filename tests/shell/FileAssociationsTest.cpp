@@ -36,13 +36,13 @@ TEST(FileAssociations, CaptureWritesTheTypesAndTheDesktopEntryThenRunsTheTools) 
     };
 
     ui.queueAnswer(platform::idCancel);
-    CaptureFileAssociations(hooks);
+    captureFileAssociations(hooks);
     EXPECT_TRUE(tools.empty());
 
     ui.clear();
     ui.queueAnswer(platform::idOk); // capture
     ui.queueAnswer(platform::idOk); // no icon file beside the program: the desktop's own
-    CaptureFileAssociations(hooks);
+    captureFileAssociations(hooks);
     EXPECT_EQ(ui.calls().back().text.substr(0, 27), "File Associations Captured!");
 
     const std::string element = Read(dataHome + "/mime/packages/x-korva4-element-file.xml");
@@ -72,7 +72,7 @@ TEST(FileAssociations, AProgramPathThatCannotBeWrittenIsRefused) {
     AssociationHooks hooks;
     hooks.programPath = "relative/korva4";
     ui.queueAnswer(platform::idOk);
-    CaptureFileAssociations(hooks);
+    captureFileAssociations(hooks);
     EXPECT_EQ(ui.calls().back().text, "Unable to capture file associations.");
     platform::setUi(nullptr);
 }

@@ -65,9 +65,9 @@ TEST(FileNameMessages, EveryMessageNamesANonAsciiFileInTheCodePage) {
              EXPECT_FALSE(ui.calls().empty());
              return ui.calls().empty() ? std::string() : ui.calls().back().text;
          }},
-        {"open failure", [&] { return OpenResultMessage(4, name); }},
-        {"already open", [&] { return AlreadyOpenMessage(name); }},
-        {"damaged system file", [&] { return DamagedSystemFileMessage(name, "Short."); }},
+        {"open failure", [&] { return openResultMessage(4, name); }},
+        {"already open", [&] { return alreadyOpenMessage(name); }},
+        {"damaged system file", [&] { return damagedSystemFileMessage(name, "Short."); }},
     };
     for (const Case& c : cases) {
         const std::string text = c.message();
@@ -75,5 +75,5 @@ TEST(FileNameMessages, EveryMessageNamesANonAsciiFileInTheCodePage) {
         EXPECT_EQ(text.find("\xC3"), std::string::npos) << c.what << ": " << text;
     }
     platform::setUi(nullptr);
-    ResetModelState();
+    resetModelState();
 }

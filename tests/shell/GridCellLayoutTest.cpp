@@ -27,7 +27,7 @@ public:
     int32_t TextHeight(const TFontDesc& font) const override { return font.size + 5; }
 };
 
-int32_t SixPerChar(std::string_view text) {
+int32_t sixPerChar(std::string_view text) {
     return static_cast<int32_t>(text.size()) * 6;
 }
 
@@ -38,19 +38,19 @@ const TGridOp* FindText(const TGridOps& ops, std::string_view part) {
     return nullptr;
 }
 
-int32_t CountKind(const TGridOps& ops, GridOpKind kind) {
+int32_t countKind(const TGridOps& ops, GridOpKind kind) {
     return static_cast<int32_t>(
         std::count_if(ops.begin(), ops.end(), [&](const TGridOp& op) { return op.kind == kind; }));
 }
 
-bool HasFill(const TGridOps& ops, TColor color) {
+bool hasFill(const TGridOps& ops, TColor color) {
     return std::any_of(ops.begin(), ops.end(), [&](const TGridOp& op) {
         return op.kind == GridOpKind::Fill && op.color == color;
     });
 }
 
 // The frame of a category's level bar (5 pixels in from the top and bottom of a 17-pixel row).
-bool HasBarFrame(const TGridOps& ops) {
+bool hasBarFrame(const TGridOps& ops) {
     return std::any_of(ops.begin(), ops.end(), [](const TGridOp& op) {
         return op.kind == GridOpKind::Frame && op.y1 == 5 && op.y2 == 12;
     });
@@ -78,12 +78,12 @@ protected:
         record->fileType = kFileTypeElement;
         record->openMode = kOpenModeWritable;
         record->expanded = 1;
-        TElement& element = *AppendOpenElement(record);
+        TElement& element = *appendOpenElement(record);
         TRiskType& group = element.riskTypes[static_cast<size_t>(g)];
         group.expanded = 1;
         for (int32_t c = 1; c <= 2; ++c) {
             auto category = std::make_unique<TCategory>();
-            TCategory* added = AppendCategory(group, category);
+            TCategory* added = appendCategory(group, category);
             added->name = c == 1 ? "Design" : "Suppliers";
             added->idnum = 1;
             added->depth = static_cast<int16_t>(c - 1);
@@ -103,7 +103,7 @@ protected:
             } else {
                 item = std::make_unique<TProblem>();
             }
-            TItem* added = AppendItem(group, item);
+            TItem* added = appendItem(group, item);
             added->name = "Item " + std::to_string(i);
             added->catIndex = i < 3 ? 1 : 2;
             added->catRef = static_cast<int16_t>(added->catIndex);
@@ -133,7 +133,7 @@ protected:
     // Rows of the element built by AddElement in group 0, column 0:
     // 0 element, 1 group header, 2 category 1, 3 item 1, 4 item 2, 5 category 2, 6 item 3,
     // 7 end.
-    void BuildRows(TElement& element) {
+    void buildRows(TElement& element) {
         SetCell(0, 0, kCellElement, 0);
         SetCell(0, 1, kCellElementDetails, 0);
         SetCell(0, 2, kCellElement, 0);
@@ -149,7 +149,7 @@ protected:
     }
 
     TGridCellPaint Paint(int32_t column, int32_t row, bool selected = false, int32_t width = 400) {
-        return PaintMainGridCell(context_, column, row, width, context_.defaultRowHeight, selected);
+        return paintMainGridCell(context_, column, row, width, context_.defaultRowHeight, selected);
     }
 
     FixedMeasure measure_;
@@ -178,25 +178,25 @@ TEST_F(GridCellLayoutTest, LevelColoursFollowTheSettingsAndDimHalfPlus64) {
     };
     for (const auto& c : cases) {
         orgColors = c.standardScheme;
-        EXPECT_EQ(GridLevelColors(c.level, c.dimmed, 0xF0F0F0), c.expected)
+        EXPECT_EQ(gridLevelColors(c.level, c.dimmed, 0xF0F0F0), c.expected)
             << c.level << c.dimmed << c.standardScheme;
     }
     orgColors = true;
-    EXPECT_EQ(GridSelectionColor(), 0xFF0000);
+    EXPECT_EQ(gridSelectionColor(), 0xFF0000);
     orgColors = false;
-    EXPECT_EQ(GridSelectionColor(), 0x0000FF);
+    EXPECT_EQ(gridSelectionColor(), 0x0000FF);
 }
 
 TEST_F(GridCellLayoutTest, ElementRowAndStripeColours) {
     TElement& element = AddElement();
-    EXPECT_EQ(GridElementRowColor(element, true), 0xFFB088);
-    EXPECT_EQ(GridElementRowColor(element, false), 0xFFFF00);
+    EXPECT_EQ(gridElementRowColor(element, true), 0xFFB088);
+    EXPECT_EQ(gridElementRowColor(element, false), 0xFFFF00);
     element.fileType = kFileTypeMaster;
-    EXPECT_EQ(GridElementRowColor(element, true), 0x66AAFF);
-    EXPECT_EQ(GridElementRowColor(element, false), 0x0000FF);
-    EXPECT_EQ(GridClassStripeColor(element), 0x0000FF);
+    EXPECT_EQ(gridElementRowColor(element, true), 0x66AAFF);
+    EXPECT_EQ(gridElementRowColor(element, false), 0x0000FF);
+    EXPECT_EQ(gridClassStripeColor(element), 0x0000FF);
     element.fileType = kFileTypeExtract;
-    EXPECT_EQ(GridClassStripeColor(element), 0x3333CC);
+    EXPECT_EQ(gridClassStripeColor(element), 0x3333CC);
 
     element.fileType = kFileTypeElement;
     element.flags |= kElementFlagClassified;
@@ -207,7 +207,7 @@ TEST_F(GridCellLayoutTest, ElementRowAndStripeColours) {
         {0, 0x50A050}, {1, 0xA06030}, {2, 0x6650DD}, {3, 0x4850F0}, {4, 0x8080FF}};
     for (const auto& [highest, color] : cases) {
         element.highestClass = highest;
-        EXPECT_EQ(GridClassStripeColor(element), color) << highest;
+        EXPECT_EQ(gridClassStripeColor(element), color) << highest;
     }
 }
 
@@ -232,14 +232,14 @@ TEST_F(GridCellLayoutTest, FitTextShortensWithDotsAndReportsIt) {
     };
     for (const auto& c : cases) {
         std::string text = c.text;
-        EXPECT_EQ(FitText(SixPerChar, text, c.width), c.shortened) << c.text << " " << c.width;
+        EXPECT_EQ(FitText(sixPerChar, text, c.width), c.shortened) << c.text << " " << c.width;
         EXPECT_EQ(text, c.expected) << c.text << " " << c.width;
     }
 }
 
 TEST_F(GridCellLayoutTest, ShortenPathReplacesMiddleFoldersOneAtATime) {
     const std::string path = "\\\\server\\share\\alpha\\beta\\c\\file.K4e";
-    const int32_t full = SixPerChar(path);
+    const int32_t full = sixPerChar(path);
     struct Case {
         int32_t width;
         bool shortened;
@@ -248,23 +248,23 @@ TEST_F(GridCellLayoutTest, ShortenPathReplacesMiddleFoldersOneAtATime) {
     const Case cases[] = {
         {full, false, path},
         {full - 1, true, "\\\\server\\...\\alpha\\beta\\c\\file.K4e"},
-        {SixPerChar("\\\\server\\...\\...\\beta\\c\\file.K4e"), true,
+        {sixPerChar("\\\\server\\...\\...\\beta\\c\\file.K4e"), true,
          "\\\\server\\...\\...\\beta\\c\\file.K4e"},
         // At most the first part and the last two stay.
         {10, true, "\\\\server\\...\\...\\...\\c\\file.K4e"},
     };
     for (const auto& c : cases) {
         std::string text;
-        EXPECT_EQ(ShortenPath(SixPerChar, path, c.width, text), c.shortened) << c.width;
+        EXPECT_EQ(ShortenPath(sixPerChar, path, c.width, text), c.shortened) << c.width;
         EXPECT_EQ(text, c.expected) << c.width;
     }
     std::string text;
-    EXPECT_TRUE(ShortenPath(SixPerChar, "\\\\server\\share\\a\\b\\c\\file.K4e", 10, text));
+    EXPECT_TRUE(ShortenPath(sixPerChar, "\\\\server\\share\\a\\b\\c\\file.K4e", 10, text));
     EXPECT_EQ(text, "\\\\server\\...\\...\\...\\c\\file.K4e");
-    EXPECT_TRUE(ShortenPath(SixPerChar, "/home/ann/risk/2024/pump.K4e", 60, text));
+    EXPECT_TRUE(ShortenPath(sixPerChar, "/home/ann/risk/2024/pump.K4e", 60, text));
     EXPECT_EQ(text, "/.../.../.../2024/pump.K4e");
     // Three parts are too few to shorten.
-    EXPECT_TRUE(ShortenPath(SixPerChar, "C:\\risk\\pump.K4e", 10, text));
+    EXPECT_TRUE(ShortenPath(sixPerChar, "C:\\risk\\pump.K4e", 10, text));
     EXPECT_EQ(text, "C:\\risk\\pump.K4e");
 }
 
@@ -287,26 +287,26 @@ TEST_F(GridCellLayoutTest, ElementTextsShowFileNameAndOpenMode) {
     for (const auto& c : cases) {
         element.fileName = platform::NativePath(c.fileName);
         element.openMode = c.openMode;
-        EXPECT_EQ(GridElementStatusText(element, c.columns), c.expected) << c.fileName;
+        EXPECT_EQ(gridElementStatusText(element, c.columns), c.expected) << c.fileName;
     }
-    EXPECT_EQ(GridDisplayPath("/a%20b/c%20d.K4e"), "/a b/c d.K4e");
+    EXPECT_EQ(gridDisplayPath("/a%20b/c%20d.K4e"), "/a b/c d.K4e");
 
     element.modified = 1;
-    EXPECT_EQ(GridElementNameText(element), "Pump station (*)");
+    EXPECT_EQ(gridElementNameText(element), "Pump station (*)");
     element.svrInfo = std::make_unique<TSvrInfo>();
     element.svrInfo->serverType = kServerTypeKept;
-    EXPECT_EQ(GridElementNameText(element), "Pump station");
+    EXPECT_EQ(gridElementNameText(element), "Pump station");
 }
 
 TEST_F(GridCellLayoutTest, GroupHeaderTextUsesSquareBracketsUnderClassifiedProcessing) {
     process_risk = "Process Risk";
     product_risk = "Product Risk";
     problem = "Problem";
-    EXPECT_EQ(GridGroupHeaderText(0), "(A) Process Risks");
-    EXPECT_EQ(GridGroupHeaderText(2), "(C) Problems");
+    EXPECT_EQ(gridGroupHeaderText(0), "(A) Process Risks");
+    EXPECT_EQ(gridGroupHeaderText(2), "(C) Problems");
     classifiedProcessing = true;
-    EXPECT_EQ(GridGroupHeaderText(1), "[B] Product Risks");
-    EXPECT_EQ(GridGroupHeaderText(3), "");
+    EXPECT_EQ(gridGroupHeaderText(1), "[B] Product Risks");
+    EXPECT_EQ(gridGroupHeaderText(3), "");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -333,13 +333,13 @@ TEST_F(GridCellLayoutTest, LevelBarSegmentsInDrawingOrder) {
         {{0, 0, 5, 0, 0, 0}, 57, {0, 0, 0, 0, 57, 0}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(LevelBarSegments(c.counts, c.width), c.expected) << c.width;
+        EXPECT_EQ(levelBarSegments(c.counts, c.width), c.expected) << c.width;
     }
 }
 
 TEST_F(GridCellLayoutTest, LevelBarIsFramedAndLeavesTheMargins) {
     TGridOps ops;
-    AddLevelBar(ops, 10, 4, 130, 14, 10, LevelCounts{0, 0, 0, 1, 0, 1});
+    addLevelBar(ops, 10, 4, 130, 14, 10, LevelCounts{0, 0, 0, 1, 0, 1});
     ASSERT_EQ(ops.size(), 3u);
     EXPECT_EQ(ops[0].color, lowColor); // L before H
     EXPECT_EQ(ops[0].x1, 20);
@@ -353,19 +353,19 @@ TEST_F(GridCellLayoutTest, LevelBarIsFramedAndLeavesTheMargins) {
     EXPECT_EQ(ops[2].y2, 14);
 
     TGridOps none;
-    AddLevelBar(none, 0, 0, 100, 10, 10, LevelCounts{});
+    addLevelBar(none, 0, 0, 100, 10, 10, LevelCounts{});
     EXPECT_TRUE(none.empty());
 }
 
 TEST_F(GridCellLayoutTest, CountDotLayouts) {
-    EXPECT_EQ(CountDotsWidth(1, 5), 35);
-    EXPECT_EQ(CountDotsWidth(2, 5), 18);
-    EXPECT_EQ(CountDotsWidth(3, 5), 18);
-    EXPECT_EQ(CountDotsWidth(3, 0), 8);
+    EXPECT_EQ(countDotsWidth(1, 5), 35);
+    EXPECT_EQ(countDotsWidth(2, 5), 18);
+    EXPECT_EQ(countDotsWidth(3, 5), 18);
+    EXPECT_EQ(countDotsWidth(3, 0), 8);
 
     TGridOps ops;
     int32_t x = 100, n = 0;
-    for (int32_t k = 0; k < 3; ++k) AddCountDot(ops, x, 2, n, 0x0000FF, 2);
+    for (int32_t k = 0; k < 3; ++k) addCountDot(ops, x, 2, n, 0x0000FF, 2);
     EXPECT_EQ(n, 3);
     EXPECT_EQ(x, 94); // one pair done
     // Fill, frame per dot: first dot top row, second bottom row, third top row again.
@@ -377,7 +377,7 @@ TEST_F(GridCellLayoutTest, CountDotLayouts) {
     TGridOps small;
     x = 50;
     n = 0;
-    AddCountDot(small, x, 0, n, 0x0000FF, 3);
+    addCountDot(small, x, 0, n, 0x0000FF, 3);
     EXPECT_EQ(small[1].color, 0x00007F); // border at half brightness
     EXPECT_EQ(x, 50);
 }
@@ -395,7 +395,7 @@ TEST_F(GridCellLayoutTest, NothingOpenFillsTheCellWithTheGridColour) {
 
 TEST_F(GridCellLayoutTest, ElementLineShowsNameStatusAndBox) {
     TElement& element = AddElement();
-    BuildRows(element);
+    buildRows(element);
     element.openMode = kOpenModeReadOnly;
     element.modified = 1;
     context_.columnCount = 2;
@@ -409,7 +409,7 @@ TEST_F(GridCellLayoutTest, ElementLineShowsNameStatusAndBox) {
     ASSERT_NE(status, nullptr);
     EXPECT_EQ(status->color, 0x666666);
     EXPECT_TRUE(status->font.italic);
-    EXPECT_EQ(status->x1 + SixPerChar(status->text), 400 - 8);
+    EXPECT_EQ(status->x1 + sixPerChar(status->text), 400 - 8);
     EXPECT_EQ(display_.rows[0].cells[0].drawFlags & 0x80, 0);
 
     // Three columns: the file name moves to the third column.
@@ -431,7 +431,7 @@ TEST_F(GridCellLayoutTest, ElementLineShowsNameStatusAndBox) {
 
 TEST_F(GridCellLayoutTest, ElementPathCellAndSummaryCell) {
     TElement& element = AddElement();
-    BuildRows(element);
+    buildRows(element);
     element.levelCounts = {1, 0, 0, 2, 0, 0};
     TGridCellPaint path = Paint(2, 0, false, 120);
     const TGridOp* text = FindText(path.ops, "pump.K4e");
@@ -443,22 +443,22 @@ TEST_F(GridCellLayoutTest, ElementPathCellAndSummaryCell) {
     EXPECT_EQ(display_.rows[0].cells[2].drawFlags & 0x80, 0x80);
 
     const TGridCellPaint summary = Paint(1, 0);
-    EXPECT_TRUE(HasFill(summary.ops, 0xFFFFFF)); // T
-    EXPECT_TRUE(HasFill(summary.ops, hiColor));
-    EXPECT_EQ(CountKind(summary.ops, GridOpKind::Frame), 1);
+    EXPECT_TRUE(hasFill(summary.ops, 0xFFFFFF)); // T
+    EXPECT_TRUE(hasFill(summary.ops, hiColor));
+    EXPECT_EQ(countKind(summary.ops, GridOpKind::Frame), 1);
 }
 
 TEST_F(GridCellLayoutTest, ExtractClassifiedAndOfflineServerElements) {
     TElement& element = AddElement();
-    BuildRows(element);
+    buildRows(element);
     element.fileType = kFileTypeExtract;
     TGridCellPaint paint = Paint(0, 0);
-    EXPECT_TRUE(HasFill(paint.ops, kGridGreyedElementColor));
-    EXPECT_EQ(CountKind(paint.ops, GridOpKind::Stripes), 0);
+    EXPECT_TRUE(hasFill(paint.ops, kGridGreyedElementColor));
+    EXPECT_EQ(countKind(paint.ops, GridOpKind::Stripes), 0);
 
     element.flags |= kElementFlagClassified;
     paint = Paint(1, 0);
-    ASSERT_EQ(CountKind(paint.ops, GridOpKind::Stripes), 1);
+    ASSERT_EQ(countKind(paint.ops, GridOpKind::Stripes), 1);
     const auto stripes = std::find_if(paint.ops.begin(), paint.ops.end(), [](const TGridOp& op) {
         return op.kind == GridOpKind::Stripes;
     });
@@ -470,14 +470,14 @@ TEST_F(GridCellLayoutTest, ExtractClassifiedAndOfflineServerElements) {
     element.flags = 0;
     element.svrInfo = std::make_unique<TSvrInfo>();
     element.svrInfo->serverType = kServerTypeKept;
-    EXPECT_TRUE(HasFill(Paint(0, 0).ops, kGridGreyedElementColor));
+    EXPECT_TRUE(hasFill(Paint(0, 0).ops, kGridGreyedElementColor));
     context_.serverConnected = true;
-    EXPECT_FALSE(HasFill(Paint(0, 0).ops, kGridGreyedElementColor));
+    EXPECT_FALSE(hasFill(Paint(0, 0).ops, kGridGreyedElementColor));
 }
 
 TEST_F(GridCellLayoutTest, GroupHeaderCell) {
     TElement& element = AddElement();
-    BuildRows(element);
+    buildRows(element);
     element.riskTypes[0].levelCounts = {0, 0, 0, 3, 0, 0};
     classifiedProcessing = true;
     const TGridCellPaint paint = Paint(0, 1);
@@ -511,7 +511,7 @@ TEST_F(GridCellLayoutTest, GroupHeaderCell) {
 
 TEST_F(GridCellLayoutTest, CategoryShowsDotsWhenCollapsedAndABarWhenNoLayoutFits) {
     TElement& element = AddElement();
-    BuildRows(element);
+    buildRows(element);
     TCategory& category = *element.riskTypes[0].categories[0];
     category.expanded = 0;
     category.counts[2] = {1, 0, 0, 2, 0, 0}; // one T, two H
@@ -536,14 +536,14 @@ TEST_F(GridCellLayoutTest, CategoryShowsDotsWhenCollapsedAndABarWhenNoLayoutFits
     // Expanded: no counts at all.
     category.expanded = 1;
     paint = Paint(0, 2);
-    EXPECT_FALSE(HasFill(paint.ops, hiColor));
+    EXPECT_FALSE(hasFill(paint.ops, hiColor));
 
     // Collapsed with too many for any dot layout in a narrow cell: a level bar instead.
     category.expanded = 0;
     category.counts[2] = {0, 0, 0, 200, 0, 0};
     category.counts[0] = {0, 0, 0, 200, 0, 0};
     paint = Paint(0, 2, false, 320);
-    EXPECT_TRUE(HasBarFrame(paint.ops));
+    EXPECT_TRUE(hasBarFrame(paint.ops));
     EXPECT_TRUE(std::any_of(paint.ops.begin(), paint.ops.end(), [](const TGridOp& op) {
         return op.kind == GridOpKind::Fill && op.color == hiColor && op.y2 - op.y1 == 7;
     }));
@@ -552,12 +552,12 @@ TEST_F(GridCellLayoutTest, CategoryShowsDotsWhenCollapsedAndABarWhenNoLayoutFits
     displayCategorySummaries = true;
     category.expanded = 1;
     paint = Paint(0, 2);
-    EXPECT_TRUE(HasBarFrame(paint.ops));
+    EXPECT_TRUE(hasBarFrame(paint.ops));
 }
 
 TEST_F(GridCellLayoutTest, CategoryTreeLinesAndIndent) {
     TElement& element = AddElement();
-    BuildRows(element);
+    buildRows(element);
     TRiskType& group = element.riskTypes[0];
     // Category 2 is at depth 1 under category 1, which is not the last shown child.
     group.categories[0]->displayFlags = kCategoryHasRow;
@@ -585,7 +585,7 @@ TEST_F(GridCellLayoutTest, CategoryTreeLinesAndIndent) {
 
 TEST_F(GridCellLayoutTest, ItemCellColoursSymbolAndMarks) {
     TElement& element = AddElement();
-    BuildRows(element);
+    buildRows(element);
     TItem& item = *element.riskTypes[0].items[0];
     item.flags = kItemFlagChangedByProgram;
     TGridCellPaint paint = Paint(0, 3);
@@ -599,7 +599,7 @@ TEST_F(GridCellLayoutTest, ItemCellColoursSymbolAndMarks) {
         return op.kind == GridOpKind::Symbol;
     });
     ASSERT_NE(symbol, paint.ops.end());
-    EXPECT_EQ(symbol->slot, SymbolSlot('H', false));
+    EXPECT_EQ(symbol->slot, symbolSlot('H', false));
     EXPECT_EQ(symbol->x1, 71);
     EXPECT_EQ(symbol->y1, 2);
     const TGridOp* title = FindText(paint.ops, "Item 1");
@@ -614,9 +614,9 @@ TEST_F(GridCellLayoutTest, ItemCellColoursSymbolAndMarks) {
     ClearBit(element.riskTypes[0].filterBits[fmHighlight], item.position);
     item.flags = kItemFlagCorrected | kItemFlagChangedByProgram;
     paint = Paint(0, 3);
-    EXPECT_TRUE(HasFill(paint.ops, LightenColor(hiColor)));
+    EXPECT_TRUE(hasFill(paint.ops, LightenColor(hiColor)));
     EXPECT_TRUE(std::any_of(paint.ops.begin(), paint.ops.end(), [](const TGridOp& op) {
-        return op.kind == GridOpKind::Symbol && op.slot == SymbolSlot('H', true);
+        return op.kind == GridOpKind::Symbol && op.slot == symbolSlot('H', true);
     }));
     EXPECT_EQ(FindText(paint.ops, "Item 1")->color, LightenColor(FHiColor));
     EXPECT_NE(FindText(paint.ops, "!!"), nullptr);
@@ -624,12 +624,12 @@ TEST_F(GridCellLayoutTest, ItemCellColoursSymbolAndMarks) {
     // Level X has no symbol.
     item.level = 'X';
     paint = Paint(0, 3);
-    EXPECT_EQ(CountKind(paint.ops, GridOpKind::Symbol), 0);
+    EXPECT_EQ(countKind(paint.ops, GridOpKind::Symbol), 0);
 }
 
 TEST_F(GridCellLayoutTest, ItemTreeLineContinuesWhileTheCategoryGoesOn) {
     TElement& element = AddElement();
-    BuildRows(element);
+    buildRows(element);
     auto continues = [&](int32_t row) {
         const TGridCellPaint paint = Paint(0, row);
         return std::any_of(paint.ops.begin(), paint.ops.end(), [](const TGridOp& op) {
@@ -647,11 +647,11 @@ TEST_F(GridCellLayoutTest, ItemTreeLineContinuesWhileTheCategoryGoesOn) {
 
 TEST_F(GridCellLayoutTest, TrendTrianglesOnlyWithTheTrendDisplay) {
     TElement& element = AddElement();
-    BuildRows(element);
+    buildRows(element);
     TItem& item = *element.riskTypes[0].items[0];
     item.trendSign = '-';
     item.earlierLevel = 'H';
-    EXPECT_EQ(CountKind(Paint(0, 3).ops, GridOpKind::Polygon), 0);
+    EXPECT_EQ(countKind(Paint(0, 3).ops, GridOpKind::Polygon), 0);
     context_.trendDisplay = true;
     TGridCellPaint paint = Paint(0, 3);
     auto triangle = std::find_if(paint.ops.begin(), paint.ops.end(),
@@ -671,19 +671,19 @@ TEST_F(GridCellLayoutTest, TrendTrianglesOnlyWithTheTrendDisplay) {
     EXPECT_LT(triangle->points[2].y, triangle->points[0].y);
 
     item.trendSign = ' ';
-    EXPECT_EQ(CountKind(Paint(0, 3).ops, GridOpKind::Polygon), 0);
+    EXPECT_EQ(countKind(Paint(0, 3).ops, GridOpKind::Polygon), 0);
 }
 
 TEST_F(GridCellLayoutTest, SelectionFramesAndTheEndRow) {
     TElement& element = AddElement();
-    BuildRows(element);
+    buildRows(element);
     TGridCellPaint paint = Paint(0, 3, true);
     EXPECT_EQ(paint.ops.back().kind, GridOpKind::Frame);
-    EXPECT_EQ(paint.ops.back().color, GridSelectionColor());
+    EXPECT_EQ(paint.ops.back().color, gridSelectionColor());
     EXPECT_EQ(paint.ops.back().width, 2);
 
     // End row: grey, no separator, and a light frame from 80 to 60 inside when selected.
-    paint = PaintMainGridCell(context_, 0, 7, 400, 4, true);
+    paint = paintMainGridCell(context_, 0, 7, 400, 4, true);
     EXPECT_EQ(paint.ops[0].color, kGridEndRowColor);
     ASSERT_EQ(paint.ops.size(), 2u);
     EXPECT_EQ(paint.ops[1].color, kGridEmptyFrameColor);
@@ -691,7 +691,7 @@ TEST_F(GridCellLayoutTest, SelectionFramesAndTheEndRow) {
     EXPECT_EQ(paint.ops[1].x2, 340);
 
     // A taller row is grey on the grid below its picture.
-    paint = PaintMainGridCell(context_, 0, 6, 400, 21, false);
+    paint = paintMainGridCell(context_, 0, 6, 400, 21, false);
     ASSERT_EQ(paint.gridOps.size(), 1u);
     EXPECT_EQ(paint.gridOps[0].color, kGridEndRowColor);
     EXPECT_EQ(paint.gridOps[0].y2, 21);
@@ -706,7 +706,7 @@ TEST_F(GridCellLayoutTest, SelectionFramesAndTheEndRow) {
 
 TEST_F(GridCellLayoutTest, RebuildingGridDrawsNothingAndBrokenCellsSaySo) {
     TElement& element = AddElement();
-    BuildRows(element);
+    buildRows(element);
     context_.tag = 1;
     TGridCellPaint paint = Paint(0, 3);
     EXPECT_TRUE(paint.ops.empty());
@@ -728,7 +728,7 @@ TEST_F(GridCellLayoutTest, RebuildingGridDrawsNothingAndBrokenCellsSaySo) {
 
 TEST_F(GridCellLayoutTest, DoubleClickActions) {
     TElement& element = AddElement();
-    BuildRows(element);
+    buildRows(element);
     SetCell(1, 1, kCellSpacer, 0);
     struct Case {
         int32_t column, row, x;
@@ -752,27 +752,27 @@ TEST_F(GridCellLayoutTest, DoubleClickActions) {
         {0, 42, 100, true, GridDblClickKind::None},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(MainGridDblClickAction(display_, c.column, c.row, c.x, 400, c.fromGrid).kind,
+        EXPECT_EQ(mainGridDblClickAction(display_, c.column, c.row, c.x, 400, c.fromGrid).kind,
                   c.expected)
             << c.column << "," << c.row << " x " << c.x;
     }
-    const TGridDblClickAction edit = MainGridDblClickAction(display_, 0, 6, 100, 400, true);
+    const TGridDblClickAction edit = mainGridDblClickAction(display_, 0, 6, 100, 400, true);
     EXPECT_EQ(edit.category, 2);
     EXPECT_EQ(edit.item, 3);
     EXPECT_EQ(edit.group, 0);
 
-    EXPECT_TRUE(ApplyGridToggle(MainGridDblClickAction(display_, 0, 0, 40, 400, true)));
+    EXPECT_TRUE(applyGridToggle(mainGridDblClickAction(display_, 0, 0, 40, 400, true)));
     EXPECT_EQ(element.expanded, 0);
-    EXPECT_TRUE(ApplyGridToggle(MainGridDblClickAction(display_, 0, 2, 0, 400, false)));
+    EXPECT_TRUE(applyGridToggle(mainGridDblClickAction(display_, 0, 2, 0, 400, false)));
     EXPECT_EQ(element.riskTypes[0].categories[0]->expanded, 0);
-    EXPECT_TRUE(ApplyGridToggle(MainGridDblClickAction(display_, 0, 1, 30, 400, true)));
+    EXPECT_TRUE(applyGridToggle(mainGridDblClickAction(display_, 0, 1, 30, 400, true)));
     EXPECT_EQ(element.riskTypes[0].expanded, 0);
-    EXPECT_FALSE(ApplyGridToggle(edit));
+    EXPECT_FALSE(applyGridToggle(edit));
 }
 
 TEST_F(GridCellLayoutTest, ExpandBoxesOfElementGroupAndCategory) {
     TElement& element = AddElement();
-    BuildRows(element);
+    buildRows(element);
     struct Case {
         int32_t row, x, y;
         bool expected;
@@ -795,22 +795,22 @@ TEST_F(GridCellLayoutTest, ExpandBoxesOfElementGroupAndCategory) {
         {7, 10, 9, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(OnExpandBox(display_, 0, c.row, c.x, c.y), c.expected)
+        EXPECT_EQ(onExpandBox(display_, 0, c.row, c.x, c.y), c.expected)
             << c.row << " " << c.x << "," << c.y;
     }
     // A category at depth 2 toggles only between x = 74 and x = 83.
     element.riskTypes[0].categories[1]->depth = 2;
-    EXPECT_FALSE(OnExpandBox(display_, 0, 5, 73, 9));
-    EXPECT_TRUE(OnExpandBox(display_, 0, 5, 74, 9));
-    EXPECT_TRUE(OnExpandBox(display_, 0, 5, 83, 9));
-    EXPECT_FALSE(OnExpandBox(display_, 0, 5, 84, 9));
+    EXPECT_FALSE(onExpandBox(display_, 0, 5, 73, 9));
+    EXPECT_TRUE(onExpandBox(display_, 0, 5, 74, 9));
+    EXPECT_TRUE(onExpandBox(display_, 0, 5, 83, 9));
+    EXPECT_FALSE(onExpandBox(display_, 0, 5, 84, 9));
 }
 
 TEST_F(GridCellLayoutTest, ProductRiskDoubleClickOpensTheProductRiskEditor) {
     AddElement(1);
     SetCell(0, 0, kCellElement, 0);
     SetCell(1, 0, kCellProdRisk, 2, 1);
-    const TGridDblClickAction action = MainGridDblClickAction(display_, 0, 1, 100, 400, true);
+    const TGridDblClickAction action = mainGridDblClickAction(display_, 0, 1, 100, 400, true);
     EXPECT_EQ(action.kind, GridDblClickKind::EditProdRisk);
     EXPECT_EQ(action.group, 1);
     EXPECT_EQ(action.category, 1);
@@ -833,6 +833,6 @@ TEST_F(GridCellLayoutTest, ColumnWidths) {
         {20, 3, 16, {}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(GridColumnWidths(c.gridWidth, c.columns, c.scrollBar), c.expected) << c.gridWidth;
+        EXPECT_EQ(gridColumnWidths(c.gridWidth, c.columns, c.scrollBar), c.expected) << c.gridWidth;
     }
 }

@@ -10,19 +10,19 @@
 using namespace korva;
 
 TEST(HandOverText, EveryArgumentIsFollowedBySemicolon) {
-    EXPECT_EQ(BuildHandOverText({}), "");
-    EXPECT_EQ(BuildHandOverText({"/a/one.K4e", "/b/two.K4e"}), "/a/one.K4e;/b/two.K4e;");
+    EXPECT_EQ(buildHandOverText({}), "");
+    EXPECT_EQ(buildHandOverText({"/a/one.K4e", "/b/two.K4e"}), "/a/one.K4e;/b/two.K4e;");
 }
 
 TEST(HandOverText, RelativeNamesAreMadeAbsoluteBySender) {
-    const auto args = AbsoluteHandOverArguments(
+    const auto args = absoluteHandOverArguments(
         {"one.K4e", "../up/two.K4e", "/abs/three.K4e", "", "./sub/./four.K4e"}, "/home/u/work");
     EXPECT_EQ(args, (std::vector<std::string>{"/home/u/work/one.K4e", "/home/u/up/two.K4e",
                                               "/abs/three.K4e", "", "/home/u/work/sub/four.K4e"}));
 }
 
 TEST(HandOverMessage, RoundTripsThroughDecoderInPieces) {
-    const std::string message = EncodeHandOverMessage("/x/a.K4e;/x/b.K4e;");
+    const std::string message = encodeHandOverMessage("/x/a.K4e;/x/b.K4e;");
     ASSERT_EQ(message.size(), kHandOverHeaderSize + 19u);
     // Tag 0xAFAF and length (text + NUL), little-endian.
     EXPECT_EQ(static_cast<unsigned char>(message[0]), 0xAF);
@@ -39,7 +39,7 @@ TEST(HandOverMessage, RoundTripsThroughDecoderInPieces) {
 }
 
 TEST(HandOverMessage, EmptyTextTravelsWithLengthZero) {
-    const std::string message = EncodeHandOverMessage("");
+    const std::string message = encodeHandOverMessage("");
     EXPECT_EQ(message, std::string("\xAF\xAF\0\0\0\0\0\0", 8));
     HandOverDecoder decoder;
     EXPECT_EQ(decoder.Feed(message), HandOverDecoder::State::Complete);
@@ -71,7 +71,7 @@ TEST(HandOverReceiver, NamesStopAtEmptyNameAndIgnoreTail) {
         {"a;b;tail without semicolon", {"a", "b"}},
         {"no semicolon", {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(HandOverNames(c.text), c.names) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(handOverNames(c.text), c.names) << c.text;
 }
 
 TEST(HandOverReceiver, OnlyExistingFilesAreOpened) {
@@ -82,6 +82,6 @@ TEST(HandOverReceiver, OnlyExistingFilesAreOpened) {
     std::ofstream(two) << "x";
     const std::string text =
         one + ";PROGID=ACME;" + folder + ";" + folder + "/missing.K4e;" + two + ";";
-    EXPECT_EQ(HandOverFilesToOpen(text, platform::isRegularFile),
+    EXPECT_EQ(handOverFilesToOpen(text, platform::isRegularFile),
               (std::vector<std::string>{one, two}));
 }

@@ -13,7 +13,7 @@ constexpr uint64_t MiB = 1024 * 1024;
 }
 
 TEST(MemoryCheck, ParsesAvailableAndSwapFigures) {
-    const auto status = ParseMemInfo("MemTotal:       16000000 kB\n"
+    const auto status = parseMemInfo("MemTotal:       16000000 kB\n"
                                      "MemFree:          100 kB\n"
                                      "MemAvailable:    2048 kB\n"
                                      "SwapFree:         512 kB\n");
@@ -22,13 +22,13 @@ TEST(MemoryCheck, ParsesAvailableAndSwapFigures) {
     EXPECT_EQ(status->availablePageFile, 512u * 1024);
 
     // Older kernels: free + buffers + cached; no swap line means no paging memory.
-    const auto old = ParseMemInfo("MemFree: 10 kB\nBuffers: 5 kB\nCached: 1 kB\n");
+    const auto old = parseMemInfo("MemFree: 10 kB\nBuffers: 5 kB\nCached: 1 kB\n");
     ASSERT_TRUE(old);
     EXPECT_EQ(old->availablePhysical, 16u * 1024);
     EXPECT_EQ(old->availablePageFile, 0u);
 
-    EXPECT_FALSE(ParseMemInfo("nothing useful\n"));
-    EXPECT_FALSE(ParseMemInfo("MemAvailable: 99999999999999999999999 kB\n"));
+    EXPECT_FALSE(parseMemInfo("nothing useful\n"));
+    EXPECT_FALSE(parseMemInfo("MemAvailable: 99999999999999999999999 kB\n"));
 }
 
 TEST(MemoryCheck, ThresholdsAreInclusive) {
@@ -42,7 +42,7 @@ TEST(MemoryCheck, ThresholdsAreInclusive) {
         {UINT64_MAX, UINT64_MAX, true},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(HasEnoughMemory({c.physical, c.pageFile}), c.enough)
+        EXPECT_EQ(hasEnoughMemory({c.physical, c.pageFile}), c.enough)
             << c.physical << " " << c.pageFile;
     }
 }
@@ -50,7 +50,7 @@ TEST(MemoryCheck, ThresholdsAreInclusive) {
 TEST(MemoryCheck, RefusalShowsTheMessageAndUnreadableFiguresPass) {
     const std::string file = testenv::makeScratchFolder() + "/meminfo";
     std::ofstream(file) << "MemAvailable: 1024 kB\nSwapFree: 0 kB\n";
-    SetMemInfoPathForTests(file);
+    setMemInfoPathForTests(file);
     platform::ScriptedUi ui;
     EXPECT_FALSE(CheckAvailableMemory(ui));
     ASSERT_EQ(ui.calls().size(), 1u);
@@ -60,8 +60,8 @@ TEST(MemoryCheck, RefusalShowsTheMessageAndUnreadableFiguresPass) {
 
     std::ofstream(file) << "MemAvailable: 65536 kB\nSwapFree: 0 kB\n";
     EXPECT_TRUE(CheckAvailableMemory(ui));
-    SetMemInfoPathForTests(file + ".missing");
+    setMemInfoPathForTests(file + ".missing");
     EXPECT_TRUE(CheckAvailableMemory(ui));
     EXPECT_EQ(ui.calls().size(), 1u);
-    SetMemInfoPathForTests("");
+    setMemInfoPathForTests("");
 }

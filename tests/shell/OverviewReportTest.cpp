@@ -28,7 +28,7 @@ struct DisplaySnapshot {
     bool operator==(const DisplaySnapshot&) const = default;
 };
 
-DisplaySnapshot TakeSnapshot() {
+DisplaySnapshot takeSnapshot() {
     DisplaySnapshot s;
     for (int32_t r = 0; r < gDisplayData.rowCount; ++r) {
         for (const TDisplayCell& cell : gDisplayData.rows[static_cast<size_t>(r)].cells)
@@ -80,12 +80,12 @@ protected:
         platform::setUi(&ui);
         // Process risks: a category with two items and a sub-category with one, then a
         // second top-level category; no product risks; one problem.
-        element = &AddTreeElement(
+        element = &addTreeElement(
             "Pump Station", {TreeGroup{{0, 2}, {1, 1}, {0, 1}}, TreeGroup{}, TreeGroup{{0, 1}}});
         uint8_t flags = 0;
         RecomputeAllElements(flags);
         RollUpLevels();
-        host.workspace.overviewRows = BuildOverviewRows;
+        host.workspace.overviewRows = buildOverviewRows;
         host.workspace.currentElementIndex = 0;
         host.viewerResult = 2;
         host.onViewer = [this](TWmfReport& r) {
@@ -94,13 +94,13 @@ protected:
         };
         // The main display: three columns, the first category collapsed.
         element->riskTypes[0].categories[0]->expanded = 0;
-        ResetDisplayData();
+        resetDisplayData();
         gDisplayData.numDisplayColumns = 3;
         BuildDisplayRows(-1, false, gDisplayData);
     }
     void TearDown() override { platform::setUi(nullptr); }
 
-    std::string pageText(size_t i) const { return DescribePage(pages.at(i)); }
+    std::string pageText(size_t i) const { return describePage(pages.at(i)); }
 
     platform::ScriptedUi ui;
     OverviewHost host;
@@ -110,8 +110,8 @@ protected:
 };
 
 TEST_F(OverviewReportTest, EachGroupStartsAPageWithTheTreeUnderIt) {
-    const DisplaySnapshot before = TakeSnapshot();
-    TReportOpts opts = DefaultReportOpts(rkOverview);
+    const DisplaySnapshot before = takeSnapshot();
+    TReportOpts opts = defaultReportOpts(rkOverview);
     opts.includeAll = true; // every group, expanded
     bool printed = false;
     PrintOverviewReport(host, pdScreen, opts, printed);
@@ -135,13 +135,13 @@ TEST_F(OverviewReportTest, EachGroupStartsAPageWithTheTreeUnderIt) {
     EXPECT_EQ(
         entries[0].rfind("riskgrp=" + Pluralize(process_risk) + "\x04" + "element=Pump Station", 0),
         0u);
-    EXPECT_EQ(TakeSnapshot(), before);
+    EXPECT_EQ(takeSnapshot(), before);
 }
 
 TEST_F(OverviewReportTest, ACollapsedElementPrintsItsBoxAloneAndATitleAddsTheCover) {
     element->expanded = 0;
     BuildDisplayRows(-1, false, gDisplayData);
-    TReportOpts opts = DefaultReportOpts(rkOverview);
+    TReportOpts opts = defaultReportOpts(rkOverview);
     opts.expandAll = false;
     opts.title = "Overview";
     bool printed = false;
@@ -155,14 +155,14 @@ TEST_F(OverviewReportTest, ACollapsedElementPrintsItsBoxAloneAndATitleAddsTheCov
 }
 
 TEST_F(OverviewReportTest, ALongTreeContinuesOnTheNextPage) {
-    TElement& big = AddTreeElement("Big", {TreeGroup{{0, 80}}, TreeGroup{}, TreeGroup{}});
+    TElement& big = addTreeElement("Big", {TreeGroup{{0, 80}}, TreeGroup{}, TreeGroup{}});
     (void)big;
     uint8_t flags = 0;
     RecomputeAllElements(flags);
     host.workspace.currentElementIndex = 1;
     ColumnContent = {128, 0, 0};
     numDisplayColumns = 1;
-    TReportOpts opts = DefaultReportOpts(rkOverview);
+    TReportOpts opts = defaultReportOpts(rkOverview);
     bool printed = false;
     PrintOverviewReport(host, pdScreen, opts, printed);
     ASSERT_GE(pages.size(), 2u);
@@ -172,8 +172,8 @@ TEST_F(OverviewReportTest, ALongTreeContinuesOnTheNextPage) {
 }
 
 TEST_F(OverviewReportTest, MainDisplayIsLeftAsItWasAfterAFailedOrCancelledRun) {
-    const DisplaySnapshot before = TakeSnapshot();
-    TReportOpts opts = DefaultReportOpts(rkOverview);
+    const DisplaySnapshot before = takeSnapshot();
+    TReportOpts opts = defaultReportOpts(rkOverview);
     opts.includeAll = true;
     bool printed = false;
     host.failing.left = 5; // fails on the first page
@@ -181,12 +181,12 @@ TEST_F(OverviewReportTest, MainDisplayIsLeftAsItWasAfterAFailedOrCancelledRun) {
     EXPECT_FALSE(printed);
     ASSERT_FALSE(ui.calls().empty());
     EXPECT_NE(ui.calls().back().text.find("measuring failed"), std::string::npos);
-    EXPECT_EQ(TakeSnapshot(), before);
+    EXPECT_EQ(takeSnapshot(), before);
 
     host.failing.left = 1 << 30;
     host.cancelAtStart = true;
     PrintOverviewReport(host, pdPrinter, opts, printed);
-    EXPECT_EQ(TakeSnapshot(), before);
+    EXPECT_EQ(takeSnapshot(), before);
 }
 
 } // namespace

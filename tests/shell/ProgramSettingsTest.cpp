@@ -24,7 +24,7 @@ protected:
     }
     void TearDown() override { platform::setProgramFolderForTests(""); }
 
-    void WriteProgramFile(const std::string& name, const std::string& text) {
+    void writeProgramFile(const std::string& name, const std::string& text) {
         std::ofstream(folder_ + name, std::ios::binary) << text;
     }
 
@@ -39,8 +39,8 @@ protected:
 
 TEST_F(ProgramSettingsTest, PerUserValuesAreStoredUnderTheirNamesAndTypes) {
     TRegVariables store("KORVA");
-    store.setKey(UserSettingsKey("ACME"));
-    RegisterUserSettings(store, {"ov", "de", "qu", "dr", "su"});
+    store.setKey(userSettingsKey("ACME"));
+    registerUserSettings(store, {"ov", "de", "qu", "dr", "su"});
     store.Load();
     EXPECT_TRUE(store.Problems().empty());
     ASSERT_TRUE(store.Save());
@@ -71,7 +71,7 @@ TEST_F(ProgramSettingsTest, PerUserValuesAreStoredUnderTheirNamesAndTypes) {
 }
 
 TEST_F(ProgramSettingsTest, StoredPerUserValuesReplaceTheDefaults) {
-    const std::string key = UserSettingsKey("KORVA");
+    const std::string key = userSettingsKey("KORVA");
     platform::Registry& reg = platform::registry();
     ASSERT_TRUE(reg.writeDword(Hive::CurrentUser, key, "hiColor ", 0x00123456));
     ASSERT_TRUE(reg.writeDword(Hive::CurrentUser, key, "ColumnContent1", 0));
@@ -83,7 +83,7 @@ TEST_F(ProgramSettingsTest, StoredPerUserValuesReplaceTheDefaults) {
     initialPath = "/home/user";
     TRegVariables store("KORVA");
     store.setKey(key);
-    RegisterUserSettings(store);
+    registerUserSettings(store);
     store.Load();
     EXPECT_EQ(hiColor, 0x00123456);
     EXPECT_EQ(ColumnContent[1], 0);
@@ -97,13 +97,13 @@ TEST_F(ProgramSettingsTest, StoredPerUserValuesReplaceTheDefaults) {
 }
 
 TEST_F(ProgramSettingsTest, AdditionalFilterStringsFollowTheIniCount) {
-    ReadSettingsSection(Ini("[Settings]\naddlFilterCount=3\n"));
+    readSettingsSection(Ini("[Settings]\naddlFilterCount=3\n"));
     ASSERT_EQ(addlFilterCount, 3);
-    const std::string key = UserSettingsKey("KORVA");
+    const std::string key = userSettingsKey("KORVA");
     ASSERT_TRUE(platform::registry().writeString(Hive::CurrentUser, key, "defAddlFilterStr2", "x"));
     TRegVariables second("KORVA");
     second.setKey(key);
-    RegisterAdditionalFilterSettings(second);
+    registerAdditionalFilterSettings(second);
     second.Load();
     ASSERT_EQ(defAddlFilterStr.size(), 3u);
     EXPECT_EQ(second.Variables()[2].name, "defAddlFilterStr2");
@@ -111,23 +111,23 @@ TEST_F(ProgramSettingsTest, AdditionalFilterStringsFollowTheIniCount) {
 }
 
 TEST_F(ProgramSettingsTest, MachineInitialPathDropsTheUserIdMarker) {
-    WriteProgramFile("HKEY_LOCAL_MACHINE.reg", "Windows Registry Editor Version 5.00\r\n\r\n"
+    writeProgramFile("HKEY_LOCAL_MACHINE.reg", "Windows Registry Editor Version 5.00\r\n\r\n"
                                                "[HKEY_LOCAL_MACHINE\\Software\\NORVEX\\ACME]\r\n"
                                                "\"initialPath\"=\"/srv/#USERIDrisks/#USERID\"\r\n");
     platform::resetRegistryForTests();
-    EXPECT_EQ(ReadMachineInitialPath("ACME"), "/srv/risks/#USERID");
-    EXPECT_EQ(ReadMachineInitialPath("KORVA"), std::nullopt);
+    EXPECT_EQ(readMachineInitialPath("ACME"), "/srv/risks/#USERID");
+    EXPECT_EQ(readMachineInitialPath("KORVA"), std::nullopt);
 }
 
 TEST_F(ProgramSettingsTest, IniFileIsFoundInTheProgramFolderWhateverItsCase) {
-    EXPECT_EQ(IniFilePath("KORVA"), folder_ + "korva4.ini");
-    WriteProgramFile("KORVA4.INI", "");
-    EXPECT_EQ(IniFilePath("KORVA"), folder_ + "KORVA4.INI");
+    EXPECT_EQ(iniFilePath("KORVA"), folder_ + "korva4.ini");
+    writeProgramFile("KORVA4.INI", "");
+    EXPECT_EQ(iniFilePath("KORVA"), folder_ + "KORVA4.INI");
 }
 
 TEST_F(ProgramSettingsTest, SettingsSectionReadsItsKeysAndRefusesBadNumbers) {
     std::vector<std::string> logged;
-    ReadSettingsSection(Ini("[Settings]\n"
+    readSettingsSection(Ini("[Settings]\n"
                             "InitialDir=C:\\Risks\n"
                             "addlFilterCount=-1\n"
                             "classifiedProcessing=1\n"
@@ -150,14 +150,14 @@ TEST_F(ProgramSettingsTest, SettingsSectionReadsItsKeysAndRefusesBadNumbers) {
     EXPECT_EQ(logged.size(), 2u);
 
     for (const char* file : {"korva4.ppa", "KORVA4.PPAM", "ModifySlides.txt"}) {
-        WriteProgramFile(file, "");
+        writeProgramFile(file, "");
     }
-    ReadSettingsSection(Ini("[Settings]\npptUseMacros=1\n"));
+    readSettingsSection(Ini("[Settings]\npptUseMacros=1\n"));
     EXPECT_EQ(pptUseMacros, 1);
 }
 
 TEST_F(ProgramSettingsTest, ReportSectionsAndRiskFiles) {
-    ReadInstallationSettings(Ini("[versionInfo]\nshowTestVersion=1\n"
+    readInstallationSettings(Ini("[versionInfo]\nshowTestVersion=1\n"
                                  "[Reports]\n"
                                  "[RiskMatrixReport]\ndisplayIncludeCatIds=0\n"
                                  "[RiskDetailReport]\nPrintUDFs=101\nWaterfallFirst=1\n"
@@ -173,12 +173,12 @@ TEST_F(ProgramSettingsTest, ReportSectionsAndRiskFiles) {
     EXPECT_EQ(likelihoodHelp, "l.html") << "likelihoodHelp is read last";
     EXPECT_EQ(impactHelp, "impact_help.html");
 
-    ReadRiskFilesSection(Ini("[RiskFiles]\nprobabilityHelp=p.html\n"));
+    readRiskFilesSection(Ini("[RiskFiles]\nprobabilityHelp=p.html\n"));
     EXPECT_EQ(likelihoodHelp, "p.html");
 }
 
 TEST_F(ProgramSettingsTest, MissingAbbreviationsFollowTheLabelsSectionsTexts) {
-    ReadLabelsSection(Ini("[Labels]\nLowRiskText=Minor\nQuadReportName=&Quad\n"));
+    readLabelsSection(Ini("[Labels]\nLowRiskText=Minor\nQuadReportName=&Quad\n"));
     EXPECT_EQ(LowRiskText, "Minor");
     EXPECT_EQ(LowRiskAbrv, "Minor");
     EXPECT_EQ(MedRiskAbrv, "Medium Risk");
@@ -186,15 +186,15 @@ TEST_F(ProgramSettingsTest, MissingAbbreviationsFollowTheLabelsSectionsTexts) {
     EXPECT_EQ(MaxRiskAbrv, "Max Risk");
     EXPECT_EQ(gReportNames[rkRiskMatrix], "&Quad");
 
-    ResetSettingsToDefaults();
-    ReadLabelsSection(Ini("[Settings]\n"));
+    resetSettingsToDefaults();
+    readLabelsSection(Ini("[Settings]\n"));
     EXPECT_EQ(MedRiskAbrv, "Med Risk") << "without the section the abbreviations stay";
 }
 
 TEST_F(ProgramSettingsTest, SecondLabelsEqualToTheFirstAreCleared) {
-    ReadLabelsSection(Ini("[Labels]\nproduct_risk2=Product Risk\nprocess_risk=Tmpl\n"
+    readLabelsSection(Ini("[Labels]\nproduct_risk2=Product Risk\nprocess_risk=Tmpl\n"
                           "process_risk2=Template\n"));
-    ClearRepeatedSecondLabels();
+    clearRepeatedSecondLabels();
     EXPECT_EQ(product_risk2, "");
     EXPECT_EQ(problem2, "") << "the defaults of problem and problem2 are equal";
     EXPECT_EQ(process_risk2, "Template");

@@ -34,7 +34,7 @@ TNewItemInput Input(const std::string& name) {
 } // namespace
 
 TEST(QuickAddLabels, ItemLabelIsGroupLetterAndNextRunningNumber) {
-    TElement& element = AddTreeElement("E", {TreeGroup{}, TreeGroup{{0, 0}}, TreeGroup{{0, 0}}});
+    TElement& element = addTreeElement("E", {TreeGroup{}, TreeGroup{{0, 0}}, TreeGroup{{0, 0}}});
     struct Case {
         int32_t group;
         int32_t riskCounter;
@@ -49,47 +49,47 @@ TEST(QuickAddLabels, ItemLabelIsGroupLetterAndNextRunningNumber) {
         element.riskTypes[1].itemNumberCounter = c.riskCounter;
         element.riskTypes[2].itemNumberCounter = c.problemCounter;
         syncProblemIDs = c.sync;
-        EXPECT_EQ(NewItemLabel(element, c.group), c.label) << c.riskCounter << " " << c.sync;
+        EXPECT_EQ(newItemLabel(element, c.group), c.label) << c.riskCounter << " " << c.sync;
     }
 }
 
 TEST(QuickAddLabels, WeightShareShowsTotalAndOneDecimal) {
-    EXPECT_EQ(WeightShareText(0, 0), "out of 0  (  0.0% )");
-    EXPECT_EQ(WeightShareText(10, 30), "out of 40  ( 25.0% )");
-    EXPECT_EQ(WeightShareText(10, 0), "out of 10  (100.0% )");
-    EXPECT_EQ(WeightShareText(1, 2), "out of 3  ( 33.3% )");
+    EXPECT_EQ(weightShareText(0, 0), "out of 0  (  0.0% )");
+    EXPECT_EQ(weightShareText(10, 30), "out of 40  ( 25.0% )");
+    EXPECT_EQ(weightShareText(10, 0), "out of 10  (100.0% )");
+    EXPECT_EQ(weightShareText(1, 2), "out of 3  ( 33.3% )");
 }
 
 TEST(QuickAddLabels, CategoryLabelsAtTopLevelAndUnderAParent) {
     // Product risks: B-1 (one child, no items), B-2 with two children and three items.
-    TElement& element = AddTreeElement(
+    TElement& element = addTreeElement(
         "E", {TreeGroup{}, TreeGroup{{0, 0}, {1, 0}, {0, 3}, {3, 1}, {3, 1}}, TreeGroup{}});
-    EXPECT_EQ(NewCategoryLabel(element, 1, -1), "B-3.0");
-    EXPECT_EQ(NewCategoryLabel(element, 2, -1), "C-1.0");
-    EXPECT_EQ(NewCategoryLabel(element, 1, 3), "B-2.6");
-    EXPECT_EQ(NewCategoryLabel(element, 1, 4), "B-2.1.2"); // one item, no children
-    EXPECT_EQ(NewCategorySiblingWeight(element, 1, -1), 20);
-    EXPECT_EQ(NewCategorySiblingWeight(element, 1, 3), 30);
-    EXPECT_EQ(NewCategorySiblingWeight(element, 2, -1), 0);
+    EXPECT_EQ(newCategoryLabel(element, 1, -1), "B-3.0");
+    EXPECT_EQ(newCategoryLabel(element, 2, -1), "C-1.0");
+    EXPECT_EQ(newCategoryLabel(element, 1, 3), "B-2.6");
+    EXPECT_EQ(newCategoryLabel(element, 1, 4), "B-2.1.2"); // one item, no children
+    EXPECT_EQ(newCategorySiblingWeight(element, 1, -1), 20);
+    EXPECT_EQ(newCategorySiblingWeight(element, 1, 3), 30);
+    EXPECT_EQ(newCategorySiblingWeight(element, 2, -1), 0);
 }
 
 TEST(QuickAddLabels, DuplicateNamesIgnoreLetterCase) {
-    TElement& element = AddTreeElement("E", {TreeGroup{}, TreeGroup{{0, 2}}, TreeGroup{}});
-    EXPECT_TRUE(ItemNameExists(element, 1, "iTeM 2"));
-    EXPECT_FALSE(ItemNameExists(element, 1, "Item 3"));
-    EXPECT_FALSE(ItemNameExists(element, 2, "Item 1"));
-    EXPECT_TRUE(CategoryNameExists(element, 1, "CATEGORY 1"));
-    EXPECT_FALSE(CategoryNameExists(element, 1, "Category 2"));
+    TElement& element = addTreeElement("E", {TreeGroup{}, TreeGroup{{0, 2}}, TreeGroup{}});
+    EXPECT_TRUE(itemNameExists(element, 1, "iTeM 2"));
+    EXPECT_FALSE(itemNameExists(element, 1, "Item 3"));
+    EXPECT_FALSE(itemNameExists(element, 2, "Item 1"));
+    EXPECT_TRUE(categoryNameExists(element, 1, "CATEGORY 1"));
+    EXPECT_FALSE(categoryNameExists(element, 1, "Category 2"));
 }
 
 TEST(NewProdRisk, AddingToTheLastCategoryAppends) {
-    TElement& element = AddTreeElement("E", {TreeGroup{}, TreeGroup{{0, 2}, {0, 1}}, TreeGroup{}});
+    TElement& element = addTreeElement("E", {TreeGroup{}, TreeGroup{{0, 2}, {0, 1}}, TreeGroup{}});
     TNewItemInput input = Input("Pump seal");
     input.likelihoodIndex = 1; // "5 - Very High"
     input.impactIndex[0] = 6;  // n/a
     input.performer = 0;
     element.modified = 0;
-    const int32_t position = InsertNewProdRisk(element, 1, 2, input);
+    const int32_t position = insertNewProdRisk(element, 1, 2, input);
     ASSERT_EQ(position, 4);
     TProdRisk* risk = Risk(element, 1, 4);
     ASSERT_NE(risk, nullptr);
@@ -114,11 +114,11 @@ TEST(NewProdRisk, AddingToTheLastCategoryAppends) {
 
 TEST(NewProdRisk, AddingToAnEarlierCategoryShiftsLaterItemsAndTheirScopeBits) {
     TElement& element =
-        AddTreeElement("E", {TreeGroup{}, TreeGroup{{0, 2}, {0, 2}, {0, 1}}, TreeGroup{}});
+        addTreeElement("E", {TreeGroup{}, TreeGroup{{0, 2}, {0, 2}, {0, 1}}, TreeGroup{}});
     TRiskType& group = element.riskTypes[1];
     // Item 4 is outside the extract scope; its cleared bit must move with it.
     ClearBit(group.filterBits[fmExtractScope], 3);
-    const int32_t position = InsertNewProdRisk(element, 1, 1, Input("New"));
+    const int32_t position = insertNewProdRisk(element, 1, 1, Input("New"));
     ASSERT_EQ(position, 3);
     EXPECT_EQ(Risk(element, 1, 3)->name, "New");
     EXPECT_EQ(Risk(element, 1, 3)->idnum, 3);
@@ -138,10 +138,10 @@ TEST(NewProdRisk, AddingToAnEarlierCategoryShiftsLaterItemsAndTheirScopeBits) {
 
 TEST(NewProdRisk, CategoriesWithoutFirstItemGetOneFromTheRunningCount) {
     TElement& element =
-        AddTreeElement("E", {TreeGroup{}, TreeGroup{{0, 1}, {0, 0}, {0, 2}}, TreeGroup{}});
+        addTreeElement("E", {TreeGroup{}, TreeGroup{{0, 1}, {0, 0}, {0, 2}}, TreeGroup{}});
     Cat(element, 1, 1).firstItem = 0;
     Cat(element, 1, 3).firstItem = 0;
-    const int32_t position = InsertNewProdRisk(element, 1, 2, Input("Into the empty one"));
+    const int32_t position = insertNewProdRisk(element, 1, 2, Input("Into the empty one"));
     EXPECT_EQ(position, 2);
     EXPECT_EQ(Cat(element, 1, 1).firstItem, 1);
     EXPECT_EQ(Cat(element, 1, 2).firstItem, 2);
@@ -150,31 +150,31 @@ TEST(NewProdRisk, CategoriesWithoutFirstItemGetOneFromTheRunningCount) {
 }
 
 TEST(NewProdRisk, AProblemIsAProblemRecord) {
-    TElement& element = AddTreeElement("E", {TreeGroup{}, TreeGroup{}, TreeGroup{{0, 0}}});
-    ASSERT_EQ(InsertNewProdRisk(element, 2, 1, Input("Leak")), 1);
+    TElement& element = addTreeElement("E", {TreeGroup{}, TreeGroup{}, TreeGroup{{0, 0}}});
+    ASSERT_EQ(insertNewProdRisk(element, 2, 1, Input("Leak")), 1);
     EXPECT_EQ(Risk(element, 2, 1)->kind, kKindProblem);
     EXPECT_NE(dynamic_cast<TProblem*>(Risk(element, 2, 1)), nullptr);
 }
 
 TEST(NewProdRisk, AFullGroupOrAMissingCategoryChangesNothing) {
-    TElement& element = AddTreeElement("E", {TreeGroup{}, TreeGroup{{0, 1}}, TreeGroup{}});
+    TElement& element = addTreeElement("E", {TreeGroup{}, TreeGroup{{0, 1}}, TreeGroup{}});
     element.modified = 0;
-    EXPECT_EQ(InsertNewProdRisk(element, 1, 2, Input("x")), 0);
-    EXPECT_EQ(InsertNewProdRisk(element, 1, 0, Input("x")), 0);
-    EXPECT_EQ(InsertNewProdRisk(element, 0, 1, Input("x")), 0);
-    EXPECT_FALSE(GroupItemsFull(element, 1));
+    EXPECT_EQ(insertNewProdRisk(element, 1, 2, Input("x")), 0);
+    EXPECT_EQ(insertNewProdRisk(element, 1, 0, Input("x")), 0);
+    EXPECT_EQ(insertNewProdRisk(element, 0, 1, Input("x")), 0);
+    EXPECT_FALSE(groupItemsFull(element, 1));
     element.riskTypes[1].itemCount = kMaxItems;
-    EXPECT_TRUE(GroupItemsFull(element, 1));
-    EXPECT_EQ(InsertNewProdRisk(element, 1, 1, Input("x")), 0);
+    EXPECT_TRUE(groupItemsFull(element, 1));
+    EXPECT_EQ(insertNewProdRisk(element, 1, 1, Input("x")), 0);
     EXPECT_EQ(element.modified, 0);
-    EXPECT_NE(GroupItemsFullMessage(1).find("2048"), std::string::npos);
+    EXPECT_NE(groupItemsFullMessage(1).find("2048"), std::string::npos);
 }
 
 TEST(NewCategory, FirstTopLevelCategoryOfAnEmptyGroup) {
-    TElement& element = AddTreeElement("E", {TreeGroup{}, TreeGroup{}, TreeGroup{}});
-    EXPECT_EQ(NewCategoryLabel(element, 1, -1), "B-1.0");
-    EXPECT_EQ(NewCategorySiblingWeight(element, 1, -1), 0);
-    TCategory* category = InsertNewCategory(element, 1, -1, "Power", 12);
+    TElement& element = addTreeElement("E", {TreeGroup{}, TreeGroup{}, TreeGroup{}});
+    EXPECT_EQ(newCategoryLabel(element, 1, -1), "B-1.0");
+    EXPECT_EQ(newCategorySiblingWeight(element, 1, -1), 0);
+    TCategory* category = insertNewCategory(element, 1, -1, "Power", 12);
     ASSERT_NE(category, nullptr);
     EXPECT_EQ(element.riskTypes[1].categoryCount, 1);
     EXPECT_EQ(category->idnum, 1);
@@ -188,8 +188,8 @@ TEST(NewCategory, FirstTopLevelCategoryOfAnEmptyGroup) {
 }
 
 TEST(NewCategory, NextTopLevelCategoryLinksAfterTheLastOne) {
-    TElement& element = AddTreeElement("E", {TreeGroup{}, TreeGroup{{0, 0}, {1, 0}}, TreeGroup{}});
-    TCategory* category = InsertNewCategory(element, 1, -1, "Second", 10);
+    TElement& element = addTreeElement("E", {TreeGroup{}, TreeGroup{{0, 0}, {1, 0}}, TreeGroup{}});
+    TCategory* category = insertNewCategory(element, 1, -1, "Second", 10);
     ASSERT_NE(category, nullptr);
     EXPECT_EQ(&Cat(element, 1, 3), category);
     EXPECT_EQ(category->idnum, 2);
@@ -200,8 +200,8 @@ TEST(NewCategory, NextTopLevelCategoryLinksAfterTheLastOne) {
 TEST(NewCategory, AChildGoesAfterItsParentsSubtreeAndRenumbersTheRest) {
     // 1 top (items 1), 2 child of 1 (items 1), 3 top (items 2), 4 top (items 1).
     TElement& element =
-        AddTreeElement("E", {TreeGroup{}, TreeGroup{{0, 1}, {1, 1}, {0, 2}, {0, 1}}, TreeGroup{}});
-    TCategory* category = InsertNewCategory(element, 1, 1, "Child", 10);
+        addTreeElement("E", {TreeGroup{}, TreeGroup{{0, 1}, {1, 1}, {0, 2}, {0, 1}}, TreeGroup{}});
+    TCategory* category = insertNewCategory(element, 1, 1, "Child", 10);
     ASSERT_NE(category, nullptr);
     TRiskType& group = element.riskTypes[1];
     EXPECT_EQ(group.categoryCount, 5);
@@ -229,27 +229,27 @@ TEST(NewCategory, AChildGoesAfterItsParentsSubtreeAndRenumbersTheRest) {
 }
 
 TEST(NewCategory, AGrandchildDeepensTheGroupAndGrowsTheChildList) {
-    TElement& element = AddTreeElement(
+    TElement& element = addTreeElement(
         "E", {TreeGroup{}, TreeGroup{{0, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 0}}, TreeGroup{}});
-    EXPECT_NE(InsertNewCategory(element, 1, 1, "Fifth child", 10), nullptr);
+    EXPECT_NE(insertNewCategory(element, 1, 1, "Fifth child", 10), nullptr);
     EXPECT_EQ(Cat(element, 1, 1).childCount, 5);
     EXPECT_EQ(Cat(element, 1, 1).children[4], 6);
     EXPECT_EQ(Cat(element, 1, 5).nextIndex, 6);
-    TCategory* deeper = InsertNewCategory(element, 1, 6, "Grandchild", 10);
+    TCategory* deeper = insertNewCategory(element, 1, 6, "Grandchild", 10);
     ASSERT_NE(deeper, nullptr);
     EXPECT_EQ(deeper->depth, 2);
     EXPECT_EQ(element.riskTypes[1].levelDepth, 3);
 }
 
 TEST(NewCategory, AFullBlockOrAMissingParentChangesNothing) {
-    TElement& element = AddTreeElement("E", {TreeGroup{}, TreeGroup{{0, 0}}, TreeGroup{}});
+    TElement& element = addTreeElement("E", {TreeGroup{}, TreeGroup{{0, 0}}, TreeGroup{}});
     element.modified = 0;
-    EXPECT_EQ(InsertNewCategory(element, 1, 2, "x", 10), nullptr);
-    EXPECT_EQ(InsertNewCategory(element, 0, -1, "x", 10), nullptr);
+    EXPECT_EQ(insertNewCategory(element, 1, 2, "x", 10), nullptr);
+    EXPECT_EQ(insertNewCategory(element, 0, -1, "x", 10), nullptr);
     element.riskTypes[1].categoryCount = kMaxCategories;
-    EXPECT_TRUE(GroupCategoriesFull(element, 1));
-    EXPECT_EQ(InsertNewCategory(element, 1, -1, "x", 10), nullptr);
+    EXPECT_TRUE(groupCategoriesFull(element, 1));
+    EXPECT_EQ(insertNewCategory(element, 1, -1, "x", 10), nullptr);
     EXPECT_EQ(element.modified, 0);
     element.riskTypes[1].categoryCount = 1;
-    EXPECT_FALSE(GroupCategoriesFull(element, 1));
+    EXPECT_FALSE(groupCategoriesFull(element, 1));
 }

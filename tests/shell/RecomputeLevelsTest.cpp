@@ -23,16 +23,16 @@ protected:
         auto element = std::make_unique<TElement>();
         InitElement(*element);
         SetDefaultLevelThresholds(*element);
-        TElement* listed = AppendOpenElement(element);
+        TElement* listed = appendOpenElement(element);
         EXPECT_NE(listed, nullptr);
         return *listed;
     }
 
     // A category of group `g`, top-level or the last child of `parent` (1-based).
-    static TCategory& AddCategory(TElement& element, int32_t g, int32_t parent = -1) {
+    static TCategory& addCategory(TElement& element, int32_t g, int32_t parent = -1) {
         TRiskType& group = element.riskTypes[static_cast<size_t>(g)];
         auto record = std::make_unique<TCategory>();
-        TCategory* category = AppendCategory(group, record);
+        TCategory* category = appendCategory(group, record);
         const int32_t index = group.categoryCount;
         category->idnum = index;
         category->parentIndex = static_cast<int16_t>(parent);
@@ -67,7 +67,7 @@ protected:
         } else {
             record = std::make_unique<TProblem>();
         }
-        TItem* item = AppendItem(group, record);
+        TItem* item = appendItem(group, record);
         item->position = static_cast<uint16_t>(group.itemCount - 1);
         item->catIndex = group.categoryCount;
         item->level = level;
@@ -91,7 +91,7 @@ LevelCounts Counts(int32_t t, int32_t n, int32_t x, int32_t h, int32_t m, int32_
 
 TEST_F(RecomputeLevelsTest, StoredTbdIsReplacedOnlyByNotApplicable) {
     TElement& element = AddElement();
-    AddCategory(element, kProducts);
+    addCategory(element, kProducts);
     TItem& stays = AddItem(element, kProducts, kLevelTbd);
     Rate(stays, 5, 5); // computes H
     TItem& becomesN = AddItem(element, kProducts, kLevelTbd);
@@ -111,7 +111,7 @@ TEST_F(RecomputeLevelsTest, StoredTbdIsReplacedOnlyByNotApplicable) {
 
 TEST_F(RecomputeLevelsTest, ItemsOutsideThePreviousFilterAreRecomputedToo) {
     TElement& element = AddElement();
-    AddCategory(element, kProducts);
+    addCategory(element, kProducts);
     TItem& hidden = AddItem(element, kProducts, kLevelLow, /*passes=*/false);
     Rate(hidden, 5, 5);
     uint8_t flags = 0;
@@ -121,9 +121,9 @@ TEST_F(RecomputeLevelsTest, ItemsOutsideThePreviousFilterAreRecomputedToo) {
 
 TEST_F(RecomputeLevelsTest, BeginActivityBeforeFirstMilestoneIsRepairedAndMarked) {
     TElement& element = AddElement();
-    AllocateMilestoneSlots(element);
+    allocateMilestoneSlots(element);
     element.milestones[0].date = 2460000;
-    AddCategory(element, 0);
+    addCategory(element, 0);
     auto& early = static_cast<TTemplate&>(AddItem(element, 0, kLevelNotApplicable));
     early.begActivityDate = 2459000;
     early.beginActivityPct = 0.5f;
@@ -146,16 +146,16 @@ TEST_F(RecomputeLevelsTest, BeginActivityBeforeFirstMilestoneIsRepairedAndMarked
 TEST_F(RecomputeLevelsTest, UnknownPersonsAreClearedAndMarkedCorrected) {
     TElement& element = AddElement();
     auto personRecord = std::make_unique<TPersonnel>();
-    TPersonnel* person = AppendPerson(element, personRecord);
+    TPersonnel* person = appendPerson(element, personRecord);
     RegisterObject(element, *person, true);
     ASSERT_NE(person->objectId, 0u);
 
-    AddCategory(element, 0);
+    addCategory(element, 0);
     auto& templ = static_cast<TTemplate&>(AddItem(element, 0, kLevelNotApplicable));
     templ.initialize = person->objectId;
     templ.monitor = person->objectId + 12345; // a deleted person
     auto questionRecord = std::make_unique<TQuestion>();
-    TQuestion* question = AppendQuestion(element.riskTypes[0], questionRecord);
+    TQuestion* question = appendQuestion(element.riskTypes[0], questionRecord);
     question->perform = person->objectId + 777;
     templ.questionCount = 1;
     templ.firstQuestion = 1;
@@ -178,13 +178,13 @@ TEST_F(RecomputeLevelsTest, PersonsAreLookedUpPerElementAndByKind) {
     std::vector<uint32_t> firstPersons;
     for (int32_t p = 0; p < 1500; ++p) {
         auto record = std::make_unique<TPersonnel>();
-        TPersonnel* person = AppendPerson(first, record);
+        TPersonnel* person = appendPerson(first, record);
         RegisterObject(first, *person, false);
         firstPersons.push_back(person->objectId);
     }
     SortObjectRefs(first);
 
-    TCategory& category = AddCategory(first, kProducts);
+    TCategory& category = addCategory(first, kProducts);
     RegisterObject(first, category, true);
     std::vector<TItem*> risks;
     for (int32_t i = 0; i < 1500; ++i) {
@@ -194,7 +194,7 @@ TEST_F(RecomputeLevelsTest, PersonsAreLookedUpPerElementAndByKind) {
         risk.approve = i % 2 == 0 ? category.objectId : firstPersons.front(); // a category
         risks.push_back(&risk);
     }
-    AddCategory(second, kProducts);
+    addCategory(second, kProducts);
     TItem& elsewhere = AddItem(second, kProducts, kLevelLow);
     elsewhere.initialize = firstPersons.front(); // a person of the first element only
 
@@ -213,7 +213,7 @@ TEST_F(RecomputeLevelsTest, PersonsAreLookedUpPerElementAndByKind) {
 
 TEST_F(RecomputeLevelsTest, EarlierProgramMarkKeepsTheWarningWithoutNewRepair) {
     TElement& element = AddElement();
-    AddCategory(element, kProducts);
+    addCategory(element, kProducts);
     AddItem(element, kProducts, kLevelLow).flags = kItemFlagChangedByProgram;
     uint8_t flags = 0;
     RecomputeAllElements(flags);
@@ -234,16 +234,16 @@ TEST_F(RecomputeLevelsTest, DifferingRiskRangesOfNeighboursAreReported) {
 
 TEST_F(RecomputeLevelsTest, PlainRollUpCountsPassingItemsPerLevel) {
     TElement& element = AddElement();
-    AddCategory(element, kProducts);
+    addCategory(element, kProducts);
     AddItem(element, kProducts, kLevelHigh);
     AddItem(element, kProducts, kLevelMedium, /*passes=*/false);
-    AddCategory(element, kProducts, /*parent=*/1);
+    addCategory(element, kProducts, /*parent=*/1);
     AddItem(element, kProducts, kLevelLow);
     AddItem(element, kProducts, kLevelLow);
     AddItem(element, kProducts, '?'); // counted as passing, at no level
 
     TElement& other = AddElement();
-    AddCategory(other, 2);
+    addCategory(other, 2);
     AddItem(other, 2, kLevelTbd);
 
     RollUpLevels();
@@ -290,7 +290,7 @@ TEST_F(RecomputeLevelsTest, AdvancedWeightingWeighsAndNormalisesEveryLevel) {
     useAdvancedWeighting = true;
     TElement& element = AddElement();
     element.riskTypes[kProducts].weight = 2;
-    AddCategory(element, kProducts).weight = 10;
+    addCategory(element, kProducts).weight = 10;
     AddItem(element, kProducts, kLevelHigh).weight = 3;
     AddItem(element, kProducts, kLevelLow).weight = 1;
 
@@ -305,27 +305,27 @@ TEST_F(RecomputeLevelsTest, AdvancedWeightingWeighsAndNormalisesEveryLevel) {
 
 TEST_F(RecomputeLevelsTest, CollapsedCategoryShowsItsSubtreeExpandedOnlyItsOwn) {
     TElement& element = AddElement();
-    TCategory& top = AddCategory(element, kProducts);
+    TCategory& top = addCategory(element, kProducts);
     AddItem(element, kProducts, kLevelHigh);
-    TCategory& sub = AddCategory(element, kProducts, 1);
+    TCategory& sub = addCategory(element, kProducts, 1);
     AddItem(element, kProducts, kLevelLow);
     sub.expanded = 1;
     RollUpLevels();
 
     top.expanded = 0;
-    UpdateCategoryDisplayCounts();
+    updateCategoryDisplayCounts();
     EXPECT_EQ(top.counts[2], Counts(0, 0, 0, 1, 0, 1));
     EXPECT_EQ(sub.counts[2], Counts(0, 0, 0, 0, 0, 1));
     top.expanded = 1;
-    UpdateCategoryDisplayCounts();
+    updateCategoryDisplayCounts();
     EXPECT_EQ(top.counts[2], Counts(0, 0, 0, 1, 0, 0));
 }
 
 TEST_F(RecomputeLevelsTest, DamagedCategoryTreeIsCountedOnceAndEnds) {
     TElement& element = AddElement();
-    TCategory& first = AddCategory(element, kProducts);
+    TCategory& first = addCategory(element, kProducts);
     AddItem(element, kProducts, kLevelHigh);
-    TCategory& second = AddCategory(element, kProducts);
+    TCategory& second = addCategory(element, kProducts);
     AddItem(element, kProducts, kLevelLow);
     // Category 1 names itself and 2 as children, 2 names 1; the sibling chain loops too.
     first.children = {1, 2, 300};
@@ -334,6 +334,6 @@ TEST_F(RecomputeLevelsTest, DamagedCategoryTreeIsCountedOnceAndEnds) {
     second.parentIndex = 2;
 
     RollUpLevels();
-    UpdateCategoryDisplayCounts();
+    updateCategoryDisplayCounts();
     EXPECT_EQ(element.riskTypes[kProducts].levelCounts, Counts(0, 0, 0, 1, 0, 1));
 }

@@ -37,13 +37,13 @@ protected:
             return name;
         };
         hooks.focusGrid = [] {};
-        saving = RegisterSavingCommands(workspace, std::move(hooks));
+        saving = registerSavingCommands(workspace, std::move(hooks));
         workspace.services().provide<void(const std::string&)>(
             service::kAddRecentFile, [this](const std::string& path) { recent.push_back(path); });
     }
     void TearDown() override {
-        UnregisterSavingCommands(workspace);
-        ResetModelState();
+        unregisterSavingCommands(workspace);
+        resetModelState();
         platform::setUi(nullptr);
     }
 
@@ -56,7 +56,7 @@ protected:
         element->modified = 0;
         element->tempFileName = platform::NativePath();
         element->notesViewed = 1;
-        TElement* listed = AppendOpenElement(element);
+        TElement* listed = appendOpenElement(element);
         workspace.setCurrentElementIndex(gElementCount - 1);
         return *listed;
     }
@@ -83,27 +83,27 @@ TEST(SavingRules, SuggestedNamesCleanTheElementNameByForm) {
     std::unique_ptr<TElement> element = sample::Make();
     element->fileName = platform::NativePath();
     element->name = "<A/B:C?D|E*\"F\">";
-    EXPECT_EQ(SuggestedSaveName(*element, true, "k4e"), "-A-B-C-D-E-'F'-.k4e");
-    EXPECT_EQ(SuggestedSaveName(*element, false, "k4e"), "-A-B-C?D|E-'F'-");
+    EXPECT_EQ(suggestedSaveName(*element, true, "k4e"), "-A-B-C-D-E-'F'-.k4e");
+    EXPECT_EQ(suggestedSaveName(*element, false, "k4e"), "-A-B-C?D|E-'F'-");
 
     element->fileName = platform::NativePath("/d/My%20Plan.K4E");
-    EXPECT_EQ(SuggestedSaveName(*element, true, "k4m"), "/d/My Plan.k4m");
-    EXPECT_EQ(SuggestedSaveName(*element, false, "k4m"), "/d/My Plan.K4E");
+    EXPECT_EQ(suggestedSaveName(*element, true, "k4m"), "/d/My Plan.k4m");
+    EXPECT_EQ(suggestedSaveName(*element, false, "k4m"), "/d/My Plan.K4E");
     element->fileName = platform::NativePath("/d.x/plan");
-    EXPECT_EQ(SuggestedSaveName(*element, true, "k4e"), "/d.x/plan.k4e");
+    EXPECT_EQ(suggestedSaveName(*element, true, "k4e"), "/d.x/plan.k4e");
 }
 
 TEST(SavingRules, TitlesAreCutAndTheMasterIdCountsDaysAndTime) {
-    EXPECT_EQ(SaveAsTitle("Plan"), "Save Element [Plan] As...");
-    EXPECT_EQ(CopyAsTitle("Plan"), "Save Copy of Element [Plan] As...");
+    EXPECT_EQ(saveAsTitle("Plan"), "Save Element [Plan] As...");
+    EXPECT_EQ(copyAsTitle("Plan"), "Save Copy of Element [Plan] As...");
     const std::string longName(100, 'x');
-    EXPECT_EQ(SaveAsTitle(longName).size(), 85u);
-    EXPECT_EQ(SaveAsTitle(longName).substr(78), "] As...");
-    EXPECT_EQ(CopyAsTitle(longName).size(), 93u);
+    EXPECT_EQ(saveAsTitle(longName).size(), 85u);
+    EXPECT_EQ(saveAsTitle(longName).substr(78), "] As...");
+    EXPECT_EQ(copyAsTitle(longName).size(), 93u);
 
-    EXPECT_EQ(MasterFileId({2005, 1, 1, 0, 0, 0, 0}), 0u);
-    EXPECT_EQ(MasterFileId({2005, 1, 2, 12, 0, 0, 0}), (1u << 20) + 524287u);
-    EXPECT_EQ(MasterFileId({2006, 1, 1, 0, 0, 0, 0}), 365u << 20);
+    EXPECT_EQ(masterFileId({2005, 1, 1, 0, 0, 0, 0}), 0u);
+    EXPECT_EQ(masterFileId({2005, 1, 2, 12, 0, 0, 0}), (1u << 20) + 524287u);
+    EXPECT_EQ(masterFileId({2006, 1, 1, 0, 0, 0, 0}), 365u << 20);
 }
 
 TEST_F(SavingTest, SaveAsLoopsOnTheExtensionAndTheOverwriteQuestion) {
@@ -282,7 +282,7 @@ TEST_F(SavingTest, TwoElementsWithoutASystemAreOfferedAsOne) {
     EXPECT_EQ(ui.calls().size(), 1u);
     TSystemFileContents contents;
     std::string reason;
-    ASSERT_TRUE(ReadSystemFileImage(Bytes("/d/sys.ksf"), contents, reason)) << reason;
+    ASSERT_TRUE(readSystemFileImage(Bytes("/d/sys.ksf"), contents, reason)) << reason;
     EXPECT_EQ(contents.entryCount, 2);
     EXPECT_EQ(contents.entries, (std::vector<std::string>{"/d/a.K4e", "/d/b.K4e"}));
     EXPECT_EQ(Bytes("/d/sys.ksf").substr(0, 8), std::string("\x07sys.ksf"));

@@ -9,7 +9,7 @@ using namespace korva;
 namespace {
 
 // Rows of a picture: '.' the transparent colour, anything else opaque.
-std::vector<RegionRect> RegionOf(const std::vector<std::string>& rows, int32_t left, int32_t top,
+std::vector<RegionRect> regionOf(const std::vector<std::string>& rows, int32_t left, int32_t top,
                                  int32_t right, int32_t bottom) {
     const int32_t width = static_cast<int32_t>(rows[0].size());
     const int32_t height = static_cast<int32_t>(rows.size());
@@ -32,7 +32,7 @@ TEST(SplashRegion, EqualRowsMergeAndSinglePixelRowsAddNothing) {
         "..oooo", // the bottom row counts like any other
         "......", // the bottom-left pixel gives the transparent colour
     };
-    EXPECT_EQ(RegionOf(rows, 0, 0, 5, 5), (std::vector<RegionRect>{{1, 0, 4, 2}, {2, 4, 6, 5}}));
+    EXPECT_EQ(regionOf(rows, 0, 0, 5, 5), (std::vector<RegionRect>{{1, 0, 4, 2}, {2, 4, 6, 5}}));
 }
 
 TEST(SplashRegion, SpanRunsFromFirstToLastOpaquePixelWithGapsInside) {
@@ -40,9 +40,9 @@ TEST(SplashRegion, SpanRunsFromFirstToLastOpaquePixelWithGapsInside) {
         "o..o..", //
         "......", //
     };
-    EXPECT_EQ(RegionOf(rows, 0, 0, 5, 1), (std::vector<RegionRect>{{0, 0, 4, 1}}));
+    EXPECT_EQ(regionOf(rows, 0, 0, 5, 1), (std::vector<RegionRect>{{0, 0, 4, 1}}));
     // A rectangle inside the picture limits the scan.
-    EXPECT_EQ(RegionOf(rows, 1, 0, 5, 1), (std::vector<RegionRect>{}));
+    EXPECT_EQ(regionOf(rows, 1, 0, 5, 1), (std::vector<RegionRect>{}));
 }
 
 TEST(SplashRegion, TransparentColourIsTakenFromBottomLeft) {
@@ -51,5 +51,5 @@ TEST(SplashRegion, TransparentColourIsTakenFromBottomLeft) {
         "x..x", //
         "oooo", //
     };
-    EXPECT_EQ(RegionOf(rows, 0, 0, 3, 2), (std::vector<RegionRect>{{0, 0, 4, 2}}));
+    EXPECT_EQ(regionOf(rows, 0, 0, 3, 2), (std::vector<RegionRect>{{0, 0, 4, 2}}));
 }

@@ -30,7 +30,7 @@ protected:
         std::filesystem::current_path(cwd_);
         platform::setProgramFolderForTests("");
         gTestMode = false;
-        SetApplicationTitle("KORVA 4");
+        setApplicationTitle("KORVA 4");
     }
     std::string folder_;
     std::filesystem::path cwd_;
@@ -39,8 +39,8 @@ protected:
 } // namespace
 
 TEST(VersionLabel, MarksFollowTheSettingsAndTheProgramName) {
-    EXPECT_EQ(VersionLabelText(false, "/opt/korva/korva4"), "v4.2.9 ");
-    EXPECT_EQ(VersionLabelText(true, "/opt/korva/korvax.bin"), "v4.2.9  (DV3) (x) ");
+    EXPECT_EQ(versionLabelText(false, "/opt/korva/korva4"), "v4.2.9 ");
+    EXPECT_EQ(versionLabelText(true, "/opt/korva/korvax.bin"), "v4.2.9  (DV3) (x) ");
 }
 
 TEST_F(StartupSettingsTest, ProgramIdentifierNamesRegistryKeyAndIniFile) {
@@ -54,7 +54,7 @@ TEST_F(StartupSettingsTest, ProgramIdentifierNamesRegistryKeyAndIniFile) {
 
     TRegVariables regVar, regVar2;
     const auto settings =
-        ReadStartupSettings({"PROGID=ACME", "RDRPTPRINTUDFS=101", "/TESTAIDS", "/NOSAVING"}, regVar,
+        readStartupSettings({"PROGID=ACME", "RDRPTPRINTUDFS=101", "/TESTAIDS", "/NOSAVING"}, regVar,
                             regVar2, "/opt/korva4");
     EXPECT_EQ(settings.programId, "ACME");
     EXPECT_EQ(ProgramCaption, "ACME Risk");
@@ -80,14 +80,14 @@ TEST_F(StartupSettingsTest, DirOptionChangesFolderAndFilterFallsBackToDefault) {
     std::ofstream(folder_ + "/NIGHT.KFF") << "x";
     TRegVariables regVar, regVar2;
     auto settings =
-        ReadStartupSettings({"DIR=" + work, "FILTER=night"}, regVar, regVar2, "/opt/korva4");
+        readStartupSettings({"DIR=" + work, "FILTER=night"}, regVar, regVar2, "/opt/korva4");
     EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(work));
     EXPECT_EQ(settings.openDialogFolder, work);
     EXPECT_EQ(settings.filterFile, folder_ + "/NIGHT.KFF");
     EXPECT_TRUE(settings.saveSettings);
 
     TRegVariables again, again2;
-    settings = ReadStartupSettings({"FILTER=missing"}, again, again2, "/opt/korva4");
+    settings = readStartupSettings({"FILTER=missing"}, again, again2, "/opt/korva4");
     EXPECT_EQ(settings.filterFile, folder_ + "/default.kff");
 }
 
@@ -116,7 +116,7 @@ TEST_F(StartupSettingsTest, FilterWithAFolderFoldsOnlyTheFileNamesCase) {
         SCOPED_TRACE(c.value);
         TRegVariables regVar, regVar2;
         const auto settings =
-            ReadStartupSettings({"FILTER=" + c.value}, regVar, regVar2, "/opt/korva4");
+            readStartupSettings({"FILTER=" + c.value}, regVar, regVar2, "/opt/korva4");
         EXPECT_EQ(settings.filterFile, c.file);
     }
 }
@@ -138,9 +138,9 @@ protected:
     StartupSettings Read(const std::vector<std::string>& arguments,
                          const StartupChecks& checks = {}) {
         TRegVariables regVar, regVar2;
-        return ReadStartupSettings(arguments, regVar, regVar2, "/opt/korva4", checks);
+        return readStartupSettings(arguments, regVar, regVar2, "/opt/korva4", checks);
     }
-    void WriteProgramFile(const std::string& name, const std::string& text) {
+    void writeProgramFile(const std::string& name, const std::string& text) {
         std::ofstream(folder_ + "/" + name, std::ios::binary) << text;
     }
     std::vector<std::string> Messages() const {
@@ -160,27 +160,27 @@ protected:
 } // namespace
 
 TEST_F(StartupOrderTest, ReportOptionsComeFromDefaultsTheIniFileAndStoredStrings) {
-    WriteProgramFile("korva4.ini", "[RiskMatrixReport]\nTitle=From INI\nFontSize=16\n"
+    writeProgramFile("korva4.ini", "[RiskMatrixReport]\nTitle=From INI\nFontSize=16\n"
                                    "[DetailedReport]\nTitle=Detailed INI\nImpactType=cost\n");
-    TReportOpts stored = DefaultReportOpts(rkRiskMatrix);
+    TReportOpts stored = defaultReportOpts(rkRiskMatrix);
     stored.title = "Stored";
     Store("defQuadOpts", SerializeReportOpts(stored));
-    ReportOptions(rkOverview).title = "left over";
+    reportOptions(rkOverview).title = "left over";
 
     Read({});
-    EXPECT_EQ(ReportOptions(rkRiskMatrix).title, "Stored");     // the stored string wins
-    EXPECT_EQ(ReportOptions(rkRiskMatrix).fontSizeIndex, 9);    // not in the stored string
-    EXPECT_EQ(ReportOptions(rkDetailed).title, "Detailed INI"); // no stored string
-    EXPECT_EQ(ReportOptions(rkDetailed).impactType, 3);
-    EXPECT_EQ(ReportOptions(rkOverview).title, ""); // compiled-in
-    EXPECT_EQ(ReportOptions(rkOverview).fontName, "Arial");
+    EXPECT_EQ(reportOptions(rkRiskMatrix).title, "Stored");     // the stored string wins
+    EXPECT_EQ(reportOptions(rkRiskMatrix).fontSizeIndex, 9);    // not in the stored string
+    EXPECT_EQ(reportOptions(rkDetailed).title, "Detailed INI"); // no stored string
+    EXPECT_EQ(reportOptions(rkDetailed).impactType, 3);
+    EXPECT_EQ(reportOptions(rkOverview).title, ""); // compiled-in
+    EXPECT_EQ(reportOptions(rkOverview).fontName, "Arial");
 }
 
 TEST_F(StartupOrderTest, InitialFolderFromTheIniFileWinsOverTheRegistry) {
     Store("initialPath", "/from/registry");
     Read({});
     EXPECT_EQ(initialPath, "/from/registry");
-    WriteProgramFile("korva4.ini", "[Settings]\nInitialDir=\\from\\ini\n");
+    writeProgramFile("korva4.ini", "[Settings]\nInitialDir=\\from\\ini\n");
     const auto settings = Read({});
     EXPECT_EQ(initialPath, "/from/ini");
     EXPECT_EQ(settings.openDialogFolder, "/from/ini");
@@ -189,14 +189,14 @@ TEST_F(StartupOrderTest, InitialFolderFromTheIniFileWinsOverTheRegistry) {
 TEST_F(StartupOrderTest, ArchivesAreUnpackedBeforeTheIniFileIsRead) {
     StartupChecks checks;
     checks.unpackDataArchives = [&] {
-        WriteProgramFile("korva4.ini", "[Labels]\nProgramName=Unpacked\n");
+        writeProgramFile("korva4.ini", "[Labels]\nProgramName=Unpacked\n");
     };
     Read({}, checks);
     EXPECT_EQ(ProgramName, "Unpacked");
 }
 
 TEST_F(StartupOrderTest, SmallScreenAsksAndARefusalStopsReading) {
-    WriteProgramFile("korva4.ini", "[Labels]\nProgramName=Read\n");
+    writeProgramFile("korva4.ini", "[Labels]\nProgramName=Read\n");
     StartupChecks checks;
     checks.screenSize = [](int32_t& w, int32_t& h) { w = 640, h = 480; };
     ui_.queueAnswer(platform::idNo);
@@ -256,7 +256,7 @@ TEST_F(StartupOrderTest, RiskLevelsReplaceTheMatrixOnlyWhenComplete) {
     for (const auto& c : cases) {
         ui_.clear();
         gRiskLevelMatrix = kDefaultRiskLevelMatrix;
-        WriteProgramFile("korva4.ini", std::string("[RiskLevels]\nmatrix1=5 5 5 5 5\n"
+        writeProgramFile("korva4.ini", std::string("[RiskLevels]\nmatrix1=5 5 5 5 5\n"
                                                    "matrix2=4 4 4 4 4\nmatrix3=") +
                                            c.matrix3 + "\nmatrix4=2 2 2 2 2\nmatrix5=1 1 1 1 1\n");
         Read({});
@@ -274,11 +274,11 @@ TEST_F(StartupOrderTest, RiskLevelsReplaceTheMatrixOnlyWhenComplete) {
 }
 
 TEST_F(StartupOrderTest, ProgramFolderTextsAndLayouts) {
-    WriteProgramFile("FIELDS.TXT", "\r\nbeta\r\nAlpha\r\ngamma\r\n");
-    WriteProgramFile("milestones.txt", "0:\r\nStart\r\n");
-    WriteProgramFile("helpgrfs.lst", "x");
-    WriteProgramFile("summary.rml", "\r\n#HTML: Risk summary\r\nbody\r\n");
-    WriteProgramFile("empty.rml", "#QMKRTF: Nothing follows");
+    writeProgramFile("FIELDS.TXT", "\r\nbeta\r\nAlpha\r\ngamma\r\n");
+    writeProgramFile("milestones.txt", "0:\r\nStart\r\n");
+    writeProgramFile("helpgrfs.lst", "x");
+    writeProgramFile("summary.rml", "\r\n#HTML: Risk summary\r\nbody\r\n");
+    writeProgramFile("empty.rml", "#QMKRTF: Nothing follows");
     auto settings = Read({});
     EXPECT_EQ(gFieldNames, (std::vector<std::string>{"Alpha", "beta", "gamma"}));
     EXPECT_EQ(gMilestoneText, "0:\r\nStart\r\n");
@@ -296,14 +296,14 @@ TEST_F(StartupOrderTest, ProgramFolderTextsAndLayouts) {
 }
 
 TEST_F(StartupOrderTest, OutsideProgramsAndFilters) {
-    EXPECT_EQ(OutsideProgramPath("/no/such/file", "/nor/this"), "");
+    EXPECT_EQ(outsideProgramPath("/no/such/file", "/nor/this"), "");
     const std::string reader = folder_ + "/veltrum";
-    WriteProgramFile("veltrum", "#!");
-    EXPECT_EQ(OutsideProgramPath("", reader), reader);
-    EXPECT_EQ(OutsideProgramPath(reader, "/x"), reader);
+    writeProgramFile("veltrum", "#!");
+    EXPECT_EQ(outsideProgramPath("", reader), reader);
+    EXPECT_EQ(outsideProgramPath(reader, "/x"), reader);
 
     // Additional filters start from their default state; the stored one wins.
-    WriteProgramFile("korva4.ini", "[Settings]\naddlFilterCount=2\n");
+    writeProgramFile("korva4.ini", "[Settings]\naddlFilterCount=2\n");
     Store("defAddlFilterStr1", "KFSv3`[1]`HIDE`");
     Read({});
     ASSERT_EQ(gAdditionalFilterStates.size(), 2u);
@@ -313,6 +313,6 @@ TEST_F(StartupOrderTest, OutsideProgramsAndFilters) {
     // Stored start filters replace the display's start filters.
     Store("defaultFilterStr", "KFSv3`[1]`HIDE`");
     Read({});
-    ApplyStartFilters(folder_ + "/none.kff");
+    applyStartFilters(folder_ + "/none.kff");
     EXPECT_EQ(gFilterState, "KFSv3`[1]`HIDE`");
 }

@@ -17,7 +17,7 @@ namespace {
 
 std::string Image(const std::vector<std::string>& paths) {
     std::string image;
-    EXPECT_TRUE(EncodeSystemFile("plans.ksf", paths, image));
+    EXPECT_TRUE(encodeSystemFile("plans.ksf", paths, image));
     return image;
 }
 
@@ -47,14 +47,14 @@ TEST(SystemFileTest, EncodesTheHeaderFieldsAndReadsTheEntriesBack) {
 
     TSystemFileContents contents;
     std::string reason;
-    ASSERT_TRUE(ReadSystemFileImage(image, contents, reason)) << reason;
+    ASSERT_TRUE(readSystemFileImage(image, contents, reason)) << reason;
     EXPECT_EQ(contents.entryCount, 3);
     EXPECT_EQ(contents.entries,
               (std::vector<std::string>{"C:\\Plans\\Alpha.K4e", "", "/data/beta.k4e"}));
 
     std::string unchanged = "x";
-    EXPECT_FALSE(EncodeSystemFile(std::string(33, 'n'), {}, unchanged));
-    EXPECT_FALSE(EncodeSystemFile("s.ksf", {std::string(128, 'p')}, unchanged));
+    EXPECT_FALSE(encodeSystemFile(std::string(33, 'n'), {}, unchanged));
+    EXPECT_FALSE(encodeSystemFile("s.ksf", {std::string(128, 'p')}, unchanged));
     EXPECT_EQ(unchanged, "x");
 }
 
@@ -86,7 +86,7 @@ TEST(SystemFileTest, DamagedFilesGiveAReasonAndNoEntries) {
         TSystemFileContents contents;
         contents.entries = {"stale"};
         std::string reason;
-        EXPECT_FALSE(ReadSystemFileImage(c.image, contents, reason)) << c.what;
+        EXPECT_FALSE(readSystemFileImage(c.image, contents, reason)) << c.what;
         EXPECT_FALSE(reason.empty()) << c.what;
         EXPECT_TRUE(contents.entries.empty()) << c.what;
         EXPECT_EQ(contents.entryCount, 0) << c.what;
@@ -97,7 +97,7 @@ TEST(SystemFileTest, DamagedFilesGiveAReasonAndNoEntries) {
     empty[84] = 0;
     TSystemFileContents contents;
     std::string reason;
-    EXPECT_TRUE(ReadSystemFileImage(empty, contents, reason));
+    EXPECT_TRUE(readSystemFileImage(empty, contents, reason));
     EXPECT_EQ(contents.entryCount, 0);
 }
 
@@ -108,21 +108,21 @@ TEST(SystemFileTest, OpeningNeverWritesIntoTheFile) {
     TSystemFileContents contents;
     bool readOnly = true;
     std::string reason;
-    EXPECT_EQ(LoadSystemFile(shortFile, contents, readOnly, reason), TSystemOpenResult::Damaged);
+    EXPECT_EQ(loadSystemFile(shortFile, contents, readOnly, reason), TSystemOpenResult::Damaged);
     EXPECT_FALSE(readOnly);
     EXPECT_EQ(ReadBytes(shortFile), "KORVA");
 
     const std::string good = folder + "/good.ksf";
     WriteBytes(good, Image({"x.k4e"}));
-    EXPECT_EQ(LoadSystemFile(good, contents, readOnly, reason), TSystemOpenResult::Opened);
+    EXPECT_EQ(loadSystemFile(good, contents, readOnly, reason), TSystemOpenResult::Opened);
     EXPECT_EQ(contents.entries, std::vector<std::string>{"x.k4e"});
-    EXPECT_EQ(LoadSystemFile(folder + "/none.ksf", contents, readOnly, reason),
+    EXPECT_EQ(loadSystemFile(folder + "/none.ksf", contents, readOnly, reason),
               TSystemOpenResult::CannotOpen);
-    EXPECT_EQ(LoadSystemFile(folder, contents, readOnly, reason), TSystemOpenResult::CannotOpen);
+    EXPECT_EQ(loadSystemFile(folder, contents, readOnly, reason), TSystemOpenResult::CannotOpen);
 
     if (::geteuid() != 0) {
         std::filesystem::permissions(good, std::filesystem::perms::owner_read);
-        EXPECT_EQ(LoadSystemFile(good, contents, readOnly, reason), TSystemOpenResult::Opened);
+        EXPECT_EQ(loadSystemFile(good, contents, readOnly, reason), TSystemOpenResult::Opened);
         EXPECT_TRUE(readOnly);
     }
 }
@@ -135,7 +135,7 @@ TEST(SystemFileTest, APipeIsRefusedWithoutWaiting) {
     TSystemFileContents contents;
     bool readOnly = false;
     std::string reason;
-    EXPECT_EQ(LoadSystemFile(pipe, contents, readOnly, reason), TSystemOpenResult::CannotOpen);
+    EXPECT_EQ(loadSystemFile(pipe, contents, readOnly, reason), TSystemOpenResult::CannotOpen);
     EXPECT_TRUE(contents.entries.empty());
 }
 
@@ -152,50 +152,50 @@ TEST(SystemFileTest, MissingEntriesAreLookedForBesideTheSystemFile) {
         "D:\\Plans\\LOWER.K4E",      // another spelling of a file beside it
         "Z:\\gone.k4e",              // nowhere: dropped
     };
-    const auto paths = ResolveSystemEntries(entries, folder + "/plans.ksf");
+    const auto paths = resolveSystemEntries(entries, folder + "/plans.ksf");
     EXPECT_EQ(paths, (std::vector<std::string>{folder + "/moved.k4e", elsewhere + "/there.k4e",
                                                folder + "/lower.k4e"}));
-    EXPECT_EQ(SystemDisplayName("/data/Plans of 2024.ksf"), "Plans of 2024");
+    EXPECT_EQ(systemDisplayName("/data/Plans of 2024.ksf"), "Plans of 2024");
 }
 
 TEST(OpenDispatchTest, SortsNamesIntoSystemFilesElementsAndTheRest) {
-    EXPECT_EQ(OpenKindOf("/a/plans.KSF"), TOpenKind::System);
-    EXPECT_EQ(OpenKindOf("/a/plans.ksf "), TOpenKind::System);
+    EXPECT_EQ(openKindOf("/a/plans.KSF"), TOpenKind::System);
+    EXPECT_EQ(openKindOf("/a/plans.ksf "), TOpenKind::System);
     for (const char* name : {"a.K4e", "a.k4x", "a.K4M", "a.k4c", "a.kef", "a.KSV4"}) {
-        EXPECT_EQ(OpenKindOf(name), TOpenKind::Element) << name;
+        EXPECT_EQ(openKindOf(name), TOpenKind::Element) << name;
     }
-    EXPECT_EQ(OpenKindOf("a.K4s"), TOpenKind::Refused);
-    EXPECT_EQ(OpenKindOf("a.txt"), TOpenKind::Skipped);
-    EXPECT_EQ(OpenKindOf("/dir.k4e/file"), TOpenKind::Skipped);
+    EXPECT_EQ(openKindOf("a.K4s"), TOpenKind::Refused);
+    EXPECT_EQ(openKindOf("a.txt"), TOpenKind::Skipped);
+    EXPECT_EQ(openKindOf("/dir.k4e/file"), TOpenKind::Skipped);
 
-    EXPECT_EQ(OpenFilesRefusal({"a.k4e", "b.k4e"}, false, true), "");
-    EXPECT_EQ(OpenFilesRefusal({"s.ksf"}, false, true), "");
-    EXPECT_EQ(OpenFilesRefusal({"s.ksf", "a.k4e"}, false, true), kSystemWithOthersMessage);
-    EXPECT_EQ(OpenFilesRefusal({"s.ksf", "t.ksf"}, false, true), kMultipleSystemsMessage);
-    EXPECT_EQ(OpenFilesRefusal({"s.ksf", "t.ksf", "a.k4e"}, false, true),
+    EXPECT_EQ(openFilesRefusal({"a.k4e", "b.k4e"}, false, true), "");
+    EXPECT_EQ(openFilesRefusal({"s.ksf"}, false, true), "");
+    EXPECT_EQ(openFilesRefusal({"s.ksf", "a.k4e"}, false, true), kSystemWithOthersMessage);
+    EXPECT_EQ(openFilesRefusal({"s.ksf", "t.ksf"}, false, true), kMultipleSystemsMessage);
+    EXPECT_EQ(openFilesRefusal({"s.ksf", "t.ksf", "a.k4e"}, false, true),
               std::string(kMultipleSystemsMessage) + "\r\r" + kSystemWithOthersMessage);
-    EXPECT_EQ(OpenFilesRefusal({"a.k4e"}, true, true), kOnlyFromMainDisplayMessage);
-    EXPECT_EQ(OpenFilesRefusal({"a.k4e"}, true, false), "");
+    EXPECT_EQ(openFilesRefusal({"a.k4e"}, true, true), kOnlyFromMainDisplayMessage);
+    EXPECT_EQ(openFilesRefusal({"a.k4e"}, true, false), "");
 
-    EXPECT_EQ(SortedFileNames({"b.k4e", "A.k4e", "c.K4E", "a.k4e"}),
+    EXPECT_EQ(sortedFileNames({"b.k4e", "A.k4e", "c.K4E", "a.k4e"}),
               (std::vector<std::string>{"A.k4e", "a.k4e", "b.k4e", "c.K4E"}));
 }
 
 TEST(OpenDispatchTest, ResultMessagesShowTheNameWithBlanks) {
-    EXPECT_EQ(OpenResultMessage(1, "/x/My%20Plan.k4e"),
+    EXPECT_EQ(openResultMessage(1, "/x/My%20Plan.k4e"),
               "File \"/x/My Plan.k4e\" could not be opened !");
-    EXPECT_EQ(OpenResultMessage(2, "p.k4e"), "File \"p.k4e\" is an incorrect element file !");
-    EXPECT_EQ(OpenResultMessage(3, "p.k4e"), "File \"p.k4e\" could not be downloaded !");
-    EXPECT_EQ(OpenResultMessage(4, "p.k4e"), "File \"p.k4e\" could not be found !");
-    EXPECT_EQ(OpenResultMessage(5, "p.k4e"),
+    EXPECT_EQ(openResultMessage(2, "p.k4e"), "File \"p.k4e\" is an incorrect element file !");
+    EXPECT_EQ(openResultMessage(3, "p.k4e"), "File \"p.k4e\" could not be downloaded !");
+    EXPECT_EQ(openResultMessage(4, "p.k4e"), "File \"p.k4e\" could not be found !");
+    EXPECT_EQ(openResultMessage(5, "p.k4e"),
               "File \"p.k4e\" could not be opened !\rThe file is currently locked by the KORVA "
               "Synchroniser\rand cannot be opened.  Please try again later. Contact\ryour KORVA "
               "administrator if you believe that you have\rgotten this message in error (for "
               "instance, if you are\ropening the file in the middle of the day).");
-    for (int32_t silent : {0, -1, 6, 7, 8}) EXPECT_EQ(OpenResultMessage(silent, "p.k4e"), "");
-    EXPECT_EQ(AlreadyOpenMessage("/x/p.k4e"), "File <</x/p.k4e>> is already open.");
-    EXPECT_EQ(ShownFileName("caf\xC3\xA9%20%20x"), "caf\xE9  x");
-    EXPECT_EQ(ExpansionAfterOpen(2), 1);
-    EXPECT_EQ(ExpansionAfterOpen(1), 0);
-    EXPECT_EQ(ExpansionAfterOpen(0), -1);
+    for (int32_t silent : {0, -1, 6, 7, 8}) EXPECT_EQ(openResultMessage(silent, "p.k4e"), "");
+    EXPECT_EQ(alreadyOpenMessage("/x/p.k4e"), "File <</x/p.k4e>> is already open.");
+    EXPECT_EQ(shownFileName("caf\xC3\xA9%20%20x"), "caf\xE9  x");
+    EXPECT_EQ(expansionAfterOpen(2), 1);
+    EXPECT_EQ(expansionAfterOpen(1), 0);
+    EXPECT_EQ(expansionAfterOpen(0), -1);
 }

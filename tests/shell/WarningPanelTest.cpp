@@ -9,14 +9,14 @@ TEST(WarningPanel, TextsJoinWithDashWhenAHigherBitFollows) {
     const std::string math =
         "  \"!!\" templates had internal math errors (automatically corrected)  ";
     const std::string changed = "  \"!\" indicates templates modified by software  ";
-    EXPECT_EQ(WarningPanelText(kWarnRiskRangesDiffer | kWarnMathErrors), ranges + "-" + math);
-    EXPECT_EQ(WarningPanelText(kWarnChangedByProgram), changed);
-    EXPECT_EQ(WarningPanelText(kWarnChangedByProgram | kWarnBeginDateCorrected), changed);
-    EXPECT_EQ(WarningPanelText(0), "");
+    EXPECT_EQ(warningPanelText(kWarnRiskRangesDiffer | kWarnMathErrors), ranges + "-" + math);
+    EXPECT_EQ(warningPanelText(kWarnChangedByProgram), changed);
+    EXPECT_EQ(warningPanelText(kWarnChangedByProgram | kWarnBeginDateCorrected), changed);
+    EXPECT_EQ(warningPanelText(0), "");
 }
 
 TEST(WarningPanel, VisibleOnlyForBitsZeroToSix) {
-    EXPECT_FALSE(WarningPanelVisible(0));
-    EXPECT_FALSE(WarningPanelVisible(kWarnBeginDateCorrected));
-    EXPECT_TRUE(WarningPanelVisible(kWarnInvalidPersonnel));
+    EXPECT_FALSE(warningPanelVisible(0));
+    EXPECT_FALSE(warningPanelVisible(kWarnBeginDateCorrected));
+    EXPECT_TRUE(warningPanelVisible(kWarnInvalidPersonnel));
 }

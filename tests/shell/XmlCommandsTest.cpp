@@ -34,19 +34,19 @@ protected:
         };
         hooks.saveElementAs = [](int32_t) { return 1; }; // the user cancels Save As
         hooks.showMarkupReport = [this](const std::string& markup) { shownMarkup = markup; };
-        RegisterXmlCommands(workspace, std::move(hooks));
+        registerXmlCommands(workspace, std::move(hooks));
     }
     void TearDown() override {
-        ResetModelState();
+        resetModelState();
         platform::setUi(nullptr);
     }
 
-    TElement& OpenSample(const char* fileName) {
+    TElement& openSample(const char* fileName) {
         std::unique_ptr<TElement> element = sample::Make();
         RebuildObjectRefs(*element);
         element->fileName = platform::NativePath(fileName);
         element->openMode = kOpenModeWritable;
-        TElement* listed = AppendOpenElement(element);
+        TElement* listed = appendOpenElement(element);
         workspace.setCurrentElementIndex(gElementCount - 1);
         return *listed;
     }
@@ -67,7 +67,7 @@ protected:
 TEST_F(XmlCommands, ExportAndImportRoundTripThroughTheCommands) {
     EXPECT_FALSE(workspace.commands().isAvailable(command::kExportXml));
     EXPECT_TRUE(workspace.commands().isAvailable(command::kImportXml));
-    TElement& element = OpenSample("/d/plan.K4e");
+    TElement& element = openSample("/d/plan.K4e");
     ASSERT_TRUE(workspace.commands().isAvailable(command::kExportXml));
 
     chosenPath = "/d/plan.xml";
@@ -76,7 +76,7 @@ TEST_F(XmlCommands, ExportAndImportRoundTripThroughTheCommands) {
     EXPECT_EQ(ui.calls().back().text, "File exported as : /d/plan.xml");
     std::string written;
     ASSERT_TRUE(fs.readFile(platform::NativePath("/d/plan.xml"), 1 << 20, written));
-    EXPECT_EQ(written, ElementToXmlText(element));
+    EXPECT_EQ(written, elementToXmlText(element));
 
     ui.clear();
     ASSERT_TRUE(workspace.commands().trigger(command::kImportXml));
@@ -93,7 +93,7 @@ TEST_F(XmlCommands, ExportAndImportRoundTripThroughTheCommands) {
 }
 
 TEST_F(XmlCommands, ExportOfAnInternetFileIsRefused) {
-    OpenSample("http://server/plan.K4e");
+    openSample("http://server/plan.K4e");
     chosenPath = "/d/x.xml";
     workspace.commands().trigger(command::kExportXml);
     EXPECT_EQ(ui.calls().back().text,
@@ -102,7 +102,7 @@ TEST_F(XmlCommands, ExportOfAnInternetFileIsRefused) {
 }
 
 TEST_F(XmlCommands, AdministratorCommandsAreVisibleToAdministrators) {
-    OpenSample("/d/plan.K4e");
+    openSample("/d/plan.K4e");
     const CommandRegistry& commands = workspace.commands();
     EXPECT_FALSE(commands.isVisible(command::kPatchXml));
     gAdminMode = true;
@@ -115,20 +115,20 @@ TEST_F(XmlCommands, AdministratorCommandsAreVisibleToAdministrators) {
 }
 
 TEST_F(XmlCommands, ClearingRemovesOnlyReadMessagesAndLogsEachChange) {
-    TElement& element = OpenSample("/d/plan.K4e");
+    TElement& element = openSample("/d/plan.K4e");
     element.modified = 0;
     TRiskType& process = element.riskTypes[0];
     // The sample's questions carry read messages "check".
-    AsTemplate(process.items.Get(0))->admin = {"unread note", 0};
+    asTemplate(process.items.Get(0))->admin = {"unread note", 0};
     const int32_t logged = element.logCount;
-    const AdminClearOutcome outcome = ClearReadAdminMessages(element);
+    const AdminClearOutcome outcome = clearReadAdminMessages(element);
     EXPECT_EQ(outcome.cleared, 3);
     EXPECT_TRUE(outcome.unreadRemain);
     EXPECT_TRUE(process.questions[0]->admin.text.empty());
-    EXPECT_EQ(AsTemplate(process.items.Get(0))->admin.text, "unread note");
+    EXPECT_EQ(asTemplate(process.items.Get(0))->admin.text, "unread note");
     EXPECT_EQ(element.modified, 1);
     EXPECT_EQ(element.logCount, logged + 3);
-    EXPECT_EQ(ClearReadAdminMessages(element).cleared, 0);
+    EXPECT_EQ(clearReadAdminMessages(element).cleared, 0);
 
     ui.queueAnswer(platform::idYes);
     gAdminMode = true;
@@ -138,29 +138,29 @@ TEST_F(XmlCommands, ClearingRemovesOnlyReadMessagesAndLogsEachChange) {
 }
 
 TEST_F(XmlCommands, AdminMessageMarkupEscapesTextsAndFilterStatesKeepTheirTail) {
-    TElement& element = OpenSample("/d/plan.K4e");
+    TElement& element = openSample("/d/plan.K4e");
     element.name = "Plan";
     TRiskType& process = element.riskTypes[0];
-    AsTemplate(process.items.Get(0))->admin.text = "Use \\B to shout";
-    const std::string markup = AdminMessagesMarkup(element);
+    asTemplate(process.items.Get(0))->admin.text = "Use \\B to shout";
+    const std::string markup = adminMessagesMarkup(element);
     EXPECT_EQ(markup.rfind("\\C\\BAdmin Messages  [ Plan ]\\b\\*\\c\\*", 0), 0u);
     EXPECT_NE(markup.find("\\N\\IUse \\\\B to shout\\i"), std::string::npos);
     EXPECT_NE(markup.find("check\\i"), std::string::npos); // question messages
     EXPECT_NE(markup.substr(markup.size() - 4), "\\*\\*");
 
-    EXPECT_EQ(AdminMessageFilterState("KFSv3`[1]`SHOW`[4]`TINI`"),
+    EXPECT_EQ(adminMessageFilterState("KFSv3`[1]`SHOW`[4]`TINI`"),
               "KFSV3`[1]`HIDE`[2]`SHO2`NPRF`[3]`SHO3`AMSG`[4]`TINI`");
-    EXPECT_EQ(ProposedXmlExportName("/d/a.b/plan.K4e"), "/d/a.b/plan.xml");
+    EXPECT_EQ(proposedXmlExportName("/d/a.b/plan.K4e"), "/d/a.b/plan.xml");
     std::string text = "x";
     EXPECT_TRUE(ClearIfSet(text));
     EXPECT_FALSE(ClearIfSet(text));
 }
 
 TEST_F(XmlCommands, AdminMessagesAreShownEscapedAndFilteredOn) {
-    TElement& element = OpenSample("/d/plan.K4e");
+    TElement& element = openSample("/d/plan.K4e");
     gAdminMode = true;
     TRiskType& process = element.riskTypes[0];
-    AsTemplate(process.items.Get(0))->admin.text = "see |WMF:/etc/passwd|";
+    asTemplate(process.items.Get(0))->admin.text = "see |WMF:/etc/passwd|";
     ASSERT_TRUE(workspace.commands().trigger(command::kShowAdminMessages));
     EXPECT_NE(shownMarkup.find("\\N\\Isee \\VWMF:/etc/passwd\\V\\i"), std::string::npos)
         << shownMarkup;

@@ -13,7 +13,7 @@ namespace {
 
 class ApplyEngine : public syncfix::SyncTest {
 protected:
-    syncfix::Sample s = syncfix::MakeSample();
+    syncfix::Sample s = syncfix::makeSample();
 
     TTransaction Tx(char command, uint32_t objectId, const std::string& code) {
         TTransaction tx;
@@ -210,7 +210,7 @@ TEST_F(ApplyEngine, AddsPersonsOnceAndRefusesAFullList) {
 
     for (int32_t p = s.el().personnelCount; p < kMaxPersonnel; ++p) {
         auto person = std::make_unique<TPersonnel>();
-        AppendPerson(s.el(), person);
+        appendPerson(s.el(), person);
     }
     TTransaction full = Tx('A', 0x60001, "UXXX");
     const std::string result = Apply(full);

@@ -54,7 +54,7 @@ public:
         return sendReply;
     }
     void ShowLastError() override { ++errorsShown; }
-    TTransaction& ScratchTransaction() override { return scratch; }
+    TTransaction& scratchTransaction() override { return scratch; }
 
     TTransaction scratch;
 };
@@ -63,16 +63,16 @@ class ChangeLog : public syncfix::SyncTest {
 protected:
     void SetUp() override {
         SyncTest::SetUp();
-        SetServerSink(nullptr);
+        setServerSink(nullptr);
     }
     void TearDown() override {
-        SetServerSink(nullptr);
+        setServerSink(nullptr);
         SyncTest::TearDown();
     }
 
-    void MakeServerElement() {
+    void makeServerElement() {
         s.el().openMode = kOpenModeServer;
-        SetServerSink(&sink);
+        setServerSink(&sink);
     }
 
     std::vector<TLogInfo> Entries() {
@@ -80,16 +80,16 @@ protected:
     }
     std::vector<std::string> Codes() {
         std::vector<std::string> codes;
-        for (const TLogInfo& entry : Entries()) codes.push_back(LogEntryFieldCode(entry));
+        for (const TLogInfo& entry : Entries()) codes.push_back(logEntryFieldCode(entry));
         return codes;
     }
 
-    syncfix::Sample s = syncfix::MakeSample();
+    syncfix::Sample s = syncfix::makeSample();
     RecordingSink sink;
 };
 
-void ExpectKey(const TLogInfo& entry, TLogKey key) {
-    const TLogKey got = LogEntryKey(entry);
+void expectKey(const TLogInfo& entry, TLogKey key) {
+    const TLogKey got = logEntryKey(entry);
     EXPECT_EQ(got.riskType, key.riskType);
     EXPECT_EQ(got.categoryNo, key.categoryNo);
     EXPECT_EQ(got.itemNo, key.itemNo);
@@ -127,31 +127,31 @@ TEST_F(ChangeLog, EntriesCarryTheValueByItsLetter) {
         RecordFieldChange(s.el(), s.t1->objectId, 0, {0, 2, 1, 0, 0}, "TXXX", 'M', 'O', c.letter,
                           value, TLogValue{});
         const TLogInfo& entry = s.el().logInfo[static_cast<size_t>(s.el().logCount - 1)];
-        EXPECT_EQ(LogEntryValue(entry), c.value) << c.letter;
-        EXPECT_EQ(LogEntryValueKind(entry), c.kind) << c.letter;
-        EXPECT_FALSE(LogEntryIsText(entry)) << c.letter;
+        EXPECT_EQ(logEntryValue(entry), c.value) << c.letter;
+        EXPECT_EQ(logEntryValueKind(entry), c.kind) << c.letter;
+        EXPECT_FALSE(logEntryIsText(entry)) << c.letter;
     }
 
     RecordFieldChange(s.el(), s.t1->objectId, 0, {1, 3, 4, 5, 6}, "RNTEX", 'A', 'O', 'S',
                       TLogValue("new notes"), TLogValue("old"));
     const TLogInfo& text = s.el().logInfo[static_cast<size_t>(s.el().logCount - 1)];
-    EXPECT_TRUE(LogEntryIsText(text));
-    EXPECT_EQ(LogEntryText(text), "new notes");
-    EXPECT_EQ(LogEntryValueKind(text), 9u);
-    EXPECT_EQ(LogEntryFieldCode(text), "RNTE");
+    EXPECT_TRUE(logEntryIsText(text));
+    EXPECT_EQ(logEntryText(text), "new notes");
+    EXPECT_EQ(logEntryValueKind(text), 9u);
+    EXPECT_EQ(logEntryFieldCode(text), "RNTE");
     EXPECT_EQ(text.date, static_cast<uint16_t>(kToday & 0xFFFF));
     EXPECT_EQ(text.smallValue, 0);
     EXPECT_EQ(text.changeKind, 'A');
     EXPECT_EQ(text.secondLetter, 'O');
     EXPECT_EQ(text.blank, ' ');
-    ExpectKey(text, {1, 3, 4, 5, 6});
+    expectKey(text, {1, 3, 4, 5, 6});
 
     const std::string longText(40000, 'x');
     RecordFieldChange(s.el(), s.t1->objectId, 0, {}, "TNTE", 'M', 'O', 'S', TLogValue(longText),
                       TLogValue());
     const TLogInfo& longEntry = s.el().logInfo[static_cast<size_t>(s.el().logCount - 1)];
-    EXPECT_TRUE(LogEntryIsText(longEntry));
-    EXPECT_EQ(LogEntryText(longEntry), longText);
+    EXPECT_TRUE(logEntryIsText(longEntry));
+    EXPECT_EQ(logEntryText(longEntry), longText);
 
     RecordFieldChange(s.el(), s.t1->objectId, 0, {}, "TN", 'M', 'O', 'B', TLogValue(), TLogValue());
     EXPECT_EQ(Entries().back().fieldCode, (std::array<char, 4>{0, 0, 0, 0}));
@@ -181,7 +181,7 @@ TEST_F(ChangeLog, LogGrowsBy16AndLeavesOutInitialRatings) {
 }
 
 TEST_F(ChangeLog, ServerElementsQueueUpdatesAndSendDeletes) {
-    MakeServerElement();
+    makeServerElement();
     const uint32_t id = s.r1->objectId;
     RecordFieldChange(s.el(), id, 0, {}, "RUVC", 'M', 'O', 'I', TLogValue::Number(0x41),
                       TLogValue::Number(0));
@@ -216,7 +216,7 @@ TEST_F(ChangeLog, ServerElementsQueueUpdatesAndSendDeletes) {
 }
 
 TEST_F(ChangeLog, QueuedValuesAreTypedAndCutByTheirLetter) {
-    MakeServerElement();
+    makeServerElement();
     struct Case {
         char letter;
         uint32_t bits;
@@ -276,8 +276,8 @@ TEST_F(ChangeLog, ChangedTextLosesItsTrailingLineEnds) {
     EXPECT_EQ(s.t1->notes, "Checked");
     ASSERT_EQ(Codes(), std::vector<std::string>{"TNTE"});
     EXPECT_EQ(Entries()[0].changeKind, 'M');
-    EXPECT_EQ(LogEntryText(Entries()[0]), "Checked");
-    ExpectKey(Entries()[0], {0, 2, 1, 0, 0});
+    EXPECT_EQ(logEntryText(Entries()[0]), "Checked");
+    expectKey(Entries()[0], {0, 2, 1, 0, 0});
 }
 
 TEST_F(ChangeLog, TemplateFieldsInOrderWithActiveSelectionsAndMarkings) {
@@ -293,10 +293,10 @@ TEST_F(ChangeLog, TemplateFieldsInOrderWithActiveSelectionsAndMarkings) {
     bool changed = false;
     CompareTemplate(s.el(), 2, 1, *s.t1, copy, changed);
     EXPECT_EQ(Codes(), (std::vector<std::string>{"TNAM", "TMSG", "TUVB"}));
-    EXPECT_EQ(LogEntryValueKind(Entries()[2]), 0x8005u);
+    EXPECT_EQ(logEntryValueKind(Entries()[2]), 0x8005u);
 
-    ResetModelState();
-    s = syncfix::MakeSample();
+    resetModelState();
+    s = syncfix::makeSample();
     CopyTemplate(*s.t1, copy, nullptr);
     copy.classified = 0;
     s.t1->classified = 3;
@@ -325,9 +325,9 @@ TEST_F(ChangeLog, PartialTenthsCountOnlyForPartialAnswers) {
     CompareQuestion(s.el(), 2, 1, *s.q2, *copy, changed);
     EXPECT_TRUE(changed);
     ASSERT_EQ(Codes(), std::vector<std::string>{"QANS"});
-    EXPECT_EQ(LogEntryValue(Entries()[0]), 0x0203u);
-    EXPECT_EQ(LogEntryValueKind(Entries()[0]), 0x8010u);
-    ExpectKey(Entries()[0], {0, 2, 1, 2, 0});
+    EXPECT_EQ(logEntryValue(Entries()[0]), 0x0203u);
+    EXPECT_EQ(logEntryValueKind(Entries()[0]), 0x8010u);
+    expectKey(Entries()[0], {0, 2, 1, 2, 0});
 }
 
 TEST_F(ChangeLog, QuestionActionChangesAndTheNextDueDate) {
@@ -338,14 +338,14 @@ TEST_F(ChangeLog, QuestionActionChangesAndTheNextDueDate) {
     CompareQuestion(s.el(), 2, 1, *s.q1, *copy, changed);
     EXPECT_TRUE(changed);
     ASSERT_EQ(Codes(), (std::vector<std::string>{"ADUE", "QDUE"}));
-    ExpectKey(Entries()[0], {0, 2, 1, 1, 1});
-    ExpectKey(Entries()[1], {0, 2, 1, 1, 0}); // the question's own key again
-    EXPECT_EQ(LogEntryValue(Entries()[1]), static_cast<uint32_t>(kToday + 3));
+    expectKey(Entries()[0], {0, 2, 1, 1, 1});
+    expectKey(Entries()[1], {0, 2, 1, 1, 0}); // the question's own key again
+    EXPECT_EQ(logEntryValue(Entries()[1]), static_cast<uint32_t>(kToday + 3));
     EXPECT_EQ(s.q1->actions.nextDueDate, kToday + 3);
 }
 
 TEST_F(ChangeLog, OnlyTheInitialLikelihoodChangedIsQueuedButNotLogged) {
-    MakeServerElement();
+    makeServerElement();
     std::unique_ptr<TProdRisk> copy;
     DeepCopyProdRisk(true, *s.r1, copy, nullptr);
     s.r1->origProbability = 4;
@@ -358,7 +358,7 @@ TEST_F(ChangeLog, OnlyTheInitialLikelihoodChangedIsQueuedButNotLogged) {
 }
 
 TEST_F(ChangeLog, ActionDueDateOfARiskAndTheDerivedNextDueEntry) {
-    MakeServerElement();
+    makeServerElement();
     std::unique_ptr<TProdRisk> copy;
     DeepCopyProdRisk(true, *s.r1, copy, nullptr);
     s.ra1->dueDate = kToday + 8;
@@ -367,13 +367,13 @@ TEST_F(ChangeLog, ActionDueDateOfARiskAndTheDerivedNextDueEntry) {
     EXPECT_TRUE(changed);
     ASSERT_EQ(Codes(), (std::vector<std::string>{"ADUE", "RDUE"}));
     EXPECT_EQ(Entries()[0].changeKind, 'M');
-    ExpectKey(Entries()[0], {1, 1, 1, 0, 1});
+    expectKey(Entries()[0], {1, 1, 1, 0, 1});
     const TLogInfo due = Entries()[1];
     EXPECT_EQ(due.changeKind, 'C');
     EXPECT_EQ(due.secondLetter, 'C');
-    EXPECT_EQ(LogEntryValue(due), static_cast<uint32_t>(kToday + 8));
-    EXPECT_EQ(LogEntryValueKind(due), 0x8008u);
-    ExpectKey(due, {1, 1, 1, 0, 0});
+    EXPECT_EQ(logEntryValue(due), static_cast<uint32_t>(kToday + 8));
+    EXPECT_EQ(logEntryValueKind(due), 0x8008u);
+    expectKey(due, {1, 1, 1, 0, 0});
     ASSERT_EQ(sink.queued.size(), 1u); // the derived entry never reaches the server
     EXPECT_EQ(sink.queued[0].code, "ADUE");
     EXPECT_EQ(sink.queued[0].objectId, s.ra1->objectId);
@@ -390,12 +390,12 @@ TEST_F(ChangeLog, DeletedActionIsLoggedWithItsText) {
     EXPECT_TRUE(changed);
     ASSERT_EQ(Codes(), (std::vector<std::string>{"ATXT", "RDUE"}));
     EXPECT_EQ(Entries()[0].changeKind, 'D');
-    EXPECT_EQ(LogEntryText(Entries()[0]), "First step");
-    ExpectKey(Entries()[0], {1, 1, 1, 0, 0});
+    EXPECT_EQ(logEntryText(Entries()[0]), "First step");
+    expectKey(Entries()[0], {1, 1, 1, 0, 0});
 }
 
 TEST_F(ChangeLog, ActionsAddedToAServerRiskTakeOneBlockOfIdentities) {
-    MakeServerElement();
+    makeServerElement();
     std::unique_ptr<TProdRisk> copy;
     DeepCopyProdRisk(true, *s.r1, copy, nullptr);
     // The editor gives new actions provisional identities until the server numbers them.
@@ -422,18 +422,18 @@ TEST_F(ChangeLog, ActionsAddedToAServerRiskTakeOneBlockOfIdentities) {
     std::vector<std::string> added;
     for (const TLogInfo& entry : Entries()) {
         if (entry.changeKind != 'A') continue;
-        added.push_back(LogEntryFieldCode(entry) + std::to_string(entry.numbers[3]));
+        added.push_back(logEntryFieldCode(entry) + std::to_string(entry.numbers[3]));
     }
     EXPECT_EQ(added, (std::vector<std::string>{"ATXT3", "ADUE3", "ATXT4", "ALIK4"}));
     std::vector<uint32_t> queuedIds;
     for (const auto& q : sink.queued) queuedIds.push_back(q.objectId);
     EXPECT_EQ(queuedIds, (std::vector<uint32_t>{sink.serverId, sink.serverId, sink.serverId + 1,
                                                 sink.serverId + 1}));
-    EXPECT_FALSE(AddedRecordMode());
+    EXPECT_FALSE(addedRecordMode());
 }
 
 TEST_F(ChangeLog, ServerIdentityHeldByAnotherRecordIsNotTaken) {
-    MakeServerElement();
+    makeServerElement();
     sink.serverId = s.r2->objectId;
     std::unique_ptr<TProdRisk> copy;
     DeepCopyProdRisk(true, *s.r1, copy, nullptr);
@@ -486,9 +486,9 @@ TEST_F(ChangeLog, NewPersonIsLoggedWithVerbA) {
     ASSERT_EQ(Codes(), (std::vector<std::string>{"UNAM", "UFLG"}));
     for (const TLogInfo& entry : Entries()) {
         EXPECT_EQ(entry.changeKind, 'A');
-        ExpectKey(entry, {0, 0, 0, 5, 3});
+        expectKey(entry, {0, 0, 0, 5, 3});
     }
-    EXPECT_FALSE(AddedRecordMode());
+    EXPECT_FALSE(addedRecordMode());
 
     TPersonnel later = person;
     person.phone = "555";
@@ -519,33 +519,33 @@ TEST_F(ChangeLog, AppliedTransactionsAreLoggedByTheirValueType) {
 
     const auto entries = Entries();
     ASSERT_EQ(entries.size(), 4u);
-    EXPECT_EQ(LogEntryText(entries[0]), "Resolved text");
-    ExpectKey(entries[0], {0, 2, 1, 1, 1});
-    EXPECT_EQ(LogEntryValue(entries[1]), 0x0105u);
-    EXPECT_EQ(LogEntryValueKind(entries[1]), 0x8002u);
-    EXPECT_TRUE(LogEntryIsText(entries[2])); // a four-character code: an empty text
-    EXPECT_EQ(LogEntryText(entries[2]), "");
-    EXPECT_EQ(LogEntryValue(entries[3]), 0xFFFFFFFFu);
+    EXPECT_EQ(logEntryText(entries[0]), "Resolved text");
+    expectKey(entries[0], {0, 2, 1, 1, 1});
+    EXPECT_EQ(logEntryValue(entries[1]), 0x0105u);
+    EXPECT_EQ(logEntryValueKind(entries[1]), 0x8002u);
+    EXPECT_TRUE(logEntryIsText(entries[2])); // a four-character code: an empty text
+    EXPECT_EQ(logEntryText(entries[2]), "");
+    EXPECT_EQ(logEntryValue(entries[3]), 0xFFFFFFFFu);
     for (const TLogInfo& entry : entries) EXPECT_EQ(entry.changeKind, 'M');
 }
 
 TEST_F(ChangeLog, OverdueHooksLogTemplateLevelsAndAnswers) {
-    InstallChangeLogHooks();
+    installChangeLogHooks();
     TemplateChangeHook(nullptr, s.el(), s.t2->objectId, "TRNK", "T", "H", 7);
     AnswerChangeHook(nullptr, s.el(), s.q2->objectId, "QANS", "Y,5", "?,5", 16);
     EXPECT_TRUE(s.el().modified);
     const auto entries = Entries();
     ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(LogEntryFieldCode(entries[0]), "TRNK");
-    EXPECT_EQ(LogEntryValue(entries[0]), static_cast<uint32_t>('H'));
-    EXPECT_EQ(LogEntryValueKind(entries[0]), 0x8007u);
-    ExpectKey(entries[0], {0, 2, 2, 0, 0});
-    EXPECT_EQ(LogEntryFieldCode(entries[1]), "QANS");
-    EXPECT_EQ(LogEntryValue(entries[1]), 0x0305u);
-    EXPECT_EQ(LogEntryValueKind(entries[1]), 0x8010u);
+    EXPECT_EQ(logEntryFieldCode(entries[0]), "TRNK");
+    EXPECT_EQ(logEntryValue(entries[0]), static_cast<uint32_t>('H'));
+    EXPECT_EQ(logEntryValueKind(entries[0]), 0x8007u);
+    expectKey(entries[0], {0, 2, 2, 0, 0});
+    EXPECT_EQ(logEntryFieldCode(entries[1]), "QANS");
+    EXPECT_EQ(logEntryValue(entries[1]), 0x0305u);
+    EXPECT_EQ(logEntryValueKind(entries[1]), 0x8010u);
     EXPECT_EQ(entries[1].changeKind, 'M');
     EXPECT_EQ(entries[1].secondLetter, 'O');
-    ExpectKey(entries[1], {0, 2, 1, 2, 0});
+    expectKey(entries[1], {0, 2, 1, 2, 0});
 }
 
 TEST_F(ChangeLog, DeepCopiesKeepTheirEntriesTexts) {
@@ -554,5 +554,5 @@ TEST_F(ChangeLog, DeepCopiesKeepTheirEntriesTexts) {
     std::unique_ptr<TElement> copy;
     ASSERT_TRUE(DeepCopyElement(true, s.el(), copy));
     ASSERT_EQ(copy->logCount, 1);
-    EXPECT_EQ(LogEntryText(copy->logInfo[0]), "kept");
+    EXPECT_EQ(logEntryText(copy->logInfo[0]), "kept");
 }

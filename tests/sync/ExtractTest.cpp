@@ -29,16 +29,16 @@ TEST(ExtractNames, RootRuleProposalChosenNamesAndPersonParts) {
         {"/a/plan.K4e/x.k4X", "/a/plan"},
         {"plan.k4m", "plan.k4m"},
     };
-    for (const auto& row : roots) EXPECT_EQ(CutRootExtensions(row.typed), row.root) << row.typed;
+    for (const auto& row : roots) EXPECT_EQ(cutRootExtensions(row.typed), row.root) << row.typed;
 
-    EXPECT_EQ(ProposedExtractRoot("/data/Plant.K4m"), "/data/Plant");
-    EXPECT_EQ(ProposedExtractRoot("/data.d/Plant"), "/data.d/Plant");
-    EXPECT_EQ(RootFromChosenName("  /x/Plant (Person 1).k4x "), "/x/Plant .k4x");
+    EXPECT_EQ(proposedExtractRoot("/data/Plant.K4m"), "/data/Plant");
+    EXPECT_EQ(proposedExtractRoot("/data.d/Plant"), "/data.d/Plant");
+    EXPECT_EQ(rootFromChosenName("  /x/Plant (Person 1).k4x "), "/x/Plant .k4x");
 
-    EXPECT_EQ(ExtractPersonPart("  A/B:C|D?  "), "A-B-C-D");
-    EXPECT_EQ(ExtractFilePath(" /x/Plant ", "Jo Smith").bytes(), "/x/Plant (Jo Smith).k4x");
+    EXPECT_EQ(extractPersonPart("  A/B:C|D?  "), "A-B-C-D");
+    EXPECT_EQ(extractFilePath(" /x/Plant ", "Jo Smith").bytes(), "/x/Plant (Jo Smith).k4x");
     // The person's name is code-page text; the file name is the system's (UTF-8).
-    EXPECT_EQ(ExtractFilePath("/x/P", "Ren\xE9").bytes(), "/x/P (Ren\xC3\xA9).k4x");
+    EXPECT_EQ(extractFilePath("/x/P", "Ren\xE9").bytes(), "/x/P (Ren\xC3\xA9).k4x");
 }
 
 TEST_F(OfflineTest, OneExtractPerPersonWithDataHoldingOnlyItsScope) {
@@ -79,7 +79,7 @@ TEST_F(OfflineTest, OneExtractPerPersonWithDataHoldingOnlyItsScope) {
     // The base copy is the file as written.
     std::string written, base;
     ASSERT_TRUE(platform::fileSystem().readFile(N(ExtractPath(1)), 1 << 26, written));
-    ASSERT_TRUE(platform::fileSystem().readFile(ExtractBasePath(master().serverFileId, personId(1)),
+    ASSERT_TRUE(platform::fileSystem().readFile(extractBasePath(master().serverFileId, personId(1)),
                                                 1 << 26, base));
     EXPECT_EQ(written, base);
     CloseElement(extract);
@@ -136,7 +136,7 @@ TEST_F(OfflineTest, AFailedWriteLeavesTheElementWholeAndTheOldExtractInPlace) {
     std::string before;
     ASSERT_TRUE(platform::fileSystem().readFile(N(ExtractPath(1)), 1 << 26, before));
     std::string body;
-    ASSERT_EQ(EncodeElementBody(master(), body).result, 0);
+    ASSERT_EQ(encodeElementBody(master(), body).result, 0);
 
     platform::FaultyFileSystem faulty(platform::fileSystem());
     std::vector<std::string> lines;
@@ -153,7 +153,7 @@ TEST_F(OfflineTest, AFailedWriteLeavesTheElementWholeAndTheOldExtractInPlace) {
     ASSERT_TRUE(platform::fileSystem().readFile(N(ExtractPath(1)), 1 << 26, after));
     EXPECT_EQ(after, before);
     std::string bodyAfter;
-    ASSERT_EQ(EncodeElementBody(master(), bodyAfter).result, 0);
+    ASSERT_EQ(encodeElementBody(master(), bodyAfter).result, 0);
     EXPECT_EQ(bodyAfter, body);
 }
 

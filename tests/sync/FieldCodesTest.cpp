@@ -14,7 +14,7 @@ namespace {
 
 class FieldCodes : public syncfix::SyncTest {
 protected:
-    syncfix::Sample s = syncfix::MakeSample();
+    syncfix::Sample s = syncfix::makeSample();
 
     TValue Get(std::string_view code, TModelRecord* record) {
         TValue value;
@@ -212,12 +212,12 @@ TEST_F(FieldCodes, OutsideValuesAreCheckedBeforeTheyAreStored) {
     };
     for (const Case& c : cases) {
         TValue normalised;
-        EXPECT_EQ(CheckFieldValue(c.code, c.value, c.record, normalised), c.accepted)
+        EXPECT_EQ(checkFieldValue(c.code, c.value, c.record, normalised), c.accepted)
             << c.code << " " << c.value.AsText();
     }
 
     TValue normalised;
-    ASSERT_TRUE(CheckFieldValue("TWGT", Number(vtSmallInt, 0xFFFE), s.t1, normalised));
+    ASSERT_TRUE(checkFieldValue("TWGT", Number(vtSmallInt, 0xFFFE), s.t1, normalised));
     EXPECT_EQ(normalised.valueType, vtInteger);
     EXPECT_EQ(normalised.GetInteger(), -2);
 }

@@ -30,13 +30,13 @@ TActionItem* AddAction(TElement& e, TActionItemList& list, const std::string& te
     InitActionItem(*action);
     action->text = text;
     action->dueDate = 2460000;
-    TActionItem* added = AppendActionItem(list, action);
+    TActionItem* added = appendActionItem(list, action);
     RegisterObject(e, *added, true);
     FindNextDueAction(list);
     return added;
 }
 
-const TActionItem* ActionWithText(const TActionItemList& list, const std::string& text) {
+const TActionItem* actionWithText(const TActionItemList& list, const std::string& text) {
     for (int32_t i = 0; i < list.count; ++i)
         if (list.items[static_cast<size_t>(i)]->text == text)
             return list.items[static_cast<size_t>(i)].get();
@@ -54,7 +54,7 @@ const TMergeReportRow* FindRow(const TMergeFileReport& file, const std::string& 
     return nullptr;
 }
 
-std::set<uint32_t> AllIds(const TElement& e) {
+std::set<uint32_t> allIds(const TElement& e) {
     std::set<uint32_t> ids;
     for (int32_t i = 0; i < e.objectRefCount; ++i)
         ids.insert(e.objectRefs[static_cast<size_t>(i)].id);
@@ -66,10 +66,10 @@ std::set<uint32_t> AllIds(const TElement& e) {
 class MergeTest : public OfflineTest {
 protected:
     // The two persons' edits, and the master's own changes after the extracts were written.
-    void WriteAndEditExtracts() {
+    void writeAndEditExtracts() {
         Extract();
         firstAction = Risk(master(), 1).actions.items[0]->objectId;
-        EditExtract(ExtractPath(1), [&](TElement& e) {
+        editExtract(ExtractPath(1), [&](TElement& e) {
             Risk(e, 0).name = "Pump <seal> & valve";
             Risk(e, 0).refFiles = "extract.txt";
             Risk(e, 4).desc = "From one";
@@ -87,17 +87,17 @@ protected:
             foreign.level = 'H';
             SetBit(e.riskTypes[1].filterBits[fmExtractScope], foreign.position);
         });
-        EditExtract(ExtractPath(2), [&](TElement& e) {
+        editExtract(ExtractPath(2), [&](TElement& e) {
             Risk(e, 4).desc = "From two";
             Risk(e, 2).probability = 4;
             TTemplate& item = static_cast<TTemplate&>(*e.riskTypes[0].items[1]);
-            TQuestion& question = *TemplateQuestion(e.riskTypes[0], item, 0);
+            TQuestion& question = *templateQuestion(e.riskTypes[0], item, 0);
             question.answer = question.answer == kAnswerYes ? kAnswerNo : kAnswerYes;
             answered = question.answer;
             auto person = std::make_unique<TPersonnel>();
             InitPersonnel(*person);
             person->name = "Newcomer";
-            RegisterObject(e, *AppendPerson(e, person), true);
+            RegisterObject(e, *appendPerson(e, person), true);
         });
         // Meanwhile in the master.
         Risk(master(), 1).notes = "Master note";
@@ -111,8 +111,8 @@ protected:
 };
 
 TEST_F(MergeTest, TwoExtractsWithTheMasterChangedMeanwhileLoseNothing) {
-    WriteAndEditExtracts();
-    const std::set<uint32_t> idsBefore = AllIds(master());
+    writeAndEditExtracts();
+    const std::set<uint32_t> idsBefore = allIds(master());
     const int32_t personsBefore = master().personnelCount;
     const uint8_t rightsBefore = master().personnel[0]->flags;
     const std::string useridBefore = master().personnel[0]->userid;
@@ -126,8 +126,8 @@ TEST_F(MergeTest, TwoExtractsWithTheMasterChangedMeanwhileLoseNothing) {
     EXPECT_EQ(Risk(m, 0).name, "Pump <seal> & valve");
     EXPECT_EQ(Risk(m, 0).refFiles, "master.txt"); // changed on both sides: the master's stays
     EXPECT_EQ(Risk(m, 1).notes, "Master note");   // changed in the master only
-    EXPECT_NE(ActionWithText(Risk(m, 0).actions, "Master action"), nullptr);
-    const TActionItem* added = ActionWithText(Risk(m, 0).actions, "New step");
+    EXPECT_NE(actionWithText(Risk(m, 0).actions, "Master action"), nullptr);
+    const TActionItem* added = actionWithText(Risk(m, 0).actions, "New step");
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(added->kind, kKindAction);
     EXPECT_EQ(idsBefore.count(added->objectId), 0u);
@@ -139,7 +139,7 @@ TEST_F(MergeTest, TwoExtractsWithTheMasterChangedMeanwhileLoseNothing) {
     EXPECT_NE(Risk(m, 5).name, "Hijacked"); // outside the extract's scope
     EXPECT_EQ(Risk(m, 2).probability, 4);
     TTemplate& item = static_cast<TTemplate&>(*m.riskTypes[0].items[1]);
-    EXPECT_EQ(TemplateQuestion(m.riskTypes[0], item, 0)->answer, answered);
+    EXPECT_EQ(templateQuestion(m.riskTypes[0], item, 0)->answer, answered);
     EXPECT_EQ(m.personnel[0]->phone, "555-1");
     EXPECT_EQ(m.personnel[0]->userid, useridBefore);
     EXPECT_EQ(m.personnel[0]->flags, rightsBefore);
@@ -185,8 +185,8 @@ TEST_F(MergeTest, TwoExtractsWithTheMasterChangedMeanwhileLoseNothing) {
 }
 
 TEST_F(MergeTest, WithoutABaseCopyTheMergeFollowsTheStartCopyAndMarksItsRows) {
-    WriteAndEditExtracts();
-    platform::fileSystem().remove(ExtractBasePath(master().serverFileId, personId(1)));
+    writeAndEditExtracts();
+    platform::fileSystem().remove(extractBasePath(master().serverFileId, personId(1)));
     TMergeRun run(masterSlot());
     run.mergeFile(N(ExtractPath(1)));
     TElement& m = master();
@@ -196,7 +196,7 @@ TEST_F(MergeTest, WithoutABaseCopyTheMergeFollowsTheStartCopyAndMarksItsRows) {
     // master's later action is removed: each such row is marked.
     EXPECT_NE(Risk(m, 1).notes, "Master note");
     EXPECT_NE(FindRow(one, "[RNTE]", "\"Master note\"", kMergeUnverified), nullptr);
-    EXPECT_EQ(ActionWithText(Risk(m, 0).actions, "Master action"), nullptr);
+    EXPECT_EQ(actionWithText(Risk(m, 0).actions, "Master action"), nullptr);
     EXPECT_TRUE(FindRow(one, "Action", "***DELETED***", kMergeUnverified) ||
                 FindRow(one, "[ATXT]", "\"Master action\"", kMergeUnverified));
     // Its scope comes from the person's roles in the master: the foreign record stays out.
@@ -205,10 +205,10 @@ TEST_F(MergeTest, WithoutABaseCopyTheMergeFollowsTheStartCopyAndMarksItsRows) {
 }
 
 TEST_F(MergeTest, CancelGivesTheMasterBackExactly) {
-    WriteAndEditExtracts();
+    writeAndEditExtracts();
     master().modified = 0;
     std::string before;
-    ASSERT_EQ(EncodeElementBody(master(), before).result, 0);
+    ASSERT_EQ(encodeElementBody(master(), before).result, 0);
     const int32_t persons = master().personnelCount;
     {
         TMergeRun run(masterSlot());
@@ -218,11 +218,11 @@ TEST_F(MergeTest, CancelGivesTheMasterBackExactly) {
         run.undo();
     }
     std::string after;
-    ASSERT_EQ(EncodeElementBody(master(), after).result, 0);
+    ASSERT_EQ(encodeElementBody(master(), after).result, 0);
     EXPECT_EQ(after, before);
     EXPECT_EQ(master().personnelCount, persons);
     EXPECT_EQ(master().modified, 0);
-    EXPECT_NE(ActionWithText(Risk(master(), 0).actions, "Master action"), nullptr);
+    EXPECT_NE(actionWithText(Risk(master(), 0).actions, "Master action"), nullptr);
     EXPECT_NE(FindObject(master(), kKindAction, firstAction), nullptr);
 }
 
@@ -240,7 +240,7 @@ TEST_F(MergeTest, AnExtractIsMergedOnlyAsThePersonItWasWrittenFor) {
         Extract("Plant", [](const std::string&) { return platform::idYes; });
         const uint32_t claimed = personId(c.claims);
         // Product risk 5 is in both persons' scope.
-        EditExtract(ExtractPath(c.writtenFor), [&](TElement& e) {
+        editExtract(ExtractPath(c.writtenFor), [&](TElement& e) {
             Risk(e, 4).desc = "Changed in the extract";
             e.sourceId = static_cast<int32_t>(claimed);
         });
@@ -263,19 +263,19 @@ TEST_F(MergeTest, AnExtractIsMergedOnlyAsThePersonItWasWrittenFor) {
 TEST_F(MergeTest, FilesThatCannotBeMergedChangeNothing) {
     Extract();
     // Of another master.
-    EditExtract(ExtractPath(1), [](TElement& e) { e.serverFileId = 1; });
+    editExtract(ExtractPath(1), [](TElement& e) { e.serverFileId = 1; });
     // With a new person when the master's list is full.
-    EditExtract(ExtractPath(2), [](TElement& e) {
+    editExtract(ExtractPath(2), [](TElement& e) {
         e.personnel[4]->name = "Stranger";
         e.personnel[4]->objectId = 0x7FFFFFF0;
     });
     while (master().personnelCount < kMaxPersonnel) {
         auto person = std::make_unique<TPersonnel>();
         InitPersonnel(*person);
-        RegisterObject(master(), *AppendPerson(master(), person), true);
+        RegisterObject(master(), *appendPerson(master(), person), true);
     }
     std::string before;
-    ASSERT_EQ(EncodeElementBody(master(), before).result, 0);
+    ASSERT_EQ(encodeElementBody(master(), before).result, 0);
 
     TMergeRun run(masterSlot());
     run.mergeFile(N(folder_ + "missing.k4x"));
@@ -286,19 +286,19 @@ TEST_F(MergeTest, FilesThatCannotBeMergedChangeNothing) {
     EXPECT_EQ(run.reports()[1].errmsg, kMergeIncompatible);
     EXPECT_EQ(run.reports()[2].errmsg, kMergeTooManyPersons);
     std::string after;
-    ASSERT_EQ(EncodeElementBody(master(), after).result, 0);
+    ASSERT_EQ(encodeElementBody(master(), after).result, 0);
     EXPECT_EQ(after, before);
     EXPECT_EQ(master().personnelCount, kMaxPersonnel);
     EXPECT_FALSE(run.changedMaster());
 }
 
 TEST_F(MergeTest, TheReportTemplateShowsEveryFileAndRow) {
-    WriteAndEditExtracts();
+    writeAndEditExtracts();
     TMergeRun run(masterSlot());
     run.mergeFile(N(ExtractPath(1)));
     run.mergeFile(N(folder_ + "a<b>.k4x"));
     TSpitTemplate report(true, KORVA_DATA_DIR "/tmpl_mergerpt.html");
-    FillMergeReport(run.reports(), report);
+    fillMergeReport(run.reports(), report);
     const std::string html = report.GenerateToString();
     EXPECT_NE(html.find("<h2>Plant (Person 1).k4x</h2>"), std::string::npos);
     EXPECT_NE(html.find("<h2>a&lt;b&gt;.k4x</h2>"), std::string::npos);

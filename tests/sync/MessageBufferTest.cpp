@@ -53,8 +53,8 @@ TEST(MessageBuffer, RequestFrameHasLengthThenItems) {
     buffer.PutInteger(7);
     ASSERT_TRUE(buffer.Send());
     EXPECT_EQ(wire.sent, Bytes({6, 0, 0, 0, 5, 0, 7, 0, 0, 0}));
-    EXPECT_EQ(buffer.ReadPosition(), 4);
-    EXPECT_EQ(buffer.WritePosition(), 4);
+    EXPECT_EQ(buffer.readPosition(), 4);
+    EXPECT_EQ(buffer.writePosition(), 4);
 }
 
 TEST(MessageBuffer, EmptyStringIsItsLengthOnly) {
@@ -94,7 +94,7 @@ TEST(MessageBuffer, SendCarriesOnlyUnreadBytes) {
     TDatabuffer buffer(&wire);
     ASSERT_TRUE(buffer.Receive());
     buffer.GetWord();
-    buffer.TakeUnread();
+    buffer.takeUnread();
     buffer.PutCode(9);
     ASSERT_TRUE(buffer.Send());
     EXPECT_EQ(wire.sent, Bytes({2, 0, 0, 0, 9, 0}));
@@ -119,8 +119,8 @@ TEST(MessageBuffer, ReadingPastTheEndGivesZerosAndResets) {
     TDatabuffer buffer(&wire);
     ASSERT_TRUE(buffer.Receive());
     EXPECT_EQ(buffer.GetWord(), 0x7F);
-    EXPECT_EQ(buffer.ReadPosition(), 4);
-    EXPECT_EQ(buffer.WritePosition(), 4);
+    EXPECT_EQ(buffer.readPosition(), 4);
+    EXPECT_EQ(buffer.writePosition(), 4);
     EXPECT_EQ(buffer.GetInteger(), 0);
     EXPECT_EQ(buffer.GetString(), "");
 }
@@ -181,10 +181,10 @@ TEST(MessageBuffer, TransactionCodecRoundTripsScrambled) {
     TDatabuffer buffer;
     EncodeTransaction(buffer, tx);
     const std::string plain = tx.ToBytes();
-    std::string wire = buffer.TakeUnread();
+    std::string wire = buffer.takeUnread();
     EXPECT_EQ(wire.substr(0, 4), peer::Le32(static_cast<int32_t>(plain.size())));
     EXPECT_NE(wire.substr(4), plain);
-    EXPECT_EQ(wire, peer::EncodedTransaction(tx));
+    EXPECT_EQ(wire, peer::encodedTransaction(tx));
 
     buffer.PutBytes(wire);
     TTransaction back;

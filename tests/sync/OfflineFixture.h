@@ -40,8 +40,8 @@ protected:
         shape.transactions = false;
         shape.classified = false;
         shape.milestones = 0;
-        std::unique_ptr<TElement> built = MakeFixtureElement(shape);
-        AssignRoles(*built);
+        std::unique_ptr<TElement> built = makeFixtureElement(shape);
+        assignRoles(*built);
         masterPath_ = folder_ + "Plant.K4m";
         ASSERT_TRUE(SaveElementCopy(*built, N(masterPath_)));
         ASSERT_EQ(OpenElementFile(N(masterPath_)), kLoadOk);
@@ -54,7 +54,7 @@ protected:
 
     uint32_t personId(int32_t n) { return master().personnel[n - 1]->objectId; }
 
-    static void AssignRoles(TElement& e) {
+    static void assignRoles(TElement& e) {
         const uint32_t p1 = e.personnel[0]->objectId;
         const uint32_t p2 = e.personnel[1]->objectId;
         for (size_t g = 0; g < 3; ++g) {
@@ -79,7 +79,7 @@ protected:
             TTemplate& item = static_cast<TTemplate&>(*process.items[t]);
             item.initialize = t == 0 ? p1 : p2;
             for (int32_t q = 0; q < item.questionCount; ++q)
-                TemplateQuestion(process, item, q)->perform = t == 0 ? p1 : p2;
+                templateQuestion(process, item, q)->perform = t == 0 ? p1 : p2;
         }
     }
 
@@ -97,11 +97,11 @@ protected:
     }
 
     std::string ExtractPath(int32_t person, const std::string& root = "Plant") {
-        return ExtractFilePath(folder_ + root, "Person " + std::to_string(person)).bytes();
+        return extractFilePath(folder_ + root, "Person " + std::to_string(person)).bytes();
     }
 
     // Opens an extract as its person would, lets `edit` change it and saves it.
-    template <class Edit> void EditExtract(const std::string& path, Edit edit) {
+    template <class Edit> void editExtract(const std::string& path, Edit edit) {
         std::unique_ptr<TElement> extract;
         ASSERT_EQ(LoadElement(extract, N(path)), kLoadOk);
         edit(*extract);

@@ -22,20 +22,20 @@ namespace {
 
 using namespace korva;
 using peer::Frame;
-using peer::Le16;
+using peer::le16;
 using peer::Le32;
 
 constexpr int32_t kFileId = 7;
 
-std::string ElementFileBytes() {
-    TElementShape shape = DemoElementShape();
+std::string elementFileBytes() {
+    TElementShape shape = demoElementShape();
     shape.transactions = false;
     shape.classified = false;
-    auto element = MakeFixtureElement(shape);
+    auto element = makeFixtureElement(shape);
     element->baselineCount = 1;
     TMemoryElementStream stream;
     EXPECT_EQ(WriteElementStream(*element, stream, kWriteCopy), 0);
-    return stream.TakeBytes();
+    return stream.takeBytes();
 }
 
 struct TestUi : ClientUi {
@@ -135,8 +135,8 @@ class ServerClient : public ::testing::Test {
 protected:
     ServerClient() {
         server.passwords = {{"user1", "secret"}, {"user2", "secret"}};
-        server.addFile(kFileId, "Plan.k4e", ElementFileBytes(), 1);
-        server.addFile(3, "Archive.k4e", ElementFileBytes(), 1);
+        server.addFile(kFileId, "Plan.k4e", elementFileBytes(), 1);
+        server.addFile(3, "Archive.k4e", elementFileBytes(), 1);
     }
     peer::PeerServer server;
 };
@@ -149,9 +149,9 @@ TEST_F(ServerClient, FileListTravelsWithTheLogin) {
     ASSERT_EQ(server.received.size(), 1u);
     // One frame: greeting answer, login, and the file list request behind them.
     const std::string& frame = server.received[0];
-    EXPECT_EQ(frame.substr(0, 4), Le16(2) + Le16(1));
-    EXPECT_NE(frame.find(Le16(3) + Le32(8) + "dXNlcjE="), std::string::npos);
-    EXPECT_EQ(frame.substr(frame.size() - 2), Le16(8));
+    EXPECT_EQ(frame.substr(0, 4), le16(2) + le16(1));
+    EXPECT_NE(frame.find(le16(3) + Le32(8) + "dXNlcjE="), std::string::npos);
+    EXPECT_EQ(frame.substr(frame.size() - 2), le16(8));
     // The password never travels in clear.
     EXPECT_EQ(frame.find("secret"), std::string::npos);
 
@@ -222,7 +222,7 @@ TEST_F(ServerClient, LoginOutcomes) {
 
 TEST_F(ServerClient, LoginNeedsItsSuccessCode) {
     Station a(server, "user1");
-    server.scripted.push_back(Frame(Le16(rcError)));
+    server.scripted.push_back(Frame(le16(rcError)));
     EXPECT_FALSE(a.client->Login("user1", "secret", "LAB"));
     EXPECT_FALSE(a.client->Connected());
     EXPECT_NE(a.client->lastError, "");
@@ -230,14 +230,14 @@ TEST_F(ServerClient, LoginNeedsItsSuccessCode) {
 
 TEST_F(ServerClient, UnknownReplyCodeToLoginClosesWithAMessage) {
     Station a(server, "user1");
-    server.scripted.push_back(Frame(Le16(4711)));
+    server.scripted.push_back(Frame(le16(4711)));
     EXPECT_FALSE(a.client->Login("user1", "secret", "LAB"));
     EXPECT_FALSE(a.client->Connected());
     EXPECT_NE(a.client->lastError.find("cannot be read"), std::string::npos);
 }
 
 TEST_F(ServerClient, GreetingMustBe250) {
-    server.greeting = Frame(Le16(500));
+    server.greeting = Frame(le16(500));
     Station a(server, "user1");
     EXPECT_FALSE(a.client->Login("user1", "secret", "LAB"));
     EXPECT_EQ(a.client->lastError, kNoGreetingMessage);
@@ -314,7 +314,7 @@ TEST_F(ServerClient, TransactionNumberZeroIsAppliedWithoutMovingTheCount) {
     tx.newValue.SetString("From server");
     tx.sequence = 0;
     server.scripted.push_back(
-        Frame(Le16(rcTransactionsFollow) + Le32(1) + peer::EncodedTransaction(tx)));
+        Frame(le16(rcTransactionsFollow) + Le32(1) + peer::encodedTransaction(tx)));
     EXPECT_EQ(a.update(), "");
     EXPECT_EQ(a.firstTemplate().name, "From server");
     EXPECT_EQ(a.element->lastServerTx, 0);
@@ -374,7 +374,7 @@ TEST_F(ServerClient, LockRefusesTheSecondEditor) {
     EXPECT_EQ(b.client->lockHolder, "user1");
     uint16_t word = 0;
     std::string text;
-    EXPECT_TRUE(b.client->LockFileReply(b.element->serverFileId, word, text));
+    EXPECT_TRUE(b.client->lockFileReply(b.element->serverFileId, word, text));
     EXPECT_NE(word, 250);
     EXPECT_EQ(text, "File is locked by [user1]");
     a.client->UnlockFile(a.element->serverFileId);
@@ -424,11 +424,11 @@ TEST_F(ServerClient, ResendingAfterConflictsIsBounded) {
     a.rename("Mine");
     // Every send meets a conflict.
     const uint32_t id = a.firstTemplate().objectId;
-    const std::string conflict = Le16(rcConflict) + Le32(kFileId) + Le32(static_cast<int32_t>(id)) +
+    const std::string conflict = le16(rcConflict) + Le32(kFileId) + Le32(static_cast<int32_t>(id)) +
                                  "TNAM" + std::string(1, char(vtString)) + Le32(5) + "other" +
                                  Le32(5) + "user2";
     for (int i = 0; i < 2 * kMaxResendPasses; ++i) {
-        server.scripted.push_back(Frame(Le16(rcTransactionsFollow) + Le32(0)));
+        server.scripted.push_back(Frame(le16(rcTransactionsFollow) + Le32(0)));
         server.scripted.push_back(Frame(conflict));
     }
     EXPECT_EQ(a.client->SendPendingTransactions(*a.element), rcError);
@@ -440,9 +440,9 @@ TEST_F(ServerClient, ConflictOnARecordThatIsGoneIsReported) {
     Station a(server, "user1");
     a.open("[LAB] A.k4c");
     a.rename("Mine");
-    const std::string conflict = Le16(rcConflict) + Le32(kFileId) + Le32(0x7FFFFFF0) + "TNAM" +
+    const std::string conflict = le16(rcConflict) + Le32(kFileId) + Le32(0x7FFFFFF0) + "TNAM" +
                                  std::string(1, char(vtString)) + Le32(1) + "x" + Le32(0);
-    server.scripted.push_back(Frame(Le16(rcTransactionsFollow) + Le32(0)));
+    server.scripted.push_back(Frame(le16(rcTransactionsFollow) + Le32(0)));
     server.scripted.push_back(Frame(conflict));
     EXPECT_EQ(a.client->SendPendingTransactions(*a.element), rcOk);
     EXPECT_EQ(a.ui.conflicts, 0);
@@ -478,9 +478,9 @@ TEST_F(ServerClient, UnansweredSendKeepsTheTransactionsPending) {
     Station a(server, "user1");
     a.open("[LAB] A.k4c");
     a.rename("Mine");
-    server.scripted.push_back(Frame(Le16(rcTransactionsFollow) + Le32(0)));
+    server.scripted.push_back(Frame(le16(rcTransactionsFollow) + Le32(0)));
     server.faults.truncateNextReply = -1;
-    server.scripted.push_back(Le32(20) + Le16(rcOk)); // a reply that ends early
+    server.scripted.push_back(Le32(20) + le16(rcOk)); // a reply that ends early
     EXPECT_EQ(a.client->SendPendingTransactions(*a.element), rcError);
     EXPECT_EQ(a.element->pendingCount, 1);
 }
@@ -502,9 +502,9 @@ TEST_F(ServerClient, MalformedUpdatesCloseTheConnectionAndChangeNothing) {
     };
     const Case cases[] = {
         {"count beyond the payload",
-         Frame(Le16(rcTransactionsFollow) + Le32(3) + peer::EncodedTransaction(tx))},
-        {"unknown code", Frame(Le16(299))},
-        {"error text beyond the payload", Frame(Le16(rcError) + Le32(99) + "x")},
+         Frame(le16(rcTransactionsFollow) + Le32(3) + peer::encodedTransaction(tx))},
+        {"unknown code", Frame(le16(299))},
+        {"error text beyond the payload", Frame(le16(rcError) + Le32(99) + "x")},
         {"frame above 64 MiB", Le32(kMaxFramePayload + 1)},
     };
     for (const Case& c : cases) {
@@ -536,7 +536,7 @@ TEST_F(ServerClient, OnlyCancelledTransactionsSendNothing) {
 TEST_F(ServerClient, LoneAddGetsTheServersIdentity) {
     Station a(server, "user1");
     a.open("[LAB] A.k4c");
-    TTransaction& tx = a.client->ScratchTransaction();
+    TTransaction& tx = a.client->scratchTransaction();
     tx.Clear();
     tx.command = 'A';
     tx.fieldCode = "A000";
@@ -562,24 +562,24 @@ TEST_F(ServerClient, DeleteThatCannotBeSentStaysPending) {
 }
 
 TEST(ServerFileNames, CachedNamesStayInTheCacheFolder) {
-    EXPECT_EQ(CachedServerFileName("LAB", "Plan.k4e"), "[LAB] Plan.k4c");
-    EXPECT_EQ(CachedServerFileName("LAB", "Plan"), "[LAB] Plan.k4c");
-    EXPECT_EQ(CachedServerFileName("LAB", "../../etc/passwd.k4e"), "[LAB] passwd.k4c");
-    EXPECT_EQ(CachedServerFileName("LAB", "..\\..\\x.k4e"), "[LAB] x.k4c");
-    EXPECT_EQ(CachedServerFileName("A/../B", "x.k4e"), "[A_.._B] x.k4c");
-    EXPECT_EQ(CachedServerFileName("LAB", "dir/"), "");
-    EXPECT_EQ(CachedServerFileName("LAB", std::string("a\0b.k4e", 7)), "[LAB] ab.k4c");
+    EXPECT_EQ(cachedServerFileName("LAB", "Plan.k4e"), "[LAB] Plan.k4c");
+    EXPECT_EQ(cachedServerFileName("LAB", "Plan"), "[LAB] Plan.k4c");
+    EXPECT_EQ(cachedServerFileName("LAB", "../../etc/passwd.k4e"), "[LAB] passwd.k4c");
+    EXPECT_EQ(cachedServerFileName("LAB", "..\\..\\x.k4e"), "[LAB] x.k4c");
+    EXPECT_EQ(cachedServerFileName("A/../B", "x.k4e"), "[A_.._B] x.k4c");
+    EXPECT_EQ(cachedServerFileName("LAB", "dir/"), "");
+    EXPECT_EQ(cachedServerFileName("LAB", std::string("a\0b.k4e", 7)), "[LAB] ab.k4c");
 }
 
 TEST(ServerOptionsRules, OkNeedsAllFiveFieldsAndDigitsOnlyPort) {
-    EXPECT_TRUE(OptionsFieldsComplete("host", "2066", "anna", "LAB", "/tmp/k"));
-    EXPECT_FALSE(OptionsFieldsComplete("host", "", "anna", "LAB", "/tmp/k"));
-    EXPECT_FALSE(OptionsFieldsComplete("host", "2066", "  ", "LAB", "/tmp/k"));
-    EXPECT_TRUE(IsPortText("2066"));
-    EXPECT_FALSE(IsPortText("20a6"));
+    EXPECT_TRUE(optionsFieldsComplete("host", "2066", "anna", "LAB", "/tmp/k"));
+    EXPECT_FALSE(optionsFieldsComplete("host", "", "anna", "LAB", "/tmp/k"));
+    EXPECT_FALSE(optionsFieldsComplete("host", "2066", "  ", "LAB", "/tmp/k"));
+    EXPECT_TRUE(isPortText("2066"));
+    EXPECT_FALSE(isPortText("20a6"));
     EXPECT_TRUE(IsTrueText("TrUe"));
     EXPECT_FALSE(IsTrueText("yes"));
-    EXPECT_EQ(NormalizeOfflineFolder("C:\\KORVA\\cache"), "C:/KORVA/cache");
+    EXPECT_EQ(normalizeOfflineFolder("C:\\KORVA\\cache"), "C:/KORVA/cache");
 }
 
 } // namespace

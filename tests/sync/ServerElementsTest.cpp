@@ -62,10 +62,10 @@ public:
     void setCurrentElementIndex(int32_t) override {}
     TElement* addElement(std::unique_ptr<TElement>& element) override {
         ++added;
-        return AppendOpenElement(element);
+        return appendOpenElement(element);
     }
     bool removeElement(int32_t index, std::unique_ptr<TElement>& removed) override {
-        removed = RemoveOpenElement(index);
+        removed = removeOpenElement(index);
         return removed != nullptr;
     }
 
@@ -79,10 +79,10 @@ class ServerElements : public ::testing::Test {
 protected:
     ServerElements()
         : client([this] { return std::make_unique<peer::PeerTransport>(server); }, ui) {
-        TElementShape shape = DemoElementShape();
+        TElementShape shape = demoElementShape();
         shape.transactions = false;
         shape.classified = false;
-        auto element = MakeFixtureElement(shape);
+        auto element = makeFixtureElement(shape);
         element->baselineCount = 1;
         // Two persons log in as user1.
         element->personnel.Get(0)->userid = "USER1";
@@ -90,7 +90,7 @@ protected:
         TMemoryElementStream stream;
         WriteElementStream(*element, stream, kWriteCopy);
         server.passwords = {{"user1", "secret"}};
-        server.addFile(7, "Plan.k4e", stream.TakeBytes(), 1);
+        server.addFile(7, "Plan.k4e", stream.takeBytes(), 1);
         client.options.server = "localhost";
         client.options.port = 2066;
         client.options.offlineDirectory = platform::tempFolder() + "cache";
@@ -99,7 +99,7 @@ protected:
     ~ServerElements() override {
         platform::setUi(nullptr);
         while (gElementCount > 0) {
-            auto element = RemoveOpenElement(gElementCount - 1);
+            auto element = removeOpenElement(gElementCount - 1);
             CloseElement(element);
         }
     }
@@ -199,7 +199,7 @@ TEST_F(ServerElements, ConnectKeepsTheCachedCopyOfChangesMadeOfflineAndSendsThem
     client.Logout();
     // Off-line, a template is renamed; the change is queued and kept in the cached copy.
     {
-        auto element = RemoveOpenElement(0);
+        auto element = removeOpenElement(0);
         TItem& item = *element->riskTypes[0].items.Get(0);
         TValue oldValue;
         GetFieldByCode("TNAM", oldValue, &item, *element);
@@ -241,7 +241,7 @@ TEST_F(ServerElements, ConnectCancelledAtTheOptionsNoteDoesNothing) {
 TEST_F(ServerElements, CacheForAnotherServerFileIsFetchedAnew) {
     std::string path = "[LAB] Plan.k4c";
     ASSERT_EQ(OpenCachedServerElement(workspace, client, path, 7), kCachedOpenOk);
-    auto element = RemoveOpenElement(0);
+    auto element = removeOpenElement(0);
     CloseElement(element);
     // The same cached name now stands for file 9, which the server does not have.
     path = "[LAB] Plan.k4c";

@@ -29,7 +29,7 @@ TLogInfo Entry(std::array<uint16_t, 5> key, const char* code, uint32_t value, ui
     return e;
 }
 
-TLogInfo TextEntry(std::array<uint16_t, 5> key, const char* code, const std::string& text) {
+TLogInfo textEntry(std::array<uint16_t, 5> key, const char* code, const std::string& text) {
     TLogInfo e = Entry(key, code, 0, 0);
     const uint32_t length = static_cast<uint32_t>(text.size());
     for (int i = 0; i < 4; ++i) {
@@ -48,7 +48,7 @@ protected:
         made->logCount = 0;
         made->personnel[0]->objectId = 65541;
         made->personnel[0]->userid = "ann";
-        element = AppendOpenElement(made);
+        element = appendOpenElement(made);
         gFieldNames = {"TBDT=Begin activity of %s", "TIMP=Performance impact", "TINI=Initiator",
                        "TNTE=Notes of %s", "QANS=Answer"};
     }
@@ -103,7 +103,7 @@ TEST_F(SessionChangesTest, ValuesByTypeAndFieldCode) {
 
 TEST_F(SessionChangesTest, NotesStandBelowTheLineAndNeverActAsMarkup) {
     const std::string line =
-        Line(TextEntry({0, 1, 1, 0, 0}, "TNTE", "first \\B|ADVPAGE|\r\nsecond \x86x\r\n\r\n"));
+        Line(textEntry({0, 1, 1, 0, 0}, "TNTE", "first \\B|ADVPAGE|\r\nsecond \x86x\r\n\r\n"));
     EXPECT_NE(line.find("\\TA-01\\TModified\\TNotes of Template\\Tok\r\n"), std::string::npos)
         << line;
     EXPECT_NE(
@@ -132,7 +132,7 @@ TEST_F(SessionChangesTest, SectionsSeparateKeysAndEndWithARule) {
 }
 
 TEST_F(SessionChangesTest, ReportWithoutEntriesHasHeadingAndEveryElement) {
-    const std::string markup = SessionChangesMarkup();
+    const std::string markup = sessionChangesMarkup();
     EXPECT_EQ(markup.rfind("|View 100%|\r\n|FONT:Times New Roman;14|\r\n", 0), 0u);
     EXPECT_NE(markup.find("\\C\\BChanges I've Made in this Session\\b\\*"), std::string::npos);
     EXPECT_NE(markup.find("\\BSample plan\\b"), std::string::npos);

@@ -50,7 +50,7 @@ inline uint32_t NextId(uint32_t& counter) {
     return counter++;
 }
 
-inline TCategory* AddCategory(TRiskType& group, uint32_t id, const std::string& name,
+inline TCategory* addCategory(TRiskType& group, uint32_t id, const std::string& name,
                               int16_t parent, int32_t idnum, uint16_t firstItem,
                               uint16_t itemCount) {
     auto category = std::make_unique<TCategory>();
@@ -61,7 +61,7 @@ inline TCategory* AddCategory(TRiskType& group, uint32_t id, const std::string& 
     category->idnum = idnum;
     category->firstItem = firstItem;
     category->itemCount = itemCount;
-    return AppendCategory(group, category);
+    return appendCategory(group, category);
 }
 
 template <class T>
@@ -74,17 +74,17 @@ T* AddItem(TRiskType& group, uint32_t id, const std::string& name, int32_t catIn
     item->idnum = idnum;
     item->weight = 10;
     std::unique_ptr<TItem> base = std::move(item);
-    return static_cast<T*>(AppendItem(group, base));
+    return static_cast<T*>(appendItem(group, base));
 }
 
-inline TQuestion* AddQuestion(TRiskType& group, TTemplate& item, uint32_t id, int32_t position) {
+inline TQuestion* addQuestion(TRiskType& group, TTemplate& item, uint32_t id, int32_t position) {
     auto question = std::make_unique<TQuestion>();
     InitQuestion(*question);
     question->objectId = id;
     question->position = position;
     question->maxWeight = 10;
     question->currentForm = "Is it done?";
-    TQuestion* placed = AppendQuestion(group, question);
+    TQuestion* placed = appendQuestion(group, question);
     if (item.firstQuestion == 0) item.firstQuestion = group.questionCount;
     ++item.questionCount;
     return placed;
@@ -97,10 +97,10 @@ inline TActionItem* AddAction(TActionItemList& list, uint32_t id, const std::str
     action->objectId = id;
     action->text = text;
     action->dueDate = due;
-    return AppendActionItem(list, action);
+    return appendActionItem(list, action);
 }
 
-inline Sample MakeSample() {
+inline Sample makeSample() {
     Sample s;
     TElement& e = s.el();
     InitElement(e);
@@ -110,24 +110,24 @@ inline Sample MakeSample() {
     uint32_t id = 0x70000;
 
     TRiskType& process = e.riskTypes[0];
-    s.processTop = AddCategory(process, NextId(id), "Top", -1, 1, 1, 0);
-    s.processChild = AddCategory(process, NextId(id), "Child", 1, 1, 1, 2);
+    s.processTop = addCategory(process, NextId(id), "Top", -1, 1, 1, 0);
+    s.processChild = addCategory(process, NextId(id), "Child", 1, 1, 1, 2);
     s.t1 = AddItem<TTemplate>(process, NextId(id), "Template one", 2, 1);
     s.t2 = AddItem<TTemplate>(process, NextId(id), "Template two", 2, 2);
-    s.q1 = AddQuestion(process, *s.t1, NextId(id), 1);
-    s.q2 = AddQuestion(process, *s.t1, NextId(id), 2);
-    s.q3 = AddQuestion(process, *s.t2, NextId(id), 1);
+    s.q1 = addQuestion(process, *s.t1, NextId(id), 1);
+    s.q2 = addQuestion(process, *s.t1, NextId(id), 2);
+    s.q3 = addQuestion(process, *s.t2, NextId(id), 1);
     s.qa1 = AddAction(s.q1->actions, NextId(id), "Question action", kToday + 10);
 
     TRiskType& risks = e.riskTypes[1];
-    s.riskCategory = AddCategory(risks, NextId(id), "Risks", -1, 1, 1, 2);
+    s.riskCategory = addCategory(risks, NextId(id), "Risks", -1, 1, 1, 2);
     s.r1 = AddItem<TProdRisk>(risks, NextId(id), "Risk one", 1, 1);
     s.r2 = AddItem<TProdRisk>(risks, NextId(id), "Risk two", 1, 2);
     s.ra1 = AddAction(s.r1->actions, NextId(id), "First step", kToday + 5);
     s.ra2 = AddAction(s.r1->actions, NextId(id), "Second step", kToday + 20);
 
     TRiskType& problems = e.riskTypes[2];
-    s.problemCategory = AddCategory(problems, NextId(id), "Problems", -1, 1, 1, 1);
+    s.problemCategory = addCategory(problems, NextId(id), "Problems", -1, 1, 1, 1);
     s.p1 = AddItem<TProblem>(problems, NextId(id), "Problem one", 1, 1);
 
     for (int32_t p = 0; p < 3; ++p) {
@@ -135,7 +135,7 @@ inline Sample MakeSample() {
         InitPersonnel(*person);
         person->objectId = NextId(id);
         person->name = "Person " + std::to_string(p + 1);
-        s.persons[p] = AppendPerson(e, person);
+        s.persons[p] = appendPerson(e, person);
     }
     FindNextDueAction(s.q1->actions);
     FindNextDueAction(s.r1->actions);

@@ -66,14 +66,14 @@ protected:
         previousUi = platform::setUi(&ui);
         // Three chunks of 10 bytes each.
         for (int i = 0; i < 30; ++i) data += char('a' + i % 26);
-        chunks = fixtures::ChunkPages("data.bin", data, 0x58A35000, 10);
+        chunks = fixtures::chunkPages("data.bin", data, 0x58A35000, 10);
     }
     void TearDown() override { platform::setUi(previousUi); }
 
     void serveData(int count = 3) {
         pages.serve(kFolder + "dirlist.html", "data.bin:" + std::to_string(count) + "|");
         for (int k = 1; k <= 3; ++k)
-            pages.serve(kFolder + fixtures::ChunkPageName("data.bin", k), chunks[k - 1]);
+            pages.serve(kFolder + fixtures::chunkPageName("data.bin", k), chunks[k - 1]);
     }
     uint8_t run(std::vector<DownloadItem> files, bool visible = true) {
         ChunkDownload download(pages, view);
@@ -97,7 +97,7 @@ protected:
 
 TEST_F(ChunkDownloadTest, PageWithoutEndMarkIsFetchedOnceMore) {
     serveData();
-    const std::string second = kFolder + fixtures::ChunkPageName("data.bin", 2);
+    const std::string second = kFolder + fixtures::chunkPageName("data.bin", 2);
     pages.pages[second].push_front({Status::Ok, chunks[1].substr(0, chunks[1].find("[eof]")), {}});
     EXPECT_EQ(run({item("data.bin", 30)}), kRunRunning);
     EXPECT_EQ(ReadBytes(local + "data.bin"), data);
@@ -127,7 +127,7 @@ TEST_F(ChunkDownloadTest, BrokenPageAnswers) {
         ui.clear();
         std::remove((local + "data.bin").c_str());
         serveData();
-        const std::string second = kFolder + fixtures::ChunkPageName("data.bin", 2);
+        const std::string second = kFolder + fixtures::chunkPageName("data.bin", 2);
         pages.pages[second].push_front({Status::Ok, "<html>broken</html>", {}});
         ui.queueAnswer(c.answer);
         EXPECT_EQ(run({item("data.bin")}), c.state);
@@ -143,8 +143,8 @@ TEST_F(ChunkDownloadTest, BrokenPageAnswers) {
 TEST_F(ChunkDownloadTest, RefusedFiles) {
     // A page naming another file than the one listed.
     pages.serve(kFolder + "dirlist.html", "data.bin:1|notes.txt:1|");
-    pages.serve(kFolder + fixtures::ChunkPageName("data.bin", 1),
-                fixtures::ChunkPage("../../etc/passwd", "x"));
+    pages.serve(kFolder + fixtures::chunkPageName("data.bin", 1),
+                fixtures::chunkPage("../../etc/passwd", "x"));
     EXPECT_EQ(run({item("data.bin")}), kRunFailed);
     ASSERT_EQ(ui.calls().size(), 1u);
     EXPECT_NE(ui.calls()[0].text.find("Unable to download file " + kFolder + "data.bin"),
@@ -171,9 +171,9 @@ TEST_F(ChunkDownloadTest, RefusedFiles) {
     ui.clear();
     pages.pages.clear();
     pages.serve(kFolder + "dirlist.html", "data.bin:1|");
-    std::string page = fixtures::ChunkPage("data.bin", "x");
+    std::string page = fixtures::chunkPage("data.bin", "x");
     page.replace(page.find("FILE-TIME-STAMP: ") + 17, 8, "12345G78");
-    pages.serve(kFolder + fixtures::ChunkPageName("data.bin", 1), page);
+    pages.serve(kFolder + fixtures::chunkPageName("data.bin", 1), page);
     EXPECT_EQ(run({item("data.bin")}), kRunFailed);
     ASSERT_EQ(ui.calls().size(), 1u);
     EXPECT_NE(ui.calls()[0].text.find("Invalid Hex Characters in String"), std::string::npos);
@@ -203,8 +203,8 @@ TEST_F(ChunkDownloadTest, UnlistedFileAndFailedDescriptionFile) {
 
 TEST_F(ChunkDownloadTest, CancelStillUnpacksTheFinishedArchives) {
     pages.serve(kFolder + "dirlist.html", "a.zip:1|b.zip:1|");
-    pages.serve(kFolder + "a_dot_zip_00001.html", fixtures::ChunkPage("a.zip", "PK"));
-    pages.serve(kFolder + "b_dot_zip_00001.html", fixtures::ChunkPage("b.zip", "PK"));
+    pages.serve(kFolder + "a_dot_zip_00001.html", fixtures::chunkPage("a.zip", "PK"));
+    pages.serve(kFolder + "b_dot_zip_00001.html", fixtures::chunkPage("b.zip", "PK"));
     // Cancel once the first archive is in, as the second one starts.
     struct CancelView : RecordingView {
         ChunkDownload* download = nullptr;

@@ -38,7 +38,7 @@ protected:
     uint8_t unpack(const std::vector<UnpackItem>& items, int32_t expected) {
         context.expectedFiles = expected;
         inPlace = 0;
-        return UnpackPackages(items, context, view, inPlace);
+        return unpackPackages(items, context, view, inPlace);
     }
 
     std::string program;

@@ -15,15 +15,15 @@
 namespace korva {
 namespace {
 
-using fixtures::WriteInfBytes;
+using fixtures::writeInfBytes;
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 // A listed time far in the future, so every listed file needs an update.
-const int32_t kFuture = DateTimeToDosDateTime(*EncodeDateTime({2099, 1, 1, 0, 0, 0, 0}));
-const int32_t kPast = DateTimeToDosDateTime(*EncodeDateTime({1990, 1, 1, 0, 0, 0, 0}));
+const int32_t kFuture = dateTimeToDosDateTime(*encodeDateTime({2099, 1, 1, 0, 0, 0, 0}));
+const int32_t kPast = dateTimeToDosDateTime(*encodeDateTime({1990, 1, 1, 0, 0, 0, 0}));
 
 TPackageInfo Package(const std::string& file, int32_t listedTime, uint8_t importance = 4) {
     TPackageInfo p;
@@ -67,10 +67,10 @@ protected:
 
     // Puts the description files beside the program and on the server.
     void publish() {
-        WriteBytes(program + "korva4_files.inf", WriteInfBytes(main));
-        WriteBytes(server + "korva4_files.inf", WriteInfBytes(main));
+        WriteBytes(program + "korva4_files.inf", writeInfBytes(main));
+        WriteBytes(server + "korva4_files.inf", writeInfBytes(main));
         for (size_t i = 0; i < extra.size(); ++i)
-            WriteBytes(server + main.addlFiles[i].name, WriteInfBytes(extra[i]));
+            WriteBytes(server + main.addlFiles[i].name, writeInfBytes(extra[i]));
     }
     void addExtra(const std::string& name, std::vector<TPackageInfo> packages) {
         main.addlFiles.push_back({name, "Group " + name});
@@ -103,7 +103,7 @@ TEST_F(UpdateCheckTest, StateOfTheLookUpPerScenario) {
     EXPECT_EQ(check.state(), updatestate::kOffline);
     // The local copy was blanked even so.
     TINFFile local;
-    ASSERT_TRUE(ReadInfFile(program + "korva4_files.inf", local));
+    ASSERT_TRUE(readInfFile(program + "korva4_files.inf", local));
     EXPECT_EQ(local.secondText, "******");
 
     online = true;

@@ -17,7 +17,7 @@ namespace korva {
 namespace {
 
 using fixtures::InfTail;
-using fixtures::WriteInfBytes;
+using fixtures::writeInfBytes;
 
 std::string ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -31,8 +31,8 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
 }
 
 // Gives the file this last-write time, taken as local time.
-void SetLocalModified(const std::string& path, double localDateTime) {
-    const auto p = DecodeDateTime(localDateTime);
+void setLocalModified(const std::string& path, double localDateTime) {
+    const auto p = decodeDateTime(localDateTime);
     ASSERT_TRUE(p);
     std::tm tm{};
     tm.tm_year = p->year - 1900;
@@ -46,7 +46,7 @@ void SetLocalModified(const std::string& path, double localDateTime) {
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
-TINFFile SampleInf(int addlFiles = 0) {
+TINFFile sampleInf(int addlFiles = 0) {
     TINFFile inf;
     inf.version = 2;
     inf.baseAddress = "updates.example.org/korva";
@@ -97,9 +97,9 @@ TEST_F(UpdateInfoTest, ReadsEveryFieldAndTheOptionalTolerances) {
     };
     for (const Case& c : cases) {
         const std::string path = folder + "k_files.inf";
-        WriteBytes(path, WriteInfBytes(SampleInf(c.addl), c.tail));
+        WriteBytes(path, writeInfBytes(sampleInf(c.addl), c.tail));
         TINFFile inf;
-        ASSERT_TRUE(ReadInfFile(path, inf)) << c.addl;
+        ASSERT_TRUE(readInfFile(path, inf)) << c.addl;
         EXPECT_EQ(inf.baseAddress, "updates.example.org/korva");
         EXPECT_EQ(inf.secondText, "hello");
         ASSERT_EQ(inf.packages.size(), 2u);
@@ -121,67 +121,67 @@ TEST_F(UpdateInfoTest, ReadsEveryFieldAndTheOptionalTolerances) {
 
 TEST_F(UpdateInfoTest, TruncatedForgedOrOutdatedFilesAreRefused) {
     const std::string path = folder + "k_files.inf";
-    const std::string whole = WriteInfBytes(SampleInf(2), InfTail::NoTolerances);
+    const std::string whole = writeInfBytes(sampleInf(2), InfTail::NoTolerances);
     // Every cut before the end of the additional list fails, without reading past the bytes.
     for (size_t cut = 0; cut < whole.size(); ++cut) {
         WriteBytes(path, whole.substr(0, cut));
         TINFFile inf;
-        EXPECT_FALSE(ReadInfFile(path, inf)) << cut;
+        EXPECT_FALSE(readInfFile(path, inf)) << cut;
     }
     // A package count far beyond what the file could hold.
-    std::string forged = WriteInfBytes(SampleInf());
+    std::string forged = writeInfBytes(sampleInf());
     const size_t countAt = 1 + (4 + 25) + (4 + 5) + 4;
     forged[countAt + 3] = 0x7F;
     WriteBytes(path, forged);
     TINFFile inf;
-    EXPECT_FALSE(ReadInfFile(path, inf));
+    EXPECT_FALSE(readInfFile(path, inf));
     EXPECT_EQ(inf.baseAddress, "updates.example.org/korva"); // read before the failure
-    EXPECT_FALSE(ReadInfFile(folder + "missing.inf", inf));
+    EXPECT_FALSE(readInfFile(folder + "missing.inf", inf));
     EXPECT_TRUE(scripted.calls().empty());
 
-    TINFFile old = SampleInf();
+    TINFFile old = sampleInf();
     old.version = 1;
-    WriteBytes(path, WriteInfBytes(old));
-    EXPECT_FALSE(ReadInfFile(path, inf));
+    WriteBytes(path, writeInfBytes(old));
+    EXPECT_FALSE(readInfFile(path, inf));
     ASSERT_EQ(scripted.calls().size(), 1u);
     EXPECT_EQ(scripted.calls()[0].text, "This INF file is outdated [" + path + "]\n\r");
 }
 
 TEST_F(UpdateInfoTest, BlankingKeepsTheSizeAndMakesTheFileWritable) {
     const std::string path = folder + "k_files.inf";
-    const std::string before = WriteInfBytes(SampleInf());
+    const std::string before = writeInfBytes(sampleInf());
     WriteBytes(path, before);
     chmod(path.c_str(), 0444);
-    ASSERT_TRUE(BlankInfSecondText(path));
+    ASSERT_TRUE(blankInfSecondText(path));
     const std::string after = ReadBytes(path);
     ASSERT_EQ(after.size(), before.size());
     std::string expected = before;
     expected.replace(before.find("hello"), 5, "*****");
     EXPECT_EQ(after, expected);
-    EXPECT_EQ(ReadInfBaseAddress(path), "updates.example.org/korva");
+    EXPECT_EQ(readInfBaseAddress(path), "updates.example.org/korva");
 
-    TINFFile empty = SampleInf();
+    TINFFile empty = sampleInf();
     empty.secondText.clear();
-    WriteBytes(path, WriteInfBytes(empty));
-    EXPECT_TRUE(BlankInfSecondText(path));
-    EXPECT_EQ(ReadBytes(path), WriteInfBytes(empty));
+    WriteBytes(path, writeInfBytes(empty));
+    EXPECT_TRUE(blankInfSecondText(path));
+    EXPECT_EQ(ReadBytes(path), writeInfBytes(empty));
 
-    EXPECT_FALSE(BlankInfSecondText(folder + "missing.inf"));
-    EXPECT_EQ(ReadInfBaseAddress(folder + "missing.inf"), "");
+    EXPECT_FALSE(blankInfSecondText(folder + "missing.inf"));
+    EXPECT_EQ(readInfBaseAddress(folder + "missing.inf"), "");
     WriteBytes(path, std::string("\x02\x05\0\0\0ab", 7));
-    EXPECT_FALSE(BlankInfSecondText(path));
+    EXPECT_FALSE(blankInfSecondText(path));
 }
 
 TEST_F(UpdateInfoTest, FileTestUsesTheToleranceAndTheSeventeenSecondRule) {
     // 15 January 2024, 10:20:30 local time (winter, so no daylight shift in between).
-    const double listed = *EncodeDateTime({2024, 1, 15, 10, 20, 30, 0});
-    const int32_t dos = DateTimeToDosDateTime(listed);
-    ASSERT_EQ(*DosDateTimeToDateTime(dos), listed);
+    const double listed = *encodeDateTime({2024, 1, 15, 10, 20, 30, 0});
+    const int32_t dos = dateTimeToDosDateTime(listed);
+    ASSERT_EQ(*dosDateTimeToDateTime(dos), listed);
     const double second = 1.0 / 86400, tolerance = -60.0 / 1440;
     const TFileInfo file{"sub\\x.dat", dos, 0};
     mkdir((folder + "sub").c_str(), 0700);
     const std::string local = folder + "sub/x.dat";
-    EXPECT_TRUE(FileNeedsUpdate(folder, file, tolerance, 0)); // no local copy
+    EXPECT_TRUE(fileNeedsUpdate(folder, file, tolerance, 0)); // no local copy
 
     struct Case {
         double localOffsetSeconds; // against the listed time after the tolerance
@@ -194,8 +194,8 @@ TEST_F(UpdateInfoTest, FileTestUsesTheToleranceAndTheSeventeenSecondRule) {
     };
     for (const Case& c : cases) {
         WriteBytes(local, "x");
-        SetLocalModified(local, listed + tolerance + c.localOffsetSeconds * second);
-        EXPECT_EQ(FileNeedsUpdate(folder, file, tolerance, c.seasonBiasDays), c.needs)
+        setLocalModified(local, listed + tolerance + c.localOffsetSeconds * second);
+        EXPECT_EQ(fileNeedsUpdate(folder, file, tolerance, c.seasonBiasDays), c.needs)
             << c.localOffsetSeconds;
     }
 }
@@ -203,25 +203,25 @@ TEST_F(UpdateInfoTest, FileTestUsesTheToleranceAndTheSeventeenSecondRule) {
 TEST_F(UpdateInfoTest, ListedPathsStayInsideTheirFolder) {
     const std::vector<std::string> none;
     const std::string program = "/opt/k/";
-    EXPECT_EQ(*ResolveInstallFolder("", none, program), program);
-    EXPECT_EQ(*ResolveInstallFolder("books\\new", none, program), "/opt/k/books/new/");
-    EXPECT_EQ(*ResolveInstallFolder("``BOOKDIR``", none, program), program);
-    EXPECT_EQ(*ResolveInstallFolder("``bookdir``", {"BOOKDIR=/home/u/books"}, program),
+    EXPECT_EQ(*resolveInstallFolder("", none, program), program);
+    EXPECT_EQ(*resolveInstallFolder("books\\new", none, program), "/opt/k/books/new/");
+    EXPECT_EQ(*resolveInstallFolder("``BOOKDIR``", none, program), program);
+    EXPECT_EQ(*resolveInstallFolder("``bookdir``", {"BOOKDIR=/home/u/books"}, program),
               "/home/u/books/");
-    EXPECT_FALSE(ResolveInstallFolder("..\\etc", none, program));
-    EXPECT_FALSE(ResolveInstallFolder("/etc", none, program));
+    EXPECT_FALSE(resolveInstallFolder("..\\etc", none, program));
+    EXPECT_FALSE(resolveInstallFolder("/etc", none, program));
 
-    EXPECT_EQ(*ResolveListedPath(program, "a\\b.txt"), "/opt/k/a/b.txt");
+    EXPECT_EQ(*resolveListedPath(program, "a\\b.txt"), "/opt/k/a/b.txt");
     for (const char* bad : {"", "D:\\data\\x.dat", "/etc/passwd", "..\\x", "a/../../x", "a\\.."})
-        EXPECT_FALSE(ResolveListedPath(program, bad)) << bad;
+        EXPECT_FALSE(resolveListedPath(program, bad)) << bad;
 
     // A refused name is never offered for an update, even with no file there.
-    EXPECT_FALSE(FileNeedsUpdate(folder, {"..\\x.dat", 0, 0}, 0, 0));
-    TINFFile inf = SampleInf();
-    EXPECT_EQ(TestPackages(inf, none, folder, 0), 2);
+    EXPECT_FALSE(fileNeedsUpdate(folder, {"..\\x.dat", 0, 0}, 0, 0));
+    TINFFile inf = sampleInf();
+    EXPECT_EQ(testPackages(inf, none, folder, 0), 2);
     EXPECT_EQ(inf.packages[0].upToDate, 0);
     inf.installFolder = "../outside";
-    EXPECT_EQ(TestPackages(inf, none, folder, 0), 0);
+    EXPECT_EQ(testPackages(inf, none, folder, 0), 0);
     EXPECT_EQ(inf.packages[1].upToDate, 1);
 }
 

@@ -16,14 +16,14 @@ using platform::Hive;
 
 class UpdateScheduleTest : public ::testing::Test {
 protected:
-    void SetUp() override { ResetUpdateSchedule(); }
+    void SetUp() override { resetUpdateSchedule(); }
 };
 
 TEST_F(UpdateScheduleTest, DescriptionFileSitsBesideTheProgram) {
-    EXPECT_EQ(UpdateInfoFilePath("/opt/k/korva4"), "/opt/k/korva4_files.inf");
-    EXPECT_EQ(UpdateInfoFilePath("/opt/k/Korva4.exe"), "/opt/k/Korva4_files.inf");
-    EXPECT_EQ(UpdateProgramName("/opt/k/korva4"), "korva4");
-    EXPECT_EQ(UpdateScheduleKey("/opt/k/Korva4.exe"), "\\Software\\NORVEX\\AutoUpdate\\Korva4");
+    EXPECT_EQ(updateInfoFilePath("/opt/k/korva4"), "/opt/k/korva4_files.inf");
+    EXPECT_EQ(updateInfoFilePath("/opt/k/Korva4.exe"), "/opt/k/Korva4_files.inf");
+    EXPECT_EQ(updateProgramName("/opt/k/korva4"), "korva4");
+    EXPECT_EQ(updateScheduleKey("/opt/k/Korva4.exe"), "\\Software\\NORVEX\\AutoUpdate\\Korva4");
 
     const std::string folder = testenv::makeScratchFolder();
     EXPECT_FALSE(UpdateInfoFileExists(folder + "/korva4"));
@@ -33,7 +33,7 @@ TEST_F(UpdateScheduleTest, DescriptionFileSitsBesideTheProgram) {
 
 TEST_F(UpdateScheduleTest, CheckIsDueAfterTheDaysInBetween) {
     const std::string program = "/opt/k/korva4";
-    const std::string key = UpdateScheduleKey(program);
+    const std::string key = updateScheduleKey(program);
     auto& reg = platform::registry();
     // Nothing stored: last check at day 0, so a check is due.
     EXPECT_TRUE(IsUpdateCheckDue(program));

@@ -28,34 +28,34 @@ TEST(UpdateTexts, ByteSizesInBothForms) {
     for (const Case& c : cases) {
         EXPECT_EQ(FormatByteSize(c.bytes, true), c.kb) << c.bytes;
         EXPECT_EQ(FormatByteSize(c.bytes, false), c.plain) << c.bytes;
-        EXPECT_EQ(FormatReaderByteSize(c.bytes), c.reader) << c.bytes;
+        EXPECT_EQ(formatReaderByteSize(c.bytes), c.reader) << c.bytes;
     }
 }
 
 TEST(UpdateTexts, ElapsedAndRateTexts) {
-    EXPECT_EQ(FormatElapsed(7000), "0:07");
-    EXPECT_EQ(FormatElapsed(330999), "5:30");
-    EXPECT_EQ(FormatElapsed(3930000), "1:05:30");
-    EXPECT_EQ(FormatElapsed(36330000), "10:05:30");
-    EXPECT_EQ(FormatElapsed(-5), "0:00");
+    EXPECT_EQ(formatElapsed(7000), "0:07");
+    EXPECT_EQ(formatElapsed(330999), "5:30");
+    EXPECT_EQ(formatElapsed(3930000), "1:05:30");
+    EXPECT_EQ(formatElapsed(36330000), "10:05:30");
+    EXPECT_EQ(formatElapsed(-5), "0:00");
 
-    EXPECT_EQ(ChunkRateText(900), "900");
-    EXPECT_EQ(ChunkRateText(12697), "12 KB");  // 12.4 KB, decimal dropped
-    EXPECT_EQ(ChunkRateText(60000), "60 KB");  // steps of 5 KB
-    EXPECT_EQ(ChunkRateText(62000), "60 KB");
-    EXPECT_EQ(ChunkRateText(64000), "65 KB");
-    EXPECT_EQ(ChunkRateText(2097152), "2.0 MB");
+    EXPECT_EQ(chunkRateText(900), "900");
+    EXPECT_EQ(chunkRateText(12697), "12 KB");  // 12.4 KB, decimal dropped
+    EXPECT_EQ(chunkRateText(60000), "60 KB");  // steps of 5 KB
+    EXPECT_EQ(chunkRateText(62000), "60 KB");
+    EXPECT_EQ(chunkRateText(64000), "65 KB");
+    EXPECT_EQ(chunkRateText(2097152), "2.0 MB");
 }
 
 TEST(UpdateTexts, AddressesAndChunkPages) {
-    EXPECT_EQ(NormaliseBaseAddress("  //updates.example.org/korva 4 "),
+    EXPECT_EQ(normaliseBaseAddress("  //updates.example.org/korva 4 "),
               "https://updates.example.org/korva%204/");
-    EXPECT_EQ(NormaliseBaseAddress("HTTPS://u.org/"), "HTTPS://u.org/");
+    EXPECT_EQ(normaliseBaseAddress("HTTPS://u.org/"), "HTTPS://u.org/");
     // A plain-http address is kept, for the transport to refuse by name.
-    EXPECT_EQ(NormaliseBaseAddress("http://u.org"), "http://u.org/");
-    EXPECT_TRUE(IsHttpsAddress("HTTPS://x"));
-    EXPECT_FALSE(IsHttpsAddress("http://x"));
-    EXPECT_EQ(ChunkPageAddress("https://u.org/k/", "data.zip", 3),
+    EXPECT_EQ(normaliseBaseAddress("http://u.org"), "http://u.org/");
+    EXPECT_TRUE(isHttpsAddress("HTTPS://x"));
+    EXPECT_FALSE(isHttpsAddress("http://x"));
+    EXPECT_EQ(chunkPageAddress("https://u.org/k/", "data.zip", 3),
               "https://u.org/k/data_dot_zip_00003.html");
 }
 
@@ -73,12 +73,12 @@ TEST(UpdateTexts, DirectoryPageGivesChunkCounts) {
 }
 
 TEST(ChunkDecoder, Base64GroupsAndLines) {
-    EXPECT_EQ(DecodeBase64Group("QQ=="), "A");
-    EXPECT_EQ(DecodeBase64Group("QUI="), "AB");
-    EXPECT_EQ(DecodeBase64Group("QUJD"), "ABC");
-    EXPECT_EQ(DecodeBase64Group("////"), "\xFF\xFF\xFF");
+    EXPECT_EQ(decodeBase64Group("QQ=="), "A");
+    EXPECT_EQ(decodeBase64Group("QUI="), "AB");
+    EXPECT_EQ(decodeBase64Group("QUJD"), "ABC");
+    EXPECT_EQ(decodeBase64Group("////"), "\xFF\xFF\xFF");
 
-    EXPECT_EQ(PreparePageText("a\nb\r\nc\r\x1E" "d"), "a\r\nb\r\nc\r\nd");
+    EXPECT_EQ(preparePageText("a\nb\r\nc\r\x1E" "d"), "a\r\nb\r\nc\r\nd");
     const std::string page = "one\r\n\r\n" + std::string(300, 'x');
     PageLineReader reader(page);
     EXPECT_EQ(reader.next(), "one");
@@ -102,8 +102,8 @@ TEST(DownloadProgress, WindowFallsBackToTheWholeRun) {
     EXPECT_EQ(w.done, 74); // newest 84 less oldest 10
     EXPECT_EQ(w.millis, 74000);
     // 16 left at 1 per second, 400 ms since the newest sample.
-    EXPECT_EQ(RemainingMillis(100, 84, w, 83400, h.newestTick()), 15600);
-    EXPECT_EQ(RemainingMillis(100, 100, w, 99000, h.newestTick()), 0);
+    EXPECT_EQ(remainingMillis(100, 84, w, 83400, h.newestTick()), 15600);
+    EXPECT_EQ(remainingMillis(100, 100, w, 99000, h.newestTick()), 0);
 }
 
 } // namespace

@@ -24,13 +24,13 @@ std::string ReadBytes(const std::string& path) {
     return s.str();
 }
 
-void WriteScript(const std::string& path, const std::string& text) {
+void writeScript(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
     chmod(path.c_str(), 0755);
 }
 
 // Runs the updater with these arguments and waits for it (and the program it starts).
-int RunUpdater(std::vector<std::string> arguments) {
+int runUpdater(std::vector<std::string> arguments) {
     std::vector<char*> argv{const_cast<char*>(KORVA_UPDATER)};
     for (std::string& a : arguments) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -42,49 +42,49 @@ int RunUpdater(std::vector<std::string> arguments) {
 }
 
 // The program records the arguments it was started with, one a line.
-std::string Recorder(const std::string& folder, const char* version) {
+std::string recorder(const std::string& folder, const char* version) {
     return "#!/bin/sh\nprintf '%s\\n' " + std::string(version) + " \"$@\" > '" + folder +
            "ran.txt'\n";
 }
 
 TEST(Updater, SwapsTheWaitingProgramInAndRestartsItWithItsArguments) {
     const std::string folder = testenv::makeScratchFolder() + "/";
-    WriteScript(folder + "prog", Recorder(folder, "old"));
-    WriteScript(folder + "tempExe.exe", Recorder(folder, "new"));
-    EXPECT_EQ(RunUpdater({folder + "prog", "plan one.K4e", "/X"}), 0);
+    writeScript(folder + "prog", recorder(folder, "old"));
+    writeScript(folder + "tempExe.exe", recorder(folder, "new"));
+    EXPECT_EQ(runUpdater({folder + "prog", "plan one.K4e", "/X"}), 0);
     EXPECT_EQ(ReadBytes(folder + "ran.txt"), "new\nplan one.K4e\n/X\n");
-    EXPECT_EQ(ReadBytes(folder + "prog.old"), Recorder(folder, "old"));
+    EXPECT_EQ(ReadBytes(folder + "prog.old"), recorder(folder, "old"));
     EXPECT_EQ(ReadBytes(folder + "tempExe.exe"), "<missing>");
 }
 
 TEST(Updater, RefusesAWaitingFileThatIsNoProgram) {
     const std::string folder = testenv::makeScratchFolder() + "/";
-    const std::string old = Recorder(folder, "old");
+    const std::string old = recorder(folder, "old");
     struct Case {
         const char* what;
         std::function<void()> make;
     };
     const Case cases[] = {
-        {"plain text", [&] { WriteScript(folder + "tempExe.exe", "just text"); }},
+        {"plain text", [&] { writeScript(folder + "tempExe.exe", "just text"); }},
         {"a link", [&] { symlink((folder + "prog").c_str(), (folder + "tempExe.exe").c_str()); }},
-        {"empty", [&] { WriteScript(folder + "tempExe.exe", ""); }},
+        {"empty", [&] { writeScript(folder + "tempExe.exe", ""); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        WriteScript(folder + "prog", old);
+        writeScript(folder + "prog", old);
         unlink((folder + "tempExe.exe").c_str());
         c.make();
-        EXPECT_NE(RunUpdater({folder + "prog"}), 0);
+        EXPECT_NE(runUpdater({folder + "prog"}), 0);
         EXPECT_EQ(ReadBytes(folder + "prog"), old);
         EXPECT_EQ(ReadBytes(folder + "ran.txt"), "<missing>");
     }
-    EXPECT_NE(RunUpdater({"relative/prog"}), 0);
+    EXPECT_NE(runUpdater({"relative/prog"}), 0);
 }
 
 TEST(Updater, WithoutAWaitingFileRestartsTheProgramAsItIs) {
     const std::string folder = testenv::makeScratchFolder() + "/";
-    WriteScript(folder + "prog", Recorder(folder, "old"));
-    EXPECT_EQ(RunUpdater({folder + "prog", "noSplash"}), 0);
+    writeScript(folder + "prog", recorder(folder, "old"));
+    EXPECT_EQ(runUpdater({folder + "prog", "noSplash"}), 0);
     EXPECT_EQ(ReadBytes(folder + "ran.txt"), "old\nnoSplash\n");
     EXPECT_EQ(ReadBytes(folder + "prog.old"), "<missing>");
 }

@@ -237,10 +237,10 @@ std::string moduleHref(std::string_view href, std::string_view pagePath,
     const size_t slash = pagePath.rfind('/');
     const std::string folder =
         slash == std::string_view::npos ? std::string() : std::string(pagePath.substr(0, slash + 1));
-    const std::string target = BookRelativePath(folder + percentDecoded(path));
+    const std::string target = bookRelativePath(folder + percentDecoded(path));
     const auto found = titles.find(target);
     if (target.empty() || found == titles.end()) return {};
-    if (target == BookRelativePath(pagePath) && !fragment.empty())
+    if (target == bookRelativePath(pagePath) && !fragment.empty())
         return "#" + std::string(fragment);
     std::string out = "VQLink://" + HtmlEncode(found->second) + "/";
     if (!fragment.empty()) out += "#" + std::string(fragment);
@@ -249,13 +249,13 @@ std::string moduleHref(std::string_view href, std::string_view pagePath,
 
 } // namespace
 
-std::string DeclaredCharset(std::string_view html) {
+std::string declaredCharset(std::string_view html) {
     const CharsetPlace place = findCharset(html);
     return place.at == std::string_view::npos ? std::string()
                                               : lowerText(html.substr(place.at, place.length));
 }
 
-PageConversion ConvertPageToCodePage(std::string_view html) {
+PageConversion convertPageToCodePage(std::string_view html) {
     PageConversion result;
     const CharsetPlace place = findCharset(html);
     std::string page(html);
@@ -283,7 +283,7 @@ PageConversion ConvertPageToCodePage(std::string_view html) {
     return result;
 }
 
-std::string PlainTitle(std::string_view title, bool foldBlanks) {
+std::string plainTitle(std::string_view title, bool foldBlanks) {
     std::string out;
     for (size_t i = 0; i < title.size(); ++i) {
         const char c = title[i];
@@ -327,7 +327,7 @@ std::string PlainTitle(std::string_view title, bool foldBlanks) {
     return out;
 }
 
-std::string LinkPagesToModules(std::string_view html, std::string_view pagePath,
+std::string linkPagesToModules(std::string_view html, std::string_view pagePath,
                                const std::map<std::string, std::string>& titles) {
     std::string out;
     out.reserve(html.size());
@@ -372,7 +372,7 @@ std::string LinkPagesToModules(std::string_view html, std::string_view pagePath,
     return out;
 }
 
-std::string BookRelativePath(std::string_view path) {
+std::string bookRelativePath(std::string_view path) {
     std::vector<std::string> parts;
     std::string part;
     auto flush = [&]() {

@@ -11,7 +11,7 @@ namespace reader::fixtures {
 
 // The character set a page declares in a META tag (charset="..." or a Content-Type with
 // "charset=..."), lower case; empty when it declares none.
-std::string DeclaredCharset(std::string_view html);
+std::string declaredCharset(std::string_view html);
 
 struct PageConversion {
     std::string html;    // the page in the code page
@@ -23,23 +23,23 @@ struct PageConversion {
 // none and is valid UTF-8, or as the code page already; characters the code page lacks become
 // numeric character references ("&#8212;"), and a declared character set is rewritten to
 // "windows-1252". Bytes that are not valid in the page's set are kept as they are.
-PageConversion ConvertPageToCodePage(std::string_view html);
+PageConversion convertPageToCodePage(std::string_view html);
 
 // A title for the contents: character references decoded where the code page has the
 // character ('?' where it does not), blanks and line breaks as single blanks. A title written
 // in the contents file keeps its blanks as written (`foldBlanks` false): windows ask for their
 // help topics by exact title.
-std::string PlainTitle(std::string_view title, bool foldBlanks = true);
+std::string plainTitle(std::string_view title, bool foldBlanks = true);
 
 // Points the page's links to other files of the book at their modules: `href="other.html#x"`
 // becomes `href="VQLink://Other Title/#x"`, and a link to a place in the page itself
 // `href="#x"`. `pagePath` is the page's path inside the book's folder; `titles` maps such
 // paths (as "sub/page.html") to module titles. Other links stay as they are.
-std::string LinkPagesToModules(std::string_view html, std::string_view pagePath,
+std::string linkPagesToModules(std::string_view html, std::string_view pagePath,
                                const std::map<std::string, std::string>& titles);
 
 // A path inside the book's folder in the form `titles` uses: "." and ".." resolved, "/" as
 // separator; empty when it leaves the folder.
-std::string BookRelativePath(std::string_view path);
+std::string bookRelativePath(std::string_view path);
 
 } // namespace reader::fixtures

@@ -44,7 +44,7 @@ constexpr int kEscapeResult = 27;
 constexpr const char* kColumnKey = "\\Software\\NORVEX\\KORVA\\Version 4\\Forms\\ActionForm2\\";
 constexpr std::array<int, 6> kDefaultWidths = {23, 431, 92, 90, 82, 92};
 
-std::string SectionName(int section) {
+std::string sectionName(int section) {
     return "Section" + std::to_string(section);
 }
 
@@ -52,13 +52,13 @@ std::string SectionName(int section) {
 
 TActionForm::TActionForm(TElement& element, TModelRecord& owner, TActionItemList& list,
                          bool editable, QWidget* parent)
-    : QDialog(parent ? parent : ApplicationMainForm()), element_(element) {
+    : QDialog(parent ? parent : applicationMainForm()), element_(element) {
     setObjectName(QStringLiteral("ActionForm"));
     setWindowTitle(QStringLiteral("List of Actions"));
     setSizeGripEnabled(true);
     session_ = std::make_unique<ActionListSession>(
         element, owner, list, editable, [this, &element, &owner, &list, editable](int32_t& pos) {
-            return EditActionItem(element, ActionOwnerKindOf(owner), list, editable, owner, pos,
+            return EditActionItem(element, actionOwnerKindOf(owner), list, editable, owner, pos,
                                   this);
         });
     buildLayout();
@@ -81,7 +81,7 @@ void TActionForm::buildLayout() {
     pnlTopBanner = new TDrawPanel(this);
     pnlTopBanner->setObjectName(QStringLiteral("pnlTopBanner"));
     pnlTopBanner->setFixedHeight(18);
-    MakeClassificationBanner(*pnlTopBanner);
+    makeClassificationBanner(*pnlTopBanner);
     column->addWidget(pnlTopBanner);
 
     auto* middle = new QHBoxLayout;
@@ -167,7 +167,7 @@ void TActionForm::buildLayout() {
     pnlBottomBanner = new TDrawPanel(this);
     pnlBottomBanner->setObjectName(QStringLiteral("pnlBottomBanner"));
     pnlBottomBanner->setFixedHeight(18);
-    MakeClassificationBanner(*pnlBottomBanner);
+    makeClassificationBanner(*pnlBottomBanner);
     column->addWidget(pnlBottomBanner);
 
     connect(btnNew, &QPushButton::clicked, this, [this] { afterCommand(session_->newAction()); });
@@ -237,7 +237,7 @@ void TActionForm::drawRow(QPainter& painter, int32_t index, QRect rect) {
     const QFontMetrics metrics(painter.font());
     const int x0 = hdrActions->sectionSize(0) + 2;
     const int width = hdrActions->sectionSize(1) - 8;
-    const auto [first, second] = SplitActionRowText(
+    const auto [first, second] = splitActionRowText(
         item->text, width, [&metrics](std::string_view text) {
             return metrics.horizontalAdvance(platform::fromCp1252(text));
         });
@@ -253,7 +253,7 @@ void TActionForm::drawRow(QPainter& painter, int32_t index, QRect rect) {
     }
     if (showObjectIds_)
         painter.drawText(132, 2 + metrics.ascent(),
-                         platform::fromCp1252(ActionObjectIdText(item->objectId)));
+                         platform::fromCp1252(actionObjectIdText(item->objectId)));
     painter.restore();
 }
 
@@ -272,7 +272,7 @@ void TActionForm::readColumnWidths() {
     platform::Registry& registry = platform::registry();
     for (int section = 0; section <= 2; ++section) {
         if (const auto width =
-                registry.readDword(platform::Hive::CurrentUser, kColumnKey, SectionName(section)))
+                registry.readDword(platform::Hive::CurrentUser, kColumnKey, sectionName(section)))
             // The settings file is text anyone can edit: keep a stored width sensible.
             hdrActions->resizeSection(section, static_cast<int>(std::min<uint32_t>(*width, 4000)));
     }
@@ -282,7 +282,7 @@ void TActionForm::writeColumnWidths() {
     platform::Registry& registry = platform::registry();
     platform::RegistryBatch batch(registry);
     for (int section = 0; section <= 2; ++section)
-        registry.writeDword(platform::Hive::CurrentUser, kColumnKey, SectionName(section),
+        registry.writeDword(platform::Hive::CurrentUser, kColumnKey, sectionName(section),
                             static_cast<uint32_t>(hdrActions->sectionSize(section)));
 }
 

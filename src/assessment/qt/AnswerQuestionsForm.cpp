@@ -69,7 +69,7 @@ QString Q(const std::string& text) {
 QString MemoText(const std::string& text) {
     return platform::messageFromCp1252(text);
 }
-std::string StoredText(const QString& text) {
+std::string storedText(const QString& text) {
     std::string bytes = platform::toCp1252(text);
     std::string out;
     out.reserve(bytes.size() + 16);
@@ -84,7 +84,7 @@ QColor Stored(int32_t color) {
     return platform::colorFromStored(static_cast<uint32_t>(color));
 }
 
-void SetBase(QWidget* widget, int32_t color, int32_t textColor = -1) {
+void setBase(QWidget* widget, int32_t color, int32_t textColor = -1) {
     QPalette palette = widget->palette();
     const QColor wanted = Stored(color);
     bool changed = palette.color(QPalette::Base) != wanted;
@@ -97,7 +97,7 @@ void SetBase(QWidget* widget, int32_t color, int32_t textColor = -1) {
     if (changed) widget->setPalette(palette);
 }
 
-void SetWindowColour(QWidget* widget, int32_t color) {
+void setWindowColour(QWidget* widget, int32_t color) {
     QPalette palette = widget->palette();
     const QColor wanted = Stored(color);
     if (palette.color(QPalette::Window) == wanted) return;
@@ -106,20 +106,20 @@ void SetWindowColour(QWidget* widget, int32_t color) {
     widget->setPalette(palette);
 }
 
-void SetLabelColour(QLabel* label, int32_t color) {
+void setLabelColour(QLabel* label, int32_t color) {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, Stored(color));
     label->setPalette(palette);
 }
 
 // Writes a text only when it differs, keeping the caret where the user is.
-void SetMemo(TCustomSpellCheckEdit* memo, const std::string& text) {
+void setMemo(TCustomSpellCheckEdit* memo, const std::string& text) {
     const QString wanted = MemoText(text);
     if (memo->toPlainText() != wanted) memo->setTextValue(wanted);
 }
 
 // A caret position in the memo (plain line breaks) as a position in the stored text (CR LF).
-int32_t StoredCaret(const QPlainTextEdit& memo) {
+int32_t storedCaret(const QPlainTextEdit& memo) {
     const int caret = memo.textCursor().position();
     const QString text = memo.toPlainText();
     const int breaks = static_cast<int>(text.left(caret).count(QLatin1Char('\n')));
@@ -128,7 +128,7 @@ int32_t StoredCaret(const QPlainTextEdit& memo) {
 
 } // namespace
 
-TfrmAnswerQues* AnswerQuestionsForm() {
+TfrmAnswerQues* answerQuestionsForm() {
     return gForm;
 }
 
@@ -145,8 +145,8 @@ TfrmAnswerQues::TfrmAnswerQues(AnswerFormHost host, QWidget* parent)
     connectControls();
     // A screen of 256 colours or fewer shows the panels in plain grey.
     if (const QScreen* s = screen(); s != nullptr && s->depth() <= 8) {
-        SetWindowColour(pnlTitle, 0xC0C0C0);
-        SetWindowColour(pnlButtons, 0xC0C0C0);
+        setWindowColour(pnlTitle, 0xC0C0C0);
+        setWindowColour(pnlButtons, 0xC0C0C0);
         pnlRoles->setFrameStyle(QFrame::Panel | QFrame::Raised);
     }
     pnlClassified->hide();
@@ -252,23 +252,23 @@ void TfrmAnswerQues::connectControls() {
 
     connect(referenceMemo, &TSpellCheckMemo::OnChange, this, [this] {
         if (filling_) return;
-        session_->referenceChanged(StoredText(referenceMemo->toPlainText()));
+        session_->referenceChanged(storedText(referenceMemo->toPlainText()));
         showAll();
     });
     connect(RefNameEdit, &TSpellCheckMemo::OnChange, this, [this] {
         if (filling_) return;
-        session_->refFilesChanged(StoredText(RefNameEdit->toPlainText()));
+        session_->refFilesChanged(storedText(RefNameEdit->toPlainText()));
         showAll();
     });
     connect(RefNameEdit, &TSpellCheckMemo::OnDblClick, this, [this] {
-        session_->refFilesDoubleClicked(StoredCaret(*RefNameEdit));
+        session_->refFilesDoubleClicked(storedCaret(*RefNameEdit));
         showAll();
     });
     connect(AttachBtn, &QPushButton::clicked, this, act([&s] { s.attachFile(); }));
     connect(LaunchBtn, &QPushButton::clicked, this, act([&s] { s.launchFile(); }));
     connect(QuesNotesMemo, &TSpellCheckMemo::OnChange, this, [this] {
         if (filling_) return;
-        session_->notesChanged(StoredText(QuesNotesMemo->toPlainText()));
+        session_->notesChanged(storedText(QuesNotesMemo->toPlainText()));
         showAll();
     });
     connect(btnAdminMsg, &QPushButton::clicked, this, act([&s] { s.adminMessage(); }));
@@ -386,7 +386,7 @@ void TfrmAnswerQues::showHeader() {
     const auto role = [](QLabel* caption, QLabel* name, const auto& state) {
         caption->setText(Q(state.caption));
         name->setText(Q(state.name));
-        SetLabelColour(caption, state.color);
+        setLabelColour(caption, state.color);
         const QString hint = state.hint.empty() ? QString() : Q(state.hint);
         for (QLabel* label : {caption, name}) {
             label->setCursor(state.handCursor ? Qt::PointingHandCursor : Qt::ArrowCursor);
@@ -459,12 +459,12 @@ void TfrmAnswerQues::showQuestion() {
         }
     }
 
-    SetMemo(referenceMemo, c.reference);
-    SetMemo(RefNameEdit, c.refFiles);
+    setMemo(referenceMemo, c.reference);
+    setMemo(RefNameEdit, c.refFiles);
     if (const TQuestion* q = session_->question()) {
-        SetMemo(QuesNotesMemo, q->notes);
+        setMemo(QuesNotesMemo, q->notes);
     } else {
-        SetMemo(QuesNotesMemo, {});
+        setMemo(QuesNotesMemo, {});
     }
 
     // The classification list of the element, and the question's marking.
@@ -483,27 +483,27 @@ void TfrmAnswerQues::showQuestion() {
 void TfrmAnswerQues::showRights() {
     const AnswerDisplay& d = session_->display();
     pnlNotInFilter->setVisible(d.notInFilterVisible);
-    SetWindowColour(pnlAnswer, d.answerPanelColor);
-    SetBase(cbxResponse, d.fieldColor);
+    setWindowColour(pnlAnswer, d.answerPanelColor);
+    setBase(cbxResponse, d.fieldColor);
     cbxResponse->setEnabled(d.responseEnabled);
     lblPartial->setEnabled(d.partialLabelEnabled);
     ledPartial->LEDStyle().SetOnColor(Stored(d.lampColor));
 
     edtWeight->setEnabled(d.weightEnabled);
-    SetBase(edtWeight, d.weightEnabled ? d.weightColor : kReadOnlyFieldColor);
+    setBase(edtWeight, d.weightEnabled ? d.weightColor : kReadOnlyFieldColor);
 
     for (TCustomSpellCheckEdit* field : {static_cast<TCustomSpellCheckEdit*>(referenceMemo),
                                          static_cast<TCustomSpellCheckEdit*>(RefNameEdit),
                                          static_cast<TCustomSpellCheckEdit*>(QuesNotesMemo)}) {
-        SetBase(field, d.fieldColor, d.textColor);
+        setBase(field, d.fieldColor, d.textColor);
         field->setReadOnly(d.textReadOnly);
     }
-    SetBase(actionEdit, d.fieldColor, d.textColor);
+    setBase(actionEdit, d.fieldColor, d.textColor);
     actionEdit->setReadOnly(d.actionEditReadOnly);
-    SetBase(dtpDueDate, d.fieldColor);
+    setBase(dtpDueDate, d.fieldColor);
 
     cbxPerformer->setEnabled(d.performerEnabled);
-    SetBase(cbxPerformer, d.performerColor);
+    setBase(cbxPerformer, d.performerColor);
     btnPerformer->setEnabled(d.personButtonEnabled);
     lblPerformerKeys->setEnabled(d.performerEnabled);
     if (d.classificationPanelVisible != pnlClassified->isVisibleTo(this)) {
@@ -515,7 +515,7 @@ void TfrmAnswerQues::showRights() {
     }
     cbxClassified->setEnabled(d.classificationEnabled);
     lblClassified->setEnabled(d.classificationEnabled);
-    SetBase(cbxClassified, d.classificationColor);
+    setBase(cbxClassified, d.classificationColor);
 
     AttachBtn->setEnabled(d.attachEnabled);
     lblF4->setEnabled(d.attachEnabled);
@@ -564,7 +564,7 @@ void TfrmAnswerQues::paintActions(QPainter& painter) {
     if (!question) return;
     const QColor shade = Stored(ShadeColor(panel));
     for (const ActionSquare& square :
-         PlaceActionSquares(area.width(), area.height(), question->actions)) {
+         placeActionSquares(area.width(), area.height(), question->actions)) {
         const QRect box(square.x, square.y, square.size, square.size);
         if (square.completed) {
             painter.setPen(Qt::black);

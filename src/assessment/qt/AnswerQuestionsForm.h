@@ -72,7 +72,7 @@ private:
 };
 
 // The picture of the good answer (a tick) and of the bad one (a cross), drawn by the program.
-QPixmap AnswerPicture(bool yes);
+QPixmap answerPicture(bool yes);
 
 class TfrmAnswerQues : public QDialog {
     Q_OBJECT
@@ -243,6 +243,6 @@ private:
 };
 
 // The single Answer Questions window of the program (nullptr while none exists).
-TfrmAnswerQues* AnswerQuestionsForm();
+TfrmAnswerQues* answerQuestionsForm();
 
 } // namespace korva

@@ -55,7 +55,7 @@ QLabel* Caption(const char* text, QWidget* parent, const char* name) {
     return label;
 }
 
-QToolButton* NavButton(Qt::ArrowType arrow, QWidget* parent, const char* name, const char* hint) {
+QToolButton* navButton(Qt::ArrowType arrow, QWidget* parent, const char* name, const char* hint) {
     auto* button = new QToolButton(parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setArrowType(arrow);
@@ -82,7 +82,7 @@ QFrame* Panel(QWidget* parent, const char* name) {
 
 // The navigator of one level: previous button and key, the caption in the middle (may be
 // nullptr), the counter, next key and button.
-QHBoxLayout* NavigatorRow(QFrame* panel, QToolButton* previous, QLabel* previousKey,
+QHBoxLayout* navigatorRow(QFrame* panel, QToolButton* previous, QLabel* previousKey,
                           QLabel* caption, QLabel* counter, QLabel* nextKey, QToolButton* next) {
     panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     auto* row = new QHBoxLayout(panel);
@@ -117,7 +117,7 @@ private:
 };
 
 // The person button's picture: a head and shoulders.
-QIcon PersonIcon() {
+QIcon personIcon() {
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
@@ -138,7 +138,7 @@ QIcon PersonIcon() {
 // ---------------------------------------------------------------------------------------------
 // The Response combo
 
-QPixmap AnswerPicture(bool yes) {
+QPixmap answerPicture(bool yes) {
     // 16 x 16: a green tick for the good answer, a red cross for the bad one, on a round badge.
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
@@ -194,7 +194,7 @@ void TResponseCombo::drawItem(QPainter& painter, const QRect& rect, int index,
     if (index == 0 || index == 1) {
         const bool showsYes = text == QStringLiteral("YES");
         const int left = rect.left() + (showsYes ? 34 : 32);
-        painter.drawPixmap(left, rect.top() + 3, AnswerPicture(index == 0));
+        painter.drawPixmap(left, rect.top() + 3, answerPicture(index == 0));
     }
 }
 
@@ -234,7 +234,7 @@ void TfrmAnswerQues::buildLayout() {
     pnlClassifiedTop = new TDrawPanel(this);
     pnlClassifiedTop->setObjectName(QStringLiteral("pnlClassifiedTop"));
     pnlClassifiedTop->setFixedHeight(18);
-    MakeClassificationBanner(*pnlClassifiedTop);
+    makeClassificationBanner(*pnlClassifiedTop);
     main->addWidget(pnlClassifiedTop);
 
     // ---- Title panel ----
@@ -246,22 +246,22 @@ void TfrmAnswerQues::buildLayout() {
 
     pnlCategoryNav = Panel(pnlTitle, "pnlCategoryNav");
     btnPrevCategory =
-        NavButton(Qt::LeftArrow, pnlCategoryNav, "btnPrevCategory", "Previous Category");
+        navButton(Qt::LeftArrow, pnlCategoryNav, "btnPrevCategory", "Previous Category");
     lblPrevCategoryKey = KeyLabel("Alt-PgUp", pnlCategoryNav, "lblPrevCategoryKey");
     lblCategory = Caption("", pnlCategoryNav, "lblCategory");
     QFont bold = lblCategory->font();
     bold.setBold(true);
     lblCategory->setFont(bold);
     lblCategoryCount = Caption("", pnlCategoryNav, "lblCategoryCount");
-    btnNextCategory = NavButton(Qt::RightArrow, pnlCategoryNav, "btnNextCategory", "Next Category");
+    btnNextCategory = navButton(Qt::RightArrow, pnlCategoryNav, "btnNextCategory", "Next Category");
     lblNextCategoryKey = KeyLabel("Alt-PgDn", pnlCategoryNav, "lblNextCategoryKey");
-    NavigatorRow(pnlCategoryNav, btnPrevCategory, lblPrevCategoryKey, lblCategory, lblCategoryCount,
+    navigatorRow(pnlCategoryNav, btnPrevCategory, lblPrevCategoryKey, lblCategory, lblCategoryCount,
                  lblNextCategoryKey, btnNextCategory);
     title->addWidget(pnlCategoryNav);
 
     pnlTemplateNav = Panel(pnlTitle, "pnlTemplateNav");
     btnPrevTemplate =
-        NavButton(Qt::LeftArrow, pnlTemplateNav, "btnPrevTemplate", "Previous Template");
+        navButton(Qt::LeftArrow, pnlTemplateNav, "btnPrevTemplate", "Previous Template");
     lblPrevTemplateKey = KeyLabel("Ctrl-PgUp", pnlTemplateNav, "lblPrevTemplateKey");
     lblTemplateTitle = Caption("", pnlTemplateNav, "lblTemplateTitle");
     QFont titleFont = lblTemplateTitle->font();
@@ -272,9 +272,9 @@ void TfrmAnswerQues::buildLayout() {
     lblTemplateTitle->setMinimumWidth(100);
     lblTemplateTitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     lblTemplateCount = Caption("", pnlTemplateNav, "lblTemplateCount");
-    btnNextTemplate = NavButton(Qt::RightArrow, pnlTemplateNav, "btnNextTemplate", "Next Template");
+    btnNextTemplate = navButton(Qt::RightArrow, pnlTemplateNav, "btnNextTemplate", "Next Template");
     lblNextTemplateKey = KeyLabel("Ctrl-PgDn", pnlTemplateNav, "lblNextTemplateKey");
-    NavigatorRow(pnlTemplateNav, btnPrevTemplate, lblPrevTemplateKey, lblTemplateTitle,
+    navigatorRow(pnlTemplateNav, btnPrevTemplate, lblPrevTemplateKey, lblTemplateTitle,
                  lblTemplateCount, lblNextTemplateKey, btnNextTemplate);
     title->addWidget(pnlTemplateNav);
 
@@ -334,12 +334,12 @@ void TfrmAnswerQues::buildLayout() {
     // The question with its navigator and its last update.
     pnlQuestionNav = Panel(pnlAnswer, "pnlQuestionNav");
     btnPrevQuestion =
-        NavButton(Qt::LeftArrow, pnlQuestionNav, "btnPrevQuestion", "Previous Question");
+        navButton(Qt::LeftArrow, pnlQuestionNav, "btnPrevQuestion", "Previous Question");
     lblPgUp = KeyLabel("PgUp", pnlQuestionNav, "lblPgUp");
     lblQuestionCount = Caption("", pnlQuestionNav, "lblQuestionCount");
-    btnNextQuestion = NavButton(Qt::RightArrow, pnlQuestionNav, "btnNextQuestion", "Next Question");
+    btnNextQuestion = navButton(Qt::RightArrow, pnlQuestionNav, "btnNextQuestion", "Next Question");
     lblPgDn = KeyLabel("PgDn", pnlQuestionNav, "lblPgDn");
-    NavigatorRow(pnlQuestionNav, btnPrevQuestion, lblPgUp, nullptr, lblQuestionCount, lblPgDn,
+    navigatorRow(pnlQuestionNav, btnPrevQuestion, lblPgUp, nullptr, lblQuestionCount, lblPgDn,
                  btnNextQuestion);
     auto* questionTop = new QHBoxLayout;
     questionTop->addWidget(pnlQuestionNav);
@@ -386,11 +386,11 @@ void TfrmAnswerQues::buildLayout() {
     ledPartial = new TLEDBlock(pnlAnswer);
     ledPartial->setObjectName(QStringLiteral("ledPartial"));
     ledPartial->SetOrientation(loHorizontal);
-    ledPartial->SetLEDCount(10);
+    ledPartial->setLEDCount(10);
     ledPartial->LEDStyle().SetLEDWidth(12);
-    ledPartial->LEDStyle().SetLEDHeight(14);
+    ledPartial->LEDStyle().setLEDHeight(14);
     ledPartial->LEDStyle().SetOnColor(QColor(0x00, 0x00, 0xFF));
-    ledPartial->LEDStyle().SetOffColor(QColor(0x00, 0x00, 0x80));
+    ledPartial->LEDStyle().setOffColor(QColor(0x00, 0x00, 0x80));
     ledPartial->SetSpacing(2);
     ledPartial->setCursor(Qt::SizeHorCursor);
     ledPartial->installEventFilter(this);
@@ -423,7 +423,7 @@ void TfrmAnswerQues::buildLayout() {
     lblPerformCaption->setBuddy(cbxPerformer);
     btnPerformer = new QToolButton(pnlAnswer);
     btnPerformer->setObjectName(QStringLiteral("btnPerformer"));
-    btnPerformer->setIcon(PersonIcon());
+    btnPerformer->setIcon(personIcon());
     btnPerformer->setToolTip(QStringLiteral("Assign or view the person"));
     btnPerformer->setFocusPolicy(Qt::NoFocus);
     lblPerformerKeys = KeyLabel("F4/F5", pnlAnswer, "lblPerformerKeys");
@@ -602,7 +602,7 @@ void TfrmAnswerQues::buildLayout() {
     pnlClassifiedBottom = new TDrawPanel(this);
     pnlClassifiedBottom->setObjectName(QStringLiteral("pnlClassifiedBottom"));
     pnlClassifiedBottom->setFixedHeight(18);
-    MakeClassificationBanner(*pnlClassifiedBottom);
+    makeClassificationBanner(*pnlClassifiedBottom);
     main->addWidget(pnlClassifiedBottom);
 
     // Tab order: the answer fields in reading order.

@@ -12,7 +12,7 @@ namespace korva {
 
 namespace {
 
-BrowseOpeners OpenersOf(Workspace& workspace) {
+BrowseOpeners openersOf(Workspace& workspace) {
     BrowseOpeners openers;
     // The answer window is asked for when a row is opened: it may be provided later than the
     // command was registered.
@@ -37,15 +37,15 @@ BrowseOpeners OpenersOf(Workspace& workspace) {
 
 } // namespace
 
-void RegisterAssessment(Workspace& workspace) {
+void registerAssessment(Workspace& workspace) {
     workspace.commands().setHandler(command::kShowQuestions, [&workspace] {
         if (TElement* element = workspace.currentElement())
-            ShowBrowseQuestions(*element, OpenersOf(workspace));
+            ShowBrowseQuestions(*element, openersOf(workspace));
     });
     workspace.services().provide(
         service::kAnswerQuestions, [](TElement& element, int32_t categoryIndex, int32_t templateNo,
                                       int32_t questionNo, bool restrictToTemplate) {
-            TfrmAnswerQues* form = AnswerQuestionsForm();
+            TfrmAnswerQues* form = answerQuestionsForm();
             return form != nullptr && form->AnswerQuestions(element, categoryIndex, templateNo,
                                                             questionNo, restrictToTemplate);
         });
@@ -53,14 +53,14 @@ void RegisterAssessment(Workspace& workspace) {
     workspace.services().provide(service::kDeleteActionFromList, DeleteActionFromList);
     // The rating explanations go to the report subsystem's HTML viewer, looked up when a page
     // is shown: the viewer may be provided after this registration.
-    SetHtmlHelpViewer([&workspace](const std::string& html, std::string& target) {
+    setHtmlHelpViewer([&workspace](const std::string& html, std::string& target) {
         const auto show = workspace.services().find(service::kShowHtmlReport);
         return show ? show(html, target) : false;
     });
 }
 
-void UnregisterAssessment(Workspace& workspace) {
-    SetHtmlHelpViewer({});
+void unregisterAssessment(Workspace& workspace) {
+    setHtmlHelpViewer({});
     workspace.services().withdraw(service::kAddActionToList);
     workspace.services().withdraw(service::kDeleteActionFromList);
     workspace.commands().clearHandler(command::kShowQuestions);

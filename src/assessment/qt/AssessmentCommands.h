@@ -9,8 +9,8 @@ class Workspace;
 
 // Registers them with the workspace's registries; called once at start-up. The command map's
 // rule of the Browse command (an element is current) stays.
-void RegisterAssessment(Workspace& workspace);
+void registerAssessment(Workspace& workspace);
 // Withdraws them (the command stays declared, unavailable).
-void UnregisterAssessment(Workspace& workspace);
+void unregisterAssessment(Workspace& workspace);
 
 } // namespace korva

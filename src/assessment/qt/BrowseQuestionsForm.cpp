@@ -34,13 +34,13 @@ constexpr int kFindLabelWidth = 190;
 constexpr int kItemIconX = 3;
 constexpr int kQuestionIconX = 20;
 
-QString StyleColor(int32_t stored) {
+QString styleColor(int32_t stored) {
     return platform::colorFromStored(static_cast<uint32_t>(stored)).name();
 }
 
 // The search reads key codes of its own: the character keys as their character, backspace,
 // and everything that types no character as one code above 127.
-int32_t SearchKeyCode(const QKeyEvent& event) {
+int32_t searchKeyCode(const QKeyEvent& event) {
     switch (event.key()) {
     case Qt::Key_Backspace:
         return kSearchKeyBackspace;
@@ -57,7 +57,7 @@ int32_t SearchKeyCode(const QKeyEvent& event) {
 } // namespace
 
 TfrmBrowseQues::TfrmBrowseQues(TElement& element, BrowseOpeners openers, QWidget* parent)
-    : QDialog(parent ? parent : AskingWindow()), element_(element), openers_(std::move(openers)) {
+    : QDialog(parent ? parent : askingWindow()), element_(element), openers_(std::move(openers)) {
     setObjectName(QStringLiteral("frmBrowseQues"));
     setWindowTitle(QStringLiteral("Browse Questions and Risks"));
     setSizeGripEnabled(true);
@@ -68,7 +68,7 @@ TfrmBrowseQues::TfrmBrowseQues(TElement& element, BrowseOpeners openers, QWidget
     pnlTopBanner = new TDrawPanel(this);
     pnlTopBanner->setObjectName(QStringLiteral("pnlTopBanner"));
     pnlTopBanner->setFixedHeight(18);
-    MakeClassificationBanner(*pnlTopBanner);
+    makeClassificationBanner(*pnlTopBanner);
     column->addWidget(pnlTopBanner);
 
     lbxQuestions = new TNewVlb(this);
@@ -79,7 +79,7 @@ TfrmBrowseQues::TfrmBrowseQues(TElement& element, BrowseOpeners openers, QWidget
     lbxQuestions->installEventFilter(this);
     // Every row has a text for the list, separators too, so that each one reaches the drawing.
     lbxQuestions->OnGetItem = [this](int32_t index, std::string& text) {
-        text = BrowseRowText(element_, list_.row(index));
+        text = browseRowText(element_, list_.row(index));
         if (text.empty()) text = " ";
     };
     lbxQuestions->OnDrawItem = [this](QPainter& painter, int32_t index, QRect rect,
@@ -137,12 +137,12 @@ TfrmBrowseQues::TfrmBrowseQues(TElement& element, BrowseOpeners openers, QWidget
     pnlBottomBanner = new TDrawPanel(this);
     pnlBottomBanner->setObjectName(QStringLiteral("pnlBottomBanner"));
     pnlBottomBanner->setFixedHeight(18);
-    MakeClassificationBanner(*pnlBottomBanner);
+    makeClassificationBanner(*pnlBottomBanner);
     column->addWidget(pnlBottomBanner);
 
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnHelp, &QPushButton::clicked, this, [] { ShowHelp(kBrowseHelpTopic); });
-    InstallDialogKeys(this, btnClose, btnClose, [] { ShowHelp(kBrowseHelpTopic); });
+    installDialogKeys(this, btnClose, btnClose, [] { ShowHelp(kBrowseHelpTopic); });
 
     LoadElementMarkings(element_, false);
     rebuild();
@@ -156,7 +156,7 @@ TfrmBrowseQues::TfrmBrowseQues(TElement& element, BrowseOpeners openers, QWidget
     resize(640, 520);
     FormSaver = new TFormSaver(this);
     FormSaver->Loaded();
-    CentreOverMainForm(this);
+    centreOverMainForm(this);
     lbxQuestions->setFocus();
 }
 
@@ -186,7 +186,7 @@ void TfrmBrowseQues::selectRow(int32_t index) {
         lbxQuestions->SetItemIndex(-1);
     } else {
         lbxQuestions->SetTopIndex(
-            TopRowShowing(index, lbxQuestions->TopIndex(), lbxQuestions->visibleRows()));
+            topRowShowing(index, lbxQuestions->TopIndex(), lbxQuestions->visibleRows()));
         lbxQuestions->SetItemIndex(index);
     }
     lbxQuestions->viewport()->update();
@@ -198,7 +198,7 @@ void TfrmBrowseQues::updateBrowseIndex(int32_t kind, int32_t itemIndex, int32_t 
 }
 
 void TfrmBrowseQues::openSelected() {
-    const BrowseOpenRequest request = BrowseOpenRequestFor(element_, list_.row(selectedRow()));
+    const BrowseOpenRequest request = browseOpenRequestFor(element_, list_.row(selectedRow()));
     switch (request.kind) {
     case BrowseOpenRequest::AnswerQuestion:
         if (openers_.answerQuestions)
@@ -247,12 +247,12 @@ void TfrmBrowseQues::drawRow(QPainter& painter, int32_t index, QRect rect) {
     const bool question = row.questionIndex != 0;
     const int iconX = question ? kQuestionIconX : kItemIconX;
     painter.drawImage(rect.left() + iconX, rect.top() + 1,
-                      LevelIconImage(BrowseRowIcon(element_, row, selected)));
+                      levelIconImage(browseRowIcon(element_, row, selected)));
     QFont font = lbxQuestions->font();
     font.setBold(!question);
     painter.setFont(font);
     const QFontMetrics metrics(font);
-    std::string text = BrowseRowText(element_, row);
+    std::string text = browseRowText(element_, row);
     EllipsizeText(
         [&metrics](std::string_view t) {
             return static_cast<int32_t>(metrics.horizontalAdvance(platform::fromCp1252(t)));
@@ -280,7 +280,7 @@ bool TfrmBrowseQues::handleListKey(QKeyEvent* event) {
     const Qt::KeyboardModifiers mods =
         event->modifiers() &
         (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    if (search_.keyDown(SearchKeyCode(*event), mods != Qt::NoModifier)) endSearch();
+    if (search_.keyDown(searchKeyCode(*event), mods != Qt::NoModifier)) endSearch();
 
     const int key = event->key();
     if (mods == Qt::ControlModifier && key == Qt::Key_F) {
@@ -339,14 +339,14 @@ void TfrmBrowseQues::typedForSearch(char ch) {
     case IdentifierSearch::Step::Search:
         break;
     }
-    const int32_t found = FindRowByIdentifier(element_, list_, search_.text());
+    const int32_t found = findRowByIdentifier(element_, list_, search_.text());
     if (found >= 0) selectRow(found);
     showSearch(found >= 0);
 }
 
 void TfrmBrowseQues::showSearch(bool found) {
     const QFontMetrics metrics(lblFind->font());
-    lblFind->setText(platform::fromCp1252(SearchLabelText(
+    lblFind->setText(platform::fromCp1252(searchLabelText(
         found, search_.text(),
         [&metrics](std::string_view t) {
             return static_cast<int32_t>(metrics.horizontalAdvance(platform::fromCp1252(t)));
@@ -354,7 +354,7 @@ void TfrmBrowseQues::showSearch(bool found) {
         lblFind->width())));
     shpFind->setStyleSheet(
         QStringLiteral("QFrame#shpFind { background: %1; border: 1px solid #404040 }")
-            .arg(StyleColor(found ? kSearchFoundColor : kSearchNotFoundColor)));
+            .arg(styleColor(found ? kSearchFoundColor : kSearchNotFoundColor)));
     if (!found) QApplication::beep();
     lblHint->hide();
     shpFind->show();

@@ -42,7 +42,7 @@ QString Text(std::string_view bytes) {
 }
 
 // The rating combos take "U" for the unknown entry, whose text starts with "(".
-bool IsUnknownKey(const QKeyEvent& key) {
+bool isUnknownKey(const QKeyEvent& key) {
     return key.key() == Qt::Key_U && !(key.modifiers() & (Qt::ControlModifier | Qt::AltModifier));
 }
 
@@ -50,14 +50,14 @@ bool IsUnknownKey(const QKeyEvent& key) {
 
 TEditActionForm::TEditActionForm(TElement& element, ActionOwnerKind kind, TActionItemList& list,
                                  bool editable, TModelRecord& owner, QWidget* parent)
-    : QDialog(parent ? parent : ApplicationMainForm()),
+    : QDialog(parent ? parent : applicationMainForm()),
       session_(std::make_unique<ActionEditSession>(element, kind, list, editable, owner)),
       element_(element) {
     setObjectName(QStringLiteral("EditActionForm"));
     setWindowTitle(QStringLiteral("Edit Action Item"));
     buildLayout();
     connectControls();
-    InstallDialogKeys(this, OkBtn, CancelBtn, [this] { ShowHelp(session_->helpTopic()); });
+    installDialogKeys(this, OkBtn, CancelBtn, [this] { ShowHelp(session_->helpTopic()); });
     qApp->installEventFilter(this);
     saver_ = new TFormSaver(this);
     saver_->setKey("\\Software\\NORVEX\\KORVA\\Version 4\\Forms\\EditActionForm");
@@ -76,7 +76,7 @@ void TEditActionForm::buildLayout() {
     pnlTopBanner = new TDrawPanel(this);
     pnlTopBanner->setObjectName(QStringLiteral("pnlTopBanner"));
     pnlTopBanner->setFixedHeight(18);
-    MakeClassificationBanner(*pnlTopBanner);
+    makeClassificationBanner(*pnlTopBanner);
     column->addWidget(pnlTopBanner);
 
     auto* body = new QWidget(this);
@@ -167,8 +167,8 @@ void TEditActionForm::buildLayout() {
     btnImpactInfo->setProperty("tag", 2);
     for (QToolButton* info : {btnLikelihoodInfo, btnImpactInfo}) {
         info->setFocusPolicy(Qt::NoFocus);
-        info->setEnabled(HtmlHelpViewerInstalled());
-        info->setToolTip(HtmlHelpViewerInstalled()
+        info->setEnabled(htmlHelpViewerInstalled());
+        info->setToolTip(htmlHelpViewerInstalled()
                              ? QStringLiteral("What the ratings mean")
                              : QStringLiteral("Explaining the ratings needs the report window, "
                                               "which this program was built without."));
@@ -240,7 +240,7 @@ void TEditActionForm::buildLayout() {
     pnlBottomBanner = new TDrawPanel(this);
     pnlBottomBanner->setObjectName(QStringLiteral("pnlBottomBanner"));
     pnlBottomBanner->setFixedHeight(18);
-    MakeClassificationBanner(*pnlBottomBanner);
+    makeClassificationBanner(*pnlBottomBanner);
     column->addWidget(pnlBottomBanner);
     resize(640, 520);
 }
@@ -267,7 +267,7 @@ void TEditActionForm::connectControls() {
 
 void TEditActionForm::showRatingHelp(const char* fileName) {
     // A page that is not in the program folder shows nothing.
-    if (ShowHtmlHelpFile(fileName) == HtmlHelpResult::Failed)
+    if (showHtmlHelpFile(fileName) == HtmlHelpResult::Failed)
         platform::ui().messageBox(platform::MessageKind::Error, kHtmlHelpFailedMessage,
                                   platform::defaultCaption(platform::MessageKind::Error),
                                   platform::buttons::OK);
@@ -467,7 +467,7 @@ bool TEditActionForm::eventFilter(QObject* watched, QEvent* event) {
         ShowKeyboardHelp("", this);
         return true;
     }
-    if (IsUnknownKey(*key)) {
+    if (isUnknownKey(*key)) {
         for (QComboBox* combo : {cbxLikelihood, cbxImpact[0], cbxImpact[1], cbxImpact[2],
                                  cbxImpact[3]}) {
             if (watched == combo && combo->isEnabled()) {

@@ -75,7 +75,7 @@ QString MemoText(std::string_view text) {
     return platform::messageFromCp1252(text);
 }
 
-std::string StoredText(const QString& text) {
+std::string storedText(const QString& text) {
     const std::string bytes = platform::toCp1252(text);
     std::string out;
     out.reserve(bytes.size() + 16);
@@ -87,13 +87,13 @@ std::string StoredText(const QString& text) {
 }
 
 // A caret position in the memo (plain line breaks) as a position in the stored text (CR LF).
-int32_t StoredCaret(const QPlainTextEdit& memo) {
+int32_t storedCaret(const QPlainTextEdit& memo) {
     const int caret = memo.textCursor().position();
     const int breaks = static_cast<int>(memo.toPlainText().left(caret).count(QLatin1Char('\n')));
     return caret + breaks;
 }
 
-void SetMemo(TCustomSpellCheckEdit* memo, std::string_view text, bool multiLine) {
+void setMemo(TCustomSpellCheckEdit* memo, std::string_view text, bool multiLine) {
     const QString wanted = multiLine ? MemoText(text) : Q(text);
     if (memo->toPlainText() != wanted) {
         // Keep the caret where the user is when the program rewrites the same field.
@@ -109,7 +109,7 @@ QColor Stored(int32_t color) {
     return platform::colorFromStored(static_cast<uint32_t>(color));
 }
 
-void SetBase(QWidget* widget, int32_t color, bool greyText = false) {
+void setBase(QWidget* widget, int32_t color, bool greyText = false) {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Base, Stored(color));
     palette.setColor(QPalette::Button, Stored(color));
@@ -117,7 +117,7 @@ void SetBase(QWidget* widget, int32_t color, bool greyText = false) {
     widget->setPalette(palette);
 }
 
-void SetWindowColour(QWidget* widget, int32_t color) {
+void setWindowColour(QWidget* widget, int32_t color) {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Window, Stored(color));
     widget->setAutoFillBackground(true);
@@ -126,22 +126,22 @@ void SetWindowColour(QWidget* widget, int32_t color) {
 
 void SetField(QWidget* widget, const FieldRight& right) {
     widget->setEnabled(right.enabled);
-    SetBase(widget, right.color);
+    setBase(widget, right.color);
 }
 
 // A memo or edit that stays readable while it may not be changed.
-void SetReadOnlyField(TCustomSpellCheckEdit* edit, const FieldRight& right) {
+void setReadOnlyField(TCustomSpellCheckEdit* edit, const FieldRight& right) {
     edit->setReadOnly(!right.enabled);
-    SetBase(edit, right.color, !right.enabled);
+    setBase(edit, right.color, !right.enabled);
 }
 
-void SetCombo(QComboBox* combo, int index) {
+void setCombo(QComboBox* combo, int index) {
     if (combo->currentIndex() != index) combo->setCurrentIndex(index);
 }
 
 } // namespace
 
-TfrmEditProdRisks* EditProdRisksForm() {
+TfrmEditProdRisks* editProdRisksForm() {
     return gForm;
 }
 
@@ -236,7 +236,7 @@ void TfrmEditProdRisks::connectControls() {
         const TCategory* category = session_->category();
         if (item == nullptr || category == nullptr) return;
         gbxWeight->showTotalText(" out of  " + std::to_string(category->totalWeight) + "\n" +
-                                 WeightPercentText(item->weight, category->totalWeight));
+                                 weightPercentText(item->weight, category->totalWeight));
     });
     connect(edtRiskId, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (filling_) return;
@@ -245,21 +245,21 @@ void TfrmEditProdRisks::connectControls() {
     });
     connect(mmoRiskDescription, &TCustomSpellCheckEdit::OnChange, this, [this] {
         if (filling_) return;
-        session_->descriptionChanged(StoredText(mmoRiskDescription->toPlainText()));
+        session_->descriptionChanged(storedText(mmoRiskDescription->toPlainText()));
         after();
     });
     connect(riskNotesMemo, &TCustomSpellCheckEdit::OnChange, this, [this] {
         if (filling_) return;
-        session_->notesChanged(StoredText(riskNotesMemo->toPlainText()));
+        session_->notesChanged(storedText(riskNotesMemo->toPlainText()));
         after();
     });
     connect(RefNameEdit, &TCustomSpellCheckEdit::OnChange, this, [this] {
         if (filling_) return;
-        session_->refFilesChanged(StoredText(RefNameEdit->toPlainText()));
+        session_->refFilesChanged(storedText(RefNameEdit->toPlainText()));
         after();
     });
     connect(RefNameEdit, &TCustomSpellCheckEdit::OnDblClick, this, [this] {
-        session_->refFilesDoubleClicked(StoredCaret(*RefNameEdit));
+        session_->refFilesDoubleClicked(storedCaret(*RefNameEdit));
         after();
     });
     connect(AttachBtn, &QPushButton::clicked, this, act([&s] { s.attachFile(); }));
@@ -306,7 +306,7 @@ void TfrmEditProdRisks::connectControls() {
 
     connect(btnClose, &QPushButton::clicked, this, [this] { closeWithResult(QDialog::Accepted); });
     connect(Helpbtn, &QPushButton::clicked, this,
-            [this] { ShowHelp(ProdRiskHelpTopic(session_->kind())); });
+            [this] { ShowHelp(prodRiskHelpTopic(session_->kind())); });
 
     actionEdit->installEventFilter(this);
     cbxClassified->installEventFilter(this);
@@ -356,13 +356,13 @@ void TfrmEditProdRisks::prepareForElement() {
     {
         QSignalBlocker block(cbxClassified);
         cbxClassified->clear();
-        for (const std::string& entry : ClassificationEntries(*element))
+        for (const std::string& entry : classificationEntries(*element))
             cbxClassified->addItem(Q(entry));
     }
     SetUdfNames(element->udfNames);
     pnlUserFields->setElement(*element);
-    gbxWeight->setCaption(ProdRiskKindLabel2(kind));
-    const QString continueText = Q(ProdRiskContinueCaption(kind));
+    gbxWeight->setCaption(prodRiskKindLabel2(kind));
+    const QString continueText = Q(prodRiskContinueCaption(kind));
     btnNextRiskItem->setText(continueText);
     btnNextRiskItem->setMinimumWidth(
         btnNextRiskItem->fontMetrics().horizontalAdvance(continueText) + 28);
@@ -454,7 +454,7 @@ void TfrmEditProdRisks::processPendingEvents() {
 }
 
 void TfrmEditProdRisks::showRatingHelp(const std::string& fileName) {
-    if (ShowHtmlHelpFile(fileName) != HtmlHelpResult::Shown)
+    if (showHtmlHelpFile(fileName) != HtmlHelpResult::Shown)
         message(platform::MessageKind::Error, kHtmlHelpFailedMessage, platform::buttons::OK);
 }
 
@@ -519,21 +519,21 @@ void TfrmEditProdRisks::showRights() {
     pnlTemplateNiF->setVisible(r.notInFilterShown);
     for (QWidget* panel : {static_cast<QWidget*>(pnlHeader), static_cast<QWidget*>(pnlRatings),
                            static_cast<QWidget*>(pnlManagers), static_cast<QWidget*>(Panel4)})
-        SetWindowColour(panel, r.panelColor);
+        setWindowColour(panel, r.panelColor);
     SetField(cbxProbability, r.ratings);
     lblProbF4->setEnabled(r.ratings.enabled);
     for (int area = 0; area < 4; ++area) {
         SetField(cbxImpact[area], r.ratings);
         lblImpactF4[area]->setEnabled(r.ratings.enabled);
     }
-    btnLikInfo->setEnabled(HtmlHelpViewerInstalled());
-    btnImpInfo->setEnabled(HtmlHelpViewerInstalled());
-    SetReadOnlyField(riskNotesMemo, r.notes);
-    SetReadOnlyField(RefNameEdit, r.reference);
+    btnLikInfo->setEnabled(htmlHelpViewerInstalled());
+    btnImpInfo->setEnabled(htmlHelpViewerInstalled());
+    setReadOnlyField(riskNotesMemo, r.notes);
+    setReadOnlyField(RefNameEdit, r.reference);
     edtRiskId->setReadOnly(!r.identifierEditable);
     mmoRiskDescription->setReadOnly(!r.identifierEditable);
-    SetBase(edtRiskId, r.identifierEditable ? kEditFieldColor : r.panelColor);
-    SetBase(mmoRiskDescription, r.identifierEditable ? kEditFieldColor : r.panelColor);
+    setBase(edtRiskId, r.identifierEditable ? kEditFieldColor : r.panelColor);
+    setBase(mmoRiskDescription, r.identifierEditable ? kEditFieldColor : r.panelColor);
     gbxWeight->setRights(r.weight.enabled, r.weight.color);
     SetField(PerformCBX, r.performer);
     for (QComboBox* combo : {initialCBX, MonitorCBX, ApproveCBX}) SetField(combo, r.managers);
@@ -553,7 +553,7 @@ void TfrmEditProdRisks::showRights() {
     LaunchBtn->setEnabled(session_->launchEnabled());
     lblF5->setEnabled(session_->launchEnabled());
     actionEdit->setReadOnly(session_->actionEditReadOnly());
-    SetBase(actionEdit, r.reference.color, session_->actionEditReadOnly());
+    setBase(actionEdit, r.reference.color, session_->actionEditReadOnly());
     dtpDueDate->setEnabled(session_->dueDateEnabled());
     btnActionCompleted->setEnabled(session_->actionCompletedEnabled());
     lblActionCompleted->setVisible(session_->actionCompletedEnabled());
@@ -563,9 +563,9 @@ void TfrmEditProdRisks::showRights() {
 
 void TfrmEditProdRisks::showRatings() {
     const TProdRisk& item = *session_->item();
-    SetCombo(cbxProbability, LikelihoodComboIndex(item.probability));
+    setCombo(cbxProbability, likelihoodComboIndex(item.probability));
     const uint8_t impacts[4] = {item.perfImpact, item.safeImpact, item.costImpact, item.schdImpact};
-    for (int area = 0; area < 4; ++area) SetCombo(cbxImpact[area], ImpactComboIndex(impacts[area]));
+    for (int area = 0; area < 4; ++area) setCombo(cbxImpact[area], impactComboIndex(impacts[area]));
 }
 
 void TfrmEditProdRisks::showStatus() {
@@ -591,12 +591,12 @@ void TfrmEditProdRisks::showTexts() {
     const TProdRisk& item = *session_->item();
     const TElement& element = *session_->element();
     templateLbl->setText(
-        Q(ProdRiskTitlePrefix(item, (element.flags & kElementFlagClassified) != 0)));
+        Q(prodRiskTitlePrefix(item, (element.flags & kElementFlagClassified) != 0)));
     if (platform::toCp1252(edtRiskId->text()) != item.name) edtRiskId->setText(Q(item.name));
-    SetMemo(mmoRiskDescription, item.desc, true);
-    SetMemo(riskNotesMemo, item.notes, true);
-    SetMemo(RefNameEdit, item.refFiles, true);
-    SetCombo(cbxClassified, FindSecMarkIndex(element, item.classified));
+    setMemo(mmoRiskDescription, item.desc, true);
+    setMemo(riskNotesMemo, item.notes, true);
+    setMemo(RefNameEdit, item.refFiles, true);
+    setCombo(cbxClassified, FindSecMarkIndex(element, item.classified));
     pnlUserFields->showItem(element, item);
     // The performer may have been taken over from the item before; the combo being typed
     // into is left alone.
@@ -604,7 +604,7 @@ void TfrmEditProdRisks::showTexts() {
     const uint32_t ids[4] = {item.perform, item.initialize, item.monitor, item.approve};
     for (int i = 0; i < 4; ++i) {
         if (combos[i]->hasFocus()) continue;
-        const QString name = Q(TrimText(PersonName(*session_->element(), ids[i])));
+        const QString name = Q(trimText(PersonName(*session_->element(), ids[i])));
         if (combos[i]->currentText() != name) {
             QSignalBlocker block(combos[i]);
             combos[i]->setEditText(name);
@@ -614,7 +614,7 @@ void TfrmEditProdRisks::showTexts() {
 
 void TfrmEditProdRisks::showNextAction() {
     const TActionItem* next = session_->nextAction();
-    SetMemo(actionEdit, next ? std::string_view(next->text) : std::string_view(), false);
+    setMemo(actionEdit, next ? std::string_view(next->text) : std::string_view(), false);
     dtpDueDate->setUdate(next ? next->dueDate : 0);
     TimeLeftLbl->setText(Q(session_->timeLeftText()));
 }
@@ -641,7 +641,7 @@ void TfrmEditProdRisks::paintActions(QPainter& painter) {
     if (item == nullptr) return;
     const int32_t count =
         std::min<int32_t>(item->actions.count, static_cast<int32_t>(item->actions.items.size()));
-    const ActionStripLayout layout = ActionStripSquares(count, area.width(), area.height());
+    const ActionStripLayout layout = actionStripSquares(count, area.width(), area.height());
     const int32_t step = layout.size + layout.gap;
     const int32_t perRow = std::max(1, (area.width() + layout.gap) / std::max(1, step));
     const QColor shade = Stored(((panel >> 1) & 0x7F7F7F));
@@ -790,7 +790,7 @@ bool TfrmEditProdRisks::runKey(int key, Qt::KeyboardModifiers mods, bool release
             return true;
         }
     }
-    const EditorKeyAction action = ItemEditorKeyAction(editorKey, m, dropped, release);
+    const EditorKeyAction action = itemEditorKeyAction(editorKey, m, dropped, release);
     switch (action) {
     case EditorKeyAction::PassOn:
         return false;
@@ -800,7 +800,7 @@ bool TfrmEditProdRisks::runKey(int key, Qt::KeyboardModifiers mods, bool release
         closeWithResult(QDialog::Accepted);
         return true;
     case EditorKeyAction::Escape:
-        if (session_->cycle().EscapePressed(nullptr)) closeWithResult(kEscapeModalResult);
+        if (session_->cycle().escapePressed(nullptr)) closeWithResult(kEscapeModalResult);
         return true;
     case EditorKeyAction::SelectAll:
         if (auto* line = qobject_cast<QLineEdit*>(focus)) {
@@ -812,15 +812,15 @@ bool TfrmEditProdRisks::runKey(int key, Qt::KeyboardModifiers mods, bool release
         }
         return true;
     case EditorKeyAction::KeyboardHelp:
-        ShowKeyboardHelp(ProdRiskKeyboardHelp(session_->kind()), this);
+        ShowKeyboardHelp(prodRiskKeyboardHelp(session_->kind()), this);
         return true;
     case EditorKeyAction::Help:
-        ShowHelp(ProdRiskHelpTopic(session_->kind()));
+        ShowHelp(prodRiskHelpTopic(session_->kind()));
         return true;
     default:
         if (filling_) return true;
         // A move leaves the next-action edit first, as leaving it would.
-        session_->cycle().RunKeyAction(action);
+        session_->cycle().runKeyAction(action);
         after();
         return true;
     }

@@ -213,6 +213,6 @@ private:
 };
 
 // The single product-risk and problem editor of the program (nullptr while none exists).
-TfrmEditProdRisks* EditProdRisksForm();
+TfrmEditProdRisks* editProdRisksForm();
 
 } // namespace korva

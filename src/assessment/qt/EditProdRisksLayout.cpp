@@ -44,7 +44,7 @@ QFrame* Panel(QWidget* parent, const char* name) {
     return panel;
 }
 
-QToolButton* NavButton(Qt::ArrowType arrow, QWidget* parent, const char* name, const char* hint) {
+QToolButton* navButton(Qt::ArrowType arrow, QWidget* parent, const char* name, const char* hint) {
     auto* button = new QToolButton(parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setArrowType(arrow);
@@ -68,7 +68,7 @@ QToolButton* InfoButton(QWidget* parent, const char* name) {
     return button;
 }
 
-QToolButton* PersonButton(QWidget* parent, const char* name, int tag) {
+QToolButton* personButton(QWidget* parent, const char* name, int tag) {
     auto* button = new QToolButton(parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setText(QStringLiteral("..."));
@@ -77,7 +77,7 @@ QToolButton* PersonButton(QWidget* parent, const char* name, int tag) {
     return button;
 }
 
-QComboBox* PersonCombo(QWidget* parent, const char* name) {
+QComboBox* personCombo(QWidget* parent, const char* name) {
     auto* combo = new QComboBox(parent);
     combo->setObjectName(QString::fromLatin1(name));
     combo->setEditable(true);
@@ -86,7 +86,7 @@ QComboBox* PersonCombo(QWidget* parent, const char* name) {
 }
 
 // The navigator of one level: previous key and button, the counter, next button and key.
-void NavigatorRow(QFrame* panel, QToolButton* previous, QLabel* previousKey, QLabel* counter,
+void navigatorRow(QFrame* panel, QToolButton* previous, QLabel* previousKey, QLabel* counter,
                   QToolButton* next, QLabel* nextKey, const QString& caption) {
     panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     auto* row = new QHBoxLayout(panel);
@@ -115,7 +115,7 @@ void TfrmEditProdRisks::buildLayout() {
     pnlClassifiedTop = new TDrawPanel(this);
     pnlClassifiedTop->setObjectName(QStringLiteral("pnlClassifiedTop"));
     pnlClassifiedTop->setFixedHeight(18);
-    MakeClassificationBanner(*pnlClassifiedTop);
+    makeClassificationBanner(*pnlClassifiedTop);
     column->addWidget(pnlClassifiedTop);
 
     // ---- Header: navigators, identifier, description ----
@@ -124,20 +124,20 @@ void TfrmEditProdRisks::buildLayout() {
     header->setContentsMargins(8, 6, 8, 4);
     header->setHorizontalSpacing(6);
     pnlNavCat = Panel(pnlHeader, "pnlNavCat");
-    CatPrevBtn = NavButton(Qt::LeftArrow, pnlNavCat, "CatPrevBtn", "Prev. Category");
-    CatNextBtn = NavButton(Qt::RightArrow, pnlNavCat, "CatNextBtn", "Next Category");
+    CatPrevBtn = navButton(Qt::LeftArrow, pnlNavCat, "CatPrevBtn", "Prev. Category");
+    CatNextBtn = navButton(Qt::RightArrow, pnlNavCat, "CatNextBtn", "Next Category");
     lblAltPgUp = KeyLabel(QStringLiteral("Alt-PgUp"), pnlNavCat);
     lblAltPgDn = KeyLabel(QStringLiteral("Alt-PgDn"), pnlNavCat);
     catNameLbl = Caption(QString(), pnlNavCat, "catNameLbl");
-    NavigatorRow(pnlNavCat, CatPrevBtn, lblAltPgUp, catNameLbl, CatNextBtn, lblAltPgDn,
+    navigatorRow(pnlNavCat, CatPrevBtn, lblAltPgUp, catNameLbl, CatNextBtn, lblAltPgDn,
                  QStringLiteral("Category"));
     pnlNavRisk = Panel(pnlHeader, "pnlNavRisk");
-    RiskPrevBtn = NavButton(Qt::LeftArrow, pnlNavRisk, "RiskPrevBtn", "Prev. Template");
-    RiskNextBtn = NavButton(Qt::RightArrow, pnlNavRisk, "RiskNextBtn", "Next Template");
+    RiskPrevBtn = navButton(Qt::LeftArrow, pnlNavRisk, "RiskPrevBtn", "Prev. Template");
+    RiskNextBtn = navButton(Qt::RightArrow, pnlNavRisk, "RiskNextBtn", "Next Template");
     lblPgUp = KeyLabel(QStringLiteral("PgUp"), pnlNavRisk);
     lblPgDn = KeyLabel(QStringLiteral("PgDn"), pnlNavRisk);
     numTemplateLbl = Caption(QString(), pnlNavRisk, "numTemplateLbl");
-    NavigatorRow(pnlNavRisk, RiskPrevBtn, lblPgUp, numTemplateLbl, RiskNextBtn, lblPgDn, QString());
+    navigatorRow(pnlNavRisk, RiskPrevBtn, lblPgUp, numTemplateLbl, RiskNextBtn, lblPgDn, QString());
     pnlTemplateNiF = Caption(QStringLiteral(" Not in Filter "), pnlHeader, "pnlTemplateNiF");
     pnlTemplateNiF->setStyleSheet(
         QStringLiteral("QLabel { color: yellow; background: #606060; border: 1px solid yellow; "
@@ -296,7 +296,7 @@ void TfrmEditProdRisks::buildLayout() {
     pnlClassifiedBottom = new TDrawPanel(this);
     pnlClassifiedBottom->setObjectName(QStringLiteral("pnlClassifiedBottom"));
     pnlClassifiedBottom->setFixedHeight(18);
-    MakeClassificationBanner(*pnlClassifiedBottom);
+    makeClassificationBanner(*pnlClassifiedBottom);
     column->addWidget(pnlClassifiedBottom);
     resize(940, 860);
 }
@@ -345,17 +345,17 @@ void TfrmEditProdRisks::buildManagers(QWidget* parent) {
     auto* grid = new QGridLayout(pnlManagers);
     grid->setContentsMargins(6, 4, 6, 4);
     lblPerform = Caption(Text(Perform + ":"), pnlManagers, "lblPerform");
-    PerformCBX = PersonCombo(pnlManagers, "PerformCBX");
-    showPerBTN = PersonButton(pnlManagers, "showPerBTN", kRolePerform);
+    PerformCBX = personCombo(pnlManagers, "PerformCBX");
+    showPerBTN = personButton(pnlManagers, "showPerBTN", kRolePerform);
     lblInitiate = Caption(Text(Initiate + ":"), pnlManagers, "lblInitiate");
-    initialCBX = PersonCombo(pnlManagers, "initialCBX");
-    showIniBtn = PersonButton(pnlManagers, "showIniBtn", kRoleInitiate);
+    initialCBX = personCombo(pnlManagers, "initialCBX");
+    showIniBtn = personButton(pnlManagers, "showIniBtn", kRoleInitiate);
     lblMonitor = Caption(Text(Monitor + ":"), pnlManagers, "lblMonitor");
-    MonitorCBX = PersonCombo(pnlManagers, "MonitorCBX");
-    showMonBTN = PersonButton(pnlManagers, "showMonBTN", kRoleMonitor);
+    MonitorCBX = personCombo(pnlManagers, "MonitorCBX");
+    showMonBTN = personButton(pnlManagers, "showMonBTN", kRoleMonitor);
     lblApprove = Caption(Text(Approve + ":"), pnlManagers, "lblApprove");
-    ApproveCBX = PersonCombo(pnlManagers, "ApproveCBX");
-    showAppBTN = PersonButton(pnlManagers, "showAppBTN", kRoleApprove);
+    ApproveCBX = personCombo(pnlManagers, "ApproveCBX");
+    showAppBTN = personButton(pnlManagers, "showAppBTN", kRoleApprove);
     const struct {
         QLabel* label;
         QComboBox* combo;

@@ -68,7 +68,7 @@ QString Q(const std::string& text) {
     return platform::fromCp1252(text);
 }
 
-std::string StoredText(const QString& text) {
+std::string storedText(const QString& text) {
     std::string bytes = platform::toCp1252(text);
     std::string out;
     out.reserve(bytes.size() + 16);
@@ -115,9 +115,9 @@ public:
         TElement* element = session.element();
         const ItemEditorRights rights = session.rights();
         const bool readOnlyList = session.restricted() && !rights.ratings.enabled;
-        const bool mine = element && CurrentUserIsOfQuestion(*element, *question);
+        const bool mine = element && currentUserIsOfQuestion(*element, *question);
         const QColor highlight = option.palette.color(QPalette::Highlight);
-        const int32_t stored = QuestionRowBackground(
+        const int32_t stored = questionRowBackground(
             readOnlyList, mine, selected,
             highlight.red() | (highlight.green() << 8) | (highlight.blue() << 16));
         QColor background = stored >= 0 ? platform::colorFromStored(static_cast<uint32_t>(stored))
@@ -137,7 +137,7 @@ public:
         const QRect answerRect(answerLeft, rect.top(), answerWidth, rect.height());
         QString answer = Q(row.answer);
         if (row.picture != AnswerMark::None) {
-            const QPixmap picture = korva::AnswerPicture(row.picture == AnswerMark::Yes)
+            const QPixmap picture = korva::answerPicture(row.picture == AnswerMark::Yes)
                                         .scaledToHeight(std::max(rect.height() - 4, 8),
                                                         Qt::SmoothTransformation);
             const int textWidth = metrics.horizontalAdvance(answer);
@@ -164,7 +164,7 @@ public:
     }
 
 private:
-    static bool CurrentUserIsOfQuestion(const TElement& element, const TQuestion& question);
+    static bool currentUserIsOfQuestion(const TElement& element, const TQuestion& question);
     TfrmEditTemplates& form_;
 };
 
@@ -172,7 +172,7 @@ private:
 
 namespace etf = edit_templates_form;
 
-TfrmEditTemplates* EditTemplatesForm() {
+TfrmEditTemplates* editTemplatesForm() {
     return etf::gTemplatesForm;
 }
 
@@ -252,7 +252,7 @@ void TfrmEditTemplates::connectControls() {
         const TTemplate* item = session_->item();
         const TCategory* category = session_->category();
         if (item && category)
-            gbxWeight->showTotalText(TemplateWeightLeftText(item->weight, category->totalWeight));
+            gbxWeight->showTotalText(templateWeightLeftText(item->weight, category->totalWeight));
     });
     connect(dtpBeginActivity, &TASDateTimePickerEx::OnChange, this, [this] {
         if (filling_ || dtpBeginActivity->isLoading()) return;
@@ -278,7 +278,7 @@ void TfrmEditTemplates::connectControls() {
         TElement* element = session_->element();
         if (!item || !element) return;
         AssignIfChangedInt(item->udv[static_cast<size_t>(index)],
-                           UserSelectionCode(*element, index, entry));
+                           userSelectionCode(*element, index, entry));
         edited();
         showFields();
     });
@@ -286,7 +286,7 @@ void TfrmEditTemplates::connectControls() {
         TTemplate* item = session_->item();
         TElement* element = session_->element();
         if (filling_ || !item || !element) return;
-        item->classified = ClassificationCode(*element, entry);
+        item->classified = classificationCode(*element, entry);
         edited();
         showFields();
     });
@@ -294,7 +294,7 @@ void TfrmEditTemplates::connectControls() {
     connect(notesMemo, &TCustomSpellCheckEdit::OnChange, this, [this] {
         TTemplate* item = session_->item();
         if (filling_ || !item) return;
-        std::string text = etf::StoredText(notesMemo->toPlainText());
+        std::string text = etf::storedText(notesMemo->toPlainText());
         if (AssignIfChangedStr(item->notes, text)) edited();
     });
     notesMemo->installEventFilter(this);
@@ -341,7 +341,7 @@ void TfrmEditTemplates::applyRatingsFromFields() {
 void TfrmEditTemplates::prepareForElement(TElement& element) {
     filling_ = true;
     cbxClassified->clear();
-    for (const std::string& entry : ClassificationEntries(element)) cbxClassified->addItem(etf::Q(entry));
+    for (const std::string& entry : classificationEntries(element)) cbxClassified->addItem(etf::Q(entry));
     LoadElementMarkings(element, false);
     SetUdfNames(element.udfNames);
     gbxWeight->setCaption(process_risk2 == process_risk ? std::string() : process_risk2);
@@ -434,9 +434,9 @@ void TfrmEditTemplates::LoadCurrentItem() {
     if (!item || !category) return;
     SetEditLock(etf::kItemLockSlot, *element, item->objectId);
     if (UpdateIndexHook) UpdateIndexHook(0, session_->cycle().currentItemIndex(), 0);
-    session_->cycle().TakeItemCopy();
+    session_->cycle().takeItemCopy();
     session_->itemLoaded();
-    setWindowTitle(etf::Q(ItemEditorCaption(process_risk, element->name, CategoryCaption(0, *category))));
+    setWindowTitle(etf::Q(itemEditorCaption(process_risk, element->name, CategoryCaption(0, *category))));
 
     filling_ = true;
     notesMemo->setTextValue(platform::messageFromCp1252(item->notes));
@@ -508,11 +508,11 @@ void TfrmEditTemplates::showFields() {
     lblF9->setEnabled(nav.continueEnabled);
     catNameLbl->setText(etf::Q(nav.categoryCounter));
     numTemplateLbl->setText(etf::Q(nav.itemCounter));
-    lblCategory->setText(etf::Q(AmpersandsDoubled(CategoryCaption(0, *category))));
+    lblCategory->setText(etf::Q(ampersandsDoubled(CategoryCaption(0, *category))));
 
     fitTitle();
 
-    RankLbl->setText(etf::Q(TemplateRankText(*item)));
+    RankLbl->setText(etf::Q(templateRankText(*item)));
     std::string levelName;
     LevelName(item->level, levelName);
     RiskLbl->setText(etf::Q(levelName));
@@ -529,7 +529,7 @@ void TfrmEditTemplates::showFields() {
     dtpBeginActivity->setUdate(pickerDay);
     dtpBeginActivity->setLoading(false);
 
-    const bool hasInfo = !TrimText(item->tempInfo).empty();
+    const bool hasInfo = !trimText(item->tempInfo).empty();
     infoBtn->setEnabled(hasInfo);
     lblInfo->setEnabled(hasInfo);
 
@@ -541,7 +541,7 @@ void TfrmEditTemplates::showFields() {
                                 item->schdImpact};
     const auto combos = impactCombos();
     for (size_t i = 0; i < 4; ++i) {
-        const int index = ImpactComboIndex(impacts[i]);
+        const int index = impactComboIndex(impacts[i]);
         if (combos[i]->currentIndex() != index) combos[i]->setCurrentIndex(index);
     }
     userFields->showItem(*element, *item);
@@ -557,7 +557,7 @@ void TfrmEditTemplates::fitTitle() {
     if (!item) return;
     // Shortened with "..." when it does not fit, the whole title then in the hint. The title
     // has the title panel's width less the navigators, the counter and the info button.
-    const std::string title = AmpersandsDoubled(FormatItemTitle(*item, false));
+    const std::string title = ampersandsDoubled(FormatItemTitle(*item, false));
     std::string shown = title;
     const QFontMetrics metrics(templateLbl->font());
     const int32_t room = std::max(pnlTitle->width() - 300, 150);
@@ -584,34 +584,34 @@ void TfrmEditTemplates::applyRights() {
     if (!item) return;
     const ItemEditorRights r = session_->rights();
     pnlTemplateNiF->setVisible(r.notInFilterShown);
-    SetEditorPanelColor(Panel3, r.panelColor);
+    setEditorPanelColor(Panel3, r.panelColor);
     for (size_t i = 0; i < 4; ++i) {
         QComboBox* combo = impactCombos()[i];
         combo->setEnabled(r.ratings.enabled);
-        SetEditorFieldColor(combo, r.ratings.color);
+        setEditorFieldColor(combo, r.ratings.color);
         lblImpactF4[i]->setEnabled(r.ratings.enabled);
     }
     notesMemo->setReadOnly(!r.notes.enabled);
-    SetEditorFieldColor(notesMemo, r.notes.color, EnabledTextColor(r.notes.enabled));
+    setEditorFieldColor(notesMemo, r.notes.color, EnabledTextColor(r.notes.enabled));
     vlbQuesList->setEnabled(true);
-    SetEditorFieldColor(vlbQuesList, r.ratings.color);
+    setEditorFieldColor(vlbQuesList, r.ratings.color);
     gbxWeight->setRights(r.weight.enabled, r.weight.color);
     QComboBox* managers[3] = {initialCBX, MonitorCBX, ApproveCBX};
     for (size_t i = 0; i < 3; ++i) {
         managers[i]->setEnabled(r.managers.enabled);
-        SetEditorFieldColor(managers[i], r.managers.color);
+        setEditorFieldColor(managers[i], r.managers.color);
         lblPersonF4F5[i]->setEnabled(r.managers.enabled);
     }
     userFields->setRights(r.userFields.enabled, r.managers.color);
     cbxClassified->setEnabled(r.classification.enabled);
     lblClassified->setEnabled(r.classification.enabled);
-    SetEditorFieldColor(cbxClassified, r.classification.color);
+    setEditorFieldColor(cbxClassified, r.classification.color);
     const bool admin = session_->isAdmin() || !session_->restricted();
     showiniBTN->setEnabled(admin || item->initialize != 0);
     ShowMonBtn->setEnabled(admin || item->monitor != 0);
     ShowAppBtn->setEnabled(admin || item->approve != 0);
     pnlBeginActivityDate->setVisible(r.beginActivityVisible);
-    SetEditorFieldColor(dtpBeginActivity, kEditFieldColor);
+    setEditorFieldColor(dtpBeginActivity, kEditFieldColor);
     btnAdminMsg->setVisible(r.adminMessageVisible);
 }
 
@@ -633,7 +633,7 @@ void TfrmEditTemplates::paintMatrix(QPainter& painter) {
     painter.fillRect(dpRiskGrid->rect(), Panel4->palette().color(QPalette::Window));
     if (!element || !item) return;
     const int32_t impact =
-        SelectImpact(PackImpacts(item->perfImpact, item->safeImpact, item->costImpact,
+        SelectImpact(packImpacts(item->perfImpact, item->safeImpact, item->costImpact,
                                  item->schdImpact),
                      activeImpactFactor);
     DrawRiskMatrix(painter, *element, 0, 20, 219, 41, session_->compliancePercent(), impact,
@@ -708,7 +708,7 @@ void TfrmEditTemplates::openQuestionRow(int row) {
         host_.answerQuestions(*element, session_->cycle().currentCategoryIndex(), item->idnum,
                               questionNo, true);
     afterAnswer_ = true;
-    session_->cycle().ReloadCurrentItem();
+    session_->cycle().reloadCurrentItem();
     afterAnswer_ = false;
     if (UpdateIndexHook) UpdateIndexHook(0, session_->cycle().currentItemIndex(), 0);
     showFields();
@@ -722,7 +722,7 @@ void TfrmEditTemplates::showTemplateInfo() {
 
 void TfrmEditTemplates::showImpactHelp() {
     // The viewer closed without printing or saving is a page shown, not a failure.
-    if (ShowHtmlHelpFile(impactHelp) != HtmlHelpResult::Shown)
+    if (showHtmlHelpFile(impactHelp) != HtmlHelpResult::Shown)
         platform::ui().messageBox(platform::MessageKind::Error, kHtmlHelpFailedMessage, "",
                                   platform::buttons::OK);
 }
@@ -854,7 +854,7 @@ bool TfrmEditTemplates::handleKey(QKeyEvent* event, QWidget* receiver) {
         return false;
     }
     if (key == EditorKey::Escape && dropped) return false; // closes only the list
-    const EditorKeyAction action = ItemEditorKeyAction(key, m, dropped, false);
+    const EditorKeyAction action = itemEditorKeyAction(key, m, dropped, false);
     switch (action) {
     case EditorKeyAction::PassOn:
         return false;
@@ -865,7 +865,7 @@ bool TfrmEditTemplates::handleKey(QKeyEvent* event, QWidget* receiver) {
         return true;
     case EditorKeyAction::Escape: {
         int32_t tag = combo ? combo->property("escTag").toInt() : 0;
-        const bool close = session_->cycle().EscapePressed(combo ? &tag : nullptr);
+        const bool close = session_->cycle().escapePressed(combo ? &tag : nullptr);
         if (combo) combo->setProperty("escTag", tag);
         if (close) closeWithResult(etf::kEscapeResult);
         return true;
@@ -883,7 +883,7 @@ bool TfrmEditTemplates::handleKey(QKeyEvent* event, QWidget* receiver) {
         ShowHelp(kTemplateEditorHelpTopic);
         return true;
     default:
-        session_->cycle().RunKeyAction(action);
+        session_->cycle().runKeyAction(action);
         return true;
     }
 }
@@ -953,7 +953,7 @@ bool TfrmEditTemplates::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-bool etf::QuestionRowDelegate::CurrentUserIsOfQuestion(const TElement& element,
+bool etf::QuestionRowDelegate::currentUserIsOfQuestion(const TElement& element,
                                                   const TQuestion& question) {
     return CurrentUserIs(element, question.perform);
 }

@@ -212,6 +212,6 @@ private:
 };
 
 // The program's Edit Process Risks window (nullptr while none exists).
-TfrmEditTemplates* EditTemplatesForm();
+TfrmEditTemplates* editTemplatesForm();
 
 } // namespace korva

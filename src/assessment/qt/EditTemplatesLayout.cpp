@@ -52,7 +52,7 @@ QPushButton* Button(const char* text, QWidget* parent, const char* name) {
     return button;
 }
 
-QToolButton* PersonButton(QWidget* parent, const char* name) {
+QToolButton* personButton(QWidget* parent, const char* name) {
     auto* button = new QToolButton(parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setText(QStringLiteral("..."));
@@ -83,7 +83,7 @@ void TfrmEditTemplates::buildLayout() {
     pnlClassifiedTop = new TDrawPanel(this);
     pnlClassifiedTop->setObjectName(QStringLiteral("pnlClassifiedTop"));
     pnlClassifiedTop->setFixedHeight(18);
-    MakeClassificationBanner(*pnlClassifiedTop);
+    makeClassificationBanner(*pnlClassifiedTop);
     outer->addWidget(pnlClassifiedTop);
 
     // ---- Title panel: navigators and the template's title ----
@@ -215,7 +215,7 @@ void TfrmEditTemplates::buildLayout() {
         combo->setProperty("tag", roleTags[i]);
         (*roleLabels[i])->setBuddy(combo);
         *roleCombos[i] = combo;
-        *roleButtons[i] = PersonButton(Panel3, roleButtonNames[i]);
+        *roleButtons[i] = personButton(Panel3, roleButtonNames[i]);
         lblPersonF4F5[static_cast<size_t>(i)] = Hint("F4/F5", Panel3, "lblPersonF4F5");
         managers->addWidget(*roleLabels[i], i, 0, Qt::AlignRight);
         managers->addWidget(combo, i, 1);
@@ -309,7 +309,7 @@ void TfrmEditTemplates::buildLayout() {
     pnlClassifiedBottom = new TDrawPanel(this);
     pnlClassifiedBottom->setObjectName(QStringLiteral("pnlClassifiedBottom"));
     pnlClassifiedBottom->setFixedHeight(18);
-    MakeClassificationBanner(*pnlClassifiedBottom);
+    makeClassificationBanner(*pnlClassifiedBottom);
     outer->addWidget(pnlClassifiedBottom);
 
     setTabOrder(cbxPerfImpact, cbxSafeImpact);

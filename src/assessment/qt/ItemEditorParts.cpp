@@ -21,13 +21,13 @@ namespace korva {
 
 namespace {
 
-QString PartText(const std::string& text) {
+QString partText(const std::string& text) {
     return platform::fromCp1252(text);
 }
 
 } // namespace
 
-void SetEditorFieldColor(QWidget* widget, int32_t color, int32_t textColor) {
+void setEditorFieldColor(QWidget* widget, int32_t color, int32_t textColor) {
     QPalette palette = widget->palette();
     const QColor wanted = platform::colorFromStored(static_cast<uint32_t>(color));
     bool changed = palette.color(QPalette::Base) != wanted;
@@ -40,7 +40,7 @@ void SetEditorFieldColor(QWidget* widget, int32_t color, int32_t textColor) {
     if (changed) widget->setPalette(palette);
 }
 
-void SetEditorPanelColor(QWidget* widget, int32_t color) {
+void setEditorPanelColor(QWidget* widget, int32_t color) {
     QPalette palette = widget->palette();
     const QColor wanted = platform::colorFromStored(static_cast<uint32_t>(color));
     if (palette.color(QPalette::Window) == wanted && widget->autoFillBackground()) return;
@@ -105,16 +105,16 @@ TUserFieldsPanel::TUserFieldsPanel(QWidget* parent) : QFrame(parent) {
 
 void TUserFieldsPanel::setElement(const TElement& element) {
     filling_ = true;
-    const auto boxes = UserFieldBoxes(element);
+    const auto boxes = userFieldBoxes(element);
     for (int i = 0; i < kUserFieldBoxCount; ++i) {
         QCheckBox* box = chkUdf[static_cast<size_t>(i)];
-        box->setText(PartText(boxes[static_cast<size_t>(i)].caption));
+        box->setText(partText(boxes[static_cast<size_t>(i)].caption));
         box->setVisible(boxes[static_cast<size_t>(i)].visible);
     }
     const QFontMetrics metrics(font());
-    const UserSelectionLayout selections = UserSelectionRows(
+    const UserSelectionLayout selections = userSelectionRows(
         element, [&metrics](std::string_view text) {
-            return static_cast<int32_t>(metrics.horizontalAdvance(PartText(std::string(text))));
+            return static_cast<int32_t>(metrics.horizontalAdvance(partText(std::string(text))));
         });
     for (int i = 0; i < kUserSelectionRowCount; ++i) {
         const UserSelectionRow& row = selections.rows[static_cast<size_t>(i)];
@@ -122,9 +122,9 @@ void TUserFieldsPanel::setElement(const TElement& element) {
         QComboBox* combo = cbxUdv[static_cast<size_t>(i)];
         selectionGrid_->removeWidget(label);
         selectionGrid_->removeWidget(combo);
-        label->setText(PartText(row.label));
+        label->setText(partText(row.label));
         QStringList entries;
-        for (const std::string& entry : row.entries) entries << PartText(entry);
+        for (const std::string& entry : row.entries) entries << partText(entry);
         combo->clear();
         combo->addItems(entries);
         label->setVisible(row.visible);
@@ -134,7 +134,7 @@ void TUserFieldsPanel::setElement(const TElement& element) {
         selectionGrid_->addWidget(label, row.row, column);
         selectionGrid_->addWidget(combo, row.row, column + 1);
     }
-    anyVisible_ = AdditionalLabelVisible(boxes, selections);
+    anyVisible_ = additionalLabelVisible(boxes, selections);
     lblAdditional->setVisible(anyVisible_);
     setVisible(anyVisible_);
     filling_ = false;
@@ -146,7 +146,7 @@ void TUserFieldsPanel::showItem(const TElement& element, const TItem& item) {
         chkUdf[static_cast<size_t>(i)]->setChecked((item.udf & (1u << i)) != 0);
     for (int i = 0; i < kUserSelectionRowCount; ++i) {
         QComboBox* combo = cbxUdv[static_cast<size_t>(i)];
-        const int index = UserSelectionIndex(element, i, item.udv[static_cast<size_t>(i)]);
+        const int index = userSelectionIndex(element, i, item.udv[static_cast<size_t>(i)]);
         combo->setCurrentIndex(index < combo->count() ? index : 0);
     }
     filling_ = false;
@@ -157,7 +157,7 @@ void TUserFieldsPanel::setRights(bool enabled, int32_t comboColor) {
     for (QLabel* label : lblUdv) label->setEnabled(enabled);
     for (QComboBox* combo : cbxUdv) {
         combo->setEnabled(enabled);
-        SetEditorFieldColor(combo, comboColor);
+        setEditorFieldColor(combo, comboColor);
     }
 }
 
@@ -206,7 +206,7 @@ TItemWeightBox::TItemWeightBox(QWidget* parent) : QFrame(parent) {
 }
 
 void TItemWeightBox::setCaption(const std::string& secondLabel) {
-    QString caption = PartText(secondLabel);
+    QString caption = partText(secondLabel);
     if (!caption.isEmpty()) caption += QLatin1Char('\n');
     lblGbxWeight->setText(caption + QStringLiteral("&Weight"));
 }
@@ -218,18 +218,18 @@ void TItemWeightBox::showWeight(int32_t weight, int32_t total) {
         edtWeight->setLongValue(static_cast<uint32_t>(std::max(weight, 0)));
     filling_ = false;
     totalLbl->setText(QStringLiteral("out of  %1").arg(total));
-    totalPctLbl->setText(PartText(WeightPercentText(weight, total)));
+    totalPctLbl->setText(partText(weightPercentText(weight, total)));
     totalPctLbl->setVisible(true);
 }
 
 void TItemWeightBox::showTotalText(const std::string& text) {
-    totalLbl->setText(PartText(text));
+    totalLbl->setText(partText(text));
     totalPctLbl->setVisible(false);
 }
 
 void TItemWeightBox::setRights(bool enabled, int32_t color) {
     edtWeight->setEnabled(enabled);
-    SetEditorFieldColor(edtWeight, color);
+    setEditorFieldColor(edtWeight, color);
 }
 
 bool TItemWeightBox::eventFilter(QObject* watched, QEvent* event) {

@@ -21,9 +21,9 @@ namespace korva {
 class TUintEdit;
 
 // Background (and, when given, text) colour of a field, from a stored colour value.
-void SetEditorFieldColor(QWidget* widget, int32_t color, int32_t textColor = -1);
+void setEditorFieldColor(QWidget* widget, int32_t color, int32_t textColor = -1);
 // Window colour of a panel.
-void SetEditorPanelColor(QWidget* widget, int32_t color);
+void setEditorPanelColor(QWidget* widget, int32_t color);
 
 // "Additional:" with the six check boxes chkUdfA .. chkUdfF in a row and the eight selections
 // lblUdvA/cbxUdvA .. lblUdvH/cbxUdvH in two columns (A, C, E, G left; B, D, F, H right).

@@ -39,8 +39,8 @@ LookupResult TLookupButtons::searchForInfo(SearchProgram program) {
     return result;
 }
 
-void InstallLookupDialogs() {
-    LookupHooksInUse().locate = [](const SearchProgramInfo& info, std::string& path) {
+void installLookupDialogs() {
+    lookupHooksInUse().locate = [](const SearchProgramInfo& info, std::string& path) {
         TAdvOpenDialog dialog;
         dialog.setTitle(std::string("Find ") + info.displayName + ":");
         dialog.setFilter(std::string("(Applications)|") + info.fileName);

@@ -33,6 +33,6 @@ private:
 };
 
 // Installs the locate dialog ("Find <name>:", starting in the parent of the program folder).
-void InstallLookupDialogs();
+void installLookupDialogs();
 
 } // namespace korva

@@ -42,7 +42,7 @@ TPersonCombos::Role* TPersonCombos::roleOf(const QObject* object) {
 }
 
 void TPersonCombos::rebuildNames() {
-    names_ = element_ ? PersonFieldNames(*element_) : std::vector<std::string>{};
+    names_ = element_ ? personFieldNames(*element_) : std::vector<std::string>{};
 }
 
 void TPersonCombos::setItem(TElement* element, TItem* item) {
@@ -52,7 +52,7 @@ void TPersonCombos::setItem(TElement* element, TItem* item) {
     loading_ = true;
     for (Role& role : roles_) {
         role.combo->clear();
-        const uint32_t* field = item ? RoleField(*item, role.tag) : nullptr;
+        const uint32_t* field = item ? roleField(*item, role.tag) : nullptr;
         const std::string name = field && element ? PersonName(*element, *field) : std::string();
         role.combo->setEditText(platform::fromCp1252(name));
     }
@@ -72,7 +72,7 @@ void TPersonCombos::textEdited(Role& role, const QString& text) {
     if (loading_ || element_ == nullptr || item_ == nullptr) return;
     bool clearText = false;
     const bool changed =
-        PersonFieldEdited(*element_, *item_, role.tag, platform::toCp1252(text), clearText);
+        personFieldEdited(*element_, *item_, role.tag, platform::toCp1252(text), clearText);
     if (clearText) {
         QSignalBlocker block(role.combo);
         role.combo->setEditText(QString());
@@ -85,7 +85,7 @@ bool TPersonCombos::validate(QComboBox* combo) {
     if (role == nullptr || element_ == nullptr || item_ == nullptr) return false;
     std::string text = platform::toCp1252(combo->currentText());
     bool changed = false;
-    const bool failed = ValidatePersonField(*element_, *item_, role->tag, text, changed);
+    const bool failed = validatePersonField(*element_, *item_, role->tag, text, changed);
     if (failed) {
         combo->setFocus();
         return true;
@@ -112,7 +112,7 @@ void TPersonCombos::showPerson(int32_t tag) {
     if (element_ == nullptr || item_ == nullptr) return;
     for (Role& role : roles_) {
         if (role.tag != tag) continue;
-        uint32_t* field = RoleField(*item_, tag);
+        uint32_t* field = roleField(*item_, tag);
         if (field == nullptr) return;
         bool listChanged = false;
         bool assignmentChanged = false;

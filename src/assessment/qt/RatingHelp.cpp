@@ -16,15 +16,15 @@ HtmlHelpViewer& Viewer() {
 
 } // namespace
 
-void SetHtmlHelpViewer(HtmlHelpViewer viewer) {
+void setHtmlHelpViewer(HtmlHelpViewer viewer) {
     Viewer() = std::move(viewer);
 }
 
-bool HtmlHelpViewerInstalled() {
+bool htmlHelpViewerInstalled() {
     return static_cast<bool>(Viewer());
 }
 
-HtmlHelpResult ShowHtmlHelpFile(const std::string& fileName) {
+HtmlHelpResult showHtmlHelpFile(const std::string& fileName) {
     if (fileName.empty()) return HtmlHelpResult::NoFile;
     const std::string path = platform::findProgramFile(fileName);
     if (path.empty()) return HtmlHelpResult::NoFile;

@@ -12,9 +12,9 @@ namespace korva {
 using HtmlHelpViewer = std::function<bool(const std::string& html, std::string& target)>;
 
 // Installed by the assessment subsystem's registration; an empty function removes it.
-void SetHtmlHelpViewer(HtmlHelpViewer viewer);
+void setHtmlHelpViewer(HtmlHelpViewer viewer);
 // True while a viewer is installed (the info buttons are enabled then).
-bool HtmlHelpViewerInstalled();
+bool htmlHelpViewerInstalled();
 
 // The largest help page read.
 inline constexpr uint64_t kHtmlHelpFileLimit = 4u * 1024u * 1024u;
@@ -23,6 +23,6 @@ inline constexpr const char* kHtmlHelpFailedMessage = "Unable to display help in
 enum class HtmlHelpResult { Shown, NoFile, Failed };
 // Reads the program folder's file `fileName` whole and shows it in preview ("PREVIEW:").
 // NoFile when the folder has no such file; Failed when it cannot be read or shown.
-HtmlHelpResult ShowHtmlHelpFile(const std::string& fileName);
+HtmlHelpResult showHtmlHelpFile(const std::string& fileName);
 
 } // namespace korva

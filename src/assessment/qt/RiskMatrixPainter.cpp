@@ -18,7 +18,7 @@ QColor Stored(int32_t color) {
 }
 
 // Draws a one-character label with its left edge at centreX - (width div 2).
-void DrawLabel(QPainter& painter, const MatrixLabel& label) {
+void drawLabel(QPainter& painter, const MatrixLabel& label) {
     const QString text(QChar::fromLatin1(label.text));
     const QFontMetrics metrics = painter.fontMetrics();
     const int x = label.centreX - metrics.horizontalAdvance(text) / 2;
@@ -34,13 +34,13 @@ void DrawRiskMatrix(QPainter& painter, const TElement& element, int kind, int le
     const int textHeight = metrics.boundingRect(QStringLiteral("Mg")).height();
     const bool triangle = !reportArrowStyle.empty() && reportArrowStyle.front() == 'T';
     const RiskMatrixLayout layout =
-        MakeRiskMatrixLayout(element.riskTypes[static_cast<size_t>(kind)], kind, left, bottom,
+        makeRiskMatrixLayout(element.riskTypes[static_cast<size_t>(kind)], kind, left, bottom,
                              cellSize, textHeight, likelihoodOrCompliance, impact, level, triangle);
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(Qt::black);
-    for (const MatrixLabel& label : layout.likelihoodLabels) DrawLabel(painter, label);
+    for (const MatrixLabel& label : layout.likelihoodLabels) drawLabel(painter, label);
 
     // The axis pointer, filled black without outline; pen and brush come back afterwards.
     painter.save();
@@ -51,7 +51,7 @@ void DrawRiskMatrix(QPainter& painter, const TElement& element, int kind, int le
     painter.drawPolygon(pointer);
     painter.restore();
 
-    for (const MatrixLabel& label : layout.impactLabels) DrawLabel(painter, label);
+    for (const MatrixLabel& label : layout.impactLabels) drawLabel(painter, label);
 
     for (const MatrixZone& zone : layout.zones) {
         painter.fillRect(

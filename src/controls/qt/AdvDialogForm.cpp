@@ -292,8 +292,8 @@ void TAdvDialogForm::buildUi() {
         auto* b = new TSpeedButtonEx(pnlPlaces);
         b->setGeometry(1, 1 + 56 * i, 96, 55);
         b->SetFlat(true);
-        b->SetGroupIndex(1);
-        b->SetAllowAllUp(true);
+        b->setGroupIndex(1);
+        b->setAllowAllUp(true);
         b->SetLayout(blGlyphTop);
         b->SetSpacing(i == 0 ? 0 : 4);
         QPalette pal = b->palette();
@@ -417,17 +417,17 @@ void TAdvDialogForm::buildUi() {
 }
 
 void TAdvDialogForm::setFilter(std::string_view filter) {
-    filter_ = ParseFilter(filter);
+    filter_ = parseFilter(filter);
     cbFileType->clear();
     for (const std::string& d : filter_.descriptions) cbFileType->addItem(platform::fromCp1252(d));
     if (cbFileType->count() > 0) cbFileType->setCurrentIndex(0);
-    masks_ = MasksForFileType(filter_, 0);
+    masks_ = masksForFileType(filter_, 0);
     rebuildListing();
 }
 
 void TAdvDialogForm::fileTypeChosen(int index) {
     if (filter_.masks.empty() || index < 0) return;
-    masks_ = MasksForFileType(filter_, static_cast<size_t>(index));
+    masks_ = masksForFileType(filter_, static_cast<size_t>(index));
     rebuildListing();
 }
 
@@ -464,7 +464,7 @@ void TAdvDialogForm::prepare(const NativePath& folder, const std::string& nameBo
     const QRect desk = screen ? screen->virtualGeometry() : work;
     const DialogPlacement current{geometry().x(), geometry().y(), width(), height(), {}};
     const DialogPlacement p =
-        ReadDialogPlacement(reg, key_, current, {work.x(), work.y(), work.width(), work.height()},
+        readDialogPlacement(reg, key_, current, {work.x(), work.y(), work.width(), work.height()},
                             {desk.x(), desk.y(), desk.width(), desk.height()});
     setGeometry(p.left, p.top, std::max(p.width, minimumWidth()),
                 std::max(p.height, minimumHeight()));
@@ -476,7 +476,7 @@ void TAdvDialogForm::prepare(const NativePath& folder, const std::string& nameBo
     for (const std::string& name : recent_.names())
         cbFileName->addItem(displayPath(NativePath(name)));
     // Places are read at every show; an unknown special folder stops the show here.
-    FillPlaces(reg, specialFolders(), placesOf(kind_));
+    fillPlaces(reg, specialFolders(), placesOf(kind_));
     fillPlaceButtons();
     QPalette pal = pnlPlaces->palette();
     pal.setColor(QPalette::Window, kAppWorkSpace);
@@ -502,7 +502,7 @@ void TAdvDialogForm::fillPlaceButtons() {
         TSpeedButtonEx* b = btnPlaces[i];
         b->setVisible(places[i].used());
         b->SetCaption(displayPath(NativePath(places[i].DisplayName)));
-        b->SetGlyph(IconToBitmap(placeIcon(places[i].IconIndex, style()), 32, kAppWorkSpace));
+        b->setGlyph(IconToBitmap(placeIcon(places[i].IconIndex, style()), 32, kAppWorkSpace));
     }
     pnlPlaces->update();
 }
@@ -558,7 +558,7 @@ void TAdvDialogForm::folderWasChanged() {
     btnUpLevel->setEnabled(folder_.bytes() != "/");
     btnBack->setEnabled(!history_.empty());
     const int32_t down =
-        PlaceToHighlight(placesOf(kind_), ShownFolderName(folder_, placesOf(kind_)));
+        placeToHighlight(placesOf(kind_), shownFolderName(folder_, placesOf(kind_)));
     for (size_t i = 0; i < btnPlaces.size(); ++i)
         if (static_cast<int32_t>(i) != down) btnPlaces[i]->SetDown(false);
     if (down >= 0) btnPlaces[static_cast<size_t>(down)]->SetDown(true);
@@ -714,7 +714,7 @@ void TAdvDialogForm::selectNames(const std::vector<std::string>& names) {
 
 void TAdvDialogForm::selectionChanged() {
     if (settingNameBox_) return;
-    const std::optional<std::string> text = NameBoxForSelection(kind_, selectedItems());
+    const std::optional<std::string> text = nameBoxForSelection(kind_, selectedItems());
     if (!text) return;
     settingNameBox_ = true;
     edtFileName->setText(displayPath(NativePath(*text)));
@@ -745,7 +745,7 @@ void TAdvDialogForm::itemActivated(const QModelIndex& proxyIndex) {
 
 void TAdvDialogForm::runOk() {
     const std::string typed = nativePath(edtFileName->text()).bytes();
-    const TypedCommand cmd = ResolveTypedName(typed, kind_, folder_, processFolder());
+    const TypedCommand cmd = resolveTypedName(typed, kind_, folder_, processFolder());
     switch (cmd.action) {
     case TypedAction::Nothing:
         return;
@@ -779,7 +779,7 @@ void TAdvDialogForm::runOk() {
                                          platform::buttons::YesNo) != platform::idNo;
     };
     if (auto refusal =
-            RunOkChecks(kind_, options_, typed, selectedItems(), folder_, defaultExt_, confirm)) {
+            runOkChecks(kind_, options_, typed, selectedItems(), folder_, defaultExt_, confirm)) {
         if (!refusal->message.empty())
             platform::ui().messageBox(platform::MessageKind::Warning,
                                       platform::toCp1252(displayPath(refusal->subject)) + "\r" +
@@ -791,13 +791,13 @@ void TAdvDialogForm::runOk() {
 }
 
 AdvDialogResult TAdvDialogForm::result() const {
-    return ComputeDialogResult(kind_, options_, nativePath(edtFileName->text()).bytes(),
+    return computeDialogResult(kind_, options_, nativePath(edtFileName->text()).bytes(),
                                selectedItems(), folder_, defaultExt_);
 }
 
 void TAdvDialogForm::done(int result) {
     // The placement and view style are kept whatever the result.
-    WriteDialogPlacement(platform::registry(), key_,
+    writeDialogPlacement(platform::registry(), key_,
                          {geometry().x(), geometry().y(), width(), height(), {}}, viewStyle_);
     QDialog::done(result);
 }

@@ -26,7 +26,7 @@ NativePath currentProcessFolder() {
 
 // The folder a name shows first: its folder part, or `fallback` when it has none.
 NativePath folderOf(const NativePath& name, const NativePath& fallback) {
-    const TypedParts parts = SplitTypedName(name.bytes());
+    const TypedParts parts = splitTypedName(name.bytes());
     return parts.folder.empty() ? fallback : NativePath(parts.folder);
 }
 
@@ -59,7 +59,7 @@ std::string TAdvDialogComponent::resolvedKey() const {
             caption = platform::toCp1252(w->window()->windowTitle());
             break;
         }
-    return DefaultDialogKey(kind_, caption, platform::toCp1252(QCoreApplication::applicationName()),
+    return defaultDialogKey(kind_, caption, platform::toCp1252(QCoreApplication::applicationName()),
                             platform::toCp1252(objectName()));
 }
 

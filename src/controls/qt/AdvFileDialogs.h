@@ -74,7 +74,7 @@ public:
     OnHelpButtonClickEvent OnHelpButtonClick;
     // Registry key of the dialog's state; "/" becomes "\", one trailing "\" is dropped.
     const std::string& Key() const { return key_; }
-    void setKey(std::string_view value) { key_ = NormaliseDialogKey(value); }
+    void setKey(std::string_view value) { key_ = normaliseDialogKey(value); }
 
     // The dialog form (made by the first Execute; nullptr before).
     TAdvDialogForm* form() const { return form_.get(); }

@@ -12,21 +12,21 @@ ApplicationExceptionHandler gHandler;
 bool gHandling = false;
 bool gEnding = false;
 
-void ReportToStandardError(const TCaughtException& error) {
+void reportToStandardError(const TCaughtException& error) {
     std::fprintf(stderr, "Unhandled error while showing another: %s\n", error.message.c_str());
 }
 
 } // namespace
 
-void InstallApplicationExceptionHandler(ApplicationExceptionHandler handler) {
-    PrepareThrowSites();
+void installApplicationExceptionHandler(ApplicationExceptionHandler handler) {
+    prepareThrowSites();
     gHandler = std::move(handler);
 }
 
-void HandleApplicationException() {
-    const TCaughtException error = DescribeCurrentException();
+void handleApplicationException() {
+    const TCaughtException error = describeCurrentException();
     if (gHandling) {
-        ReportToStandardError(error);
+        reportToStandardError(error);
         return;
     }
     gHandling = true;
@@ -36,37 +36,37 @@ void HandleApplicationException() {
         else
             ShowExceptionDialog(error.message, error.address);
     } catch (...) {
-        ReportToStandardError(DescribeCurrentException());
+        reportToStandardError(describeCurrentException());
     }
     gHandling = false;
 }
 
-bool ProgramIsEnding() {
+bool programIsEnding() {
     return gEnding || QCoreApplication::closingDown();
 }
 
-void SetProgramEnding(bool ending) {
+void setProgramEnding(bool ending) {
     gEnding = ending;
 }
 
-bool DeliverGuarded(const std::function<bool()>& deliver) {
+bool deliverGuarded(const std::function<bool()>& deliver) {
     try {
         return deliver();
     } catch (...) {
-        HandleApplicationException();
+        handleApplicationException();
         return false;
     }
 }
 
 KorvaApplication::KorvaApplication(int& argc, char** argv) : QApplication(argc, argv) {
-    connect(this, &QCoreApplication::aboutToQuit, [] { SetProgramEnding(true); });
+    connect(this, &QCoreApplication::aboutToQuit, [] { setProgramEnding(true); });
 }
 
 bool KorvaApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
-        HandleApplicationException();
+        handleApplicationException();
         return false;
     }
 }

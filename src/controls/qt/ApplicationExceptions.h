@@ -20,22 +20,22 @@ namespace korva {
 using ApplicationExceptionHandler = std::function<void(const TCaughtException&)>;
 
 // Installs the handler and gets the throw sites ready.
-void InstallApplicationExceptionHandler(ApplicationExceptionHandler handler = {});
+void installApplicationExceptionHandler(ApplicationExceptionHandler handler = {});
 
 // For a catch block: gives the exception being handled to the application's handler. An
 // exception raised while the handler runs is only written to standard error, so a handler
 // that fails cannot pile dialog upon dialog.
-void HandleApplicationException();
+void handleApplicationException();
 
 // Runs `deliver`; an exception leaving it goes to the application's handler and the result
 // is false.
-bool DeliverGuarded(const std::function<bool()>& deliver);
+bool deliverGuarded(const std::function<bool()>& deliver);
 
 // Whether the program has begun to end: its event loop is about to return (KorvaApplication
 // sets this), or Qt is already tearing the application down. Errors raised from then on come
 // from objects being destroyed and tell the user nothing.
-bool ProgramIsEnding();
-void SetProgramEnding(bool ending);
+bool programIsEnding();
+void setProgramEnding(bool ending);
 
 class KorvaApplication : public QApplication {
     Q_OBJECT

@@ -55,7 +55,7 @@ void TASDateTimePickerEx::redisplay() {
 
 void TASDateTimePickerEx::setUdate(int32_t value) {
     const TDateWrite w =
-        ResolveDateWrite(Udate(), value, SystemToday(), MinDay(), MaxDay(), loading_);
+        resolveDateWrite(Udate(), value, SystemToday(), MinDay(), MaxDay(), loading_);
     if (!w.accepted) return;
     blank_ = w.blank;
     if (w.assignDay) assignPickerDay(w.day);

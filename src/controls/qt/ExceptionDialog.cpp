@@ -34,8 +34,8 @@ std::string ProgramFileName() {
         platform::fileSystem().readLink(platform::NativePath("/proc/self/exe")).fileName());
 }
 
-void DeleteDialogAtExit() {
-    ReleaseExceptionDialog();
+void deleteDialogAtExit() {
+    releaseExceptionDialog();
 }
 
 } // namespace
@@ -92,27 +92,27 @@ TfrmDisplayException::TfrmDisplayException(const std::string& mapFileName, QWidg
     layout->addLayout(top, 1);
     layout->addLayout(bottom);
 
-    const std::string name = MapFileNameFor(mapFileName, ProgramFileName());
+    const std::string name = mapFileNameFor(mapFileName, ProgramFileName());
     mapPath_ = platform::findProgramFile(name);
 }
 
-const TLinkMap& TfrmDisplayException::LinkMap() const {
+const TLinkMap& TfrmDisplayException::linkMap() const {
     if (!mapRead_) {
         mapRead_ = true;
-        if (!mapPath_.empty()) map_.LoadFile(mapPath_);
+        if (!mapPath_.empty()) map_.loadFile(mapPath_);
     }
     return map_;
 }
 
 void TfrmDisplayException::SetError(std::string_view message, uintptr_t errorAddress) {
-    const std::optional<uint32_t> offset = ProgramCodeOffset(errorAddress);
+    const std::optional<uint32_t> offset = programCodeOffset(errorAddress);
     // An address outside our code (or none) has no line in our map.
-    SetErrorAtOffset(message, offset ? *offset : RawCodeOffset(errorAddress), offset.has_value());
+    setErrorAtOffset(message, offset ? *offset : rawCodeOffset(errorAddress), offset.has_value());
 }
 
-void TfrmDisplayException::SetErrorAtOffset(std::string_view message, uint32_t offset,
+void TfrmDisplayException::setErrorAtOffset(std::string_view message, uint32_t offset,
                                             bool locate) {
-    text_ = ExceptionMessageText(message, offset, locate ? &LinkMap() : nullptr);
+    text_ = exceptionMessageText(message, offset, locate ? &linkMap() : nullptr);
     lblError->setText(platform::messageFromCp1252(text_));
     lblError->adjustSize();
     layout()->activate();
@@ -121,31 +121,31 @@ void TfrmDisplayException::SetErrorAtOffset(std::string_view message, uint32_t o
 }
 
 void TfrmDisplayException::btnCopyToClpbrdClick() {
-    QGuiApplication::clipboard()->setText(platform::fromCp1252(WithCrLfLineEnds(text_)));
+    QGuiApplication::clipboard()->setText(platform::fromCp1252(withCrLfLineEnds(text_)));
 }
 
 void InitExceptionDialog(const std::string& mapFileName) {
-    ReleaseExceptionDialog();
+    releaseExceptionDialog();
     gDialog = new TfrmDisplayException(mapFileName);
     if (!gCleanupRegistered) {
         // The dialog has no parent; it goes with the application object.
-        qAddPostRoutine(DeleteDialogAtExit);
+        qAddPostRoutine(deleteDialogAtExit);
         gCleanupRegistered = true;
     }
 }
 
-TfrmDisplayException* ExceptionDialog() {
+TfrmDisplayException* exceptionDialog() {
     return gDialog;
 }
 
 void ShowExceptionDialog(std::string_view message, uintptr_t errorAddress) {
     if (!gDialog) InitExceptionDialog(std::string());
     gDialog->SetError(message, errorAddress);
-    CentreOverMainForm(gDialog);
+    centreOverMainForm(gDialog);
     gDialog->exec();
 }
 
-void ReleaseExceptionDialog() {
+void releaseExceptionDialog() {
     delete gDialog;
     gDialog = nullptr;
 }

@@ -31,11 +31,11 @@ public:
     // 0 when unknown) and sizes the form to it.
     void SetError(std::string_view message, uintptr_t errorAddress);
     // The same for an offset into the program's code; `locate` looks it up in the map.
-    void SetErrorAtOffset(std::string_view message, uint32_t offset, bool locate = true);
+    void setErrorAtOffset(std::string_view message, uint32_t offset, bool locate = true);
 
     // The text shown (Windows-1252, carriage returns between lines).
     const std::string& ErrorText() const { return text_; }
-    const TLinkMap& LinkMap() const;
+    const TLinkMap& linkMap() const;
     QLabel* errorIcon() const { return Image1; }
 
     QLabel* Image1 = nullptr; // the error symbol
@@ -57,10 +57,10 @@ private:
 // Creates the one dialog (replacing an earlier one) and loads the map file.
 void InitExceptionDialog(const std::string& mapFileName);
 // The dialog made by InitExceptionDialog; nothing before it.
-TfrmDisplayException* ExceptionDialog();
+TfrmDisplayException* exceptionDialog();
 // Shows the error modally over the main form (creating the dialog when start-up did not).
 void ShowExceptionDialog(std::string_view message, uintptr_t errorAddress);
 // Destroys the dialog (at exit; also done when the application object goes).
-void ReleaseExceptionDialog();
+void releaseExceptionDialog();
 
 } // namespace korva

@@ -15,11 +15,11 @@ namespace korva {
 
 namespace {
 
-TScreenRect ToScreenRect(const QRect& rect) {
+TScreenRect toScreenRect(const QRect& rect) {
     return {rect.left(), rect.top(), rect.width(), rect.height()};
 }
 
-uint8_t StateOf(Qt::WindowStates states) {
+uint8_t stateOf(Qt::WindowStates states) {
     // Minimised wins: a maximised window that was then minimised is iconic.
     if (states & Qt::WindowMinimized) return wsMinimized;
     if (states & Qt::WindowMaximized) return wsMaximized;
@@ -35,11 +35,11 @@ TFormSaver::TFormSaver(QWidget* form, FormSaverVariant variant)
 
 TFormSaver::~TFormSaver() {
     // The form may be half destroyed by now: write from the record only.
-    if (vars_) WriteStoredPlacement(platform::registry(), key_, *vars_);
+    if (vars_) writeStoredPlacement(platform::registry(), key_, *vars_);
 }
 
 void TFormSaver::setKey(std::string_view key) {
-    key_ = NormaliseFormSaverKey(key);
+    key_ = normaliseFormSaverKey(key);
 }
 
 void TFormSaver::setDefaultMargins(int32_t top, int32_t left, int32_t bottom, int32_t right) {
@@ -64,7 +64,7 @@ void TFormSaver::applyWindowState(uint8_t state) {
 
 void TFormSaver::Loaded() {
     if (vars_ || !form_) return;
-    QWidget* mainForm = ApplicationMainForm();
+    QWidget* mainForm = applicationMainForm();
     const bool noMainForm = mainForm == nullptr;
     const bool ownKey = noMainForm || !key_.empty();
     TFormSaver* mainSaver = nullptr;
@@ -84,7 +84,7 @@ void TFormSaver::Loaded() {
     in.formTop = form_->y();
     in.formWidth = form_->width();
     in.formHeight = form_->height();
-    in.formWindowState = StateOf(form_->windowState());
+    in.formWindowState = stateOf(form_->windowState());
     in.formName = platform::toCp1252(form_->objectName());
     if (in.formName.empty()) in.formName = form_->metaObject()->className();
     in.screenCentred = screenCentred_;
@@ -93,19 +93,19 @@ void TFormSaver::Loaded() {
     in.defBottomMargin = defBottomMargin_;
     in.defRightMargin = defRightMargin_;
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        in.workArea = ToScreenRect(screen->availableGeometry());
-        in.desktop = ToScreenRect(screen->virtualGeometry());
+        in.workArea = toScreenRect(screen->availableGeometry());
+        in.desktop = toScreenRect(screen->virtualGeometry());
     }
     in.minWidth = form_->minimumWidth();
     in.minHeight = form_->minimumHeight();
     in.maxWidth = form_->maximumWidth() >= QWIDGETSIZE_MAX ? 0 : form_->maximumWidth();
     in.maxHeight = form_->maximumHeight() >= QWIDGETSIZE_MAX ? 0 : form_->maximumHeight();
 
-    const TStoredPlacement stored = ReadStoredPlacement(platform::registry(), key_, in.formName);
+    const TStoredPlacement stored = readStoredPlacement(platform::registry(), key_, in.formName);
     // Stored values replace any centring the form asked for.
     if (stored.left || stored.top || stored.width || stored.height || stored.windowState)
         screenCentred_ = false;
-    *vars_ = RestoreFormPlacement(in, stored, variant_);
+    *vars_ = restoreFormPlacement(in, stored, variant_);
 
     form_->move(vars_->left, vars_->top);
     if (formIsSizeable() || variant_ == FormSaverVariant::Reader) {
@@ -123,7 +123,7 @@ void TFormSaver::Loaded() {
 
     const bool korva = variant_ == FormSaverVariant::Korva;
     const bool isMain = noMainForm || mainForm == form_;
-    if (korva && isMain && StartupShowCommand() == swShowMaximized)
+    if (korva && isMain && startupShowCommand() == swShowMaximized)
         vars_->windowState = wsMaximized;
     if (isMain && vars_->windowState == wsMaximized) {
         // Maximise when the form is first shown, so that it takes the work area of the monitor
@@ -142,7 +142,7 @@ bool TFormSaver::eventFilter(QObject* watched, QEvent* event) {
         const bool korva = variant_ == FormSaverVariant::Korva;
         // A start minimised without activation leaves the state to the start-up, which
         // restores it when the user brings the window back.
-        if (!korva || StartupShowCommand() != swShowMinNoActive)
+        if (!korva || startupShowCommand() != swShowMinNoActive)
             applyWindowState(vars_->windowState);
         // The form's own show handling runs next, as usual.
     }
@@ -151,7 +151,7 @@ bool TFormSaver::eventFilter(QObject* watched, QEvent* event) {
 
 void TFormSaver::CapturePlacement() {
     if (!vars_ || !form_) return;
-    vars_->windowState = StateOf(form_->windowState());
+    vars_->windowState = stateOf(form_->windowState());
     if (vars_->windowState != wsNormal) return;
     vars_->left = form_->x();
     vars_->top = form_->y();

@@ -68,7 +68,7 @@ public:
     void CapturePlacement();
 
     // The placement record; nothing before Loaded().
-    const TFormVars* FormVars() const { return vars_.get(); }
+    const TFormVars* formVars() const { return vars_.get(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

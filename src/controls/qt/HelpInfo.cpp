@@ -22,7 +22,7 @@ std::function<void(std::string_view)> gKeyboardHelpHook;
 
 } // namespace
 
-void SetKeyboardHelpPlacementKey(std::string_view key) {
+void setKeyboardHelpPlacementKey(std::string_view key) {
     gPlacementKey = std::string(key);
 }
 
@@ -100,7 +100,7 @@ void THelpInfo::done(int result) {
     QDialog::done(result);
 }
 
-void SetKeyboardHelpHook(std::function<void(std::string_view extraText)> hook) {
+void setKeyboardHelpHook(std::function<void(std::string_view extraText)> hook) {
     gKeyboardHelpHook = std::move(hook);
 }
 

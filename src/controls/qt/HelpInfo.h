@@ -36,12 +36,12 @@ private:
 };
 
 // The registry key under which the window keeps its placement (the program's settings key).
-void SetKeyboardHelpPlacementKey(std::string_view key);
+void setKeyboardHelpPlacementKey(std::string_view key);
 
 // Shows the keyboard help window modally with the common keys and `extraText` (Windows-1252,
 // lines ended by carriage returns).
 void ShowKeyboardHelp(std::string_view extraText, QWidget* parent = nullptr);
 // Tests see the extra text instead of the modal window (an empty hook shows the window).
-void SetKeyboardHelpHook(std::function<void(std::string_view extraText)> hook);
+void setKeyboardHelpHook(std::function<void(std::string_view extraText)> hook);
 
 } // namespace korva

@@ -23,14 +23,14 @@ struct ChildWindowSlot {
 std::array<ChildWindowSlot, kChildWindowSlots> gChildWindows;
 bool gMinimizeAnimation = true;
 
-int32_t SlotOf(const QWidget* form) {
+int32_t slotOf(const QWidget* form) {
     if (!form) return -1;
     for (int32_t i = 0; i < kChildWindowSlots; ++i)
         if (gChildWindows[static_cast<size_t>(i)].form == form) return i;
     return -1;
 }
 
-std::string CaptionOf(const QAbstractButton& button) {
+std::string captionOf(const QAbstractButton& button) {
     return platform::toCp1252(button.text());
 }
 
@@ -48,7 +48,7 @@ void ClearChildWindows() {
 
 bool RegisterChildWindow(QWidget* form) {
     if (!form) return false;
-    int32_t slot = SlotOf(form);
+    int32_t slot = slotOf(form);
     if (slot < 0) {
         for (int32_t i = 0; i < kChildWindowSlots && slot < 0; ++i)
             if (!gChildWindows[static_cast<size_t>(i)].form) slot = i;
@@ -59,7 +59,7 @@ bool RegisterChildWindow(QWidget* form) {
 }
 
 void UnregisterChildWindow(QWidget* form) {
-    const int32_t slot = SlotOf(form);
+    const int32_t slot = slotOf(form);
     if (slot >= 0) gChildWindows[static_cast<size_t>(slot)] = ChildWindowSlot{};
 }
 
@@ -69,16 +69,16 @@ void SaveChildWindowStates() {
 }
 
 void SetChildWindowState(QWidget* form, Qt::WindowStates state) {
-    const int32_t slot = SlotOf(form);
+    const int32_t slot = slotOf(form);
     if (slot >= 0) gChildWindows[static_cast<size_t>(slot)].state = state;
 }
 
-QWidget* ChildWindowAt(int32_t slot) {
+QWidget* childWindowAt(int32_t slot) {
     if (slot < 0 || slot >= kChildWindowSlots) return nullptr;
     return gChildWindows[static_cast<size_t>(slot)].form;
 }
 
-Qt::WindowStates SavedChildWindowState(int32_t slot) {
+Qt::WindowStates savedChildWindowState(int32_t slot) {
     if (slot < 0 || slot >= kChildWindowSlots) return Qt::WindowNoState;
     return gChildWindows[static_cast<size_t>(slot)].state;
 }
@@ -124,7 +124,7 @@ void RestoreAllWindows() {
 }
 
 QWidget* MainForm() {
-    if (QWidget* main = ChildWindowAt(0)) return main;
+    if (QWidget* main = childWindowAt(0)) return main;
     return QApplication::activeWindow();
 }
 
@@ -161,11 +161,11 @@ void ShowWindowNoAnimation(QWidget* window, TShowCommand command) {
 }
 
 bool ConfirmEscapeClose(const QAbstractButton& button) {
-    return ConfirmEscapeClose(CaptionOf(button));
+    return ConfirmEscapeClose(captionOf(button));
 }
 
 std::string XButtonNoteText(const QAbstractButton& button) {
-    return XButtonNoteText(std::string_view(CaptionOf(button)));
+    return XButtonNoteText(std::string_view(captionOf(button)));
 }
 
 TDialogKeys::TDialogKeys(QDialog* dialog, QAbstractButton* confirmButton,
@@ -203,7 +203,7 @@ bool TDialogKeys::eventFilter(QObject* watched, QEvent* event) {
     }
 }
 
-TDialogKeys* InstallDialogKeys(QDialog* dialog, QAbstractButton* confirmButton,
+TDialogKeys* installDialogKeys(QDialog* dialog, QAbstractButton* confirmButton,
                                QAbstractButton* cancelButton, std::function<void()> help) {
     if (!dialog) return nullptr;
     return new TDialogKeys(dialog, confirmButton, cancelButton, std::move(help));
@@ -264,7 +264,7 @@ void UpdateNavigatorPanel(QFrame& panel, QAbstractButton& previousButton, QLabel
     }
 }
 
-void ResetChildWindowState() {
+void resetChildWindowState() {
     ClearChildWindows();
     gMinimizeAnimation = true;
 }
@@ -272,4 +272,4 @@ void ResetChildWindowState() {
 } // namespace korva
 
 KORVA_REGISTER_LAYER_RESET(controls, platform::Layer::Controls, platform::LayerPart::Qt,
-                           korva::ResetChildWindowState);
+                           korva::resetChildWindowState);

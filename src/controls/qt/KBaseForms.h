@@ -37,8 +37,8 @@ void SaveChildWindowStates();
 // user minimises, maximises or restores that one window); others are ignored.
 void SetChildWindowState(QWidget* form, Qt::WindowStates state);
 // The window in a slot (nullptr when free or out of range) and its saved state.
-QWidget* ChildWindowAt(int32_t slot);
-Qt::WindowStates SavedChildWindowState(int32_t slot);
+QWidget* childWindowAt(int32_t slot);
+Qt::WindowStates savedChildWindowState(int32_t slot);
 
 // Minimises the highest registered window, hides the others and leaves the window in slot 0
 // (the main window) minimised; the saved states keep how they were.
@@ -89,7 +89,7 @@ private:
     std::function<void()> help_;
 };
 
-TDialogKeys* InstallDialogKeys(QDialog* dialog, QAbstractButton* confirmButton,
+TDialogKeys* installDialogKeys(QDialog* dialog, QAbstractButton* confirmButton,
                                QAbstractButton* cancelButton, std::function<void()> help = {});
 
 // ---- Painted controls ----
@@ -105,6 +105,6 @@ void UpdateNavigatorPanel(QFrame& panel, QAbstractButton& previousButton, QLabel
                           QAbstractButton& nextButton, bool previousEnabled);
 
 // Resets the registry and the animation value (tests).
-void ResetChildWindowState();
+void resetChildWindowState();
 
 } // namespace korva

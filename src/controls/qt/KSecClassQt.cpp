@@ -13,13 +13,13 @@ namespace korva {
 namespace {
 
 // One off-screen picture shared by all banners, sized to the banner being painted.
-QPixmap& BannerBuffer() {
+QPixmap& bannerBuffer() {
     static QPixmap buffer;
     return buffer;
 }
 
 // A window the user cannot resize keeps its content height when the banners go.
-bool IsSizeable(const QWidget& form) {
+bool isSizeable(const QWidget& form) {
     return form.minimumHeight() != form.maximumHeight();
 }
 
@@ -29,7 +29,7 @@ void ShowClassificationBanners(QWidget& form, TDrawPanel& topBanner, TDrawPanel&
                                std::string_view levelText) {
     if (!classifiedProcessing) {
         if (!topBanner.isHidden()) {
-            if (!IsSizeable(form)) {
+            if (!isSizeable(form)) {
                 const int height = form.height() - 2 * topBanner.height();
                 form.setFixedHeight(height > 0 ? height : 0);
             }
@@ -38,7 +38,7 @@ void ShowClassificationBanners(QWidget& form, TDrawPanel& topBanner, TDrawPanel&
         }
         return;
     }
-    const std::string caption = BannerCaption(levelText);
+    const std::string caption = bannerCaption(levelText);
     if (caption != topBanner.caption()) {
         topBanner.setCaption(caption);
         bottomBanner.setCaption(caption);
@@ -49,13 +49,13 @@ void ShowClassificationBanners(QWidget& form, TDrawPanel& topBanner, TDrawPanel&
 
 void PaintClassificationBanner(TDrawPanel& panel) {
     if (panel.height() <= 0 || panel.width() <= 0) return;
-    QPixmap& buffer = BannerBuffer();
+    QPixmap& buffer = bannerBuffer();
     buffer = QPixmap(panel.size());
     buffer.fill(panel.color());
     {
         QPainter painter(&buffer);
         painter.setFont(panel.font());
-        const QColor color = platform::colorFromStored(BannerColor(panel.caption()));
+        const QColor color = platform::colorFromStored(bannerColor(panel.caption()));
         if (!panel.caption().empty()) {
             QPen pen(color, kBannerPenWidth, Qt::SolidLine, Qt::RoundCap);
             painter.setPen(pen);
@@ -77,7 +77,7 @@ void PaintClassificationBanner(TDrawPanel& panel) {
     QPainter(&panel).drawPixmap(0, 0, buffer);
 }
 
-void MakeClassificationBanner(TDrawPanel& panel) {
+void makeClassificationBanner(TDrawPanel& panel) {
     panel.OnPaint = [](TDrawPanel& p) { PaintClassificationBanner(p); };
 }
 

@@ -19,6 +19,6 @@ void ShowClassificationBanners(QWidget& form, TDrawPanel& topBanner, TDrawPanel&
 void PaintClassificationBanner(TDrawPanel& panel);
 
 // Gives the panel PaintClassificationBanner as its painting.
-void MakeClassificationBanner(TDrawPanel& panel);
+void makeClassificationBanner(TDrawPanel& panel);
 
 } // namespace korva

@@ -8,7 +8,7 @@ namespace korva {
 void TLEDStyle::changed(bool layout) {
     if (owner_) owner_->styleChanged(layout);
 }
-void TLEDStyle::SetLEDHeight(int32_t value) {
+void TLEDStyle::setLEDHeight(int32_t value) {
     ledHeight_ = value;
     changed(true);
 }
@@ -20,15 +20,15 @@ void TLEDStyle::SetOnColor(QColor value) {
     onColor_ = value;
     changed(false);
 }
-void TLEDStyle::SetOffColor(QColor value) {
+void TLEDStyle::setOffColor(QColor value) {
     offColor_ = value;
     changed(false);
 }
-void TLEDStyle::SetIdleColor(QColor value) {
+void TLEDStyle::setIdleColor(QColor value) {
     idleColor_ = value;
     changed(false);
 }
-void TLEDStyle::SetErrorColor(QColor value) {
+void TLEDStyle::setErrorColor(QColor value) {
     errorColor_ = value;
     changed(false);
 }
@@ -75,11 +75,11 @@ void TLEDBlock::SetColor(QColor value) {
     color_ = value;
     update();
 }
-void TLEDBlock::SetLEDCount(uint8_t value) {
+void TLEDBlock::setLEDCount(uint8_t value) {
     model_.setLedCount(value);
     relayout();
 }
-void TLEDBlock::SetLEDStyle(const TLEDStyle& value) {
+void TLEDBlock::setLEDStyle(const TLEDStyle& value) {
     style_.Assign(value);
 }
 void TLEDBlock::SetMargin(int32_t value) {

@@ -24,12 +24,12 @@ public:
     QColor IdleColor() const { return idleColor_; }
     QColor ErrorColor() const { return errorColor_; }
     const QPen& Pen() const { return pen_; }
-    void SetLEDHeight(int32_t value);
+    void setLEDHeight(int32_t value);
     void SetLEDWidth(int32_t value);
     void SetOnColor(QColor value);
-    void SetOffColor(QColor value);
-    void SetIdleColor(QColor value);
-    void SetErrorColor(QColor value);
+    void setOffColor(QColor value);
+    void setIdleColor(QColor value);
+    void setErrorColor(QColor value);
     void SetPen(const QPen& value);
     // Copies the LED size, the on and off colours and the pen.
     void Assign(const TLEDStyle& other);
@@ -56,9 +56,9 @@ public:
     QColor Color() const { return color_; }
     void SetColor(QColor value);
     uint8_t LEDCount() const { return model_.ledCount(); }
-    void SetLEDCount(uint8_t value);
+    void setLEDCount(uint8_t value);
     TLEDStyle& LEDStyle() { return style_; }
-    void SetLEDStyle(const TLEDStyle& value);
+    void setLEDStyle(const TLEDStyle& value);
     int32_t Margin() const { return model_.margin; }
     void SetMargin(int32_t value);
     int32_t Meter() const { return model_.meter(); }

@@ -10,20 +10,20 @@ namespace {
 QPointer<QWidget> gMainForm;
 }
 
-void SetApplicationMainForm(QWidget* form) {
+void setApplicationMainForm(QWidget* form) {
     gMainForm = form;
 }
 
-QWidget* ApplicationMainForm() {
+QWidget* applicationMainForm() {
     return gMainForm.data();
 }
 
-QWidget* AskingWindow() {
+QWidget* askingWindow() {
     if (QWidget* modal = QApplication::activeModalWidget()) return modal;
     return QApplication::activeWindow();
 }
 
-void CentreOverMainForm(QWidget* window) {
+void centreOverMainForm(QWidget* window) {
     if (!window) return;
     QWidget* over = gMainForm.data();
     if (!over || over == window) over = QApplication::activeWindow();

@@ -7,16 +7,16 @@ class QWidget;
 
 namespace korva {
 
-void SetApplicationMainForm(QWidget* form);
+void setApplicationMainForm(QWidget* form);
 // Nothing before SetApplicationMainForm, or after the main form was destroyed.
-QWidget* ApplicationMainForm();
+QWidget* applicationMainForm();
 
 // Moves a top-level `window` so that its centre lies over the centre of the main form (of the
 // active window when there is no main form; left where it is when there is neither).
-void CentreOverMainForm(QWidget* window);
+void centreOverMainForm(QWidget* window);
 
 // The window a dialog opened now belongs to: the window that asks for it, which is the one the
 // user is working in (the active modal dialog, else the active window); nullptr when none is.
-QWidget* AskingWindow();
+QWidget* askingWindow();
 
 } // namespace korva

@@ -218,7 +218,7 @@ void TCustomNewVlb::layoutRows() {
 
 void TCustomNewVlb::updateScrollBars() {
     adjustingBars_ = true;
-    const VlbScrollBar bar = VlbVerticalScrollBar(nav_.numItems(), nav_.visibleRows());
+    const VlbScrollBar bar = vlbVerticalScrollBar(nav_.numItems(), nav_.visibleRows());
     verticalScrollBar()->setRange(0, bar.range);
     verticalScrollBar()->setPageStep(std::max(1, nav_.visibleRows() / bar.factor));
     verticalScrollBar()->setValue(nav_.thumbPosition());
@@ -340,7 +340,7 @@ void TCustomNewVlb::paintEvent(QPaintEvent* event) {
         const QRect header(0, 0, width, rowHeight_ - 1);
         painter.fillRect(header, headerColor_.backColor);
         painter.setPen(headerColor_.textColor);
-        drawText(painter, header, platform::fromCp1252(VlbVisibleText(header_, offset)), offset);
+        drawText(painter, header, platform::fromCp1252(vlbVisibleText(header_, offset)), offset);
         painter.setPen(Qt::black);
         painter.drawLine(0, rowHeight_ - 1, width, rowHeight_ - 1);
         painter.setPen(palette().color(QPalette::Light));
@@ -366,7 +366,7 @@ void TCustomNewVlb::paintEvent(QPaintEvent* event) {
             bg = selectColor_.backColor;
         }
         if (OnGetItemColor) OnGetItemColor(index, fg, bg);
-        const QString text = platform::fromCp1252(VlbVisibleText(DoGetItem(index), offset));
+        const QString text = platform::fromCp1252(vlbVisibleText(DoGetItem(index), offset));
         if (ownerDraw_ && OnDrawItem && !text.isEmpty()) {
             painter.save();
             painter.setClipRect(rect, Qt::IntersectClip);
@@ -496,7 +496,7 @@ void TCustomNewVlb::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void TCustomNewVlb::wheelEvent(QWheelEvent* event) {
     const int32_t delta = event->angleDelta().y();
-    emit OnMouseWheel(delta);
+    emit onMouseWheel(delta);
     const int32_t lines = std::max(1, QApplication::wheelScrollLines());
     const int64_t rows = -int64_t{delta} * lines / 120;
     if (rows != 0) {

@@ -115,7 +115,7 @@ signals:
     void OnDblClick();
     // The wheel turned over the list (in eighths of a degree, as Qt gives it); the list
     // scrolls by itself as well.
-    void OnMouseWheel(int32_t delta);
+    void onMouseWheel(int32_t delta);
 
 protected:
     std::string DoGetItem(int32_t index) const;

@@ -15,7 +15,7 @@ TUintEdit::TUintEdit(QWidget* parent) : QLineEdit(parent) {
 }
 
 uint16_t TUintEdit::Value() const {
-    return UintEditValue(text().toStdString());
+    return uintEditValue(text().toStdString());
 }
 
 void TUintEdit::setValue(uint16_t value) {
@@ -23,7 +23,7 @@ void TUintEdit::setValue(uint16_t value) {
 }
 
 uint32_t TUintEdit::LongValue() const {
-    return UintEditLongValue(text().toStdString());
+    return uintEditLongValue(text().toStdString());
 }
 
 void TUintEdit::setLongValue(uint32_t value) {
@@ -55,7 +55,7 @@ void TUintEdit::keyPressEvent(QKeyEvent* event) {
         if (event->key() == Qt::Key_C) character = 3;
         if (event->key() == Qt::Key_V) character = 22;
     }
-    switch (ClassifyUintKey(character)) {
+    switch (classifyUintKey(character)) {
     case UintKey::Pass:
         QLineEdit::keyPressEvent(event);
         return;
@@ -72,7 +72,7 @@ void TUintEdit::keyPressEvent(QKeyEvent* event) {
 
 void TUintEdit::textEdited() {
     if (fixing_) return;
-    const UintTextFix fix = FixUintText(text().toStdString());
+    const UintTextFix fix = fixUintText(text().toStdString());
     if (fix.changed) {
         fixing_ = true;
         setText(QString::fromStdString(fix.text));

@@ -20,7 +20,7 @@ constexpr int kButtonBottomGap = 16;
 constexpr int kCheckBoxBottomGap =
     kButtonBottomGap + kOptionalWarningButtonHeight + 12 + kCheckBoxHeight;
 
-QLabel* MakeIcon(QWidget* parent, QStyle::StandardPixmap which, const char* name) {
+QLabel* makeIcon(QWidget* parent, QStyle::StandardPixmap which, const char* name) {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
     label->setPixmap(parent->style()->standardIcon(which).pixmap(kIconSize, kIconSize));
@@ -28,7 +28,7 @@ QLabel* MakeIcon(QWidget* parent, QStyle::StandardPixmap which, const char* name
     return label;
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* caption, const char* name) {
+QPushButton* makeButton(QWidget* parent, const char* caption, const char* name) {
     auto* button = new QPushButton(platform::fromCp1252(caption), parent);
     button->setObjectName(name);
     button->resize(kOptionalWarningButtonWidth, kOptionalWarningButtonHeight);
@@ -47,10 +47,10 @@ TfrmOptionalWarning::TfrmOptionalWarning(QWidget* parent)
     font.setPixelSize(13);
     setFont(font);
 
-    imgWarning = MakeIcon(this, QStyle::SP_MessageBoxWarning, "imgWarning");
-    imgInformation = MakeIcon(this, QStyle::SP_MessageBoxInformation, "imgInformation");
+    imgWarning = makeIcon(this, QStyle::SP_MessageBoxWarning, "imgWarning");
+    imgInformation = makeIcon(this, QStyle::SP_MessageBoxInformation, "imgInformation");
     imgInformation->hide();
-    imgConfirmation = MakeIcon(this, QStyle::SP_MessageBoxQuestion, "imgConfirmation");
+    imgConfirmation = makeIcon(this, QStyle::SP_MessageBoxQuestion, "imgConfirmation");
     imgConfirmation->hide();
 
     Label1 = new QLabel(this);
@@ -59,9 +59,9 @@ TfrmOptionalWarning::TfrmOptionalWarning(QWidget* parent)
     Label1->setTextFormat(Qt::PlainText);
     Label1->move(kLabelLeft, kMargin);
 
-    btnOk = MakeButton(this, "OK", "btnOk");
-    btnNo = MakeButton(this, "No", "btnNo");
-    btnCancel = MakeButton(this, "Cancel", "btnCancel");
+    btnOk = makeButton(this, "OK", "btnOk");
+    btnNo = makeButton(this, "No", "btnNo");
+    btnCancel = makeButton(this, "Cancel", "btnCancel");
     chkDontShow = new QCheckBox(platform::fromCp1252(kDontShowAgainText), this);
     chkDontShow->setObjectName("chkDontShow");
 
@@ -81,7 +81,7 @@ void TfrmOptionalWarning::Prepare(std::string_view text, std::string_view checkB
     chkDontShow->adjustSize();
 
     const OptionalWarningLayout layout =
-        LayoutOptionalWarning(kind, buttons, Label1->width(), Label1->height());
+        layoutOptionalWarning(kind, buttons, Label1->width(), Label1->height());
     setFixedSize(layout.clientWidth, layout.clientHeight);
     setWindowTitle(platform::fromCp1252(layout.caption));
     imgWarning->setVisible(layout.icon == OptionalWarningIcon::Warning);
@@ -96,11 +96,11 @@ void TfrmOptionalWarning::Prepare(std::string_view text, std::string_view checkB
         button->setVisible(rule->visible);
         button->move(rule->left, button->y());
     }
-    PlaceBottomControls();
+    placeBottomControls();
     if (btnOk->isVisible()) btnOk->setFocus();
 }
 
-void TfrmOptionalWarning::PlaceBottomControls() {
+void TfrmOptionalWarning::placeBottomControls() {
     const int buttonTop = height() - kButtonBottomGap - kOptionalWarningButtonHeight;
     for (QPushButton* button : {btnOk, btnNo, btnCancel}) button->move(button->x(), buttonTop);
     chkDontShow->setGeometry(kLabelLeft, height() - kCheckBoxBottomGap,

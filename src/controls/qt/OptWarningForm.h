@@ -40,7 +40,7 @@ protected:
 
 private:
     void chkDontShowClick(bool checked);
-    void PlaceBottomControls();
+    void placeBottomControls();
 
     OptionalWarningBoxState state_;
 };

@@ -23,16 +23,16 @@ std::function<void(bool)> gMainTimerHold;
 int gHoldDepth = 0;
 
 // Hands an exception of the work to the application's handler.
-void ReportWorkException(const std::exception_ptr& failure) {
+void reportWorkException(const std::exception_ptr& failure) {
     if (!failure) return;
     try {
         std::rethrow_exception(failure);
     } catch (...) {
-        HandleApplicationException();
+        handleApplicationException();
     }
 }
 
-void MissingWork(const QString& message) {
+void missingWork(const QString& message) {
     platform::ui().messageBox(platform::MessageKind::Error, platform::toCp1252(message), "",
                               platform::buttons::Cancel);
 }
@@ -41,7 +41,7 @@ QString PageText(int number) {
     return number < 1 ? QString() : QStringLiteral("Page %1").arg(number);
 }
 
-QLabel* CentredLabel(const QString& text, QWidget* parent) {
+QLabel* centredLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setAlignment(Qt::AlignCenter);
     label->setFixedWidth(160);
@@ -50,7 +50,7 @@ QLabel* CentredLabel(const QString& text, QWidget* parent) {
 
 } // namespace
 
-void SetMainTimerHold(std::function<void(bool held)> hold) {
+void setMainTimerHold(std::function<void(bool held)> hold) {
     gMainTimerHold = std::move(hold);
 }
 
@@ -62,7 +62,7 @@ MainTimerHold::~MainTimerHold() {
     if (--gHoldDepth == 0 && gMainTimerHold) gMainTimerHold(false);
 }
 
-void ProcessPendingMessages() {
+void processPendingMessages() {
     QCoreApplication::processEvents();
 }
 
@@ -75,20 +75,20 @@ TPageProgressForm::TPageProgressForm(const QString& action, bool withPrinter, QW
     setFixedSize(200, 156);
     auto* layout = new QVBoxLayout(this);
     layout->setAlignment(Qt::AlignHCenter);
-    layout->addWidget(CentredLabel(action, this), 0, Qt::AlignHCenter);
-    lblFileName = CentredLabel(QString(), this);
+    layout->addWidget(centredLabel(action, this), 0, Qt::AlignHCenter);
+    lblFileName = centredLabel(QString(), this);
     lblFileName->setObjectName(QStringLiteral("lblFileName"));
     layout->addWidget(lblFileName, 0, Qt::AlignHCenter);
     if (withPrinter) {
-        layout->addWidget(CentredLabel(QStringLiteral("on the"), this), 0, Qt::AlignHCenter);
-        lblPrinterName = CentredLabel(QString(), this);
+        layout->addWidget(centredLabel(QStringLiteral("on the"), this), 0, Qt::AlignHCenter);
+        lblPrinterName = centredLabel(QString(), this);
         lblPrinterName->setObjectName(QStringLiteral("lblPrinterName"));
-        lblPrinterPort = CentredLabel(QString(), this);
+        lblPrinterPort = centredLabel(QString(), this);
         lblPrinterPort->setObjectName(QStringLiteral("lblPrinterPort"));
         layout->addWidget(lblPrinterName, 0, Qt::AlignHCenter);
         layout->addWidget(lblPrinterPort, 0, Qt::AlignHCenter);
     }
-    lblPageNum = CentredLabel(QString(), this);
+    lblPageNum = centredLabel(QString(), this);
     lblPageNum->setObjectName(QStringLiteral("lblPageNum"));
     layout->addWidget(lblPageNum, 0, Qt::AlignHCenter);
     btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
@@ -158,7 +158,7 @@ void TPageProgressDialog::setAllowCancel(bool allow) {
 bool TPageProgressDialog::Execute() {
     workException_ = nullptr;
     if (!work_) {
-        MissingWork(missingMessage_);
+        missingWork(missingMessage_);
         return false;
     }
     TPageProgressForm form(action_, withPrinter_, QApplication::activeWindow());
@@ -193,7 +193,7 @@ bool TPageProgressDialog::Execute() {
         form.exec();
     }
     form_ = nullptr;
-    ReportWorkException(workException_);
+    reportWorkException(workException_);
     return !canceled_ && !workException_;
 }
 
@@ -204,7 +204,7 @@ TPrintingDialog::TPrintingDialog()
 void TPrintingDialog::NewPage() {
     setPageNumber(PageNumber() + 1);
     if (printer_) printer_->newPage();
-    ProcessPendingMessages();
+    processPendingMessages();
 }
 
 TGeneratingDialog::TGeneratingDialog()
@@ -214,7 +214,7 @@ TGeneratingDialog::TGeneratingDialog()
 
 void TGeneratingDialog::NextPage() {
     setPageNumber(PageNumber() + 1);
-    ProcessPendingMessages();
+    processPendingMessages();
 }
 
 void TGeneratingDialog::ShowStatusText(const QString& text) {
@@ -377,7 +377,7 @@ void TProcessingDialog::setStatusMessage2(const QString& text) {
 
 bool TProcessingDialog::Execute(int max1, int max2, bool showCancel) {
     if (!work_) {
-        MissingWork(QStringLiteral("No OnStartProcessing event handler is defined."));
+        missingWork(QStringLiteral("No OnStartProcessing event handler is defined."));
         return false;
     }
     if (silent_) {
@@ -391,7 +391,7 @@ bool TProcessingDialog::Execute(int max1, int max2, bool showCancel) {
                 failure = std::current_exception();
             }
         }
-        ReportWorkException(failure);
+        reportWorkException(failure);
         return !failure;
     }
     TProcessingForm form(QApplication::activeWindow());
@@ -416,7 +416,7 @@ bool TProcessingDialog::Execute(int max1, int max2, bool showCancel) {
     }
     form_ = nullptr;
     canceled_ = result != QDialog::Accepted;
-    ReportWorkException(form.failure);
+    reportWorkException(form.failure);
     return result == QDialog::Accepted;
 }
 

@@ -28,7 +28,7 @@ namespace korva {
 
 // Called with true when progress work starts and false when it ends (the main window stops
 // and restarts its timer). Nested work calls it once per window.
-void SetMainTimerHold(std::function<void(bool held)> hold);
+void setMainTimerHold(std::function<void(bool held)> hold);
 
 // Holds the main timer for its lifetime, for work that must not overlap a tick (the progress
 // windows, and commands whose dialogs change the element while they let events run). Holds
@@ -42,7 +42,7 @@ public:
 };
 
 // Lets pending events run (repaint, Cancel).
-void ProcessPendingMessages();
+void processPendingMessages();
 
 // ---------------------------------------------------------------------------------------------
 
@@ -95,7 +95,7 @@ public:
 
     // The last exception of the work (rethrown to the application handler after the window
     // closed); empty when the work returned normally.
-    std::exception_ptr WorkException() const { return workException_; }
+    std::exception_ptr workException() const { return workException_; }
 
 protected:
     TPageProgressDialog(QString action, QString missingMessage, bool withPrinter);

@@ -33,7 +33,7 @@ TPasswordQueryForm::TPasswordQueryForm(const std::string& caption, const std::st
     const QFontMetrics metrics(font());
     const int32_t charWidth =
         AverageCharWidth(metrics.horizontalAdvance(platform::fromCp1252(kDialogUnitSample)));
-    const TPasswordQueryLayout layout = ComputePasswordQueryLayout(charWidth, metrics.height());
+    const TPasswordQueryLayout layout = computePasswordQueryLayout(charWidth, metrics.height());
 
     label_ = new QLabel(platform::fromCp1252(prompt), this);
     // The prompt names the element; it must never be read as markup.

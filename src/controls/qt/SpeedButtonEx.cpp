@@ -15,12 +15,12 @@ TSpeedButtonEx::TSpeedButtonEx(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_Hover);
 }
 
-void TSpeedButtonEx::SetAllowAllUp(bool value) {
+void TSpeedButtonEx::setAllowAllUp(bool value) {
     allowAllUp_ = value;
     tellGroup();
 }
 
-void TSpeedButtonEx::SetGroupIndex(int32_t value) {
+void TSpeedButtonEx::setGroupIndex(int32_t value) {
     groupIndex_ = value;
     tellGroup();
 }
@@ -77,11 +77,11 @@ void TSpeedButtonEx::dropImages() {
     for (QPixmap& image : images_) image = QPixmap();
 }
 
-void TSpeedButtonEx::SetGlyph(const QPixmap& value) {
+void TSpeedButtonEx::setGlyph(const QPixmap& value) {
     glyph_ = value;
     dropImages();
     if (!glyph_.isNull())
-        numGlyphs_ = NumGlyphsForBitmap(glyph_.width(), glyph_.height(), numGlyphs_);
+        numGlyphs_ = numGlyphsForBitmap(glyph_.width(), glyph_.height(), numGlyphs_);
     update();
 }
 
@@ -96,7 +96,7 @@ void TSpeedButtonEx::SetMargin(int32_t value) {
     update();
 }
 
-void TSpeedButtonEx::SetNumGlyphs(int32_t value) {
+void TSpeedButtonEx::setNumGlyphs(int32_t value) {
     value = std::clamp(value, 1, 4);
     if (value == numGlyphs_) return;
     numGlyphs_ = value;
@@ -109,7 +109,7 @@ void TSpeedButtonEx::SetSpacing(int32_t value) {
     update();
 }
 
-void TSpeedButtonEx::SetTransparent(bool value) {
+void TSpeedButtonEx::setTransparent(bool value) {
     transparent_ = value;
     setAttribute(Qt::WA_OpaquePaintEvent, !value);
     update();
@@ -204,7 +204,7 @@ void TSpeedButtonEx::paintEvent(QPaintEvent*) {
     const QFontMetrics fm = fontMetrics();
     const int32_t textW = caption_.isEmpty() ? 0 : fm.horizontalAdvance(caption_);
     const int32_t textH = caption_.isEmpty() ? 0 : fm.height();
-    const ButtonContentLayout lay = LayoutButtonContent(
+    const ButtonContentLayout lay = layoutButtonContent(
         r.width(), r.height(), image.width(), image.height(), textW, textH, layout_, margin_,
         spacing_, layoutDirection() == Qt::RightToLeft, offset);
     if (!image.isNull()) painter.drawPixmap(r.left() + lay.glyph.x, r.top() + lay.glyph.y, image);

@@ -22,9 +22,9 @@ public:
     explicit TSpeedButtonEx(QWidget* parent = nullptr);
 
     bool AllowAllUp() const { return allowAllUp_; }
-    void SetAllowAllUp(bool value);
+    void setAllowAllUp(bool value);
     int32_t GroupIndex() const { return groupIndex_; }
-    void SetGroupIndex(int32_t value);
+    void setGroupIndex(int32_t value);
     bool Down() const { return down_; }
     void SetDown(bool value);
     const QString& Caption() const { return caption_; }
@@ -32,18 +32,18 @@ public:
     bool Flat() const { return flat_; }
     void SetFlat(bool value);
     const QPixmap& Glyph() const { return glyph_; }
-    void SetGlyph(const QPixmap& value);
+    void setGlyph(const QPixmap& value);
     TButtonLayout Layout() const { return layout_; }
     void SetLayout(TButtonLayout value);
     int32_t Margin() const { return margin_; }
     // Values below -1 are ignored.
     void SetMargin(int32_t value);
     int32_t NumGlyphs() const { return numGlyphs_; }
-    void SetNumGlyphs(int32_t value);
+    void setNumGlyphs(int32_t value);
     int32_t Spacing() const { return spacing_; }
     void SetSpacing(int32_t value);
     bool Transparent() const { return transparent_; }
-    void SetTransparent(bool value);
+    void setTransparent(bool value);
     QColor Color() const { return color_; }
     void SetColor(QColor value);
 

@@ -15,23 +15,23 @@ namespace korva {
 
 QPointer<TCustomSpellCheckEdit> gActiveSpellEdit;
 
-TCustomSpellCheckEdit* ActiveSpellEdit() {
+TCustomSpellCheckEdit* activeSpellEdit() {
     return gActiveSpellEdit.data();
 }
 
 namespace {
 
-std::u32string ToU32(const QString& text) {
+std::u32string toU32(const QString& text) {
     const QList<uint> units = text.toUcs4();
     return std::u32string(units.begin(), units.end());
 }
 
-QString FromU32(const std::u32string& text) {
+QString fromU32(const std::u32string& text) {
     return QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 // The character positions of the UTF-16 text of a block, for the spans of WordsOf.
-QList<int> Utf16Offsets(const QString& text) {
+QList<int> utf16Offsets(const QString& text) {
     QList<int> offsets;
     for (int i = 0; i < text.size(); ++i) {
         offsets.append(i);
@@ -43,13 +43,13 @@ QList<int> Utf16Offsets(const QString& text) {
 
 bool gLiveSpelling = true;
 
-bool IsWordCharacter(QChar c) {
+bool isWordCharacter(QChar c) {
     return c.isLetterOrNumber() || c == QLatin1Char('\'') || c == QLatin1Char('_');
 }
 
 } // namespace
 
-void SetLiveSpelling(bool on) {
+void setLiveSpelling(bool on) {
     if (gLiveSpelling == on) return;
     gLiveSpelling = on;
     for (QWidget* widget : QApplication::allWidgets()) {
@@ -57,11 +57,11 @@ void SetLiveSpelling(bool on) {
     }
 }
 
-bool LiveSpelling() {
+bool liveSpelling() {
     return gLiveSpelling;
 }
 
-QString ChangeAllInText(const QString& text, const QString& word, const QString& replacement) {
+QString changeAllInText(const QString& text, const QString& word, const QString& replacement) {
     if (word.isEmpty()) return text;
     QString result = text;
     qsizetype from = 0;
@@ -69,8 +69,8 @@ QString ChangeAllInText(const QString& text, const QString& word, const QString&
         const qsizetype at = result.indexOf(word, from, Qt::CaseInsensitive);
         if (at < 0) break;
         const qsizetype end = at + word.size();
-        const bool whole = (at == 0 || !IsWordCharacter(result[at - 1])) &&
-                           (end >= result.size() || !IsWordCharacter(result[end]));
+        const bool whole = (at == 0 || !isWordCharacter(result[at - 1])) &&
+                           (end >= result.size() || !isWordCharacter(result[end]));
         if (!whole) {
             from = at + 1;
             continue;
@@ -93,12 +93,12 @@ void SpellHighlighter::highlightBlock(const QString& text) {
     QTextCharFormat misspelt;
     misspelt.setUnderlineStyle(QTextCharFormat::WaveUnderline);
     misspelt.setUnderlineColor(Qt::red);
-    const QList<int> offsets = Utf16Offsets(text);
-    const std::u32string line = ToU32(text);
+    const QList<int> offsets = utf16Offsets(text);
+    const std::u32string line = toU32(text);
     for (const WordSpan& word : WordsOf(line)) {
         const std::u32string piece =
             line.substr(static_cast<size_t>(word.start), static_cast<size_t>(word.length));
-        if (checker_.check(FromU32(piece).toStdString())) continue;
+        if (checker_.check(fromU32(piece).toStdString())) continue;
         const int from = offsets[word.start];
         const int to = offsets[word.start + word.length];
         setFormat(from, to - from, misspelt);
@@ -117,12 +117,12 @@ TCustomSpellCheckEdit::TCustomSpellCheckEdit(bool multiLine, QWidget* parent, Sp
 }
 
 QString TCustomSpellCheckEdit::textValue() const {
-    return FromU32(TrimmedTextValue(ToU32(toPlainText())));
+    return fromU32(trimmedTextValue(toU32(toPlainText())));
 }
 
 void TCustomSpellCheckEdit::setTextValue(const QString& text) {
     QString value = text;
-    if (!multiLine_) value = FromU32(PastedText(ToU32(value), false, 0, 0, 0));
+    if (!multiLine_) value = fromU32(pastedText(toU32(value), false, 0, 0, 0));
     setPlainText(value);
     QTextCursor cursor = textCursor();
     cursor.movePosition(QTextCursor::Start);
@@ -139,8 +139,8 @@ QString TCustomSpellCheckEdit::misspeltWordAt(int position, int* start) const {
     if (!block.isValid()) return {};
     const QString text = block.text();
     const int inBlock = position - block.position();
-    const QList<int> offsets = Utf16Offsets(text);
-    const std::u32string line = ToU32(text);
+    const QList<int> offsets = utf16Offsets(text);
+    const std::u32string line = toU32(text);
     for (const WordSpan& word : WordsOf(line)) {
         const int from = offsets[word.start];
         const int to = offsets[word.start + word.length];
@@ -229,8 +229,8 @@ void TCustomSpellCheckEdit::insertPlain(const QString& text) {
     const int current = static_cast<int>(document()->characterCount() - 1);
     const int selected = static_cast<int>(cursor.selectedText().size());
     const std::u32string cleaned =
-        PastedText(ToU32(text), multiLine_, maxLength_, current, selected);
-    QString plain = FromU32(cleaned);
+        pastedText(toU32(text), multiLine_, maxLength_, current, selected);
+    QString plain = fromU32(cleaned);
     cursor.insertText(plain);
     setTextCursor(cursor);
 }
@@ -242,7 +242,7 @@ void TCustomSpellCheckEdit::contentsChanged() {
     const QString text = toPlainText();
     QString fixed = text;
     if (!multiLine_ && fixed.contains(QChar('\n'))) {
-        fixed = FromU32(PastedText(ToU32(fixed), false, 0, 0, 0));
+        fixed = fromU32(pastedText(toU32(fixed), false, 0, 0, 0));
     }
     if (maxLength_ > 0 && fixed.size() > maxLength_) fixed.truncate(maxLength_);
     if (fixed != text) {
@@ -326,7 +326,7 @@ void TCustomSpellCheckEdit::contextMenuEvent(QContextMenuEvent* event) {
                 const QString replacement = QString::fromStdString(suggestion);
                 connect(all->addAction(replacement), &QAction::triggered, this,
                         [this, word, replacement] {
-                            setTextValue(ChangeAllInText(textValue(), word, replacement));
+                            setTextValue(changeAllInText(textValue(), word, replacement));
                         });
             }
             menu->insertMenu(first, all);

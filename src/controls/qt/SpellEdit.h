@@ -100,16 +100,16 @@ public:
 };
 
 // Live spelling (the passive spell-checking preference): while off, no word is underlined.
-void SetLiveSpelling(bool on);
-bool LiveSpelling();
+void setLiveSpelling(bool on);
+bool liveSpelling();
 
 // Change All of the spelling pop-up: every whole-word occurrence of `word`, in any letter case,
 // replaced by `replacement`, the search going on after each inserted replacement (so a
 // replacement that contains the word is not replaced again).
-QString ChangeAllInText(const QString& text, const QString& word, const QString& replacement);
+QString changeAllInText(const QString& text, const QString& word, const QString& replacement);
 
 // The spell-checking edit that last had the focus (nullptr when none is left).
-TCustomSpellCheckEdit* ActiveSpellEdit();
+TCustomSpellCheckEdit* activeSpellEdit();
 extern QPointer<TCustomSpellCheckEdit> gActiveSpellEdit;
 
 } // namespace korva

@@ -49,12 +49,12 @@ QString Text(std::string_view cp1252) {
     return platform::fromCp1252(cp1252);
 }
 
-std::string WithoutAmpersand(std::string text) {
+std::string withoutAmpersand(std::string text) {
     std::erase(text, '&');
     return text;
 }
 
-std::string AreaName(int32_t area) {
+std::string areaName(int32_t area) {
     std::string name;
     ImpactAreaName(area, name);
     return name;
@@ -66,10 +66,10 @@ public:
     using QValidator::QValidator;
     State validate(QString& input, int& pos) const override {
         const std::string before = input.left(pos).toStdString();
-        const std::string kept = CountEditText(input.toStdString());
+        const std::string kept = countEditText(input.toStdString());
         if (QString::fromStdString(kept) != input) {
             input = QString::fromStdString(kept);
-            pos = std::min<int>(static_cast<int>(CountEditText(before).size()),
+            pos = std::min<int>(static_cast<int>(countEditText(before).size()),
                                 static_cast<int>(input.size()));
         }
         return Acceptable;
@@ -130,7 +130,7 @@ struct FilterFormHolder {
 };
 FilterFormHolder gFilterForm;
 
-FilterKeyStroke StrokeOf(const QKeyEvent& event) {
+FilterKeyStroke strokeOf(const QKeyEvent& event) {
     FilterKeyStroke stroke;
     const Qt::KeyboardModifiers mods = event.modifiers();
     stroke.ctrl = mods & Qt::ControlModifier;
@@ -154,7 +154,7 @@ FilterKeyStroke StrokeOf(const QKeyEvent& event) {
     return stroke;
 }
 
-bool IsModifierKey(int key) {
+bool isModifierKey(int key) {
     return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt ||
            key == Qt::Key_Meta || key == Qt::Key_AltGr || key == 0 || key == Qt::Key_unknown;
 }
@@ -344,10 +344,10 @@ void TFilterForm::buildPage2(QWidget* page) {
     });
     personRow->addWidget(nameLabel);
     personRow->addWidget(name_);
-    personRow->addWidget(addCheck(C::RoleInitiate, WithoutAmpersand(Initiate), person));
-    personRow->addWidget(addCheck(C::RoleMonitor, WithoutAmpersand(Monitor), person));
-    personRow->addWidget(addCheck(C::RoleApprove, WithoutAmpersand(Approve), person));
-    personRow->addWidget(addCheck(C::RolePerform, WithoutAmpersand(Perform), person));
+    personRow->addWidget(addCheck(C::RoleInitiate, withoutAmpersand(Initiate), person));
+    personRow->addWidget(addCheck(C::RoleMonitor, withoutAmpersand(Monitor), person));
+    personRow->addWidget(addCheck(C::RoleApprove, withoutAmpersand(Approve), person));
+    personRow->addWidget(addCheck(C::RolePerform, withoutAmpersand(Perform), person));
     personRow->addStretch(1);
     layout->addWidget(person);
 
@@ -443,7 +443,7 @@ void TFilterForm::buildPage3(QWidget* page) {
     const char* const levels[] = {"1 - Very Low", "2 - Low", "3 - Moderate", "4 - High",
                                   "5 - Very High"};
     auto* likelihood = new QGridLayout();
-    likelihood->addWidget(new QLabel(Text(WithoutAmpersand(Likelihood) + ":"), group), 0, 0);
+    likelihood->addWidget(new QLabel(Text(withoutAmpersand(Likelihood) + ":"), group), 0, 0);
     likelihood->addWidget(addCheck(C::LikelihoodUnknown, "(Unknown)", group), 0, 1);
     const C likelihoods[] = {C::Likelihood1, C::Likelihood2, C::Likelihood3, C::Likelihood4,
                              C::Likelihood5};
@@ -455,7 +455,7 @@ void TFilterForm::buildPage3(QWidget* page) {
     impact->addWidget(new QLabel(QStringLiteral("Impact:"), group), 0, 0);
     impactArea_ = new QComboBox(group);
     impactArea_->setObjectName(QStringLiteral("cbImpactArea"));
-    for (int32_t area = 1; area <= 5; ++area) impactArea_->addItem(Text(AreaName(area)));
+    for (int32_t area = 1; area <= 5; ++area) impactArea_->addItem(Text(areaName(area)));
     connect(impactArea_, &QComboBox::currentIndexChanged, this, [this](int value) {
         if (!syncing_ && value >= 0) state_.setImpactArea(value);
     });
@@ -501,9 +501,9 @@ void TFilterForm::buildPage4(QWidget* page) {
 
     auto* risk = new QVBoxLayout();
     risk->addWidget(new QLabel(QStringLiteral("Risk-Level Fields:"), group));
-    risk->addWidget(addCheck(C::RptInitiate, WithoutAmpersand(Initiate), group));
-    risk->addWidget(addCheck(C::RptMonitor, WithoutAmpersand(Monitor), group));
-    risk->addWidget(addCheck(C::RptApprove, WithoutAmpersand(Approve), group));
+    risk->addWidget(addCheck(C::RptInitiate, withoutAmpersand(Initiate), group));
+    risk->addWidget(addCheck(C::RptMonitor, withoutAmpersand(Monitor), group));
+    risk->addWidget(addCheck(C::RptApprove, withoutAmpersand(Approve), group));
     risk->addWidget(addCheck(C::RptBeginActivity, "Begin Activity Date", group));
     risk->addWidget(addCheck(C::RptLastUpdated, "Last Updated", group));
     risk->addWidget(addCheck(C::RptRiskNotes, "Risk Notes", group));
@@ -517,7 +517,7 @@ void TFilterForm::buildPage4(QWidget* page) {
     question->addWidget(addCheck(C::RptCompliant, "Compliant", group));
     question->addWidget(addCheck(C::RptWeight, "Weight", group));
     question->addWidget(addCheck(C::RptReference, "Reference", group));
-    question->addWidget(addCheck(C::RptPerformer, WithoutAmpersand(Perform), group));
+    question->addWidget(addCheck(C::RptPerformer, withoutAmpersand(Perform), group));
     question->addWidget(addCheck(C::RptQuestionUpdated, "Last Updated", group));
     question->addWidget(addCheck(C::RptQuestionNotes, "Question Notes", group));
     question->addWidget(addCheck(C::RptNaQuestions, "Include N/A Questions?", group));
@@ -529,7 +529,7 @@ void TFilterForm::buildPage4(QWidget* page) {
     const C areas[] = {C::RptImpactPerformance, C::RptImpactSafety, C::RptImpactCost,
                        C::RptImpactSchedule};
     for (int32_t area = 1; area <= 4; ++area)
-        other->addWidget(addCheck(areas[area - 1], AreaName(area), group));
+        other->addWidget(addCheck(areas[area - 1], areaName(area), group));
     QGroupBox* actionGroup = Group(QStringLiteral("Action Items: "), group);
     auto* actionColumn = new QVBoxLayout(actionGroup);
     const char* const choices[] = {"None", "Current", "Incomplete", "All"};
@@ -673,14 +673,14 @@ void TFilterForm::prepare(const TFilter& filter, FilterMode kind, int32_t index)
     kind_ = kind;
     index_ = kind == fmAdditional ? index : -1;
     edited_ = filter;
-    state_.setLists(BuildFilterDialogListsOfOpenElements());
+    state_.setLists(buildFilterDialogListsOfOpenElements());
     state_.load(filter);
     rebuildLists();
     fillNameList(false);
 
-    setWindowTitle(Text(FilterDialogCaption(kind_, index_)));
-    combinePanel_->setVisible(FilterDialogShowsCombinePanel(index_));
-    const bool reportPage = FilterDialogShowsReportPage(kind_);
+    setWindowTitle(Text(filterDialogCaption(kind_, index_)));
+    combinePanel_->setVisible(filterDialogShowsCombinePanel(index_));
+    const bool reportPage = filterDialogShowsReportPage(kind_);
     if (!reportPage && pages_->currentIndex() == 3) pages_->setCurrentIndex(0);
     pages_->setTabVisible(3, reportPage);
     showState();
@@ -697,9 +697,9 @@ void TFilterForm::rebuildLists() {
     for (size_t e = 0; e < lists.treeEntries.size(); ++e) {
         const std::string& entry = lists.treeEntries[e];
         auto* item = new QTreeWidgetItem();
-        item->setText(0, Text(SelectionTreeCaption(entry)));
+        item->setText(0, Text(selectionTreeCaption(entry)));
         item->setData(0, Qt::UserRole, static_cast<int>(e));
-        if (IsSelectionNodeEntry(entry)) {
+        if (isSelectionNodeEntry(entry)) {
             QFont bold = item->font(0);
             bold.setBold(true);
             item->setFont(0, bold);
@@ -727,7 +727,7 @@ void TFilterForm::rebuildLists() {
         return item;
     };
     auto letter = [](int32_t row) {
-        auto* item = new QTableWidgetItem(Text(FilterListRowLetter(row)));
+        auto* item = new QTableWidgetItem(Text(filterListRowLetter(row)));
         item->setFlags(Qt::ItemIsEnabled);
         return item;
     };
@@ -748,7 +748,7 @@ void TFilterForm::rebuildLists() {
 
 void TFilterForm::showState() {
     const bool wasSyncing = std::exchange(syncing_, true);
-    for (const FilterCheckInfo& info : FilterChecks()) {
+    for (const FilterCheckInfo& info : filterChecks()) {
         if (QCheckBox* box = checks_[static_cast<size_t>(info.id)])
             box->setChecked(state_.check(info.id));
     }
@@ -845,7 +845,7 @@ int32_t TFilterForm::activePage() const {
 }
 
 void TFilterForm::pageChanged(int32_t index) {
-    pageNote_->setText(Text(FilterPageNote(index + 1)));
+    pageNote_->setText(Text(filterPageNote(index + 1)));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -879,23 +879,23 @@ void TFilterForm::openClick() {
 void TFilterForm::saveClick() {
     const TFilter filter = state_.readBack();
     const std::string proposed =
-        lastSaveName_.empty() ? ProposedFilterFileName(filter.description) : lastSaveName_;
+        lastSaveName_.empty() ? proposedFilterFileName(filter.description) : lastSaveName_;
     const std::string path = Chooser().chooseSaveFile(this, proposed);
     if (path.empty()) return;
     lastSaveName_ = path;
-    SaveFilterFileAsked(path, filter);
+    saveFilterFileAsked(path, filter);
 }
 
 void TFilterForm::saveAsDefaultClick() {
-    SaveFilterAsDefault(state_.readBack(), kind_, index_);
+    saveFilterAsDefault(state_.readBack(), kind_, index_);
 }
 
 void TFilterForm::helpClick() {
-    ShowHelp(FilterHelpTopic(kind_));
+    ShowHelp(filterHelpTopic(kind_));
 }
 
 void TFilterForm::pageHelpClick() {
-    const std::string topic = FilterPageHelpTopic(kind_, activePage());
+    const std::string topic = filterPageHelpTopic(kind_, activePage());
     if (!topic.empty()) ShowHelp(topic);
 }
 
@@ -933,16 +933,16 @@ void TFilterForm::expandAllClick() {
 }
 
 void TFilterForm::keyboardHelp() {
-    ShowKeyboardHelp(FilterPageKeyboardHelp(activePage()), this);
+    ShowKeyboardHelp(filterPageKeyboardHelp(activePage()), this);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Keys
 
 bool TFilterForm::handleKey(QKeyEvent* event) {
-    if (IsModifierKey(event->key())) return false;
+    if (isModifierKey(event->key())) return false;
     const FilterPendingKey before = state_.pendingKey();
-    const FilterKeyResult result = state_.handleKey(activePage(), StrokeOf(*event));
+    const FilterKeyResult result = state_.handleKey(activePage(), strokeOf(*event));
     if (state_.pendingKey() != before) showState();
     switch (result.action) {
     case FilterKeyAction::Pass:
@@ -1006,7 +1006,7 @@ TFilterForm* FilterForm(bool create) {
     return gFilterForm.form.get();
 }
 
-void ReleaseFilterForm() {
+void releaseFilterForm() {
     gFilterForm.form.reset();
 }
 
@@ -1015,7 +1015,7 @@ bool ShowFilterDialog(TFilter& filter, FilterMode kind, int32_t index) {
     QCoreApplication::processEvents();
     form->prepare(filter, kind, index);
     if (form->exec() != QDialog::Accepted) return false;
-    CommitFilterDialog(form->editedFilter(), form->kind(), form->index(), filter);
+    commitFilterDialog(form->editedFilter(), form->kind(), form->index(), filter);
     return true;
 }
 
@@ -1023,6 +1023,6 @@ bool ShowFilterDialog(TFilter& filter, FilterMode kind, int32_t index) {
 
 // No filter form and no file chooser installed.
 KORVA_REGISTER_LAYER_RESET(filtering, platform::Layer::Filtering, platform::LayerPart::Qt, [] {
-    korva::ReleaseFilterForm();
+    korva::releaseFilterForm();
     korva::setFilterFileChooser(nullptr);
 });

@@ -175,7 +175,7 @@ private:
 // The one filter form, nullptr until the dialog is first shown (or FilterForm(true) creates it).
 TFilterForm* FilterForm(bool create = false);
 // Releases the form (program end, tests).
-void ReleaseFilterForm();
+void releaseFilterForm();
 
 // The filter dialog on `filter`, of kind 0, 1 or 3 (additional filter `index`, -1 for the other
 // two). Ok stores the state string of the kind, copies the edited filter into `filter`, applies

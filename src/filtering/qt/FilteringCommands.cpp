@@ -11,31 +11,31 @@
 
 namespace korva {
 
-bool EditProgramFilter(Workspace& workspace, uint8_t kind, int32_t index) {
-    TFilter* filter = ProgramFilter(kind, index);
+bool editProgramFilter(Workspace& workspace, uint8_t kind, int32_t index) {
+    TFilter* filter = programFilter(kind, index);
     if (filter == nullptr) return false;
     if (!ShowFilterDialog(*filter, kind, index)) return false;
     workspace.refresh(true);
     return true;
 }
 
-void RegisterFiltering(Workspace& workspace) {
+void registerFiltering(Workspace& workspace) {
     CommandRegistry& commands = workspace.commands();
     commands.setHandler(command::kFilter,
-                        [&workspace] { EditProgramFilter(workspace, fmPrimary, -1); });
+                        [&workspace] { editProgramFilter(workspace, fmPrimary, -1); });
     commands.setHandler(command::kHighlightFilter,
-                        [&workspace] { EditProgramFilter(workspace, fmHighlight, -1); });
+                        [&workspace] { editProgramFilter(workspace, fmHighlight, -1); });
     commands.setHandler(command::kResetFilters, [&workspace] {
-        ResetProgramFilters();
+        resetProgramFilters();
         workspace.refresh(true);
     });
     commands.setHandler(command::kAdditionalFiltersHelp, [] { ShowHelp("Additional Filters"); });
-    EnsureAdditionalFilters();
+    ensureAdditionalFilters();
     for (int32_t k = 0; k < addlFilterCount; ++k) {
         commands.add(
-            {.id = command::AdditionalFilterCommandId(k),
+            {.id = command::additionalFilterCommandId(k),
              .caption = "Edit " + OrdinalText(k + 2) + " Filter",
-             .handler = [&workspace, k] { EditProgramFilter(workspace, fmAdditional, k); }});
+             .handler = [&workspace, k] { editProgramFilter(workspace, fmAdditional, k); }});
     }
 }
 

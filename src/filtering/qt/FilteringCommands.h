@@ -11,10 +11,10 @@ class Workspace;
 
 // Gives the filter commands of the workspace's registry their handlers (the additional
 // filters' commands as many as addlFilterCount).
-void RegisterFiltering(Workspace& workspace);
+void registerFiltering(Workspace& workspace);
 
 // Opens the filter dialog on the program's filter of that kind (additional filter `index` for
 // kind 3); true, after one refresh of the display, when the user confirmed.
-bool EditProgramFilter(Workspace& workspace, uint8_t kind, int32_t index);
+bool editProgramFilter(Workspace& workspace, uint8_t kind, int32_t index);
 
 } // namespace korva

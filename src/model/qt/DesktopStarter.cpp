@@ -41,15 +41,15 @@ public:
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
-bool OpenWithDesktop(const std::string& path) {
+bool openWithDesktop(const std::string& path) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(FromNative(path)));
 }
 
 } // namespace
 
-bool TQtDesktopStarter::OpenAddress(const std::string& url) {
+bool TQtDesktopStarter::openAddress(const std::string& url) {
     // The address is element text; check it once more as the URL the browser will get.
-    if (!IsOpenableAddress(url)) return false;
+    if (!isOpenableAddress(url)) return false;
     const QUrl address(platform::fromCp1252(url), QUrl::TolerantMode);
     const QString scheme = address.scheme().toLower();
     if (!address.isValid() ||
@@ -60,7 +60,7 @@ bool TQtDesktopStarter::OpenAddress(const std::string& url) {
     return QDesktopServices::openUrl(address);
 }
 
-std::string TQtDesktopStarter::AssociatedProgram(const std::string& path) {
+std::string TQtDesktopStarter::associatedProgram(const std::string& path) {
     const QMimeType type = QMimeDatabase().mimeTypeForFile(FromNative(path));
     if (!type.isValid() || type.isDefault()) return {};
     const QString query = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
@@ -77,7 +77,7 @@ std::string TQtDesktopStarter::AssociatedProgram(const std::string& path) {
     return platform::nativePath(answer.section(QLatin1Char('\n'), 0, 0).trimmed()).bytes();
 }
 
-bool TQtDesktopStarter::OpenWith(const std::string& program, const std::string& path,
+bool TQtDesktopStarter::openWith(const std::string& program, const std::string& path,
                                  int32_t& errorCode) {
     BusyCursor busy;
     errorCode = 2;
@@ -91,7 +91,7 @@ bool TQtDesktopStarter::OpenWith(const std::string& program, const std::string& 
                 launcher, {QStringLiteral("launch"), desktopFile, FromNative(path)});
     }
     // The desktop's own opener picks the associated program itself.
-    return OpenWithDesktop(path);
+    return openWithDesktop(path);
 }
 
 bool TQtDesktopStarter::StartProgram(const std::string& program,
@@ -101,20 +101,20 @@ bool TQtDesktopStarter::StartProgram(const std::string& program,
     QStringList list;
     for (const std::string& argument : arguments) list << platform::fromCp1252(argument);
     if (QProcess::startDetached(FromNative(program), list)) return true;
-    errorCode = StartErrorCode(program);
+    errorCode = startErrorCode(program);
     return false;
 }
 
-int32_t StartErrorCode(const std::string& program) {
+int32_t startErrorCode(const std::string& program) {
     platform::FileSystem& fs = platform::fileSystem();
     const platform::NativePath path(program);
     if (fs.info(path).exists()) return 11;
     return fs.isDirectory(path.folder()) ? 2 : 3;
 }
 
-void InstallDesktopStarter() {
+void installDesktopStarter() {
     static TQtDesktopStarter starter;
-    SetDesktopStarter(&starter);
+    setDesktopStarter(&starter);
 }
 
 } // namespace korva

@@ -18,7 +18,7 @@ std::array<QImage, kSymbolSlotCount>& Images() {
     return images;
 }
 
-void DrawShape(QPainter& painter, const TSymbolShape& shape) {
+void drawShape(QPainter& painter, const TSymbolShape& shape) {
     switch (shape.kind) {
     case TSymbolShape::Polygon: {
         QPolygon polygon;
@@ -57,7 +57,7 @@ void DrawShape(QPainter& painter, const TSymbolShape& shape) {
 
 } // namespace
 
-QImage SymbolBitmapImage(const TSymbolBitmap& bitmap) {
+QImage symbolBitmapImage(const TSymbolBitmap& bitmap) {
     if (bitmap.Empty()) return {};
     QImage image(bitmap.Width(), bitmap.Height(), QImage::Format_RGB32);
     for (int32_t y = 0; y < bitmap.Height(); ++y) {
@@ -70,45 +70,45 @@ QImage SymbolBitmapImage(const TSymbolBitmap& bitmap) {
     return image;
 }
 
-void PrepareSymbolImages(int32_t cellSize) {
+void prepareSymbolImages(int32_t cellSize) {
     PrepareSymbolBitmaps(cellSize);
     auto& images = Images();
-    for (size_t k = 0; k < images.size(); ++k) images[k] = SymbolBitmapImage(gSymbolBitmaps[k]);
+    for (size_t k = 0; k < images.size(); ++k) images[k] = symbolBitmapImage(gSymbolBitmaps[k]);
 }
 
-const QImage& SymbolImage(int32_t slot) {
+const QImage& symbolImage(int32_t slot) {
     static const QImage none;
     if (slot < 0 || slot >= kSymbolSlotCount) return none;
     return Images()[static_cast<size_t>(slot)];
 }
 
-void ReleaseSymbolImages() {
-    ReleaseSymbolBitmaps();
+void releaseSymbolImages() {
+    releaseSymbolBitmaps();
     for (auto& image : Images()) image = QImage();
 }
 
 void DrawLevelSymbol(char level, QPainter& painter, int32_t x, int32_t y, int32_t size) {
-    DrawShape(painter, LevelSymbolShape(level, x, y, size));
+    drawShape(painter, levelSymbolShape(level, x, y, size));
 }
 
 void DrawHighSymbol(QPainter& painter, int32_t x, int32_t y, int32_t size) {
-    DrawShape(painter, HighSymbolShape(x, y, size));
+    drawShape(painter, highSymbolShape(x, y, size));
 }
 
 void DrawMediumSymbol(QPainter& painter, int32_t x, int32_t y, int32_t size) {
-    DrawShape(painter, MediumSymbolShape(x, y, size));
+    drawShape(painter, mediumSymbolShape(x, y, size));
 }
 
 void DrawLowSymbol(QPainter& painter, int32_t x, int32_t y, int32_t size) {
-    DrawShape(painter, LowSymbolShape(x, y, size));
+    drawShape(painter, lowSymbolShape(x, y, size));
 }
 
 void DrawTbdSymbol(QPainter& painter, int32_t x, int32_t y, int32_t size) {
-    DrawShape(painter, TbdSymbolShape(x, y, size));
+    drawShape(painter, tbdSymbolShape(x, y, size));
 }
 
 void DrawNaSymbol(QPainter& painter, int32_t x, int32_t y, int32_t size) {
-    DrawShape(painter, NaSymbolShape(x, y, size));
+    drawShape(painter, naSymbolShape(x, y, size));
 }
 
 namespace {
@@ -118,7 +118,7 @@ std::array<QImage, kLevelIconCount>& Icons() {
     return icons;
 }
 
-QImage MakeLevelIcon(int32_t index) {
+QImage makeLevelIcon(int32_t index) {
     static constexpr std::array<char, 6> kIconLevels = {'L', 'M', 'H', 'T', 'N', '?'};
     const char level = kIconLevels[static_cast<size_t>(index / 2)];
     const bool selected = index % 2 != 0;
@@ -140,22 +140,22 @@ QImage MakeLevelIcon(int32_t index) {
         return image;
     }
     painter.setPen(QPen(QColor(0x30, 0x30, 0x30), 1));
-    painter.setBrush(platform::colorFromStored(static_cast<uint32_t>(SymbolCellBackground(level))));
-    DrawShape(painter, LevelSymbolShape(level, 1, 1, 19));
+    painter.setBrush(platform::colorFromStored(static_cast<uint32_t>(symbolCellBackground(level))));
+    drawShape(painter, levelSymbolShape(level, 1, 1, 19));
     return image;
 }
 
 } // namespace
 
-const QImage& LevelIconImage(int32_t index) {
+const QImage& levelIconImage(int32_t index) {
     static const QImage none;
     if (index < 0 || index >= kLevelIconCount) return none;
     QImage& icon = Icons()[static_cast<size_t>(index)];
-    if (icon.isNull()) icon = MakeLevelIcon(index);
+    if (icon.isNull()) icon = makeLevelIcon(index);
     return icon;
 }
 
-void ReleaseLevelIcons() {
+void releaseLevelIcons() {
     for (auto& icon : Icons()) icon = QImage();
 }
 

@@ -12,15 +12,15 @@ class QPainter;
 namespace korva {
 
 // A pixel buffer as an opaque 32-bit image.
-QImage SymbolBitmapImage(const TSymbolBitmap& bitmap);
+QImage symbolBitmapImage(const TSymbolBitmap& bitmap);
 
 // Prepares the ten symbol cells for a cell size (PrepareSymbolBitmaps) and wraps them.
-void PrepareSymbolImages(int32_t cellSize);
+void prepareSymbolImages(int32_t cellSize);
 // The wrapped cell of a slot (0 to 9, SymbolSlot); a null image for any other slot or before
 // the cells are prepared.
-const QImage& SymbolImage(int32_t slot);
+const QImage& symbolImage(int32_t slot);
 // Releases the cells and their images (program end).
-void ReleaseSymbolImages();
+void releaseSymbolImages();
 
 // Draws the level's symbol into the square (x, y, size): 'H', 'M', 'L' with the painter's
 // current pen and brush, 'T' and 'N' in black lines (the painter's pen is restored after);
@@ -38,7 +38,7 @@ void DrawNaSymbol(QPainter& painter, int32_t x, int32_t y, int32_t size);
 // ReleaseLevelIcons. A null image for any other index.
 inline constexpr int32_t kLevelIconCount = 12;
 inline constexpr int32_t kLevelIconSize = 21;
-const QImage& LevelIconImage(int32_t index);
-void ReleaseLevelIcons();
+const QImage& levelIconImage(int32_t index);
+void releaseLevelIcons();
 
 } // namespace korva

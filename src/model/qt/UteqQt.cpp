@@ -8,13 +8,13 @@
 
 namespace korva {
 
-bool RecycleFileToTrash(const std::string& path) {
+bool recycleFileToTrash(const std::string& path) {
     if (path.empty()) return false;
     return QFile::moveToTrash(platform::displayPath(platform::NativePath(path)));
 }
 
-void InstallRecycleBin() {
-    SetRecycleFileHandler(RecycleFileToTrash);
+void installRecycleBin() {
+    setRecycleFileHandler(recycleFileToTrash);
 }
 
 TShiftState CurrentShiftState() {

@@ -5,11 +5,11 @@
 namespace korva {
 
 // Moves an existing file (a native path) to the desktop's trash; false when that fails.
-bool RecycleFileToTrash(const std::string& path);
+bool recycleFileToTrash(const std::string& path);
 
 // Makes RecycleFile (and so MakeBackupFile) use the desktop's trash. The program calls this
 // once at start.
-void InstallRecycleBin();
+void installRecycleBin();
 
 // The modifier keys held down at the moment of the call.
 struct TShiftState {

@@ -34,7 +34,7 @@ void passOn(QtMsgType type, const QMessageLogContext& context, const QString& me
     }
 }
 
-void NoDisplayHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+void noDisplayHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (type == QtFatalMsg) {
         std::fprintf(stderr,
                      "%s needs a graphical display and could not open one "
@@ -51,7 +51,7 @@ void NoDisplayHandler(QtMsgType type, const QMessageLogContext& context, const Q
 
 NoDisplayGuard::NoDisplayGuard(const char* programName) {
     gProgramName = programName;
-    gHandlerBeforeGuard = qInstallMessageHandler(NoDisplayHandler);
+    gHandlerBeforeGuard = qInstallMessageHandler(noDisplayHandler);
 }
 
 NoDisplayGuard::~NoDisplayGuard() {

@@ -26,7 +26,7 @@ constexpr std::array<OfficeFont, 4> kOfficeFonts = {{
 
 // The entry of the installed families that names `family`: the same name, or the name with a
 // foundry suffix ("Liberation Sans [1ASC]") that the list uses when two foundries offer it.
-QString ListedFamily(const QStringList& families, const QString& family) {
+QString listedFamily(const QStringList& families, const QString& family) {
     if (family.isEmpty()) return {};
     for (const QString& listed : families) {
         if (listed.compare(family, Qt::CaseInsensitive) == 0) return listed;
@@ -43,12 +43,12 @@ QString ListedFamily(const QStringList& families, const QString& family) {
 QString desktopFontFamily(const QString& name) {
     const QStringList families = QFontDatabase::families();
     const QString trimmed = name.trimmed();
-    if (const QString listed = ListedFamily(families, trimmed); !listed.isEmpty()) return listed;
+    if (const QString listed = listedFamily(families, trimmed); !listed.isEmpty()) return listed;
 
     QFont::StyleHint hint = QFont::AnyStyle;
     for (const OfficeFont& office : kOfficeFonts) {
         if (trimmed.compare(QLatin1String(office.name), Qt::CaseInsensitive) != 0) continue;
-        const QString listed = ListedFamily(families, QLatin1String(office.family));
+        const QString listed = listedFamily(families, QLatin1String(office.family));
         if (!listed.isEmpty()) return listed;
         hint = office.hint;
         break;
@@ -57,7 +57,7 @@ QString desktopFontFamily(const QString& name) {
     QFont wanted(trimmed);
     wanted.setStyleHint(hint);
     const QString matched = QFontInfo(wanted).family();
-    if (const QString listed = ListedFamily(families, matched); !listed.isEmpty()) return listed;
+    if (const QString listed = listedFamily(families, matched); !listed.isEmpty()) return listed;
     return matched.isEmpty() ? trimmed : matched;
 }
 

@@ -8,12 +8,12 @@
 
 namespace reader {
 
-void UnzipBookArchives(QWidget*, const std::string& folder) {
+void unzipBookArchives(QWidget*, const std::string& folder) {
     korva::UnpackOptions options;
     options.targetFolder = folder;
     options.restorePaths = false;
-    const std::vector<std::string> archives = korva::DataArchives(folder, kBookArchiveExtension);
-    const int64_t total = korva::CountArchiveItems(archives);
+    const std::vector<std::string> archives = korva::dataArchives(folder, kBookArchiveExtension);
+    const int64_t total = korva::countArchiveItems(archives);
     if (total == 0) return;
 
     korva::TProcessingDialog dialog;
@@ -29,7 +29,7 @@ void UnzipBookArchives(QWidget*, const std::string& folder) {
     progress.progress1 = [&](int32_t percent) { dialog.setProgress(percent); };
     progress.advance2 = [&] { dialog.setProgress2(++done); };
     progress.cancelled = [&] {
-        korva::ProcessPendingMessages();
+        korva::processPendingMessages();
         return dialog.Canceled();
     };
     dialog.setOnStartProcessing([&] { korva::UnpackDataArchives(archives, options, progress); });

@@ -11,6 +11,6 @@ inline constexpr const char* kBookArchiveExtension = ".ZHB";
 
 // Unpacks the ".ZHB" archives of `folder` (with a trailing '/') inside the processing window,
 // with Cancel; nothing opens when there is none.
-void UnzipBookArchives(QWidget* owner, const std::string& folder);
+void unzipBookArchives(QWidget* owner, const std::string& folder);
 
 } // namespace reader

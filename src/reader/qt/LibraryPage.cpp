@@ -56,7 +56,7 @@ public:
             return fromCp1252(r.dateText);
         default:
             return fromCp1252(
-                CommentText(r, list_.scores[list_.rowOrder[index.row()]], search_.phraseCount));
+                commentText(r, list_.scores[list_.rowOrder[index.row()]], search_.phraseCount));
         }
     }
     QVariant headerData(int section, Qt::Orientation o, int role) const override {
@@ -167,7 +167,7 @@ void ReaderWindow::buildLibraryPage() {
     notebook_->addWidget(mainPage_);
     connect(libraryView_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { showLibrarySummary(); });
-    columns_ = DefaultLibraryColumns(800);
+    columns_ = defaultLibraryColumns(800);
 }
 
 int ReaderWindow::libraryTabCount() const {
@@ -236,14 +236,14 @@ void ReaderWindow::rebuildLibrary() {
 }
 
 void ReaderWindow::loadLibraryColumns() {
-    columns_ = DefaultLibraryColumns(std::max(libraryView_->viewport()->width(), 600));
+    columns_ = defaultLibraryColumns(std::max(libraryView_->viewport()->width(), 600));
     auto& reg = platform::registry();
     const std::string k = std::string(kReaderKey) + "\\LibForm";
     for (int c = 0; c < 6; ++c) {
         if (auto v =
                 reg.readBinary(platform::Hive::CurrentUser, k, "Column" + std::to_string(c + 1))) {
             LibraryColumn col;
-            if (DecodeLibraryColumn(*v, col)) columns_[c] = col;
+            if (decodeLibraryColumn(*v, col)) columns_[c] = col;
         }
     }
     for (auto& col : columns_) col.savedWidth = col.width;
@@ -260,7 +260,7 @@ void ReaderWindow::saveLibraryColumns() {
     for (int c = 0; c < 6; ++c) {
         if (columns_[c].visible) columns_[c].width = hdBookInfo_->sectionSize(c);
         reg.writeBinary(platform::Hive::CurrentUser, k, "Column" + std::to_string(c + 1),
-                        EncodeLibraryColumn(columns_[c]));
+                        encodeLibraryColumn(columns_[c]));
     }
 }
 
@@ -335,7 +335,7 @@ void ReaderWindow::showLibrarySummary() {
         // Only the header and the summary: the rest of the book is not needed here.
         HandbookHeader header;
         std::string summary;
-        if (ReadHandbookSummary(library_.row(row).fileName, header, summary) && !summary.empty()) {
+        if (readHandbookSummary(library_.row(row).fileName, header, summary) && !summary.empty()) {
             if (currentLibraryTab() > 0) {
                 TQIRNOptions o = summarySearch_;
                 qirn_.BuildPhraseLists(o);
@@ -346,7 +346,7 @@ void ReaderWindow::showLibrarySummary() {
                 h.HighlightText(o, body);
                 if (body.size() > 1) summary = head + body;
             }
-            page = SummaryWithHeading(summary, library_.row(row).title);
+            page = summaryWithHeading(summary, library_.row(row).title);
         }
     }
     showPage(wbSummary_, page, {}, false);
@@ -403,7 +403,7 @@ void ReaderWindow::librarySearch(TQIRNOptions options) {
                 QStringLiteral("Searching book %1 (out of %2 books)").arg(j).arg(shown));
             dialog.setProgress(j);
             if (hooks.librarySearchStep) hooks.librarySearchStep(j);
-            korva::ProcessPendingMessages();
+            korva::processPendingMessages();
             if (dialog.Canceled()) break;
             std::string msg;
             const uint16_t score =

@@ -260,7 +260,7 @@ void ShowBookSummary(QWidget* parent, const std::string& fileName,
     form->addRow(QStringLiteral("Document ID: "), label(book.documentId()));
     form->addRow(QStringLiteral("Author: "), label(book.author()));
     form->addRow(QStringLiteral("Publication date:"),
-                 label(SummaryDateText(book.header().publicationDate)));
+                 label(summaryDateText(book.header().publicationDate)));
     layout->addLayout(form);
     auto* hvSummary = new HtmlView;
     hvSummary->showPage(std::string(book.summary()));
@@ -272,7 +272,7 @@ void ShowBookSummary(QWidget* parent, const std::string& fileName,
     dlg.exec();
 }
 
-std::string NetworkUserNameOf(std::string_view name) {
+std::string networkUserNameOf(std::string_view name) {
     std::string out = upperAscii(platform::trimmed(name.substr(0, name.find('\0'))));
     const size_t dot = out.find('.');
     if (dot != std::string::npos) out.erase(dot);
@@ -281,7 +281,7 @@ std::string NetworkUserNameOf(std::string_view name) {
 
 std::string GetNetworkUserName() {
     const passwd* pw = getpwuid(getuid());
-    return NetworkUserNameOf(pw && pw->pw_name ? pw->pw_name : "");
+    return networkUserNameOf(pw && pw->pw_name ? pw->pw_name : "");
 }
 
 } // namespace reader

@@ -76,6 +76,6 @@ void ShowBookSummary(QWidget* parent, const std::string& fileName,
 
 // The user's name: trimmed, upper case, cut before its first ".".
 std::string GetNetworkUserName();
-std::string NetworkUserNameOf(std::string_view name);
+std::string networkUserNameOf(std::string_view name);
 
 } // namespace reader

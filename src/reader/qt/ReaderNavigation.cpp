@@ -338,12 +338,12 @@ void ReaderWindow::switchToBook(const std::string& file, BookPosition start) {
 void ReaderWindow::handleLink(const QString& url, bool fromText) {
     if (busy_) return;
     const std::string raw = platform::toCp1252(url);
-    const LinkTarget target = ClassifyLink(raw, fromText);
+    const LinkTarget target = classifyLink(raw, fromText);
     switch (target.kind) {
     case LinkTarget::ModuleLink: {
         if (!target.book.empty()) {
             // A book named without a folder lies beside the open book or in a book folder.
-            std::string path = SlashPath(target.book);
+            std::string path = slashPath(target.book);
             if (path.find('/') == std::string::npos) {
                 std::vector<std::string> folders;
                 const std::string& open = handbook_.fileName();
@@ -352,7 +352,7 @@ void ReaderWindow::handleLink(const QString& url, bool fromText) {
                 folders.insert(folders.end(), settings_.bookFolders.begin(),
                                settings_.bookFolders.end());
                 for (const auto& f : folders) {
-                    const std::string found = FindFileNoCase(f, path);
+                    const std::string found = findFileNoCase(f, path);
                     if (!found.empty()) {
                         path = found;
                         break;
@@ -418,7 +418,7 @@ void ReaderWindow::handleLink(const QString& url, bool fromText) {
 }
 
 void ReaderWindow::openExternal(const std::string& url) {
-    if (!IsSafeExternalLink(url)) {
+    if (!isSafeExternalLink(url)) {
         message("This link cannot be opened from a handbook:\r\r" + url, 0);
         return;
     }
@@ -432,8 +432,8 @@ void ReaderWindow::startSearchReader(const std::string& text) {
     const std::string folder = settings_.readerCacheFolder;
     files::makeFolders(folder.substr(0, folder.size() - 1));
     const std::string request = folder + "search.qrml";
-    files::writeFile(request, SearchRequestText(text));
-    const std::string program = FindFileNoCase(settings_.programFolder, "veltrum");
+    files::writeFile(request, searchRequestText(text));
+    const std::string program = findFileNoCase(settings_.programFolder, "veltrum");
     if (program.empty() || !hooks.startProgram ||
         !hooks.startProgram(program, {"qrmlfile=" + request}))
         platform::ui().messageBox(platform::MessageKind::Error,

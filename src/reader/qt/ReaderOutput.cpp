@@ -50,7 +50,7 @@ protected:
             }
         }
         if (equalsNoCase(plain, "VQLogo.jpg")) {
-            const std::string logo = FindFileNoCase(bookFolder_, "VQLogo.jpg");
+            const std::string logo = findFileNoCase(bookFolder_, "VQLogo.jpg");
             QImage image;
             if (!logo.empty() && image.load(QString::fromLocal8Bit(logo.c_str()))) return image;
         }
@@ -231,7 +231,7 @@ bool ReaderWindow::printModules(int tab, const ModuleSet& set) {
         if (!page) continue;
         ++k;
         const std::string html =
-            AssembleModulePage(*page, {}, nullptr, settings_.bookImageFolder, handbook_.headText());
+            assembleModulePage(*page, {}, nullptr, settings_.bookImageFolder, handbook_.headText());
         PrintDocument doc(hasGraphs_ ? &graphs_ : nullptr, folder);
         doc.setHtml(platform::fromCp1252(html));
         window.setModule(k, count, dir[m].title);

@@ -131,13 +131,13 @@ void ShowAutoUpdateOptions(const ReaderUpdateSetup& setup, std::function<void()>
     if (runModal(setup, dialog) != QDialog::Accepted) return;
     gUpdateSchedule.checkUpdates = dialog.cbCheckUpdates->isChecked();
     gUpdateSchedule.daysInBetween = dialog.OvcNumberDays->value();
-    WriteUpdateSchedule(setup.programPath);
+    writeUpdateSchedule(setup.programPath);
 }
 
-uint8_t ReaderGetInternetFiles(const std::vector<DownloadItem>& files, bool silent,
+uint8_t readerGetInternetFiles(const std::vector<DownloadItem>& files, bool silent,
                                bool noResumePrompt, const ReaderUpdateSetup& setup,
                                int32_t expectedFiles) {
-    HttpsFileSource source(ReadUpdateNetworkSettings(setup.programPath));
+    HttpsFileSource source(readUpdateNetworkSettings(setup.programPath));
     UnpackContext context;
     context.programPath = setup.programPath;
     context.programFolder = setup.programFolder;
@@ -146,7 +146,7 @@ uint8_t ReaderGetInternetFiles(const std::vector<DownloadItem>& files, bool sile
     context.processingSuffix = "...";
     UnpackFunction unpack = [context](const std::vector<UnpackItem>& list, DownloadView& view,
                                       int32_t& inPlace) {
-        return UnpackPackages(list, context, view, inPlace);
+        return unpackPackages(list, context, view, inPlace);
     };
     if (silent) {
         QuietDownloadView quiet;
@@ -162,7 +162,7 @@ uint8_t ReaderGetInternetFiles(const std::vector<DownloadItem>& files, bool sile
                            [&run] { run.cancel(); });
 }
 
-uint8_t ReaderCheckForUpdates(const ReaderUpdateSetup& setup) {
+uint8_t readerCheckForUpdates(const ReaderUpdateSetup& setup) {
     UpdateCheck* current = nullptr;
     UpdateCheckEnvironment env;
     env.programPath = setup.programPath;
@@ -172,7 +172,7 @@ uint8_t ReaderCheckForUpdates(const ReaderUpdateSetup& setup) {
     env.internetConnected = [] { return IsInternetConnected(); };
     env.getInternetFiles = [&setup, &current](const std::vector<DownloadItem>& files, bool silent,
                                               bool noResumePrompt) -> uint8_t {
-        return ReaderGetInternetFiles(files, silent, noResumePrompt, setup,
+        return readerGetInternetFiles(files, silent, noResumePrompt, setup,
                                       current ? current->expectedFiles() : 0);
     };
     UpdateCheck check(env);
@@ -200,7 +200,7 @@ uint8_t ReaderCheckForUpdates(const ReaderUpdateSetup& setup) {
     if (offered && runModal(setup, form) != QDialog::Accepted)
         check.setState(updatestate::kCancelled);
     gUpdateSchedule.lastUpdate = TodayJulian();
-    WriteUpdateSchedule(setup.programPath);
+    writeUpdateSchedule(setup.programPath);
     return check.state();
 }
 

@@ -76,13 +76,13 @@ void ShowAutoUpdateOptions(const ReaderUpdateSetup& setup, std::function<void()>
 
 // getInternetFiles of the reader: with `silent` at once and without a window (messages are
 // still shown), else in the download window until OK. The run state.
-uint8_t ReaderGetInternetFiles(const std::vector<korva::DownloadItem>& files, bool silent,
+uint8_t readerGetInternetFiles(const std::vector<korva::DownloadItem>& files, bool silent,
                                bool noResumePrompt, const ReaderUpdateSetup& setup,
                                int32_t expectedFiles);
 
 // The reader's CheckForUpdates: the state code (0 to 11). Without a description file (9), when
 // it cannot be rewritten (11) and offline (10) it returns before any window and leaves the
 // date of the last check alone.
-uint8_t ReaderCheckForUpdates(const ReaderUpdateSetup& setup);
+uint8_t readerCheckForUpdates(const ReaderUpdateSetup& setup);
 
 } // namespace reader

@@ -450,17 +450,17 @@ bool ReaderWindow::startUp(const std::vector<std::string>& args) {
         {std::max(height() - footerHeight, 100), std::clamp(footerHeight, 20, 400)});
 
     std::string ini;
-    const std::string iniPath = FindFileNoCase(settings_.programFolder, "Veltrum.ini");
+    const std::string iniPath = findFileNoCase(settings_.programFolder, "Veltrum.ini");
     if (!iniPath.empty()) files::readFile(iniPath, 1 << 20, ini);
-    ParseReaderCommandLine(settings_, ini, args);
-    NormaliseSettings(settings_);
+    parseReaderCommandLine(settings_, ini, args);
+    normaliseSettings(settings_);
     memory_.readOnly = settings_.memoryReadOnly;
     qirn_.SynonymsFile = settings_.synonymsFileName;
     speedWords_ = LoadSpeedReadWords(settings_.speedReadFile);
     // The update check at start, when the schedule says it is due.
     if (!UpdateInfoFileExists(programPath())) settings_.autoUpdate = false;
     if (settings_.autoUpdate && IsUpdateCheckDue(programPath())) {
-        const uint8_t state = ReaderCheckForUpdates(updateSetup());
+        const uint8_t state = readerCheckForUpdates(updateSetup());
         if (state == updatestate::kInstalledProgramWaiting && startUpdater()) {
             endAtOnce();
             return false; // the updater brings the reader back
@@ -474,7 +474,7 @@ bool ReaderWindow::startUp(const std::vector<std::string>& args) {
                               : "No update description file lies beside the program.");
     }
     // Archives delivered into the book folders are unpacked before any book is looked for.
-    for (const std::string& folder : settings_.bookFolders) UnzipBookArchives(this, folder);
+    for (const std::string& folder : settings_.bookFolders) unzipBookArchives(this, folder);
     if (settings_.questionFromRequest) {
         pnlQuestion_->show();
         const bool hasQuestion = !settings_.question.empty();
@@ -492,7 +492,7 @@ bool ReaderWindow::startUp(const std::vector<std::string>& args) {
     bool found = false;
     std::string resolved;
     if (!platform::trimmed(settings_.bookToOpen).empty()) {
-        resolved = ResolveBookToOpen(settings_, found);
+        resolved = resolveBookToOpen(settings_, found);
         settings_.bookToOpen = resolved;
         noBooks_ = !found;
     } else {
@@ -510,7 +510,7 @@ bool ReaderWindow::startUp(const std::vector<std::string>& args) {
             endAtOnce();
             return false;
         }
-        const uint8_t state = ReaderCheckForUpdates(updateSetup());
+        const uint8_t state = readerCheckForUpdates(updateSetup());
         if (state < updatestate::kInstalled || state > updatestate::kPartlyInstalledProgramWaiting) {
             endAtOnce();
             return false;
@@ -615,7 +615,7 @@ void ReaderWindow::resetDefaults() {
     splitterSummary_->setSizes({std::max(height() - 350, 100), 200});
     splitterTvWb_->setSizes({width() * 30 / 100, width() * 70 / 100});
     splitter1_->setSizes({height() - 40, 40});
-    columns_ = DefaultLibraryColumns(libraryView_->viewport()->width());
+    columns_ = defaultLibraryColumns(libraryView_->viewport()->width());
     const int w = notebook_->width();
     const int pct[] = {40, 15, 20, 10, 5, 10};
     for (int c = 0; c < 6; ++c) {
@@ -633,12 +633,12 @@ void ReaderWindow::resetDefaults() {
 }
 
 void ReaderWindow::showReaderHelp(const std::string& topic) {
-    const std::string book = FindFileNoCase(settings_.programFolder + "help/", "VQhelp.hb4");
+    const std::string book = findFileNoCase(settings_.programFolder + "help/", "VQhelp.hb4");
     if (book.empty()) {
         message("Help File not found!\r\rPlease contact your system administrator.", 1);
         return;
     }
-    const std::string program = FindFileNoCase(settings_.programFolder, "veltrum");
+    const std::string program = findFileNoCase(settings_.programFolder, "veltrum");
     if (program.empty()) {
         message("Help Application not found!\r\rPlease contact your system administrator.", 1);
         return;
@@ -679,7 +679,7 @@ void ReaderWindow::updateUnavailable(const char* why) {
 }
 
 void ReaderWindow::checkForUpdatesCommand() {
-    const uint8_t state = ReaderCheckForUpdates(updateSetup());
+    const uint8_t state = readerCheckForUpdates(updateSetup());
     switch (state) {
     case updatestate::kNothing:
         message("Your system is up to date!");
@@ -692,10 +692,10 @@ void ReaderWindow::checkForUpdatesCommand() {
         return;
     case updatestate::kInstalledProgramWaiting:
     case updatestate::kPartlyInstalledProgramWaiting:
-        if (!hooks.startUpdater && !platform::isRegularFile(korva::UpdaterPath())) {
+        if (!hooks.startUpdater && !platform::isRegularFile(korva::updaterPath())) {
             // Without the updater the reader stays open; the new file waits for the next try.
             message("The new program file waits beside the program, but the updater (" +
-                        korva::UpdaterPath() + ") is missing, so it cannot be put in place.");
+                        korva::updaterPath() + ") is missing, so it cannot be put in place.");
             return;
         }
         shutdown();
@@ -719,15 +719,15 @@ void ReaderWindow::captureAssociations() {
         return;
     std::string icon;
     for (const char* name : {"VQ_HB4.svg", "VQ_HB4.png"})
-        if (icon.empty()) icon = FindFileNoCase(settings_.programFolder, name);
-    const std::string program = FindFileNoCase(settings_.programFolder, "veltrum");
+        if (icon.empty()) icon = findFileNoCase(settings_.programFolder, name);
+    const std::string program = findFileNoCase(settings_.programFolder, "veltrum");
     const std::string dataHome = platform::userDataFolder();
-    if (!RegisterHandbookAssociation(dataHome, program, icon)) {
+    if (!registerHandbookAssociation(dataHome, program, icon)) {
         message(kAssociationFailed, 1);
         return;
     }
     if (hooks.runTool)
-        for (const auto& command : AssociationToolRuns(dataHome)) hooks.runTool(command);
+        for (const auto& command : associationToolRuns(dataHome)) hooks.runTool(command);
     message(kAssociationCaptured);
 }
 

@@ -265,7 +265,7 @@ bool ReaderWindow::loadBook(bool fromHistory) {
     const std::string grfFound =
         slash == std::string::npos
             ? (files::fileExists(grf) ? grf : std::string())
-            : FindFileNoCase(grf.substr(0, slash + 1), grf.substr(slash + 1));
+            : findFileNoCase(grf.substr(0, slash + 1), grf.substr(slash + 1));
     if (!grfFound.empty()) {
         std::string bytes, error;
         if (files::readFile(grfFound, files::kMaxReaderFile, bytes) == files::ReadResult::Ok) {
@@ -455,7 +455,7 @@ std::string ReaderWindow::childLinkTable(QTreeWidgetItem* node) const {
 void ReaderWindow::showPage(HtmlView* view, std::string html, const std::string& insert,
                             bool linkImages) {
     const bool book = !noBookOpen_ && handbook_.isOpen();
-    const std::string page = AssembleModulePage(
+    const std::string page = assembleModulePage(
         std::move(html), insert, linkImages && book && hasGraphs_ ? &graphs_ : nullptr,
         settings_.bookImageFolder, book ? handbook_.headText() : std::string());
     view->setGraphList(book && hasGraphs_ ? &graphs_ : nullptr);
@@ -531,7 +531,7 @@ void ReaderWindow::viewModuleImages(const std::string& imageName) {
 }
 
 std::string ReaderWindow::buildFooterHtml(int tab, int item) {
-    const std::string name = FindFileNoCase(settings_.programFolder, "tmpl_footer.htm");
+    const std::string name = findFileNoCase(settings_.programFolder, "tmpl_footer.htm");
     if (name.empty()) return {};
     const auto& nodes = tab > 0 ? resultNodes_ : contentNodes_;
     if (nodes.empty()) return {};
@@ -682,7 +682,7 @@ void ReaderWindow::showSpeedRead(const ModuleDirEntry& e, const std::string& ins
     ReduceForSpeedRead(speedWords_, mode, text);
     plain = text;
     StripHtmlTags(plain);
-    const int reduced = SpeedReadReduction(before, plain.size());
+    const int reduced = speedReadReduction(before, plain.size());
     const QString msg = QStringLiteral("%1 enabled (Reduced by %2%)")
                             .arg(mode == 1 ? QStringLiteral("Speed-read")
                                            : QStringLiteral("Super Speed-read"))

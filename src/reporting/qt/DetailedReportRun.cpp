@@ -57,8 +57,8 @@ TfrmDetailRpt::TfrmDetailRpt(QWidget* parent) : QDialog(parent) {
     connect(btnCancel, &QPushButton::clicked, this, &TfrmDetailRpt::btnCancelClick);
 }
 
-QImage DetailedReportCover(const TReportOpts& options) {
-    QtReportHost host(WithoutAmpersands(gReportNames[rkDetailed], false));
+QImage detailedReportCover(const TReportOpts& options) {
+    QtReportHost host(withoutAmpersands(gReportNames[rkDetailed], false));
     TWmfReport report(host);
     report.PrintDestination = pdMemory;
     report.AllowCancel = false;
@@ -66,7 +66,7 @@ QImage DetailedReportCover(const TReportOpts& options) {
     report.RecordCount = 1;
     report.MaximumY = 1690;
     report.LineHeight = 42;
-    report.ReportName = WithoutAmpersands(gReportNames[rkDetailed], false);
+    report.ReportName = withoutAmpersands(gReportNames[rkDetailed], false);
     report.RegistryRoot = kRegistryRoot;
     // The cover of this portrait report, whatever orientation the options last had.
     TReportOpts portrait = options;
@@ -86,7 +86,7 @@ QImage DetailedReportCover(const TReportOpts& options) {
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    PaintReportPage(painter, page, QRectF(0, 0, image.width(), image.height()));
+    paintReportPage(painter, page, QRectF(0, 0, image.width(), image.height()));
     painter.end();
     return image;
 }
@@ -115,7 +115,7 @@ void GenerateDetailedReport(TPrintDestination destination, const std::string& la
     if (platform::fileSystem()
                 .readFile(platform::NativePath("/proc/meminfo"), 1u << 20, meminfo)
                 .error == platform::FsError::None &&
-        !EnoughMemoryForReport(meminfo)) {
+        !enoughMemoryForReport(meminfo)) {
         Message(platform::MessageKind::Error,
                 "There is not enough free memory to generate the report.\r\rClose other "
                 "programs and try again; your open elements are unchanged.");
@@ -136,7 +136,7 @@ void GenerateDetailedReport(TPrintDestination destination, const std::string& la
                                                   path + " \xBB\r\r" + read.message);
         return;
     }
-    const DetailedLayout layout = ConvertDetailedLayout(fileText);
+    const DetailedLayout layout = convertDetailedLayout(fileText);
     TSpitTemplate engine(false, layout.templateText);
     int32_t lastQuarterMB = -1;
     engine.OnProgress = [&](int32_t sizeKB, bool& cancel) {
@@ -160,15 +160,15 @@ void GenerateDetailedReport(TPrintDestination destination, const std::string& la
         return goOn;
     };
     hooks.cancelled = [&] { return form->cancelRequested; };
-    if (!AddDetailedReportValues(engine, layout, options, gPrimaryFilter, currentElement, hooks))
+    if (!addDetailedReportValues(engine, layout, options, gPrimaryFilter, currentElement, hooks))
         return;
     std::string text = engine.GenerateToString();
     if (form->cancelRequested || engine.Cancelled) return;
-    text = PostProcessDetailedText(text, options);
+    text = postProcessDetailedText(text, options);
     QImage cover;
-    if (!options.title.empty()) cover = DetailedReportCover(options);
+    if (!options.title.empty()) cover = detailedReportCover(options);
     const QImage* coverPicture = cover.isNull() ? nullptr : &cover;
-    std::string target = DetailedReportTarget(destination, options.fileName);
+    std::string target = detailedReportTarget(destination, options.fileName);
     if (layout.output == DetailedOutput::Markup) {
         done = ShowRtfReport(kRegistryRoot, text, target, coverPicture, &status, form.get());
     } else if (layout.output == DetailedOutput::Html) {

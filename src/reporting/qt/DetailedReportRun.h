@@ -31,7 +31,7 @@ protected:
 
 // The report's cover page (title, logo and date from the cover template), drawn as a picture
 // for the viewers; null when nothing could be drawn.
-QImage DetailedReportCover(const TReportOpts& options);
+QImage detailedReportCover(const TReportOpts& options);
 
 // Runs the report with the layout file `layoutFileName` of the program folder over the open
 // elements, `currentElement` (-1 none) being the main window's current one. `done` is true

@@ -33,7 +33,7 @@ void ShowError(const std::string& text) {
     platform::ui().messageBox(platform::MessageKind::Error, text, "", platform::buttons::OK);
 }
 
-std::string CreateFailedText(const std::string& path) {
+std::string createFailedText(const std::string& path) {
     return "Unable to create file!\r\r\xAB " + path + " \xBB";
 }
 
@@ -50,7 +50,7 @@ QToolButton* Button(QWidget* parent, QHBoxLayout* row, const QString& text, cons
 }
 
 // The title page as a PNG in a data address, so that a saved report carries its picture.
-std::string TitlePageDataAddress(const QImage& picture) {
+std::string titlePageDataAddress(const QImage& picture) {
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
@@ -58,10 +58,10 @@ std::string TitlePageDataAddress(const QImage& picture) {
     return "data:image/png;base64," + png.toBase64().toStdString();
 }
 
-bool WriteHtmlFile(const std::string& path, const std::string& html, const QImage* cover) {
+bool writeHtmlFile(const std::string& path, const std::string& html, const QImage* cover) {
     std::string bytes = html;
-    if (cover != nullptr && !cover->isNull() && HasTitlePage(html))
-        bytes = ReplaceTitlePage(html, TitlePageDataAddress(FramedTitlePage(*cover, 900)));
+    if (cover != nullptr && !cover->isNull() && hasTitlePage(html))
+        bytes = replaceTitlePage(html, titlePageDataAddress(framedTitlePage(*cover, 900)));
     return platform::fileSystem().writeFile(platform::NativePath(path), bytes).error ==
            platform::FsError::None;
 }
@@ -76,8 +76,8 @@ public:
         setOpenExternalLinks(false);
         setFrameShape(QFrame::NoFrame);
         connect(this, &QTextBrowser::anchorClicked, this, [](const QUrl& url) {
-            if (TDesktopStarter* starter = CurrentDesktopStarter())
-                starter->OpenAddress(platform::toCp1252(url.toString()));
+            if (TDesktopStarter* starter = currentDesktopStarter())
+                starter->openAddress(platform::toCp1252(url.toString()));
         });
     }
     QImage cover;
@@ -85,12 +85,12 @@ public:
     QVariant loadResource(int type, const QUrl& name) override {
         if (type == QTextDocument::ImageResource && name.toString() == kTitlePageSource &&
             !cover.isNull())
-            return FramedTitlePage(cover, std::max(100, height() * 9 / 10));
+            return framedTitlePage(cover, std::max(100, height() * 9 / 10));
         return {};
     }
 };
 
-QImage FramedTitlePage(const QImage& cover, int32_t height) {
+QImage framedTitlePage(const QImage& cover, int32_t height) {
     const int32_t h = std::max(1, height);
     const int32_t w = std::max(1, cover.height() > 0 ? h * cover.width() / cover.height() : h);
     QImage framed(w + 2, h + 2, QImage::Format_RGB32);
@@ -165,7 +165,7 @@ void TfrmHtmlRpt::load(const std::string& html, const std::string& fontText, con
     if (cover != nullptr) HTMLViewer->cover = *cover;
     if (!fontText.empty()) HTMLViewer->document()->setDefaultFont(ReportFont(fontText));
     HTMLViewer->setHtml(
-        platform::fromCp1252(ReplaceTitlePage(html, kTitlePageSource.toStdString())));
+        platform::fromCp1252(replaceTitlePage(html, kTitlePageSource.toStdString())));
 }
 
 bool TfrmHtmlRpt::printPages(QPrinter& printer, int32_t from, int32_t to) {
@@ -177,7 +177,7 @@ bool TfrmHtmlRpt::printPages(QPrinter& printer, int32_t from, int32_t to) {
 }
 
 void TfrmHtmlRpt::printReport() {
-    QPrinter& printer = ReportPrinter();
+    QPrinter& printer = reportPrinter();
     if (!askPrinter(printer)) return;
     int32_t from = 1, to = 9999;
     if (printer.printRange() == QPrinter::PageRange) {
@@ -203,7 +203,7 @@ void TfrmHtmlRpt::saveReport() {
     }
     const std::string chosen = chooseSaveFile(proposed);
     if (chosen.empty()) return;
-    fileName = WithReportExtension(chosen, ".html");
+    fileName = withReportExtension(chosen, ".html");
     done(platform::idYes);
 }
 
@@ -236,39 +236,39 @@ bool ShowHtmlReport(const std::string& registryRoot, const std::string& source, 
     RegisterChildWindow(form.get());
     gHtmlCancelled = false;
     std::string fontText;
-    const std::string html = PrepareReportHtml(source, fontText);
-    const ReportTargetKind kind = ClassifyReportTarget(target);
+    const std::string html = prepareReportHtml(source, fontText);
+    const ReportTargetKind kind = classifyReportTarget(target);
     const auto progress = [status](const QString& text) {
         if (status != nullptr && status->show) status->show(text);
     };
     bool result = false;
     if (kind == ReportTargetKind::File) {
-        const bool written = WriteHtmlFile(target, html, cover);
+        const bool written = writeHtmlFile(target, html, cover);
         if (progressForm != nullptr) progressForm->close();
         if (written) {
             result = true;
             OfferToViewFile(target, "HTML", "your browser");
         } else {
-            ShowError(CreateFailedText(target));
+            ShowError(createFailedText(target));
         }
     } else {
         progress(QStringLiteral("Formatting Report . . .   0%"));
         form->load(html, fontText, cover);
         progress(QString::fromUtf8("Formatting Report  \u2013  Done!"));
         if (kind == ReportTargetKind::Printer) {
-            if (!gHtmlCancelled) result = form->printPages(ReportPrinter(), 1, 9999);
+            if (!gHtmlCancelled) result = form->printPages(reportPrinter(), 1, 9999);
         } else if (!gHtmlCancelled) {
             form->setPrintAllowed(kind == ReportTargetKind::Preview);
-            form->fileName = PreviewFileName(target);
+            form->fileName = previewFileName(target);
             if (progressForm != nullptr) progressForm->close();
             if (form->exec() == platform::idYes) {
                 target = form->fileName;
                 result = true;
                 if (!target.empty()) {
-                    if (WriteHtmlFile(target, html, cover)) {
+                    if (writeHtmlFile(target, html, cover)) {
                         OfferToViewFile(target, "HTML", "your browser");
                     } else {
-                        ShowError(CreateFailedText(target));
+                        ShowError(createFailedText(target));
                     }
                 }
             }

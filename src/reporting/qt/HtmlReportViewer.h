@@ -21,7 +21,7 @@ class ReportBrowser;
 
 // The title page as the browser shows it: the cover picture `height` pixels high in a black
 // frame one pixel wide.
-QImage FramedTitlePage(const QImage& cover, int32_t height);
+QImage framedTitlePage(const QImage& cover, int32_t height);
 
 class TfrmHtmlRpt : public QDialog {
     Q_OBJECT

@@ -41,7 +41,7 @@ struct Picture {
     QSizeF natural; // the picture's own proportions
 };
 
-bool ReadPicture(const std::string& path, Picture& picture) {
+bool readPicture(const std::string& path, Picture& picture) {
     std::string bytes;
     if (platform::fileSystem()
             .readFile(platform::NativePath(path), kMaxPictureBytes, bytes)
@@ -174,9 +174,9 @@ private:
             coverPage(argument);
         } else if (keyword == "WMF") {
             const size_t semicolon = argument.find(';');
-            metafile(TrimText(argument.substr(0, semicolon)));
+            metafile(trimText(argument.substr(0, semicolon)));
         } else if (keyword == "TOC") {
-            toc_.push_back(TrimText(argument));
+            toc_.push_back(trimText(argument));
         } else if (keyword == "GENTOC") {
             lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(current_ + 1), toc_.begin(),
                           toc_.end());
@@ -186,13 +186,13 @@ private:
             cursor_.setCharFormat(charFormat());
         } else if (keyword == "COLOR") {
             uint32_t color = 0;
-            if (!ParseMarkupColor(argument, color)) return false;
+            if (!parseMarkupColor(argument, color)) return false;
             color_ = color;
             cursor_.setCharFormat(charFormat());
         } else if (keyword == "TABS") {
             writeText(pending);
             pending.clear();
-            setTabs(ParseTabStops(argument));
+            setTabs(parseTabStops(argument));
         } else if (keyword == "ADVPAGE") {
             pageBreak();
         }
@@ -312,7 +312,7 @@ private:
             if (stop != 0) tabs.append(QTextOption::Tab(stop, QTextOption::LeftTab));
         tabs.append(QTextOption::Tab(kRightTabStop, QTextOption::RightTab));
         QTextBlockFormat format = cursor_.blockFormat();
-        SetTabStops(format, tabs);
+        setTabStops(format, tabs);
         cursor_.setBlockFormat(format);
     }
 
@@ -341,7 +341,7 @@ private:
     // The file of a picture directive: as named, else the file of that name in the program
     // folder; metafiles are drawn from the SVG or PNG of the same name. `tried` is the last
     // name looked for.
-    static bool FindPicture(const std::string& given, Picture& picture, std::string& tried) {
+    static bool findPicture(const std::string& given, Picture& picture, std::string& tried) {
         std::string name = given;
         std::replace(name.begin(), name.end(), '\\', '/');
         const auto candidates = [](const std::string& path) {
@@ -359,11 +359,11 @@ private:
         };
         tried = name;
         for (const std::string& path : candidates(name))
-            if (platform::isRegularFile(path) && ReadPicture(path, picture)) return true;
+            if (platform::isRegularFile(path) && readPicture(path, picture)) return true;
         const size_t slash = name.rfind('/');
         tried = ProgramFolder() + (slash == std::string::npos ? name : name.substr(slash + 1));
         for (const std::string& path : candidates(tried))
-            if (platform::isRegularFile(path) && ReadPicture(path, picture)) return true;
+            if (platform::isRegularFile(path) && readPicture(path, picture)) return true;
         return false;
     }
 
@@ -381,7 +381,7 @@ private:
         cursor_.document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
         QTextImageFormat format;
         format.setName(name);
-        SetPictureSize(format, QSizeF(width, height));
+        setPictureSize(format, QSizeF(width, height));
         cursor_.insertImage(format);
     }
 
@@ -392,7 +392,7 @@ private:
 
     void coverPage(const std::string& argument) {
         const size_t semicolon = argument.find(';');
-        const std::string file = TrimText(argument.substr(0, semicolon));
+        const std::string file = trimText(argument.substr(0, semicolon));
         const std::string title =
             semicolon == std::string::npos ? std::string() : argument.substr(semicolon + 1);
         if (cover_ != nullptr && !cover_->isNull()) {
@@ -401,7 +401,7 @@ private:
         } else {
             Picture picture;
             std::string tried;
-            if (!FindPicture(file, picture, tried)) {
+            if (!findPicture(file, picture, tried)) {
                 fileNotFound(tried);
             } else {
                 placePicture(picture.image, picture.natural, 4320);
@@ -424,7 +424,7 @@ private:
         font_.size = 16;
         newParagraph();
         const QDate today =
-            QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(DateTimeNow())));
+            QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(dateTimeNow())));
         insert(QLocale::c().toString(today, QStringLiteral("MMMM d, yyyy")));
         font_ = reportFont;
         restoreParagraph();
@@ -433,7 +433,7 @@ private:
     void metafile(const std::string& file) {
         Picture picture;
         std::string tried;
-        if (!FindPicture(file, picture, tried)) {
+        if (!findPicture(file, picture, tried)) {
             fileNotFound(tried);
             return;
         }
@@ -466,7 +466,7 @@ private:
         if (!reuse) {
             report_.sections().emplace_back();
             section = &report_.lastSection();
-            section->body = NewTwipsDocument();
+            section->body = newTwipsDocument();
         }
         section->header = std::move(header);
         if (storeFooter_) section->footer.reset(storeFooter_->clone());
@@ -529,10 +529,10 @@ private:
 };
 
 // A centred page-number field at the end of every section's footer.
-void AddFooterPageNumbers(RichReport& report) {
+void addFooterPageNumbers(RichReport& report) {
     for (RichSection& section : report.sections()) {
         if (!section.footer) {
-            section.footer = NewTwipsDocument();
+            section.footer = newTwipsDocument();
         }
         QTextCursor cursor(section.footer.get());
         cursor.movePosition(QTextCursor::End);
@@ -575,7 +575,7 @@ bool MarkupToRichText(RichReport& report, const std::string& markup, GenerationS
     } catch (const std::exception&) {
         ok = false;
     }
-    if (ok) AddFooterPageNumbers(report);
+    if (ok) addFooterPageNumbers(report);
     report.paginate();
     return ok;
 }

@@ -41,7 +41,7 @@ struct PageFailure {
     QString why;
 };
 
-void ErrorBox(const std::string& text) {
+void errorBox(const std::string& text) {
     platform::ui().messageBox(platform::MessageKind::Error, text, "", platform::buttons::OK);
 }
 
@@ -53,14 +53,14 @@ QString FromUtf8(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-std::unique_ptr<XmlNode> ParsePart(const Package& package, const std::string& part) {
+std::unique_ptr<XmlNode> parsePart(const Package& package, const std::string& part) {
     QString error;
-    auto root = pptx::ParseXml(package.data(part), error);
+    auto root = pptx::parseXml(package.data(part), error);
     if (!root) throw PageFailure{QString::fromStdString(part) + QStringLiteral(": ") + error};
     return root;
 }
 
-bool IsXmlPart(const std::string& name) {
+bool isXmlPart(const std::string& name) {
     const auto ends = [&](const char* suffix) {
         const size_t n = std::char_traits<char>::length(suffix);
         return name.size() >= n && name.compare(name.size() - n, n, suffix) == 0;
@@ -69,18 +69,18 @@ bool IsXmlPart(const std::string& name) {
 }
 
 // The native name of a file name the dialogs hold as code-page text.
-platform::NativePath NativeOf(const std::string& fileName) {
+platform::NativePath nativeOf(const std::string& fileName) {
     return platform::nativePath(platform::fromCp1252(fileName));
 }
 
-std::string RelTargetOf(const std::vector<Relationship>& rels, const QString& id) {
+std::string relTargetOf(const std::vector<Relationship>& rels, const QString& id) {
     for (const Relationship& r : rels)
         if (r.id == id) return Utf8(r.target);
     return {};
 }
 
 // Every attribute in the relationships namespace below `node` (r:embed, r:link, r:id, ...).
-void CollectRelAttributes(XmlNode& node, std::vector<std::pair<XmlNode*, QString>>& out) {
+void collectRelAttributes(XmlNode& node, std::vector<std::pair<XmlNode*, QString>>& out) {
     if (node.isText) return;
     for (const auto& [name, value] : node.attributes) {
         const qsizetype colon = name.indexOf(QLatin1Char(':'));
@@ -89,7 +89,7 @@ void CollectRelAttributes(XmlNode& node, std::vector<std::pair<XmlNode*, QString
         const QString bound = node.prefixOf(QLatin1String(kNsR));
         if (!bound.isNull() && prefix == bound) out.emplace_back(&node, name);
     }
-    for (const auto& c : node.children) CollectRelAttributes(*c, out);
+    for (const auto& c : node.children) collectRelAttributes(*c, out);
 }
 
 } // namespace
@@ -100,14 +100,14 @@ PptExport::~PptExport() {
 }
 
 void PptExport::fail(const QString& why) {
-    if (!why.isEmpty()) ReportLog("presentation export: " + platform::toCp1252(why));
-    ErrorBox(kPptPageError);
+    if (!why.isEmpty()) reportLog("presentation export: " + platform::toCp1252(why));
+    errorBox(kPptPageError);
 }
 
 bool PptExport::BeginPowerPointExport(const std::string& outputFile, bool landscape,
                                       bool individualObjects) {
-    const PptTemplateSettings& settings = LoadPptTemplateSettings();
-    ApplyPptIncludeSwitches(settings);
+    const PptTemplateSettings& settings = loadPptTemplateSettings();
+    applyPptIncludeSwitches(settings);
     individualObjects_ = individualObjects;
     outputFile_ = outputFile;
     landscape_ = landscape;
@@ -117,7 +117,7 @@ bool PptExport::BeginPowerPointExport(const std::string& outputFile, bool landsc
     // The date and time are taken once: every slide of the export shows the same time.
     const platform::LocalDateTime now = platform::currentLocalTime();
     const QLocale locale = QLocale::system();
-    exportNotes_ = DateTimeTokenText(now, Utf8(locale.monthName(now.month, QLocale::LongFormat)),
+    exportNotes_ = dateTimeTokenText(now, Utf8(locale.monthName(now.month, QLocale::LongFormat)),
                                      Utf8(locale.monthName(now.month, QLocale::ShortFormat)));
     pictureArea_ = landscape ? settings.landscape : settings.portrait;
     coverArea_ = landscape ? kDefaultLandscapeArea : kDefaultPortraitArea;
@@ -130,12 +130,12 @@ bool PptExport::BeginPowerPointExport(const std::string& outputFile, bool landsc
     slides_.clear();
     mediaCount_ = 0;
 
-    const PptTemplateChoice choice = ChoosePptTemplate(PptTemplateBase(), landscape);
-    for (const std::string& note : choice.notes) ReportLog(note);
+    const PptTemplateChoice choice = choosePptTemplate(pptTemplateBase(), landscape);
+    for (const std::string& note : choice.notes) reportLog(note);
     templatePath_ = choice.path;
     if (!templatePath_.empty()) {
-        if (IsTemplateFile(NativeOf(outputFile).bytes(), templatePath_)) {
-            ErrorBox("Error! The output file cannot overwrite the source template file!\r\r[ " +
+        if (isTemplateFile(nativeOf(outputFile).bytes(), templatePath_)) {
+            errorBox("Error! The output file cannot overwrite the source template file!\r\r[ " +
                      platform::pathText(templatePath_) + " ]");
             return false;
         }
@@ -164,9 +164,9 @@ bool PptExport::openTemplate(const std::string& path) {
     } else {
         // Every XML part must be well formed before anything is built on it.
         for (const std::string& name : package_.names()) {
-            if (!IsXmlPart(name)) continue;
+            if (!isXmlPart(name)) continue;
             QString error;
-            if (!pptx::ParseXml(package_.data(name), error)) {
+            if (!pptx::parseXml(package_.data(name), error)) {
                 why = QString::fromStdString(name) + QStringLiteral(" is damaged (") + error +
                       QLatin1Char(')');
                 break;
@@ -175,7 +175,7 @@ bool PptExport::openTemplate(const std::string& path) {
         if (why.isEmpty() && !loadSlides()) why = QStringLiteral("it holds no presentation");
     }
     if (why.isEmpty()) return true;
-    ErrorBox("The template presentation cannot be used:\r\r[ " + platform::pathText(path) +
+    errorBox("The template presentation cannot be used:\r\r[ " + platform::pathText(path) +
              " ]\r\r" + platform::toCp1252(why) + "\r\rNothing has been written.");
     package_ = Package();
     slides_.clear();
@@ -196,7 +196,7 @@ bool PptExport::loadSlides() {
             presentationPart_ = Package::resolve({}, r.target);
     if (presentationPart_.empty() || !package_.has(presentationPart_)) return false;
     QString error;
-    presentation_ = pptx::ParseXml(package_.data(presentationPart_), error);
+    presentation_ = pptx::parseXml(package_.data(presentationPart_), error);
     if (!presentation_ || !presentation_->is(kNsP, "presentation")) return false;
     presentationRels_ = package_.relationships(presentationPart_);
     if (const XmlNode* size = presentation_->child(kNsP, "sldSz")) {
@@ -206,13 +206,13 @@ bool PptExport::loadSlides() {
     slides_.clear();
     if (const XmlNode* list = presentation_->child(kNsP, "sldIdLst")) {
         for (const XmlNode* id : list->elements()) {
-            const std::string target = RelTargetOf(presentationRels_, id->attributeNs(kNsR, "id"));
+            const std::string target = relTargetOf(presentationRels_, id->attributeNs(kNsR, "id"));
             const std::string part = Package::resolve(presentationPart_, FromUtf8(target));
             if (target.empty() || !package_.has(part)) return false;
             auto slide = std::make_unique<Slide>();
             slide->part = part;
-            slide->root = pptx::ParseXml(package_.data(part), error);
-            if (!slide->root || ShapeTree(*slide->root) == nullptr) return false;
+            slide->root = pptx::parseXml(package_.data(part), error);
+            if (!slide->root || shapeTree(*slide->root) == nullptr) return false;
             slide->rels = package_.relationships(part);
             slides_.push_back(std::move(slide));
         }
@@ -221,7 +221,7 @@ bool PptExport::loadSlides() {
 }
 
 void PptExport::AppendExportNotes(const std::string& notes) {
-    exportNotes_ = PrependExportNotes(exportNotes_, notes);
+    exportNotes_ = prependExportNotes(exportNotes_, notes);
 }
 
 std::string PptExport::layoutPart(const QString& type) {
@@ -232,13 +232,13 @@ std::string PptExport::layoutPart(const QString& type) {
     if (first == nullptr) throw PageFailure{QStringLiteral("the presentation has no master")};
     const std::string master =
         Package::resolve(presentationPart_,
-                         FromUtf8(RelTargetOf(presentationRels_, first->attributeNs(kNsR, "id"))));
+                         FromUtf8(relTargetOf(presentationRels_, first->attributeNs(kNsR, "id"))));
     std::vector<Relationship> masterRels = package_.relationships(master);
     for (const Relationship& r : masterRels) {
         if (r.type != QLatin1String(pptx::kRelSlideLayout)) continue;
         const std::string layout = Package::resolve(master, r.target);
         QString error;
-        const auto root = pptx::ParseXml(package_.data(layout), error);
+        const auto root = pptx::parseXml(package_.data(layout), error);
         if (root && root->attribute(QStringLiteral("type")) == type) return layout;
     }
     // The template lacks the layout: one of our own joins its master.
@@ -247,15 +247,15 @@ std::string PptExport::layoutPart(const QString& type) {
         part = "ppt/slideLayouts/slideLayout" + std::to_string(n) + ".xml";
         if (!package_.has(part)) break;
     }
-    package_.set(part, LayoutXml(type).toUtf8());
+    package_.set(part, layoutXml(type).toUtf8());
     package_.setRelationships(part, {{QStringLiteral("rId1"), QLatin1String(pptx::kRelSlideMaster),
                                       Package::relativeTarget(part, master), false}});
     package_.addOverride(part, QLatin1String(pptx::kTypeSlideLayout));
-    const QString rid = pptx::NewRelationshipId(masterRels);
+    const QString rid = pptx::newRelationshipId(masterRels);
     masterRels.push_back(
         {rid, QLatin1String(pptx::kRelSlideLayout), Package::relativeTarget(master, part), false});
     package_.setRelationships(master, masterRels);
-    auto masterRoot = ParsePart(package_, master);
+    auto masterRoot = parsePart(package_, master);
     // Layout and master ids share one range; the new one goes above all of them.
     uint64_t maxId = 2147483648ull;
     for (const XmlNode* m : masters->elements())
@@ -264,7 +264,7 @@ std::string PptExport::layoutPart(const QString& type) {
         if (r.type != QLatin1String(pptx::kRelSlideMaster)) continue;
         QString error;
         const auto other =
-            pptx::ParseXml(package_.data(Package::resolve(presentationPart_, r.target)), error);
+            pptx::parseXml(package_.data(Package::resolve(presentationPart_, r.target)), error);
         const XmlNode* list = other ? other->child(kNsP, "sldLayoutIdLst") : nullptr;
         if (list == nullptr) continue;
         for (const XmlNode* l : list->elements())
@@ -276,19 +276,19 @@ std::string PptExport::layoutPart(const QString& type) {
         XmlNode* clrMap = masterRoot->child(kNsP, "clrMap");
         const int at = clrMap != nullptr ? masterRoot->indexOf(clrMap) + 1 : -1;
         list = masterRoot->insert(
-            pptx::ParseFragment(
+            pptx::parseFragment(
                 QStringLiteral("<p:sldLayoutIdLst xmlns:p=\"%1\"/>").arg(QLatin1String(kNsP)),
                 masterRoot.get()),
             at);
     }
-    auto entry = pptx::ParseFragment(
+    auto entry = pptx::parseFragment(
         QStringLiteral("<p:sldLayoutId xmlns:p=\"%1\" xmlns:r=\"%2\" id=\"%3\" r:id=\"%4\"/>")
             .arg(QLatin1String(kNsP), QLatin1String(kNsR))
             .arg(maxId + 1)
             .arg(rid),
         list);
     list->insert(std::move(entry));
-    package_.set(master, pptx::WriteXml(*masterRoot));
+    package_.set(master, pptx::writeXml(*masterRoot));
     return part;
 }
 
@@ -303,15 +303,15 @@ PptExport::Slide* PptExport::addSlide(const QString& layoutType) {
     }
     auto slide = std::make_unique<Slide>();
     slide->part = part;
-    slide->root = pptx::ParseFragment(EmptySlideXml());
+    slide->root = pptx::parseFragment(emptySlideXml());
     slide->rels.push_back({QStringLiteral("rId1"), QLatin1String(pptx::kRelSlideLayout),
                            Package::relativeTarget(part, layout), false});
     if (layoutType == QLatin1String("titleOnly")) {
-        XmlNode* tree = ShapeTree(*slide->root);
-        tree->insert(pptx::ParseFragment(TitlePlaceholderXml(MaxShapeId(*tree) + 1, {}, {}), tree));
+        XmlNode* tree = shapeTree(*slide->root);
+        tree->insert(pptx::parseFragment(titlePlaceholderXml(maxShapeId(*tree) + 1, {}, {}), tree));
     }
     // The presentation lists it after the others.
-    const QString rid = pptx::NewRelationshipId(presentationRels_);
+    const QString rid = pptx::newRelationshipId(presentationRels_);
     presentationRels_.push_back({rid, QLatin1String(pptx::kRelSlide),
                                  Package::relativeTarget(presentationPart_, part), false});
     XmlNode* list = presentation_->child(kNsP, "sldIdLst");
@@ -321,7 +321,7 @@ PptExport::Slide* PptExport::addSlide(const QString& layoutType) {
         for (const char* before : {"notesMasterIdLst", "handoutMasterIdLst"})
             if (XmlNode* n = presentation_->child(kNsP, before)) at = presentation_->indexOf(n) + 1;
         list = presentation_->insert(
-            pptx::ParseFragment(
+            pptx::parseFragment(
                 QStringLiteral("<p:sldIdLst xmlns:p=\"%1\"/>").arg(QLatin1String(kNsP)),
                 presentation_.get()),
             at);
@@ -329,7 +329,7 @@ PptExport::Slide* PptExport::addSlide(const QString& layoutType) {
     uint32_t maxId = 255;
     for (const XmlNode* id : list->elements())
         maxId = std::max<uint32_t>(maxId, id->attribute(QStringLiteral("id")).toUInt());
-    list->insert(pptx::ParseFragment(
+    list->insert(pptx::parseFragment(
         QStringLiteral("<p:sldId xmlns:p=\"%1\" xmlns:r=\"%2\" id=\"%3\" r:id=\"%4\"/>")
             .arg(QLatin1String(kNsP), QLatin1String(kNsR))
             .arg(maxId + 1)
@@ -341,17 +341,17 @@ PptExport::Slide* PptExport::addSlide(const QString& layoutType) {
 }
 
 void PptExport::expandSlideTexts(Slide& slide) {
-    XmlNode* tree = ShapeTree(*slide.root);
-    for (XmlNode* shape : SlideShapes(*tree)) {
-        if (!HasTextFrame(*shape)) continue;
-        const QString text = ShapeText(*shape);
+    XmlNode* tree = shapeTree(*slide.root);
+    for (XmlNode* shape : slideShapes(*tree)) {
+        if (!hasTextFrame(*shape)) continue;
+        const QString text = shapeText(*shape);
         if (text.isEmpty()) continue;
         // Copies of the template's title that came with the decorations.
         if (!pageTitle_.isEmpty() && text == pageTitle_ && slideNumber_ > 1) {
             tree->take(shape);
             continue;
         }
-        ExpandShapeTokens(*shape, tokens_);
+        expandShapeTokens(*shape, tokens_);
     }
 }
 
@@ -362,26 +362,26 @@ QString PptExport::addMedia(Slide& slide, const QByteArray& png) {
     } while (package_.has(part));
     package_.set(part, png);
     package_.addDefault(QStringLiteral("png"), QStringLiteral("image/png"));
-    const QString rid = pptx::NewRelationshipId(slide.rels);
+    const QString rid = pptx::newRelationshipId(slide.rels);
     slide.rels.push_back(
         {rid, QLatin1String(pptx::kRelImage), Package::relativeTarget(slide.part, part), false});
     return rid;
 }
 
 void PptExport::placePicture(Slide& slide, const ReportPage& page, const PptArea& area) {
-    const QString rid = addMedia(slide, PagePicture(page, kMaxPictureDpi));
-    XmlNode* tree = ShapeTree(*slide.root);
-    tree->insert(pptx::ParseFragment(
-        PictureXml(rid, area, MaxShapeId(*tree) + 1, QStringLiteral("Page %1").arg(slideNumber_)),
+    const QString rid = addMedia(slide, pagePicture(page, kMaxPictureDpi));
+    XmlNode* tree = shapeTree(*slide.root);
+    tree->insert(pptx::parseFragment(
+        pictureXml(rid, area, maxShapeId(*tree) + 1, QStringLiteral("Page %1").arg(slideNumber_)),
         tree));
 }
 
 bool PptExport::findTextBoxMarker(Slide& slide, std::vector<GenShape>& shapes) {
     // The first shape filled with red 1, green 16, blue 1 in index order: the template's
     // shapes come before the page's own.
-    XmlNode* tree = ShapeTree(*slide.root);
-    for (XmlNode* shape : SlideShapes(*tree)) {
-        if (SolidFillRgb(*shape) != QLatin1String("011001")) continue;
+    XmlNode* tree = shapeTree(*slide.root);
+    for (XmlNode* shape : slideShapes(*tree)) {
+        if (solidFillRgb(*shape) != QLatin1String("011001")) continue;
         const XmlNode* spPr = shape->child(kNsP, "spPr");
         const XmlNode* xfrm = spPr != nullptr ? spPr->child(kNsA, "xfrm") : nullptr;
         const XmlNode* ext = xfrm != nullptr ? xfrm->child(kNsA, "ext") : nullptr;
@@ -404,7 +404,7 @@ bool PptExport::findTextBoxMarker(Slide& slide, std::vector<GenShape>& shapes) {
 }
 
 void PptExport::placeObjects(Slide& slide, const ReportPage& page, const PptArea& area) {
-    std::vector<GenShape> shapes = PageShapes(page, area);
+    std::vector<GenShape> shapes = pageShapes(page, area);
     // The markers set the alignment and the fixed boxes; none of them reaches the slide.
     for (GenShape& s : shapes) {
         if (s.deleted || s.kind != GenShape::Kind::Text) continue;
@@ -419,18 +419,18 @@ void PptExport::placeObjects(Slide& slide, const ReportPage& page, const PptArea
         }
         s.marker = 0;
     }
-    XmlNode* tree = ShapeTree(*slide.root);
-    int32_t id = MaxShapeId(*tree);
+    XmlNode* tree = shapeTree(*slide.root);
+    int32_t id = maxShapeId(*tree);
     for (GenShape& s : shapes) {
         if (s.deleted) continue;
         if (s.kind == GenShape::Kind::Picture) s.relationshipId = addMedia(slide, s.png);
-        tree->insert(pptx::ParseFragment(GenShapeXml(s, ++id), tree));
+        tree->insert(pptx::parseFragment(genShapeXml(s, ++id), tree));
     }
 }
 
 bool PptExport::ExportPageToPowerPoint(const ReportPage& page, const std::string& pageSettings) {
     if (!started_) return false;
-    tokens_ = PageTokens(pageSettings, exportNotes_);
+    tokens_ = pageTokens(pageSettings, exportNotes_);
     try {
         Slide* current = nullptr;
         bool cover = false;
@@ -443,25 +443,25 @@ bool PptExport::ExportPageToPowerPoint(const ReportPage& page, const std::string
                     const std::string master = Package::resolve(
                         presentationPart_,
                         FromUtf8(
-                            RelTargetOf(presentationRels_,
+                            relTargetOf(presentationRels_,
                                         masters->elements().front()->attributeNs(kNsR, "id"))));
-                    auto root = ParsePart(package_, master);
-                    if (XmlNode* tree = ShapeTree(*root)) {
-                        for (XmlNode* shape : SlideShapes(*tree))
-                            if (HasTextFrame(*shape) &&
-                                ShapeText(*shape).contains(QLatin1String("``")))
-                                ExpandShapeTokens(*shape, tokens_);
+                    auto root = parsePart(package_, master);
+                    if (XmlNode* tree = shapeTree(*root)) {
+                        for (XmlNode* shape : slideShapes(*tree))
+                            if (hasTextFrame(*shape) &&
+                                shapeText(*shape).contains(QLatin1String("``")))
+                                expandShapeTokens(*shape, tokens_);
                     }
-                    package_.set(master, pptx::WriteXml(*root));
+                    package_.set(master, pptx::writeXml(*root));
                 }
                 // The leading slides, once; the last slide takes this page.
                 for (size_t k = 0; k + 1 < slides_.size(); ++k) expandSlideTexts(*slides_[k]);
                 current = slides_.back().get();
                 pageTitle_.clear();
-                XmlNode* tree = ShapeTree(*current->root);
-                for (XmlNode* shape : SlideShapes(*tree)) {
-                    if (IsTitlePlaceholder(*shape)) {
-                        pageTitle_ = ShapeText(*shape);
+                XmlNode* tree = shapeTree(*current->root);
+                for (XmlNode* shape : slideShapes(*tree)) {
+                    if (isTitlePlaceholder(*shape)) {
+                        pageTitle_ = shapeText(*shape);
                         break;
                     }
                 }
@@ -469,28 +469,28 @@ bool PptExport::ExportPageToPowerPoint(const ReportPage& page, const std::string
                 decorations_.clear();
                 decorationRels_ = current->rels;
                 decorationPart_ = current->part;
-                for (XmlNode* shape : SlideShapes(*tree)) {
-                    const QString type = PlaceholderType(*shape);
-                    if (!HasTextFrame(*shape) || type.isEmpty() || type == QLatin1String("title"))
+                for (XmlNode* shape : slideShapes(*tree)) {
+                    const QString type = placeholderType(*shape);
+                    if (!hasTextFrame(*shape) || type.isEmpty() || type == QLatin1String("title"))
                         decorations_.push_back(shape->cloneWithScope());
                 }
             } else {
                 current = addSlide(pageTitle_.isEmpty() ? QStringLiteral("blank")
                                                         : QStringLiteral("titleOnly"));
-                XmlNode* tree = ShapeTree(*current->root);
-                int32_t id = MaxShapeId(*tree);
+                XmlNode* tree = shapeTree(*current->root);
+                int32_t id = maxShapeId(*tree);
                 for (const auto& decoration : decorations_) {
                     // In the tree first: its prefixes resolve through the slide.
                     XmlNode* copy = tree->insert(decoration->clone());
                     // Give the copy ids of this slide and the pictures it names.
                     std::vector<std::pair<XmlNode*, QString>> refs;
-                    CollectRelAttributes(*copy, refs);
+                    collectRelAttributes(*copy, refs);
                     for (auto& [node, name] : refs) {
                         const QString old = node->attribute(name);
                         for (const Relationship& r : decorationRels_) {
                             if (r.id != old) continue;
                             Relationship moved = r;
-                            moved.id = pptx::NewRelationshipId(current->rels);
+                            moved.id = pptx::newRelationshipId(current->rels);
                             if (!r.external)
                                 moved.target = Package::relativeTarget(
                                     current->part, Package::resolve(decorationPart_, r.target));
@@ -512,9 +512,9 @@ bool PptExport::ExportPageToPowerPoint(const ReportPage& page, const std::string
             if (!pageTitle_.isEmpty() && slideNumber_ > 1) {
                 std::string title = Utf8(pageTitle_);
                 ExpandExportTokens(title, tokens_);
-                for (XmlNode* shape : SlideShapes(*ShapeTree(*current->root))) {
-                    if (PlaceholderType(*shape) == QLatin1String("title")) {
-                        SetShapeText(*shape, FromUtf8(title));
+                for (XmlNode* shape : slideShapes(*shapeTree(*current->root))) {
+                    if (placeholderType(*shape) == QLatin1String("title")) {
+                        setShapeText(*shape, FromUtf8(title));
                         break;
                     }
                 }
@@ -529,9 +529,9 @@ bool PptExport::ExportPageToPowerPoint(const ReportPage& page, const std::string
             current->root->setAttribute(QStringLiteral("showMasterSp"), QStringLiteral("0"));
             std::string marking = "``secclass``";
             ExpandExportTokens(marking, tokens_);
-            XmlNode* tree = ShapeTree(*current->root);
-            for (XmlNode* shape : SlideShapes(*tree)) {
-                if (!HasTextFrame(*shape) || ShapeText(*shape) != FromUtf8(marking))
+            XmlNode* tree = shapeTree(*current->root);
+            for (XmlNode* shape : slideShapes(*tree)) {
+                if (!hasTextFrame(*shape) || shapeText(*shape) != FromUtf8(marking))
                     tree->take(shape);
             }
             area = coverArea_;
@@ -556,7 +556,7 @@ bool PptExport::RunModifySlidesMacro() {
     if (!individualObjects_ || pptUseMacros == 0) return true;
     // Code from an installation file or an add-in is never loaded or run; the export itself
     // has already set the alignments and boxes the markers asked for.
-    ReportLog("The ModifySlides step of the presentation export was not run: this program "
+    reportLog("The ModifySlides step of the presentation export was not run: this program "
               "does not run macros or load add-ins (pptUseMacros is ignored). The text markers "
               "have been handled by the export.");
     return true;
@@ -564,16 +564,16 @@ bool PptExport::RunModifySlidesMacro() {
 
 bool PptExport::store(QString& error) {
     for (const auto& slide : slides_) {
-        package_.set(slide->part, pptx::WriteXml(*slide->root));
+        package_.set(slide->part, pptx::writeXml(*slide->root));
         package_.setRelationships(slide->part, slide->rels);
     }
-    package_.set(presentationPart_, pptx::WriteXml(*presentation_));
+    package_.set(presentationPart_, pptx::writeXml(*presentation_));
     package_.setRelationships(presentationPart_, presentationRels_);
     QByteArray zip;
     if (!package_.write(zip, error)) return false;
     // Written beside the target and moved over it only when complete.
     const platform::FsResult written = platform::fileSystem().writeFile(
-        NativeOf(outputFile_), std::string_view(zip.constData(), static_cast<size_t>(zip.size())));
+        nativeOf(outputFile_), std::string_view(zip.constData(), static_cast<size_t>(zip.size())));
     if (!written) {
         error = platform::fromCp1252(written.message);
         return false;
@@ -590,10 +590,10 @@ bool PptExport::FinishPowerPointExport(bool cancelled, bool view) {
         QString error;
         written = store(error);
         if (!written) {
-            ErrorBox("Unable to create output file!\r\r[ " + outputFile_ + " ]\r\r" +
+            errorBox("Unable to create output file!\r\r[ " + outputFile_ + " ]\r\r" +
                      platform::toCp1252(error));
         } else if (view) {
-            OfferToViewFile(NativeOf(outputFile_).bytes(), "Presentation",
+            OfferToViewFile(nativeOf(outputFile_).bytes(), "Presentation",
                             "your presentation program");
         }
     }

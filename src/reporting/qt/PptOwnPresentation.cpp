@@ -53,7 +53,7 @@ QString Theme() {
 
 } // namespace
 
-QString TitlePlaceholderXml(int32_t id, const QString& text, const QString& geometry) {
+QString titlePlaceholderXml(int32_t id, const QString& text, const QString& geometry) {
     const QString paragraph =
         text.isEmpty()
             ? QStringLiteral("<a:p><a:endParaRPr lang=\"en-US\"/></a:p>")
@@ -69,13 +69,13 @@ QString TitlePlaceholderXml(int32_t id, const QString& text, const QString& geom
         .arg(geometry, paragraph);
 }
 
-QString EmptySlideXml() {
+QString emptySlideXml() {
     return QStringLiteral("<p:sld %1><p:cSld><p:spTree>%2</p:spTree></p:cSld><p:clrMapOvr>"
                           "<a:masterClrMapping/></p:clrMapOvr></p:sld>")
         .arg(QLatin1String(kNs), QLatin1String(kGroupProps));
 }
 
-QString LayoutXml(const QString& type) {
+QString layoutXml(const QString& type) {
     const bool titled = type == QLatin1String("titleOnly");
     return QStringLiteral(
                "<p:sldLayout %1 type=\"%2\" preserve=\"1\"><p:cSld name=\"%3\"><p:spTree>%4%5"
@@ -83,7 +83,7 @@ QString LayoutXml(const QString& type) {
                "</p:sldLayout>")
         .arg(QLatin1String(kNs), type,
              titled ? QStringLiteral("Title Only") : QStringLiteral("Blank"),
-             QLatin1String(kGroupProps), titled ? TitlePlaceholderXml(2, {}, {}) : QString());
+             QLatin1String(kGroupProps), titled ? titlePlaceholderXml(2, {}, {}) : QString());
 }
 
 void MakeOwnPresentation(pptx::Package& package, int64_t width, int64_t height) {
@@ -157,7 +157,7 @@ void MakeOwnPresentation(pptx::Package& package, int64_t width, int64_t height) 
                 "</p:bodyStyle><p:otherStyle><a:lvl1pPr><a:defRPr sz=\"1800\"/></a:lvl1pPr>"
                 "</p:otherStyle></p:txStyles></p:sldMaster>")
                 .arg(QLatin1String(kNs), QLatin1String(kGroupProps),
-                     TitlePlaceholderXml(2, {}, titleGeometry)
+                     titlePlaceholderXml(2, {}, titleGeometry)
                          .replace(QLatin1String(kNs), QString()))));
     package.setRelationships(
         "ppt/slideMasters/slideMaster1.xml",
@@ -166,8 +166,8 @@ void MakeOwnPresentation(pptx::Package& package, int64_t width, int64_t height) 
          {QStringLiteral("rId2"), QLatin1String(pptx::kRelSlideLayout),
           QStringLiteral("../slideLayouts/slideLayout2.xml"), false},
          {QStringLiteral("rId3"), theme, QStringLiteral("../theme/theme1.xml"), false}});
-    package.set("ppt/slideLayouts/slideLayout1.xml", Xml(LayoutXml(QStringLiteral("blank"))));
-    package.set("ppt/slideLayouts/slideLayout2.xml", Xml(LayoutXml(QStringLiteral("titleOnly"))));
+    package.set("ppt/slideLayouts/slideLayout1.xml", Xml(layoutXml(QStringLiteral("blank"))));
+    package.set("ppt/slideLayouts/slideLayout2.xml", Xml(layoutXml(QStringLiteral("titleOnly"))));
     for (const char* layout :
          {"ppt/slideLayouts/slideLayout1.xml", "ppt/slideLayouts/slideLayout2.xml"})
         package.setRelationships(layout,

@@ -13,11 +13,11 @@ namespace korva {
 // blank and a title-only layout, no slides.
 void MakeOwnPresentation(pptx::Package& package, int64_t width, int64_t height);
 // A slide with an empty shape tree.
-QString EmptySlideXml();
+QString emptySlideXml();
 // A layout of the type ("blank", "titleOnly") for the master at "../slideMasters/...".
-QString LayoutXml(const QString& type);
+QString layoutXml(const QString& type);
 // A title placeholder with its own namespace declarations; `geometry` is the inside of its
 // shape properties (empty: the layout's).
-QString TitlePlaceholderXml(int32_t id, const QString& text, const QString& geometry);
+QString titlePlaceholderXml(int32_t id, const QString& text, const QString& geometry);
 
 } // namespace korva

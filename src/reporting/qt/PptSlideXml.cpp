@@ -73,10 +73,10 @@ std::vector<Segment> Segments(const XmlNode& paragraph) {
     return out;
 }
 
-void SetRunText(XmlNode& run, const QString& text) {
+void setRunText(XmlNode& run, const QString& text) {
     XmlNode* t = run.child(kNsA, "t");
     if (t == nullptr) {
-        auto node = pptx::ParseFragment(
+        auto node = pptx::parseFragment(
             QStringLiteral("<a:t xmlns:a=\"%1\"/>").arg(QLatin1String(kNsA)), &run);
         node->attributes.clear();
         node->name = run.name.section(QLatin1Char(':'), 0, -2).isEmpty()
@@ -92,7 +92,7 @@ void SetRunText(XmlNode& run, const QString& text) {
     t->insert(std::move(data));
 }
 
-std::vector<XmlNode*> Paragraphs(const XmlNode& shape) {
+std::vector<XmlNode*> paragraphs(const XmlNode& shape) {
     std::vector<XmlNode*> out;
     const XmlNode* body = shape.child(kNsP, "txBody");
     if (body == nullptr) return out;
@@ -101,16 +101,16 @@ std::vector<XmlNode*> Paragraphs(const XmlNode& shape) {
     return out;
 }
 
-int64_t Emu(double points) {
+int64_t emu(double points) {
     return static_cast<int64_t>(std::llround(points * kEmuPerPoint));
 }
 
-QColor ColorOf(TColor c) {
+QColor colorOf(TColor c) {
     return platform::colorFromStored(static_cast<uint32_t>(c));
 }
 
 // One drawing operation on a transparent picture of its own.
-QByteArray OpPicture(const DrawOp& op, const QRect& region, double scale) {
+QByteArray opPicture(const DrawOp& op, const QRect& region, double scale) {
     const int w = std::max(1, static_cast<int>(std::lround(region.width() * scale)));
     const int h = std::max(1, static_cast<int>(std::lround(region.height() * scale)));
     QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
@@ -128,7 +128,7 @@ QByteArray OpPicture(const DrawOp& op, const QRect& region, double scale) {
     one.ops.push_back(moved);
     {
         QPainter painter(&image);
-        PaintReportPage(painter, one, QRectF(0, 0, w, h));
+        paintReportPage(painter, one, QRectF(0, 0, w, h));
     }
     QByteArray png;
     QBuffer buffer(&png);
@@ -150,13 +150,13 @@ QString Xfrm(const GenShape& s) {
         .arg(std::max<int64_t>(0, s.cy));
 }
 
-QString FillXml(const GenShape& s) {
+QString fillXml(const GenShape& s) {
     return s.filled ? QStringLiteral("<a:solidFill><a:srgbClr val=\"%1\"/></a:solidFill>")
                           .arg(Hex(s.fill))
                     : QStringLiteral("<a:noFill/>");
 }
 
-QString LineXml(const GenShape& s) {
+QString lineXml(const GenShape& s) {
     if (!s.outlined) return QStringLiteral("<a:ln><a:noFill/></a:ln>");
     return QStringLiteral(
                "<a:ln w=\"%1\"><a:solidFill><a:srgbClr val=\"%2\"/></a:solidFill></a:ln>")
@@ -166,12 +166,12 @@ QString LineXml(const GenShape& s) {
 
 } // namespace
 
-XmlNode* ShapeTree(const XmlNode& root) {
+XmlNode* shapeTree(const XmlNode& root) {
     const XmlNode* cSld = root.child(kNsP, "cSld");
     return cSld != nullptr ? cSld->child(kNsP, "spTree") : nullptr;
 }
 
-std::vector<XmlNode*> SlideShapes(const XmlNode& tree) {
+std::vector<XmlNode*> slideShapes(const XmlNode& tree) {
     std::vector<XmlNode*> out;
     for (XmlNode* e : tree.elements()) {
         if (e->is(kNsP, "nvGrpSpPr") || e->is(kNsP, "grpSpPr") || e->is(kNsP, "extLst")) continue;
@@ -180,14 +180,14 @@ std::vector<XmlNode*> SlideShapes(const XmlNode& tree) {
     return out;
 }
 
-bool HasTextFrame(const XmlNode& shape) {
+bool hasTextFrame(const XmlNode& shape) {
     return shape.is(kNsP, "sp");
 }
 
-QString ShapeText(const XmlNode& shape) {
+QString shapeText(const XmlNode& shape) {
     QString text;
     bool first = true;
-    for (const XmlNode* p : Paragraphs(shape)) {
+    for (const XmlNode* p : paragraphs(shape)) {
         if (!first) text += QLatin1Char('\r');
         first = false;
         for (const Segment& s : Segments(*p)) text += s.text;
@@ -195,7 +195,7 @@ QString ShapeText(const XmlNode& shape) {
     return text;
 }
 
-QString PlaceholderType(const XmlNode& shape) {
+QString placeholderType(const XmlNode& shape) {
     for (const char* nv : {"nvSpPr", "nvPicPr", "nvGrpSpPr", "nvCxnSpPr", "nvGraphicFramePr"}) {
         const XmlNode* props = shape.child(kNsP, nv);
         if (props == nullptr) continue;
@@ -208,20 +208,20 @@ QString PlaceholderType(const XmlNode& shape) {
     return {};
 }
 
-bool IsTitlePlaceholder(const XmlNode& shape) {
-    const QString type = PlaceholderType(shape);
+bool isTitlePlaceholder(const XmlNode& shape) {
+    const QString type = placeholderType(shape);
     return type == QLatin1String("title") || type == QLatin1String("ctrTitle");
 }
 
-QString SolidFillRgb(const XmlNode& shape) {
+QString solidFillRgb(const XmlNode& shape) {
     const XmlNode* spPr = shape.child(kNsP, "spPr");
     const XmlNode* fill = spPr != nullptr ? spPr->child(kNsA, "solidFill") : nullptr;
     const XmlNode* rgb = fill != nullptr ? fill->child(kNsA, "srgbClr") : nullptr;
     return rgb != nullptr ? rgb->attribute(QStringLiteral("val")).toUpper() : QString();
 }
 
-void ExpandShapeTokens(XmlNode& shape, const ExportTokenList& tokens) {
-    for (XmlNode* p : Paragraphs(shape)) {
+void expandShapeTokens(XmlNode& shape, const ExportTokenList& tokens) {
+    for (XmlNode* p : paragraphs(shape)) {
         std::vector<Segment> segments = Segments(*p);
         std::string text;
         std::vector<int32_t> owners;
@@ -246,32 +246,32 @@ void ExpandShapeTokens(XmlNode& shape, const ExportTokenList& tokens) {
                 p->take(node);
                 continue;
             }
-            SetRunText(*node, QString::fromStdString(parts[i]));
+            setRunText(*node, QString::fromStdString(parts[i]));
         }
     }
 }
 
-void SetShapeText(XmlNode& shape, const QString& text) {
+void setShapeText(XmlNode& shape, const QString& text) {
     XmlNode* body = shape.child(kNsP, "txBody");
     if (body == nullptr) {
-        auto made = pptx::ParseFragment(
+        auto made = pptx::parseFragment(
             QStringLiteral("<p:txBody%1><a:bodyPr/><a:lstStyle/><a:p/></p:txBody>").arg(kShapeNs),
             &shape);
         body = shape.insert(std::move(made));
     }
     // Keep the first run's properties for the new runs.
     QString runProps;
-    for (XmlNode* p : Paragraphs(shape)) {
+    for (XmlNode* p : paragraphs(shape)) {
         for (const Segment& s : Segments(*p)) {
             if (const XmlNode* rPr = s.node->child(kNsA, "rPr")) {
-                runProps = QString::fromUtf8(pptx::WriteXml(*rPr));
+                runProps = QString::fromUtf8(pptx::writeXml(*rPr));
                 runProps = runProps.mid(runProps.indexOf(QLatin1String("?>")) + 2);
                 break;
             }
         }
         if (!runProps.isEmpty()) break;
     }
-    for (XmlNode* p : Paragraphs(shape)) body->take(p);
+    for (XmlNode* p : paragraphs(shape)) body->take(p);
     for (const QString& line : text.split(QLatin1Char('\r'))) {
         QString xml = QStringLiteral("<a:p%1>").arg(kShapeNs);
         const QStringList pieces = line.split(QLatin1Char('\v'));
@@ -282,25 +282,25 @@ void SetShapeText(XmlNode& shape, const QString& text) {
                     QStringLiteral("<a:r>%1<a:t>%2</a:t></a:r>").arg(runProps, Escape(pieces[i]));
         }
         xml += QStringLiteral("</a:p>");
-        body->insert(pptx::ParseFragment(xml, body));
+        body->insert(pptx::parseFragment(xml, body));
     }
 }
 
-int32_t MaxShapeId(const XmlNode& tree) {
+int32_t maxShapeId(const XmlNode& tree) {
     int32_t max = 1;
     if (!tree.isText && tree.local == QLatin1String("cNvPr"))
         max = std::max(max, tree.attribute(QStringLiteral("id")).toInt());
-    for (const auto& c : tree.children) max = std::max(max, MaxShapeId(*c));
+    for (const auto& c : tree.children) max = std::max(max, maxShapeId(*c));
     return max;
 }
 
-std::vector<GenShape> PageShapes(const ReportPage& page, const PptArea& area) {
+std::vector<GenShape> pageShapes(const ReportPage& page, const PptArea& area) {
     std::vector<GenShape> out;
     if (page.pixelWidth <= 0 || page.pixelHeight <= 0) return out;
     const double sx = static_cast<double>(area.width) / page.pixelWidth; // points per pixel
     const double sy = static_cast<double>(area.height) / page.pixelHeight;
-    const auto X = [&](double px) { return Emu(area.left + px * sx); };
-    const auto Y = [&](double py) { return Emu(area.top + py * sy); };
+    const auto X = [&](double px) { return emu(area.left + px * sx); };
+    const auto Y = [&](double py) { return emu(area.top + py * sy); };
     // Pictures of symbols and images at no more than 300 dots per inch.
     const double dpi = page.frameWidth > 0 ? page.pixelWidth * 2540.0 / page.frameWidth : 600.0;
     const double pictureScale = std::min(1.0, 300.0 / std::max(1.0, dpi));
@@ -310,10 +310,10 @@ std::vector<GenShape> PageShapes(const ReportPage& page, const PptArea& area) {
     TColor textColor = 0;
     const auto styled = [&](GenShape& s) {
         s.filled = brush.style == BrushStyle::Solid;
-        s.fill = ColorOf(brush.color);
+        s.fill = colorOf(brush.color);
         s.outlined = pen.style == PenStyle::Solid;
-        s.line = ColorOf(pen.color);
-        s.lineWidth = std::max<int64_t>(3175, Emu(std::max(1, pen.width) * sx));
+        s.line = colorOf(pen.color);
+        s.lineWidth = std::max<int64_t>(3175, emu(std::max(1, pen.width) * sx));
     };
     for (const DrawOp& op : page.ops) {
         switch (op.kind) {
@@ -391,7 +391,7 @@ std::vector<GenShape> PageShapes(const ReportPage& page, const PptArea& area) {
                 text.remove(0, 1);
             }
             s.text = text;
-            const QFontMetricsF fm(ReportQFont(font));
+            const QFontMetricsF fm(reportQFont(font));
             const double width = fm.horizontalAdvance(text);
             double left = op.x1;
             const uint8_t h = op.align & textalign::kHorizontalMask;
@@ -406,14 +406,14 @@ std::vector<GenShape> PageShapes(const ReportPage& page, const PptArea& area) {
             }
             s.x = X(left);
             s.y = Y(op.y1);
-            s.cx = std::max<int64_t>(1, Emu(width * sx));
-            s.cy = std::max<int64_t>(1, Emu(fm.height() * sy));
+            s.cx = std::max<int64_t>(1, emu(width * sx));
+            s.cy = std::max<int64_t>(1, emu(fm.height() * sy));
             s.font = platform::fromCp1252(font.name);
             s.sizeHundredths =
                 std::max(100, static_cast<int32_t>(std::lround(font.pixelHeight * sy * 100.0)));
             s.bold = font.bold;
             s.italic = font.italic;
-            s.textColor = ColorOf(textColor);
+            s.textColor = colorOf(textColor);
             out.push_back(std::move(s));
             break;
         }
@@ -430,7 +430,7 @@ std::vector<GenShape> PageShapes(const ReportPage& page, const PptArea& area) {
             if (region.width() <= 0 || region.height() <= 0) break;
             GenShape s;
             s.kind = GenShape::Kind::Picture;
-            s.png = OpPicture(op, region, pictureScale);
+            s.png = opPicture(op, region, pictureScale);
             s.x = X(region.left());
             s.y = Y(region.top());
             s.cx = X(region.left() + region.width()) - s.x;
@@ -443,7 +443,7 @@ std::vector<GenShape> PageShapes(const ReportPage& page, const PptArea& area) {
     return out;
 }
 
-QByteArray PagePicture(const ReportPage& page, int32_t maxDpi) {
+QByteArray pagePicture(const ReportPage& page, int32_t maxDpi) {
     const double dpi = page.frameWidth > 0 ? page.pixelWidth * 2540.0 / page.frameWidth : 600.0;
     const double scale = std::min(1.0, maxDpi / std::max(1.0, dpi));
     const int w = std::max(1, static_cast<int>(std::lround(page.pixelWidth * scale)));
@@ -452,7 +452,7 @@ QByteArray PagePicture(const ReportPage& page, int32_t maxDpi) {
     image.fill(Qt::white);
     {
         QPainter painter(&image);
-        PaintReportPage(painter, page, QRectF(0, 0, w, h));
+        paintReportPage(painter, page, QRectF(0, 0, w, h));
     }
     QByteArray png;
     QBuffer buffer(&png);
@@ -461,7 +461,7 @@ QByteArray PagePicture(const ReportPage& page, int32_t maxDpi) {
     return png;
 }
 
-QString PictureXml(const QString& rid, const PptArea& area, int32_t id, const QString& name) {
+QString pictureXml(const QString& rid, const PptArea& area, int32_t id, const QString& name) {
     return QStringLiteral(
                "<p:pic%1><p:nvPicPr><p:cNvPr id=\"%2\" name=\"%3\"/><p:cNvPicPr><a:picLocks "
                "noChangeAspect=\"1\"/></p:cNvPicPr><p:nvPr/></p:nvPicPr><p:blipFill><a:blip "
@@ -472,13 +472,13 @@ QString PictureXml(const QString& rid, const PptArea& area, int32_t id, const QS
         .arg(kShapeNs)
         .arg(id)
         .arg(Escape(name), rid)
-        .arg(Emu(area.left))
-        .arg(Emu(area.top))
-        .arg(Emu(area.width))
-        .arg(Emu(area.height));
+        .arg(emu(area.left))
+        .arg(emu(area.top))
+        .arg(emu(area.width))
+        .arg(emu(area.height));
 }
 
-QString GenShapeXml(const GenShape& s, int32_t id) {
+QString genShapeXml(const GenShape& s, int32_t id) {
     switch (s.kind) {
     case GenShape::Kind::Picture: {
         GenShape copy = s;
@@ -501,7 +501,7 @@ QString GenShapeXml(const GenShape& s, int32_t id) {
                               "</p:cxnSp>")
             .arg(kShapeNs)
             .arg(id)
-            .arg(Xfrm(s), LineXml(s));
+            .arg(Xfrm(s), lineXml(s));
     case GenShape::Kind::Rect:
     case GenShape::Kind::Ellipse:
         return QStringLiteral(
@@ -514,7 +514,7 @@ QString GenShapeXml(const GenShape& s, int32_t id) {
             .arg(Xfrm(s),
                  s.kind == GenShape::Kind::Rect ? QStringLiteral("rect")
                                                 : QStringLiteral("ellipse"),
-                 FillXml(s), LineXml(s));
+                 fillXml(s), lineXml(s));
     case GenShape::Kind::Polygon: {
         QString path = QStringLiteral("<a:path w=\"%1\" h=\"%2\">")
                            .arg(std::max<int64_t>(1, s.cx))
@@ -534,7 +534,7 @@ QString GenShapeXml(const GenShape& s, int32_t id) {
                    "</p:spPr></p:sp>")
             .arg(kShapeNs)
             .arg(id)
-            .arg(Xfrm(s), path, FillXml(s), LineXml(s));
+            .arg(Xfrm(s), path, fillXml(s), lineXml(s));
     }
     case GenShape::Kind::Text: {
         const QString body =

@@ -18,27 +18,27 @@ namespace korva {
 inline constexpr int64_t kEmuPerPoint = 12700;
 
 // The spTree of a slide, layout or master; null when it has none.
-pptx::XmlNode* ShapeTree(const pptx::XmlNode& root);
+pptx::XmlNode* shapeTree(const pptx::XmlNode& root);
 // The shapes of a tree in index order (its elements other than the group's own properties).
-std::vector<pptx::XmlNode*> SlideShapes(const pptx::XmlNode& tree);
+std::vector<pptx::XmlNode*> slideShapes(const pptx::XmlNode& tree);
 // A shape with a text frame (an autoshape, text box or placeholder).
-bool HasTextFrame(const pptx::XmlNode& shape);
+bool hasTextFrame(const pptx::XmlNode& shape);
 // The shape's text: paragraphs joined by "\r", line breaks as "\v".
-QString ShapeText(const pptx::XmlNode& shape);
+QString shapeText(const pptx::XmlNode& shape);
 // The placeholder type of a shape ("title", "body", ... ; "obj" when the type is left out);
 // empty for a shape that is no placeholder.
-QString PlaceholderType(const pptx::XmlNode& shape);
-bool IsTitlePlaceholder(const pptx::XmlNode& shape);
+QString placeholderType(const pptx::XmlNode& shape);
+bool isTitlePlaceholder(const pptx::XmlNode& shape);
 // The shape's solid fill colour as "RRGGBB" (upper case); empty when it has none.
-QString SolidFillRgb(const pptx::XmlNode& shape);
+QString solidFillRgb(const pptx::XmlNode& shape);
 // Expands the tokens of every paragraph of the shape, run by run: a token split over runs is
 // found, and its value takes the formatting of the run where the token starts.
-void ExpandShapeTokens(pptx::XmlNode& shape, const ExportTokenList& tokens);
+void expandShapeTokens(pptx::XmlNode& shape, const ExportTokenList& tokens);
 // Replaces the shape's text by `text` (paragraphs split at "\r"), keeping the first run's
 // formatting.
-void SetShapeText(pptx::XmlNode& shape, const QString& text);
+void setShapeText(pptx::XmlNode& shape, const QString& text);
 // The largest shape id of a tree.
-int32_t MaxShapeId(const pptx::XmlNode& tree);
+int32_t maxShapeId(const pptx::XmlNode& tree);
 
 // A shape the export makes from a page.
 struct GenShape {
@@ -68,12 +68,12 @@ struct GenShape {
 };
 
 // The shapes of a page laid into `area` (points) of a slide; markers stay on the texts.
-std::vector<GenShape> PageShapes(const ReportPage& page, const PptArea& area);
+std::vector<GenShape> pageShapes(const ReportPage& page, const PptArea& area);
 // A page drawn into a PNG picture at its own resolution, at most `maxDpi` dots per inch.
-QByteArray PagePicture(const ReportPage& page, int32_t maxDpi);
+QByteArray pagePicture(const ReportPage& page, int32_t maxDpi);
 // The shape's XML with its own namespace declarations, id `id`.
-QString GenShapeXml(const GenShape& shape, int32_t id);
+QString genShapeXml(const GenShape& shape, int32_t id);
 // A picture placed at the area (points) with relationship `rid`.
-QString PictureXml(const QString& rid, const PptArea& area, int32_t id, const QString& name);
+QString pictureXml(const QString& rid, const PptArea& area, int32_t id, const QString& name);
 
 } // namespace korva

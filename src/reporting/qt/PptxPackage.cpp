@@ -24,7 +24,7 @@ QString Lookup(const std::vector<Scope>& scopes, const QString& prefix) {
     return {};
 }
 
-void SplitName(const QString& qualified, QString& prefix, QString& local) {
+void splitName(const QString& qualified, QString& prefix, QString& local) {
     const qsizetype colon = qualified.indexOf(QLatin1Char(':'));
     if (colon < 0) {
         prefix.clear();
@@ -77,7 +77,7 @@ std::unique_ptr<XmlNode> Parse(QXmlStreamReader& reader, std::vector<Scope> scop
                 declared.emplace_back(d.prefix().toString(), d.namespaceUri().toString());
             scopes.push_back(std::move(declared));
             QString prefix;
-            SplitName(node->name, prefix, node->local);
+            splitName(node->name, prefix, node->local);
             node->ns = Lookup(scopes, prefix);
             if (current == nullptr) {
                 if (root) {
@@ -128,7 +128,7 @@ void Write(QXmlStreamWriter& writer, const XmlNode& node) {
 
 // A part name as the archive holds it: no leading "/", no "." or ".." steps, no backslash, no
 // empty step, no NUL.
-bool SafePartName(const std::string& name) {
+bool safePartName(const std::string& name) {
     if (name.empty() || name.front() == '/' || name.find('\\') != std::string::npos ||
         name.find('\0') != std::string::npos)
         return false;
@@ -143,7 +143,7 @@ bool SafePartName(const std::string& name) {
     return true;
 }
 
-QString ZipErrorText(zip_error_t* error) {
+QString zipErrorText(zip_error_t* error) {
     return QString::fromLocal8Bit(zip_error_strerror(error));
 }
 
@@ -272,12 +272,12 @@ std::unique_ptr<XmlNode> XmlNode::cloneWithScope() const {
     return copy;
 }
 
-std::unique_ptr<XmlNode> ParseXml(const QByteArray& bytes, QString& error) {
+std::unique_ptr<XmlNode> parseXml(const QByteArray& bytes, QString& error) {
     QXmlStreamReader reader(bytes);
     return Parse(reader, {}, error);
 }
 
-std::unique_ptr<XmlNode> ParseFragment(const QString& xml, const XmlNode* context) {
+std::unique_ptr<XmlNode> parseFragment(const QString& xml, const XmlNode* context) {
     QXmlStreamReader reader(xml);
     QString error;
     std::vector<Scope> scopes;
@@ -285,7 +285,7 @@ std::unique_ptr<XmlNode> ParseFragment(const QString& xml, const XmlNode* contex
     return Parse(reader, scopes, error);
 }
 
-QByteArray WriteXml(const XmlNode& root) {
+QByteArray writeXml(const XmlNode& root) {
     QByteArray out;
     QXmlStreamWriter writer(&out);
     writer.setAutoFormatting(false);
@@ -305,13 +305,13 @@ bool Package::read(const QByteArray& bytes, QString& error) {
     zip_source_t* source = zip_source_buffer_create(
         bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0, &zerror);
     if (source == nullptr) {
-        error = ZipErrorText(&zerror);
+        error = zipErrorText(&zerror);
         zip_error_fini(&zerror);
         return false;
     }
     zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &zerror);
     if (archive == nullptr) {
-        error = QStringLiteral("it is no presentation package (") + ZipErrorText(&zerror) +
+        error = QStringLiteral("it is no presentation package (") + zipErrorText(&zerror) +
                 QLatin1Char(')');
         zip_source_free(source);
         zip_error_fini(&zerror);
@@ -336,7 +336,7 @@ bool Package::read(const QByteArray& bytes, QString& error) {
         }
         const std::string name = stat.name;
         if (!name.empty() && name.back() == '/') continue; // a folder entry
-        if (!SafePartName(name) || parts_.count(name) != 0) {
+        if (!safePartName(name) || parts_.count(name) != 0) {
             error = QStringLiteral("it holds an entry with an unusable name");
             ok = false;
             break;
@@ -392,13 +392,13 @@ bool Package::write(QByteArray& zip, QString& error) const {
     zip_error_init(&zerror);
     zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &zerror);
     if (target == nullptr) {
-        error = ZipErrorText(&zerror);
+        error = zipErrorText(&zerror);
         zip_error_fini(&zerror);
         return false;
     }
     zip_t* archive = zip_open_from_source(target, ZIP_TRUNCATE, &zerror);
     if (archive == nullptr) {
-        error = ZipErrorText(&zerror);
+        error = zipErrorText(&zerror);
         zip_source_free(target);
         zip_error_fini(&zerror);
         return false;
@@ -489,7 +489,7 @@ std::vector<Relationship> Package::relationships(const std::string& part) const 
     const std::string relsPart = part.empty() ? std::string("_rels/.rels") : relsPartOf(part);
     if (!has(relsPart)) return rels;
     QString error;
-    const auto root = ParseXml(data(relsPart), error);
+    const auto root = parseXml(data(relsPart), error);
     if (!root) return rels;
     for (XmlNode* r : root->elements()) {
         if (r->local != QLatin1String("Relationship")) continue;
@@ -563,40 +563,40 @@ QString Package::relativeTarget(const std::string& from, const std::string& to) 
 
 void Package::addOverride(const std::string& part, const QString& contentType) {
     QString error;
-    auto root = ParseXml(data("[Content_Types].xml"), error);
+    auto root = parseXml(data("[Content_Types].xml"), error);
     if (!root) return;
     const QString partName = QStringLiteral("/") + QString::fromStdString(part);
     for (XmlNode* e : root->elements())
         if (e->local == QLatin1String("Override") &&
             e->attribute(QStringLiteral("PartName")).compare(partName, Qt::CaseInsensitive) == 0)
             return;
-    auto node = ParseFragment(
+    auto node = parseFragment(
         QStringLiteral("<Override xmlns=\"%1\" PartName=\"%2\" ContentType=\"%3\"/>")
             .arg(QLatin1String(kNsTypes), partName.toHtmlEscaped(), contentType.toHtmlEscaped()));
     node->attributes.erase(node->attributes.begin()); // the default namespace is the root's
     root->insert(std::move(node));
-    set("[Content_Types].xml", WriteXml(*root));
+    set("[Content_Types].xml", writeXml(*root));
 }
 
 void Package::addDefault(const QString& extension, const QString& contentType) {
     QString error;
-    auto root = ParseXml(data("[Content_Types].xml"), error);
+    auto root = parseXml(data("[Content_Types].xml"), error);
     if (!root) return;
     for (XmlNode* e : root->elements())
         if (e->local == QLatin1String("Default") &&
             e->attribute(QStringLiteral("Extension")).compare(extension, Qt::CaseInsensitive) == 0)
             return;
     auto node =
-        ParseFragment(QStringLiteral("<Default xmlns=\"%1\" Extension=\"%2\" ContentType=\"%3\"/>")
+        parseFragment(QStringLiteral("<Default xmlns=\"%1\" Extension=\"%2\" ContentType=\"%3\"/>")
                           .arg(QLatin1String(kNsTypes), extension, contentType));
     node->attributes.erase(node->attributes.begin());
     root->insert(std::move(node), 0);
-    set("[Content_Types].xml", WriteXml(*root));
+    set("[Content_Types].xml", writeXml(*root));
 }
 
 QString Package::contentTypeOf(const std::string& part) const {
     QString error;
-    const auto root = ParseXml(data("[Content_Types].xml"), error);
+    const auto root = parseXml(data("[Content_Types].xml"), error);
     if (!root) return {};
     const QString partName = QStringLiteral("/") + QString::fromStdString(part);
     for (XmlNode* e : root->elements())
@@ -613,7 +613,7 @@ QString Package::contentTypeOf(const std::string& part) const {
     return {};
 }
 
-QString NewRelationshipId(const std::vector<Relationship>& rels) {
+QString newRelationshipId(const std::vector<Relationship>& rels) {
     std::set<QString> used;
     for (const Relationship& r : rels) used.insert(r.id);
     for (int n = static_cast<int>(rels.size()) + 1;; ++n) {

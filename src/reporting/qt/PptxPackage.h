@@ -87,12 +87,12 @@ struct XmlNode {
 
 // Parses a document; null with `error` set when it is not well formed or declares a document
 // type.
-std::unique_ptr<XmlNode> ParseXml(const QByteArray& bytes, QString& error);
+std::unique_ptr<XmlNode> parseXml(const QByteArray& bytes, QString& error);
 // Parses a fragment written with its own namespace declarations, resolved as a child of
 // `context` (for namespaces the fragment leaves to its new parent).
-std::unique_ptr<XmlNode> ParseFragment(const QString& xml, const XmlNode* context = nullptr);
+std::unique_ptr<XmlNode> parseFragment(const QString& xml, const XmlNode* context = nullptr);
 // The document with an XML declaration (standalone).
-QByteArray WriteXml(const XmlNode& root);
+QByteArray writeXml(const XmlNode& root);
 
 // A relationship of a part.
 struct Relationship {
@@ -142,6 +142,6 @@ private:
 };
 
 // A fresh id ("rId" + a number) not used by `rels`.
-QString NewRelationshipId(const std::vector<Relationship>& rels);
+QString newRelationshipId(const std::vector<Relationship>& rels);
 
 } // namespace korva::pptx

@@ -45,13 +45,13 @@ namespace {
 const char* const kOptionPages[] = {"",          "DetailedOpts", "QuadOpts",
                                     "DRiskOpts", "SummaryOpts",  "OverviewOpts"};
 
-std::string CaptionOf(int32_t kind) {
+std::string captionOf(int32_t kind) {
     std::string caption = gReportNames[static_cast<size_t>(kind)];
     caption.erase(std::remove(caption.begin(), caption.end(), '&'), caption.end());
     return caption;
 }
 
-std::vector<std::string> FontList() {
+std::vector<std::string> fontList() {
     std::vector<std::string> fonts = {"Arial", "Arial Narrow", "Times New Roman"};
     for (const QString& family : QFontDatabase::families()) {
         const std::string name = platform::toCp1252(family);
@@ -63,11 +63,11 @@ std::vector<std::string> FontList() {
 
 } // namespace
 
-const std::vector<std::string>& ShownLayoutList() {
+const std::vector<std::string>& shownLayoutList() {
     return classifiedProcessing ? ClassifiedLayoutList() : DetailedLayoutList();
 }
 
-std::string LayoutFileOf(const std::string& entry) {
+std::string layoutFileOf(const std::string& entry) {
     const size_t hash = entry.find('#');
     const std::string rest = hash == std::string::npos ? entry : entry.substr(hash + 1);
     const size_t colon = rest.find(':');
@@ -77,15 +77,15 @@ std::string LayoutFileOf(const std::string& entry) {
     return file;
 }
 
-ReportGenerator GeneratorOf(int32_t kind, std::function<ReportWorkspace()> workspace) {
+ReportGenerator generatorOf(int32_t kind, std::function<ReportWorkspace()> workspace) {
     if (kind == rkDetailed) {
         // The layout is the one the options name by its place in the shown list.
         return [workspace](TPrintDestination destination, TReportOpts& opts, bool& printed) {
-            const std::vector<std::string>& list = ShownLayoutList();
+            const std::vector<std::string>& list = shownLayoutList();
             const size_t index =
                 classifiedProcessing ? opts.classifiedLayoutIndex : opts.layoutIndex;
             const std::string layout =
-                index < list.size() ? LayoutFileOf(list[index]) : std::string();
+                index < list.size() ? layoutFileOf(list[index]) : std::string();
             if (layout.empty()) {
                 platform::ui().messageBox(platform::MessageKind::Error,
                                           "No layout file of the Detailed Report was found in "
@@ -99,7 +99,7 @@ ReportGenerator GeneratorOf(int32_t kind, std::function<ReportWorkspace()> works
     }
     // The host of one run, with what the run reads of the workspace.
     const auto hostOf = [kind, workspace] {
-        auto host = std::make_unique<QtReportHost>(CaptionOf(kind));
+        auto host = std::make_unique<QtReportHost>(captionOf(kind));
         if (workspace) host->workspace = workspace();
         return host;
     };
@@ -221,10 +221,10 @@ TdlgReportOpts::TdlgReportOpts(int32_t kind, int32_t destination,
     grid->addWidget(new QLabel(QStringLiteral("Output Font:   (Sample)"), optionsBox), 0, 0, 1, 4);
     fontBox = new QComboBox(optionsBox);
     fontBox->setObjectName(QStringLiteral("fontBox"));
-    for (const std::string& font : FontList()) fontBox->addItem(platform::fromCp1252(font));
+    for (const std::string& font : fontList()) fontBox->addItem(platform::fromCp1252(font));
     fontSizeBox = new QComboBox(optionsBox);
     fontSizeBox->setObjectName(QStringLiteral("fontSizeBox"));
-    for (const int32_t size : ReportFontSizes()) fontSizeBox->addItem(QString::number(size));
+    for (const int32_t size : reportFontSizes()) fontSizeBox->addItem(QString::number(size));
     btnBoldfont = new QToolButton(optionsBox);
     btnBoldfont->setText(QStringLiteral("B"));
     btnBoldfont->setCheckable(true);
@@ -347,14 +347,14 @@ TdlgReportOpts::TdlgReportOpts(int32_t kind, int32_t destination,
     });
     connect(selectFileBtn, &QPushButton::clicked, this, [this] { getOutputFileDLGClick(); });
     connect(HelpBtn, &QPushButton::clicked, this, &TdlgReportOpts::HelpBtnClick);
-    for (const std::string& entry : ShownLayoutList())
-        cbxReportFmt->addItem(platform::fromCp1252(LayoutDisplayText(entry)));
+    for (const std::string& entry : shownLayoutList())
+        cbxReportFmt->addItem(platform::fromCp1252(layoutDisplayText(entry)));
     connect(cbxReportFmt, &QComboBox::currentIndexChanged, this,
             &TdlgReportOpts::cbxReportFmtChange);
     // Without a filter dialog the button has nothing to open.
     if (!services_.editFilter)
         btnSelectFilter->setToolTip(
-            platform::fromCp1252(NotAvailableHint("Filter/Report Options")));
+            platform::fromCp1252(notAvailableHint("Filter/Report Options")));
 
     // Only the graphic reports place their texts as separate objects of a presentation.
     chkIndividualObjs->setVisible(kind_ != rkDetailed);
@@ -363,24 +363,24 @@ TdlgReportOpts::TdlgReportOpts(int32_t kind, int32_t destination,
     cbxCategoryBreakLevel->setCurrentIndex(0);
     FilterDescriptionLBL->setText(
         platform::fromCp1252(services_.filterText ? services_.filterText() : std::string()));
-    printerLbl->setText(ReportPrinterName(CaptionOf(kind_)));
+    printerLbl->setText(reportPrinterName(captionOf(kind_)));
     CurrentElementLBL->setText(
         platform::fromCp1252(services_.elementName ? services_.elementName() : std::string()));
-    ReportPrinter().setPageOrientation(kind_ == rkDetailed ? QPageLayout::Portrait
+    reportPrinter().setPageOrientation(kind_ == rkDetailed ? QPageLayout::Portrait
                                                            : QPageLayout::Landscape);
-    loadReportOpts(ReportOptions(static_cast<ReportKind>(kind_)));
+    loadReportOpts(reportOptions(static_cast<ReportKind>(kind_)));
     setReportType(destination);
     if (kind_ == rkDetailed || kind_ == rkRiskDetail) checkForLetterSizePaper();
 }
 
 void TdlgReportOpts::checkForLetterSizePaper() {
-    QPrinter& printer = ReportPrinter();
+    QPrinter& printer = reportPrinter();
     const QRectF page = printer.pageLayout().fullRect(QPageLayout::Inch);
     const int32_t width = static_cast<int32_t>(std::lround(page.width() * 10.0));
     const int32_t height = static_cast<int32_t>(std::lround(page.height() * 10.0));
-    if (page.isEmpty() || IsLetterSizePage(width, height)) return;
+    if (page.isEmpty() || isLetterSizePage(width, height)) return;
     platform::ui().messageBox(platform::MessageKind::Warning,
-                              LetterSizeWarning(platform::toCp1252(windowTitle())), "",
+                              letterSizeWarning(platform::toCp1252(windowTitle())), "",
                               platform::buttons::OK);
     printer.setPageSize(QPageSize(QPageSize::Letter));
 }
@@ -396,14 +396,14 @@ void TdlgReportOpts::getOutputFileDLGClick() {
     const SaveFileDialog dialog =
         saveFileDialog ? saveFileDialog : [this, filter](const std::string& offered) {
             QString folder =
-                platform::fromCp1252(ReportOptions(static_cast<ReportKind>(kind_)).directory);
+                platform::fromCp1252(reportOptions(static_cast<ReportKind>(kind_)).directory);
             if (!offered.empty()) folder += QStringLiteral("/") + platform::fromCp1252(offered);
             return platform::toCp1252(
                 QFileDialog::getSaveFileName(this, QStringLiteral("Select Output File"), folder,
                                              filter, nullptr, QFileDialog::DontConfirmOverwrite));
         };
     const std::string file =
-        ChooseReportOutputFile(platform::toCp1252(FileNameLBL->text()), expected, dialog);
+        chooseReportOutputFile(platform::toCp1252(FileNameLBL->text()), expected, dialog);
     if (file.empty()) return;
     FileNameLBL->setText(platform::fromCp1252(file));
     fileChosen_ = true;
@@ -418,7 +418,7 @@ void TdlgReportOpts::setReportType(int32_t destination) {
     rbPrint->setChecked(print);
     rbExport->setChecked(!print);
     setWindowTitle((print ? QStringLiteral("Print ") : QStringLiteral("Export ")) +
-                   platform::fromCp1252(CaptionOf(kind_)));
+                   platform::fromCp1252(captionOf(kind_)));
 }
 
 void TdlgReportOpts::loadReportOpts(const TReportOpts& opts) {
@@ -426,10 +426,10 @@ void TdlgReportOpts::loadReportOpts(const TReportOpts& opts) {
     std::vector<std::string> fonts;
     for (int i = 0; i < fontBox->count(); ++i)
         fonts.push_back(platform::toCp1252(fontBox->itemText(i)));
-    fontBox->setCurrentIndex(FontPosition(fonts, opts.fontName));
-    fontSizeBox->setCurrentIndex(FontSizePosition(opts.fontSize, opts.fontSizeIndex));
-    btnBoldfont->setChecked(ReportBold(opts));
-    btnItalicFont->setChecked(ReportItalic(opts));
+    fontBox->setCurrentIndex(fontPosition(fonts, opts.fontName));
+    fontSizeBox->setCurrentIndex(fontSizePosition(opts.fontSize, opts.fontSizeIndex));
+    btnBoldfont->setChecked(reportBold(opts));
+    btnItalicFont->setChecked(reportItalic(opts));
     FileNameLBL->setText(platform::fromCp1252(opts.fileName));
     allElementsCB->setChecked(opts.includeAll);
     CurrentElementCB->setChecked(!opts.includeAll);
@@ -487,10 +487,10 @@ void TdlgReportOpts::saveReportOpts(TReportOpts& opts) const {
 
 void TdlgReportOpts::cbxReportFmtChange() {
     const int32_t at = cbxReportFmt->currentIndex();
-    const std::vector<std::string>& list = ShownLayoutList();
+    const std::vector<std::string>& list = shownLayoutList();
     if (at < 0 || static_cast<size_t>(at) >= list.size()) return;
     const std::string& entry = list[static_cast<size_t>(at)];
-    layoutFileName_ = LayoutFileOf(entry);
+    layoutFileName_ = layoutFileOf(entry);
     const size_t hash = entry.find('#');
     const std::string rest = hash == std::string::npos ? entry : entry.substr(hash + 1);
     QString format = platform::fromCp1252(rest.substr(0, rest.find(':'))).toUpper();
@@ -517,14 +517,14 @@ void TdlgReportOpts::updateSample() {
     spec.italic = btnItalicFont->isChecked();
     const int32_t points = fontSizeBox->isEnabled() ? fontSizeBox->currentText().toInt() : 10;
     spec.pixelHeight = std::max(1, points * 96 / 72);
-    fontSample->setFont(ReportQFont(spec));
+    fontSample->setFont(reportQFont(spec));
     fontSample->setText(QStringLiteral("Korva ") + QString::fromStdString(services_.versionLabel));
 }
 
 void TdlgReportOpts::runReport(TPrintDestination destination, bool& printed) {
-    const ReportGenerator generator = GeneratorOf(kind_, services_.workspace);
+    const ReportGenerator generator = generatorOf(kind_, services_.workspace);
     if (!generator) return;
-    TReportOpts copy = ReportOptions(static_cast<ReportKind>(kind_));
+    TReportOpts copy = reportOptions(static_cast<ReportKind>(kind_));
     saveReportOpts(copy);
     generator(destination, copy, printed);
     if (printed && !copy.fileName.empty())
@@ -533,7 +533,7 @@ void TdlgReportOpts::runReport(TPrintDestination destination, bool& printed) {
 
 void TdlgReportOpts::OKBtnClick() {
     if (!OKBtn->isEnabled() || !btnPreview->isEnabled()) return;
-    if (destination_ == 1 && ReportPrinter().resolution() <= 0) {
+    if (destination_ == 1 && reportPrinter().resolution() <= 0) {
         platform::ui().messageBox(platform::MessageKind::Error, "Error!  Unable to print report!",
                                   "", platform::buttons::OK);
         return;
@@ -550,7 +550,7 @@ void TdlgReportOpts::btnPreviewClick() {
     QApplication::processEvents();
     bool printed = false;
     runReport(pdScreen, printed);
-    saveReportOpts(ReportOptions(static_cast<ReportKind>(kind_)));
+    saveReportOpts(reportOptions(static_cast<ReportKind>(kind_)));
     OKBtn->setEnabled(true);
     btnPreview->setEnabled(true);
     // Printed from the viewer: nothing must run a second time.
@@ -559,13 +559,13 @@ void TdlgReportOpts::btnPreviewClick() {
 
 void TdlgReportOpts::SetUpBTNClick() {
     if (destination_ != 1) return;
-    QPrinter& printer = ReportPrinter();
+    QPrinter& printer = reportPrinter();
     if (kind_ == rkSummary || kind_ == rkOverview) {
         const bool landscape =
             kind_ == rkSummary ? rbLandscape2->isChecked() : rbLandscape->isChecked();
         printer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     }
-    const QString before = ReportPrinterName(CaptionOf(kind_));
+    const QString before = reportPrinterName(captionOf(kind_));
     QPrintDialog dialog(&printer, this);
     dialog.setWindowTitle(QStringLiteral("Printer Setup"));
     dialog.exec();
@@ -585,7 +585,7 @@ void TdlgReportOpts::SetUpBTNClick() {
         (kind_ == rkSummary ? rbPortrait2 : rbPortrait)->setChecked(portrait);
         (kind_ == rkSummary ? rbLandscape2 : rbLandscape)->setChecked(!portrait);
     }
-    if (const QString now = ReportPrinterName(CaptionOf(kind_)); now != before)
+    if (const QString now = reportPrinterName(captionOf(kind_)); now != before)
         printerLbl->setText(now);
 }
 
@@ -626,11 +626,11 @@ int32_t ShowReportDialog(int32_t destination, int32_t kind, const ReportDialogSe
     const int result = dialog.exec();
     if (result == QDialog::Accepted) {
         bool printed = false;
-        TReportOpts copy = ReportOptions(static_cast<ReportKind>(kind));
+        TReportOpts copy = reportOptions(static_cast<ReportKind>(kind));
         dialog.saveReportOpts(copy);
-        const ReportGenerator generator = GeneratorOf(kind, services.workspace);
+        const ReportGenerator generator = generatorOf(kind, services.workspace);
         if (generator) generator(dialog.destination() == 1 ? pdPrinter : pdFile, copy, printed);
-        dialog.saveReportOpts(ReportOptions(static_cast<ReportKind>(kind)));
+        dialog.saveReportOpts(reportOptions(static_cast<ReportKind>(kind)));
     }
     return dialog.destination();
 }

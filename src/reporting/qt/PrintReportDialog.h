@@ -36,14 +36,14 @@ struct ReportDialogServices {
 
 // The Detailed Report's layout entries the format box offers: the ".cxl" list while classified
 // processing is on, else the ".rml" list.
-const std::vector<std::string>& ShownLayoutList();
+const std::vector<std::string>& shownLayoutList();
 // The layout file of an entry ("description#FORMAT:file").
-std::string LayoutFileOf(const std::string& entry);
+std::string layoutFileOf(const std::string& entry);
 
 // The generator of a report kind; empty for kinds not built. Each run asks `workspace` for what
 // it reads of the workspace (without it, nothing is current and the Overview has no rows).
 using ReportGenerator = std::function<void(TPrintDestination, TReportOpts&, bool& printed)>;
-ReportGenerator GeneratorOf(int32_t kind, std::function<ReportWorkspace()> workspace = {});
+ReportGenerator generatorOf(int32_t kind, std::function<ReportWorkspace()> workspace = {});
 
 class TdlgReportOpts : public QDialog {
     Q_OBJECT

@@ -25,25 +25,25 @@ namespace {
 // The PDF file name the program itself last gave the printer. A different name was chosen
 // by the user in a print dialog and is kept; this one is replaced by the name each report
 // kind proposes, so that one kind does not write over the file of another.
-QString& ProposedPdfTarget() {
+QString& proposedPdfTarget() {
     static QString name;
     return name;
 }
 
 // The file a report named `reportName` writes when the PDF printer is set to `current`.
-QString PdfTargetFor(const QString& current, const std::string& reportName) {
-    if (reportName.empty() || current != ProposedPdfTarget()) return current;
-    return ProposedPdfFileName(QFileInfo(current).absolutePath(), reportName);
+QString pdfTargetFor(const QString& current, const std::string& reportName) {
+    if (reportName.empty() || current != proposedPdfTarget()) return current;
+    return proposedPdfFileName(QFileInfo(current).absolutePath(), reportName);
 }
 
-QPrinter* MakePrinter() {
+QPrinter* makePrinter() {
     auto* printer = new QPrinter(QPrinter::HighResolution);
     if (QPrinterInfo::availablePrinters().isEmpty()) {
         printer->setOutputFormat(QPrinter::PdfFormat);
         QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         if (folder.isEmpty()) folder = QDir::homePath();
         printer->setOutputFileName(folder + QStringLiteral("/Korva4 report.pdf"));
-        ProposedPdfTarget() = printer->outputFileName();
+        proposedPdfTarget() = printer->outputFileName();
     }
     printer->setPageSize(QPageSize(QPageSize::Letter));
     printer->setFullPage(false);
@@ -52,28 +52,28 @@ QPrinter* MakePrinter() {
 
 } // namespace
 
-QPrinter& ReportPrinter() {
-    static QPrinter* printer = MakePrinter();
+QPrinter& reportPrinter() {
+    static QPrinter* printer = makePrinter();
     return *printer;
 }
 
-void ProposeReportPdfFile(const QString& path) {
-    ReportPrinter().setOutputFileName(path);
-    ProposedPdfTarget() = ReportPrinter().outputFileName();
+void proposeReportPdfFile(const QString& path) {
+    reportPrinter().setOutputFileName(path);
+    proposedPdfTarget() = reportPrinter().outputFileName();
 }
 
-bool ReportPrinterIsPdf() {
-    return ReportPrinter().outputFormat() == QPrinter::PdfFormat;
+bool reportPrinterIsPdf() {
+    return reportPrinter().outputFormat() == QPrinter::PdfFormat;
 }
 
-QString ReportPrinterName(const std::string& reportName) {
-    QPrinter& printer = ReportPrinter();
-    if (!ReportPrinterIsPdf()) return printer.printerName();
+QString reportPrinterName(const std::string& reportName) {
+    QPrinter& printer = reportPrinter();
+    if (!reportPrinterIsPdf()) return printer.printerName();
     return QStringLiteral("PDF file: ") +
-           QDir::toNativeSeparators(PdfTargetFor(printer.outputFileName(), reportName));
+           QDir::toNativeSeparators(pdfTargetFor(printer.outputFileName(), reportName));
 }
 
-QString ProposedPdfFileName(const QString& folder, const std::string& reportName) {
+QString proposedPdfFileName(const QString& folder, const std::string& reportName) {
     QString name = platform::fromCp1252(reportName).trimmed();
     for (QChar& c : name) {
         if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
@@ -88,10 +88,10 @@ QtReportHost::QtReportHost(std::string reportName) : reportName_(std::move(repor
 QtReportHost::~QtReportHost() = default;
 
 bool QtReportHost::choosePdfTarget(QPrinter& printer) {
-    const QString target = PdfTargetFor(printer.outputFileName(), reportName_);
+    const QString target = pdfTargetFor(printer.outputFileName(), reportName_);
     if (target != printer.outputFileName()) {
         printer.setOutputFileName(target);
-        ProposedPdfTarget() = target;
+        proposedPdfTarget() = target;
     }
     const platform::NativePath path = platform::nativePath(target);
     if (!platform::fileSystem().exists(path)) return true;
@@ -102,7 +102,7 @@ bool QtReportHost::choosePdfTarget(QPrinter& printer) {
 }
 
 bool QtReportHost::printerGeometry(PageOrientation orientation, PrinterGeometry& out) {
-    QPrinter& printer = ReportPrinter();
+    QPrinter& printer = reportPrinter();
     printer.setPageOrientation(orientation == PageOrientation::Landscape ? QPageLayout::Landscape
                                                                          : QPageLayout::Portrait);
     const int dpi = printer.resolution();
@@ -154,14 +154,14 @@ void QtReportHost::processEvents() {
 }
 
 bool QtReportHost::beginDocument(const std::string& title, PageOrientation orientation) {
-    QPrinter& printer = ReportPrinter();
+    QPrinter& printer = reportPrinter();
     printer.setDocName(platform::fromCp1252(title));
     printer.setCopyCount(1);
     printer.setPageOrientation(orientation == PageOrientation::Landscape ? QPageLayout::Landscape
                                                                          : QPageLayout::Portrait);
     pdfTarget_.clear();
     pdfPartial_.clear();
-    if (ReportPrinterIsPdf()) {
+    if (reportPrinterIsPdf()) {
         if (!choosePdfTarget(printer)) return false;
         // The file is written beside its target and moved into place when complete, so a
         // failed run leaves the previous file.
@@ -184,13 +184,13 @@ bool QtReportHost::beginDocument(const std::string& title, PageOrientation orien
 
 void QtReportHost::printPage(const ReportPage& page, const DeviceRect& rect, bool firstPage) {
     if (!painter_) return;
-    if (!firstPage) ReportPrinter().newPage();
-    PaintReportPage(*painter_, page,
+    if (!firstPage) reportPrinter().newPage();
+    paintReportPage(*painter_, page,
                     QRectF(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top));
 }
 
 bool QtReportHost::endDocument(bool abort) {
-    QPrinter& printer = ReportPrinter();
+    QPrinter& printer = reportPrinter();
     bool ok = true;
     if (painter_) {
         if (abort) printer.abort();

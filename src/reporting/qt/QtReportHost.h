@@ -19,21 +19,21 @@ class PptExport;
 
 // The printer of the program's reports: the desktop's default printer, or, with no printer
 // installed, Qt's PDF printer writing to a file in the documents folder.
-QPrinter& ReportPrinter();
+QPrinter& reportPrinter();
 // True when the printer writes a PDF file.
-bool ReportPrinterIsPdf();
+bool reportPrinterIsPdf();
 // The name shown for the printer; with the PDF printer, the file a report named `reportName`
 // writes (see QtReportHost).
-QString ReportPrinterName(const std::string& reportName = {});
+QString reportPrinterName(const std::string& reportName = {});
 
 // Gives the PDF printer a file of the program's own choosing (with no printer installed, the
 // documents folder's "Korva4 report.pdf"): a report of a known kind writes the file proposed
 // for its name in that folder instead.
-void ProposeReportPdfFile(const QString& path);
+void proposeReportPdfFile(const QString& path);
 
 // The PDF file a report proposes in `folder`: the report's name (code-page text, "Risk Detail
 // Report") with ".pdf", characters that cannot stand in a file name replaced by "_".
-QString ProposedPdfFileName(const QString& folder, const std::string& reportName);
+QString proposedPdfFileName(const QString& folder, const std::string& reportName);
 
 class QtReportHost : public ReportHost {
 public:

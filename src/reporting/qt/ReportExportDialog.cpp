@@ -22,7 +22,7 @@ namespace korva {
 
 namespace {
 
-std::string DesktopSaveDialog(QWidget* parent, const std::string& offered) {
+std::string desktopSaveDialog(QWidget* parent, const std::string& offered) {
     QString start = platform::fromCp1252(offered);
     if (!start.isEmpty() && !start.endsWith(QLatin1String(".pptx"), Qt::CaseInsensitive)) {
         const qsizetype dot = start.lastIndexOf(QLatin1Char('.'));
@@ -96,7 +96,7 @@ TfrmReportsExportDlg::TfrmReportsExportDlg(const TExportOpts& opts, QWidget* par
     connect(cancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(fromEdit, &QLineEdit::textChanged, this, [this] { updateToEdit(); });
 
-    NormalizeExportRange(opts_);
+    normalizeExportRange(opts_);
     (opts_.rangeMode == 1 ? pagesRB : allRB)->setChecked(true);
     fromEdit->setText(QString::number(opts_.fromPage));
     toEdit->setText(QString::number(opts_.toPage));
@@ -127,7 +127,7 @@ void TfrmReportsExportDlg::setFilename(const std::string& name) {
 
 void TfrmReportsExportDlg::selectFile() {
     const auto dialog = saveFileDialog ? saveFileDialog : [this](const std::string& offered) {
-        return DesktopSaveDialog(this, offered);
+        return desktopSaveDialog(this, offered);
     };
     const std::string chosen = ChooseExportFile(
         fileName_, dialog,
@@ -142,7 +142,7 @@ void TfrmReportsExportDlg::selectFile() {
 }
 
 void TfrmReportsExportDlg::updateToEdit() {
-    const bool positive = RangeEditValue(platform::toCp1252(fromEdit->text()), -1) > 0;
+    const bool positive = rangeEditValue(platform::toCp1252(fromEdit->text()), -1) > 0;
     toEdit->setEnabled(positive && opts_.pageCount > 1);
     toLabel->setEnabled(positive && opts_.pageCount > 1);
 }
@@ -155,9 +155,9 @@ void TfrmReportsExportDlg::okClick() {
         accept();
         return;
     }
-    const int32_t from = RangeEditValue(platform::toCp1252(fromEdit->text()), -1);
-    const int32_t to = RangeEditValue(platform::toCp1252(toEdit->text()), 99999);
-    const std::string refusal = CheckExportRange(from, to, opts_.pageCount);
+    const int32_t from = rangeEditValue(platform::toCp1252(fromEdit->text()), -1);
+    const int32_t to = rangeEditValue(platform::toCp1252(toEdit->text()), 99999);
+    const std::string refusal = checkExportRange(from, to, opts_.pageCount);
     if (!refusal.empty()) {
         platform::ui().messageBox(platform::MessageKind::Warning, refusal, "Export",
                                   platform::buttons::OK);
@@ -175,8 +175,8 @@ TExportOpts TfrmReportsExportDlg::options() const {
         out.toPage = opts_.pageCount;
     } else {
         out.rangeMode = 1;
-        out.fromPage = RangeEditValue(platform::toCp1252(fromEdit->text()), -1);
-        out.toPage = RangeEditValue(platform::toCp1252(toEdit->text()), 99999);
+        out.fromPage = rangeEditValue(platform::toCp1252(fromEdit->text()), -1);
+        out.toPage = rangeEditValue(platform::toCp1252(toEdit->text()), 99999);
     }
     return out;
 }

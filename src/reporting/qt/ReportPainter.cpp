@@ -17,7 +17,7 @@ namespace korva {
 
 namespace {
 
-QString FamilyOf(const std::string& name) {
+QString familyOf(const std::string& name) {
     const QString n = platform::fromCp1252(name);
     if (n.compare(QLatin1String("Arial"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("Liberation Sans");
@@ -62,8 +62,8 @@ void DrawImage(QPainter& p, const QRect& rect, const std::string& path) {
 
 } // namespace
 
-QFont ReportQFont(const FontSpec& font) {
-    QFont f(FamilyOf(font.name));
+QFont reportQFont(const FontSpec& font) {
+    QFont f(familyOf(font.name));
     f.setPixelSize(std::max(1, font.pixelHeight));
     f.setBold(font.bold);
     f.setItalic(font.italic);
@@ -72,14 +72,14 @@ QFont ReportQFont(const FontSpec& font) {
     return f;
 }
 
-void PaintReportPage(QPainter& painter, const ReportPage& page, const QRectF& target) {
+void paintReportPage(QPainter& painter, const ReportPage& page, const QRectF& target) {
     if (page.pixelWidth <= 0 || page.pixelHeight <= 0) return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.translate(target.topLeft());
     painter.scale(target.width() / page.pixelWidth, target.height() / page.pixelHeight);
-    QFont font = ReportQFont(FontSpec{});
+    QFont font = reportQFont(FontSpec{});
     QPen pen(Qt::black);
     pen.setWidth(1);
     QBrush brush(Qt::white);
@@ -92,7 +92,7 @@ void PaintReportPage(QPainter& painter, const ReportPage& page, const QRectF& ta
     for (const DrawOp& op : page.ops) {
         switch (op.kind) {
         case DrawOp::Kind::Font:
-            font = ReportQFont(op.font);
+            font = reportQFont(op.font);
             break;
         case DrawOp::Kind::Pen:
             pen = op.pen.style == PenStyle::Clear ? QPen(Qt::NoPen) : QPen(Color(op.pen.color));
@@ -160,12 +160,12 @@ void PaintReportPage(QPainter& painter, const ReportPage& page, const QRectF& ta
 }
 
 int32_t QtTextMeasurer::textWidth(const FontSpec& font, std::string_view text) {
-    const QFontMetricsF fm(ReportQFont(font));
+    const QFontMetricsF fm(reportQFont(font));
     return static_cast<int32_t>(std::lround(fm.horizontalAdvance(platform::fromCp1252(text))));
 }
 
 int32_t QtTextMeasurer::textHeight(const FontSpec& font, std::string_view) {
-    const QFontMetricsF fm(ReportQFont(font));
+    const QFontMetricsF fm(reportQFont(font));
     return static_cast<int32_t>(std::lround(fm.height()));
 }
 

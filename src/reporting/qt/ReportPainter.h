@@ -12,10 +12,10 @@ class QPainter;
 namespace korva {
 
 // The Qt font of a report font.
-QFont ReportQFont(const FontSpec& font);
+QFont reportQFont(const FontSpec& font);
 
 // Draws the page stretched into `target` (the painter's coordinates).
-void PaintReportPage(QPainter& painter, const ReportPage& page, const QRectF& target);
+void paintReportPage(QPainter& painter, const ReportPage& page, const QRectF& target);
 
 // Text measurement with the fonts the pages are drawn with.
 class QtTextMeasurer : public TextMeasurer {

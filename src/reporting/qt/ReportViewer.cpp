@@ -46,7 +46,7 @@ protected:
         if (page == nullptr) return;
         const int32_t insetX = width() / std::max(1, halfInchesAcross);
         const int32_t insetY = height() / std::max(1, halfInchesDown);
-        PaintReportPage(p, *page, QRectF(rect().adjusted(insetX, insetY, -insetX, -insetY)));
+        paintReportPage(p, *page, QRectF(rect().adjusted(insetX, insetY, -insetX, -insetY)));
     }
 };
 
@@ -62,12 +62,12 @@ void PageLedBar::setPages(int32_t pages) {
 }
 
 void PageLedBar::relayout() {
-    layout_ = LayoutPageLeds(pages_, width());
+    layout_ = layoutPageLeds(pages_, width());
     update();
 }
 
 void PageLedBar::setCurrent(int32_t page) {
-    lit_ = LedOfPage(page, layout_.ledCount, pages_);
+    lit_ = ledOfPage(page, layout_.ledCount, pages_);
     update();
 }
 
@@ -78,7 +78,7 @@ QRect PageLedBar::ledRect(int32_t index) const {
 
 int32_t PageLedBar::pageAt(const QPoint& point) const {
     for (int32_t i = 0; i < layout_.ledCount; ++i)
-        if (ledRect(i).contains(point)) return PageOfLed(i, layout_.ledCount, pages_);
+        if (ledRect(i).contains(point)) return pageOfLed(i, layout_.ledCount, pages_);
     return 0;
 }
 
@@ -301,7 +301,7 @@ void TfrmReport::copyPage() {
     image.fill(Qt::white);
     {
         QPainter painter(&image);
-        PaintReportPage(painter, page, QRectF(QPointF(0, 0), QSizeF(size)));
+        paintReportPage(painter, page, QRectF(QPointF(0, 0), QSizeF(size)));
     }
     QByteArray svg;
     QBuffer buffer(&svg);
@@ -312,7 +312,7 @@ void TfrmReport::copyPage() {
     generator.setTitle(QStringLiteral("Report page %1").arg(page_));
     {
         QPainter painter(&generator);
-        PaintReportPage(painter, page, QRectF(QPointF(0, 0), QSizeF(size)));
+        paintReportPage(painter, page, QRectF(QPointF(0, 0), QSizeF(size)));
     }
     auto* mime = new QMimeData;
     mime->setImageData(image);
@@ -321,7 +321,7 @@ void TfrmReport::copyPage() {
 }
 
 void TfrmReport::printReport() {
-    QPrinter& printer = ReportPrinter();
+    QPrinter& printer = reportPrinter();
     printer.setPageOrientation(report_.Orientation == PageOrientation::Landscape
                                    ? QPageLayout::Landscape
                                    : QPageLayout::Portrait);

@@ -17,7 +17,7 @@ namespace korva {
 namespace {
 
 // What a report run reads of the workspace, taken when the run starts.
-ReportWorkspace ReportWorkspaceOf(const Workspace& w) {
+ReportWorkspace reportWorkspaceOf(const Workspace& w) {
     ReportWorkspace view;
     view.currentElementIndex = w.currentElementIndex();
     view.displayShowsClassified = w.displayShowsClassified();
@@ -25,7 +25,7 @@ ReportWorkspace ReportWorkspaceOf(const Workspace& w) {
     return view;
 }
 
-void RunReportCommand(Workspace& w, int32_t kind, int32_t destination) {
+void runReportCommand(Workspace& w, int32_t kind, int32_t destination) {
     // Nothing while the question-answering form is open over the window.
     if (const auto answering = w.services().find(service::kAnswerFormVisible);
         answering && answering()) {
@@ -42,23 +42,23 @@ void RunReportCommand(Workspace& w, int32_t kind, int32_t destination) {
         return element != nullptr ? element->name : std::string();
     };
     services.versionLabel = "4";
-    services.workspace = [&w] { return ReportWorkspaceOf(w); };
+    services.workspace = [&w] { return reportWorkspaceOf(w); };
     const int32_t chosen = ShowReportDialog(destination, kind, services);
     if (const auto closed = w.services().find(service::kReportDialogClosed)) closed(kind, chosen);
 }
 
 } // namespace
 
-void RegisterReporting(Workspace& workspace) {
+void registerReporting(Workspace& workspace) {
     Workspace* w = &workspace;
     for (int32_t kind = rkDetailed; kind <= rkOverview; ++kind) {
         // A report whose generator is not built keeps its commands unavailable.
-        if (!GeneratorOf(kind)) continue;
+        if (!generatorOf(kind)) continue;
         for (const int32_t destination : {kReportToPrinter, kReportToFile}) {
             // The export twins write documents (Detailed Report) or presentations.
             workspace.commands().setHandler(
-                ReportCommandId(kind, destination),
-                [w, kind, destination] { RunReportCommand(*w, kind, destination); });
+                reportCommandId(kind, destination),
+                [w, kind, destination] { runReportCommand(*w, kind, destination); });
         }
     }
     // The item editors' information windows show their HTML through the report viewer.
@@ -69,7 +69,7 @@ void RegisterReporting(Workspace& workspace) {
                                  });
     // The risk worksheet previews the Risk Detail Report on the screen.
     if (const ReportGenerator riskDetail =
-            GeneratorOf(rkRiskDetail, [w] { return ReportWorkspaceOf(*w); })) {
+            generatorOf(rkRiskDetail, [w] { return reportWorkspaceOf(*w); })) {
         workspace.services().provide(service::kPreviewRiskWorksheet,
                                      [riskDetail](TReportOpts& opts, bool& printed) {
                                          riskDetail(pdScreen, opts, printed);
@@ -77,12 +77,12 @@ void RegisterReporting(Workspace& workspace) {
     }
 }
 
-void UnregisterReporting(Workspace& workspace) {
+void unregisterReporting(Workspace& workspace) {
     workspace.services().withdraw(service::kPreviewRiskWorksheet);
     workspace.services().withdraw(service::kShowHtmlReport);
     for (int32_t kind = rkDetailed; kind <= rkOverview; ++kind) {
         for (const int32_t destination : {kReportToPrinter, kReportToFile})
-            workspace.commands().clearHandler(ReportCommandId(kind, destination));
+            workspace.commands().clearHandler(reportCommandId(kind, destination));
     }
 }
 

@@ -12,8 +12,8 @@ class Workspace;
 // Gives the built reports' commands their handlers, provides the risk worksheet's preview, and
 // lets the reports ask the workspace for the current element and the display's classification
 // state. Called once at start-up.
-void RegisterReporting(Workspace& workspace);
+void registerReporting(Workspace& workspace);
 // Takes the handlers and the questions back (the workspace outlives the window in tests).
-void UnregisterReporting(Workspace& workspace);
+void unregisterReporting(Workspace& workspace);
 
 } // namespace korva

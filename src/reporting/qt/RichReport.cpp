@@ -16,7 +16,7 @@ namespace {
 
 // The device every report document is laid out for: 1440 dots per inch, so that one layout
 // unit is one twip. The layout then is the same on the screen, the printer and in the RTF.
-QPaintDevice* TwipsDevice() {
+QPaintDevice* twipsDevice() {
     static QImage* device = [] {
         auto* image = new QImage(1, 1, QImage::Format_RGB32);
         const int dotsPerMeter = qRound(1440 / 0.0254);
@@ -30,10 +30,10 @@ QPaintDevice* TwipsDevice() {
 // How much Qt widens the tab positions and picture sizes of a document laid out on
 // TwipsDevice (the device's resolution over the screen's): measured once, from where a tab set
 // at 1000 ends. It follows the screen, so it is measured rather than assumed.
-double LayoutScale() {
+double layoutScale() {
     static const double scale = [] {
         QTextDocument doc;
-        doc.documentLayout()->setPaintDevice(TwipsDevice());
+        doc.documentLayout()->setPaintDevice(twipsDevice());
         doc.setDocumentMargin(0);
         doc.setTextWidth(1e7);
         QTextCursor cursor(&doc);
@@ -50,16 +50,16 @@ double LayoutScale() {
     return scale;
 }
 
-std::unique_ptr<QTextDocument> CloneDocument(const QTextDocument& doc) {
+std::unique_ptr<QTextDocument> cloneDocument(const QTextDocument& doc) {
     std::unique_ptr<QTextDocument> copy(doc.clone());
-    copy->documentLayout()->setPaintDevice(TwipsDevice());
+    copy->documentLayout()->setPaintDevice(twipsDevice());
     copy->setDocumentMargin(0);
     copy->setTextWidth(doc.textWidth());
     return copy;
 }
 
 // Gives every page-number field of `doc` the number `number`.
-void SetFieldNumbers(QTextDocument& doc, const std::function<int32_t(const QTextBlock&)>& number) {
+void setFieldNumbers(QTextDocument& doc, const std::function<int32_t(const QTextBlock&)>& number) {
     for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
@@ -80,43 +80,43 @@ void SetFieldNumbers(QTextDocument& doc, const std::function<int32_t(const QText
 
 } // namespace
 
-std::unique_ptr<QTextDocument> NewTwipsDocument() {
+std::unique_ptr<QTextDocument> newTwipsDocument() {
     auto doc = std::make_unique<QTextDocument>();
-    doc->documentLayout()->setPaintDevice(TwipsDevice());
+    doc->documentLayout()->setPaintDevice(twipsDevice());
     doc->setDocumentMargin(0);
     QFont font(QStringLiteral("Times New Roman"));
     font.setPointSizeF(10);
     doc->setDefaultFont(font);
     // Past the last stop a tab goes on to the next half inch.
     QTextOption option = doc->defaultTextOption();
-    option.setTabStopDistance(kDefaultTabTwips / LayoutScale());
+    option.setTabStopDistance(kDefaultTabTwips / layoutScale());
     doc->setDefaultTextOption(option);
     return doc;
 }
 
-void SetTabStops(QTextBlockFormat& format, const QList<QTextOption::Tab>& twips) {
+void setTabStops(QTextBlockFormat& format, const QList<QTextOption::Tab>& twips) {
     QList<QTextOption::Tab> stored;
     for (QTextOption::Tab tab : twips) {
-        tab.position /= LayoutScale();
+        tab.position /= layoutScale();
         stored.append(tab);
     }
     format.setTabPositions(stored);
 }
 
-void SetPictureSize(QTextImageFormat& format, const QSizeF& twips) {
-    format.setWidth(twips.width() / LayoutScale());
-    format.setHeight(twips.height() / LayoutScale());
+void setPictureSize(QTextImageFormat& format, const QSizeF& twips) {
+    format.setWidth(twips.width() / layoutScale());
+    format.setHeight(twips.height() / layoutScale());
 }
 
-QSizeF PictureSize(const QTextImageFormat& format) {
-    return QSizeF(std::round(format.width() * LayoutScale()),
-                  std::round(format.height() * LayoutScale()));
+QSizeF pictureSize(const QTextImageFormat& format) {
+    return QSizeF(std::round(format.width() * layoutScale()),
+                  std::round(format.height() * layoutScale()));
 }
 
 QList<QTextOption::Tab> TabStops(const QTextBlockFormat& format) {
     QList<QTextOption::Tab> twips;
     for (QTextOption::Tab tab : format.tabPositions()) {
-        tab.position = std::round(tab.position * LayoutScale());
+        tab.position = std::round(tab.position * layoutScale());
         twips.append(tab);
     }
     return twips;
@@ -124,7 +124,7 @@ QList<QTextOption::Tab> TabStops(const QTextBlockFormat& format) {
 
 RichReport::RichReport() {
     sections_.emplace_back();
-    sections_.back().body = NewTwipsDocument();
+    sections_.back().body = newTwipsDocument();
 }
 
 void RichReport::paginate() {
@@ -140,7 +140,7 @@ void RichReport::paginate() {
         // Page-number fields in the body show the page they stand on.
         const int32_t numberedFrom = firstNumbered_;
         const double pageHeightInBody = s.body->pageSize().height();
-        SetFieldNumbers(*s.body, [&](const QTextBlock& block) {
+        setFieldNumbers(*s.body, [&](const QTextBlock& block) {
             const QRectF box = s.body->documentLayout()->blockBoundingRect(block);
             const int32_t page = first + static_cast<int32_t>(box.top() / pageHeightInBody) + 1;
             return page < numberedFrom ? 0 : page;
@@ -171,9 +171,9 @@ RichReport::PageRef RichReport::pageRef(int32_t page) const {
 
 void RichReport::drawField(QPainter& painter, const QTextDocument& doc, const QPointF& at,
                            int32_t page, bool fromBottom) const {
-    std::unique_ptr<QTextDocument> copy = CloneDocument(doc);
+    std::unique_ptr<QTextDocument> copy = cloneDocument(doc);
     const int32_t number = page + 1 < firstNumbered_ ? 0 : page + 1;
-    SetFieldNumbers(*copy, [number](const QTextBlock&) { return number; });
+    setFieldNumbers(*copy, [number](const QTextBlock&) { return number; });
     painter.save();
     const double height = copy->documentLayout()->documentSize().height();
     painter.translate(at.x(), fromBottom ? at.y() - height : at.y());

@@ -35,16 +35,16 @@ inline constexpr int kPageFieldProperty = QTextFormat::UserProperty + 1;
 inline constexpr int kHangingMarkProperty = QTextFormat::UserProperty + 2;
 
 // A document laid out in twips: fonts, indents, tab stops and pictures are all in twips.
-std::unique_ptr<QTextDocument> NewTwipsDocument();
+std::unique_ptr<QTextDocument> newTwipsDocument();
 
 // A paragraph's tab stops and a picture's size in twips. Qt multiplies the tab positions a
 // paragraph keeps and the size a picture is given by the layout device's resolution over the
 // screen's, so in a twips document they are stored divided by that factor: set and read them
 // only through these.
-void SetTabStops(QTextBlockFormat& format, const QList<QTextOption::Tab>& twips);
+void setTabStops(QTextBlockFormat& format, const QList<QTextOption::Tab>& twips);
 QList<QTextOption::Tab> TabStops(const QTextBlockFormat& format);
-void SetPictureSize(QTextImageFormat& format, const QSizeF& twips);
-QSizeF PictureSize(const QTextImageFormat& format);
+void setPictureSize(QTextImageFormat& format, const QSizeF& twips);
+QSizeF pictureSize(const QTextImageFormat& format);
 
 struct RichSection {
     std::unique_ptr<QTextDocument> body;

@@ -44,7 +44,7 @@ void ShowError(const std::string& text) {
     platform::ui().messageBox(platform::MessageKind::Error, text, "", platform::buttons::OK);
 }
 
-std::string CreateFailedText(const std::string& path) {
+std::string createFailedText(const std::string& path) {
     return "Unable to create file!\r\r\xAB " + path + " \xBB";
 }
 
@@ -135,7 +135,7 @@ private:
     bool selecting_ = false;
 };
 
-QMimeData* SelectionMimeData(const QTextCursor& selection) {
+QMimeData* selectionMimeData(const QTextCursor& selection) {
     auto* mime = new QMimeData;
     const QTextDocumentFragment fragment = selection.selection();
     mime->setText(fragment.toPlainText());
@@ -143,11 +143,11 @@ QMimeData* SelectionMimeData(const QTextCursor& selection) {
     RichReport piece;
     QTextCursor(piece.lastSection().body.get()).insertFragment(fragment);
     piece.paginate();
-    mime->setData(QStringLiteral("text/rtf"), WriteRtf(piece));
+    mime->setData(QStringLiteral("text/rtf"), writeRtf(piece));
     return mime;
 }
 
-bool PrintRichReport(const RichReport& report, QPrinter& printer) {
+bool printRichReport(const RichReport& report, QPrinter& printer) {
     printer.setPageSize(QPageSize(QPageSize::Letter));
     printer.setPageOrientation(QPageLayout::Portrait);
     printer.setFullPage(true);
@@ -164,8 +164,8 @@ bool PrintRichReport(const RichReport& report, QPrinter& printer) {
     return painter.end();
 }
 
-bool SaveRichReport(const RichReport& report, const std::string& path) {
-    const QByteArray rtf = WriteRtf(report);
+bool saveRichReport(const RichReport& report, const std::string& path) {
+    const QByteArray rtf = writeRtf(report);
     return platform::fileSystem()
                .writeFile(platform::NativePath(path), std::string_view(rtf.constData(), rtf.size()))
                .error == platform::FsError::None;
@@ -274,10 +274,10 @@ TfrmRtfPreview::TfrmRtfPreview(const std::string& registryRoot, QWidget* parent)
         return dialog.Execute() ? dialog.FileName.bytes() : std::string();
     };
     printPages = [this](const RichReport& report) {
-        QPrinter& printer = ReportPrinter();
+        QPrinter& printer = reportPrinter();
         QPrintDialog dialog(&printer, this);
         if (dialog.exec() != QDialog::Accepted) return true;
-        return PrintRichReport(report, printer);
+        return printRichReport(report, printer);
     };
 }
 
@@ -360,14 +360,14 @@ void TfrmRtfPreview::applyZoom() {
 
 void TfrmRtfPreview::zoomIn() {
     if (zoom_ >= kMaxPreviewZoom) return;
-    zoom_ = ZoomedIn(zoom_);
+    zoom_ = zoomedIn(zoom_);
     fitMode_ = false;
     applyZoom();
 }
 
 void TfrmRtfPreview::zoomOut() {
     if (zoom_ <= kMinPreviewZoom) return;
-    zoom_ = ZoomedOut(zoom_);
+    zoom_ = zoomedOut(zoom_);
     fitMode_ = false;
     applyZoom();
 }
@@ -384,7 +384,7 @@ QString TfrmRtfPreview::selectedText() const {
 
 void TfrmRtfPreview::copySelection() {
     if (!paper_->selection.hasSelection()) return;
-    QGuiApplication::clipboard()->setMimeData(SelectionMimeData(paper_->selection));
+    QGuiApplication::clipboard()->setMimeData(selectionMimeData(paper_->selection));
 }
 
 void TfrmRtfPreview::printReport() {
@@ -411,12 +411,12 @@ void TfrmRtfPreview::saveReport() {
     }
     std::string chosen = chooseSaveFile(proposed);
     if (chosen.empty()) return;
-    chosen = WithReportExtension(chosen, ".rtf");
+    chosen = withReportExtension(chosen, ".rtf");
     fileName = chosen;
-    if (SaveRichReport(*print_, chosen)) {
+    if (saveRichReport(*print_, chosen)) {
         OfferToViewFile(chosen, "RTF", "Microsoft Word");
     } else {
-        ShowError(CreateFailedText(chosen));
+        ShowError(createFailedText(chosen));
     }
     done(platform::idYes);
 }
@@ -495,34 +495,34 @@ bool ShowRtfReport(const std::string& registryRoot, const std::string& source, s
     gReportCancelled = false;
     auto form = std::make_unique<TfrmRtfPreview>(registryRoot);
     RegisterChildWindow(form.get());
-    const std::string markup = MoveCoverToFront(NormalisePageAdvances(source));
+    const std::string markup = moveCoverToFront(normalisePageAdvances(source));
     const int32_t firstNumbered = cover != nullptr && !cover->isNull() ? 2 : 1;
-    const ReportTargetKind kind = ClassifyReportTarget(target);
+    const ReportTargetKind kind = classifyReportTarget(target);
     const bool preview = kind == ReportTargetKind::Screen || kind == ReportTargetKind::Preview;
     bool result = false;
     if (preview) {
         form->viewCopy().setFirstNumberedPage(firstNumbered);
         const bool ok = MarkupToRichText(form->viewCopy(), markup, status, cover);
         form->viewCopy().paginate();
-        form->fileName = PreviewFileName(target);
+        form->fileName = previewFileName(target);
         if (ok) form->schedulePrintCopy(markup, cover);
     } else {
         MarkupToRichText(form->printCopy(), markup, status, cover);
     }
     if (progressForm != nullptr) progressForm->close();
     if (kind == ReportTargetKind::Printer) {
-        if (!gReportCancelled) result = PrintRichReport(form->printCopy(), ReportPrinter());
+        if (!gReportCancelled) result = printRichReport(form->printCopy(), reportPrinter());
     } else if (kind == ReportTargetKind::File) {
         if (!gReportCancelled) {
-            if (SaveRichReport(form->printCopy(), target)) {
+            if (saveRichReport(form->printCopy(), target)) {
                 result = true;
                 OfferToViewFile(target, "RTF", "Microsoft Word");
             } else {
-                ShowError(CreateFailedText(target));
+                ShowError(createFailedText(target));
             }
         }
     } else if (!gReportCancelled) {
-        form->startView(OpensAtFullSize(markup));
+        form->startView(opensAtFullSize(markup));
         if (form->exec() == platform::idYes) {
             target = form->fileName;
             result = true;

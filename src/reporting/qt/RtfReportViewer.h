@@ -22,9 +22,9 @@ class PageLedBar;
 class RichPaper;
 
 // Prints every page of `report` on `printer` (a PDF printer in the tests); false on failure.
-bool PrintRichReport(const RichReport& report, QPrinter& printer);
+bool printRichReport(const RichReport& report, QPrinter& printer);
 // Writes the report's RTF to `path`; false when the file cannot be written.
-bool SaveRichReport(const RichReport& report, const std::string& path);
+bool saveRichReport(const RichReport& report, const std::string& path);
 
 class TfrmRtfPreview : public QDialog {
     Q_OBJECT

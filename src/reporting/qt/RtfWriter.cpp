@@ -129,7 +129,7 @@ private:
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         image.save(&buffer, "PNG");
-        const QSizeF goal = PictureSize(f);
+        const QSizeF goal = pictureSize(f);
         QByteArray out = "{\\pict\\pngblip\\picw" + QByteArray::number(image.width()) + "\\pich" +
                          QByteArray::number(image.height()) + "\\picwgoal" +
                          QByteArray::number(qRound(goal.width())) + "\\pichgoal" +
@@ -186,7 +186,7 @@ private:
 
 } // namespace
 
-QByteArray WriteRtf(const RichReport& report) {
+QByteArray writeRtf(const RichReport& report) {
     return RtfWriter(report).write();
 }
 

@@ -8,6 +8,6 @@ namespace korva {
 
 class RichReport;
 
-QByteArray WriteRtf(const RichReport& report);
+QByteArray writeRtf(const RichReport& report);
 
 } // namespace korva

@@ -24,7 +24,7 @@
 namespace korva {
 
 TfrmEditAdminMsg::TfrmEditAdminMsg(const TAdminMessage& message, bool reviewMode, QWidget* parent)
-    : QDialog(parent ? parent : AskingWindow()) {
+    : QDialog(parent ? parent : askingWindow()) {
     setObjectName(QStringLiteral("frmEditAdminMsg"));
     setWindowTitle(QString::fromLatin1(reviewMode ? kAdminReviewCaption : kAdminMessageCaption));
     setMinimumSize(550, 300);
@@ -67,7 +67,7 @@ TfrmEditAdminMsg::TfrmEditAdminMsg(const TAdminMessage& message, bool reviewMode
     column->addLayout(bar);
 
     Memo1->setTextValue(platform::fromCp1252(message.text));
-    const bool read = AdminMessageRead(message);
+    const bool read = adminMessageRead(message);
     (read ? rbRead : rbUnread)->setChecked(true);
     btnDelete->setVisible(reviewMode);
     lblF9->setVisible(reviewMode);
@@ -83,14 +83,14 @@ TfrmEditAdminMsg::TfrmEditAdminMsg(const TAdminMessage& message, bool reviewMode
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnDelete, &QPushButton::clicked, this, &TfrmEditAdminMsg::deleteClick);
     connect(help, &QPushButton::clicked, this, [] { ShowHelp("Messages to Administrator"); });
-    InstallDialogKeys(this, btnOk, btnCancel, [] { ShowHelp("Messages to Administrator"); });
+    installDialogKeys(this, btnOk, btnCancel, [] { ShowHelp("Messages to Administrator"); });
     auto* f9 = new QShortcut(QKeySequence(Qt::Key_F9), this);
     connect(f9, &QShortcut::activated, this, [this] {
         if (btnDelete->isVisible() && btnDelete->isEnabled()) deleteClick();
     });
     new TFormSaver(this);
     resize(620, 320);
-    CentreOverMainForm(this);
+    centreOverMainForm(this);
     Memo1->setFocus();
 }
 
@@ -128,7 +128,7 @@ void TfrmEditAdminMsg::deleteClick() {
 bool editAdminMessage(TAdminMessage& message, bool reviewMode) {
     TfrmEditAdminMsg form(message, reviewMode);
     if (form.exec() != QDialog::Accepted) return false;
-    return StoreAdminMessage(message, form.memoText(), form.readChosen());
+    return storeAdminMessage(message, form.memoText(), form.readChosen());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -159,7 +159,7 @@ TselectFileDlg::TselectFileDlg(const std::vector<std::string>& lines, QWidget* p
     connect(okBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(list, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
-    InstallDialogKeys(this, okBtn, cancel);
+    installDialogKeys(this, okBtn, cancel);
     resize(520, 260);
 }
 
@@ -171,17 +171,17 @@ std::string TselectFileDlg::chosen() const {
 
 void SelectFileFromList(std::string_view fileList, std::string& fileName) {
     fileName.clear();
-    const std::vector<std::string> lines = ReferenceFileChoices(fileList);
+    const std::vector<std::string> lines = referenceFileChoices(fileList);
     if (lines.empty()) return;
     if (lines.size() == 1) {
         fileName = lines.front();
         return;
     }
-    TselectFileDlg dialog(lines, AskingWindow());
+    TselectFileDlg dialog(lines, askingWindow());
     if (dialog.exec() == QDialog::Accepted) fileName = dialog.chosen();
 }
 
-void LaunchReferenceFile(const TElement& element, std::string_view fileList) {
+void launchReferenceFile(const TElement& element, std::string_view fileList) {
     std::string choice;
     SelectFileFromList(fileList, choice);
     if (!choice.empty()) OpenReference(element, choice);

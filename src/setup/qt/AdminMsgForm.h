@@ -74,6 +74,6 @@ void SelectFileFromList(std::string_view fileList, std::string& fileName);
 // The launch buttons of the item editors: picks a reference and opens it with the safe
 // reference opener (web addresses in the browser, documents with their program; never
 // programs or scripts).
-void LaunchReferenceFile(const TElement& element, std::string_view fileList);
+void launchReferenceFile(const TElement& element, std::string_view fileList);
 
 } // namespace korva

@@ -57,7 +57,7 @@ const HubButton kButtons[] = {
 
 } // namespace
 
-std::string BaseliningCaption(const std::string& elementName) {
+std::string baseliningCaption(const std::string& elementName) {
     std::string caption = "Baselining [" + elementName;
     if (caption.size() > 76) caption.resize(76);
     return caption + "]";
@@ -82,7 +82,7 @@ TBaselining::TBaselining(const ServiceRegistry* services, QWidget* parent)
         button->setEnabled(provided);
         // A button whose dialog waits for a later part says so instead of its usual hint.
         button->setToolTip(provided ? QString::fromLatin1(b.hint)
-                                    : platform::fromCp1252(NotAvailableHint(b.caption)));
+                                    : platform::fromCp1252(notAvailableHint(b.caption)));
         const int32_t tag = b.tag;
         connect(button, &QPushButton::clicked, this, [this, tag] { run(tag); });
     }
@@ -158,7 +158,7 @@ void TBaselining::ShowBaselining(int32_t elementIndex) {
                             ? gElements[static_cast<size_t>(elementIndex)].get()
                             : nullptr;
     if (!element) return;
-    setWindowTitle(platform::fromCp1252(BaseliningCaption(element->name)));
+    setWindowTitle(platform::fromCp1252(baseliningCaption(element->name)));
     if (QPushButton* security = buttonWithTag(10)) security->setVisible(classifiedProcessing);
     const uint8_t wasModified = element->modified;
     element->modified = 0;
@@ -205,7 +205,7 @@ void TBaselining::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-void InstallBaselining(ServiceRegistry& services, std::function<void()> refresh) {
+void installBaselining(ServiceRegistry& services, std::function<void()> refresh) {
     services.provide<void(int32_t)>(service::kShowBaselining,
                                     [&services, refresh](int32_t elementIndex) {
                                         TBaselining hub(&services, QApplication::activeWindow());

@@ -41,10 +41,10 @@ private:
 
 // The caption "Baselining [name]", the name cut so that the text before "]" has at most 76
 // characters.
-std::string BaseliningCaption(const std::string& elementName);
+std::string baseliningCaption(const std::string& elementName);
 
 // Provides the Baselining command's service (setup.showBaselining): the hub for the element at
 // the index, then `refresh` (the main window's display refresh).
-void InstallBaselining(ServiceRegistry& services, std::function<void()> refresh);
+void installBaselining(ServiceRegistry& services, std::function<void()> refresh);
 
 } // namespace korva

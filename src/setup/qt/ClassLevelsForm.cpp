@@ -50,14 +50,14 @@ constexpr int32_t kMarkColumn = 110;
 
 const FieldLimit kNameLimit{kLevelNameMaxChars, kLevelNameMaxPixels, false, {}};
 const FieldLimit kCodeLimit{kLevelCodeMaxChars, kLevelCodeMaxPixels, true, {}};
-FieldLimit MarkLimit() {
+FieldLimit markLimit() {
     return {kLevelMarkMaxChars, kLevelMarkMaxPixels, false, QStringLiteral("()")};
 }
 
 } // namespace
 
 TfrmEditSecDef::TfrmEditSecDef(const TSecClassInfo& info, QWidget* parent)
-    : QDialog(parent ? parent : MainForm()), session_(ClassificationLevelLines(info)) {
+    : QDialog(parent ? parent : MainForm()), session_(classificationLevelLines(info)) {
     setObjectName("frmEditSecDef");
     setWindowTitle("Edit Classification Levels");
 
@@ -124,7 +124,7 @@ TfrmEditSecDef::TfrmEditSecDef(const TSecClassInfo& info, QWidget* parent)
                 Qt::AlignVCenter | Qt::AlignLeft, platform::fromCp1252(code));
         }
     };
-    ConnectOptionList(vlbOptions, this, listActions());
+    connectOptionList(vlbOptions, this, listActions());
 
     btnMoveUp = new QPushButton("Move &Up", this);
     btnMoveDn = new QPushButton("Move &Down", this);
@@ -182,7 +182,7 @@ TfrmEditSecDef::TfrmEditSecDef(const TSecClassInfo& info, QWidget* parent)
 
     auto* note = new QVBoxLayout;
     note->addWidget(new QLabel("Highest Classification", this));
-    auto* noteText = new QLabel(CrLines(kOrderNote), this);
+    auto* noteText = new QLabel(crLines(kOrderNote), this);
     noteText->setStyleSheet("color: #800000");
     note->addWidget(noteText);
     note->addStretch(1);
@@ -226,9 +226,9 @@ TfrmEditSecDef::TfrmEditSecDef(const TSecClassInfo& info, QWidget* parent)
     resize(720, 480);
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 
-    LimitTyping(edtOption, kNameLimit);
-    LimitTyping(edtMarker, MarkLimit());
-    LimitTyping(edtCode, kCodeLimit);
+    limitTyping(edtOption, kNameLimit);
+    limitTyping(edtMarker, markLimit());
+    limitTyping(edtCode, kCodeLimit);
     for (QLineEdit* e : {edtOption, edtMarker, edtCode}) {
         e->installEventFilter(this);
         connect(e, &QLineEdit::textChanged, this, [this] {
@@ -260,7 +260,7 @@ TfrmEditSecDef::TfrmEditSecDef(const TSecClassInfo& info, QWidget* parent)
     connect(OKBtn, &QPushButton::clicked, this, [this] { okClick(); });
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(helpBtn, &QPushButton::clicked, this, [] { ShowHelp(kHelpTopic); });
-    InstallDialogKeys(this, OKBtn, CancelBtn, [] { ShowHelp(kHelpTopic); });
+    installDialogKeys(this, OKBtn, CancelBtn, [] { ShowHelp(kHelpTopic); });
     new TFormSaver(this);
     installEventFilter(this); // F2, F9 and Ctrl+F1 wherever the focus is
 
@@ -274,7 +274,7 @@ void TfrmEditSecDef::setCodesDisplay(bool show) {
     edtCode->setVisible(show);
     btnPlus->setVisible(show);
     btnAdd->setVisible(!show);
-    lblDirections->setText(CrLines(show ? kCodeDirections : kPlainDirections));
+    lblDirections->setText(crLines(show ? kCodeDirections : kPlainDirections));
     lblCodeHeader->setText(show ? QStringLiteral("Code") : QString());
     if (auto* nameHeader = findChild<QLabel*>("nameHeader"))
         nameHeader->setFixedWidth(kNameColumn - (show ? 60 : 0) - 4);
@@ -378,7 +378,7 @@ bool TfrmEditSecDef::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    if (HandleOptionListEvent(watched, event, vlbOptions, mnuOptions, this, listActions())) {
+    if (handleOptionListEvent(watched, event, vlbOptions, mnuOptions, this, listActions())) {
         return true;
     }
     return QDialog::eventFilter(watched, event);
@@ -407,9 +407,9 @@ TfrmEditSecLevel::TfrmEditSecLevel(std::vector<std::string> others, const std::s
     auto* CancelBtn = new QPushButton("&Cancel", this);
     auto* f10 = KeyLabel("F10:", this);
     for (QPushButton* b : {OKBtn, CancelBtn}) b->setAutoDefault(false);
-    LimitTyping(edtOption, kNameLimit);
-    LimitTyping(edtMarker, MarkLimit());
-    LimitTyping(edtCode, kCodeLimit);
+    limitTyping(edtOption, kNameLimit);
+    limitTyping(edtMarker, markLimit());
+    limitTyping(edtCode, kCodeLimit);
 
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel("Level (text):", this), 0, 0);
@@ -442,20 +442,20 @@ TfrmEditSecLevel::TfrmEditSecLevel(std::vector<std::string> others, const std::s
         if (OKBtn->isEnabled()) accept();
     });
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-    InstallDialogKeys(this, OKBtn, CancelBtn, [] { ShowHelp(kHelpTopic); });
+    installDialogKeys(this, OKBtn, CancelBtn, [] { ShowHelp(kHelpTopic); });
     new TFormSaver(this);
     validateOptions();
 }
 
 std::string TfrmEditSecLevel::line() const {
-    return MakeLevelLine(platform::trimmed(platform::toCp1252(edtCode->text())),
+    return makeLevelLine(platform::trimmed(platform::toCp1252(edtCode->text())),
                          platform::trimmed(platform::toCp1252(edtMarker->text())),
                          platform::toCp1252(edtOption->text()));
 }
 
 void TfrmEditSecLevel::validateOptions() {
     const LevelEditCheck c =
-        CheckLevelEdit(others_, platform::toCp1252(edtOption->text()),
+        checkLevelEdit(others_, platform::toCp1252(edtOption->text()),
                        platform::toCp1252(edtMarker->text()), platform::toCp1252(edtCode->text()));
     QStringList texts;
     if (c.badStart) texts << "Classifications must start with 'C', 'S', or 'T'!";

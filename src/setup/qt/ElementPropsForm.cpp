@@ -246,13 +246,13 @@ TElementpropertiesForm::TElementpropertiesForm(TElement& element, QWidget* paren
     });
     connect(btnApplyUdf, &QPushButton::clicked, this, [this] {
         readFields();
-        ApplyUdfNamesToAll(session_.fields);
+        applyUdfNamesToAll(session_.fields);
     });
-    connect(btnApplyUds, &QPushButton::clicked, this, [this] { ApplyUdsToAll(session_.uds); });
+    connect(btnApplyUds, &QPushButton::clicked, this, [this] { applyUdsToAll(session_.uds); });
     connect(btnOk, &QPushButton::clicked, this, [this] { okClick(); });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnHelp, &QPushButton::clicked, this, [] { ShowHelp(kHelpTopic); });
-    InstallDialogKeys(this, btnOk, btnCancel, [] { ShowHelp(kHelpTopic); });
+    installDialogKeys(this, btnOk, btnCancel, [] { ShowHelp(kHelpTopic); });
     // The hidden field's key word may be typed wherever the focus is.
     installEventFilter(this);
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);

@@ -9,7 +9,7 @@ namespace korva {
 
 namespace {
 
-bool AlwaysPasses(const QKeyEvent& key) {
+bool alwaysPasses(const QKeyEvent& key) {
     switch (key.key()) {
     case Qt::Key_Backspace:
     case Qt::Key_Tab:
@@ -23,7 +23,7 @@ bool AlwaysPasses(const QKeyEvent& key) {
     }
 }
 
-QString TextWithKey(const QLineEdit& edit, const QString& typed) {
+QString textWithKey(const QLineEdit& edit, const QString& typed) {
     QString text = edit.text();
     if (edit.hasSelectedText()) {
         text.remove(edit.selectionStart(), edit.selectedText().size());
@@ -44,7 +44,7 @@ public:
             auto* key = static_cast<QKeyEvent*>(event);
             FieldLimit limit = limit_;
             if (fieldWidth_) limit.maxPixels = edit_->width() - 7;
-            if (!AcceptTypedKey(*edit_, limit, *key)) return true;
+            if (!acceptTypedKey(*edit_, limit, *key)) return true;
         }
         return QObject::eventFilter(watched, event);
     }
@@ -57,8 +57,8 @@ private:
 
 } // namespace
 
-bool AcceptTypedKey(const QLineEdit& edit, const FieldLimit& limit, const QKeyEvent& key) {
-    if (AlwaysPasses(key)) return true;
+bool acceptTypedKey(const QLineEdit& edit, const FieldLimit& limit, const QKeyEvent& key) {
+    if (alwaysPasses(key)) return true;
     QString typed = key.text();
     // Keys without a character (arrows, Home, shortcuts) are not typing.
     if (typed.isEmpty() || !typed.at(0).isPrint()) return true;
@@ -69,7 +69,7 @@ bool AcceptTypedKey(const QLineEdit& edit, const FieldLimit& limit, const QKeyEv
     if (limit.maxChars > 0 && kept >= limit.maxChars) return false;
     if (limit.maxPixels > 0) {
         const QFontMetrics metrics(edit.font());
-        if (metrics.horizontalAdvance(TextWithKey(edit, typed)) > limit.maxPixels) {
+        if (metrics.horizontalAdvance(textWithKey(edit, typed)) > limit.maxPixels) {
             QApplication::beep();
             return false;
         }
@@ -77,7 +77,7 @@ bool AcceptTypedKey(const QLineEdit& edit, const FieldLimit& limit, const QKeyEv
     return true;
 }
 
-void LimitTyping(QLineEdit* edit, FieldLimit limit) {
+void limitTyping(QLineEdit* edit, FieldLimit limit) {
     if (limit.maxChars > 0) edit->setMaxLength(limit.maxChars);
     if (limit.upperCase) {
         QObject::connect(edit, &QLineEdit::textChanged, edit, [edit](const QString& text) {
@@ -97,7 +97,7 @@ void LimitTyping(QLineEdit* edit, FieldLimit limit) {
     edit->installEventFilter(new LimitFilter(edit, std::move(limit), false));
 }
 
-void LimitToFieldWidth(QLineEdit* edit, int32_t maxChars) {
+void limitToFieldWidth(QLineEdit* edit, int32_t maxChars) {
     if (maxChars > 0) edit->setMaxLength(maxChars);
     edit->installEventFilter(new LimitFilter(edit, FieldLimit{maxChars, 0, false, {}}, true));
     QObject::connect(edit, &QLineEdit::textChanged, edit, [edit](const QString& text) {

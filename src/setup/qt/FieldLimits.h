@@ -21,14 +21,14 @@ struct FieldLimit {
 
 // Whether the key may go into the field as it stands (its selection replaced); beeps for a
 // key refused for its width.
-bool AcceptTypedKey(const QLineEdit& edit, const FieldLimit& limit, const QKeyEvent& key);
+bool acceptTypedKey(const QLineEdit& edit, const FieldLimit& limit, const QKeyEvent& key);
 
 // Installs the limit on the field (owned by the field).
-void LimitTyping(QLineEdit* edit, FieldLimit limit);
+void limitTyping(QLineEdit* edit, FieldLimit limit);
 
 // The field's text may not grow wider than the field less 7 pixels: a typed key that would do so
 // is dropped with a beep, and a longer text (pasted) is cut from the end until it fits, with a
 // beep.
-void LimitToFieldWidth(QLineEdit* edit, int32_t maxChars);
+void limitToFieldWidth(QLineEdit* edit, int32_t maxChars);
 
 } // namespace korva

@@ -40,7 +40,7 @@ void Warn(const std::string& text) {
 }
 
 // The pictures of the node roles: category, the levels, questions (applicable or not), group.
-QIcon NodeIcon(const kb::KBNode& node) {
+QIcon nodeIcon(const kb::KBNode& node) {
     QColor fill(0xA0, 0xB8, 0xD0);
     bool round = false;
     if (node.isGroup()) {
@@ -124,7 +124,7 @@ KBTreeWidget::KBTreeWidget(TfrmModiStructure* editor) : QTreeWidget(editor), edi
 void KBTreeWidget::dragMoveEvent(QDragMoveEvent* event) {
     QTreeWidget::dragMoveEvent(event);
     KBNode* target = editor_->nodeOf(itemAt(event->position().toPoint()));
-    if (event->source() != this || !IsLegalDrop(editor_->tree().focused, target)) {
+    if (event->source() != this || !isLegalDrop(editor_->tree().focused, target)) {
         event->ignore();
         return;
     }
@@ -319,8 +319,8 @@ QTreeWidgetItem* TfrmModiStructure::itemOf(const KBNode* node) const {
 
 QTreeWidgetItem* TfrmModiStructure::addItem(QTreeWidgetItem* parent, KBNode& node) {
     auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(treeview_);
-    item->setText(0, platform::fromCp1252(NodeText(node)));
-    item->setIcon(0, NodeIcon(node));
+    item->setText(0, platform::fromCp1252(nodeText(node)));
+    item->setIcon(0, nodeIcon(node));
     item->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(&node)));
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDropEnabled;
     if (!node.isGroup()) flags |= Qt::ItemIsDragEnabled;
@@ -359,7 +359,7 @@ void TfrmModiStructure::focusNode(KBNode* node) {
 }
 
 void TfrmModiStructure::validateStructure() {
-    const StructureReport report = CheckStructure(tree());
+    const StructureReport report = checkStructure(tree());
     QString errors = platform::fromCp1252(report.errors);
     errors.replace("\r\n", "\n");
     QString stats = platform::fromCp1252(report.statistics);
@@ -377,8 +377,8 @@ void TfrmModiStructure::setNaButtonsForNode() {
     btnEditItem_->setEnabled(record);
     lblF2_->setEnabled(record);
     btnDelete_->setEnabled(record);
-    btnExpandBranch_->setEnabled(IsNodeExpandable(node));
-    const NaScan scan = ScanNodeForNAs(node);
+    btnExpandBranch_->setEnabled(isNodeExpandable(node));
+    const NaScan scan = scanNodeForNAs(node);
     btnMakeNodeNA_->setEnabled(scan.applicableFound);
     btnRestoreNANode_->setEnabled(scan.notApplicableFound);
 }
@@ -394,7 +394,7 @@ void TfrmModiStructure::newItemMenu() {
         return;
     }
     QMenu menu(this);
-    const int32_t group = NodeGroup(node);
+    const int32_t group = nodeGroup(node);
     const bool itemNode = node->isRecordNode();
     menu.addAction("&Category", this, [this] { addEditItem(1); });
     const char* caption =
@@ -414,9 +414,9 @@ void TfrmModiStructure::popupMenu(const QPoint& pos) {
         setNaButtonsForNode();
     }
     KBNode* node = tree().focused;
-    const std::string noun = NodeNoun(node);
+    const std::string noun = nodeNoun(node);
     const bool itemNode = node && node->isRecordNode();
-    const int32_t group = NodeGroup(node);
+    const int32_t group = nodeGroup(node);
     QMenu menu(this);
     const auto add = [&](const QString& text, bool enabled, auto&& handler) {
         QAction* action = menu.addAction(text, this, handler);
@@ -432,8 +432,8 @@ void TfrmModiStructure::popupMenu(const QPoint& pos) {
     add(newItem, itemNode, [this, tag] { addEditItem(tag); });
     add("New Question", node && (node->isQuestion() || node->templ()), [this] { addEditItem(3); });
     menu.addSeparator();
-    add("Indent Category", CanIndent(node), [this] { indentCategory(); });
-    add("Outdent Category", CanOutdent(node), [this] { outdentCategory(); });
+    add("Indent Category", canIndent(node), [this] { indentCategory(); });
+    add("Outdent Category", canOutdent(node), [this] { outdentCategory(); });
     add("Expand Branch", btnExpandBranch_->isEnabled(), [this] { expandCollapse(kExpandBranch); });
     menu.addSeparator();
     add(QString::fromStdString("Copy " + noun), itemNode, [this] { btnCopyClick(); });
@@ -446,7 +446,7 @@ void TfrmModiStructure::popupMenu(const QPoint& pos) {
 }
 
 int32_t TfrmModiStructure::openDialogFor(KBNode* node) {
-    return EditNodeDialog(this, tree(), node);
+    return editNodeDialog(this, tree(), node);
 }
 
 void TfrmModiStructure::addEditItem(int32_t type) {
@@ -493,7 +493,7 @@ void TfrmModiStructure::addEditItem(int32_t type) {
             break;
         }
         if (result == kAddCategory) {
-            KBNode* at = CategoryOrGroupOf(t.focused);
+            KBNode* at = categoryOrGroupOf(t.focused);
             if (at && at->parent) at = at->parent;
             t.focused = at;
             type = 1;
@@ -530,7 +530,7 @@ void TfrmModiStructure::btnDeleteClick() {
     btnUndo_->setEnabled(false);
     std::string noun = node->isCategory()   ? "Category"
                        : node->isQuestion() ? "Question"
-                                            : GroupLabel(NodeGroup(node));
+                                            : groupLabel(nodeGroup(node));
     if (ShowOptionalWarning("You are about to delete a " + noun + "...\r\rContinue?",
                             platform::MessageKind::Warning, platform::buttons::OKCancel,
                             gWarningFlags[kDeleteWarningSlot]) != platform::idOk)
@@ -549,7 +549,7 @@ void TfrmModiStructure::btnCopyClick() {
         Warn("You must first select an item to copy!");
         return;
     }
-    const std::string text = CopyNodeToXml(tree(), node);
+    const std::string text = copyNodeToXml(tree(), node);
     auto* mime = new QMimeData;
     mime->setText(platform::fromCp1252(text));
     mime->setData(kKorvaMime, QByteArray::fromStdString(text));
@@ -569,27 +569,27 @@ void TfrmModiStructure::btnPasteClick() {
     session_.undo().clear();
     btnUndo_->setEnabled(false);
     QtPasteUi ui;
-    const PasteOutcome outcome = PasteClipboardText(tree(), text, ui);
+    const PasteOutcome outcome = pasteClipboardText(tree(), text, ui);
     btnPaste_->setEnabled(true);
     if (outcome.pasted) syncTree();
 }
 
 void TfrmModiStructure::btnMakeNodeNAClick() {
     if (!btnMakeNodeNA_->isEnabled() || !tree().focused) return;
-    MakeNodeNA(tree(), tree().focused);
+    makeNodeNA(tree(), tree().focused);
     syncTree();
 }
 
 void TfrmModiStructure::btnRestoreNANodeClick() {
     if (!btnRestoreNANode_->isEnabled() || !tree().focused) return;
-    RestoreNodeFromNA(tree(), tree().focused);
+    restoreNodeFromNA(tree(), tree().focused);
     syncTree();
 }
 
 void TfrmModiStructure::btnRenumberRisksClick() {
     int32_t bases[3] = {0, 0, 0};
     if (!SetRiskIdBaseNumbers(this, bases)) return;
-    RenumberRisks(tree(), bases[0], bases[1], bases[2]);
+    renumberRisks(tree(), bases[0], bases[1], bases[2]);
     syncTree();
     platform::ui().messageBox(platform::MessageKind::Information, "Risks renumbered.", "",
                               platform::buttons::OK);
@@ -598,12 +598,12 @@ void TfrmModiStructure::btnRenumberRisksClick() {
 void TfrmModiStructure::btnUndoClick() {
     if (!btnUndo_->isEnabled()) return;
     btnUndo_->setEnabled(false);
-    UndoMove(tree(), session_.undo());
+    undoMove(tree(), session_.undo());
     syncTree();
 }
 
 void TfrmModiStructure::expandCollapse(int32_t mode) {
-    SetTreeExpansion(tree(), mode);
+    setTreeExpansion(tree(), mode);
     syncTree();
 }
 
@@ -616,7 +616,7 @@ void TfrmModiStructure::outdentCategory() {
 }
 
 bool TfrmModiStructure::dropAt(KBNode* target, int32_t dropMode) {
-    if (!DropNode(tree(), tree().focused, target, static_cast<DropMode>(dropMode), session_.undo()))
+    if (!dropNode(tree(), tree().focused, target, static_cast<DropMode>(dropMode), session_.undo()))
         return false;
     btnUndo_->setEnabled(true);
     syncTree();
@@ -641,7 +641,7 @@ void TfrmModiStructure::keyPressEvent(QKeyEvent* event) {
 } // namespace kb
 
 void ModifyKnowledgeBase(TElement& element, bool userIsAdmin) {
-    const std::string refusal = kb::RestructureRefusal(element, userIsAdmin);
+    const std::string refusal = kb::restructureRefusal(element, userIsAdmin);
     if (!refusal.empty()) {
         Warn(refusal);
         return;

@@ -59,12 +59,12 @@ void Fail(const std::string& text) {
     platform::ui().messageBox(platform::MessageKind::Error, text, "", platform::buttons::OK);
 }
 
-int32_t FirstMilestoneDate(const TElement& element) {
+int32_t firstMilestoneDate(const TElement& element) {
     return element.milestoneCount > 0 && !element.milestones.empty() ? element.milestones[0].date
                                                                      : 0;
 }
 
-bool AllMilestonesDated(const TElement& element) {
+bool allMilestonesDated(const TElement& element) {
     const auto count = std::min<size_t>(static_cast<size_t>(std::max(element.milestoneCount, 0)),
                                         element.milestones.size());
     for (size_t m = 0; m < count; ++m)
@@ -72,7 +72,7 @@ bool AllMilestonesDated(const TElement& element) {
     return count > 0;
 }
 
-std::string CategoryCaptionOf(const KBNode* node) {
+std::string categoryCaptionOf(const KBNode* node) {
     const KBNode* category = node ? node->parent : nullptr;
     while (category && !category->isCategory()) category = category->parent;
     if (!category) return {};
@@ -81,13 +81,13 @@ std::string CategoryCaptionOf(const KBNode* node) {
 }
 
 // An existing record (not one created in this run of the editor) logs its changes.
-bool IsStoredRecord(const KBNode& node) {
+bool isStoredRecord(const KBNode& node) {
     return node.owned == nullptr;
 }
 
 } // namespace
 
-void ResetItemDialogState() {
+void resetItemDialogState() {
     gDuplicateCategoryOk = gDuplicateTemplateOk = gDuplicateRiskOk = false;
 }
 
@@ -192,7 +192,7 @@ bool KBItemDialog::save() {
 
 void KBItemDialog::stepTo(bool forward) {
     if (!valid() || !save()) return;
-    KBNode* next = StepToSameKind(tree_, node_, forward);
+    KBNode* next = stepToSameKind(tree_, node_, forward);
     if (!next) {
         const char k = node_->kind();
         Warn(k == kKindCategory   ? "No more Categories!"
@@ -247,7 +247,7 @@ void KBItemDialog::keyPressEvent(QKeyEvent* event) {
 
 bool KBItemDialog::duplicateAllowed(const std::string& name, const char* question,
                                     bool& sessionFlag) {
-    if (!HasDuplicateName(tree_, *node_, name)) return true;
+    if (!hasDuplicateName(tree_, *node_, name)) return true;
     return ShowOptionalMessage(question, "Do not show me this message again (this session).",
                                platform::MessageKind::Confirmation, platform::buttons::YesNo,
                                sessionFlag) == platform::idYes;
@@ -276,7 +276,7 @@ QGroupBox* NameBox(QWidget* body, QLabel*& idNumber, TSpellCheckEdit*& name, QLa
     return box;
 }
 
-TUintEdit* WeightEdit(QWidget* parent, const char* name) {
+TUintEdit* weightEdit(QWidget* parent, const char* name) {
     auto* edit = new TUintEdit(parent);
     edit->setObjectName(name);
     edit->setMaxLength(3);
@@ -297,7 +297,7 @@ public:
         auto* form = new QFormLayout(body);
         lblIdNumber_ = new QLabel(body);
         edtName_ = NameEdit(body);
-        edtWeight_ = WeightEdit(body, "edtCategoryWeight");
+        edtWeight_ = weightEdit(body, "edtCategoryWeight");
         lblTotal_ = new QLabel(body);
         lblTotal_->setObjectName("lblTotalParentWeight");
         form->addRow("Category:", lblIdNumber_);
@@ -310,7 +310,7 @@ public:
         btnAddQues_->hide();
         connect(edtName_, &QPlainTextEdit::textChanged, this, [this] { markChanged(); });
         connect(edtWeight_, &QLineEdit::textChanged, this, [this] {
-            lblTotal_->setText(Q(CategoryWeightText(edtWeight_->Value(), OtherWeights(*node_))));
+            lblTotal_->setText(Q(categoryWeightText(edtWeight_->Value(), OtherWeights(*node_))));
             markChanged();
         });
         loadNode();
@@ -322,7 +322,7 @@ protected:
         lblIdNumber_->setText(Q(GetNodeOutlineNumber(node_)));
         edtName_->setTextValue(Q(c.name));
         edtWeight_->setValue(c.weight);
-        lblTotal_->setText(Q(CategoryWeightText(c.weight, OtherWeights(*node_))));
+        lblTotal_->setText(Q(categoryWeightText(c.weight, OtherWeights(*node_))));
         changed_ = platform::trimmed(c.name, platform::kBlanksTabsAndLineEnds).empty();
     }
     bool valid() const override {
@@ -385,7 +385,7 @@ public:
         const TElement& e = tree.element();
         const std::string ms0 = e.milestoneCount > 0 ? e.milestones[0].name : std::string();
         dateRow->addWidget(new QLabel(Q("Date of " + ms0 + " :"), dateBox));
-        ms0Lbl_ = new QLabel(Q(JulianToText(FirstMilestoneDate(e))), dateBox);
+        ms0Lbl_ = new QLabel(Q(JulianToText(firstMilestoneDate(e))), dateBox);
         dateRow->addWidget(ms0Lbl_);
         dateRow->addSpacing(24);
         dateRow->addWidget(new QLabel("Begin Activity Date:", dateBox));
@@ -401,7 +401,7 @@ public:
         infoLayout->addWidget(memo_);
         auto* weightBox = new QGroupBox("Template Weight: ", body);
         auto* weightRow = new QHBoxLayout(weightBox);
-        edtWeight_ = WeightEdit(weightBox, "edtTemplateWeight");
+        edtWeight_ = weightEdit(weightBox, "edtTemplateWeight");
         lblTotal_ = new QLabel(weightBox);
         lblTotal_->setObjectName("lblTotalCatWeight");
         weightRow->addWidget(edtWeight_);
@@ -428,12 +428,12 @@ protected:
         TTemplate& t = *node_->templ();
         copy_ = std::make_unique<TTemplate>();
         CopyTemplate(t, *copy_, &tree_.element());
-        setWindowTitle(Q("Modify Template  [ Category: " + CategoryCaptionOf(node_) + " ]"));
+        setWindowTitle(Q("Modify Template  [ Category: " + categoryCaptionOf(node_) + " ]"));
         lblIdNumber_->setText(
-            Q(ItemNumberLabel("A-", tree_.element().riskTypes[0].itemNumberCounter, t.riskidnum)));
+            Q(itemNumberLabel("A-", tree_.element().riskTypes[0].itemNumberCounter, t.riskidnum)));
         edtName_->setTextValue(Q(t.name));
         dtpBegin_->setUdate(t.begActivityDate);
-        memo_->setTextValue(Q(WithoutTrailingBreaks(t.tempInfo)));
+        memo_->setTextValue(Q(withoutTrailingBreaks(t.tempInfo)));
         edtWeight_->setValue(static_cast<uint16_t>(std::clamp(t.weight, 0, 999)));
         lblTotal_->setText(QString::number(t.weight + OtherWeights(*node_)));
         changed_ = platform::trimmed(t.name, platform::kBlanksTabsAndLineEnds).empty();
@@ -448,7 +448,7 @@ protected:
     bool store() override {
         TElement& e = tree_.element();
         const int32_t begin = dtpBegin_->Udate();
-        if (begin != 0 && begin < FirstMilestoneDate(e)) {
+        if (begin != 0 && begin < firstMilestoneDate(e)) {
             Warn("Begin activity date can not be less then Milestone 0 !");
             return false;
         }
@@ -466,7 +466,7 @@ protected:
         TTemplate& t = *node_->templ();
         t.name = name;
         t.begActivityDate = begin;
-        if (begin != 0 && AllMilestonesDated(e)) {
+        if (begin != 0 && allMilestonesDated(e)) {
             ActivityDateToMilestone(e, t);
         } else {
             t.beginActivityMS = 0;
@@ -476,8 +476,8 @@ protected:
         t.tempInfo = S(memo_->textValue());
         t.level = ComputeTemplateLevel(e, t, false, kImpactActive);
         if (t.riskidnum == 0) AssignItemNumber(e, 0, t.riskidnum);
-        UpdateParentTotalWeight(*node_, t.weight);
-        if (IsStoredRecord(*node_) && copy_) {
+        updateParentTotalWeight(*node_, t.weight);
+        if (isStoredRecord(*node_) && copy_) {
             bool logged = false;
             CompareTemplate(e, t.catIndex, t.idnum, t, *copy_, logged);
             CopyTemplate(t, *copy_, &e);
@@ -556,7 +556,7 @@ public:
         auto* row = new QHBoxLayout;
         auto* weightLabel = new QLabel("&Weight:", body);
         row->addWidget(weightLabel);
-        edtMaxWeight_ = WeightEdit(body, "edtMaxWeight");
+        edtMaxWeight_ = weightEdit(body, "edtMaxWeight");
         weightLabel->setBuddy(edtMaxWeight_);
         row->addWidget(edtMaxWeight_);
         rbApplicable_ = new QRadioButton("&Applicable", body);
@@ -622,10 +622,10 @@ protected:
         copy_.reset();
         DeepCopyQuestion(true, q, copy_);
         const KBNode* templ = node_->parent;
-        setWindowTitle(Q("Modify Question: " + (templ ? NodeItemId(*templ) : std::string()) + "." +
+        setWindowTitle(Q("Modify Question: " + (templ ? nodeItemId(*templ) : std::string()) + "." +
                          std::to_string(node_->indexInParent() + 1)));
-        lblCurCategory_->setText(Q(CategoryCaptionOf(node_)));
-        lblCurTemplate_->setText(templ && templ->item() ? Q(NodeText(*templ)) : QString());
+        lblCurCategory_->setText(Q(categoryCaptionOf(node_)));
+        lblCurTemplate_->setText(templ && templ->item() ? Q(nodeText(*templ)) : QString());
         futureEdit_->setPlainText(Q(q.futureForm));
         activeEdit_->setPlainText(Q(q.currentForm));
         edtMaxWeight_->setValue(q.maxWeight == 0 ? 10 : q.maxWeight);
@@ -648,14 +648,14 @@ protected:
         partialNote_->setText(partial ? "This Question has an answer of \"Partial\";  the Weight "
                                         "must be at least 4!"
                                       : QString());
-        return QuestionValid(future, current, q.answer, edtMaxWeight_->Value());
+        return questionValid(future, current, q.answer, edtMaxWeight_->Value());
     }
     bool store() override {
         TElement& e = tree_.element();
         const std::string future = platform::trimmed(
-            WithoutTrailingBreaks(S(futureEdit_->toPlainText())), platform::kBlanksTabsAndLineEnds);
+            withoutTrailingBreaks(S(futureEdit_->toPlainText())), platform::kBlanksTabsAndLineEnds);
         const std::string current = platform::trimmed(
-            WithoutTrailingBreaks(S(activeEdit_->toPlainText())), platform::kBlanksTabsAndLineEnds);
+            withoutTrailingBreaks(S(activeEdit_->toPlainText())), platform::kBlanksTabsAndLineEnds);
         if (future.empty() || current.empty()) {
             Fail("The Question text cannot be blank!");
             return false;
@@ -690,8 +690,8 @@ protected:
             q.flags |= kQuestionFlagInvertYesNo;
         else
             q.flags &= static_cast<uint16_t>(~kQuestionFlagInvertYesNo);
-        if (node_->parent) RecomputeTemplateSums(e, *node_->parent);
-        if (IsStoredRecord(*node_) && copy_ && node_->parent && node_->parent->item()) {
+        if (node_->parent) recomputeTemplateSums(e, *node_->parent);
+        if (isStoredRecord(*node_) && copy_ && node_->parent && node_->parent->item()) {
             bool logged = false;
             const TItem& t = *node_->parent->item();
             CompareQuestion(e, t.catIndex, t.idnum, q, *copy_, logged);
@@ -776,7 +776,7 @@ public:
         impactLabel->setBuddy(impact_[0]);
         ratings->addRow(impactLabel, impacts);
         auto* weightRow = new QHBoxLayout;
-        edtWeight_ = WeightEdit(body, "edtWeight");
+        edtWeight_ = weightEdit(body, "edtWeight");
         totalLbl_ = new QLabel(body);
         totalLbl_->setObjectName("totalLbl");
         weightRow->addWidget(edtWeight_);
@@ -807,12 +807,12 @@ protected:
         TProdRisk& r = *node_->risk();
         copy_ = std::make_unique<TProdRisk>();
         CopyProdRisk(r, *copy_, &tree_.element());
-        setWindowTitle(Q("Modify " + noun_ + "  [ Category: " + CategoryCaptionOf(node_) + " ]"));
+        setWindowTitle(Q("Modify " + noun_ + "  [ Category: " + categoryCaptionOf(node_) + " ]"));
         const size_t g = problem() ? 2 : 1;
-        lblIdNumber_->setText(Q(ItemNumberLabel(
+        lblIdNumber_->setText(Q(itemNumberLabel(
             problem() ? "C-" : "B-", tree_.element().riskTypes[g].itemNumberCounter, r.riskidnum)));
         edtName_->setTextValue(Q(r.name));
-        mmoDescription_->setTextValue(Q(WithoutTrailingBreaks(r.desc)));
+        mmoDescription_->setTextValue(Q(withoutTrailingBreaks(r.desc)));
         cbxProbability_->setCurrentIndex(InvertScale(r.probability));
         const uint8_t values[4] = {r.perfImpact, r.safeImpact, r.costImpact, r.schdImpact};
         for (int i = 0; i < 4; ++i) impact_[i]->setCurrentIndex(InvertScaleNA(values[i]));
@@ -852,8 +852,8 @@ protected:
         r.desc = S(mmoDescription_->textValue());
         r.level = ComputeRiskLevel(e, r, kImpactActive);
         if (r.riskidnum == 0) AssignItemNumber(e, problem() ? 2 : 1, r.riskidnum);
-        UpdateParentTotalWeight(*node_, r.weight);
-        if (IsStoredRecord(*node_) && copy_) {
+        updateParentTotalWeight(*node_, r.weight);
+        if (isStoredRecord(*node_) && copy_) {
             bool logged = false;
             CompareRisk(e, problem() ? 2 : 1, r.catIndex, r.idnum, r, *copy_, logged);
             CopyProdRisk(r, *copy_, &e);
@@ -881,7 +881,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<KBItemDialog> MakeItemDialog(QWidget* parent, KBTree& tree, KBNode* node) {
+std::unique_ptr<KBItemDialog> makeItemDialog(QWidget* parent, KBTree& tree, KBNode* node) {
     if (!node) return nullptr;
     switch (node->kind()) {
     case kKindCategory:
@@ -898,14 +898,14 @@ std::unique_ptr<KBItemDialog> MakeItemDialog(QWidget* parent, KBTree& tree, KBNo
     }
 }
 
-int32_t EditNodeDialog(QWidget* parent, KBTree& tree, KBNode*& node) {
+int32_t editNodeDialog(QWidget* parent, KBTree& tree, KBNode*& node) {
     if (!node) return kResultCancel;
-    if ((node->templ() || node->risk()) && FirstMilestoneDate(tree.element()) == 0) {
+    if ((node->templ() || node->risk()) && firstMilestoneDate(tree.element()) == 0) {
         Warn(node->templ() ? "Milestone dates must be entered before you can edit Templates!"
                            : "Milestone dates must be entered before you can edit Risks!");
         return kResultCancel;
     }
-    std::unique_ptr<KBItemDialog> dialog = MakeItemDialog(parent, tree, node);
+    std::unique_ptr<KBItemDialog> dialog = makeItemDialog(parent, tree, node);
     if (!dialog) return kResultCancel;
     const int32_t result = dialog->exec();
     node = dialog->node();
@@ -1006,4 +1006,4 @@ void ShowTemplateInfo(QWidget* parent, const std::string& text) {
 } // namespace korva::kb
 
 KORVA_REGISTER_LAYER_RESET(setup, platform::Layer::Setup, platform::LayerPart::Qt,
-                           korva::kb::ResetItemDialogState);
+                           korva::kb::resetItemDialogState);

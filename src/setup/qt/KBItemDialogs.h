@@ -19,7 +19,7 @@ namespace korva::kb {
 
 // Opens the dialog that fits the node's kind; returns 1 OK, 2 Cancel or an add code (101 ..
 // 105). `node` follows Previous and Next.
-int32_t EditNodeDialog(QWidget* parent, KBTree& tree, KBNode*& node);
+int32_t editNodeDialog(QWidget* parent, KBTree& tree, KBNode*& node);
 
 // The base-number dialog; true with the three bases on OK.
 bool SetRiskIdBaseNumbers(QWidget* parent, int32_t bases[3]);
@@ -77,9 +77,9 @@ protected:
 };
 
 // The dialogs, created by EditNodeDialog (and the tests).
-std::unique_ptr<KBItemDialog> MakeItemDialog(QWidget* parent, KBTree& tree, KBNode* node);
+std::unique_ptr<KBItemDialog> makeItemDialog(QWidget* parent, KBTree& tree, KBNode* node);
 
 // Forget the "this session" answers of the duplicate-name questions (tests).
-void ResetItemDialogState();
+void resetItemDialogState();
 
 } // namespace korva::kb

@@ -48,13 +48,13 @@ constexpr const char* kKeyboardHelp =
     "PgUp: Edit Previous Milestone\rPgDn: Edit Next Milestone\r\rCtrl-O: Open Milestone Info "
     "File\rCtrl-S: Save Milestone Info File\r\rF10: Save Changes/Exit";
 
-QString Elided(const QFont& font, const QString& text, int width) {
+QString elided(const QFont& font, const QString& text, int width) {
     return QFontMetrics(font).elidedText(text, Qt::ElideRight, std::max(width, 0));
 }
 
 } // namespace
 
-void DrawMilestoneTimeline(QPainter& painter, const QRect& row, int32_t index, int32_t count) {
+void drawMilestoneTimeline(QPainter& painter, const QRect& row, int32_t index, int32_t count) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor ink(0, 0, 128);
@@ -121,13 +121,13 @@ TfrmModiMSWarning::TfrmModiMSWarning(QWidget* parent) : QDialog(parent) {
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(help, &QPushButton::clicked, this, [] { ShowHelp(kHelpTopic); });
-    InstallDialogKeys(this, ok, cancel, [] { ShowHelp(kHelpTopic); });
+    installDialogKeys(this, ok, cancel, [] { ShowHelp(kHelpTopic); });
 }
 
 int ShowModifyMilestonesWarning() {
     // Kept for the rest of the run, as the window remembers where it was.
     static QPointer<TfrmModiMSWarning> window;
-    if (!window) window = new TfrmModiMSWarning(ApplicationMainForm());
+    if (!window) window = new TfrmModiMSWarning(applicationMainForm());
     return window->exec();
 }
 
@@ -135,8 +135,8 @@ int ShowModifyMilestonesWarning() {
 // The milestone editor
 
 TMSInfoFrm::TMSInfoFrm(TElement& element, QWidget* parent)
-    : QDialog(parent ? parent : ApplicationMainForm()), element_(element),
-      set_(LoadMilestoneWorkSet(element)) {
+    : QDialog(parent ? parent : applicationMainForm()), element_(element),
+      set_(loadMilestoneWorkSet(element)) {
     setObjectName(QStringLiteral("MSInfoFrm"));
     setWindowTitle(QStringLiteral("Modify/Customize Milestones"));
     setSizeGripEnabled(true);
@@ -258,7 +258,7 @@ TMSInfoFrm::TMSInfoFrm(TElement& element, QWidget* parent)
     connect(OKBtn, &QPushButton::clicked, this, &TMSInfoFrm::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(HelpBtn, &QPushButton::clicked, this, [] { ShowHelp(kHelpTopic); });
-    InstallDialogKeys(this, OKBtn, CancelBtn, [] { ShowHelp(kHelpTopic); });
+    installDialogKeys(this, OKBtn, CancelBtn, [] { ShowHelp(kHelpTopic); });
     for (QWidget* w : std::initializer_list<QWidget*>{edtName, edtCaption, memoDescription, edtDate,
                                                       numMS, msVLB})
         w->installEventFilter(this);
@@ -280,7 +280,7 @@ void TMSInfoFrm::drawRow(QPainter& painter, int32_t index, const QRect& rect) {
     const MilestoneEntry& m = set_.entries[static_cast<size_t>(index)];
     const bool selected = index == current_;
     painter.fillRect(rect, selected ? QColor(0xE0, 0xE8, 0xF8) : palette().base().color());
-    DrawMilestoneTimeline(painter, rect, index, set_.count);
+    drawMilestoneTimeline(painter, rect, index, set_.count);
     QFont bold = font();
     bold.setBold(true);
     QFont italic = font();
@@ -290,13 +290,13 @@ void TMSInfoFrm::drawRow(QPainter& painter, int32_t index, const QRect& rect) {
     const int x = rect.left() + kTimelineWidth + 14;
     const int baseline = rect.top() + rect.height() / 2 + 5;
     painter.setFont(bold);
-    painter.drawText(x, baseline, Elided(bold, platform::fromCp1252(m.name), 102));
+    painter.drawText(x, baseline, elided(bold, platform::fromCp1252(m.name), 102));
     painter.setFont(font());
     painter.drawText(x + 110, baseline,
                      m.date > 0 ? QString::fromLatin1(JulianToText(m.date)) : QString());
     painter.setFont(italic);
     painter.drawText(x + 210, baseline,
-                     Elided(italic, platform::fromCp1252(m.caption), rect.width() - 255));
+                     elided(italic, platform::fromCp1252(m.caption), rect.width() - 255));
 }
 
 void TMSInfoFrm::setMilestoneCount(int32_t count) {
@@ -324,8 +324,8 @@ void TMSInfoFrm::countChanged(int value) {
 
 void TMSInfoFrm::offerDateShift() {
     if (sorting_ || current_ < 0 || current_ >= set_.count) return;
-    std::array<int32_t, kMilestoneMax> dates = WorkSetDates(set_);
-    if (!DateShiftApplies(dates.data(), set_.count, current_,
+    std::array<int32_t, kMilestoneMax> dates = workSetDates(set_);
+    if (!dateShiftApplies(dates.data(), set_.count, current_,
                           entryDates_[static_cast<size_t>(current_)]))
         return;
     if (platform::ui().messageBox(platform::MessageKind::Confirmation, kDateShiftQuestion, "",
@@ -333,8 +333,8 @@ void TMSInfoFrm::offerDateShift() {
         return;
     const int32_t delta =
         dates[static_cast<size_t>(current_)] - entryDates_[static_cast<size_t>(current_)];
-    ShiftLaterDates(dates.data(), set_.count, current_, delta);
-    SetWorkSetDates(set_, dates);
+    shiftLaterDates(dates.data(), set_.count, current_, delta);
+    setWorkSetDates(set_, dates);
     entryDates_[static_cast<size_t>(current_)] = dates[static_cast<size_t>(current_)];
     msVLB->viewport()->update();
 }
@@ -392,7 +392,7 @@ void TMSInfoFrm::dropRow(int32_t from, int32_t to) {
     if (from < 0 || from >= set_.count) return;
     to = std::clamp(to, 0, set_.count - 1);
     if (from == to) return;
-    MoveMilestone(set_, from, to);
+    moveMilestone(set_, from, to);
     current_ = -1;
     setCurrentMS(to);
 }
@@ -400,7 +400,7 @@ void TMSInfoFrm::dropRow(int32_t from, int32_t to) {
 void TMSInfoFrm::OKBtnClick() {
     if (!OKBtn->isEnabled()) return;
     bool sorted = false;
-    const bool pass = ConfirmMilestoneOk(set_, sorted);
+    const bool pass = confirmMilestoneOk(set_, sorted);
     if (sorted) {
         current_ = -1;
         sorting_ = true;
@@ -408,7 +408,7 @@ void TMSInfoFrm::OKBtnClick() {
         sorting_ = false;
     }
     if (!pass) return;
-    ApplyMilestoneWorkSet(element_, set_);
+    applyMilestoneWorkSet(element_, set_);
     accept();
 }
 
@@ -419,7 +419,7 @@ void TMSInfoFrm::saveFile(const std::string& path) {
         ui().messageBox(MessageKind::Warning, kMilestoneOverwriteQuestion, "", buttons::YesNo) !=
             idYes)
         return;
-    if (!fileSystem().writeFile(target, FormatMilestoneFile(set_))) {
+    if (!fileSystem().writeFile(target, formatMilestoneFile(set_))) {
         ui().messageBox(MessageKind::Warning, kMilestoneCreateFailed, "", buttons::OK);
         return;
     }
@@ -431,7 +431,7 @@ void TMSInfoFrm::openFile(const std::string& path) {
     std::string text;
     int32_t highest = -1;
     if (!fileSystem().readFile(NativePath(path), kMaxMilestoneFileBytes, text) ||
-        !ParseMilestoneFile(text, set_, highest)) {
+        !parseMilestoneFile(text, set_, highest)) {
         ui().messageBox(MessageKind::Warning, kMilestoneReadFailed, "", buttons::OK);
         return;
     }

@@ -25,7 +25,7 @@ struct TElement;
 
 // Draws the time line at the left of a milestone row: a circle at the top of the first row,
 // an arrow head at the bottom of the last, a bar through the rows and a tick at each one.
-void DrawMilestoneTimeline(QPainter& painter, const QRect& row, int32_t index, int32_t count);
+void drawMilestoneTimeline(QPainter& painter, const QRect& row, int32_t index, int32_t count);
 
 class TfrmModiMSWarning : public QDialog {
     Q_OBJECT

@@ -52,7 +52,7 @@ std::string TrimmedName(const QLineEdit* edit) {
 
 TfrmManageBaselines::TfrmManageBaselines(TElement& element, const ModelFolders& folders,
                                          QWidget* parent)
-    : QDialog(parent ? parent : ApplicationMainForm()), element_(element), folders_(folders) {
+    : QDialog(parent ? parent : applicationMainForm()), element_(element), folders_(folders) {
     setObjectName(QStringLiteral("frmManageBaselines"));
     setWindowTitle(QStringLiteral("KORVA Models"));
     auto* column = new QVBoxLayout(this);
@@ -119,7 +119,7 @@ TfrmManageBaselines::TfrmManageBaselines(TElement& element, const ModelFolders& 
         accept();
     });
     connect(helpBtn, &QPushButton::clicked, this, [] { ShowHelp(kManagerHelpTopic); });
-    InstallDialogKeys(this, btnClose, nullptr, [] { ShowHelp(kManagerHelpTopic); });
+    installDialogKeys(this, btnClose, nullptr, [] { ShowHelp(kManagerHelpTopic); });
     ElemNameEdit->setFocus();
 }
 
@@ -131,7 +131,7 @@ std::string TfrmManageBaselines::selectedModel() const {
 }
 
 bool TfrmManageBaselines::scanForKnowledgeModels() {
-    if (!ScanManagerModels(folders_, models_)) {
+    if (!scanManagerModels(folders_, models_)) {
         Warn(kNoModelRightsMessage);
         return false;
     }
@@ -160,28 +160,28 @@ void TfrmManageBaselines::resetGbxDeleteModels() {
 
 void TfrmManageBaselines::ElemNameEditChange() {
     const std::string name = TrimmedName(ElemNameEdit);
-    const bool isProtected = ContainsNameNoCase(models_.protectedNames, name);
+    const bool isProtected = containsNameNoCase(models_.protectedNames, name);
     lblProtectWarning->setVisible(isProtected);
     saveBtn->setEnabled(!name.empty() && !isProtected);
 }
 
 bool TfrmManageBaselines::writeBLlist() {
-    if (WriteManagerModelList(folders_, models_)) return true;
+    if (writeManagerModelList(folders_, models_)) return true;
     Warn(kModelListWriteFailed);
     return false;
 }
 
 void TfrmManageBaselines::saveBtnClick() {
     const std::string name = TrimmedName(ElemNameEdit);
-    if (name.empty() || ContainsNameNoCase(models_.protectedNames, name)) return;
-    if (!IsAcceptableModelName(name)) {
+    if (name.empty() || containsNameNoCase(models_.protectedNames, name)) return;
+    if (!isAcceptableModelName(name)) {
         Warn(kBadModelNameMessage);
         return;
     }
     bool added = false;
     auto& users = models_.userNames;
     const auto existing = std::find_if(users.begin(), users.end(), [&](const std::string& n) {
-        return ContainsNameNoCase({n}, name);
+        return containsNameNoCase({n}, name);
     });
     std::string fileName = name;
     if (existing == users.end()) {
@@ -202,7 +202,7 @@ void TfrmManageBaselines::saveBtnClick() {
             return;
         fileName = *existing; // the file keeps the spelling of its list line
     }
-    if (SaveKnowledgeModel(element_, ModelPath(folders_.user, fileName), TodayJulian())) {
+    if (saveKnowledgeModel(element_, ModelPath(folders_.user, fileName), TodayJulian())) {
         platform::ui().messageBox(platform::MessageKind::Information, kModelSavedMessage, "",
                                   platform::buttons::OK);
     } else {
@@ -260,7 +260,7 @@ void TfrmManageBaselines::closeEvent(QCloseEvent* event) {
 }
 
 void ManageKnowledgeModels(TElement& element) {
-    auto form = std::make_unique<TfrmManageBaselines>(element, KnowledgeModelFolders());
+    auto form = std::make_unique<TfrmManageBaselines>(element, knowledgeModelFolders());
     if (!form->scanForKnowledgeModels()) return;
     form->exec();
 }
@@ -269,7 +269,7 @@ void ManageKnowledgeModels(TElement& element) {
 // Create New Element
 
 TfrmNewElement::TfrmNewElement(const std::vector<ModelChoice>& choices, QWidget* parent)
-    : QDialog(parent ? parent : ApplicationMainForm()) {
+    : QDialog(parent ? parent : applicationMainForm()) {
     setObjectName(QStringLiteral("frmNewElement"));
     setWindowTitle(QStringLiteral("Create New Element"));
     auto* column = new QVBoxLayout(this);
@@ -320,12 +320,12 @@ TfrmNewElement::TfrmNewElement(const std::vector<ModelChoice>& choices, QWidget*
     });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(helpBtn, &QPushButton::clicked, this, [] { ShowHelp(kNewElementHelpTopic); });
-    InstallDialogKeys(this, CreateBTN, btnCancel, [] { ShowHelp(kNewElementHelpTopic); });
+    installDialogKeys(this, CreateBTN, btnCancel, [] { ShowHelp(kNewElementHelpTopic); });
     ElemNameEdit->setFocus();
 }
 
 bool CreateNewElement() {
-    const std::vector<ModelChoice> choices = NewElementChoices(KnowledgeModelFolders());
+    const std::vector<ModelChoice> choices = newElementChoices(knowledgeModelFolders());
     if (choices.empty()) {
         Warn(kNoModelsMessage);
         return false;
@@ -334,7 +334,7 @@ bool CreateNewElement() {
     if (form.exec() != QDialog::Accepted) return false;
     const int row = form.lbxBaselines->currentRow();
     if (row < 0 || static_cast<size_t>(row) >= choices.size()) return false;
-    return CreateElementFromModel(choices[static_cast<size_t>(row)].path,
+    return createElementFromModel(choices[static_cast<size_t>(row)].path,
                                   TrimmedName(form.ElemNameEdit),
                                   [](TElement& element) { return SetMilestoneDates(element); });
 }

@@ -22,11 +22,11 @@ namespace korva {
 
 namespace {
 
-QString ToMemo(const std::string& stored) {
+QString toMemo(const std::string& stored) {
     return platform::fromCp1252(stored).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
-std::string FromMemo(const QString& text) {
+std::string fromMemo(const QString& text) {
     QString lines = text;
     lines.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
     return platform::toCp1252(lines);
@@ -34,7 +34,7 @@ std::string FromMemo(const QString& text) {
 
 } // namespace
 
-std::string NotesCaption(const std::string& elementName) {
+std::string notesCaption(const std::string& elementName) {
     std::string caption = "General Element Notes:  " + elementName;
     if (caption.size() > 88) caption.resize(88);
     return caption;
@@ -43,17 +43,17 @@ std::string NotesCaption(const std::string& elementName) {
 TfrmNotes::TfrmNotes(TElement& element, bool editable, QWidget* parent)
     : QDialog(parent ? parent : MainForm()), element_(element), session_(element, editable) {
     setObjectName("frmNotes");
-    setWindowTitle(platform::fromCp1252(NotesCaption(element.name)));
+    setWindowTitle(platform::fromCp1252(notesCaption(element.name)));
     setSizeGripEnabled(true);
     setMinimumSize(500, 200);
     resize(620, 400);
 
     pnlTopBanner = new TDrawPanel(this);
     pnlTopBanner->setFixedHeight(18);
-    MakeClassificationBanner(*pnlTopBanner);
+    makeClassificationBanner(*pnlTopBanner);
     pnlBottomBanner = new TDrawPanel(this);
     pnlBottomBanner->setFixedHeight(18);
-    MakeClassificationBanner(*pnlBottomBanner);
+    makeClassificationBanner(*pnlBottomBanner);
     notesEditor = new TSpellCheckMemo(this);
     notesEditor->setObjectName("notesEditor");
     notesEditor->setMaxLength(kNotesLength);
@@ -85,11 +85,11 @@ TfrmNotes::TfrmNotes(TElement& element, bool editable, QWidget* parent)
 
     LoadElementMarkings(element, false);
     loading_ = true;
-    notesEditor->setTextValue(ToMemo(element.notes));
+    notesEditor->setTextValue(toMemo(element.notes));
     cbxNotesNotify->setChecked(session_.notify);
     loading_ = false;
     ShowClassificationBanners(*this, *pnlTopBanner, *pnlBottomBanner,
-                              NotesBannerText(element, element.notes));
+                              notesBannerText(element, element.notes));
 
     if (!editable) {
         notesEditor->setReadOnly(true);
@@ -106,15 +106,15 @@ TfrmNotes::TfrmNotes(TElement& element, bool editable, QWidget* parent)
     connect(btnReset, &QPushButton::clicked, this, [this] { resetClick(); });
     connect(btnSave, &QPushButton::clicked, this, [this] { saveClick(); });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    InstallDialogKeys(this, btnSave, btnCancel);
+    installDialogKeys(this, btnSave, btnCancel);
     new TFormSaver(this);
 }
 
 void TfrmNotes::textEdited() {
     if (loading_) return;
-    session_.text = FromMemo(notesEditor->toPlainText());
+    session_.text = fromMemo(notesEditor->toPlainText());
     ShowClassificationBanners(*this, *pnlTopBanner, *pnlBottomBanner,
-                              NotesBannerText(element_, session_.text));
+                              notesBannerText(element_, session_.text));
 }
 
 void TfrmNotes::resetClick() {
@@ -138,8 +138,8 @@ void TfrmNotes::done(int result) {
 }
 
 void ShowElementNotes(TElement& element, bool currentUserIsAdmin, QWidget* parent) {
-    if (IsServerElement(element)) PersonnelServer().getUpdates(element);
-    TfrmNotes form(element, NotesEditable(element, currentUserIsAdmin), parent);
+    if (IsServerElement(element)) personnelServer().getUpdates(element);
+    TfrmNotes form(element, notesEditable(element, currentUserIsAdmin), parent);
     RegisterChildWindow(&form);
     form.exec();
     UnregisterChildWindow(&form);

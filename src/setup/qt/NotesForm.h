@@ -46,7 +46,7 @@ private:
 };
 
 // The notes window's caption: "General Element Notes:  " and the name, cut to 88 characters.
-std::string NotesCaption(const std::string& elementName);
+std::string notesCaption(const std::string& elementName);
 
 // Shows the notes of the element modally (fetching a server element's updates first); the
 // editing rights come from `currentUserIsAdmin`.

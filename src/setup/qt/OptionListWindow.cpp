@@ -18,11 +18,11 @@ QLabel* WarningLabel(const char* text, QWidget* parent) {
     return label;
 }
 
-QString CrLines(const char* text) {
+QString crLines(const char* text) {
     return platform::fromCp1252(text).replace(QChar('\r'), QChar('\n'));
 }
 
-void ConnectOptionList(TNewVlb* list, QObject* context, const OptionListActions& actions) {
+void connectOptionList(TNewVlb* list, QObject* context, const OptionListActions& actions) {
     list->OnSelect = [actions](int32_t i, bool selected) {
         if (selected) {
             actions.select(i);
@@ -36,7 +36,7 @@ void ConnectOptionList(TNewVlb* list, QObject* context, const OptionListActions&
                      [actions] { actions.editSelected(); });
 }
 
-bool HandleOptionListEvent(QObject* watched, QEvent* event, TNewVlb* list, QMenu* menu,
+bool handleOptionListEvent(QObject* watched, QEvent* event, TNewVlb* list, QMenu* menu,
                            QWidget* window, const OptionListActions& actions) {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);

@@ -20,7 +20,7 @@ class TNewVlb;
 QLabel* WarningLabel(const char* text, QWidget* parent);
 
 // A stored text whose lines end in "\r", as lines a label shows.
-QString CrLines(const char* text);
+QString crLines(const char* text);
 
 // What the list's keys and menu do in one window.
 struct OptionListActions {
@@ -35,11 +35,11 @@ struct OptionListActions {
 };
 
 // Selection, click and double-click of the list.
-void ConnectOptionList(TNewVlb* list, QObject* context, const OptionListActions& actions);
+void connectOptionList(TNewVlb* list, QObject* context, const OptionListActions& actions);
 
 // Del and Ctrl+Up/Down on the list, F2, F9 and Ctrl+F1 anywhere in the window, and the list's
 // context menu, which first selects the row under the mouse. True when the event was used.
-bool HandleOptionListEvent(QObject* watched, QEvent* event, TNewVlb* list, QMenu* menu,
+bool handleOptionListEvent(QObject* watched, QEvent* event, TNewVlb* list, QMenu* menu,
                            QWidget* window, const OptionListActions& actions);
 
 } // namespace korva

@@ -67,7 +67,7 @@ public:
 } // namespace
 
 TEditPersonRecForm::TEditPersonRecForm(PersonRecordSession& session, QWidget* parent)
-    : QDialog(parent ? parent : AskingWindow()), session_(session) {
+    : QDialog(parent ? parent : askingWindow()), session_(session) {
     setObjectName(QStringLiteral("EditPersonRecForm"));
     setWindowTitle(QStringLiteral("Edit Personnel Record"));
     auto* column = new QVBoxLayout(this);
@@ -182,7 +182,7 @@ TEditPersonRecForm::TEditPersonRecForm(PersonRecordSession& session, QWidget* pa
     connect(btnEmail, &QToolButton::clicked, this, &TEditPersonRecForm::sendEmail);
     connect(OKBtn, &QPushButton::clicked, this, &TEditPersonRecForm::okClick);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-    InstallDialogKeys(this, OKBtn, CancelBtn);
+    installDialogKeys(this, OKBtn, CancelBtn);
     auto* f5 = new QAction(this);
     f5->setShortcut(Qt::Key_F5);
     connect(f5, &QAction::triggered, this, [this] {
@@ -192,7 +192,7 @@ TEditPersonRecForm::TEditPersonRecForm(PersonRecordSession& session, QWidget* pa
 
     new TFormSaver(this);
     resize(520, 460);
-    CentreOverMainForm(this);
+    centreOverMainForm(this);
     updateState();
     if (session.isNew() && session.rightsPanelVisible())
         useridEdit->setFocus();
@@ -225,7 +225,7 @@ void TEditPersonRecForm::updateState() {
 }
 
 void TEditPersonRecForm::useridEdited(const QString& text) {
-    const QString lower = platform::fromCp1252(UserIdAsTyped(platform::toCp1252(text)));
+    const QString lower = platform::fromCp1252(userIdAsTyped(platform::toCp1252(text)));
     if (lower == text) return;
     const int caret = useridEdit->cursorPosition();
     useridEdit->setText(lower);
@@ -248,7 +248,7 @@ void TEditPersonRecForm::sendEmail() {
     QApplication::restoreOverrideCursor();
 }
 
-bool RunPersonRecordEditor(TElement& element, TPersonnel& person, bool allowRightsEdit) {
+bool runPersonRecordEditor(TElement& element, TPersonnel& person, bool allowRightsEdit) {
     PersonRecordSession session(element, person, allowRightsEdit);
     TEditPersonRecForm form(session);
     while (form.exec() == QDialog::Accepted) {
@@ -266,8 +266,8 @@ bool RunPersonRecordEditor(TElement& element, TPersonnel& person, bool allowRigh
     return false;
 }
 
-void InstallPersonRecordEditor() {
-    SetPersonRecordEditor(RunPersonRecordEditor);
+void installPersonRecordEditor() {
+    setPersonRecordEditor(runPersonRecordEditor);
 }
 
 } // namespace korva

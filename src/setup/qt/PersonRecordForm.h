@@ -56,9 +56,9 @@ private:
 
 // Runs the dialog for EditPersonnelRecord (the whole run: the session, "A user with this name
 // already exists!" and another try, Cancel).
-bool RunPersonRecordEditor(TElement& element, TPersonnel& person, bool allowRightsEdit);
+bool runPersonRecordEditor(TElement& element, TPersonnel& person, bool allowRightsEdit);
 
 // Makes RunPersonRecordEditor the program's record editor (SetPersonRecordEditor).
-void InstallPersonRecordEditor();
+void installPersonRecordEditor();
 
 } // namespace korva

@@ -43,7 +43,7 @@ namespace {
 constexpr int kIdRole = Qt::UserRole;
 constexpr int32_t kXButtonNoteSlot = 14;
 
-QString WithoutAmpersands(const std::string& caption) {
+QString withoutAmpersands(const std::string& caption) {
     QString text = platform::fromCp1252(caption);
     text.remove(QLatin1Char('&'));
     return text;
@@ -55,7 +55,7 @@ int64_t NowSeconds() {
         .count();
 }
 
-const TPersonnel* PersonOf(const TElement& element, uint32_t id) {
+const TPersonnel* personOf(const TElement& element, uint32_t id) {
     const int32_t index = FindPersonnelIndex(element, id);
     return index > 0 ? element.personnel.Get(index - 1) : nullptr;
 }
@@ -76,7 +76,7 @@ const char* HelpTopic(PersonnelMode mode) {
 
 TfrmPersonnel::TfrmPersonnel(TElement& element, PersonnelMode mode, uint32_t personId,
                              const std::string& roleCaption, QWidget* parent)
-    : QDialog(parent ? parent : AskingWindow()), element_(element), mode_(mode),
+    : QDialog(parent ? parent : askingWindow()), element_(element), mode_(mode),
       allowRightsEdit_(mode == PersonnelMode::Edit) {
     setObjectName(QStringLiteral("frmPersonnel"));
     switch (mode) {
@@ -84,11 +84,11 @@ TfrmPersonnel::TfrmPersonnel(TElement& element, PersonnelMode mode, uint32_t per
         setWindowTitle(QStringLiteral("Edit Personnel"));
         break;
     case PersonnelMode::Pick:
-        setWindowTitle(QStringLiteral("Personnel Assignment ( ") + WithoutAmpersands(roleCaption) +
+        setWindowTitle(QStringLiteral("Personnel Assignment ( ") + withoutAmpersands(roleCaption) +
                        QStringLiteral(" )"));
         break;
     case PersonnelMode::View:
-        setWindowTitle(QStringLiteral("View Personnel Info  ( ") + WithoutAmpersands(roleCaption) +
+        setWindowTitle(QStringLiteral("View Personnel Info  ( ") + withoutAmpersands(roleCaption) +
                        QStringLiteral(" )"));
         break;
     }
@@ -218,7 +218,7 @@ TfrmPersonnel::TfrmPersonnel(TElement& element, PersonnelMode mode, uint32_t per
     for (QWidget* w : std::initializer_list<QWidget*>{addBTN, EditBTN, lblF2}) w->setVisible(!view);
 
     if (view) {
-        if (const TPersonnel* person = PersonOf(element, personId)) {
+        if (const TPersonnel* person = personOf(element, personId)) {
             auto* item = new QListWidgetItem(platform::fromCp1252(person->name), lbxNames);
             item->setData(kIdRole, person->objectId);
         }
@@ -229,7 +229,7 @@ TfrmPersonnel::TfrmPersonnel(TElement& element, PersonnelMode mode, uint32_t per
     }
     new TFormSaver(this);
     resize(view ? 360 : 640, 400);
-    CentreOverMainForm(this);
+    centreOverMainForm(this);
     showSelected();
     updateButtons();
     if (view) btnClose->setFocus();
@@ -243,7 +243,7 @@ uint32_t TfrmPersonnel::selectedId() const {
 void TfrmPersonnel::fillList() {
     QSignalBlocker block(lbxNames);
     lbxNames->clear();
-    for (const PersonEntry& entry : PersonnelNameList(element_)) {
+    for (const PersonEntry& entry : personnelNameList(element_)) {
         auto* item = new QListWidgetItem(platform::fromCp1252(entry.text), lbxNames);
         item->setData(kIdRole, entry.id);
     }
@@ -261,11 +261,11 @@ void TfrmPersonnel::selectId(uint32_t id) {
 }
 
 bool TfrmPersonnel::verifySelection() {
-    if (IsServerElement(element_)) PersonnelServer().getUpdates(element_);
+    if (IsServerElement(element_)) personnelServer().getUpdates(element_);
     if (element_.personnelCount <= 0) return false;
     const int row = lbxNames->currentRow();
     if (row < 0) return true;
-    if (PersonOf(element_, selectedId()) != nullptr) return true;
+    if (personOf(element_, selectedId()) != nullptr) return true;
     platform::ui().messageBox(platform::MessageKind::Warning, kPersonDeletedMessage, "",
                               platform::buttons::OK);
     delete lbxNames->takeItem(row);
@@ -275,7 +275,7 @@ bool TfrmPersonnel::verifySelection() {
 }
 
 void TfrmPersonnel::showSelected() {
-    const TPersonnel* person = PersonOf(element_, selectedId());
+    const TPersonnel* person = personOf(element_, selectedId());
     auto show = [](QLabel* label, const std::string& text) {
         label->setText(platform::fromCp1252(text));
     };
@@ -303,7 +303,7 @@ void TfrmPersonnel::showSelected() {
 }
 
 void TfrmPersonnel::updateButtons() {
-    const PersonnelButtons state = PersonnelButtonState(element_, mode_);
+    const PersonnelButtons state = personnelButtonState(element_, mode_);
     const bool selected = lbxNames->currentRow() >= 0;
     addBTN->setEnabled(state.add);
     EditBTN->setEnabled(state.edit && selected);
@@ -321,8 +321,8 @@ void TfrmPersonnel::setCommandButtonsEnabled(bool on) {
 void TfrmPersonnel::refreshAfterCommand() {
     const uint32_t id = selectedId();
     const int row = lbxNames->currentRow();
-    if (IsServerElement(element_) && PersonnelServer().connected())
-        PersonnelServer().getUpdates(element_);
+    if (IsServerElement(element_) && personnelServer().connected())
+        personnelServer().getUpdates(element_);
     fillList();
     if (id != 0) selectId(id);
     if (selectedId() != id && row >= 0 && lbxNames->count() > 0)
@@ -333,10 +333,10 @@ void TfrmPersonnel::refreshAfterCommand() {
 void TfrmPersonnel::newClick() {
     if (!addBTN->isEnabled()) return;
     setCommandButtonsEnabled(false);
-    std::unique_ptr<TPersonnel> person = NewPersonRecord("");
+    std::unique_ptr<TPersonnel> person = newPersonRecord("");
     if (EditPersonnelRecord(element_, *person, allowRightsEdit_)) {
         const uint32_t id = person->objectId;
-        if (AppendPerson(element_, person) != nullptr) {
+        if (appendPerson(element_, person) != nullptr) {
             changed_ = true;
             fillList();
             selectId(id);
@@ -358,7 +358,7 @@ void TfrmPersonnel::editClick() {
             changed_ = true;
             // On a connected server element the change went to the server at once; offline
             // it waits among the pending transactions and the element must still be saved.
-            if (element_.openMode == kOpenModeServer && PersonnelServer().connected())
+            if (element_.openMode == kOpenModeServer && personnelServer().connected())
                 changed_ = false;
         }
     }
@@ -370,12 +370,12 @@ void TfrmPersonnel::deleteClick() {
     if (!DeleteBTN->isEnabled() || lbxNames->currentRow() < 0) return;
     const uint32_t id = selectedId();
     const QString name = lbxNames->currentItem()->text();
-    const DeleteResult result = DeletePerson(
+    const DeleteResult result = deletePerson(
         element_, id,
         [&](bool unused) -> std::optional<uint32_t> {
             if (unused) {
                 const std::string text =
-                    DeleteConfirmationText(EntryName(platform::toCp1252(name)));
+                    deleteConfirmationText(EntryName(platform::toCp1252(name)));
                 if (platform::ui().messageBox(platform::MessageKind::Confirmation, text, "",
                                               platform::buttons::OKCancel) != platform::idOk)
                     return std::nullopt;
@@ -479,11 +479,11 @@ void TfrmPersonnel::closeEvent(QCloseEvent* event) {
 // ---------------------------------------------------------------------------------------------
 
 TfrmReplacePers::TfrmReplacePers(TElement& element, uint32_t deletedId, QWidget* parent)
-    : QDialog(parent ? parent : AskingWindow()) {
+    : QDialog(parent ? parent : askingWindow()) {
     setObjectName(QStringLiteral("frmReplacePers"));
     setWindowTitle(QStringLiteral("Replace Person"));
-    if (IsServerElement(element) && PersonnelServer().connected())
-        PersonnelServer().getUpdates(element);
+    if (IsServerElement(element) && personnelServer().connected())
+        personnelServer().getUpdates(element);
     auto* column = new QVBoxLayout(this);
     column->addWidget(new QLabel(
         QStringLiteral("Do you want to reassign this person's responsibilities to another person?"),
@@ -493,7 +493,7 @@ TfrmReplacePers::TfrmReplacePers(TElement& element, uint32_t deletedId, QWidget*
     rbYes->setChecked(true);
     cbxPersonnel = new QComboBox(this);
     cbxPersonnel->setObjectName(QStringLiteral("cbxPersonnel"));
-    for (const PersonEntry& entry : ReplacementChoices(element, deletedId))
+    for (const PersonEntry& entry : replacementChoices(element, deletedId))
         cbxPersonnel->addItem(platform::fromCp1252(entry.text), entry.id);
     cbxPersonnel->setCurrentIndex(0);
     auto* yesRow = new QHBoxLayout;
@@ -525,8 +525,8 @@ TfrmReplacePers::TfrmReplacePers(TElement& element, uint32_t deletedId, QWidget*
     connect(okbtn, &QPushButton::clicked, this, &TfrmReplacePers::okClick);
     connect(cancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(help, &QPushButton::clicked, this, [] { ShowHelp("Edit Personnel  (Optional)"); });
-    InstallDialogKeys(this, okbtn, cancelBtn, [] { ShowHelp("Edit Personnel  (Optional)"); });
-    CentreOverMainForm(this);
+    installDialogKeys(this, okbtn, cancelBtn, [] { ShowHelp("Edit Personnel  (Optional)"); });
+    centreOverMainForm(this);
     updateState();
 }
 
@@ -547,7 +547,7 @@ void TfrmReplacePers::okClick() {
 // ---------------------------------------------------------------------------------------------
 
 void EditPersonnel(TElement& element) {
-    if (!MayEditPersonnel(element)) {
+    if (!mayEditPersonnel(element)) {
         platform::ui().messageBox(platform::MessageKind::Warning, kPersonnelRightsMessage, "",
                                   platform::buttons::OK);
         return;
@@ -568,7 +568,7 @@ uint32_t SelectAssignedPerson(TElement& element, uint32_t personId, bool& listCh
 }
 
 void ViewPersonnelInfo(TElement& element, uint32_t personId, const std::string& roleCaption) {
-    if (PersonOf(element, personId) == nullptr) return;
+    if (personOf(element, personId) == nullptr) return;
     TfrmPersonnel form(element, PersonnelMode::View, personId, roleCaption);
     form.exec();
 }
@@ -577,7 +577,7 @@ bool AssignOrViewPerson(TElement& element, uint32_t& personId, const QWidget* ro
                         const std::string& roleCaption, bool& listChanged,
                         bool& assignmentChanged) {
     listChanged = false;
-    if (IsServerElement(element)) PersonnelServer().getUpdates(element);
+    if (IsServerElement(element)) personnelServer().getUpdates(element);
     if (roleCombo != nullptr && roleCombo->isEnabled()) {
         std::string caption = roleCaption;
         std::erase(caption, '&');

@@ -44,14 +44,14 @@ constexpr int32_t kRiskCaptionRow = 24; // group captions above the columns
 constexpr int32_t kRiskImpactRows = 40; // "Impact:" and the numbers below them
 constexpr int32_t kRiskMinLayoutWidth = 600;
 
-QColor RiskLevelBackground(int32_t level) {
+QColor riskLevelBackground(int32_t level) {
     const int32_t stored = level == kPaintLow      ? lowColor
                            : level == kPaintMedium ? medColor
                                                    : hiColor;
     return platform::colorFromStored(static_cast<uint32_t>(stored));
 }
 
-QColor RiskLevelForeground(int32_t level) {
+QColor riskLevelForeground(int32_t level) {
     const int32_t stored = level == kPaintLow      ? FLoColor
                            : level == kPaintMedium ? FMedColor
                                                    : FHiColor;
@@ -60,7 +60,7 @@ QColor RiskLevelForeground(int32_t level) {
 
 // The painting cursor of a level: an arrow whose tip is the hot spot, with a swatch of the
 // level's colour marked L, M or H.
-QCursor RiskLevelCursor(int32_t level) {
+QCursor riskLevelCursor(int32_t level) {
     QPixmap pixmap(32, 32);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
@@ -71,19 +71,19 @@ QCursor RiskLevelCursor(int32_t level) {
     painter.drawPolygon(arrow, 7);
     const QRect swatch(13, 13, 17, 17);
     painter.setPen(Qt::black);
-    painter.setBrush(RiskLevelBackground(level));
+    painter.setBrush(riskLevelBackground(level));
     painter.drawRect(swatch);
     QFont font = painter.font();
     font.setPixelSize(12);
     font.setBold(true);
     painter.setFont(font);
-    painter.setPen(RiskLevelForeground(level));
+    painter.setPen(riskLevelForeground(level));
     painter.drawText(swatch, Qt::AlignCenter, QStringLiteral("LMH").mid(level, 1));
     painter.end();
     return QCursor(pixmap, 0, 0);
 }
 
-QLabel* RiskKeyLabel(const QString& text, QWidget* parent) {
+QLabel* riskKeyLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setStyleSheet(QStringLiteral("color: #008080; font-size: 8pt;"));
     return label;
@@ -107,7 +107,7 @@ private:
 };
 
 // The geometry of an LED column of `cells` cells of height `ledHeight` that share borders.
-LedBlockModel RiskColumnModel(int32_t cells, int32_t ledWidth, int32_t ledHeight) {
+LedBlockModel riskColumnModel(int32_t cells, int32_t ledWidth, int32_t ledHeight) {
     LedBlockModel model;
     model.orientation = loVertical;
     model.setLedCount(static_cast<uint8_t>(cells));
@@ -144,14 +144,14 @@ TfrmModiRiskRng::TfrmModiRiskRng(QWidget* parent) : QDialog(parent) {
             led->setObjectName(QStringLiteral("LEDBlockR%1I%2").arg(g).arg(i));
             led->setProperty("tag", g * 10 + i);
             led->SetOrientation(loVertical);
-            led->SetLEDCount(static_cast<uint8_t>(RiskColumnCellCount(g)));
+            led->setLEDCount(static_cast<uint8_t>(riskColumnCellCount(g)));
             led->SetPen(QPen(Qt::NoPen));
             led->SetMargin(0);
             led->SetSpacing(-1);
             led->LEDStyle().SetPen(QPen(QColor(0x40, 0x40, 0x40)));
-            led->LEDStyle().SetOffColor(RiskLevelBackground(kPaintLow));
-            led->LEDStyle().SetOnColor(RiskLevelBackground(kPaintMedium));
-            led->LEDStyle().SetIdleColor(RiskLevelBackground(kPaintHigh));
+            led->LEDStyle().setOffColor(riskLevelBackground(kPaintLow));
+            led->LEDStyle().SetOnColor(riskLevelBackground(kPaintMedium));
+            led->LEDStyle().setIdleColor(riskLevelBackground(kPaintHigh));
             led->installEventFilter(this);
             leds_[n] = led;
             impactNumbers_[n] = new QLabel(QString::number(i), Panel1);
@@ -187,14 +187,14 @@ TfrmModiRiskRng::TfrmModiRiskRng(QWidget* parent) : QDialog(parent) {
         swatch->setFrameShape(QFrame::Box);
         swatch->setStyleSheet(QStringLiteral("QFrame { background-color: %1; border: 1px solid "
                                              "#404040; }")
-                                  .arg(RiskLevelBackground(level).name()));
+                                  .arg(riskLevelBackground(level).name()));
         swatches[static_cast<size_t>(level)] = swatch;
         auto* radio = new QRadioButton(captions[level], Panel3);
         radio->setObjectName(names[level]);
         radio->setProperty("tag", level);
         radio->setStyleSheet(
             QStringLiteral("QRadioButton { background-color: %1; color: %2; }")
-                .arg(RiskLevelBackground(level).name(), RiskLevelForeground(level).name()));
+                .arg(riskLevelBackground(level).name(), riskLevelForeground(level).name()));
         levels->addButton(radio, level);
         radios[static_cast<size_t>(level)] = radio;
         connect(radio, &QRadioButton::clicked, this,
@@ -228,7 +228,7 @@ TfrmModiRiskRng::TfrmModiRiskRng(QWidget* parent) : QDialog(parent) {
     bottom->addWidget(btnReset);
     bottom->addWidget(btnApplyToAll);
     bottom->addStretch(1);
-    bottom->addWidget(RiskKeyLabel(QStringLiteral("F10:"), this));
+    bottom->addWidget(riskKeyLabel(QStringLiteral("F10:"), this));
     bottom->addWidget(OKBtn);
     bottom->addWidget(CancelBtn);
     bottom->addWidget(helpBtn);
@@ -243,7 +243,7 @@ TfrmModiRiskRng::TfrmModiRiskRng(QWidget* parent) : QDialog(parent) {
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(helpBtn, &QPushButton::clicked, this, [] { ShowHelp(kRiskMatricesHelpTopic); });
     // F1 help, F10 Ok, Escape Cancel.
-    InstallDialogKeys(this, OKBtn, CancelBtn, [] { ShowHelp(kRiskMatricesHelpTopic); });
+    installDialogKeys(this, OKBtn, CancelBtn, [] { ShowHelp(kRiskMatricesHelpTopic); });
 
     rbLowRisk->setChecked(true);
     rbRiskClick(kPaintLow);
@@ -300,20 +300,20 @@ void TfrmModiRiskRng::rbRiskClick(PaintLevel level) {
 }
 
 void TfrmModiRiskRng::updateColumnCursors() {
-    const QCursor cursor = helpCursor_ ? QCursor(Qt::WhatsThisCursor) : RiskLevelCursor(level_);
+    const QCursor cursor = helpCursor_ ? QCursor(Qt::WhatsThisCursor) : riskLevelCursor(level_);
     for (TLEDBlock* led : leds_) led->setCursor(cursor);
 }
 
 void TfrmModiRiskRng::LEDBlockClick(int32_t group, int32_t impact, int32_t cell) {
     if (!column(group, impact)) return;
-    if (PaintRiskColumn(columns_.column(group, impact), cell, level_)) repaintShapes();
+    if (paintRiskColumn(columns_.column(group, impact), cell, level_)) repaintShapes();
 }
 
 void TfrmModiRiskRng::pickLevel(int32_t group, int32_t impact, int32_t cell) {
     if (!column(group, impact)) return;
     const RiskColumn& cells = columns_.column(group, impact);
     if (cell < 0 || cell >= static_cast<int32_t>(cells.size())) return;
-    setCurrentLevel(LevelOfCell(cells[static_cast<size_t>(cell)]));
+    setCurrentLevel(levelOfCell(cells[static_cast<size_t>(cell)]));
 }
 
 void TfrmModiRiskRng::btnResetClick() {
@@ -419,7 +419,7 @@ void TfrmModiRiskRng::Panel1Resize() {
     // four process cells span exactly one likelihood cell.
     const int32_t processCell = std::max<int32_t>(4, (available + 19) / 20);
     const int32_t likelihoodCell = 4 * processCell - 3;
-    const LedBlockModel process = RiskColumnModel(20, columnWidth, processCell);
+    const LedBlockModel process = riskColumnModel(20, columnWidth, processCell);
     const int32_t columnHeight = process.height();
     const int32_t top = kRiskCaptionRow;
     for (int32_t g = 0; g < kGroupCount; ++g) {
@@ -429,7 +429,7 @@ void TfrmModiRiskRng::Panel1Resize() {
             const int32_t x = static_cast<int32_t>(std::lround(groupLeft + (i - 1) * columnStep));
             TLEDBlock* led = leds_[n];
             led->LEDStyle().SetLEDWidth(columnWidth);
-            led->LEDStyle().SetLEDHeight(g == 0 ? processCell : likelihoodCell);
+            led->LEDStyle().setLEDHeight(g == 0 ? processCell : likelihoodCell);
             led->move(x, top);
             impactNumbers_[n]->setGeometry(x, top + columnHeight + 2, columnWidth, 18);
         }

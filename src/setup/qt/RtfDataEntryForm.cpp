@@ -37,7 +37,7 @@ RtfDocumentChooser& Chooser() {
     return chooser;
 }
 
-std::optional<platform::NativePath> AskForDocument(const platform::NativePath& folder,
+std::optional<platform::NativePath> askForDocument(const platform::NativePath& folder,
                                                    const platform::NativePath& proposed) {
     if (Chooser()) return Chooser()(folder, proposed);
     TAdvOpenDialog dialog;
@@ -51,14 +51,14 @@ std::optional<platform::NativePath> AskForDocument(const platform::NativePath& f
 }
 
 // The program's sans-serif face: it ships with the program's dependencies.
-QFont EntryFont(int pointSize) {
+QFont entryFont(int pointSize) {
     QFont font(platform::desktopFontFamily(QStringLiteral("Arial")));
     font.setPointSize(pointSize);
     return font;
 }
 
 // A run of code-page text for the view: CR LF (or a lone CR or LF) breaks the line.
-QString ViewText(std::string_view bytes) {
+QString viewText(std::string_view bytes) {
     QString text = platform::fromCp1252(bytes);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -82,7 +82,7 @@ public:
     }
 
     void print(const QString& text, const QColor& colour, bool bold, bool underline) {
-        QFont font = EntryFont(10);
+        QFont font = entryFont(10);
         font.setBold(bold);
         font.setUnderline(underline);
         painter_.setFont(font);
@@ -136,7 +136,7 @@ private:
 } // namespace
 
 TfrmRtfAde::TfrmRtfAde(TElement& element, AdeActionListEdits edits, QWidget* parent)
-    : QDialog(parent ? parent : ApplicationMainForm()), element_(element),
+    : QDialog(parent ? parent : applicationMainForm()), element_(element),
       entry_(element, std::move(edits)) {
     setObjectName(QStringLiteral("frmRtfAde"));
     setWindowTitle(QStringLiteral("Automated Data-Entry from RTF"));
@@ -147,7 +147,7 @@ TfrmRtfAde::TfrmRtfAde(TElement& element, AdeActionListEdits edits, QWidget* par
     memo1->setObjectName(QStringLiteral("memo1"));
     memo1->setReadOnly(true);
     memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    memo1->setFont(EntryFont(11));
+    memo1->setFont(entryFont(11));
     memo1->clear();
     column->addWidget(memo1, 1);
 
@@ -210,7 +210,7 @@ void TfrmRtfAde::btnOpenFileClick() {
     if (processed_ || document_.empty()) return;
     processed_ = true;
     std::string text, error;
-    if (!LoadRtfDocument(document_, text, error)) {
+    if (!loadRtfDocument(document_, text, error)) {
         platform::ui().messageBox(platform::MessageKind::Error, error, {}, platform::buttons::OK);
         return;
     }
@@ -225,12 +225,12 @@ void TfrmRtfAde::showResult() {
     QTextCursor cursor(memo1->document());
     QTextCharFormat plain;
     plain.setForeground(palette().text());
-    cursor.insertText(ViewText(entry_.log()), plain);
+    cursor.insertText(viewText(entry_.log()), plain);
     const std::string& text = entry_.text();
     for (const AdeTextRun& run : entry_.runs()) {
         QTextCharFormat format;
         format.setForeground(run.processed ? kGreyText : kUnusedText);
-        cursor.insertText(ViewText(std::string_view(text).substr(static_cast<size_t>(run.start) - 1,
+        cursor.insertText(viewText(std::string_view(text).substr(static_cast<size_t>(run.start) - 1,
                                                                  static_cast<size_t>(run.length))),
                           format);
     }
@@ -242,7 +242,7 @@ void TfrmRtfAde::btnPrintClick() {
     QPrintDialog setup(&printer, this);
     if (setup.exec() != QDialog::Accepted) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    PrintRtfDataEntry(printer, QFileInfo(platform::displayPath(document_)).fileName(), entry_.log(),
+    printRtfDataEntry(printer, QFileInfo(platform::displayPath(document_)).fileName(), entry_.log(),
                       entry_.text(), entry_.runs());
     QApplication::restoreOverrideCursor();
 }
@@ -256,12 +256,12 @@ void TfrmRtfAde::closeEvent(QCloseEvent* event) {
     QDialog::closeEvent(event);
 }
 
-void SetRtfDocumentChooser(RtfDocumentChooser chooser) {
+void setRtfDocumentChooser(RtfDocumentChooser chooser) {
     Chooser() = std::move(chooser);
 }
 
 void ShowRtfDataEntry(TElement& element, const AdeActionListEdits& edits) {
-    const std::string refusal = DataEntryRefusal(element);
+    const std::string refusal = dataEntryRefusal(element);
     if (!refusal.empty()) {
         platform::ui().messageBox(platform::MessageKind::Warning, refusal, {},
                                   platform::buttons::OK);
@@ -280,14 +280,14 @@ void ShowRtfDataEntry(TElement& element, const AdeActionListEdits& edits) {
         if (platform::fileSystem().isRegularFile(platform::NativePath(name)))
             proposed = platform::NativePath(name);
     }
-    const std::optional<platform::NativePath> chosen = AskForDocument(folder, proposed);
+    const std::optional<platform::NativePath> chosen = askForDocument(folder, proposed);
     if (!chosen) return;
     TfrmRtfAde form(element, edits);
     form.setDocument(*chosen);
     form.exec();
 }
 
-void PrintRtfDataEntry(QPrinter& printer, const QString& fileName, const std::string& log,
+void printRtfDataEntry(QPrinter& printer, const QString& fileName, const std::string& log,
                        const std::string& text, const std::vector<AdeTextRun>& runs) {
     printer.setCopyCount(1);
     QPainter painter;

@@ -67,7 +67,7 @@ private:
 // element file's name when it exists there. Replaceable for tests; nullopt when cancelled.
 using RtfDocumentChooser = std::function<std::optional<platform::NativePath>(
     const platform::NativePath& folder, const platform::NativePath& proposed)>;
-void SetRtfDocumentChooser(RtfDocumentChooser chooser);
+void setRtfDocumentChooser(RtfDocumentChooser chooser);
 
 // Data entry into `element`: refuses elements kept on a server and extract files with a
 // message, asks for the document and shows the window on it.
@@ -75,7 +75,7 @@ void ShowRtfDataEntry(TElement& element, const AdeActionListEdits& edits);
 
 // Prints the document's name, the log and the text (used runs grey, unused red and bold),
 // one copy, breaking lines at the character that would pass the right margin.
-void PrintRtfDataEntry(QPrinter& printer, const QString& fileName, const std::string& log,
+void printRtfDataEntry(QPrinter& printer, const QString& fileName, const std::string& log,
                        const std::string& text, const std::vector<AdeTextRun>& runs);
 
 } // namespace korva

@@ -33,7 +33,7 @@ QLineEdit* LineEdit(const char* name, QWidget* parent) {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(name);
     edit->setFixedWidth(kSecurityLineMaxPixels + 12);
-    LimitTyping(edit, kLineLimit);
+    limitTyping(edit, kLineLimit);
     return edit;
 }
 
@@ -134,9 +134,9 @@ TSecurityInfoForm::TSecurityInfoForm(const TElement& element, QWidget* parent)
                           rect.height() / 2 - 1);
         painter.drawText(
             top, Qt::AlignVCenter | Qt::AlignLeft,
-            fm.elidedText(Text(SourceDisplayText(source.name)), Qt::ElideRight, top.width()));
+            fm.elidedText(Text(sourceDisplayText(source.name)), Qt::ElideRight, top.width()));
         painter.drawText(below, Qt::AlignVCenter | Qt::AlignLeft,
-                         fm.elidedText(Text(SourceDisplayText(source.declassify)), Qt::ElideRight,
+                         fm.elidedText(Text(sourceDisplayText(source.declassify)), Qt::ElideRight,
                                        below.width()));
         painter.setPen(palette().mid().color());
         painter.drawLine(rect.bottomLeft(), rect.bottomRight());
@@ -225,11 +225,11 @@ TSecurityInfoForm::TSecurityInfoForm(const TElement& element, QWidget* parent)
         if (editLevels) editLevels(session_.info);
     });
     connect(btnApplyDefsToAll, &QPushButton::clicked, this,
-            [this] { ApplyClassificationLevelsToAll(session_.info); });
+            [this] { applyClassificationLevelsToAll(session_.info); });
     connect(OKBtn, &QPushButton::clicked, this, [this] { okClick(); });
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(helpBtn, &QPushButton::clicked, this, [] { ShowHelp(kHelpTopic); });
-    InstallDialogKeys(this, OKBtn, CancelBtn, [] { ShowHelp(kHelpTopic); });
+    installDialogKeys(this, OKBtn, CancelBtn, [] { ShowHelp(kHelpTopic); });
 
     // ---- Opening: the session has loaded the element ----
     loading_ = true;
@@ -300,7 +300,7 @@ void TSecurityInfoForm::edtItemChange() {
     OKBtn->setEnabled(ok);
     lblF10->setEnabled(ok);
     btnAddSource->setEnabled(pnlSources->isEnabled() &&
-                             SourceLinesComplete(platform::toCp1252(edtSourceLines[0]->text()),
+                             sourceLinesComplete(platform::toCp1252(edtSourceLines[0]->text()),
                                                  platform::toCp1252(edtSourceLines[2]->text())));
 }
 
@@ -350,10 +350,10 @@ TfrmEditSecSource::TfrmEditSecSource(const TSecSource& source, QWidget* parent)
     const char* names[4] = {"edtSource1", "edtSource2", "edtDeclass3", "edtDeclass4"};
     for (size_t i = 0; i < 4; ++i) lines[i] = LineEdit(names[i], this);
     std::string a, b;
-    SplitTwoLines(source.name, a, b);
+    splitTwoLines(source.name, a, b);
     lines[0]->setText(Text(a));
     lines[1]->setText(Text(b));
-    SplitTwoLines(source.declassify, a, b);
+    splitTwoLines(source.declassify, a, b);
     lines[2]->setText(Text(a));
     lines[3]->setText(Text(b));
     OKBtn = new QPushButton("&Ok", this);
@@ -377,7 +377,7 @@ TfrmEditSecSource::TfrmEditSecSource(const TSecSource& source, QWidget* parent)
     main->addLayout(grid);
     main->addLayout(bottom);
     auto rule = [this, f10] {
-        const bool ok = SourceLinesComplete(platform::toCp1252(lines[0]->text()),
+        const bool ok = sourceLinesComplete(platform::toCp1252(lines[0]->text()),
                                             platform::toCp1252(lines[2]->text()));
         OKBtn->setEnabled(ok);
         f10->setEnabled(ok);
@@ -387,7 +387,7 @@ TfrmEditSecSource::TfrmEditSecSource(const TSecSource& source, QWidget* parent)
         if (OKBtn->isEnabled()) accept();
     });
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-    InstallDialogKeys(this, OKBtn, CancelBtn);
+    installDialogKeys(this, OKBtn, CancelBtn);
     rule();
 }
 

@@ -45,7 +45,7 @@ const QColor kNoIssueColour(0, 0x80, 0); // $008000
 } // namespace
 
 TSetdates::TSetdates(TElement& element, QWidget* parent)
-    : QDialog(parent ? parent : ApplicationMainForm()), showWarning(ShowModifyMilestonesWarning),
+    : QDialog(parent ? parent : applicationMainForm()), showWarning(ShowModifyMilestonesWarning),
       editMilestones(EditMilestoneInfo), element_(element) {
     setObjectName(QStringLiteral("SetDates"));
     setWindowTitle(QStringLiteral("Set Milestone Dates"));
@@ -139,12 +139,12 @@ TSetdates::TSetdates(TElement& element, QWidget* parent)
         if (!loading_) setCurrentDate(Ms0Date->Udate());
     });
     connect(OkBtn, &QPushButton::clicked, this, &TSetdates::OkBtnClick);
-    connect(ModifyBtn, &QPushButton::clicked, this, &TSetdates::ModifyBtnClick);
+    connect(ModifyBtn, &QPushButton::clicked, this, &TSetdates::modifyBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(HelpBtn, &QPushButton::clicked, this, [] { ShowHelp(kHelpTopic); });
-    InstallDialogKeys(this, OkBtn, CancelBtn, [] { ShowHelp(kHelpTopic); });
+    installDialogKeys(this, OkBtn, CancelBtn, [] { ShowHelp(kHelpTopic); });
     connect(new QShortcut(QKeySequence(Qt::Key_F2), this), &QShortcut::activated, this,
-            &TSetdates::ModifyBtnClick);
+            &TSetdates::modifyBtnClick);
     connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+F1")), this), &QShortcut::activated,
             this, [this] { ShowKeyboardHelp(kKeyboardHelp, this); });
     new TFormSaver(this);
@@ -170,7 +170,7 @@ void TSetdates::drawRow(QPainter& painter, int32_t index, const QRect& rect) {
     const TMilestone& m = element_.milestones[static_cast<size_t>(index)];
     const bool selected = index == current_;
     painter.fillRect(rect, selected ? QColor(0xE0, 0xE8, 0xF8) : palette().base().color());
-    DrawMilestoneTimeline(painter, rect, index, last_ + 1);
+    drawMilestoneTimeline(painter, rect, index, last_ + 1);
     QFont name = font();
     name.setItalic(true);
     name.setBold(selected);
@@ -221,7 +221,7 @@ void TSetdates::showEvent(QShowEvent* event) {
 
 void TSetdates::validateMilestones() {
     const MilestoneIssues before = issues_;
-    issues_ = ValidateMilestoneDates(dates_.data(), last_, element_);
+    issues_ = validateMilestoneDates(dates_.data(), last_, element_);
     memoIssues->setPlainText(
         platform::fromCp1252(issues_.memo).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     QPalette colours = memoIssues->palette();
@@ -238,10 +238,10 @@ void TSetdates::validateMilestones() {
 void TSetdates::offerDateShift() {
     if (current_ < 0) return;
     const size_t i = static_cast<size_t>(current_);
-    if (DateShiftApplies(dates_.data(), last_ + 1, current_, entryDates_[i]) &&
+    if (dateShiftApplies(dates_.data(), last_ + 1, current_, entryDates_[i]) &&
         platform::ui().messageBox(platform::MessageKind::Confirmation, kDateShiftQuestion, "",
                                   platform::buttons::YesNo) == platform::idYes) {
-        ShiftLaterDates(dates_.data(), last_ + 1, current_, dates_[i] - entryDates_[i]);
+        shiftLaterDates(dates_.data(), last_ + 1, current_, dates_[i] - entryDates_[i]);
         entryDates_[i] = dates_[i];
         msVLB->viewport()->update();
     }
@@ -295,13 +295,13 @@ void TSetdates::OkBtnClick() {
     if (!OkBtn->isEnabled()) return;
     offerDateShift();
     if (issues_.any()) return;
-    WriteMilestoneDates(element_, dates_);
+    writeMilestoneDates(element_, dates_);
     accept();
 }
 
-void TSetdates::ModifyBtnClick() {
+void TSetdates::modifyBtnClick() {
     if (!ModifyBtn->isEnabled() || !showWarning || showWarning() != QDialog::Accepted) return;
-    WriteMilestoneDates(element_, dates_);
+    writeMilestoneDates(element_, dates_);
     msVLB->setEnabled(false);
     if (editMilestones) editMilestones(element_);
     loadFromElement();

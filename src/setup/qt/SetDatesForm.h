@@ -31,7 +31,7 @@ public:
     // The picker's date became `day` (the picker's change, or a test's).
     void setCurrentDate(int32_t day);
     void OkBtnClick();
-    void ModifyBtnClick();
+    void modifyBtnClick();
 
     const std::array<int32_t, kMilestoneMax>& dates() const { return dates_; }
     const MilestoneIssues& issues() const { return issues_; }

@@ -32,8 +32,8 @@ constexpr const char* kMasterBaseliningWarning =
 
 } // namespace
 
-void RegisterSetup(Workspace& workspace) {
-    InstallPersonRecordEditor();
+void registerSetup(Workspace& workspace) {
+    installPersonRecordEditor();
     workspace.services().provide(service::kCurrentUserIsAdmin, [](const TElement& element) {
         return CurrentUserIsAdmin(element);
     });
@@ -51,7 +51,7 @@ void RegisterSetup(Workspace& workspace) {
                               .enabled =
                                   [](const Workspace& w) {
                                       const TElement* element = w.currentElement();
-                                      return element != nullptr && MayEditPersonnel(*element);
+                                      return element != nullptr && mayEditPersonnel(*element);
                                   },
                               .handler =
                                   [&workspace] {
@@ -72,7 +72,7 @@ void RegisterSetup(Workspace& workspace) {
     workspace.services().provide(service::kEditRiskMatrices,
                                  [](TElement& element) { EditRiskMatrices(element); });
 
-    InstallBaselining(workspace.services(), [&workspace] { workspace.refresh(true); });
+    installBaselining(workspace.services(), [&workspace] { workspace.refresh(true); });
     // The main window gives the command a handler of its own that keeps the display still
     // while the hub is open; this one serves without a window.
     workspace.commands().add(
@@ -114,7 +114,7 @@ void RegisterSetup(Workspace& workspace) {
          .service = service::kAddActionToList.id});
 }
 
-void UnregisterSetup(Workspace& workspace) {
+void unregisterSetup(Workspace& workspace) {
     workspace.commands().clearHandler(command::kAutomaticDataEntry);
     workspace.commands().clearHandler(command::kEditPersonnel);
     workspace.commands().clearHandler(command::kBaselining);
@@ -129,7 +129,7 @@ void UnregisterSetup(Workspace& workspace) {
     workspace.services().withdraw(service::kCreateNewElement);
     workspace.services().withdraw(service::kEditRiskMatrices);
     workspace.services().withdraw(service::kShowWeightsDialog);
-    SetPersonRecordEditor({});
+    setPersonRecordEditor({});
 }
 
 } // namespace korva

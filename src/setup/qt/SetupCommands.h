@@ -8,8 +8,8 @@ namespace korva {
 class Workspace;
 
 // Registers them with the workspace's registries; called once at start-up.
-void RegisterSetup(Workspace& workspace);
+void registerSetup(Workspace& workspace);
 // Withdraws them (the command stays declared, unavailable).
-void UnregisterSetup(Workspace& workspace);
+void unregisterSetup(Workspace& workspace);
 
 } // namespace korva

@@ -108,14 +108,14 @@ TfrmEditUdsDef::TfrmEditUdsDef(int32_t index,
         if (displayUdsCodes) textRect.setRight(rect.left() + kCodeColumn - 8);
         painter.drawText(
             textRect, Qt::AlignVCenter | Qt::AlignLeft,
-            painter.fontMetrics().elidedText(platform::fromCp1252(OptionEntryText(entry)),
+            painter.fontMetrics().elidedText(platform::fromCp1252(optionEntryText(entry)),
                                              Qt::ElideRight, textRect.width()));
         if (displayUdsCodes) {
             painter.drawText(rect.adjusted(kCodeColumn, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                             platform::fromCp1252(OptionEntryCode(entry)));
+                             platform::fromCp1252(optionEntryCode(entry)));
         }
     };
-    ConnectOptionList(vlbOptions, this, listActions());
+    connectOptionList(vlbOptions, this, listActions());
 
     mnuOptions = new QMenu(this);
     QAction* mnuEdit =
@@ -216,9 +216,9 @@ TfrmEditUdsDef::TfrmEditUdsDef(int32_t index,
     resize(700, 440);
 
     // ---- Typing and behaviour ----
-    LimitToFieldWidth(edtName, kUdsNameMaxChars);
-    LimitTyping(edtOption, {kUdsOptionMaxChars, kUdsOptionMaxPixels, false, {}});
-    LimitTyping(edtCode, {kUdsCodeMaxChars, kUdsCodeMaxPixels, true, {}});
+    limitToFieldWidth(edtName, kUdsNameMaxChars);
+    limitTyping(edtOption, {kUdsOptionMaxChars, kUdsOptionMaxPixels, false, {}});
+    limitTyping(edtCode, {kUdsCodeMaxChars, kUdsCodeMaxPixels, true, {}});
     edtOption->installEventFilter(this);
     edtCode->installEventFilter(this);
 
@@ -257,7 +257,7 @@ TfrmEditUdsDef::TfrmEditUdsDef(int32_t index,
     connect(btnOk, &QPushButton::clicked, this, [this] { okClick(); });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnHelp, &QPushButton::clicked, this, [] { ShowHelp(kHelpTopic); });
-    InstallDialogKeys(this, btnOk, btnCancel, [] { ShowHelp(kHelpTopic); });
+    installDialogKeys(this, btnOk, btnCancel, [] { ShowHelp(kHelpTopic); });
     new TFormSaver(this);
     installEventFilter(this); // F2, F9 and Ctrl+F1 wherever the focus is
     syncing_ = true;
@@ -275,7 +275,7 @@ void TfrmEditUdsDef::setCodesDisplay(bool show) {
     edtCode->setVisible(show);
     btnPlus->setVisible(show);
     btnAdd->setVisible(!show);
-    lblDirections->setText(CrLines(show ? kCodeDirections : kPlainDirections));
+    lblDirections->setText(crLines(show ? kCodeDirections : kPlainDirections));
     lblCodeHeader->setText(show ? QStringLiteral("Code") : QString());
     if (!show) edtCode->clear();
     vlbOptions->viewport()->update();
@@ -383,7 +383,7 @@ bool TfrmEditUdsDef::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    if (HandleOptionListEvent(watched, event, vlbOptions, mnuOptions, this, listActions())) {
+    if (handleOptionListEvent(watched, event, vlbOptions, mnuOptions, this, listActions())) {
         return true;
     }
     return QDialog::eventFilter(watched, event);
@@ -396,9 +396,9 @@ TfrmEditUdsOption::TfrmEditUdsOption(std::vector<std::string> others, const std:
     : QDialog(parent ? parent : MainForm()), others_(std::move(others)), showCode_(showCode) {
     setObjectName("frmEditUdsOption");
     setWindowTitle("Edit User-Defined Selection Option:");
-    edtOption = new QLineEdit(platform::fromCp1252(OptionEntryText(entry)), this);
+    edtOption = new QLineEdit(platform::fromCp1252(optionEntryText(entry)), this);
     edtOption->setObjectName("edtOption");
-    edtCode = new QLineEdit(platform::fromCp1252(OptionEntryCode(entry)), this);
+    edtCode = new QLineEdit(platform::fromCp1252(optionEntryCode(entry)), this);
     edtCode->setObjectName("edtCode");
     edtCode->setFixedWidth(70);
     edtCode->setVisible(showCode);
@@ -411,8 +411,8 @@ TfrmEditUdsOption::TfrmEditUdsOption(std::vector<std::string> others, const std:
     auto* btnHelp = new QPushButton("&Help", this);
     auto* f10 = KeyLabel("F10:", this);
     for (QPushButton* b : {btnOk, btnCancel, btnHelp}) b->setAutoDefault(false);
-    LimitTyping(edtOption, {kUdsOptionMaxChars, kUdsOptionMaxPixels, false, {}});
-    LimitTyping(edtCode, {kUdsCodeMaxChars, kUdsCodeMaxPixels, true, {}});
+    limitTyping(edtOption, {kUdsOptionMaxChars, kUdsOptionMaxPixels, false, {}});
+    limitTyping(edtCode, {kUdsCodeMaxChars, kUdsCodeMaxPixels, true, {}});
 
     auto* fields = new QHBoxLayout;
     auto* optionLabel = new QLabel("Option Text:", this);
@@ -443,18 +443,18 @@ TfrmEditUdsOption::TfrmEditUdsOption(std::vector<std::string> others, const std:
     f10->setObjectName("lblF10");
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnHelp, &QPushButton::clicked, this, [] { ShowHelp(kHelpTopic); });
-    InstallDialogKeys(this, btnOk, btnCancel, [] { ShowHelp(kHelpTopic); });
+    installDialogKeys(this, btnOk, btnCancel, [] { ShowHelp(kHelpTopic); });
     new TFormSaver(this);
     validateOptions();
 }
 
 std::string TfrmEditUdsOption::entry() const {
-    return MakeOptionEntry(platform::trimmed(platform::toCp1252(edtCode->text())),
+    return makeOptionEntry(platform::trimmed(platform::toCp1252(edtCode->text())),
                            platform::trimmed(platform::toCp1252(edtOption->text())));
 }
 
 void TfrmEditUdsOption::validateOptions() {
-    const UdsOptionCheck c = CheckUdsOption(others_, platform::toCp1252(edtOption->text()),
+    const UdsOptionCheck c = checkUdsOption(others_, platform::toCp1252(edtOption->text()),
                                             platform::toCp1252(edtCode->text()), showCode_);
     lblOptionUnique->setVisible(c.optionNotUnique);
     lblCodeUnique->setVisible(c.codeNotUnique);

@@ -23,13 +23,13 @@ namespace {
 constexpr int32_t kWeightsXButtonSlot = 14;
 constexpr const char* kWeightsHelpTopic = "Weight Files  (Required)";
 
-QLabel* WeightsKeyLabel(const QString& text, QWidget* parent) {
+QLabel* weightsKeyLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setStyleSheet(QStringLiteral("color: #008080; font-size: 8pt;"));
     return label;
 }
 
-QPushButton* WeightsPanelButton(const char* name, const char* caption, QWidget* parent) {
+QPushButton* weightsPanelButton(const char* name, const char* caption, QWidget* parent) {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(name);
     button->setMinimumSize(300, 34);
@@ -37,7 +37,7 @@ QPushButton* WeightsPanelButton(const char* name, const char* caption, QWidget* 
     return button;
 }
 
-bool ChooseWeightFile(QObject* owner, const char* title, const char* defaultExt, bool weightFilter,
+bool chooseWeightFile(QObject* owner, const char* title, const char* defaultExt, bool weightFilter,
                       platform::NativePath& name) {
     TAdvOpenDialog dialog(owner);
     dialog.setTitle(title);
@@ -59,11 +59,11 @@ Tsetweights::Tsetweights(TElement& element, const ServiceRegistry* services, QWi
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
-    LoadBTN = WeightsPanelButton("LoadBTN", "Load a weight file", Panel1);
-    SaveBTN = WeightsPanelButton("SaveBTN", "Save current weights as...", Panel1);
-    DeleteBTN = WeightsPanelButton("DeleteBTN", "Delete a weight file (from disk)", Panel1);
+    LoadBTN = weightsPanelButton("LoadBTN", "Load a weight file", Panel1);
+    SaveBTN = weightsPanelButton("SaveBTN", "Save current weights as...", Panel1);
+    DeleteBTN = weightsPanelButton("DeleteBTN", "Delete a weight file (from disk)", Panel1);
     btnResetWeights =
-        WeightsPanelButton("btnResetWeights", "Reset all weights in current Element", Panel1);
+        weightsPanelButton("btnResetWeights", "Reset all weights in current Element", Panel1);
     auto* buttons = new QVBoxLayout(Panel1);
     for (QPushButton* b : {LoadBTN, SaveBTN, DeleteBTN, btnResetWeights}) buttons->addWidget(b);
 
@@ -81,7 +81,7 @@ Tsetweights::Tsetweights(TElement& element, const ServiceRegistry* services, QWi
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(helpBtn);
     bottom->addStretch(1);
-    bottom->addWidget(WeightsKeyLabel(QStringLiteral("F10:"), this));
+    bottom->addWidget(weightsKeyLabel(QStringLiteral("F10:"), this));
     bottom->addWidget(btnClose);
 
     auto* main = new QVBoxLayout(this);
@@ -109,10 +109,10 @@ Tsetweights::Tsetweights(TElement& element, const ServiceRegistry* services, QWi
         return true;
     };
     hooks.chooseLoadName = [this](platform::NativePath& name) {
-        return ChooseWeightFile(this, "Load Weight File:", ".xwgt", true, name);
+        return chooseWeightFile(this, "Load Weight File:", ".xwgt", true, name);
     };
     hooks.chooseDeleteName = [this](platform::NativePath& name) {
-        return ChooseWeightFile(this, "Delete Weight File:", nullptr, true, name);
+        return chooseWeightFile(this, "Delete Weight File:", nullptr, true, name);
     };
     if (services) {
         if (const auto results = services->find(service::kShowXmlResults)) {
@@ -138,15 +138,15 @@ void Tsetweights::setBusy(bool busy) {
 }
 
 void Tsetweights::LoadBTNClick() {
-    LoadWeights(element_, hooks);
+    loadWeights(element_, hooks);
 }
 
 void Tsetweights::SaveBTNClick() {
-    SaveWeights(element_, hooks);
+    saveWeights(element_, hooks);
 }
 
 void Tsetweights::DeleteBTNClick() {
-    DeleteWeightFile(hooks);
+    deleteWeightFile(hooks);
 }
 
 void Tsetweights::ResetAllWeights() {

@@ -21,7 +21,7 @@ namespace {
 // What every long-lived editor's host gets from the main window: locking it while the editor is
 // open, refreshing the display and the primary filter dialog.
 template <typename Host>
-void SetCommonHost(Host& host, Tmain& window) {
+void setCommonHost(Host& host, Tmain& window) {
     host.mainWindow = &window;
     Tmain* w = &window;
     host.lockMainWindow = [w](bool locked) {
@@ -41,7 +41,7 @@ class AnswerQuestionsEditor final : public LongLivedEditor {
 public:
     explicit AnswerQuestionsEditor(Tmain& window) {
         AnswerFormHost host;
-        SetCommonHost(host, window);
+        setCommonHost(host, window);
         form_ = std::make_unique<TfrmAnswerQues>(std::move(host));
     }
     EditorKind kind() const override { return EditorKind::AnswerQuestions; }
@@ -60,7 +60,7 @@ public:
     explicit EditTemplatesEditor(Tmain& window) {
         TemplateEditorHost host;
         Tmain* w = &window;
-        SetCommonHost(host, window);
+        setCommonHost(host, window);
         // Services are looked up when used: their providers may register later.
         host.answerQuestions = [w](TElement& element, int32_t category, int32_t templateNo,
                                    int32_t question, bool restrict) {
@@ -89,7 +89,7 @@ class ProdRiskEditor final : public LongLivedEditor {
 public:
     explicit ProdRiskEditor(Tmain& window) {
         ProdRiskFormHost host;
-        SetCommonHost(host, window);
+        setCommonHost(host, window);
         Tmain* w = &window;
         host.classificationChanged = [w](const TElement& element, int32_t levelIndex) {
             w->updateClassifiedStatus(element, levelIndex);
@@ -109,7 +109,7 @@ private:
 
 } // namespace
 
-EditorFactory AssessmentEditorFactory(Tmain& window) {
+EditorFactory assessmentEditorFactory(Tmain& window) {
     Tmain* w = &window;
     return [w](EditorKind kind) -> std::unique_ptr<LongLivedEditor> {
         if (kind == EditorKind::AnswerQuestions) return std::make_unique<AnswerQuestionsEditor>(*w);

@@ -10,6 +10,6 @@ class Tmain;
 
 // The factory of the long-lived editors: the Answer Questions window for its kind; the other
 // kinds stay stand-ins (nullptr).
-EditorFactory AssessmentEditorFactory(Tmain& window);
+EditorFactory assessmentEditorFactory(Tmain& window);
 
 } // namespace korva

@@ -10,9 +10,9 @@ namespace korva {
 
 void UnzipDataFiles(QWidget*, const std::string& folder) {
     UnpackOptions options;
-    options.targetFolder = DataArchiveTarget(folder);
-    const std::vector<std::string> archives = PendingDataArchives(folder, options.targetFolder);
-    const int64_t total = CountArchiveItems(archives);
+    options.targetFolder = dataArchiveTarget(folder);
+    const std::vector<std::string> archives = pendingDataArchives(folder, options.targetFolder);
+    const int64_t total = countArchiveItems(archives);
     if (total == 0) return;
 
     TProcessingDialog dialog;
@@ -28,7 +28,7 @@ void UnzipDataFiles(QWidget*, const std::string& folder) {
     progress.progress1 = [&](int32_t percent) { dialog.setProgress(percent); };
     progress.advance2 = [&] { dialog.setProgress2(++done); };
     progress.cancelled = [&] {
-        ProcessPendingMessages();
+        processPendingMessages();
         return dialog.Canceled();
     };
     dialog.setOnStartProcessing([&] { UnpackDataArchives(archives, options, progress); });

@@ -35,11 +35,11 @@ namespace korva {
 namespace {
 
 // Windows colour values are $00BBGGRR.
-QColor ToQColor(int32_t colour) {
+QColor toQColor(int32_t colour) {
     return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
 }
 
-int32_t FromQColor(const QColor& colour) {
+int32_t fromQColor(const QColor& colour) {
     return colour.red() | (colour.green() << 8) | (colour.blue() << 16);
 }
 
@@ -62,7 +62,7 @@ QRadioButton* Radio(QLayout* layout, const QString& caption, const char* name, Q
 } // namespace
 
 TfrmDisplayOpts::TfrmDisplayOpts(const QString& versionLabel, QWidget* parent)
-    : QDialog(parent), options_(LoadDisplayOptions()), versionLabel_(versionLabel) {
+    : QDialog(parent), options_(loadDisplayOptions()), versionLabel_(versionLabel) {
     setObjectName(QStringLiteral("frmDisplayOpts"));
     setWindowTitle(QStringLiteral("Display Options and User Preferences"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -184,11 +184,11 @@ TfrmDisplayOpts::TfrmDisplayOpts(const QString& versionLabel, QWidget* parent)
         coloursGrid->addWidget(swatches, 1, static_cast<int>(key) + 2, Qt::AlignCenter);
     }
     connect(btnRYGcolors, &QToolButton::clicked, this, [this] {
-        ApplyRygScheme(options_);
+        applyRygScheme(options_);
         showKeyColours();
     });
     connect(btnGTBcolors, &QToolButton::clicked, this, [this] {
-        ApplyGtbScheme(options_);
+        applyGtbScheme(options_);
         showKeyColours();
     });
     grid->addWidget(colours, 5, 0);
@@ -215,7 +215,7 @@ TfrmDisplayOpts::TfrmDisplayOpts(const QString& versionLabel, QWidget* parent)
             check->setChecked(options_.columnGroups[column][group]);
             connect(check, &QCheckBox::toggled, this, [this, column, group](bool on) {
                 if (updating_) return;
-                CheckColumnGroup(options_, column, group, on);
+                checkColumnGroup(options_, column, group, on);
                 updating_ = true;
                 for (int c = 0; c < 3; ++c) {
                     columnChecks_[c][group]->setChecked(options_.columnGroups[c][group]);
@@ -337,7 +337,7 @@ void TfrmDisplayOpts::buildFontPanel(QGridLayout* grid, int row) {
     fontSizeBox_->setObjectName(QStringLiteral("fontSizeBox"));
     fontSizeBox_->setEditable(true);
     fontSizeBox_->setInsertPolicy(QComboBox::NoInsert);
-    for (const int32_t size : DisplayFontSizes()) fontSizeBox_->addItem(QString::number(size));
+    for (const int32_t size : displayFontSizes()) fontSizeBox_->addItem(QString::number(size));
     fontSizeBox_->lineEdit()->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
     fontSizeBox_->setCurrentIndex(fontSizeBox_->findText(platform::fromCp1252(options_.sizeText)));
@@ -358,7 +358,7 @@ void TfrmDisplayOpts::buildFontPanel(QGridLayout* grid, int row) {
     fontSample->setAutoFillBackground(true);
     fontSample->setMinimumSize(260, 44);
     QPalette palette = fontSample->palette();
-    palette.setColor(QPalette::Window, ToQColor(catColor));
+    palette.setColor(QPalette::Window, toQColor(catColor));
     fontSample->setPalette(palette);
     layout->addWidget(fontBox_, 0, 0);
     layout->addWidget(fontSizeBox_, 0, 1);
@@ -372,7 +372,7 @@ void TfrmDisplayOpts::buildFontPanel(QGridLayout* grid, int row) {
     connect(btnItalicFont, &QToolButton::toggled, this, &TfrmDisplayOpts::fontChoiceChanged);
     // The sample before any change: the main font as it is.
     TFontDesc font;
-    TextToFont(DisplayFontText(options_), font);
+    TextToFont(displayFontText(options_), font);
     QFont sample(platform::desktopFontFamily(platform::fromCp1252(font.name)), font.size);
     sample.setBold(font.bold);
     sample.setItalic(font.italic);
@@ -400,7 +400,7 @@ void TfrmDisplayOpts::fontChoiceChanged() {
     options_.bold = btnBoldfont->isChecked();
     options_.italic = btnItalicFont->isChecked();
     TFontDesc font;
-    TextToFont(DisplayFontText(options_), font);
+    TextToFont(displayFontText(options_), font);
     QFont sample(platform::desktopFontFamily(platform::fromCp1252(font.name)), font.size);
     sample.setBold(font.bold);
     sample.setItalic(font.italic);
@@ -413,15 +413,15 @@ void TfrmDisplayOpts::fontChoiceChanged() {
 void TfrmDisplayOpts::showKeyColours() {
     for (size_t key = 0; key < 4; ++key) {
         QPalette palette = keyLabels_[key]->palette();
-        palette.setColor(QPalette::Window, ToQColor(options_.background[key]));
-        palette.setColor(QPalette::WindowText, ToQColor(options_.text[key]));
+        palette.setColor(QPalette::Window, toQColor(options_.background[key]));
+        palette.setColor(QPalette::WindowText, toQColor(options_.text[key]));
         keyLabels_[key]->setPalette(palette);
     }
 }
 
 void TfrmDisplayOpts::editKeyColour(int32_t key) {
     if (key < 0 || key > 3) return;
-    std::vector<int32_t> custom = ParseCustomColours(customColors);
+    std::vector<int32_t> custom = parseCustomColours(customColors);
     custom.resize(16, 0x00FFFFFF);
     int32_t colour = options_.background[static_cast<size_t>(key)];
     bool chosen = false;
@@ -429,17 +429,17 @@ void TfrmDisplayOpts::editKeyColour(int32_t key) {
         chosen = colourDialog(colour, custom);
     } else {
         for (int i = 0; i < 16; ++i)
-            QColorDialog::setCustomColor(i, ToQColor(custom[static_cast<size_t>(i)]));
-        const QColor picked = QColorDialog::getColor(ToQColor(colour), this, QString());
+            QColorDialog::setCustomColor(i, toQColor(custom[static_cast<size_t>(i)]));
+        const QColor picked = QColorDialog::getColor(toQColor(colour), this, QString());
         for (int i = 0; i < 16; ++i)
-            custom[static_cast<size_t>(i)] = FromQColor(QColorDialog::customColor(i));
+            custom[static_cast<size_t>(i)] = fromQColor(QColorDialog::customColor(i));
         if (picked.isValid()) {
-            colour = FromQColor(picked);
+            colour = fromQColor(picked);
             chosen = true;
         }
     }
     // The custom colours are kept whether or not a colour was chosen (even after Cancel).
-    customColors = CustomColoursText(custom);
+    customColors = customColoursText(custom);
     if (chosen) {
         options_.background[static_cast<size_t>(key)] = colour;
         showKeyColours();
@@ -452,7 +452,7 @@ QWidget* TfrmDisplayOpts::swatch(const QString& name) const {
 
 void TfrmDisplayOpts::columnCountChanged(int value) {
     if (updating_) return;
-    if (!ValidColumnCount(value)) {
+    if (!validColumnCount(value)) {
         platform::ui().messageBox(platform::MessageKind::Error, kColumnCountMessage, "",
                                   platform::buttons::OK);
         updating_ = true;
@@ -492,7 +492,7 @@ bool TfrmDisplayOpts::eventFilter(QObject* watched, QEvent* event) {
             // A click: released within the drag distance of where it was pressed.
             const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
             if ((at - pressedAt).manhattanLength() <= QApplication::startDragDistance()) {
-                ApplySwatch(options_, platform::toCp1252(name));
+                applySwatch(options_, platform::toCp1252(name));
                 showKeyColours();
             }
             return true;
@@ -531,7 +531,7 @@ void TfrmDisplayOpts::readControls() {
 
 void TfrmDisplayOpts::confirm() {
     if (!OKBtn->isEnabled()) return;
-    if (!ValidColumnCount(edtNumColumns->value())) {
+    if (!validColumnCount(edtNumColumns->value())) {
         platform::ui().messageBox(platform::MessageKind::Error, kColumnCountMessage, "",
                                   platform::buttons::OK);
         edtNumColumns->setFocus();
@@ -542,7 +542,7 @@ void TfrmDisplayOpts::confirm() {
     fontChoiceChanged();
     if (!fontChanged_) return;
     readControls();
-    StoreDisplayOptions(options_, DisplayFontText(options_));
+    storeDisplayOptions(options_, displayFontText(options_));
     accept();
 }
 

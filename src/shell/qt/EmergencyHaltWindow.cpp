@@ -85,7 +85,7 @@ void TfrmEmergencyHalt::Action1Execute() {
     accept();
 }
 
-void PerformEmergencyHalt(TfrmEmergencyHalt* window, const std::function<void()>& autosave) {
+void performEmergencyHalt(TfrmEmergencyHalt* window, const std::function<void()>& autosave) {
     // The program's file is gone but the running program is intact: keep the user's work
     // before anything else.
     if (autosave) {
@@ -98,14 +98,14 @@ void PerformEmergencyHalt(TfrmEmergencyHalt* window, const std::function<void()>
         }
     }
     if (window) {
-        CentreOverMainForm(window);
+        centreOverMainForm(window);
         window->exec();
     }
     if (gExitProcess) gExitProcess(kEmergencyHaltExitCode);
     std::exit(kEmergencyHaltExitCode);
 }
 
-void SetEmergencyExitForTests(std::function<void(int32_t)> exitProcess) {
+void setEmergencyExitForTests(std::function<void(int32_t)> exitProcess) {
     gExitProcess = std::move(exitProcess);
 }
 

@@ -33,11 +33,11 @@ private:
 // modally when there is one, then ends the process with kEmergencyHaltExitCode without
 // closing the main window (so nothing else is saved or asked). Errors of the autosave do not
 // stop the halt.
-[[noreturn]] void PerformEmergencyHalt(TfrmEmergencyHalt* window,
+[[noreturn]] void performEmergencyHalt(TfrmEmergencyHalt* window,
                                        const std::function<void()>& autosave);
 
 // How the process ends (tests replace it; it must not return to the halt). An empty function
 // restores std::exit.
-void SetEmergencyExitForTests(std::function<void(int32_t)> exitProcess);
+void setEmergencyExitForTests(std::function<void(int32_t)> exitProcess);
 
 } // namespace korva

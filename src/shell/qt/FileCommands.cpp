@@ -38,7 +38,7 @@ QString NameFilter(const std::string& filter) {
     return platform::fromCp1252(filter.substr(0, bar));
 }
 
-bool RunDesktopTool(const std::string& program, const std::vector<std::string>& arguments) {
+bool runDesktopTool(const std::string& program, const std::vector<std::string>& arguments) {
     const QString path = QStandardPaths::findExecutable(QString::fromStdString(program));
     if (path.isEmpty()) return false;
     QStringList list;
@@ -59,7 +59,7 @@ bool RunDesktopTool(const std::string& program, const std::vector<std::string>& 
 
 } // namespace
 
-std::string ChooseSaveFileName(QWidget* parent, const SaveNameRequest& request) {
+std::string chooseSaveFileName(QWidget* parent, const SaveNameRequest& request) {
     QFileDialog dialog(parent && parent->isVisible() ? parent : nullptr,
                        platform::fromCp1252(request.title));
     dialog.setObjectName(QStringLiteral("SaveElemDlg"));
@@ -84,7 +84,7 @@ std::string ChooseSaveFileName(QWidget* parent, const SaveNameRequest& request) 
     return platform::nativePath(dialog.selectedFiles().first()).bytes();
 }
 
-bool IsEscapeTypedWithCtrl(const QKeyEvent& event) {
+bool isEscapeTypedWithCtrl(const QKeyEvent& event) {
     return event.key() == Qt::Key_Escape && (event.modifiers() & Qt::ControlModifier) &&
            event.nativeVirtualKey() != 0 && event.nativeVirtualKey() != kXkEscape;
 }
@@ -94,13 +94,13 @@ TFileCommands::TFileCommands(Tmain& window)
     setObjectName(QStringLiteral("FileCommands"));
     SavingHooks hooks;
     hooks.chooseFileName = [this](const SaveNameRequest& request) {
-        return ChooseSaveFileName(&window_, request);
+        return chooseSaveFileName(&window_, request);
     };
     hooks.focusGrid = [this] { workspace_.grid().Focus(); };
-    saving_ = RegisterSavingCommands(workspace_, std::move(hooks));
-    RegisterClosing(workspace_);
+    saving_ = registerSavingCommands(workspace_, std::move(hooks));
+    registerClosing(workspace_);
     recent_ =
-        RegisterRecentFiles(workspace_, window.ProgramId, [this] { return window_.SaveSettings; });
+        registerRecentFiles(workspace_, window.ProgramId, [this] { return window_.SaveSettings; });
 
     MainTimerHooks timer;
     timer.setEnabled = [this](bool enabled) {
@@ -112,12 +112,12 @@ TFileCommands::TFileCommands(Tmain& window)
     timer.setInterval = [this](int32_t ms) { window_.mainTimer()->setInterval(ms); };
     timer.cachedServerFiles = [this] { return window_.cachedServerFiles(); };
     timer.exitProgram = [] { QCoreApplication::exit(0); };
-    autoSave_ = RegisterAutoSave(workspace_, std::move(timer));
+    autoSave_ = registerAutoSave(workspace_, std::move(timer));
 
     AssociationHooks associations;
     associations.programPath = QCoreApplication::applicationFilePath().toStdString();
-    associations.runTool = RunDesktopTool;
-    RegisterAssociationCommand(workspace_, std::move(associations));
+    associations.runTool = runDesktopTool;
+    registerAssociationCommand(workspace_, std::move(associations));
 
     window.setAcceptDrops(true);
     window.installEventFilter(this);
@@ -128,7 +128,7 @@ TFileCommands::TFileCommands(Tmain& window)
     // Recent-file items that are not command items of the window run their command here.
     for (int i = 1; i <= 5; ++i) {
         auto* item = window.findChild<QAction*>(QStringLiteral("MRU%1MNU").arg(i));
-        const std::string id = command::RecentFileCommandId(i);
+        const std::string id = command::recentFileCommandId(i);
         if (item != nullptr && window.commandAction(id) == nullptr) {
             connect(item, &QAction::triggered, this,
                     [this, id] { workspace_.commands().trigger(id); });
@@ -139,11 +139,11 @@ TFileCommands::TFileCommands(Tmain& window)
 
 TFileCommands::~TFileCommands() {
     if (qApp != nullptr) qApp->removeEventFilter(this);
-    UnregisterSavingCommands(workspace_);
-    UnregisterClosing(workspace_);
-    UnregisterRecentFiles(workspace_);
-    UnregisterAutoSave(workspace_);
-    UnregisterAssociationCommand(workspace_);
+    unregisterSavingCommands(workspace_);
+    unregisterClosing(workspace_);
+    unregisterRecentFiles(workspace_);
+    unregisterAutoSave(workspace_);
+    unregisterAssociationCommand(workspace_);
 }
 
 void TFileCommands::updateRecentFileItems() {
@@ -154,7 +154,7 @@ void TFileCommands::updateRecentFileItems() {
         if (item == nullptr) continue;
         const int index = item->data().toInt();
         const std::string& entry = index >= 0 && index < 5 ? MRU[static_cast<size_t>(index)] : "";
-        item->setText(platform::fromCp1252(RecentFileCaption(i, entry)));
+        item->setText(platform::fromCp1252(recentFileCaption(i, entry)));
         item->setVisible(!entry.empty());
         if (i == 1) firstVisible = !entry.empty();
     }
@@ -166,7 +166,7 @@ bool TFileCommands::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::ShortcutOverride:
-        if (IsEscapeTypedWithCtrl(*static_cast<QKeyEvent*>(event))) return true;
+        if (isEscapeTypedWithCtrl(*static_cast<QKeyEvent*>(event))) return true;
         break;
     case QEvent::DragEnter:
         if (watched == &window_) {

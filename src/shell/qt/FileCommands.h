@@ -26,11 +26,11 @@ class Tmain;
 class MainWorkspace;
 
 // The Save dialog of the element and system names.
-std::string ChooseSaveFileName(QWidget* parent, const SaveNameRequest& request);
+std::string chooseSaveFileName(QWidget* parent, const SaveNameRequest& request);
 
 // Whether the key event is the Escape that Ctrl with another key types (Ctrl+[ on most
 // layouts), which must not act as Escape.
-bool IsEscapeTypedWithCtrl(const QKeyEvent& event);
+bool isEscapeTypedWithCtrl(const QKeyEvent& event);
 
 class TFileCommands : public QObject {
     Q_OBJECT

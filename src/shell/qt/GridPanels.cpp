@@ -26,7 +26,7 @@ namespace korva {
 
 namespace {
 
-QString ImpactCaption(int32_t area) {
+QString impactCaption(int32_t area) {
     std::string name;
     ImpactAreaName(area, name);
     return platform::fromCp1252(name + " Impact");
@@ -40,7 +40,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint) {
-            if (auto* bar = qobject_cast<QWidget*>(watched)) PaintGlobalSummary(*bar);
+            if (auto* bar = qobject_cast<QWidget*>(watched)) paintGlobalSummary(*bar);
             return true;
         }
         return QObject::eventFilter(watched, event);
@@ -77,7 +77,7 @@ TImpactPanel::TImpactPanel(MainWorkspace& workspace, TMainGrid& grid, QWidget* p
     row->addWidget(lblRiskType);
     cmbRiskType = new QComboBox(this);
     cmbRiskType->setObjectName(QStringLiteral("cmbRiskType"));
-    for (int32_t k = 1; k <= 5; ++k) cmbRiskType->addItem(ImpactCaption(k));
+    for (int32_t k = 1; k <= 5; ++k) cmbRiskType->addItem(impactCaption(k));
     row->addWidget(cmbRiskType);
     pathLabel_ = new QLabel(this);
     pathLabel_->setObjectName(QStringLiteral("Panel3Caption"));
@@ -101,13 +101,13 @@ TImpactPanel::~TImpactPanel() {
 }
 
 void TImpactPanel::displayActiveImpact() {
-    lblRiskType->setText(ImpactCaption(activeImpactFactor));
+    lblRiskType->setText(impactCaption(activeImpactFactor));
     const QSignalBlocker block(cmbRiskType);
     cmbRiskType->setCurrentIndex(static_cast<int>(activeImpactFactor) - 1);
 }
 
 void TImpactPanel::lblRiskTypeClick() {
-    applyImpact(NextImpactFactor(activeImpactFactor));
+    applyImpact(nextImpactFactor(activeImpactFactor));
 }
 
 void TImpactPanel::applyImpact(uint8_t factor) {
@@ -138,18 +138,18 @@ TColourKey::TColourKey(TMainGrid& grid, QWidget* parent) : QFrame(parent), grid_
 }
 
 void TColourKey::updateHeight() {
-    setFixedHeight(ColourKeyHeight(grid_.DefaultRowHeight()));
+    setFixedHeight(colourKeyHeight(grid_.DefaultRowHeight()));
     update();
 }
 
 void TColourKey::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
     const int32_t rowHeight = grid_.DefaultRowHeight();
-    if (height() != ColourKeyHeight(rowHeight)) {
-        setFixedHeight(ColourKeyHeight(rowHeight));
+    if (height() != colourKeyHeight(rowHeight)) {
+        setFixedHeight(colourKeyHeight(rowHeight));
         return; // painted again at the new height
     }
-    const QFont font = GridQFont(grid_.gridFont());
+    const QFont font = gridQFont(grid_.gridFont());
     const QFontMetrics metrics(font);
     struct Box {
         char level;
@@ -162,7 +162,7 @@ void TColourKey::paintEvent(QPaintEvent* event) {
         widths[k] = metrics.horizontalAdvance(platform::fromCp1252(boxes[k].text));
     }
     const TKeyLayout layout =
-        LayoutColourKey(height(), rowHeight, lblKey->geometry().right() + 1, widths);
+        layoutColourKey(height(), rowHeight, lblKey->geometry().right() + 1, widths);
     lblKey->move(lblKey->x(), layout.labelTop);
 
     // Drawn off screen and copied at the end, as the grid's cells are.
@@ -175,7 +175,7 @@ void TColourKey::paintEvent(QPaintEvent* event) {
             const TKeyBox& box = layout.boxes[k];
             TColor background = catColor, text = FCatColor;
             if (boxes[k].level != 'C') {
-                const TCellColors colors = GridLevelColors(boxes[k].level, false);
+                const TCellColors colors = gridLevelColors(boxes[k].level, false);
                 background = colors.background;
                 text = colors.text;
             }
@@ -186,7 +186,7 @@ void TColourKey::paintEvent(QPaintEvent* event) {
             painter.drawText(box.textX, box.textY + metrics.ascent(),
                              platform::fromCp1252(boxes[k].text));
             if (box.symbolWidth > 0) {
-                const QImage& symbol = SymbolImage(SymbolSlot(boxes[k].level, false));
+                const QImage& symbol = symbolImage(symbolSlot(boxes[k].level, false));
                 if (!symbol.isNull()) painter.drawImage(box.left + 2, box.top + 2, symbol);
             }
         }
@@ -197,7 +197,7 @@ void TColourKey::paintEvent(QPaintEvent* event) {
 
 // ---------------------------------------------------------------------------------------------
 
-void PaintGlobalSummary(QWidget& bar) {
+void paintGlobalSummary(QWidget& bar) {
     QPainter painter(&bar);
     const QRect area(4, 4, bar.width() - 12, bar.height() - 8);
     const LevelCounts& counts = gGlobalLevelCounts;
@@ -210,11 +210,11 @@ void PaintGlobalSummary(QWidget& bar) {
         return;
     }
     TGridOps ops;
-    AddLevelBar(ops, area.left(), area.top(), area.right() + 1, area.bottom() + 1, 0, counts);
-    PaintGridOps(painter, ops);
+    addLevelBar(ops, area.left(), area.top(), area.right() + 1, area.bottom() + 1, 0, counts);
+    paintGridOps(painter, ops);
 }
 
-void InstallGridPanels(Tmain& window, TMainGrid& grid) {
+void installGridPanels(Tmain& window, TMainGrid& grid) {
     auto* impact = new TImpactPanel(window.workspace(), grid, &window);
     auto* key = new TColourKey(grid, &window);
     window.addAroundGrid(impact, key);

@@ -78,9 +78,9 @@ private:
 
 // Paints the level totals of all open elements into the status panel's summary bar, or its
 // empty outline when there are none.
-void PaintGlobalSummary(QWidget& bar);
+void paintGlobalSummary(QWidget& bar);
 
 // Creates the panels around the window's grid and wires them to the workspace.
-void InstallGridPanels(Tmain& window, TMainGrid& grid);
+void installGridPanels(Tmain& window, TMainGrid& grid);
 
 } // namespace korva

@@ -110,7 +110,7 @@ THelpGraphForm::THelpGraphForm(QWidget* parent) : QDialog(parent) {
     connect(zoomFitBtn, &QToolButton::clicked, this, &THelpGraphForm::zoomToFit);
     connect(btnPrint, &QToolButton::clicked, this, &THelpGraphForm::print);
 
-    list_ = ReadHelpGraphicsList(&listProblem_);
+    list_ = readHelpGraphicsList(&listProblem_);
     for (const THelpGraphic& entry : list_) GraphList->addItem(platform::fromCp1252(entry.caption));
     connect(GraphList, &QComboBox::currentIndexChanged, this, &THelpGraphForm::selectGraphic);
     updateNavigation();
@@ -155,7 +155,7 @@ bool THelpGraphForm::loadGraphic(int index) {
     natural_ = QSize();
     loaded_ = -1;
     Image1->clear();
-    const GraphicKind kind = GraphicKindOf(name);
+    const GraphicKind kind = graphicKindOf(name);
     if (kind == GraphicKind::Unsupported) {
         Error("Unsupported file format. Unable to load graphics!");
         return false;
@@ -220,8 +220,8 @@ void THelpGraphForm::layoutForStep() {
     };
     const double across = fraction(ScrollBox1->horizontalScrollBar());
     const double down = fraction(ScrollBox1->verticalScrollBar());
-    const QSize size(std::max(1, ScaledExtent(natural_.width(), step_)),
-                     std::max(1, ScaledExtent(natural_.height(), step_)));
+    const QSize size(std::max(1, scaledExtent(natural_.width(), step_)),
+                     std::max(1, scaledExtent(natural_.height(), step_)));
     if (!svg_.isEmpty()) {
         QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
         drawn.fill(Qt::white);
@@ -263,7 +263,7 @@ void THelpGraphForm::updateNavigation() {
 
 void THelpGraphForm::print() {
     if (loaded_ < 0) return;
-    const THelpGraphicPrint layout = HelpGraphicPrintLayout(natural_.width(), natural_.height());
+    const THelpGraphicPrint layout = helpGraphicPrintLayout(natural_.width(), natural_.height());
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(layout.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     printer.setCopyCount(1);

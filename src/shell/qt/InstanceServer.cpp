@@ -18,11 +18,11 @@ namespace korva {
 
 namespace {
 
-QString NativeName(const std::string& path) {
+QString nativeName(const std::string& path) {
     return platform::displayPath(platform::NativePath(path));
 }
 
-bool ModalWindowOpen() {
+bool modalWindowOpen() {
     return QApplication::activeModalWidget() != nullptr;
 }
 
@@ -33,7 +33,7 @@ struct TSingleInstanceServer::Connection {
 };
 
 TSingleInstanceServer::TSingleInstanceServer(QObject* parent)
-    : QObject(parent), server_(new QLocalServer(this)), blocked_(ModalWindowOpen) {
+    : QObject(parent), server_(new QLocalServer(this)), blocked_(modalWindowOpen) {
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     connect(server_, &QLocalServer::newConnection, this, &TSingleInstanceServer::acceptConnections);
     deliveryTimer_.setSingleShot(true);
@@ -52,7 +52,7 @@ bool TSingleInstanceServer::listen(const std::string& socketPath) {
     if (socketPath.empty()) return false;
     socketPath_ = socketPath;
     watchTimer_.start();
-    const QString name = NativeName(socketPath);
+    const QString name = nativeName(socketPath);
     QLocalServer::removeServer(name);
     return server_->listen(name);
 }
@@ -90,7 +90,7 @@ void TSingleInstanceServer::acceptConnections() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         if (connections_.size() >= kMaxConnections ||
-            !PeerIsSameUser(static_cast<int>(socket->socketDescriptor()))) {
+            !peerIsSameUser(static_cast<int>(socket->socketDescriptor()))) {
             refuse(socket);
             continue;
         }
@@ -213,7 +213,7 @@ void TSingleInstanceServer::watch() {
         platform::fileSystem().info(platform::NativePath(socketPath_), false).exists();
     if (server_->isListening() && fileThere) return;
     server_->close();
-    const QString name = NativeName(socketPath_);
+    const QString name = nativeName(socketPath_);
     QLocalServer::removeServer(name);
     if (server_->listen(name)) {
         std::fprintf(stderr, "KORVA: listening again for later starts.\n");
@@ -224,13 +224,13 @@ HandOverOutcome HandOverToFirstInstance(const std::string& socketPath, const std
                                         int timeoutMs) {
     if (socketPath.empty()) return HandOverOutcome::NoServer;
     QLocalSocket socket;
-    socket.connectToServer(NativeName(socketPath));
+    socket.connectToServer(nativeName(socketPath));
     if (!socket.waitForConnected(timeoutMs)) return HandOverOutcome::NoServer;
-    if (!PeerIsSameUser(static_cast<int>(socket.socketDescriptor()))) {
+    if (!peerIsSameUser(static_cast<int>(socket.socketDescriptor()))) {
         socket.abort();
         return HandOverOutcome::NoServer;
     }
-    const std::string message = EncodeHandOverMessage(text);
+    const std::string message = encodeHandOverMessage(text);
     socket.write(message.data(), static_cast<qint64>(message.size()));
     if (!socket.waitForBytesWritten(timeoutMs)) return HandOverOutcome::NoAnswer;
     while (socket.bytesAvailable() == 0) {
@@ -241,16 +241,16 @@ HandOverOutcome HandOverToFirstInstance(const std::string& socketPath, const std
     return answer == kHandOverQueued ? HandOverOutcome::Queued : HandOverOutcome::Dropped;
 }
 
-HandOverOutcome RunSecondInstance(const std::vector<std::string>& arguments,
+HandOverOutcome runSecondInstance(const std::vector<std::string>& arguments,
                                   const std::string& socketPath) {
     std::error_code error;
     const std::string folder = std::filesystem::current_path(error).string();
     const std::vector<std::string> names =
-        error ? arguments : AbsoluteHandOverArguments(arguments, folder);
-    return HandOverToFirstInstance(socketPath, BuildHandOverText(names));
+        error ? arguments : absoluteHandOverArguments(arguments, folder);
+    return HandOverToFirstInstance(socketPath, buildHandOverText(names));
 }
 
-std::optional<int> SecondStartExitCode(HandOverOutcome outcome) {
+std::optional<int> secondStartExitCode(HandOverOutcome outcome) {
     switch (outcome) {
     case HandOverOutcome::Queued:
         return 0;
@@ -268,7 +268,7 @@ std::optional<int> SecondStartExitCode(HandOverOutcome outcome) {
     return std::nullopt;
 }
 
-std::string HandOverFailureNotice(HandOverOutcome outcome) {
+std::string handOverFailureNotice(HandOverOutcome outcome) {
     switch (outcome) {
     case HandOverOutcome::Dropped:
         return "KORVA is already running but is too busy to take the files of this start.\r"

@@ -119,17 +119,17 @@ HandOverOutcome HandOverToFirstInstance(const std::string& socketPath, const std
 // The second-instance path of the start-up: the arguments (native, without the program name)
 // with relative names made absolute against the current folder, handed to the first instance
 // of the family whose socket is `socketPath`.
-HandOverOutcome RunSecondInstance(const std::vector<std::string>& arguments,
+HandOverOutcome runSecondInstance(const std::vector<std::string>& arguments,
                                   const std::string& socketPath);
 
 // What a second start does after its hand-over: the exit code when it ends (0 once the first
 // instance took the command line), nothing when it goes on with a window of its own, because
 // no first instance listens or the one that does could not take the command line (busy, or
 // kept from answering by connections that hold it). Says on standard error what went wrong.
-std::optional<int> SecondStartExitCode(HandOverOutcome outcome);
+std::optional<int> secondStartExitCode(HandOverOutcome outcome);
 
 // What the window of a start that goes on on its own tells the user about the failed
 // hand-over; empty when there is nothing to tell (handed over, or no first instance at all).
-std::string HandOverFailureNotice(HandOverOutcome outcome);
+std::string handOverFailureNotice(HandOverOutcome outcome);
 
 } // namespace korva

@@ -51,14 +51,14 @@ namespace korva {
 namespace {
 
 // The version text the server greeting carries ("v4.2.9").
-std::string ServerVersionText() {
+std::string serverVersionText() {
     std::string text = std::string(kVersionText).substr(3);
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
 }
 
 void SetTitle(QApplication& app, const std::string& title) {
-    SetApplicationTitle(title);
+    setApplicationTitle(title);
     app.setApplicationName(platform::fromCp1252(title));
 }
 
@@ -73,7 +73,7 @@ std::vector<std::string> NativeArguments() {
     return arguments;
 }
 
-int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
+int runKorva4(QApplication& app, const Korva4StartOptions& options) {
     const std::vector<std::string> arguments = NativeArguments();
     // Message boxes, the security-key prompt and the optional-warning box reach the user
     // through these seams; tests install scripted ones instead.
@@ -91,32 +91,32 @@ int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
         }
     } uiRestore{previousUi, previousWarningBox};
     OptionalWarningHook = ShowOptionalWarning;
-    InstallDesktopStarter();
-    InstallChangeLogHooks();
+    installDesktopStarter();
+    installChangeLogHooks();
 
     // 1-3: title, memory, instance family.
     SetTitle(app, std::string(kDefaultApplicationTitle));
     if (!CheckAvailableMemory(platform::ui())) return 0;
-    const std::string title = ApplicationTitleFor(arguments);
+    const std::string title = applicationTitleFor(arguments);
     SetTitle(app, title);
 
     // 4: one instance per family and user; a later start hands its command line over.
-    const std::string folder = SingleInstanceFolder();
-    const uint32_t user = CurrentUserId();
+    const std::string folder = singleInstanceFolder();
+    const uint32_t user = currentUserId();
     const std::string socketPath =
-        folder.empty() ? std::string() : folder + SingleInstanceSocketName(title, user);
+        folder.empty() ? std::string() : folder + singleInstanceSocketName(title, user);
     SingleInstanceLock lock(folder.empty() ? std::string()
-                                           : folder + SingleInstanceLockName(title, user));
+                                           : folder + singleInstanceLockName(title, user));
     TSingleInstanceServer server;
     std::string handOverNotice; // why this start opens its own window after all
-    switch (DecideInstanceRole(lock)) {
+    switch (decideInstanceRole(lock)) {
     case InstanceRole::First:
         server.listen(socketPath);
         break;
     case InstanceRole::Second: {
-        const HandOverOutcome outcome = RunSecondInstance(arguments, socketPath);
-        if (const auto exitCode = SecondStartExitCode(outcome)) return *exitCode;
-        handOverNotice = HandOverFailureNotice(outcome);
+        const HandOverOutcome outcome = runSecondInstance(arguments, socketPath);
+        if (const auto exitCode = secondStartExitCode(outcome)) return *exitCode;
+        handOverNotice = handOverFailureNotice(outcome);
         break;
     }
     case InstanceRole::Alone:
@@ -132,14 +132,14 @@ int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
     splash->repaint();
 
     // 6-8: the main window, which reads the settings; the registry of windows; the caption.
-    InstallRecycleBin();
+    installRecycleBin();
     ClearChildWindows();
     // The workspace holds the program's state; the main window shows it. Each part of the
     // program registers its commands and the services others call here, by id; a part not
     // built yet registers nothing and its commands show disabled.
     MainWorkspace workspace;
-    ProvideStartServices(workspace);
-    InstallPreviousVersionConverter();
+    provideStartServices(workspace);
+    installPreviousVersionConverter();
     auto window = std::make_unique<Tmain>(workspace, arguments);
     RegisterChildWindow(window.get());
     window->setWindowTitle(platform::fromCp1252(ProgramCaption));
@@ -148,22 +148,22 @@ int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
     // 9-10: the exception dialog with the link map beside the program, and the handler that
     // every exception escaping an event handler reaches.
     InitExceptionDialog("korva4.map");
-    InstallApplicationExceptionHandler([receiver = window.get()](const TCaughtException& error) {
+    installApplicationExceptionHandler([receiver = window.get()](const TCaughtException& error) {
         receiver->AppException(error);
     });
 
     // 11: the long-lived editors; the program's own unless the caller gives others.
     LongLivedEditors editors(options.editorFactory ? options.editorFactory
-                                                   : AssessmentEditorFactory(*window));
+                                                   : assessmentEditorFactory(*window));
     editors.createAll();
-    ProvideLongLivedEditors(workspace, editors);
+    provideLongLivedEditors(workspace, editors);
 
     // 12: the element-server client, with its connection options from the registry.
-    RegisterServerCommands(workspace, platform::findProgramFile("KORVA Client.ini"),
-                           ServerVersionText());
+    registerServerCommands(workspace, platform::findProgramFile("KORVA Client.ini"),
+                           serverVersionText());
     // 13: the emergency-halt window, hidden until the program's file is lost; the file's path
     // is taken now, while it surely exists.
-    ProgramFilePath();
+    programFilePath();
     TfrmEmergencyHalt emergencyHalt;
     window->setEmergencyHaltWindow(&emergencyHalt);
 
@@ -176,9 +176,9 @@ int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
 
     // 16: a start minimised without activation minimises the main window, and restoring it
     // returns to the state its placement saver loaded.
-    if (StartupShowCommand() == swShowMinNoActive) {
+    if (startupShowCommand() == swShowMinNoActive) {
         Qt::WindowStates loaded = Qt::WindowNoState;
-        if (const TFormVars* vars = window->formSaver()->FormVars()) {
+        if (const TFormVars* vars = window->formSaver()->formVars()) {
             if (vars->windowState == wsMaximized) loaded = Qt::WindowMaximized;
         }
         SetChildWindowState(window.get(), loaded);
@@ -189,11 +189,11 @@ int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
     // The first show runs before any hand-over is taken, as the command line's files come
     // first.
     workspace.initDisplayState();
-    ApplyStartFilters(window->StartupFilterFile);
-    InstallMainGrid(*window);
-    RegisterSubsystems(workspace);
-    InstallLookupDialogs();
-    RegisterMainWindowCommands(*window);
+    applyStartFilters(window->StartupFilterFile);
+    installMainGrid(*window);
+    registerSubsystems(workspace);
+    installLookupDialogs();
+    registerMainWindowCommands(*window);
     if (options.mainWindowReady) options.mainWindowReady(*window);
     window->show();
     if (!handOverNotice.empty()) {
@@ -209,16 +209,16 @@ int RunKorva4(QApplication& app, const Korva4StartOptions& options) {
 
     // 18: release in order; the instance lock goes with the process.
     server.setReceiver({});
-    InstallApplicationExceptionHandler();
+    installApplicationExceptionHandler();
     window->setEmergencyHaltWindow(nullptr);
-    UnregisterSubsystems(workspace);
-    WithdrawLongLivedEditors(workspace);
+    unregisterSubsystems(workspace);
+    withdrawLongLivedEditors(workspace);
     editors.releaseAll();
-    ReleaseFilterForm();
-    UnregisterServerCommands(workspace);
-    UnregisterMainWindowCommands(*window);
+    releaseFilterForm();
+    unregisterServerCommands(workspace);
+    unregisterMainWindowCommands(*window);
     window.reset();
-    ReleaseExceptionDialog();
+    releaseExceptionDialog();
     return exitCode;
 }
 

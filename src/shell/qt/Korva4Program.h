@@ -36,6 +36,6 @@ public:
 };
 
 // Runs the program in `app` and returns the process's exit code.
-int RunKorva4(QApplication& app, const Korva4StartOptions& options = {});
+int runKorva4(QApplication& app, const Korva4StartOptions& options = {});
 
 } // namespace korva

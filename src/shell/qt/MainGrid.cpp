@@ -41,13 +41,13 @@ constexpr int32_t kMaxGridFontSize = 72;
 
 using FontKey = std::tuple<std::string, int32_t, bool, bool, bool, bool>;
 
-FontKey KeyOf(const TFontDesc& font) {
+FontKey keyOf(const TFontDesc& font) {
     return {font.name, font.size, font.bold, font.italic, font.underline, font.strikeOut};
 }
 
 } // namespace
 
-QString GridOpText(const TGridOp& op) {
+QString gridOpText(const TGridOp& op) {
     return op.fileNameText ? platform::displayPath(platform::NativePath(op.text))
                            : platform::fromCp1252(op.text);
 }
@@ -64,10 +64,10 @@ private:
         QFontMetrics metrics;
     };
     Entry& entry(const TFontDesc& desc) {
-        const FontKey key = KeyOf(desc);
+        const FontKey key = keyOf(desc);
         auto found = entries_.find(key);
         if (found == entries_.end()) {
-            const QFont font = GridQFont(desc);
+            const QFont font = gridQFont(desc);
             found = entries_.emplace(key, Entry{font, QFontMetrics(font)}).first;
         }
         return found->second;
@@ -83,7 +83,7 @@ public:
     int32_t TextWidth(const TFontDesc& font, std::string_view text) const override {
         return fonts_.metrics(font).horizontalAdvance(platform::fromCp1252(std::string(text)));
     }
-    int32_t FileNameWidth(const TFontDesc& font, std::string_view text) const override {
+    int32_t fileNameWidth(const TFontDesc& font, std::string_view text) const override {
         return fonts_.metrics(font).horizontalAdvance(
             platform::displayPath(platform::NativePath(text)));
     }
@@ -121,7 +121,7 @@ void FillRect(QPainter& painter, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
     if (x2 > x1 && y2 > y1) painter.fillRect(QRect(x1, y1, x2 - x1, y2 - y1), color);
 }
 
-void Replay(QPainter& painter, TGridFontCache& fonts, const TGridOps& ops, int32_t gridY) {
+void replay(QPainter& painter, TGridFontCache& fonts, const TGridOps& ops, int32_t gridY) {
     for (const TGridOp& op : ops) {
         const QColor color = platform::colorFromStored(static_cast<uint32_t>(op.color));
         switch (op.kind) {
@@ -162,11 +162,11 @@ void Replay(QPainter& painter, TGridFontCache& fonts, const TGridOps& ops, int32
         case GridOpKind::Text: {
             painter.setFont(fonts.font(op.font));
             painter.setPen(color);
-            painter.drawText(op.x1, op.y1 + fonts.metrics(op.font).ascent(), GridOpText(op));
+            painter.drawText(op.x1, op.y1 + fonts.metrics(op.font).ascent(), gridOpText(op));
             break;
         }
         case GridOpKind::Symbol: {
-            const QImage& image = SymbolImage(op.slot);
+            const QImage& image = symbolImage(op.slot);
             if (!image.isNull()) painter.drawImage(op.x1, op.y1, image);
             break;
         }
@@ -202,7 +202,7 @@ void Replay(QPainter& painter, TGridFontCache& fonts, const TGridOps& ops, int32
 
 } // namespace
 
-QFont GridQFont(const TFontDesc& desc) {
+QFont gridQFont(const TFontDesc& desc) {
     QFont font(platform::desktopFontFamily(platform::fromCp1252(desc.name)));
     font.setPointSize(std::max(desc.size, 1));
     font.setBold(desc.bold);
@@ -212,9 +212,9 @@ QFont GridQFont(const TFontDesc& desc) {
     return font;
 }
 
-void PaintGridOps(QPainter& painter, const TGridOps& ops) {
+void paintGridOps(QPainter& painter, const TGridOps& ops) {
     TGridFontCache fonts;
-    Replay(painter, fonts, ops, 0);
+    replay(painter, fonts, ops, 0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -254,8 +254,8 @@ void TMainGrid::SetRowCount(int32_t rows) {
     viewport()->update();
 }
 
-void TMainGrid::SetColCount(int32_t columns) {
-    state_.SetColCount(columns);
+void TMainGrid::setColCount(int32_t columns) {
+    state_.setColCount(columns);
     layoutColumns();
     viewport()->update();
 }
@@ -283,13 +283,13 @@ void TMainGrid::SetTag(int32_t tag) {
     if (tag == 0) viewport()->update();
 }
 
-bool TMainGrid::CanSelectCell(int32_t row, int32_t column) {
-    return state_.CanSelectCell(row, column);
+bool TMainGrid::canSelectCell(int32_t row, int32_t column) {
+    return state_.canSelectCell(row, column);
 }
 
-void TMainGrid::PressUpArrow() {
+void TMainGrid::pressUpArrow() {
     const int32_t before = state_.Row();
-    state_.PressUpArrow();
+    state_.pressUpArrow();
     if (state_.Row() != before) {
         ensureRowVisible(state_.Row());
         viewport()->update();
@@ -314,12 +314,12 @@ void TMainGrid::setupGridFont(bool prepareSymbols) {
 
 void TMainGrid::applyGridFont(const TFontDesc& font, bool prepareSymbols) {
     gridFont_ = font;
-    setFont(GridQFont(font));
+    setFont(gridQFont(font));
     const int32_t textHeight = fonts_->metrics(font).height();
     defaultRowHeight_ = textHeight + 4;
-    if (prepareSymbols) PrepareSymbolImages(textHeight);
+    if (prepareSymbols) prepareSymbolImages(textHeight);
     if (RowCount() > 0 && gElementCount > 0) {
-        rowHeights_ = DisplayRowHeights(display_, defaultRowHeight_);
+        rowHeights_ = displayRowHeights(display_, defaultRowHeight_);
     }
     updateScrollBars();
     viewport()->update();
@@ -359,7 +359,7 @@ int32_t TMainGrid::contentWidth() const {
 void TMainGrid::layoutColumns() {
     const int32_t columns = ColCount() > 0 ? ColCount() : std::clamp(numDisplayColumns, 1, 3);
     const int32_t scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    const std::vector<int32_t> widths = GridColumnWidths(width(), columns, scrollBar);
+    const std::vector<int32_t> widths = gridColumnWidths(width(), columns, scrollBar);
     if (!widths.empty()) columnWidths_ = widths;
     updateScrollBars();
 }
@@ -514,13 +514,13 @@ void TMainGrid::paintCell(QPainter& painter, const TGridPaintContext& context, i
                           int32_t row, const QRect& rect) {
     const bool selected = row == Row() && column == Col();
     const TGridCellPaint paint =
-        PaintMainGridCell(context, column, row, rect.width(), rect.height(), selected);
+        paintMainGridCell(context, column, row, rect.width(), rect.height(), selected);
     painter.save();
     painter.translate(rect.topLeft());
     painter.setClipRect(QRect(0, 0, rect.width(), rect.height()));
-    Replay(painter, *fonts_, paint.gridOps, rect.top());
+    replay(painter, *fonts_, paint.gridOps, rect.top());
     painter.setClipRect(QRect(0, 0, rect.width(), std::min(rect.height(), defaultRowHeight_)));
-    Replay(painter, *fonts_, paint.ops, rect.top());
+    replay(painter, *fonts_, paint.ops, rect.top());
     painter.restore();
 }
 
@@ -543,7 +543,7 @@ int32_t TMainGrid::currentElementIndex() const {
 }
 
 void TMainGrid::selectByUser(int32_t row, int32_t column) {
-    if (!CanSelectCell(row, column)) return;
+    if (!canSelectCell(row, column)) return;
     Select(row, column);
     if (workspace_ != nullptr) workspace_->setCurrentElement(row, kCallerGrid);
 }
@@ -560,7 +560,7 @@ void TMainGrid::mousePressEvent(QMouseEvent* event) {
     }
     if (event->button() != Qt::RightButton) return;
     // The pop-up opens at the pointer; an empty cell keeps the selection as it was.
-    if (onCell && CanSelectCell(row, column)) Select(row, column);
+    if (onCell && canSelectCell(row, column)) Select(row, column);
     if (workspace_ != nullptr && RowCount() > 0) {
         workspace_->setCurrentElement(onCell ? row : Row(), kCallerGrid);
     }
@@ -572,10 +572,10 @@ void TMainGrid::mouseReleaseEvent(QMouseEvent* event) {
     lastGridPos_ = event->position().toPoint();
     if (currentElementIndex() < 0) return;
     int32_t column = 0, row = 0;
-    if (!cellAt(lastGridPos_, column, row) || !IsSelectableCell(display_, row, column)) return;
+    if (!cellAt(lastGridPos_, column, row) || !isSelectableCell(display_, row, column)) return;
     selectByUser(row, column);
     const QRect rect = cellRect(column, row);
-    if (OnExpandBox(display_, column, row, lastGridPos_.x() - rect.left(),
+    if (onExpandBox(display_, column, row, lastGridPos_.x() - rect.left(),
                     lastGridPos_.y() - rect.top())) {
         MainDrawGridDblClick(false);
     }
@@ -605,9 +605,9 @@ void TMainGrid::mouseMoveEvent(QMouseEvent* event) {
 
 QString TMainGrid::hintText(int32_t row, int32_t column) const {
     if (row < 0 || column < 0) return {};
-    const std::string text = GridHintText(display_, row, column);
+    const std::string text = gridHintText(display_, row, column);
     if (text.empty()) return {};
-    const TDisplayCell* cell = DisplayCellAt(display_, row, column);
+    const TDisplayCell* cell = displayCellAt(display_, row, column);
     // Element texts hold a file name as the system's bytes: shown through the path edge.
     if (cell != nullptr && (cell->kind == kCellElement || cell->kind == kCellElementDetails)) {
         const size_t split = text.find("\r\n");
@@ -622,7 +622,7 @@ QString TMainGrid::hintText(int32_t row, int32_t column) const {
 }
 
 void TMainGrid::applyKeyMove(const TGridKeyMove& move) {
-    state_.SetKeyboardCell(move.keyboardRow, move.keyboardCol);
+    state_.setKeyboardCell(move.keyboardRow, move.keyboardCol);
     if (move.topRow != topRow_) setTopRow(move.topRow);
     if (move.select) {
         state_.Select(move.row, move.col);
@@ -672,7 +672,7 @@ void TMainGrid::keyPressEvent(QKeyEvent* event) {
         keys.keyboardCol = state_.KeyboardCol();
         keys.topRow = topRow_;
         keys.visibleRows = std::max(visibleRowCount(), 1);
-        applyKeyMove(GridKeyDown(display_, keys, *navigation));
+        applyKeyMove(gridKeyDown(display_, keys, *navigation));
         event->accept();
         return;
     }
@@ -681,7 +681,7 @@ void TMainGrid::keyPressEvent(QKeyEvent* event) {
         if (typed == QLatin1String("+") || typed == QLatin1String("=") ||
             typed == QLatin1String("-")) {
             const TGridToggle toggle =
-                GridTypedToggle(display_, Row(), Col(), typed.at(0).toLatin1());
+                gridTypedToggle(display_, Row(), Col(), typed.at(0).toLatin1());
             if (toggle.selectRow >= 0) Select(toggle.selectRow, Col());
             if (toggle.changed && workspace_ != nullptr) workspace_->refresh(false);
             event->accept();
@@ -724,14 +724,14 @@ void TMainGrid::keyReleaseEvent(QKeyEvent* event) {
     const Qt::KeyboardModifiers modifiers =
         event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     if (modifiers != Qt::NoModifier && modifiers != Qt::ShiftModifier) return;
-    const TDisplayCell* cell = DisplayCellAt(display_, Row(), Col());
+    const TDisplayCell* cell = displayCellAt(display_, Row(), Col());
     if (cell == nullptr) return;
-    switch (QuickAddForInsert(cell->kind, Col(), modifiers == Qt::ShiftModifier)) {
+    switch (quickAddForInsert(cell->kind, Col(), modifiers == Qt::ShiftModifier)) {
     case QuickAddKey::NewRisk:
-        NewRiskCommand(*workspace_);
+        newRiskCommand(*workspace_);
         break;
     case QuickAddKey::NewCategory:
-        NewCategoryCommand(*workspace_);
+        newCategoryCommand(*workspace_);
         break;
     case QuickAddKey::None:
         break;
@@ -748,7 +748,7 @@ void TMainGrid::wheelEvent(QWheelEvent* event) {
 void TMainGrid::showPopup(const QPoint& globalPos) {
     if (workspace_ == nullptr) return;
     const CommandRegistry& commands = workspace_->commands();
-    const TPopupItems items = CurrentPopupItems(*workspace_);
+    const TPopupItems items = currentPopupItems(*workspace_);
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("PopupMenu1"));
     auto add = [&](std::string_view id, const char* name, const QString& caption, bool visible) {
@@ -803,13 +803,13 @@ void TMainGrid::MainDrawGridDblClick(bool fromGrid) {
     int32_t column = 0, row = 0;
     if (!cellAt(lastGridPos_, column, row)) return;
     const QRect rect = cellRect(column, row);
-    const TGridDblClickAction action = MainGridDblClickAction(
+    const TGridDblClickAction action = mainGridDblClickAction(
         display_, column, row, lastGridPos_.x() - rect.left(), rect.width(), fromGrid);
     switch (action.kind) {
     case GridDblClickKind::ToggleElement:
     case GridDblClickKind::ToggleGroup:
     case GridDblClickKind::ToggleCategory:
-        if (ApplyGridToggle(action)) {
+        if (applyGridToggle(action)) {
             if (workspace_ != nullptr) {
                 workspace_->refresh(false);
             } else {
@@ -840,7 +840,7 @@ void TMainGrid::MainDrawGridDblClick(bool fromGrid) {
 
 // ---------------------------------------------------------------------------------------------
 
-TMainGrid* InstallMainGrid(Tmain& window) {
+TMainGrid* installMainGrid(Tmain& window) {
     auto* grid = new TMainGrid(&window);
     MainWorkspace& workspace = window.workspace();
     grid->setWorkspace(&workspace);
@@ -851,8 +851,8 @@ TMainGrid* InstallMainGrid(Tmain& window) {
     }
     window.setGridWidget(grid);
     workspace.setGrid(grid);
-    InstallGridPanels(window, *grid);
-    ProvideQuickAddDialogs(workspace, &window);
+    installGridPanels(window, *grid);
+    provideQuickAddDialogs(workspace, &window);
     return grid;
 }
 

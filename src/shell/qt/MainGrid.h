@@ -48,7 +48,7 @@ public:
     int32_t RowCount() const override { return state_.RowCount(); }
     int32_t ColCount() const override { return state_.ColCount(); }
     void SetRowCount(int32_t rows) override;
-    void SetColCount(int32_t columns) override;
+    void setColCount(int32_t columns) override;
     int32_t Row() const override { return state_.Row(); }
     int32_t Col() const override { return state_.Col(); }
     // Selects the cell and scrolls its row into view.
@@ -60,8 +60,8 @@ public:
     void Focus() override { setFocus(Qt::OtherFocusReason); }
     int32_t Tag() const override { return state_.Tag(); }
     void SetTag(int32_t tag) override;
-    bool CanSelectCell(int32_t row, int32_t column) override;
-    void PressUpArrow() override;
+    bool canSelectCell(int32_t row, int32_t column) override;
+    void pressUpArrow() override;
 
     // ---- Layout ----
     // Takes the grid font from the setting mainDisplayFont: the default row height becomes
@@ -163,17 +163,17 @@ private:
 };
 
 // The Qt font of a font as the program keeps it.
-QFont GridQFont(const TFontDesc& font);
+QFont gridQFont(const TFontDesc& font);
 
 // Paints drawing operations of the grid's kind (a level bar, say) with a painter, outside the
 // grid: the summary bar and the colour key use it.
-void PaintGridOps(QPainter& painter, const TGridOps& ops);
+void paintGridOps(QPainter& painter, const TGridOps& ops);
 // The text of a text operation as drawn: element text from the code page, a file name from
 // the system's bytes.
-QString GridOpText(const TGridOp& op);
+QString gridOpText(const TGridOp& op);
 
 // Creates the main grid in the window's grid area, makes it the workspace's grid, provides its
 // font set-up as a step of the first activation, and returns it (owned by the window).
-TMainGrid* InstallMainGrid(Tmain& window);
+TMainGrid* installMainGrid(Tmain& window);
 
 } // namespace korva

@@ -73,7 +73,7 @@ namespace {
 
 // Commands hide the grid while a window of theirs is open (the Baselining hub): its place stays
 // empty instead of the panels below it spreading over the window.
-void KeepPlaceWhenHidden(QWidget& widget) {
+void keepPlaceWhenHidden(QWidget& widget) {
     QSizePolicy policy = widget.sizePolicy();
     policy.setRetainSizeWhenHidden(true);
     widget.setSizePolicy(policy);
@@ -91,7 +91,7 @@ std::string CurrentFolder() {
 }
 
 // A tool-button glyph: a small page with a letter code, for the commands without a stock icon.
-QIcon PageGlyph(const QString& code, const QColor& accent) {
+QIcon pageGlyph(const QString& code, const QColor& accent) {
     QPixmap pixmap(22, 22);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
@@ -140,7 +140,7 @@ Tmain::~Tmain() {
     fileCommands_ = nullptr;
     // The impact panel observes the workspace, which the window may own and release first.
     delete findChild<TImpactPanel*>();
-    SetMainTimerHold({});
+    setMainTimerHold({});
     // The workspace may outlive the window: nothing of the window stays behind in it.
     workspace_.removeObserver(this);
     workspace_.setOtherWindowActive({});
@@ -149,7 +149,7 @@ Tmain::~Tmain() {
     workspace_.services().withdraw(service::kReportDialogClosed);
     workspace_.commands().clearHandler(command::kOpen);
     workspace_.commands().clearHandler(command::kExit);
-    UnregisterXmlCommands(workspace_);
+    unregisterXmlCommands(workspace_);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -159,7 +159,7 @@ Tmain::~Tmain() {
 // map). The parts of the program that carry them out give them their handlers; until then they
 // show disabled.
 void Tmain::declareCommands() {
-    InstallCommandMap(workspace_, commandMap_);
+    installCommandMap(workspace_, commandMap_);
 }
 
 // The window's own commands: the Open command's file dialog and Exit.
@@ -167,19 +167,19 @@ void Tmain::registerWindowCommands() {
     CommandRegistry& commands = workspace_.commands();
     commands.setHandler(command::kOpen, [this] { openCommand(); });
     commands.setHandler(command::kExit, [this] { close(); });
-    XmlCommandHooks xml = QtXmlCommandHooks(this);
+    XmlCommandHooks xml = qtXmlCommandHooks(this);
     xml.focusGrid = [this] { setFocus(); };
     xml.saveElementAs = [this](int32_t index) {
         const auto saveAs =
             workspace_.services().find<int32_t(int32_t, bool)>(service::kSaveElementAs);
         return saveAs ? saveAs(index, false) : -1;
     };
-    RegisterXmlCommands(workspace_, std::move(xml));
+    registerXmlCommands(workspace_, std::move(xml));
     // A report dialog opened from a print tool button decides what that button opens next.
     workspace_.services().provide(service::kReportDialogClosed,
                                   [map = commandMap_](int32_t kind, int32_t destination) {
                                       if (map->buttonRun == kind)
-                                          RememberButtonDestination(*map, kind, destination);
+                                          rememberButtonDestination(*map, kind, destination);
                                   });
 }
 
@@ -192,7 +192,7 @@ QToolButton* Tmain::addToolButton(QWidget* bar, PanelButton which, std::string_v
     }
     button->setAutoRaise(true);
     button->setIconSize(QSize(22, 22));
-    if (!glyph.isEmpty()) button->setIcon(PageGlyph(glyph, QColor(0x99, 0xCC, 0xFF)));
+    if (!glyph.isEmpty()) button->setIcon(pageGlyph(glyph, QColor(0x99, 0xCC, 0xFF)));
     bar->layout()->addWidget(button);
     buttons_[which] = button;
     buttonCommands_[which] = std::string(id);
@@ -200,7 +200,7 @@ QToolButton* Tmain::addToolButton(QWidget* bar, PanelButton which, std::string_v
         const std::string id = buttonCommandNow(which);
         int32_t kind = 0, destination = 0;
         // The report dialog tells the button which destination to open with next time.
-        if (ReportCommandOf(id, kind, destination)) commandMap_->buttonRun = kind;
+        if (reportCommandOf(id, kind, destination)) commandMap_->buttonRun = kind;
         workspace_.commands().trigger(id);
         commandMap_->buttonRun = 0;
         updateCommandStates();
@@ -242,24 +242,24 @@ void Tmain::updateCommandStates() {
             recentShown = recentShown || visible;
         }
         action->setVisible(visible);
-        action->setToolTip(CommandToolTip(id));
+        action->setToolTip(commandToolTip(id));
     }
     if (sepMNU != nullptr) sepMNU->setVisible(recentShown);
     const bool unlocked = panelLock_.buttonPanelEnabled();
     for (const auto& [which, id] : buttonCommands_) {
         const std::string runs = buttonCommandNow(which);
         buttons_[which]->setEnabled(unlocked && commands.isAvailable(runs));
-        buttons_[which]->setToolTip(CommandToolTip(runs, id));
+        buttons_[which]->setToolTip(commandToolTip(runs, id));
     }
     if (btnAutomaticDataEntry != nullptr) {
         // The button shows while the user preference allows automated data entry.
         btnAutomaticDataEntry->setVisible(allowAutoDataEntry);
         btnAutomaticDataEntry->setEnabled(commands.isAvailable(command::kAutomaticDataEntry));
-        btnAutomaticDataEntry->setToolTip(CommandToolTip(command::kAutomaticDataEntry));
+        btnAutomaticDataEntry->setToolTip(commandToolTip(command::kAutomaticDataEntry));
     }
     if (SpeedButton1 != nullptr) {
         SpeedButton1->setEnabled(commands.isAvailable(command::kTestUpdateCheck));
-        SpeedButton1->setToolTip(CommandToolTip(command::kTestUpdateCheck));
+        SpeedButton1->setToolTip(commandToolTip(command::kTestUpdateCheck));
     }
     if (summaryLbl != nullptr) {
         // "Reports" in navy while the report commands are enabled, grey otherwise.
@@ -273,7 +273,7 @@ void Tmain::updateCommandStates() {
 
 // The hint of a command: its own, or for a command nobody carries out yet a note that it is not
 // available yet. `hintOf` names the command whose hint is shown (a print button's).
-QString Tmain::CommandToolTip(std::string_view id, std::string_view hintOf) const {
+QString Tmain::commandToolTip(std::string_view id, std::string_view hintOf) const {
     const CommandRegistry& commands = workspace_.commands();
     const Command* command = commands.find(id);
     if (command == nullptr) return {};
@@ -288,8 +288,8 @@ QString Tmain::CommandToolTip(std::string_view id, std::string_view hintOf) cons
 std::string Tmain::buttonCommandNow(PanelButton which) const {
     const std::string& id = buttonCommands_.at(which);
     int32_t kind = 0, destination = 0;
-    if (ReportCommandOf(id, kind, destination))
-        return std::string(ReportButtonCommandId(*commandMap_, kind));
+    if (reportCommandOf(id, kind, destination))
+        return std::string(reportButtonCommandId(*commandMap_, kind));
     return id;
 }
 
@@ -395,7 +395,7 @@ void Tmain::buildLayout() {
         bold.setBold(true);
         banner->setFont(bold);
         banner->setFixedHeight(std::max(20, QFontMetrics(bold).height() + 6));
-        MakeClassificationBanner(*banner);
+        makeClassificationBanner(*banner);
         return banner;
     };
     pnlClassifiedStatus1 = makeBanner(QStringLiteral("pnlClassifiedStatus1"));
@@ -413,7 +413,7 @@ void Tmain::buildLayout() {
     MainDrawGrid = grid;
     MainDrawGrid->setObjectName(QStringLiteral("MainDrawGrid"));
     MainDrawGrid->setEnabled(false);
-    KeepPlaceWhenHidden(*MainDrawGrid);
+    keepPlaceWhenHidden(*MainDrawGrid);
     column->addWidget(MainDrawGrid, 1);
     pnlClassifiedStatus2 = makeBanner(QStringLiteral("pnlClassifiedStatus2"));
     column->addWidget(pnlClassifiedStatus2);
@@ -463,7 +463,7 @@ void Tmain::buildLayout() {
     Timer = new QTimer(this);
     Timer->setObjectName(QStringLiteral("Timer"));
     Timer->setInterval(50);
-    connect(Timer, &QTimer::timeout, this, &Tmain::TimerTimer);
+    connect(Timer, &QTimer::timeout, this, &Tmain::timerTimer);
 }
 
 void Tmain::buildMenus() {
@@ -496,7 +496,7 @@ void Tmain::buildMenus() {
     for (size_t i = 0; i < mruItems_.size(); ++i) {
         const std::string name = "MRU" + std::to_string(i + 1) + "MNU";
         QAction* item = addCommandAction(
-            FileMNU, command::RecentFileCommandId(static_cast<int32_t>(i + 1)), name.c_str());
+            FileMNU, command::recentFileCommandId(static_cast<int32_t>(i + 1)), name.c_str());
         item->setData(static_cast<int>(4 - i)); // MRU1MNU shows the newest entry
         item->setVisible(false);
         mruItems_[i] = item;
@@ -581,7 +581,7 @@ void Tmain::buildMenus() {
 // Creation, first show, first activation
 
 void Tmain::FormCreate() {
-    SetApplicationMainForm(this);
+    setApplicationMainForm(this);
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     resize(kDesignWidth, kDesignHeight);
 
@@ -601,7 +601,7 @@ void Tmain::FormCreate() {
     // Settings: command line, registry, INI file.
     const std::string programFile = QCoreApplication::applicationFilePath().toStdString();
     // Long work in a progress window holds the main timer until it has returned.
-    SetMainTimerHold([this](bool held) {
+    setMainTimerHold([this](bool held) {
         if (held) {
             timerHeld_ = Timer->isActive();
             Timer->stop();
@@ -624,7 +624,7 @@ void Tmain::FormCreate() {
     checks.reducedPalette = [this] { return !TrueColour; };
     checks.unpackDataArchives = workspace_.services().find<void()>(service::kUnpackDataArchives);
     StartupSettings settings =
-        ReadStartupSettings(arguments_, RegVar, RegVar2, programFile, checks);
+        readStartupSettings(arguments_, RegVar, RegVar2, programFile, checks);
     if (settings.refused || settings.abort) {
         // The main timer ends the program at its first tick (at once after an Abort).
         setTimerTag(99);
@@ -637,7 +637,7 @@ void Tmain::FormCreate() {
     commandMap_->helpGraphicsAvailable = HelpGraphicsAvailable;
     commandMap_->printerInstalled = PrintingAvailable;
     commandMap_->detailedReportAvailable = DetailedReportAvailable;
-    ApplyStartupCaptions(workspace_.commands());
+    applyStartupCaptions(workspace_.commands());
     if (const QPrinterInfo printer = QPrinterInfo::defaultPrinter(); !printer.isNull()) {
         PrinterName = printer.printerName().toStdString();
     }
@@ -667,7 +667,7 @@ void Tmain::FormCreate() {
     LastAutoSaveTime = platform::currentLocalTime();
 
     FormSaver = new TFormSaver(this);
-    FormSaver->setKey(UserSettingsKey(ProgramId));
+    FormSaver->setKey(userSettingsKey(ProgramId));
     FormSaver->Loaded();
 }
 
@@ -701,13 +701,13 @@ void Tmain::FormShow() {
 
     // Files named on the command line; cached server elements wait for the first timer tick.
     const CommandLineFiles files =
-        CommandLineFilesToOpen(arguments_, RecentFiles, CurrentFolder(), platform::isRegularFile);
+        commandLineFilesToOpen(arguments_, RecentFiles, CurrentFolder(), platform::isRegularFile);
     cachedServerFiles_ = files.cachedServer;
     const auto openFiles =
         workspace_.services().find<void(const std::vector<std::string>&)>(service::kOpenFiles);
     if (openFiles) {
         const MainWorkspace::StartFiles named(workspace_);
-        OpenEachWithProgress(this, workspace_, files.open);
+        openEachWithProgress(this, workspace_, files.open);
     }
     for (const auto& name : files.missing) {
         platform::ui().messageBox(platform::MessageKind::Error, "File Not Found!\r\r" + platform::pathText(name), "",
@@ -717,7 +717,7 @@ void Tmain::FormShow() {
     runService(service::kRestoreAutoSavedFiles);
 
     if (gElementCount == 0 && autoReopenFiles && openFiles) {
-        const auto names = ReopenFileNames(lastOpenFiles);
+        const auto names = reopenFileNames(lastOpenFiles);
         if (!names.empty()) openFiles(names);
     }
     // The start element only when the command line asked for no file at all.
@@ -748,16 +748,16 @@ bool Tmain::eventFilter(QObject* watched, QEvent* event) {
         versionClick_ = version->mapToParent(static_cast<QMouseEvent*>(event)->pos());
     } else if (watched == version && event->type() == QEvent::MouseButtonDblClick) {
         const QRect label = version->geometry();
-        if (PointOnLabel(versionClick_.x(), versionClick_.y(), label.left(), label.top(),
+        if (pointOnLabel(versionClick_.x(), versionClick_.y(), label.left(), label.top(),
                          label.width(), label.height())) {
-            platform::ui().messageBox(platform::MessageKind::Information, VersionTestIdMessage(),
+            platform::ui().messageBox(platform::MessageKind::Information, versionTestIdMessage(),
                                       "", platform::buttons::OK);
         }
         return true;
     } else if (watched == CurrentElementLBL && event->type() == QEvent::MouseButtonDblClick) {
         // A demonstration element becomes an ordinary one.
         const TElement* element = workspace_.currentElement();
-        if (element != nullptr && !element->demo.empty()) ClearDemoMarker(workspace_);
+        if (element != nullptr && !element->demo.empty()) clearDemoMarker(workspace_);
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
@@ -783,12 +783,12 @@ void Tmain::closeEvent(QCloseEvent* event) {
     // Nothing is written when the command line asked that settings be left alone.
     if (SaveSettings) {
         if (FormSaver) FormSaver->CapturePlacement();
-        SaveSettingsAtClose(RegVar, RegVar2);
+        saveSettingsAtClose(RegVar, RegVar2);
     }
     event->accept();
 }
 
-void Tmain::TimerTimer() {
+void Tmain::timerTimer() {
     if (timerTag_ == 99) {
         // A refused start ends here.
         Timer->stop();
@@ -814,18 +814,18 @@ void Tmain::enableButtonPanel() {
     panelLock_.enableButtonPanel(*this, workspace_.currentElement());
 }
 
-bool Tmain::IsButtonEnabled(PanelButton which) const {
+bool Tmain::isButtonEnabled(PanelButton which) const {
     return buttons_.at(which)->isEnabled();
 }
 
-void Tmain::SetButtonEnabled(PanelButton which, bool enabled) {
+void Tmain::setButtonEnabled(PanelButton which, bool enabled) {
     // A button whose command nobody carries out stays disabled.
     const auto command = buttonCommands_.find(which);
     buttons_.at(which)->setEnabled(enabled && command != buttonCommands_.end() &&
                                    workspace_.commands().isAvailable(buttonCommandNow(which)));
 }
 
-void Tmain::SetNotesMarkerVisible(bool visible) {
+void Tmain::setNotesMarkerVisible(bool visible) {
     shpViewNotes->setVisible(visible);
 }
 
@@ -841,8 +841,8 @@ void Tmain::showClassificationBanners(const std::string& levelText) {
 
 void Tmain::UpdateWarningPanel() {
     const uint8_t flags = workspace_.warningPanelFlags();
-    WarningLBL->setText(platform::fromCp1252(WarningPanelText(flags)));
-    pnlWarning->setVisible(WarningPanelVisible(flags));
+    WarningLBL->setText(platform::fromCp1252(warningPanelText(flags)));
+    pnlWarning->setVisible(warningPanelVisible(flags));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -877,7 +877,7 @@ void Tmain::systemChanged() {
     const std::string& system = workspace_.systemFileName();
     QString title = platform::fromCp1252(ProgramCaption);
     if (!system.empty()) {
-        title += QStringLiteral(" - ") + QString::fromStdString(SystemDisplayName(system)) +
+        title += QStringLiteral(" - ") + QString::fromStdString(systemDisplayName(system)) +
                  QStringLiteral(" [ System ]");
     }
     setWindowTitle(title);
@@ -932,7 +932,7 @@ void Tmain::ApplySpellDictionaryPath() {
         path.replace(at, marker.size(), folder);
     }
     SpellDictionaryPath = platform::toNativePath(path);
-    SetSharedCustomDictionary(platform::NativePath(SpellDictionaryPath));
+    setSharedCustomDictionary(platform::NativePath(SpellDictionaryPath));
 }
 
 QAction* Tmain::AddAdditionalFilterMenuItem(int32_t k) {
@@ -941,7 +941,7 @@ QAction* Tmain::AddAdditionalFilterMenuItem(int32_t k) {
     item->setObjectName(QStringLiteral("mnuEditAddlFilter%1").arg(k));
     item->setData(k);
     // The filter dialog gives the command its handler; until then the item shows disabled.
-    const std::string id = command::AdditionalFilterCommandId(k);
+    const std::string id = command::additionalFilterCommandId(k);
     connect(item, &QAction::triggered, this, [this, id] { workspace_.commands().trigger(id); });
     actions_.insert_or_assign(id, item);
     item->setEnabled(workspace_.commands().isAvailable(id));
@@ -970,20 +970,20 @@ void Tmain::receiveHandOvers(const std::vector<std::string>& texts) {
     std::vector<std::string> names;
     std::unordered_set<std::string> seen;
     for (const auto& text : texts) {
-        for (auto& name : HandOverFilesToOpen(text, platform::isRegularFile)) {
+        for (auto& name : handOverFilesToOpen(text, platform::isRegularFile)) {
             if (seen.insert(name).second) names.push_back(std::move(name));
         }
     }
-    if (openFiles) OpenEachWithProgress(this, workspace_, names);
+    if (openFiles) openEachWithProgress(this, workspace_, names);
     RestoreAllWindows();
 }
 
 void Tmain::AppException(const TCaughtException& error) {
-    if (IsLostProgramFileError(error.message)) {
-        PerformEmergencyHalt(emergencyHalt_,
+    if (isLostProgramFileError(error.message)) {
+        performEmergencyHalt(emergencyHalt_,
                              workspace_.services().find<void()>(service::kEmergencyAutosave));
     }
-    if (ProgramIsEnding()) return;
+    if (programIsEnding()) return;
     ShowExceptionDialog(error.message, error.address);
 }
 
@@ -991,7 +991,7 @@ void Tmain::setGridWidget(QWidget* grid) {
     if (grid == nullptr || grid == MainDrawGrid) return;
     QLayout* layout = centralWidget()->layout();
     grid->setObjectName(QStringLiteral("MainDrawGrid"));
-    KeepPlaceWhenHidden(*grid);
+    keepPlaceWhenHidden(*grid);
     delete layout->replaceWidget(MainDrawGrid, grid);
     MainDrawGrid->deleteLater();
     MainDrawGrid = grid;

@@ -175,12 +175,12 @@ private:
     QAction* addCommandAction(QMenu* menu, std::string_view command, const char* name);
     void declareCommands();
     void registerWindowCommands();
-    QString CommandToolTip(std::string_view id, std::string_view hintOf = {}) const;
+    QString commandToolTip(std::string_view id, std::string_view hintOf = {}) const;
     std::string buttonCommandNow(PanelButton which) const;
     void runService(ServiceKey<void()> key);
     void openCommand();
     void applyTestModeVisibility();
-    void TimerTimer();
+    void timerTimer();
     void dtpVirtualDateChange();
 
     // WorkspaceObserver
@@ -192,9 +192,9 @@ private:
     void commandsChanged() override;
 
     // ButtonPanelAccess
-    bool IsButtonEnabled(PanelButton button) const override;
-    void SetButtonEnabled(PanelButton button, bool enabled) override;
-    void SetNotesMarkerVisible(bool visible) override;
+    bool isButtonEnabled(PanelButton button) const override;
+    void setButtonEnabled(PanelButton button, bool enabled) override;
+    void setNotesMarkerVisible(bool visible) override;
 
     std::unique_ptr<MainWorkspace> ownWorkspace_;
     MainWorkspace& workspace_;

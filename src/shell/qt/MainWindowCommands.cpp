@@ -43,14 +43,14 @@ constexpr const char* kMasterBaseliningWarning =
 constexpr size_t kMasterBaseliningFlag = 10;
 
 // The display signature of the settings now: the main font and the ten display colours.
-std::string CurrentDisplaySignature() {
+std::string currentDisplaySignature() {
     return DisplaySignature(mainDisplayFont,
                             {0x00FFFFFF, 0x00808080, lowColor, medColor, hiColor, 0x00000000,
                              0x00000000, FLoColor, FMedColor, FHiColor});
 }
 
 // The edit commands act on the focused text editor.
-template <class Action> void OnFocusedEditor(Action action) {
+template <class Action> void onFocusedEditor(Action action) {
     QWidget* focus = QApplication::focusWidget();
     if (auto* line = qobject_cast<QLineEdit*>(focus)) {
         action(*line);
@@ -80,7 +80,7 @@ void Baselining(Tmain& window) {
     // Ticks of the timer run on this thread: none is in progress here.
     const bool timerWasActive = window.mainTimer()->isActive();
     window.mainTimer()->stop();
-    SetSharedCustomDictionary(
+    setSharedCustomDictionary(
         platform::NativePath(platform::programFolder() + "spelling/KorvaCustom.adu"));
     baselining(workspace.currentElementIndex());
     window.ApplySpellDictionaryPath();
@@ -103,23 +103,23 @@ void Baselining(Tmain& window) {
 
 void ApplyDisplayPreferences(Tmain& window, bool repaint) {
     // Live spelling follows the preference; the grid reads its colour scheme from orgColors.
-    SetLiveSpelling(passiveSpellChecking);
+    setLiveSpelling(passiveSpellChecking);
     window.UpdateWarningPanel();
     if (repaint) window.gridArea()->update();
 }
 
-void DisplayOptionsCommand(Tmain& window) {
+void displayOptionsCommand(Tmain& window) {
     MainWorkspace& workspace = window.workspace();
     const uint8_t oldImpact = activeImpactFactor;
-    const std::string oldSignature = CurrentDisplaySignature();
+    const std::string oldSignature = currentDisplaySignature();
     bool clearRecent = false;
     if (!ShowDisplayOptions(window.versionLabel()->text(), clearRecent, &window)) return;
     ApplyDisplayPreferences(window, false);
     if (activeImpactFactor != oldImpact) {
-        FollowImpactTypeChange(oldImpact, activeImpactFactor);
+        followImpactTypeChange(oldImpact, activeImpactFactor);
         workspace.recomputeAllElements();
     }
-    if (CurrentDisplaySignature() != oldSignature) {
+    if (currentDisplaySignature() != oldSignature) {
         if (const auto font = workspace.services().find<void()>(service::kSetUpGridFont)) font();
     }
     workspace.refresh(true);
@@ -131,7 +131,7 @@ void DisplayOptionsCommand(Tmain& window) {
 }
 
 // What's New?: the program history of the program folder in the rich-text report viewer.
-static void ShowProgramHistory(const std::string& registryRoot) {
+static void showProgramHistory(const std::string& registryRoot) {
     const std::string path = platform::findProgramFile("history.rpt");
     if (path.empty()) {
         platform::ui().messageBox(platform::MessageKind::Warning,
@@ -149,19 +149,19 @@ static void ShowProgramHistory(const std::string& registryRoot) {
     ShowRtfReport(registryRoot, text, target, nullptr, nullptr, nullptr);
 }
 
-void RegisterMainWindowCommands(Tmain& window) {
+void registerMainWindowCommands(Tmain& window) {
     MainWorkspace& workspace = window.workspace();
     CommandRegistry& commands = workspace.commands();
     Tmain* w = &window;
-    commands.setHandler(command::kDisplayOptions, [w] { DisplayOptionsCommand(*w); });
+    commands.setHandler(command::kDisplayOptions, [w] { displayOptionsCommand(*w); });
     commands.setHandler(command::kOnlineHelp, [] { ShowHelp(""); });
     commands.setHandler(command::kHelpGraphics, [w] { ShowHelpGraphics(w); });
     commands.setHandler(command::kKeyboardHelp,
-                        [w] { ShowKeyboardHelp(MainWindowKeyHelp(w->workspace().commands()), w); });
-    commands.setHandler(command::kShowTips, [w] { ShowTipsWindow(w); });
+                        [w] { ShowKeyboardHelp(mainWindowKeyHelp(w->workspace().commands()), w); });
+    commands.setHandler(command::kShowTips, [w] { showTipsWindow(w); });
     commands.setHandler(command::kAbout, [w] { ShowAboutBox(w->versionLabel()->text(), w); });
     commands.setHandler(command::kWhatsNew,
-                        [key = UserSettingsKey(window.ProgramId)] { ShowProgramHistory(key); });
+                        [key = userSettingsKey(window.ProgramId)] { showProgramHistory(key); });
     commands.setHandler(command::kClearAdminFilter,
                         [&workspace] { workspace.commands().trigger(command::kResetFilters); });
     commands.setHandler(
@@ -175,20 +175,20 @@ void RegisterMainWindowCommands(Tmain& window) {
         [&workspace] {
             const auto preview = workspace.services().find<void(TReportOpts&, bool&)>(
                 service::kPreviewRiskWorksheet);
-            if (preview) ShowRiskWorksheet(workspace, preview);
+            if (preview) showRiskWorksheet(workspace, preview);
         },
         [](const Workspace& ws) {
             return ws.currentElement() != nullptr &&
                    ws.services().has(service::kPreviewRiskWorksheet);
         });
-    commands.setHandler(command::kEditUndo, [] { OnFocusedEditor([](auto& e) { e.undo(); }); });
-    commands.setHandler(command::kEditCut, [] { OnFocusedEditor([](auto& e) { e.cut(); }); });
-    commands.setHandler(command::kEditCopy, [] { OnFocusedEditor([](auto& e) { e.copy(); }); });
-    commands.setHandler(command::kEditPaste, [] { OnFocusedEditor([](auto& e) { e.paste(); }); });
+    commands.setHandler(command::kEditUndo, [] { onFocusedEditor([](auto& e) { e.undo(); }); });
+    commands.setHandler(command::kEditCut, [] { onFocusedEditor([](auto& e) { e.cut(); }); });
+    commands.setHandler(command::kEditCopy, [] { onFocusedEditor([](auto& e) { e.copy(); }); });
+    commands.setHandler(command::kEditPaste, [] { onFocusedEditor([](auto& e) { e.paste(); }); });
     commands.setHandler(command::kEditSelectAll,
-                        [] { OnFocusedEditor([](auto& e) { e.selectAll(); }); });
+                        [] { onFocusedEditor([](auto& e) { e.selectAll(); }); });
     commands.setHandler(command::kEditDelete, [] {
-        OnFocusedEditor([](auto& e) {
+        onFocusedEditor([](auto& e) {
             if constexpr (requires { e.del(); }) {
                 e.del();
             } else {
@@ -196,15 +196,15 @@ void RegisterMainWindowCommands(Tmain& window) {
             }
         });
     });
-    workspace.services().provide<void()>(service::kShowTips, [w] { ShowTipsWindow(w); });
+    workspace.services().provide<void()>(service::kShowTips, [w] { showTipsWindow(w); });
     workspace.services().provide<void()>(service::kShowHelpGraphics,
                                          [] { ShowHelpGraphics(QApplication::activeWindow()); });
     workspace.services().provide<void()>(service::kApplyDisplayPreferences,
                                          [w] { ApplyDisplayPreferences(*w, true); });
-    SetKeyboardHelpPlacementKey(UserSettingsKey(window.ProgramId));
+    setKeyboardHelpPlacementKey(userSettingsKey(window.ProgramId));
 }
 
-void UnregisterMainWindowCommands(Tmain& window) {
+void unregisterMainWindowCommands(Tmain& window) {
     MainWorkspace& workspace = window.workspace();
     for (const std::string_view id :
          {command::kDisplayOptions, command::kOnlineHelp, command::kHelpGraphics,

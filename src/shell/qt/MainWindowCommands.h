@@ -7,11 +7,11 @@ namespace korva {
 
 class Tmain;
 
-void RegisterMainWindowCommands(Tmain& window);
-void UnregisterMainWindowCommands(Tmain& window);
+void registerMainWindowCommands(Tmain& window);
+void unregisterMainWindowCommands(Tmain& window);
 
 // Display Options/User Preferences, then applying what changed.
-void DisplayOptionsCommand(Tmain& window);
+void displayOptionsCommand(Tmain& window);
 // The spelling and colour preferences (also at the window's first activation).
 void ApplyDisplayPreferences(Tmain& window, bool repaint);
 

@@ -16,7 +16,7 @@ constexpr int kShowAfterMs = 500;
 
 } // namespace
 
-void OpenEachWithProgress(QWidget* parent, MainWorkspace& workspace,
+void openEachWithProgress(QWidget* parent, MainWorkspace& workspace,
                           const std::vector<std::string>& names) {
     if (names.size() < 2) {
         workspace.openEach(names);

@@ -12,7 +12,7 @@ namespace korva {
 
 class MainWorkspace;
 
-void OpenEachWithProgress(QWidget* parent, MainWorkspace& workspace,
+void openEachWithProgress(QWidget* parent, MainWorkspace& workspace,
                           const std::vector<std::string>& names);
 
 } // namespace korva

@@ -45,7 +45,7 @@ constexpr int kNameLength = 48;
 // The shared colour of the item editors' rating fields.
 constexpr uint32_t kRatingFieldColor = 0x0099CCCC;
 
-const std::string& GroupLabel(int32_t group) {
+const std::string& groupLabel(int32_t group) {
     return group == 2 ? problem : product_risk;
 }
 
@@ -53,7 +53,7 @@ const char* HelpTopic(int32_t group) {
     return group == 2 ? "Creating New Problem Entries" : "Creating New Product Risks";
 }
 
-void ColourField(QWidget* field) {
+void colourField(QWidget* field) {
     QPalette palette = field->palette();
     palette.setColor(QPalette::Base, platform::colorFromStored(kRatingFieldColor));
     palette.setColor(QPalette::Button, platform::colorFromStored(kRatingFieldColor));
@@ -62,7 +62,7 @@ void ColourField(QWidget* field) {
 }
 
 // Ctrl+A selects the whole text of the focused field.
-bool SelectAllInFocus() {
+bool selectAllInFocus() {
     QWidget* focus = QApplication::focusWidget();
     if (auto* edit = qobject_cast<QLineEdit*>(focus)) {
         edit->selectAll();
@@ -81,13 +81,13 @@ bool SelectAllInFocus() {
 
 // The keys both quick-add dialogs share: F10 is OK, Ctrl+A selects the focused field's text,
 // F1 opens the group's help topic. True when the key was taken.
-bool HandleQuickAddKey(QKeyEvent* event, int32_t group, const std::function<void()>& ok) {
+bool handleQuickAddKey(QKeyEvent* event, int32_t group, const std::function<void()>& ok) {
     if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::NoModifier) {
         ok();
         return true;
     }
     if (event->key() == Qt::Key_A && event->modifiers() == Qt::ControlModifier &&
-        SelectAllInFocus())
+        selectAllInFocus())
         return true;
     if (event->key() == Qt::Key_F1) {
         ShowHelp(HelpTopic(group));
@@ -96,7 +96,7 @@ bool HandleQuickAddKey(QKeyEvent* event, int32_t group, const std::function<void
     return false;
 }
 
-QLabel* NameNote(QWidget* parent) {
+QLabel* nameNote(QWidget* parent) {
     auto* label = new QLabel(QStringLiteral("(maximum length is 48 characters)"), parent);
     label->setObjectName(QStringLiteral("lblMaxLen"));
     label->setVisible(false);
@@ -109,20 +109,20 @@ QPushButton* Button(QWidget* parent, const char* name, const QString& caption) {
     return button;
 }
 
-uint32_t PersonByName(const TElement& element, const std::string& name) {
-    const std::string wanted = ToUpper(TrimText(name));
+uint32_t personByName(const TElement& element, const std::string& name) {
+    const std::string wanted = ToUpper(trimText(name));
     if (wanted.empty()) return 0;
     const int32_t count = std::min<int32_t>(element.personnelCount, kMaxPersonnel);
     for (int32_t i = 0; i < count; ++i) {
         const TPersonnel* person = element.personnel.Get(i);
-        if (person != nullptr && ToUpper(TrimText(person->name)) == wanted) return person->objectId;
+        if (person != nullptr && ToUpper(trimText(person->name)) == wanted) return person->objectId;
     }
     return 0;
 }
 
 // A quick-add dialog may be confirmed once its name is not blank; the length hint shows when
 // the name fills the field.
-void ShowNameState(const QString& name, QWidget* ok, QWidget* okHint, QWidget* maxLength) {
+void showNameState(const QString& name, QWidget* ok, QWidget* okHint, QWidget* maxLength) {
     const bool named = !name.trimmed().isEmpty();
     ok->setEnabled(named);
     okHint->setEnabled(named);
@@ -140,12 +140,12 @@ TfrmNewProdRisk::TfrmNewProdRisk(TElement& element, int32_t group, int32_t categ
     setObjectName(QStringLiteral("frmNewProdRisk"));
     const TCategory* record =
         element.riskTypes[static_cast<size_t>(group)].categories.Get(category - 1);
-    setWindowTitle(platform::fromCp1252("New " + GroupLabel(group) + " (" +
+    setWindowTitle(platform::fromCp1252("New " + groupLabel(group) + " (" +
                                         (record ? CategoryCaption(group, *record) : "") + ")"));
     auto* column = new QVBoxLayout(this);
 
     auto* nameRow = new QHBoxLayout;
-    Label4 = new QLabel(platform::fromCp1252(NewItemLabel(element, group)), this);
+    Label4 = new QLabel(platform::fromCp1252(newItemLabel(element, group)), this);
     Label4->setObjectName(QStringLiteral("Label4"));
     nameRow->addWidget(Label4);
     nameRow->addSpacing(8);
@@ -156,7 +156,7 @@ TfrmNewProdRisk::TfrmNewProdRisk(TElement& element, int32_t group, int32_t categ
     nameRow->addWidget(edtName, 1);
     nameRow->addSpacing(34);
     column->addLayout(nameRow);
-    lblMaxLen = NameNote(this);
+    lblMaxLen = nameNote(this);
     column->addWidget(lblMaxLen);
 
     auto* lblDescription = new QLabel(QStringLiteral("&Description:"), this);
@@ -250,11 +250,11 @@ TfrmNewProdRisk::TfrmNewProdRisk(TElement& element, int32_t group, int32_t categ
     column->addLayout(buttons);
 
     for (QComboBox* list : {cbxProbability, impacts[0], impacts[1], impacts[2], impacts[3]}) {
-        ColourField(list);
+        colourField(list);
         list->installEventFilter(this);
         list->setCurrentIndex(0);
     }
-    ColourField(PerformCBX);
+    colourField(PerformCBX);
     PerformCBX->installEventFilter(this);
     PerformCBX->lineEdit()->installEventFilter(this);
     if (group == 2) cbxProbability->setCurrentIndex(1);
@@ -277,19 +277,19 @@ TfrmNewProdRisk::TfrmNewProdRisk(TElement& element, int32_t group, int32_t categ
     weightChanged();
     nameChanged();
     resize(560, 420);
-    CentreOverMainForm(this);
+    centreOverMainForm(this);
     edtName->setFocus();
 }
 
 void TfrmNewProdRisk::nameChanged() {
-    ShowNameState(edtName->toPlainText(), OKBtn, lblF10, lblMaxLen);
+    showNameState(edtName->toPlainText(), OKBtn, lblF10, lblMaxLen);
 }
 
 void TfrmNewProdRisk::weightChanged() {
     const TCategory* category =
         element_.riskTypes[static_cast<size_t>(group_)].categories.Get(category_ - 1);
     totalLbl->setText(QString::fromStdString(
-        WeightShareText(edtWeight->Value(), category ? category->totalWeight : 0)));
+        weightShareText(edtWeight->Value(), category ? category->totalWeight : 0)));
 }
 
 void TfrmNewProdRisk::fillPerformers() {
@@ -298,7 +298,7 @@ void TfrmNewProdRisk::fillPerformers() {
     const int32_t count = std::min<int32_t>(element_.personnelCount, kMaxPersonnel);
     for (int32_t i = 0; i < count; ++i) {
         const TPersonnel* person = element_.personnel.Get(i);
-        if (person != nullptr && !TrimText(person->name).empty()) {
+        if (person != nullptr && !trimText(person->name).empty()) {
             names << platform::fromCp1252(person->name);
         }
     }
@@ -312,12 +312,12 @@ void TfrmNewProdRisk::fillPerformers() {
 
 void TfrmNewProdRisk::performerEdited() {
     const std::string text = platform::toCp1252(PerformCBX->currentText());
-    performer_ = TrimText(text).empty() ? 0 : PersonByName(element_, text);
+    performer_ = trimText(text).empty() ? 0 : personByName(element_, text);
 }
 
 bool TfrmNewProdRisk::validatePerformer() {
     const std::string text = platform::toCp1252(PerformCBX->currentText());
-    if (TrimText(text).empty()) {
+    if (trimText(text).empty()) {
         performer_ = 0;
         return true;
     }
@@ -368,13 +368,13 @@ bool TfrmNewProdRisk::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmNewProdRisk::keyPressEvent(QKeyEvent* event) {
-    if (!HandleQuickAddKey(event, group_, [this] { okClick(); })) QDialog::keyPressEvent(event);
+    if (!handleQuickAddKey(event, group_, [this] { okClick(); })) QDialog::keyPressEvent(event);
 }
 
 void TfrmNewProdRisk::okClick() {
     if (!OKBtn->isEnabled()) return;
     const std::string name = platform::toCp1252(edtName->textValue());
-    if (ItemNameExists(element_, group_, name)) {
+    if (itemNameExists(element_, group_, name)) {
         const std::string text =
             group_ == 2 ? "There is already a Problem by this name!\r\r(Continue anyway?)"
                         : "There is already a Risk by this name!\r\r(Continue anyway?)";
@@ -390,7 +390,7 @@ void TfrmNewProdRisk::okClick() {
     input.likelihoodIndex = cbxProbability->currentIndex();
     for (int k = 0; k < 4; ++k) input.impactIndex[k] = impacts[k]->currentIndex();
     input.performer = performer_;
-    position_ = InsertNewProdRisk(element_, group_, category_, input);
+    position_ = insertNewProdRisk(element_, group_, category_, input);
     if (position_ <= 0) {
         position_ = -1;
         reject();
@@ -406,12 +406,12 @@ TfrmNewRiskCategory::TfrmNewRiskCategory(TElement& element, int32_t group, int32
                                          QWidget* parentWidget)
     : QDialog(parentWidget), element_(element), group_(group), parent_(parent) {
     setObjectName(QStringLiteral("frmNewRiskCategory"));
-    setWindowTitle(platform::fromCp1252("New " + GroupLabel(group) + " Category"));
+    setWindowTitle(platform::fromCp1252("New " + groupLabel(group) + " Category"));
     auto* column = new QVBoxLayout(this);
     auto* box = new QGroupBox(QStringLiteral("Name: "), this);
     box->setObjectName(QStringLiteral("GroupBox1"));
     auto* nameRow = new QHBoxLayout(box);
-    Label4 = new QLabel(platform::fromCp1252(NewCategoryLabel(element, group, parent)), box);
+    Label4 = new QLabel(platform::fromCp1252(newCategoryLabel(element, group, parent)), box);
     Label4->setObjectName(QStringLiteral("Label4"));
     nameRow->addWidget(Label4);
     nameRow->addSpacing(11);
@@ -422,7 +422,7 @@ TfrmNewRiskCategory::TfrmNewRiskCategory(TElement& element, int32_t group, int32
     nameRow->addWidget(edtName, 1);
     nameRow->addSpacing(19);
     column->addWidget(box);
-    lblMaxLen = NameNote(this);
+    lblMaxLen = nameNote(this);
     column->addWidget(lblMaxLen);
 
     auto* weightRow = new QHBoxLayout;
@@ -453,7 +453,7 @@ TfrmNewRiskCategory::TfrmNewRiskCategory(TElement& element, int32_t group, int32
     buttons->addWidget(help);
     column->addLayout(buttons);
 
-    siblingWeight_ = NewCategorySiblingWeight(element, group, parent);
+    siblingWeight_ = newCategorySiblingWeight(element, group, parent);
     connect(edtName, &TCustomSpellCheckEdit::OnChange, this, &TfrmNewRiskCategory::nameChanged);
     connect(edtCategoryWeight, &TUintEdit::OnChange, this, &TfrmNewRiskCategory::weightChanged);
     connect(OKBtn, &QPushButton::clicked, this, &TfrmNewRiskCategory::okClick);
@@ -464,34 +464,34 @@ TfrmNewRiskCategory::TfrmNewRiskCategory(TElement& element, int32_t group, int32
     weightChanged();
     nameChanged();
     resize(460, 160);
-    CentreOverMainForm(this);
+    centreOverMainForm(this);
     edtName->setFocus();
 }
 
 void TfrmNewRiskCategory::nameChanged() {
-    ShowNameState(edtName->toPlainText(), OKBtn, lblF10, lblMaxLen);
+    showNameState(edtName->toPlainText(), OKBtn, lblF10, lblMaxLen);
 }
 
 void TfrmNewRiskCategory::weightChanged() {
     totalLbl->setText(
-        QString::fromStdString(WeightShareText(edtCategoryWeight->Value(), siblingWeight_)));
+        QString::fromStdString(weightShareText(edtCategoryWeight->Value(), siblingWeight_)));
 }
 
 void TfrmNewRiskCategory::keyPressEvent(QKeyEvent* event) {
-    if (!HandleQuickAddKey(event, group_, [this] { okClick(); })) QDialog::keyPressEvent(event);
+    if (!handleQuickAddKey(event, group_, [this] { okClick(); })) QDialog::keyPressEvent(event);
 }
 
 void TfrmNewRiskCategory::okClick() {
     if (!OKBtn->isEnabled()) return;
     const std::string name = platform::toCp1252(edtName->textValue());
-    if (CategoryNameExists(element_, group_, name)) {
+    if (categoryNameExists(element_, group_, name)) {
         const int32_t answer = ShowOptionalMessage(
             "There is already a Category by this name!\r\r(Continue anyway?)",
             kDontShowThisSessionText, platform::MessageKind::Warning, platform::buttons::YesNo,
             gRunWarningFlags[kRunWarningDuplicateCategory]);
         if (answer != platform::idYes) return;
     }
-    category_ = InsertNewCategory(element_, group_, parent_, name, edtCategoryWeight->Value());
+    category_ = insertNewCategory(element_, group_, parent_, name, edtCategoryWeight->Value());
     if (category_ == nullptr) {
         reject();
         return;
@@ -505,8 +505,8 @@ bool AddNewProdRisk(TElement& element, int32_t group, int32_t category, int32_t&
                     QWidget* owner) {
     position = -1;
     if (group != 1 && group != 2) return false;
-    if (GroupItemsFull(element, group)) {
-        platform::ui().messageBox(platform::MessageKind::Warning, GroupItemsFullMessage(group), "",
+    if (groupItemsFull(element, group)) {
+        platform::ui().messageBox(platform::MessageKind::Warning, groupItemsFullMessage(group), "",
                                   platform::buttons::OK);
         return false;
     }
@@ -524,8 +524,8 @@ bool AddNewProdRisk(TElement& element, int32_t group, int32_t category, int32_t&
 bool AddNewCategory(TElement& element, int32_t group, int32_t parent, TCategory*& category,
                     QWidget* owner) {
     if (group != 1 && group != 2) return false;
-    if (GroupCategoriesFull(element, group)) {
-        platform::ui().messageBox(platform::MessageKind::Warning, GroupCategoriesFullMessage(group),
+    if (groupCategoriesFull(element, group)) {
+        platform::ui().messageBox(platform::MessageKind::Warning, groupCategoriesFullMessage(group),
                                   "", platform::buttons::OK);
         return false;
     }
@@ -535,7 +535,7 @@ bool AddNewCategory(TElement& element, int32_t group, int32_t parent, TCategory*
     return true;
 }
 
-void ProvideQuickAddDialogs(MainWorkspace& workspace, QWidget* owner) {
+void provideQuickAddDialogs(MainWorkspace& workspace, QWidget* owner) {
     const QPointer<QWidget> window(owner);
     workspace.services().provide(
         service::kAddNewProdRisk,

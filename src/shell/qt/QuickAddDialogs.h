@@ -103,6 +103,6 @@ bool AddNewCategory(TElement& element, int32_t group, int32_t parent, TCategory*
 
 // Provides both dialogs as the workspace's quick-add services, opened over `owner` (the window
 // of the grid).
-void ProvideQuickAddDialogs(MainWorkspace& workspace, QWidget* owner);
+void provideQuickAddDialogs(MainWorkspace& workspace, QWidget* owner);
 
 } // namespace korva

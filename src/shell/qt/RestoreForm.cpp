@@ -75,7 +75,7 @@ TfrmRestore::TfrmRestore(std::string_view caption, const std::string& fileName,
     addAction(actOk);
 }
 
-XmlCommandHooks QtXmlCommandHooks(QWidget* parent) {
+XmlCommandHooks qtXmlCommandHooks(QWidget* parent) {
     XmlCommandHooks hooks;
     hooks.chooseExportPath = [parent](const std::string& proposed) {
         QFileDialog dialog(parent, QStringLiteral("Export Element to XML file"),

@@ -30,6 +30,6 @@ public:
 };
 
 // The hooks of the XML commands for a window: dialogs parented to `parent`.
-XmlCommandHooks QtXmlCommandHooks(QWidget* parent);
+XmlCommandHooks qtXmlCommandHooks(QWidget* parent);
 
 } // namespace korva

@@ -20,7 +20,7 @@ constexpr QRgb kTransparentKey = qRgb(255, 0, 255);
 
 } // namespace
 
-QImage SplashPicture() {
+QImage splashPicture() {
     QImage image(TSplashForm::kWidth, TSplashForm::kHeight, QImage::Format_RGB32);
     image.fill(kTransparentKey);
     QPainter painter(&image);
@@ -115,7 +115,7 @@ bool TSplashForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TSplashForm::AfterConstruction() {
-    bitmap_ = SplashPicture();
+    bitmap_ = splashPicture();
     Image1->setPixmap(QPixmap::fromImage(bitmap_));
 }
 

@@ -50,6 +50,6 @@ QRegion RegionFromBitmap(const QImage& bitmap, int left, int top, int right, int
 
 // The splash picture, 404 x 370, drawn by the program itself: a rounded card on the colour of
 // its bottom-left corner, which the window shape leaves out.
-QImage SplashPicture();
+QImage splashPicture();
 
 } // namespace korva

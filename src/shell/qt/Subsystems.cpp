@@ -14,30 +14,30 @@
 
 namespace korva {
 
-void ProvideStartServices(MainWorkspace& workspace) {
+void provideStartServices(MainWorkspace& workspace) {
     workspace.services().provide(service::kOpenStartElement,
                                  [&workspace] { workspace.openDemoElement(); });
     workspace.services().provide(service::kUnpackDataArchives,
                                  [] { UnzipDataFiles(nullptr, platform::programFolder()); });
     // The Overview Report lists the rows of the display.
-    workspace.services().provide(service::kBuildOverviewRows, BuildOverviewRows);
+    workspace.services().provide(service::kBuildOverviewRows, buildOverviewRows);
 }
 
-void RegisterSubsystems(MainWorkspace& workspace) {
-    RegisterFiltering(workspace);
-    RegisterReporting(workspace);
-    RegisterSync(workspace);
-    RegisterSetup(workspace);
-    RegisterAssessment(workspace);
-    RegisterUpdate(workspace);
+void registerSubsystems(MainWorkspace& workspace) {
+    registerFiltering(workspace);
+    registerReporting(workspace);
+    registerSync(workspace);
+    registerSetup(workspace);
+    registerAssessment(workspace);
+    registerUpdate(workspace);
 }
 
-void UnregisterSubsystems(MainWorkspace& workspace) {
-    UnregisterUpdate(workspace);
-    UnregisterAssessment(workspace);
-    UnregisterSetup(workspace);
-    UnregisterSync(workspace);
-    UnregisterReporting(workspace);
+void unregisterSubsystems(MainWorkspace& workspace) {
+    unregisterUpdate(workspace);
+    unregisterAssessment(workspace);
+    unregisterSetup(workspace);
+    unregisterSync(workspace);
+    unregisterReporting(workspace);
 }
 
 } // namespace korva

@@ -97,7 +97,7 @@ Ttipform::Ttipform(QWidget* parent) : QDialog(parent) {
     startupCbx->setChecked(Showtips);
     connect(startupCbx, &QCheckBox::toggled, this, [](bool on) { Showtips = on; });
     NextTipBtn->setEnabled(false);
-    const TTips file = ReadTipsFile();
+    const TTips file = readTipsFile();
     if (!file.error.empty()) {
         platform::ui().messageBox(platform::MessageKind::Error, file.error, "",
                                   platform::buttons::OK);
@@ -105,7 +105,7 @@ Ttipform::Ttipform(QWidget* parent) : QDialog(parent) {
         NextTipBtn->setEnabled(true);
         tips_ = file.tips;
         if (file.clamped) {
-            platform::ui().messageBox(platform::MessageKind::Warning, TipsClampedMessage(), "",
+            platform::ui().messageBox(platform::MessageKind::Warning, tipsClampedMessage(), "",
                                       platform::buttons::OK);
         }
     }
@@ -123,7 +123,7 @@ Ttipform::Ttipform(QWidget* parent) : QDialog(parent) {
 void Ttipform::nextTip() {
     if (!NextTipBtn->isEnabled()) return;
     int32_t next = NextTip;
-    HTMLViewer->setHtml(platform::fromCp1252(NextTipPage(tips_, next)));
+    HTMLViewer->setHtml(platform::fromCp1252(nextTipPage(tips_, next)));
     NextTip = next;
 }
 
@@ -131,7 +131,7 @@ void Ttipform::linkClicked(const QUrl& url) {
     const QString target = url.toString().left(kMaxLinkLength);
     const std::string address = platform::toCp1252(target);
     // Only web and mail addresses are opened; anything else a tip links to is refused.
-    if (!IsOpenableAddress(address)) {
+    if (!isOpenableAddress(address)) {
         platform::ui().messageBox(platform::MessageKind::Error,
                                   "This link cannot be opened:\r\r" + address +
                                       "\r\rOnly web (http, https) and mail (mailto) "
@@ -150,7 +150,7 @@ void Ttipform::linkClicked(const QUrl& url) {
     QApplication::restoreOverrideCursor();
 }
 
-void ShowTipsWindow(QWidget* parent) {
+void showTipsWindow(QWidget* parent) {
     Ttipform window(parent);
     window.exec();
 }

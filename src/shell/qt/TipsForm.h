@@ -39,6 +39,6 @@ private:
 };
 
 // Shows the tips window modally (the main window's first activation and its tips command).
-void ShowTipsWindow(QWidget* parent = nullptr);
+void showTipsWindow(QWidget* parent = nullptr);
 
 } // namespace korva

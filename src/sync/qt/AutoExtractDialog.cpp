@@ -143,13 +143,13 @@ TfrmAutoExtract::TfrmAutoExtract(int32_t elementIndex, QWidget* parent)
                        : std::string();
         if (chosen.empty()) return;
         edtRootFilename_->setText(
-            platform::displayPath(platform::NativePath(RootFromChosenName(chosen))));
+            platform::displayPath(platform::NativePath(rootFromChosenName(chosen))));
     });
 
     if (elementIndex_ >= 0 && elementIndex_ < gElementCount && gElements[elementIndex_]) {
         const TElement& element = *gElements[elementIndex_];
         edtRootFilename_->setText(platform::displayPath(
-            platform::NativePath(ProposedExtractRoot(element.fileName.bytes()))));
+            platform::NativePath(proposedExtractRoot(element.fileName.bytes()))));
     }
     rootChanged();
 
@@ -168,7 +168,7 @@ bool TfrmAutoExtract::onResultsPage() const {
 void TfrmAutoExtract::rootChanged() {
     const QString text = edtRootFilename_->text();
     const QString cut = platform::displayPath(
-        platform::NativePath(CutRootExtensions(platform::nativePath(text).bytes())));
+        platform::NativePath(cutRootExtensions(platform::nativePath(text).bytes())));
     if (cut != text) {
         const int caret = std::min<int>(edtRootFilename_->cursorPosition(), cut.size());
         QSignalBlocker block(edtRootFilename_);
@@ -180,8 +180,8 @@ void TfrmAutoExtract::rootChanged() {
         const TElement& element = *gElements[elementIndex_];
         for (int32_t i = 0; i < std::clamp(element.personnelCount, 0, kMaxPersonnel); ++i) {
             const TPersonnel* entry = element.personnel.Get(i);
-            if (entry && !TrimText(entry->name).empty()) {
-                person = platform::fromCp1252(TrimText(entry->name));
+            if (entry && !trimText(entry->name).empty()) {
+                person = platform::fromCp1252(trimText(entry->name));
                 break;
             }
         }

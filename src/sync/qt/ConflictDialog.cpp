@@ -36,7 +36,7 @@ QString Q(std::string_view text) {
 
 // The caption of a field code from the field caption list ("CODE=caption" lines), with
 // everything up to and including its first blank removed.
-std::string FieldCaption(std::string_view code) {
+std::string fieldCaption(std::string_view code) {
     for (const std::string& line : gFieldNames) {
         if (line.size() > code.size() && line.compare(0, code.size(), code) == 0 &&
             line[code.size()] == '=') {
@@ -55,16 +55,16 @@ TfrmResolveConflict::TfrmResolveConflict(TElement& element, uint32_t objectId, s
                                          const TValue& theirs, QWidget* parent)
     : QDialog(parent), element_(element) {
     setWindowTitle("Resolve Editing Conflict");
-    code_ = ConflictDisplayCode(code);
-    kind_ = ConflictEditorKind(code_);
+    code_ = conflictDisplayCode(code);
+    kind_ = conflictEditorKind(code_);
 
     TModelRecord* record = FindObjectById(element, objectId);
     if (record && record->kind == kKindQuestion) {
         questionWeight_ = static_cast<const TQuestion*>(record)->maxWeight;
     }
     std::string itemKindName;
-    const std::string objectName = ConflictObjectName(element, objectId, itemKindName);
-    const std::string kindName = record ? ConflictKindName(record->kind) : std::string();
+    const std::string objectName = conflictObjectName(element, objectId, itemKindName);
+    const std::string kindName = record ? conflictKindName(record->kind) : std::string();
 
     auto* layout = new QVBoxLayout(this);
     heading = new QLabel(this);
@@ -81,10 +81,10 @@ TfrmResolveConflict::TfrmResolveConflict(TElement& element, uint32_t objectId, s
 
     std::string caption;
     if (kind_ == 'V') {
-        const int32_t slot = ConflictSelectionSlot(code_);
+        const int32_t slot = conflictSelectionSlot(code_);
         if (slot >= 0 && slot < kUserVarDefCount) caption = element.userVarDefs[size_t(slot)].name;
     } else {
-        caption = FieldCaption(code_);
+        caption = fieldCaption(code_);
     }
     if (const size_t at = caption.find("%s"); at != std::string::npos) {
         caption.replace(at, 2, itemKindName);
@@ -128,7 +128,7 @@ TfrmResolveConflict::TfrmResolveConflict(TElement& element, uint32_t objectId, s
     dtpNewDate = new TASDateTimePickerEx(this);
     cbxNewListItem = new QComboBox(this);
     ledPartial = new TLEDBlock(this);
-    ledPartial->SetLEDCount(10);
+    ledPartial->setLEDCount(10);
     ledPartial->setToolTip("Click and drag to adjust partial percentage.");
     ledPartial->installEventFilter(this);
     lblPartial = new QLabel("Partial %", this);
@@ -195,7 +195,7 @@ TfrmResolveConflict::TfrmResolveConflict(TElement& element, uint32_t objectId, s
 void TfrmResolveConflict::fill(const TValue& own, const TValue& theirs) {
     switch (kind_) {
     case 'A': {
-        for (const auto& line : SplitChoices(kAnswerChoices)) cbxNewListItem->addItem(Q(line));
+        for (const auto& line : splitChoices(kAnswerChoices)) cbxNewListItem->addItem(Q(line));
         const uint16_t server = theirs.GetWord();
         if (code_ == "QWAC") {
             mmoOld->setPlainText(Q(kQwacMessage));
@@ -206,9 +206,9 @@ void TfrmResolveConflict::fill(const TValue& own, const TValue& theirs) {
             edtMaxWeight->setValue(weight);
             edtMaxWeight->show();
             lblOld->setText(
-                Q(WeightedAnswerText(uint8_t(server >> 8), uint8_t(server & 0xFF), weight)));
+                Q(weightedAnswerText(uint8_t(server >> 8), uint8_t(server & 0xFF), weight)));
         } else {
-            lblOld->setText(Q(AnswerText(uint8_t(server >> 8), uint8_t(server & 0xFF))));
+            lblOld->setText(Q(answerText(uint8_t(server >> 8), uint8_t(server & 0xFF))));
         }
         lblOld->show();
         const uint16_t mine = own.GetWord();
@@ -233,7 +233,7 @@ void TfrmResolveConflict::fill(const TValue& own, const TValue& theirs) {
     case 'F': {
         std::vector<std::string> captions;
         for (int i = 0; i < 8; ++i) captions.push_back("Bit " + std::to_string(i));
-        lblOld->setText(Q(FlagsText(theirs.GetByte(), captions, 8)));
+        lblOld->setText(Q(flagsText(theirs.GetByte(), captions, 8)));
         lblOld->show();
         for (int i = 0; i < 8; ++i) {
             chkUdf[size_t(i)]->setText(Q(captions[size_t(i)]));
@@ -245,13 +245,13 @@ void TfrmResolveConflict::fill(const TValue& own, const TValue& theirs) {
     case 'I':
     case 'L': {
         const bool impact = kind_ == 'I';
-        const auto lines = SplitChoices(impact ? kImpactChoices : kLikelihoodChoices);
+        const auto lines = splitChoices(impact ? kImpactChoices : kLikelihoodChoices);
         for (const auto& line : lines) cbxNewListItem->addItem(Q(line));
         const int32_t serverValue = impact ? theirs.GetByte() : theirs.GetSmallInt();
         const int32_t ownValue = impact ? own.GetByte() : own.GetSmallInt();
-        lblOld->setText(Q(lines[size_t(ScaleLineOfValue(serverValue, impact))]));
+        lblOld->setText(Q(lines[size_t(scaleLineOfValue(serverValue, impact))]));
         lblOld->show();
-        cbxNewListItem->setCurrentIndex(ScaleLineOfValue(ownValue, impact));
+        cbxNewListItem->setCurrentIndex(scaleLineOfValue(ownValue, impact));
         cbxNewListItem->show();
         break;
     }
@@ -265,7 +265,7 @@ void TfrmResolveConflict::fill(const TValue& own, const TValue& theirs) {
     case 'P': {
         lblOld->setText(Q(PersonName(element_, theirs.GetCardinal())));
         lblOld->show();
-        for (const auto& name : PersonChoices(element_)) cbxNewListItem->addItem(Q(name));
+        for (const auto& name : personChoices(element_)) cbxNewListItem->addItem(Q(name));
         const std::string mine = PersonName(element_, own.GetCardinal());
         const int index = mine.empty() ? 0 : cbxNewListItem->findText(Q(mine));
         cbxNewListItem->setCurrentIndex(std::max(index, 0));
@@ -303,7 +303,7 @@ void TfrmResolveConflict::fill(const TValue& own, const TValue& theirs) {
         break;
     }
     case 'V': {
-        const int32_t slot = ConflictSelectionSlot(code_);
+        const int32_t slot = conflictSelectionSlot(code_);
         cbxNewListItem->addItem("(Unknown)");
         optionCodes_.push_back(0);
         if (slot >= 0 && slot < kUserVarDefCount) {
@@ -346,7 +346,7 @@ void TfrmResolveConflict::setPartial(int32_t tenths) {
 
 bool TfrmResolveConflict::weightValid() const {
     const int32_t weight = code_ == "QWAC" ? edtMaxWeight->value() : questionWeight_;
-    return PartialAllowed(static_cast<uint8_t>(cbxNewListItem->currentIndex()), weight);
+    return partialAllowed(static_cast<uint8_t>(cbxNewListItem->currentIndex()), weight);
 }
 
 void TfrmResolveConflict::answerChanged(bool check) {
@@ -413,17 +413,17 @@ TValue TfrmResolveConflict::acceptedValue() const {
         break;
     }
     case 'I':
-        value.SetByte(static_cast<uint8_t>(ScaleValueOfLine(line, true)));
+        value.SetByte(static_cast<uint8_t>(scaleValueOfLine(line, true)));
         break;
     case 'L':
-        value.SetSmallInt(static_cast<int16_t>(ScaleValueOfLine(line, false)));
+        value.SetSmallInt(static_cast<int16_t>(scaleValueOfLine(line, false)));
         break;
     case 'N':
         value.SetInteger(edtNewNumeric->value());
         break;
     case 'P':
         value.SetCardinal(line <= 0 ? 0
-                                    : PersonIdOfName(element_, platform::toCp1252(
+                                    : personIdOfName(element_, platform::toCp1252(
                                                                    cbxNewListItem->currentText())));
         break;
     case 'T':

@@ -103,7 +103,7 @@ void TMergeFileList::setFiles(const std::vector<std::string>& files, int32_t sel
 int32_t TMergeFileList::dropFiles(int32_t row, const std::vector<std::string>& names) {
     std::vector<std::string> list = files();
     const int32_t at = row < 0 ? static_cast<int32_t>(list.size()) : row;
-    const int32_t inserted = InsertDroppedExtracts(list, at, names);
+    const int32_t inserted = insertDroppedExtracts(list, at, names);
     if (inserted > 0) setFiles(list, at);
     return inserted;
 }
@@ -304,7 +304,7 @@ bool TfrmMerge::onResultsPage() const {
 
 void TfrmMerge::setButtonStatus() {
     const TMergeListButtons state =
-        MergeListButtons(lbxFileList_->count(), lbxFileList_->currentRow());
+        mergeListButtons(lbxFileList_->count(), lbxFileList_->currentRow());
     btnDelete_->setEnabled(state.remove);
     btnMoveUp_->setEnabled(state.moveUp);
     btnMoveDn_->setEnabled(state.moveDown);
@@ -327,7 +327,7 @@ void TfrmMerge::addFiles() {
     std::vector<std::string> chosen =
         chooseExtractFiles ? chooseExtractFiles() : std::vector<std::string>{};
     if (chosen.empty()) return;
-    SortFileNames(chosen);
+    sortFileNames(chosen);
     std::vector<std::string> list = lbxFileList_->files();
     list.insert(list.end(), chosen.begin(), chosen.end());
     lbxFileList_->setFiles(list, lbxFileList_->currentRow());
@@ -363,7 +363,7 @@ void TfrmMerge::mergeFiles() {
         run_->mergeFile(platform::NativePath(file));
         QApplication::processEvents();
     }
-    FillMergeReport(run_->reports(), *report);
+    fillMergeReport(run_->reports(), *report);
     reportText_ = report->GenerateToString();
     HTMLViewer1_->setHtml(platform::fromCp1252(reportText_));
     btnPrint_->show();

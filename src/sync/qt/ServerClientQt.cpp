@@ -40,7 +40,7 @@ bool QtClientUi::resolveConflict(TElement& element, uint32_t objectId, std::stri
 
 int32_t QtClientUi::chooseFromList(const std::string& caption,
                                    const std::vector<std::string>& items) {
-    return ChooseListIndex(caption, items, "");
+    return chooseListIndex(caption, items, "");
 }
 
 void QtClientUi::debugLog(const std::string& line) {
@@ -51,9 +51,9 @@ void QtClientUi::recreateLoginWindow() {
     login_.reset();
 }
 
-TClientFunctions& InstallServerClient(const std::string& iniFileName,
+TClientFunctions& installServerClient(const std::string& iniFileName,
                                       const std::string& versionText) {
-    ReleaseServerClient();
+    releaseServerClient();
     gUi = std::make_unique<QtClientUi>();
     gClient = std::make_unique<TClientFunctions>(
         []() -> std::unique_ptr<Transport> {
@@ -68,13 +68,13 @@ TClientFunctions& InstallServerClient(const std::string& iniFileName,
     client->versionText = versionText;
     TDatabuffer::setBeep([] { QApplication::beep(); });
     gClientFunctions = client;
-    SetServerSink(client);
+    setServerSink(client);
     return *client;
 }
 
-void ReleaseServerClient() {
+void releaseServerClient() {
     if (!gClient) return;
-    SetServerSink(nullptr);
+    setServerSink(nullptr);
     gClient->Logout();
     gClient->options.Save();
     gClientFunctions = nullptr;
@@ -83,7 +83,7 @@ void ReleaseServerClient() {
     gUi.reset();
 }
 
-QtClientUi* ServerClientUi() {
+QtClientUi* serverClientUi() {
     return gUi.get();
 }
 

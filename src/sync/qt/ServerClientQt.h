@@ -38,9 +38,9 @@ private:
 
 // Creates the program's client; `iniFileName` is the client INI file ("KORVA Client.ini" in
 // the program folder). Returns it (also in gClientFunctions).
-TClientFunctions& InstallServerClient(const std::string& iniFileName,
+TClientFunctions& installServerClient(const std::string& iniFileName,
                                       const std::string& versionText);
-void ReleaseServerClient();
-QtClientUi* ServerClientUi();
+void releaseServerClient();
+QtClientUi* serverClientUi();
 
 } // namespace korva

@@ -13,7 +13,7 @@
 
 namespace korva {
 
-bool ExchangeWithServer() {
+bool exchangeWithServer() {
     TClientFunctions* client = gClientFunctions;
     if (client == nullptr || !client->Connected()) return false;
     bool ran = false;
@@ -32,9 +32,9 @@ bool ExchangeWithServer() {
     return ran;
 }
 
-void RegisterServerCommands(Workspace& workspace, const std::string& iniFileName,
+void registerServerCommands(Workspace& workspace, const std::string& iniFileName,
                             const std::string& versionText) {
-    TClientFunctions& client = InstallServerClient(iniFileName, versionText);
+    TClientFunctions& client = installServerClient(iniFileName, versionText);
     CommandRegistry& commands = workspace.commands();
     commands.add({.id = std::string(command::kConnectToServer),
                   .caption = "&Connect to KORVA Server",
@@ -62,17 +62,17 @@ void RegisterServerCommands(Workspace& workspace, const std::string& iniFileName
             QGuiApplication::restoreOverrideCursor();
             return result;
         });
-    services.provide<bool()>(service::kServerExchange, [] { return ExchangeWithServer(); });
+    services.provide<bool()>(service::kServerExchange, [] { return exchangeWithServer(); });
     services.provide<bool()>(service::kServerConnected, [&client] { return client.Connected(); });
     services.provide<void()>(service::kServerLogout, [&client] {
         if (client.Connected()) client.Logout();
     });
     services.provide<void()>(service::kRecreateLoginWindow, [] {
-        if (QtClientUi* ui = ServerClientUi()) ui->recreateLoginWindow();
+        if (QtClientUi* ui = serverClientUi()) ui->recreateLoginWindow();
     });
 }
 
-void UnregisterServerCommands(Workspace& workspace) {
+void unregisterServerCommands(Workspace& workspace) {
     workspace.commands().clearHandler(command::kConnectToServer);
     workspace.commands().clearHandler(command::kConnectionOptions);
     workspace.services().withdraw(service::kOpenCachedServerElement);
@@ -80,7 +80,7 @@ void UnregisterServerCommands(Workspace& workspace) {
     workspace.services().withdraw(service::kServerConnected);
     workspace.services().withdraw(service::kServerLogout);
     workspace.services().withdraw(service::kRecreateLoginWindow);
-    ReleaseServerClient();
+    releaseServerClient();
 }
 
 } // namespace korva

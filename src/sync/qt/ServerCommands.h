@@ -10,13 +10,13 @@ class Workspace;
 
 // Creates the client (its options from `iniFileName`, `versionText` the version its greeting
 // carries, "v4.2.9") and registers its commands and services.
-void RegisterServerCommands(Workspace& workspace, const std::string& iniFileName,
+void registerServerCommands(Workspace& workspace, const std::string& iniFileName,
                             const std::string& versionText);
 // Withdraws them and releases the client (its options are saved).
-void UnregisterServerCommands(Workspace& workspace);
+void unregisterServerCommands(Workspace& workspace);
 
 // One exchange with the server for every open server element while connected: updates in,
 // pending changes out. True when it ran.
-bool ExchangeWithServer();
+bool exchangeWithServer();
 
 } // namespace korva

@@ -148,7 +148,7 @@ void TConfigurationOptionsForm::ApplyValuesToScreen() {
 }
 
 void TConfigurationOptionsForm::DataFieldChange() {
-    const bool complete = OptionsFieldsComplete(
+    const bool complete = optionsFieldsComplete(
         S(ServerField->text()), S(PortField->text()), S(UserNameField->text()),
         S(DefaultDomainField->text()), S(OfflineDirectoryField->text()));
     okbtn->setEnabled(complete);
@@ -157,7 +157,7 @@ void TConfigurationOptionsForm::DataFieldChange() {
 
 bool TConfigurationOptionsForm::ApplyScreenToValues() {
     options_.optionsChanged = true;
-    const std::string folder = NormalizeOfflineFolder(S(OfflineDirectoryField->text()));
+    const std::string folder = normalizeOfflineFolder(S(OfflineDirectoryField->text()));
     OfflineDirectoryField->setText(Q(folder));
     if (!platform::fileSystem().isDirectory(platform::NativePath(folder))) {
         const int answer = platform::ui().messageBox(
@@ -382,7 +382,7 @@ void TfrmSelectListItem::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-int32_t ChooseListIndex(const std::string& caption, const std::vector<std::string>& items,
+int32_t chooseListIndex(const std::string& caption, const std::vector<std::string>& items,
                         const std::string& preselected) {
     TfrmSelectListItem dialog(Q(caption), items, preselected, QApplication::activeWindow());
     if (dialog.exec() != QDialog::Accepted) return -1;
@@ -393,7 +393,7 @@ std::string SelectListItem(const std::string& caption, const std::string& itemsT
                            const std::string& preselected) {
     const std::vector<std::string> items =
         platform::splitLines(itemsText, {.lfOnly = true, .skipEmpty = true});
-    const int32_t index = ChooseListIndex(caption, items, preselected);
+    const int32_t index = chooseListIndex(caption, items, preselected);
     return index < 0 ? std::string() : items[static_cast<size_t>(index)];
 }
 

@@ -102,7 +102,7 @@ protected:
 };
 
 // The chosen line's index in `items`, -1 when cancelled.
-int32_t ChooseListIndex(const std::string& caption, const std::vector<std::string>& items,
+int32_t chooseListIndex(const std::string& caption, const std::vector<std::string>& items,
                         const std::string& preselected);
 // The chosen line (from "\n"-separated `itemsText`), empty when cancelled.
 std::string SelectListItem(const std::string& caption, const std::string& itemsText,

@@ -26,14 +26,14 @@ constexpr const char* kNoPersonnel =
 constexpr const char* kMastersOnly =
     "Extract files can only be dropped on to KORVA Master files (*.k4m)!";
 
-std::unique_ptr<TElement>* CurrentSlot(const Workspace& workspace) {
+std::unique_ptr<TElement>* currentSlot(const Workspace& workspace) {
     const int32_t index = workspace.currentElementIndex();
     if (index < 0 || index >= gElementCount || !gElements[index]) return nullptr;
     return &gElements[index];
 }
 
-void CreateExtractFiles(Workspace& workspace) {
-    std::unique_ptr<TElement>* slot = CurrentSlot(workspace);
+void createExtractFiles(Workspace& workspace) {
+    std::unique_ptr<TElement>* slot = currentSlot(workspace);
     if (!slot) return;
     if ((*slot)->personnelCount <= 0) {
         platform::ui().messageBox(platform::MessageKind::Error, kNoPersonnel, "",
@@ -50,8 +50,8 @@ void CreateExtractFiles(Workspace& workspace) {
     workspace.refresh(false);
 }
 
-bool MergeInto(Workspace& workspace, const std::string& fileList) {
-    std::unique_ptr<TElement>* slot = CurrentSlot(workspace);
+bool mergeInto(Workspace& workspace, const std::string& fileList) {
+    std::unique_ptr<TElement>* slot = currentSlot(workspace);
     if (!slot) return false;
     if (!MergeExtractFiles(*slot, fileList, QApplication::activeWindow())) return false;
     workspace.refresh(true);
@@ -60,29 +60,29 @@ bool MergeInto(Workspace& workspace, const std::string& fileList) {
 
 // The report of the changes made since the elements were opened, as a preview.
 void ShowSessionChanges(const Workspace& workspace) {
-    if (!CurrentSlot(workspace)) return;
+    if (!currentSlot(workspace)) return;
     std::string target = "PREVIEW:";
-    ShowRtfReport("\\Software\\NORVEX\\KORVA\\Version 4", SessionChangesMarkup(), target, nullptr,
+    ShowRtfReport("\\Software\\NORVEX\\KORVA\\Version 4", sessionChangesMarkup(), target, nullptr,
                   nullptr, nullptr);
 }
 
 } // namespace
 
-void RegisterSync(Workspace& workspace) {
+void registerSync(Workspace& workspace) {
     CommandRegistry& commands = workspace.commands();
     Workspace* w = &workspace;
     commands.add({.id = std::string(command::kCreateExtracts),
                   .caption = "&Create Extract-files",
                   .enabled = [](const Workspace& ws) { return ws.commandStates().createExtracts; },
-                  .handler = [w] { CreateExtractFiles(*w); }});
+                  .handler = [w] { createExtractFiles(*w); }});
     commands.add({.id = std::string(command::kMergeExtracts),
                   .caption = "&Merge Extract-files",
                   .enabled = [](const Workspace& ws) { return ws.commandStates().mergeExtracts; },
-                  .handler = [w] { MergeInto(*w, {}); }});
+                  .handler = [w] { mergeInto(*w, {}); }});
     commands.setHandler(command::kShowChanges, [w] { ShowSessionChanges(*w); });
     workspace.services().provide(
         service::kDropExtractsForMerge, [w](const std::vector<std::string>& names) {
-            std::unique_ptr<TElement>* slot = CurrentSlot(*w);
+            std::unique_ptr<TElement>* slot = currentSlot(*w);
             if (!slot || (*slot)->fileType != kFileTypeMaster) {
                 QApplication::beep();
                 platform::ui().messageBox(platform::MessageKind::Warning, kMastersOnly, "",
@@ -91,11 +91,11 @@ void RegisterSync(Workspace& workspace) {
             }
             std::string list;
             for (const std::string& name : names) list += name + "\n";
-            return MergeInto(*w, list);
+            return mergeInto(*w, list);
         });
 }
 
-void UnregisterSync(Workspace& workspace) {
+void unregisterSync(Workspace& workspace) {
     workspace.commands().clearHandler(command::kCreateExtracts);
     workspace.commands().clearHandler(command::kMergeExtracts);
     workspace.commands().clearHandler(command::kShowChanges);

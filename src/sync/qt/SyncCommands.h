@@ -7,8 +7,8 @@ class Workspace;
 
 // Registers both commands with their captions, rules and handlers, and provides the drop
 // service (service::kDropExtractsForMerge). Called once at start-up.
-void RegisterSync(Workspace& workspace);
+void registerSync(Workspace& workspace);
 // Takes the handlers and the service back (the workspace outlives the window in tests).
-void UnregisterSync(Workspace& workspace);
+void unregisterSync(Workspace& workspace);
 
 } // namespace korva

@@ -164,7 +164,7 @@ void TfrmAutoUpdate::boxClicked(const std::string& name) {
     renderPage();
 }
 
-UpdateCheckEnvironment KorvaUpdateEnvironment(UpdateCheck*& current) {
+UpdateCheckEnvironment korvaUpdateEnvironment(UpdateCheck*& current) {
     UpdateCheckEnvironment env;
     env.programPath = programPath();
     env.programFolder = platform::programFolder();
@@ -176,14 +176,14 @@ UpdateCheckEnvironment KorvaUpdateEnvironment(UpdateCheck*& current) {
         context.programPath = env.programPath;
         context.programFolder = env.programFolder;
         context.expectedFiles = current ? current->expectedFiles() : 0;
-        return KorvaGetInternetFiles(files, silent, context);
+        return korvaGetInternetFiles(files, silent, context);
     };
     return env;
 }
 
 uint8_t CheckForUpdates(bool showStatus) {
     UpdateCheck* current = nullptr;
-    UpdateCheck check(KorvaUpdateEnvironment(current));
+    UpdateCheck check(korvaUpdateEnvironment(current));
     current = &check;
     {
         TfrmAutoUpdate form(check, QApplication::activeWindow());
@@ -204,16 +204,16 @@ uint8_t CheckForUpdates(bool showStatus) {
         if (offered && form.exec() != QDialog::Accepted) check.setState(updatestate::kCancelled);
     }
     gUpdateSchedule.lastUpdate = TodayJulian();
-    WriteUpdateSchedule(programPath());
+    writeUpdateSchedule(programPath());
     return check.state();
 }
 
-std::string UpdaterPath() {
+std::string updaterPath() {
     return platform::programFolder() + "korva-updater";
 }
 
 bool StartUpdater() {
-    const std::string updater = UpdaterPath();
+    const std::string updater = updaterPath();
     if (::access(updater.c_str(), X_OK) != 0) return false;
     QStringList arguments{QString::fromStdString(programPath())};
     // The program comes back with the arguments it was started with.

@@ -40,13 +40,13 @@ private:
 };
 
 // What the program hands to the check: its file, folder and transport.
-UpdateCheckEnvironment KorvaUpdateEnvironment(UpdateCheck*& current);
+UpdateCheckEnvironment korvaUpdateEnvironment(UpdateCheck*& current);
 
 // The check (state codes 0 to 11). With `showStatus` it runs inside the status box.
 uint8_t CheckForUpdates(bool showStatus);
 
 // The updater of our own, beside the program: "korva-updater".
-std::string UpdaterPath();
+std::string updaterPath();
 // Starts the updater with the program's path and arguments and ends the program; nothing
 // happens when the updater is missing.
 bool StartUpdater();

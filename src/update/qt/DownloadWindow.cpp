@@ -234,12 +234,12 @@ void QuietDownloadView::wait(int32_t milliseconds) {
     loop.exec();
 }
 
-uint8_t KorvaGetInternetFiles(const std::vector<DownloadItem>& files, bool silent,
+uint8_t korvaGetInternetFiles(const std::vector<DownloadItem>& files, bool silent,
                               const UnpackContext& context) {
-    HttpsPageSource pages(ReadUpdateNetworkSettings(context.programPath));
+    HttpsPageSource pages(readUpdateNetworkSettings(context.programPath));
     UnpackFunction unpack = [context](const std::vector<UnpackItem>& list, DownloadView& view,
                                       int32_t& inPlace) {
-        return UnpackPackages(list, context, view, inPlace);
+        return unpackPackages(list, context, view, inPlace);
     };
     if (silent) {
         QuietDownloadView quiet;

@@ -81,7 +81,7 @@ public:
 };
 
 // Korva4's transport entry: with `silent` the download runs at once without the window.
-uint8_t KorvaGetInternetFiles(const std::vector<DownloadItem>& files, bool silent,
+uint8_t korvaGetInternetFiles(const std::vector<DownloadItem>& files, bool silent,
                               const UnpackContext& unpack);
 
 } // namespace korva

@@ -16,10 +16,10 @@
 
 namespace korva {
 
-UpdateNetworkSettings ReadUpdateNetworkSettings(std::string_view programPath) {
+UpdateNetworkSettings readUpdateNetworkSettings(std::string_view programPath) {
     UpdateNetworkSettings s;
     auto& reg = platform::registry();
-    const std::string key = UpdateScheduleKey(programPath);
+    const std::string key = updateScheduleKey(programPath);
     if (auto ca = reg.readString(platform::Hive::CurrentUser, key, "caFile"))
         s.caFile = QString::fromUtf8(ca->c_str());
     if (auto t = reg.readDword(platform::Hive::CurrentUser, key, "timeoutSeconds"); t && *t > 0)
@@ -27,7 +27,7 @@ UpdateNetworkSettings ReadUpdateNetworkSettings(std::string_view programPath) {
     return s;
 }
 
-std::string PlainHttpRefusal(const std::string& address) {
+std::string plainHttpRefusal(const std::string& address) {
     return "Updates are fetched only over https; the address " + address + " is not used";
 }
 
@@ -54,7 +54,7 @@ HttpsPageSource::~HttpsPageSource() {
 }
 
 PageSource::Page HttpsPageSource::load(const std::string& address) {
-    if (!IsHttpsAddress(address)) return {Page::Status::Failed, {}, PlainHttpRefusal(address)};
+    if (!isHttpsAddress(address)) return {Page::Status::Failed, {}, plainHttpRefusal(address)};
     QNetworkReply* reply =
         manager_->get(UpdateRequest(QString::fromUtf8(address.c_str()), settings_));
     QEventLoop loop;
@@ -130,8 +130,8 @@ FileSource::Reply HttpsFileSource::send(bool head, const std::string& address, i
                                         const std::function<bool(int64_t)>* progress,
                                         int64_t limit) {
     Reply result;
-    if (!IsHttpsAddress(address)) {
-        result.error = PlainHttpRefusal(address);
+    if (!isHttpsAddress(address)) {
+        result.error = plainHttpRefusal(address);
         return result;
     }
     QNetworkRequest request = UpdateRequest(QString::fromUtf8(address.c_str()), settings_);

@@ -22,14 +22,14 @@ struct UpdateNetworkSettings {
 };
 
 // The settings under the schedule's key: "caFile" (text) and "timeoutSeconds" (number).
-UpdateNetworkSettings ReadUpdateNetworkSettings(std::string_view programPath);
+UpdateNetworkSettings readUpdateNetworkSettings(std::string_view programPath);
 
 // The request for `address` with the update transport's settings (TLS 1.2 or later, peer
 // verified, https-only redirects).
 QNetworkRequest UpdateRequest(const QString& address, const UpdateNetworkSettings& settings);
 
 // The text of a refused plain-http address.
-std::string PlainHttpRefusal(const std::string& address);
+std::string plainHttpRefusal(const std::string& address);
 
 class HttpsPageSource : public PageSource {
 public:

@@ -39,7 +39,7 @@ void closeMainWindow() {
 }
 
 // The menu command's reaction to the state code.
-void CheckFromMenu(bool showStatus) {
+void checkFromMenu(bool showStatus) {
     if (!UpdateInfoFileExists(runningProgram())) {
         gState.unavailable = true;
         return;
@@ -80,15 +80,15 @@ UpdateCommandState& updateCommandState() {
     return gState;
 }
 
-void ResetUpdateCommands() {
+void resetUpdateCommands() {
     gState = {};
 }
 
-void RegisterUpdate(Workspace& workspace) {
+void registerUpdate(Workspace& workspace) {
     CommandRegistry& commands = workspace.commands();
-    commands.setHandler(command::kCheckForUpdates, [] { CheckFromMenu(true); },
+    commands.setHandler(command::kCheckForUpdates, [] { checkFromMenu(true); },
                         [](const Workspace&) { return commandEnabled(); });
-    commands.setHandler(command::kTestUpdateCheck, [] { CheckFromMenu(false); },
+    commands.setHandler(command::kTestUpdateCheck, [] { checkFromMenu(false); },
                         [](const Workspace&) { return commandEnabled(); });
     workspace.services().provide(service::kCheckForUpdates, [] {
         if (!UpdateInfoFileExists(runningProgram())) {
@@ -114,7 +114,7 @@ void RegisterUpdate(Workspace& workspace) {
     }
 }
 
-void UnregisterUpdate(Workspace& workspace) {
+void unregisterUpdate(Workspace& workspace) {
     workspace.commands().clearHandler(command::kCheckForUpdates);
     workspace.commands().clearHandler(command::kTestUpdateCheck);
     workspace.services().withdraw(service::kCheckForUpdates);
@@ -124,4 +124,4 @@ void UnregisterUpdate(Workspace& workspace) {
 } // namespace korva
 
 KORVA_REGISTER_LAYER_RESET(update, platform::Layer::Update, platform::LayerPart::Qt,
-                           korva::ResetUpdateCommands);
+                           korva::resetUpdateCommands);

@@ -7,8 +7,8 @@ namespace korva {
 class Workspace;
 
 // Gives the commands their handlers and provides the start-up check (service::kCheckForUpdates).
-void RegisterUpdate(Workspace& workspace);
-void UnregisterUpdate(Workspace& workspace);
+void registerUpdate(Workspace& workspace);
+void unregisterUpdate(Workspace& workspace);
 
 // The state of the commands (tests): the command was disabled for good, a check runs, an
 // update waits for the program's end.
@@ -18,6 +18,6 @@ struct UpdateCommandState {
     bool pending = false;
 };
 UpdateCommandState& updateCommandState();
-void ResetUpdateCommands();
+void resetUpdateCommands();
 
 } // namespace korva

@@ -29,10 +29,10 @@ protected:
     void SetUp() override {
         previousUi_ = platform::setUi(&ui);
         previousWarnings_ = setOptionalWarningUi(&warnings);
-        TElementShape shape = DemoElementShape();
+        TElementShape shape = demoElementShape();
         shape.classified = false;
-        element_ = MakeFixtureElement(shape);
-        risk_ = AsProdRisk(element_->riskTypes[1].items[0].get());
+        element_ = makeFixtureElement(shape);
+        risk_ = asProdRisk(element_->riskTypes[1].items[0].get());
         ASSERT_NE(risk_, nullptr);
         ASSERT_EQ(risk_->actions.count, 2);
         for (int32_t i = 0; i < risk_->actions.count; ++i)

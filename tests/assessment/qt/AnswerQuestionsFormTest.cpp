@@ -56,8 +56,8 @@ protected:
     }
 
     // The element becomes one of the open elements, as the main window holds them.
-    TElement& Open(std::unique_ptr<TElement> element) { return *AppendOpenElement(element); }
-    TElement& OpenDemo() { return Open(MakeDemoProgrammeElement(TodayJulian())); }
+    TElement& Open(std::unique_ptr<TElement> element) { return *appendOpenElement(element); }
+    TElement& openDemo() { return Open(makeDemoProgrammeElement(TodayJulian())); }
 
     TfrmAnswerQues& Form() {
         if (!form_) {
@@ -121,8 +121,8 @@ private:
 };
 
 TEST_F(AnswerFormTest, OpensOnADemoQuestionShowingItsTemplateAndQuestion) {
-    TElement& element = OpenDemo();
-    TTemplate* first = AsTemplate(element.riskTypes[0].items.Get(0));
+    TElement& element = openDemo();
+    TTemplate* first = asTemplate(element.riskTypes[0].items.Get(0));
     ASSERT_NE(first, nullptr);
     ASSERT_GT(first->questionCount, 0);
     EXPECT_TRUE(Run(element, first->catIndex, first->idnum, 1, false, [&](TfrmAnswerQues& form) {
@@ -159,14 +159,14 @@ TEST_F(AnswerFormTest, AnElementWithoutQuestionsDoesNotOpen) {
     TElementShape shape;
     shape.questionsPerTemplate = 0;
     shape.classified = false;
-    TElement& element = Open(MakeFixtureElement(shape));
+    TElement& element = Open(makeFixtureElement(shape));
     EXPECT_FALSE(Run(element, 1, 1, 1, false, [](TfrmAnswerQues&) {}));
     EXPECT_FALSE(ranSteps);
 }
 
 TEST_F(AnswerFormTest, AnsweringChangesTheScoreAndTheLevelShown) {
-    TElement& element = OpenDemo();
-    TTemplate* first = AsTemplate(element.riskTypes[0].items.Get(0));
+    TElement& element = openDemo();
+    TTemplate* first = asTemplate(element.riskTypes[0].items.Get(0));
     ASSERT_NE(first, nullptr);
     Run(element, first->catIndex, first->idnum, 1, false, [&](TfrmAnswerQues& form) {
         TQuestion* question = form.session().question();
@@ -229,8 +229,8 @@ TEST_F(AnswerFormTest, TheTemplatesLevelFollowsTheAnswer) {
     shape.categories = {1, 1, 1};
     shape.items = {1, 1, 1};
     shape.questionsPerTemplate = 1;
-    TElement& element = Open(MakeFixtureElement(shape));
-    TTemplate* only = AsTemplate(element.riskTypes[0].items.Get(0));
+    TElement& element = Open(makeFixtureElement(shape));
+    TTemplate* only = asTemplate(element.riskTypes[0].items.Get(0));
     ASSERT_NE(only, nullptr);
     only->startDate = TodayJulian() - 30;
     Run(element, 1, 1, 1, false, [&](TfrmAnswerQues& form) {
@@ -253,8 +253,8 @@ TEST_F(AnswerFormTest, TheTemplatesLevelFollowsTheAnswer) {
 }
 
 TEST_F(AnswerFormTest, LeavingTheWeightBelowFourForPartialCreditIsRefused) {
-    TElement& element = OpenDemo();
-    TTemplate* first = AsTemplate(element.riskTypes[0].items.Get(0));
+    TElement& element = openDemo();
+    TTemplate* first = asTemplate(element.riskTypes[0].items.Get(0));
     ASSERT_NE(first, nullptr);
     const std::string refused =
         "The question weight must be 4 or greater in order to allow partial credit!";
@@ -292,7 +292,7 @@ TEST_F(AnswerFormTest, PageDownMovesToTheNextQuestionAndTheLastOneSaysSo) {
     shape.categories = {1, 1, 1};
     shape.items = {1, 1, 1};
     shape.questionsPerTemplate = 2;
-    TElement& element = Open(MakeFixtureElement(shape));
+    TElement& element = Open(makeFixtureElement(shape));
     Run(element, 1, 1, 1, false, [&](TfrmAnswerQues& form) {
         EXPECT_EQ(form.lblQuestionCount->text(), QStringLiteral("( 1 of 2 )"));
         EXPECT_EQ(form.session().questionNo(), 1);
@@ -311,8 +311,8 @@ TEST_F(AnswerFormTest, PageDownMovesToTheNextQuestionAndTheLastOneSaysSo) {
 }
 
 TEST_F(AnswerFormTest, CtrlFOpensTheFilterDialogAndKeepsTheCurrentQuestion) {
-    TElement& element = OpenDemo();
-    TTemplate* first = AsTemplate(element.riskTypes[0].items.Get(0));
+    TElement& element = openDemo();
+    TTemplate* first = asTemplate(element.riskTypes[0].items.Get(0));
     ASSERT_NE(first, nullptr);
     Run(element, first->catIndex, first->idnum, 2, false, [&](TfrmAnswerQues& form) {
         const TQuestion* before = form.session().question();
@@ -331,8 +331,8 @@ TEST_F(AnswerFormTest, CtrlFOpensTheFilterDialogAndKeepsTheCurrentQuestion) {
 }
 
 TEST_F(AnswerFormTest, FTenClosesAndSavesTheQuestion) {
-    TElement& element = OpenDemo();
-    TTemplate* first = AsTemplate(element.riskTypes[0].items.Get(0));
+    TElement& element = openDemo();
+    TTemplate* first = asTemplate(element.riskTypes[0].items.Get(0));
     ASSERT_NE(first, nullptr);
     element.modified = false;
     TQuestion* answered = nullptr;
@@ -355,7 +355,7 @@ TEST_F(AnswerFormTest, AnExtractUserWhoHoldsNoRoleSeesGreyReadOnlyFields) {
     shape.fileType = kFileTypeExtract;
     shape.classified = false;
     shape.actionsPerQuestion = 1;
-    TElement& element = Open(MakeFixtureElement(shape));
+    TElement& element = Open(makeFixtureElement(shape));
     element.currentUserIds.clear();
     for (int32_t i = 0; i < element.personnelCount; ++i)
         element.personnel.Get(i)->flags &= static_cast<uint8_t>(~kPersonFlagAdministrator);
@@ -377,10 +377,10 @@ TEST_F(AnswerFormTest, AnExtractUserWhoHoldsNoRoleSeesGreyReadOnlyFields) {
 }
 
 TEST_F(AnswerFormTest, FSevenOpensTheQuestionsActionListWhereInsAddsAnAction) {
-    TElement& element = OpenDemo();
-    TTemplate* first = AsTemplate(element.riskTypes[0].items.Get(0));
+    TElement& element = openDemo();
+    TTemplate* first = asTemplate(element.riskTypes[0].items.Get(0));
     ASSERT_NE(first, nullptr);
-    TQuestion* question = TemplateQuestion(element.riskTypes[0], *first, 0);
+    TQuestion* question = templateQuestion(element.riskTypes[0], *first, 0);
     ASSERT_NE(question, nullptr);
     const int32_t before = question->actions.count;
     bool listShown = false;
@@ -422,7 +422,7 @@ TEST_F(AnswerFormTest, AClassifiedElementShowsTheClassificationField) {
     classifiedProcessing = true;
     TElementShape shape;
     shape.classified = true;
-    TElement& element = Open(MakeFixtureElement(shape));
+    TElement& element = Open(makeFixtureElement(shape));
     ASSERT_NE(element.flags & kElementFlagClassified, 0);
     Run(element, 1, 1, 1, false, [&](TfrmAnswerQues& form) {
         EXPECT_TRUE(form.pnlClassified->isVisible());
@@ -433,7 +433,7 @@ TEST_F(AnswerFormTest, AClassifiedElementShowsTheClassificationField) {
 
     TElementShape plain;
     plain.classified = false;
-    TElement& other = Open(MakeFixtureElement(plain));
+    TElement& other = Open(makeFixtureElement(plain));
     Run(other, 1, 1, 1, false, [&](TfrmAnswerQues& form) {
         EXPECT_FALSE(form.pnlClassified->isVisible());
         EXPECT_EQ(form.pnlClassifiedTop->caption(), "UNCLASSIFIED");
@@ -441,11 +441,11 @@ TEST_F(AnswerFormTest, AClassifiedElementShowsTheClassificationField) {
 }
 
 TEST_F(AnswerFormTest, KeyboardHelpHintsAndTheEscapeNote) {
-    TElement& element = OpenDemo();
-    TTemplate* first = AsTemplate(element.riskTypes[0].items.Get(0));
+    TElement& element = openDemo();
+    TTemplate* first = asTemplate(element.riskTypes[0].items.Get(0));
     ASSERT_NE(first, nullptr);
     std::string helpText;
-    SetKeyboardHelpHook([&](std::string_view text) { helpText = std::string(text); });
+    setKeyboardHelpHook([&](std::string_view text) { helpText = std::string(text); });
     Run(element, first->catIndex, first->idnum, 1, false, [&](TfrmAnswerQues& form) {
         Key(form, Qt::Key_F1, Qt::ControlModifier);
         EXPECT_EQ(helpText, TfrmAnswerQues::keyboardHelpText());
@@ -476,13 +476,13 @@ TEST_F(AnswerFormTest, KeyboardHelpHintsAndTheEscapeNote) {
         EXPECT_FALSE(form.isVisible());
         EXPECT_EQ(form.result(), 27);
     });
-    SetKeyboardHelpHook({});
+    setKeyboardHelpHook({});
     EXPECT_FALSE(stayedOpen);
 }
 
 TEST_F(AnswerFormTest, AltAndTheRoleLetterShowsTheRoleHolder) {
-    TElement& element = OpenDemo();
-    TTemplate* first = AsTemplate(element.riskTypes[0].items.Get(0));
+    TElement& element = openDemo();
+    TTemplate* first = asTemplate(element.riskTypes[0].items.Get(0));
     ASSERT_NE(first, nullptr);
     ASSERT_NE(first->approve, 0u);
     ASSERT_EQ(Approve, "Appro&ver"); // Alt+V, which "&Veltrum" also carries
@@ -510,7 +510,7 @@ TEST_F(AnswerFormTest, TheResponseComboSwapsYesAndNoForNegativePolarity) {
     EXPECT_EQ(combo.itemCaption(0), QStringLiteral("NO"));
     EXPECT_EQ(combo.itemCaption(1), QStringLiteral("YES"));
     EXPECT_EQ(combo.view()->sizeHintForRow(0), 23);
-    EXPECT_FALSE(AnswerPicture(true).isNull());
+    EXPECT_FALSE(answerPicture(true).isNull());
 }
 
 } // namespace

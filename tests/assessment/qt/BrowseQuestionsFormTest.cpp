@@ -45,21 +45,21 @@ class BrowseFormTest : public testing_filters::FilterTest {
 protected:
     void SetUp() override {
         FilterTest::SetUp();
-        b.AddCategory(0, "Design");
-        TTemplate& t1 = b.AddTemplate(1, "Requirements", 'H');
-        b.AddQuestion(t1, "Are requirements written down?");
-        b.AddQuestion(t1, "Are they reviewed?");
-        TTemplate& t2 = b.AddTemplate(1, "Reviews", 'L');
-        b.AddQuestion(t2, "Are reviews held?");
-        b.AddCategory(1, "Track");
-        b.AddCategory(1, "Power");
-        b.AddRisk(1, 1, "Rail wear", 'M');
-        b.AddRisk(1, 2, "Substation delay", 'L');
-        b.AddRisk(1, 2, "Cable theft", 'H');
-        b.AddCategory(2, "Site");
-        b.AddRisk(2, 1, "Flooded cutting", 'H');
+        b.addCategory(0, "Design");
+        TTemplate& t1 = b.addTemplate(1, "Requirements", 'H');
+        b.addQuestion(t1, "Are requirements written down?");
+        b.addQuestion(t1, "Are they reviewed?");
+        TTemplate& t2 = b.addTemplate(1, "Reviews", 'L');
+        b.addQuestion(t2, "Are reviews held?");
+        b.addCategory(1, "Track");
+        b.addCategory(1, "Power");
+        b.addRisk(1, 1, "Rail wear", 'M');
+        b.addRisk(1, 2, "Substation delay", 'L');
+        b.addRisk(1, 2, "Cable theft", 'H');
+        b.addCategory(2, "Site");
+        b.addRisk(2, 1, "Flooded cutting", 'H');
         b.Open();
-        ApplyFilterToElements(testing_filters::ResetFilter(), fmPrimary, -1);
+        ApplyFilterToElements(testing_filters::resetFilter(), fmPrimary, -1);
         openers.answerQuestions = [this](TElement& e, int32_t c, int32_t t, int32_t q, bool r) {
             EXPECT_EQ(&e, &element());
             answered.emplace_back(c, t, q, r);
@@ -75,7 +75,7 @@ protected:
         };
     }
 
-    TElement& element() { return testing_filters::OpenElement(0); }
+    TElement& element() { return testing_filters::openElement(0); }
 
     ElementBuilder b;
     BrowseOpeners openers;
@@ -207,27 +207,27 @@ TEST_F(BrowseFormTest, TheCurrentItemHookMovesTheSelectionAndIsGivenBack) {
 
 TEST(LevelIconTest, TwelveIconsInPairsOfNormalAndSelectedBackground) {
     for (int32_t i = 0; i < kLevelIconCount; ++i) {
-        const QImage& icon = LevelIconImage(i);
+        const QImage& icon = levelIconImage(i);
         ASSERT_EQ(icon.size(), QSize(21, 21)) << i;
         EXPECT_EQ(icon.pixelColor(0, 0) == QColor(Qt::white), i % 2 == 0) << i;
     }
     // The high symbol is filled with the high level's colour.
-    EXPECT_EQ(LevelIconImage(4).pixelColor(10, 10),
+    EXPECT_EQ(levelIconImage(4).pixelColor(10, 10),
               platform::colorFromStored(static_cast<uint32_t>(hiColor)));
-    EXPECT_TRUE(LevelIconImage(12).isNull());
-    EXPECT_TRUE(LevelIconImage(-1).isNull());
+    EXPECT_TRUE(levelIconImage(12).isNull());
+    EXPECT_TRUE(levelIconImage(-1).isNull());
 }
 
 // Shows the window over the demo element; with KORVA_SHOT_WAIT (milliseconds) set it stays on
 // screen that long, so that a screenshot can be taken of it.
 TEST(BrowseFormDemoTest, ShowsTheDemoElement) {
-    std::unique_ptr<TElement> demo = MakeDemoProgrammeElement(testing_filters::kToday);
-    TElement* opened = AppendOpenElement(demo);
+    std::unique_ptr<TElement> demo = makeDemoProgrammeElement(testing_filters::kToday);
+    TElement* opened = appendOpenElement(demo);
     ASSERT_NE(opened, nullptr);
     SetFilterElementCount(128);
     // An element opened from its file has every item in its extract scope.
     for (TRiskType& group : opened->riskTypes) group.filterBits[fmExtractScope].fill(0xFF);
-    ApplyFilterToElements(testing_filters::ResetFilter(), fmPrimary, -1);
+    ApplyFilterToElements(testing_filters::resetFilter(), fmPrimary, -1);
     TfrmBrowseQues form(*opened, {});
     form.resize(760, 560);
     form.show();

@@ -49,9 +49,9 @@ protected:
         OptionalWarningHook = nullptr;
     }
 
-    TElement& OpenDemo() {
-        auto element = MakeDemoProgrammeElement(TodayJulian());
-        return *AppendOpenElement(element);
+    TElement& openDemo() {
+        auto element = makeDemoProgrammeElement(TodayJulian());
+        return *appendOpenElement(element);
     }
 
     TfrmEditProdRisks& Form() {
@@ -108,9 +108,9 @@ private:
 };
 
 TEST_F(EditProdRisksFormTest, OpensOnAProductRiskAndPagesThroughTheGroup) {
-    TElement& element = OpenDemo();
-    TProdRisk* first = AsProdRisk(element.riskTypes[1].items.Get(0));
-    TProdRisk* second = AsProdRisk(element.riskTypes[1].items.Get(1));
+    TElement& element = openDemo();
+    TProdRisk* first = asProdRisk(element.riskTypes[1].items.Get(0));
+    TProdRisk* second = asProdRisk(element.riskTypes[1].items.Get(1));
     ASSERT_NE(first, nullptr);
     Run(element, 1, first->catIndex, first->idnum, [&](TfrmEditProdRisks& form) {
         EXPECT_TRUE(
@@ -137,8 +137,8 @@ TEST_F(EditProdRisksFormTest, OpensOnAProductRiskAndPagesThroughTheGroup) {
 }
 
 TEST_F(EditProdRisksFormTest, AProblemTakesItsOwnLabels) {
-    TElement& element = OpenDemo();
-    TProdRisk* first = AsProdRisk(element.riskTypes[2].items.Get(0));
+    TElement& element = openDemo();
+    TProdRisk* first = asProdRisk(element.riskTypes[2].items.Get(0));
     ASSERT_NE(first, nullptr);
     Run(element, 2, first->catIndex, first->idnum, [&](TfrmEditProdRisks& form) {
         EXPECT_TRUE(
@@ -153,8 +153,8 @@ TEST_F(EditProdRisksFormTest, AProblemTakesItsOwnLabels) {
 // Ins), completes the open actions there (F6) and closes the list: the item takes the last
 // action's ratings and its level.
 TEST_F(EditProdRisksFormTest, ActionListCompletionMovesTheRatingsAndTheLevel) {
-    TElement& element = OpenDemo();
-    TProdRisk* risk = AsProdRisk(element.riskTypes[1].items.Get(0));
+    TElement& element = openDemo();
+    TProdRisk* risk = asProdRisk(element.riskTypes[1].items.Get(0));
     ASSERT_NE(risk, nullptr);
     ASSERT_NE(risk->level, kLevelLow);
     const int32_t before = risk->actions.count;
@@ -204,7 +204,7 @@ TEST_F(EditProdRisksFormTest, ActionListCompletionMovesTheRatingsAndTheLevel) {
 }
 
 TEST_F(EditProdRisksFormTest, GroupWithoutItemsShowsNothing) {
-    TElement& element = OpenDemo();
+    TElement& element = openDemo();
     const uint16_t count = element.riskTypes[2].itemCount;
     element.riskTypes[2].itemCount = 0;
     bool shown = false;

@@ -53,17 +53,17 @@ protected:
     // The element becomes one of the open elements, every item and question passing the
     // primary filter.
     TElement& Open(std::unique_ptr<TElement> element) {
-        TElement& opened = *AppendOpenElement(element);
-        PassEverything(opened);
+        TElement& opened = *appendOpenElement(element);
+        passEverything(opened);
         return opened;
     }
-    static void PassEverything(TElement& element) {
+    static void passEverything(TElement& element) {
         for (TRiskType& group : element.riskTypes) {
             group.filterBits[fmPrimary].fill(0xFF);
             group.questionFilterBits[fmPrimary].fill(0xFF);
         }
     }
-    TElement& OpenDemo() { return Open(MakeDemoProgrammeElement(TodayJulian())); }
+    TElement& openDemo() { return Open(makeDemoProgrammeElement(TodayJulian())); }
 
     TfrmEditTemplates& Form() {
         if (!form_) {
@@ -76,7 +76,7 @@ protected:
                 answered.push_back({category, templateNo, question, restrict ? 1 : 0});
                 // The answer window refreshes the main window when it closes: every item and
                 // question passes again.
-                PassEverything(element);
+                passEverything(element);
                 return true;
             };
             form_ = std::make_unique<TfrmEditTemplates>(std::move(host));
@@ -110,7 +110,7 @@ protected:
         QApplication::sendEvent(target, &release);
     }
 
-    static void DoubleClickRow(QListWidget* list, int row) {
+    static void doubleClickRow(QListWidget* list, int row) {
         const QPoint at = list->visualItemRect(list->item(row)).center();
         QWidget* viewport = list->viewport();
         for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
@@ -137,9 +137,9 @@ private:
 };
 
 TEST_F(EditTemplatesFormTest, DemoTemplateEditedThenPgDnStoresAndLogsIt) {
-    TElement& element = OpenDemo();
-    TTemplate* first = AsTemplate(element.riskTypes[0].items.Get(0));
-    TTemplate* second = AsTemplate(element.riskTypes[0].items.Get(1));
+    TElement& element = openDemo();
+    TTemplate* first = asTemplate(element.riskTypes[0].items.Get(0));
+    TTemplate* second = asTemplate(element.riskTypes[0].items.Get(1));
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     const int32_t logBefore = element.logCount;
@@ -153,7 +153,7 @@ TEST_F(EditTemplatesFormTest, DemoTemplateEditedThenPgDnStoresAndLogsIt) {
         EXPECT_EQ(form.session().item(), first);
         EXPECT_TRUE(form.templateLbl->text().contains(QString::fromLatin1("A-01")));
         EXPECT_EQ(form.cbxPerfImpact->count(), 7);
-        EXPECT_EQ(form.cbxPerfImpact->currentIndex(), ImpactComboIndex(before));
+        EXPECT_EQ(form.cbxPerfImpact->currentIndex(), impactComboIndex(before));
         EXPECT_EQ(form.vlbQuesList->count(), first->questionCount);
         // The window's own handler holds the hook while it shows: it selects the question's
         // row and passes the call on to the handler before it.
@@ -161,7 +161,7 @@ TEST_F(EditTemplatesFormTest, DemoTemplateEditedThenPgDnStoresAndLogsIt) {
         EXPECT_EQ(form.vlbQuesList->currentRow(), 1);
         EXPECT_EQ(hookCalls.back(), 1);
 
-        form.cbxPerfImpact->setCurrentIndex(ImpactComboIndex(wanted));
+        form.cbxPerfImpact->setCurrentIndex(impactComboIndex(wanted));
         EXPECT_EQ(first->perfImpact, wanted);
         EXPECT_TRUE(form.session().cycle().changed());
         Key(form, Qt::Key_PageDown);
@@ -197,14 +197,14 @@ TEST_F(EditTemplatesFormTest, DemoTemplateEditedThenPgDnStoresAndLogsIt) {
 }
 
 TEST_F(EditTemplatesFormTest, QuestionDoubleClickSavesAndOpensTheAnswerWindowOnIt) {
-    TElement& element = OpenDemo();
-    TTemplate* first = AsTemplate(element.riskTypes[0].items.Get(0));
+    TElement& element = openDemo();
+    TTemplate* first = asTemplate(element.riskTypes[0].items.Get(0));
     ASSERT_NE(first, nullptr);
     ASSERT_GE(first->questionCount, 2);
     Run(element, first->catIndex, first->idnum, [&](TfrmEditTemplates& form) {
-        form.cbxCostImpact->setCurrentIndex(ImpactComboIndex(first->costImpact == 2 ? 3 : 2));
+        form.cbxCostImpact->setCurrentIndex(impactComboIndex(first->costImpact == 2 ? 3 : 2));
         const int32_t logBefore = element.logCount;
-        DoubleClickRow(form.vlbQuesList, 1);
+        doubleClickRow(form.vlbQuesList, 1);
         QCoreApplication::processEvents();
         // Saved before the answer window opened.
         EXPECT_GT(element.logCount, logBefore);
@@ -228,7 +228,7 @@ TEST_F(EditTemplatesFormTest, ElementWithoutProcessRisksShowsNothing) {
     shape.items = {0, 2, 2};
     shape.questionsPerTemplate = 0;
     shape.classified = false;
-    TElement& element = Open(MakeFixtureElement(shape));
+    TElement& element = Open(makeFixtureElement(shape));
     EXPECT_FALSE(Run(element, 1, 1, [](TfrmEditTemplates&) {}));
     EXPECT_FALSE(ranSteps);
     EXPECT_TRUE(lockCalls.empty());
@@ -238,8 +238,8 @@ TEST_F(EditTemplatesFormTest, ExtractOfAnOutsiderIsReadOnly) {
     TElementShape shape;
     shape.fileType = kFileTypeExtract;
     shape.classified = false;
-    TElement& element = Open(MakeFixtureElement(shape));
-    TTemplate* first = AsTemplate(element.riskTypes[0].items.Get(0));
+    TElement& element = Open(makeFixtureElement(shape));
+    TTemplate* first = asTemplate(element.riskTypes[0].items.Get(0));
     ASSERT_NE(first, nullptr);
     first->initialize = first->monitor = first->approve = 0;
     element.currentUserIds = {99};
@@ -256,8 +256,8 @@ TEST_F(EditTemplatesFormTest, ExtractOfAnOutsiderIsReadOnly) {
 }
 
 TEST_F(EditTemplatesFormTest, DoubleClickOnTheButtonPanelTogglesKeyHints) {
-    TElement& element = OpenDemo();
-    TTemplate* first = AsTemplate(element.riskTypes[0].items.Get(0));
+    TElement& element = openDemo();
+    TTemplate* first = asTemplate(element.riskTypes[0].items.Get(0));
     Run(element, first->catIndex, first->idnum, [&](TfrmEditTemplates& form) {
         EXPECT_TRUE(form.lblF10->isVisible());
         QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5),

@@ -40,7 +40,7 @@ TEST_F(PeopleTest, CombosShowAssignedNamesAndFollowTyping) {
     EXPECT_EQ(editor.combos.names().front(), "<<clear assignment>>");
 
     editor.monitor->setEditText(QStringLiteral("person 5"));
-    EXPECT_EQ(risk.monitor, PersonAt(*element, 4).objectId);
+    EXPECT_EQ(risk.monitor, personAt(*element, 4).objectId);
     EXPECT_FALSE(editor.combos.validate(editor.monitor));
     EXPECT_EQ(editor.monitor->currentText(), QStringLiteral("Person 5")); // as stored
 

@@ -36,7 +36,7 @@ bool waitFor(const std::function<bool()>& done, int ms = 5000) {
 
 // Runs `act` on the dialog form once it shows and its folder is listed; exec() blocks the
 // test meanwhile. The form is rejected afterwards unless `act` closed it.
-void WhenDialogShown(std::function<void(TAdvDialogForm&)> act) {
+void whenDialogShown(std::function<void(TAdvDialogForm&)> act) {
     auto* timer = new QTimer;
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [timer, act] {
@@ -87,7 +87,7 @@ TEST_F(DialogsTest, OpenListsByMaskAndReturnsTheSelectedFiles) {
     dlg.setFilter("KORVA Weight Files (*.xwgt, *.wgt)|*.xwgt,*.wgt");
     dlg.InitialDir = w;
     std::vector<std::string> listed;
-    WhenDialogShown([&](TAdvDialogForm& f) {
+    whenDialogShown([&](TAdvDialogForm& f) {
         EXPECT_EQ(f.windowTitle(), "Open");
         EXPECT_FALSE(f.OKBtn->isEnabled());
         EXPECT_FALSE(f.cbReadOnly->isVisible());
@@ -122,7 +122,7 @@ TEST_F(DialogsTest, OpenTypedNameWinsOverAStaleSelectionAndGetsTheExtension) {
     dlg.InitialDir = w;
     dlg.DefaultExt = "xwgt";
     dlg.Options = ofFileMustExist;
-    WhenDialogShown([&](TAdvDialogForm& f) {
+    whenDialogShown([&](TAdvDialogForm& f) {
         f.selectNames({"plan.txt"});
         EXPECT_EQ(f.edtFileName->text(), "plan.txt");
         typeName(f, "weights");
@@ -143,7 +143,7 @@ TEST_F(DialogsTest, OpenTypedCommandsAndRefusedChecks) {
     const std::string recentKey = dlg.resolvedKey() + "\\RecentFiles";
     const auto recentCount =
         platform::registry().readDword(Hive::CurrentUser, recentKey, "RecentFilesCount");
-    WhenDialogShown([&](TAdvDialogForm& f) {
+    whenDialogShown([&](TAdvDialogForm& f) {
         typeName(f, "sub");
         f.OKBtn->click();
         EXPECT_EQ(f.currentFolder(), w / "sub");
@@ -183,7 +183,7 @@ TEST_F(DialogsTest, SaveAsAsksAboutTheFinalNameAndNoKeepsTheDialogOpen) {
     dlg.Options = sfOverwritePrompt;
     ui.queueAnswer(platform::idNo);
     ui.queueAnswer(platform::idYes);
-    WhenDialogShown([&](TAdvDialogForm& f) {
+    whenDialogShown([&](TAdvDialogForm& f) {
         EXPECT_EQ(f.windowTitle(), "Save As");
         EXPECT_EQ(f.currentFolder(), w);
         EXPECT_TRUE(f.OKBtn->isEnabled());
@@ -208,7 +208,7 @@ TEST_F(DialogsTest, SelectDirectoryOpensTypedSubfoldersListsHiddenOnesAndReturns
     TAdvGetDirDialog dlg;
     dlg.setTitle("Select Folder for Offline Files");
     dlg.Directory = w / "offline";
-    WhenDialogShown([&](TAdvDialogForm& f) {
+    whenDialogShown([&](TAdvDialogForm& f) {
         EXPECT_EQ(f.windowTitle(), "Select Folder for Offline Files");
         EXPECT_EQ(f.currentFolder(), w);
         EXPECT_TRUE(f.OKBtn->isEnabled());
@@ -233,7 +233,7 @@ TEST_F(DialogsTest, SelectDirectoryOpensTypedSubfoldersListsHiddenOnesAndReturns
 
     // With the option, a missing folder is refused.
     dlg.Options = odDirectoryMustExist;
-    WhenDialogShown([&](TAdvDialogForm& f) {
+    whenDialogShown([&](TAdvDialogForm& f) {
         typeName(f, "gone");
         f.OKBtn->click();
         EXPECT_TRUE(f.isVisible());
@@ -249,7 +249,7 @@ TEST_F(DialogsTest, PlacesBarHighlightsTheShownPlaceAndUnknownNumbersStopTheShow
     platform::registry().writeString(Hive::CurrentUser, kPlacesKey, "Place0", w.bytes());
     TAdvGetDirDialog dlg;
     dlg.Directory = w / "x";
-    WhenDialogShown([&](TAdvDialogForm& f) {
+    whenDialogShown([&](TAdvDialogForm& f) {
         EXPECT_EQ(f.btnPlaces[0]->Caption(), "w");
         EXPECT_EQ(f.highlightedPlace(), 0);
         f.openFolder(w / "sub");
@@ -278,7 +278,7 @@ TEST_F(DialogsTest, StoredViewStyleDecidesOnlyForTheFolderDialog) {
     platform::registry().writeDword(Hive::CurrentUser, "Software\\Test\\Open", "ViewStyle",
                                     vsxReport);
     int32_t shown = -1;
-    WhenDialogShown([&](TAdvDialogForm& f) { shown = f.viewStyle(); });
+    whenDialogShown([&](TAdvDialogForm& f) { shown = f.viewStyle(); });
     EXPECT_FALSE(open.Execute());
     EXPECT_EQ(shown, vsxSmallIcon);
 
@@ -287,7 +287,7 @@ TEST_F(DialogsTest, StoredViewStyleDecidesOnlyForTheFolderDialog) {
     dir.Directory = w / "x";
     platform::registry().writeDword(Hive::CurrentUser, "Software\\Test\\Dir", "ViewStyle",
                                     vsxReport);
-    WhenDialogShown([&](TAdvDialogForm& f) {
+    whenDialogShown([&](TAdvDialogForm& f) {
         shown = f.viewStyle();
         f.setViewStyle(vsxThumbs);
     });

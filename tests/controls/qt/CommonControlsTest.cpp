@@ -127,8 +127,8 @@ TEST(SpeedButtonWidget, GroupsAndAllowAllUp) {
     TSpeedButtonEx a(&parent), b(&parent);
     for (TSpeedButtonEx* s : {&a, &b}) {
         s->SetFlat(true);
-        s->SetGroupIndex(1);
-        s->SetAllowAllUp(true);
+        s->setGroupIndex(1);
+        s->setAllowAllUp(true);
         s->resize(40, 30);
     }
     int clicks = 0;
@@ -142,8 +142,8 @@ TEST(SpeedButtonWidget, GroupsAndAllowAllUp) {
     EXPECT_FALSE(b.Down());
 
     // Without AllowAllUp the down button stays down.
-    a.SetAllowAllUp(false);
-    b.SetAllowAllUp(false);
+    a.setAllowAllUp(false);
+    b.setAllowAllUp(false);
     click(&a, QPoint(5, 5));
     click(&a, QPoint(5, 5));
     EXPECT_TRUE(a.Down());
@@ -154,7 +154,7 @@ TEST(SpeedButtonWidget, GroupsAndAllowAllUp) {
 
     QPixmap glyph(64, 16);
     glyph.fill(Qt::red);
-    loose.SetGlyph(glyph);
+    loose.setGlyph(glyph);
     EXPECT_EQ(loose.NumGlyphs(), 4);
     EXPECT_EQ(loose.glyphImage(TSpeedButtonEx::bsUp).width(), 16);
     loose.SetMargin(-5);

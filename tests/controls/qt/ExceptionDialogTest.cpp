@@ -41,8 +41,8 @@ protected:
         platform::setProgramFolderForTests(folder);
     }
     void TearDown() override {
-        ReleaseExceptionDialog();
-        InstallApplicationExceptionHandler({});
+        releaseExceptionDialog();
+        installApplicationExceptionHandler({});
         platform::setProgramFolderForTests("");
     }
     std::string folder;
@@ -52,11 +52,11 @@ protected:
 
 TEST_F(ExceptionDialogTest, ShowsMessageAddressAndSourceLineFromTheMap) {
     InitExceptionDialog("KORVA4.MAP"); // found whatever the letter case
-    TfrmDisplayException* dialog = ExceptionDialog();
+    TfrmDisplayException* dialog = exceptionDialog();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->LinkMap().publicCount(), 2u);
+    EXPECT_EQ(dialog->linkMap().publicCount(), 2u);
 
-    dialog->SetErrorAtOffset("Access violation", 0x114);
+    dialog->setErrorAtOffset("Access violation", 0x114);
     EXPECT_EQ(dialog->lblError->text(),
               "ERROR: Access violation\n\nError address: $00000114\n\n"
               "Occurred at line 121 in \"Main.cpp\"\n(Tmain::FormShow())");
@@ -64,22 +64,22 @@ TEST_F(ExceptionDialogTest, ShowsMessageAddressAndSourceLineFromTheMap) {
     EXPECT_GE(dialog->width(), dialog->lblError->sizeHint().width() + 84);
 
     // Outside the program's code nothing is looked up.
-    dialog->SetErrorAtOffset("Elsewhere", 0x114, false);
+    dialog->setErrorAtOffset("Elsewhere", 0x114, false);
     EXPECT_EQ(dialog->ErrorText(), "ERROR: Elsewhere\r\rError address: $00000114\r\r"
                                    "Occurred at line ? in (unknown)\r((unknown))");
 }
 
 TEST_F(ExceptionDialogTest, WithoutAMapOnlyTheAddressIsKnown) {
     InitExceptionDialog("absent.map");
-    ExceptionDialog()->SetErrorAtOffset("Oops", 0x200);
-    EXPECT_EQ(ExceptionDialog()->ErrorText(), "ERROR: Oops\r\rError address: $00000200\r\r"
+    exceptionDialog()->setErrorAtOffset("Oops", 0x200);
+    EXPECT_EQ(exceptionDialog()->ErrorText(), "ERROR: Oops\r\rError address: $00000200\r\r"
                                               "Occurred at line ? in (unknown)\r((unknown))");
 }
 
 TEST_F(ExceptionDialogTest, CopyGivesCarriageReturnLineFeedLineEnds) {
     InitExceptionDialog("korva4.map");
-    TfrmDisplayException* dialog = ExceptionDialog();
-    dialog->SetErrorAtOffset("Oops", 0x200);
+    TfrmDisplayException* dialog = exceptionDialog();
+    dialog->setErrorAtOffset("Oops", 0x200);
     dialog->btnCopyToClpbrd->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(),
               "ERROR: Oops\r\n\r\nError address: $00000200\r\n\r\n"
@@ -89,7 +89,7 @@ TEST_F(ExceptionDialogTest, CopyGivesCarriageReturnLineFeedLineEnds) {
 
 TEST_F(ExceptionDialogTest, F10ClosesLikeOk) {
     InitExceptionDialog("korva4.map");
-    TfrmDisplayException* dialog = ExceptionDialog();
+    TfrmDisplayException* dialog = exceptionDialog();
     EXPECT_TRUE(dialog->actions().contains(dialog->actOk));
     EXPECT_EQ(dialog->actOk->shortcut(), QKeySequence(Qt::Key_F10));
     dialog->show();
@@ -103,11 +103,11 @@ TEST_F(ExceptionDialogTest, AnEscapedExceptionReachesTheDialog) {
     std::string shown;
     // The dialog runs modally; close it from inside its own event loop.
     QTimer::singleShot(0, [&shown] {
-        shown = ExceptionDialog()->ErrorText();
-        ExceptionDialog()->accept();
+        shown = exceptionDialog()->ErrorText();
+        exceptionDialog()->accept();
     });
     const bool delivered =
-        DeliverGuarded([]() -> bool { throw std::runtime_error("List index out of bounds (5)"); });
+        deliverGuarded([]() -> bool { throw std::runtime_error("List index out of bounds (5)"); });
     EXPECT_FALSE(delivered);
     EXPECT_EQ(shown.rfind("ERROR: List index out of bounds (5)\r\rError address: $", 0), 0u)
         << shown;
@@ -115,14 +115,14 @@ TEST_F(ExceptionDialogTest, AnEscapedExceptionReachesTheDialog) {
 
 TEST_F(ExceptionDialogTest, AnInstalledHandlerGetsMessageAndAddressAndCannotCascade) {
     std::vector<TCaughtException> seen;
-    InstallApplicationExceptionHandler([&seen](const TCaughtException& error) {
+    installApplicationExceptionHandler([&seen](const TCaughtException& error) {
         seen.push_back(error);
         // A second failure while this one is handled goes to standard error only.
-        DeliverGuarded([]() -> bool { throw std::logic_error("second"); });
+        deliverGuarded([]() -> bool { throw std::logic_error("second"); });
     });
-    EXPECT_TRUE(DeliverGuarded([] { return true; }));
+    EXPECT_TRUE(deliverGuarded([] { return true; }));
     EXPECT_TRUE(seen.empty());
-    EXPECT_FALSE(DeliverGuarded([]() -> bool { throw std::runtime_error("first"); }));
+    EXPECT_FALSE(deliverGuarded([]() -> bool { throw std::runtime_error("first"); }));
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].message, "first");
     EXPECT_NE(seen[0].address, 0u);

@@ -34,21 +34,21 @@ class FormSaverTest : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::registry().deleteKey(platform::Hive::CurrentUser, "Software\\NORVEX");
-        SetApplicationMainForm(nullptr);
-        SetStartupShowCommand(swShowNormal);
+        setApplicationMainForm(nullptr);
+        setStartupShowCommand(swShowNormal);
     }
     void TearDown() override {
-        SetApplicationMainForm(nullptr);
-        SetStartupShowCommand(swShowNormal);
+        setApplicationMainForm(nullptr);
+        setStartupShowCommand(swShowNormal);
     }
 
     static void Store(const std::string& form, int32_t left, int32_t top, int32_t width,
                       int32_t height, uint8_t state) {
         TFormVars vars{form, top, left, height, width, state};
-        ASSERT_TRUE(WriteStoredPlacement(platform::registry(), kUserKey, vars));
+        ASSERT_TRUE(writeStoredPlacement(platform::registry(), kUserKey, vars));
     }
     static TStoredPlacement Stored(const std::string& form) {
-        return ReadStoredPlacement(platform::registry(), kUserKey, form);
+        return readStoredPlacement(platform::registry(), kUserKey, form);
     }
 };
 
@@ -79,7 +79,7 @@ TEST_F(FormSaverTest, StoredMaximisedMainFormMaximisesOnceAtFirstShow) {
 
 TEST_F(FormSaverTest, StartedMinimisedWithoutActivationLeavesTheStateToTheStartUp) {
     Store("main", 30, 40, 500, 400, wsMaximized);
-    SetStartupShowCommand(swShowMinNoActive);
+    setStartupShowCommand(swShowMinNoActive);
     CountingForm form;
     form.setObjectName("main");
     auto* saver = new TFormSaver(&form);
@@ -87,18 +87,18 @@ TEST_F(FormSaverTest, StartedMinimisedWithoutActivationLeavesTheStateToTheStartU
     saver->Loaded();
     form.show();
     EXPECT_FALSE(form.isMaximized());
-    EXPECT_EQ(saver->FormVars()->windowState, wsMaximized); // read by the start-up
+    EXPECT_EQ(saver->formVars()->windowState, wsMaximized); // read by the start-up
     EXPECT_EQ(form.shows, 1);
 }
 
 TEST_F(FormSaverTest, StartedMaximisedMaximisesTheMainFormOnly) {
-    SetStartupShowCommand(swShowMaximized);
+    setStartupShowCommand(swShowMaximized);
     QWidget mainForm;
     mainForm.setObjectName("main");
     auto* mainSaver = new TFormSaver(&mainForm);
     mainSaver->setKey(kUserKey);
     mainSaver->Loaded();
-    SetApplicationMainForm(&mainForm);
+    setApplicationMainForm(&mainForm);
     mainForm.show();
     EXPECT_TRUE(mainForm.isMaximized());
 
@@ -117,7 +117,7 @@ TEST_F(FormSaverTest, OtherFormsTakeTheMainSaverKeyAndWriteTheirPlacementWhenDes
     mainSaver->setKey("Software/NORVEX/KORVA/Version 4/");
     EXPECT_EQ(mainSaver->Key(), "Software\\NORVEX\\KORVA\\Version 4");
     mainSaver->Loaded();
-    SetApplicationMainForm(&mainForm);
+    setApplicationMainForm(&mainForm);
 
     Store("frmEditor", 100, 80, 420, 310, wsMinimized);
     auto editor = std::make_unique<QWidget>();
@@ -135,7 +135,7 @@ TEST_F(FormSaverTest, OtherFormsTakeTheMainSaverKeyAndWriteTheirPlacementWhenDes
     saver->CapturePlacement();
     editor->showMaximized();
     saver->CapturePlacement(); // maximised: the last normal placement stays
-    EXPECT_EQ(saver->FormVars()->windowState, wsMaximized);
+    EXPECT_EQ(saver->formVars()->windowState, wsMaximized);
     editor.reset();
 
     const TStoredPlacement stored = Stored("frmEditor");

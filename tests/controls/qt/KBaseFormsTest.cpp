@@ -35,21 +35,21 @@ TEST_F(ChildWindows, TwentySlotsFirstFreeFirst) {
     QWidget extra;
     EXPECT_FALSE(RegisterChildWindow(&extra)); // full: not tracked
     UnregisterChildWindow(&extra);             // not registered: ignored
-    EXPECT_EQ(ChildWindowAt(19), forms[19].get());
+    EXPECT_EQ(childWindowAt(19), forms[19].get());
 
     UnregisterChildWindow(forms[3].get());
-    EXPECT_EQ(ChildWindowAt(3), nullptr);
+    EXPECT_EQ(childWindowAt(3), nullptr);
     forms[7].reset(); // a destroyed window frees its slot
-    EXPECT_EQ(ChildWindowAt(7), nullptr);
+    EXPECT_EQ(childWindowAt(7), nullptr);
     EXPECT_TRUE(RegisterChildWindow(&extra));
-    EXPECT_EQ(ChildWindowAt(3), &extra);
+    EXPECT_EQ(childWindowAt(3), &extra);
     EXPECT_TRUE(RegisterChildWindow(&extra)); // again: keeps its slot
-    EXPECT_EQ(ChildWindowAt(7), nullptr);
+    EXPECT_EQ(childWindowAt(7), nullptr);
 
     SetChildWindowState(&extra, Qt::WindowMaximized);
-    EXPECT_EQ(SavedChildWindowState(3), Qt::WindowMaximized);
+    EXPECT_EQ(savedChildWindowState(3), Qt::WindowMaximized);
     ClearChildWindows();
-    EXPECT_EQ(ChildWindowAt(3), nullptr);
+    EXPECT_EQ(childWindowAt(3), nullptr);
 }
 
 TEST_F(ChildWindows, MinimiseAllAndRestoreAll) {
@@ -65,7 +65,7 @@ TEST_F(ChildWindows, MinimiseAllAndRestoreAll) {
     EXPECT_TRUE(editor2.windowState() & Qt::WindowMinimized);
     EXPECT_TRUE(editor1.isHidden());
     EXPECT_TRUE(main.windowState() & Qt::WindowMinimized);
-    EXPECT_TRUE(SavedChildWindowState(0) & Qt::WindowMaximized);
+    EXPECT_TRUE(savedChildWindowState(0) & Qt::WindowMaximized);
 
     RestoreAllWindows();
     EXPECT_TRUE(main.isVisible());
@@ -86,7 +86,7 @@ TEST_F(ChildWindows, DialogKeysConfirmCancelAndHelp) {
     int okClicks = 0, cancelClicks = 0, helps = 0;
     QObject::connect(ok, &QPushButton::clicked, [&] { ++okClicks; });
     QObject::connect(cancel, &QPushButton::clicked, [&] { ++cancelClicks; });
-    InstallDialogKeys(&dialog, ok, cancel, [&] { ++helps; });
+    installDialogKeys(&dialog, ok, cancel, [&] { ++helps; });
     dialog.show();
 
     PressKey(combo, Qt::Key_F1);
@@ -114,7 +114,7 @@ TEST_F(ChildWindows, DialogKeysConfirmCancelAndHelp) {
 TEST_F(ChildWindows, EscapeWithoutACancelButtonRejects) {
     QDialog dialog;
     auto* ok = new QPushButton("OK", &dialog);
-    InstallDialogKeys(&dialog, ok, nullptr);
+    installDialogKeys(&dialog, ok, nullptr);
     dialog.show();
     PressKey(ok, Qt::Key_Escape);
     EXPECT_FALSE(dialog.isVisible());

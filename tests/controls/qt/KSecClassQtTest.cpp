@@ -28,7 +28,7 @@ TEST_F(Banners, StripesAndTextTakeTheColourOfTheLevel) {
     TDrawPanel panel;
     panel.resize(400, 24);
     panel.setColor(Qt::lightGray);
-    MakeClassificationBanner(panel);
+    makeClassificationBanner(panel);
 
     panel.setCaption("SECRET");
     QImage image = Render(panel);

@@ -32,7 +32,7 @@ void Paste(QWidget* widget, const QString& text) {
 }
 
 // A checker over a dictionary of three words, written by the test; read now or at first use.
-std::unique_ptr<SpellChecker> TinyChecker(bool deferred = false) {
+std::unique_ptr<SpellChecker> tinyChecker(bool deferred = false) {
     const std::string folder = testenv::makeScratchFolder();
     std::ofstream(folder + "/tiny.aff") << "SET UTF-8\nTRY esiarntolcdugmphbyfvkw\n";
     std::ofstream(folder + "/tiny.dic") << "3\npump\nvalve\nseal\n";
@@ -85,7 +85,7 @@ TEST(UintEditWidget, ValuesAndLeavingTheField) {
 }
 
 TEST(SpellEditWidget, TextValueAndPasteRules) {
-    auto checker = TinyChecker();
+    auto checker = tinyChecker();
     TSpellCheckEdit name(nullptr, checker.get());
     name.setMaxLength(48);
     name.setTextValue(QStringLiteral("abc\r\n"));
@@ -109,7 +109,7 @@ TEST(SpellEditWidget, TextValueAndPasteRules) {
 }
 
 TEST(SpellEditWidget, KeysThatNeverReachTheText) {
-    auto checker = TinyChecker();
+    auto checker = tinyChecker();
     TSpellCheckEdit name(nullptr, checker.get());
     TSpellCheckMemo memo(nullptr, checker.get());
     for (TCustomSpellCheckEdit* edit :
@@ -136,7 +136,7 @@ TEST(SpellEditWidget, KeysThatNeverReachTheText) {
 }
 
 TEST(SpellEditWidget, UnknownWordsAreUnderlinedAndOfferedForTheDictionary) {
-    auto checker = TinyChecker();
+    auto checker = tinyChecker();
     TSpellCheckMemo memo(nullptr, checker.get());
     memo.setTextValue(QStringLiteral("pump vlave seal"));
     const QList<QTextLayout::FormatRange> formats =
@@ -156,7 +156,7 @@ TEST(SpellEditWidget, UnknownWordsAreUnderlinedAndOfferedForTheDictionary) {
 
 // Making an edit does not read the dictionary; the first word to check does.
 TEST(SpellEditWidget, TheDictionaryIsReadForTheFirstWordOnly) {
-    auto checker = TinyChecker(true);
+    auto checker = tinyChecker(true);
     TSpellCheckMemo memo(nullptr, checker.get());
     memo.setTextValue(QString());
     EXPECT_TRUE(checker->loadPending());
@@ -168,16 +168,16 @@ TEST(SpellEditWidget, TheDictionaryIsReadForTheFirstWordOnly) {
 }
 
 TEST(SpellEditWidget, TheFocusedEditIsTheActiveOne) {
-    auto checker = TinyChecker();
+    auto checker = tinyChecker();
     TSpellCheckEdit first(nullptr, checker.get());
     TSpellCheckEdit second(nullptr, checker.get());
     first.setAutoSelect(false);
     first.setTextValue(QStringLiteral("valve"));
     QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
     QCoreApplication::sendEvent(&first, &in);
-    EXPECT_EQ(ActiveSpellEdit(), &first);
+    EXPECT_EQ(activeSpellEdit(), &first);
     EXPECT_EQ(first.textCursor().position(), 0);
     EXPECT_FALSE(first.textCursor().hasSelection());
     QCoreApplication::sendEvent(&second, &in);
-    EXPECT_EQ(ActiveSpellEdit(), &second);
+    EXPECT_EQ(activeSpellEdit(), &second);
 }

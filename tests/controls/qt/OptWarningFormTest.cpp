@@ -27,7 +27,7 @@ void WhenModalShown(std::function<void(QWidget*)> act) {
     timer->start();
 }
 
-void PressEscape(QWidget* widget) {
+void pressEscape(QWidget* widget) {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &press);
 }
@@ -81,13 +81,13 @@ TEST_F(OptionalWarningForm, TickingDisablesNoAndCancelAndEscape) {
     EXPECT_FALSE(form.btnNo->isEnabled());
     EXPECT_FALSE(form.btnCancel->isEnabled());
     EXPECT_TRUE(form.btnOk->isEnabled());
-    PressEscape(&form);
+    pressEscape(&form);
     EXPECT_TRUE(form.isVisible()); // Escape does nothing while ticked
 
     form.chkDontShow->setChecked(false);
     EXPECT_TRUE(form.btnNo->isEnabled());
     EXPECT_TRUE(form.btnCancel->isEnabled());
-    PressEscape(&form);
+    pressEscape(&form);
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(form.result(), platform::idCancel);
 }
@@ -110,7 +110,7 @@ TEST_F(OptionalWarningForm, TickAndOkSilencesTheMessage) {
 
 TEST_F(OptionalWarningForm, OkOnlyBoxClosedWithEscapeGivesCancel) {
     bool dontShow = false;
-    WhenModalShown([](QWidget* w) { PressEscape(w); });
+    WhenModalShown([](QWidget* w) { pressEscape(w); });
     EXPECT_EQ(ShowOptionalWarningOk("Note", dontShow), platform::idCancel);
     EXPECT_FALSE(dontShow);
 }

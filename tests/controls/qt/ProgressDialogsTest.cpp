@@ -21,19 +21,19 @@ namespace {
 void Pump(int ms) {
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < ms) ProcessPendingMessages();
+    while (clock.elapsed() < ms) processPendingMessages();
 }
 
 class ProgressDialogs : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetMainTimerHold([this](bool held) { holds.push_back(held); });
-        InstallApplicationExceptionHandler(
+        setMainTimerHold([this](bool held) { holds.push_back(held); });
+        installApplicationExceptionHandler(
             [this](const TCaughtException& error) { exceptions.push_back(error.message); });
     }
     void TearDown() override {
-        SetMainTimerHold({});
-        InstallApplicationExceptionHandler({});
+        setMainTimerHold({});
+        installApplicationExceptionHandler({});
     }
     std::vector<bool> holds;
     std::vector<std::string> exceptions;

@@ -79,7 +79,7 @@ protected:
         setFilterFileChooser(&chooser);
     }
     void TearDown() override {
-        ReleaseFilterForm();
+        releaseFilterForm();
         setFilterFileChooser(nullptr);
         platform::setUi(previousUi);
         setOptionalWarningUi(previousBox);
@@ -88,11 +88,11 @@ protected:
 
     // One product risk at each of the levels L and H, and the selection "Area" defined in
     // three elements with different options; fields "Cost" and "Safety".
-    void OpenElements() {
+    void openElements() {
         ElementBuilder a, b, c;
-        a.AddCategory(1, "Cat");
-        low = &a.AddRisk(1, 1, "Low one", 'L');
-        high = &a.AddRisk(1, 1, "High one", 'H');
+        a.addCategory(1, "Cat");
+        low = &a.addRisk(1, 1, "Low one", 'L');
+        high = &a.addRisk(1, 1, "High one", 'H');
         const std::pair<ElementBuilder*, const char*> areas[] = {
             {&a, "North"}, {&b, "South\r\nNorth"}, {&c, "West"}};
         for (const auto& [builder, options] : areas) {
@@ -103,7 +103,7 @@ protected:
         }
         a.element().udfNames = "Safety\r\nCost";
         a.element().udfActive = 0xC0;
-        a.AddPerson("Zoe");
+        a.addPerson("Zoe");
         a.Open();
         b.Open();
         c.Open();
@@ -124,7 +124,7 @@ TEST_F(FilterFormTest, CreatedOnceWithTheEmptyFilterFromReset) {
     TFilterForm* form = FilterForm(true);
     EXPECT_EQ(FilterForm(true), form);
     TFilter expected;
-    SetResetFilterValues(expected);
+    setResetFilterValues(expected);
     EXPECT_EQ(FilterStateAsStr(gEmptyFilter, true), FilterStateAsStr(expected, true));
     EXPECT_EQ(form->pages()->currentIndex(), 0);
 }
@@ -132,7 +132,7 @@ TEST_F(FilterFormTest, CreatedOnceWithTheEmptyFilterFromReset) {
 TEST_F(FilterFormTest, CaptionPanelAndPagesFollowTheKindOfFilter) {
     TFilterForm* form = FilterForm(true);
     TFilter filter;
-    SetResetFilterValues(filter);
+    setResetFilterValues(filter);
 
     form->prepare(filter, fmPrimary, -1);
     EXPECT_EQ(form->windowTitle(), "Filtering Options (Templates/Questions/Risks)");
@@ -156,7 +156,7 @@ TEST_F(FilterFormTest, CaptionPanelAndPagesFollowTheKindOfFilter) {
 }
 
 TEST_F(FilterFormTest, ControlsShowTheFilterAndTheOpenElements) {
-    OpenElements();
+    openElements();
     TFilterForm* form = FilterForm(true);
     TFilter filter;
     ASSERT_TRUE(ParseFilterText("KFSv3`[1]`MED`IUDS=Area\x04South\x04\r`[2]`SRCH=tank`NAME=Zoe`"
@@ -244,7 +244,7 @@ TEST_F(FilterFormTest, CountEditsTakeDigitsOnlyAndPairsExcludeEachOther) {
 }
 
 TEST_F(FilterFormTest, OkStoresAppliesAndCancelLeavesEverythingUntouched) {
-    OpenElements();
+    openElements();
     const std::string stateBefore = gFilterState;
     const std::string textBefore = FilterStateAsStr(gPrimaryFilter, true);
     TElement& element = *gElements[0];
@@ -254,7 +254,7 @@ TEST_F(FilterFormTest, OkStoresAppliesAndCancelLeavesEverythingUntouched) {
     // Cancel after changing everything.
     WhenShown([](TFilterForm* form) {
         form->showRadio(1)->click();
-        for (const FilterCheckInfo& info : FilterChecks()) form->checkBox(info.id)->click();
+        for (const FilterCheckInfo& info : filterChecks()) form->checkBox(info.id)->click();
         form->phraseEdit()->setText("pump");
         form->descriptionEdit()->setText("changed");
         form->countEdit(FilterCount::NextActionDueNext)->setText("9");
@@ -282,7 +282,7 @@ TEST_F(FilterFormTest, OkStoresAppliesAndCancelLeavesEverythingUntouched) {
 
     // Reset then Ok gives the empty filter, which an additional filter skips.
     addlFilterCount = 2;
-    TFilter* second = ProgramFilter(fmAdditional, 0);
+    TFilter* second = programFilter(fmAdditional, 0);
     ASSERT_NE(second, nullptr);
     second->levelLow = 1;
     WhenShown([](TFilterForm* form) {
@@ -299,10 +299,10 @@ TEST_F(FilterFormTest, OkStoresAppliesAndCancelLeavesEverythingUntouched) {
 TEST_F(FilterFormTest, OpenLoadsAFileAndClosesAsOkButStaysOpenWhenItCannotRead) {
     const std::string folder = testenv::makeScratchFolder();
     TFilter saved;
-    SetResetFilterValues(saved);
+    setResetFilterValues(saved);
     saved.levelTbd = 1;
     saved.description = "From file";
-    ASSERT_TRUE(SaveFilterFile(folder + "/saved.kff", saved));
+    ASSERT_TRUE(saveFilterFile(folder + "/saved.kff", saved));
     TFilterForm* form = FilterForm(true);
     form->prepare(gEmptyFilter, fmHighlight, -1);
     form->show();
@@ -332,7 +332,7 @@ TEST_F(FilterFormTest, SaveProposesTheDescriptionFirstAndKeepsTheLastName) {
     ui.queueAnswer(platform::idNo);
     form->saveClick(); // the file exists now: asked first
     ASSERT_EQ(chooser.proposals.size(), 2u);
-    EXPECT_EQ(chooser.proposals[0], ProposedFilterFileName("High risks: mine"));
+    EXPECT_EQ(chooser.proposals[0], proposedFilterFileName("High risks: mine"));
     EXPECT_EQ(chooser.proposals[1], folder + "/high.kff");
     std::string text;
     ASSERT_TRUE(
@@ -359,7 +359,7 @@ TEST_F(FilterFormTest, SaveAsDefaultOfTheHighlightFilterChangesOnlyItsDefault) {
 }
 
 TEST_F(FilterFormTest, KeysReachTheFormBeforeItsControls) {
-    OpenElements();
+    openElements();
     TFilterForm* form = FilterForm(true);
     form->prepare(gEmptyFilter, fmPrimary, -1);
     form->show();
@@ -380,9 +380,9 @@ TEST_F(FilterFormTest, KeysReachTheFormBeforeItsControls) {
     EXPECT_TRUE(description->text().isEmpty());
 
     std::string keyHelp;
-    SetKeyboardHelpHook([&keyHelp](std::string_view extra) { keyHelp = std::string(extra); });
+    setKeyboardHelpHook([&keyHelp](std::string_view extra) { keyHelp = std::string(extra); });
     Key(description, Qt::Key_F1, Qt::ControlModifier);
-    SetKeyboardHelpHook({});
+    setKeyboardHelpHook({});
     EXPECT_EQ(keyHelp.rfind("PAGE 3:", 0), 0u);
 
     Key(description, Qt::Key_F10);

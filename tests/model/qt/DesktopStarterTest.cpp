@@ -12,7 +12,7 @@ TEST(DesktopStarter, HandsNothingButWebAndMailAddressesToTheDesktop) {
     TQtDesktopStarter starter;
     for (const char* refused :
          {"file:///etc/passwd", "javascript:x", "/usr/bin/xterm", "smb://server/share", "http://"})
-        EXPECT_FALSE(starter.OpenAddress(refused)) << refused;
+        EXPECT_FALSE(starter.openAddress(refused)) << refused;
 }
 
 TEST(DesktopStarter, AProgramThatCannotStartGivesTheMatchingErrorCode) {

@@ -9,19 +9,19 @@
 using namespace korva;
 
 TEST(LevelSymbolsQt, PreparedImagesCarryTheCellColours) {
-    PrepareSymbolImages(12);
-    const QImage& high = SymbolImage(SymbolSlot('H', false));
+    prepareSymbolImages(12);
+    const QImage& high = symbolImage(symbolSlot('H', false));
     ASSERT_EQ(high.size(), QSize(12, 12));
     EXPECT_EQ(high.pixelColor(0, 0), QColor(0xFF, 0x00, 0x00)); // hiColor $000000FF is red
     EXPECT_EQ(high.pixelColor(6, 6), QColor(Qt::black));
-    const QImage& dimmedTbd = SymbolImage(SymbolSlot('T', true));
+    const QImage& dimmedTbd = symbolImage(symbolSlot('T', true));
     EXPECT_EQ(dimmedTbd.pixelColor(0, 0), QColor(0xBF, 0xBF, 0xBF));
-    const QImage& low = SymbolImage(SymbolSlot('L', false));
+    const QImage& low = symbolImage(symbolSlot('L', false));
     EXPECT_EQ(low.pixelColor(0, 0), QColor(0x33, 0xC0, 0x33)); // lowColor $0033C033
-    EXPECT_TRUE(SymbolImage(-1).isNull());
-    EXPECT_TRUE(SymbolImage(10).isNull());
-    ReleaseSymbolImages();
-    EXPECT_TRUE(SymbolImage(0).isNull());
+    EXPECT_TRUE(symbolImage(-1).isNull());
+    EXPECT_TRUE(symbolImage(10).isNull());
+    releaseSymbolImages();
+    EXPECT_TRUE(symbolImage(0).isNull());
 }
 
 TEST(LevelSymbolsQt, VectorSymbolsUseThePaintersBrushAndRestoreItsPen) {

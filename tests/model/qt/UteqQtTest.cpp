@@ -23,21 +23,21 @@ void writeFile(const std::string& path, const std::string& bytes) {
 TEST(UteqQt, RecycleFileMovesToTheTrash) {
     const std::string folder = testenv::makeScratchFolder() + "/";
     writeFile(folder + "old.txt", "x");
-    EXPECT_TRUE(RecycleFileToTrash(folder + "old.txt"));
+    EXPECT_TRUE(recycleFileToTrash(folder + "old.txt"));
     EXPECT_FALSE(fs::exists(folder + "old.txt"));
-    EXPECT_FALSE(RecycleFileToTrash(folder + "old.txt"));
-    EXPECT_FALSE(RecycleFileToTrash(""));
+    EXPECT_FALSE(recycleFileToTrash(folder + "old.txt"));
+    EXPECT_FALSE(recycleFileToTrash(""));
 }
 
 TEST(UteqQt, BackupReplacesTheOldOneThroughTheTrash) {
-    InstallRecycleBin();
+    installRecycleBin();
     const std::string folder = testenv::makeScratchFolder() + "/";
     writeFile(folder + "plan.K4e", "current");
     writeFile(folder + "plan.~K4e", "old backup");
     EXPECT_TRUE(MakeBackupFile(folder + "plan.K4e"));
     EXPECT_FALSE(fs::exists(folder + "plan.K4e"));
     EXPECT_EQ(LoadTextFile(folder + "plan.~K4e"), "current");
-    SetRecycleFileHandler({});
+    setRecycleFileHandler({});
 }
 
 TEST(UteqQt, NoModifierKeysHeld) {

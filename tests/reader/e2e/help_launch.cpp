@@ -11,7 +11,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     if (argc < 2) return 2;
     platform::setProgramFolderForTests(argv[1]);
-    korva::InstallDesktopStarter();
+    korva::installDesktopStarter();
     korva::ShowHelp(argc > 2 ? argv[2] : "");
     return 0;
 }

@@ -81,7 +81,7 @@ public:
         ::mkdir(program.c_str(), 0755);
         site = std::make_unique<UpdateSite>(root + "v/");
         previousUi = platform::setUi(&ui);
-        certs = updatetest::TestCertificates();
+        certs = updatetest::testCertificates();
         // 300 kilobytes of varied bytes: several reads and progress events.
         for (int i = 0; package.size() < 300000; ++i) package += std::to_string(i * 7919) + ",";
         site->addFile("books.dat", package);
@@ -256,7 +256,7 @@ TEST(ReaderUpdateWindows, ScheduleDialogStoresOnOkOnly) {
     const std::string program = testenv::makeScratchFolder() + "/veltrum";
     reader::ReaderUpdateSetup setup;
     setup.programPath = program;
-    const std::string key = UpdateScheduleKey(program);
+    const std::string key = updateScheduleKey(program);
     auto& reg = platform::registry();
     reg.writeDword(platform::Hive::CurrentUser, key, "daysInBetween", 12);
     bool helped = false;
@@ -283,7 +283,7 @@ TEST(ReaderUpdateWindows, ScheduleDialogStoresOnOkOnly) {
             EXPECT_EQ(reg.readDword(platform::Hive::CurrentUser, key, "checkUpdates").value_or(9),
                       0u);
         }
-        ResetUpdateSchedule();
+        resetUpdateSchedule();
         if (ok) break;
         EXPECT_FALSE(reg.readDword(platform::Hive::CurrentUser, key, "checkUpdates"));
     }
@@ -307,16 +307,16 @@ TEST_F(ReaderUpdateTest, CheckInstallsABookIntoTheMacroFolder) {
     p.description = "A new book for the library";
     p.size = static_cast<int32_t>(bundle.size());
     p.importance = 4;
-    p.files = {{"Fire Safety.hb4", DateTimeToDosDateTime(*EncodeDateTime({2020, 6, 1, 12, 0, 0, 0})), 0}};
+    p.files = {{"Fire Safety.hb4", dateTimeToDosDateTime(*encodeDateTime({2020, 6, 1, 12, 0, 0, 0})), 0}};
     p.fileCount = 1;
     inf.packages = {p};
-    const std::string description = fixtures::WriteInfBytes(inf);
+    const std::string description = fixtures::writeInfBytes(inf);
     site->addFile("veltrum_files.inf", description);
     site->addFile("books.zip", bundle);
     std::ofstream(program + "veltrum_files.inf", std::ios::binary) << description;
     const std::string books = program + "books/";
     platform::registry().writeString(platform::Hive::CurrentUser,
-                                     UpdateScheduleKey(program + "veltrum"), "caFile",
+                                     updateScheduleKey(program + "veltrum"), "caFile",
                                      (certs + "/ca.pem").toStdString());
 
     reader::ReaderUpdateSetup setup;
@@ -345,7 +345,7 @@ TEST_F(ReaderUpdateTest, CheckInstallsABookIntoTheMacroFolder) {
         form.btnBegin->click();
         return form.result();
     };
-    EXPECT_EQ(reader::ReaderCheckForUpdates(setup), updatestate::kInstalled);
+    EXPECT_EQ(reader::readerCheckForUpdates(setup), updatestate::kInstalled);
     EXPECT_TRUE(pageShown);
     EXPECT_TRUE(messages().empty()) << messages().front();
     EXPECT_EQ(ReadBytes(books + "Fire Safety.hb4"), "HB4 book");
@@ -353,7 +353,7 @@ TEST_F(ReaderUpdateTest, CheckInstallsABookIntoTheMacroFolder) {
     EXPECT_EQ(gUpdateSchedule.lastUpdate, int32_t(TodayJulian()));
 
     // The next check finds the book current.
-    EXPECT_EQ(reader::ReaderCheckForUpdates(setup), updatestate::kNothing);
+    EXPECT_EQ(reader::readerCheckForUpdates(setup), updatestate::kNothing);
 }
 
 // The two commands in the reader's window: without a description file, or with updates
@@ -367,7 +367,7 @@ TEST(ReaderUpdateCommands, StatesAtStartAndTheEmptyLibrary) {
     platform::UiServices* previous = platform::setUi(&ui);
     const std::string program =
         dir + QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString();
-    const std::string description = UpdateInfoFilePath(program).substr(dir.size());
+    const std::string description = updateInfoFilePath(program).substr(dir.size());
 
     {
         ui.queueAnswer(platform::idNo);
@@ -402,7 +402,7 @@ TEST(ReaderUpdateCommands, StatesAtStartAndTheEmptyLibrary) {
     };
     // The start-up check is not due.
     platform::registry().writeDword(platform::Hive::CurrentUser,
-                                    UpdateScheduleKey(program), "checkUpdates", 0);
+                                    updateScheduleKey(program), "checkUpdates", 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::remove((dir + description).c_str());

@@ -65,7 +65,7 @@ template <class T> T* Active() {
 }
 
 // Slides of a presentation file; -1 when it cannot be read.
-int SlideCount(const std::string& path) {
+int slideCount(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), {});
     pptx::Package package;
@@ -86,7 +86,7 @@ QString Run(const QString& program, const QStringList& args, int ms = 60000) {
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-void ExportThroughTheMenu(Tmain& window) {
+void exportThroughTheMenu(Tmain& window) {
     const std::string file = gFolder + "/e2e-risk-matrix.pptx";
     std::filesystem::remove(file);
     QTimer::singleShot(800, [file] {
@@ -102,10 +102,10 @@ void ExportThroughTheMenu(Tmain& window) {
     });
     window.workspace().commands().trigger(command::kExportMatrix);
     Check(std::filesystem::exists(file), "the presentation file is written");
-    gMenuSlides = SlideCount(file);
+    gMenuSlides = slideCount(file);
 }
 
-void PreviewAndExportARange(Tmain& window) {
+void previewAndExportARange(Tmain& window) {
     const std::string file = gFolder + "/e2e-range.pptx";
     std::filesystem::remove(file);
     QTimer::singleShot(800, [file] {
@@ -135,8 +135,8 @@ void PreviewAndExportARange(Tmain& window) {
         dialog->btnPreviewClick();
     });
     window.workspace().commands().trigger(command::kPrintMatrix);
-    Check(SlideCount(file) == 2,
-          "pages 2-3 from the viewer give two slides (" + std::to_string(SlideCount(file)) + ")");
+    Check(slideCount(file) == 2,
+          "pages 2-3 from the viewer give two slides (" + std::to_string(slideCount(file)) + ")");
 }
 
 } // namespace
@@ -149,13 +149,13 @@ int main(int argc, char** argv) {
     gFolder = std::filesystem::absolute(argv[1]).string();
     testenv::setUpPrivateFolders();
     unsetenv("XDG_RUNTIME_DIR");
-    SetSingleInstanceFolderForTests(testenv::makeScratchFolder());
+    setSingleInstanceFolderForTests(testenv::makeScratchFolder());
 
-    auto element = MakeDemoProgrammeElement(TodayJulian());
+    auto element = makeDemoProgrammeElement(TodayJulian());
     element->demo.clear();
-    PrepareElementForWrite(*element);
+    prepareElementForWrite(*element);
     std::string image;
-    if (EncodeElementFile(*element, image).result != 0) return 2;
+    if (encodeElementFile(*element, image).result != 0) return 2;
     const std::string path = testenv::makeScratchFolder() + "/Northgate.K4e";
     std::ofstream(path, std::ios::binary).write(image.data(), std::streamsize(image.size()));
 
@@ -190,18 +190,18 @@ int main(int argc, char** argv) {
         QTimer::singleShot(1500, &window, [&window] {
             Check(window.workspace().commands().isAvailable(command::kExportMatrix),
                   "Export a Report > Risk Matrix Report (*.pptx) is available");
-            ExportThroughTheMenu(window);
-            PreviewAndExportARange(window);
+            exportThroughTheMenu(window);
+            previewAndExportARange(window);
             Check(gOffersAnswered == 2, "the finished files are offered to open (" +
                                             std::to_string(gOffersAnswered) + ")");
             QTimer::singleShot(300, [] { QApplication::exit(gFailures); });
         });
     };
-    const int code = RunKorva4(app, options);
+    const int code = runKorva4(app, options);
 
     // LibreOffice converts the file; its page count matches the viewer's.
     const std::string file = gFolder + "/e2e-risk-matrix.pptx";
-    Check(gMenuSlides == gViewerPages && SlideCount(file) == gMenuSlides,
+    Check(gMenuSlides == gViewerPages && slideCount(file) == gMenuSlides,
           "the file has as many slides as the viewer has pages (" + std::to_string(gMenuSlides) +
               " and " + std::to_string(gViewerPages) + ")");
     const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));

@@ -59,13 +59,13 @@ int main(int argc, char** argv) {
     gFolder = std::filesystem::absolute(argv[1]).string();
     testenv::setUpPrivateFolders();
     unsetenv("XDG_RUNTIME_DIR");
-    SetSingleInstanceFolderForTests(testenv::makeScratchFolder());
+    setSingleInstanceFolderForTests(testenv::makeScratchFolder());
 
-    auto element = MakeDemoProgrammeElement(TodayJulian());
+    auto element = makeDemoProgrammeElement(TodayJulian());
     element->demo.clear();
-    PrepareElementForWrite(*element);
+    prepareElementForWrite(*element);
     std::string image;
-    if (EncodeElementFile(*element, image).result != 0) return 2;
+    if (encodeElementFile(*element, image).result != 0) return 2;
     const std::string path = testenv::makeScratchFolder() + "/Northgate.K4e";
     std::ofstream(path, std::ios::binary).write(image.data(), std::streamsize(image.size()));
 
@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
             window.workspace().commands().trigger(command::kPrintMatrix);
         });
     };
-    const int code = RunKorva4(app, options);
+    const int code = runKorva4(app, options);
     std::printf("%s: %d failed checks\n", code == 0 ? "passed" : "failed", gFailures);
     testenv::removePrivateFolders();
     return code;

@@ -37,13 +37,13 @@ protected:
             QFile::copy(QStringLiteral(KORVA_DATA_DIR "/") + QLatin1String(layout),
                         QString::fromStdString(folder + "/" + layout));
         platform::setProgramFolderForTests(folder);
-        auto demo = MakeDemoProgrammeElement(TodayJulian());
-        TElement* element = AppendOpenElement(demo);
+        auto demo = makeDemoProgrammeElement(TodayJulian());
+        TElement* element = appendOpenElement(demo);
         for (TRiskType& group : element->riskTypes) group.filterBits[fmExtractScope].fill(0xFF);
         SetFilterElementCount(128);
-        SetResetFilterValues(gPrimaryFilter);
+        setResetFilterValues(gPrimaryFilter);
         ApplyFilterToElements(gPrimaryFilter, fmPrimary, -1);
-        opts = DefaultReportOpts(rkDetailed);
+        opts = defaultReportOpts(rkDetailed);
         opts.fontName = "Arial";
         opts.fontSize = 10;
     }
@@ -103,7 +103,7 @@ QByteArray ReadAll(const std::string& path) {
 TEST_F(DetailedReportOutput, TitledReportsCarryTheCoverPicture) {
     opts.title = "Tramway risks";
     opts.color = true; // the colour logo is the one shipped
-    const QImage cover = DetailedReportCover(opts);
+    const QImage cover = detailedReportCover(opts);
     ASSERT_FALSE(cover.isNull());
     EXPECT_GT(cover.height(), cover.width()); // a portrait page
     int inked = 0;                            // the title, the logo and the date leave dark pixels

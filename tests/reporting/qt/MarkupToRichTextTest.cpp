@@ -97,7 +97,7 @@ TEST(MarkupToRichTextTest, TabsTakeNumbersAndAddTheRightStop) {
 
 // Checks that the character at `position` of the body's first paragraph stands on its first
 // line at `x` twips (within the layout's rounding).
-void ExpectOnFirstLineAt(const Converted& c, int position, double x) {
+void expectOnFirstLineAt(const Converted& c, int position, double x) {
     const QTextBlock block = c.body().begin();
     const QTextLine line = block.layout()->lineForTextPosition(position);
     EXPECT_EQ(line.lineNumber(), 0);
@@ -106,7 +106,7 @@ void ExpectOnFirstLineAt(const Converted& c, int position, double x) {
 
 TEST(MarkupToRichTextTest, TabsTakeTheTextToTheirStopOnTheSameLine) {
     const auto c = Convert("|TABS:2000|ab\\Tc");
-    ExpectOnFirstLineAt(*c, 3, 2000);
+    expectOnFirstLineAt(*c, 3, 2000);
 }
 
 TEST(MarkupToRichTextTest, HangingIndentAlignsAtTheNextStopAfterTheLabel) {
@@ -116,7 +116,7 @@ TEST(MarkupToRichTextTest, HangingIndentAlignsAtTheNextStopAfterTheLabel) {
     EXPECT_EQ(block.blockFormat().textIndent(), -1440);
     EXPECT_EQ(block.text(), "Label: \tthe text that follows the label");
     // The text after the label stays on the label's line, at the indent.
-    ExpectOnFirstLineAt(*c, 8, 1440);
+    expectOnFirstLineAt(*c, 8, 1440);
     // A long label moves the continuation to the second stop.
     const auto wide = Convert("|TABS:300,2880|A much longer label:\\Ntext");
     EXPECT_EQ(wide->body().begin().blockFormat().leftMargin(), 2880);
@@ -150,7 +150,7 @@ TEST(MarkupToRichTextTest, MetafileNamesDrawTheSvgOfTheSameNameFromTheProgramFol
     // The picture comes before the words of its line.
     const QTextCharFormat picture = Runs(blocks[0])[0].format;
     ASSERT_TRUE(picture.isImageFormat());
-    EXPECT_EQ(PictureSize(picture.toImageFormat()), QSizeF(9360, 4680));
+    EXPECT_EQ(pictureSize(picture.toImageFormat()), QSizeF(9360, 4680));
     // Laid out at that size: the paragraph is as high as the picture, not a multiple of it.
     EXPECT_NEAR(c->body().documentLayout()->blockBoundingRect(blocks[0]).height(), 4680, 60);
     EXPECT_EQ(blocks[0].blockFormat().alignment(), Qt::AlignHCenter);
@@ -191,7 +191,7 @@ TEST(MarkupToRichTextTest, ColorSetsTheRunOrEndsTheConversionWhenNoNumber) {
 
 TEST(MarkupToRichTextTest, EscapedElementTextPrintsAsTyped) {
     const std::string title = "|WMF:/etc/passwd| \\B|ADVPAGE|";
-    const auto c = Convert("\\B" + EscapeMarkupText(title) + "\\b");
+    const auto c = Convert("\\B" + escapeMarkupText(title) + "\\b");
     ASSERT_TRUE(c->ok);
     EXPECT_EQ(c->body().toPlainText(), QString::fromStdString(title));
     EXPECT_EQ(c->report.pageCount(), 1);

@@ -27,7 +27,7 @@ TEST(PdfTarget, ProposedNamesComeFromTheReportsName) {
         {"", "Korva4 report.pdf"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ProposedPdfFileName(QStringLiteral("/docs"), c.reportName),
+        EXPECT_EQ(proposedPdfFileName(QStringLiteral("/docs"), c.reportName),
                   QStringLiteral("/docs/") + QString::fromUtf8(c.file))
             << c.reportName;
     }
@@ -38,8 +38,8 @@ protected:
     void SetUp() override {
         previous_ = platform::setUi(&ui);
         folder_ = QString::fromStdString(testenv::makeScratchFolder());
-        ReportPrinter().setOutputFormat(QPrinter::PdfFormat);
-        ProposeReportPdfFile(folder_ + QStringLiteral("/Korva4 report.pdf"));
+        reportPrinter().setOutputFormat(QPrinter::PdfFormat);
+        proposeReportPdfFile(folder_ + QStringLiteral("/Korva4 report.pdf"));
     }
     void TearDown() override { platform::setUi(previous_); }
 
@@ -60,7 +60,7 @@ private:
 
 TEST_F(PdfTargetRun, EachKindWritesItsOwnFileAndAsksBeforeReplacingOne) {
     // The print dialog names the file the kind will write.
-    EXPECT_TRUE(ReportPrinterName("Summary Report").endsWith(QStringLiteral("/Summary Report.pdf")));
+    EXPECT_TRUE(reportPrinterName("Summary Report").endsWith(QStringLiteral("/Summary Report.pdf")));
     ASSERT_TRUE(Print("Summary Report"));
     ASSERT_TRUE(Print("Risk Detail Report"));
     EXPECT_TRUE(QFile::exists(File("Summary Report.pdf")));
@@ -83,7 +83,7 @@ TEST_F(PdfTargetRun, EachKindWritesItsOwnFileAndAsksBeforeReplacingOne) {
     EXPECT_GT(QFileInfo(File("Summary Report.pdf")).size(), 3);
 
     // A file the user chose in a print dialog is kept for every kind, and asked about too.
-    ReportPrinter().setOutputFileName(File("chosen.pdf"));
+    reportPrinter().setOutputFileName(File("chosen.pdf"));
     ASSERT_TRUE(Print("Summary Report"));
     EXPECT_TRUE(QFile::exists(File("chosen.pdf")));
     ui.clear();

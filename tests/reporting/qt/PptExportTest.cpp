@@ -56,7 +56,7 @@ using pptx::Package;
 using pptx::XmlNode;
 
 // The fixture template as a .pptx file.
-QByteArray ZipFolder(const QString& folder, const std::function<void(Package&)>& change = {}) {
+QByteArray zipFolder(const QString& folder, const std::function<void(Package&)>& change = {}) {
     Package package;
     QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     std::vector<std::string> names;
@@ -84,7 +84,7 @@ std::string ReadFile(const std::string& path) {
 }
 
 // A page of a landscape Letter report at 600 dots per inch: a box, a line and texts.
-ReportPage MakePage(const std::vector<std::string>& texts, bool markerRect = false) {
+ReportPage makePage(const std::vector<std::string>& texts, bool markerRect = false) {
     ReportPage page;
     page.frameWidth = 25400;
     page.frameHeight = 19050;
@@ -147,7 +147,7 @@ struct Output {
 
     std::unique_ptr<XmlNode> xml(const std::string& part) const {
         QString error;
-        return pptx::ParseXml(package.data(part), error);
+        return pptx::parseXml(package.data(part), error);
     }
     // Every text of a slide, one entry per paragraph.
     std::vector<QString> texts(size_t slide) const {
@@ -175,7 +175,7 @@ struct Output {
         return false;
     }
     std::vector<XmlNode*> shapes(const XmlNode& root) const {
-        return SlideShapes(*ShapeTree(root));
+        return slideShapes(*shapeTree(root));
     }
     // The layout type a slide uses.
     QString layoutType(size_t slide) const {
@@ -189,7 +189,7 @@ struct Output {
 
 // Reads the file and checks its structure: parts listed in the content types, relationships
 // that resolve, XML that is well formed.
-void ReadOutput(const std::string& path, Output& out) {
+void readOutput(const std::string& path, Output& out) {
     const std::string bytes = ReadFile(path);
     QString error;
     ASSERT_TRUE(out.package.read(QByteArray(bytes.data(), qsizetype(bytes.size())), error))
@@ -197,7 +197,7 @@ void ReadOutput(const std::string& path, Output& out) {
     for (const std::string& name : out.package.names()) {
         const bool xmlPart = name.size() > 4 && (name.ends_with(".xml") || name.ends_with(".rels"));
         if (xmlPart) {
-            EXPECT_TRUE(pptx::ParseXml(out.package.data(name), error))
+            EXPECT_TRUE(pptx::parseXml(out.package.data(name), error))
                 << name << ": " << error.toStdString();
         }
         if (name == "[Content_Types].xml") continue;
@@ -222,7 +222,7 @@ void ReadOutput(const std::string& path, Output& out) {
     }
 }
 
-bool AnyMarkerCharacter(const Output& out) {
+bool anyMarkerCharacter(const Output& out) {
     for (size_t s = 0; s < out.slideParts.size(); ++s)
         for (const QString& t : out.texts(s))
             if (t.contains(QChar(0xAC)) || t.contains(QChar(0xD0)) || t.contains(QChar(0xFF)))
@@ -245,8 +245,8 @@ public:
         platform::setProgramFolderForTests({});
         platform::setUi(nullptr);
     }
-    void InstallTemplate(const std::string& name = "tmpl_report_l.pptx") {
-        WriteFile(program + name, ZipFolder(QStringLiteral(KORVA_PPTX_FIXTURE_DIR)));
+    void installTemplate(const std::string& name = "tmpl_report_l.pptx") {
+        WriteFile(program + name, zipFolder(QStringLiteral(KORVA_PPTX_FIXTURE_DIR)));
     }
     // Exports the pages; true when the file was written.
     bool Export(const std::string& file, const std::vector<ReportPage>& pages,
@@ -275,12 +275,12 @@ public:
 
 TEST_F(PptExportTest, WithoutTemplateEachPageIsAPictureSlide) {
     const std::string file = out + "plain.pptx";
-    ASSERT_TRUE(Export(file, {MakePage({"One"}), MakePage({"Two"}), MakePage({"Three"})},
+    ASSERT_TRUE(Export(file, {makePage({"One"}), makePage({"Two"}), makePage({"Three"})},
                        {"page=1", "page=2",
                         "page=3\x04"
                         "classCover=1"}));
     Output o;
-    ReadOutput(file, o);
+    readOutput(file, o);
     ASSERT_EQ(o.slideParts.size(), 3u);
     for (size_t s = 0; s < 3; ++s) {
         const auto root = o.xml(o.slideParts[s]);
@@ -296,7 +296,7 @@ TEST_F(PptExportTest, WithoutTemplateEachPageIsAPictureSlide) {
 }
 
 TEST_F(PptExportTest, TemplateFillsTokensAndRepeatsDecorations) {
-    InstallTemplate();
+    installTemplate();
     const std::string file = out + "template.pptx";
     const std::vector<std::string> settings = {"page=1\x04riskgrp=Product Risks\x04"
                                                "element=Plant <A&B>",
@@ -304,9 +304,9 @@ TEST_F(PptExportTest, TemplateFillsTokensAndRepeatsDecorations) {
                                                "element=Plant <A&B>",
                                                "page=3\x04riskgrp=Process\x04"
                                                "element=Plant <A&B>"};
-    ASSERT_TRUE(Export(file, {MakePage({"a"}), MakePage({"b"}), MakePage({"c"})}, settings));
+    ASSERT_TRUE(Export(file, {makePage({"a"}), makePage({"b"}), makePage({"c"})}, settings));
     Output o;
-    ReadOutput(file, o);
+    readOutput(file, o);
     // The leading slide, the template's page slide with page 1, then one slide per page.
     ASSERT_EQ(o.slideParts.size(), 4u);
     EXPECT_TRUE(o.hasText(0, QStringLiteral("Opening Quarterly <Review> & More & more")));
@@ -320,7 +320,7 @@ TEST_F(PptExportTest, TemplateFillsTokensAndRepeatsDecorations) {
     const auto master = o.xml("ppt/slideMasters/slideMaster1.xml");
     bool masterFilled = false;
     for (XmlNode* shape : o.shapes(*master))
-        masterFilled |= ShapeText(*shape) == QStringLiteral("MASTER Matrix page 1");
+        masterFilled |= shapeText(*shape) == QStringLiteral("MASTER Matrix page 1");
     EXPECT_TRUE(masterFilled);
 
     EXPECT_TRUE(o.hasText(1, QStringLiteral("Slide 1: Product Risks")));
@@ -340,7 +340,7 @@ TEST_F(PptExportTest, TemplateFillsTokensAndRepeatsDecorations) {
         int pictures = 0;
         std::set<QString> ids;
         for (XmlNode* shape : o.shapes(*root)) {
-            titles += IsTitlePlaceholder(*shape) ? 1 : 0;
+            titles += isTitlePlaceholder(*shape) ? 1 : 0;
             pictures += shape->is(kNsP, "pic") ? 1 : 0;
         }
         EXPECT_EQ(titles, 1) << "the pasted title copy is removed";
@@ -364,7 +364,7 @@ TEST_F(PptExportTest, TemplateFillsTokensAndRepeatsDecorations) {
 
 TEST_F(PptExportTest, PictureDecorationsKeepTheirPictures) {
     // The page slide of the template carries a logo picture.
-    const QByteArray zip = ZipFolder(QStringLiteral(KORVA_PPTX_FIXTURE_DIR), [](Package& p) {
+    const QByteArray zip = zipFolder(QStringLiteral(KORVA_PPTX_FIXTURE_DIR), [](Package& p) {
         QImage logo(8, 8, QImage::Format_RGB32);
         logo.fill(Qt::red);
         QByteArray png;
@@ -388,9 +388,9 @@ TEST_F(PptExportTest, PictureDecorationsKeepTheirPictures) {
     });
     WriteFile(program + "tmpl_report_l.pptx", zip);
     const std::string file = out + "logo.pptx";
-    ASSERT_TRUE(Export(file, {MakePage({"a"}), MakePage({"b"})}, {"page=1", "page=2"}));
+    ASSERT_TRUE(Export(file, {makePage({"a"}), makePage({"b"})}, {"page=1", "page=2"}));
     Output o;
-    ReadOutput(file, o); // every relationship resolves
+    readOutput(file, o); // every relationship resolves
     ASSERT_EQ(o.slideParts.size(), 3u);
     const auto later = o.xml(o.slideParts[2]);
     const auto rels = o.package.relationships(o.slideParts[2]);
@@ -407,21 +407,21 @@ TEST_F(PptExportTest, PictureDecorationsKeepTheirPictures) {
 }
 
 TEST_F(PptExportTest, ClassificationCoverKeepsTheMarkingOnly) {
-    InstallTemplate();
+    installTemplate();
     std::ofstream(program + "tmpl_report.ini") << "[PPXL]\nleft=100\ntop=40\n";
     const std::string file = out + "cover.pptx";
-    ASSERT_TRUE(Export(file, {MakePage({"p"}), MakePage({"cover"})},
+    ASSERT_TRUE(Export(file, {makePage({"p"}), makePage({"cover"})},
                        {"page=1", "riskgrp=\x04"
                                   "element=\x04"
                                   "classCover=1\x04secclass=SECRET"}));
     Output o;
-    ReadOutput(file, o);
+    readOutput(file, o);
     ASSERT_EQ(o.slideParts.size(), 3u);
     const auto cover = o.xml(o.slideParts[2]);
     EXPECT_EQ(cover->attribute(QStringLiteral("showMasterSp")), QStringLiteral("0"));
     const auto shapes = o.shapes(*cover);
     ASSERT_EQ(shapes.size(), 2u);
-    EXPECT_EQ(ShapeText(*shapes[0]), QStringLiteral("SECRET"));
+    EXPECT_EQ(shapeText(*shapes[0]), QStringLiteral("SECRET"));
     // The cover area keeps the default whatever the settings say; other pages take theirs.
     const auto x = [](const XmlNode* s) {
         return s->child(kNsP, "spPr")
@@ -444,16 +444,16 @@ TEST_F(PptExportTest, IndividualObjectsTakeTheMarkersOff) {
     // Without a marker shape anywhere, fixed boxes are 230 x 16 points.
     {
         const std::string file = out + "objects.pptx";
-        ASSERT_TRUE(Export(file, {MakePage(texts)}, {"page=1"}, true));
+        ASSERT_TRUE(Export(file, {makePage(texts)}, {"page=1"}, true));
         Output o;
-        ReadOutput(file, o);
+        readOutput(file, o);
         ASSERT_EQ(o.slideParts.size(), 1u);
-        EXPECT_FALSE(AnyMarkerCharacter(o));
+        EXPECT_FALSE(anyMarkerCharacter(o));
         const auto root = o.xml(o.slideParts[0]);
         std::map<QString, const XmlNode*> byText;
         int lines = 0;
         for (const XmlNode* shape : o.shapes(*root)) {
-            byText[ShapeText(*shape)] = shape;
+            byText[shapeText(*shape)] = shape;
             lines += shape->is(kNsP, "cxnSp") ? 1 : 0;
         }
         EXPECT_EQ(lines, 1);
@@ -479,13 +479,13 @@ TEST_F(PptExportTest, IndividualObjectsTakeTheMarkersOff) {
     // The page's own marker rectangle gives the size and leaves the slide.
     {
         const std::string file = out + "marker.pptx";
-        ASSERT_TRUE(Export(file, {MakePage(texts, true)}, {"page=1"}, true));
+        ASSERT_TRUE(Export(file, {makePage(texts, true)}, {"page=1"}, true));
         Output o;
-        ReadOutput(file, o);
+        readOutput(file, o);
         const auto root = o.xml(o.slideParts[0]);
         for (const XmlNode* shape : o.shapes(*root)) {
-            EXPECT_NE(SolidFillRgb(*shape), QStringLiteral("011001"));
-            if (ShapeText(*shape) == QLatin1String("Boxed")) {
+            EXPECT_NE(solidFillRgb(*shape), QStringLiteral("011001"));
+            if (shapeText(*shape) == QLatin1String("Boxed")) {
                 const XmlNode* ext =
                     shape->child(kNsP, "spPr")->child(kNsA, "xfrm")->child(kNsA, "ext");
                 EXPECT_EQ(ext->attribute(QStringLiteral("cx")),
@@ -495,17 +495,17 @@ TEST_F(PptExportTest, IndividualObjectsTakeTheMarkersOff) {
     }
     // With the template, its marker shape (300 x 20 points) comes first in index order.
     {
-        InstallTemplate();
+        installTemplate();
         const std::string file = out + "template-objects.pptx";
-        ASSERT_TRUE(Export(file, {MakePage(texts, true)}, {"page=1"}, true));
+        ASSERT_TRUE(Export(file, {makePage(texts, true)}, {"page=1"}, true));
         Output o;
-        ReadOutput(file, o);
-        EXPECT_FALSE(AnyMarkerCharacter(o));
+        readOutput(file, o);
+        EXPECT_FALSE(anyMarkerCharacter(o));
         const auto root = o.xml(o.slideParts[1]);
         int markers = 0;
         for (const XmlNode* shape : o.shapes(*root)) {
-            markers += SolidFillRgb(*shape) == QLatin1String("011001") ? 1 : 0;
-            if (ShapeText(*shape) == QLatin1String("Boxed")) {
+            markers += solidFillRgb(*shape) == QLatin1String("011001") ? 1 : 0;
+            if (shapeText(*shape) == QLatin1String("Boxed")) {
                 const XmlNode* ext =
                     shape->child(kNsP, "spPr")->child(kNsA, "xfrm")->child(kNsA, "ext");
                 EXPECT_EQ(ext->attribute(QStringLiteral("cx")), QString::number(300 * 12700));
@@ -517,13 +517,13 @@ TEST_F(PptExportTest, IndividualObjectsTakeTheMarkersOff) {
 }
 
 TEST_F(PptExportTest, CancelledExportLeavesTheEarlierFile) {
-    InstallTemplate();
+    installTemplate();
     const std::string file = out + "keep.pptx";
     WriteFile(file, "EARLIER");
     PptExport e;
     ASSERT_TRUE(e.BeginPowerPointExport(file, true, false));
-    EXPECT_TRUE(e.ExportPageToPowerPoint(MakePage({"1"}), "page=1"));
-    EXPECT_TRUE(e.ExportPageToPowerPoint(MakePage({"2"}), "page=2"));
+    EXPECT_TRUE(e.ExportPageToPowerPoint(makePage({"1"}), "page=1"));
+    EXPECT_TRUE(e.ExportPageToPowerPoint(makePage({"2"}), "page=2"));
     EXPECT_FALSE(e.FinishPowerPointExport(true, false));
     EXPECT_EQ(ReadFile(file), "EARLIER");
     EXPECT_EQ(Files(out), std::vector<std::string>{"keep.pptx"});
@@ -538,11 +538,11 @@ TEST_F(PptExportTest, RefusalsWriteNothing) {
     };
     const Case cases[] = {
         {"the output is the template in other letter case",
-         [](PptExportTest& t) { t.InstallTemplate(); }, "@TMPL_REPORT_L.PPTX",
+         [](PptExportTest& t) { t.installTemplate(); }, "@TMPL_REPORT_L.PPTX",
          "cannot overwrite the source template file"},
         {"a truncated template",
          [](PptExportTest& t) {
-             const QByteArray zip = ZipFolder(QStringLiteral(KORVA_PPTX_FIXTURE_DIR));
+             const QByteArray zip = zipFolder(QStringLiteral(KORVA_PPTX_FIXTURE_DIR));
              WriteFile(t.program + "tmpl_report_l.pptx", zip.left(zip.size() / 2));
          },
          "out.pptx", "tmpl_report_l.pptx"},
@@ -565,7 +565,7 @@ TEST_F(PptExportTest, RefusalsWriteNothing) {
              EXPECT_TRUE(slide.open(QIODevice::WriteOnly | QIODevice::Truncate));
              slide.write(xml);
              slide.close();
-             WriteFile(t.program + "tmpl_report_l.pptx", ZipFolder(folder));
+             WriteFile(t.program + "tmpl_report_l.pptx", zipFolder(folder));
          },
          "out.pptx", "slide2.xml"},
     };
@@ -588,11 +588,11 @@ TEST_F(PptExportTest, RefusalsWriteNothing) {
 }
 
 TEST_F(PptExportTest, PortraitWithoutTemplateIsAPortraitPresentation) {
-    InstallTemplate(); // a landscape template never serves a portrait export
+    installTemplate(); // a landscape template never serves a portrait export
     const std::string file = out + "portrait.pptx";
-    ASSERT_TRUE(Export(file, {MakePage({"p"})}, {"page=1"}, false, false));
+    ASSERT_TRUE(Export(file, {makePage({"p"})}, {"page=1"}, false, false));
     Output o;
-    ReadOutput(file, o);
+    readOutput(file, o);
     ASSERT_EQ(o.slideParts.size(), 1u);
     const auto presentation = o.xml(o.presentationPart);
     const XmlNode* size = presentation->child(kNsP, "sldSz");
@@ -604,10 +604,10 @@ TEST_F(PptExportTest, PortraitWithoutTemplateIsAPortraitPresentation) {
 TEST_F(PptExportTest, ImpressConvertsTheOutput) {
     const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
     if (soffice.isEmpty()) GTEST_SKIP() << "soffice is not installed";
-    InstallTemplate();
+    installTemplate();
     const std::string file = out + "impress.pptx";
     ASSERT_TRUE(Export(
-        file, {MakePage({"a"}), MakePage({"b"}), MakePage({"\xFFWrapped box text"}, true)},
+        file, {makePage({"a"}), makePage({"b"}), makePage({"\xFFWrapped box text"}, true)},
         {"page=1\x04riskgrp=Alpha", "page=2\x04riskgrp=Beta", "page=3\x04riskgrp=Gamma"}, true));
     const QString folder = QString::fromStdString(out);
     QProcess process;
@@ -647,17 +647,17 @@ class PresentationReports : public PptExportTest {
 public:
     void SetUp() override {
         PptExportTest::SetUp();
-        auto demo = MakeDemoProgrammeElement(TodayJulian());
-        element = AppendOpenElement(demo);
+        auto demo = makeDemoProgrammeElement(TodayJulian());
+        element = appendOpenElement(demo);
         for (TRiskType& group : element->riskTypes) group.filterBits[fmExtractScope].fill(0xFF);
         SetFilterElementCount(128);
-        SetResetFilterValues(gPrimaryFilter);
+        setResetFilterValues(gPrimaryFilter);
         ApplyFilterToElements(gPrimaryFilter, fmPrimary, -1);
     }
     static ReportWorkspace Demo() {
         ReportWorkspace workspace;
         workspace.currentElementIndex = 0;
-        workspace.overviewRows = BuildOverviewRows;
+        workspace.overviewRows = buildOverviewRows;
         return workspace;
     }
     TElement* element = nullptr;
@@ -675,13 +675,13 @@ public:
 TEST_F(PresentationReports, EachGraphicReportGivesOneSlidePerPage) {
     QStringList files;
     for (const int32_t kind : {rkRiskMatrix, rkRiskDetail, rkSummary, rkOverview}) {
-        TReportOpts opts = DefaultReportOpts(static_cast<ReportKind>(kind));
+        TReportOpts opts = defaultReportOpts(static_cast<ReportKind>(kind));
         opts.title = "Quarterly Review";
         PageCountingHost screen;
         screen.workspace = Demo();
         bool printed = false;
         TReportOpts screenOpts = opts;
-        const ReportGenerator generate = GeneratorOf(kind, Demo);
+        const ReportGenerator generate = generatorOf(kind, Demo);
         ASSERT_TRUE(generate);
         // The screen run through the same generator counts the pages.
         switch (kind) {
@@ -707,9 +707,9 @@ TEST_F(PresentationReports, EachGraphicReportGivesOneSlidePerPage) {
         ui.queueAnswer(platform::idNo); // do not open the file
         generate(pdFile, opts, printed);
         Output o;
-        ReadOutput(file, o);
+        readOutput(file, o);
         EXPECT_EQ(o.slideParts.size(), screen.pages) << kind;
-        EXPECT_FALSE(AnyMarkerCharacter(o)) << kind;
+        EXPECT_FALSE(anyMarkerCharacter(o)) << kind;
         ASSERT_FALSE(ui.calls().empty());
         EXPECT_NE(ui.calls().back().text.find("Presentation file created."), std::string::npos)
             << ui.calls().back().text;
@@ -741,7 +741,7 @@ TEST_F(PresentationReports, EachGraphicReportGivesOneSlidePerPage) {
 }
 
 TEST_F(PresentationReports, ViewerExportsAPageRange) {
-    TReportOpts opts = DefaultReportOpts(rkRiskMatrix);
+    TReportOpts opts = defaultReportOpts(rkRiskMatrix);
     opts.title = "Range";
     // A screen run whose pages stay for the viewer built here.
     class KeepingHost : public QtReportHost {
@@ -766,14 +766,14 @@ TEST_F(PresentationReports, ViewerExportsAPageRange) {
         EXPECT_TRUE(viewer.exportPages(range));
         EXPECT_EQ(viewer.exportFileName(), out + "range.pptx");
         Output o;
-        ReadOutput(out + "range.pptx", o);
+        readOutput(out + "range.pptx", o);
         EXPECT_EQ(o.slideParts.size(), 2u);
         // An empty to-edit exports to the last page.
         range.fileName = out + "rest.pptx";
         range.toPage = 99999;
         EXPECT_TRUE(viewer.exportPages(range));
         Output rest;
-        ReadOutput(out + "rest.pptx", rest);
+        readOutput(out + "rest.pptx", rest);
         EXPECT_EQ(rest.slideParts.size(), report.Pages.size() - 1);
         checked = true;
     };

@@ -57,11 +57,11 @@ class ReportOutputTest : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::setUi(&ui);
-        auto demo = MakeDemoProgrammeElement(TodayJulian());
-        element = AppendOpenElement(demo);
+        auto demo = makeDemoProgrammeElement(TodayJulian());
+        element = appendOpenElement(demo);
         for (TRiskType& group : element->riskTypes) group.filterBits[fmExtractScope].fill(0xFF);
         SetFilterElementCount(128);
-        SetResetFilterValues(gPrimaryFilter);
+        setResetFilterValues(gPrimaryFilter);
         ApplyFilterToElements(gPrimaryFilter, fmPrimary, -1);
     }
     void TearDown() override { platform::setUi(nullptr); }
@@ -71,10 +71,10 @@ protected:
 };
 
 // The demo element current, the rows of the display for the Overview.
-ReportWorkspace DemoWorkspace() {
+ReportWorkspace demoWorkspace() {
     ReportWorkspace workspace;
     workspace.currentElementIndex = 0;
-    workspace.overviewRows = BuildOverviewRows;
+    workspace.overviewRows = buildOverviewRows;
     return workspace;
 }
 
@@ -86,11 +86,11 @@ QString RunTool(const QString& program, const QStringList& arguments) {
 }
 
 TEST_F(ReportOutputTest, RiskMatrixReportPrintsToPdf) {
-    TReportOpts opts = DefaultReportOpts(rkRiskMatrix);
+    TReportOpts opts = defaultReportOpts(rkRiskMatrix);
     opts.title = "Quarterly Risk Review";
 
     CapturingHost screen;
-    screen.workspace = DemoWorkspace();
+    screen.workspace = demoWorkspace();
     bool printed = false;
     TReportOpts screenOpts = opts;
     PrintMatrixReport(screen, pdScreen, screenOpts, printed);
@@ -98,10 +98,10 @@ TEST_F(ReportOutputTest, RiskMatrixReportPrintsToPdf) {
 
     const QString pdf = QStringLiteral(KORVA_TEST_OUTPUT_DIR "/risk-matrix-report.pdf");
     QFile::remove(pdf);
-    QPrinter& printer = ReportPrinter();
+    QPrinter& printer = reportPrinter();
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
-    const ReportGenerator generate = GeneratorOf(rkRiskMatrix, DemoWorkspace);
+    const ReportGenerator generate = generatorOf(rkRiskMatrix, demoWorkspace);
     ASSERT_TRUE(generate);
     printed = false;
     generate(pdPrinter, opts, printed);
@@ -129,21 +129,21 @@ TEST_F(ReportOutputTest, RiskMatrixReportPrintsToPdf) {
     image.fill(Qt::white);
     {
         QPainter painter(&image);
-        PaintReportPage(painter, page, QRectF(image.rect()));
+        paintReportPage(painter, page, QRectF(image.rect()));
     }
     EXPECT_TRUE(image.save(QStringLiteral(KORVA_TEST_OUTPUT_DIR "/risk-matrix-report-page1.png")));
 }
 
 // Prints a report of the demo element to a PDF through the printer destination, checks its
 // pages and text, and leaves the PDF and a picture of its first page in the build folder.
-void PrintKindToPdf(ReportKind kind, const QString& name, const std::vector<std::string>& wanted) {
+void printKindToPdf(ReportKind kind, const QString& name, const std::vector<std::string>& wanted) {
     uint8_t flags = 0;
     RecomputeAllElements(flags);
     RollUpLevels(); // the rolled-up level counts the bars show
     for (TRiskType& group : gElements[0]->riskTypes) group.filterBits[fmHighlight].fill(0xFF);
-    TReportOpts opts = DefaultReportOpts(kind);
+    TReportOpts opts = defaultReportOpts(kind);
     CapturingHost screen;
-    screen.workspace = DemoWorkspace();
+    screen.workspace = demoWorkspace();
     bool printed = false;
     TReportOpts screenOpts = opts;
     if (kind == rkSummary) {
@@ -155,10 +155,10 @@ void PrintKindToPdf(ReportKind kind, const QString& name, const std::vector<std:
 
     const QString pdf = QStringLiteral(KORVA_TEST_OUTPUT_DIR "/") + name + QStringLiteral(".pdf");
     QFile::remove(pdf);
-    QPrinter& printer = ReportPrinter();
+    QPrinter& printer = reportPrinter();
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
-    const ReportGenerator generate = GeneratorOf(kind, DemoWorkspace);
+    const ReportGenerator generate = generatorOf(kind, demoWorkspace);
     ASSERT_TRUE(generate);
     printed = false;
     generate(pdPrinter, opts, printed);
@@ -179,7 +179,7 @@ void PrintKindToPdf(ReportKind kind, const QString& name, const std::vector<std:
     image.fill(Qt::white);
     {
         QPainter painter(&image);
-        PaintReportPage(painter, page, QRectF(image.rect()));
+        paintReportPage(painter, page, QRectF(image.rect()));
     }
     EXPECT_TRUE(image.save(QStringLiteral(KORVA_TEST_OUTPUT_DIR "/") + name +
                            QStringLiteral("-page1.png")));
@@ -189,9 +189,9 @@ TEST_F(ReportOutputTest, SummaryAndOverviewReportsPrintToPdf) {
     const TRiskType& risks = element->riskTypes[0];
     ASSERT_GT(risks.categoryCount, 0);
     const std::string category = risks.categories[0]->name;
-    PrintKindToPdf(rkSummary, QStringLiteral("summary-report"),
+    printKindToPdf(rkSummary, QStringLiteral("summary-report"),
                    {kDemoProgrammeName, category, "Summary:"});
-    PrintKindToPdf(rkOverview, QStringLiteral("overview-report"),
+    printKindToPdf(rkOverview, QStringLiteral("overview-report"),
                    {kDemoProgrammeName, category, "Key:"});
 }
 
@@ -249,19 +249,19 @@ TEST_F(ReportOutputTest, ViewerPagesZoomsAndJumpsThroughItsPageIndex) {
     QApplication::processEvents();
     EXPECT_TRUE(mainWindow.windowState() & Qt::WindowMinimized);
     viewer.done(0);
-    EXPECT_EQ(ChildWindowAt(1), nullptr);
+    EXPECT_EQ(childWindowAt(1), nullptr);
     testing::internal::GetCapturedStderr();
 }
 
 TEST_F(ReportOutputTest, PrintReportDialogSetsUpTheRiskMatrixReport) {
-    ReportOptions(rkRiskMatrix).fontName = "No Such Font";
-    ReportOptions(rkRiskMatrix).fontSize = 15; // not offered: the slot's position
-    ReportOptions(rkRiskMatrix).fontSizeIndex = 2;
+    reportOptions(rkRiskMatrix).fontName = "No Such Font";
+    reportOptions(rkRiskMatrix).fontSize = 15; // not offered: the slot's position
+    reportOptions(rkRiskMatrix).fontSizeIndex = 2;
     ReportDialogServices services;
     services.elementName = [] { return std::string(kDemoProgrammeName); };
     services.filterText = [] { return std::string("All items"); };
     const int32_t tag = 21;
-    TdlgReportOpts dialog(ReportTagKind(tag), ReportTagDestination(tag), services);
+    TdlgReportOpts dialog(reportTagKind(tag), reportTagDestination(tag), services);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Print Risk Matrix Report"));
     EXPECT_EQ(dialog.OKBtn->text(), QStringLiteral("&Print"));
     EXPECT_TRUE(dialog.rbPrint->isChecked());
@@ -276,7 +276,7 @@ TEST_F(ReportOutputTest, PrintReportDialogSetsUpTheRiskMatrixReport) {
     dialog.saveReportOpts(saved);
     EXPECT_EQ(saved.categoryBreakLevel, 9);
     EXPECT_EQ(saved.orientation, 1);
-    EXPECT_EQ(ReportTag(rkDetailed, 0), 10);
+    EXPECT_EQ(reportTag(rkDetailed, 0), 10);
 }
 
 TEST_F(ReportOutputTest, SummaryAndOverviewPagesAndTheOutputFileChoice) {
@@ -287,7 +287,7 @@ TEST_F(ReportOutputTest, SummaryAndOverviewPagesAndTheOutputFileChoice) {
     summary.chkFitToPage->setChecked(true);
     EXPECT_FALSE(summary.fontSizeBox->isEnabled()); // the fit chooses the size
     summary.rbPortrait2->setChecked(true);
-    TReportOpts saved = ReportOptions(rkSummary);
+    TReportOpts saved = reportOptions(rkSummary);
     summary.saveReportOpts(saved);
     EXPECT_TRUE(saved.fitToPage);
     EXPECT_EQ(saved.orientation, kOrientationPortrait);
@@ -308,7 +308,7 @@ TEST_F(ReportOutputTest, SummaryAndOverviewPagesAndTheOutputFileChoice) {
     EXPECT_TRUE(overview.chkExpandAll->isChecked()); // the compiled-in default
     EXPECT_TRUE(overview.rbPortrait->isChecked());
     overview.chkExpandAll->setChecked(false);
-    saved = ReportOptions(rkOverview);
+    saved = reportOptions(rkOverview);
     overview.saveReportOpts(saved);
     EXPECT_FALSE(saved.expandAll);
     EXPECT_EQ(saved.orientation, kOrientationPortrait);

@@ -37,7 +37,7 @@ public:
     }
 };
 
-QString PdfText(const QString& pdf) {
+QString pdfText(const QString& pdf) {
     QProcess process;
     process.start(QStringLiteral("pdftotext"),
                   {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
@@ -45,12 +45,12 @@ QString PdfText(const QString& pdf) {
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-void SavePage(const ReportPage& page, const char* name) {
+void savePage(const ReportPage& page, const char* name) {
     QImage image(page.frameWidth * 150 / 2540, page.frameHeight * 150 / 2540, QImage::Format_RGB32);
     image.fill(Qt::white);
     {
         QPainter painter(&image);
-        PaintReportPage(painter, page, QRectF(image.rect()));
+        paintReportPage(painter, page, QRectF(image.rect()));
     }
     EXPECT_TRUE(image.save(QString::fromLatin1(KORVA_TEST_OUTPUT_DIR "/") + QLatin1String(name)));
 }
@@ -58,16 +58,16 @@ void SavePage(const ReportPage& page, const char* name) {
 TEST(RiskDetailOutputTest, RiskDetailReportPrintsToPdfAndPictures) {
     platform::ScriptedUi ui;
     platform::setUi(&ui);
-    auto demo = MakeDemoProgrammeElement(TodayJulian());
-    TElement* element = AppendOpenElement(demo);
+    auto demo = makeDemoProgrammeElement(TodayJulian());
+    TElement* element = appendOpenElement(demo);
     for (TRiskType& group : element->riskTypes) group.filterBits[fmExtractScope].fill(0xFF);
     SetFilterElementCount(128);
-    SetResetFilterValues(gPrimaryFilter);
+    setResetFilterValues(gPrimaryFilter);
     ApplyFilterToElements(gPrimaryFilter, fmPrimary, -1);
     ReportWorkspace current;
     current.currentElementIndex = 0;
 
-    TReportOpts opts = DefaultReportOpts(rkRiskDetail);
+    TReportOpts opts = defaultReportOpts(rkRiskDetail);
     opts.orientation = 1;
     opts.color = true;
     opts.title = "Risk Owner Review";
@@ -82,11 +82,11 @@ TEST(RiskDetailOutputTest, RiskDetailReportPrintsToPdfAndPictures) {
     for (size_t p = 0; p < screen.pages.size(); ++p) {
         const std::string& entry = screen.entries[p];
         if (!process && entry.find("\x04rx=0") != std::string::npos) {
-            SavePage(screen.pages[p], "risk-detail-process-risk.png");
+            savePage(screen.pages[p], "risk-detail-process-risk.png");
             process = true;
         }
         if (!product && entry.find("\x04rx=1") != std::string::npos) {
-            SavePage(screen.pages[p], "risk-detail-product-risk.png");
+            savePage(screen.pages[p], "risk-detail-product-risk.png");
             product = true;
         }
     }
@@ -95,20 +95,20 @@ TEST(RiskDetailOutputTest, RiskDetailReportPrintsToPdfAndPictures) {
 
     const QString pdf = QStringLiteral(KORVA_TEST_OUTPUT_DIR "/risk-detail-report.pdf");
     QFile::remove(pdf);
-    QPrinter& printer = ReportPrinter();
+    QPrinter& printer = reportPrinter();
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
-    const ReportGenerator generate = GeneratorOf(rkRiskDetail, [current] { return current; });
+    const ReportGenerator generate = generatorOf(rkRiskDetail, [current] { return current; });
     ASSERT_TRUE(generate);
     printed = false;
     generate(pdPrinter, opts, printed);
     EXPECT_TRUE(printed);
     ASSERT_TRUE(QFile::exists(pdf));
-    const QString text = PdfText(pdf);
+    const QString text = pdfText(pdf);
     EXPECT_TRUE(text.contains(QStringLiteral("Risk Owner Review")));
     const TItem& risk = *element->riskTypes[1].items[0];
     EXPECT_TRUE(text.contains(QString::fromStdString(FormatRiskId(risk)))) << text.toStdString();
-    const TProdRisk* withActions = AsProdRisk(element->riskTypes[1].items[0].get());
+    const TProdRisk* withActions = asProdRisk(element->riskTypes[1].items[0].get());
     ASSERT_NE(withActions, nullptr);
     ASSERT_GT(withActions->actions.count, 0);
     // The action's text, as far as its column shows it.
@@ -120,7 +120,7 @@ TEST(RiskDetailOutputTest, RiskDetailReportPrintsToPdfAndPictures) {
     IncludeAllActionDates = true;
     includeActionDesc = true;
     TraditionalWaterfall = true;
-    TReportOpts plain = DefaultReportOpts(rkRiskDetail);
+    TReportOpts plain = defaultReportOpts(rkRiskDetail);
     plain.color = false;
     KeepingHost second;
     PrintRiskDetailReport(second, pdScreen, plain, printed);
@@ -129,7 +129,7 @@ TEST(RiskDetailOutputTest, RiskDetailReportPrintsToPdfAndPictures) {
     TraditionalWaterfall = false;
     for (size_t p = 0; p < second.pages.size(); ++p) {
         if (second.entries[p].find("\x04rx=1") != std::string::npos) {
-            SavePage(second.pages[p], "risk-detail-product-risk-waterfall.png");
+            savePage(second.pages[p], "risk-detail-product-risk-waterfall.png");
             break;
         }
     }

@@ -29,7 +29,7 @@ protected:
         const QString rtf = folder_ + QStringLiteral("/report.rtf");
         QFile file(rtf);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(WriteRtf(report));
+        file.write(writeRtf(report));
         file.close();
         QProcess process;
         process.start(soffice_, {QStringLiteral("-env:UserInstallation=file://") + folder_ +

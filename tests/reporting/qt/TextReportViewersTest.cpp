@@ -212,7 +212,7 @@ TEST_F(TextReportViewers, PrintingToPdfKeepsTextAndPageNumbers) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
-    ASSERT_TRUE(PrintRichReport(report, printer));
+    ASSERT_TRUE(printRichReport(report, printer));
     QProcess process;
     process.start(QStringLiteral("pdftotext"),
                   {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
@@ -243,9 +243,9 @@ TEST_F(TextReportViewers, HtmlPreviewShowsPrintOnlyForPreviewTargets) {
 
 TEST_F(TextReportViewers, HtmlMarkupTitlePageAndNames) {
     std::string font;
-    EXPECT_EQ(PrepareReportHtml("a\\*b|FONT:Arial;12|c", font), "a<br>bc");
+    EXPECT_EQ(prepareReportHtml("a\\*b|FONT:Arial;12|c", font), "a<br>bc");
     EXPECT_EQ(font, "Arial;12");
-    EXPECT_EQ(ReplaceTitlePage("<img src=\"<<TitlePage>>\"><img src='<<titlepage>>'>", "data:x"),
+    EXPECT_EQ(replaceTitlePage("<img src=\"<<TitlePage>>\"><img src='<<titlepage>>'>", "data:x"),
               "<img src=\"data:x\"><img src='<<titlepage>>'>");
 
     // A saved file carries the framed title page itself, once.
@@ -260,7 +260,7 @@ TEST_F(TextReportViewers, HtmlMarkupTitlePageAndNames) {
     const QByteArray saved = file.readAll();
     EXPECT_EQ(saved.count("data:image/png;base64,"), 1);
     EXPECT_EQ(saved.count("<<titlepage>>"), 1);
-    EXPECT_EQ(FramedTitlePage(cover, 100).size(), QSize(202, 102));
+    EXPECT_EQ(framedTitlePage(cover, 100).size(), QSize(202, 102));
 
     for (const auto& [typed, kept] : {std::pair{"/a.HTML", "/a.HTML"}, {"/b", "/b.html"}}) {
         std::string preview = "PREVIEW:";

@@ -48,13 +48,13 @@ void Check(bool ok, const std::string& what) {
 TTemplate* FirstRisk(TElement& element) {
     TRiskType& group = element.riskTypes[0];
     for (int32_t i = 0; i < group.itemCount; ++i) {
-        TTemplate* item = AsTemplate(group.items.Get(i));
+        TTemplate* item = asTemplate(group.items.Get(i));
         if (item != nullptr && item->catIndex == 2 && item->idnum == 1) return item;
     }
     return nullptr;
 }
 
-void CheckReopened() {
+void checkReopened() {
     // The saved file, read again from disk.
     std::unique_ptr<TElement> reopened;
     const int32_t result = LoadElement(reopened, platform::NativePath(gElementPath));
@@ -64,8 +64,8 @@ void CheckReopened() {
     Check(risk != nullptr, "the first process risk is there");
     if (risk == nullptr) return;
     TRiskType& group = reopened->riskTypes[0];
-    const TQuestion* q1 = TemplateQuestion(group, *risk, 0);
-    const TQuestion* q2 = TemplateQuestion(group, *risk, 1);
+    const TQuestion* q1 = templateQuestion(group, *risk, 0);
+    const TQuestion* q2 = templateQuestion(group, *risk, 1);
     Check(q1 != nullptr && q1->answer == kAnswerPartial && q1->compliant == 10 &&
               q1->reference == "Council cabinet minutes, 12 March",
           "question 2.1.1 keeps its partial answer and reference");
@@ -87,13 +87,13 @@ int main(int argc, char** argv) {
     gFolder = std::filesystem::absolute(argv[1]).string();
     testenv::setUpPrivateFolders();
     unsetenv("XDG_RUNTIME_DIR");
-    SetSingleInstanceFolderForTests(testenv::makeScratchFolder());
+    setSingleInstanceFolderForTests(testenv::makeScratchFolder());
 
-    auto element = MakeDemoProgrammeElement(TodayJulian());
+    auto element = makeDemoProgrammeElement(TodayJulian());
     element->demo.clear();
-    PrepareElementForWrite(*element);
+    prepareElementForWrite(*element);
     std::string image;
-    if (EncodeElementFile(*element, image).result != 0) return 2;
+    if (encodeElementFile(*element, image).result != 0) return 2;
     const std::string folder = testenv::makeScratchFolder();
     gElementPath = folder + "/Northgate.K4e";
     std::ofstream(gElementPath, std::ios::binary)
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     watchdog.start(90000);
 
     // The open dialog answers with the document it proposes.
-    SetRtfDocumentChooser(
+    setRtfDocumentChooser(
         [&document](const platform::NativePath& start, const platform::NativePath& proposed) {
             Check(start.bytes() == std::filesystem::path(document).parent_path().string(),
                   "the open dialog starts in the element's folder");
@@ -166,14 +166,14 @@ int main(int argc, char** argv) {
                           "the element counts as modified");
                     window.workspace().commands().trigger(command::kSaveElement);
                     Check(element != nullptr && element->modified == 0, "Save Element saved it");
-                    CheckReopened();
+                    checkReopened();
                     QApplication::exit(gFailures);
                 });
             });
             item->trigger();
         });
     };
-    const int code = RunKorva4(app, options);
+    const int code = runKorva4(app, options);
     std::printf("%s: %d failed checks\n", code == 0 ? "passed" : "failed", gFailures);
     testenv::removePrivateFolders();
     return code;

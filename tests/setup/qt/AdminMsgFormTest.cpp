@@ -36,8 +36,8 @@ TEST_F(PeopleTest, ReviewMarksAnUnreadMessageReadOnlyAfterTheTimer) {
     EXPECT_EQ(ui.calls()[0].text, kAutoReadNote);
     late.okClick();
     EXPECT_EQ(late.result(), QDialog::Accepted);
-    EXPECT_TRUE(StoreAdminMessage(message, late.memoText(), late.readChosen()));
-    EXPECT_TRUE(AdminMessageRead(message));
+    EXPECT_TRUE(storeAdminMessage(message, late.memoText(), late.readChosen()));
+    EXPECT_TRUE(adminMessageRead(message));
 }
 
 TEST_F(PeopleTest, AttachingShowsNoReviewControlsAndDeleteEmptiesTheMessage) {
@@ -54,9 +54,9 @@ TEST_F(PeopleTest, AttachingShowsNoReviewControlsAndDeleteEmptiesTheMessage) {
     EXPECT_FALSE(review.readTimer->isActive()); // read already
     review.deleteClick();
     EXPECT_EQ(review.result(), QDialog::Accepted);
-    EXPECT_TRUE(StoreAdminMessage(message, review.memoText(), review.readChosen()));
+    EXPECT_TRUE(storeAdminMessage(message, review.memoText(), review.readChosen()));
     EXPECT_EQ(message.text, "");
-    EXPECT_FALSE(AdminMessageRead(message));
+    EXPECT_FALSE(adminMessageRead(message));
 }
 
 TEST_F(PeopleTest, FilePickerNeedsNoWindowForOneLine) {

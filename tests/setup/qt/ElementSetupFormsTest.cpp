@@ -63,9 +63,9 @@ void Look(QWidget& window) {
 
 // The file image the element would be saved as (the file key kept, so that two images of
 // an unchanged element are equal).
-std::string FileImage(const TElement& element) {
+std::string fileImage(const TElement& element) {
     std::string image;
-    EXPECT_EQ(EncodeElementFile(element, image).result, 0);
+    EXPECT_EQ(encodeElementFile(element, image).result, 0);
     return image;
 }
 
@@ -108,7 +108,7 @@ TEST_F(SetupForms, SelectionEditorInBothCodeModes) {
     EXPECT_TRUE(editor.btnPlus->isVisible());
     EXPECT_FALSE(editor.btnAdd->isVisible());
     EXPECT_EQ(editor.lblCodeHeader->text(), "Code");
-    EXPECT_EQ(OptionEntryCode(editor.session().entries[0]), "VRYH");
+    EXPECT_EQ(optionEntryCode(editor.session().entries[0]), "VRYH");
     Type(editor.edtOption, "Option 1");
     Type(editor.edtCode, "medm");
     EXPECT_EQ(editor.edtCode->text(), "MEDM"); // upper-cased as typed
@@ -142,9 +142,9 @@ TEST_F(SetupForms, SelectionEditorKeysAndPastedName) {
     }
     editor.vlbOptions->setFocus();
     Key(editor.vlbOptions, Qt::Key_Up, Qt::ControlModifier);
-    EXPECT_EQ(OptionEntryText(editor.session().entries[1]), "c");
+    EXPECT_EQ(optionEntryText(editor.session().entries[1]), "c");
     Key(&editor, Qt::Key_F9);
-    EXPECT_EQ(OptionEntryText(editor.session().entries[0]), "a");
+    EXPECT_EQ(optionEntryText(editor.session().entries[0]), "a");
     Key(editor.vlbOptions, Qt::Key_Delete);
     EXPECT_EQ(editor.session().entries.size(), 2u);
     EXPECT_TRUE(editor.btnSort->isEnabled());
@@ -190,7 +190,7 @@ TEST_F(SetupForms, ElementPropertiesOkRuleHiddenFieldAndDrag) {
     EXPECT_TRUE(form.btnOk->isEnabled());
 
     EXPECT_FALSE(form.hiddenFieldShown());
-    ResetTypedKeys();
+    resetTypedKeys();
     form.ElemNameEdit->setFocus();
     const Qt::KeyboardModifiers all = Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier;
     for (const char c : std::string("QUELPAR")) Key(form.ElemNameEdit, c, all, QString(QChar(c)));
@@ -210,7 +210,7 @@ TEST_F(SetupForms, ElementPropertiesOkRuleHiddenFieldAndDrag) {
 
 TEST_F(SetupForms, CancelLeavesTheSavedElementByteIdentical) {
     auto element = SmallElement();
-    const std::string before = FileImage(*element);
+    const std::string before = fileImage(*element);
     {
         TElementpropertiesForm form(*element);
         form.editNotes = [](TElement& scratch) { scratch.notes = "Edited in the window"; };
@@ -222,7 +222,7 @@ TEST_F(SetupForms, CancelLeavesTheSavedElementByteIdentical) {
         form.dropSelection(1, 3);
         form.reject();
     }
-    EXPECT_TRUE(FileImage(*element) == before);
+    EXPECT_TRUE(fileImage(*element) == before);
 }
 
 TEST_F(SetupForms, NotesCancelQuestionAndReadOnlyExtract) {
@@ -251,11 +251,11 @@ TEST_F(SetupForms, NotesCancelQuestionAndReadOnlyExtract) {
     EXPECT_EQ(element->notesViewed, 1);
 
     auto extract = SmallElement(kFileTypeExtract);
-    TfrmNotes readOnly(*extract, NotesEditable(*extract, true));
+    TfrmNotes readOnly(*extract, notesEditable(*extract, true));
     EXPECT_TRUE(readOnly.notesEditor->isReadOnly());
     EXPECT_FALSE(readOnly.btnSave->isEnabled());
     EXPECT_FALSE(readOnly.cbxNotesNotify->isEnabled());
-    EXPECT_EQ(NotesCaption(std::string(100, 'n')).size(), 88u);
+    EXPECT_EQ(notesCaption(std::string(100, 'n')).size(), 88u);
 }
 
 TEST_F(SetupForms, SecurityInfoPerTypeAndLevelEditor) {

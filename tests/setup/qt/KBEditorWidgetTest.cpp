@@ -49,12 +49,12 @@ struct Widgets : ::testing::Test {
     platform::UiServices* previousUi = nullptr;
     ScriptedOptionalWarningUi optional;
     OptionalWarningUi* previousOptional = nullptr;
-    std::unique_ptr<TElement> element = MakeKnownElement();
+    std::unique_ptr<TElement> element = makeKnownElement();
     std::unique_ptr<KBTree> tree;
     void SetUp() override {
         previousUi = platform::setUi(&ui);
         previousOptional = setOptionalWarningUi(&optional);
-        ResetItemDialogState();
+        resetItemDialogState();
         tree = std::make_unique<KBTree>(*element);
         tree->Build();
     }
@@ -67,7 +67,7 @@ struct Widgets : ::testing::Test {
 TEST_F(Widgets, NewCategoryNeedsANameAndShowsItsWeightShare) {
     KBNode* parent = tree->group(0)->firstChild();
     KBNode* node = NewCategoryNode(*tree, parent);
-    auto dialog = MakeItemDialog(nullptr, *tree, node);
+    auto dialog = makeItemDialog(nullptr, *tree, node);
     EXPECT_FALSE(dialog->okButton()->isEnabled());
     EXPECT_FALSE(dialog->nextButton()->isEnabled());
     auto* name = dialog->findChild<TSpellCheckEdit*>("edtName");
@@ -93,7 +93,7 @@ TEST_F(Widgets, NewCategoryNeedsANameAndShowsItsWeightShare) {
 TEST_F(Widgets, DuplicateNameAsksAndTheSessionAnswerHolds) {
     tree->group(0)->firstChild()->category()->name = "Design";
     KBNode* second = tree->group(0)->children[1].get();
-    auto dialog = MakeItemDialog(nullptr, *tree, second);
+    auto dialog = makeItemDialog(nullptr, *tree, second);
     dialog->findChild<TSpellCheckEdit*>("edtName")->setTextValue("design");
     optional.queueAnswer(platform::idNo);
     EXPECT_FALSE(dialog->save());
@@ -101,7 +101,7 @@ TEST_F(Widgets, DuplicateNameAsksAndTheSessionAnswerHolds) {
     EXPECT_TRUE(dialog->save());
     ASSERT_EQ(optional.calls().size(), 2u);
     KBNode* third = tree->group(0)->children[2].get();
-    auto another = MakeItemDialog(nullptr, *tree, third);
+    auto another = makeItemDialog(nullptr, *tree, third);
     another->findChild<TSpellCheckEdit*>("edtName")->setTextValue("DESIGN");
     EXPECT_TRUE(another->save());
     EXPECT_EQ(optional.calls().size(), 2u); // silenced for the session
@@ -110,7 +110,7 @@ TEST_F(Widgets, DuplicateNameAsksAndTheSessionAnswerHolds) {
 TEST_F(Widgets, PartialQuestionWithSmallWeightKeepsOkDisabled) {
     KBNode* question = tree->group(0)->firstChild()->firstChild()->firstChild();
     question->question()->answer = kAnswerPartial;
-    auto dialog = MakeItemDialog(nullptr, *tree, question);
+    auto dialog = makeItemDialog(nullptr, *tree, question);
     auto* weight = dialog->findChild<TUintEdit*>("edtMaxWeight");
     weight->setValue(3);
     EXPECT_FALSE(dialog->okButton()->isEnabled());
@@ -125,7 +125,7 @@ TEST_F(Widgets, PartialQuestionWithSmallWeightKeepsOkDisabled) {
 TEST_F(Widgets, EnteringAnEmptyFutureFormStartsFromTheCurrentForm) {
     KBNode* question = tree->group(0)->firstChild()->firstChild()->firstChild();
     question->question()->futureForm.clear();
-    auto dialog = MakeItemDialog(nullptr, *tree, question);
+    auto dialog = makeItemDialog(nullptr, *tree, question);
     auto* future = dialog->findChild<QPlainTextEdit*>("futureEdit");
     QFocusEvent focus(QEvent::FocusIn);
     QCoreApplication::sendEvent(future, &focus);
@@ -135,7 +135,7 @@ TEST_F(Widgets, EnteringAnEmptyFutureFormStartsFromTheCurrentForm) {
 TEST_F(Widgets, ProductRiskRatingsMapThroughTheInvertedScale) {
     KBNode* node = tree->group(1)->firstChild()->firstChild();
     node->risk()->probability = 5;
-    auto dialog = MakeItemDialog(nullptr, *tree, node);
+    auto dialog = makeItemDialog(nullptr, *tree, node);
     EXPECT_EQ(dialog->findChild<QComboBox*>("cbxProbability")->currentText(), "5 - Very High");
     dialog->findChild<QComboBox*>("cbxSafeImpact")->setCurrentIndex(6);
     ASSERT_TRUE(dialog->save());
@@ -146,7 +146,7 @@ TEST_F(Widgets, ProductRiskRatingsMapThroughTheInvertedScale) {
 TEST_F(Widgets, TemplatesAndRisksNeedMilestoneDates) {
     element->milestones[0].date = 0;
     KBNode* node = tree->group(0)->firstChild()->firstChild();
-    EXPECT_EQ(EditNodeDialog(nullptr, *tree, node), kResultCancel);
+    EXPECT_EQ(editNodeDialog(nullptr, *tree, node), kResultCancel);
     ASSERT_FALSE(ui.calls().empty());
     EXPECT_EQ(ui.calls().back().text,
               "Milestone dates must be entered before you can edit Templates!");
@@ -190,8 +190,8 @@ TEST_F(Widgets, EditorDropEnablesUndoAndOkRebuilds) {
 TEST_F(Widgets, HubCountsRunsThatChangedTheElement) {
     TElement* open = nullptr;
     {
-        auto owned = MakeFixtureElement(DemoElementShape());
-        open = AppendOpenElement(owned);
+        auto owned = makeFixtureElement(demoElementShape());
+        open = appendOpenElement(owned);
     }
     ASSERT_NE(open, nullptr);
     open->modified = 0;
@@ -223,13 +223,13 @@ TEST_F(Widgets, HubCountsRunsThatChangedTheElement) {
     }
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(open->baselineCount, count + 1);
-    EXPECT_EQ(BaseliningCaption(std::string(80, 'x')).size(), 77u);
+    EXPECT_EQ(baseliningCaption(std::string(80, 'x')).size(), 77u);
 }
 
 // Shows the editor on the demonstration element; with KORVA_SHOW_SECONDS set it stays up that
 // long, for a look or a screenshot on a real display.
 TEST_F(Widgets, EditorOnTheDemoElement) {
-    auto demo = MakeDemoProgrammeElement(TodayJulian());
+    auto demo = makeDemoProgrammeElement(TodayJulian());
     KBEditorSession session(*demo);
     TfrmModiStructure editor(session);
     editor.resize(1100, 700);
@@ -254,7 +254,7 @@ namespace {
 // The hub and the item dialogs on the demonstration element; with KORVA_SHOW_SECONDS set each
 // stays up that long, for a look or a screenshot on a real display.
 TEST(WindowsForALook, HubAndItemDialogs) {
-    auto demo = MakeDemoProgrammeElement(TodayJulian());
+    auto demo = makeDemoProgrammeElement(TodayJulian());
     KBTree tree(*demo);
     tree.Build();
     const char* seconds = std::getenv("KORVA_SHOW_SECONDS");
@@ -266,13 +266,13 @@ TEST(WindowsForALook, HubAndItemDialogs) {
     };
     ServiceRegistry services;
     TBaselining hub(&services);
-    hub.setWindowTitle(QString::fromStdString(BaseliningCaption(demo->name)));
+    hub.setWindowTitle(QString::fromStdString(baseliningCaption(demo->name)));
     look(hub);
     KBNode* category = tree.group(0)->firstChild();
     KBNode* templ = category->firstChild()->firstChild();
     for (KBNode* node :
          {category, templ, templ->firstChild(), tree.group(1)->firstChild()->firstChild()}) {
-        auto dialog = MakeItemDialog(nullptr, tree, node);
+        auto dialog = makeItemDialog(nullptr, tree, node);
         ASSERT_NE(dialog, nullptr);
         look(*dialog);
     }

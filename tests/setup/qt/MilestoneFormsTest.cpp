@@ -29,12 +29,12 @@ namespace {
 
 constexpr int32_t kDay = 2460000;
 
-std::unique_ptr<TElement> FourMilestones() {
+std::unique_ptr<TElement> fourMilestones() {
     TElementShape shape;
     shape.milestones = 4;
     shape.transactions = false;
     shape.classified = false;
-    auto element = MakeFixtureElement(shape);
+    auto element = makeFixtureElement(shape);
     for (int32_t i = 0; i < 4; ++i) {
         TMilestone& m = element->milestones[static_cast<size_t>(i)];
         m.name = "M" + std::to_string(i);
@@ -57,7 +57,7 @@ private:
 };
 
 TEST_F(FormsTest, SetDatesListsIssuesAndKeepsOkDisabledUntilTheyAreGone) {
-    auto element = FourMilestones();
+    auto element = fourMilestones();
     element->milestones[2].date = element->milestones[1].date; // two equal dates
     TSetdates form(*element);
     EXPECT_TRUE(form.issues().has(2));
@@ -84,7 +84,7 @@ TEST_F(FormsTest, SetDatesListsIssuesAndKeepsOkDisabledUntilTheyAreGone) {
 }
 
 TEST_F(FormsTest, SetDatesShiftsLaterDatesAndFillsAnUndatedMilestoneFromThePrevious) {
-    auto element = FourMilestones();
+    auto element = fourMilestones();
     element->milestones[3].date = 0;
     TSetdates form(*element);
     EXPECT_TRUE(form.issues().has(3));
@@ -101,7 +101,7 @@ TEST_F(FormsTest, SetDatesShiftsLaterDatesAndFillsAnUndatedMilestoneFromThePrevi
 }
 
 TEST_F(FormsTest, WhatModifyWroteStaysAfterCancel) {
-    auto element = FourMilestones();
+    auto element = fourMilestones();
     TSetdates form(*element);
     form.setCurrentDate(kDay - 5);
     int warnings = 0;
@@ -110,11 +110,11 @@ TEST_F(FormsTest, WhatModifyWroteStaysAfterCancel) {
         return int(QDialog::Accepted);
     };
     form.editMilestones = [](TElement& e) {
-        MilestoneWorkSet set = LoadMilestoneWorkSet(e);
+        MilestoneWorkSet set = loadMilestoneWorkSet(e);
         set.entries[3].caption = "Renamed";
-        return ApplyMilestoneWorkSet(e, set);
+        return applyMilestoneWorkSet(e, set);
     };
-    form.ModifyBtnClick();
+    form.modifyBtnClick();
     EXPECT_EQ(warnings, 1);
     EXPECT_EQ(form.currentIndex(), 0);
     EXPECT_TRUE(form.msVLB->isEnabled());
@@ -124,16 +124,16 @@ TEST_F(FormsTest, WhatModifyWroteStaysAfterCancel) {
     EXPECT_EQ(element->modified, 1);
 
     // A declined warning writes nothing.
-    auto other = FourMilestones();
+    auto other = fourMilestones();
     TSetdates declined(*other);
     declined.setCurrentDate(kDay - 5);
     declined.showWarning = [] { return int(QDialog::Rejected); };
-    declined.ModifyBtnClick();
+    declined.modifyBtnClick();
     EXPECT_EQ(other->milestones[0].date, kDay);
 }
 
 TEST_F(FormsTest, EditorCountEnablesOkSaveAndSortOnlyFromTwoToThirtyTwo) {
-    auto element = FourMilestones();
+    auto element = fourMilestones();
     TMSInfoFrm form(*element);
     for (const auto& [count, enabled] :
          {std::pair{1, false}, {2, true}, {32, true}, {33, false}, {4, true}}) {
@@ -150,7 +150,7 @@ TEST_F(FormsTest, EditorCountEnablesOkSaveAndSortOnlyFromTwoToThirtyTwo) {
 }
 
 TEST_F(FormsTest, EditorDragKeepsObjectIdsWithTheirSlots) {
-    auto element = FourMilestones();
+    auto element = fourMilestones();
     const uint32_t firstId = element->milestones[0].objectId;
     TMSInfoFrm form(*element);
     form.dropRow(0, 2);
@@ -168,7 +168,7 @@ TEST_F(FormsTest, EditorDragKeepsObjectIdsWithTheirSlots) {
 }
 
 TEST_F(FormsTest, EditorSavesAMilestoneFileThatOpensBackUnchanged) {
-    auto element = FourMilestones();
+    auto element = fourMilestones();
     const std::string path = testenv::makeScratchFolder() + "/plan.kms";
     TMSInfoFrm form(*element);
     form.saveFile(path);
@@ -202,8 +202,8 @@ TEST_F(FormsTest, ManagerWarnsOfProtectedNamesAndArrangesTheDeletionGroup) {
     const std::string folder = testenv::makeScratchFolder() + "/";
     std::ofstream(folder + kModelListName) << "*Shipped\r\n+One\r\n";
     for (const char* name : {"Shipped", "One"}) std::ofstream(ModelPath(folder, name)) << "x";
-    auto element = FourMilestones();
-    TfrmManageBaselines form(*element, KnowledgeModelFolders(folder, true));
+    auto element = fourMilestones();
+    TfrmManageBaselines form(*element, knowledgeModelFolders(folder, true));
     ASSERT_TRUE(form.scanForKnowledgeModels());
     // One user model: selected, deletable at once.
     EXPECT_EQ(form.cbxBaselines->count(), 1);

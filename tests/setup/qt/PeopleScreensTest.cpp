@@ -13,7 +13,7 @@
 namespace peoplefix {
 namespace {
 
-void Shoot(QWidget& window, const char* name) {
+void shoot(QWidget& window, const char* name) {
     window.show();
     QApplication::processEvents();
     const QPixmap picture = window.grab();
@@ -25,23 +25,23 @@ void Shoot(QWidget& window, const char* name) {
 
 TEST_F(PeopleTest, EveryPeopleWindowRenders) {
     auto element = SmallElement();
-    AddPerson(*element, "Spare", 0x50001);
-    PersonRecordSession session(*element, PersonAt(*element, 0), true);
+    addPerson(*element, "Spare", 0x50001);
+    PersonRecordSession session(*element, personAt(*element, 0), true);
     TEditPersonRecForm record(session);
-    Shoot(record, "person-record");
+    shoot(record, "person-record");
     TfrmPersonnel edit(*element, PersonnelMode::Edit, 0, "");
-    Shoot(edit, "personnel-edit");
-    TfrmPersonnel pick(*element, PersonnelMode::Pick, PersonAt(*element, 1).objectId, "&Monitor");
-    Shoot(pick, "personnel-pick");
-    TfrmPersonnel view(*element, PersonnelMode::View, PersonAt(*element, 1).objectId, "Monitor");
-    Shoot(view, "personnel-view");
-    TfrmReplacePers replace(*element, PersonAt(*element, 0).objectId);
-    Shoot(replace, "replace-person");
+    shoot(edit, "personnel-edit");
+    TfrmPersonnel pick(*element, PersonnelMode::Pick, personAt(*element, 1).objectId, "&Monitor");
+    shoot(pick, "personnel-pick");
+    TfrmPersonnel view(*element, PersonnelMode::View, personAt(*element, 1).objectId, "Monitor");
+    shoot(view, "personnel-view");
+    TfrmReplacePers replace(*element, personAt(*element, 0).objectId);
+    shoot(replace, "replace-person");
     TAdminMessage message{"Please check the milestone dates.", 0};
     TfrmEditAdminMsg admin(message, true);
-    Shoot(admin, "admin-message");
+    shoot(admin, "admin-message");
     TselectFileDlg files({"plan.pdf", "https://example.org/guide", "notes.odt"});
-    Shoot(files, "select-file");
+    shoot(files, "select-file");
 }
 
 } // namespace

@@ -40,7 +40,7 @@ template <class T> void WhenShown(std::function<void(T*)> act) {
 
 TEST_F(PeopleTest, RecordFormNeedsANameAndRefusesAnotherPersonsName) {
     auto element = SmallElement();
-    PersonRecordSession session(*element, PersonAt(*element, 0), true);
+    PersonRecordSession session(*element, personAt(*element, 0), true);
     TEditPersonRecForm form(session);
     EXPECT_TRUE(form.pnlEditUserid->isVisibleTo(&form));
     form.NameEdit->setTextValue(QStringLiteral("   "));
@@ -58,7 +58,7 @@ TEST_F(PeopleTest, RecordFormNeedsANameAndRefusesAnotherPersonsName) {
 
 TEST_F(PeopleTest, RecordFormTypesUserIdsInLowerCaseAndHidesThemFromPickers) {
     auto element = SmallElement();
-    PersonRecordSession session(*element, PersonAt(*element, 1), true);
+    PersonRecordSession session(*element, personAt(*element, 1), true);
     TEditPersonRecForm form(session);
     form.useridEdit->setFocus();
     form.useridEdit->clear();
@@ -69,13 +69,13 @@ TEST_F(PeopleTest, RecordFormTypesUserIdsInLowerCaseAndHidesThemFromPickers) {
     EXPECT_EQ(form.useridEdit->text(), QStringLiteral("jdoe"));
     EXPECT_FALSE(form.btnEmail->isEnabled() && form.EmailEdit->toPlainText().isEmpty());
 
-    PersonRecordSession picker(*element, PersonAt(*element, 1), false);
+    PersonRecordSession picker(*element, personAt(*element, 1), false);
     TEditPersonRecForm pickerForm(picker);
     EXPECT_FALSE(pickerForm.pnlEditUserid->isVisibleTo(&pickerForm));
 }
 
 TEST_F(PeopleTest, RunningTheRecordEditorAddsAPersonThroughTheDialog) {
-    InstallPersonRecordEditor();
+    installPersonRecordEditor();
     auto element = SmallElement();
     WhenShown<TEditPersonRecForm>([](TEditPersonRecForm* form) {
         EXPECT_EQ(form->NameEdit->toPlainText(), QStringLiteral("Typed Name"));
@@ -86,8 +86,8 @@ TEST_F(PeopleTest, RunningTheRecordEditorAddsAPersonThroughTheDialog) {
     const uint32_t id = PersonIdByNameOrAdd(*element, "Typed Name", cancelled);
     EXPECT_FALSE(cancelled);
     ASSERT_EQ(element->personnelCount, 6);
-    EXPECT_EQ(PersonAt(*element, 5).objectId, id);
-    EXPECT_EQ(PersonAt(*element, 5).phone, "555");
+    EXPECT_EQ(personAt(*element, 5).objectId, id);
+    EXPECT_EQ(personAt(*element, 5).phone, "555");
 
     WhenShown<TEditPersonRecForm>([](TEditPersonRecForm* form) { form->CancelBtn->click(); });
     EXPECT_EQ(PersonIdByNameOrAdd(*element, "Never Mind", cancelled), 0u);
@@ -97,7 +97,7 @@ TEST_F(PeopleTest, RunningTheRecordEditorAddsAPersonThroughTheDialog) {
 
 TEST_F(PeopleTest, ListWindowModes) {
     auto element = SmallElement();
-    AddPerson(*element, "Spare", 0x50001);
+    addPerson(*element, "Spare", 0x50001);
     TfrmPersonnel edit(*element, PersonnelMode::Edit, 0, "");
     EXPECT_EQ(edit.windowTitle(), QStringLiteral("Edit Personnel"));
     EXPECT_EQ(edit.lbxNames->count(), 6);
@@ -106,13 +106,13 @@ TEST_F(PeopleTest, ListWindowModes) {
     EXPECT_TRUE(edit.DeleteBTN->isEnabled());
     EXPECT_EQ(edit.lbxNames->item(5)->text(), QStringLiteral("Spare (*)"));
 
-    TfrmPersonnel pick(*element, PersonnelMode::Pick, PersonAt(*element, 2).objectId, "&Monitor");
+    TfrmPersonnel pick(*element, PersonnelMode::Pick, personAt(*element, 2).objectId, "&Monitor");
     EXPECT_EQ(pick.windowTitle(), QStringLiteral("Personnel Assignment ( Monitor )"));
-    EXPECT_EQ(pick.selectedId(), PersonAt(*element, 2).objectId);
+    EXPECT_EQ(pick.selectedId(), personAt(*element, 2).objectId);
     EXPECT_FALSE(pick.DeleteBTN->isVisibleTo(&pick));
     EXPECT_TRUE(pick.cancelBtn->isVisibleTo(&pick));
 
-    TfrmPersonnel view(*element, PersonnelMode::View, PersonAt(*element, 3).objectId, "Approve");
+    TfrmPersonnel view(*element, PersonnelMode::View, personAt(*element, 3).objectId, "Approve");
     EXPECT_EQ(view.windowTitle(), QStringLiteral("View Personnel Info  ( Approve )"));
     EXPECT_EQ(view.lblName->text(), QStringLiteral("Person 4"));
     EXPECT_FALSE(view.addBTN->isVisibleTo(&view));
@@ -129,7 +129,7 @@ TEST_F(PeopleTest, ListWindowModes) {
 
 TEST_F(PeopleTest, EditPersonnelIsRefusedWithoutTheRight) {
     auto element = SmallElement(kFileTypeElement, true);
-    element->currentUserIds = {PersonAt(*element, 1).objectId};
+    element->currentUserIds = {personAt(*element, 1).objectId};
     EditPersonnel(*element); // no window opens: the test would block otherwise
     ASSERT_EQ(ui.calls().size(), 1u);
     EXPECT_EQ(ui.calls()[0].text, kPersonnelRightsMessage);
@@ -140,7 +140,7 @@ TEST_F(PeopleTest, EditPersonnelIsRefusedWithoutTheRight) {
 
 TEST_F(PeopleTest, PickingReturnsTheChoiceOrTheGivenId) {
     auto element = SmallElement();
-    const uint32_t given = PersonAt(*element, 0).objectId;
+    const uint32_t given = personAt(*element, 0).objectId;
     bool listChanged = true;
     WhenShown<TfrmPersonnel>([](TfrmPersonnel* form) { form->cancelBtn->click(); });
     EXPECT_EQ(SelectAssignedPerson(*element, given, listChanged, "Monitor"), given);
@@ -151,7 +151,7 @@ TEST_F(PeopleTest, PickingReturnsTheChoiceOrTheGivenId) {
         form->okbtn->click();
     });
     const uint32_t chosen = SelectAssignedPerson(*element, given, listChanged, "Monitor");
-    EXPECT_EQ(chosen, PersonAt(*element, 3).objectId);
+    EXPECT_EQ(chosen, personAt(*element, 3).objectId);
 
     // A disabled role shows nothing for nobody and reports no pick.
     QComboBox combo;
@@ -165,8 +165,8 @@ TEST_F(PeopleTest, PickingReturnsTheChoiceOrTheGivenId) {
 
 TEST_F(PeopleTest, ReplaceDialogTakesTheChosenEntrysIdentity) {
     auto element = SmallElement();
-    AddPerson(*element, "Padded   ", 0x50001); // no name look-up finds this one
-    TfrmReplacePers dialog(*element, PersonAt(*element, 0).objectId);
+    addPerson(*element, "Padded   ", 0x50001); // no name look-up finds this one
+    TfrmReplacePers dialog(*element, personAt(*element, 0).objectId);
     EXPECT_EQ(dialog.cbxPersonnel->itemText(0), QStringLiteral("*** not assigned ***"));
     EXPECT_FALSE(dialog.okbtn->isEnabled());
     dialog.cbxPersonnel->setCurrentIndex(dialog.cbxPersonnel->findText(QStringLiteral("Padded")));
@@ -174,7 +174,7 @@ TEST_F(PeopleTest, ReplaceDialogTakesTheChosenEntrysIdentity) {
     dialog.okClick();
     EXPECT_EQ(dialog.result(), 0x50001u);
 
-    TfrmReplacePers blank(*element, PersonAt(*element, 0).objectId);
+    TfrmReplacePers blank(*element, personAt(*element, 0).objectId);
     blank.rbNo->setChecked(true);
     EXPECT_TRUE(blank.okbtn->isEnabled());
     blank.okClick();
@@ -183,7 +183,7 @@ TEST_F(PeopleTest, ReplaceDialogTakesTheChosenEntrysIdentity) {
 
 TEST_F(PeopleTest, DeletingFromTheWindowAsksAndUpdatesTheList) {
     auto element = SmallElement();
-    AddPerson(*element, "Spare", 0x50001);
+    addPerson(*element, "Spare", 0x50001);
     TfrmPersonnel form(*element, PersonnelMode::Edit, 0, "");
     form.lbxNames->setCurrentRow(5);
     ASSERT_EQ(form.selectedId(), 0x50001u);

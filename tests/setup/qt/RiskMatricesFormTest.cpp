@@ -50,15 +50,15 @@ protected:
     }
 
     // An open element whose problem matrix is not the default one.
-    TElement* OpenElement() {
+    TElement* openElement() {
         std::unique_ptr<TElement> element = CreateElement();
         SetDefaultLevelThresholds(*element);
         element->riskTypes[2].maxLvlLow = {1, 1, 1, 1, 1};
         element->riskTypes[2].maxLvlMed = {3, 3, 3, 3, 3};
-        return AppendOpenElement(element);
+        return appendOpenElement(element);
     }
 
-    static QPoint CellCentre(TLEDBlock* column, int32_t cell) {
+    static QPoint cellCentre(TLEDBlock* column, int32_t cell) {
         for (int32_t y = 0; y < column->height(); ++y) {
             const int32_t x = column->width() / 2;
             if (column->LEDAtPos(x, y) != cell) continue;
@@ -76,7 +76,7 @@ protected:
 };
 
 TEST_F(RiskMatricesFormTest, ColumnsShowTheElementsThresholdsInTheLevelStates) {
-    TElement* element = OpenElement();
+    TElement* element = openElement();
     TfrmModiRiskRng form;
     form.setLevelsFromElement(*element);
     // Problems, impact 1: low 1, medium 3 of five cells.
@@ -93,24 +93,24 @@ TEST_F(RiskMatricesFormTest, ColumnsShowTheElementsThresholdsInTheLevelStates) {
 }
 
 TEST_F(RiskMatricesFormTest, LeftClickPaintsAndRightOrCtrlClickPicksTheLevel) {
-    TElement* element = OpenElement();
+    TElement* element = openElement();
     TfrmModiRiskRng form;
     form.setLevelsFromElement(*element);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     TLEDBlock* column = form.column(2, 1); // L M M H H
     // Right click on a high cell: the current level becomes high, nothing is painted.
-    QTest::mouseClick(column, Qt::RightButton, {}, CellCentre(column, 4));
+    QTest::mouseClick(column, Qt::RightButton, {}, cellCentre(column, 4));
     EXPECT_EQ(form.currentLevel(), kPaintHigh);
     EXPECT_TRUE(form.rbHighRisk->isChecked());
     EXPECT_EQ(column->GetLEDState(4), lsIdle);
     EXPECT_EQ(column->GetLEDState(1), lsOn);
     // A left click paints from that cell upwards.
-    QTest::mouseClick(column, Qt::LeftButton, {}, CellCentre(column, 1));
+    QTest::mouseClick(column, Qt::LeftButton, {}, cellCentre(column, 1));
     EXPECT_EQ(column->GetLEDState(1), lsIdle);
     EXPECT_EQ(column->GetLEDState(0), lsOff);
     // Ctrl+click on the low cell picks low without painting.
-    QTest::mouseClick(column, Qt::LeftButton, Qt::ControlModifier, CellCentre(column, 0));
+    QTest::mouseClick(column, Qt::LeftButton, Qt::ControlModifier, cellCentre(column, 0));
     EXPECT_EQ(form.currentLevel(), kPaintLow);
     EXPECT_EQ(column->GetLEDState(1), lsIdle);
     form.reject();
@@ -118,7 +118,7 @@ TEST_F(RiskMatricesFormTest, LeftClickPaintsAndRightOrCtrlClickPicksTheLevel) {
 }
 
 TEST_F(RiskMatricesFormTest, ResetThenCancelLeavesTheElementUnchanged) {
-    TElement* element = OpenElement();
+    TElement* element = openElement();
     WhenShown<TfrmModiRiskRng>([](TfrmModiRiskRng* form) {
         form->btnReset->click();
         EXPECT_EQ(form->column(2, 1)->GetLEDState(3), lsOff); // default low 4
@@ -131,7 +131,7 @@ TEST_F(RiskMatricesFormTest, ResetThenCancelLeavesTheElementUnchanged) {
 }
 
 TEST_F(RiskMatricesFormTest, OkWritesOnlyChangedThresholds) {
-    TElement* element = OpenElement();
+    TElement* element = openElement();
     WhenShown<TfrmModiRiskRng>([](TfrmModiRiskRng* form) { form->OKBtn->click(); });
     EditRiskMatrices(*element);
     EXPECT_EQ(element->modified, 0);
@@ -147,8 +147,8 @@ TEST_F(RiskMatricesFormTest, OkWritesOnlyChangedThresholds) {
 }
 
 TEST_F(RiskMatricesFormTest, ApplyToAllIsKeptByCancelInEveryOpenElement) {
-    TElement* first = OpenElement();
-    TElement* second = OpenElement();
+    TElement* first = openElement();
+    TElement* second = openElement();
     second->riskTypes[1].maxLvlLow = {2, 2, 2, 2, 2};
     // The first time the warning is cancelled: nothing is applied.
     warnings_.queueAnswer(platform::idCancel);

@@ -36,12 +36,12 @@ protected:
         gTestMode = true;
         gVirtualDate = kToday;
         previousUi = platform::setUi(&ui);
-        element = MakeDemoProgrammeElement(kToday);
+        element = makeDemoProgrammeElement(kToday);
         element->fileType = kFileTypeElement;
         element->openMode = kOpenModeWritable;
     }
     void TearDown() override {
-        SetRtfDocumentChooser({});
+        setRtfDocumentChooser({});
         platform::setUi(previousUi);
         gTestMode = false;
     }
@@ -52,7 +52,7 @@ protected:
     std::unique_ptr<TElement> element;
 };
 
-QColor ColourAt(QTextEdit& memo, const QString& needle) {
+QColor colourAt(QTextEdit& memo, const QString& needle) {
     QTextCursor found = memo.document()->find(needle);
     EXPECT_FALSE(found.isNull()) << needle.toStdString();
     QTextCursor at(memo.document());
@@ -75,9 +75,9 @@ TEST_F(DataEntryFormTest, ShowsTheLogThenTheTextGreyWithTheUnusedPartsRed) {
         << shown.toStdString();
     EXPECT_TRUE(shown.contains(QString(74, QLatin1Char('_'))));
     EXPECT_TRUE(shown.contains(QStringLiteral("MONITOR: [Ren\u00e9e Dubois]")));
-    EXPECT_EQ(ColourAt(memo, "2.1.2 Have accessibility"), QColor(0x80, 0x80, 0x80));
-    EXPECT_EQ(ColourAt(memo, "BEGIN ACTIVITY: [13/45"), QColor(0xFF, 0, 0));
-    EXPECT_EQ(ColourAt(memo, "Northgate Tramway Extension: assessment"), QColor(0xFF, 0, 0));
+    EXPECT_EQ(colourAt(memo, "2.1.2 Have accessibility"), QColor(0x80, 0x80, 0x80));
+    EXPECT_EQ(colourAt(memo, "BEGIN ACTIVITY: [13/45"), QColor(0xFF, 0, 0));
+    EXPECT_EQ(colourAt(memo, "Northgate Tramway Extension: assessment"), QColor(0xFF, 0, 0));
     EXPECT_EQ(memo.textCursor().position(), 0);
 
     // Running again (the timer after the show) changes nothing more.
@@ -93,7 +93,7 @@ TEST_F(DataEntryFormTest, ShowsTheLogThenTheTextGreyWithTheUnusedPartsRed) {
 TEST_F(DataEntryFormTest, ExtractsAreRefusedBeforeAnyDocumentIsAsked) {
     element->fileType = kFileTypeExtract;
     bool asked = false;
-    SetRtfDocumentChooser([&](const platform::NativePath&, const platform::NativePath&) {
+    setRtfDocumentChooser([&](const platform::NativePath&, const platform::NativePath&) {
         asked = true;
         return std::optional<platform::NativePath>();
     });
@@ -108,7 +108,7 @@ TEST_F(DataEntryFormTest, TheOpenDialogProposesTheRtfOfTheElementsName) {
     element->fileName = platform::NativePath(folder + "/Plan.K4e");
     QFile(QString::fromStdString(folder + "/Plan.rtf")).open(QIODevice::WriteOnly);
     platform::NativePath seenFolder, seenProposed;
-    SetRtfDocumentChooser([&](const platform::NativePath& f, const platform::NativePath& p) {
+    setRtfDocumentChooser([&](const platform::NativePath& f, const platform::NativePath& p) {
         seenFolder = f;
         seenProposed = p;
         return std::optional<platform::NativePath>();
@@ -123,14 +123,14 @@ TEST_F(DataEntryFormTest, PrintsTheNameTheLogAndTheText) {
     const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
     if (pdftotext.isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
     std::string text, error;
-    ASSERT_TRUE(LoadRtfDocument(kOutline, text, error));
+    ASSERT_TRUE(loadRtfDocument(kOutline, text, error));
     RtfDataEntry entry(*element, edits());
     entry.process(text);
     const QString pdf = QString::fromStdString(testenv::makeScratchFolder() + "/ade.pdf");
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
-    PrintRtfDataEntry(printer, QStringLiteral("ade-outline.rtf"), entry.log(), entry.text(),
+    printRtfDataEntry(printer, QStringLiteral("ade-outline.rtf"), entry.log(), entry.text(),
                       entry.runs());
     QProcess convert;
     convert.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
@@ -165,13 +165,13 @@ TEST_F(DataEntryFormTest, ADocumentSavedByLibreOfficeProcessesLikeTheHandWritten
     ASSERT_TRUE(QFile::exists(platform::displayPath(saved)))
         << writer.readAllStandardError().toStdString();
 
-    auto handWritten = MakeDemoProgrammeElement(kToday);
+    auto handWritten = makeDemoProgrammeElement(kToday);
     std::string text, error;
-    ASSERT_TRUE(LoadRtfDocument(kOutline, text, error));
+    ASSERT_TRUE(loadRtfDocument(kOutline, text, error));
     RtfDataEntry expected(*handWritten, edits());
     expected.process(text);
 
-    ASSERT_TRUE(LoadRtfDocument(saved, text, error)) << error;
+    ASSERT_TRUE(loadRtfDocument(saved, text, error)) << error;
     RtfDataEntry entry(*element, edits());
     entry.process(text);
     EXPECT_EQ(entry.log(), expected.log());
@@ -193,7 +193,7 @@ TEST_F(DataEntryFormTest, ADocumentSavedByLibreOfficeProcessesLikeTheHandWritten
             EXPECT_EQ(a.actions.items[k]->dueDate, b.actions.items[k]->dueDate);
         }
     }
-    EXPECT_EQ(AsTemplate(got.items[0].get())->notes, AsTemplate(want.items[0].get())->notes);
+    EXPECT_EQ(asTemplate(got.items[0].get())->notes, asTemplate(want.items[0].get())->notes);
 }
 
 } // namespace

@@ -37,11 +37,11 @@ protected:
 };
 
 TEST_F(WeightsFormTest, LoadingShowsProcessingWithCloseDisabled) {
-    auto element = weightsfix::MakeWeightsElement();
+    auto element = weightsfix::makeWeightsElement();
     const std::string folder = testenv::makeScratchFolder();
     const std::string path = folder + "/w.xwgt";
     ASSERT_TRUE(platform::fileSystem().writeFile(platform::NativePath(path),
-                                                 WeightFileText(*element, "w")));
+                                                 weightFileText(*element, "w")));
     Tsetweights form(*element, nullptr);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Category/Risk/Question Weights"));
     form.show();
@@ -76,7 +76,7 @@ TEST_F(WeightsFormTest, LoadingShowsProcessingWithCloseDisabled) {
 }
 
 TEST_F(WeightsFormTest, EscapeAndTheCloseBoxCloseOnlyAfterTheirNotes) {
-    auto element = weightsfix::MakeWeightsElement();
+    auto element = weightsfix::makeWeightsElement();
     Tsetweights form(*element, nullptr);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));

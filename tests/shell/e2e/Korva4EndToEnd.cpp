@@ -50,8 +50,8 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
 }
 
 // An element of the demonstration programme under another name, written as a plain element.
-std::string WriteElement(const std::string& path, const std::string& name, bool dropRisks) {
-    auto element = MakeDemoProgrammeElement(TodayJulian());
+std::string writeElement(const std::string& path, const std::string& name, bool dropRisks) {
+    auto element = makeDemoProgrammeElement(TodayJulian());
     element->name = name;
     element->demo.clear();
     if (dropRisks) {
@@ -65,14 +65,14 @@ std::string WriteElement(const std::string& path, const std::string& name, bool 
         problems.itemCount = 0;
         RebuildObjectRefs(*element);
     }
-    PrepareElementForWrite(*element);
+    prepareElementForWrite(*element);
     std::string image;
-    if (EncodeElementFile(*element, image).result != 0) std::abort();
+    if (encodeElementFile(*element, image).result != 0) std::abort();
     WriteBytes(path, image);
     return path;
 }
 
-int32_t ItemCells(int32_t elementIndex) {
+int32_t itemCells(int32_t elementIndex) {
     int32_t count = 0;
     for (int32_t row = 0; row < gDisplayData.rowCount; ++row) {
         const TDisplayRow& at = gDisplayData.rows[static_cast<size_t>(row)];
@@ -84,7 +84,7 @@ int32_t ItemCells(int32_t elementIndex) {
     return count;
 }
 
-void CheckWindow(Tmain& window, const std::vector<std::string>& names,
+void checkWindow(Tmain& window, const std::vector<std::string>& names,
                  const std::string& systemPath, const std::string& screenshot) {
     Check(gElementCount == 3, "three elements are open (" + std::to_string(gElementCount) + ")");
     for (int32_t i = 0; i < gElementCount && i < 3; ++i) {
@@ -101,15 +101,15 @@ void CheckWindow(Tmain& window, const std::vector<std::string>& names,
     // end row closes the display.
     for (int32_t i = 0; i < gElementCount; ++i) {
         const TElement& element = *gElements[static_cast<size_t>(i)];
-        const int32_t first = ElementFirstRow(gDisplayData, i);
+        const int32_t first = elementFirstRow(gDisplayData, i);
         Check(first >= 0 &&
                   gDisplayData.rows[static_cast<size_t>(first)].cells[0].kind == kCellElement,
               "element " + std::to_string(i) + " starts at row " + std::to_string(first));
         const int32_t items = element.riskTypes[0].itemCount + element.riskTypes[1].itemCount +
                               element.riskTypes[2].itemCount;
-        Check(ItemCells(i) == items, "element " + std::to_string(i) + " shows its " +
+        Check(itemCells(i) == items, "element " + std::to_string(i) + " shows its " +
                                          std::to_string(items) + " items (" +
-                                         std::to_string(ItemCells(i)) + ")");
+                                         std::to_string(itemCells(i)) + ")");
     }
     const int32_t rows = gDisplayData.rowCount;
     Check(rows > 0 && gDisplayData.rows[static_cast<size_t>(rows) - 1].cells[0].kind == kCellEnd,
@@ -132,7 +132,7 @@ void CheckWindow(Tmain& window, const std::vector<std::string>& names,
             for (int32_t k = 0; k < group.itemCount; ++k) {
                 TItem& item = *group.items[k];
                 char expected = item.level;
-                if (TTemplate* templ = AsTemplate(&item)) {
+                if (TTemplate* templ = asTemplate(&item)) {
                     expected = ComputeTemplateLevel(element, *templ, true, kImpactActive);
                 } else {
                     expected = ComputeRiskLevel(element, item, kImpactActive);
@@ -176,19 +176,19 @@ int main(int argc, char** argv) {
     const std::string screenshot = std::filesystem::absolute(argv[1]).string();
     testenv::setUpPrivateFolders();
     unsetenv("XDG_RUNTIME_DIR");
-    SetSingleInstanceFolderForTests(testenv::makeScratchFolder());
+    setSingleInstanceFolderForTests(testenv::makeScratchFolder());
 
     const std::string folder = testenv::makeScratchFolder();
     const std::string elsewhere = testenv::makeScratchFolder();
     const std::vector<std::string> names = {"Harbour Bridge Renewal", "Ring Road Upgrade",
                                             "Depot Expansion"};
-    const std::string a = WriteElement(folder + "/Harbour.K4e", names[0], false);
+    const std::string a = writeElement(folder + "/Harbour.K4e", names[0], false);
     // Listed in the system under a Windows path; found beside the system file.
-    WriteElement(folder + "/RingRoad.K4e", names[1], true);
-    const std::string c = WriteElement(elsewhere + "/Depot.K4e", names[2], false);
+    writeElement(folder + "/RingRoad.K4e", names[1], true);
+    const std::string c = writeElement(elsewhere + "/Depot.K4e", names[2], false);
     const std::string system = folder + "/Programme.ksf";
     std::string image;
-    if (!EncodeSystemFile("Programme.ksf", {a, "P:\\Plans\\RingRoad.K4e"}, image)) return 2;
+    if (!encodeSystemFile("Programme.ksf", {a, "P:\\Plans\\RingRoad.K4e"}, image)) return 2;
     WriteBytes(system, image);
 
     std::vector<std::string> arguments = {argv[0], system, c};
@@ -214,11 +214,11 @@ int main(int argc, char** argv) {
         // No tips window over the checks.
         Showtips = false;
         QTimer::singleShot(1500, &window, [&window, &names, system, screenshot] {
-            CheckWindow(window, names, system, screenshot);
+            checkWindow(window, names, system, screenshot);
             QApplication::exit(gFailures);
         });
     };
-    const int code = RunKorva4(app, options);
+    const int code = runKorva4(app, options);
     std::printf("%s: %d failed checks\n", code == 0 ? "passed" : "failed", gFailures);
     testenv::removePrivateFolders();
     return code;

@@ -30,19 +30,19 @@ TEST(AnswerQuestionsWiring, TheServiceOpensTheWindowOverTheLockedMainWindow) {
     {
         MainWorkspace workspace;
         Tmain window(workspace, {});
-        LongLivedEditors editors(AssessmentEditorFactory(window));
+        LongLivedEditors editors(assessmentEditorFactory(window));
         editors.createAll();
         // The process-risk editor is built into the program too.
         EXPECT_EQ(dynamic_cast<StandInEditor*>(editors.editor(EditorKind::EditTemplates)), nullptr);
         EXPECT_EQ(dynamic_cast<StandInEditor*>(editors.editor(EditorKind::AnswerQuestions)),
                   nullptr);
         editors.hideAtStart();
-        ASSERT_NE(AnswerQuestionsForm(), nullptr);
-        RegisterAssessment(workspace);
-        ProvideLongLivedEditors(workspace, editors);
+        ASSERT_NE(answerQuestionsForm(), nullptr);
+        registerAssessment(workspace);
+        provideLongLivedEditors(workspace, editors);
 
-        auto demo = MakeDemoProgrammeElement(TodayJulian());
-        TElement& element = *AppendOpenElement(demo);
+        auto demo = makeDemoProgrammeElement(TodayJulian());
+        TElement& element = *appendOpenElement(demo);
         const auto answer =
             workspace.services().find<bool(TElement&, int32_t, int32_t, int32_t, bool)>(
                 service::kAnswerQuestions);
@@ -56,7 +56,7 @@ TEST(AnswerQuestionsWiring, TheServiceOpensTheWindowOverTheLockedMainWindow) {
         bool ran = false;
         QTimer::singleShot(0, &window, [&] {
             ran = true;
-            TfrmAnswerQues* form = AnswerQuestionsForm();
+            TfrmAnswerQues* form = answerQuestionsForm();
             EXPECT_TRUE(visible());
             EXPECT_TRUE(editors.answerQuestionsShown());
             EXPECT_FALSE(window.fileMenu()->isEnabled());
@@ -65,7 +65,7 @@ TEST(AnswerQuestionsWiring, TheServiceOpensTheWindowOverTheLockedMainWindow) {
             QApplication::sendEvent(form, &f10);
             if (form->isVisible()) form->QDialog::done(0);
         });
-        TTemplate* first = AsTemplate(element.riskTypes[0].items.Get(0));
+        TTemplate* first = asTemplate(element.riskTypes[0].items.Get(0));
         ASSERT_NE(first, nullptr);
         EXPECT_TRUE(answer(element, first->catIndex, first->idnum, 1, false));
         EXPECT_TRUE(ran);
@@ -73,11 +73,11 @@ TEST(AnswerQuestionsWiring, TheServiceOpensTheWindowOverTheLockedMainWindow) {
         EXPECT_TRUE(window.fileMenu()->isEnabled());
         EXPECT_EQ(window.button(PanelButton::OpenSystem)->isEnabled(), openWasEnabled);
 
-        UnregisterAssessment(workspace);
-        WithdrawLongLivedEditors(workspace);
+        unregisterAssessment(workspace);
+        withdrawLongLivedEditors(workspace);
         EXPECT_FALSE(workspace.services().has(service::kAnswerQuestions));
         editors.releaseAll();
-        EXPECT_EQ(AnswerQuestionsForm(), nullptr);
+        EXPECT_EQ(answerQuestionsForm(), nullptr);
     }
     platform::setUi(previous);
 }
@@ -90,21 +90,21 @@ TEST(AnswerQuestionsWiring, TheProductRiskServiceOpensItsEditorOverTheLockedMain
     {
         MainWorkspace workspace;
         Tmain window(workspace, {});
-        LongLivedEditors editors(AssessmentEditorFactory(window));
+        LongLivedEditors editors(assessmentEditorFactory(window));
         editors.createAll();
         EXPECT_EQ(dynamic_cast<StandInEditor*>(editors.editor(EditorKind::EditProdRisks)), nullptr);
         editors.hideAtStart();
-        ASSERT_NE(EditProdRisksForm(), nullptr);
-        ProvideLongLivedEditors(workspace, editors);
-        auto demo = MakeDemoProgrammeElement(TodayJulian());
-        TElement& element = *AppendOpenElement(demo);
+        ASSERT_NE(editProdRisksForm(), nullptr);
+        provideLongLivedEditors(workspace, editors);
+        auto demo = makeDemoProgrammeElement(TodayJulian());
+        TElement& element = *appendOpenElement(demo);
         const auto edit = workspace.services().find(service::kEditProdRisk);
         ASSERT_TRUE(edit);
 
         bool ran = false;
         QTimer::singleShot(0, &window, [&] {
             ran = true;
-            TfrmEditProdRisks* form = EditProdRisksForm();
+            TfrmEditProdRisks* form = editProdRisksForm();
             EXPECT_TRUE(editors.editor(EditorKind::EditProdRisks)->editorVisible());
             EXPECT_FALSE(window.fileMenu()->isEnabled());
             QKeyEvent f10(QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier);
@@ -118,9 +118,9 @@ TEST(AnswerQuestionsWiring, TheProductRiskServiceOpensItsEditorOverTheLockedMain
         EXPECT_FALSE(editors.editor(EditorKind::EditProdRisks)->editorVisible());
         EXPECT_TRUE(window.fileMenu()->isEnabled());
 
-        WithdrawLongLivedEditors(workspace);
+        withdrawLongLivedEditors(workspace);
         editors.releaseAll();
-        EXPECT_EQ(EditProdRisksForm(), nullptr);
+        EXPECT_EQ(editProdRisksForm(), nullptr);
     }
     platform::setUi(previous);
 }

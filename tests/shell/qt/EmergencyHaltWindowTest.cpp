@@ -21,12 +21,12 @@ struct ProcessEnded {
 class EmergencyHaltTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetEmergencyExitForTests([](int32_t code) { throw ProcessEnded{code}; });
+        setEmergencyExitForTests([](int32_t code) { throw ProcessEnded{code}; });
     }
-    void TearDown() override { SetEmergencyExitForTests({}); }
+    void TearDown() override { setEmergencyExitForTests({}); }
 
     // Runs the halt; the window is closed from its own modal loop. Returns the exit code.
-    int32_t Halt(TfrmEmergencyHalt* window, const std::function<void()>& autosave) {
+    int32_t halt(TfrmEmergencyHalt* window, const std::function<void()>& autosave) {
         if (window) {
             QTimer::singleShot(0, window, [window, this] {
                 windowShown = window->isVisible();
@@ -34,7 +34,7 @@ protected:
             });
         }
         try {
-            PerformEmergencyHalt(window, autosave);
+            performEmergencyHalt(window, autosave);
         } catch (const ProcessEnded& ended) {
             return ended.code;
         }
@@ -69,7 +69,7 @@ TEST_F(EmergencyHaltTest, SavesTheWorkFirstThenShowsTheWindowAndEndsWithAnErrorC
     TfrmEmergencyHalt window;
     bool autosaved = false;
     bool windowUpDuringAutosave = true;
-    const int32_t code = Halt(&window, [&] {
+    const int32_t code = halt(&window, [&] {
         autosaved = true;
         windowUpDuringAutosave = window.isVisible();
     });
@@ -82,8 +82,8 @@ TEST_F(EmergencyHaltTest, SavesTheWorkFirstThenShowsTheWindowAndEndsWithAnErrorC
 
 TEST_F(EmergencyHaltTest, AFailingAutosaveDoesNotStopTheHalt) {
     TfrmEmergencyHalt window;
-    const int32_t code = Halt(&window, [] { throw std::runtime_error("disk full"); });
+    const int32_t code = halt(&window, [] { throw std::runtime_error("disk full"); });
     EXPECT_TRUE(windowShown);
     EXPECT_EQ(code, kEmergencyHaltExitCode);
-    EXPECT_EQ(Halt(nullptr, {}), kEmergencyHaltExitCode); // no window, nothing to save
+    EXPECT_EQ(halt(nullptr, {}), kEmergencyHaltExitCode); // no window, nothing to save
 }

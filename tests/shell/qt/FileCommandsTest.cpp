@@ -51,7 +51,7 @@ TEST(FileCommandsDialog, TheSaveDialogShowsTheRequestAndReturnsTheChosenName) {
         name->setText(QStringLiteral("named"));
         static_cast<QDialog*>(dialog)->accept();
     });
-    const std::string chosen = ChooseSaveFileName(nullptr, request);
+    const std::string chosen = chooseSaveFileName(nullptr, request);
     EXPECT_EQ(title, "Save Element [Plan] As...");
     EXPECT_EQ(filter, "Korva 4.0 Element File (*.K4e)");
     EXPECT_EQ(suffix, "k4e");
@@ -63,16 +63,16 @@ TEST(FileCommandsKeys, EscapeTypedWithCtrlIsNotEscape) {
                             QStringLiteral("\x1b"));
     const QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, 9, 0xff1b, 0);
     const QKeyEvent ctrlEscape(QEvent::KeyPress, Qt::Key_Escape, Qt::ControlModifier, 9, 0xff1b, 0);
-    EXPECT_TRUE(IsEscapeTypedWithCtrl(bracket));
-    EXPECT_FALSE(IsEscapeTypedWithCtrl(escape));
-    EXPECT_FALSE(IsEscapeTypedWithCtrl(ctrlEscape));
+    EXPECT_TRUE(isEscapeTypedWithCtrl(bracket));
+    EXPECT_FALSE(isEscapeTypedWithCtrl(escape));
+    EXPECT_FALSE(isEscapeTypedWithCtrl(ctrlEscape));
 }
 
 class FileCommandsWindow : public ::testing::Test {
 protected:
     void SetUp() override { platform::setUi(&ui); }
     void TearDown() override {
-        ResetModelState();
+        resetModelState();
         platform::setUi(nullptr);
     }
     platform::ScriptedUi ui;
@@ -108,7 +108,7 @@ TEST_F(FileCommandsWindow, ClosingWithAModifiedElementAsksAndCancelKeepsTheWindo
     RebuildObjectRefs(*element);
     element->modified = 1;
     element->tempFileName = platform::NativePath();
-    AppendOpenElement(element);
+    appendOpenElement(element);
 
     ui.queueAnswer(platform::idCancel);
     QCloseEvent refused;

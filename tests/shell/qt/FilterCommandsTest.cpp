@@ -33,15 +33,15 @@ using namespace korva;
 
 namespace {
 
-std::string WriteElement(const std::string& folder) {
-    TElementShape shape = DemoElementShape();
+std::string writeElement(const std::string& folder) {
+    TElementShape shape = demoElementShape();
     shape.classified = false;
     shape.transactions = false;
-    auto element = MakeFixtureElement(shape);
+    auto element = makeFixtureElement(shape);
     element->flags &= static_cast<uint16_t>(~kElementFlagNotifyNotes);
-    PrepareElementForWrite(*element);
+    prepareElementForWrite(*element);
     std::string image;
-    EXPECT_EQ(EncodeElementFile(*element, image).result, 0);
+    EXPECT_EQ(encodeElementFile(*element, image).result, 0);
     const std::string path = folder + "/filters.K4e";
     std::ofstream(path, std::ios::binary)
         .write(image.data(), static_cast<std::streamsize>(image.size()));
@@ -78,19 +78,19 @@ protected:
         window_ = std::make_unique<Tmain>(std::vector<std::string>{});
         ws().setGrid(&grid_);
         ws().initDisplayState();
-        RegisterFiltering(ws());
+        registerFiltering(ws());
     }
     void TearDown() override {
         ws().removeObserver(&counter_);
-        ReleaseFilterForm();
+        releaseFilterForm();
         window_.reset();
         platform::setUi(previousUi_);
         setOptionalWarningUi(previousBox_);
     }
 
     MainWorkspace& ws() { return window_->workspace(); }
-    void OpenElement() {
-        ws().openFiles({WriteElement(testenv::makeScratchFolder())});
+    void openElement() {
+        ws().openFiles({writeElement(testenv::makeScratchFolder())});
         ASSERT_EQ(gElementCount, 1);
         ws().addObserver(&counter_);
     }
@@ -112,19 +112,19 @@ TEST_F(FilterCommandsTest, FilterCommandsWaitForAnElementExceptTheAdditionalFilt
     EXPECT_FALSE(window_->commandAction(command::kHighlightFilter)->isEnabled());
     EXPECT_FALSE(window_->commandAction(command::kResetFilters)->isEnabled());
     EXPECT_FALSE(window_->button(PanelButton::Filter)->isEnabled());
-    QAction* second = window_->commandAction(command::AdditionalFilterCommandId(0));
+    QAction* second = window_->commandAction(command::additionalFilterCommandId(0));
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->text(), "Edit 2nd Filter");
     EXPECT_TRUE(second->isEnabled());
 
-    OpenElement();
+    openElement();
     EXPECT_TRUE(filter->isEnabled());
     EXPECT_TRUE(window_->commandAction(command::kHighlightFilter)->isEnabled());
     EXPECT_TRUE(window_->button(PanelButton::HighlightFilter)->isEnabled());
 }
 
 TEST_F(FilterCommandsTest, OkRefreshesTheDisplayOnceAndCancelNotAtAll) {
-    OpenElement();
+    openElement();
     WhenShown([](TFilterForm* form) {
         EXPECT_EQ(form->windowTitle(), "Filtering Options (Templates/Questions/Risks)");
         form->showRadio(1)->click();
@@ -144,7 +144,7 @@ TEST_F(FilterCommandsTest, OkRefreshesTheDisplayOnceAndCancelNotAtAll) {
         form->checkBox(FilterCheck::LevelTbd)->click();
         form->cancelClick();
     });
-    window_->commandAction(command::AdditionalFilterCommandId(1))->trigger();
+    window_->commandAction(command::additionalFilterCommandId(1))->trigger();
     EXPECT_EQ(counter_.rows, 1);
     EXPECT_EQ(gAdditionalFilterStates[1], kResetFilterState);
 
@@ -160,7 +160,7 @@ TEST_F(FilterCommandsTest, OkRefreshesTheDisplayOnceAndCancelNotAtAll) {
 }
 
 TEST_F(FilterCommandsTest, ResetFiltersGivesEveryFilterTheResetState) {
-    OpenElement();
+    openElement();
     gHighlightFilter.levelLow = 1;
     gHighlightFilterState = "KFSv3`LOW`";
     gPrimaryFilter.levelHigh = 1;

@@ -56,7 +56,7 @@ protected:
         previousUi_ = platform::setUi(&ui_);
         previousBox_ = setOptionalWarningUi(&box_);
         element_ =
-            &AddTreeElement("Pump", {TreeGroup{{0, 2}}, TreeGroup{{0, 1}, {1, 1}}, TreeGroup{}});
+            &addTreeElement("Pump", {TreeGroup{{0, 2}}, TreeGroup{{0, 1}, {1, 1}}, TreeGroup{}});
         grid_ = std::make_unique<TMainGrid>(gDisplayData, nullptr);
         grid_->setAttribute(Qt::WA_DontShowOnScreen);
         grid_->resize(1100, 300);
@@ -71,30 +71,30 @@ protected:
                 calls_.push_back({group, category});
                 TNewItemInput input;
                 input.name = "Added";
-                position = InsertNewProdRisk(element, group, category, input);
+                position = insertNewProdRisk(element, group, category, input);
                 return position > 0;
             });
         workspace_.services().provide<bool(TElement&, int32_t, int32_t, TCategory*&)>(
             service::kAddNewCategory,
             [this](TElement& element, int32_t group, int32_t parent, TCategory*& category) {
                 calls_.push_back({group, parent});
-                category = InsertNewCategory(element, group, parent, "New", 10);
+                category = insertNewCategory(element, group, parent, "New", 10);
                 return category != nullptr;
             });
     }
     void TearDown() override {
         workspace_.setGrid(nullptr);
         grid_.reset();
-        ReleaseSymbolImages();
+        releaseSymbolImages();
         platform::setUi(previousUi_);
         setOptionalWarningUi(previousBox_);
     }
     void Select(int32_t row, int32_t col) {
-        ASSERT_TRUE(grid_->CanSelectCell(row, col));
+        ASSERT_TRUE(grid_->canSelectCell(row, col));
         grid_->Select(row, col);
     }
     const TDisplayCell& Current() const {
-        return *DisplayCellAt(gDisplayData, grid_->Row(), grid_->Col());
+        return *displayCellAt(gDisplayData, grid_->Row(), grid_->Col());
     }
 
     struct Call {
@@ -251,7 +251,7 @@ TEST_F(GridInputWidgetTest, NewRiskDialogStateAndInsertion) {
 }
 
 TEST_F(GridInputWidgetTest, AProblemStartsVeryLikelyAndDuplicatesAsk) {
-    element_ = &AddTreeElement("Second", {TreeGroup{}, TreeGroup{}, TreeGroup{{0, 1}}});
+    element_ = &addTreeElement("Second", {TreeGroup{}, TreeGroup{}, TreeGroup{{0, 1}}});
     TfrmNewProdRisk dialog(*element_, 2, 1);
     EXPECT_EQ(dialog.cbxProbability->currentText(), "5 - Very High");
     dialog.edtName->setTextValue(QStringLiteral("ITEM 1"));
@@ -293,7 +293,7 @@ TEST_F(GridInputWidgetTest, AFullGroupIsRefusedBeforeTheDialog) {
 
 TEST_F(GridInputWidgetTest, NewRiskDialogAddsATypedPerformerThroughThePersonnelEditor) {
     const int32_t before = element_->personnelCount;
-    SetPersonRecordEditor([](TElement& element, TPersonnel& person, bool allowRightsEdit) {
+    setPersonRecordEditor([](TElement& element, TPersonnel& person, bool allowRightsEdit) {
         PersonRecordSession session(element, person, allowRightsEdit);
         bool changed = false;
         return session.accept(session.initialFields(), changed) ==
@@ -306,5 +306,5 @@ TEST_F(GridInputWidgetTest, NewRiskDialogAddsATypedPerformerThroughThePersonnelE
     ASSERT_EQ(element_->personnelCount, before + 1);
     EXPECT_EQ(element_->personnel.Get(before)->name, "New Performer");
     EXPECT_EQ(dialog.PerformCBX->currentText(), QStringLiteral("New Performer"));
-    SetPersonRecordEditor({});
+    setPersonRecordEditor({});
 }

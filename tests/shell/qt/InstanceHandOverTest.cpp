@@ -35,14 +35,14 @@ const char* const kFolderVariable = "KORVA_TEST_HANDOVER_FOLDER";
 const char* const kArgumentsVariable = "KORVA_TEST_HANDOVER_ARGUMENTS";
 
 std::string SocketPath() {
-    return SingleInstanceFolder() + SingleInstanceSocketName("KORVA 4", CurrentUserId());
+    return singleInstanceFolder() + singleInstanceSocketName("KORVA 4", currentUserId());
 }
 std::string LockPath() {
-    return SingleInstanceFolder() + SingleInstanceLockName("KORVA 4", CurrentUserId());
+    return singleInstanceFolder() + singleInstanceLockName("KORVA 4", currentUserId());
 }
 
 // Runs the event loop until `done` or a generous limit (a hang fails instead of blocking).
-template <typename Done> void RunUntil(Done done, int limitMs = 60000) {
+template <typename Done> void runUntil(Done done, int limitMs = 60000) {
     if (done()) return;
     QEventLoop loop;
     QTimer poll;
@@ -55,21 +55,21 @@ template <typename Done> void RunUntil(Done done, int limitMs = 60000) {
 }
 
 // Runs the event loop for a while.
-void RunFor(int milliseconds) {
+void runFor(int milliseconds) {
     QEventLoop loop;
     QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
     loop.exec();
 }
 
 // Sends one hand-over from this process and gives the answer byte, or -1 without one.
-int SendHandOver(const std::string& text) {
+int sendHandOver(const std::string& text) {
     QLocalSocket client;
     client.connectToServer(QString::fromStdString(SocketPath()));
     if (!client.waitForConnected(5000)) return -1;
-    const std::string message = EncodeHandOverMessage(text);
+    const std::string message = encodeHandOverMessage(text);
     client.write(message.data(), static_cast<qint64>(message.size()));
     client.flush();
-    RunUntil(
+    runUntil(
         [&] {
             return client.bytesAvailable() > 0 || client.state() == QLocalSocket::UnconnectedState;
         },
@@ -83,7 +83,7 @@ struct SecondStart {
     int exitCode = -1;
     bool finished = false;
 };
-SecondStart StartSecondInstance(const std::string& instanceFolder, const std::string& workFolder,
+SecondStart startSecondInstance(const std::string& instanceFolder, const std::string& workFolder,
                                 const std::vector<std::string>& arguments) {
     std::string joined;
     for (const auto& argument : arguments) joined += argument + "\n";
@@ -102,7 +102,7 @@ SecondStart StartSecondInstance(const std::string& instanceFolder, const std::st
         result.exitCode = status == QProcess::NormalExit ? code : -1;
     });
     process.start();
-    RunUntil([&] { return result.finished; });
+    runUntil([&] { return result.finished; });
     if (!result.finished) process.kill();
     return result;
 }
@@ -111,10 +111,10 @@ class InstanceHandOverTest : public ::testing::Test {
 protected:
     void SetUp() override {
         instanceFolder_ = testenv::makeScratchFolder() + "/instances";
-        SetSingleInstanceFolderForTests(instanceFolder_);
+        setSingleInstanceFolderForTests(instanceFolder_);
         work_ = testenv::makeScratchFolder();
     }
-    void TearDown() override { SetSingleInstanceFolderForTests(""); }
+    void TearDown() override { setSingleInstanceFolderForTests(""); }
     std::string instanceFolder_;
     std::string work_;
 };
@@ -126,14 +126,14 @@ TEST(SecondInstance, HandsOverItsArguments) {
     const char* folder = std::getenv(kFolderVariable);
     const char* arguments = std::getenv(kArgumentsVariable);
     if (folder == nullptr || arguments == nullptr) GTEST_SKIP() << "started by the hand-over test";
-    SetSingleInstanceFolderForTests(folder);
+    setSingleInstanceFolderForTests(folder);
     std::vector<std::string> list;
     std::istringstream lines(arguments);
     for (std::string line; std::getline(lines, line);) list.push_back(line);
 
     SingleInstanceLock lock(LockPath());
     ASSERT_FALSE(lock.FirstInstanceCheck()) << "the first instance holds the family's lock";
-    EXPECT_EQ(RunSecondInstance(list, SocketPath()), HandOverOutcome::Queued);
+    EXPECT_EQ(runSecondInstance(list, SocketPath()), HandOverOutcome::Queued);
 }
 
 TEST_F(InstanceHandOverTest, SecondStartPassesItsFilesAndEnds) {
@@ -157,19 +157,19 @@ TEST_F(InstanceHandOverTest, SecondStartPassesItsFilesAndEnds) {
     window.show();
     server.setReceiver([&window](const std::string& text) { window.receiveHandOver(text); });
 
-    const SecondStart second = StartSecondInstance(
+    const SecondStart second = startSecondInstance(
         instanceFolder_, work_, {"one.K4e", "PROGID=KORVA", "missing.K4e", work_ + "/two.K4e"});
     ASSERT_TRUE(second.finished);
     EXPECT_EQ(second.exitCode, 0);
-    RunUntil([&] { return handOvers == 1; });
+    runUntil([&] { return handOvers == 1; });
     EXPECT_EQ(handOvers, 1);
     EXPECT_EQ(opened, (std::vector<std::string>{work_ + "/one.K4e", work_ + "/two.K4e"}));
 
     // A start without arguments only brings the first instance forward.
     opened.clear();
-    const SecondStart empty = StartSecondInstance(instanceFolder_, work_, {});
+    const SecondStart empty = startSecondInstance(instanceFolder_, work_, {});
     EXPECT_EQ(empty.exitCode, 0);
-    RunUntil([&] { return handOvers == 2; });
+    runUntil([&] { return handOvers == 2; });
     EXPECT_EQ(handOvers, 2);
     EXPECT_TRUE(opened.empty());
 }
@@ -186,7 +186,7 @@ TEST_F(InstanceHandOverTest, HandOversWaitForTheReceiverAndBadMessagesAreRefused
     ASSERT_TRUE(bad.waitForConnected(5000));
     bad.write(QByteArray("\xAF\xAF\0\0\xFF\xFF\xFF\x7F", 8));
     bad.flush();
-    RunUntil([&] { return server.refusedCount() == 1; });
+    runUntil([&] { return server.refusedCount() == 1; });
     EXPECT_EQ(server.refusedCount(), 1);
 
     // A message that arrives before there is a receiver is answered at once and kept until
@@ -196,12 +196,12 @@ TEST_F(InstanceHandOverTest, HandOversWaitForTheReceiverAndBadMessagesAreRefused
     ASSERT_TRUE(early.waitForConnected(5000));
     early.write(QByteArray("\xAF\xAF\0\0\x03\0\0\0a;\0", 11));
     early.flush();
-    RunUntil([&] { return early.bytesAvailable() > 0; });
+    runUntil([&] { return early.bytesAvailable() > 0; });
     EXPECT_EQ(early.read(1), QByteArray("\x01", 1));
     EXPECT_EQ(server.queuedCount(), 1u);
     std::vector<std::string> texts;
     server.setReceiver([&texts](const std::string& text) { texts.push_back(text); });
-    RunUntil([&] { return !texts.empty(); });
+    runUntil([&] { return !texts.empty(); });
     EXPECT_EQ(texts, (std::vector<std::string>{"a;"}));
 }
 
@@ -228,7 +228,7 @@ TEST_F(InstanceHandOverTest, HandOversWaitForModalWindowsAndTheQueueIsBounded) {
             box.setModal(true);
             QTimer::singleShot(0, &box, [&] {
                 for (size_t i = 0; i < limit + 3; ++i) {
-                    answers.push_back(SendHandOver(std::to_string(i) + ";"));
+                    answers.push_back(sendHandOver(std::to_string(i) + ";"));
                 }
                 box.accept();
             });
@@ -237,8 +237,8 @@ TEST_F(InstanceHandOverTest, HandOversWaitForModalWindowsAndTheQueueIsBounded) {
         }
         --depth;
     });
-    EXPECT_EQ(SendHandOver("box;"), kHandOverQueued);
-    RunUntil([&] { return texts.size() == limit + 1 && server.queuedCount() == 0; });
+    EXPECT_EQ(sendHandOver("box;"), kHandOverQueued);
+    runUntil([&] { return texts.size() == limit + 1 && server.queuedCount() == 0; });
 
     EXPECT_EQ(deepest, 1);
     ASSERT_EQ(answers.size(), limit + 3);
@@ -254,11 +254,11 @@ TEST_F(InstanceHandOverTest, HandOversWaitForModalWindowsAndTheQueueIsBounded) {
     QDialog other;
     other.setModal(true);
     other.show();
-    EXPECT_EQ(SendHandOver("later;"), kHandOverQueued);
-    RunFor(300);
+    EXPECT_EQ(sendHandOver("later;"), kHandOverQueued);
+    runFor(300);
     EXPECT_EQ(texts.back(), "63;");
     other.hide();
-    RunUntil([&] { return texts.back() == "later;"; });
+    runUntil([&] { return texts.back() == "later;"; });
     EXPECT_EQ(texts.back(), "later;");
 }
 
@@ -274,14 +274,14 @@ TEST_F(InstanceHandOverTest, HandOversThatWaitedAreDeliveredTogether) {
             QDialog box;
             box.setModal(true);
             QTimer::singleShot(0, &box, [&] {
-                for (int i = 0; i < 5; ++i) SendHandOver("same;");
+                for (int i = 0; i < 5; ++i) sendHandOver("same;");
                 box.accept();
             });
             box.exec();
         }
     });
-    EXPECT_EQ(SendHandOver("box;"), kHandOverQueued);
-    RunUntil([&] { return batches.size() == 2; });
+    EXPECT_EQ(sendHandOver("box;"), kHandOverQueued);
+    runUntil([&] { return batches.size() == 2; });
     ASSERT_EQ(batches.size(), 2u);
     EXPECT_EQ(batches[0], std::vector<std::string>{"box;"});
     EXPECT_EQ(batches[1], std::vector<std::string>(5, "same;")); // one delivery, not five
@@ -308,7 +308,7 @@ TEST_F(InstanceHandOverTest, ConnectionsAreLimitedAndIdleOnesClosed) {
         QCoreApplication::processEvents();
         most = std::max(most, server.connectionCount());
     }
-    RunUntil([&] {
+    runUntil([&] {
         most = std::max(most, server.connectionCount());
         return server.refusedCount() == clients;
     });
@@ -316,8 +316,8 @@ TEST_F(InstanceHandOverTest, ConnectionsAreLimitedAndIdleOnesClosed) {
     EXPECT_EQ(server.refusedCount(), clients);
     EXPECT_EQ(server.connectionCount(), 0u);
 
-    EXPECT_EQ(SendHandOver("a;"), kHandOverQueued);
-    RunUntil([&] { return !texts.empty(); });
+    EXPECT_EQ(sendHandOver("a;"), kHandOverQueued);
+    runUntil([&] { return !texts.empty(); });
     EXPECT_EQ(texts, (std::vector<std::string>{"a;"}));
 }
 
@@ -340,7 +340,7 @@ TEST_F(InstanceHandOverTest, IncompleteMessagesHoldBoundedMemory) {
         clients.back()->write(partial.data(), static_cast<qint64>(partial.size()));
     }
     size_t most = 0;
-    RunUntil([&] {
+    runUntil([&] {
         most = std::max(most, server.bufferedBytes());
         for (const auto& client : clients) {
             if (client->state() == QLocalSocket::ConnectedState && client->bytesToWrite() > 0)
@@ -348,13 +348,13 @@ TEST_F(InstanceHandOverTest, IncompleteMessagesHoldBoundedMemory) {
         }
         return true;
     });
-    RunFor(200);
+    runFor(200);
     most = std::max(most, server.bufferedBytes());
     EXPECT_LE(most, TSingleInstanceServer::kMaxBufferedBytes);
     EXPECT_GT(server.refusedCount(), 0);
 
     for (auto& client : clients) client->abort();
-    RunUntil([&] { return server.connectionCount() == 0; });
+    runUntil([&] { return server.connectionCount() == 0; });
     EXPECT_EQ(server.connectionCount(), 0u);
     EXPECT_EQ(server.bufferedBytes(), 0u);
 }
@@ -372,12 +372,12 @@ TEST_F(InstanceHandOverTest, LostSocketIsListenedOnAgain) {
 
         server.findChild<QLocalServer*>()->close();
         EXPECT_FALSE(server.isListening());
-        RunUntil([&] { return server.isListening(); }, 10000);
-        EXPECT_EQ(SendHandOver("a;"), kHandOverQueued);
+        runUntil([&] { return server.isListening(); }, 10000);
+        EXPECT_EQ(sendHandOver("a;"), kHandOverQueued);
 
         ASSERT_EQ(::unlink(SocketPath().c_str()), 0);
-        RunUntil([&] { return ::access(SocketPath().c_str(), F_OK) == 0; }, 10000);
-        EXPECT_EQ(SendHandOver("b;"), kHandOverQueued);
+        runUntil([&] { return ::access(SocketPath().c_str(), F_OK) == 0; }, 10000);
+        EXPECT_EQ(sendHandOver("b;"), kHandOverQueued);
     }
     EXPECT_EQ(HandOverToFirstInstance(SocketPath(), "c;", 2000), HandOverOutcome::NoServer);
 }
@@ -396,9 +396,9 @@ TEST(SecondStart, AHandOverNotTakenOpensItsOwnWindowAndSaysWhy) {
         {HandOverOutcome::NoAnswer, std::nullopt, true},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(SecondStartExitCode(c.outcome), c.exitCode) << int(c.outcome);
-        EXPECT_EQ(!HandOverFailureNotice(c.outcome).empty(), c.notice) << int(c.outcome);
+        EXPECT_EQ(secondStartExitCode(c.outcome), c.exitCode) << int(c.outcome);
+        EXPECT_EQ(!handOverFailureNotice(c.outcome).empty(), c.notice) << int(c.outcome);
     }
-    EXPECT_NE(HandOverFailureNotice(HandOverOutcome::NoAnswer).find("open in this window"),
+    EXPECT_NE(handOverFailureNotice(HandOverOutcome::NoAnswer).find("open in this window"),
               std::string::npos);
 }

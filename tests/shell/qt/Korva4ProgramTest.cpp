@@ -48,11 +48,11 @@ QApplication& App() {
 class Korva4ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetSingleInstanceFolderForTests(testenv::makeScratchFolder() + "/instances");
+        setSingleInstanceFolderForTests(testenv::makeScratchFolder() + "/instances");
     }
     void TearDown() override {
-        SetSingleInstanceFolderForTests("");
-        SetMemInfoPathForTests("");
+        setSingleInstanceFolderForTests("");
+        setMemInfoPathForTests("");
     }
 };
 
@@ -67,21 +67,21 @@ TEST_F(Korva4ProgramTest, StartsTheFormsInOrderRunsTheLoopAndReleasesThemInRever
     options.mainWindowReady = [&log](Tmain& window) {
         log.push_back("main window");
         Showtips = false; // no tips window at the first activation
-        EXPECT_EQ(ChildWindowAt(0), &window);
+        EXPECT_EQ(childWindowAt(0), &window);
         EXPECT_EQ(window.windowTitle(), "KORVA v4");
         QTimer::singleShot(0, &window, [&window] { window.close(); });
     };
-    EXPECT_EQ(RunKorva4(App(), options), 0);
+    EXPECT_EQ(runKorva4(App(), options), 0);
     EXPECT_EQ(log,
               (std::vector<std::string>{"create 0", "create 1", "create 2", "hide 0", "hide 2",
                                         "main window", "release 2", "release 1", "release 0"}));
-    EXPECT_EQ(ApplicationMainForm(), nullptr);
+    EXPECT_EQ(applicationMainForm(), nullptr);
 }
 
 TEST_F(Korva4ProgramTest, TooLittleMemoryEndsBeforeAnythingIsCreated) {
     const std::string file = testenv::makeScratchFolder() + "/meminfo";
     std::ofstream(file) << "MemAvailable: 1024 kB\nSwapFree: 0 kB\n";
-    SetMemInfoPathForTests(file);
+    setMemInfoPathForTests(file);
     int boxes = 0;
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&boxes] {
@@ -94,7 +94,7 @@ TEST_F(Korva4ProgramTest, TooLittleMemoryEndsBeforeAnythingIsCreated) {
     std::vector<std::string> log;
     Korva4StartOptions options;
     options.mainWindowReady = [&log](Tmain&) { log.push_back("main window"); };
-    EXPECT_EQ(RunKorva4(App(), options), 0);
+    EXPECT_EQ(runKorva4(App(), options), 0);
     EXPECT_EQ(boxes, 1);
     EXPECT_TRUE(log.empty());
 }

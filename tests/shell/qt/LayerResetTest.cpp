@@ -48,15 +48,15 @@ public:
 
 TEST(LayerResets, ReportingPeopleAndAssessmentStateIsCleared) {
     ResetCheckLink link;
-    SetPersonnelServer(&link);
+    setPersonnelServer(&link);
     gReportLog = [](const std::string&) {};
-    LookupHooksInUse().requestFolder = [] { return std::string("/left/by/a/test/"); };
+    lookupHooksInUse().requestFolder = [] { return std::string("/left/by/a/test/"); };
 
     testenv::resetLayers();
 
-    EXPECT_NE(&PersonnelServer(), &link);
+    EXPECT_NE(&personnelServer(), &link);
     EXPECT_FALSE(gReportLog);
-    EXPECT_NE(LookupHooksInUse().requestFolder(), "/left/by/a/test/");
+    EXPECT_NE(lookupHooksInUse().requestFolder(), "/left/by/a/test/");
 }
 
 } // namespace

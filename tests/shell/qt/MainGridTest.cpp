@@ -46,11 +46,11 @@ protected:
         record->fileType = kFileTypeElement;
         record->openMode = kOpenModeWritable;
         record->expanded = 1;
-        element_ = AppendOpenElement(record);
+        element_ = appendOpenElement(record);
         TRiskType& group = element_->riskTypes[0];
         group.expanded = 1;
         auto category = std::make_unique<TCategory>();
-        TCategory* added = AppendCategory(group, category);
+        TCategory* added = appendCategory(group, category);
         added->name = "Design";
         added->idnum = 1;
         added->expanded = 1;
@@ -59,7 +59,7 @@ protected:
         const char levels[] = {'H', 'L'};
         for (int32_t i = 0; i < 2; ++i) {
             std::unique_ptr<TItem> item = std::make_unique<TTemplate>();
-            TItem* template_ = AppendItem(group, item);
+            TItem* template_ = appendItem(group, item);
             template_->name = "Risk";
             template_->catIndex = 1;
             template_->idnum = i + 1;
@@ -91,9 +91,9 @@ protected:
         grid_->setAttribute(Qt::WA_DontShowOnScreen);
         grid_->resize(1100, 300);
         grid_->show();
-        grid_->SetColCount(3);
+        grid_->setColCount(3);
         grid_->SetRowCount(6);
-        grid_->SetRowHeights(DisplayRowHeights(display_, grid_->DefaultRowHeight()));
+        grid_->SetRowHeights(displayRowHeights(display_, grid_->DefaultRowHeight()));
         // The workspace works on the program's rows: the same as the grid's here.
         gDisplayData = display_;
         workspace_.setCurrentElementIndex(0);
@@ -103,7 +103,7 @@ protected:
     void TearDown() override {
         workspace_.removeObserver(&observed_);
         grid_.reset();
-        ReleaseSymbolImages();
+        releaseSymbolImages();
     }
 
     QImage Render() {
@@ -200,12 +200,12 @@ TEST_F(MainGridTest, CellGeometrySelectionRuleAndUpArrow) {
     EXPECT_EQ(row, 2);
     EXPECT_FALSE(grid_->cellAt(QPoint(5, RowTop(6) + 20), column, row));
 
-    EXPECT_TRUE(grid_->CanSelectCell(3, 0));
+    EXPECT_TRUE(grid_->canSelectCell(3, 0));
     EXPECT_EQ(grid_->keyboardRow(), 3);
-    EXPECT_FALSE(grid_->CanSelectCell(5, 0)); // end row
-    EXPECT_FALSE(grid_->CanSelectCell(2, 1)); // empty
+    EXPECT_FALSE(grid_->canSelectCell(5, 0)); // end row
+    EXPECT_FALSE(grid_->canSelectCell(2, 1)); // empty
     grid_->Select(3, 0);
-    grid_->PressUpArrow();
+    grid_->pressUpArrow();
     EXPECT_EQ(grid_->Row(), 2);
 }
 
@@ -269,7 +269,7 @@ TEST_F(MainGridTest, SelectingALowRowScrollsItIntoView) {
     display_.rowCount = 200;
     element_->rowCount = 199;
     grid_->SetRowCount(200);
-    grid_->SetRowHeights(DisplayRowHeights(display_, grid_->DefaultRowHeight()));
+    grid_->SetRowHeights(displayRowHeights(display_, grid_->DefaultRowHeight()));
     grid_->Select(198, 0);
     EXPECT_GT(grid_->topRow(), 0);
     EXPECT_EQ(grid_->verticalScrollBar()->value(), grid_->topRow());
@@ -293,7 +293,7 @@ TEST_F(MainGridTest, SelectingAFarRowOfALongDisplayScrollsJustEnough) {
     }
     display_.rowCount = kRows;
     grid_->SetRowCount(kRows);
-    grid_->SetRowHeights(DisplayRowHeights(display_, grid_->DefaultRowHeight()));
+    grid_->SetRowHeights(displayRowHeights(display_, grid_->DefaultRowHeight()));
     const int32_t target = kRows - 2;
     grid_->Select(target, 0);
     const int32_t top = grid_->topRow();
@@ -316,7 +316,7 @@ TEST_F(MainGridTest, AFontSizeOutsideTheOfferedRangeGivesTheUsualSize) {
         grid_->setupGridFont(true);
         EXPECT_EQ(grid_->gridFont().size, 8);
         EXPECT_EQ(grid_->DefaultRowHeight(), usual);
-        EXPECT_EQ(SymbolImage(0).height(), usual - 4);
+        EXPECT_EQ(symbolImage(0).height(), usual - 4);
     }
 }
 
@@ -324,7 +324,7 @@ TEST_F(MainGridTest, FontSetsTheRowHeightAndTheSymbols) {
     mainDisplayFont = "Arial;Bold;16";
     grid_->setupGridFont(true);
     const int32_t height = grid_->DefaultRowHeight();
-    EXPECT_EQ(SymbolImage(0).height(), height - 4);
+    EXPECT_EQ(symbolImage(0).height(), height - 4);
     EXPECT_EQ(grid_->gridFont().size, 16);
     // The row heights follow the new default.
     EXPECT_EQ(grid_->rowHeight(3), height);
@@ -354,9 +354,9 @@ TEST(MainGridOps, LevelBarPaintedOutsideTheGrid) {
     QImage image(120, 20, QImage::Format_RGB32);
     image.fill(Qt::white);
     TGridOps ops;
-    AddLevelBar(ops, 4, 4, 112, 16, 0, LevelCounts{0, 0, 0, 1, 0, 1});
+    addLevelBar(ops, 4, 4, 112, 16, 0, LevelCounts{0, 0, 0, 1, 0, 1});
     QPainter painter(&image);
-    PaintGridOps(painter, ops);
+    paintGridOps(painter, ops);
     painter.end();
     EXPECT_EQ(image.pixelColor(20, 10), QColor(0x33, 0xC0, 0x33));  // L first
     EXPECT_EQ(image.pixelColor(100, 10), QColor(0xFF, 0x00, 0x00)); // then H
@@ -367,7 +367,7 @@ TEST(MainGridOps, LevelBarPaintedOutsideTheGrid) {
 TEST(MainGridInstall, TheWorkspaceGetsTheGridAsItsGridControl) {
     {
         Tmain window({});
-        TMainGrid* grid = InstallMainGrid(window);
+        TMainGrid* grid = installMainGrid(window);
         EXPECT_EQ(window.gridArea(), grid);
         EXPECT_EQ(&window.workspace().grid(), static_cast<TGridControl*>(grid));
         EXPECT_TRUE(window.workspace().services().has(service::kSetUpGridFont));
@@ -377,20 +377,20 @@ TEST(MainGridInstall, TheWorkspaceGetsTheGridAsItsGridControl) {
 // File names are the system's bytes (UTF-8 here), not element text: an element opened from a
 // folder and file with accented letters shows them in its element line as they are.
 TEST(MainGridElementLine, AFileNameWithAccentedLettersShowsAsItIs) {
-    ResetModelState();
-    ResetSettingsToDefaults();
+    resetModelState();
+    resetSettingsToDefaults();
     const std::string folder = testenv::makeScratchFolder() + "/Pl\xC3\xA4ne";
     ASSERT_TRUE(platform::fileSystem().createDirectory(platform::NativePath(folder)));
     const std::string path = folder + "/\xC3\x9C"
                                       "bersicht \xC3\xA9.K4e";
-    TElementShape shape = DemoElementShape();
+    TElementShape shape = demoElementShape();
     shape.classified = false;
-    auto fixture = MakeFixtureElement(shape);
-    PrepareElementForWrite(*fixture);
+    auto fixture = makeFixtureElement(shape);
+    prepareElementForWrite(*fixture);
     std::string image;
-    ASSERT_EQ(EncodeElementFile(*fixture, image).result, 0);
+    ASSERT_EQ(encodeElementFile(*fixture, image).result, 0);
     ASSERT_TRUE(platform::fileSystem().writeFile(platform::NativePath(path), image));
-    ASSERT_EQ(OpenElementFile(platform::NativePath(path)), kLoadOk) << LastElementFileError();
+    ASSERT_EQ(OpenElementFile(platform::NativePath(path)), kLoadOk) << lastElementFileError();
     gElements[0]->rowCount = 1;
 
     class Measure : public TGridTextMeasure {
@@ -414,8 +414,8 @@ TEST(MainGridElementLine, AFileNameWithAccentedLettersShowsAsItIs) {
     context.font.size = 8;
     const auto shown = [&](int32_t column, int32_t columns) {
         context.columnCount = columns;
-        for (const TGridOp& op : PaintMainGridCell(context, column, 0, 2000, 18, false).ops)
-            if (op.kind == GridOpKind::Text && op.fileNameText) return GridOpText(op);
+        for (const TGridOp& op : paintMainGridCell(context, column, 0, 2000, 18, false).ops)
+            if (op.kind == GridOpKind::Text && op.fileNameText) return gridOpText(op);
         return QString();
     };
     const QString name = QString::fromUtf8("\xC3\x9C"
@@ -423,5 +423,5 @@ TEST(MainGridElementLine, AFileNameWithAccentedLettersShowsAsItIs) {
     EXPECT_TRUE(shown(2, 3).endsWith(QString::fromUtf8("/Pl\xC3\xA4ne/") + name))
         << shown(2, 3).toStdString();
     EXPECT_EQ(shown(0, 2), name);
-    ResetModelState();
+    resetModelState();
 }

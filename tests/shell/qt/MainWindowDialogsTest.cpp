@@ -176,8 +176,8 @@ TEST_F(DialogsTest, CancelKeepsSettingsButNotTheCustomColours) {
         dialog.reject();
     }
     EXPECT_TRUE(orgColors);
-    ASSERT_FALSE(ParseCustomColours(customColors).empty());
-    EXPECT_EQ(ParseCustomColours(customColors)[0], 0x00123456);
+    ASSERT_FALSE(parseCustomColours(customColors).empty());
+    EXPECT_EQ(parseCustomColours(customColors)[0], 0x00123456);
 }
 
 // ---- Baselining ----
@@ -186,14 +186,14 @@ TEST_F(DialogsTest, CancelKeepsSettingsButNotTheCustomColours) {
 // where they are.
 TEST_F(DialogsTest, TheMainWindowKeepsItsLayoutWhileTheBaseliningHubIsOpen) {
     Tmain window({});
-    RegisterMainWindowCommands(window);
+    registerMainWindowCommands(window);
     // The tips window of the first activation would wait for a click.
     window.workspace().services().withdraw(service::kShowTips);
     std::unique_ptr<TElement> element = sample::Make();
     RebuildObjectRefs(*element);
     element->openMode = kOpenModeWritable;
     element->fileType = kFileTypeElement;
-    AppendOpenElement(element);
+    appendOpenElement(element);
     window.workspace().setCurrentElementIndex(0);
     window.workspace().updateCurrentElement();
     window.workspace().refresh(true);
@@ -216,7 +216,7 @@ TEST_F(DialogsTest, TheMainWindowKeepsItsLayoutWhileTheBaseliningHubIsOpen) {
     EXPECT_TRUE(gridHidden);
     EXPECT_EQ(during, before);
     EXPECT_TRUE(window.gridArea()->isVisible());
-    ResetModelState();
+    resetModelState();
 }
 
 // ---- Tips ----
@@ -328,8 +328,8 @@ TEST_F(DialogsTest, AboutBoxNamesTheProgramAndALongNameWidensIt) {
 
 TEST_F(DialogsTest, EveryCommandHasItsMenuItemAndTheUnbuiltOnesSayNotAvailableYet) {
     Tmain window({});
-    RegisterMainWindowCommands(window);
-    for (const CommandDeclaration& declared : MainWindowCommands()) {
+    registerMainWindowCommands(window);
+    for (const CommandDeclaration& declared : mainWindowCommands()) {
         if (declared.id.substr(0, 5) == "edit." || declared.id == command::kTestUpdateCheck ||
             declared.id == command::kDisplayRiskWorksheet) {
             continue; // the editors' commands, tool buttons and the grid's pop-up
@@ -348,25 +348,25 @@ TEST_F(DialogsTest, EveryCommandHasItsMenuItemAndTheUnbuiltOnesSayNotAvailableYe
     EXPECT_FALSE(window.button(PanelButton::PrintSummary)->isEnabled());
 
     std::string shown;
-    SetKeyboardHelpHook([&shown](std::string_view extra) { shown = std::string(extra); });
+    setKeyboardHelpHook([&shown](std::string_view extra) { shown = std::string(extra); });
     window.commandAction(command::kKeyboardHelp)->trigger();
     // The notes window is not provided here: its key is left out until it is.
-    EXPECT_EQ(shown, MainWindowKeyHelp(window.workspace().commands()));
+    EXPECT_EQ(shown, mainWindowKeyHelp(window.workspace().commands()));
     EXPECT_EQ(shown.find("ctrl-N"), std::string::npos);
     EXPECT_NE(shown.find("ctrl-O: Open"), std::string::npos);
     window.workspace().services().provide(service::kShowElementNotes, [](TElement&) {});
     window.commandAction(command::kKeyboardHelp)->trigger();
     EXPECT_EQ(shown, kMainWindowKeyHelp);
     window.workspace().services().withdraw(service::kShowElementNotes);
-    SetKeyboardHelpHook({});
-    UnregisterMainWindowCommands(window);
+    setKeyboardHelpHook({});
+    unregisterMainWindowCommands(window);
 }
 
 // ---- What's New? ----
 
 TEST_F(DialogsTest, WhatsNewShowsTheProgramHistoryOrSaysItIsMissing) {
     Tmain window({});
-    RegisterMainWindowCommands(window);
+    registerMainWindowCommands(window);
     ASSERT_TRUE(window.workspace().commands().trigger(command::kWhatsNew));
     EXPECT_EQ(LastMessage(), "Program History is not available.");
 

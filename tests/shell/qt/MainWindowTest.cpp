@@ -58,7 +58,7 @@ protected:
 
 TEST_F(MainWindowTest, CreationGivesTheDesignedWindowWithElementCommandsDisabled) {
     Tmain window({});
-    EXPECT_EQ(ApplicationMainForm(), &window);
+    EXPECT_EQ(applicationMainForm(), &window);
     EXPECT_EQ(window.objectName(), "main");
     EXPECT_EQ(window.minimumSize(), QSize(640, 440));
     EXPECT_EQ(window.versionLabel()->text(), "v4.2.9 ");
@@ -237,7 +237,7 @@ TEST_F(MainWindowTest, ButtonPanelLockWorksOnTheToolButtons) {
     auto element = std::make_unique<TElement>();
     element->openMode = kOpenModeReadOnly;
     element->notesViewed = 0;
-    AppendOpenElement(element);
+    appendOpenElement(element);
     window.workspace().setCurrentElementIndex(0);
     window.enableButtonPanel();
     EXPECT_TRUE(window.button(PanelButton::OpenSystem)->isEnabled());
@@ -261,13 +261,13 @@ TEST_F(MainWindowTest, WarningPanelAndBannersFollowTheirState) {
     for (int i = 0; i < 2; ++i) {
         auto element = std::make_unique<TElement>();
         element->riskTypes[1].maxLvlMed[0] = static_cast<int16_t>(i);
-        AppendOpenElement(element);
+        appendOpenElement(element);
     }
     window.workspace().recomputeAllElements();
     EXPECT_TRUE(window.warningPanel()->isVisibleTo(&window));
     EXPECT_EQ(window.warningLabel()->text(),
               "  The risk ranges are not equal for all the open Elements  ");
-    ResetModelState();
+    resetModelState();
 
     // With classified processing on when the window reads its settings, the banners stay and
     // rise to the highest classification shown.
@@ -320,14 +320,14 @@ TEST_F(MainWindowTest, LostProgramFileHaltsAfterAutosaveOtherErrorsShowTheDialog
     struct Halted {
         int32_t code;
     };
-    SetEmergencyExitForTests([](int32_t code) { throw Halted{code}; });
+    setEmergencyExitForTests([](int32_t code) { throw Halted{code}; });
     try {
         window.AppException({"External exception C0000006 at 0x1234", 0});
         ADD_FAILURE() << "the halt returned";
     } catch (const Halted& halted) {
         EXPECT_EQ(halted.code, kEmergencyHaltExitCode);
     }
-    SetEmergencyExitForTests({});
+    setEmergencyExitForTests({});
     EXPECT_TRUE(saved);
 
     // Other errors show the exception dialog (closed here as soon as it is up); the error of a
@@ -341,9 +341,9 @@ TEST_F(MainWindowTest, LostProgramFileHaltsAfterAutosaveOtherErrorsShowTheDialog
         }
     });
     closer.start(20);
-    SetProgramEnding(true);
+    setProgramEnding(true);
     window.AppException({"Access violation", 0});
-    SetProgramEnding(false);
+    setProgramEnding(false);
     EXPECT_EQ(dialogs, 0);
     window.AppException({"Access violation", 0});
     EXPECT_EQ(dialogs, 1);

@@ -27,17 +27,17 @@ using namespace korva;
 
 namespace {
 
-std::string WriteElement(uint8_t fileType, int32_t persons, const std::string& name) {
-    TElementShape shape = DemoElementShape();
+std::string writeElement(uint8_t fileType, int32_t persons, const std::string& name) {
+    TElementShape shape = demoElementShape();
     shape.classified = false;
     shape.transactions = false;
     shape.fileType = fileType;
     shape.persons = persons;
-    auto element = MakeFixtureElement(shape);
+    auto element = makeFixtureElement(shape);
     element->flags &= static_cast<uint16_t>(~kElementFlagNotifyNotes);
-    PrepareElementForWrite(*element);
+    prepareElementForWrite(*element);
     std::string image;
-    EXPECT_EQ(EncodeElementFile(*element, image).result, 0);
+    EXPECT_EQ(encodeElementFile(*element, image).result, 0);
     const std::string path = testenv::makeScratchFolder() + "/" + name;
     std::ofstream(path, std::ios::binary)
         .write(image.data(), static_cast<std::streamsize>(image.size()));
@@ -56,10 +56,10 @@ protected:
         window_ = std::make_unique<Tmain>(std::vector<std::string>{});
         ws().setGrid(&grid_);
         ws().initDisplayState();
-        RegisterSync(ws());
+        registerSync(ws());
     }
     void TearDown() override {
-        UnregisterSync(ws());
+        unregisterSync(ws());
         gMergeDialogHook = {};
         gAutoExtractDialogHook = {};
         window_.reset();
@@ -88,7 +88,7 @@ TEST_F(OfflineCommandsTest, CommandsHaveTheirCaptionsAndWaitForAMasterFile) {
     EXPECT_EQ(commands.find(command::kMergeExtracts)->caption, "&Merge Extract-files");
     EXPECT_FALSE(commands.isAvailable(command::kCreateExtracts));
 
-    Open(WriteElement(kFileTypeMaster, 5, "plant.K4m"));
+    Open(writeElement(kFileTypeMaster, 5, "plant.K4m"));
     EXPECT_TRUE(commands.isAvailable(command::kCreateExtracts));
     EXPECT_TRUE(commands.isAvailable(command::kMergeExtracts));
     int shown = 0;
@@ -101,7 +101,7 @@ TEST_F(OfflineCommandsTest, CommandsHaveTheirCaptionsAndWaitForAMasterFile) {
 }
 
 TEST_F(OfflineCommandsTest, TheMainTimerIsStoppedWhileExtractsAreMadeAndComesBackAfter) {
-    Open(WriteElement(kFileTypeMaster, 5, "plant.K4m"));
+    Open(writeElement(kFileTypeMaster, 5, "plant.K4m"));
     window_->mainTimer()->start(5000);
     bool activeInside = true;
     gAutoExtractDialogHook = [&](TfrmAutoExtract&) {
@@ -119,7 +119,7 @@ TEST_F(OfflineCommandsTest, TheMainTimerIsStoppedWhileExtractsAreMadeAndComesBac
 }
 
 TEST_F(OfflineCommandsTest, AMasterWithoutPersonnelGetsNoExtracts) {
-    Open(WriteElement(kFileTypeMaster, 0, "empty.K4m"));
+    Open(writeElement(kFileTypeMaster, 0, "empty.K4m"));
     gAutoExtractDialogHook = [](TfrmAutoExtract&) {
         ADD_FAILURE() << "dialog shown";
         return int(QDialog::Rejected);
@@ -133,14 +133,14 @@ TEST_F(OfflineCommandsTest, AMasterWithoutPersonnelGetsNoExtracts) {
 TEST_F(OfflineCommandsTest, DroppedExtractsMergeOnlyIntoAMaster) {
     const auto drop = ws().services().find<DropService>(service::kDropExtractsForMerge);
     ASSERT_TRUE(drop);
-    Open(WriteElement(kFileTypeElement, 5, "plain.K4e"));
+    Open(writeElement(kFileTypeElement, 5, "plain.K4e"));
     EXPECT_FALSE(drop({"/x/a.k4x"}));
     ASSERT_EQ(ui_.calls().size(), 1u);
     EXPECT_EQ(ui_.calls()[0].text,
               "Extract files can only be dropped on to KORVA Master files (*.k4m)!");
 
     ws().closeAll();
-    Open(WriteElement(kFileTypeMaster, 5, "plant.K4m"));
+    Open(writeElement(kFileTypeMaster, 5, "plant.K4m"));
     std::vector<std::string> listed;
     gMergeDialogHook = [&](TfrmMerge& dialog) {
         listed = dialog.fileList()->files();

@@ -34,7 +34,7 @@ using namespace korva;
 
 namespace {
 
-std::set<std::string> ProvidedIds(const Workspace& workspace) {
+std::set<std::string> providedIds(const Workspace& workspace) {
     std::set<std::string> ids;
     workspace.services().forEachId([&ids](std::string_view id) { ids.emplace(id); });
     return ids;
@@ -61,32 +61,32 @@ TEST_F(ProgramRegistrationTest, EachPartProvidesTheServicesTheKeyTableNamesItFor
     MainWorkspace workspace;
     std::map<std::string, std::string> providedBy;
     // The workspace's own services.
-    for (const std::string& id : ProvidedIds(workspace)) providedBy.emplace(id, "shell");
+    for (const std::string& id : providedIds(workspace)) providedBy.emplace(id, "shell");
     auto record = [&](const std::string& part, auto registration) {
-        const std::set<std::string> before = ProvidedIds(workspace);
+        const std::set<std::string> before = providedIds(workspace);
         registration();
-        for (const std::string& id : ProvidedIds(workspace)) {
+        for (const std::string& id : providedIds(workspace)) {
             if (!before.count(id)) providedBy.emplace(id, part);
         }
     };
     {
-        record("shell", [&] { ProvideStartServices(workspace); });
+        record("shell", [&] { provideStartServices(workspace); });
         std::optional<Tmain> main;
         record("shell", [&] { main.emplace(workspace, std::vector<std::string>{}); });
         Tmain& window = *main;
-        record("shell", [&] { InstallMainGrid(window); });
+        record("shell", [&] { installMainGrid(window); });
         record("sync",
-               [&] { RegisterServerCommands(workspace, folder_ + "/KORVA Client.ini", "4"); });
-        record("shell", [&] { RegisterMainWindowCommands(window); });
-        record("filtering", [&] { RegisterFiltering(workspace); });
-        record("reporting", [&] { RegisterReporting(workspace); });
-        record("sync", [&] { RegisterSync(workspace); });
-        record("setup", [&] { RegisterSetup(workspace); });
-        record("assessment", [&] { RegisterAssessment(workspace); });
+               [&] { registerServerCommands(workspace, folder_ + "/KORVA Client.ini", "4"); });
+        record("shell", [&] { registerMainWindowCommands(window); });
+        record("filtering", [&] { registerFiltering(workspace); });
+        record("reporting", [&] { registerReporting(workspace); });
+        record("sync", [&] { registerSync(workspace); });
+        record("setup", [&] { registerSetup(workspace); });
+        record("assessment", [&] { registerAssessment(workspace); });
         LongLivedEditors editors;
         editors.createAll();
-        record("assessment", [&] { ProvideLongLivedEditors(workspace, editors); });
-        record("update", [&] { RegisterUpdate(workspace); });
+        record("assessment", [&] { provideLongLivedEditors(workspace, editors); });
+        record("update", [&] { registerUpdate(workspace); });
 
         std::set<std::string> listed;
         for (const ServiceProvider& entry : kServiceProviders) {
@@ -107,7 +107,7 @@ TEST_F(ProgramRegistrationTest, EachPartProvidesTheServicesTheKeyTableNamesItFor
         const CommandRegistry& commands = workspace.commands();
         for (const std::string& id : commands.ids()) {
             if (commands.isCarriedOut(id)) continue;
-            const std::string hint = NotAvailableHint(commands.find(id)->caption);
+            const std::string hint = notAvailableHint(commands.find(id)->caption);
             EXPECT_FALSE(commands.isAvailable(id)) << id;
             EXPECT_EQ(commands.hintOf(id), hint) << id;
             if (QAction* action = window.commandAction(id)) {
@@ -123,14 +123,14 @@ TEST_F(ProgramRegistrationTest, EachPartProvidesTheServicesTheKeyTableNamesItFor
               command::kExportOverview})
             EXPECT_TRUE(commands.isCarriedOut(id)) << id;
 
-        WithdrawLongLivedEditors(workspace);
-        UnregisterUpdate(workspace);
-        UnregisterAssessment(workspace);
-        UnregisterSetup(workspace);
-        UnregisterSync(workspace);
-        UnregisterReporting(workspace);
-        UnregisterMainWindowCommands(window);
-        UnregisterServerCommands(workspace);
+        withdrawLongLivedEditors(workspace);
+        unregisterUpdate(workspace);
+        unregisterAssessment(workspace);
+        unregisterSetup(workspace);
+        unregisterSync(workspace);
+        unregisterReporting(workspace);
+        unregisterMainWindowCommands(window);
+        unregisterServerCommands(workspace);
     }
 }
 

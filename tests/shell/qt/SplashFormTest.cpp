@@ -10,7 +10,7 @@
 using namespace korva;
 
 TEST(SplashForm, PictureIsShapedToItsCard) {
-    const QImage picture = SplashPicture();
+    const QImage picture = splashPicture();
     ASSERT_EQ(picture.size(), QSize(404, 370));
     const QRgb key = picture.pixel(0, picture.height() - 1);
     EXPECT_EQ(picture.pixel(0, 0), key);

@@ -45,25 +45,25 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
 }
 
 // An element file of our own making, notes already read so that opening asks nothing.
-std::string WriteElement(const std::string& folder, const std::string& file,
+std::string writeElement(const std::string& folder, const std::string& file,
                          const std::string& name, bool notesRead = true) {
-    TElementShape shape = DemoElementShape();
+    TElementShape shape = demoElementShape();
     shape.name = name;
     shape.classified = false;
     shape.transactions = false;
-    auto element = MakeFixtureElement(shape);
+    auto element = makeFixtureElement(shape);
     if (notesRead) element->flags &= static_cast<uint16_t>(~kElementFlagNotifyNotes);
-    PrepareElementForWrite(*element);
+    prepareElementForWrite(*element);
     std::string image;
-    EXPECT_EQ(EncodeElementFile(*element, image).result, 0);
+    EXPECT_EQ(encodeElementFile(*element, image).result, 0);
     const std::string path = folder + "/" + file;
     WriteBytes(path, image);
     return path;
 }
 
-std::string WriteSystem(const std::string& path, const std::vector<std::string>& entries) {
+std::string writeSystem(const std::string& path, const std::vector<std::string>& entries) {
     std::string image;
-    EXPECT_TRUE(EncodeSystemFile(std::filesystem::path(path).filename().string(), entries, image));
+    EXPECT_TRUE(encodeSystemFile(std::filesystem::path(path).filename().string(), entries, image));
     WriteBytes(path, image);
     return path;
 }
@@ -112,8 +112,8 @@ protected:
 } // namespace
 
 TEST_F(WorkspaceTest, OpeningElementsBuildsTheRowsAndFollowsTheNewElement) {
-    const std::string a = WriteElement(folder_, "a.K4e", "R&D Plan");
-    const std::string b = WriteElement(folder_, "b.K4e", "Second");
+    const std::string a = writeElement(folder_, "a.K4e", "R&D Plan");
+    const std::string b = writeElement(folder_, "b.K4e", "Second");
     ws().openFiles({a});
     ASSERT_EQ(gElementCount, 1);
     EXPECT_TRUE(ui_.calls().empty());
@@ -127,7 +127,7 @@ TEST_F(WorkspaceTest, OpeningElementsBuildsTheRowsAndFollowsTheNewElement) {
     EXPECT_EQ(grid_.Col(), 0);
     EXPECT_TRUE(grid_.Focused());
     EXPECT_EQ(gDisplayData.rows[static_cast<size_t>(grid_.RowCount()) - 1].cells[0].kind, kCellEnd);
-    EXPECT_EQ(grid_.RowHeights().back(), kElementGapHeight);
+    EXPECT_EQ(grid_.rowHeights().back(), kElementGapHeight);
     EXPECT_FALSE(closeAllAction()->isEnabled());
     EXPECT_TRUE(ws().systemModified());
     EXPECT_NE(gElements[0]->levelCounts, LevelCounts{});
@@ -144,32 +144,32 @@ TEST_F(WorkspaceTest, OpeningElementsBuildsTheRowsAndFollowsTheNewElement) {
     // The same file again: one warning, nothing more opened.
     ws().openFiles({a});
     EXPECT_EQ(gElementCount, 2);
-    EXPECT_EQ(Messages(), std::vector<std::string>{AlreadyOpenMessage(a)});
+    EXPECT_EQ(Messages(), std::vector<std::string>{alreadyOpenMessage(a)});
 }
 
 TEST_F(WorkspaceTest, ASystemListingOneElementManyTimesSaysItIsOpenOnce) {
-    const std::string a = WriteElement(folder_, "a.K4e", "A");
-    const std::string b = WriteElement(folder_, "b.K4e", "B");
+    const std::string a = writeElement(folder_, "a.K4e", "A");
+    const std::string b = writeElement(folder_, "b.K4e", "B");
     std::vector<std::string> entries(200, a);
     entries.insert(entries.begin() + 100, b);
     entries.push_back(b);
-    ws().openFiles({WriteSystem(folder_ + "/s.ksf", entries)});
+    ws().openFiles({writeSystem(folder_ + "/s.ksf", entries)});
     EXPECT_EQ(gElementCount, 2);
-    EXPECT_EQ(Messages(), (std::vector<std::string>{AlreadyOpenMessage(a), AlreadyOpenMessage(b)}));
+    EXPECT_EQ(Messages(), (std::vector<std::string>{alreadyOpenMessage(a), alreadyOpenMessage(b)}));
 }
 
 TEST_F(WorkspaceTest, ABurstOfHandOversNamingOneOpenFileGivesOneAnswer) {
-    const std::string a = WriteElement(folder_, "a.K4e", "A");
+    const std::string a = writeElement(folder_, "a.K4e", "A");
     ws().openFiles({a});
     ASSERT_EQ(gElementCount, 1);
     window_->receiveHandOvers(std::vector<std::string>(64, a + ";"));
     EXPECT_EQ(gElementCount, 1);
-    EXPECT_EQ(Messages(), std::vector<std::string>{AlreadyOpenMessage(a)});
+    EXPECT_EQ(Messages(), std::vector<std::string>{alreadyOpenMessage(a)});
 }
 
 TEST_F(WorkspaceTest, RefusedChoicesOpenNothingAndSayWhy) {
-    const std::string a = WriteElement(folder_, "a.K4e", "A");
-    const std::string s = WriteSystem(folder_ + "/s.ksf", {a});
+    const std::string a = writeElement(folder_, "a.K4e", "A");
+    const std::string s = writeSystem(folder_ + "/s.ksf", {a});
     ws().openFiles({s, a});
     EXPECT_EQ(gElementCount, 0);
     ws().openFiles({folder_ + "/old.K4s", folder_ + "/notes.txt"});
@@ -177,9 +177,9 @@ TEST_F(WorkspaceTest, RefusedChoicesOpenNothingAndSayWhy) {
     ws().openFiles({folder_ + "/missing.K4e", folder_ + "/broken.K4e"});
     EXPECT_EQ(gElementCount, 0);
     const std::vector<std::string> expected = {kSystemWithOthersMessage,
-                                               RefusedTypeMessage(folder_ + "/old.K4s"),
-                                               OpenResultMessage(4, folder_ + "/missing.K4e"),
-                                               OpenResultMessage(2, folder_ + "/broken.K4e", kNotAnElementHeader)};
+                                               refusedTypeMessage(folder_ + "/old.K4s"),
+                                               openResultMessage(4, folder_ + "/missing.K4e"),
+                                               openResultMessage(2, folder_ + "/broken.K4e", kNotAnElementHeader)};
     EXPECT_EQ(Messages(), expected);
 
     // While another window of the program is active nothing is opened.
@@ -193,12 +193,12 @@ TEST_F(WorkspaceTest, RefusedChoicesOpenNothingAndSayWhy) {
 
 TEST_F(WorkspaceTest, SystemFileOpensItsElementsFromWhereverTheyAre) {
     const std::string moved = testenv::makeScratchFolder();
-    const std::string a = WriteElement(folder_, "alpha.K4e", "Alpha");
-    const std::string b = WriteElement(moved, "beta.K4e", "Beta");
+    const std::string a = writeElement(folder_, "alpha.K4e", "Alpha");
+    const std::string b = writeElement(moved, "beta.K4e", "Beta");
     // Beta is listed under a Windows path of another folder, then found beside the system.
     std::filesystem::rename(b, folder_ + "/beta.K4e");
     const std::string s =
-        WriteSystem(folder_ + "/Plans.ksf", {a, "C:\\Old\\beta.K4e", "Z:\\gone.K4e", ""});
+        writeSystem(folder_ + "/Plans.ksf", {a, "C:\\Old\\beta.K4e", "Z:\\gone.K4e", ""});
     ws().openFiles({s});
     EXPECT_TRUE(ui_.calls().empty());
     ASSERT_EQ(gElementCount, 2);
@@ -224,9 +224,9 @@ TEST_F(WorkspaceTest, SystemFileOpensItsElementsFromWhereverTheyAre) {
 }
 
 TEST_F(WorkspaceTest, DamagedEmptyAndPartlyUnreadableSystems) {
-    const std::string a = WriteElement(folder_, "a.K4e", "A");
+    const std::string a = writeElement(folder_, "a.K4e", "A");
     std::string image;
-    ASSERT_TRUE(EncodeSystemFile("bad.ksf", {a, a}, image));
+    ASSERT_TRUE(encodeSystemFile("bad.ksf", {a, a}, image));
     image.resize(image.size() - 10);
     WriteBytes(folder_ + "/bad.ksf", image);
     ws().openFiles({folder_ + "/bad.ksf"});
@@ -238,20 +238,20 @@ TEST_F(WorkspaceTest, DamagedEmptyAndPartlyUnreadableSystems) {
     EXPECT_EQ(std::filesystem::file_size(folder_ + "/bad.ksf"), image.size());
 
     ui_.clear();
-    ws().openFiles({WriteSystem(folder_ + "/empty.ksf", {})});
+    ws().openFiles({writeSystem(folder_ + "/empty.ksf", {})});
     EXPECT_EQ(Messages(), std::vector<std::string>{kEmptySystemMessage});
     EXPECT_EQ(window_->windowTitle().toStdString(), ProgramCaption + " - empty [ System ]");
 
     ui_.clear();
     WriteBytes(folder_ + "/junk.K4e", "not an element");
-    ws().openFiles({WriteSystem(folder_ + "/mixed.ksf", {a, folder_ + "/junk.K4e"})});
+    ws().openFiles({writeSystem(folder_ + "/mixed.ksf", {a, folder_ + "/junk.K4e"})});
     EXPECT_EQ(gElementCount, 1);
     EXPECT_TRUE(ws().systemModified());
-    EXPECT_EQ(Messages(), std::vector<std::string>{OpenResultMessage(2, folder_ + "/junk.K4e", kNotAnElementHeader)});
+    EXPECT_EQ(Messages(), std::vector<std::string>{openResultMessage(2, folder_ + "/junk.K4e", kNotAnElementHeader)});
 }
 
 TEST_F(WorkspaceTest, ReadOnlyWarningAndUnreadNotes) {
-    const std::string a = WriteElement(folder_, "a.K4e", "Locked", false);
+    const std::string a = writeElement(folder_, "a.K4e", "Locked", false);
     // Another writer holds the file: it opens read-only.
     const int fd = ::open(a.c_str(), O_RDWR | O_CLOEXEC);
     struct flock lock {};
@@ -264,7 +264,7 @@ TEST_F(WorkspaceTest, ReadOnlyWarningAndUnreadNotes) {
     ASSERT_EQ(gElementCount, 1);
     EXPECT_EQ(gElements[0]->openMode, kOpenModeReadOnly);
     ASSERT_EQ(box_.calls().size(), 1u);
-    EXPECT_EQ(box_.calls()[0].text, ReadOnlyWarning("Locked"));
+    EXPECT_EQ(box_.calls()[0].text, readOnlyWarning("Locked"));
     EXPECT_TRUE(Messages().empty());
     EXPECT_FALSE(window_->button(PanelButton::SaveElement)->isEnabled());
 
@@ -278,7 +278,7 @@ TEST_F(WorkspaceTest, ReadOnlyWarningAndUnreadNotes) {
         gWarningFlags[0] = true;
         ui_.queueAnswer(answer);
         ws().openFiles({a});
-        EXPECT_EQ(Messages(), std::vector<std::string>{UnreadNotesQuestion("Locked")});
+        EXPECT_EQ(Messages(), std::vector<std::string>{unreadNotesQuestion("Locked")});
     }
     EXPECT_EQ(shown, std::vector<std::string>{"Locked"});
     ws().services().withdraw(service::kShowElementNotes);
@@ -294,7 +294,7 @@ TEST_F(WorkspaceTest, NewElementIsUnavailableUntilSetUpProvidesIt) {
     EXPECT_TRUE(ui_.calls().empty());
 
     // Once set-up creates elements, the new one is shown and the baselining question follows.
-    const std::string a = WriteElement(folder_, "a.K4e", "Fresh");
+    const std::string a = writeElement(folder_, "a.K4e", "Fresh");
     ws().services().provide<bool()>(service::kCreateNewElement,
                                     [a] { return OpenElementFile(platform::NativePath(a)) == 0; });
     EXPECT_TRUE(newElement->isEnabled());
@@ -309,10 +309,10 @@ TEST_F(WorkspaceTest, NewElementIsUnavailableUntilSetUpProvidesIt) {
 }
 
 TEST_F(WorkspaceTest, RefreshMovesOffACellThatCanNoLongerBeSelected) {
-    ws().openFiles({WriteElement(folder_, "a.K4e", "A")});
+    ws().openFiles({writeElement(folder_, "a.K4e", "A")});
     ASSERT_EQ(gElementCount, 1);
-    ASSERT_TRUE(IsSelectableCell(gDisplayData, 5, 2));
-    ASSERT_TRUE(grid_.CanSelectCell(5, 2)); // as a click would
+    ASSERT_TRUE(isSelectableCell(gDisplayData, 5, 2));
+    ASSERT_TRUE(grid_.canSelectCell(5, 2)); // as a click would
     grid_.Select(5, 2);
     // Collapsing the problems leaves column 2 empty below its header: the refresh moves the
     // selection up to the nearest cell that can be selected.
@@ -325,7 +325,7 @@ TEST_F(WorkspaceTest, RefreshMovesOffACellThatCanNoLongerBeSelected) {
 }
 
 TEST_F(WorkspaceTest, SetCurrentElementReportsARowWithoutElement) {
-    ws().openFiles({WriteElement(folder_, "a.K4e", "A")});
+    ws().openFiles({writeElement(folder_, "a.K4e", "A")});
     ws().setCurrentElement(-1, 9);
     ws().setCurrentElement(gDisplayData.rowCount, 9);
     EXPECT_TRUE(ui_.calls().empty());
@@ -343,25 +343,25 @@ TEST_F(WorkspaceTest, OpeningRecomputesEachElementOnceAndTellsTheObservers) {
         void warningsChanged() override { ++warnings; }
     } counts;
     ws().addObserver(&counts);
-    const std::string a = WriteElement(folder_, "a.K4e", "A");
-    const std::string b = WriteElement(folder_, "b.K4e", "B");
-    const uint64_t before = ElementRecomputations();
+    const std::string a = writeElement(folder_, "a.K4e", "A");
+    const std::string b = writeElement(folder_, "b.K4e", "B");
+    const uint64_t before = elementRecomputations();
     ws().openFiles({a});
-    EXPECT_EQ(ElementRecomputations() - before, 1u);
+    EXPECT_EQ(elementRecomputations() - before, 1u);
     // The refresh recomputes every open element once: two for the second opening.
     ws().openFiles({b});
-    EXPECT_EQ(ElementRecomputations() - before, 3u);
+    EXPECT_EQ(elementRecomputations() - before, 3u);
     EXPECT_GE(counts.rows, 2);
     EXPECT_GE(counts.current, 2);
     EXPECT_GE(counts.warnings, 2);
 
     // A system file's elements open in one pass too.
     ws().closeAll();
-    const std::string s = WriteSystem(folder_ + "/two.ksf", {a, b});
-    const uint64_t system = ElementRecomputations();
+    const std::string s = writeSystem(folder_ + "/two.ksf", {a, b});
+    const uint64_t system = elementRecomputations();
     ws().openFiles({s});
     ASSERT_EQ(gElementCount, 2);
-    EXPECT_EQ(ElementRecomputations() - system, 2u);
+    EXPECT_EQ(elementRecomputations() - system, 2u);
     ws().removeObserver(&counts);
 }
 
@@ -375,9 +375,9 @@ TEST_F(WorkspaceTest, OpeningEachOfABatchRefreshesOnceAfterTheLast) {
     } counts;
     std::vector<std::string> files;
     for (const char* name : {"a", "b", "c", "d"})
-        files.push_back(WriteElement(folder_, std::string(name) + ".K4e", name));
+        files.push_back(writeElement(folder_, std::string(name) + ".K4e", name));
     ws().addObserver(&counts);
-    const uint64_t before = ElementRecomputations();
+    const uint64_t before = elementRecomputations();
     std::vector<std::string> stepped;
     ws().openEach({files[0], files[1], files[2]},
                   [&](size_t index, size_t count, const std::string& name) {
@@ -390,7 +390,7 @@ TEST_F(WorkspaceTest, OpeningEachOfABatchRefreshesOnceAfterTheLast) {
     EXPECT_EQ(stepped, (std::vector<std::string>{files[0], files[1], files[2]}));
     // One refresh, recomputing each of the three elements once (one per opening would have
     // recomputed 1 + 2 + 3 times).
-    EXPECT_EQ(ElementRecomputations() - before, 3u);
+    EXPECT_EQ(elementRecomputations() - before, 3u);
     EXPECT_EQ(counts.rows, 1);
     EXPECT_EQ(ws().currentElementIndex(), 0);
     EXPECT_EQ(grid_.Row(), 0);
@@ -415,17 +415,17 @@ TEST_F(WorkspaceTest, OpeningEachOfABatchRefreshesOnceAfterTheLast) {
 // A system file within a batch replaces what the batch opened before it, as it would had each
 // name been opened on its own; the names after it are added to the system's elements.
 TEST_F(WorkspaceTest, ASystemFileInABatchReplacesTheElementsBeforeIt) {
-    const std::string a = WriteElement(folder_, "a.K4e", "A");
-    const std::string b = WriteElement(folder_, "b.K4e", "B");
-    const std::string c = WriteElement(folder_, "c.K4e", "C");
-    const std::string s = WriteSystem(folder_ + "/s.ksf", {b});
+    const std::string a = writeElement(folder_, "a.K4e", "A");
+    const std::string b = writeElement(folder_, "b.K4e", "B");
+    const std::string c = writeElement(folder_, "c.K4e", "C");
+    const std::string s = writeSystem(folder_ + "/s.ksf", {b});
     ws().openEach({a, s, c, folder_ + "/old.K4s"});
     ASSERT_EQ(gElementCount, 2);
     EXPECT_EQ(gElements[0]->name, "B");
     EXPECT_EQ(gElements[1]->name, "C");
     EXPECT_EQ(ws().systemFileName(), s);
     EXPECT_TRUE(ws().systemModified());
-    EXPECT_EQ(Messages(), std::vector<std::string>{RefusedTypeMessage(folder_ + "/old.K4s")});
+    EXPECT_EQ(Messages(), std::vector<std::string>{refusedTypeMessage(folder_ + "/old.K4s")});
     // The rows show both elements.
     EXPECT_EQ(gDisplayData.rows[static_cast<size_t>(grid_.RowCount()) - 2].elementIndex, 1);
 
@@ -440,10 +440,10 @@ TEST_F(WorkspaceTest, ASystemFileInABatchReplacesTheElementsBeforeIt) {
 }
 
 TEST_F(WorkspaceTest, PersonnelCommandFollowsTheCurrentUsersRights) {
-    RegisterSetup(ws());
+    registerSetup(ws());
     EXPECT_TRUE(ws().services().has(service::kCurrentUserIsAdmin));
     EXPECT_FALSE(ws().commands().isAvailable(command::kEditPersonnel)); // no element
-    ws().openFiles({WriteElement(folder_, "a.K4e", "Local")});
+    ws().openFiles({writeElement(folder_, "a.K4e", "Local")});
     ASSERT_EQ(gElementCount, 1);
     TElement& element = *gElements[0];
     EXPECT_EQ(ws().commands().find(command::kEditPersonnel)->caption, "Add/Edit &Personnel");
@@ -465,16 +465,16 @@ TEST_F(WorkspaceTest, PersonnelCommandFollowsTheCurrentUsersRights) {
     element.svrInfo.reset();
     element.fileType = kFileTypeExtract;
     EXPECT_FALSE(ws().commands().isAvailable(command::kEditPersonnel));
-    UnregisterSetup(ws());
+    unregisterSetup(ws());
     EXPECT_FALSE(ws().services().has(service::kCurrentUserIsAdmin));
 }
 
 TEST_F(WorkspaceTest, BrowseCommandRunsOnlyWithACurrentElement) {
-    RegisterAssessment(ws());
+    registerAssessment(ws());
     EXPECT_FALSE(ws().commands().isAvailable(command::kShowQuestions)); // no element
-    ws().openFiles({WriteElement(folder_, "browse.K4e", "Local")});
+    ws().openFiles({writeElement(folder_, "browse.K4e", "Local")});
     ASSERT_EQ(gElementCount, 1);
     EXPECT_TRUE(ws().commands().isAvailable(command::kShowQuestions));
-    UnregisterAssessment(ws());
+    unregisterAssessment(ws());
     EXPECT_FALSE(ws().commands().isAvailable(command::kShowQuestions));
 }

@@ -13,7 +13,7 @@ namespace peer {
 
 using namespace korva;
 
-std::string Le16(uint16_t value) {
+std::string le16(uint16_t value) {
     return std::string{static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
 }
 
@@ -28,7 +28,7 @@ std::string Frame(std::string_view payload) {
     return Le32(static_cast<int32_t>(payload.size())) + std::string(payload);
 }
 
-std::string Base64Decode(std::string_view text) {
+std::string base64Decode(std::string_view text) {
     auto digit = [](char c) -> int {
         if (c >= 'A' && c <= 'Z') return c - 'A';
         if (c >= 'a' && c <= 'z') return c - 'a' + 26;
@@ -53,7 +53,7 @@ std::string Base64Decode(std::string_view text) {
     return out;
 }
 
-std::string EncodedTransaction(const TTransaction& tx) {
+std::string encodedTransaction(const TTransaction& tx) {
     std::string block = tx.ToBytes();
     ScrambleBytes(kTransactionCodecKey, 0, block.data(), block.size());
     return Le32(static_cast<int32_t>(block.size())) + block;
@@ -92,7 +92,7 @@ struct Reader {
     bool done() const { return at >= data.size(); }
 };
 
-std::string ValueData(const TValue& value) {
+std::string valueData(const TValue& value) {
     TValue copy;
     copy.Assign(value);
     const int32_t size = copy.UpdateSize();
@@ -128,7 +128,7 @@ PeerSession::PeerSession(PeerServer& server) : server_(server) {}
 std::string PeerSession::start() {
     std::lock_guard lock(server_.mutex);
     if (!server_.greeting.empty()) return server_.greeting;
-    return Frame(Le16(rcOk));
+    return Frame(le16(rcOk));
 }
 
 std::string PeerSession::feed(std::string_view bytes) {
@@ -155,7 +155,7 @@ std::string PeerSession::feed(std::string_view bytes) {
         std::string reply = answer(payload);
         if (server_.faults.wrongCodeOnNextReply >= 0 && reply.size() >= 6) {
             const std::string code =
-                Le16(static_cast<uint16_t>(server_.faults.wrongCodeOnNextReply));
+                le16(static_cast<uint16_t>(server_.faults.wrongCodeOnNextReply));
             reply.replace(4, 2, code);
             server_.faults.wrongCodeOnNextReply = -1;
         }
@@ -186,19 +186,19 @@ std::string PeerSession::answer(const std::string& payload) {
             in.string();
             break;
         case cmdLogin: {
-            const std::string user = Base64Decode(in.string());
-            const std::string password = Base64Decode(in.string());
-            const std::string domain = Base64Decode(in.string());
+            const std::string user = base64Decode(in.string());
+            const std::string password = base64Decode(in.string());
+            const std::string domain = base64Decode(in.string());
             anyReply = true;
             if (domain != server_.domain) {
-                reply += Le16(rcUnknownDomain);
+                reply += le16(rcUnknownDomain);
             } else if (auto it = server_.passwords.find(user);
                        it == server_.passwords.end() || it->second != password) {
-                reply += Le16(rcBadLogin);
+                reply += le16(rcBadLogin);
             } else {
                 loggedIn_ = true;
                 user_ = user;
-                reply += Le16(rcOk);
+                reply += le16(rcOk);
             }
             break;
         }
@@ -209,12 +209,12 @@ std::string PeerSession::answer(const std::string& payload) {
             anyReply = true;
             PeerFile* f = server_.file(id);
             if (!loggedIn_ || f == nullptr) {
-                reply += Le16(rcError);
+                reply += le16(rcError);
                 reply += Le32(12) + "No such file";
                 break;
             }
             if (baseline != f->baseline) {
-                reply += Le16(rcFileFollows);
+                reply += le16(rcFileFollows);
                 const auto size = static_cast<uint32_t>(f->bytes.size());
                 after += std::string{static_cast<char>(size >> 24), static_cast<char>(size >> 16),
                                      static_cast<char>(size >> 8), static_cast<char>(size)};
@@ -225,11 +225,11 @@ std::string PeerSession::answer(const std::string& payload) {
             int32_t count = 0;
             for (const auto& tx : f->log) {
                 if (static_cast<int32_t>(tx.sequence) > last) {
-                    list += EncodedTransaction(tx);
+                    list += encodedTransaction(tx);
                     ++count;
                 }
             }
-            reply += Le16(rcTransactionsFollow) + Le32(count) + list;
+            reply += le16(rcTransactionsFollow) + Le32(count) + list;
             break;
         }
         case cmdSendTransactions: {
@@ -244,7 +244,7 @@ std::string PeerSession::answer(const std::string& payload) {
                 PeerFile* f = nullptr;
                 if (tx.FromBytes(block)) f = server_.file(static_cast<int32_t>(tx.secondId));
                 if (!loggedIn_ || f == nullptr) {
-                    reply += Le16(rcError) + Le32(11) + "Not allowed";
+                    reply += le16(rcError) + Le32(11) + "Not allowed";
                     continue;
                 }
                 const auto key = std::make_pair(tx.objectId, tx.fieldCode);
@@ -252,8 +252,8 @@ std::string PeerSession::answer(const std::string& payload) {
                     auto it = f->current.find(key);
                     if (it != f->current.end() && !it->second.first.Equals(tx.oldValue) &&
                         it->second.second != user_) {
-                        const std::string data = ValueData(it->second.first);
-                        reply += Le16(rcConflict) + Le32(f->id) +
+                        const std::string data = valueData(it->second.first);
+                        reply += le16(rcConflict) + Le32(f->id) +
                                  Le32(static_cast<int32_t>(tx.objectId)) + tx.fieldCode +
                                  std::string(1, static_cast<char>(it->second.first.valueType)) +
                                  Le32(static_cast<int32_t>(data.size())) + data +
@@ -270,11 +270,11 @@ std::string PeerSession::answer(const std::string& payload) {
                     const uint32_t id = server_.nextObjectId;
                     server_.nextObjectId +=
                         static_cast<uint32_t>(std::max(1, tx.oldValue.GetInteger()));
-                    reply += Le16(rcOk) + Le32(static_cast<int32_t>(id));
+                    reply += le16(rcOk) + Le32(static_cast<int32_t>(id));
                     continue;
                 }
                 f->log.push_back(tx);
-                reply += Le16(rcOk);
+                reply += le16(rcOk);
             }
             break;
         }
@@ -292,11 +292,11 @@ std::string PeerSession::answer(const std::string& payload) {
             PeerFile* f = server_.file(id);
             if (f && (f->lockHolder.empty() || f->lockHolder == user_)) {
                 f->lockHolder = user_;
-                reply += Le16(rcOk);
+                reply += le16(rcOk);
             } else {
                 const std::string text =
                     "File is locked by [" + (f ? f->lockHolder : std::string("?")) + "]";
-                reply += Le16(401) + Le32(static_cast<int32_t>(text.size())) + text;
+                reply += le16(401) + Le32(static_cast<int32_t>(text.size())) + text;
             }
             break;
         }

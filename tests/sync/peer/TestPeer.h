@@ -116,10 +116,10 @@ private:
 
 // Frames and Base64 for building scripted replies.
 std::string Frame(std::string_view payload);
-std::string Le16(uint16_t value);
+std::string le16(uint16_t value);
 std::string Le32(int32_t value);
-std::string Base64Decode(std::string_view text);
+std::string base64Decode(std::string_view text);
 // A transaction's encoded form (length and scrambled block).
-std::string EncodedTransaction(const TTransaction& tx);
+std::string encodedTransaction(const TTransaction& tx);
 
 } // namespace peer

@@ -89,11 +89,11 @@ TEST_F(OfflineDialogs, WithoutFilesTheDialogIsNotShown) {
 
 TEST_F(OfflineDialogs, MergeShowsTheReportAndCancelGivesTheMasterBack) {
     Extract();
-    EditExtract(ExtractPath(1), [](TElement& e) {
+    editExtract(ExtractPath(1), [](TElement& e) {
         static_cast<TProdRisk&>(*e.riskTypes[1].items[0]).name = "Renamed <offline>";
     });
     std::string before;
-    ASSERT_EQ(EncodeElementBody(master(), before).result, 0);
+    ASSERT_EQ(encodeElementBody(master(), before).result, 0);
     const uint8_t modified = master().modified;
 
     gMergeDialogHook = [&](TfrmMerge& dialog) {
@@ -123,14 +123,14 @@ TEST_F(OfflineDialogs, MergeShowsTheReportAndCancelGivesTheMasterBack) {
     };
     EXPECT_FALSE(MergeExtractFiles(masterSlot(), ExtractPath(1) + "\r\n" + ExtractPath(2)));
     std::string after;
-    ASSERT_EQ(EncodeElementBody(master(), after).result, 0);
+    ASSERT_EQ(encodeElementBody(master(), after).result, 0);
     EXPECT_EQ(after, before);
     EXPECT_EQ(master().modified, modified);
 }
 
 TEST_F(OfflineDialogs, AMissingTemplateStopsBeforeAnyFileIsMerged) {
     Extract();
-    EditExtract(ExtractPath(1), [](TElement& e) {
+    editExtract(ExtractPath(1), [](TElement& e) {
         static_cast<TProdRisk&>(*e.riskTypes[1].items[0]).name = "Renamed";
     });
     const std::string empty = testenv::makeScratchFolder();

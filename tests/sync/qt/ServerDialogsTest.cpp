@@ -46,7 +46,7 @@ void Wait(int ms) {
 }
 
 // Runs `action` on the next modal dialog once it is shown.
-void WhenModalShows(std::function<void(QWidget*)> action) {
+void whenModalShows(std::function<void(QWidget*)> action) {
     QTimer::singleShot(0, [action] {
         for (int i = 0; i < 200; ++i) {
             if (QWidget* modal = QApplication::activeModalWidget()) {
@@ -67,7 +67,7 @@ struct NoUi : ClientUi {
     }
     int32_t chooseFromList(const std::string& caption,
                            const std::vector<std::string>& items) override {
-        return ChooseListIndex(caption, items, "");
+        return chooseListIndex(caption, items, "");
     }
 };
 
@@ -189,8 +189,8 @@ TEST(PickList, PreselectionNotInTheListStartsOnTheFirstLine) {
 class ConflictDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        TElementShape shape = DemoElementShape();
-        element = MakeFixtureElement(shape);
+        TElementShape shape = demoElementShape();
+        element = makeFixtureElement(shape);
     }
     TItem& risk() { return *element->riskTypes[1].items.Get(0); }
     TItem& problem() { return *element->riskTypes[2].items.Get(0); }
@@ -302,37 +302,37 @@ TEST_F(ConflictDialogTest, SelectionCodeListsItsDefinitionsOptions) {
 }
 
 TEST(ConflictRules, EditorKindsFromTheCodeTable) {
-    EXPECT_EQ(ConflictEditorKind("TNAM"), 'S');
-    EXPECT_EQ(ConflictEditorKind("RNTE"), 'T');
-    EXPECT_EQ(ConflictEditorKind("ADUE"), 'D');
-    EXPECT_EQ(ConflictEditorKind("RINI"), 'P');
-    EXPECT_EQ(ConflictEditorKind("RUDF"), 'U');
-    EXPECT_EQ(ConflictEditorKind("RLIK"), 'L');
-    EXPECT_EQ(ConflictEditorKind("AIMS"), 'I');
-    EXPECT_EQ(ConflictEditorKind("QMXW"), 'N');
-    EXPECT_EQ(ConflictEditorKind("EFLG"), 'F');
-    EXPECT_EQ(ConflictEditorKind("QANS"), 'A');
-    EXPECT_EQ(ConflictEditorKind("RUVB"), 'V');
-    EXPECT_EQ(ConflictEditorKind("ZZZZ"), 'S');
-    EXPECT_EQ(ConflictSelectionSlot("TUVC"), 2);
-    EXPECT_EQ(FlagsText(0x80, {"Bit 0", "Bit 1"}, 8), "[ X ] Bit 0     [    ] Bit 1     ");
-    EXPECT_EQ(AnswerText(kAnswerPartial, 3), "PARTIAL (30%)");
-    EXPECT_EQ(AnswerText(kAnswerNotApplicable, 0), "(Not Applicable)");
+    EXPECT_EQ(conflictEditorKind("TNAM"), 'S');
+    EXPECT_EQ(conflictEditorKind("RNTE"), 'T');
+    EXPECT_EQ(conflictEditorKind("ADUE"), 'D');
+    EXPECT_EQ(conflictEditorKind("RINI"), 'P');
+    EXPECT_EQ(conflictEditorKind("RUDF"), 'U');
+    EXPECT_EQ(conflictEditorKind("RLIK"), 'L');
+    EXPECT_EQ(conflictEditorKind("AIMS"), 'I');
+    EXPECT_EQ(conflictEditorKind("QMXW"), 'N');
+    EXPECT_EQ(conflictEditorKind("EFLG"), 'F');
+    EXPECT_EQ(conflictEditorKind("QANS"), 'A');
+    EXPECT_EQ(conflictEditorKind("RUVB"), 'V');
+    EXPECT_EQ(conflictEditorKind("ZZZZ"), 'S');
+    EXPECT_EQ(conflictSelectionSlot("TUVC"), 2);
+    EXPECT_EQ(flagsText(0x80, {"Bit 0", "Bit 1"}, 8), "[ X ] Bit 0     [    ] Bit 1     ");
+    EXPECT_EQ(answerText(kAnswerPartial, 3), "PARTIAL (30%)");
+    EXPECT_EQ(answerText(kAnswerNotApplicable, 0), "(Not Applicable)");
 }
 
 // A conflict met while sending is resolved in the dialog; the accepted value reaches the
 // server and the other station.
 TEST_F(ConflictDialogTest, ConflictResolvedInTheDialogEndToEnd) {
-    TElementShape shape = DemoElementShape();
+    TElementShape shape = demoElementShape();
     shape.transactions = false;
     shape.classified = false;
-    auto file = MakeFixtureElement(shape);
+    auto file = makeFixtureElement(shape);
     file->baselineCount = 1;
     TMemoryElementStream stream;
     WriteElementStream(*file, stream, kWriteCopy);
     peer::PeerServer server;
     server.passwords = {{"user1", "secret"}, {"user2", "secret"}};
-    server.addFile(7, "Plan.k4e", stream.TakeBytes(), 1);
+    server.addFile(7, "Plan.k4e", stream.takeBytes(), 1);
 
     struct Station {
         NoUi ui;
@@ -362,7 +362,7 @@ TEST_F(ConflictDialogTest, ConflictResolvedInTheDialogEndToEnd) {
     ASSERT_EQ(b.client.SendPendingTransactions(*b.element), rcOk);
 
     a.rename("A's name");
-    WhenModalShows([](QWidget* modal) {
+    whenModalShows([](QWidget* modal) {
         auto* dialog = qobject_cast<TfrmResolveConflict*>(modal);
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->edtOld->text(), "B's name");

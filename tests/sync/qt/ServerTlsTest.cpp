@@ -21,15 +21,15 @@ using namespace korva;
 
 constexpr int32_t kFileId = 7;
 
-std::string ElementFileBytes() {
-    TElementShape shape = DemoElementShape();
+std::string elementFileBytes() {
+    TElementShape shape = demoElementShape();
     shape.transactions = false;
     shape.classified = false;
-    auto element = MakeFixtureElement(shape);
+    auto element = makeFixtureElement(shape);
     element->baselineCount = 1;
     TMemoryElementStream stream;
     WriteElementStream(*element, stream, kWriteCopy);
-    return stream.TakeBytes();
+    return stream.takeBytes();
 }
 
 struct LoginUi : ClientUi {
@@ -84,10 +84,10 @@ class ServerTls : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!QSslSocket::supportsSsl()) GTEST_SKIP() << "no TLS backend";
-        certs = peer::TestCertificates();
+        certs = peer::testCertificates();
         ASSERT_TRUE(QFile::exists(certs + "/localhost.pem"));
         server.passwords = {{"user1", "secret"}, {"user2", "secret"}};
-        server.addFile(kFileId, "Plan.k4e", ElementFileBytes(), 1);
+        server.addFile(kFileId, "Plan.k4e", elementFileBytes(), 1);
     }
     uint16_t listen(const QString& identity, bool ipv6 = false) {
         peers.push_back(std::make_unique<peer::TlsPeer>(server, certs + "/" + identity + ".pem",

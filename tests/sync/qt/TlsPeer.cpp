@@ -92,7 +92,7 @@ void TlsPeer::run() {
     exec();
 }
 
-QString TestCertificates() {
+QString testCertificates() {
     static const QString folder = [] {
         const QString dir = QDir::tempPath() + "/korva-test-certs";
         QProcess::execute("bash", {QStringLiteral(KORVA_TEST_CERT_SCRIPT), dir});

@@ -30,6 +30,6 @@ private:
 };
 
 // The folder with the certificates of the TLS tests, made once per run by the script.
-QString TestCertificates();
+QString testCertificates();
 
 } // namespace peer

@@ -12,7 +12,7 @@ namespace korva {
 namespace {
 
 using updatetest::HttpResponse;
-using updatetest::TestCertificates;
+using updatetest::testCertificates;
 using updatetest::UpdateTestServer;
 using Status = PageSource::Page::Status;
 
@@ -24,7 +24,7 @@ protected:
         ASSERT_TRUE(page.open(QIODevice::WriteOnly));
         page.write("data.zip:2|");
         page.close();
-        certs = TestCertificates();
+        certs = testCertificates();
     }
     std::unique_ptr<UpdateTestServer> start(const QString& identity) {
         auto server = std::make_unique<UpdateTestServer>(root, certs + "/" + identity + ".pem",

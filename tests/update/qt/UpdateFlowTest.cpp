@@ -44,13 +44,13 @@ std::string ReadBytes(const std::string& path) {
     return s.str();
 }
 
-std::string ZipBytes(const std::string& scratch, const std::vector<updatetest::ZipEntry>& entries) {
+std::string zipBytes(const std::string& scratch, const std::vector<updatetest::ZipEntry>& entries) {
     const std::string path = scratch + "/package.zip";
     EXPECT_TRUE(updatetest::WriteZip(path, entries));
     return ReadBytes(path);
 }
 
-const int32_t kListed = DateTimeToDosDateTime(*EncodeDateTime({2020, 6, 1, 12, 0, 0, 0}));
+const int32_t kListed = dateTimeToDosDateTime(*encodeDateTime({2020, 6, 1, 12, 0, 0, 0}));
 
 // Presses OK on the download window's results page whenever one is shown.
 class ResultsCloser {
@@ -80,7 +80,7 @@ public:
         ::mkdir(program.c_str(), 0755);
         site = std::make_unique<UpdateSite>(root + "k/");
         previousUi = platform::setUi(&ui);
-        certs = updatetest::TestCertificates();
+        certs = updatetest::testCertificates();
         std::ofstream(program + "korva4") << "#!/bin/sh\necho old\n";
         // The program file is older than the one on offer.
         const timespec old[2] = {{1500000000, 0}, {1500000000, 0}};
@@ -95,7 +95,7 @@ public:
         port = server->listen();
         ASSERT_NE(port, 0);
         platform::registry().writeString(platform::Hive::CurrentUser,
-                                         UpdateScheduleKey(program + "korva4"), "caFile",
+                                         updateScheduleKey(program + "korva4"), "caFile",
                                          (certs + "/ca.pem").toStdString());
     }
     // Publishes the description file and the package (with the size it lists).
@@ -112,13 +112,13 @@ public:
         p.files = {{"korva4", kListed, 0}, {"data\\readme.txt", kListed, 0}};
         p.fileCount = 2;
         inf.packages = {p};
-        const std::string bytes = fixtures::WriteInfBytes(inf);
+        const std::string bytes = fixtures::writeInfBytes(inf);
         std::ofstream(program + "korva4_files.inf", std::ios::binary) << bytes;
         site->addFile("korva4_files.inf", bytes);
         site->addFile("core.zip", package, 0, 200); // several chunk pages
     }
     std::string goodPackage() {
-        return ZipBytes(root, {{"korva4", "#!/bin/sh\necho new\n"}, {"data/readme.txt", "Read me"}});
+        return zipBytes(root, {{"korva4", "#!/bin/sh\necho new\n"}, {"data/readme.txt", "Read me"}});
     }
     UpdateCheckEnvironment environment(UpdateCheck*& current) {
         UpdateCheckEnvironment env;
@@ -131,7 +131,7 @@ public:
             context.programPath = program + "korva4";
             context.programFolder = program;
             context.expectedFiles = current ? current->expectedFiles() : 0;
-            return KorvaGetInternetFiles(files, silent, context);
+            return korvaGetInternetFiles(files, silent, context);
         };
         return env;
     }
@@ -206,13 +206,13 @@ TEST_F(UpdateFlowTest, RefusedDownloadsChangeNothing) {
          updatestate::kFailed, "certificate was refused"},
         {"entry outside the folder", "localhost",
          [](UpdateFlowTest& t) {
-             t.publish(ZipBytes(t.root, {{"data/readme.txt", "Read me"}, {"../evil.txt", "x"}}));
+             t.publish(zipBytes(t.root, {{"data/readme.txt", "Read me"}, {"../evil.txt", "x"}}));
          },
          updatestate::kPartlyInstalled, "nothing of it was installed"},
         {"foreign file name", "localhost",
          [](UpdateFlowTest& t) {
              t.publish(t.goodPackage());
-             t.site->write("core_dot_zip_00001.html", fixtures::ChunkPage("../../x.zip", "PK"));
+             t.site->write("core_dot_zip_00001.html", fixtures::chunkPage("../../x.zip", "PK"));
          },
          updatestate::kFailed, "not this file"},
         {"dropped connection", "localhost",

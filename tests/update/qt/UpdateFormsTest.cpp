@@ -94,7 +94,7 @@ TEST(UpdatePackagePage, BoxesAreClickablePictures) {
     TINFFile inf;
     inf.version = 2;
     inf.baseAddress = "localhost/k";
-    const int32_t future = DateTimeToDosDateTime(*EncodeDateTime({2099, 1, 1, 0, 0, 0, 0}));
+    const int32_t future = dateTimeToDosDateTime(*encodeDateTime({2099, 1, 1, 0, 0, 0, 0}));
     for (int i = 0; i < 2; ++i) {
         TPackageInfo p;
         p.fileName = i ? "Data.zip" : "Core.zip";
@@ -106,7 +106,7 @@ TEST(UpdatePackagePage, BoxesAreClickablePictures) {
         inf.packages.push_back(p);
     }
     inf.addlFiles = {{"books.inf", "Handbooks"}};
-    std::ofstream(program + "korva4_files.inf", std::ios::binary) << fixtures::WriteInfBytes(inf);
+    std::ofstream(program + "korva4_files.inf", std::ios::binary) << fixtures::writeInfBytes(inf);
     TINFFile books = inf;
     books.addlFiles.clear();
     books.packages.resize(1);
@@ -119,7 +119,7 @@ TEST(UpdatePackagePage, BoxesAreClickablePictures) {
     env.programFolder = program;
     env.getInternetFiles = [&](const std::vector<DownloadItem>& files, bool, bool) -> uint8_t {
         if (files[0].localPath.find("books.inf") != std::string::npos)
-            std::ofstream(files[0].localPath, std::ios::binary) << fixtures::WriteInfBytes(books);
+            std::ofstream(files[0].localPath, std::ios::binary) << fixtures::writeInfBytes(books);
         return kRunRunning;
     };
     UpdateCheck check(env);

@@ -23,9 +23,9 @@ public:
     void addFile(const std::string& name, const std::string& bytes, uint32_t timeStamp = 0,
                  size_t chunkBytes = 49152) {
         write(name, bytes);
-        const auto pages = fixtures::ChunkPages(name, bytes, timeStamp, chunkBytes);
+        const auto pages = fixtures::chunkPages(name, bytes, timeStamp, chunkBytes);
         for (size_t k = 0; k < pages.size(); ++k)
-            write(fixtures::ChunkPageName(name, int(k + 1)), pages[k]);
+            write(fixtures::chunkPageName(name, int(k + 1)), pages[k]);
         chunks_[name] = pages.size();
         writeDirectory();
     }

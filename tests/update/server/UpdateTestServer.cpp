@@ -98,7 +98,7 @@ void UpdateTestServer::answer(QSslSocket* socket, const HttpRequest& request) {
     socket->disconnectFromHost();
 }
 
-QString TestCertificates() {
+QString testCertificates() {
     static const QString folder = [] {
         const QString dir = QDir::tempPath() + "/korva-update-certs";
         QProcess::execute("bash", {QStringLiteral(KORVA_TEST_CERT_SCRIPT), dir});

@@ -51,6 +51,6 @@ private:
 };
 
 // Folder of the certificates made for this run by the tests' certificate script.
-QString TestCertificates();
+QString testCertificates();
 
 } // namespace updatetest

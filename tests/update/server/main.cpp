@@ -69,11 +69,11 @@ int Prepare(const std::string& siteRoot, std::string program, const std::string&
     p.description = "The program file and the notes of this update";
     p.size = static_cast<int32_t>(package.size());
     p.importance = 2;
-    const int32_t listed = korva::DateTimeToDosDateTime(now - 1.0 / 24);
+    const int32_t listed = korva::dateTimeToDosDateTime(now - 1.0 / 24);
     p.files = {{"korva4", listed, 0}, {"data\\UPDATE-NOTES.txt", listed, 0}};
     p.fileCount = 2;
     inf.packages = {p};
-    const std::string description = fixtures::WriteInfBytes(inf);
+    const std::string description = fixtures::writeInfBytes(inf);
     site.addFile("korva4_files.inf", description);
     site.addFile("core.zip", package, 0, 4 << 20);
     std::ofstream(program + "korva4_files.inf", std::ios::binary | std::ios::trunc) << description;
@@ -81,14 +81,14 @@ int Prepare(const std::string& siteRoot, std::string program, const std::string&
     const timespec old[2] = {{1500000000, 0}, {1500000000, 0}};
     utimensat(AT_FDCWD, programFile.c_str(), old, 0);
     auto& reg = platform::registry();
-    const std::string key = korva::UpdateScheduleKey(programFile);
+    const std::string key = korva::updateScheduleKey(programFile);
     reg.writeString(platform::Hive::CurrentUser, key, "caFile", certs + "/ca.pem");
     // The first activation does not check by itself; the run uses the Help menu.
     reg.writeDword(platform::Hive::CurrentUser, key, "checkUpdates", 0);
     return 0;
 }
 
-int PrepareReader(const std::string& siteRoot, std::string program, const std::string& port,
+int prepareReader(const std::string& siteRoot, std::string program, const std::string& port,
                   const std::string& certs, const std::string& handbook) {
     if (program.back() != '/') program += '/';
     const std::string book = ReadBytes(handbook);
@@ -111,16 +111,16 @@ int PrepareReader(const std::string& siteRoot, std::string program, const std::s
     p.description = "A new handbook for the library";
     p.size = static_cast<int32_t>(package.size());
     p.importance = 4;
-    p.files = {{"Fire Safety.hb4", korva::DateTimeToDosDateTime(40000.0), 0}};
+    p.files = {{"Fire Safety.hb4", korva::dateTimeToDosDateTime(40000.0), 0}};
     p.fileCount = 1;
     inf.packages = {p};
-    const std::string description = fixtures::WriteInfBytes(inf);
+    const std::string description = fixtures::writeInfBytes(inf);
     site.addFile("veltrum_files.inf", description);
     site.addFile("books.zip", package);
     std::ofstream(program + "veltrum_files.inf", std::ios::binary | std::ios::trunc)
         << description;
     auto& reg = platform::registry();
-    const std::string key = korva::UpdateScheduleKey(program + "veltrum");
+    const std::string key = korva::updateScheduleKey(program + "veltrum");
     reg.writeString(platform::Hive::CurrentUser, key, "caFile", certs + "/ca.pem");
     reg.writeDword(platform::Hive::CurrentUser, key, "checkUpdates", 0);
     return 0;
@@ -132,7 +132,7 @@ int main(int argc, char* argv[]) {
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "prepare" && argc == 6) return Prepare(argv[2], argv[3], argv[4], argv[5]);
     if (command == "prepare-reader" && argc == 7)
-        return PrepareReader(argv[2], argv[3], argv[4], argv[5], argv[6]);
+        return prepareReader(argv[2], argv[3], argv[4], argv[5], argv[6]);
     if (command == "serve" && argc == 6) {
         QCoreApplication app(argc, argv);
         updatetest::UpdateTestServer server(argv[2], argv[3], argv[4]);
