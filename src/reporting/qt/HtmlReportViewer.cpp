@@ -22,32 +22,13 @@
 #include "reporting/LaunchFile.h"
 #include "reporting/ReportMarkup.h"
 #include "reporting/qt/QtReportHost.h"
+#include "reporting/qt/ViewerControls.h"
 
 namespace korva {
 
 namespace {
 
 const QString kTitlePageSource = QStringLiteral("korva-titlepage:cover");
-
-void ShowError(const std::string& text) {
-    platform::ui().messageBox(platform::MessageKind::Error, text, "", platform::buttons::OK);
-}
-
-std::string createFailedText(const std::string& path) {
-    return "Unable to create file!\r\r\xAB " + path + " \xBB";
-}
-
-QToolButton* Button(QWidget* parent, QHBoxLayout* row, const QString& text, const QString& hint,
-                    const char* name) {
-    auto* b = new QToolButton(parent);
-    b->setText(text);
-    b->setToolTip(hint);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoRaise(true);
-    b->setFocusPolicy(Qt::NoFocus);
-    row->addWidget(b);
-    return b;
-}
 
 // The title page as a PNG in a data address, so that a saved report carries its picture.
 std::string titlePageDataAddress(const QImage& picture) {
@@ -111,13 +92,13 @@ TfrmHtmlRpt::TfrmHtmlRpt(const std::string& registryRoot, QWidget* parent) : QDi
     auto* Panel1 = new QWidget(this);
     auto* row = new QHBoxLayout(Panel1);
     row->setContentsMargins(4, 2, 4, 2);
-    btnPrint =
-        Button(Panel1, row, QStringLiteral("Print"), QStringLiteral("Print report"), "btnPrint");
-    btnExport = Button(Panel1, row, QStringLiteral("HTML"), QStringLiteral("Export to HTML file"),
-                       "btnExport");
+    btnPrint = addToolButton(Panel1, row, QStringLiteral("Print"), QStringLiteral("Print report"),
+                             "btnPrint");
+    btnExport = addToolButton(Panel1, row, QStringLiteral("HTML"),
+                              QStringLiteral("Export to HTML file"), "btnExport");
     row->addStretch(1);
-    btnClose = Button(Panel1, row, QStringLiteral("Close         E&xit"),
-                      QStringLiteral("Close report window"), "btnClose");
+    btnClose = addToolButton(Panel1, row, QStringLiteral("Close         E&xit"),
+                             QStringLiteral("Close report window"), "btnClose");
     column->addWidget(Panel1);
     HTMLViewer = new ReportBrowser(this);
     HTMLViewer->setObjectName(QStringLiteral("HTMLViewer"));
@@ -185,7 +166,7 @@ void TfrmHtmlRpt::printReport() {
         to = printer.toPage();
     }
     if (!printPages(printer, from, to)) {
-        ShowError("Error!  Unable to print report!");
+        showViewerError("Error!  Unable to print report!");
         return;
     }
     fileName.clear();
@@ -249,7 +230,7 @@ bool ShowHtmlReport(const std::string& registryRoot, const std::string& source, 
             result = true;
             OfferToViewFile(target, "HTML", "your browser");
         } else {
-            ShowError(createFailedText(target));
+            showViewerError(createFailedText(target));
         }
     } else {
         progress(QStringLiteral("Formatting Report . . .   0%"));
@@ -268,7 +249,7 @@ bool ShowHtmlReport(const std::string& registryRoot, const std::string& source, 
                     if (writeHtmlFile(target, html, cover)) {
                         OfferToViewFile(target, "HTML", "your browser");
                     } else {
-                        ShowError(createFailedText(target));
+                        showViewerError(createFailedText(target));
                     }
                 }
             }

@@ -26,6 +26,7 @@
 #include "reporting/qt/QtReportHost.h"
 #include "reporting/qt/ReportExportDialog.h"
 #include "reporting/qt/ReportPainter.h"
+#include "reporting/qt/ViewerControls.h"
 
 namespace korva {
 
@@ -112,21 +113,6 @@ void PageLedBar::resizeEvent(QResizeEvent*) {
     relayout();
 }
 
-namespace {
-
-QToolButton* ToolButton(QWidget* parent, QHBoxLayout* row, const QString& text, const QString& hint,
-                        const char* name) {
-    auto* b = new QToolButton(parent);
-    b->setText(text);
-    b->setToolTip(hint);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoRaise(true);
-    row->addWidget(b);
-    return b;
-}
-
-} // namespace
-
 TfrmReport::TfrmReport(TWmfReport& report, QWidget* parent)
     : QDialog(parent), report_(report), exportFileName_(report.ExportFileName) {
     setWindowTitle(QStringLiteral("View Report"));
@@ -139,20 +125,26 @@ TfrmReport::TfrmReport(TWmfReport& report, QWidget* parent)
     auto* top = new QWidget(this);
     auto* row = new QHBoxLayout(top);
     row->setContentsMargins(4, 2, 4, 2);
-    closeBtn_ = ToolButton(top, row, QStringLiteral("Close        E&xit"),
-                           QStringLiteral("Close report window"), "closeBtn");
-    fitBtn_ = ToolButton(top, row, QStringLiteral("Fit"), QStringLiteral("Zoom to fit"), "fitBtn");
-    ZoomOutBtn = ToolButton(top, row, QStringLiteral("+"), QStringLiteral("Zoom in"), "ZoomOutBtn");
-    ZoomInBtn = ToolButton(top, row, QStringLiteral("-"), QStringLiteral("Zoom out"), "ZoomInBtn");
-    prevBtn_ =
-        ToolButton(top, row, QStringLiteral("<"), QStringLiteral("Previous page"), "prevBtn");
-    nextBtn_ = ToolButton(top, row, QStringLiteral(">"), QStringLiteral("Next page"), "nextBtn");
-    printBtn_ =
-        ToolButton(top, row, QStringLiteral("Print"), QStringLiteral("Print report"), "printBtn");
-    copyBtn_ = ToolButton(top, row, QStringLiteral("Copy"),
-                          QStringLiteral("Copy image to clipboard"), "copyBtn");
-    exportBtn_ = ToolButton(top, row, QStringLiteral("Export"),
-                            QStringLiteral("Export to PPT file"), "exportBtn");
+    closeBtn_ = addToolButton(top, row, QStringLiteral("Close        E&xit"),
+                              QStringLiteral("Close report window"), "closeBtn", ButtonFocus::Keep);
+    fitBtn_ = addToolButton(top, row, QStringLiteral("Fit"), QStringLiteral("Zoom to fit"),
+                            "fitBtn", ButtonFocus::Keep);
+    ZoomOutBtn = addToolButton(top, row, QStringLiteral("+"), QStringLiteral("Zoom in"),
+                               "ZoomOutBtn", ButtonFocus::Keep);
+    ZoomInBtn = addToolButton(top, row, QStringLiteral("-"), QStringLiteral("Zoom out"),
+                              "ZoomInBtn", ButtonFocus::Keep);
+    prevBtn_ = addToolButton(top, row, QStringLiteral("<"), QStringLiteral("Previous page"),
+                             "prevBtn", ButtonFocus::Keep);
+    nextBtn_ = addToolButton(top, row, QStringLiteral(">"), QStringLiteral("Next page"), "nextBtn",
+                             ButtonFocus::Keep);
+    printBtn_ = addToolButton(top, row, QStringLiteral("Print"), QStringLiteral("Print report"),
+                              "printBtn", ButtonFocus::Keep);
+    copyBtn_ =
+        addToolButton(top, row, QStringLiteral("Copy"), QStringLiteral("Copy image to clipboard"),
+                      "copyBtn", ButtonFocus::Keep);
+    exportBtn_ =
+        addToolButton(top, row, QStringLiteral("Export"), QStringLiteral("Export to PPT file"),
+                      "exportBtn", ButtonFocus::Keep);
     pageLabel_ = new QLabel(top);
     pageLabel_->setObjectName(QStringLiteral("pageLabel"));
     pageLabel_->setAlignment(Qt::AlignCenter);
@@ -160,16 +152,9 @@ TfrmReport::TfrmReport(TWmfReport& report, QWidget* parent)
     row->addWidget(new QLabel(QStringLiteral("F10:"), top));
     column->addWidget(top);
 
-    box_ = new QScrollArea(this);
-    box_->setObjectName(QStringLiteral("scrollBox"));
-    box_->setAlignment(Qt::AlignCenter);
-    QPalette palette = box_->palette();
-    palette.setColor(QPalette::Window, QColor(0x90, 0x99, 0xAE)); // 11442576
-    box_->setPalette(palette);
-    box_->setBackgroundRole(QPalette::Window);
+    box_ = makePageDesk(this, QColor(0x90, 0x99, 0xAE), "scrollBox"); // 11442576
     paper_ = new ReportPaper(box_);
     box_->setWidget(paper_);
-    box_->setWidgetResizable(false);
     column->addWidget(box_, 1);
 
     auto* bottom = new QWidget(this);

@@ -32,6 +32,7 @@
 #include "reporting/qt/QtReportHost.h"
 #include "reporting/qt/ReportViewer.h"
 #include "reporting/qt/RtfWriter.h"
+#include "reporting/qt/ViewerControls.h"
 
 namespace korva {
 
@@ -39,26 +40,6 @@ namespace {
 
 // Grey desk around the white pages, and the gap between pages.
 const QColor kDeskColor(0xCC, 0xCC, 0xCC);
-
-void ShowError(const std::string& text) {
-    platform::ui().messageBox(platform::MessageKind::Error, text, "", platform::buttons::OK);
-}
-
-std::string createFailedText(const std::string& path) {
-    return "Unable to create file!\r\r\xAB " + path + " \xBB";
-}
-
-QToolButton* Button(QWidget* parent, QHBoxLayout* row, const QString& text, const QString& hint,
-                    const char* name) {
-    auto* b = new QToolButton(parent);
-    b->setText(text);
-    b->setToolTip(hint);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoRaise(true);
-    b->setFocusPolicy(Qt::NoFocus);
-    row->addWidget(b);
-    return b;
-}
 
 } // namespace
 
@@ -183,42 +164,39 @@ TfrmRtfPreview::TfrmRtfPreview(const std::string& registryRoot, QWidget* parent)
     auto* Panel1 = new QWidget(this);
     auto* row = new QHBoxLayout(Panel1);
     row->setContentsMargins(4, 2, 4, 2);
-    btnPrev = Button(Panel1, row, QStringLiteral("<"), QStringLiteral("Previous page"), "btnPrev");
-    btnNext = Button(Panel1, row, QStringLiteral(">"), QStringLiteral("Next page"), "btnNext");
-    btnCopyToClpbrd = Button(Panel1, row, QStringLiteral("Copy"),
-                             QStringLiteral("Copy image to clipboard"), "btnCopyToClpbrd");
+    btnPrev =
+        addToolButton(Panel1, row, QStringLiteral("<"), QStringLiteral("Previous page"), "btnPrev");
+    btnNext =
+        addToolButton(Panel1, row, QStringLiteral(">"), QStringLiteral("Next page"), "btnNext");
+    btnCopyToClpbrd = addToolButton(Panel1, row, QStringLiteral("Copy"),
+                                    QStringLiteral("Copy image to clipboard"), "btnCopyToClpbrd");
     // Enabled while text is selected in the preview.
     btnCopyToClpbrd->setEnabled(false);
-    ZoomOutBtn = Button(Panel1, row, QStringLiteral("+"), QStringLiteral("Zoom in"), "ZoomOutBtn");
-    ZoomInBtn = Button(Panel1, row, QStringLiteral("-"), QStringLiteral("Zoom out"), "ZoomInBtn");
-    zoomFitBtn =
-        Button(Panel1, row, QStringLiteral("Fit"), QStringLiteral("Zoom to fit"), "zoomFitBtn");
-    btnPrint =
-        Button(Panel1, row, QStringLiteral("Print"), QStringLiteral("Print report"), "btnPrint");
-    btnExport = Button(Panel1, row, QStringLiteral("RTF"), QStringLiteral("Export to RTF file"),
-                       "btnExport");
+    ZoomOutBtn =
+        addToolButton(Panel1, row, QStringLiteral("+"), QStringLiteral("Zoom in"), "ZoomOutBtn");
+    ZoomInBtn =
+        addToolButton(Panel1, row, QStringLiteral("-"), QStringLiteral("Zoom out"), "ZoomInBtn");
+    zoomFitBtn = addToolButton(Panel1, row, QStringLiteral("Fit"), QStringLiteral("Zoom to fit"),
+                               "zoomFitBtn");
+    btnPrint = addToolButton(Panel1, row, QStringLiteral("Print"), QStringLiteral("Print report"),
+                             "btnPrint");
+    btnExport = addToolButton(Panel1, row, QStringLiteral("RTF"),
+                              QStringLiteral("Export to RTF file"), "btnExport");
     lblPageNum = new QLabel(Panel1);
     lblPageNum->setObjectName(QStringLiteral("lblPageNum"));
     lblPageNum->setAlignment(Qt::AlignCenter);
     row->addWidget(lblPageNum, 1);
-    btnClose = Button(Panel1, row, QStringLiteral("Close        E&xit"),
-                      QStringLiteral("Close report window"), "btnClose");
+    btnClose = addToolButton(Panel1, row, QStringLiteral("Close        E&xit"),
+                             QStringLiteral("Close report window"), "btnClose");
     column->addWidget(Panel1);
 
-    box_ = new QScrollArea(this);
-    box_->setObjectName(QStringLiteral("WPRtfViewCopy"));
-    box_->setAlignment(Qt::AlignCenter);
-    QPalette palette = box_->palette();
-    palette.setColor(QPalette::Window, kDeskColor);
-    box_->setPalette(palette);
-    box_->setBackgroundRole(QPalette::Window);
+    box_ = makePageDesk(this, kDeskColor, "WPRtfViewCopy");
     paper_ = new RichPaper(box_);
     paper_->report = view_.get();
     paper_->selectionChanged = [this] {
         btnCopyToClpbrd->setEnabled(paper_->selection.hasSelection());
     };
     box_->setWidget(paper_);
-    box_->setWidgetResizable(false);
     column->addWidget(box_, 1);
 
     auto* pnlPageIndex = new QWidget(this);
@@ -391,7 +369,7 @@ void TfrmRtfPreview::printReport() {
     waitForPrintCopy();
     if (!printReady_) return;
     if (!printPages(*print_)) {
-        ShowError("Error!  Unable to print report!");
+        showViewerError("Error!  Unable to print report!");
         return;
     }
     fileName.clear();
@@ -416,7 +394,7 @@ void TfrmRtfPreview::saveReport() {
     if (saveRichReport(*print_, chosen)) {
         OfferToViewFile(chosen, "RTF", "Microsoft Word");
     } else {
-        ShowError(createFailedText(chosen));
+        showViewerError(createFailedText(chosen));
     }
     done(platform::idYes);
 }
@@ -518,7 +496,7 @@ bool ShowRtfReport(const std::string& registryRoot, const std::string& source, s
                 result = true;
                 OfferToViewFile(target, "RTF", "Microsoft Word");
             } else {
-                ShowError(createFailedText(target));
+                showViewerError(createFailedText(target));
             }
         }
     } else if (!gReportCancelled) {

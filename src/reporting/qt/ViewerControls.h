@@ -1,0 +1,32 @@
+#pragma once
+// The pieces the report viewers build their windows from: the flat tool buttons of the top
+// bar, the coloured desk the pages lie on, and the error boxes they show.
+#include <QColor>
+#include <QString>
+#include <string>
+
+class QHBoxLayout;
+class QScrollArea;
+class QToolButton;
+class QWidget;
+
+namespace korva {
+
+// Whether a tool button may take the keyboard focus.
+enum class ButtonFocus { Keep, Never };
+
+// A flat tool button with its hint and object name, added to the row.
+QToolButton* addToolButton(QWidget* parent, QHBoxLayout* row, const QString& text,
+                           const QString& hint, const char* name,
+                           ButtonFocus focus = ButtonFocus::Never);
+
+// A scroll area in the desk's colour that centres the page widget it will hold.
+QScrollArea* makePageDesk(QWidget* parent, const QColor& desk, const char* name);
+
+// The viewers' plain error box.
+void showViewerError(const std::string& text);
+
+// "Unable to create file!" naming the file.
+std::string createFailedText(const std::string& path);
+
+} // namespace korva
