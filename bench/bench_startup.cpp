@@ -6,7 +6,9 @@
 // single-instance lock of no Korva4 the user is running (and hands nothing over to one); the
 // child reports the first paint on a pipe and ends at once.
 // Each figure is the median of several starts; the last line prints
-// "ratio startup/bare-window <value> target 2".
+// "ratio startup/bare-window <value> target 2". Before it, the medians of the processor time
+// each child used up to its first paint (user and system, from the child's resource usage):
+// on a busy machine the wall-clock times wait for processors, the processor times much less.
 #include "BenchRatios.h"
 
 #include <benchmark/benchmark.h>
@@ -20,11 +22,14 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <map>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -122,6 +127,15 @@ Scratch& theScratch() {
 
 std::string gSelf;
 
+// Processor seconds of each start that showed its window, by mode.
+std::map<std::string, std::vector<double>> gCpuSeconds;
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 // Starts this program with `mode` in a fresh settings folder and returns the seconds until it
 // reported its first paint, or a negative value when it failed or took too long.
 double timeOneStart(const char* mode) {
@@ -183,7 +197,13 @@ double timeOneStart(const char* mode) {
             ::kill(child, SIGKILL);
         }
         int status = 0;
-        ::waitpid(child, &status, 0);
+        rusage usage{};
+        ::wait4(child, &status, 0, &usage);
+        if (seconds >= 0) {
+            gCpuSeconds[mode].push_back(
+                static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6);
+        }
     }
     ::close(fds[0]);
     const std::string removeHome = "rm -rf '" + home + "'";
@@ -237,6 +257,11 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     std::printf("\n");
+    const double korva4Cpu = median(gCpuSeconds[kKorva4]);
+    const double bareCpu = median(gCpuSeconds[kBare]);
+    std::printf("processor time to the first paint: BM_StartKorva4: %.1f ms, "
+                "BM_StartBareWindow: %.1f ms, startup/bare-window %.2f\n",
+                korva4Cpu * 1e3, bareCpu * 1e3, bareCpu > 0 ? korva4Cpu / bareCpu : 0.0);
     korva::bench::printRatio(reporter, "startup/bare-window", "BM_StartKorva4",
                              "BM_StartBareWindow", 2);
     return 0;

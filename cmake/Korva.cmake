@@ -149,3 +149,22 @@ function(korva_use_pch target kind)
   endif()
   target_precompile_headers(${target} REUSE_FROM ${anchor})
 endfunction()
+
+# korva_module(<name> SOURCES ... DEPS ...): libkorva_<name>.so, a part of the program that is
+# loaded the first time its feature is used (platform/LoadableModule.h), so that the program
+# does not link the libraries in DEPS. It is written into Korva4's program folder of the build
+# tree, where the programs find it beside themselves and the tests, tools and benchmarks find it
+# by the path compiled into the loader. Only its entry function is exported.
+set(KORVA_MODULE_DIR ${CMAKE_BINARY_DIR}/app/korva4)
+function(korva_module name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  set(target korva_${name})
+  add_library(${target} MODULE ${ARG_SOURCES})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS})
+  set_target_properties(${target} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${KORVA_MODULE_DIR}
+                        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  add_dependencies(programs ${target})
+  add_dependencies(all_tests ${target})
+  set_property(GLOBAL APPEND PROPERTY KORVA_MODULES ${target})
+endfunction()

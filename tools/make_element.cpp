@@ -1,6 +1,6 @@
 // Writes an element file built by our own code:
 //
-//   make_element demo|max OUTPUT [--extract] [--server] [--key KEY] [--clear]
+//   make_element demo|max OUTPUT [--extract] [--server] [--key KEY] [--clear] [--notes-read]
 //   make_element --demo OUTPUT
 //   make_element --blank-model OUTPUT
 //
@@ -8,7 +8,8 @@
 // holds (3 groups of 2,048 items in 256 categories, 8,192 questions, 2,048 persons). --extract
 // writes an extract of every other item and question, --server an element held by a server
 // (with its server information), --key secures the element with KEY, and
-// --clear writes the body under file key 0, which leaves it unscrambled (seeds for the fuzzer).
+// --clear writes the body under file key 0, which leaves it unscrambled (seeds for the fuzzer),
+// --notes-read marks the element's notes as read, so that opening it asks nothing.
 // --demo writes the demonstration element shipped beside the program: a fictional tramway
 // programme with readable names, its dates laid out around today. --blank-model writes the
 // knowledge model "Blank Element" shipped beside the program, from which File > New Element
@@ -30,6 +31,7 @@ namespace {
 int Usage() {
     std::fprintf(
         stderr, "usage: make_element demo|max OUTPUT [--extract] [--server] [--key KEY] [--clear]\n"
+                "                             [--notes-read]\n"
                 "       make_element --demo OUTPUT\n"
                 "       make_element --blank-model OUTPUT\n");
     return 2;
@@ -68,6 +70,7 @@ int main(int argc, char** argv) {
         return Usage();
     }
     bool clear = false;
+    bool notesRead = false;
     for (int i = 3; i < argc; ++i) {
         if (std::strcmp(argv[i], "--extract") == 0) {
             shape.fileType = korva::kFileTypeExtract;
@@ -75,6 +78,8 @@ int main(int argc, char** argv) {
             shape.server = true;
         } else if (std::strcmp(argv[i], "--clear") == 0) {
             clear = true;
+        } else if (std::strcmp(argv[i], "--notes-read") == 0) {
+            notesRead = true;
         } else if (std::strcmp(argv[i], "--key") == 0 && i + 1 < argc) {
             shape.securityKey = argv[++i];
         } else {
@@ -87,6 +92,10 @@ int main(int argc, char** argv) {
                                              : korva::makeFixtureElement(shape);
     korva::prepareElementForWrite(*element);
     if (clear) element->fileKey = 0;
+    if (notesRead) {
+        element->notesViewed = 1;
+        element->flags = static_cast<uint16_t>(element->flags & ~korva::kElementFlagNotifyNotes);
+    }
     std::string image;
     const korva::TElementFileReport report = korva::encodeElementFile(*element, image);
     for (const std::string& message : report.messages)

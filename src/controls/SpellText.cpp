@@ -1,13 +1,32 @@
 #include "controls/SpellText.h"
 
-#include <hunspell/hunspell.hxx>
-
 #include <algorithm>
 
+#include "controls/HunspellApi.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
+#include "platform/LoadableModule.h"
 
 namespace korva {
+
+// One dictionary opened through the spelling module.
+struct SpellDictionary {
+    SpellDictionary(const HunspellApi& api, const char* affix, const char* dictionary)
+        : api(api), handle(api.open(affix, dictionary)) {}
+    ~SpellDictionary() { api.close(handle); }
+    SpellDictionary(const SpellDictionary&) = delete;
+    SpellDictionary& operator=(const SpellDictionary&) = delete;
+
+    std::string encoding() const { return api.encoding(handle); }
+    bool spell(const std::string& word) const { return api.spell(handle, word); }
+    std::vector<std::string> suggest(const std::string& word) const {
+        return api.suggest(handle, word);
+    }
+    void add(const std::string& word) const { api.add(handle, word); }
+
+    const HunspellApi& api;
+    void* handle;
+};
 
 namespace {
 
@@ -140,11 +159,18 @@ void SpellChecker::prepare() const {
 bool SpellChecker::load(const platform::NativePath& affix, const platform::NativePath& dictionary) {
     loadOnUse_ = false;
     hunspell_.reset();
+    unavailable_.clear();
     platform::FileSystem& fs = platform::fileSystem();
     if (!fs.isRegularFile(affix) || !fs.isRegularFile(dictionary)) return false;
+    std::string error;
+    const auto* api = platform::loadModule<HunspellApi>("spelling", error);
+    if (!api) {
+        unavailable_ = platform::moduleFailureText("Spell checking", error);
+        return false;
+    }
     // Hunspell reads the two files itself; they are installed, read-only data.
-    hunspell_ = std::make_unique<Hunspell>(affix.c_str(), dictionary.c_str());
-    const std::string encoding = hunspell_->get_dict_encoding();
+    hunspell_ = std::make_unique<SpellDictionary>(*api, affix.c_str(), dictionary.c_str());
+    const std::string encoding = hunspell_->encoding();
     utf8_ = encoding == "UTF-8" || encoding == "utf-8";
     for (const std::string& word : customWords_) hunspell_->add(encode(word));
     return true;

@@ -10,9 +10,9 @@
 
 #include "platform/NativePath.h"
 
-class Hunspell;
-
 namespace korva {
+
+struct SpellDictionary;
 
 // ---- Texts (UTF-8, as the edits hold them) ----
 
@@ -57,6 +57,12 @@ public:
         prepare();
         return hunspell_ != nullptr;
     }
+    // Why no dictionary could be used although one was there: the message that spell checking
+    // is not available because its part of the program could not be loaded; empty otherwise.
+    const std::string& unavailableText() const {
+        prepare();
+        return unavailable_;
+    }
 
     // The user's list of added words, one a line; they are read now and added words are
     // written back there.
@@ -77,7 +83,8 @@ private:
     // Reads the dictionary whose reading was put off.
     void prepare() const;
 
-    std::unique_ptr<Hunspell> hunspell_;
+    std::unique_ptr<SpellDictionary> hunspell_;
+    std::string unavailable_;
     mutable bool loadOnUse_ = false;
     platform::NativePath pendingAffix_;
     platform::NativePath pendingDictionary_;

@@ -1,10 +1,9 @@
 #include "model/ElementFileKey.h"
 
+#include "model/CryptoApi.h"
 #include "platform/Clock.h"
-
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/sha.h>
+#include "platform/LoadableModule.h"
+#include "platform/UiServices.h"
 
 #include <array>
 #include <charconv>
@@ -16,6 +15,21 @@ namespace korva {
 namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
+constexpr size_t kDigestBytes = 32;
+
+// The key derivation and digests; null, after telling the user, when the crypto module cannot
+// be loaded (secured elements can then be neither opened nor saved).
+const CryptoApi* Crypto() {
+    std::string error;
+    const CryptoApi* api = platform::loadModule<CryptoApi>("crypto", error);
+    if (!api) {
+        platform::ui().messageBox(platform::MessageKind::Error,
+                                  platform::moduleFailureText("Opening and saving secured elements",
+                                                              error),
+                                  "", platform::buttons::OK);
+    }
+    return api;
+}
 
 std::string ToHex(const uint8_t* bytes, size_t count) {
     std::string text;
@@ -70,15 +84,14 @@ bool parseVerifier(std::string_view text, ParsedVerifier& out) {
     return true;
 }
 
-bool Derive(std::string_view key, const uint8_t* salt, size_t saltLength, uint32_t iterations,
-            uint8_t* hash, size_t hashLength) {
-    return PKCS5_PBKDF2_HMAC(key.data(), static_cast<int>(key.size()), salt,
-                             static_cast<int>(saltLength), static_cast<int>(iterations),
-                             EVP_sha256(), static_cast<int>(hashLength), hash) == 1;
+bool Derive(const CryptoApi& crypto, std::string_view key, const uint8_t* salt,
+            size_t saltLength, uint32_t iterations, uint8_t* hash, size_t hashLength) {
+    return crypto.pbkdf2Sha256(key.data(), key.size(), salt, saltLength, iterations, hash,
+                               hashLength);
 }
 
 // The run's verifiers, looked up by a digest of the key so that the cache itself holds no key.
-using KeyDigest = std::array<uint8_t, SHA256_DIGEST_LENGTH>;
+using KeyDigest = std::array<uint8_t, kDigestBytes>;
 constexpr size_t kRememberedVerifiers = 16;
 
 std::deque<std::pair<KeyDigest, std::string>>& Remembered() {
@@ -86,19 +99,22 @@ std::deque<std::pair<KeyDigest, std::string>>& Remembered() {
     return entries;
 }
 
-KeyDigest digestOf(std::string_view key) {
+KeyDigest digestOf(const CryptoApi& crypto, std::string_view key) {
     KeyDigest digest{};
-    SHA256(reinterpret_cast<const unsigned char*>(key.data()), key.size(), digest.data());
+    crypto.sha256(reinterpret_cast<const uint8_t*>(key.data()), key.size(), digest.data());
     return digest;
 }
 
 } // namespace
 
 std::string makeSecurityKeyVerifier(std::string_view key) {
+    const CryptoApi* crypto = Crypto();
+    if (!crypto) return {};
     std::array<uint8_t, kKeyVerifierSaltBytes> salt{};
     for (uint8_t& byte : salt) byte = static_cast<uint8_t>(platform::randomBelow(256));
     std::array<uint8_t, kKeyVerifierHashBytes> hash{};
-    if (!Derive(key, salt.data(), salt.size(), kKeyVerifierIterations, hash.data(), hash.size())) {
+    if (!Derive(*crypto, key, salt.data(), salt.size(), kKeyVerifierIterations, hash.data(),
+                hash.size())) {
         return {};
     }
     std::string text(kKeyVerifierPrefix);
@@ -107,7 +123,7 @@ std::string makeSecurityKeyVerifier(std::string_view key) {
     text += ToHex(salt.data(), salt.size());
     text += '$';
     text += ToHex(hash.data(), hash.size());
-    OPENSSL_cleanse(hash.data(), hash.size());
+    crypto->cleanse(hash.data(), hash.size());
     return text;
 }
 
@@ -118,26 +134,31 @@ bool isSecurityKeyVerifier(std::string_view stored) {
 
 bool securityKeyMatches(std::string_view stored, std::string_view candidate) {
     if (stored.empty() || candidate.empty()) return false;
+    const CryptoApi* crypto = Crypto();
+    if (!crypto) return false;
     ParsedVerifier parsed;
     if (parseVerifier(stored, parsed)) {
         if (parsed.iterations > kKeyVerifierMaxIterations) return false;
         std::array<uint8_t, kKeyVerifierHashBytes> hash{};
-        if (!Derive(candidate, parsed.salt.data(), parsed.salt.size(), parsed.iterations,
+        if (!Derive(*crypto, candidate, parsed.salt.data(), parsed.salt.size(), parsed.iterations,
                     hash.data(), hash.size())) {
             return false;
         }
-        const bool same = CRYPTO_memcmp(hash.data(), parsed.hash.data(), hash.size()) == 0;
-        OPENSSL_cleanse(hash.data(), hash.size());
+        const bool same =
+            crypto->constantTimeCompare(hash.data(), parsed.hash.data(), hash.size()) == 0;
+        crypto->cleanse(hash.data(), hash.size());
         return same;
     }
     // A plain key from an older file.
     return stored.size() == candidate.size() &&
-           CRYPTO_memcmp(stored.data(), candidate.data(), stored.size()) == 0;
+           crypto->constantTimeCompare(stored.data(), candidate.data(), stored.size()) == 0;
 }
 
 std::string securityKeyVerifierFor(std::string_view key) {
     if (key.empty()) return {};
-    const KeyDigest digest = digestOf(key);
+    const CryptoApi* crypto = Crypto();
+    if (!crypto) return {};
+    const KeyDigest digest = digestOf(*crypto, key);
     for (const auto& [known, verifier] : Remembered()) {
         if (known == digest) return verifier;
     }
@@ -148,7 +169,9 @@ std::string securityKeyVerifierFor(std::string_view key) {
 
 void rememberSecurityKeyVerifier(std::string_view key, std::string_view verifier) {
     if (key.empty() || !isSecurityKeyVerifier(verifier)) return;
-    const KeyDigest digest = digestOf(key);
+    const CryptoApi* crypto = Crypto();
+    if (!crypto) return;
+    const KeyDigest digest = digestOf(*crypto, key);
     auto& entries = Remembered();
     for (auto& [known, text] : entries) {
         if (known == digest) {

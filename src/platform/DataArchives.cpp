@@ -1,7 +1,5 @@
 #include "platform/DataArchives.h"
 
-#include <zip.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <deque>
@@ -17,6 +15,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
+#include "platform/ZipApi.h"
 
 namespace korva {
 
@@ -36,6 +35,17 @@ const char* const kCancelled =
 
 platform::FileSystem& Fs() {
     return platform::fileSystem();
+}
+
+// The archive functions. Only called once zipReady() said they are loaded: a module stays
+// loaded for the run.
+const ZipApi& Zip() {
+    std::string error;
+    return *zipApi(error);
+}
+
+bool zipReady(std::string& error) {
+    return zipApi(error) != nullptr;
 }
 
 uint64_t defaultFreeSpace(const std::string& folder) {
@@ -66,9 +76,9 @@ class ArchiveSource {
 public:
     explicit ArchiveSource(std::unique_ptr<platform::File> file)
         : file_(std::move(file)), size_(file_->size()) {
-        zip_error_init(&error_);
+        Zip().zip_error_init(&error_);
     }
-    ~ArchiveSource() { zip_error_fini(&error_); }
+    ~ArchiveSource() { Zip().zip_error_fini(&error_); }
     ArchiveSource(const ArchiveSource&) = delete;
     ArchiveSource& operator=(const ArchiveSource&) = delete;
 
@@ -89,7 +99,7 @@ private:
             if (count == 0) return 0;
             const int64_t got = file_->readAt(offset_, data, count);
             if (got < 0) {
-                zip_error_set(&error_, ZIP_ER_READ, EIO);
+                Zip().zip_error_set(&error_, ZIP_ER_READ, EIO);
                 return -1;
             }
             offset_ += static_cast<uint64_t>(got);
@@ -99,18 +109,21 @@ private:
         case ZIP_SOURCE_FREE: // the state belongs to the Archive
             return 0;
         case ZIP_SOURCE_STAT: {
-            auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &error_);
-            if (!st) return -1;
-            zip_stat_init(st);
+            if (length < sizeof(zip_stat_t)) {
+                Zip().zip_error_set(&error_, ZIP_ER_INVAL, 0);
+                return -1;
+            }
+            auto* st = static_cast<zip_stat_t*>(data);
+            Zip().zip_stat_init(st);
             st->size = size_;
             st->valid |= ZIP_STAT_SIZE;
             return sizeof(zip_stat_t);
         }
         case ZIP_SOURCE_ERROR:
-            return zip_error_to_data(&error_, data, length);
+            return Zip().zip_error_to_data(&error_, data, length);
         case ZIP_SOURCE_SEEK: {
             const zip_int64_t to =
-                zip_source_seek_compute_offset(offset_, size_, data, length, &error_);
+                Zip().zip_source_seek_compute_offset(offset_, size_, data, length, &error_);
             if (to < 0) return -1;
             offset_ = static_cast<uint64_t>(to);
             return 0;
@@ -118,12 +131,12 @@ private:
         case ZIP_SOURCE_TELL:
             return static_cast<zip_int64_t>(offset_);
         case ZIP_SOURCE_SUPPORTS:
-            return zip_source_make_command_bitmap(
+            return Zip().zip_source_make_command_bitmap(
                 ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
                 ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
                 ZIP_SOURCE_SUPPORTS, -1);
         default:
-            zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0);
+            Zip().zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0);
             return -1;
         }
     }
@@ -138,28 +151,30 @@ private:
 class Archive {
 public:
     explicit Archive(const std::string& path) {
+        std::string unavailable;
+        if (!zipReady(unavailable)) return;
         std::unique_ptr<platform::File> file;
         if (!Fs().open(platform::NativePath(path), platform::OpenMode::ReadOnly, file)) return;
         if (file->size() > kMaxArchiveFileSize) return;
         source_ = std::make_unique<ArchiveSource>(std::move(file));
         zip_error_t error;
-        zip_error_init(&error);
+        Zip().zip_error_init(&error);
         zip_source_t* source =
-            zip_source_function_create(&ArchiveSource::callback, source_.get(), &error);
+            Zip().zip_source_function_create(&ArchiveSource::callback, source_.get(), &error);
         if (source) {
-            zip_ = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
-            if (!zip_) zip_source_free(source);
+            zip_ = Zip().zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+            if (!zip_) Zip().zip_source_free(source);
         }
-        zip_error_fini(&error);
+        Zip().zip_error_fini(&error);
     }
     ~Archive() {
-        if (zip_) zip_discard(zip_);
+        if (zip_) Zip().zip_discard(zip_);
     }
     Archive(const Archive&) = delete;
     Archive& operator=(const Archive&) = delete;
 
     zip_t* get() const { return zip_; }
-    int64_t entries() const { return zip_ ? zip_get_num_entries(zip_, 0) : -1; }
+    int64_t entries() const { return zip_ ? Zip().zip_get_num_entries(zip_, 0) : -1; }
 
 private:
     std::unique_ptr<ArchiveSource> source_; // outlives zip_, which reads through it
@@ -184,8 +199,8 @@ bool checkedEntries(const Archive& archive, std::vector<Entry>& out, uint64_t& t
     out.reserve(static_cast<size_t>(count));
     for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
         zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(archive.get(), i, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) ||
+        Zip().zip_stat_init(&st);
+        if (Zip().zip_stat_index(archive.get(), i, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) ||
             !(st.valid & ZIP_STAT_SIZE)) {
             return false;
         }
@@ -196,7 +211,7 @@ bool checkedEntries(const Archive& archive, std::vector<Entry>& out, uint64_t& t
         if (!isSafeArchiveEntryName(name)) return false;
         zip_uint8_t system = 0;
         zip_uint32_t attributes = 0;
-        if (zip_file_get_external_attributes(archive.get(), i, 0, &system, &attributes) == 0 &&
+        if (Zip().zip_file_get_external_attributes(archive.get(), i, 0, &system, &attributes) == 0 &&
             system == ZIP_OPSYS_UNIX && ((attributes >> 16) & kUnixTypeMask) == kUnixLinkType) {
             return false;
         }
@@ -280,14 +295,14 @@ public:
         if (entry.executable) mode |= (mode & 0444) >> 2; // executable wherever readable
         out->setMode(mode);
 
-        zip_file_t* file = zip_fopen_index(archive.get(), entry.index, 0);
+        zip_file_t* file = Zip().zip_fopen_index(archive.get(), entry.index, 0);
         if (!file) return false;
         if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kBufferBytes);
         char* const buffer = buffer_.get();
         uint64_t written = 0;
         bool ok = true;
         while (true) {
-            const zip_int64_t got = zip_fread(file, buffer, kBufferBytes);
+            const zip_int64_t got = Zip().zip_fread(file, buffer, kBufferBytes);
             if (got <= 0) {
                 ok = got == 0;
                 break;
@@ -310,7 +325,7 @@ public:
                 break;
             }
         }
-        zip_fclose(file);
+        Zip().zip_fclose(file);
         return ok && written == entry.size;
     }
 
@@ -475,6 +490,12 @@ bool unpackArchive(const std::string& path, const std::string& target, const Unp
 
 ArchiveResult unpackOneArchive(const std::string& archive, const UnpackOptions& options,
                                const UnpackProgress& progress, std::vector<std::string>* written) {
+    std::string unavailable;
+    if (!zipReady(unavailable)) {
+        platform::ui().messageBox(MessageKind::Error, zipUnavailableText(unavailable), "",
+                                  buttons::OK);
+        return ArchiveResult::Refused;
+    }
     removeStaleStaging(options.targetFolder);
     bool cancelled = false;
     bool noSpace = false;
@@ -546,6 +567,14 @@ UnpackOutcome UnpackDataArchives(const std::vector<std::string>& archives,
                                  const UnpackOptions& options, const UnpackProgress& progress) {
     const std::string& target = options.targetFolder;
     if (archives.empty()) return UnpackOutcome::Done;
+    // Without the archive functions every archive would read as damaged and be deleted: they
+    // stay in place for a run that has them.
+    std::string unavailable;
+    if (!zipReady(unavailable)) {
+        platform::ui().messageBox(MessageKind::Error, zipUnavailableText(unavailable), "",
+                                  buttons::OK);
+        return UnpackOutcome::Cancelled;
+    }
     // A missing target (the user's data folder on first use) is made before its free space
     // is read: the space of a folder that is not there reads as none.
     makeTargetFolder(target);

@@ -81,7 +81,8 @@ enum class UnpackOutcome { Done, NoSpace, Cancelled };
 // showing the messages of the failures: a damaged or refused archive is reported and deleted
 // and the next one follows; too little space stops everything and leaves that archive and the
 // later ones in place; Cancel stops after the current archive and keeps it (nothing of it
-// written).
+// written). When the archive functions cannot be loaded, that is said and every archive stays
+// (Cancelled).
 UnpackOutcome UnpackDataArchives(const std::vector<std::string>& archives,
                                  const UnpackOptions& options, const UnpackProgress& progress);
 
@@ -89,7 +90,8 @@ UnpackOutcome UnpackDataArchives(const std::vector<std::string>& archives,
 enum class ArchiveResult { Done, Refused, NoSpace, Cancelled };
 
 // Unpacks one archive into the target folder (which must exist) whole or not at all, with the
-// checks above, and shows no message; the archive itself stays where it is. `written` receives
+// checks above, and shows no message unless the archive functions cannot be loaded (Refused);
+// the archive itself stays where it is. `written` receives
 // the paths of the files put in place.
 ArchiveResult unpackOneArchive(const std::string& archive, const UnpackOptions& options,
                                const UnpackProgress& progress,

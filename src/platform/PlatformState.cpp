@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/LayerReset.h"
+#include "platform/LoadableModule.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "platform/UiServices.h"
@@ -13,6 +14,7 @@ void resetPlatformState() {
     setProgramFolderForTests({});
     resetRegistryForTests();
     setUi(nullptr);
+    setModuleUnavailableForTests({});
 }
 
 } // namespace platform

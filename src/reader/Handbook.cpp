@@ -273,6 +273,25 @@ bool readHandbookSummary(const std::string& fileName, HandbookHeader& header,
     return true;
 }
 
+bool readBookSummary(const std::string& fileName, BookSummary& out, std::string& message) {
+    out = BookSummary{};
+    HandbookHeader header;
+    if (!readHandbookSummary(fileName, header, out.summary)) {
+        // The reasons a file is refused, in the words of opening it (rare: the command is
+        // offered for the open book).
+        Handbook book;
+        if (!book.open(fileName, message)) return false;
+        header = book.header();
+        out.summary = std::string(book.summary());
+    }
+    out.title = platform::trimmed(header.title);
+    out.subject = platform::trimmed(header.subject);
+    out.documentId = platform::trimmed(header.documentId);
+    out.author = platform::trimmed(header.author);
+    out.publicationDate = header.publicationDate;
+    return true;
+}
+
 bool FindHandbookModule(std::string_view file, std::string_view title, int32_t& moduleNo) {
     moduleNo = 0;
     HandbookHeader h;

@@ -139,6 +139,20 @@ bool FindHandbookModule(std::string_view file, std::string_view title, int32_t& 
 // no summary or one that does not fit in the file.
 bool readHandbookSummary(const std::string& fileName, HandbookHeader& header, std::string& summary);
 
+// What the "Book Summary" window shows of a book: the texts of its header, trimmed, and its
+// summary, read without the rest of the book, so that a book whose directory or modules are
+// damaged still shows them. False, with the message that opening the book gives, when the file
+// is missing or is no current handbook.
+struct BookSummary {
+    std::string title;
+    std::string subject;
+    std::string documentId;
+    std::string author;
+    int32_t publicationDate = 0;
+    std::string summary;
+};
+bool readBookSummary(const std::string& fileName, BookSummary& out, std::string& message);
+
 // Text helpers shared by the reader's files.
 bool equalsNoCase(std::string_view a, std::string_view b);
 std::string upperAscii(std::string_view text);

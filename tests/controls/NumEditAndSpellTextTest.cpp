@@ -6,6 +6,7 @@
 #include "controls/NumEdit.h"
 #include "controls/SpellText.h"
 #include "platform/FileSystem.h"
+#include "platform/LoadableModule.h"
 #include "support/TestEnv.h"
 
 using namespace korva;
@@ -116,6 +117,29 @@ TEST(SpellCheckerTest, ChecksSuggestsAndKeepsAddedWords) {
     again.setCustomDictionary(custom);
     EXPECT_TRUE(again.check("impeller"));
     EXPECT_FALSE(again.check("gasket"));
+}
+
+// An installed dictionary whose engine (the spelling module) cannot be loaded: every word
+// passes, as without a dictionary, and the checker says why for the edits to show.
+TEST(SpellCheckerTest, WithoutTheSpellingModuleEveryWordPassesAndTheReasonIsKept) {
+    const std::string base = writeTinyDictionary(testenv::makeScratchFolder());
+    platform::setModuleUnavailableForTests("spelling");
+    SpellChecker checker;
+    checker.loadOnFirstUse(platform::NativePath(base + ".aff"), platform::NativePath(base + ".dic"));
+    EXPECT_TRUE(checker.check("pumq"));
+    EXPECT_TRUE(checker.suggest("pumq").empty());
+    EXPECT_FALSE(checker.loaded());
+    EXPECT_EQ(checker.unavailableText().rfind("Spell checking is not available: a part of the "
+                                              "program could not be loaded (libkorva_spelling.so",
+                                              0),
+              0u)
+        << checker.unavailableText();
+
+    platform::setModuleUnavailableForTests({});
+    ASSERT_TRUE(
+        checker.load(platform::NativePath(base + ".aff"), platform::NativePath(base + ".dic")));
+    EXPECT_FALSE(checker.check("pumq"));
+    EXPECT_TRUE(checker.unavailableText().empty());
 }
 
 TEST(SpellCheckerTest, WithoutADictionaryEveryWordPasses) {

@@ -9,6 +9,8 @@
 #include "model/UteqBits.h"
 #include "model/UteqDates.h"
 #include "platform/Clock.h"
+#include "platform/LoadableModule.h"
+#include "platform/UiServices.h"
 
 #include <gtest/gtest.h>
 
@@ -647,6 +649,37 @@ TEST_F(ElementFile, SecurityKeyVerifier) {
     // A write reuses the verifier of the run, so saving twice costs one derivation.
     EXPECT_EQ(securityKeyVerifierFor("k1"), securityKeyVerifierFor("k1"));
     EXPECT_NE(securityKeyVerifierFor("k1"), securityKeyVerifierFor("k2"));
+}
+
+// Without the crypto module a secured element is neither written nor opened (a plain write
+// would store the key unprotected, a guess would let anyone in); the user is told which part is
+// missing.
+TEST_F(ElementFile, WithoutTheCryptoModuleSecuredElementsAreRefusedWithAMessage) {
+    TElementShape shape = demoElementShape();
+    shape.securityKey = "Tr0ub4dor&3";
+    auto element = makeFixtureElement(shape);
+    const std::string image = Encode(*element);
+    forgetSecurityKeyVerifiers();
+
+    platform::ScriptedUi ui;
+    platform::UiServices* previous = platform::setUi(&ui);
+    platform::setModuleUnavailableForTests("crypto");
+    std::string refused;
+    EXPECT_EQ(encodeElementFile(*element, refused).error, "the security key could not be stored");
+    TElement read;
+    EXPECT_NE(readElementImage(read, image, "Tr0ub4dor&3").result, 0);
+    ASSERT_FALSE(ui.calls().empty());
+    for (const auto& call : ui.calls()) {
+        EXPECT_EQ(call.text.rfind("Opening and saving secured elements is not available: a part "
+                                  "of the program could not be loaded (libkorva_crypto.so",
+                                  0),
+                  0u)
+            << call.text;
+    }
+
+    platform::setModuleUnavailableForTests({});
+    platform::setUi(previous);
+    EXPECT_EQ(readElementImage(read, image, "Tr0ub4dor&3").result, 0);
 }
 
 TEST_F(ElementFile, ServerFlagAndServerFields) {

@@ -282,3 +282,49 @@ TEST(HandbookFile, ReadsTheSummaryAloneFromTheHeader) {
     EXPECT_FALSE(readHandbookSummary("", header, summary));
     EXPECT_FALSE(readHandbookSummary(folder, header, summary)); // a folder
 }
+
+// The book summary window reads the header and summary alone: it shows what the opened book
+// shows, also for a book whose directory is damaged, and refuses other files with the message
+// of opening them.
+TEST(HandbookFile, TheBookSummaryShowsWhatTheOpenBookShowsAndRefusesWithItsMessages) {
+    const std::string folder = testenv::makeScratchFolder();
+    auto write = [&](const std::string& name, const std::string& bytes) {
+        std::ofstream(folder + "/" + name, std::ios::binary) << bytes;
+        return folder + "/" + name;
+    };
+    const std::string good = bytesOf(smallBook());
+    Handbook opened;
+    std::string message;
+    ASSERT_TRUE(opened.open(write("good.hb4", good), message)) << message;
+    BookSummary shown;
+    ASSERT_TRUE(readBookSummary(folder + "/good.hb4", shown, message));
+    EXPECT_EQ(shown.title, opened.title());
+    EXPECT_EQ(shown.subject, opened.subject());
+    EXPECT_EQ(shown.documentId, opened.documentId());
+    EXPECT_EQ(shown.author, opened.author());
+    EXPECT_EQ(shown.publicationDate, opened.header().publicationDate);
+    EXPECT_EQ(shown.summary, std::string(opened.summary()));
+    EXPECT_EQ(shown.title, "Fire Safety");
+
+    std::string noDirectory = good;
+    putU32(noDirectory, format::kDirectoryPosAt, 0x7FFFFFF0u);
+    ASSERT_TRUE(readBookSummary(write("nodir.hb4", noDirectory), shown, message));
+    EXPECT_EQ(shown.summary, "<HTML><BODY>Summary</BODY></HTML>");
+
+    std::string oldSignature = good;
+    oldSignature[format::kSignatureAt + 10] = '3';
+    const struct {
+        std::string file;
+        std::string message;
+    } refused[] = {
+        {folder + "/missing.hb4", "Book '" + folder + "/missing.hb4' not found!"},
+        {write("old.hb4", oldSignature), folder + "/old.hb4 is an out-of-date version!"},
+        {write("short.hb4", good.substr(0, 700)),
+         folder + "/short.hb4 is not a valid v4.0 handbook!"},
+    };
+    for (const auto& c : refused) {
+        message.clear();
+        EXPECT_FALSE(readBookSummary(c.file, shown, message)) << c.file;
+        EXPECT_EQ(message, c.message);
+    }
+}

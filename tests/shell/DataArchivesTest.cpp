@@ -1,6 +1,7 @@
 #include "platform/DataArchives.h"
 
 #include "platform/FileSystem.h"
+#include "platform/LoadableModule.h"
 #include "platform/UiServices.h"
 #include "support/TestEnv.h"
 
@@ -213,6 +214,38 @@ TEST_F(DataArchivesTest, HostileEntriesRefuseTheWholeArchive) {
         EXPECT_EQ(Messages()[0], "Attempts to decompress the data file [bad.zvk] has failed.\r"
                                  "You will need to download this file again.");
     }
+}
+
+// Without the archive module an archive is no damaged one: it is not deleted, and the user is
+// told which part is missing, once, for the whole batch and for an update's single archive.
+TEST_F(DataArchivesTest, WithoutTheArchiveModuleArchivesStayAndTheMissingPartIsNamed) {
+    WriteZip(program_ + "a.zvk", {{"a.txt", "a"}});
+    WriteZip(program_ + "b.zvk", {{"b.txt", "b"}});
+    platform::setModuleUnavailableForTests("zip");
+    EXPECT_EQ(Unpack(), UnpackOutcome::Cancelled);
+    EXPECT_TRUE(Exists(program_ + "a.zvk"));
+    EXPECT_TRUE(Exists(program_ + "b.zvk"));
+    EXPECT_FALSE(Exists(program_ + "a.txt"));
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].rfind("Reading and writing archives is not available: a part of the "
+                                  "program could not be loaded (libkorva_zip.so",
+                                  0),
+              0u)
+        << Messages()[0];
+
+    ui_.clear();
+    UnpackOptions options;
+    options.targetFolder = program_;
+    EXPECT_EQ(unpackOneArchive(program_ + "a.zvk", options, {}), ArchiveResult::Refused);
+    EXPECT_TRUE(Exists(program_ + "a.zvk"));
+    EXPECT_EQ(Messages().size(), 1u);
+
+    // Loaded again, the same archives unpack.
+    platform::setModuleUnavailableForTests({});
+    ui_.clear();
+    EXPECT_EQ(Unpack(), UnpackOutcome::Done);
+    EXPECT_EQ(Read(program_ + "b.txt"), "b");
+    EXPECT_TRUE(Messages().empty());
 }
 
 TEST_F(DataArchivesTest, ALinkAlreadyInTheTargetIsNotFollowed) {

@@ -10,6 +10,7 @@
 #include <QWheelEvent>
 
 #include "controls/SpellText.h"
+#include "platform/qt/QtText.h"
 
 namespace korva {
 
@@ -297,6 +298,18 @@ void TCustomSpellCheckEdit::contextMenuEvent(QContextMenuEvent* event) {
     const QString word = misspeltWordAt(position, &start);
     QMenu* menu = createStandardContextMenu(event->pos());
     menu->setObjectName(QStringLiteral("EditorPopupMenu"));
+    if (const std::string& unavailable = checker_.unavailableText(); !unavailable.empty()) {
+        // The dictionary is installed but the spell checker's part of the program is not.
+        QAction* first = menu->actions().value(0);
+        QAction* none = new QAction(QStringLiteral("(spell checking is not available)"), menu);
+        none->setObjectName(QStringLiteral("spellUnavailable"));
+        none->setEnabled(false);
+        none->setToolTip(platform::fromCp1252(unavailable));
+        none->setStatusTip(none->toolTip());
+        menu->setToolTipsVisible(true);
+        menu->insertAction(first, none);
+        menu->insertSeparator(first);
+    }
     if (!word.isEmpty()) {
         QAction* first = menu->actions().value(0);
         const auto suggestions = checker_.suggest(word.toStdString());

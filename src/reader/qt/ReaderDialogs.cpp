@@ -239,9 +239,9 @@ QWidget* ShowSplash(const std::string& version) {
 
 void ShowBookSummary(QWidget* parent, const std::string& fileName,
                      const std::function<void(const QString&)>& openLink) {
-    Handbook book;
+    BookSummary book;
     std::string message;
-    if (!book.open(fileName, message)) {
+    if (!readBookSummary(fileName, book, message)) {
         platform::ui().messageBox(platform::MessageKind::Error, message, "", platform::buttons::OK);
         return;
     }
@@ -255,15 +255,14 @@ void ShowBookSummary(QWidget* parent, const std::string& fileName,
         l->setTextFormat(Qt::PlainText);
         return l;
     };
-    form->addRow(QStringLiteral("Title: "), label(book.title()));
-    form->addRow(QStringLiteral("Subject: "), label(book.subject()));
-    form->addRow(QStringLiteral("Document ID: "), label(book.documentId()));
-    form->addRow(QStringLiteral("Author: "), label(book.author()));
-    form->addRow(QStringLiteral("Publication date:"),
-                 label(summaryDateText(book.header().publicationDate)));
+    form->addRow(QStringLiteral("Title: "), label(book.title));
+    form->addRow(QStringLiteral("Subject: "), label(book.subject));
+    form->addRow(QStringLiteral("Document ID: "), label(book.documentId));
+    form->addRow(QStringLiteral("Author: "), label(book.author));
+    form->addRow(QStringLiteral("Publication date:"), label(summaryDateText(book.publicationDate)));
     layout->addLayout(form);
     auto* hvSummary = new HtmlView;
-    hvSummary->showPage(std::string(book.summary()));
+    hvSummary->showPage(book.summary);
     QObject::connect(hvSummary, &HtmlView::linkClicked, &dlg, [&](const QString& href) {
         if (openLink) openLink(href);
     });

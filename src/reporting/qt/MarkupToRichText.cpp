@@ -6,7 +6,6 @@
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QPainter>
-#include <QSvgRenderer>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QUrl>
@@ -22,6 +21,7 @@
 #include "platform/qt/QtText.h"
 #include "reporting/ReportMarkup.h"
 #include "reporting/qt/RichReport.h"
+#include "platform/qt/SvgPicture.h"
 
 namespace korva {
 
@@ -49,7 +49,7 @@ bool readPicture(const std::string& path, Picture& picture) {
         return false;
     const QByteArray data = QByteArray::fromStdString(bytes);
     if (ToLower(path).size() >= 4 && ToLower(path).substr(path.size() - 4) == ".svg") {
-        QSvgRenderer svg(data);
+        const platform::SvgPicture svg(data);
         if (!svg.isValid()) return false;
         QSizeF size = svg.defaultSize();
         if (size.isEmpty()) size = QSizeF(400, 300);

@@ -3,10 +3,11 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
-#include <zip.h>
-
 #include <algorithm>
 #include <set>
+
+#include "platform/ZipApi.h"
+#include "platform/qt/QtText.h"
 
 namespace korva::pptx {
 
@@ -143,8 +144,22 @@ bool safePartName(const std::string& name) {
     return true;
 }
 
+// The archive functions. Only called once zipReady() said they are loaded: a module stays
+// loaded for the run.
+const ZipApi& Zip() {
+    std::string error;
+    return *zipApi(error);
+}
+
+bool zipReady(QString& error) {
+    std::string why;
+    if (zipApi(why)) return true;
+    error = platform::fromCp1252(zipUnavailableText(why));
+    return false;
+}
+
 QString zipErrorText(zip_error_t* error) {
-    return QString::fromLocal8Bit(zip_error_strerror(error));
+    return QString::fromLocal8Bit(Zip().zip_error_strerror(error));
 }
 
 } // namespace
@@ -300,26 +315,27 @@ QByteArray writeXml(const XmlNode& root) {
 bool Package::read(const QByteArray& bytes, QString& error) {
     parts_.clear();
     order_.clear();
+    if (!zipReady(error)) return false;
     zip_error_t zerror;
-    zip_error_init(&zerror);
-    zip_source_t* source = zip_source_buffer_create(
+    Zip().zip_error_init(&zerror);
+    zip_source_t* source = Zip().zip_source_buffer_create(
         bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0, &zerror);
     if (source == nullptr) {
         error = zipErrorText(&zerror);
-        zip_error_fini(&zerror);
+        Zip().zip_error_fini(&zerror);
         return false;
     }
-    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &zerror);
+    zip_t* archive = Zip().zip_open_from_source(source, ZIP_RDONLY, &zerror);
     if (archive == nullptr) {
         error = QStringLiteral("it is no presentation package (") + zipErrorText(&zerror) +
                 QLatin1Char(')');
-        zip_source_free(source);
-        zip_error_fini(&zerror);
+        Zip().zip_source_free(source);
+        Zip().zip_error_fini(&zerror);
         return false;
     }
-    zip_error_fini(&zerror);
+    Zip().zip_error_fini(&zerror);
     bool ok = true;
-    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    const zip_int64_t count = Zip().zip_get_num_entries(archive, 0);
     uint64_t total = 0;
     if (count < 0 || static_cast<uint64_t>(count) > kMaxEntries) {
         error = QStringLiteral("it holds too many parts");
@@ -327,8 +343,8 @@ bool Package::read(const QByteArray& bytes, QString& error) {
     }
     for (zip_int64_t i = 0; ok && i < count; ++i) {
         zip_stat_t stat;
-        zip_stat_init(&stat);
-        if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat) != 0 ||
+        Zip().zip_stat_init(&stat);
+        if (Zip().zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat) != 0 ||
             (stat.valid & ZIP_STAT_NAME) == 0 || (stat.valid & ZIP_STAT_SIZE) == 0) {
             error = QStringLiteral("an entry cannot be read");
             ok = false;
@@ -347,7 +363,7 @@ bool Package::read(const QByteArray& bytes, QString& error) {
             break;
         }
         total += stat.size;
-        zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
+        zip_file_t* file = Zip().zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
         if (file == nullptr) {
             error = QStringLiteral("an entry cannot be read");
             ok = false;
@@ -357,7 +373,7 @@ bool Package::read(const QByteArray& bytes, QString& error) {
         QByteArray data(static_cast<qsizetype>(stat.size) + 1, Qt::Uninitialized);
         zip_uint64_t got = 0;
         while (got < stat.size + 1) {
-            const zip_int64_t n = zip_fread(file, data.data() + got, stat.size + 1 - got);
+            const zip_int64_t n = Zip().zip_fread(file, data.data() + got, stat.size + 1 - got);
             if (n < 0) {
                 got = UINT64_MAX;
                 break;
@@ -365,7 +381,7 @@ bool Package::read(const QByteArray& bytes, QString& error) {
             if (n == 0) break;
             got += static_cast<zip_uint64_t>(n);
         }
-        zip_fclose(file);
+        Zip().zip_fclose(file);
         if (got != stat.size) {
             error = QStringLiteral("an entry is damaged");
             ok = false;
@@ -375,7 +391,7 @@ bool Package::read(const QByteArray& bytes, QString& error) {
         parts_[name] = std::move(data);
         order_.push_back(name);
     }
-    zip_discard(archive);
+    Zip().zip_discard(archive);
     if (ok && !has("[Content_Types].xml")) {
         error = QStringLiteral("it has no list of content types");
         ok = false;
@@ -388,23 +404,24 @@ bool Package::read(const QByteArray& bytes, QString& error) {
 }
 
 bool Package::write(QByteArray& zip, QString& error) const {
+    if (!zipReady(error)) return false;
     zip_error_t zerror;
-    zip_error_init(&zerror);
-    zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &zerror);
+    Zip().zip_error_init(&zerror);
+    zip_source_t* target = Zip().zip_source_buffer_create(nullptr, 0, 0, &zerror);
     if (target == nullptr) {
         error = zipErrorText(&zerror);
-        zip_error_fini(&zerror);
+        Zip().zip_error_fini(&zerror);
         return false;
     }
-    zip_t* archive = zip_open_from_source(target, ZIP_TRUNCATE, &zerror);
+    zip_t* archive = Zip().zip_open_from_source(target, ZIP_TRUNCATE, &zerror);
     if (archive == nullptr) {
         error = zipErrorText(&zerror);
-        zip_source_free(target);
-        zip_error_fini(&zerror);
+        Zip().zip_source_free(target);
+        Zip().zip_error_fini(&zerror);
         return false;
     }
-    zip_error_fini(&zerror);
-    zip_source_keep(target);
+    Zip().zip_error_fini(&zerror);
+    Zip().zip_source_keep(target);
     // The content types first, as readers that peek at the archive expect.
     std::vector<std::string> order = order_;
     const auto types = std::find(order.begin(), order.end(), "[Content_Types].xml");
@@ -412,52 +429,52 @@ bool Package::write(QByteArray& zip, QString& error) const {
     bool ok = true;
     for (const std::string& name : order) {
         const QByteArray& bytes = parts_.at(name);
-        zip_source_t* source = zip_source_buffer(archive, bytes.constData(),
+        zip_source_t* source = Zip().zip_source_buffer(archive, bytes.constData(),
                                                  static_cast<zip_uint64_t>(bytes.size()), 0);
         if (source == nullptr) {
             ok = false;
             break;
         }
-        const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+        const zip_int64_t index = Zip().zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
         if (index < 0) {
-            zip_source_free(source);
+            Zip().zip_source_free(source);
             ok = false;
             break;
         }
         const bool picture = name.size() > 4 && (name.compare(name.size() - 4, 4, ".png") == 0 ||
                                                  name.compare(name.size() - 4, 4, ".jpg") == 0);
-        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index),
+        Zip().zip_set_file_compression(archive, static_cast<zip_uint64_t>(index),
                                  picture ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
     }
     if (!ok) {
-        error = QString::fromLocal8Bit(zip_strerror(archive));
-        zip_discard(archive);
-        zip_source_free(target);
+        error = QString::fromLocal8Bit(Zip().zip_strerror(archive));
+        Zip().zip_discard(archive);
+        Zip().zip_source_free(target);
         return false;
     }
-    if (zip_close(archive) != 0) {
-        error = QString::fromLocal8Bit(zip_strerror(archive));
-        zip_discard(archive);
-        zip_source_free(target);
+    if (Zip().zip_close(archive) != 0) {
+        error = QString::fromLocal8Bit(Zip().zip_strerror(archive));
+        Zip().zip_discard(archive);
+        Zip().zip_source_free(target);
         return false;
     }
     zip.clear();
-    if (zip_source_open(target) != 0) {
+    if (Zip().zip_source_open(target) != 0) {
         error = QStringLiteral("the archive cannot be read back");
-        zip_source_free(target);
+        Zip().zip_source_free(target);
         return false;
     }
-    zip_source_seek(target, 0, SEEK_END);
-    const zip_int64_t size = zip_source_tell(target);
-    zip_source_seek(target, 0, SEEK_SET);
+    Zip().zip_source_seek(target, 0, SEEK_END);
+    const zip_int64_t size = Zip().zip_source_tell(target);
+    Zip().zip_source_seek(target, 0, SEEK_SET);
     if (size < 0) {
         ok = false;
     } else {
         zip.resize(static_cast<qsizetype>(size));
-        ok = zip_source_read(target, zip.data(), static_cast<zip_uint64_t>(size)) == size;
+        ok = Zip().zip_source_read(target, zip.data(), static_cast<zip_uint64_t>(size)) == size;
     }
-    zip_source_close(target);
-    zip_source_free(target);
+    Zip().zip_source_close(target);
+    Zip().zip_source_free(target);
     if (!ok) error = QStringLiteral("the archive cannot be read back");
     return ok;
 }

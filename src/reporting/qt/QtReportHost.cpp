@@ -9,7 +9,6 @@
 #include <QPrinterInfo>
 #include <QProgressDialog>
 #include <QStandardPaths>
-#include <QSvgRenderer>
 
 #include "platform/FileSystem.h"
 #include "platform/UiServices.h"
@@ -17,6 +16,7 @@
 #include "reporting/LaunchFile.h"
 #include "reporting/qt/PptExport.h"
 #include "reporting/qt/ReportViewer.h"
+#include "platform/qt/SvgPicture.h"
 
 namespace korva {
 
@@ -271,13 +271,14 @@ ImageInfo QtReportHost::imageInfo(const std::string& path) {
     ImageInfo info;
     const QString file = QString::fromLocal8Bit(path.c_str());
     if (file.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
-        QSvgRenderer renderer(file);
+        const platform::SvgPicture renderer = platform::SvgPicture::fromFile(file);
         if (!renderer.isValid()) {
-            info.error = "the SVG file cannot be read";
+            info.error = renderer.unavailableText().empty() ? "the SVG file cannot be read"
+                                                            : renderer.unavailableText();
             return info;
         }
-        const QSizeF size = renderer.viewBoxF().isEmpty() ? QSizeF(renderer.defaultSize())
-                                                          : renderer.viewBoxF().size();
+        const QSizeF size = renderer.viewBox().isEmpty() ? QSizeF(renderer.defaultSize())
+                                                         : renderer.viewBox().size();
         // SVG user units are CSS pixels, 96 to the inch.
         info.ok = true;
         info.vector = true;

@@ -5,13 +5,13 @@
 #include <QImage>
 #include <QPainter>
 #include <QPolygon>
-#include <QSvgRenderer>
 
 #include <cmath>
 #include <memory>
 
 #include "model/qt/LevelSymbolsQt.h"
 #include "platform/qt/QtText.h"
+#include "platform/qt/SvgPicture.h"
 
 namespace korva {
 
@@ -36,7 +36,7 @@ QColor Color(TColor c) {
 
 // Images of the pages, read once per file.
 struct ImageCache {
-    QHash<QString, std::shared_ptr<QSvgRenderer>> svgs;
+    QHash<QString, std::shared_ptr<platform::SvgPicture>> svgs;
     QHash<QString, QImage> images;
 };
 
@@ -51,7 +51,8 @@ void DrawImage(QPainter& p, const QRect& rect, const std::string& path) {
     if (file.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
         auto it = cache.svgs.find(file);
         if (it == cache.svgs.end())
-            it = cache.svgs.insert(file, std::make_shared<QSvgRenderer>(file));
+            it = cache.svgs.insert(file, std::make_shared<platform::SvgPicture>(
+                                             platform::SvgPicture::fromFile(file)));
         if ((*it)->isValid()) (*it)->render(&p, QRectF(rect));
         return;
     }

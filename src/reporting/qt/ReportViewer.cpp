@@ -12,7 +12,6 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSvgGenerator>
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
@@ -22,6 +21,7 @@
 #include "controls/qt/KBaseForms.h"
 #include "model/Settings.h"
 #include "platform/UiServices.h"
+#include "platform/qt/SvgPicture.h"
 #include "reporting/qt/PptExport.h"
 #include "reporting/qt/QtReportHost.h"
 #include "reporting/qt/ReportExportDialog.h"
@@ -288,20 +288,17 @@ void TfrmReport::copyPage() {
         QPainter painter(&image);
         paintReportPage(painter, page, QRectF(QPointF(0, 0), QSizeF(size)));
     }
-    QByteArray svg;
-    QBuffer buffer(&svg);
-    QSvgGenerator generator;
-    generator.setOutputDevice(&buffer);
-    generator.setSize(size);
-    generator.setViewBox(QRect(QPoint(0, 0), size));
-    generator.setTitle(QStringLiteral("Report page %1").arg(page_));
-    {
-        QPainter painter(&generator);
-        paintReportPage(painter, page, QRectF(QPointF(0, 0), QSizeF(size)));
-    }
+    // The SVG copy beside the picture; without the SVG module the picture alone is copied.
+    std::string unavailable;
+    const QByteArray svg = platform::svgOfPainting(
+        size, QStringLiteral("Report page %1").arg(page_),
+        [&](QPainter& painter) {
+            paintReportPage(painter, page, QRectF(QPointF(0, 0), QSizeF(size)));
+        },
+        unavailable);
     auto* mime = new QMimeData;
     mime->setImageData(image);
-    mime->setData(QStringLiteral("image/svg+xml"), svg);
+    if (!svg.isEmpty()) mime->setData(QStringLiteral("image/svg+xml"), svg);
     QApplication::clipboard()->setMimeData(mime);
 }
 

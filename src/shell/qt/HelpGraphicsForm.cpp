@@ -12,7 +12,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
-#include <QSvgRenderer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -24,6 +23,7 @@
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
+#include "platform/qt/SvgPicture.h"
 
 namespace korva {
 
@@ -173,9 +173,10 @@ bool THelpGraphForm::loadGraphic(int index) {
     }
     const QByteArray data(bytes.data(), static_cast<qsizetype>(bytes.size()));
     if (kind == GraphicKind::Svg) {
-        QSvgRenderer renderer(data);
+        const platform::SvgPicture renderer(data);
         if (!renderer.isValid()) {
-            Error("The graphic <" + name + "> cannot be read.");
+            Error(renderer.unavailableText().empty() ? "The graphic <" + name + "> cannot be read."
+                                                     : renderer.unavailableText());
             return false;
         }
         svg_ = data;
@@ -226,7 +227,7 @@ void THelpGraphForm::layoutForStep() {
         QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
         drawn.fill(Qt::white);
         QPainter painter(&drawn);
-        QSvgRenderer(svg_).render(&painter);
+        platform::SvgPicture(svg_).render(&painter);
         painter.end();
         Image1->setPixmap(QPixmap::fromImage(drawn));
     } else if (!image_.isNull()) {
@@ -276,7 +277,7 @@ void THelpGraphForm::print() {
                         layout.printWidth * dpi / 10.0, layout.printHeight * dpi / 10.0);
     QPainter painter(&printer);
     if (!svg_.isEmpty()) {
-        QSvgRenderer(svg_).render(&painter, target);
+        platform::SvgPicture(svg_).render(&painter, target);
     } else {
         painter.drawImage(target, image_);
     }

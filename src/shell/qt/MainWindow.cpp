@@ -638,9 +638,6 @@ void Tmain::FormCreate() {
     commandMap_->printerInstalled = PrintingAvailable;
     commandMap_->detailedReportAvailable = DetailedReportAvailable;
     applyStartupCaptions(workspace_.commands());
-    if (const QPrinterInfo printer = QPrinterInfo::defaultPrinter(); !printer.isNull()) {
-        PrinterName = printer.printerName().toStdString();
-    }
     ProgramId = settings.programId;
     SaveSettings = settings.saveSettings;
     RecentFiles = settings.recentFiles;
@@ -732,6 +729,15 @@ void Tmain::FormShow() {
 
     tag_ = 0;
     Timer->start();
+}
+
+const std::string& Tmain::currentPrinterName() {
+    if (!printerAsked_) {
+        printerAsked_ = true;
+        if (const QPrinterInfo printer = QPrinterInfo::defaultPrinter(); !printer.isNull())
+            PrinterName = printer.printerName().toStdString();
+    }
+    return PrinterName;
 }
 
 bool Tmain::event(QEvent* event) {

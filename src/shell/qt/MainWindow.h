@@ -58,6 +58,11 @@ public:
     explicit Tmain(std::vector<std::string> arguments, QWidget* parent = nullptr);
     ~Tmain() override;
 
+    // The current printer's name (empty without one), asked of the printing system when first
+    // wanted: asking loads its back end and reaches the print server, which the first window
+    // need not wait for.
+    const std::string& currentPrinterName();
+
     MainWorkspace& workspace() { return workspace_; }
     // What the command rules read beside the workspace (printer, help graphics, print buttons).
     CommandMapState& commandMap() { return *commandMap_; }
@@ -74,7 +79,9 @@ public:
     std::string SpellDictionaryTemplate = "%AppData%\\korva4_sp.adu";
     std::string AppDataFolder;
     std::string SpellDictionaryPath;
+    // The current printer's name; empty until currentPrinterName() asked for it.
     std::string PrinterName;
+    bool printerAsked_ = false;
     bool HelpGraphicsAvailable = false;   // "HELPGRFS.LST" was found at start
     bool PrintingAvailable = true;        // false: the report commands stay unavailable
     bool DetailedReportAvailable = false; // Detailed Report layout files were found
