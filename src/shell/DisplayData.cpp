@@ -9,6 +9,7 @@
 #include "model/ModelState.h"
 #include "model/Settings.h"
 #include "platform/CodePage.h"
+#include "filtering/ParallelScan.h"
 #include "shell/ClassificationLists.h"
 #include "shell/RecomputeLevels.h"
 
@@ -55,14 +56,22 @@ int32_t ParentOf(TRiskType& group, int32_t index) {
     return (parent == index || CategoryAt(group, parent) == nullptr) ? 0 : parent;
 }
 
+bool displayShowsGroup(const TDisplayData& display, int32_t g) {
+    for (int32_t column = 0; column < display.numDisplayColumns; ++column) {
+        if (columnShowsGroup(display, column, g)) return true;
+    }
+    return false;
+}
+
 class RowBuilder {
 public:
     RowBuilder(TDisplayData& display, bool showAll) : d_(display), showAll_(showAll) {}
 
-    void Element(int32_t index, TElement& element) {
+    // Builds the element's rows from what prepareElementRows found in it.
+    void Element(int32_t index, TElement& element, const ElementRowInputs& inputs) {
         elementIndex_ = index;
-        findPassingItems(element);
-        classify(element);
+        passing_ = &inputs.passing;
+        classify(element, inputs.highestClass);
         for (TRiskType& group : element.riskTypes) group.shownDepth = 0;
 
         const bool oneColumn = d_.numDisplayColumns == 1;
@@ -128,7 +137,7 @@ private:
         SetDisplayCell(d_, row, column, elementIndex, kind, value, group);
     }
 
-    void classify(TElement& element) {
+    void classify(TElement& element, int32_t highestClass) {
         element.highestClass = 0;
         element.classState = 0;
         if ((element.flags & kElementFlagClassified) == 0) {
@@ -143,22 +152,7 @@ private:
             d_.classState = kClassUndetermined;
         }
         element.classState = 1;
-
-        for (int32_t g = 0; g < kGroupCount; ++g) {
-            if (!groupShown(g)) continue;
-            const TRiskType& group = element.riskTypes[static_cast<size_t>(g)];
-            const int32_t items = std::min<int32_t>(group.itemCount, kMaxItems);
-            for (int32_t slot = 0; slot < items; ++slot) {
-                if (itemPasses(g, slot + kPrefetchItems))
-                    __builtin_prefetch(&group.items.Get(slot + kPrefetchItems)->classified);
-                if (!itemPasses(g, slot)) continue;
-                const TItem* item = group.items.Get(slot);
-                const int32_t m = FindSecMarkIndex(element, item->classified);
-                if (m > 0 && (element.highestClass == 0 || m < element.highestClass)) {
-                    element.highestClass = m;
-                }
-            }
-        }
+        element.highestClass = highestClass;
 
         lastMarks_ = elementMarkingList(element);
         lastLevels_ = elementLevelList(element);
@@ -178,40 +172,14 @@ private:
         }
     }
 
-    // Which items of each shown group pass the main filter, by slot, read once per element
-    // for the classification and the rows: the records lie scattered in memory, so each is
-    // read once, fetched a few ahead.
-    void findPassingItems(const TElement& element) {
-        for (int32_t g = 0; g < kGroupCount; ++g) {
-            std::vector<uint8_t>& passing = passing_[static_cast<size_t>(g)];
-            passing.clear();
-            if (!groupShown(g)) continue;
-            const TRiskType& group = element.riskTypes[static_cast<size_t>(g)];
-            const int32_t items = std::min<int32_t>(group.itemCount, kMaxItems);
-            passing.resize(static_cast<size_t>(std::max(items, 0)), 0);
-            for (int32_t slot = 0; slot < items; ++slot) {
-                if (const TItem* ahead = group.items.Get(slot + kPrefetchItems))
-                    __builtin_prefetch(&ahead->position);
-                const TItem* item = group.items.Get(slot);
-                passing[static_cast<size_t>(slot)] =
-                    item != nullptr && passesMainFilter(group, *item) ? 1 : 0;
-            }
-        }
-    }
-
     // True when the item in the slot of group g passes the main filter (FindPassingItems).
     bool itemPasses(int32_t g, int32_t slot) const {
-        const std::vector<uint8_t>& passing = passing_[static_cast<size_t>(g)];
+        const std::vector<uint8_t>& passing = (*passing_)[static_cast<size_t>(g)];
         return slot >= 0 && static_cast<size_t>(slot) < passing.size() &&
                passing[static_cast<size_t>(slot)] != 0;
     }
 
-    bool groupShown(int32_t g) const {
-        for (int32_t column = 0; column < d_.numDisplayColumns; ++column) {
-            if (columnShowsGroup(d_, column, g)) return true;
-        }
-        return false;
-    }
+    bool groupShown(int32_t g) const { return displayShowsGroup(d_, g); }
 
     void addGroupRows(TElement& element, int32_t g, int32_t column, int32_t first) {
         TRiskType& group = element.riskTypes[static_cast<size_t>(g)];
@@ -353,7 +321,7 @@ private:
     int32_t r_ = 0;
     int32_t elementIndex_ = 0;
     std::vector<bool> visited_;
-    std::array<std::vector<uint8_t>, kGroupCount> passing_;
+    const std::array<std::vector<uint8_t>, kGroupCount>* passing_ = nullptr;
     TSecClassInfo previousDefinitions_;
     bool seenClassified_ = false;
     std::vector<std::string> lastMarks_{kUnclassifiedMark};
@@ -395,6 +363,32 @@ void SetDisplayCell(TDisplayData& display, int32_t row, int32_t column, int32_t 
     cell = TDisplayCell{kind, group, value, 0};
 }
 
+void prepareElementRows(const TDisplayData& display, const TElement& element,
+                        ElementRowInputs& inputs) {
+    inputs.highestClass = 0;
+    for (int32_t g = 0; g < kGroupCount; ++g) {
+        std::vector<uint8_t>& passing = inputs.passing[static_cast<size_t>(g)];
+        passing.clear();
+        if (!displayShowsGroup(display, g)) continue;
+        const TRiskType& group = element.riskTypes[static_cast<size_t>(g)];
+        const int32_t items = std::min<int32_t>(group.itemCount, kMaxItems);
+        passing.resize(static_cast<size_t>(std::max(items, 0)), 0);
+        const bool classified = (element.flags & kElementFlagClassified) != 0;
+        for (int32_t slot = 0; slot < items; ++slot) {
+            if (const TItem* ahead = group.items.Get(slot + kPrefetchItems))
+                __builtin_prefetch(&ahead->position);
+            const TItem* item = group.items.Get(slot);
+            if (item == nullptr || !passesMainFilter(group, *item)) continue;
+            passing[static_cast<size_t>(slot)] = 1;
+            if (!classified) continue;
+            // The highest marking of the passing items: the lowest definition index above 0.
+            const int32_t m = FindSecMarkIndex(element, item->classified);
+            if (m > 0 && (inputs.highestClass == 0 || m < inputs.highestClass))
+                inputs.highestClass = m;
+        }
+    }
+}
+
 void BuildDisplayRows(int32_t elementNumber, bool showAll, TDisplayData& display) {
     display.highestMark = 0;
     display.classState = kClassNone;
@@ -411,10 +405,27 @@ void BuildDisplayRows(int32_t elementNumber, bool showAll, TDisplayData& display
     }
     RowBuilder builder(display, showAll);
     int32_t last = -1;
-    for (int32_t index = std::max(from, 0); index <= to && index < gElementCount; ++index) {
+    from = std::max(from, 0);
+    to = std::min(to, gElementCount - 1);
+    const size_t count = static_cast<size_t>(std::max(to - from + 1, 0));
+    // What each element's rows depend on is read from its item records first: on several
+    // threads for several elements (the records are only read), else element by element just
+    // before its rows, while the records are still in the processor's caches.
+    static std::vector<ElementRowInputs> inputs; // kept, so that its tables are allocated once
+    const int32_t threads = elementScanThreads(static_cast<int32_t>(count));
+    if (inputs.size() < (threads > 1 ? count : 1)) inputs.resize(threads > 1 ? count : 1);
+    if (threads > 1) {
+        runOnThreads(threads, count, [&](size_t k) {
+            const TElement* element = gElements[static_cast<size_t>(from) + k].get();
+            if (element != nullptr) prepareElementRows(display, *element, inputs[k]);
+        });
+    }
+    for (int32_t index = from; index <= to; ++index) {
         TElement* element = gElements[static_cast<size_t>(index)].get();
         if (element == nullptr) continue;
-        builder.Element(index, *element);
+        ElementRowInputs& prepared = inputs[threads > 1 ? static_cast<size_t>(index - from) : 0];
+        if (threads <= 1) prepareElementRows(display, *element, prepared);
+        builder.Element(index, *element, prepared);
         last = index;
     }
     if (last >= 0) builder.EndRow(last);

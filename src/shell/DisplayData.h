@@ -89,6 +89,18 @@ bool columnShowsGroup(const TDisplayData& display, int32_t column, int32_t group
 void SetDisplayCell(TDisplayData& display, int32_t row, int32_t column, int32_t elementIndex,
                     uint8_t kind, int32_t value, uint8_t group);
 
+// What an element's rows depend on in its item records: which items of each group the display
+// shows pass the main filter (by slot), and for a classified element the highest marking among
+// them (the lowest definition index above 0; 0 none).
+struct ElementRowInputs {
+    std::array<std::vector<uint8_t>, 3> passing;
+    int32_t highestClass = 0;
+};
+
+// Reads the element's ElementRowInputs under the display's columns without writing anything.
+void prepareElementRows(const TDisplayData& display, const TElement& element,
+                        ElementRowInputs& inputs);
+
 // Rebuilds `display` from the open elements: `elementNumber` 1-based builds that element
 // alone, a negative number all of them; any other number builds no rows. `showAll` ignores
 // every collapsed state and the empty-category setting. Writes each built element's row

@@ -1,13 +1,64 @@
 #include "shell/DisplayRefresh.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "filtering/FilterApply.h"
+#include "filtering/ParallelScan.h"
 #include "filtering/FilterText.h"
 #include "model/Element.h"
 #include "model/ModelState.h"
+#include "model/UteqDates.h"
 #include "shell/DisplayData.h"
 #include "shell/RecomputeLevels.h"
 
 namespace korva {
+
+namespace {
+
+// The open elements and the day of the last refresh with recomputation, while its results are
+// known to stand.
+struct CurrentLevels {
+    bool known = false;
+    int32_t today = 0;
+    std::vector<const TElement*> elements;
+};
+CurrentLevels gCurrentLevels;
+
+void noteLevelsCurrent() {
+    gCurrentLevels.known = true;
+    gCurrentLevels.today = TodayJulian();
+    gCurrentLevels.elements.clear();
+    for (int32_t e = 0; e < gElementCount; ++e)
+        gCurrentLevels.elements.push_back(gElements[static_cast<size_t>(e)].get());
+}
+
+void rebuildRows() {
+    applyDisplaySettings(gDisplayData);
+    BuildDisplayRows(-1, false, gDisplayData);
+    updateCategoryDisplayCounts();
+}
+
+} // namespace
+
+bool levelsAreCurrent() {
+    if (!gCurrentLevels.known || gCurrentLevels.today != TodayJulian()) return false;
+    if (gCurrentLevels.elements.size() != static_cast<size_t>(std::max(gElementCount, 0)))
+        return false;
+    for (int32_t e = 0; e < gElementCount; ++e) {
+        if (gCurrentLevels.elements[static_cast<size_t>(e)] != gElements[static_cast<size_t>(e)].get())
+            return false;
+    }
+    return true;
+}
+
+void forgetCurrentLevels() {
+    gCurrentLevels = {};
+}
+
+void resetDisplayRefreshState() {
+    forgetCurrentLevels();
+}
 
 void initDisplayModelState() {
     SetFilterElementCount(kMaxOpenElements);
@@ -27,11 +78,10 @@ int32_t refreshDisplayModel(bool recompute, uint8_t& warningPanelFlags) {
         // element's steps, so they may run element by element or step by step with the same
         // results.
         clearRecomputeWarnings(warningPanelFlags);
-        gGlobalLevelCounts = {};
-        const bool filtersOnThreads = filterScanThreadsFor(gPrimaryFilter, gElementCount) > 1 ||
-                                      filterScanThreadsFor(gHighlightFilter, gElementCount) > 1;
-        if (filtersOnThreads) {
-            // Step by step, so that the filters test all elements at once on several threads.
+        const int32_t threads = elementScanThreads(gElementCount);
+        if (threads > 1) {
+            // Step by step, so that the filters test and the roll-up reads all elements at
+            // once on several threads.
             for (int32_t e = 0; e < gElementCount; ++e) recomputeOpenElement(e, warningPanelFlags);
             {
                 // Nothing else touches the elements between the two applications.
@@ -39,10 +89,11 @@ int32_t refreshDisplayModel(bool recompute, uint8_t& warningPanelFlags) {
                 ApplyFilterToElements(gPrimaryFilter, fmPrimary, -1);
                 ApplyFilterToElements(gHighlightFilter, fmHighlight, -1);
             }
-            for (int32_t e = 0; e < gElementCount; ++e) rollUpOpenElement(e);
+            rollUpOpenElements(threads);
         } else {
             // Element by element, while its records are still in the processor's caches,
             // instead of every step reading all elements from memory again.
+            gGlobalLevelCounts = {};
             for (int32_t e = 0; e < gElementCount; ++e) {
                 recomputeOpenElement(e, warningPanelFlags);
                 {
@@ -53,13 +104,22 @@ int32_t refreshDisplayModel(bool recompute, uint8_t& warningPanelFlags) {
                 }
                 rollUpOpenElement(e);
             }
+            NormaliseToPercent(gGlobalLevelCounts);
         }
-        NormaliseToPercent(gGlobalLevelCounts);
+        noteLevelsCurrent();
     }
-    applyDisplaySettings(gDisplayData);
-    BuildDisplayRows(-1, false, gDisplayData);
-    updateCategoryDisplayCounts();
+    rebuildRows();
     return totalElementRows();
 }
 
+int32_t refreshDisplayAfterFilterChange(uint8_t filterKind, uint8_t& warningPanelFlags) {
+    if (!levelsAreCurrent()) return refreshDisplayModel(true, warningPanelFlags);
+    // The additional filters are folded into the main filter's results.
+    if (filterKind == fmAdditional) ApplyFilterToElements(gPrimaryFilter, fmPrimary, -1);
+    const int32_t threads = elementScanThreads(gElementCount);
+    warningPanelFlags = currentLevelsWarnings(warningPanelFlags, threads);
+    rollUpOpenElements(threads);
+    rebuildRows();
+    return totalElementRows();
+}
 } // namespace korva
