@@ -389,7 +389,13 @@ void prepareElementRows(const TDisplayData& display, const TElement& element,
     }
 }
 
-void BuildDisplayRows(int32_t elementNumber, bool showAll, TDisplayData& display) {
+namespace {
+
+// The rows of the open elements from `from` to `to` (list positions); `prepared` gives an
+// element's ElementRowInputs by list position, or nullptr for those to be read here.
+template <class Prepared>
+void buildRows(int32_t from, int32_t to, bool showAll, TDisplayData& display,
+               const Prepared& prepared) {
     display.highestMark = 0;
     display.classState = kClassNone;
     display.elementScratch.clear();
@@ -397,39 +403,63 @@ void BuildDisplayRows(int32_t elementNumber, bool showAll, TDisplayData& display
     display.highestRow = -1;
     display.numDisplayColumns = std::clamp(display.numDisplayColumns, 1, 3);
 
+    RowBuilder builder(display, showAll);
+    ElementRowInputs own;
+    int32_t last = -1;
+    for (int32_t index = std::max(from, 0); index <= to && index < gElementCount; ++index) {
+        TElement* element = gElements[static_cast<size_t>(index)].get();
+        if (element == nullptr) continue;
+        const ElementRowInputs* inputs = prepared(index);
+        if (inputs == nullptr) {
+            // Read just before the element's rows, while its records are still in the
+            // processor's caches.
+            prepareElementRows(display, *element, own);
+            inputs = &own;
+        }
+        builder.Element(index, *element, *inputs);
+        last = index;
+    }
+    if (last >= 0) builder.EndRow(last);
+    builder.Banner();
+}
+
+} // namespace
+
+void BuildDisplayRows(int32_t elementNumber, bool showAll, TDisplayData& display) {
     int32_t from = 0;
     int32_t to = gElementCount - 1;
     if (elementNumber >= 0) {
         from = elementNumber - 1;
         to = elementNumber - 1;
     }
-    RowBuilder builder(display, showAll);
-    int32_t last = -1;
     from = std::max(from, 0);
     to = std::min(to, gElementCount - 1);
     const size_t count = static_cast<size_t>(std::max(to - from + 1, 0));
-    // What each element's rows depend on is read from its item records first: on several
-    // threads for several elements (the records are only read), else element by element just
-    // before its rows, while the records are still in the processor's caches.
-    static std::vector<ElementRowInputs> inputs; // kept, so that its tables are allocated once
     const int32_t threads = elementScanThreads(static_cast<int32_t>(count));
-    if (inputs.size() < (threads > 1 ? count : 1)) inputs.resize(threads > 1 ? count : 1);
-    if (threads > 1) {
-        runOnThreads(threads, count, [&](size_t k) {
-            const TElement* element = gElements[static_cast<size_t>(from) + k].get();
-            if (element != nullptr) prepareElementRows(display, *element, inputs[k]);
-        });
+    if (threads <= 1) {
+        buildRows(from, to, showAll, display, [](int32_t) -> const ElementRowInputs* { return nullptr; });
+        return;
     }
-    for (int32_t index = from; index <= to; ++index) {
-        TElement* element = gElements[static_cast<size_t>(index)].get();
-        if (element == nullptr) continue;
-        ElementRowInputs& prepared = inputs[threads > 1 ? static_cast<size_t>(index - from) : 0];
-        if (threads <= 1) prepareElementRows(display, *element, prepared);
-        builder.Element(index, *element, prepared);
-        last = index;
-    }
-    if (last >= 0) builder.EndRow(last);
-    builder.Banner();
+    // Several elements: what their rows depend on is read from their records first, on
+    // several threads (the records are only read).
+    display.numDisplayColumns = std::clamp(display.numDisplayColumns, 1, 3);
+    static std::vector<ElementRowInputs> inputs; // kept, so that its tables are allocated once
+    if (inputs.size() < count) inputs.resize(count);
+    runOnThreads(threads, count, [&](size_t k) {
+        const TElement* element = gElements[static_cast<size_t>(from) + k].get();
+        if (element != nullptr) prepareElementRows(display, *element, inputs[k]);
+    });
+    buildRows(from, to, showAll, display, [&](int32_t index) -> const ElementRowInputs* {
+        return &inputs[static_cast<size_t>(index - from)];
+    });
+}
+
+void buildDisplayRowsFrom(const std::vector<const ElementRowInputs*>& inputs,
+                          TDisplayData& display) {
+    buildRows(0, gElementCount - 1, false, display, [&](int32_t index) {
+        return static_cast<size_t>(index) < inputs.size() ? inputs[static_cast<size_t>(index)]
+                                                          : nullptr;
+    });
 }
 
 const TDisplayCell* displayCellAt(const TDisplayData& display, int32_t row, int32_t column) {

@@ -110,6 +110,11 @@ void prepareElementRows(const TDisplayData& display, const TElement& element,
 // are no rows at all.
 void BuildDisplayRows(int32_t elementNumber, bool showAll, TDisplayData& display);
 
+// BuildDisplayRows(-1, false, display) from what prepareElementRows read from each open
+// element (`inputs` by list position, under the display's present columns).
+void buildDisplayRowsFrom(const std::vector<const ElementRowInputs*>& inputs,
+                          TDisplayData& display);
+
 // The cell at (row, column), or nullptr outside the rows in use or the three columns.
 const TDisplayCell* displayCellAt(const TDisplayData& display, int32_t row, int32_t column);
 

@@ -33,6 +33,14 @@ void noteLevelsCurrent() {
         gCurrentLevels.elements.push_back(gElements[static_cast<size_t>(e)].get());
 }
 
+// What the refresh after a filter change reads from one element, on any thread.
+struct ElementScan {
+    ElementRollUp rollUp;
+    ElementRowInputs rows;
+    bool markedByProgram = false;
+};
+std::vector<ElementScan> gScans; // kept, so that their tables are allocated once
+
 void rebuildRows() {
     applyDisplaySettings(gDisplayData);
     BuildDisplayRows(-1, false, gDisplayData);
@@ -58,6 +66,8 @@ void forgetCurrentLevels() {
 
 void resetDisplayRefreshState() {
     forgetCurrentLevels();
+    gScans.clear();
+    gScans.shrink_to_fit();
 }
 
 void initDisplayModelState() {
@@ -116,10 +126,33 @@ int32_t refreshDisplayAfterFilterChange(uint8_t filterKind, uint8_t& warningPane
     if (!levelsAreCurrent()) return refreshDisplayModel(true, warningPanelFlags);
     // The additional filters are folded into the main filter's results.
     if (filterKind == fmAdditional) ApplyFilterToElements(gPrimaryFilter, fmPrimary, -1);
-    const int32_t threads = elementScanThreads(gElementCount);
-    warningPanelFlags = currentLevelsWarnings(warningPanelFlags, threads);
-    rollUpOpenElements(threads);
-    rebuildRows();
+    applyDisplaySettings(gDisplayData);
+    gDisplayData.numDisplayColumns = std::clamp(gDisplayData.numDisplayColumns, 1, 3);
+
+    // Everything the warnings, the roll-up and the rows read from the item records, in one
+    // read-only pass over each element, the elements on several threads; then written into
+    // the elements and the display here, in list order.
+    const size_t count = static_cast<size_t>(std::max(gElementCount, 0));
+    if (gScans.size() < count) gScans.resize(count);
+    std::vector<const ElementRollUp*> rollUps(count, nullptr);
+    std::vector<const ElementRowInputs*> rows(count, nullptr);
+    runOnThreads(elementScanThreads(gElementCount), count, [&](size_t k) {
+        const TElement* element = gElements[k].get();
+        if (element == nullptr) return;
+        ElementScan& scan = gScans[k];
+        scan.markedByProgram = hasItemMarkedByProgram(*element);
+        computeElementRollUp(*element, scan.rollUp);
+        prepareElementRows(gDisplayData, *element, scan.rows);
+        rollUps[k] = &scan.rollUp;
+        rows[k] = &scan.rows;
+    });
+    bool marked = false;
+    for (size_t k = 0; k < count; ++k) marked = marked || (rollUps[k] && gScans[k].markedByProgram);
+    warningPanelFlags = currentLevelsWarnings(warningPanelFlags, marked);
+    storeOpenElementRollUps(rollUps);
+    buildDisplayRowsFrom(rows, gDisplayData);
+    updateCategoryDisplayCounts();
     return totalElementRows();
 }
+
 } // namespace korva

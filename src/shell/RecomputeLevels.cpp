@@ -382,39 +382,33 @@ void recomputeOpenElement(int32_t index, uint8_t& warningPanelFlags) {
     }
 }
 
-uint8_t currentLevelsWarnings(uint8_t warningPanelFlags, int32_t threads) {
+uint8_t currentLevelsWarnings(uint8_t warningPanelFlags, bool itemMarkedByProgram) {
     clearRecomputeWarnings(warningPanelFlags);
-    const size_t count = static_cast<size_t>(std::max(gElementCount, 0));
-    for (size_t e = 0; e + 1 < count; ++e) {
-        const TElement* element = gElements[e].get();
-        const TElement* next = gElements[e + 1].get();
+    for (int32_t e = 0; e + 1 < gElementCount; ++e) {
+        const TElement* element = gElements[static_cast<size_t>(e)].get();
+        const TElement* next = gElements[static_cast<size_t>(e) + 1].get();
         if (element != nullptr && next != nullptr && riskRangesDiffer(*element, *next))
             warningPanelFlags |= kWarnRiskRangesDiffer;
     }
-    // Whether an item the recomputation rates is marked "!" alone, by element.
-    std::vector<uint8_t> marked(count, 0);
-    runOnThreads(threads, count, [&](size_t e) {
-        const TElement* element = gElements[e].get();
-        if (element == nullptr) return;
-        for (int32_t g = 0; g < kGroupCount && !marked[e]; ++g) {
-            const TRiskType& group = element->riskTypes[static_cast<size_t>(g)];
-            const int32_t items = std::min<int32_t>(group.itemCount, kMaxItems);
-            for (int32_t i = 0; i < items; ++i) {
-                if (const TItem* ahead = group.items.Get(i + kPrefetchItems))
-                    __builtin_prefetch(&ahead->flags);
-                const TItem* item = group.items.Get(i);
-                // A process-risk item that is no template is not rated, nor reported.
-                if (item == nullptr || item->flags != kItemFlagChangedByProgram) continue;
-                if (g == 0 && asTemplate(item) == nullptr) continue;
-                marked[e] = 1;
-                break;
-            }
-        }
-    });
-    for (const uint8_t m : marked) {
-        if (m != 0) warningPanelFlags |= kWarnChangedByProgram;
-    }
+    if (itemMarkedByProgram) warningPanelFlags |= kWarnChangedByProgram;
     return warningPanelFlags;
+}
+
+bool hasItemMarkedByProgram(const TElement& element) {
+    for (int32_t g = 0; g < kGroupCount; ++g) {
+        const TRiskType& group = element.riskTypes[static_cast<size_t>(g)];
+        const int32_t items = std::min<int32_t>(group.itemCount, kMaxItems);
+        for (int32_t i = 0; i < items; ++i) {
+            if (const TItem* ahead = group.items.Get(i + kPrefetchItems))
+                __builtin_prefetch(&ahead->flags);
+            const TItem* item = group.items.Get(i);
+            if (item == nullptr || item->flags != kItemFlagChangedByProgram) continue;
+            // A process-risk item that is no template is not rated, nor reported.
+            if (g == 0 && asTemplate(item) == nullptr) continue;
+            return true;
+        }
+    }
+    return false;
 }
 
 void RecomputeAllElements(uint8_t& warningPanelFlags) {
@@ -440,17 +434,26 @@ void rollUpOpenElements(int32_t threads) {
     // Each element's counts depend on that element alone, so clearing and rolling up one
     // element after the other gives the same counts as clearing all of them first, and the
     // elements' roll-ups may be computed at the same time.
-    gGlobalLevelCounts = {};
     const size_t count = static_cast<size_t>(std::max(gElementCount, 0));
     static std::vector<ElementRollUp> side; // kept, so that its tables are allocated once
     if (side.size() < count) side.resize(count);
+    std::vector<const ElementRollUp*> rollUps(count, nullptr);
     runOnThreads(threads, count, [&](size_t k) {
-        if (const TElement* element = gElements[k].get()) computeElementRollUp(*element, side[k]);
+        if (const TElement* element = gElements[k].get()) {
+            computeElementRollUp(*element, side[k]);
+            rollUps[k] = &side[k];
+        }
     });
+    storeOpenElementRollUps(rollUps);
+}
+
+void storeOpenElementRollUps(const std::vector<const ElementRollUp*>& rollUps) {
+    gGlobalLevelCounts = {};
+    const size_t count = std::min(static_cast<size_t>(std::max(gElementCount, 0)), rollUps.size());
     for (size_t k = 0; k < count; ++k) {
         TElement* element = gElements[k].get();
-        if (element == nullptr) continue;
-        storeElementRollUp(*element, side[k]);
+        if (element == nullptr || rollUps[k] == nullptr) continue;
+        storeElementRollUp(*element, *rollUps[k]);
         addWeighted(gGlobalLevelCounts, element->levelCounts, 1);
     }
     NormaliseToPercent(gGlobalLevelCounts);

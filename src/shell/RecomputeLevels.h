@@ -47,10 +47,12 @@ void recomputeOpenElement(int32_t index, uint8_t& warningPanelFlags);
 
 // The warning bits a recomputation of every open element leaves while their levels and repairs
 // are current (nothing changed since the last recomputation): the recomputation's bits cleared,
-// then bit 0 when neighbouring elements' risk ranges differ and bit 1 when an item is marked
-// "!" alone; no repair is left to make, so bits 3 and 7 stay clear. The items are read on up to
-// `threads` threads.
-uint8_t currentLevelsWarnings(uint8_t warningPanelFlags, int32_t threads);
+// then bit 0 when neighbouring elements' risk ranges differ and bit 1 when `itemMarkedByProgram`
+// (hasItemMarkedByProgram of some open element); no repair is left to make, so bits 3 and 7
+// stay clear.
+uint8_t currentLevelsWarnings(uint8_t warningPanelFlags, bool itemMarkedByProgram);
+// True when an item the recomputation rates is marked "!" alone (reads the element only).
+bool hasItemMarkedByProgram(const TElement& element);
 
 // How many times an open element's levels were recomputed since the program started: a count
 // for tests that check that an operation recomputes each element once.
@@ -82,6 +84,10 @@ struct ElementRollUp {
 void computeElementRollUp(const TElement& element, ElementRollUp& totals);
 // Writes a computed roll-up into the element's categories, groups and totals.
 void storeElementRollUp(TElement& element, const ElementRollUp& totals);
+
+// The end of rollUpOpenElements: the roll-up computed for each open element (by list position)
+// written into it and added to gGlobalLevelCounts, which is cleared first and normalised last.
+void storeOpenElementRollUps(const std::vector<const ElementRollUp*>& rollUps);
 
 // One element's part of RollUpLevels: clears the counts of the element at `index` of
 // gElements, rolls them up and adds its totals to gGlobalLevelCounts. RollUpLevels is
