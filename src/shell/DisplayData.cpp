@@ -443,8 +443,7 @@ void BuildDisplayRows(int32_t elementNumber, bool showAll, TDisplayData& display
     // Several elements: what their rows depend on is read from their records first, on
     // several threads (the records are only read).
     display.numDisplayColumns = std::clamp(display.numDisplayColumns, 1, 3);
-    static std::vector<ElementRowInputs> inputs; // kept, so that its tables are allocated once
-    if (inputs.size() < count) inputs.resize(count);
+    std::vector<ElementRowInputs> inputs(count);
     runOnThreads(threads, count, [&](size_t k) {
         const TElement* element = gElements[static_cast<size_t>(from) + k].get();
         if (element != nullptr) prepareElementRows(display, *element, inputs[k]);

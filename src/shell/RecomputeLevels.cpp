@@ -435,8 +435,7 @@ void rollUpOpenElements(int32_t threads) {
     // element after the other gives the same counts as clearing all of them first, and the
     // elements' roll-ups may be computed at the same time.
     const size_t count = static_cast<size_t>(std::max(gElementCount, 0));
-    static std::vector<ElementRollUp> side; // kept, so that its tables are allocated once
-    if (side.size() < count) side.resize(count);
+    std::vector<ElementRollUp> side(count);
     std::vector<const ElementRollUp*> rollUps(count, nullptr);
     runOnThreads(threads, count, [&](size_t k) {
         if (const TElement* element = gElements[k].get()) {
