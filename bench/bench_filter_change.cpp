@@ -14,9 +14,9 @@
 // figures test them on one, for comparison. Each figure is the median of several repetitions
 // in wall-clock time (what the user waits); "CPU" is the processor time of the interface thread
 // and the counter "cpu_all_ms" that of every thread of the program, per change: on a machine
-// that other programs keep busy the wall-clock time grows with their load, these much less. The last lines print the figures at 128 elements
-// against their targets: "ratio filter-change-ms/128 <ms> target 100" and
-// "ratio search-filter-ms/128 <ms> target 300".
+// that other programs keep busy the wall-clock time grows with their load, these much less. The
+// last lines print the figures at 128 elements against their targets: "ratio filter-change-ms/128
+// <ms> target 100" and "ratio search-filter-ms/128 <ms> target 300".
 #include "BenchElements.h"
 #include "BenchRatios.h"
 

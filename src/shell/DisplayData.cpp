@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <array>
 
+#include "filtering/ParallelScan.h"
 #include "model/Element.h"
 #include "model/ItemCaptions.h"
 #include "model/KSecClass.h"
 #include "model/ModelState.h"
 #include "model/Settings.h"
 #include "platform/CodePage.h"
-#include "filtering/ParallelScan.h"
 #include "shell/ClassificationLists.h"
 #include "shell/RecomputeLevels.h"
 
@@ -437,7 +437,8 @@ void BuildDisplayRows(int32_t elementNumber, bool showAll, TDisplayData& display
     const size_t count = static_cast<size_t>(std::max(to - from + 1, 0));
     const int32_t threads = elementScanThreads(static_cast<int32_t>(count));
     if (threads <= 1) {
-        buildRows(from, to, showAll, display, [](int32_t) -> const ElementRowInputs* { return nullptr; });
+        buildRows(from, to, showAll, display,
+                  [](int32_t) -> const ElementRowInputs* { return nullptr; });
         return;
     }
     // Several elements: what their rows depend on is read from their records first, on

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "filtering/FilterApply.h"
-#include "filtering/ParallelScan.h"
 #include "filtering/FilterText.h"
+#include "filtering/ParallelScan.h"
 #include "model/Element.h"
 #include "model/ModelState.h"
 #include "model/UteqDates.h"
@@ -54,7 +54,8 @@ bool levelsAreCurrent() {
     if (gCurrentLevels.elements.size() != static_cast<size_t>(std::max(gElementCount, 0)))
         return false;
     for (int32_t e = 0; e < gElementCount; ++e) {
-        if (gCurrentLevels.elements[static_cast<size_t>(e)] != gElements[static_cast<size_t>(e)].get())
+        if (gCurrentLevels.elements[static_cast<size_t>(e)] !=
+            gElements[static_cast<size_t>(e)].get())
             return false;
     }
     return true;

@@ -6,13 +6,13 @@
 #include <numeric>
 #include <vector>
 
+#include "filtering/ParallelScan.h"
 #include "model/ModelState.h"
 #include "model/ObjectIds.h"
 #include "model/RiskLevels.h"
 #include "model/Settings.h"
 #include "model/UteqBits.h"
 #include "model/UteqDates.h"
-#include "filtering/ParallelScan.h"
 #include "shell/WarningPanel.h"
 
 namespace korva {
@@ -301,8 +301,8 @@ void storeElementRollUp(TElement& element, const ElementRollUp& totals) {
         TRiskType& group = element.riskTypes[static_cast<size_t>(g)];
         const std::vector<ElementRollUp::Category>& categories =
             totals.categories[static_cast<size_t>(g)];
-        const int32_t count = std::min<int32_t>(
-            group.categoryCount, static_cast<int32_t>(categories.size()) - 1);
+        const int32_t count =
+            std::min<int32_t>(group.categoryCount, static_cast<int32_t>(categories.size()) - 1);
         for (int32_t c = 1; c <= count; ++c) {
             TCategory* category = group.categories.Get(c - 1);
             if (category == nullptr) continue;
@@ -316,9 +316,6 @@ void storeElementRollUp(TElement& element, const ElementRollUp& totals) {
     }
     element.levelCounts = totals.counts;
 }
-
-namespace {
-} // namespace
 
 int32_t levelCountIndex(char level) {
     switch (level) {

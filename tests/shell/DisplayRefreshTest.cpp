@@ -188,8 +188,8 @@ std::vector<int64_t> displayResults() {
     }
     for (int32_t e = 0; e < gElementCount; ++e) {
         const TElement& element = *gElements[static_cast<size_t>(e)];
-        out.insert(out.end(), {element.firstRow, element.rowCount, element.highestClass,
-                               element.classState});
+        out.insert(out.end(),
+                   {element.firstRow, element.rowCount, element.highestClass, element.classState});
         for (const TRiskType& group : element.riskTypes) {
             out.push_back(group.shownDepth);
             for (int32_t c = 0; c < group.categoryCount; ++c) {
@@ -279,10 +279,9 @@ TEST_F(DisplayRefreshTest, FilterChangeLeavesWhatTheFullRefreshLeaves) {
 
                     uint8_t fullWarnings = before;
                     EXPECT_EQ(refreshDisplayModel(true, fullWarnings), rows);
-                    const auto where = ::testing::Message()
-                                       << elements << " elements, " << threads
-                                       << " threads, filter kind " << int{kind} << ", "
-                                       << edit.name;
+                    const auto where = ::testing::Message() << elements << " elements, " << threads
+                                                            << " threads, filter kind " << int{kind}
+                                                            << ", " << edit.name;
                     EXPECT_EQ(changed, refreshResults(fullWarnings)) << where;
                     EXPECT_EQ(shown, displayResults()) << where;
                     while (gElementCount > 0) removeOpenElement(gElementCount - 1);
