@@ -1,8 +1,9 @@
 // What a user waits for in the grid after pressing OK in the filter dialog, end to end, with 1,
 // 16, 64 and 128 open maximum-capacity elements read from their files, every element expanded
 // and every item in its scope: the dialog's apply path (the edited filter stored and applied to
-// all open elements), the main window's refresh with recomputation (levels, the main and the
-// highlight filter, roll-up, rows, row heights) and the repaint of the grid in view.
+// all open elements), the main window's refresh after a filter change (the roll-up, the rows,
+// the row heights; the levels, unchanged by a filter, are not recomputed) and the repaint of the
+// grid in view.
 //
 //   BM_FilterChange  the main filter switched between showing everything and showing the high
 //                    risks only, as a user switches a level option
@@ -11,9 +12,11 @@
 //
 // The filters test the elements on every processor the program may use; the "/threads:1"
 // figures test them on one, for comparison. Each figure is the median of several repetitions
-// in wall-clock time (what the user waits). The last lines print the figures at 128 elements
-// against their targets: "ratio filter-change-ms/128 <ms> target 100" and
-// "ratio search-filter-ms/128 <ms> target 300".
+// in wall-clock time (what the user waits); "CPU" is the processor time of the interface thread
+// and the counter "cpu_all_ms" that of every thread of the program, per change: on a machine
+// that other programs keep busy the wall-clock time grows with their load, these much less. The
+// last lines print the figures at 128 elements against their targets: "ratio filter-change-ms/128
+// <ms> target 100" and "ratio search-filter-ms/128 <ms> target 300".
 #include "BenchElements.h"
 #include "BenchRatios.h"
 
@@ -26,6 +29,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <time.h>
 
 #include "filtering/FilterApply.h"
 #include "filtering/FilterDefinition.h"
@@ -69,6 +73,13 @@ struct Display {
     ~Display() { workspace.setGrid(nullptr); }
 };
 
+// Processor time of every thread of this program so far, in milliseconds.
+double processCpuMs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 TFilter resetFilter() {
     TFilter filter;
     setResetFilterValues(filter);
@@ -79,7 +90,7 @@ TFilter resetFilter() {
 // repainted grid.
 void applyAsFromDialog(Display& display, const TFilter& edited) {
     commitFilterDialog(edited, fmPrimary, -1, gPrimaryFilter);
-    display.workspace.refresh(true);
+    display.workspace.refreshAfterFilterChange(fmPrimary);
     display.grid.viewport()->repaint();
 }
 
@@ -94,10 +105,13 @@ template <class Edit> void timeFilterChange(benchmark::State& state, Edit edit) 
     TFilter filters[2] = {resetFilter(), resetFilter()};
     edit(filters[0], filters[1]);
     int flip = 0;
+    const double processStart = processCpuMs();
     for (auto _ : state) {
         applyAsFromDialog(display, filters[flip]);
         flip ^= 1;
     }
+    state.counters["cpu_all_ms"] =
+        benchmark::Counter(processCpuMs() - processStart, benchmark::Counter::kAvgIterations);
     state.counters["rows"] = static_cast<double>(display.workspace.totalRows());
     setFilterScanThreads(0);
     resetProgramFilters();

@@ -4,16 +4,13 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <exception>
-#include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "filtering/FilterBits.h"
 #include "filtering/FilterDefinition.h"
 #include "filtering/FilterItemTests.h"
+#include "filtering/ParallelScan.h"
 #include "filtering/SearchPhrase.h"
 #include "model/ModelState.h"
 #include "model/Settings.h"
@@ -280,34 +277,6 @@ bool testsOnlyRead(const TFilter& filter) {
            filter.udfNotMarked.empty();
 }
 
-// Runs work(k) for every k below `count` on `threads` threads (the calling one among them),
-// each taking the next k as it finishes one. An exception of the work is passed on once all
-// have finished.
-template <class Work> void runOnThreads(int32_t threads, size_t count, const Work& work) {
-    std::atomic<size_t> next{0};
-    std::exception_ptr failure;
-    std::mutex failureLock;
-    auto run = [&] {
-        try {
-            for (size_t k = next.fetch_add(1); k < count; k = next.fetch_add(1)) work(k);
-        } catch (...) {
-            next.store(count); // the others stop after their current element
-            const std::lock_guard<std::mutex> lock(failureLock);
-            if (!failure) failure = std::current_exception();
-        }
-    };
-    std::vector<std::thread> helpers;
-    helpers.reserve(static_cast<size_t>(threads - 1));
-    try {
-        for (int32_t t = 1; t < threads; ++t) helpers.emplace_back(run);
-    } catch (const std::system_error&) {
-        // No more threads to be had: those started and this one do the work.
-    }
-    run();
-    for (std::thread& helper : helpers) helper.join();
-    if (failure) std::rethrow_exception(failure);
-}
-
 void evaluate(const TFilter& filter, FilterMode mode, int32_t elementIndex) {
     const int32_t today = TodayJulian();
     std::vector<int32_t> inScope;
@@ -427,10 +396,14 @@ void setFilterScanThreads(int32_t threads) {
     gScanThreads = std::max(0, threads);
 }
 
-int32_t filterScanThreadsFor(const TFilter& filter, int32_t elements) {
-    if (elements <= 1 || !testsOnlyRead(filter)) return 1;
+int32_t elementScanThreads(int32_t elements) {
+    if (elements <= 1) return 1;
     const int32_t usable = gScanThreads > 0 ? gScanThreads : usableProcessors();
     return std::clamp(usable, 1, elements);
+}
+
+int32_t filterScanThreadsFor(const TFilter& filter, int32_t elements) {
+    return testsOnlyRead(filter) ? elementScanThreads(elements) : 1;
 }
 
 void SetFilterElementCount(int32_t count) {

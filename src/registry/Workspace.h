@@ -56,6 +56,13 @@ public:
     virtual bool displayShowsClassified() const = 0;
     // The refresh every command ends with; `recompute` recomputes the levels and the filters.
     virtual void refresh(bool recompute) = 0;
+    // The refresh after OK in a filter dialog that stored and applied the edited filter of kind
+    // `filterKind` (0 main, 1 highlight, 3 additional): the results of refresh(true), done
+    // without the work a filter change does not need.
+    virtual void refreshAfterFilterChange(uint8_t filterKind) {
+        (void)filterKind;
+        refresh(true);
+    }
     // The open dispatcher: opens the named files (native paths) as the user's choice.
     virtual void openFiles(const std::vector<std::string>& names) = 0;
     // Opens element files (native paths) in the given order and makes them the open elements'

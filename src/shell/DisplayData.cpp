@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "filtering/ParallelScan.h"
 #include "model/Element.h"
 #include "model/ItemCaptions.h"
 #include "model/KSecClass.h"
@@ -55,14 +56,22 @@ int32_t ParentOf(TRiskType& group, int32_t index) {
     return (parent == index || CategoryAt(group, parent) == nullptr) ? 0 : parent;
 }
 
+bool displayShowsGroup(const TDisplayData& display, int32_t g) {
+    for (int32_t column = 0; column < display.numDisplayColumns; ++column) {
+        if (columnShowsGroup(display, column, g)) return true;
+    }
+    return false;
+}
+
 class RowBuilder {
 public:
     RowBuilder(TDisplayData& display, bool showAll) : d_(display), showAll_(showAll) {}
 
-    void Element(int32_t index, TElement& element) {
+    // Builds the element's rows from what prepareElementRows found in it.
+    void Element(int32_t index, TElement& element, const ElementRowInputs& inputs) {
         elementIndex_ = index;
-        findPassingItems(element);
-        classify(element);
+        passing_ = &inputs.passing;
+        classify(element, inputs.highestClass);
         for (TRiskType& group : element.riskTypes) group.shownDepth = 0;
 
         const bool oneColumn = d_.numDisplayColumns == 1;
@@ -128,7 +137,7 @@ private:
         SetDisplayCell(d_, row, column, elementIndex, kind, value, group);
     }
 
-    void classify(TElement& element) {
+    void classify(TElement& element, int32_t highestClass) {
         element.highestClass = 0;
         element.classState = 0;
         if ((element.flags & kElementFlagClassified) == 0) {
@@ -143,22 +152,7 @@ private:
             d_.classState = kClassUndetermined;
         }
         element.classState = 1;
-
-        for (int32_t g = 0; g < kGroupCount; ++g) {
-            if (!groupShown(g)) continue;
-            const TRiskType& group = element.riskTypes[static_cast<size_t>(g)];
-            const int32_t items = std::min<int32_t>(group.itemCount, kMaxItems);
-            for (int32_t slot = 0; slot < items; ++slot) {
-                if (itemPasses(g, slot + kPrefetchItems))
-                    __builtin_prefetch(&group.items.Get(slot + kPrefetchItems)->classified);
-                if (!itemPasses(g, slot)) continue;
-                const TItem* item = group.items.Get(slot);
-                const int32_t m = FindSecMarkIndex(element, item->classified);
-                if (m > 0 && (element.highestClass == 0 || m < element.highestClass)) {
-                    element.highestClass = m;
-                }
-            }
-        }
+        element.highestClass = highestClass;
 
         lastMarks_ = elementMarkingList(element);
         lastLevels_ = elementLevelList(element);
@@ -178,40 +172,14 @@ private:
         }
     }
 
-    // Which items of each shown group pass the main filter, by slot, read once per element
-    // for the classification and the rows: the records lie scattered in memory, so each is
-    // read once, fetched a few ahead.
-    void findPassingItems(const TElement& element) {
-        for (int32_t g = 0; g < kGroupCount; ++g) {
-            std::vector<uint8_t>& passing = passing_[static_cast<size_t>(g)];
-            passing.clear();
-            if (!groupShown(g)) continue;
-            const TRiskType& group = element.riskTypes[static_cast<size_t>(g)];
-            const int32_t items = std::min<int32_t>(group.itemCount, kMaxItems);
-            passing.resize(static_cast<size_t>(std::max(items, 0)), 0);
-            for (int32_t slot = 0; slot < items; ++slot) {
-                if (const TItem* ahead = group.items.Get(slot + kPrefetchItems))
-                    __builtin_prefetch(&ahead->position);
-                const TItem* item = group.items.Get(slot);
-                passing[static_cast<size_t>(slot)] =
-                    item != nullptr && passesMainFilter(group, *item) ? 1 : 0;
-            }
-        }
-    }
-
     // True when the item in the slot of group g passes the main filter (FindPassingItems).
     bool itemPasses(int32_t g, int32_t slot) const {
-        const std::vector<uint8_t>& passing = passing_[static_cast<size_t>(g)];
+        const std::vector<uint8_t>& passing = (*passing_)[static_cast<size_t>(g)];
         return slot >= 0 && static_cast<size_t>(slot) < passing.size() &&
                passing[static_cast<size_t>(slot)] != 0;
     }
 
-    bool groupShown(int32_t g) const {
-        for (int32_t column = 0; column < d_.numDisplayColumns; ++column) {
-            if (columnShowsGroup(d_, column, g)) return true;
-        }
-        return false;
-    }
+    bool groupShown(int32_t g) const { return displayShowsGroup(d_, g); }
 
     void addGroupRows(TElement& element, int32_t g, int32_t column, int32_t first) {
         TRiskType& group = element.riskTypes[static_cast<size_t>(g)];
@@ -353,7 +321,7 @@ private:
     int32_t r_ = 0;
     int32_t elementIndex_ = 0;
     std::vector<bool> visited_;
-    std::array<std::vector<uint8_t>, kGroupCount> passing_;
+    const std::array<std::vector<uint8_t>, kGroupCount>* passing_ = nullptr;
     TSecClassInfo previousDefinitions_;
     bool seenClassified_ = false;
     std::vector<std::string> lastMarks_{kUnclassifiedMark};
@@ -395,7 +363,39 @@ void SetDisplayCell(TDisplayData& display, int32_t row, int32_t column, int32_t 
     cell = TDisplayCell{kind, group, value, 0};
 }
 
-void BuildDisplayRows(int32_t elementNumber, bool showAll, TDisplayData& display) {
+void prepareElementRows(const TDisplayData& display, const TElement& element,
+                        ElementRowInputs& inputs) {
+    inputs.highestClass = 0;
+    for (int32_t g = 0; g < kGroupCount; ++g) {
+        std::vector<uint8_t>& passing = inputs.passing[static_cast<size_t>(g)];
+        passing.clear();
+        if (!displayShowsGroup(display, g)) continue;
+        const TRiskType& group = element.riskTypes[static_cast<size_t>(g)];
+        const int32_t items = std::min<int32_t>(group.itemCount, kMaxItems);
+        passing.resize(static_cast<size_t>(std::max(items, 0)), 0);
+        const bool classified = (element.flags & kElementFlagClassified) != 0;
+        for (int32_t slot = 0; slot < items; ++slot) {
+            if (const TItem* ahead = group.items.Get(slot + kPrefetchItems))
+                __builtin_prefetch(&ahead->position);
+            const TItem* item = group.items.Get(slot);
+            if (item == nullptr || !passesMainFilter(group, *item)) continue;
+            passing[static_cast<size_t>(slot)] = 1;
+            if (!classified) continue;
+            // The highest marking of the passing items: the lowest definition index above 0.
+            const int32_t m = FindSecMarkIndex(element, item->classified);
+            if (m > 0 && (inputs.highestClass == 0 || m < inputs.highestClass))
+                inputs.highestClass = m;
+        }
+    }
+}
+
+namespace {
+
+// The rows of the open elements from `from` to `to` (list positions); `prepared` gives an
+// element's ElementRowInputs by list position, or nullptr for those to be read here.
+template <class Prepared>
+void buildRows(int32_t from, int32_t to, bool showAll, TDisplayData& display,
+               const Prepared& prepared) {
     display.highestMark = 0;
     display.classState = kClassNone;
     display.elementScratch.clear();
@@ -403,22 +403,63 @@ void BuildDisplayRows(int32_t elementNumber, bool showAll, TDisplayData& display
     display.highestRow = -1;
     display.numDisplayColumns = std::clamp(display.numDisplayColumns, 1, 3);
 
+    RowBuilder builder(display, showAll);
+    ElementRowInputs own;
+    int32_t last = -1;
+    for (int32_t index = std::max(from, 0); index <= to && index < gElementCount; ++index) {
+        TElement* element = gElements[static_cast<size_t>(index)].get();
+        if (element == nullptr) continue;
+        const ElementRowInputs* inputs = prepared(index);
+        if (inputs == nullptr) {
+            // Read just before the element's rows, while its records are still in the
+            // processor's caches.
+            prepareElementRows(display, *element, own);
+            inputs = &own;
+        }
+        builder.Element(index, *element, *inputs);
+        last = index;
+    }
+    if (last >= 0) builder.EndRow(last);
+    builder.Banner();
+}
+
+} // namespace
+
+void BuildDisplayRows(int32_t elementNumber, bool showAll, TDisplayData& display) {
     int32_t from = 0;
     int32_t to = gElementCount - 1;
     if (elementNumber >= 0) {
         from = elementNumber - 1;
         to = elementNumber - 1;
     }
-    RowBuilder builder(display, showAll);
-    int32_t last = -1;
-    for (int32_t index = std::max(from, 0); index <= to && index < gElementCount; ++index) {
-        TElement* element = gElements[static_cast<size_t>(index)].get();
-        if (element == nullptr) continue;
-        builder.Element(index, *element);
-        last = index;
+    from = std::max(from, 0);
+    to = std::min(to, gElementCount - 1);
+    const size_t count = static_cast<size_t>(std::max(to - from + 1, 0));
+    const int32_t threads = elementScanThreads(static_cast<int32_t>(count));
+    if (threads <= 1) {
+        buildRows(from, to, showAll, display,
+                  [](int32_t) -> const ElementRowInputs* { return nullptr; });
+        return;
     }
-    if (last >= 0) builder.EndRow(last);
-    builder.Banner();
+    // Several elements: what their rows depend on is read from their records first, on
+    // several threads (the records are only read).
+    display.numDisplayColumns = std::clamp(display.numDisplayColumns, 1, 3);
+    std::vector<ElementRowInputs> inputs(count);
+    runOnThreads(threads, count, [&](size_t k) {
+        const TElement* element = gElements[static_cast<size_t>(from) + k].get();
+        if (element != nullptr) prepareElementRows(display, *element, inputs[k]);
+    });
+    buildRows(from, to, showAll, display, [&](int32_t index) -> const ElementRowInputs* {
+        return &inputs[static_cast<size_t>(index - from)];
+    });
+}
+
+void buildDisplayRowsFrom(const std::vector<const ElementRowInputs*>& inputs,
+                          TDisplayData& display) {
+    buildRows(0, gElementCount - 1, false, display, [&](int32_t index) {
+        return static_cast<size_t>(index) < inputs.size() ? inputs[static_cast<size_t>(index)]
+                                                          : nullptr;
+    });
 }
 
 const TDisplayCell* displayCellAt(const TDisplayData& display, int32_t row, int32_t column) {

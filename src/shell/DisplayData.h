@@ -89,6 +89,18 @@ bool columnShowsGroup(const TDisplayData& display, int32_t column, int32_t group
 void SetDisplayCell(TDisplayData& display, int32_t row, int32_t column, int32_t elementIndex,
                     uint8_t kind, int32_t value, uint8_t group);
 
+// What an element's rows depend on in its item records: which items of each group the display
+// shows pass the main filter (by slot), and for a classified element the highest marking among
+// them (the lowest definition index above 0; 0 none).
+struct ElementRowInputs {
+    std::array<std::vector<uint8_t>, 3> passing;
+    int32_t highestClass = 0;
+};
+
+// Reads the element's ElementRowInputs under the display's columns without writing anything.
+void prepareElementRows(const TDisplayData& display, const TElement& element,
+                        ElementRowInputs& inputs);
+
 // Rebuilds `display` from the open elements: `elementNumber` 1-based builds that element
 // alone, a negative number all of them; any other number builds no rows. `showAll` ignores
 // every collapsed state and the empty-category setting. Writes each built element's row
@@ -97,6 +109,11 @@ void SetDisplayCell(TDisplayData& display, int32_t row, int32_t column, int32_t 
 // the shown categories. The end row follows the last element; with no element built there
 // are no rows at all.
 void BuildDisplayRows(int32_t elementNumber, bool showAll, TDisplayData& display);
+
+// BuildDisplayRows(-1, false, display) from what prepareElementRows read from each open
+// element (`inputs` by list position, under the display's present columns).
+void buildDisplayRowsFrom(const std::vector<const ElementRowInputs*>& inputs,
+                          TDisplayData& display);
 
 // The cell at (row, column), or nullptr outside the rows in use or the three columns.
 const TDisplayCell* displayCellAt(const TDisplayData& display, int32_t row, int32_t column);

@@ -1,13 +1,75 @@
 #include "shell/DisplayRefresh.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "filtering/FilterApply.h"
 #include "filtering/FilterText.h"
+#include "filtering/ParallelScan.h"
 #include "model/Element.h"
 #include "model/ModelState.h"
+#include "model/UteqDates.h"
 #include "shell/DisplayData.h"
 #include "shell/RecomputeLevels.h"
 
 namespace korva {
+
+namespace {
+
+// The open elements and the day of the last refresh with recomputation, while its results are
+// known to stand.
+struct CurrentLevels {
+    bool known = false;
+    int32_t today = 0;
+    std::vector<const TElement*> elements;
+};
+CurrentLevels gCurrentLevels;
+
+void noteLevelsCurrent() {
+    gCurrentLevels.known = true;
+    gCurrentLevels.today = TodayJulian();
+    gCurrentLevels.elements.clear();
+    for (int32_t e = 0; e < gElementCount; ++e)
+        gCurrentLevels.elements.push_back(gElements[static_cast<size_t>(e)].get());
+}
+
+// What the refresh after a filter change reads from one element, on any thread.
+struct ElementScan {
+    ElementRollUp rollUp;
+    ElementRowInputs rows;
+    bool markedByProgram = false;
+};
+std::vector<ElementScan> gScans; // kept, so that their tables are allocated once
+
+void rebuildRows() {
+    applyDisplaySettings(gDisplayData);
+    BuildDisplayRows(-1, false, gDisplayData);
+    updateCategoryDisplayCounts();
+}
+
+} // namespace
+
+bool levelsAreCurrent() {
+    if (!gCurrentLevels.known || gCurrentLevels.today != TodayJulian()) return false;
+    if (gCurrentLevels.elements.size() != static_cast<size_t>(std::max(gElementCount, 0)))
+        return false;
+    for (int32_t e = 0; e < gElementCount; ++e) {
+        if (gCurrentLevels.elements[static_cast<size_t>(e)] !=
+            gElements[static_cast<size_t>(e)].get())
+            return false;
+    }
+    return true;
+}
+
+void forgetCurrentLevels() {
+    gCurrentLevels = {};
+}
+
+void resetDisplayRefreshState() {
+    forgetCurrentLevels();
+    gScans.clear();
+    gScans.shrink_to_fit();
+}
 
 void initDisplayModelState() {
     SetFilterElementCount(kMaxOpenElements);
@@ -27,11 +89,10 @@ int32_t refreshDisplayModel(bool recompute, uint8_t& warningPanelFlags) {
         // element's steps, so they may run element by element or step by step with the same
         // results.
         clearRecomputeWarnings(warningPanelFlags);
-        gGlobalLevelCounts = {};
-        const bool filtersOnThreads = filterScanThreadsFor(gPrimaryFilter, gElementCount) > 1 ||
-                                      filterScanThreadsFor(gHighlightFilter, gElementCount) > 1;
-        if (filtersOnThreads) {
-            // Step by step, so that the filters test all elements at once on several threads.
+        const int32_t threads = elementScanThreads(gElementCount);
+        if (threads > 1) {
+            // Step by step, so that the filters test and the roll-up reads all elements at
+            // once on several threads.
             for (int32_t e = 0; e < gElementCount; ++e) recomputeOpenElement(e, warningPanelFlags);
             {
                 // Nothing else touches the elements between the two applications.
@@ -39,10 +100,11 @@ int32_t refreshDisplayModel(bool recompute, uint8_t& warningPanelFlags) {
                 ApplyFilterToElements(gPrimaryFilter, fmPrimary, -1);
                 ApplyFilterToElements(gHighlightFilter, fmHighlight, -1);
             }
-            for (int32_t e = 0; e < gElementCount; ++e) rollUpOpenElement(e);
+            rollUpOpenElements(threads);
         } else {
             // Element by element, while its records are still in the processor's caches,
             // instead of every step reading all elements from memory again.
+            gGlobalLevelCounts = {};
             for (int32_t e = 0; e < gElementCount; ++e) {
                 recomputeOpenElement(e, warningPanelFlags);
                 {
@@ -53,11 +115,43 @@ int32_t refreshDisplayModel(bool recompute, uint8_t& warningPanelFlags) {
                 }
                 rollUpOpenElement(e);
             }
+            NormaliseToPercent(gGlobalLevelCounts);
         }
-        NormaliseToPercent(gGlobalLevelCounts);
+        noteLevelsCurrent();
     }
+    rebuildRows();
+    return totalElementRows();
+}
+
+int32_t refreshDisplayAfterFilterChange(uint8_t filterKind, uint8_t& warningPanelFlags) {
+    if (!levelsAreCurrent()) return refreshDisplayModel(true, warningPanelFlags);
+    // The additional filters are folded into the main filter's results.
+    if (filterKind == fmAdditional) ApplyFilterToElements(gPrimaryFilter, fmPrimary, -1);
     applyDisplaySettings(gDisplayData);
-    BuildDisplayRows(-1, false, gDisplayData);
+    gDisplayData.numDisplayColumns = std::clamp(gDisplayData.numDisplayColumns, 1, 3);
+
+    // Everything the warnings, the roll-up and the rows read from the item records, in one
+    // read-only pass over each element, the elements on several threads; then written into
+    // the elements and the display here, in list order.
+    const size_t count = static_cast<size_t>(std::max(gElementCount, 0));
+    if (gScans.size() < count) gScans.resize(count);
+    std::vector<const ElementRollUp*> rollUps(count, nullptr);
+    std::vector<const ElementRowInputs*> rows(count, nullptr);
+    runOnThreads(elementScanThreads(gElementCount), count, [&](size_t k) {
+        const TElement* element = gElements[k].get();
+        if (element == nullptr) return;
+        ElementScan& scan = gScans[k];
+        scan.markedByProgram = hasItemMarkedByProgram(*element);
+        computeElementRollUp(*element, scan.rollUp);
+        prepareElementRows(gDisplayData, *element, scan.rows);
+        rollUps[k] = &scan.rollUp;
+        rows[k] = &scan.rows;
+    });
+    bool marked = false;
+    for (size_t k = 0; k < count; ++k) marked = marked || (rollUps[k] && gScans[k].markedByProgram);
+    warningPanelFlags = currentLevelsWarnings(warningPanelFlags, marked);
+    storeOpenElementRollUps(rollUps);
+    buildDisplayRowsFrom(rows, gDisplayData);
     updateCategoryDisplayCounts();
     return totalElementRows();
 }

@@ -24,4 +24,24 @@ void initDisplayModelState();
 // Returns the total number of rows of all elements.
 int32_t refreshDisplayModel(bool recompute, uint8_t& warningPanelFlags);
 
+// The refresh after OK in the dialog of a filter of kind `filterKind` (FilterMode), which has
+// stored and applied the edited filter: the results of refreshDisplayModel(true) at less cost.
+// A filter changes no rating, so while the levels are current (levelsAreCurrent) they are not
+// recomputed; the warning bits are set as a recomputation of unchanged elements sets them. The
+// filters already applied are not applied again: the main filter is applied only after an
+// additional filter changed, since it folds them in. The roll-up and the rows follow. When the
+// levels are not known to be current, this is refreshDisplayModel(true).
+int32_t refreshDisplayAfterFilterChange(uint8_t filterKind, uint8_t& warningPanelFlags);
+
+// Whether the open elements' levels, repairs and filter results are those a refresh with
+// recomputation gave them: such a refresh ran last on the same list of open elements on the
+// same day, and nothing since said that the elements may have changed (forgetCurrentLevels).
+bool levelsAreCurrent();
+// Said by whatever may have changed what a recomputation reads without one following: the
+// next filter change then recomputes everything.
+void forgetCurrentLevels();
+
+// Puts the state of the refresh back as at start.
+void resetDisplayRefreshState();
+
 } // namespace korva

@@ -43,7 +43,7 @@ TPopupItems currentPopupItems(const MainWorkspace& workspace) {
 
 void expandBranchCommand(MainWorkspace& workspace, bool expand) {
     ExpandBranch(gDisplayData, workspace.grid().Row(), workspace.grid().Col(), expand);
-    workspace.refresh(false);
+    workspace.refreshExpansion();
 }
 
 void newRiskCommand(MainWorkspace& workspace) {
@@ -134,7 +134,7 @@ void registerGridCommands(MainWorkspace& workspace) {
                       .handler =
                           [ws, change] {
                               change();
-                              ws->refresh(false);
+                              ws->refreshExpansion();
                           },
                       .visible = hasElements});
     };

@@ -6,6 +6,7 @@
 #include <numeric>
 #include <vector>
 
+#include "filtering/ParallelScan.h"
 #include "model/ModelState.h"
 #include "model/ObjectIds.h"
 #include "model/RiskLevels.h"
@@ -19,6 +20,9 @@ namespace korva {
 LevelCounts gGlobalLevelCounts{};
 
 namespace {
+
+// Item records fetched ahead while a category's items are read one after another.
+constexpr int32_t kPrefetchItems = 8;
 
 int32_t saturate(int64_t value) {
     return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
@@ -180,41 +184,138 @@ void recomputeItem(TElement& element, PersonLookup& persons, int32_t groupIndex,
     }
 }
 
-void rollUpCategoryIn(TElement& element, TRiskType& group, int32_t index, bool noWeights,
-                      std::vector<bool>& visited) {
-    TCategory* category = Category(group, index);
-    if (category == nullptr || visited[static_cast<size_t>(index)]) return;
-    visited[static_cast<size_t>(index)] = true;
+const TCategory* Category(const TRiskType& group, int32_t index) {
+    if (index < 1 || index > group.categoryCount) return nullptr;
+    return group.categories.Get(index - 1);
+}
 
-    category->passingCount = 0;
+// The roll-up of a category and its subtree into the side tables. Reads the element only.
+void rollUpCategoryIn(const TRiskType& group, int32_t g, int32_t index, bool noWeights,
+                      std::vector<uint8_t>& visited, ElementRollUp& totals) {
+    const TCategory* category = Category(group, index);
+    if (category == nullptr || visited[static_cast<size_t>(index)]) return;
+    visited[static_cast<size_t>(index)] = 1;
+    std::vector<ElementRollUp::Category>& categories = totals.categories[static_cast<size_t>(g)];
+    ElementRollUp::Category& own = categories[static_cast<size_t>(index)];
+
+    own.passing = 0;
     for (uint16_t childIndex : category->children) {
         const int32_t child = childIndex;
-        if (Category(group, child) == nullptr || visited[static_cast<size_t>(child)]) continue;
-        rollUpCategoryIn(element, group, child, noWeights, visited);
-        const TCategory& sub = *Category(group, child);
-        category->passingCount = saturate(int64_t{category->passingCount} + sub.passingCount);
-        addWeighted(category->counts[0], sub.counts[0], rollUpWeight(sub.weight, noWeights));
+        const TCategory* sub = Category(group, child);
+        if (sub == nullptr || visited[static_cast<size_t>(child)]) continue;
+        rollUpCategoryIn(group, g, child, noWeights, visited, totals);
+        const ElementRollUp::Category& subTotals = categories[static_cast<size_t>(child)];
+        own.passing = saturate(int64_t{own.passing} + subTotals.passing);
+        addWeighted(own.total, subTotals.total, rollUpWeight(sub->weight, noWeights));
     }
 
     const int32_t first = category->firstItem; // 1-based
+    const int32_t items = std::min<int32_t>(group.itemCount, kMaxItems);
+    const FilterBitSet& passing = group.filterBits[fmPrimary];
     for (int32_t n = 0; n < category->itemCount; ++n) {
         const int32_t slot = first - 1 + n;
-        if (first < 1 || slot >= group.itemCount) break;
+        if (first < 1 || slot >= items) break;
+        if (const TItem* ahead = group.items.Get(slot + kPrefetchItems))
+            __builtin_prefetch(&ahead->position);
         const TItem* item = group.items.Get(slot);
-        if (item == nullptr || !passesMainFilter(group, *item)) continue;
+        if (item == nullptr || !TestBit(passing, item->position)) continue;
         const int64_t weight = rollUpWeight(item->weight, noWeights);
-        category->passingCount = saturate(int64_t{category->passingCount} + 1);
+        own.passing = saturate(int64_t{own.passing} + 1);
         const int32_t level = levelCountIndex(item->level);
         if (level < 0) continue;
-        auto& total = category->counts[0][static_cast<size_t>(level)];
+        auto& total = own.total[static_cast<size_t>(level)];
         total = saturate(total + weight * (useAdvancedWeighting ? 100 : 1));
-        auto& own = category->counts[1][static_cast<size_t>(level)];
-        own = saturate(int64_t{own} + 1);
+        auto& ownCount = own.own[static_cast<size_t>(level)];
+        ownCount = saturate(int64_t{ownCount} + 1);
     }
-    NormaliseToPercent(category->counts[0]);
+    NormaliseToPercent(own.total);
+}
+
+void rollUpGroupIn(const TElement& element, int32_t g, bool noWeights, ElementRollUp& totals) {
+    const TRiskType& group = element.riskTypes[static_cast<size_t>(g)];
+    int32_t& passing = totals.groupPassing[static_cast<size_t>(g)];
+    LevelCounts& counts = totals.groupCounts[static_cast<size_t>(g)];
+    passing = 0;
+    std::vector<uint8_t> visited(static_cast<size_t>(kMaxCategories) + 1, 0);
+    std::vector<uint8_t> inChain(static_cast<size_t>(kMaxCategories) + 1, 0);
+    for (int32_t index = group.categoryCount > 0 ? 1 : -1; Category(group, index) != nullptr;) {
+        if (inChain[static_cast<size_t>(index)]) break; // a sibling chain that loops
+        inChain[static_cast<size_t>(index)] = 1;
+        const TCategory& category = *Category(group, index);
+        // A category already counted as another one's child is not counted again.
+        if (!visited[static_cast<size_t>(index)]) {
+            rollUpCategoryIn(group, g, index, noWeights, visited, totals);
+            const ElementRollUp::Category& own =
+                totals.categories[static_cast<size_t>(g)][static_cast<size_t>(index)];
+            passing = saturate(int64_t{passing} + own.passing);
+            addWeighted(counts, own.total, rollUpWeight(category.weight, noWeights));
+        }
+        index = category.nextIndex;
+    }
+    NormaliseToPercent(counts);
+}
+
+void rollUpElementIn(const TElement& element, ElementRollUp& totals) {
+    const bool noWeights = elementHasNoWeights(element);
+    for (int32_t g = 0; g < kGroupCount; ++g) {
+        rollUpGroupIn(element, g, noWeights, totals);
+        addWeighted(totals.counts, totals.groupCounts[static_cast<size_t>(g)],
+                    rollUpWeight(element.riskTypes[static_cast<size_t>(g)].weight, noWeights));
+    }
+    NormaliseToPercent(totals.counts);
+}
+
+// The side tables as the element holds them now; `cleared` starts every count at zero, as a
+// fresh roll-up does (the passing counts of categories the roll-up does not reach stay).
+void loadRollUp(const TElement& element, bool cleared, ElementRollUp& totals) {
+    for (int32_t g = 0; g < kGroupCount; ++g) {
+        const TRiskType& group = element.riskTypes[static_cast<size_t>(g)];
+        std::vector<ElementRollUp::Category>& categories =
+            totals.categories[static_cast<size_t>(g)];
+        categories.assign(static_cast<size_t>(kMaxCategories) + 1, {});
+        const int32_t count = std::min<int32_t>(group.categoryCount, kMaxCategories);
+        for (int32_t c = 1; c <= count; ++c) {
+            const TCategory* category = group.categories.Get(c - 1);
+            if (category == nullptr) continue;
+            ElementRollUp::Category& side = categories[static_cast<size_t>(c)];
+            side.passing = category->passingCount;
+            if (cleared) continue;
+            side.total = category->counts[0];
+            side.own = category->counts[1];
+        }
+        totals.groupCounts[static_cast<size_t>(g)] = cleared ? LevelCounts{} : group.levelCounts;
+        totals.groupPassing[static_cast<size_t>(g)] = group.passingCount;
+    }
+    totals.counts = cleared ? LevelCounts{} : element.levelCounts;
 }
 
 } // namespace
+
+void computeElementRollUp(const TElement& element, ElementRollUp& totals) {
+    loadRollUp(element, true, totals);
+    rollUpElementIn(element, totals);
+}
+
+void storeElementRollUp(TElement& element, const ElementRollUp& totals) {
+    for (int32_t g = 0; g < kGroupCount; ++g) {
+        TRiskType& group = element.riskTypes[static_cast<size_t>(g)];
+        const std::vector<ElementRollUp::Category>& categories =
+            totals.categories[static_cast<size_t>(g)];
+        const int32_t count =
+            std::min<int32_t>(group.categoryCount, static_cast<int32_t>(categories.size()) - 1);
+        for (int32_t c = 1; c <= count; ++c) {
+            TCategory* category = group.categories.Get(c - 1);
+            if (category == nullptr) continue;
+            const ElementRollUp::Category& side = categories[static_cast<size_t>(c)];
+            category->counts[0] = side.total;
+            category->counts[1] = side.own;
+            category->passingCount = side.passing;
+        }
+        group.levelCounts = totals.groupCounts[static_cast<size_t>(g)];
+        group.passingCount = totals.groupPassing[static_cast<size_t>(g)];
+    }
+    element.levelCounts = totals.counts;
+}
 
 int32_t levelCountIndex(char level) {
     switch (level) {
@@ -278,6 +379,35 @@ void recomputeOpenElement(int32_t index, uint8_t& warningPanelFlags) {
     }
 }
 
+uint8_t currentLevelsWarnings(uint8_t warningPanelFlags, bool itemMarkedByProgram) {
+    clearRecomputeWarnings(warningPanelFlags);
+    for (int32_t e = 0; e + 1 < gElementCount; ++e) {
+        const TElement* element = gElements[static_cast<size_t>(e)].get();
+        const TElement* next = gElements[static_cast<size_t>(e) + 1].get();
+        if (element != nullptr && next != nullptr && riskRangesDiffer(*element, *next))
+            warningPanelFlags |= kWarnRiskRangesDiffer;
+    }
+    if (itemMarkedByProgram) warningPanelFlags |= kWarnChangedByProgram;
+    return warningPanelFlags;
+}
+
+bool hasItemMarkedByProgram(const TElement& element) {
+    for (int32_t g = 0; g < kGroupCount; ++g) {
+        const TRiskType& group = element.riskTypes[static_cast<size_t>(g)];
+        const int32_t items = std::min<int32_t>(group.itemCount, kMaxItems);
+        for (int32_t i = 0; i < items; ++i) {
+            if (const TItem* ahead = group.items.Get(i + kPrefetchItems))
+                __builtin_prefetch(&ahead->flags);
+            const TItem* item = group.items.Get(i);
+            if (item == nullptr || item->flags != kItemFlagChangedByProgram) continue;
+            // A process-risk item that is no template is not rated, nor reported.
+            if (g == 0 && asTemplate(item) == nullptr) continue;
+            return true;
+        }
+    }
+    return false;
+}
+
 void RecomputeAllElements(uint8_t& warningPanelFlags) {
     clearRecomputeWarnings(warningPanelFlags);
     for (int32_t e = 0; e < gElementCount; ++e) recomputeOpenElement(e, warningPanelFlags);
@@ -287,25 +417,41 @@ void rollUpOpenElement(int32_t index) {
     if (index < 0 || index >= gElementCount) return;
     TElement* element = gElements[static_cast<size_t>(index)].get();
     if (element == nullptr) return;
-    element->levelCounts = {};
-    for (auto& group : element->riskTypes) {
-        group.levelCounts = {};
-        for (int32_t c = 1; c <= group.categoryCount; ++c) {
-            if (TCategory* category = Category(group, c)) {
-                category->counts[0] = {};
-                category->counts[1] = {};
-            }
-        }
-    }
-    RollUpElement(*element);
+    ElementRollUp totals;
+    computeElementRollUp(*element, totals);
+    storeElementRollUp(*element, totals);
     addWeighted(gGlobalLevelCounts, element->levelCounts, 1);
 }
 
 void RollUpLevels() {
+    rollUpOpenElements(1);
+}
+
+void rollUpOpenElements(int32_t threads) {
     // Each element's counts depend on that element alone, so clearing and rolling up one
-    // element after the other gives the same counts as clearing all of them first.
+    // element after the other gives the same counts as clearing all of them first, and the
+    // elements' roll-ups may be computed at the same time.
+    const size_t count = static_cast<size_t>(std::max(gElementCount, 0));
+    std::vector<ElementRollUp> side(count);
+    std::vector<const ElementRollUp*> rollUps(count, nullptr);
+    runOnThreads(threads, count, [&](size_t k) {
+        if (const TElement* element = gElements[k].get()) {
+            computeElementRollUp(*element, side[k]);
+            rollUps[k] = &side[k];
+        }
+    });
+    storeOpenElementRollUps(rollUps);
+}
+
+void storeOpenElementRollUps(const std::vector<const ElementRollUp*>& rollUps) {
     gGlobalLevelCounts = {};
-    for (int32_t e = 0; e < gElementCount; ++e) rollUpOpenElement(e);
+    const size_t count = std::min(static_cast<size_t>(std::max(gElementCount, 0)), rollUps.size());
+    for (size_t k = 0; k < count; ++k) {
+        TElement* element = gElements[k].get();
+        if (element == nullptr || rollUps[k] == nullptr) continue;
+        storeElementRollUp(*element, *rollUps[k]);
+        addWeighted(gGlobalLevelCounts, element->levelCounts, 1);
+    }
     NormaliseToPercent(gGlobalLevelCounts);
 }
 
@@ -324,42 +470,28 @@ bool elementHasNoWeights(const TElement& element) {
 }
 
 void RollUpElement(TElement& element) {
-    const bool noWeights = elementHasNoWeights(element);
-    for (int32_t g = 0; g < kGroupCount; ++g) {
-        RollUpGroup(element, g, noWeights);
-        const TRiskType& group = element.riskTypes[static_cast<size_t>(g)];
-        addWeighted(element.levelCounts, group.levelCounts, rollUpWeight(group.weight, noWeights));
-    }
-    NormaliseToPercent(element.levelCounts);
+    ElementRollUp totals;
+    loadRollUp(element, false, totals);
+    rollUpElementIn(element, totals);
+    storeElementRollUp(element, totals);
 }
 
 void RollUpGroup(TElement& element, int32_t groupIndex, bool noWeights) {
     if (groupIndex < 0 || groupIndex >= kGroupCount) return;
-    TRiskType& group = element.riskTypes[static_cast<size_t>(groupIndex)];
-    group.passingCount = 0;
-    std::vector<bool> visited(static_cast<size_t>(kMaxCategories) + 1, false);
-    std::vector<bool> inChain(static_cast<size_t>(kMaxCategories) + 1, false);
-    for (int32_t index = group.categoryCount > 0 ? 1 : -1; Category(group, index) != nullptr;) {
-        if (inChain[static_cast<size_t>(index)]) break; // a sibling chain that loops
-        inChain[static_cast<size_t>(index)] = true;
-        const TCategory& category = *Category(group, index);
-        // A category already counted as another one's child is not counted again.
-        if (!visited[static_cast<size_t>(index)]) {
-            rollUpCategoryIn(element, group, index, noWeights, visited);
-            group.passingCount = saturate(int64_t{group.passingCount} + category.passingCount);
-            addWeighted(group.levelCounts, category.counts[0],
-                        rollUpWeight(category.weight, noWeights));
-        }
-        index = category.nextIndex;
-    }
-    NormaliseToPercent(group.levelCounts);
+    ElementRollUp totals;
+    loadRollUp(element, false, totals);
+    rollUpGroupIn(element, groupIndex, noWeights, totals);
+    storeElementRollUp(element, totals);
 }
 
 void RollUpCategory(TElement& element, int32_t groupIndex, int32_t category, bool noWeights) {
     if (groupIndex < 0 || groupIndex >= kGroupCount) return;
-    std::vector<bool> visited(static_cast<size_t>(kMaxCategories) + 1, false);
-    rollUpCategoryIn(element, element.riskTypes[static_cast<size_t>(groupIndex)], category,
-                     noWeights, visited);
+    ElementRollUp totals;
+    loadRollUp(element, false, totals);
+    std::vector<uint8_t> visited(static_cast<size_t>(kMaxCategories) + 1, 0);
+    rollUpCategoryIn(element.riskTypes[static_cast<size_t>(groupIndex)], groupIndex, category,
+                     noWeights, visited, totals);
+    storeElementRollUp(element, totals);
 }
 
 void NormaliseToPercent(LevelCounts& counts) {

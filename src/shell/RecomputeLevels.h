@@ -8,7 +8,9 @@
 // letter are counted nowhere. Only items that pass the main filter (their bit, by position, in
 // the group's mode-0 pass set) are counted. With the setting useAdvancedWeighting the counts
 // are weighted and turned into whole percentages.
+#include <array>
 #include <cstdint>
+#include <vector>
 
 #include "model/Element.h"
 
@@ -43,12 +45,49 @@ void RecomputeAllElements(uint8_t& warningPanelFlags);
 void clearRecomputeWarnings(uint8_t& warningPanelFlags);
 void recomputeOpenElement(int32_t index, uint8_t& warningPanelFlags);
 
+// The warning bits a recomputation of every open element leaves while their levels and repairs
+// are current (nothing changed since the last recomputation): the recomputation's bits cleared,
+// then bit 0 when neighbouring elements' risk ranges differ and bit 1 when `itemMarkedByProgram`
+// (hasItemMarkedByProgram of some open element); no repair is left to make, so bits 3 and 7
+// stay clear.
+uint8_t currentLevelsWarnings(uint8_t warningPanelFlags, bool itemMarkedByProgram);
+// True when an item the recomputation rates is marked "!" alone (reads the element only).
+bool hasItemMarkedByProgram(const TElement& element);
+
 // How many times an open element's levels were recomputed since the program started: a count
 // for tests that check that an operation recomputes each element once.
 uint64_t elementRecomputations();
 
 // Clears every count of every open element and gGlobalLevelCounts and rolls them up again.
 void RollUpLevels();
+
+// RollUpLevels with the elements' roll-ups computed on up to `threads` threads at once (each
+// only reads its element) and written into the elements on the calling thread, in list order.
+void rollUpOpenElements(int32_t threads);
+
+// What the roll-up writes into one element, computed beside it: per group the totals, own
+// counts and passing count of each category (by its 1-based index; slot 0 unused), the group's
+// totals and passing count, and the element's totals.
+struct ElementRollUp {
+    struct Category {
+        LevelCounts total{};
+        LevelCounts own{};
+        int32_t passing = 0;
+    };
+    std::array<std::vector<Category>, kGroupCount> categories;
+    std::array<LevelCounts, kGroupCount> groupCounts{};
+    std::array<int32_t, kGroupCount> groupPassing{};
+    LevelCounts counts{};
+};
+
+// The roll-up rollUpOpenElement gives the element, computed without writing it (any thread).
+void computeElementRollUp(const TElement& element, ElementRollUp& totals);
+// Writes a computed roll-up into the element's categories, groups and totals.
+void storeElementRollUp(TElement& element, const ElementRollUp& totals);
+
+// The end of rollUpOpenElements: the roll-up computed for each open element (by list position)
+// written into it and added to gGlobalLevelCounts, which is cleared first and normalised last.
+void storeOpenElementRollUps(const std::vector<const ElementRollUp*>& rollUps);
 
 // One element's part of RollUpLevels: clears the counts of the element at `index` of
 // gElements, rolls them up and adds its totals to gGlobalLevelCounts. RollUpLevels is

@@ -5,6 +5,7 @@
 #include "platform/LayerReset.h"
 #include "shell/CommandLine.h"
 #include "shell/DisplayData.h"
+#include "shell/DisplayRefresh.h"
 #include "shell/MemoryCheck.h"
 #include "shell/RecomputeLevels.h"
 #include "shell/SingleInstance.h"
@@ -13,6 +14,7 @@ namespace korva {
 
 void resetShellState() {
     resetDisplayData();
+    resetDisplayRefreshState();
     gGlobalLevelCounts = {};
     resetHiddenSwitchWords();
     setApplicationTitle(std::string(kDefaultApplicationTitle));

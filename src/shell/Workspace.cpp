@@ -194,15 +194,40 @@ void MainWorkspace::initDisplayState() {
     notify(&WorkspaceObserver::rowsChanged);
 }
 
-void MainWorkspace::refresh(bool recompute) {
-    if (const auto exchange = services().find<bool()>(service::kServerExchange); exchange) {
-        if (exchange()) recompute = true;
-    }
+bool MainWorkspace::serverExchanged() {
+    const auto exchange = services().find<bool()>(service::kServerExchange);
+    return exchange && exchange();
+}
 
+void MainWorkspace::refresh(bool recompute) {
+    if (serverExchanged()) recompute = true;
+    if (!recompute) forgetCurrentLevels();
     totalRows_ = refreshDisplayModel(recompute, warningPanelFlags_);
-    if (recompute) notify(&WorkspaceObserver::warningsChanged);
+    showRefreshedRows(recompute);
+}
+
+void MainWorkspace::refreshAfterFilterChange(uint8_t filterKind) {
+    if (serverExchanged()) {
+        totalRows_ = refreshDisplayModel(true, warningPanelFlags_);
+    } else {
+        totalRows_ = refreshDisplayAfterFilterChange(filterKind, warningPanelFlags_);
+    }
+    showRefreshedRows(true);
+}
+
+void MainWorkspace::refreshExpansion() {
+    if (serverExchanged()) {
+        refresh(true);
+        return;
+    }
+    totalRows_ = refreshDisplayModel(false, warningPanelFlags_);
+    showRefreshedRows(false);
+}
+
+void MainWorkspace::showRefreshedRows(bool recomputed) {
+    if (recomputed) notify(&WorkspaceObserver::warningsChanged);
     if (gDisplayData.rowCount == 0) gGlobalLevelCounts = {};
-    if (recompute || gDisplayData.rowCount == 0) notify(&WorkspaceObserver::levelCountsChanged);
+    if (recomputed || gDisplayData.rowCount == 0) notify(&WorkspaceObserver::levelCountsChanged);
 
     SetGridRowCount(grid(), gDisplayData.rowCount, gDisplayData.numDisplayColumns);
     if (gElementCount > 0) {
@@ -527,10 +552,12 @@ bool MainWorkspace::closeAllElements() {
 }
 
 TElement* MainWorkspace::addElement(std::unique_ptr<TElement>& element) {
+    forgetCurrentLevels();
     return appendOpenElement(element);
 }
 
 bool MainWorkspace::removeElement(int32_t index, std::unique_ptr<TElement>& removed) {
+    forgetCurrentLevels();
     removed = removeOpenElement(index);
     return removed != nullptr;
 }

@@ -133,7 +133,15 @@ public:
     // `recompute` one pass that recomputes the levels, applies the main and highlight filters
     // and rolls the levels up, then the rows, the category counts, the grid's size and row
     // heights, and an Up-arrow nudge when the current cell can no longer be selected.
+    // A refresh without recomputation may follow a change the next recomputation has to see
+    // (persons edited, an extract made): the next filter change then recomputes everything.
     void refresh(bool recompute) override;
+    // The refresh after a filter change (refreshDisplayAfterFilterChange), with the server
+    // exchange first; an exchange that brought changes makes it a refresh with recomputation.
+    void refreshAfterFilterChange(uint8_t filterKind) override;
+    // The refresh after rows were expanded or collapsed, which changes nothing a recomputation
+    // reads: refresh(false) that leaves the levels current.
+    void refreshExpansion();
     // Recomputes every item's level with its repairs and takes the warnings.
     void recomputeAllElements();
     // Makes the element of grid row `row` current; `caller` names the calling place in the
@@ -177,6 +185,10 @@ public:
 
 private:
     template <class Notice> void notify(Notice notice);
+    // Runs the server exchange while connected; true when it brought changes.
+    bool serverExchanged();
+    // The refresh's steps after the display model: the observers told, the grid resized.
+    void showRefreshedRows(bool recomputed);
     void registerOwnCommandsAndServices();
     void setSystemCommandsEnabled(bool enabled);
     void setElementCommandsEnabled(bool enabled);

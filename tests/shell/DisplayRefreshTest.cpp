@@ -6,10 +6,13 @@
 #include <vector>
 
 #include "filtering/FilterApply.h"
+#include "filtering/FilterDefinition.h"
+#include "filtering/FilterDialogState.h"
 #include "fixtures/ElementFixtures.h"
 #include "model/ModelState.h"
 #include "model/Settings.h"
 #include "model/UteqBits.h"
+#include "model/UteqDates.h"
 #include "shell/DisplayData.h"
 #include "shell/Expansion.h"
 #include "shell/RecomputeLevels.h"
@@ -167,4 +170,160 @@ TEST_F(DisplayRefreshTest, RefreshGivesTheResultsOfTheStepsOneAfterTheOther) {
         }
     }
     setFilterScanThreads(0);
+}
+
+namespace {
+
+// What the rows of the display and the row builder's fields of the elements hold.
+std::vector<int64_t> displayResults() {
+    std::vector<int64_t> out{gDisplayData.rowCount, gDisplayData.highestMark,
+                             gDisplayData.classState};
+    for (int32_t row = 0; row < gDisplayData.rowCount; ++row) {
+        const TDisplayRow& at = gDisplayData.rows[static_cast<size_t>(row)];
+        out.push_back(at.elementIndex);
+        out.push_back(at.startsElement);
+        for (const TDisplayCell& cell : at.cells) {
+            out.insert(out.end(), {cell.kind, cell.group, cell.value});
+        }
+    }
+    for (int32_t e = 0; e < gElementCount; ++e) {
+        const TElement& element = *gElements[static_cast<size_t>(e)];
+        out.insert(out.end(),
+                   {element.firstRow, element.rowCount, element.highestClass, element.classState});
+        for (const TRiskType& group : element.riskTypes) {
+            out.push_back(group.shownDepth);
+            for (int32_t c = 0; c < group.categoryCount; ++c) {
+                const TCategory& category = *group.categories[c];
+                out.push_back(category.displayFlags);
+                out.insert(out.end(), category.counts[2].begin(), category.counts[2].end());
+            }
+        }
+    }
+    return out;
+}
+
+// A filter for each page of the dialog, to be edited into the main, the highlight or an
+// additional filter.
+struct FilterEdit {
+    const char* name;
+    void (*edit)(TFilter&);
+};
+const FilterEdit kFilterEdits[] = {
+    {"levels",
+     [](TFilter& f) {
+         f.page1Hide = 0;
+         f.levelHigh = 1;
+         f.levelMedium = 1;
+     }},
+    {"groups hidden",
+     [](TFilter& f) {
+         f.page1Hide = 1;
+         f.groupProduct = 1;
+     }},
+    {"search",
+     [](TFilter& f) {
+         f.searchPhrase = "item 1 | \"question 2\"";
+         f.searchFields = 0xFF;
+     }},
+    {"dates",
+     [](TFilter& f) {
+         f.overdue = 1;
+         f.notCompleted = 1;
+     }},
+    {"conditions",
+     [](TFilter& f) {
+         f.impacts = 0x28;
+         f.likelihoods = 0x06;
+     }},
+};
+
+} // namespace
+
+// A filter change does not recompute the levels nor apply the unchanged filters again, yet
+// leaves exactly what a refresh with recomputation leaves: levels, repairs, warnings, filter
+// bits, counts and rows. The elements carry repairs of their own, made by the first refresh.
+TEST_F(DisplayRefreshTest, FilterChangeLeavesWhatTheFullRefreshLeaves) {
+    addlFilterCount = 1;
+    gAdditionalFilters.assign(1, gEmptyFilter);
+    for (const int32_t elements : {1, 3, 6}) {
+        for (const int32_t threads : {1, 4}) {
+            for (const FilterMode kind : {fmPrimary, fmHighlight, fmAdditional}) {
+                for (const FilterEdit& edit : kFilterEdits) {
+                    initDisplayModelState();
+                    gAdditionalFilters[0] = gEmptyFilter;
+                    gAdditionalFilters[0].combineOp = kCombineAnd;
+                    while (gElementCount < elements) {
+                        for (auto& element : elementsToRefresh()) {
+                            if (gElementCount < elements) appendOpenElement(element);
+                        }
+                    }
+                    setFilterScanThreads(threads);
+                    uint8_t warnings = 0x44;
+                    refreshDisplayModel(true, warnings);
+                    const uint64_t recomputations = elementRecomputations();
+
+                    TFilter edited;
+                    if (kind == fmPrimary) edited = gPrimaryFilter;
+                    if (kind == fmHighlight) edited = gHighlightFilter;
+                    if (kind == fmAdditional) edited = gAdditionalFilters[0];
+                    edit.edit(edited);
+                    TFilter& target = kind == fmPrimary     ? gPrimaryFilter
+                                      : kind == fmHighlight ? gHighlightFilter
+                                                            : gAdditionalFilters[0];
+                    commitFilterDialog(edited, kind, 0, target);
+                    const uint8_t before = warnings;
+                    const int32_t rows = refreshDisplayAfterFilterChange(kind, warnings);
+                    EXPECT_EQ(elementRecomputations(), recomputations);
+                    const std::vector<int64_t> changed = refreshResults(warnings);
+                    const std::vector<int64_t> shown = displayResults();
+
+                    uint8_t fullWarnings = before;
+                    EXPECT_EQ(refreshDisplayModel(true, fullWarnings), rows);
+                    const auto where = ::testing::Message() << elements << " elements, " << threads
+                                                            << " threads, filter kind " << int{kind}
+                                                            << ", " << edit.name;
+                    EXPECT_EQ(changed, refreshResults(fullWarnings)) << where;
+                    EXPECT_EQ(shown, displayResults()) << where;
+                    while (gElementCount > 0) removeOpenElement(gElementCount - 1);
+                }
+            }
+        }
+    }
+    setFilterScanThreads(0);
+    addlFilterCount = 0;
+    gAdditionalFilters.clear();
+}
+
+// Without a refresh with recomputation on the same elements on the same day, a filter change
+// recomputes everything.
+TEST_F(DisplayRefreshTest, FilterChangeRecomputesUnlessTheLevelsAreCurrent) {
+    for (auto& element : elementsToRefresh()) appendOpenElement(element);
+    uint8_t warnings = 0;
+    auto recomputesOnFilterChange = [&] {
+        const uint64_t before = elementRecomputations();
+        refreshDisplayAfterFilterChange(fmPrimary, warnings);
+        return elementRecomputations() != before;
+    };
+    EXPECT_TRUE(recomputesOnFilterChange()) << "no refresh yet";
+    EXPECT_FALSE(recomputesOnFilterChange());
+
+    refreshDisplayModel(false, warnings);
+    EXPECT_FALSE(recomputesOnFilterChange()) << "rows alone leave the levels";
+    forgetCurrentLevels();
+    EXPECT_TRUE(recomputesOnFilterChange()) << "forgotten";
+
+    std::unique_ptr<TElement> last = removeOpenElement(gElementCount - 1);
+    EXPECT_TRUE(recomputesOnFilterChange()) << "an element closed";
+    appendOpenElement(last);
+    EXPECT_TRUE(recomputesOnFilterChange()) << "an element opened";
+
+    const bool testMode = gTestMode;
+    const int32_t virtualDate = gVirtualDate;
+    gTestMode = true;
+    gVirtualDate = TodayJulian() + 1;
+    EXPECT_TRUE(recomputesOnFilterChange()) << "the next day";
+    EXPECT_FALSE(recomputesOnFilterChange());
+    gTestMode = testMode;
+    gVirtualDate = virtualDate;
+    while (gElementCount > 0) removeOpenElement(gElementCount - 1);
 }

@@ -15,7 +15,7 @@ bool editProgramFilter(Workspace& workspace, uint8_t kind, int32_t index) {
     TFilter* filter = programFilter(kind, index);
     if (filter == nullptr) return false;
     if (!ShowFilterDialog(*filter, kind, index)) return false;
-    workspace.refresh(true);
+    workspace.refreshAfterFilterChange(kind);
     return true;
 }
 

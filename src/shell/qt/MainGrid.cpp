@@ -683,7 +683,7 @@ void TMainGrid::keyPressEvent(QKeyEvent* event) {
             const TGridToggle toggle =
                 gridTypedToggle(display_, Row(), Col(), typed.at(0).toLatin1());
             if (toggle.selectRow >= 0) Select(toggle.selectRow, Col());
-            if (toggle.changed && workspace_ != nullptr) workspace_->refresh(false);
+            if (toggle.changed && workspace_ != nullptr) workspace_->refreshExpansion();
             event->accept();
             return;
         }
@@ -811,7 +811,7 @@ void TMainGrid::MainDrawGridDblClick(bool fromGrid) {
     case GridDblClickKind::ToggleCategory:
         if (applyGridToggle(action)) {
             if (workspace_ != nullptr) {
-                workspace_->refresh(false);
+                workspace_->refreshExpansion();
             } else {
                 viewport()->update();
             }

@@ -1,0 +1,54 @@
+#pragma once
+// Work over the open elements that only reads them, spread over several threads: the filters'
+// item tests and the refresh's roll-up and row preparation. Each piece of work writes only into
+// its own side storage; the caller writes the results into the elements afterwards, on its own
+// thread, so the model is only ever written by the user-interface thread.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace korva {
+
+// The threads a read-only pass over `elements` open elements uses: one for a single element,
+// else as many as setFilterScanThreads allows (0: every processor this program may use), at
+// most one per element.
+int32_t elementScanThreads(int32_t elements);
+
+// Runs work(k) for every k below `count` on `threads` threads (the calling one among them),
+// each taking the next k as it finishes one. An exception of the work is passed on once all
+// have finished.
+template <class Work> void runOnThreads(int32_t threads, size_t count, const Work& work) {
+    if (threads <= 1 || count <= 1) {
+        for (size_t k = 0; k < count; ++k) work(k);
+        return;
+    }
+    std::atomic<size_t> next{0};
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    auto run = [&] {
+        try {
+            for (size_t k = next.fetch_add(1); k < count; k = next.fetch_add(1)) work(k);
+        } catch (...) {
+            next.store(count); // the others stop after their current element
+            const std::lock_guard<std::mutex> lock(failureLock);
+            if (!failure) failure = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(static_cast<size_t>(threads - 1));
+    try {
+        for (int32_t t = 1; t < threads; ++t) helpers.emplace_back(run);
+    } catch (const std::system_error&) {
+        // No more threads to be had: those started and this one do the work.
+    }
+    run();
+    for (std::thread& helper : helpers) helper.join();
+    if (failure) std::rethrow_exception(failure);
+}
+
+} // namespace korva
