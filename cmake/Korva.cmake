@@ -68,7 +68,10 @@ endfunction()
 
 # korva_tests(<name>): tests/<name>/*.cpp become test_<name> (plain GoogleTest, linked to
 # <name>_core), tests/<name>/qt/*.cpp become test_<name>_qt (linked to <name>, run with a
-# QApplication on the offscreen platform). Before every test the programs run the reset of every
+# QApplication on the offscreen platform). Like the libraries, they compile in unity batches:
+# most of a test file's compile time goes to the code of the headers' inline functions and
+# templates it instantiates, which a batch generates once for all its files. A test file whose
+# file-local helper has the same name as another file's is listed in its folder's korva_no_unity. Before every test the programs run the reset of every
 # layer they link (korva_layer_reset). Both link the fixtures library and join the all_tests
 # target, which builds everything ctest runs and nothing else.
 function(korva_tests name)
@@ -81,9 +84,6 @@ function(korva_tests name)
     set_target_properties(test_${name} PROPERTIES KORVA_RESETS_LAYERS ON)
     korva_fixed_address(test_${name})
     korva_use_pch(test_${name} TEST)
-    # Test files of one folder define helpers and constants under the same names; they compile
-    # one by one.
-    set_target_properties(test_${name} PROPERTIES UNITY_BUILD OFF)
     add_dependencies(all_tests test_${name})
     gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES ENVIRONMENT "${env}")
@@ -97,7 +97,6 @@ function(korva_tests name)
     set_target_properties(test_${name}_qt PROPERTIES KORVA_RESETS_LAYERS ON)
     korva_fixed_address(test_${name}_qt)
     korva_use_pch(test_${name}_qt TEST_QT)
-    set_target_properties(test_${name}_qt PROPERTIES UNITY_BUILD OFF)
     add_dependencies(all_tests test_${name}_qt)
     # Qt and fontconfig keep allocations until exit, so leak reports are noise here.
     gtest_discover_tests(test_${name}_qt DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
@@ -119,8 +118,9 @@ set(KORVA_PCH_CORE
     <functional> <limits> <map> <memory> <optional> <stdexcept> <string> <string_view>
     <utility> <vector>)
 set(KORVA_PCH_QT
-    <QApplication> <QDialog> <QImage> <QKeyEvent> <QLabel> <QPainter> <QPushButton> <QString>
-    <QTimer> <QWidget>)
+    <QAction> <QApplication> <QCheckBox> <QComboBox> <QDialog> <QHBoxLayout> <QImage>
+    <QKeyEvent> <QLabel> <QLineEdit> <QMouseEvent> <QPainter> <QPushButton> <QString> <QTimer>
+    <QToolButton> <QVBoxLayout> <QWidget>)
 set(KORVA_PCH_TEST <gmock/gmock.h> <gtest/gtest.h>)
 
 function(korva_use_pch target kind)
