@@ -42,7 +42,8 @@ void registerServerCommands(Workspace& workspace, const std::string& iniFileName
                       ConnectToServer(
                           client,
                           [&workspace](const std::string& path, int32_t id) {
-                              workspace.openElementList({path}, true, id, false);
+                              workspace.openElementList({platform::NativePath(path)}, true, id,
+                                                        false);
                           },
                           [&workspace] { workspace.setCurrentElementIndex(0); });
                   }});
@@ -51,12 +52,12 @@ void registerServerCommands(Workspace& workspace, const std::string& iniFileName
                   .handler = [&client] { client.ShowConnectionOptions(); }});
 
     ServiceRegistry& services = workspace.services();
-    services.provide<int32_t(const std::string&, int32_t)>(
+    services.provide(
         service::kOpenCachedServerElement,
-        [&workspace, &client](const std::string& name, int32_t id) {
+        [&workspace, &client](const platform::NativePath& name, int32_t id) {
             QGuiApplication::setOverrideCursor(Qt::WaitCursor);
             QCoreApplication::processEvents();
-            std::string path = name;
+            std::string path = name.bytes();
             const int32_t result =
                 OpenCachedServerElement(workspace, client, path, static_cast<uint32_t>(id));
             QGuiApplication::restoreOverrideCursor();
