@@ -150,7 +150,7 @@ platform::NativePath promptSaveName(const SavingHooks& hooks, SaveNameRequest& r
                 answer = platform::idCancel;
             continue;
         }
-        if (!HasExtension(chosen.bytes(), extension)) {
+        if (!HasExtension(chosen.fileName(), extension)) {
             if (Ask(MessageKind::Warning, extensionMessage, buttons::OKCancel) ==
                 platform::idCancel) {
                 answer = platform::idCancel;
@@ -518,7 +518,7 @@ bool Saving::saveSystem() {
         do {
             chosen = hooks_.chooseFileName ? hooks_.chooseFileName(request) : platform::NativePath();
             if (chosen.empty()) return false;
-        } while (Upper(platform::trimmed(pathExtension(chosen.bytes()), platform::kBlanks)) !=
+        } while (Upper(platform::trimmed(pathExtension(chosen.fileName()), platform::kBlanks)) !=
                  ".KSF");
         workspace_.setSystemFile(chosen, workspace_.systemModified(), false);
     }
@@ -572,7 +572,7 @@ void Saving::saveAsSystemCommand() {
             focusGrid();
             return;
         }
-        const std::string extension = pathExtension(chosen.bytes());
+        const std::string extension = pathExtension(chosen.fileName());
         if (Upper(platform::trimmed(extension, platform::kBlanks)) == ".KSF") break;
         if (Ask(MessageKind::Warning, kSystemExtensionMessage, buttons::OKCancel) ==
             platform::idCancel)

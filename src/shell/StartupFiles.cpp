@@ -61,13 +61,13 @@ CommandLineFiles commandLineFilesToOpen(
         const bool isWebAddress = StartsWithNoCase(name.bytes(), "http://");
         if (!isWebAddress) name = expandFileName(name, currentFolder);
         if (name.empty()) continue;
-        const bool exists = isWebAddress || endsWithNoCase(name.bytes(), ".k4c") ||
+        const bool exists = isWebAddress || endsWithNoCase(name.fileName(), ".k4c") ||
                             (isFile && isFile(name));
         if (!exists) {
             if (!isOption(argument)) files.missing.push_back(std::move(name));
             continue;
         }
-        if (platform::toUpperCp1252(Extension(name.bytes())) == ".K4C") {
+        if (platform::toUpperCp1252(Extension(name.fileName())) == ".K4C") {
             files.cachedServer.push_back(std::move(name));
         } else {
             files.open.push_back(std::move(name));
