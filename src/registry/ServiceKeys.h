@@ -108,8 +108,7 @@ inline constexpr ServiceKey<void()> kServerLogout{"server.logout"};
 // Merges dropped extract files into the current master element (the drop has made the element
 // under it current); true when it merged.
 inline constexpr ServiceKey<bool(const std::vector<platform::NativePath>& names)>
-    kDropExtractsForMerge{
-    "merge.dropExtracts"};
+    kDropExtractsForMerge{"merge.dropExtracts"};
 
 // ---- Element set-up ----
 // The Create New Element dialog; true when an element was created and appended.

@@ -10,8 +10,8 @@
 #include "model/ModelState.h"
 #include "model/Settings.h"
 #include "platform/CodePage.h"
-#include "platform/PathText.h"
 #include "platform/FileSystem.h"
+#include "platform/PathText.h"
 #include "platform/Paths.h"
 #include "platform/PlainText.h"
 #include "platform/UiServices.h"
@@ -156,7 +156,8 @@ platform::NativePath promptSaveName(const SavingHooks& hooks, SaveNameRequest& r
                 answer = platform::idCancel;
                 break;
             }
-            request.fileName = platform::NativePath(withDefaultExtension(chosen.bytes(), extension));
+            request.fileName =
+                platform::NativePath(withDefaultExtension(chosen.bytes(), extension));
             continue;
         }
         name = chosen; // the extension's letter case is the user's: it names the file
@@ -346,8 +347,8 @@ int32_t Saving::saveElementAs(int32_t index, bool asMaster) {
     request.filter = kind.filter;
     request.defaultExtension = kind.extension;
     request.fileName = platform::NativePath(suggestedSaveName(*element, true, kind.extension));
-    const platform::NativePath name = promptSaveName(hooks_, request, kind.extension,
-                                                     kind.saveAsMessage, nullptr, lastDialogAnswer_);
+    const platform::NativePath name = promptSaveName(
+        hooks_, request, kind.extension, kind.saveAsMessage, nullptr, lastDialogAnswer_);
     if (lastDialogAnswer_ != platform::idYes) return -1;
 
     // The element keeps holding its former file until the new one is in place: a failure
@@ -473,9 +474,8 @@ void Saving::copyElementAsCommand() {
     request.filter = kind.filter;
     request.defaultExtension = kind.extension;
     request.fileName = platform::NativePath(suggestedSaveName(*element, false, kind.extension));
-    const platform::NativePath name = promptSaveName(hooks_, request, kind.extension,
-                                                     kind.copyMessage, &element->fileName,
-                                                     lastDialogAnswer_);
+    const platform::NativePath name = promptSaveName(
+        hooks_, request, kind.extension, kind.copyMessage, &element->fileName, lastDialogAnswer_);
     if (lastDialogAnswer_ != platform::idYes) return;
 
     const uint8_t formerMode = element->openMode;
@@ -516,7 +516,8 @@ bool Saving::saveSystem() {
         request.initialFolder = platform::NativePath(".");
         platform::NativePath chosen;
         do {
-            chosen = hooks_.chooseFileName ? hooks_.chooseFileName(request) : platform::NativePath();
+            chosen =
+                hooks_.chooseFileName ? hooks_.chooseFileName(request) : platform::NativePath();
             if (chosen.empty()) return false;
         } while (Upper(platform::trimmed(pathExtension(chosen.fileName()), platform::kBlanks)) !=
                  ".KSF");

@@ -50,10 +50,11 @@ platform::NativePath expandFileName(const platform::NativePath& name,
     return platform::NativePath(path.lexically_normal().native());
 }
 
-CommandLineFiles commandLineFilesToOpen(
-    const std::vector<std::string>& arguments, const std::array<std::string, 5>& recentFiles,
-    const platform::NativePath& currentFolder,
-    const std::function<bool(const platform::NativePath&)>& isFile) {
+CommandLineFiles
+commandLineFilesToOpen(const std::vector<std::string>& arguments,
+                       const std::array<std::string, 5>& recentFiles,
+                       const platform::NativePath& currentFolder,
+                       const std::function<bool(const platform::NativePath&)>& isFile) {
     CommandLineFiles files;
     for (const auto& argument : arguments) {
         // The argument's bytes name the file; the recent-files setting keeps them as well.
@@ -61,8 +62,8 @@ CommandLineFiles commandLineFilesToOpen(
         const bool isWebAddress = StartsWithNoCase(name.bytes(), "http://");
         if (!isWebAddress) name = expandFileName(name, currentFolder);
         if (name.empty()) continue;
-        const bool exists = isWebAddress || endsWithNoCase(name.fileName(), ".k4c") ||
-                            (isFile && isFile(name));
+        const bool exists =
+            isWebAddress || endsWithNoCase(name.fileName(), ".k4c") || (isFile && isFile(name));
         if (!exists) {
             if (!isOption(argument)) files.missing.push_back(std::move(name));
             continue;

@@ -30,10 +30,11 @@ struct CommandLineFiles {
 // without regard to case); a counting name with the extension ".K4C" goes to cachedServer,
 // any other to open. Options ("/X", "$LAST", a hidden switch, a key=value option) are left
 // out; any other argument that names no existing file goes to missing.
-CommandLineFiles commandLineFilesToOpen(
-    const std::vector<std::string>& arguments, const std::array<std::string, 5>& recentFiles,
-    const platform::NativePath& currentFolder,
-    const std::function<bool(const platform::NativePath&)>& isFile);
+CommandLineFiles
+commandLineFilesToOpen(const std::vector<std::string>& arguments,
+                       const std::array<std::string, 5>& recentFiles,
+                       const platform::NativePath& currentFolder,
+                       const std::function<bool(const platform::NativePath&)>& isFile);
 
 // The non-empty names of lastOpenFiles (a setting that keeps the names' bytes), separated by
 // "|", in order.

@@ -16,9 +16,9 @@
 #include "platform/PathText.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
+#include "setup/UserRights.h"
 #include "shell/DisplayData.h"
 #include "shell/DisplayRefresh.h"
-#include "setup/UserRights.h"
 #include "shell/ElementSetup.h"
 #include "shell/Expansion.h"
 #include "shell/GridCommands.h"
@@ -97,9 +97,9 @@ void MainWorkspace::registerOwnCommandsAndServices() {
             {.id = std::string(id), .enabled = [this](WS) { return elementCommandsEnabled(); }});
     }
 
-    services().provide(
-        service::kOpenFiles,
-        [this](const std::vector<platform::NativePath>& names) { openFiles(names); });
+    services().provide(service::kOpenFiles, [this](const std::vector<platform::NativePath>& names) {
+        openFiles(names);
+    });
     services().provide<void()>(service::kResetOverduePrompts, [] { ResetOverduePrompts(false); });
     services().provide<void()>(service::kShowFirstElement, [this] { showFirstElement(); });
 }
@@ -157,8 +157,7 @@ void MainWorkspace::updateCurrentElement() {
     notify(&WorkspaceObserver::currentElementChanged);
 }
 
-void MainWorkspace::setSystemFile(const platform::NativePath& path, bool modified,
-                                  bool readOnly) {
+void MainWorkspace::setSystemFile(const platform::NativePath& path, bool modified, bool readOnly) {
     systemFileName_ = path;
     systemModified_ = modified;
     systemReadOnly_ = readOnly;
@@ -304,8 +303,7 @@ void MainWorkspace::openElementList(const std::vector<platform::NativePath>& nam
                                     int32_t serverFileId, bool fromSystem) {
     const int32_t rowsBefore = gElementCount > 0 ? grid().RowCount() : 0;
     const int32_t elementsBefore = gElementCount;
-    const auto openCached =
-        services().find(service::kOpenCachedServerElement);
+    const auto openCached = services().find(service::kOpenCachedServerElement);
     const auto addRecentFile = services().find(service::kAddRecentFile);
     std::set<int32_t> warnedOpen; // elements already said to be open
 
@@ -485,8 +483,7 @@ void MainWorkspace::openSystemFileNow(const platform::NativePath& path) {
         selectCell(0, grid().Col());
     }
     setSystemCommandsEnabled(true);
-    if (const auto addRecentFile =
-            services().find(service::kAddRecentFile)) {
+    if (const auto addRecentFile = services().find(service::kAddRecentFile)) {
         addRecentFile(path);
     }
 }

@@ -102,7 +102,8 @@ TEST_F(ClosingTest, TheCloseQueryRemembersTheFilesAndCancelKeepsEverythingOpen) 
               "Do you want to save all of these elements as a single system?");
     EXPECT_EQ(gElementCount, 3);
 
-    workspace.setSystemFile(platform::NativePath("/d/s.ksf"), false, true); // read-only: nothing written
+    workspace.setSystemFile(platform::NativePath("/d/s.ksf"), false,
+                            true); // read-only: nothing written
     ui.clear();
     ui.queueAnswer(platform::idNo); // do not save "a"
     EXPECT_TRUE(closeQuery());
@@ -246,11 +247,11 @@ TEST_F(ClosingTest, DroppedFilesOpenOrMergeByExtension) {
     DropFiles(workspace, Paths({"/d/x.K4X"}), -1);
     EXPECT_NE(Texts().back().find("not available"), std::string::npos);
     std::vector<std::string> merged;
-    workspace.services().provide(
-        service::kDropExtractsForMerge, [&](const std::vector<platform::NativePath>& names) {
-            merged = Bytes(names);
-            return true;
-        });
+    workspace.services().provide(service::kDropExtractsForMerge,
+                                 [&](const std::vector<platform::NativePath>& names) {
+                                     merged = Bytes(names);
+                                     return true;
+                                 });
     DropFiles(workspace, Paths({"/d/x.K4X", "/d/y.k4x"}), -1);
     EXPECT_EQ(merged, (std::vector<std::string>{"/d/x.K4X", "/d/y.k4x"}));
     EXPECT_EQ(opened.size(), 1u);

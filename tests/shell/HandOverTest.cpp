@@ -85,6 +85,7 @@ TEST(HandOverReceiver, OnlyExistingFilesAreOpened) {
     const auto isFile = [](const platform::NativePath& name) {
         return platform::fileSystem().isRegularFile(name);
     };
-    EXPECT_EQ(handOverFilesToOpen(text, isFile),
-              (std::vector<platform::NativePath>{platform::NativePath(one), platform::NativePath(two)}));
+    EXPECT_EQ(
+        handOverFilesToOpen(text, isFile),
+        (std::vector<platform::NativePath>{platform::NativePath(one), platform::NativePath(two)}));
 }

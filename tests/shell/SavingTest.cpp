@@ -38,10 +38,9 @@ protected:
         };
         hooks.focusGrid = [] {};
         saving = registerSavingCommands(workspace, std::move(hooks));
-        workspace.services().provide(service::kAddRecentFile,
-                                     [this](const platform::NativePath& path) {
-                                         recent.push_back(path.bytes());
-                                     });
+        workspace.services().provide(
+            service::kAddRecentFile,
+            [this](const platform::NativePath& path) { recent.push_back(path.bytes()); });
     }
     void TearDown() override {
         unregisterSavingCommands(workspace);

@@ -114,21 +114,26 @@ TEST(SystemFileTest, OpeningNeverWritesIntoTheFile) {
     TSystemFileContents contents;
     bool readOnly = true;
     std::string reason;
-    EXPECT_EQ(loadSystemFile(platform::NativePath(shortFile), contents, readOnly, reason), TSystemOpenResult::Damaged);
+    EXPECT_EQ(loadSystemFile(platform::NativePath(shortFile), contents, readOnly, reason),
+              TSystemOpenResult::Damaged);
     EXPECT_FALSE(readOnly);
     EXPECT_EQ(ReadBytes(shortFile), "KORVA");
 
     const std::string good = folder + "/good.ksf";
     WriteBytes(good, Image({"x.k4e"}));
-    EXPECT_EQ(loadSystemFile(platform::NativePath(good), contents, readOnly, reason), TSystemOpenResult::Opened);
+    EXPECT_EQ(loadSystemFile(platform::NativePath(good), contents, readOnly, reason),
+              TSystemOpenResult::Opened);
     EXPECT_EQ(contents.entries, std::vector<std::string>{"x.k4e"});
-    EXPECT_EQ(loadSystemFile(platform::NativePath(folder + "/none.ksf"), contents, readOnly, reason),
+    EXPECT_EQ(
+        loadSystemFile(platform::NativePath(folder + "/none.ksf"), contents, readOnly, reason),
+        TSystemOpenResult::CannotOpen);
+    EXPECT_EQ(loadSystemFile(platform::NativePath(folder), contents, readOnly, reason),
               TSystemOpenResult::CannotOpen);
-    EXPECT_EQ(loadSystemFile(platform::NativePath(folder), contents, readOnly, reason), TSystemOpenResult::CannotOpen);
 
     if (::geteuid() != 0) {
         std::filesystem::permissions(good, std::filesystem::perms::owner_read);
-        EXPECT_EQ(loadSystemFile(platform::NativePath(good), contents, readOnly, reason), TSystemOpenResult::Opened);
+        EXPECT_EQ(loadSystemFile(platform::NativePath(good), contents, readOnly, reason),
+                  TSystemOpenResult::Opened);
         EXPECT_TRUE(readOnly);
     }
 }
@@ -141,7 +146,8 @@ TEST(SystemFileTest, APipeIsRefusedWithoutWaiting) {
     TSystemFileContents contents;
     bool readOnly = false;
     std::string reason;
-    EXPECT_EQ(loadSystemFile(platform::NativePath(pipe), contents, readOnly, reason), TSystemOpenResult::CannotOpen);
+    EXPECT_EQ(loadSystemFile(platform::NativePath(pipe), contents, readOnly, reason),
+              TSystemOpenResult::CannotOpen);
     EXPECT_TRUE(contents.entries.empty());
 }
 
@@ -159,7 +165,8 @@ TEST(SystemFileTest, MissingEntriesAreLookedForBesideTheSystemFile) {
         "Z:\\gone.k4e",              // nowhere: dropped
     };
     const auto paths = resolveSystemEntries(entries, platform::NativePath(folder + "/plans.ksf"));
-    EXPECT_EQ(paths, Paths({folder + "/moved.k4e", elsewhere + "/there.k4e", folder + "/lower.k4e"}));
+    EXPECT_EQ(paths,
+              Paths({folder + "/moved.k4e", elsewhere + "/there.k4e", folder + "/lower.k4e"}));
     EXPECT_EQ(systemDisplayName(platform::NativePath("/data/Plans of 2024.ksf")), "Plans of 2024");
 }
 

@@ -24,8 +24,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <system_error>
 #include <set>
+#include <system_error>
 
 #include "controls/SpellText.h"
 #include "controls/ThrowSite.h"
@@ -43,12 +43,13 @@
 #include "model/UteqDates.h"
 #include "model/UteqText.h"
 #include "platform/CodePage.h"
-#include "platform/PathText.h"
 #include "platform/FileSystem.h"
+#include "platform/PathText.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
 #include "shell/ClassifiedStatus.h"
+#include "shell/Closing.h"
 #include "shell/DialogCommands.h"
 #include "shell/DisplayData.h"
 #include "shell/EmergencyHalt.h"
@@ -61,7 +62,6 @@
 #include "shell/StartupSettings.h"
 #include "shell/SystemFile.h"
 #include "shell/WarningPanel.h"
-#include "shell/Closing.h"
 #include "shell/qt/EmergencyHaltWindow.h"
 #include "shell/qt/FileCommands.h"
 #include "shell/qt/OpenProgress.h"
@@ -702,8 +702,9 @@ void Tmain::FormShow() {
 
     // Files named on the command line; cached server elements wait for the first timer tick.
     const CommandLineFiles files = commandLineFilesToOpen(
-        arguments_, RecentFiles, CurrentFolder(),
-        [](const platform::NativePath& name) { return platform::fileSystem().isRegularFile(name); });
+        arguments_, RecentFiles, CurrentFolder(), [](const platform::NativePath& name) {
+            return platform::fileSystem().isRegularFile(name);
+        });
     cachedServerFiles_ = files.cachedServer;
     const auto openFiles = workspace_.services().find(service::kOpenFiles);
     if (openFiles) {

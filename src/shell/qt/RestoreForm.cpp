@@ -1,8 +1,8 @@
 #include "shell/qt/RestoreForm.h"
 
 #include "platform/qt/QtText.h"
-#include "shell/qt/PickedFiles.h"
 #include "reporting/qt/RtfReportViewer.h"
+#include "shell/qt/PickedFiles.h"
 
 #include <QAction>
 #include <QApplication>

@@ -81,7 +81,8 @@ protected:
     // The folder's names, to show that nothing was written under another name.
     std::vector<std::string> Names() const {
         std::vector<std::string> names;
-        for (const auto& entry : platform::fileSystem().listDirectory(platform::NativePath(folder_)))
+        for (const auto& entry :
+             platform::fileSystem().listDirectory(platform::NativePath(folder_)))
             names.push_back(entry.name);
         std::sort(names.begin(), names.end());
         return names;
@@ -115,8 +116,10 @@ TEST_F(NativeFileNamesTest, CommandLineNamesOpenShowReadablyInRecentFilesAndSave
     const QAction* older = window->findChild<QAction*>(QStringLiteral("MRU2MNU"));
     ASSERT_NE(newest, nullptr);
     ASSERT_NE(older, nullptr);
-    EXPECT_TRUE(newest->text().endsWith(QStringLiteral("/B\u00FCro.K4e"))) << newest->text().toStdString();
-    EXPECT_TRUE(older->text().endsWith(QStringLiteral("/Pl?ne.K4e"))) << older->text().toStdString();
+    EXPECT_TRUE(newest->text().endsWith(QStringLiteral("/B\u00FCro.K4e")))
+        << newest->text().toStdString();
+    EXPECT_TRUE(older->text().endsWith(QStringLiteral("/Pl?ne.K4e")))
+        << older->text().toStdString();
 
     // Saved back: the same file, no other name beside it but the backup copy.
     const std::vector<std::string> before = Names();
