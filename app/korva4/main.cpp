@@ -11,5 +11,9 @@ int main(int argc, char* argv[]) {
     // program's exception handler.
     korva::KorvaApplication app(argc, argv);
     noDisplay.reset();
-    return korva::runKorva4(app);
+    // File names on the command line are the system's bytes: taken from argv as they are,
+    // since Qt's text of them cannot hold a name that is not UTF-8.
+    korva::Korva4StartOptions options;
+    options.arguments = korva::commandLineArguments(argc, argv);
+    return korva::runKorva4(app, options);
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/NativePath.h"
 #include "registry/ServiceRegistry.h"
 
 namespace korva {
@@ -25,9 +26,11 @@ namespace service {
 
 // ---- Files ----
 // The open dispatcher, one call per choice of files (native paths).
-inline constexpr ServiceKey<void(const std::vector<std::string>& names)> kOpenFiles{"files.open"};
+inline constexpr ServiceKey<void(const std::vector<platform::NativePath>& names)> kOpenFiles{
+    "files.open"};
 // Adds a file to the recent-files list.
-inline constexpr ServiceKey<void(const std::string& name)> kAddRecentFile{"files.addRecent"};
+inline constexpr ServiceKey<void(const platform::NativePath& name)> kAddRecentFile{
+    "files.addRecent"};
 // Clears the recent-file list (the newest entry stays while elements are open), asked by the
 // Display Options dialog.
 inline constexpr ServiceKey<void(bool elementsOpen)> kClearRecentFiles{"files.clearRecent"};
@@ -96,7 +99,7 @@ inline constexpr ServiceKey<void()> kRecreateLoginWindow{"server.recreateLoginWi
 // Exchanges pending transactions and updates with the element server; true when it ran.
 inline constexpr ServiceKey<bool()> kServerExchange{"server.exchange"};
 // Opens a cached server element.
-inline constexpr ServiceKey<int32_t(const std::string& name, int32_t serverFileId)>
+inline constexpr ServiceKey<int32_t(const platform::NativePath& name, int32_t serverFileId)>
     kOpenCachedServerElement{"server.openCachedElement"};
 // Whether the element-server client is connected now.
 inline constexpr ServiceKey<bool()> kServerConnected{"server.connected"};
@@ -104,8 +107,8 @@ inline constexpr ServiceKey<bool()> kServerConnected{"server.connected"};
 inline constexpr ServiceKey<void()> kServerLogout{"server.logout"};
 // Merges dropped extract files into the current master element (the drop has made the element
 // under it current); true when it merged.
-inline constexpr ServiceKey<bool(const std::vector<std::string>& names)> kDropExtractsForMerge{
-    "merge.dropExtracts"};
+inline constexpr ServiceKey<bool(const std::vector<platform::NativePath>& names)>
+    kDropExtractsForMerge{"merge.dropExtracts"};
 
 // ---- Element set-up ----
 // The Create New Element dialog; true when an element was created and appended.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/NativePath.h"
 #include "registry/CommandRegistry.h"
 #include "registry/ServiceRegistry.h"
 
@@ -64,11 +65,11 @@ public:
         refresh(true);
     }
     // The open dispatcher: opens the named files (native paths) as the user's choice.
-    virtual void openFiles(const std::vector<std::string>& names) = 0;
+    virtual void openFiles(const std::vector<platform::NativePath>& names) = 0;
     // Opens element files (native paths) in the given order and makes them the open elements'
     // last entries; `serverFileId` is passed on to cached server elements, `fromSystem` tells
     // that a system file names them; `recompute` refreshes with recomputation afterwards.
-    virtual void openElementList(const std::vector<std::string>& names, bool recompute,
+    virtual void openElementList(const std::vector<platform::NativePath>& names, bool recompute,
                                  int32_t serverFileId, bool fromSystem) = 0;
     // Makes the element at `index` current without a row (-1: none).
     virtual void setCurrentElementIndex(int32_t index) = 0;

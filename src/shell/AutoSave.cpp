@@ -65,9 +65,9 @@ bool isAutoSaveFileName(const std::string& name) {
            upper.compare(upper.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0;
 }
 
-std::vector<std::string> autoSavedFilesToRestore(const std::string& folder) {
+std::vector<platform::NativePath> autoSavedFilesToRestore(const std::string& folder) {
     const std::string base = WithSlash(folder);
-    std::vector<std::string> found;
+    std::vector<platform::NativePath> found;
     const uint32_t me = static_cast<uint32_t>(::getuid());
     for (const platform::DirEntry& entry : Fs().listDirectory(platform::NativePath(base))) {
         if (!isAutoSaveFileName(entry.name)) continue;
@@ -78,7 +78,7 @@ std::vector<std::string> autoSavedFilesToRestore(const std::string& folder) {
         if (info.kind != platform::FileKind::Regular || info.owner != me) continue;
         // A running copy of the program holds the files of its open elements.
         if (Fs().lockedByAnother(path)) continue;
-        found.push_back(path.bytes());
+        found.push_back(path);
     }
     std::sort(found.begin(), found.end());
     return found;
@@ -130,12 +130,11 @@ void AutoSave::tick() {
         tag_ = kTimerTagNormal;
         if (hooks_.setInterval) hooks_.setInterval(kTickIntervalMs);
         // Cached server elements wait for the main window and the server client.
-        const auto open =
-            workspace_.services().find<void(const std::vector<std::string>&)>(service::kOpenFiles);
+        const auto open = workspace_.services().find(service::kOpenFiles);
         if (hooks_.cachedServerFiles && open) {
             const MainWorkspace::StartFiles named(workspace_);
-            for (const std::string& name : hooks_.cachedServerFiles()) {
-                if (!name.empty() && ReferenceExists(name)) open({name});
+            for (const platform::NativePath& name : hooks_.cachedServerFiles()) {
+                if (!name.empty() && ReferenceExists(name.bytes())) open({name});
             }
         }
     }
@@ -204,18 +203,17 @@ void AutoSave::releaseClosedHolds() {
 }
 
 void AutoSave::restoreAutoSavedFiles() {
-    const std::vector<std::string> files = autoSavedFilesToRestore(folder());
+    const std::vector<platform::NativePath> files = autoSavedFilesToRestore(folder());
     if (files.empty()) return;
     const int answer = platform::ui().messageBox(platform::MessageKind::Warning, kRestoreQuestion,
                                                  "", platform::buttons::YesNoCancel);
     if (answer == platform::idCancel) return;
     if (answer != platform::idYes) {
-        for (const std::string& file : files) Fs().remove(platform::NativePath(file));
+        for (const platform::NativePath& file : files) Fs().remove(file);
         return;
     }
-    const auto open =
-        workspace_.services().find<void(const std::vector<std::string>&)>(service::kOpenFiles);
-    for (const std::string& file : files) {
+    const auto open = workspace_.services().find(service::kOpenFiles);
+    for (const platform::NativePath& file : files) {
         const int32_t before = gElementCount;
         if (open) open({file});
         if (gElementCount <= before) {

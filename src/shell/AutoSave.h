@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/NativePath.h"
 
 namespace platform {
 class File;
@@ -41,14 +42,14 @@ bool isAutoSaveFileName(const std::string& name);
 
 // The autosave files of `folder` the restore offers: this user's regular files, not held by a
 // running copy of the program, in name order.
-std::vector<std::string> autoSavedFilesToRestore(const std::string& folder);
+std::vector<platform::NativePath> autoSavedFilesToRestore(const std::string& folder);
 
 // What the tick needs of the window.
 struct MainTimerHooks {
     std::function<void(bool enabled)> setEnabled;
     std::function<void(int32_t ms)> setInterval;
     // Cached server elements named on the command line, opened at the first tick.
-    std::function<std::vector<std::string>()> cachedServerFiles;
+    std::function<std::vector<platform::NativePath>()> cachedServerFiles;
     // Ends the program at once (exit code 0).
     std::function<void()> exitProgram;
     // Whether the program's own file is gone; by default ProgramFileLost().

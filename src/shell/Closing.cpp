@@ -32,7 +32,8 @@ bool ServerConnected(const MainWorkspace& workspace) {
 } // namespace
 
 std::string lastOpenFilesText(const MainWorkspace& workspace) {
-    if (!workspace.systemFileName().empty()) return workspace.systemFileName() + "|";
+    // The setting keeps the names' own bytes, so that they open again as they are.
+    if (!workspace.systemFileName().empty()) return workspace.systemFileName().bytes() + "|";
     std::string text;
     for (int32_t index = 0; index < gElementCount; ++index) {
         const TElement* element = gElements[static_cast<size_t>(index)].get();

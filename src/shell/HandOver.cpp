@@ -101,11 +101,14 @@ std::vector<std::string> handOverNames(std::string_view text) {
     return names;
 }
 
-std::vector<std::string>
-handOverFilesToOpen(std::string_view text, const std::function<bool(const std::string&)>& isFile) {
-    std::vector<std::string> files;
+std::vector<platform::NativePath>
+handOverFilesToOpen(std::string_view text,
+                    const std::function<bool(const platform::NativePath&)>& isFile) {
+    std::vector<platform::NativePath> files;
     for (auto& name : handOverNames(text)) {
-        if (isFile && isFile(name)) files.push_back(std::move(name));
+        // The sender's command-line bytes, unchanged: they name the file.
+        platform::NativePath file(std::move(name));
+        if (isFile && isFile(file)) files.push_back(std::move(file));
     }
     return files;
 }

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/NativePath.h"
+
 namespace korva {
 
 inline constexpr uint32_t kHandOverDataTag = 0xAFAF;
@@ -61,7 +63,8 @@ std::vector<std::string> handOverNames(std::string_view text);
 
 // The names of a received text that name existing files (`isFile`), in order; every other
 // name (an option, a folder, a missing file) is skipped silently.
-std::vector<std::string> handOverFilesToOpen(std::string_view text,
-                                             const std::function<bool(const std::string&)>& isFile);
+std::vector<platform::NativePath>
+handOverFilesToOpen(std::string_view text,
+                    const std::function<bool(const platform::NativePath&)>& isFile);
 
 } // namespace korva

@@ -40,13 +40,13 @@ TOpenKind openKindOf(std::string_view name) {
     return TOpenKind::Skipped;
 }
 
-std::string openFilesRefusal(const std::vector<std::string>& names, bool otherWindowActive,
+std::string openFilesRefusal(const std::vector<platform::NativePath>& names, bool otherWindowActive,
                              bool firstShowOver) {
     if (otherWindowActive && firstShowOver) return kOnlyFromMainDisplayMessage;
     int32_t systems = 0;
     int32_t others = 0;
     for (const auto& name : names) {
-        if (openKindOf(name) == TOpenKind::System) {
+        if (openKindOf(name.fileName()) == TOpenKind::System) {
             ++systems;
         } else {
             ++others;
@@ -112,18 +112,18 @@ std::string unreadNotesQuestion(std::string_view elementName) {
            "\r\rThis element includes important notes - view them now?";
 }
 
-bool sameElementFile(std::string_view a, std::string_view b) {
-    const std::string first(platform::trimmedView(a, platform::kBlanksTabsAndLineEnds));
-    const std::string second(platform::trimmedView(b, platform::kBlanksTabsAndLineEnds));
-    return !first.empty() && !second.empty() &&
-           platform::fileSystem().sameFile(platform::NativePath(first),
-                                           platform::NativePath(second));
+bool sameElementFile(const platform::NativePath& a, const platform::NativePath& b) {
+    const platform::NativePath first(
+        platform::trimmedView(a.bytes(), platform::kBlanksTabsAndLineEnds));
+    const platform::NativePath second(
+        platform::trimmedView(b.bytes(), platform::kBlanksTabsAndLineEnds));
+    return !first.empty() && !second.empty() && platform::fileSystem().sameFile(first, second);
 }
 
-int32_t openElementWithFileName(std::string_view name) {
+int32_t openElementWithFileName(const platform::NativePath& name) {
     for (int32_t index = 0; index < gElementCount; ++index) {
         const TElement* element = gElements[static_cast<size_t>(index)].get();
-        if (element != nullptr && sameElementFile(element->fileName.bytes(), name)) return index;
+        if (element != nullptr && sameElementFile(element->fileName, name)) return index;
     }
     return -1;
 }
@@ -134,11 +134,13 @@ int32_t expansionAfterOpen(int32_t setting) {
     return -1;
 }
 
-std::vector<std::string> sortedFileNames(std::vector<std::string> names) {
-    std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        return platform::toUpperCp1252(platform::utf8ToCp1252(a)) <
-               platform::toUpperCp1252(platform::utf8ToCp1252(b));
-    });
+std::vector<platform::NativePath> sortedFileNames(std::vector<platform::NativePath> names) {
+    // In the order the user reads them: by their shown text, regardless of case.
+    std::stable_sort(names.begin(), names.end(),
+                     [](const platform::NativePath& a, const platform::NativePath& b) {
+                         return platform::toUpperCp1252(platform::pathText(a)) <
+                                platform::toUpperCp1252(platform::pathText(b));
+                     });
     return names;
 }
 

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/NativePath.h"
+
 namespace korva {
 
 enum class TOpenKind {
@@ -39,22 +41,40 @@ inline constexpr const char* kEmptySystemMessage = "This system does not have an
 // The message that refuses the whole choice, empty when it may be opened: another window of
 // the program is active (once the main window was first shown), or more than one system file,
 // or a system file together with other files (both of the last two joined by an empty line).
-std::string openFilesRefusal(const std::vector<std::string>& names, bool otherWindowActive,
+std::string openFilesRefusal(const std::vector<platform::NativePath>& names, bool otherWindowActive,
                              bool firstShowOver);
+
+// The messages below take a name as the system's bytes and are where it becomes text: each
+// converts it once (platform/PathText.h), so a name that is not UTF-8 shows with '?' for its
+// stray bytes and the rest readable. The overloads for a NativePath are the ones the shell
+// calls.
 
 // The name as the messages show it: every "%20" a blank, in Windows-1252.
 std::string shownFileName(std::string_view name);
+inline std::string shownFileName(const platform::NativePath& name) {
+    return shownFileName(std::string_view(name.bytes()));
+}
 
 // "File <<name>> is already open."
 std::string alreadyOpenMessage(std::string_view name);
+inline std::string alreadyOpenMessage(const platform::NativePath& name) {
+    return alreadyOpenMessage(std::string_view(name.bytes()));
+}
 // The message for a result of opening an element (codes 1 to 5); empty for the results that
 // show nothing more (0, -1, 6 and above: the reader or the user has already spoken). For a
 // file that could not be opened or is not an element file (1, 2) `reason`, the reader's
 // account of what is wrong with it, follows on its own lines when there is one.
 std::string openResultMessage(int32_t result, std::string_view name,
                               std::string_view reason = {});
+inline std::string openResultMessage(int32_t result, const platform::NativePath& name,
+                                     std::string_view reason = {}) {
+    return openResultMessage(result, std::string_view(name.bytes()), reason);
+}
 // The message for a ".K4s" file.
 std::string refusedTypeMessage(std::string_view name);
+inline std::string refusedTypeMessage(const platform::NativePath& name) {
+    return refusedTypeMessage(std::string_view(name.bytes()));
+}
 
 // The read-only warning and the unread-notes question (element names are Windows-1252).
 std::string readOnlyWarning(std::string_view elementName);
@@ -63,16 +83,16 @@ std::string unreadNotesQuestion(std::string_view elementName);
 // True when the two names, trimmed, name the same file: they are equal, or both name existing
 // files that are one and the same (a link, another spelling of the folder). Names that differ
 // only in letter case are different files here.
-bool sameElementFile(std::string_view a, std::string_view b);
+bool sameElementFile(const platform::NativePath& a, const platform::NativePath& b);
 
 // Index of the open element whose file name is `name` (SameElementFile), -1 when none.
-int32_t openElementWithFileName(std::string_view name);
+int32_t openElementWithFileName(const platform::NativePath& name);
 
 // An expansion setting (expandElements, expandSystems): 2 expanded, 1 collapsed, anything else
 // as stored in the file. Returns the expanded state to give the element, or -1 to keep it.
 int32_t expansionAfterOpen(int32_t setting);
 
 // The names sorted alphabetically without regard to case.
-std::vector<std::string> sortedFileNames(std::vector<std::string> names);
+std::vector<platform::NativePath> sortedFileNames(std::vector<platform::NativePath> names);
 
 } // namespace korva

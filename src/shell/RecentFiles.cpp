@@ -75,12 +75,12 @@ void RecentFiles::updateCommands() {
     }
 }
 
-void RecentFiles::add(const std::string& path) {
-    addRecentFileTo(MRU, path);
+void RecentFiles::add(const platform::NativePath& path) {
+    addRecentFileTo(MRU, path.bytes());
     updateCommands();
     if (saveSettings_ && !saveSettings_()) return;
     writeRecentFiles(programId_);
-    AddToRecentDocuments(path);
+    AddToRecentDocuments(path.bytes());
 }
 
 void RecentFiles::clear(bool elementsOpen) {
@@ -92,18 +92,17 @@ void RecentFiles::clear(bool elementsOpen) {
 
 void RecentFiles::open(int32_t index) {
     if (index < 0 || index >= static_cast<int32_t>(MRU.size())) return;
-    const std::string name = MRU[static_cast<size_t>(index)];
+    // The setting keeps the name's bytes.
+    const platform::NativePath name(MRU[static_cast<size_t>(index)]);
     if (name.empty()) return;
     ResetOverduePrompts(false);
-    if (const auto open =
-            workspace_.services().find<void(const std::vector<std::string>&)>(service::kOpenFiles))
-        open({name});
+    if (const auto open = workspace_.services().find(service::kOpenFiles)) open({name});
 }
 
-DroppedFiles sortDroppedFiles(const std::vector<std::string>& names, bool elementCurrent) {
+DroppedFiles sortDroppedFiles(const std::vector<platform::NativePath>& names, bool elementCurrent) {
     DroppedFiles dropped;
-    for (const std::string& name : names) {
-        const std::string extension = fileExtension(name);
+    for (const platform::NativePath& name : names) {
+        const std::string extension = fileExtension(name.fileName());
         if (extension == ".K4X") {
             (elementCurrent ? dropped.merge : dropped.open).push_back(name);
         } else if (extension == ".KSF") {
@@ -116,7 +115,8 @@ DroppedFiles sortDroppedFiles(const std::vector<std::string>& names, bool elemen
     return dropped;
 }
 
-void DropFiles(MainWorkspace& workspace, const std::vector<std::string>& names, int32_t row) {
+void DropFiles(MainWorkspace& workspace, const std::vector<platform::NativePath>& names,
+               int32_t row) {
     const DroppedFiles dropped = sortDroppedFiles(names, workspace.currentElement() != nullptr);
     if (dropped.resetOverdue) ResetOverduePrompts(false);
     if (!dropped.merge.empty()) {
@@ -127,8 +127,7 @@ void DropFiles(MainWorkspace& workspace, const std::vector<std::string>& names, 
         workspace.grid().Repaint();
         TElement* element = workspace.currentElement();
         if (element != nullptr && IsMasterElement(*element)) {
-            const auto merge = workspace.services().find<bool(const std::vector<std::string>&)>(
-                service::kDropExtractsForMerge);
+            const auto merge = workspace.services().find(service::kDropExtractsForMerge);
             if (!merge) {
                 showNotAvailableYet("Merging extract files");
             } else if (merge(dropped.merge)) {
@@ -142,9 +141,7 @@ void DropFiles(MainWorkspace& workspace, const std::vector<std::string>& names, 
         }
     }
     if (!dropped.open.empty()) {
-        if (const auto open = workspace.services().find<void(const std::vector<std::string>&)>(
-                service::kOpenFiles))
-            open(dropped.open);
+        if (const auto open = workspace.services().find(service::kOpenFiles)) open(dropped.open);
     }
 }
 
@@ -152,8 +149,8 @@ std::shared_ptr<RecentFiles> registerRecentFiles(MainWorkspace& workspace, std::
                                                  std::function<bool()> saveSettings) {
     auto recent =
         std::make_shared<RecentFiles>(workspace, std::move(programId), std::move(saveSettings));
-    workspace.services().provide<void(const std::string&)>(
-        service::kAddRecentFile, [recent](const std::string& path) { recent->add(path); });
+    workspace.services().provide(service::kAddRecentFile,
+                                 [recent](const platform::NativePath& path) { recent->add(path); });
     workspace.services().provide<void(bool)>(
         service::kClearRecentFiles, [recent](bool elementsOpen) { recent->clear(elementsOpen); });
     recent->updateCommands();

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/NativePath.h"
+
 namespace korva {
 
 class MainWorkspace;
@@ -33,8 +35,9 @@ public:
                 std::function<bool()> saveSettings);
 
     // AddRecentFile: the list, and (when settings are saved) the stored list and the desktop's
-    // recent documents at once.
-    void add(const std::string& path);
+    // recent documents at once. The list keeps the name's bytes, so that it opens again as it
+    // is; its menu caption is the converted text (recentFileCaption).
+    void add(const platform::NativePath& path);
     // Clears the list (the newest entry stays while elements are open) and stores it.
     void clear(bool elementsOpen);
     // Opens the entry at `index` of the list (0 the oldest) through the open dispatcher.
@@ -53,16 +56,17 @@ private:
 // element is current, else to open; system (".KSF") and element files (".K4E") to open; all
 // else ignored. `resetOverdue`: an element file is among them.
 struct DroppedFiles {
-    std::vector<std::string> merge;
-    std::vector<std::string> open;
+    std::vector<platform::NativePath> merge;
+    std::vector<platform::NativePath> open;
     bool resetOverdue = false;
 };
-DroppedFiles sortDroppedFiles(const std::vector<std::string>& names, bool elementCurrent);
+DroppedFiles sortDroppedFiles(const std::vector<platform::NativePath>& names, bool elementCurrent);
 
 // Handles a drop: `row` is the grid row under the drop point when it lies in column 0 (-1
 // otherwise). Extract files go to the merge of the current master element (the service
 // kDropExtractsForMerge; unavailable until it exists), the rest to the open dispatcher.
-void DropFiles(MainWorkspace& workspace, const std::vector<std::string>& names, int32_t row);
+void DropFiles(MainWorkspace& workspace, const std::vector<platform::NativePath>& names,
+               int32_t row);
 
 std::shared_ptr<RecentFiles> registerRecentFiles(MainWorkspace& workspace, std::string programId,
                                                  std::function<bool()> saveSettings);

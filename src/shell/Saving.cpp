@@ -11,6 +11,7 @@
 #include "model/Settings.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
+#include "platform/PathText.h"
 #include "platform/Paths.h"
 #include "platform/PlainText.h"
 #include "platform/UiServices.h"
@@ -130,42 +131,43 @@ namespace {
 // Asks for a file name until the user gives one with the right extension and, when it exists,
 // agrees to overwrite it. `answer` ends as Yes with the name, else Cancel (or No) and "".
 // A copy (`copyOf` set) must not be saved over the file it copies.
-std::string promptSaveName(const SavingHooks& hooks, SaveNameRequest& request,
-                           std::string_view extension, std::string_view extensionMessage,
-                           const platform::NativePath* copyOf, int32_t& answer) {
-    std::string name;
+platform::NativePath promptSaveName(const SavingHooks& hooks, SaveNameRequest& request,
+                                    std::string_view extension, std::string_view extensionMessage,
+                                    const platform::NativePath* copyOf, int32_t& answer) {
+    platform::NativePath name;
     answer = platform::idNo;
     while (answer == platform::idNo) {
-        const std::string chosen = hooks.chooseFileName ? hooks.chooseFileName(request) : "";
+        const platform::NativePath chosen =
+            hooks.chooseFileName ? hooks.chooseFileName(request) : platform::NativePath();
         if (chosen.empty()) {
             answer = platform::idCancel;
             break;
         }
-        if (copyOf != nullptr &&
-            (sameNameIgnoringCase(chosen, copyOf->bytes()) ||
-             platform::fileSystem().sameFile(platform::NativePath(chosen), *copyOf))) {
+        if (copyOf != nullptr && (sameNameIgnoringCase(chosen.bytes(), copyOf->bytes()) ||
+                                  platform::fileSystem().sameFile(chosen, *copyOf))) {
             if (Ask(MessageKind::Warning, kCopyNeedsNewName, buttons::OKCancel) ==
                 platform::idCancel)
                 answer = platform::idCancel;
             continue;
         }
-        if (!HasExtension(chosen, extension)) {
+        if (!HasExtension(chosen.fileName(), extension)) {
             if (Ask(MessageKind::Warning, extensionMessage, buttons::OKCancel) ==
                 platform::idCancel) {
                 answer = platform::idCancel;
                 break;
             }
-            request.fileName = withDefaultExtension(chosen, extension);
+            request.fileName =
+                platform::NativePath(withDefaultExtension(chosen.bytes(), extension));
             continue;
         }
         name = chosen; // the extension's letter case is the user's: it names the file
         answer = platform::idYes;
-        if (platform::fileSystem().exists(platform::NativePath(name))) {
+        if (platform::fileSystem().exists(name)) {
             answer = Ask(MessageKind::Warning, kOverwriteQuestion, buttons::YesNoCancel);
             request.fileName = name;
         }
     }
-    return answer == platform::idYes ? name : std::string();
+    return answer == platform::idYes ? name : platform::NativePath();
 }
 
 } // namespace
@@ -312,10 +314,8 @@ void Saving::focusGrid() {
     }
 }
 
-void Saving::addRecentFile(const std::string& path) {
-    if (const auto add =
-            workspace_.services().find<void(const std::string&)>(service::kAddRecentFile))
-        add(path);
+void Saving::addRecentFile(const platform::NativePath& path) {
+    if (const auto add = workspace_.services().find(service::kAddRecentFile)) add(path);
 }
 
 bool Saving::serverConnected() const {
@@ -346,14 +346,14 @@ int32_t Saving::saveElementAs(int32_t index, bool asMaster) {
     request.title = saveAsTitle(element->name);
     request.filter = kind.filter;
     request.defaultExtension = kind.extension;
-    request.fileName = suggestedSaveName(*element, true, kind.extension);
-    const std::string name = promptSaveName(hooks_, request, kind.extension, kind.saveAsMessage,
-                                            nullptr, lastDialogAnswer_);
+    request.fileName = platform::NativePath(suggestedSaveName(*element, true, kind.extension));
+    const platform::NativePath name = promptSaveName(
+        hooks_, request, kind.extension, kind.saveAsMessage, nullptr, lastDialogAnswer_);
     if (lastDialogAnswer_ != platform::idYes) return -1;
 
     // The element keeps holding its former file until the new one is in place: a failure
     // anywhere leaves it, and that file, as they were.
-    const platform::NativePath newName(name);
+    const platform::NativePath& newName = name;
     const platform::NativePath formerName = element->fileName;
     const uint8_t formerMode = element->openMode;
     const uint8_t formerType = element->fileType;
@@ -446,7 +446,7 @@ void Saving::saveElementCommand() {
     if (SaveElement(*element, true) != 0) {
         Ask(MessageKind::Warning, "Could not save element file . ", buttons::OK);
     } else if (programId == "KORVA 3") {
-        addRecentFile(element->fileName.bytes());
+        addRecentFile(element->fileName);
     }
     workspace_.recomputeAllElements();
     workspace_.refresh(false);
@@ -473,15 +473,15 @@ void Saving::copyElementAsCommand() {
     request.title = copyAsTitle(element->name);
     request.filter = kind.filter;
     request.defaultExtension = kind.extension;
-    request.fileName = suggestedSaveName(*element, false, kind.extension);
-    const std::string name = promptSaveName(hooks_, request, kind.extension, kind.copyMessage,
-                                            &element->fileName, lastDialogAnswer_);
+    request.fileName = platform::NativePath(suggestedSaveName(*element, false, kind.extension));
+    const platform::NativePath name = promptSaveName(
+        hooks_, request, kind.extension, kind.copyMessage, &element->fileName, lastDialogAnswer_);
     if (lastDialogAnswer_ != platform::idYes) return;
 
     const uint8_t formerMode = element->openMode;
     std::unique_ptr<TSvrInfo> formerServerInfo = std::move(element->svrInfo);
     element->openMode = kOpenModeWritable;
-    const bool copied = SaveElementCopy(*element, platform::NativePath(name));
+    const bool copied = SaveElementCopy(*element, name);
     element->openMode = formerMode;
     element->svrInfo = std::move(formerServerInfo);
     if (!copied) Ask(MessageKind::Warning, "Unable to save file!", buttons::Cancel);
@@ -513,12 +513,14 @@ bool Saving::saveSystem() {
         request.title = "Save System As..";
         request.filter = kSystemFilter;
         request.defaultExtension = "ksf";
-        request.initialFolder = ".";
-        std::string chosen;
+        request.initialFolder = platform::NativePath(".");
+        platform::NativePath chosen;
         do {
-            chosen = hooks_.chooseFileName ? hooks_.chooseFileName(request) : "";
+            chosen =
+                hooks_.chooseFileName ? hooks_.chooseFileName(request) : platform::NativePath();
             if (chosen.empty()) return false;
-        } while (Upper(platform::trimmed(pathExtension(chosen), platform::kBlanks)) != ".KSF");
+        } while (Upper(platform::trimmed(pathExtension(chosen.fileName()), platform::kBlanks)) !=
+                 ".KSF");
         workspace_.setSystemFile(chosen, workspace_.systemModified(), false);
     }
     return writeSystemFile();
@@ -529,7 +531,7 @@ bool Saving::writeSystemFile() {
         Ask(MessageKind::Warning, "This system will not have any elements in it!\r\rContinue?",
             buttons::OKCancel) == platform::idCancel)
         return false;
-    const std::string path = workspace_.systemFileName();
+    const platform::NativePath path = workspace_.systemFileName();
     std::vector<std::string> entries;
     std::string tooLong;
     if (!systemFileEntries(entries, tooLong)) {
@@ -540,17 +542,17 @@ bool Saving::writeSystemFile() {
             buttons::OK);
         return false;
     }
-    const std::string systemName = platform::utf8ToCp1252(platform::NativePath(path).fileName())
-                                       .substr(0, kSystemNameCapacity);
+    const std::string systemName =
+        platform::pathText(path.fileName()).substr(0, kSystemNameCapacity);
     std::string image;
     platform::FsResult written = platform::FsResult::failure(platform::FsError::Io, "");
     if (encodeSystemFile(systemName, entries, image)) {
-        written = platform::fileSystem().writeFile(platform::NativePath(path), image);
+        written = platform::fileSystem().writeFile(path, image);
     }
     if (!written) {
         Ask(MessageKind::Warning, "File Access Denied. Cannot save system file to this location !",
             buttons::OK);
-        workspace_.setSystemFile("", workspace_.systemModified(), false);
+        workspace_.setSystemFile({}, workspace_.systemModified(), false);
         return false;
     }
     addRecentFile(path);
@@ -563,22 +565,23 @@ void Saving::saveAsSystemCommand() {
     request.title = "Save System As..";
     request.filter = kSystemFilter;
     request.defaultExtension = "ksf";
-    request.initialFolder = ".";
-    std::string chosen;
+    request.initialFolder = platform::NativePath(".");
+    platform::NativePath chosen;
     for (;;) {
-        chosen = hooks_.chooseFileName ? hooks_.chooseFileName(request) : "";
+        chosen = hooks_.chooseFileName ? hooks_.chooseFileName(request) : platform::NativePath();
         if (chosen.empty()) {
             focusGrid();
             return;
         }
-        if (Upper(platform::trimmed(pathExtension(chosen), platform::kBlanks)) == ".KSF") break;
+        const std::string extension = pathExtension(chosen.fileName());
+        if (Upper(platform::trimmed(extension, platform::kBlanks)) == ".KSF") break;
         if (Ask(MessageKind::Warning, kSystemExtensionMessage, buttons::OKCancel) ==
             platform::idCancel)
             return;
-        const std::string extension = pathExtension(chosen);
-        request.fileName = chosen.substr(0, chosen.size() - extension.size()) + ".ksf";
+        request.fileName = platform::NativePath(
+            chosen.bytes().substr(0, chosen.size() - extension.size()) + ".ksf");
     }
-    const std::string formerName = workspace_.systemFileName();
+    const platform::NativePath formerName = workspace_.systemFileName();
     const bool formerModified = workspace_.systemModified();
     const bool formerReadOnly = workspace_.systemReadOnly();
     workspace_.setSystemFile(chosen, false, false);

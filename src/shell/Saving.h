@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/NativePath.h"
 #include "registry/CommandRegistry.h"
 
 namespace korva {
@@ -29,13 +30,13 @@ struct SaveNameRequest {
     std::string title;            // Windows-1252
     std::string filter;           // "Korva 4.0 Element File (*.K4e)|*.K4e"
     std::string defaultExtension; // "k4e", added to a name typed without extension
-    std::string fileName;         // native path (or bare name) proposed
-    std::string initialFolder;    // native, empty for the dialog's own choice
+    platform::NativePath fileName;      // path (or bare name) proposed
+    platform::NativePath initialFolder; // empty for the dialog's own choice
 };
 
 struct SavingHooks {
     // Shows a Save dialog; the chosen native path, empty when the user cancelled.
-    std::function<std::string(const SaveNameRequest&)> chooseFileName;
+    std::function<platform::NativePath(const SaveNameRequest&)> chooseFileName;
     // Gives the focus to the tool panel and then to the grid after a command.
     std::function<void()> focusGrid;
 };
@@ -103,7 +104,7 @@ public:
 
 private:
     void focusGrid();
-    void addRecentFile(const std::string& path);
+    void addRecentFile(const platform::NativePath& path);
     bool serverConnected() const;
     void serverLogout();
     // Writes the system file; false after its message.

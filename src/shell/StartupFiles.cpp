@@ -41,31 +41,34 @@ bool isOption(std::string_view argument) {
 
 } // namespace
 
-std::string expandFileName(const std::string& name, const std::string& currentFolder) {
+platform::NativePath expandFileName(const platform::NativePath& name,
+                                    const platform::NativePath& currentFolder) {
     if (name.empty()) return name;
-    std::filesystem::path path(name);
-    if (!path.is_absolute()) path = std::filesystem::path(currentFolder) / path;
-    return path.lexically_normal().string();
+    // std::filesystem works on the bytes as they are on this system; nothing is converted.
+    std::filesystem::path path(name.bytes());
+    if (!path.is_absolute()) path = std::filesystem::path(currentFolder.bytes()) / path;
+    return platform::NativePath(path.lexically_normal().native());
 }
 
-CommandLineFiles commandLineFilesToOpen(const std::vector<std::string>& arguments,
-                                        const std::array<std::string, 5>& recentFiles,
-                                        const std::string& currentFolder,
-                                        const std::function<bool(const std::string&)>& isFile) {
+CommandLineFiles
+commandLineFilesToOpen(const std::vector<std::string>& arguments,
+                       const std::array<std::string, 5>& recentFiles,
+                       const platform::NativePath& currentFolder,
+                       const std::function<bool(const platform::NativePath&)>& isFile) {
     CommandLineFiles files;
     for (const auto& argument : arguments) {
-        std::string name = argument;
-        if (isLastFileArgument(argument)) name = recentFiles[4];
-        const bool isWebAddress = StartsWithNoCase(name, "http://");
+        // The argument's bytes name the file; the recent-files setting keeps them as well.
+        platform::NativePath name(isLastFileArgument(argument) ? recentFiles[4] : argument);
+        const bool isWebAddress = StartsWithNoCase(name.bytes(), "http://");
         if (!isWebAddress) name = expandFileName(name, currentFolder);
         if (name.empty()) continue;
         const bool exists =
-            isWebAddress || endsWithNoCase(name, ".k4c") || (isFile && isFile(name));
+            isWebAddress || endsWithNoCase(name.fileName(), ".k4c") || (isFile && isFile(name));
         if (!exists) {
             if (!isOption(argument)) files.missing.push_back(std::move(name));
             continue;
         }
-        if (platform::toUpperCp1252(Extension(name)) == ".K4C") {
+        if (platform::toUpperCp1252(Extension(name.fileName())) == ".K4C") {
             files.cachedServer.push_back(std::move(name));
         } else {
             files.open.push_back(std::move(name));
@@ -74,8 +77,8 @@ CommandLineFiles commandLineFilesToOpen(const std::vector<std::string>& argument
     return files;
 }
 
-std::vector<std::string> reopenFileNames(std::string_view lastOpenFiles) {
-    std::vector<std::string> names;
+std::vector<platform::NativePath> reopenFileNames(std::string_view lastOpenFiles) {
+    std::vector<platform::NativePath> names;
     while (!lastOpenFiles.empty()) {
         const size_t bar = lastOpenFiles.find('|');
         const std::string_view name = lastOpenFiles.substr(0, bar);

@@ -34,14 +34,13 @@ std::string FileNameOf(std::string_view path) {
 }
 
 // The file in `folder` whose name equals `name` without regard to case; empty when none.
-std::string findInFolder(const std::string& folder, const std::string& name) {
-    const std::string wanted = platform::toUpperCp1252(platform::utf8ToCp1252(name));
+platform::NativePath findInFolder(const platform::NativePath& folder, std::string_view name) {
+    const std::string wanted = platform::toUpperCp1252(platform::pathText(name));
     platform::FileSystem& fs = platform::fileSystem();
-    const platform::NativePath base(folder);
-    for (const platform::DirEntry& entry : fs.listDirectory(base)) {
-        if (platform::toUpperCp1252(platform::utf8ToCp1252(entry.name)) == wanted &&
-            fs.isRegularFile(base / entry.name))
-            return (base / entry.name).bytes();
+    for (const platform::DirEntry& entry : fs.listDirectory(folder)) {
+        if (platform::toUpperCp1252(platform::pathText(entry.name)) == wanted &&
+            fs.isRegularFile(folder / entry.name))
+            return folder / entry.name;
     }
     return {};
 }
@@ -136,7 +135,7 @@ bool encodeSystemFile(std::string_view systemName, const std::vector<std::string
     return true;
 }
 
-TSystemOpenResult loadSystemFile(const std::string& path, TSystemFileContents& contents,
+TSystemOpenResult loadSystemFile(const platform::NativePath& path, TSystemFileContents& contents,
                                  bool& readOnly, std::string& reason) {
     contents = TSystemFileContents{};
     // Whether the file may be written is asked of the system without writing to it, so that
@@ -144,7 +143,7 @@ TSystemOpenResult loadSystemFile(const std::string& path, TSystemFileContents& c
     // wait: a name of a pipe would otherwise hang here until something writes into it; such a
     // name is refused as not a regular file.
     platform::FileSystem& fs = platform::fileSystem();
-    const platform::NativePath name(path);
+    const platform::NativePath& name = path;
     std::unique_ptr<platform::File> file;
     readOnly = !fs.open(name, platform::OpenMode::ReadWrite, file);
     if (readOnly && !fs.open(name, platform::OpenMode::ReadOnly, file))
@@ -158,36 +157,38 @@ TSystemOpenResult loadSystemFile(const std::string& path, TSystemFileContents& c
     return sound ? TSystemOpenResult::Opened : TSystemOpenResult::Damaged;
 }
 
-std::string damagedSystemFileMessage(const std::string& path, const std::string& reason) {
+std::string damagedSystemFileMessage(std::string_view path, const std::string& reason) {
     return "The system file \"" + platform::pathText(path) + "\" is damaged and cannot be opened.\r\r" + reason;
 }
 
-std::vector<std::string> resolveSystemEntries(const std::vector<std::string>& entries,
-                                              const std::string& systemPath) {
-    std::vector<std::string> paths;
-    const std::string folder = std::filesystem::path(systemPath).parent_path().string();
+std::vector<platform::NativePath> resolveSystemEntries(const std::vector<std::string>& entries,
+                                                       const platform::NativePath& systemPath) {
+    std::vector<platform::NativePath> paths;
+    const platform::NativePath folder = systemPath.folder();
+    platform::FileSystem& fs = platform::fileSystem();
     for (const auto& entry : entries) {
         if (entry.empty()) continue;
-        const std::string native = platform::toNativePath(platform::cp1252ToUtf8(entry));
-        if (platform::isRegularFile(native)) {
+        // The file stores code-page text; the system opens its bytes.
+        const platform::NativePath native(platform::toNativePath(platform::cp1252ToUtf8(entry)));
+        if (fs.isRegularFile(native)) {
             paths.push_back(native);
             continue;
         }
-        const std::string name = FileNameOf(native);
+        const std::string name = FileNameOf(native.bytes());
         if (name.empty()) continue;
-        const std::string beside = (folder.empty() ? std::string() : folder + "/") + name;
-        if (platform::isRegularFile(beside)) {
+        const platform::NativePath beside = folder / name;
+        if (fs.isRegularFile(beside)) {
             paths.push_back(beside);
             continue;
         }
-        const std::string found = findInFolder(folder.empty() ? "." : folder, name);
+        const platform::NativePath found = findInFolder(folder, name);
         if (!found.empty()) paths.push_back(found);
     }
     return paths;
 }
 
-std::string systemDisplayName(const std::string& path) {
-    std::string name = FileNameOf(path).substr(0, kSystemNameCapacity);
+std::string systemDisplayName(const platform::NativePath& path) {
+    std::string name = platform::pathText(path.fileName()).substr(0, kSystemNameCapacity);
     const size_t dot = name.rfind('.');
     if (dot != std::string::npos) name.erase(dot);
     return name;

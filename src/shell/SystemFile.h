@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/NativePath.h"
+
 namespace korva {
 
 inline constexpr int32_t kSystemHeaderSize = 88;
@@ -56,20 +58,25 @@ enum class TSystemOpenResult {
 
 // Opens the file at `path` (native), tests whether it may be written without writing to it,
 // and reads it. Only the header and the entry block are read.
-TSystemOpenResult loadSystemFile(const std::string& path, TSystemFileContents& contents,
+TSystemOpenResult loadSystemFile(const platform::NativePath& path, TSystemFileContents& contents,
                                  bool& readOnly, std::string& reason);
 
-// The message for a damaged system file.
-std::string damagedSystemFileMessage(const std::string& path, const std::string& reason);
+// The message for a damaged system file; the name is converted for it (platform/PathText.h).
+std::string damagedSystemFileMessage(std::string_view path, const std::string& reason);
+inline std::string damagedSystemFileMessage(const platform::NativePath& path,
+                                            const std::string& reason) {
+    return damagedSystemFileMessage(std::string_view(path.bytes()), reason);
+}
 
 // The native paths of the entries to open, in order: empty entries are left out; an entry
 // naming no existing file is looked for in the system file's own folder under its file name
 // (the last part after "\" or "/"; the folder's names compared without regard to case when no
 // name matches exactly), and is left out when it is not there either.
-std::vector<std::string> resolveSystemEntries(const std::vector<std::string>& entries,
-                                              const std::string& systemPath);
+std::vector<platform::NativePath> resolveSystemEntries(const std::vector<std::string>& entries,
+                                                       const platform::NativePath& systemPath);
 
-// The file name without folder (at most 32 characters) and without its extension.
-std::string systemDisplayName(const std::string& path);
+// The file name without folder and without its extension, as text for the window title: the
+// name converted (platform/PathText.h), then cut to 32 characters.
+std::string systemDisplayName(const platform::NativePath& path);
 
 } // namespace korva

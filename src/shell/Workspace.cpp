@@ -13,11 +13,12 @@
 #include "model/OverdueCheck.h"
 #include "model/Settings.h"
 #include "platform/CodePage.h"
+#include "platform/PathText.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
+#include "setup/UserRights.h"
 #include "shell/DisplayData.h"
 #include "shell/DisplayRefresh.h"
-#include "setup/UserRights.h"
 #include "shell/ElementSetup.h"
 #include "shell/Expansion.h"
 #include "shell/GridCommands.h"
@@ -96,8 +97,9 @@ void MainWorkspace::registerOwnCommandsAndServices() {
             {.id = std::string(id), .enabled = [this](WS) { return elementCommandsEnabled(); }});
     }
 
-    services().provide<void(const std::vector<std::string>&)>(
-        service::kOpenFiles, [this](const std::vector<std::string>& names) { openFiles(names); });
+    services().provide(service::kOpenFiles, [this](const std::vector<platform::NativePath>& names) {
+        openFiles(names);
+    });
     services().provide<void()>(service::kResetOverduePrompts, [] { ResetOverduePrompts(false); });
     services().provide<void()>(service::kShowFirstElement, [this] { showFirstElement(); });
 }
@@ -155,7 +157,7 @@ void MainWorkspace::updateCurrentElement() {
     notify(&WorkspaceObserver::currentElementChanged);
 }
 
-void MainWorkspace::setSystemFile(const std::string& path, bool modified, bool readOnly) {
+void MainWorkspace::setSystemFile(const platform::NativePath& path, bool modified, bool readOnly) {
     systemFileName_ = path;
     systemModified_ = modified;
     systemReadOnly_ = readOnly;
@@ -292,7 +294,7 @@ void MainWorkspace::selectCell(int32_t row, int32_t column) {
 // ---------------------------------------------------------------------------------------------
 // Opening
 
-void MainWorkspace::openFiles(const std::vector<std::string>& names) {
+void MainWorkspace::openFiles(const std::vector<platform::NativePath>& names) {
     const bool hadElements = gElementCount > 0;
     const std::string refusal = openFilesRefusal(
         names, !openingStartFiles_ && otherWindowActive_ && otherWindowActive_(), firstShowOver_);
@@ -301,7 +303,7 @@ void MainWorkspace::openFiles(const std::vector<std::string>& names) {
         return;
     }
     for (const auto& name : names) {
-        switch (openKindOf(name)) {
+        switch (openKindOf(name.fileName())) {
         case TOpenKind::System:
             openSystemFile(name);
             break;
@@ -322,17 +324,16 @@ void MainWorkspace::openFiles(const std::vector<std::string>& names) {
     }
 }
 
-void MainWorkspace::openElementList(const std::vector<std::string>& names, bool recompute,
+void MainWorkspace::openElementList(const std::vector<platform::NativePath>& names, bool recompute,
                                     int32_t serverFileId, bool fromSystem) {
     const int32_t rowsBefore = gElementCount > 0 ? grid().RowCount() : 0;
     const int32_t elementsBefore = gElementCount;
-    const auto openCached =
-        services().find<int32_t(const std::string&, int32_t)>(service::kOpenCachedServerElement);
-    const auto addRecentFile = services().find<void(const std::string&)>(service::kAddRecentFile);
+    const auto openCached = services().find(service::kOpenCachedServerElement);
+    const auto addRecentFile = services().find(service::kAddRecentFile);
     std::set<int32_t> warnedOpen; // elements already said to be open
 
     for (const auto& name : names) {
-        const bool cached = fileExtension(name) == ".K4C";
+        const bool cached = fileExtension(name.fileName()) == ".K4C";
         if (cached && !openCached) {
             showNotAvailableYet("Opening cached server elements (\"" + shownFileName(name) + "\")");
             if (fromSystem) systemModified_ = true;
@@ -346,7 +347,7 @@ void MainWorkspace::openElementList(const std::vector<std::string>& names, bool 
         } else if (cached) {
             result = openCached(name, serverFileId);
         } else {
-            result = OpenElementFile(platform::NativePath(name));
+            result = OpenElementFile(name);
         }
         if (result != 0) {
             const std::string message =
@@ -362,7 +363,9 @@ void MainWorkspace::openElementList(const std::vector<std::string>& names, bool 
         if (element->openMode == kOpenModeReadOnly) {
             ShowOptionalWarningOk(readOnlyWarning(element->name), gWarningFlags[0]);
         }
-        if (!fromSystem && fileExtension(name) != ".KSV4" && addRecentFile) addRecentFile(name);
+        if (!fromSystem && fileExtension(name.fileName()) != ".KSV4" && addRecentFile) {
+            addRecentFile(name);
+        }
         const int32_t expansion = expansionAfterOpen(fromSystem ? expandSystems : expandElements);
         if (expansion >= 0) ExpandElement(*element, expansion == 1);
         // The question is asked only while the notes can be shown.
@@ -421,8 +424,8 @@ void MainWorkspace::finishHeldOpenings() {
     finishOpening(held.rowsBefore, held.elementsBefore, held.recompute);
 }
 
-void MainWorkspace::openEach(const std::vector<std::string>& names, const OpenStep& step) {
-    const auto open = services().find<void(const std::vector<std::string>&)>(service::kOpenFiles);
+void MainWorkspace::openEach(const std::vector<platform::NativePath>& names, const OpenStep& step) {
+    const auto open = services().find(service::kOpenFiles);
     if (!open || names.empty()) return;
     const std::string refusal = openFilesRefusal(
         {}, !openingStartFiles_ && otherWindowActive_ && otherWindowActive_(), firstShowOver_);
@@ -462,7 +465,7 @@ void MainWorkspace::openEach(const std::vector<std::string>& names, const OpenSt
     }
 }
 
-void MainWorkspace::openSystemFile(const std::string& path) {
+void MainWorkspace::openSystemFile(const platform::NativePath& path) {
     // A system replaces the elements open so far, whose openings must be finished first; its
     // own elements open as one list.
     finishHeldOpenings();
@@ -472,7 +475,7 @@ void MainWorkspace::openSystemFile(const std::string& path) {
     held_.holding = wasHolding;
 }
 
-void MainWorkspace::openSystemFileNow(const std::string& path) {
+void MainWorkspace::openSystemFileNow(const platform::NativePath& path) {
     if (!closeAllElements() || gElementCount > 0) return;
 
     systemFileName_ = path;
@@ -480,11 +483,12 @@ void MainWorkspace::openSystemFileNow(const std::string& path) {
     bool readOnly = false;
     std::string reason;
     const TSystemOpenResult opened = loadSystemFile(path, contents, readOnly, reason);
-    const std::string shown = platform::utf8ToCp1252(path);
     if (opened != TSystemOpenResult::Opened) {
-        Warn(opened == TSystemOpenResult::CannotOpen ? "Could not open " + shown
-                                                     : damagedSystemFileMessage(shown, reason));
-        systemFileName_.clear();
+        // The message converts the name once; converting it here as well would turn every
+        // accented letter of it into '?'.
+        Warn(opened == TSystemOpenResult::CannotOpen ? "Could not open " + platform::pathText(path)
+                                                     : damagedSystemFileMessage(path, reason));
+        systemFileName_ = {};
         systemModified_ = false;
         return;
     }
@@ -494,7 +498,7 @@ void MainWorkspace::openSystemFileNow(const std::string& path) {
     if (contents.entryCount == 0) {
         Ask(platform::MessageKind::Information, kEmptySystemMessage, platform::buttons::OK);
     }
-    const std::vector<std::string> paths = resolveSystemEntries(contents.entries, path);
+    const std::vector<platform::NativePath> paths = resolveSystemEntries(contents.entries, path);
     if (!paths.empty()) openElementList(paths, true, 0, true);
 
     if (contents.entryCount < grid().RowCount()) {
@@ -504,13 +508,12 @@ void MainWorkspace::openSystemFileNow(const std::string& path) {
         selectCell(0, grid().Col());
     }
     setSystemCommandsEnabled(true);
-    if (const auto addRecentFile =
-            services().find<void(const std::string&)>(service::kAddRecentFile)) {
+    if (const auto addRecentFile = services().find(service::kAddRecentFile)) {
         addRecentFile(path);
     }
 }
 
-void MainWorkspace::openChosenFiles(const std::vector<std::string>& names) {
+void MainWorkspace::openChosenFiles(const std::vector<platform::NativePath>& names) {
     ResetOverduePrompts(false);
     openFiles(sortedFileNames(names));
     grid().Focus();
@@ -569,7 +572,7 @@ void MainWorkspace::freeAllElements() {
         if (!removeElement(0, removed)) break;
         closing.push_back(std::move(removed));
     }
-    systemFileName_.clear();
+    systemFileName_ = {};
     systemModified_ = false;
     BuildDisplayRows(-1, false, gDisplayData);
     totalRows_ = 0;
@@ -647,7 +650,7 @@ void MainWorkspace::showFirstElement() {
 void MainWorkspace::openDemoElement() {
     const std::string path = platform::findProgramFile(kDemoElementFileName);
     if (path.empty()) return;
-    openFiles({path});
+    openFiles({platform::NativePath(path)});
 }
 
 } // namespace korva

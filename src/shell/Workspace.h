@@ -81,12 +81,12 @@ public:
     bool elementCommandsEnabled() const { return elementCommandsEnabled_; }
     bool systemCommandsEnabled() const { return systemCommandsEnabled_; }
 
-    const std::string& systemFileName() const { return systemFileName_; }
+    const platform::NativePath& systemFileName() const { return systemFileName_; }
     bool systemModified() const { return systemModified_; }
     void setSystemModified(bool modified) { systemModified_ = modified; }
     bool systemReadOnly() const { return systemReadOnly_; }
     // Names the system file (empty: no system) and tells the observers.
-    void setSystemFile(const std::string& path, bool modified, bool readOnly);
+    void setSystemFile(const platform::NativePath& path, bool modified, bool readOnly);
     // Close All and Save As System follow (a system was saved or opened, a second element).
     void enableSystemCommands(bool enabled) { setSystemCommandsEnabled(enabled); }
     // The element commands follow (the first element opened, the last one closed).
@@ -151,10 +151,11 @@ public:
     void selectCell(int32_t row, int32_t column);
 
     // The open dispatcher and what it builds on. Names are native paths.
-    void openFiles(const std::vector<std::string>& names) override;
+    void openFiles(const std::vector<platform::NativePath>& names) override;
     // Hears of each name of openEach before it is opened (0-based index, number of names);
     // false stops the names not opened yet.
-    using OpenStep = std::function<bool(size_t index, size_t count, const std::string& name)>;
+    using OpenStep =
+        std::function<bool(size_t index, size_t count, const platform::NativePath& name)>;
     // Opens each name as a choice of its own through the open dispatcher (the service
     // kOpenFiles), in order, as the command line and the hand-overs of later starts ask, but
     // refreshes the display once after the last name instead of once after each: the refresh
@@ -162,15 +163,15 @@ public:
     // grows with the square of their number. The elements opened are selected and made current
     // as one list of them would be. Refused as a whole, with the dispatcher's message, while
     // another window of the program is active after the first show.
-    void openEach(const std::vector<std::string>& names, const OpenStep& step = {});
-    void openElementList(const std::vector<std::string>& names, bool recompute,
+    void openEach(const std::vector<platform::NativePath>& names, const OpenStep& step = {});
+    void openElementList(const std::vector<platform::NativePath>& names, bool recompute,
                          int32_t serverFileId, bool fromSystem) override;
     TElement* addElement(std::unique_ptr<TElement>& element) override;
     bool removeElement(int32_t index, std::unique_ptr<TElement>& removed) override;
-    void openSystemFile(const std::string& path);
+    void openSystemFile(const platform::NativePath& path);
     // The Open command's choice: the overdue prompts ask afresh, the names open in alphabetical
     // order, and the grid takes the focus.
-    void openChosenFiles(const std::vector<std::string>& names);
+    void openChosenFiles(const std::vector<platform::NativePath>& names);
     // Closes every element (offering to save first); false when the user cancelled.
     bool closeAllElements();
     void freeAllElements();
@@ -198,7 +199,7 @@ private:
     void finishOpening(int32_t rowsBefore, int32_t elementsBefore, bool recompute);
     // Finishes the openings openEach has held back so far (before a system file replaces them).
     void finishHeldOpenings();
-    void openSystemFileNow(const std::string& path);
+    void openSystemFileNow(const platform::NativePath& path);
     bool saveSystem();
     void showElementNotes(TElement& element);
 
@@ -212,7 +213,7 @@ private:
     TElementCommandStates commandStates_;
     bool elementCommandsEnabled_ = false;
     bool systemCommandsEnabled_ = false;
-    std::string systemFileName_;
+    platform::NativePath systemFileName_;
     bool systemModified_ = false;
     bool systemReadOnly_ = false;
     uint8_t warningPanelFlags_ = 0;

@@ -21,8 +21,8 @@ public:
     const TElementCommandStates& commandStates() const override { return states; }
     bool displayShowsClassified() const override { return false; }
     void refresh(bool) override { ++refreshes; }
-    void openFiles(const std::vector<std::string>& names) override { opened = names; }
-    void openElementList(const std::vector<std::string>&, bool, int32_t, bool) override {}
+    void openFiles(const std::vector<platform::NativePath>& names) override { opened = names; }
+    void openElementList(const std::vector<platform::NativePath>&, bool, int32_t, bool) override {}
     void setCurrentElementIndex(int32_t) override {}
     TElement* addElement(std::unique_ptr<TElement>&) override { return nullptr; }
     bool removeElement(int32_t, std::unique_ptr<TElement>&) override { return false; }
@@ -30,7 +30,7 @@ public:
     bool elements = false;
     TElementCommandStates states;
     int32_t refreshes = 0;
-    std::vector<std::string> opened;
+    std::vector<platform::NativePath> opened;
 };
 
 // Whether `provide` accepts a callable of type F for the key: false must mean "does not
@@ -41,7 +41,9 @@ concept Providable = requires(ServiceRegistry& registry, Key key, F f) {
 };
 
 using OpenFilesKey = std::remove_cv_t<decltype(service::kOpenFiles)>;
-static_assert(Providable<OpenFilesKey, void (*)(const std::vector<std::string>&)>);
+static_assert(Providable<OpenFilesKey, void (*)(const std::vector<platform::NativePath>&)>);
+// File names are paths, not text: a list of strings is not taken for them.
+static_assert(!Providable<OpenFilesKey, void (*)(const std::vector<std::string>&)>);
 static_assert(!Providable<OpenFilesKey, void (*)(int)>);
 static_assert(!Providable<OpenFilesKey, void (*)()>);
 static_assert(!Providable<OpenFilesKey, void (*)(std::vector<int>)>);
@@ -60,12 +62,14 @@ TEST(ServiceRegistryTest, AServiceIsFoundByItsKeyUntilItIsWithdrawn) {
     EXPECT_FALSE(services.has(service::kOpenFiles));
     EXPECT_FALSE(services.find(service::kOpenFiles));
 
-    std::vector<std::string> seen;
+    std::vector<platform::NativePath> seen;
     services.provide(service::kOpenFiles,
-                     [&seen](const std::vector<std::string>& names) { seen = names; });
+                     [&seen](const std::vector<platform::NativePath>& names) { seen = names; });
     ASSERT_TRUE(services.has(service::kOpenFiles));
-    services.find(service::kOpenFiles)({"a.K4e", "b.K4e"});
-    EXPECT_EQ(seen, (std::vector<std::string>{"a.K4e", "b.K4e"}));
+    const std::vector<platform::NativePath> names{platform::NativePath("a.K4e"),
+                                                  platform::NativePath("b.K4e")};
+    services.find(service::kOpenFiles)(names);
+    EXPECT_EQ(seen, names);
     services.provide(service::kSaveElementAs,
                      [](int32_t index, bool master) { return master ? -index : index; });
     EXPECT_EQ(services.find(service::kSaveElementAs)(3, true), -3);

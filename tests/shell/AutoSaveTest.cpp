@@ -42,7 +42,11 @@ protected:
         MainTimerHooks hooks;
         hooks.setEnabled = [this](bool enabled) { timerEnabled = enabled; };
         hooks.setInterval = [this](int32_t ms) { interval = ms; };
-        hooks.cachedServerFiles = [this] { return cached; };
+        hooks.cachedServerFiles = [this] {
+            std::vector<platform::NativePath> paths;
+            for (const std::string& name : cached) paths.emplace_back(name);
+            return paths;
+        };
         hooks.exitProgram = [this] { ++exits; };
         hooks.programFileLost = [this] { return lost; };
         autoSave = registerAutoSave(workspace, std::move(hooks));
@@ -114,7 +118,8 @@ TEST_F(AutoSaveTest, ModifiedElementsGetTheNextFreeNumberOwnerOnlyWithABackupOfT
     // This run holds its copies: a second copy of the program would not offer them.
     EXPECT_TRUE(Fs().lockedByAnother(modified.tempFileName));
     EXPECT_EQ(autoSavedFilesToRestore(folder),
-              std::vector<std::string>{folder + "KORVA_AutoSave_001.KSV4"});
+              std::vector<platform::NativePath>{
+                  platform::NativePath(folder + "KORVA_AutoSave_001.KSV4")});
 }
 
 TEST_F(AutoSaveTest, RestoreYesOpensTheCopiesAsUnsavedElementsAndDeletesThem) {
@@ -149,7 +154,8 @@ TEST_F(AutoSaveTest, RestoreNoDeletesCancelKeepsAndHeldOrForeignFilesAreNotOffer
     ASSERT_TRUE(Fs().open(platform::NativePath(held), platform::OpenMode::WritableLocked, holder));
     ASSERT_EQ(::symlink(left.c_str(), (folder + "KORVA_AutoSave_003.KSV4").c_str()), 0);
 
-    EXPECT_EQ(autoSavedFilesToRestore(folder), std::vector<std::string>{left});
+    EXPECT_EQ(autoSavedFilesToRestore(folder),
+              std::vector<platform::NativePath>{platform::NativePath(left)});
     ui.queueAnswer(platform::idCancel);
     autoSave->restoreAutoSavedFiles();
     EXPECT_TRUE(Exists(left));
@@ -172,8 +178,8 @@ TEST_F(AutoSaveTest, RestoreNoDeletesCancelKeepsAndHeldOrForeignFilesAreNotOffer
 TEST_F(AutoSaveTest, TheTickRunsFirstNormalAndStopSteps) {
     cached = {"/nowhere/missing.K4e"};
     int opened = 0;
-    workspace.services().provide<void(const std::vector<std::string>&)>(
-        service::kOpenFiles, [&](const std::vector<std::string>&) { ++opened; });
+    workspace.services().provide(service::kOpenFiles,
+                                 [&](const std::vector<platform::NativePath>&) { ++opened; });
     const int32_t interval0 = autoSaveInterval;
     autoSaveInterval = 3600;
     TElement& element = Open(1);
@@ -213,7 +219,7 @@ TEST_F(AutoSaveTest, CachedServerFilesOfTheCommandLineOpenWhateverWindowTheProgr
 
     // A file opened later by the user still has to come from the main display.
     ui.clear();
-    workspace.services().find<void(const std::vector<std::string>&)>(service::kOpenFiles)({name});
+    workspace.services().find(service::kOpenFiles)({platform::NativePath(name)});
     ASSERT_EQ(ui.calls().size(), 1u);
     EXPECT_EQ(ui.calls()[0].text, kOnlyFromMainDisplayMessage);
     Fs().remove(platform::NativePath(name));

@@ -25,13 +25,25 @@ using namespace korva;
 
 namespace {
 
+std::vector<platform::NativePath> Paths(std::initializer_list<std::string> names) {
+    std::vector<platform::NativePath> paths;
+    for (const std::string& name : names) paths.emplace_back(name);
+    return paths;
+}
+
+std::vector<std::string> Bytes(const std::vector<platform::NativePath>& paths) {
+    std::vector<std::string> names;
+    for (const platform::NativePath& path : paths) names.push_back(path.bytes());
+    return names;
+}
+
 class ClosingTest : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::setUi(&ui);
         fs.createDirectory(platform::NativePath("/d"));
         SavingHooks hooks;
-        hooks.chooseFileName = [](const SaveNameRequest&) { return std::string(); };
+        hooks.chooseFileName = [](const SaveNameRequest&) { return platform::NativePath(); };
         hooks.focusGrid = [] {};
         registerSavingCommands(workspace, std::move(hooks));
         registerClosing(workspace);
@@ -90,7 +102,8 @@ TEST_F(ClosingTest, TheCloseQueryRemembersTheFilesAndCancelKeepsEverythingOpen) 
               "Do you want to save all of these elements as a single system?");
     EXPECT_EQ(gElementCount, 3);
 
-    workspace.setSystemFile("/d/s.ksf", false, true); // read-only: nothing written
+    workspace.setSystemFile(platform::NativePath("/d/s.ksf"), false,
+                            true); // read-only: nothing written
     ui.clear();
     ui.queueAnswer(platform::idNo); // do not save "a"
     EXPECT_TRUE(closeQuery());
@@ -120,7 +133,7 @@ TEST_F(ClosingTest, OneElementIsAskedAboutAloneNeverAboutASystem) {
 TEST_F(ClosingTest, CloseElementClosesTheCurrentOneAndWithNoneExits) {
     Open("/d/a.K4e");
     Open("/d/b.K4e").modified = 1;
-    workspace.setSystemFile("/d/s.ksf", false, false);
+    workspace.setSystemFile(platform::NativePath("/d/s.ksf"), false, false);
 
     ui.queueAnswer(platform::idCancel);
     EXPECT_TRUE(workspace.commands().trigger(command::kCloseElement));
@@ -192,15 +205,15 @@ TEST(RecentFilesList, AddingWritesTheListAtOnceUnlessSettingsAreNotSaved) {
     MainWorkspace workspace;
     bool save = false;
     registerRecentFiles(workspace, "KORVATEST", [&] { return save; });
-    const auto add = workspace.services().find<void(const std::string&)>(service::kAddRecentFile);
+    const auto add = workspace.services().find(service::kAddRecentFile);
     ASSERT_TRUE(add);
     MRU = {};
-    add("/d/one.K4e");
+    add(platform::NativePath("/d/one.K4e"));
     EXPECT_EQ(MRU[4], "/d/one.K4e");
     const std::string key = userSettingsKey("KORVATEST");
     EXPECT_FALSE(platform::registry().readString(platform::Hive::CurrentUser, key, "MRU5"));
     save = true;
-    add("/d/two.K4e");
+    add(platform::NativePath("/d/two.K4e"));
     EXPECT_EQ(platform::registry().readString(platform::Hive::CurrentUser, key, "MRU5"),
               "/d/two.K4e");
     EXPECT_EQ(platform::registry().readString(platform::Hive::CurrentUser, key, "MRU4"),
@@ -211,35 +224,35 @@ TEST(RecentFilesList, AddingWritesTheListAtOnceUnlessSettingsAreNotSaved) {
 
 TEST_F(ClosingTest, DroppedFilesOpenOrMergeByExtension) {
     std::vector<std::vector<std::string>> opened;
-    workspace.services().provide<void(const std::vector<std::string>&)>(
+    workspace.services().provide(
         service::kOpenFiles,
-        [&](const std::vector<std::string>& names) { opened.push_back(names); });
+        [&](const std::vector<platform::NativePath>& names) { opened.push_back(Bytes(names)); });
 
     // No element current: an extract opens; master files and others are ignored.
-    DropFiles(workspace, {"/d/x.K4X", "/d/m.K4M", "/d/s.ksf", "/d/e.k4e", "/d/n.txt"}, -1);
+    DropFiles(workspace, Paths({"/d/x.K4X", "/d/m.K4M", "/d/s.ksf", "/d/e.k4e", "/d/n.txt"}), -1);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], (std::vector<std::string>{"/d/x.K4X", "/d/s.ksf", "/d/e.k4e"}));
-    DropFiles(workspace, {"/d/m.K4M"}, -1);
+    DropFiles(workspace, Paths({"/d/m.K4M"}), -1);
     EXPECT_EQ(opened.size(), 1u);
 
     // Onto an element file: the master-only message.
     Open("/d/plan.K4e");
-    DropFiles(workspace, {"/d/x.K4X"}, -1);
+    DropFiles(workspace, Paths({"/d/x.K4X"}), -1);
     EXPECT_EQ(Texts().back(),
               "Extract files can only be dropped on to KORVA Master files (*.k4m)!");
 
     // Onto a master file: merging is not available until it is provided, then it is called.
     gElements[0]->fileType = kFileTypeMaster;
     ui.clear();
-    DropFiles(workspace, {"/d/x.K4X"}, -1);
+    DropFiles(workspace, Paths({"/d/x.K4X"}), -1);
     EXPECT_NE(Texts().back().find("not available"), std::string::npos);
     std::vector<std::string> merged;
-    workspace.services().provide<bool(const std::vector<std::string>&)>(
-        service::kDropExtractsForMerge, [&](const std::vector<std::string>& names) {
-            merged = names;
-            return true;
-        });
-    DropFiles(workspace, {"/d/x.K4X", "/d/y.k4x"}, -1);
+    workspace.services().provide(service::kDropExtractsForMerge,
+                                 [&](const std::vector<platform::NativePath>& names) {
+                                     merged = Bytes(names);
+                                     return true;
+                                 });
+    DropFiles(workspace, Paths({"/d/x.K4X", "/d/y.k4x"}), -1);
     EXPECT_EQ(merged, (std::vector<std::string>{"/d/x.K4X", "/d/y.k4x"}));
     EXPECT_EQ(opened.size(), 1u);
 }

@@ -67,7 +67,7 @@ TEST(DamagedElementFile, TheMessageNamesTheFileAndWhatIsWrongWithIt) {
         ASSERT_TRUE(memory.writeFile(platform::NativePath("/d/plan.K4e"), bytes));
         {
             MainWorkspace workspace;
-            workspace.openElementList({"/d/plan.K4e"}, false, 0, false);
+            workspace.openElementList({platform::NativePath("/d/plan.K4e")}, false, 0, false);
         }
         EXPECT_EQ(gElementCount, 0);
         ASSERT_FALSE(ui.calls().empty());

@@ -82,6 +82,10 @@ TEST(HandOverReceiver, OnlyExistingFilesAreOpened) {
     std::ofstream(two) << "x";
     const std::string text =
         one + ";PROGID=ACME;" + folder + ";" + folder + "/missing.K4e;" + two + ";";
-    EXPECT_EQ(handOverFilesToOpen(text, platform::isRegularFile),
-              (std::vector<std::string>{one, two}));
+    const auto isFile = [](const platform::NativePath& name) {
+        return platform::fileSystem().isRegularFile(name);
+    };
+    EXPECT_EQ(
+        handOverFilesToOpen(text, isFile),
+        (std::vector<platform::NativePath>{platform::NativePath(one), platform::NativePath(two)}));
 }

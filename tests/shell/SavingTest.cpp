@@ -31,15 +31,16 @@ protected:
         SavingHooks hooks;
         hooks.chooseFileName = [this](const SaveNameRequest& request) {
             requests.push_back(request);
-            if (names.empty()) return std::string();
-            std::string name = names.front();
+            if (names.empty()) return platform::NativePath();
+            platform::NativePath name(names.front());
             names.pop_front();
             return name;
         };
         hooks.focusGrid = [] {};
         saving = registerSavingCommands(workspace, std::move(hooks));
-        workspace.services().provide<void(const std::string&)>(
-            service::kAddRecentFile, [this](const std::string& path) { recent.push_back(path); });
+        workspace.services().provide(
+            service::kAddRecentFile,
+            [this](const platform::NativePath& path) { recent.push_back(path.bytes()); });
     }
     void TearDown() override {
         unregisterSavingCommands(workspace);
@@ -292,7 +293,7 @@ TEST_F(SavingTest, TwoElementsWithoutASystemAreOfferedAsOne) {
 TEST_F(SavingTest, ASystemIsRewrittenOrAskedAboutAndNeverCut) {
     Open("/d/a.K4e");
     Open("/d/b.K4e");
-    workspace.setSystemFile("/d/s.ksf", false, false);
+    workspace.setSystemFile(platform::NativePath("/d/s.ksf"), false, false);
     EXPECT_TRUE(saving->saveSystem()); // unchanged: written without a question
     EXPECT_TRUE(ui.calls().empty());
     EXPECT_TRUE(fs.exists(platform::NativePath("/d/s.ksf")));

@@ -7,40 +7,48 @@ using namespace korva;
 
 namespace {
 
-std::function<bool(const std::string&)> Existing(std::set<std::string> files) {
-    return [files = std::move(files)](const std::string& name) { return files.count(name) > 0; };
+std::function<bool(const platform::NativePath&)> Existing(std::set<std::string> files) {
+    return [files = std::move(files)](const platform::NativePath& name) {
+        return files.count(name.bytes()) > 0;
+    };
 }
+
+std::vector<platform::NativePath> Paths(std::initializer_list<std::string> names) {
+    std::vector<platform::NativePath> paths;
+    for (const std::string& name : names) paths.emplace_back(name);
+    return paths;
+}
+
+const platform::NativePath kCwd("/cwd");
 
 } // namespace
 
 TEST(StartupFiles, LastStandsForTheNewestRecentFile) {
     std::array<std::string, 5> recent{};
     const auto isFile = Existing({"/data/new.K4e", "/data/old.K4e"});
-    EXPECT_TRUE(commandLineFilesToOpen({"$LAST"}, recent, "/cwd", isFile).open.empty());
+    EXPECT_TRUE(commandLineFilesToOpen({"$LAST"}, recent, kCwd, isFile).open.empty());
     recent[3] = "/data/old.K4e";
     recent[4] = "/data/new.K4e";
-    EXPECT_EQ(commandLineFilesToOpen({"$last"}, recent, "/cwd", isFile).open,
-              (std::vector<std::string>{"/data/new.K4e"}));
+    EXPECT_EQ(commandLineFilesToOpen({"$last"}, recent, kCwd, isFile).open,
+              Paths({"/data/new.K4e"}));
 }
 
 TEST(StartupFiles, NamesAreExpandedCheckedAndServerCachesDeferred) {
     const auto isFile = Existing({"/cwd/a.K4e", "/cwd/sys.ksf"});
     const auto files = commandLineFilesToOpen(
         {"a.K4e", "PROGID=ACME", "missing.K4e", "srv/c.k4c", "HTTP://host/e.K4e", "sys.ksf", "/x"},
-        {}, "/cwd", isFile);
-    EXPECT_EQ(files.open,
-              (std::vector<std::string>{"/cwd/a.K4e", "HTTP://host/e.K4e", "/cwd/sys.ksf"}));
-    EXPECT_EQ(files.cachedServer, (std::vector<std::string>{"/cwd/srv/c.k4c"}));
+        {}, kCwd, isFile);
+    EXPECT_EQ(files.open, Paths({"/cwd/a.K4e", "HTTP://host/e.K4e", "/cwd/sys.ksf"}));
+    EXPECT_EQ(files.cachedServer, Paths({"/cwd/srv/c.k4c"}));
     // Options are no names; a name that is no file is reported.
-    EXPECT_EQ(files.missing, (std::vector<std::string>{"/cwd/missing.K4e"}));
+    EXPECT_EQ(files.missing, Paths({"/cwd/missing.K4e"}));
     EXPECT_TRUE(commandLineFilesToOpen({"PROGID=A", "/x", "$LAST", "/TESTAIDS", "DIR=/tmp"}, {},
-                                       "/cwd", isFile)
+                                       kCwd, isFile)
                     .missing.empty());
 }
 
 TEST(StartupFiles, ReopenListSkipsEmptyNames) {
-    EXPECT_EQ(reopenFileNames("/a.K4e|/b.K4e||/c.K4e|"),
-              (std::vector<std::string>{"/a.K4e", "/b.K4e", "/c.K4e"}));
+    EXPECT_EQ(reopenFileNames("/a.K4e|/b.K4e||/c.K4e|"), Paths({"/a.K4e", "/b.K4e", "/c.K4e"}));
     EXPECT_TRUE(reopenFileNames("").empty());
     EXPECT_TRUE(reopenFileNames("|||").empty());
 }

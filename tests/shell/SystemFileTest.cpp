@@ -15,6 +15,12 @@ using namespace korva;
 
 namespace {
 
+std::vector<platform::NativePath> Paths(std::initializer_list<std::string> names) {
+    std::vector<platform::NativePath> paths;
+    for (const std::string& name : names) paths.emplace_back(name);
+    return paths;
+}
+
 std::string Image(const std::vector<std::string>& paths) {
     std::string image;
     EXPECT_TRUE(encodeSystemFile("plans.ksf", paths, image));
@@ -108,21 +114,26 @@ TEST(SystemFileTest, OpeningNeverWritesIntoTheFile) {
     TSystemFileContents contents;
     bool readOnly = true;
     std::string reason;
-    EXPECT_EQ(loadSystemFile(shortFile, contents, readOnly, reason), TSystemOpenResult::Damaged);
+    EXPECT_EQ(loadSystemFile(platform::NativePath(shortFile), contents, readOnly, reason),
+              TSystemOpenResult::Damaged);
     EXPECT_FALSE(readOnly);
     EXPECT_EQ(ReadBytes(shortFile), "KORVA");
 
     const std::string good = folder + "/good.ksf";
     WriteBytes(good, Image({"x.k4e"}));
-    EXPECT_EQ(loadSystemFile(good, contents, readOnly, reason), TSystemOpenResult::Opened);
+    EXPECT_EQ(loadSystemFile(platform::NativePath(good), contents, readOnly, reason),
+              TSystemOpenResult::Opened);
     EXPECT_EQ(contents.entries, std::vector<std::string>{"x.k4e"});
-    EXPECT_EQ(loadSystemFile(folder + "/none.ksf", contents, readOnly, reason),
+    EXPECT_EQ(
+        loadSystemFile(platform::NativePath(folder + "/none.ksf"), contents, readOnly, reason),
+        TSystemOpenResult::CannotOpen);
+    EXPECT_EQ(loadSystemFile(platform::NativePath(folder), contents, readOnly, reason),
               TSystemOpenResult::CannotOpen);
-    EXPECT_EQ(loadSystemFile(folder, contents, readOnly, reason), TSystemOpenResult::CannotOpen);
 
     if (::geteuid() != 0) {
         std::filesystem::permissions(good, std::filesystem::perms::owner_read);
-        EXPECT_EQ(loadSystemFile(good, contents, readOnly, reason), TSystemOpenResult::Opened);
+        EXPECT_EQ(loadSystemFile(platform::NativePath(good), contents, readOnly, reason),
+                  TSystemOpenResult::Opened);
         EXPECT_TRUE(readOnly);
     }
 }
@@ -135,7 +146,8 @@ TEST(SystemFileTest, APipeIsRefusedWithoutWaiting) {
     TSystemFileContents contents;
     bool readOnly = false;
     std::string reason;
-    EXPECT_EQ(loadSystemFile(pipe, contents, readOnly, reason), TSystemOpenResult::CannotOpen);
+    EXPECT_EQ(loadSystemFile(platform::NativePath(pipe), contents, readOnly, reason),
+              TSystemOpenResult::CannotOpen);
     EXPECT_TRUE(contents.entries.empty());
 }
 
@@ -152,10 +164,10 @@ TEST(SystemFileTest, MissingEntriesAreLookedForBesideTheSystemFile) {
         "D:\\Plans\\LOWER.K4E",      // another spelling of a file beside it
         "Z:\\gone.k4e",              // nowhere: dropped
     };
-    const auto paths = resolveSystemEntries(entries, folder + "/plans.ksf");
-    EXPECT_EQ(paths, (std::vector<std::string>{folder + "/moved.k4e", elsewhere + "/there.k4e",
-                                               folder + "/lower.k4e"}));
-    EXPECT_EQ(systemDisplayName("/data/Plans of 2024.ksf"), "Plans of 2024");
+    const auto paths = resolveSystemEntries(entries, platform::NativePath(folder + "/plans.ksf"));
+    EXPECT_EQ(paths,
+              Paths({folder + "/moved.k4e", elsewhere + "/there.k4e", folder + "/lower.k4e"}));
+    EXPECT_EQ(systemDisplayName(platform::NativePath("/data/Plans of 2024.ksf")), "Plans of 2024");
 }
 
 TEST(OpenDispatchTest, SortsNamesIntoSystemFilesElementsAndTheRest) {
@@ -168,17 +180,17 @@ TEST(OpenDispatchTest, SortsNamesIntoSystemFilesElementsAndTheRest) {
     EXPECT_EQ(openKindOf("a.txt"), TOpenKind::Skipped);
     EXPECT_EQ(openKindOf("/dir.k4e/file"), TOpenKind::Skipped);
 
-    EXPECT_EQ(openFilesRefusal({"a.k4e", "b.k4e"}, false, true), "");
-    EXPECT_EQ(openFilesRefusal({"s.ksf"}, false, true), "");
-    EXPECT_EQ(openFilesRefusal({"s.ksf", "a.k4e"}, false, true), kSystemWithOthersMessage);
-    EXPECT_EQ(openFilesRefusal({"s.ksf", "t.ksf"}, false, true), kMultipleSystemsMessage);
-    EXPECT_EQ(openFilesRefusal({"s.ksf", "t.ksf", "a.k4e"}, false, true),
+    EXPECT_EQ(openFilesRefusal(Paths({"a.k4e", "b.k4e"}), false, true), "");
+    EXPECT_EQ(openFilesRefusal(Paths({"s.ksf"}), false, true), "");
+    EXPECT_EQ(openFilesRefusal(Paths({"s.ksf", "a.k4e"}), false, true), kSystemWithOthersMessage);
+    EXPECT_EQ(openFilesRefusal(Paths({"s.ksf", "t.ksf"}), false, true), kMultipleSystemsMessage);
+    EXPECT_EQ(openFilesRefusal(Paths({"s.ksf", "t.ksf", "a.k4e"}), false, true),
               std::string(kMultipleSystemsMessage) + "\r\r" + kSystemWithOthersMessage);
-    EXPECT_EQ(openFilesRefusal({"a.k4e"}, true, true), kOnlyFromMainDisplayMessage);
-    EXPECT_EQ(openFilesRefusal({"a.k4e"}, true, false), "");
+    EXPECT_EQ(openFilesRefusal(Paths({"a.k4e"}), true, true), kOnlyFromMainDisplayMessage);
+    EXPECT_EQ(openFilesRefusal(Paths({"a.k4e"}), true, false), "");
 
-    EXPECT_EQ(sortedFileNames({"b.k4e", "A.k4e", "c.K4E", "a.k4e"}),
-              (std::vector<std::string>{"A.k4e", "a.k4e", "b.k4e", "c.K4E"}));
+    EXPECT_EQ(sortedFileNames(Paths({"b.k4e", "A.k4e", "c.K4E", "a.k4e"})),
+              Paths({"A.k4e", "a.k4e", "b.k4e", "c.K4E"}));
 }
 
 TEST(OpenDispatchTest, ResultMessagesShowTheNameWithBlanks) {

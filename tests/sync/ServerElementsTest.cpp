@@ -57,8 +57,8 @@ public:
     const TElementCommandStates& commandStates() const override { return states_; }
     bool displayShowsClassified() const override { return false; }
     void refresh(bool) override {}
-    void openFiles(const std::vector<std::string>&) override {}
-    void openElementList(const std::vector<std::string>&, bool, int32_t, bool) override {}
+    void openFiles(const std::vector<platform::NativePath>&) override {}
+    void openElementList(const std::vector<platform::NativePath>&, bool, int32_t, bool) override {}
     void setCurrentElementIndex(int32_t) override {}
     TElement* addElement(std::unique_ptr<TElement>& element) override {
         ++added;

@@ -25,6 +25,7 @@
 #include "shell/Workspace.h"
 #include "shell/qt/MainGrid.h"
 #include "shell/qt/MainWindow.h"
+#include "shell/qt/PickedFiles.h"
 
 namespace korva {
 
@@ -59,7 +60,7 @@ bool runDesktopTool(const std::string& program, const std::vector<std::string>& 
 
 } // namespace
 
-std::string chooseSaveFileName(QWidget* parent, const SaveNameRequest& request) {
+platform::NativePath chooseSaveFileName(QWidget* parent, const SaveNameRequest& request) {
     QFileDialog dialog(parent && parent->isVisible() ? parent : nullptr,
                        platform::fromCp1252(request.title));
     dialog.setObjectName(QStringLiteral("SaveElemDlg"));
@@ -70,18 +71,17 @@ std::string chooseSaveFileName(QWidget* parent, const SaveNameRequest& request) 
     dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
     dialog.setNameFilter(NameFilter(request.filter));
     dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));
-    const platform::NativePath proposed(request.fileName);
+    const platform::NativePath& proposed = request.fileName;
     if (!request.initialFolder.empty())
-        dialog.setDirectory(platform::displayPath(platform::NativePath(request.initialFolder)));
-    if (!request.fileName.empty()) {
-        if (request.fileName.find('/') != std::string::npos) {
+        dialog.setDirectory(platform::displayPath(request.initialFolder));
+    if (!proposed.empty()) {
+        if (proposed.fileName().size() != proposed.size()) {
             dialog.setDirectory(platform::displayPath(proposed.folder()));
         }
-        dialog.selectFile(
-            platform::displayPath(platform::NativePath(std::string(proposed.fileName()))));
+        dialog.selectFile(platform::displayPath(platform::NativePath(proposed.fileName())));
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    return platform::nativePath(dialog.selectedFiles().first()).bytes();
+    return pickedFile(dialog.selectedFiles().first());
 }
 
 bool isEscapeTypedWithCtrl(const QKeyEvent& event) {
@@ -178,10 +178,9 @@ bool TFileCommands::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Drop:
         if (watched == &window_) {
             auto* drop = static_cast<QDropEvent*>(event);
-            std::vector<std::string> names;
+            std::vector<platform::NativePath> names;
             for (const QUrl& url : drop->mimeData()->urls())
-                if (url.isLocalFile())
-                    names.push_back(platform::nativePath(url.toLocalFile()).bytes());
+                if (url.isLocalFile()) names.push_back(droppedFile(url));
             drop->acceptProposedAction();
             int32_t row = -1;
             if (auto* grid = qobject_cast<TMainGrid*>(window_.gridArea())) {

@@ -26,7 +26,7 @@ class Tmain;
 class MainWorkspace;
 
 // The Save dialog of the element and system names.
-std::string chooseSaveFileName(QWidget* parent, const SaveNameRequest& request);
+platform::NativePath chooseSaveFileName(QWidget* parent, const SaveNameRequest& request);
 
 // Whether the key event is the Escape that Ctrl with another key types (Ctrl+[ on most
 // layouts), which must not act as Escape.

@@ -73,8 +73,17 @@ std::vector<std::string> NativeArguments() {
     return arguments;
 }
 
+std::vector<std::string> commandLineArguments(int argc, char** argv) {
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc && argv != nullptr; ++i) {
+        if (argv[i] != nullptr) arguments.emplace_back(argv[i]);
+    }
+    return arguments;
+}
+
 int runKorva4(QApplication& app, const Korva4StartOptions& options) {
-    const std::vector<std::string> arguments = NativeArguments();
+    const std::vector<std::string> arguments =
+        options.arguments ? *options.arguments : NativeArguments();
     // Message boxes, the security-key prompt and the optional-warning box reach the user
     // through these seams; tests install scripted ones instead.
     TPasswordQueryUiServices qtUi;

@@ -24,8 +24,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <system_error>
-#include <unordered_set>
 
 #include "controls/SpellText.h"
 #include "controls/ThrowSite.h"
@@ -43,12 +43,13 @@
 #include "model/UteqDates.h"
 #include "model/UteqText.h"
 #include "platform/CodePage.h"
-#include "platform/PathText.h"
 #include "platform/FileSystem.h"
+#include "platform/PathText.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
 #include "shell/ClassifiedStatus.h"
+#include "shell/Closing.h"
 #include "shell/DialogCommands.h"
 #include "shell/DisplayData.h"
 #include "shell/EmergencyHalt.h"
@@ -61,10 +62,10 @@
 #include "shell/StartupSettings.h"
 #include "shell/SystemFile.h"
 #include "shell/WarningPanel.h"
-#include "shell/Closing.h"
 #include "shell/qt/EmergencyHaltWindow.h"
 #include "shell/qt/FileCommands.h"
 #include "shell/qt/OpenProgress.h"
+#include "shell/qt/PickedFiles.h"
 #include "shell/qt/RestoreForm.h"
 
 namespace korva {
@@ -84,10 +85,10 @@ constexpr int kDesignHeight = 739;
 constexpr int kMinimumWidth = 640;
 constexpr int kMinimumHeight = 440;
 
-std::string CurrentFolder() {
+platform::NativePath CurrentFolder() {
     std::error_code error;
     const auto folder = std::filesystem::current_path(error);
-    return error ? std::string() : folder.string();
+    return error ? platform::NativePath() : platform::NativePath(folder.native());
 }
 
 // A tool-button glyph: a small page with a letter code, for the commands without a stock icon.
@@ -697,11 +698,12 @@ void Tmain::FormShow() {
     if (!(windowState() & Qt::WindowMinimized)) SetChildWindowState(this, windowState());
 
     // Files named on the command line; cached server elements wait for the first timer tick.
-    const CommandLineFiles files =
-        commandLineFilesToOpen(arguments_, RecentFiles, CurrentFolder(), platform::isRegularFile);
+    const CommandLineFiles files = commandLineFilesToOpen(
+        arguments_, RecentFiles, CurrentFolder(), [](const platform::NativePath& name) {
+            return platform::fileSystem().isRegularFile(name);
+        });
     cachedServerFiles_ = files.cachedServer;
-    const auto openFiles =
-        workspace_.services().find<void(const std::vector<std::string>&)>(service::kOpenFiles);
+    const auto openFiles = workspace_.services().find(service::kOpenFiles);
     if (openFiles) {
         const MainWorkspace::StartFiles named(workspace_);
         openEachWithProgress(this, workspace_, files.open);
@@ -880,10 +882,10 @@ void Tmain::levelCountsChanged() {
 }
 
 void Tmain::systemChanged() {
-    const std::string& system = workspace_.systemFileName();
+    const platform::NativePath& system = workspace_.systemFileName();
     QString title = platform::fromCp1252(ProgramCaption);
     if (!system.empty()) {
-        title += QStringLiteral(" - ") + QString::fromStdString(systemDisplayName(system)) +
+        title += QStringLiteral(" - ") + platform::fromCp1252(systemDisplayName(system)) +
                  QStringLiteral(" [ System ]");
     }
     setWindowTitle(title);
@@ -918,13 +920,10 @@ void Tmain::openCommand() {
         workspace_.grid().Focus();
         return;
     }
-    std::vector<std::string> names;
-    for (const QString& file : dialog.selectedFiles()) {
-        names.push_back(platform::nativePath(file).bytes());
-    }
+    std::vector<platform::NativePath> names;
+    for (const QString& file : dialog.selectedFiles()) names.push_back(pickedFile(file));
     if (!names.empty()) {
-        initialPath =
-            platform::toCp1252(platform::displayPath(platform::NativePath(names.front()).folder()));
+        initialPath = platform::toCp1252(platform::displayPath(names.front().folder()));
     }
     workspace_.openChosenFiles(names);
 }
@@ -971,12 +970,14 @@ void Tmain::receiveHandOver(const std::string& text) {
 
 void Tmain::receiveHandOvers(const std::vector<std::string>& texts) {
     runService(service::kResetOverduePrompts);
-    const auto openFiles =
-        workspace_.services().find<void(const std::vector<std::string>&)>(service::kOpenFiles);
-    std::vector<std::string> names;
-    std::unordered_set<std::string> seen;
+    const auto openFiles = workspace_.services().find(service::kOpenFiles);
+    std::vector<platform::NativePath> names;
+    std::set<platform::NativePath> seen;
+    const auto isFile = [](const platform::NativePath& name) {
+        return platform::fileSystem().isRegularFile(name);
+    };
     for (const auto& text : texts) {
-        for (auto& name : handOverFilesToOpen(text, platform::isRegularFile)) {
+        for (auto& name : handOverFilesToOpen(text, isFile)) {
             if (seen.insert(name).second) names.push_back(std::move(name));
         }
     }

@@ -91,7 +91,9 @@ public:
     TRegVariables RegVar2;
 
     // Cached server elements named on the command line, for the first tick of the timer.
-    const std::vector<std::string>& cachedServerFiles() const { return cachedServerFiles_; }
+    const std::vector<platform::NativePath>& cachedServerFiles() const {
+        return cachedServerFiles_;
+    }
     const std::vector<std::string>& arguments() const { return arguments_; }
 
     // ---- Operations ----
@@ -207,7 +209,7 @@ private:
     MainWorkspace& workspace_;
     std::shared_ptr<CommandMapState> commandMap_ = std::make_shared<CommandMapState>();
     std::vector<std::string> arguments_;
-    std::vector<std::string> cachedServerFiles_;
+    std::vector<platform::NativePath> cachedServerFiles_;
     TfrmEmergencyHalt* emergencyHalt_ = nullptr;
     ButtonPanelLock panelLock_;
     int32_t tag_ = 99;

@@ -17,7 +17,7 @@ constexpr int kShowAfterMs = 500;
 } // namespace
 
 void openEachWithProgress(QWidget* parent, MainWorkspace& workspace,
-                          const std::vector<std::string>& names) {
+                          const std::vector<platform::NativePath>& names) {
     if (names.size() < 2) {
         workspace.openEach(names);
         return;
@@ -30,11 +30,11 @@ void openEachWithProgress(QWidget* parent, MainWorkspace& workspace,
     progress.setWindowTitle(QStringLiteral("Opening Files"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(kShowAfterMs);
-    workspace.openEach(names, [&](size_t index, size_t, const std::string& name) {
+    workspace.openEach(names, [&](size_t index, size_t, const platform::NativePath& name) {
         progress.setLabelText(QStringLiteral("Opening file %1 of %2\n%3")
                                   .arg(index + 1)
                                   .arg(count)
-                                  .arg(platform::displayPath(platform::NativePath(name))));
+                                  .arg(platform::displayPath(name)));
         // A shown window-modal dialog lets pending events run here (repaint, Cancel).
         progress.setValue(static_cast<int>(index));
         return !progress.wasCanceled();

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/NativePath.h"
+
 class QWidget;
 
 namespace korva {
@@ -13,6 +15,6 @@ namespace korva {
 class MainWorkspace;
 
 void openEachWithProgress(QWidget* parent, MainWorkspace& workspace,
-                          const std::vector<std::string>& names);
+                          const std::vector<platform::NativePath>& names);
 
 } // namespace korva

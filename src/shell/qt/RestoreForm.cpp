@@ -2,6 +2,7 @@
 
 #include "platform/qt/QtText.h"
 #include "reporting/qt/RtfReportViewer.h"
+#include "shell/qt/PickedFiles.h"
 
 #include <QAction>
 #include <QApplication>
@@ -88,7 +89,7 @@ XmlCommandHooks qtXmlCommandHooks(QWidget* parent) {
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::string();
-        return platform::nativePath(dialog.selectedFiles().first()).bytes();
+        return pickedFile(dialog.selectedFiles().first()).bytes();
     };
     hooks.chooseXmlFile = [parent](std::string_view caption) {
         QFileDialog dialog(parent, platform::fromCp1252(caption), QString(),
@@ -98,7 +99,7 @@ XmlCommandHooks qtXmlCommandHooks(QWidget* parent) {
         dialog.setOption(QFileDialog::ReadOnly);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::string();
-        return platform::nativePath(dialog.selectedFiles().first()).bytes();
+        return pickedFile(dialog.selectedFiles().first()).bytes();
     };
     hooks.showResults = [parent](std::string_view caption, const std::string& fileName,
                                  const std::vector<std::string>& lines) {

@@ -42,7 +42,8 @@ void registerServerCommands(Workspace& workspace, const std::string& iniFileName
                       ConnectToServer(
                           client,
                           [&workspace](const std::string& path, int32_t id) {
-                              workspace.openElementList({path}, true, id, false);
+                              workspace.openElementList({platform::NativePath(path)}, true, id,
+                                                        false);
                           },
                           [&workspace] { workspace.setCurrentElementIndex(0); });
                   }});
@@ -51,17 +52,16 @@ void registerServerCommands(Workspace& workspace, const std::string& iniFileName
                   .handler = [&client] { client.ShowConnectionOptions(); }});
 
     ServiceRegistry& services = workspace.services();
-    services.provide<int32_t(const std::string&, int32_t)>(
-        service::kOpenCachedServerElement,
-        [&workspace, &client](const std::string& name, int32_t id) {
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-            QCoreApplication::processEvents();
-            std::string path = name;
-            const int32_t result =
-                OpenCachedServerElement(workspace, client, path, static_cast<uint32_t>(id));
-            QGuiApplication::restoreOverrideCursor();
-            return result;
-        });
+    services.provide(service::kOpenCachedServerElement,
+                     [&workspace, &client](const platform::NativePath& name, int32_t id) {
+                         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+                         QCoreApplication::processEvents();
+                         std::string path = name.bytes();
+                         const int32_t result = OpenCachedServerElement(workspace, client, path,
+                                                                        static_cast<uint32_t>(id));
+                         QGuiApplication::restoreOverrideCursor();
+                         return result;
+                     });
     services.provide<bool()>(service::kServerExchange, [] { return exchangeWithServer(); });
     services.provide<bool()>(service::kServerConnected, [&client] { return client.Connected(); });
     services.provide<void()>(service::kServerLogout, [&client] {

@@ -81,7 +81,7 @@ void registerSync(Workspace& workspace) {
                   .handler = [w] { mergeInto(*w, {}); }});
     commands.setHandler(command::kShowChanges, [w] { ShowSessionChanges(*w); });
     workspace.services().provide(
-        service::kDropExtractsForMerge, [w](const std::vector<std::string>& names) {
+        service::kDropExtractsForMerge, [w](const std::vector<platform::NativePath>& names) {
             std::unique_ptr<TElement>* slot = currentSlot(*w);
             if (!slot || (*slot)->fileType != kFileTypeMaster) {
                 QApplication::beep();
@@ -90,7 +90,8 @@ void registerSync(Workspace& workspace) {
                 return false;
             }
             std::string list;
-            for (const std::string& name : names) list += name + "\n";
+            // The merge reads its list of names as the files' own bytes, one a line.
+            for (const platform::NativePath& name : names) list += name.bytes() + "\n";
             return mergeInto(*w, list);
         });
 }

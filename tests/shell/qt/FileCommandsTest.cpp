@@ -34,7 +34,7 @@ TEST(FileCommandsDialog, TheSaveDialogShowsTheRequestAndReturnsTheChosenName) {
     request.title = "Save Element [Plan] As...";
     request.filter = "Korva 4.0 Element File (*.K4e)|*.K4e";
     request.defaultExtension = "k4e";
-    request.fileName = folder + "/plan.k4e";
+    request.fileName = platform::NativePath(folder + "/plan.k4e");
     QString title;
     QString filter;
     QString suffix;
@@ -51,7 +51,7 @@ TEST(FileCommandsDialog, TheSaveDialogShowsTheRequestAndReturnsTheChosenName) {
         name->setText(QStringLiteral("named"));
         static_cast<QDialog*>(dialog)->accept();
     });
-    const std::string chosen = chooseSaveFileName(nullptr, request);
+    const platform::NativePath chosen = chooseSaveFileName(nullptr, request);
     EXPECT_EQ(title, "Save Element [Plan] As...");
     EXPECT_EQ(filter, "Korva 4.0 Element File (*.K4e)");
     EXPECT_EQ(suffix, "k4e");

@@ -90,7 +90,7 @@ protected:
 
     MainWorkspace& ws() { return window_->workspace(); }
     void openElement() {
-        ws().openFiles({writeElement(testenv::makeScratchFolder())});
+        ws().openFiles({platform::NativePath(writeElement(testenv::makeScratchFolder()))});
         ASSERT_EQ(gElementCount, 1);
         ws().addObserver(&counter_);
     }

@@ -148,10 +148,10 @@ TEST_F(InstanceHandOverTest, SecondStartPassesItsFilesAndEnds) {
     std::vector<std::string> opened;
     int handOvers = 0;
     ServiceRegistry& services = window.workspace().services();
-    services.provide<void(const std::vector<std::string>&)>(
-        service::kOpenFiles, [&opened](const std::vector<std::string>& names) {
-            opened.insert(opened.end(), names.begin(), names.end());
-        });
+    services.provide(service::kOpenFiles,
+                     [&opened](const std::vector<platform::NativePath>& names) {
+                         for (const auto& name : names) opened.push_back(name.bytes());
+                     });
     services.provide<void()>(service::kResetOverduePrompts, [&handOvers] { ++handOvers; });
     RegisterChildWindow(&window);
     window.show();

@@ -105,12 +105,11 @@ TEST_F(MainWindowTest, FirstShowOpensCommandLineFilesThenOffersAutosaveThenReope
     autoReopenFiles = true;
     lastOpenFiles = "/old/a.K4e|/old/b.K4e|";
     ServiceRegistry& services = window.workspace().services();
-    services.provide<void(const std::vector<std::string>&)>(
-        service::kOpenFiles, [&log](const std::vector<std::string>& names) {
-            std::string line = "open";
-            for (const auto& name : names) line += " " + name;
-            log.push_back(line);
-        });
+    services.provide(service::kOpenFiles, [&log](const std::vector<platform::NativePath>& names) {
+        std::string line = "open";
+        for (const auto& name : names) line += " " + name.bytes();
+        log.push_back(line);
+    });
     services.provide<void()>(service::kRestoreAutoSavedFiles,
                              [&log] { log.push_back("autosave"); });
     services.provide<void()>(service::kShowFirstElement,
@@ -122,7 +121,8 @@ TEST_F(MainWindowTest, FirstShowOpensCommandLineFilesThenOffersAutosaveThenReope
 
     EXPECT_EQ(log, (std::vector<std::string>{"open " + one, "open " + two, "autosave",
                                              "open /old/a.K4e /old/b.K4e", "login window"}));
-    EXPECT_EQ(window.cachedServerFiles(), (std::vector<std::string>{work_ + "/server/cached.k4c"}));
+    EXPECT_EQ(window.cachedServerFiles(), (std::vector<platform::NativePath>{
+                                              platform::NativePath(work_ + "/server/cached.k4c")}));
     EXPECT_EQ(window.tag(), 0);
     EXPECT_FALSE(window.firstShowPending());
     EXPECT_TRUE(window.button(PanelButton::OpenSystem)->isEnabled());
@@ -196,9 +196,9 @@ TEST_F(MainWindowTest, HandOverOpensExistingFilesAndRestoresTheWindows) {
     Tmain window({});
     ServiceRegistry& services = window.workspace().services();
     services.provide<void()>(service::kResetOverduePrompts, [&log] { log.push_back("reset"); });
-    services.provide<void(const std::vector<std::string>&)>(
-        service::kOpenFiles,
-        [&log](const std::vector<std::string>& names) { log.push_back("open " + names.at(0)); });
+    services.provide(service::kOpenFiles, [&log](const std::vector<platform::NativePath>& names) {
+        log.push_back("open " + names.at(0).bytes());
+    });
     RegisterChildWindow(&window);
     window.show();
     window.showMinimized();

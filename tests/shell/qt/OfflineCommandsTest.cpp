@@ -44,7 +44,7 @@ std::string writeElement(uint8_t fileType, int32_t persons, const std::string& n
     return path;
 }
 
-using DropService = bool(const std::vector<std::string>&);
+using DropService = bool(const std::vector<platform::NativePath>&);
 
 class OfflineCommandsTest : public ::testing::Test {
 protected:
@@ -69,7 +69,7 @@ protected:
 
     MainWorkspace& ws() { return window_->workspace(); }
     void Open(const std::string& path) {
-        ws().openFiles({path});
+        ws().openFiles({platform::NativePath(path)});
         ASSERT_EQ(gElementCount, 1);
     }
 
@@ -134,7 +134,7 @@ TEST_F(OfflineCommandsTest, DroppedExtractsMergeOnlyIntoAMaster) {
     const auto drop = ws().services().find<DropService>(service::kDropExtractsForMerge);
     ASSERT_TRUE(drop);
     Open(writeElement(kFileTypeElement, 5, "plain.K4e"));
-    EXPECT_FALSE(drop({"/x/a.k4x"}));
+    EXPECT_FALSE(drop({platform::NativePath("/x/a.k4x")}));
     ASSERT_EQ(ui_.calls().size(), 1u);
     EXPECT_EQ(ui_.calls()[0].text,
               "Extract files can only be dropped on to KORVA Master files (*.k4m)!");
@@ -146,7 +146,7 @@ TEST_F(OfflineCommandsTest, DroppedExtractsMergeOnlyIntoAMaster) {
         listed = dialog.fileList()->files();
         return int(QDialog::Accepted);
     };
-    EXPECT_TRUE(drop({"/x/a.k4x", "/x/b.k4x"}));
+    EXPECT_TRUE(drop({platform::NativePath("/x/a.k4x"), platform::NativePath("/x/b.k4x")}));
     EXPECT_EQ(listed, (std::vector<std::string>{"/x/a.k4x", "/x/b.k4x"}));
 }
 

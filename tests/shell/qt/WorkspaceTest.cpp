@@ -68,6 +68,12 @@ std::string writeSystem(const std::string& path, const std::vector<std::string>&
     return path;
 }
 
+std::vector<platform::NativePath> Names(std::initializer_list<std::string> names) {
+    std::vector<platform::NativePath> paths;
+    for (const std::string& name : names) paths.emplace_back(name);
+    return paths;
+}
+
 class WorkspaceTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -114,7 +120,7 @@ protected:
 TEST_F(WorkspaceTest, OpeningElementsBuildsTheRowsAndFollowsTheNewElement) {
     const std::string a = writeElement(folder_, "a.K4e", "R&D Plan");
     const std::string b = writeElement(folder_, "b.K4e", "Second");
-    ws().openFiles({a});
+    ws().openFiles(Names({a}));
     ASSERT_EQ(gElementCount, 1);
     EXPECT_TRUE(ui_.calls().empty());
     EXPECT_EQ(ws().currentElementIndex(), 0);
@@ -133,7 +139,7 @@ TEST_F(WorkspaceTest, OpeningElementsBuildsTheRowsAndFollowsTheNewElement) {
     EXPECT_NE(gElements[0]->levelCounts, LevelCounts{});
 
     const int32_t rowsBefore = grid_.RowCount();
-    ws().openFiles({b});
+    ws().openFiles(Names({b}));
     ASSERT_EQ(gElementCount, 2);
     EXPECT_EQ(ws().currentElementIndex(), 1);
     EXPECT_EQ(grid_.Row(), rowsBefore);
@@ -142,7 +148,7 @@ TEST_F(WorkspaceTest, OpeningElementsBuildsTheRowsAndFollowsTheNewElement) {
     EXPECT_TRUE(closeAllAction()->isEnabled());
 
     // The same file again: one warning, nothing more opened.
-    ws().openFiles({a});
+    ws().openFiles(Names({a}));
     EXPECT_EQ(gElementCount, 2);
     EXPECT_EQ(Messages(), std::vector<std::string>{alreadyOpenMessage(a)});
 }
@@ -153,14 +159,14 @@ TEST_F(WorkspaceTest, ASystemListingOneElementManyTimesSaysItIsOpenOnce) {
     std::vector<std::string> entries(200, a);
     entries.insert(entries.begin() + 100, b);
     entries.push_back(b);
-    ws().openFiles({writeSystem(folder_ + "/s.ksf", entries)});
+    ws().openFiles(Names({writeSystem(folder_ + "/s.ksf", entries)}));
     EXPECT_EQ(gElementCount, 2);
     EXPECT_EQ(Messages(), (std::vector<std::string>{alreadyOpenMessage(a), alreadyOpenMessage(b)}));
 }
 
 TEST_F(WorkspaceTest, ABurstOfHandOversNamingOneOpenFileGivesOneAnswer) {
     const std::string a = writeElement(folder_, "a.K4e", "A");
-    ws().openFiles({a});
+    ws().openFiles(Names({a}));
     ASSERT_EQ(gElementCount, 1);
     window_->receiveHandOvers(std::vector<std::string>(64, a + ";"));
     EXPECT_EQ(gElementCount, 1);
@@ -170,11 +176,11 @@ TEST_F(WorkspaceTest, ABurstOfHandOversNamingOneOpenFileGivesOneAnswer) {
 TEST_F(WorkspaceTest, RefusedChoicesOpenNothingAndSayWhy) {
     const std::string a = writeElement(folder_, "a.K4e", "A");
     const std::string s = writeSystem(folder_ + "/s.ksf", {a});
-    ws().openFiles({s, a});
+    ws().openFiles(Names({s, a}));
     EXPECT_EQ(gElementCount, 0);
-    ws().openFiles({folder_ + "/old.K4s", folder_ + "/notes.txt"});
+    ws().openFiles(Names({folder_ + "/old.K4s", folder_ + "/notes.txt"}));
     WriteBytes(folder_ + "/broken.K4e", std::string(300, 'x'));
-    ws().openFiles({folder_ + "/missing.K4e", folder_ + "/broken.K4e"});
+    ws().openFiles(Names({folder_ + "/missing.K4e", folder_ + "/broken.K4e"}));
     EXPECT_EQ(gElementCount, 0);
     const std::vector<std::string> expected = {kSystemWithOthersMessage,
                                                refusedTypeMessage(folder_ + "/old.K4s"),
@@ -186,7 +192,7 @@ TEST_F(WorkspaceTest, RefusedChoicesOpenNothingAndSayWhy) {
     ui_.clear();
     window_->show();
     otherActive_ = true;
-    ws().openFiles({a});
+    ws().openFiles(Names({a}));
     EXPECT_EQ(gElementCount, 0);
     EXPECT_EQ(Messages(), std::vector<std::string>{kOnlyFromMainDisplayMessage});
 }
@@ -199,7 +205,7 @@ TEST_F(WorkspaceTest, SystemFileOpensItsElementsFromWhereverTheyAre) {
     std::filesystem::rename(b, folder_ + "/beta.K4e");
     const std::string s =
         writeSystem(folder_ + "/Plans.ksf", {a, "C:\\Old\\beta.K4e", "Z:\\gone.K4e", ""});
-    ws().openFiles({s});
+    ws().openFiles(Names({s}));
     EXPECT_TRUE(ui_.calls().empty());
     ASSERT_EQ(gElementCount, 2);
     EXPECT_EQ(gElements[1]->name, "Beta");
@@ -229,7 +235,7 @@ TEST_F(WorkspaceTest, DamagedEmptyAndPartlyUnreadableSystems) {
     ASSERT_TRUE(encodeSystemFile("bad.ksf", {a, a}, image));
     image.resize(image.size() - 10);
     WriteBytes(folder_ + "/bad.ksf", image);
-    ws().openFiles({folder_ + "/bad.ksf"});
+    ws().openFiles(Names({folder_ + "/bad.ksf"}));
     EXPECT_EQ(gElementCount, 0);
     EXPECT_TRUE(ws().systemFileName().empty());
     ASSERT_EQ(ui_.calls().size(), 1u);
@@ -238,13 +244,13 @@ TEST_F(WorkspaceTest, DamagedEmptyAndPartlyUnreadableSystems) {
     EXPECT_EQ(std::filesystem::file_size(folder_ + "/bad.ksf"), image.size());
 
     ui_.clear();
-    ws().openFiles({writeSystem(folder_ + "/empty.ksf", {})});
+    ws().openFiles(Names({writeSystem(folder_ + "/empty.ksf", {})}));
     EXPECT_EQ(Messages(), std::vector<std::string>{kEmptySystemMessage});
     EXPECT_EQ(window_->windowTitle().toStdString(), ProgramCaption + " - empty [ System ]");
 
     ui_.clear();
     WriteBytes(folder_ + "/junk.K4e", "not an element");
-    ws().openFiles({writeSystem(folder_ + "/mixed.ksf", {a, folder_ + "/junk.K4e"})});
+    ws().openFiles(Names({writeSystem(folder_ + "/mixed.ksf", {a, folder_ + "/junk.K4e"})}));
     EXPECT_EQ(gElementCount, 1);
     EXPECT_TRUE(ws().systemModified());
     EXPECT_EQ(Messages(), std::vector<std::string>{openResultMessage(2, folder_ + "/junk.K4e", kNotAnElementHeader)});
@@ -259,7 +265,7 @@ TEST_F(WorkspaceTest, ReadOnlyWarningAndUnreadNotes) {
     lock.l_whence = SEEK_SET;
     ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &lock), 0);
     // While nobody can show the notes, the question is not asked.
-    ws().openFiles({a});
+    ws().openFiles(Names({a}));
     ::close(fd);
     ASSERT_EQ(gElementCount, 1);
     EXPECT_EQ(gElements[0]->openMode, kOpenModeReadOnly);
@@ -277,7 +283,7 @@ TEST_F(WorkspaceTest, ReadOnlyWarningAndUnreadNotes) {
         ui_.clear();
         gWarningFlags[0] = true;
         ui_.queueAnswer(answer);
-        ws().openFiles({a});
+        ws().openFiles(Names({a}));
         EXPECT_EQ(Messages(), std::vector<std::string>{unreadNotesQuestion("Locked")});
     }
     EXPECT_EQ(shown, std::vector<std::string>{"Locked"});
@@ -309,7 +315,7 @@ TEST_F(WorkspaceTest, NewElementIsUnavailableUntilSetUpProvidesIt) {
 }
 
 TEST_F(WorkspaceTest, RefreshMovesOffACellThatCanNoLongerBeSelected) {
-    ws().openFiles({writeElement(folder_, "a.K4e", "A")});
+    ws().openFiles(Names({writeElement(folder_, "a.K4e", "A")}));
     ASSERT_EQ(gElementCount, 1);
     ASSERT_TRUE(isSelectableCell(gDisplayData, 5, 2));
     ASSERT_TRUE(grid_.canSelectCell(5, 2)); // as a click would
@@ -325,7 +331,7 @@ TEST_F(WorkspaceTest, RefreshMovesOffACellThatCanNoLongerBeSelected) {
 }
 
 TEST_F(WorkspaceTest, SetCurrentElementReportsARowWithoutElement) {
-    ws().openFiles({writeElement(folder_, "a.K4e", "A")});
+    ws().openFiles(Names({writeElement(folder_, "a.K4e", "A")}));
     ws().setCurrentElement(-1, 9);
     ws().setCurrentElement(gDisplayData.rowCount, 9);
     EXPECT_TRUE(ui_.calls().empty());
@@ -346,10 +352,10 @@ TEST_F(WorkspaceTest, OpeningRecomputesEachElementOnceAndTellsTheObservers) {
     const std::string a = writeElement(folder_, "a.K4e", "A");
     const std::string b = writeElement(folder_, "b.K4e", "B");
     const uint64_t before = elementRecomputations();
-    ws().openFiles({a});
+    ws().openFiles(Names({a}));
     EXPECT_EQ(elementRecomputations() - before, 1u);
     // The refresh recomputes every open element once: two for the second opening.
-    ws().openFiles({b});
+    ws().openFiles(Names({b}));
     EXPECT_EQ(elementRecomputations() - before, 3u);
     EXPECT_GE(counts.rows, 2);
     EXPECT_GE(counts.current, 2);
@@ -359,7 +365,7 @@ TEST_F(WorkspaceTest, OpeningRecomputesEachElementOnceAndTellsTheObservers) {
     ws().closeAll();
     const std::string s = writeSystem(folder_ + "/two.ksf", {a, b});
     const uint64_t system = elementRecomputations();
-    ws().openFiles({s});
+    ws().openFiles(Names({s}));
     ASSERT_EQ(gElementCount, 2);
     EXPECT_EQ(elementRecomputations() - system, 2u);
     ws().removeObserver(&counts);
@@ -379,11 +385,11 @@ TEST_F(WorkspaceTest, OpeningEachOfABatchRefreshesOnceAfterTheLast) {
     ws().addObserver(&counts);
     const uint64_t before = elementRecomputations();
     std::vector<std::string> stepped;
-    ws().openEach({files[0], files[1], files[2]},
-                  [&](size_t index, size_t count, const std::string& name) {
+    ws().openEach(Names({files[0], files[1], files[2]}),
+                  [&](size_t index, size_t count, const platform::NativePath& name) {
                       EXPECT_EQ(count, 3u);
                       EXPECT_EQ(gElementCount, static_cast<int32_t>(index));
-                      stepped.push_back(name);
+                      stepped.push_back(name.bytes());
                       return true;
                   });
     ASSERT_EQ(gElementCount, 3);
@@ -403,8 +409,8 @@ TEST_F(WorkspaceTest, OpeningEachOfABatchRefreshesOnceAfterTheLast) {
     // Stopped after the first name: what was opened is shown, the rest is not opened.
     ws().closeAll();
     counts.rows = 0;
-    ws().openEach({files[3], files[0]},
-                  [](size_t index, size_t, const std::string&) { return index == 0; });
+    ws().openEach(Names({files[3], files[0]}),
+                  [](size_t index, size_t, const platform::NativePath&) { return index == 0; });
     ASSERT_EQ(gElementCount, 1);
     EXPECT_EQ(gElements[0]->name, "d");
     EXPECT_GT(grid_.RowCount(), 2);
@@ -419,7 +425,7 @@ TEST_F(WorkspaceTest, ASystemFileInABatchReplacesTheElementsBeforeIt) {
     const std::string b = writeElement(folder_, "b.K4e", "B");
     const std::string c = writeElement(folder_, "c.K4e", "C");
     const std::string s = writeSystem(folder_ + "/s.ksf", {b});
-    ws().openEach({a, s, c, folder_ + "/old.K4s"});
+    ws().openEach(Names({a, s, c, folder_ + "/old.K4s"}));
     ASSERT_EQ(gElementCount, 2);
     EXPECT_EQ(gElements[0]->name, "B");
     EXPECT_EQ(gElements[1]->name, "C");
@@ -434,7 +440,7 @@ TEST_F(WorkspaceTest, ASystemFileInABatchReplacesTheElementsBeforeIt) {
     ui_.clear();
     ws().setFirstShowOver(true);
     otherActive_ = true;
-    ws().openEach({a, folder_ + "/other.K4e"});
+    ws().openEach(Names({a, folder_ + "/other.K4e"}));
     EXPECT_EQ(gElementCount, 2);
     EXPECT_EQ(Messages(), std::vector<std::string>{kOnlyFromMainDisplayMessage});
 }
@@ -443,7 +449,7 @@ TEST_F(WorkspaceTest, PersonnelCommandFollowsTheCurrentUsersRights) {
     registerSetup(ws());
     EXPECT_TRUE(ws().services().has(service::kCurrentUserIsAdmin));
     EXPECT_FALSE(ws().commands().isAvailable(command::kEditPersonnel)); // no element
-    ws().openFiles({writeElement(folder_, "a.K4e", "Local")});
+    ws().openFiles(Names({writeElement(folder_, "a.K4e", "Local")}));
     ASSERT_EQ(gElementCount, 1);
     TElement& element = *gElements[0];
     EXPECT_EQ(ws().commands().find(command::kEditPersonnel)->caption, "Add/Edit &Personnel");
@@ -472,7 +478,7 @@ TEST_F(WorkspaceTest, PersonnelCommandFollowsTheCurrentUsersRights) {
 TEST_F(WorkspaceTest, BrowseCommandRunsOnlyWithACurrentElement) {
     registerAssessment(ws());
     EXPECT_FALSE(ws().commands().isAvailable(command::kShowQuestions)); // no element
-    ws().openFiles({writeElement(folder_, "browse.K4e", "Local")});
+    ws().openFiles(Names({writeElement(folder_, "browse.K4e", "Local")}));
     ASSERT_EQ(gElementCount, 1);
     EXPECT_TRUE(ws().commands().isAvailable(command::kShowQuestions));
     unregisterAssessment(ws());
