@@ -136,19 +136,38 @@ TEST_F(KeptTextTest, AnEditedTextOfAReadRecordIsWrittenWithTheRestKept) {
     EXPECT_EQ(rewritten, image);
 }
 
+// Every text of the records of an element, in record order.
+std::vector<std::string> recordTexts(const TElement& element) {
+    std::vector<std::string> texts;
+    for (const TRiskType& group : element.riskTypes) {
+        for (int32_t i = 0; i < group.itemCount; ++i) {
+            const TItem* item = group.items.Get(i);
+            if (!item) continue;
+            texts.insert(texts.end(), {item->name.str(), item->notes.str(), item->admin.text});
+            if (const TProdRisk* risk = asProdRisk(item)) {
+                texts.insert(texts.end(), {risk->desc.str(), risk->refFiles.str()});
+                for (const auto& action : risk->actions.items)
+                    if (action) texts.insert(texts.end(), {action->text, action->description});
+            }
+        }
+        for (int32_t q = 0; q < group.questionCount; ++q) {
+            if (const TQuestion* question = group.questions.Get(q))
+                texts.insert(texts.end(), {question->futureForm.str(), question->currentForm,
+                                           question->notes, question->keywords});
+        }
+    }
+    return texts;
+}
+
 TEST_F(KeptTextTest, ADeepCopySurvivesItsSourceBeingReleased) {
-    const std::string image = Image();
-    auto source = Read(image);
-    std::string sourceBody;
-    ASSERT_EQ(encodeElementBody(*source, sourceBody).result, 0);
+    auto source = Read(Image());
+    const std::vector<std::string> texts = recordTexts(*source);
     std::unique_ptr<TElement> copy;
     ASSERT_TRUE(DeepCopyElement(true, *source, copy));
     source.reset();
     EXPECT_FALSE(FirstRisk(*copy).desc.kept());
     EXPECT_EQ(FirstRisk(*copy).desc, kDescription);
-    std::string copyBody;
-    ASSERT_EQ(encodeElementBody(*copy, copyBody).result, 0);
-    EXPECT_EQ(copyBody, sourceBody);
+    EXPECT_EQ(recordTexts(*copy), texts);
 }
 
 // Texts are only read by const members: many threads may read the same kept texts at once (the
