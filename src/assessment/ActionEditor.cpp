@@ -173,7 +173,7 @@ void ActionEditSession::showItem(int32_t position) {
     const TActionItem* item = current();
     controls_ = ActionEditControls{};
     if (item != nullptr) {
-        controls_.title = item->text == kEmptyTitleMark ? std::string() : item->text;
+        controls_.title = item->text == kEmptyTitleMark ? std::string() : item->text.str();
         controls_.notes = item->description;
         controls_.dueDate = item->dueDate;
         controls_.beginDate = item->beginDate;

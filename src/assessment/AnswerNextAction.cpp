@@ -87,7 +87,7 @@ void AnswerSession::actionTextChanged(const std::string& text) {
     TQuestion& q = *question_;
     TActionItem* action = nextAction();
     if (display_.actionEditReadOnly) {
-        controls_.actionText = action != nullptr ? action->text : std::string();
+        controls_.actionText = action != nullptr ? action->text.str() : std::string();
         return;
     }
     if (action == nullptr) {

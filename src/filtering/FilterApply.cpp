@@ -99,7 +99,7 @@ const std::pair<ptrdiff_t, ptrdiff_t> kTemplateRangeOffsets = [] {
         reinterpret_cast<const char*>(&probe.firstQuestion) - start);
 }();
 
-bool isHiddenForm(const std::string& form) {
+bool isHiddenForm(std::string_view form) {
     return form.size() == 1 && form[0] == kHiddenForm;
 }
 

@@ -215,7 +215,7 @@ bool categoryCaptionMatches(TFilterTestContext& context, const TCategory& catego
     return known == 1;
 }
 
-void prefetchText(const std::string& text) {
+void prefetchText(std::string_view text) {
     __builtin_prefetch(text.data());
 }
 

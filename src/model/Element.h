@@ -6,8 +6,9 @@
 // Records are plain structs read and written field by field by the file formats. Their
 // numbers come first and their texts and vectors after them: recomputation, filters and rows
 // read the numbers of many records in a row, and touch fewer cache lines that way. Texts are
-// byte strings in the element's code page (Windows-1252). Fixed-capacity texts keep their
-// capacity as a named constant; the setters and readers enforce it. Every record keeps the
+// byte strings in the element's code page (Windows-1252); the records' texts point into the
+// file they were read from until they are changed (model/KeptText.h). Fixed-capacity texts keep
+// their capacity as a named constant; the setters and readers enforce it. Every record keeps the
 // bytes a later program version appended to it (`bytes`), so a read and a write carry them
 // unchanged.
 //
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "model/KeptText.h"
 #include "model/RecordArena.h"
 #include "model/Transaction.h"
 #include "platform/FileSystem.h"
@@ -194,7 +196,7 @@ struct TElement;
 
 // Administrator message attached to an item or a question.
 struct TAdminMessage {
-    std::string text;
+    TText text;
     uint32_t read = 0; // low byte 1 when the administrator has read the message
 };
 
@@ -227,8 +229,8 @@ struct TActionItem : TModelRecord {
     uint8_t costImpact = 0;
     uint8_t schdImpact = 0;
     uint8_t actionFlags = 0;
-    std::string text;
-    std::string description;
+    TText text;
+    TText description;
     Abyte bytes;
 };
 
@@ -265,7 +267,7 @@ struct TCategory : TModelRecord {
     TElement* owner = nullptr;
     std::array<LevelCounts, 3> counts{}; // subtree totals, own passing items, row counts
     std::vector<uint16_t> children;      // 1-based indexes of the child categories
-    std::string name;
+    TText name;
     Abyte bytes;
 };
 
@@ -317,9 +319,9 @@ struct TItem : TModelRecord {
     int32_t riskidnum = 0;
     int32_t classified = 0;
     TElement* owner = nullptr;
-    std::string name; // "*" for an item hidden from an extract
+    TText name; // "*" for an item hidden from an extract
     THistory history;
-    std::string notes;
+    TText notes;
     TAdminMessage admin;
     std::array<int32_t, kUserVarDefCount> udv{}; // option code chosen per selection
     Abyte bytes;
@@ -333,7 +335,7 @@ struct TTemplate : TItem {
     int32_t weightTotal = 0; // sum of maxWeight of the questions not answered N/A
     int32_t scoreTotal = 0;  // sum of their compliant scores
     uint16_t questionCount = 0;
-    std::string tempInfo;
+    TText tempInfo;
     // Into the group's question block at the template's first question; nullptr when it has
     // none. `firstQuestion` is the authoritative link (see TemplateQuestion).
     std::unique_ptr<TQuestion>* questions = nullptr;
@@ -344,8 +346,8 @@ struct TProdRisk : TItem {
     TProdRisk() : TItem(kKindProdRisk) {}
 
     TActionItemList actions;
-    std::string desc;
-    std::string refFiles; // referenced files and web addresses, one per line
+    TText desc;
+    TText refFiles; // referenced files and web addresses, one per line
 
 protected:
     explicit TProdRisk(char kindTag) : TItem(kindTag) {}
@@ -373,12 +375,12 @@ struct TQuestion : TModelRecord {
     int32_t questionSpare = 0;
     int32_t classified = 0;
     TActionItemList actions;
-    std::string futureForm;
-    std::string currentForm; // "*" marks a question hidden from an extract
-    std::string reference;
-    std::string refFile;
-    std::string keywords;
-    std::string notes;
+    TText futureForm;
+    TText currentForm; // "*" marks a question hidden from an extract
+    TText reference;
+    TText refFile;
+    TText keywords;
+    TText notes;
     TAdminMessage admin;
     THistory history;
     Abyte bytes;
@@ -390,17 +392,17 @@ struct TQuestion : TModelRecord {
 struct TPersonnel : TModelRecord {
     TPersonnel() : TModelRecord(kKindPerson) {}
 
-    std::string name;
-    std::string phone;
-    std::string fax;
-    std::string email;
-    std::string address1;
-    std::string address2;
-    std::string address3;
-    std::string othere;
-    std::string notes;
+    TText name;
+    TText phone;
+    TText fax;
+    TText email;
+    TText address1;
+    TText address2;
+    TText address3;
+    TText othere;
+    TText notes;
     uint8_t nameType = 0;
-    std::string userid; // log-in name on the element server
+    TText userid; // log-in name on the element server
     uint8_t flags = 0;  // kPersonFlagAdministrator
     Abyte bytes;
 };

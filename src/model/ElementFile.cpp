@@ -246,10 +246,11 @@ using namespace element_file;
 // ---------------------------------------------------------------------------------------------
 // TElementFileReader
 
-TElementFileReader::TElementFileReader(std::string fileBytes) : scrambled_(std::move(fileBytes)) {}
+TElementFileReader::TElementFileReader(std::string fileBytes)
+    : scrambled_(std::make_shared<std::string>(std::move(fileBytes))) {}
 
 TElementFileReader::TElementFileReader(TFileBuffer fileBytes)
-    : buffer_(std::move(fileBytes)), fromBuffer_(true) {}
+    : buffer_(std::make_shared<TFileBuffer>(std::move(fileBytes))), fromBuffer_(true) {}
 
 int32_t TElementFileReader::readBody(TElement& element) {
     error_.clear();
@@ -262,8 +263,12 @@ int32_t TElementFileReader::readBody(TElement& element) {
     try {
         in.Seek(bodyPosition_);
         BodyReader reader{in, element, element.versionID, TodayJulian()};
-        // The element's records are allocated together and given back together.
+        // The element's records are allocated together and given back together; their arena
+        // keeps the body their texts point into.
         RecordArenaScope arena;
+        std::shared_ptr<const void> file = scrambled_;
+        if (fromBuffer_) file = buffer_;
+        in.keepTexts = record_storage::keepWithArena(std::move(file));
         readRecords(reader);
     } catch (const FileDamaged& damage) {
         error_ = std::string("The element file is damaged: ") + damage.what();

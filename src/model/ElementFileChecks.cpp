@@ -50,7 +50,7 @@ template <class Link> bool chainsEnd(const TRiskType& group, int32_t count, Link
 // Older programs kept the administrator message at the end of the notes as
 // "\r\n<<" + text + ">>"; it moves into the message (after two line breaks when the message
 // already holds text).
-void moveAdminMessageOutOfNotes(std::string& notes, std::string& adminText) {
+void moveAdminMessageOutOfNotes(TText& notes, TText& adminText) {
     // Most notes hold no message: one forward search settles that for them.
     if (notes.find("<<") == std::string::npos) return;
     const size_t close = notes.rfind(">>");

@@ -31,6 +31,7 @@
 #include "model/ElementFile.h"
 #include "model/ElementFileFormat.h"
 #include "model/ObjectIds.h"
+#include "model/RecordArena.h"
 #include "platform/ByteStream.h"
 
 namespace korva::element_file {
@@ -56,6 +57,9 @@ public:
     FieldReader(std::string_view body, size_t fileOffset) : in_(body), base_(fileOffset) {}
 
     const char* context = "the body";
+    // Texts read into records of the current record arena point into the body (the arena keeps
+    // it) instead of being copied.
+    bool keepTexts = false;
 
     size_t Position() const { return in_.position(); }
     void Seek(size_t position) {
@@ -77,6 +81,16 @@ public:
     void Str(std::string& out) {
         // A new string moved in costs less than assign(), which must allow for overlap.
         out = std::string(Text());
+    }
+    void Str(TText& out) {
+        const std::string_view text = Text();
+        if (text.empty()) {
+            out.clear();
+        } else if (keepTexts && record_storage::inCurrentArena(&out)) {
+            out.keep(text.data(), text.size());
+        } else {
+            out.assign(text);
+        }
     }
     std::string Str() { return std::string(Text()); }
     void skipStr() { Text(); }
@@ -145,6 +159,13 @@ public:
     double F64() { return More() ? std::bit_cast<double>(in_.U64()) : 0.0; }
     std::string Str() { return More() ? in_.Str() : std::string(); }
     void Str(std::string& out) {
+        if (More()) {
+            in_.Str(out);
+        } else {
+            out.clear();
+        }
+    }
+    void Str(TText& out) {
         if (More()) {
             in_.Str(out);
         } else {
@@ -271,7 +292,7 @@ void writeClassification(BodyWriter& w, const TSecClassInfo& info);
 // Ranges and links
 
 // Moves an administrator message kept at the end of the notes into the message.
-void moveAdminMessageOutOfNotes(std::string& notes, std::string& adminText);
+void moveAdminMessageOutOfNotes(TText& notes, TText& adminText);
 // No date (0) for an update date before 1991; today for one after today.
 int32_t repairedUpdateDate(int32_t date, int32_t today);
 // No date (0) for an activity date outside 18 March 1966 to 31 December 2099.

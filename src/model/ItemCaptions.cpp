@@ -378,6 +378,16 @@ bool CompactText(std::string& text) {
     return changed;
 }
 
+bool CompactText(TText& text) {
+    if (text.find('\r') == TText::npos && text.find('\n') == TText::npos &&
+        text.size() <= static_cast<size_t>(kMaxCompactLength))
+        return false; // a text read from a file stays where it is
+    std::string compacted = text.str();
+    const bool changed = CompactText(compacted);
+    text = std::move(compacted);
+    return changed;
+}
+
 void resetItemCaptionState() {
     gUdfNames.clear();
     gMarkList.clear();

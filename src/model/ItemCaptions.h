@@ -104,6 +104,7 @@ bool EllipsizeText(const TextWidthFunction& textWidth, std::string& text, int32_
 // A multi-line text as one line (line breaks become two blanks, trimmed) and at most 300
 // characters; true when the text changed.
 bool CompactText(std::string& text);
+bool CompactText(TText& text);
 
 // Empties the lists of this module (tests).
 void resetItemCaptionState();

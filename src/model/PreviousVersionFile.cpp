@@ -300,7 +300,7 @@ void Converter::readTemplates(const Record& header) {
         auto item = std::make_unique<TTemplate>();
         InitTemplate(*item);
         item->name = r.str(pf::kTemplateNameOffset, pf::kTemplateNameCapacity);
-        std::replace(item->name.begin(), item->name.end(), '~', ' ');
+        std::replace(item->name.edit().begin(), item->name.edit().end(), '~', ' ');
         item->initialize = r.u16(pf::kTemplateInitializeOffset);
         const uint8_t weight = r.u8(pf::kTemplateWeightOffset);
         item->weight = weight; // a byte never leaves 0 .. 1000

@@ -5,7 +5,10 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <memory>
 #include <new>
+#include <utility>
+#include <vector>
 
 // GCC says so with __SANITIZE_ADDRESS__, clang with __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
@@ -174,6 +177,8 @@ public:
         if (live_.fetch_sub(handOver, std::memory_order_acq_rel) == handOver) Destroy();
     }
 
+    void keep(std::shared_ptr<const void> block) { kept_.push_back(std::move(block)); }
+
     // One of its blocks is gone.
     void Drop() noexcept {
         if (live_.fetch_sub(1, std::memory_order_acq_rel) == 1) Destroy();
@@ -207,6 +212,7 @@ private:
     int64_t allocated_ = 0;
     ChunkHeader* last_ = nullptr;
     size_t chunks_ = 0;
+    std::vector<std::shared_ptr<const void>> kept_; // given back with the chunks
     char* next_ = nullptr; // the free part of the newest chunk
     char* end_ = nullptr;
 };
@@ -252,6 +258,20 @@ void Release(void* record, size_t size) noexcept {
     }
     KORVA_POISON(record, size);
     releaseArenaBlock(record);
+}
+
+bool keepWithArena(std::shared_ptr<const void> block) {
+    RecordArena* arena = tCurrentArena;
+    if (!arena) return false;
+    arena->keep(std::move(block));
+    return true;
+}
+
+bool inCurrentArena(const void* address) noexcept {
+    RecordArena* arena = tCurrentArena;
+    if (!arena || !inRegion(address)) return false;
+    const uintptr_t chunk = reinterpret_cast<uintptr_t>(address) & ~(uintptr_t{kChunkSize} - 1);
+    return reinterpret_cast<const ChunkHeader*>(chunk)->arena == arena;
 }
 
 size_t arenaChunksHeld() noexcept {

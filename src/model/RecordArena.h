@@ -8,7 +8,9 @@
 // the walks over them, and the chunks are given back together once the last record in them is
 // gone (when the element is released). A record deleted earlier leaves its slot unused until
 // then. Everything else (texts, vectors, Qt) uses the standard allocator, so the sanitizers
-// see every block but the records, and arena slots given back are poisoned for them.
+// see every block but the records, and arena slots given back are poisoned for them. An arena
+// can keep blocks alive for its records (the file body their texts point into): they are
+// given back with its chunks.
 //
 // Chunks are cut from one range of address space reserved at the first use, so `delete` tells
 // an arena record from a heap record by its address alone, with no word of its own: a record
@@ -17,6 +19,7 @@
 // allocated with no scope open, and every record when the range could not be reserved come
 // from the heap. Records start at 16-byte boundaries like any heap block.
 #include <cstddef>
+#include <memory>
 
 namespace korva {
 
@@ -41,6 +44,14 @@ namespace record_storage {
 // Called by TModelRecord's operator new and delete.
 void* Allocate(size_t size);
 void Release(void* record, size_t size) noexcept;
+
+// Keeps `block` alive until the arena of the innermost open scope on this thread is gone, that
+// is until the last record allocated in it is deleted. False (nothing kept) when no scope is
+// open. The element file reader keeps the body its records' texts point into this way.
+bool keepWithArena(std::shared_ptr<const void> block);
+// True when `address` lies inside a record allocated from the arena of the innermost open
+// scope on this thread: what that arena keeps outlives it.
+bool inCurrentArena(const void* address) noexcept;
 
 // Chunks now held by arenas (for tests).
 size_t arenaChunksHeld() noexcept;

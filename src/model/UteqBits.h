@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/KeptText.h"
+
 namespace korva {
 
 // The byte block that ends most element records, and the byte form of a transaction.
@@ -68,6 +70,11 @@ inline bool AssignIfChangedChar(char& variable, char value) {
 // Compared byte by byte, case-sensitively.
 inline bool AssignIfChangedStr(std::string& variable, std::string_view value) {
     if (std::string_view(variable) == value) return false;
+    variable.assign(value);
+    return true;
+}
+inline bool AssignIfChangedStr(TText& variable, std::string_view value) {
+    if (variable.view() == value) return false;
     variable.assign(value);
     return true;
 }

@@ -135,7 +135,7 @@ void RiskDetailForm::drawPage(TItem& item, DetailCursors& cursors) {
     if (groupIndex == 0) cursors.descLine = -1;
     if (cursors.descLine >= 0) {
         const TProdRisk* risk = asProdRisk(&item);
-        if (!drawText("Description:", risk != nullptr ? risk->desc : std::string(),
+        if (!drawText("Description:", risk != nullptr ? risk->desc.str() : std::string(),
                       cursors.descLine, n, false)) {
             tableTop = 0;
             return;

@@ -388,7 +388,7 @@ private:
         const int32_t choice = f_.rptActions;
         if (g == 0) {
             auto* templ = asTemplate(&item);
-            token("TINF", esc(templ != nullptr ? templ->tempInfo : std::string()));
+            token("TINF", esc(templ != nullptr ? templ->tempInfo.str() : std::string()));
             if (templ != nullptr) questions(grp, *templ, id);
         } else if (auto* risk = asProdRisk(&item)) {
             riskValues(g, *risk, loop, parent, id, choice);

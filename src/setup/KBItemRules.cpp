@@ -177,7 +177,7 @@ std::string Upper(std::string text) {
     return text;
 }
 
-const std::string* recordName(const KBNode& node) {
+const TText* recordName(const KBNode& node) {
     if (const TCategory* category = node.category()) return &category->name;
     if (const TItem* item = node.item()) return &item->name;
     return nullptr;
@@ -192,7 +192,7 @@ bool hasDuplicateName(const KBTree& tree, const KBNode& node, const std::string&
     bool found = false;
     KBTree::forEachBelow(*tree.group(group), [&](KBNode& other) {
         if (found || &other == &node || other.kind() != node.kind()) return;
-        if (const std::string* otherName = recordName(other))
+        if (const TText* otherName = recordName(other))
             found =
                 Upper(platform::trimmed(*otherName, platform::kBlanksTabsAndLineEnds)) == wanted;
     });

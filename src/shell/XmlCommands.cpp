@@ -213,6 +213,12 @@ bool ClearIfSet(std::string& text) {
     return true;
 }
 
+bool ClearIfSet(TText& text) {
+    if (text.empty()) return false;
+    text.clear();
+    return true;
+}
+
 AdminClearOutcome clearReadAdminMessages(TElement& element) {
     static constexpr const char* kCodes[kGroupCount] = {"TMSG", "RMSG", "PMSG"};
     AdminClearOutcome outcome;

@@ -53,6 +53,7 @@ void unregisterXmlCommands(MainWorkspace& workspace);
 
 // Empties `text` and returns true when it held something.
 bool ClearIfSet(std::string& text);
+bool ClearIfSet(TText& text);
 
 // Clears every administrator message marked as read, logging each as a change of its field
 // (TMSG, RMSG, PMSG, QMSG) and marking the element modified.

@@ -136,6 +136,11 @@ void compareFields(TElement& element, uint32_t objectId,
                                *std::get<std::string*>(oldField), changed);
             continue;
         }
+        if (auto text = std::get_if<TText*>(&newField)) {
+            CompareStringField(element, objectId, field->code, **text,
+                               std::get<TText*>(oldField)->view(), changed);
+            continue;
+        }
         TLogValue newSide = loggedNumber(field->logLetter, fieldNumber(newField));
         CompareField(element, objectId, field->logLetter, field->code, newSide,
                      loggedNumber(field->logLetter, fieldNumber(oldField)), changed);
@@ -203,6 +208,14 @@ void CompareStringField(TElement& element, uint32_t objectId, std::string_view f
     TLogValue newSide(newValue);
     CompareField(element, objectId, 'S', fieldCode, newSide, TLogValue(oldValue), changed);
     newValue = std::move(newSide.text);
+}
+
+void CompareStringField(TElement& element, uint32_t objectId, std::string_view fieldCode,
+                        TText& newValue, std::string_view oldValue, bool& changed) {
+    if (newValue == oldValue) return;
+    std::string text = newValue.str();
+    CompareStringField(element, objectId, fieldCode, text, std::string(oldValue), changed);
+    if (newValue != text) newValue = std::move(text);
 }
 
 void CompareWordField(TElement& element, uint32_t objectId, std::string_view fieldCode,

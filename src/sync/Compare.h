@@ -38,6 +38,8 @@ void CompareField(TElement& element, uint32_t objectId, char letter, std::string
 // Typed forms. The text form strips the live text itself.
 void CompareStringField(TElement& element, uint32_t objectId, std::string_view fieldCode,
                         std::string& newValue, const std::string& oldValue, bool& changed);
+void CompareStringField(TElement& element, uint32_t objectId, std::string_view fieldCode,
+                        TText& newValue, std::string_view oldValue, bool& changed);
 void CompareWordField(TElement& element, uint32_t objectId, std::string_view fieldCode,
                       uint16_t newValue, uint16_t oldValue, bool& changed);
 void CompareLongWordField(TElement& element, uint32_t objectId, std::string_view fieldCode,

@@ -294,6 +294,8 @@ void GetFieldByCode(std::string_view code, TValue& value, TModelRecord* record, 
     }
     if (auto text = std::get_if<std::string*>(&at.field)) {
         value.SetString(**text);
+    } else if (auto recordText = std::get_if<TText*>(&at.field)) {
+        value.SetString((*recordText)->view());
     } else if (!std::holds_alternative<std::monostate>(at.field)) {
         setTyped(value, info.type, ReadNumber(at.field));
     }
@@ -332,6 +334,8 @@ void SetFieldByCode(std::string_view code, const TValue& value, TModelRecord* re
     }
     if (auto text = std::get_if<std::string*>(&at.field)) {
         **text = value.text;
+    } else if (auto recordText = std::get_if<TText*>(&at.field)) {
+        **recordText = value.text;
     } else {
         writeNumber(at.field, value);
     }

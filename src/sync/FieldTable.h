@@ -46,9 +46,10 @@ enum class FieldShow : uint8_t {
     FlagLetters, // user-defined flags: "[" + "A".."F" or "-" per flag + "]"
 };
 
-// Where a field lives: a text, or a number of one of the record widths.
-using FieldRef = std::variant<std::monostate, std::string*, uint8_t*, char*, uint16_t*, int16_t*,
-                              int32_t*, uint32_t*, float*>;
+// Where a field lives: a text of the element (std::string) or of a record (TText), or a number
+// of one of the record widths.
+using FieldRef = std::variant<std::monostate, std::string*, TText*, uint8_t*, char*, uint16_t*,
+                              int16_t*, int32_t*, uint32_t*, float*>;
 
 // The field in a record of the kind its code's letter names (the element for 'E' codes).
 using FieldAt = FieldRef (*)(TModelRecord* record, TElement& element);

@@ -107,10 +107,11 @@ size_t FieldWidth(char letter) {
     }
 }
 
-// The comparison of the merge: by letter, other letters never differ.
+// The comparison of the merge: by letter, other letters never differ. The merge walks record
+// fields only, whose texts are TText.
 bool Differs(char letter, const void* a, const void* b) {
     if (letter == 'S' || letter == 's')
-        return *static_cast<const std::string*>(a) != *static_cast<const std::string*>(b);
+        return *static_cast<const TText*>(a) != *static_cast<const TText*>(b);
     if (letter == 'R') {
         float x = 0, y = 0;
         std::memcpy(&x, a, 4);
@@ -123,7 +124,7 @@ bool Differs(char letter, const void* a, const void* b) {
 
 void copyField(char letter, void* to, const void* from) {
     if (letter == 'S' || letter == 's') {
-        *static_cast<std::string*>(to) = *static_cast<const std::string*>(from);
+        *static_cast<TText*>(to) = *static_cast<const TText*>(from);
         return;
     }
     if (const size_t width = FieldWidth(letter)) std::memmove(to, from, width);

@@ -55,7 +55,7 @@ std::string FieldValueText(TElement& reportElement, const TFieldDescriptor& fiel
     }
     case 'S':
     case 's':
-        text = "\"" + platform::escapeMarkup(*static_cast<const std::string*>(value)) + "\"";
+        text = "\"" + platform::escapeMarkup(static_cast<const TText*>(value)->str()) + "\"";
         break;
     default:
         break;

@@ -176,8 +176,9 @@ TEST_F(RecordArenaTest, ScopesNestAndRecordsOutsideThemTakeHeapBlocks) {
     EXPECT_EQ(Held(), 0u);
 }
 
-// Only the records come from the arena: the texts and vectors they own are ordinary heap
-// blocks, so that the sanitizers check them and a record's text outlives the arena freely.
+// Only the records come from the arena: their texts lie in the file's body and their vectors in
+// blocks of their own, all ordinary heap blocks, so that the sanitizers check them; a copy of a
+// record's text outlives the arena freely.
 TEST_F(RecordArenaTest, TextsAndVectorsOfAReadElementAreHeapBlocks) {
     // A text too long to sit inside the string itself.
     auto source = makeFixtureElement(demoElementShape());

@@ -285,7 +285,7 @@ void TfrmPersonnel::showSelected() {
     show(lblEmail, person ? person->email : "");
     std::string address;
     if (person) {
-        for (const std::string* line : {&person->address1, &person->address2, &person->address3}) {
+        for (const TText* line : {&person->address1, &person->address2, &person->address3}) {
             if (line->empty()) continue;
             if (!address.empty()) address += "\n";
             address += *line;

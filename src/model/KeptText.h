@@ -1,0 +1,278 @@
+#pragma once
+// The texts of an element's records.
+//
+// A record read from an element file points its texts into the file's unscrambled body instead
+// of copying them: the body is kept by the record arena the record was read into
+// (model/RecordArena.h), so it lives exactly as long as the last record that may point into it,
+// whichever element that record has moved to. A text becomes a string of its own once it is
+// assigned or edited, and every copy or move of a text is one of its own, so that only the
+// record the reader filled ever points into a body.
+//
+// TText gives the const part of std::string that the code reads texts through (size, find,
+// compare, iteration, conversion to std::string and std::string_view). Code that changes a text
+// assigns it, or takes `edit()`: the text as a std::string of its own, for editors bound to a
+// string and for building a text piece by piece. A text in a body is not followed by a zero;
+// `c_str()` is left out on purpose (`str()` gives a terminated copy).
+//
+// All const members only read, so texts may be read from several threads at once (the filter
+// scan) as long as nobody writes them.
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace korva {
+
+class TText {
+public:
+    using size_type = size_t;
+    using value_type = char;
+    using const_iterator = const char*;
+    using iterator = const char*;
+    static constexpr size_t npos = std::string_view::npos;
+
+    TText() noexcept = default;
+    TText(const TText& other) { setOwned(other.view()); }
+    TText(TText&& other) noexcept { take(other); }
+    TText(const std::string& text) { setOwned(text); }
+    TText(std::string&& text) { setOwned(std::move(text)); }
+    TText(std::string_view text) { setOwned(text); }
+    TText(const char* text) { setOwned(std::string_view(text ? text : "")); }
+    ~TText() { release(); }
+
+    TText& operator=(const TText& other) {
+        if (this != &other) assign(other.view());
+        return *this;
+    }
+    TText& operator=(TText&& other) noexcept {
+        if (this != &other) {
+            release();
+            take(other);
+        }
+        return *this;
+    }
+    TText& operator=(const std::string& text) { return assign(std::string_view(text)); }
+    TText& operator=(std::string&& text) {
+        if (owned_) {
+            ownedString() = std::move(text);
+        } else {
+            setOwned(std::move(text));
+        }
+        return *this;
+    }
+    TText& operator=(std::string_view text) { return assign(text); }
+    TText& operator=(const char* text) { return assign(std::string_view(text ? text : "")); }
+
+    TText& assign(std::string_view text) {
+        if (owned_) {
+            ownedString().assign(text.data(), text.size()); // std::string copes with overlap
+        } else {
+            setOwned(text);
+        }
+        return *this;
+    }
+    TText& assign(const char* text, size_t count) { return assign(std::string_view(text, count)); }
+    TText& assign(size_t count, char c) { return assign(std::string(count, c)); }
+
+    // Points the text at `count` bytes of a kept body (the reader's side: the caller makes sure
+    // the body outlives this text).
+    void keep(const char* text, size_t count) noexcept {
+        release();
+        bytes_ = text;
+        size_ = static_cast<uint32_t>(count);
+    }
+    // True while the text lies in a kept body.
+    bool kept() const noexcept { return !owned_ && size_ != 0; }
+
+    // The text as a string of its own, for changing it in place.
+    std::string& edit() {
+        if (!owned_) setOwned(view());
+        return ownedString();
+    }
+
+    void clear() noexcept {
+        if (owned_) {
+            ownedString().clear();
+        } else {
+            bytes_ = "";
+            size_ = 0;
+        }
+    }
+    TText& operator+=(std::string_view text) {
+        edit().append(text.data(), text.size());
+        return *this;
+    }
+    TText& operator+=(char c) {
+        edit().push_back(c);
+        return *this;
+    }
+    TText& append(std::string_view text) { return *this += text; }
+    void push_back(char c) { edit().push_back(c); }
+    void resize(size_t count, char c = '\0') { edit().resize(count, c); }
+    void erase(size_t position = 0, size_t count = npos) { edit().erase(position, count); }
+    void pop_back() { edit().pop_back(); }
+    // Through moves, so that a text in a body does not change records.
+    void swap(TText& other) {
+        TText kept(std::move(other));
+        other = std::move(*this);
+        *this = std::move(kept);
+    }
+
+    std::string_view view() const noexcept {
+        return owned_ ? std::string_view(ownedString()) : std::string_view(bytes_, size_);
+    }
+    operator std::string_view() const noexcept { return view(); }
+    std::string str() const { return std::string(view()); }
+    operator std::string() const { return str(); }
+
+    const char* data() const noexcept { return owned_ ? ownedString().data() : bytes_; }
+    size_t size() const noexcept { return owned_ ? ownedString().size() : size_; }
+    size_t length() const noexcept { return size(); }
+    bool empty() const noexcept { return size() == 0; }
+    const char* begin() const noexcept { return data(); }
+    const char* end() const noexcept { return data() + size(); }
+    const char* cbegin() const noexcept { return begin(); }
+    const char* cend() const noexcept { return end(); }
+    char operator[](size_t index) const noexcept { return data()[index]; }
+    char at(size_t index) const { return view().at(index); }
+    char front() const noexcept { return data()[0]; }
+    char back() const noexcept { return data()[size() - 1]; }
+
+    size_t find(std::string_view what, size_t from = 0) const noexcept {
+        return view().find(what, from);
+    }
+    size_t find(char c, size_t from = 0) const noexcept { return view().find(c, from); }
+    size_t rfind(std::string_view what, size_t from = npos) const noexcept {
+        return view().rfind(what, from);
+    }
+    size_t rfind(char c, size_t from = npos) const noexcept { return view().rfind(c, from); }
+    size_t find_first_of(std::string_view set, size_t from = 0) const noexcept {
+        return view().find_first_of(set, from);
+    }
+    size_t find_first_of(char c, size_t from = 0) const noexcept {
+        return view().find_first_of(c, from);
+    }
+    size_t find_first_not_of(std::string_view set, size_t from = 0) const noexcept {
+        return view().find_first_not_of(set, from);
+    }
+    size_t find_last_of(std::string_view set, size_t from = npos) const noexcept {
+        return view().find_last_of(set, from);
+    }
+    size_t find_last_not_of(std::string_view set, size_t from = npos) const noexcept {
+        return view().find_last_not_of(set, from);
+    }
+    bool starts_with(std::string_view prefix) const noexcept {
+        return view().starts_with(prefix);
+    }
+    bool starts_with(char c) const noexcept { return view().starts_with(c); }
+    bool ends_with(std::string_view suffix) const noexcept { return view().ends_with(suffix); }
+    bool ends_with(char c) const noexcept { return view().ends_with(c); }
+    bool contains(std::string_view what) const noexcept { return find(what) != npos; }
+    bool contains(char c) const noexcept { return find(c) != npos; }
+    std::string substr(size_t position = 0, size_t count = npos) const {
+        return std::string(view().substr(position, count));
+    }
+    int compare(std::string_view other) const noexcept { return view().compare(other); }
+
+    friend bool operator==(const TText& a, const TText& b) noexcept { return a.view() == b.view(); }
+    friend bool operator==(const TText& a, std::string_view b) noexcept { return a.view() == b; }
+    friend bool operator==(const TText& a, const std::string& b) noexcept {
+        return a.view() == std::string_view(b);
+    }
+    friend bool operator==(const TText& a, const char* b) noexcept {
+        return a.view() == std::string_view(b);
+    }
+    friend std::strong_ordering operator<=>(const TText& a, const TText& b) noexcept {
+        return a.view() <=> b.view();
+    }
+    friend std::strong_ordering operator<=>(const TText& a, std::string_view b) noexcept {
+        return a.view() <=> b;
+    }
+    friend std::string operator+(const TText& a, std::string_view b) {
+        std::string result(a.view());
+        result.append(b);
+        return result;
+    }
+    friend std::string operator+(std::string_view a, const TText& b) {
+        std::string result(a);
+        result.append(b.view());
+        return result;
+    }
+    friend std::string operator+(const std::string& a, const TText& b) {
+        return a + std::string(b.view());
+    }
+    friend std::string operator+(std::string&& a, const TText& b) {
+        a.append(b.view());
+        return std::move(a);
+    }
+    friend std::string operator+(const char* a, const TText& b) {
+        return std::string(a) + std::string(b.view());
+    }
+    friend std::string operator+(const TText& a, const char* b) {
+        return std::string(a.view()) + b;
+    }
+    friend std::string operator+(const TText& a, const std::string& b) {
+        return std::string(a.view()) + b;
+    }
+    friend std::string operator+(const TText& a, char b) {
+        std::string result(a.view());
+        result.push_back(b);
+        return result;
+    }
+    friend std::ostream& operator<<(std::ostream& out, const TText& text) {
+        return out << text.view();
+    }
+
+private:
+    std::string& ownedString() const noexcept { return *string_; }
+    void setOwned(std::string_view text) { setOwned(std::string(text)); }
+    void setOwned(std::string&& text) {
+        auto owned = std::make_unique<std::string>(std::move(text));
+        release();
+        string_ = owned.release();
+        owned_ = true;
+        size_ = 0;
+    }
+    void take(TText& other) noexcept {
+        if (other.owned_) {
+            string_ = other.string_;
+            owned_ = true;
+            other.bytes_ = "";
+            other.owned_ = false;
+        } else if (other.size_ != 0) {
+            // A text in a body never leaves the record it was read into: the copy is its own.
+            // Allocation failing here ends the program, like any failed move of a string.
+            string_ = new std::string(other.bytes_, other.size_);
+            owned_ = true;
+        }
+    }
+    void release() noexcept {
+        if (owned_) delete string_;
+        bytes_ = "";
+        owned_ = false;
+        size_ = 0;
+    }
+
+    // The kept bytes, or the string of its own.
+    union {
+        const char* bytes_ = "";
+        std::string* string_;
+    };
+    uint32_t size_ = 0; // of the kept bytes
+    bool owned_ = false;
+};
+
+inline void swap(TText& a, TText& b) {
+    a.swap(b);
+}
+
+} // namespace korva
+
+template <> struct std::hash<korva::TText> {
+    size_t operator()(const korva::TText& text) const noexcept {
+        return std::hash<std::string_view>()(text.view());
+    }
+};
