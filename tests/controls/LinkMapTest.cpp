@@ -230,7 +230,7 @@ TEST(ExceptionPath, GeneratedMapNamesTheLineOfTheThrow) {
     EXPECT_EQ(caught.message, "injected");
     const auto offset = programCodeOffset(caught.address);
     ASSERT_TRUE(offset.has_value());
-    EXPECT_NE(map.routineAt(*offset).find("ThrowFromAKnownLine"), std::string::npos)
+    EXPECT_NE(map.routineAt(*offset).find("throwFromAKnownLine"), std::string::npos)
         << map.routineAt(*offset);
     if (map.lineCount() == 0) GTEST_SKIP() << "built without line tables";
     const auto source = map.sourceLineAt(*offset);
