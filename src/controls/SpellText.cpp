@@ -50,14 +50,16 @@ bool isApostrophe(char32_t c) {
 // The user's added words are kept small; a list past this size is not read.
 constexpr uint64_t kMaxCustomDictionaryBytes = 4u << 20;
 
-platform::NativePath& sharedCustomPath() {
-    static platform::NativePath path;
-    return path;
-}
+// The program's one checker, made on first use, and the user's dictionary it is to read: the
+// dictionary may be named before the checker exists.
+struct SharedSpelling {
+    std::unique_ptr<SpellChecker> checker;
+    platform::NativePath customPath;
+};
 
-std::unique_ptr<SpellChecker>& sharedChecker() {
-    static std::unique_ptr<SpellChecker> checker;
-    return checker;
+SharedSpelling& sharedSpelling() {
+    static SharedSpelling spelling;
+    return spelling;
 }
 
 } // namespace
@@ -259,23 +261,23 @@ void SpellChecker::ignoreWord(std::string_view word) {
 }
 
 SpellChecker& sharedSpellChecker() {
-    auto& checker = sharedChecker();
-    if (!checker) {
-        checker = std::make_unique<SpellChecker>();
-        checker->loadDefaultOnFirstUse();
-        checker->setCustomDictionary(sharedCustomPath());
+    SharedSpelling& shared = sharedSpelling();
+    if (!shared.checker) {
+        shared.checker = std::make_unique<SpellChecker>();
+        shared.checker->loadDefaultOnFirstUse();
+        shared.checker->setCustomDictionary(shared.customPath);
     }
-    return *checker;
+    return *shared.checker;
 }
 
 void setSharedCustomDictionary(const platform::NativePath& path) {
-    sharedCustomPath() = path;
-    if (sharedChecker()) sharedChecker()->setCustomDictionary(path);
+    SharedSpelling& shared = sharedSpelling();
+    shared.customPath = path;
+    if (shared.checker) shared.checker->setCustomDictionary(path);
 }
 
 void resetSharedSpellChecker() {
-    sharedChecker().reset();
-    sharedCustomPath() = platform::NativePath();
+    sharedSpelling() = {};
 }
 
 } // namespace korva

@@ -23,7 +23,7 @@ constexpr std::array<std::string_view, 96> kLatin1 = {
 } // namespace
 
 std::string ColorToHtml(int32_t color) {
-    static const char* kHex = "0123456789ABCDEF";
+    static constexpr char kHex[] = "0123456789ABCDEF";
     const auto c = static_cast<uint32_t>(color);
     std::string out = "#";
     for (int shift : {0, 8, 16}) {

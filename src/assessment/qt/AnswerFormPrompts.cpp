@@ -1,11 +1,9 @@
 #include "assessment/qt/AnswerFormPrompts.h"
 
-#include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
 
 #include "assessment/qt/ActionListForm.h"
-#include "assessment/qt/AnswerQuestionsForm.h"
 #include "controls/qt/AdvFileDialogs.h"
 #include "platform/qt/QtText.h"
 #include "setup/qt/AdminMsgForm.h"
@@ -16,7 +14,7 @@ namespace korva {
 bool AnswerFormPrompts::assignOrViewPerson(TElement& element, uint32_t& personId,
                                            const std::string& roleCaption, bool& listChanged,
                                            bool& assignmentChanged) {
-    return AssignOrViewPerson(element, personId, form_.cbxPerformer, roleCaption, listChanged,
+    return AssignOrViewPerson(element, personId, &performerBox_, roleCaption, listChanged,
                               assignmentChanged);
 }
 
@@ -47,7 +45,7 @@ bool AnswerFormPrompts::editAdminMessage(TAdminMessage& message, bool reviewMode
 }
 
 bool AnswerFormPrompts::showActionList(TElement& element, TQuestion& question, bool editable) {
-    return ShowActionList(element, question, question.actions, editable, &form_);
+    return ShowActionList(element, question, question.actions, editable, &window_);
 }
 
 bool AnswerFormPrompts::showFilterDialog() {
@@ -63,7 +61,7 @@ void AnswerFormPrompts::lockMainWindow(bool locked) {
 }
 
 int32_t AnswerFormPrompts::titleTextWidth(std::string_view text) {
-    const QFontMetrics metrics(form_.lblTemplateTitle->font());
+    const QFontMetrics metrics(titleLabel_.font());
     return metrics.horizontalAdvance(platform::fromCp1252(text));
 }
 

@@ -2,17 +2,34 @@
 // The Answer Questions window's side of its session's questions: the person picker and
 // information window, the file dialogs, the administrator message editor, the filter dialog
 // and the main window, each through the program's own dialogs.
+#include <functional>
+
 #include "assessment/AnswerSession.h"
+
+class QLabel;
+class QWidget;
 
 namespace korva {
 
-class TfrmAnswerQues;
-struct AnswerFormHost;
+// What the window asks of the main window while it is open.
+struct AnswerFormHost {
+    // Disables the main window's tool buttons and File menu (true) or gives them back (false).
+    std::function<void(bool locked)> lockMainWindow;
+    // RefreshDisplay(recompute).
+    std::function<void(bool recompute)> refreshDisplay;
+    // The filter dialog on the primary filter; true on OK (the filter was applied).
+    std::function<bool()> showFilterDialog;
+    // The window the form is shown over (nullptr: none).
+    QWidget* mainWindow = nullptr;
+};
 
 class AnswerFormPrompts final : public AnswerPrompts {
 public:
-    AnswerFormPrompts(TfrmAnswerQues& form, const AnswerFormHost& host)
-        : form_(form), host_(host) {}
+    // `window` parents the dialogs, the person picker drops from `performerBox`, and titles are
+    // measured in the font of `titleLabel`.
+    AnswerFormPrompts(QWidget& window, const QWidget& performerBox, const QLabel& titleLabel,
+                      const AnswerFormHost& host)
+        : window_(window), performerBox_(performerBox), titleLabel_(titleLabel), host_(host) {}
 
     bool assignOrViewPerson(TElement& element, uint32_t& personId, const std::string& roleCaption,
                             bool& listChanged, bool& assignmentChanged) override;
@@ -29,7 +46,9 @@ public:
     int32_t titleTextWidth(std::string_view text) override;
 
 private:
-    TfrmAnswerQues& form_;
+    QWidget& window_;
+    const QWidget& performerBox_;
+    const QLabel& titleLabel_;
     const AnswerFormHost& host_;
 };
 

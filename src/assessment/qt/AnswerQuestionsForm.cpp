@@ -138,9 +138,9 @@ const char* TfrmAnswerQues::keyboardHelpText() {
 
 TfrmAnswerQues::TfrmAnswerQues(AnswerFormHost host, QWidget* parent)
     : QDialog(parent ? parent : host.mainWindow), host_(std::move(host)) {
-    prompts_ = std::make_unique<AnswerFormPrompts>(*this, host_);
-    session_ = std::make_unique<AnswerSession>(*prompts_);
     buildLayout();
+    prompts_ = std::make_unique<AnswerFormPrompts>(*this, *cbxPerformer, *lblTemplateTitle, host_);
+    session_ = std::make_unique<AnswerSession>(*prompts_);
     setRoleCaptions();
     connectControls();
     // A screen of 256 colours or fewer shows the panels in plain grey.

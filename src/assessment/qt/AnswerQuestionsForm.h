@@ -16,6 +16,7 @@
 
 #include "assessment/AnswerSession.h"
 #include "assessment/KnowledgeLookup.h"
+#include "assessment/qt/AnswerFormPrompts.h"
 
 class QAbstractButton;
 class QLabel;
@@ -26,7 +27,6 @@ class QWidget;
 
 namespace korva {
 
-class AnswerFormPrompts;
 class TASDateTimePickerEx;
 class TDrawPanel;
 class TFormSaver;
@@ -36,18 +36,6 @@ class TSpellCheckEdit;
 class TSpellCheckMemo;
 class TUintEdit;
 struct TElement;
-
-// What the window asks of the main window while it is open.
-struct AnswerFormHost {
-    // Disables the main window's tool buttons and File menu (true) or gives them back (false).
-    std::function<void(bool locked)> lockMainWindow;
-    // RefreshDisplay(recompute).
-    std::function<void(bool recompute)> refreshDisplay;
-    // The filter dialog on the primary filter; true on OK (the filter was applied).
-    std::function<bool()> showFilterDialog;
-    // The window the form is shown over (nullptr: none).
-    QWidget* mainWindow = nullptr;
-};
 
 // The Response combo: every item 23 pixels high, the text 2 pixels from the left and the yes
 // and no pictures beside the two first items; a negative-polarity question swaps the texts of

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "platform/FileSystem.h"
+#include "platform/LayerReset.h"
 #include "platform/Paths.h"
 
 namespace korva {
@@ -42,3 +43,7 @@ HtmlHelpResult showHtmlHelpFile(const std::string& fileName) {
 }
 
 } // namespace korva
+
+// The viewer installed by the assessment registration refers to its workspace, which may be gone.
+KORVA_REGISTER_LAYER_RESET(assessment, platform::Layer::Assessment, platform::LayerPart::Qt,
+                           [] { korva::setHtmlHelpViewer({}); });

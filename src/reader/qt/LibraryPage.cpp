@@ -60,8 +60,8 @@ public:
         }
     }
     QVariant headerData(int section, Qt::Orientation o, int role) const override {
-        static const char* names[] = {"Title",       "Author", "Subject",
-                                      "Document ID", "Date",   "Comment"};
+        static const char* const names[] = {"Title",       "Author", "Subject",
+                                            "Document ID", "Date",   "Comment"};
         if (o == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 6)
             return captions.empty() ? QString::fromLatin1(names[section]) : captions[section];
         return {};

@@ -11,10 +11,12 @@
 #include <QStandardPaths>
 
 #include "platform/FileSystem.h"
+#include "platform/LayerReset.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
 #include "reporting/LaunchFile.h"
 #include "reporting/qt/PptExport.h"
+#include "reporting/qt/ReportPainter.h"
 #include "reporting/qt/ReportViewer.h"
 #include "platform/qt/SvgPicture.h"
 
@@ -299,3 +301,8 @@ ImageInfo QtReportHost::imageInfo(const std::string& path) {
 }
 
 } // namespace korva
+
+// The report windows' cache of the images read for the pages. The printer keeps what the user
+// chose in its dialogs, and the PDF file name proposed to it stays paired with it.
+KORVA_REGISTER_LAYER_RESET(reporting, platform::Layer::Reporting, platform::LayerPart::Qt,
+                           korva::clearReportImageCache);

@@ -63,6 +63,10 @@ void DrawImage(QPainter& p, const QRect& rect, const std::string& path) {
 
 } // namespace
 
+void clearReportImageCache() {
+    Images() = {};
+}
+
 QFont reportQFont(const FontSpec& font) {
     QFont f(familyOf(font.name));
     f.setPixelSize(std::max(1, font.pixelHeight));

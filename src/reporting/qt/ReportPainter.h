@@ -17,6 +17,9 @@ QFont reportQFont(const FontSpec& font);
 // Draws the page stretched into `target` (the painter's coordinates).
 void paintReportPage(QPainter& painter, const ReportPage& page, const QRectF& target);
 
+// Forgets the images read for the pages, so that the next page reads its files again.
+void clearReportImageCache();
+
 // Text measurement with the fonts the pages are drawn with.
 class QtTextMeasurer : public TextMeasurer {
 public:

@@ -427,14 +427,13 @@ void TfrmReport::changeEvent(QEvent* event) {
     if (event->type() != QEvent::WindowStateChange) return;
     // Minimising the viewer minimises all of the program's windows together; maximising and
     // restoring are remembered for when they come back.
-    static bool minimizing = false;
     const Qt::WindowStates state = windowState();
     if ((state & Qt::WindowMinimized) != 0) {
         const auto before = static_cast<QWindowStateChangeEvent*>(event)->oldState();
-        if (minimizing || (before & Qt::WindowMinimized) != 0) return;
-        minimizing = true;
+        if (minimizing_ || (before & Qt::WindowMinimized) != 0) return;
+        minimizing_ = true;
         MinimizeAllWindows();
-        minimizing = false;
+        minimizing_ = false;
         return;
     }
     SetChildWindowState(this, state);

@@ -64,6 +64,8 @@ private:
     int32_t zoom_ = 0;
     int32_t fitStep_ = 0;
     bool fitMode_ = true;
+    // Set while this window minimises the program's windows, which minimises it again.
+    bool minimizing_ = false;
     std::string exportFileName_;
     QToolButton* closeBtn_ = nullptr;
     QToolButton* fitBtn_ = nullptr;

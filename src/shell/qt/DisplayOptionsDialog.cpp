@@ -472,9 +472,8 @@ int TfrmDisplayOpts::visibleColumnBoxes() const {
 }
 
 bool TfrmDisplayOpts::eventFilter(QObject* watched, QEvent* event) {
-    static QPoint pressedAt;
     if (event->type() == QEvent::MouseButtonPress) {
-        pressedAt = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+        pressedAt_ = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
         if (const QVariant toggles = watched->property("toggles"); toggles.isValid()) {
             if (auto* check = qobject_cast<QCheckBox*>(toggles.value<QObject*>())) check->toggle();
             return true;
@@ -491,7 +490,7 @@ bool TfrmDisplayOpts::eventFilter(QObject* watched, QEvent* event) {
         if (name.startsWith(QStringLiteral("shp"))) {
             // A click: released within the drag distance of where it was pressed.
             const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
-            if ((at - pressedAt).manhattanLength() <= QApplication::startDragDistance()) {
+            if ((at - pressedAt_).manhattanLength() <= QApplication::startDragDistance()) {
                 applySwatch(options_, platform::toCp1252(name));
                 showKeyColours();
             }

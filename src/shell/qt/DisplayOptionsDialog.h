@@ -4,6 +4,7 @@
 // preferences, with two one-shot actions (re-enable the optional warnings, clear the recent-file
 // list). The rules are in shell/DisplayOptions.h; the settings change only after Ok.
 #include <QDialog>
+#include <QPoint>
 
 #include <array>
 #include <cstdint>
@@ -97,6 +98,8 @@ private:
     QToolButton* btnRYGcolors = nullptr;
     QToolButton* btnGTBcolors = nullptr;
     std::array<QLabel*, 4> keyLabels_{};
+    // Where the last mouse press on one of the dialog's labels was (screen coordinates).
+    QPoint pressedAt_;
     QSpinBox* edtNumColumns = nullptr;
     std::array<QGroupBox*, 3> columnBoxes_{};
     std::array<std::array<QCheckBox*, 3>, 3> columnChecks_{};

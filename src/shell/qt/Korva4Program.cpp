@@ -37,6 +37,7 @@
 #include "shell/qt/AnswerQuestionsWiring.h"
 #include "shell/qt/DataArchiveUnpacking.h"
 #include "shell/qt/EmergencyHaltWindow.h"
+#include "shell/qt/GridPanels.h"
 #include "shell/qt/InstanceServer.h"
 #include "shell/qt/MainGrid.h"
 #include "shell/qt/MainWindow.h"
@@ -199,7 +200,7 @@ int runKorva4(QApplication& app, const Korva4StartOptions& options) {
     // first.
     workspace.initDisplayState();
     applyStartFilters(window->StartupFilterFile);
-    installMainGrid(*window);
+    installGridPanels(*window, *installMainGrid(*window));
     registerSubsystems(workspace);
     installLookupDialogs();
     registerMainWindowCommands(*window);

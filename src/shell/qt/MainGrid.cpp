@@ -28,7 +28,6 @@
 #include "shell/GridCommands.h"
 #include "shell/GridInput.h"
 #include "shell/Workspace.h"
-#include "shell/qt/GridPanels.h"
 #include "shell/qt/MainWindow.h"
 #include "shell/qt/QuickAddDialogs.h"
 
@@ -851,7 +850,6 @@ TMainGrid* installMainGrid(Tmain& window) {
     }
     window.setGridWidget(grid);
     workspace.setGrid(grid);
-    installGridPanels(window, *grid);
     provideQuickAddDialogs(workspace, &window);
     return grid;
 }

@@ -173,7 +173,8 @@ void paintGridOps(QPainter& painter, const TGridOps& ops);
 QString gridOpText(const TGridOp& op);
 
 // Creates the main grid in the window's grid area, makes it the workspace's grid, provides its
-// font set-up as a step of the first activation, and returns it (owned by the window).
+// font set-up as a step of the first activation, and returns it (owned by the window). The
+// panels around it follow the grid and are installed after it (installGridPanels).
 TMainGrid* installMainGrid(Tmain& window);
 
 } // namespace korva

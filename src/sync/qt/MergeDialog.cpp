@@ -21,11 +21,13 @@
 #include "controls/qt/FormSaver.h"
 #include "model/References.h"
 #include "platform/FileSystem.h"
+#include "platform/LayerReset.h"
 #include "platform/PlainText.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
 #include "reporting/SpitTemplate.h"
 #include "sync/MergeFileList.h"
+#include "sync/qt/AutoExtractDialog.h"
 
 namespace korva {
 
@@ -436,3 +438,10 @@ bool MergeExtractFiles(std::unique_ptr<TElement>& master, const std::string& fil
 }
 
 } // namespace korva
+
+// The merge and extract windows run their real dialogs again: the hooks a test put in are gone.
+KORVA_REGISTER_LAYER_RESET(sync, platform::Layer::Sync, platform::LayerPart::Qt, [] {
+    korva::gMergeDialogHook = {};
+    korva::gChooseExtractFilesHook = {};
+    korva::gAutoExtractDialogHook = {};
+});

@@ -81,6 +81,8 @@ UpdateCommandState& updateCommandState() {
 }
 
 void resetUpdateCommands() {
+    // A pending update is no longer started at the end: the handler goes with the state.
+    QObject::disconnect(gQuitConnection);
     gState = {};
 }
 

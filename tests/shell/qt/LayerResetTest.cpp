@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "assessment/KnowledgeLookup.h"
+#include "assessment/qt/RatingHelp.h"
 #include "platform/LayerReset.h"
 #include "reporting/ReportingState.h"
 #include "setup/PersonnelServer.h"
 #include "support/TestEnv.h"
+#include "sync/qt/AutoExtractDialog.h"
+#include "sync/qt/MergeDialog.h"
 
 namespace korva {
 namespace {
@@ -27,10 +30,12 @@ TEST(LayerResets, EveryLinkedLayerHasItsResetRegisteredInLayerOrder) {
         {Layer::Platform, LayerPart::Core},   {Layer::Model, LayerPart::Core},
         {Layer::Controls, LayerPart::Core},   {Layer::Controls, LayerPart::Qt},
         {Layer::Filtering, LayerPart::Core},  {Layer::Filtering, LayerPart::Qt},
-        {Layer::Reporting, LayerPart::Core},  {Layer::Sync, LayerPart::Core},
+        {Layer::Reporting, LayerPart::Core},  {Layer::Reporting, LayerPart::Qt},
+        {Layer::Sync, LayerPart::Core},       {Layer::Sync, LayerPart::Qt},
         {Layer::Setup, LayerPart::Core},      {Layer::Setup, LayerPart::Qt},
-        {Layer::Assessment, LayerPart::Core}, {Layer::Update, LayerPart::Core},
-        {Layer::Update, LayerPart::Qt},       {Layer::Shell, LayerPart::Core},
+        {Layer::Assessment, LayerPart::Core}, {Layer::Assessment, LayerPart::Qt},
+        {Layer::Update, LayerPart::Core},     {Layer::Update, LayerPart::Qt},
+        {Layer::Shell, LayerPart::Core},      {Layer::Shell, LayerPart::Qt},
     };
     EXPECT_EQ(registered, expected);
 }
@@ -57,6 +62,21 @@ TEST(LayerResets, ReportingPeopleAndAssessmentStateIsCleared) {
     EXPECT_NE(&personnelServer(), &link);
     EXPECT_FALSE(gReportLog);
     EXPECT_NE(lookupHooksInUse().requestFolder(), "/left/by/a/test/");
+}
+
+// Hooks a widget test puts into the merge, extract and rating-help windows end with the test.
+TEST(LayerResets, DialogHooksLeftByATestAreCleared) {
+    gMergeDialogHook = [](TfrmMerge&) { return 1; };
+    gChooseExtractFilesHook = [] { return std::vector<std::string>{"left.K4x"}; };
+    gAutoExtractDialogHook = [](TfrmAutoExtract&) { return 1; };
+    setHtmlHelpViewer([](const std::string&, std::string&) { return true; });
+
+    testenv::resetLayers();
+
+    EXPECT_FALSE(gMergeDialogHook);
+    EXPECT_FALSE(gChooseExtractFilesHook);
+    EXPECT_FALSE(gAutoExtractDialogHook);
+    EXPECT_FALSE(htmlHelpViewerInstalled());
 }
 
 } // namespace
