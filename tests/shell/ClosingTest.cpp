@@ -18,6 +18,7 @@
 #include "shell/RecentFiles.h"
 #include "shell/Saving.h"
 #include "shell/Workspace.h"
+#include "PathList.h"
 
 #include <gtest/gtest.h>
 
@@ -25,11 +26,7 @@ using namespace korva;
 
 namespace {
 
-std::vector<platform::NativePath> Paths(std::initializer_list<std::string> names) {
-    std::vector<platform::NativePath> paths;
-    for (const std::string& name : names) paths.emplace_back(name);
-    return paths;
-}
+using korva::shell_tests::Paths;
 
 std::vector<std::string> Bytes(const std::vector<platform::NativePath>& paths) {
     std::vector<std::string> names;

@@ -1,4 +1,5 @@
 #include "shell/StartupFiles.h"
+#include "PathList.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -13,11 +14,7 @@ std::function<bool(const platform::NativePath&)> Existing(std::set<std::string> 
     };
 }
 
-std::vector<platform::NativePath> Paths(std::initializer_list<std::string> names) {
-    std::vector<platform::NativePath> paths;
-    for (const std::string& name : names) paths.emplace_back(name);
-    return paths;
-}
+using korva::shell_tests::Paths;
 
 const platform::NativePath kCwd("/cwd");
 

@@ -10,16 +10,13 @@
 
 #include "shell/OpenDispatch.h"
 #include "support/TestEnv.h"
+#include "PathList.h"
 
 using namespace korva;
 
 namespace {
 
-std::vector<platform::NativePath> Paths(std::initializer_list<std::string> names) {
-    std::vector<platform::NativePath> paths;
-    for (const std::string& name : names) paths.emplace_back(name);
-    return paths;
-}
+using korva::shell_tests::Paths;
 
 std::string Image(const std::vector<std::string>& paths) {
     std::string image;
