@@ -76,6 +76,9 @@ public:
 
     bool ok() const { return ok_; }
     const std::vector<std::string>& paths() const { return paths_; }
+    std::vector<platform::NativePath> nativePaths() const {
+        return std::vector<platform::NativePath>(paths_.begin(), paths_.end());
+    }
 
 private:
     std::string folder_;
@@ -113,7 +116,7 @@ void BM_OpenFromCommandLine(benchmark::State& state) {
         answerPrompt = platform::idNoToAll;
         const MainWorkspace::StartFiles named(workspace);
         const auto start = Clock::now();
-        workspace.openEach(Files().paths());
+        workspace.openEach(Files().nativePaths());
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
         if (gElementCount != kFiles) state.SkipWithError("not every element opened");
         workspace.freeAllElements();
