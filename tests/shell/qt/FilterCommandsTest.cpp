@@ -37,11 +37,8 @@ std::string writeElement(const std::string& folder) {
     TElementShape shape = demoElementShape();
     shape.classified = false;
     shape.transactions = false;
-    auto element = makeFixtureElement(shape);
-    element->flags &= static_cast<uint16_t>(~kElementFlagNotifyNotes);
-    prepareElementForWrite(*element);
-    std::string image;
-    EXPECT_EQ(encodeElementFile(*element, image).result, 0);
+    const std::string image = fixtureElementImage(shape);
+    EXPECT_FALSE(image.empty());
     const std::string path = folder + "/filters.K4e";
     std::ofstream(path, std::ios::binary)
         .write(image.data(), static_cast<std::streamsize>(image.size()));

@@ -44,11 +44,8 @@ std::string ElementImage(const std::string& name) {
     shape.name = name;
     shape.classified = false;
     shape.transactions = false;
-    auto element = makeFixtureElement(shape);
-    element->flags &= static_cast<uint16_t>(~kElementFlagNotifyNotes);
-    prepareElementForWrite(*element);
-    std::string image;
-    EXPECT_EQ(encodeElementFile(*element, image).result, 0);
+    const std::string image = fixtureElementImage(shape);
+    EXPECT_FALSE(image.empty());
     return image;
 }
 

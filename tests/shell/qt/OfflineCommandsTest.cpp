@@ -33,11 +33,8 @@ std::string writeElement(uint8_t fileType, int32_t persons, const std::string& n
     shape.transactions = false;
     shape.fileType = fileType;
     shape.persons = persons;
-    auto element = makeFixtureElement(shape);
-    element->flags &= static_cast<uint16_t>(~kElementFlagNotifyNotes);
-    prepareElementForWrite(*element);
-    std::string image;
-    EXPECT_EQ(encodeElementFile(*element, image).result, 0);
+    const std::string image = fixtureElementImage(shape);
+    EXPECT_FALSE(image.empty());
     const std::string path = testenv::makeScratchFolder() + "/" + name;
     std::ofstream(path, std::ios::binary)
         .write(image.data(), static_cast<std::streamsize>(image.size()));

@@ -32,6 +32,7 @@
 #include "shell/SystemFile.h"
 #include "shell/qt/MainWindow.h"
 #include "support/TestEnv.h"
+#include "../PathList.h"
 
 using namespace korva;
 
@@ -51,11 +52,8 @@ std::string writeElement(const std::string& folder, const std::string& file,
     shape.name = name;
     shape.classified = false;
     shape.transactions = false;
-    auto element = makeFixtureElement(shape);
-    if (notesRead) element->flags &= static_cast<uint16_t>(~kElementFlagNotifyNotes);
-    prepareElementForWrite(*element);
-    std::string image;
-    EXPECT_EQ(encodeElementFile(*element, image).result, 0);
+    const std::string image = fixtureElementImage(shape, notesRead);
+    EXPECT_FALSE(image.empty());
     const std::string path = folder + "/" + file;
     WriteBytes(path, image);
     return path;
@@ -68,11 +66,7 @@ std::string writeSystem(const std::string& path, const std::vector<std::string>&
     return path;
 }
 
-std::vector<platform::NativePath> Names(std::initializer_list<std::string> names) {
-    std::vector<platform::NativePath> paths;
-    for (const std::string& name : names) paths.emplace_back(name);
-    return paths;
-}
+using korva::shell_tests::Paths;
 
 class WorkspaceTest : public ::testing::Test {
 protected:
@@ -120,7 +114,7 @@ protected:
 TEST_F(WorkspaceTest, OpeningElementsBuildsTheRowsAndFollowsTheNewElement) {
     const std::string a = writeElement(folder_, "a.K4e", "R&D Plan");
     const std::string b = writeElement(folder_, "b.K4e", "Second");
-    ws().openFiles(Names({a}));
+    ws().openFiles(Paths({a}));
     ASSERT_EQ(gElementCount, 1);
     EXPECT_TRUE(ui_.calls().empty());
     EXPECT_EQ(ws().currentElementIndex(), 0);
@@ -139,7 +133,7 @@ TEST_F(WorkspaceTest, OpeningElementsBuildsTheRowsAndFollowsTheNewElement) {
     EXPECT_NE(gElements[0]->levelCounts, LevelCounts{});
 
     const int32_t rowsBefore = grid_.RowCount();
-    ws().openFiles(Names({b}));
+    ws().openFiles(Paths({b}));
     ASSERT_EQ(gElementCount, 2);
     EXPECT_EQ(ws().currentElementIndex(), 1);
     EXPECT_EQ(grid_.Row(), rowsBefore);
@@ -148,7 +142,7 @@ TEST_F(WorkspaceTest, OpeningElementsBuildsTheRowsAndFollowsTheNewElement) {
     EXPECT_TRUE(closeAllAction()->isEnabled());
 
     // The same file again: one warning, nothing more opened.
-    ws().openFiles(Names({a}));
+    ws().openFiles(Paths({a}));
     EXPECT_EQ(gElementCount, 2);
     EXPECT_EQ(Messages(), std::vector<std::string>{alreadyOpenMessage(a)});
 }
@@ -159,14 +153,14 @@ TEST_F(WorkspaceTest, ASystemListingOneElementManyTimesSaysItIsOpenOnce) {
     std::vector<std::string> entries(200, a);
     entries.insert(entries.begin() + 100, b);
     entries.push_back(b);
-    ws().openFiles(Names({writeSystem(folder_ + "/s.ksf", entries)}));
+    ws().openFiles(Paths({writeSystem(folder_ + "/s.ksf", entries)}));
     EXPECT_EQ(gElementCount, 2);
     EXPECT_EQ(Messages(), (std::vector<std::string>{alreadyOpenMessage(a), alreadyOpenMessage(b)}));
 }
 
 TEST_F(WorkspaceTest, ABurstOfHandOversNamingOneOpenFileGivesOneAnswer) {
     const std::string a = writeElement(folder_, "a.K4e", "A");
-    ws().openFiles(Names({a}));
+    ws().openFiles(Paths({a}));
     ASSERT_EQ(gElementCount, 1);
     window_->receiveHandOvers(std::vector<std::string>(64, a + ";"));
     EXPECT_EQ(gElementCount, 1);
@@ -176,11 +170,11 @@ TEST_F(WorkspaceTest, ABurstOfHandOversNamingOneOpenFileGivesOneAnswer) {
 TEST_F(WorkspaceTest, RefusedChoicesOpenNothingAndSayWhy) {
     const std::string a = writeElement(folder_, "a.K4e", "A");
     const std::string s = writeSystem(folder_ + "/s.ksf", {a});
-    ws().openFiles(Names({s, a}));
+    ws().openFiles(Paths({s, a}));
     EXPECT_EQ(gElementCount, 0);
-    ws().openFiles(Names({folder_ + "/old.K4s", folder_ + "/notes.txt"}));
+    ws().openFiles(Paths({folder_ + "/old.K4s", folder_ + "/notes.txt"}));
     WriteBytes(folder_ + "/broken.K4e", std::string(300, 'x'));
-    ws().openFiles(Names({folder_ + "/missing.K4e", folder_ + "/broken.K4e"}));
+    ws().openFiles(Paths({folder_ + "/missing.K4e", folder_ + "/broken.K4e"}));
     EXPECT_EQ(gElementCount, 0);
     const std::vector<std::string> expected = {kSystemWithOthersMessage,
                                                refusedTypeMessage(folder_ + "/old.K4s"),
@@ -192,7 +186,7 @@ TEST_F(WorkspaceTest, RefusedChoicesOpenNothingAndSayWhy) {
     ui_.clear();
     window_->show();
     otherActive_ = true;
-    ws().openFiles(Names({a}));
+    ws().openFiles(Paths({a}));
     EXPECT_EQ(gElementCount, 0);
     EXPECT_EQ(Messages(), std::vector<std::string>{kOnlyFromMainDisplayMessage});
 }
@@ -205,7 +199,7 @@ TEST_F(WorkspaceTest, SystemFileOpensItsElementsFromWhereverTheyAre) {
     std::filesystem::rename(b, folder_ + "/beta.K4e");
     const std::string s =
         writeSystem(folder_ + "/Plans.ksf", {a, "C:\\Old\\beta.K4e", "Z:\\gone.K4e", ""});
-    ws().openFiles(Names({s}));
+    ws().openFiles(Paths({s}));
     EXPECT_TRUE(ui_.calls().empty());
     ASSERT_EQ(gElementCount, 2);
     EXPECT_EQ(gElements[1]->name, "Beta");
@@ -235,7 +229,7 @@ TEST_F(WorkspaceTest, DamagedEmptyAndPartlyUnreadableSystems) {
     ASSERT_TRUE(encodeSystemFile("bad.ksf", {a, a}, image));
     image.resize(image.size() - 10);
     WriteBytes(folder_ + "/bad.ksf", image);
-    ws().openFiles(Names({folder_ + "/bad.ksf"}));
+    ws().openFiles(Paths({folder_ + "/bad.ksf"}));
     EXPECT_EQ(gElementCount, 0);
     EXPECT_TRUE(ws().systemFileName().empty());
     ASSERT_EQ(ui_.calls().size(), 1u);
@@ -244,13 +238,13 @@ TEST_F(WorkspaceTest, DamagedEmptyAndPartlyUnreadableSystems) {
     EXPECT_EQ(std::filesystem::file_size(folder_ + "/bad.ksf"), image.size());
 
     ui_.clear();
-    ws().openFiles(Names({writeSystem(folder_ + "/empty.ksf", {})}));
+    ws().openFiles(Paths({writeSystem(folder_ + "/empty.ksf", {})}));
     EXPECT_EQ(Messages(), std::vector<std::string>{kEmptySystemMessage});
     EXPECT_EQ(window_->windowTitle().toStdString(), ProgramCaption + " - empty [ System ]");
 
     ui_.clear();
     WriteBytes(folder_ + "/junk.K4e", "not an element");
-    ws().openFiles(Names({writeSystem(folder_ + "/mixed.ksf", {a, folder_ + "/junk.K4e"})}));
+    ws().openFiles(Paths({writeSystem(folder_ + "/mixed.ksf", {a, folder_ + "/junk.K4e"})}));
     EXPECT_EQ(gElementCount, 1);
     EXPECT_TRUE(ws().systemModified());
     EXPECT_EQ(Messages(), std::vector<std::string>{openResultMessage(2, folder_ + "/junk.K4e", kNotAnElementHeader)});
@@ -265,7 +259,7 @@ TEST_F(WorkspaceTest, ReadOnlyWarningAndUnreadNotes) {
     lock.l_whence = SEEK_SET;
     ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &lock), 0);
     // While nobody can show the notes, the question is not asked.
-    ws().openFiles(Names({a}));
+    ws().openFiles(Paths({a}));
     ::close(fd);
     ASSERT_EQ(gElementCount, 1);
     EXPECT_EQ(gElements[0]->openMode, kOpenModeReadOnly);
@@ -283,7 +277,7 @@ TEST_F(WorkspaceTest, ReadOnlyWarningAndUnreadNotes) {
         ui_.clear();
         gWarningFlags[0] = true;
         ui_.queueAnswer(answer);
-        ws().openFiles(Names({a}));
+        ws().openFiles(Paths({a}));
         EXPECT_EQ(Messages(), std::vector<std::string>{unreadNotesQuestion("Locked")});
     }
     EXPECT_EQ(shown, std::vector<std::string>{"Locked"});
@@ -315,7 +309,7 @@ TEST_F(WorkspaceTest, NewElementIsUnavailableUntilSetUpProvidesIt) {
 }
 
 TEST_F(WorkspaceTest, RefreshMovesOffACellThatCanNoLongerBeSelected) {
-    ws().openFiles(Names({writeElement(folder_, "a.K4e", "A")}));
+    ws().openFiles(Paths({writeElement(folder_, "a.K4e", "A")}));
     ASSERT_EQ(gElementCount, 1);
     ASSERT_TRUE(isSelectableCell(gDisplayData, 5, 2));
     ASSERT_TRUE(grid_.canSelectCell(5, 2)); // as a click would
@@ -331,7 +325,7 @@ TEST_F(WorkspaceTest, RefreshMovesOffACellThatCanNoLongerBeSelected) {
 }
 
 TEST_F(WorkspaceTest, SetCurrentElementReportsARowWithoutElement) {
-    ws().openFiles(Names({writeElement(folder_, "a.K4e", "A")}));
+    ws().openFiles(Paths({writeElement(folder_, "a.K4e", "A")}));
     ws().setCurrentElement(-1, 9);
     ws().setCurrentElement(gDisplayData.rowCount, 9);
     EXPECT_TRUE(ui_.calls().empty());
@@ -352,10 +346,10 @@ TEST_F(WorkspaceTest, OpeningRecomputesEachElementOnceAndTellsTheObservers) {
     const std::string a = writeElement(folder_, "a.K4e", "A");
     const std::string b = writeElement(folder_, "b.K4e", "B");
     const uint64_t before = elementRecomputations();
-    ws().openFiles(Names({a}));
+    ws().openFiles(Paths({a}));
     EXPECT_EQ(elementRecomputations() - before, 1u);
     // The refresh recomputes every open element once: two for the second opening.
-    ws().openFiles(Names({b}));
+    ws().openFiles(Paths({b}));
     EXPECT_EQ(elementRecomputations() - before, 3u);
     EXPECT_GE(counts.rows, 2);
     EXPECT_GE(counts.current, 2);
@@ -365,7 +359,7 @@ TEST_F(WorkspaceTest, OpeningRecomputesEachElementOnceAndTellsTheObservers) {
     ws().closeAll();
     const std::string s = writeSystem(folder_ + "/two.ksf", {a, b});
     const uint64_t system = elementRecomputations();
-    ws().openFiles(Names({s}));
+    ws().openFiles(Paths({s}));
     ASSERT_EQ(gElementCount, 2);
     EXPECT_EQ(elementRecomputations() - system, 2u);
     ws().removeObserver(&counts);
@@ -385,7 +379,7 @@ TEST_F(WorkspaceTest, OpeningEachOfABatchRefreshesOnceAfterTheLast) {
     ws().addObserver(&counts);
     const uint64_t before = elementRecomputations();
     std::vector<std::string> stepped;
-    ws().openEach(Names({files[0], files[1], files[2]}),
+    ws().openEach(Paths({files[0], files[1], files[2]}),
                   [&](size_t index, size_t count, const platform::NativePath& name) {
                       EXPECT_EQ(count, 3u);
                       EXPECT_EQ(gElementCount, static_cast<int32_t>(index));
@@ -409,7 +403,7 @@ TEST_F(WorkspaceTest, OpeningEachOfABatchRefreshesOnceAfterTheLast) {
     // Stopped after the first name: what was opened is shown, the rest is not opened.
     ws().closeAll();
     counts.rows = 0;
-    ws().openEach(Names({files[3], files[0]}),
+    ws().openEach(Paths({files[3], files[0]}),
                   [](size_t index, size_t, const platform::NativePath&) { return index == 0; });
     ASSERT_EQ(gElementCount, 1);
     EXPECT_EQ(gElements[0]->name, "d");
@@ -425,7 +419,7 @@ TEST_F(WorkspaceTest, ASystemFileInABatchReplacesTheElementsBeforeIt) {
     const std::string b = writeElement(folder_, "b.K4e", "B");
     const std::string c = writeElement(folder_, "c.K4e", "C");
     const std::string s = writeSystem(folder_ + "/s.ksf", {b});
-    ws().openEach(Names({a, s, c, folder_ + "/old.K4s"}));
+    ws().openEach(Paths({a, s, c, folder_ + "/old.K4s"}));
     ASSERT_EQ(gElementCount, 2);
     EXPECT_EQ(gElements[0]->name, "B");
     EXPECT_EQ(gElements[1]->name, "C");
@@ -440,7 +434,7 @@ TEST_F(WorkspaceTest, ASystemFileInABatchReplacesTheElementsBeforeIt) {
     ui_.clear();
     ws().setFirstShowOver(true);
     otherActive_ = true;
-    ws().openEach(Names({a, folder_ + "/other.K4e"}));
+    ws().openEach(Paths({a, folder_ + "/other.K4e"}));
     EXPECT_EQ(gElementCount, 2);
     EXPECT_EQ(Messages(), std::vector<std::string>{kOnlyFromMainDisplayMessage});
 }
@@ -449,7 +443,7 @@ TEST_F(WorkspaceTest, PersonnelCommandFollowsTheCurrentUsersRights) {
     registerSetup(ws());
     EXPECT_TRUE(ws().services().has(service::kCurrentUserIsAdmin));
     EXPECT_FALSE(ws().commands().isAvailable(command::kEditPersonnel)); // no element
-    ws().openFiles(Names({writeElement(folder_, "a.K4e", "Local")}));
+    ws().openFiles(Paths({writeElement(folder_, "a.K4e", "Local")}));
     ASSERT_EQ(gElementCount, 1);
     TElement& element = *gElements[0];
     EXPECT_EQ(ws().commands().find(command::kEditPersonnel)->caption, "Add/Edit &Personnel");
@@ -478,7 +472,7 @@ TEST_F(WorkspaceTest, PersonnelCommandFollowsTheCurrentUsersRights) {
 TEST_F(WorkspaceTest, BrowseCommandRunsOnlyWithACurrentElement) {
     registerAssessment(ws());
     EXPECT_FALSE(ws().commands().isAvailable(command::kShowQuestions)); // no element
-    ws().openFiles(Names({writeElement(folder_, "browse.K4e", "Local")}));
+    ws().openFiles(Paths({writeElement(folder_, "browse.K4e", "Local")}));
     ASSERT_EQ(gElementCount, 1);
     EXPECT_TRUE(ws().commands().isAvailable(command::kShowQuestions));
     unregisterAssessment(ws());
