@@ -1,6 +1,7 @@
 #include "update/UpdateCheck.h"
 
 #include "model/UteqDates.h"
+#include "platform/FileSystem.h"
 #include "platform/PathText.h"
 #include "platform/UiServices.h"
 #include "reporting/SpitTemplate.h"

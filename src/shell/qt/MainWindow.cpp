@@ -64,6 +64,7 @@
 #include "shell/WarningPanel.h"
 #include "shell/qt/EmergencyHaltWindow.h"
 #include "shell/qt/FileCommands.h"
+#include "shell/qt/GridPanels.h"
 #include "shell/qt/OpenProgress.h"
 #include "shell/qt/PickedFiles.h"
 #include "shell/qt/RestoreForm.h"
