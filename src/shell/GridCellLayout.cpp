@@ -858,8 +858,9 @@ TGridDblClickAction mainGridDblClickAction(const TDisplayData& display, int32_t 
         if (item == nullptr) return action;
         action.kind = group == 0 ? GridDblClickKind::EditTemplate : GridDblClickKind::EditProdRisk;
         action.group = group;
+        // The editors find an item by its category and its number inside that category.
         action.category = item->catIndex;
-        action.item = cell.value;
+        action.item = item->idnum;
         break;
     }
     default:

@@ -228,7 +228,7 @@ struct TGridDblClickAction {
     int32_t elementIndex = -1;
     int32_t group = 0;
     int32_t category = 0; // 1-based
-    int32_t item = 0;     // 1-based index in the group
+    int32_t item = 0;     // the item's number inside its category (idnum)
 };
 
 // What a double click on the cell does, the click lying `xInCell` pixels right of the cell's

@@ -758,7 +758,7 @@ TEST_F(GridCellLayoutTest, DoubleClickActions) {
     }
     const TGridDblClickAction edit = mainGridDblClickAction(display_, 0, 6, 100, 400, true);
     EXPECT_EQ(edit.category, 2);
-    EXPECT_EQ(edit.item, 3);
+    EXPECT_EQ(edit.item, 1); // the third item is the first of category 2
     EXPECT_EQ(edit.group, 0);
 
     EXPECT_TRUE(applyGridToggle(mainGridDblClickAction(display_, 0, 0, 40, 400, true)));
@@ -806,15 +806,24 @@ TEST_F(GridCellLayoutTest, ExpandBoxesOfElementGroupAndCategory) {
     EXPECT_FALSE(onExpandBox(display_, 0, 5, 84, 9));
 }
 
-TEST_F(GridCellLayoutTest, ProductRiskDoubleClickOpensTheProductRiskEditor) {
+TEST_F(GridCellLayoutTest, ProductRiskDoubleClickOpensTheProductRiskEditorOnTheItemsNumber) {
     AddElement(1);
     SetCell(0, 0, kCellElement, 0);
     SetCell(1, 0, kCellProdRisk, 2, 1);
-    const TGridDblClickAction action = mainGridDblClickAction(display_, 0, 1, 100, 400, true);
-    EXPECT_EQ(action.kind, GridDblClickKind::EditProdRisk);
-    EXPECT_EQ(action.group, 1);
-    EXPECT_EQ(action.category, 1);
-    EXPECT_EQ(action.item, 2);
+    // The third item is the first of the second category: the editor is given its category and
+    // its number inside it, not its place in the group.
+    SetCell(2, 0, kCellProdRisk, 3, 1);
+    struct Case {
+        int32_t row, category, item;
+    } const cases[] = {{1, 1, 2}, {2, 2, 1}};
+    for (const Case& c : cases) {
+        const TGridDblClickAction action =
+            mainGridDblClickAction(display_, 0, c.row, 100, 400, true);
+        EXPECT_EQ(action.kind, GridDblClickKind::EditProdRisk) << c.row;
+        EXPECT_EQ(action.group, 1) << c.row;
+        EXPECT_EQ(action.category, c.category) << c.row;
+        EXPECT_EQ(action.item, c.item) << c.row;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
