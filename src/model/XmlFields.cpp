@@ -8,8 +8,10 @@
 #include "platform/CodePage.h"
 #include "platform/UiServices.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <unordered_map>
 #include <unordered_set>
@@ -36,22 +38,48 @@ std::string LowerAscii(std::string_view text) {
     return out;
 }
 
-// Position of `needle` (lower case) in `text` from `from`, ignoring ASCII case.
-size_t FindNoCase(std::string_view text, std::string_view needle, size_t from) {
+// True when `text` holds `lower` (lower case) at `at`, ignoring ASCII case.
+bool startsWithNoCase(std::string_view text, size_t at, std::string_view lower) {
+    if (at > text.size() || text.size() - at < lower.size()) return false;
+    for (size_t k = 0; k < lower.size(); ++k) {
+        if (LowerAscii(text[at + k]) != lower[k]) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+size_t findNoCase(std::string_view text, std::string_view needle, size_t from) {
     if (needle.empty()) return from <= text.size() ? from : std::string_view::npos;
+    if (text.size() < needle.size()) return std::string_view::npos;
     const char first = needle[0];
     const char firstUpper = (first >= 'a' && first <= 'z') ? static_cast<char>(first - 32) : first;
-    const size_t last = text.size() >= needle.size() ? text.size() - needle.size() : 0;
-    if (text.size() < needle.size()) return std::string_view::npos;
-    for (size_t i = from; i <= last; ++i) {
-        const char c = text[i];
-        if (c != first && c != firstUpper) continue;
+    const size_t last = text.size() - needle.size();
+    auto restMatches = [&](size_t i) {
         size_t k = 1;
         while (k < needle.size() && LowerAscii(text[i + k]) == needle[k]) ++k;
-        if (k == needle.size()) return i;
+        return k == needle.size();
+    };
+    if (first == firstUpper) {
+        // The first character has no other case (a '<', nearly always): the library's byte
+        // search finds each candidate.
+        for (size_t i = from; i <= last;) {
+            const void* hit = std::memchr(text.data() + i, first, last - i + 1);
+            if (hit == nullptr) break;
+            i = static_cast<size_t>(static_cast<const char*>(hit) - text.data());
+            if (restMatches(i)) return i;
+            ++i;
+        }
+        return std::string_view::npos;
+    }
+    for (size_t i = from; i <= last; ++i) {
+        const char c = text[i];
+        if ((c == first || c == firstUpper) && restMatches(i)) return i;
     }
     return std::string_view::npos;
 }
+
+namespace {
 
 // Decimal (or "$" hexadecimal) 64-bit integer; false when the text is not one.
 bool parseInt64(std::string_view text, int64_t& value) {
@@ -269,42 +297,45 @@ bool isEntity(std::string_view text, size_t at, std::string_view entity) {
 } // namespace
 
 void xmlUnescapeInto(std::string_view text, std::string& out) {
-    out.clear();
-    out.reserve(text.size());
-    // Line ends first, as one pass over the raw text.
-    std::string flat;
-    std::string_view source = text;
-    if (text.find_first_of("\r\n") != std::string_view::npos) {
-        flat.reserve(text.size());
-        for (const char c : text) {
-            if (c == '\r') continue;
-            flat += c == '\n' ? ' ' : c;
-        }
-        source = flat;
+    // Line ends first, as one pass over the raw text into `out`; then the references, decoded
+    // in place (each is longer than what it stands for, so the result never overtakes the
+    // text still to be read).
+    out.resize(text.size());
+    char* const buffer = out.data();
+    char* to = buffer;
+    for (const char c : text) {
+        if (c == '\r') continue;
+        *to++ = c == '\n' ? ' ' : c;
     }
-    for (size_t i = 0; i < source.size(); ++i) {
-        const char c = source[i];
-        if (c != '&') {
-            out += c;
-            continue;
-        }
+    const std::string_view source(buffer, static_cast<size_t>(to - buffer));
+    size_t w = 0;
+    auto put = [&](char c) { buffer[w++] = c; };
+    size_t i = 0;
+    while (i < source.size()) {
+        // The run up to the next reference is moved as it stands.
+        const size_t amp = std::min(source.find('&', i), source.size());
+        if (w != i) std::memmove(buffer + w, buffer + i, amp - i);
+        w += amp - i;
+        i = amp;
+        if (i == source.size()) break;
         if (isEntity(source, i, "&#x0085;")) {
-            out += "\r\n";
-            i += 7;
+            put('\r');
+            put('\n');
+            i += 8;
         } else if (isEntity(source, i, "&#160;")) {
-            i += 5;
+            i += 6;
         } else if (isEntity(source, i, "&quot;")) {
-            out += '"';
-            i += 5;
+            put('"');
+            i += 6;
         } else if (isEntity(source, i, "&gt;")) {
-            out += '>';
-            i += 3;
-        } else if (isEntity(source, i, "&lt;")) {
-            out += '<';
-            i += 3;
-        } else if (isEntity(source, i, "&amp;")) {
-            out += '&';
+            put('>');
             i += 4;
+        } else if (isEntity(source, i, "&lt;")) {
+            put('<');
+            i += 4;
+        } else if (isEntity(source, i, "&amp;")) {
+            put('&');
+            i += 5;
         } else if (isEntity(source, i, "&#x") && source.size() - i >= 8 && source[i + 7] == ';') {
             // A Windows-1252 character between 0x80 and 0x9F, written as its Unicode reference.
             uint32_t code = 0;
@@ -313,15 +344,18 @@ void xmlUnescapeInto(std::string_view text, std::string& out) {
             const auto byte = static_cast<unsigned char>(platform::unicodeToCp1252(code));
             if (error == std::errc() && end == source.data() + i + 7 && byte >= 0x80 &&
                 byte <= 0x9F && platform::cp1252ToUnicode(byte) == code) {
-                out += static_cast<char>(byte);
-                i += 7;
+                put(static_cast<char>(byte));
+                i += 8;
             } else {
-                out += c;
+                put('&');
+                ++i;
             }
         } else {
-            out += c;
+            put('&');
+            ++i;
         }
     }
+    out.resize(w);
 }
 
 std::string xmlUnescape(std::string_view text) {
@@ -348,22 +382,27 @@ bool XmlTagScanner::Next(std::string& tag, std::string_view& content) {
         if (!tag.empty() && tag.back() == '/') return true;
 
         const std::string closing = "</" + tag + ">";
-        size_t close = FindNoCase(text_, closing, pos_);
-        if (close != std::string_view::npos) {
-            // Elements of the same name inside: each one opened before the closing tag moves
-            // it to the next closing tag. Openings are looked for only up to the closing tag
-            // found so far, so that a large file is scanned once, not once per element.
-            const std::string open1 = "<" + tag + ">";
-            const std::string open2 = "<" + tag + " ";
-            size_t from = pos_;
-            while (close != std::string_view::npos) {
-                const std::string_view before = text_.substr(0, close);
-                const size_t o =
-                    std::min(FindNoCase(before, open1, from), FindNoCase(before, open2, from));
-                if (o == std::string_view::npos) break;
-                close = FindNoCase(text_, closing, close + 2);
-                from = o + 1;
+        // The matching closing tag: every element of the same name opened on the way (as
+        // "<tag>" or "<tag ...") takes one closing tag more. One pass over the candidates.
+        size_t close = std::string_view::npos;
+        int32_t depth = 1;
+        for (size_t at = pos_; at < text_.size();) {
+            const void* hit = std::memchr(text_.data() + at, '<', text_.size() - at);
+            if (hit == nullptr) break;
+            at = static_cast<size_t>(static_cast<const char*>(hit) - text_.data());
+            if (startsWithNoCase(text_, at, closing)) {
+                if (--depth == 0) {
+                    close = at;
+                    break;
+                }
+                at += closing.size();
+                continue;
             }
+            if (startsWithNoCase(text_, at + 1, tag) && at + 1 + tag.size() < text_.size()) {
+                const char after = text_[at + 1 + tag.size()];
+                if (after == '>' || after == ' ') ++depth;
+            }
+            ++at;
         }
         if (close != std::string_view::npos) {
             content = TrimmedView(text_.substr(pos_, close - pos_));

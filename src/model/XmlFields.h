@@ -28,6 +28,9 @@ struct XmlRangeError : std::runtime_error {
 std::string xmlUnescape(std::string_view text);
 void xmlUnescapeInto(std::string_view text, std::string& out);
 
+// Position of `needle` (lower case) in `text` from `from`, ignoring ASCII case; npos when absent.
+size_t findNoCase(std::string_view text, std::string_view needle, size_t from = 0);
+
 // Scanner over a text held in memory. Next() takes the next element from the front: its tag
 // (lower-cased, attributes dropped; a self-closing tag keeps its "/") and its content (trimmed,
 // not unescaped). An element without its closing tag shows the error box "Closing tag ... not

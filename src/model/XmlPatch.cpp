@@ -27,19 +27,6 @@ constexpr const char* kNotUsable =
     "Error!  File is not a valid weight file, or unable to read file correctly.";
 enum Counter { kCategories = 0, kTemplates, kQuestions, kProdRisks, kProblems };
 
-size_t FindNoCase(std::string_view text, std::string_view lowerNeedle, size_t from = 0) {
-    if (text.size() < lowerNeedle.size()) return std::string_view::npos;
-    for (size_t i = from; i + lowerNeedle.size() <= text.size(); ++i) {
-        size_t k = 0;
-        while (k < lowerNeedle.size() &&
-               static_cast<char>(std::tolower(static_cast<unsigned char>(text[i + k]))) ==
-                   lowerNeedle[k])
-            ++k;
-        if (k == lowerNeedle.size()) return i;
-    }
-    return std::string_view::npos;
-}
-
 class XmlPatcher {
 public:
     XmlPatcher(TElement& element, int32_t mode, XmlPatchResult& result, bool quiet)
@@ -451,9 +438,9 @@ bool patchElementFromXmlText(TElement& element, std::string_view fileText, int32
     });
     const bool dropped = forbidden != text.end();
     text.erase(forbidden, text.end());
-    const size_t open = FindNoCase(text, "<xkorva>");
+    const size_t open = findNoCase(text, "<xkorva>");
     const size_t close =
-        open == std::string::npos ? std::string::npos : FindNoCase(text, "</xkorva>", open + 8);
+        open == std::string::npos ? std::string::npos : findNoCase(text, "</xkorva>", open + 8);
     if (close == std::string::npos) {
         platform::ui().messageBox(MessageKind::Error, kNotUsable, "", platform::buttons::OK);
         result.failed = true;

@@ -73,6 +73,12 @@ TEST(XmlUnescape, LineEndsOfTheFileAndNonBreakingBlanks) {
     EXPECT_EQ(xmlUnescape("&AMP;"), "&");
     EXPECT_EQ(xmlUnescape("fish & chips"), "fish & chips");
     EXPECT_EQ(xmlUnescape("&#x2603;"), "&#x2603;"); // no character of the code page
+    // References side by side, at both ends, and a line end inside one.
+    EXPECT_EQ(xmlUnescape("&lt;&gt;&amp;&quot;"), "<>&\"");
+    EXPECT_EQ(xmlUnescape("&#x0085;x&#x20AC;"), "\r\nx\x80");
+    EXPECT_EQ(xmlUnescape("a&\r\n"), "a& ");
+    EXPECT_EQ(xmlUnescape("&am\rp;"), "&");
+    EXPECT_EQ(xmlUnescape(""), "");
 }
 
 namespace {
@@ -103,6 +109,9 @@ TEST(ReadNextXmlTag, TakesElementsOneByOne) {
         {"<a> 1 </a><B>two</b>", {{"a", "1"}, {"b", "two"}, {"", ""}}},
         {"<x><x>in</x></x>", {{"x", "<x>in</x>"}, {"", ""}}},
         {"<x>a<x y='1'>b</x>c</x>", {{"x", "a<x y='1'>b</x>c"}, {"", ""}}},
+        {"<X><x>a</X><x>b</x></x>", {{"x", "<x>a</X><x>b</x>"}, {"", ""}}},
+        {"<x>a</x><x>b</x>", {{"x", "a"}, {"x", "b"}, {"", ""}}},
+        {"<x><x/></x>", {{"x", "<x/>"}, {"", ""}}},
         {"<name id=\"7\">v</name>", {{"name", "v"}, {"", ""}}},
         {"<empty/><n>1</n>", {{"empty/", ""}, {"n", "1"}, {"", ""}}},
         {"no tags", {{"", ""}}},
