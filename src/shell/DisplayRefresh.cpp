@@ -103,19 +103,29 @@ int32_t refreshDisplayModel(bool recompute, uint8_t& warningPanelFlags) {
             rollUpOpenElements(threads);
         } else {
             // Element by element, while its records are still in the processor's caches,
-            // instead of every step reading all elements from memory again.
+            // instead of every step reading all elements from memory again: each element is
+            // recomputed, filtered and rolled up just before its rows are built, and its
+            // categories' display counts set just after. No step for one element writes
+            // anything another element's steps read.
             gGlobalLevelCounts = {};
-            for (int32_t e = 0; e < gElementCount; ++e) {
-                recomputeOpenElement(e, warningPanelFlags);
-                {
-                    // Nothing else touches the element between the two applications.
-                    const TFilterApplicationBatch batch;
-                    ApplyFilterToElements(gPrimaryFilter, fmPrimary, e);
-                    ApplyFilterToElements(gHighlightFilter, fmHighlight, e);
-                }
-                rollUpOpenElement(e);
-            }
+            applyDisplaySettings(gDisplayData);
+            buildDisplayRowsAlong(
+                gDisplayData,
+                [&](int32_t e) -> const ElementRowInputs* {
+                    recomputeOpenElement(e, warningPanelFlags);
+                    {
+                        // Nothing else touches the element between the two applications.
+                        const TFilterApplicationBatch batch;
+                        ApplyFilterToElements(gPrimaryFilter, fmPrimary, e);
+                        ApplyFilterToElements(gHighlightFilter, fmHighlight, e);
+                    }
+                    rollUpOpenElement(e);
+                    return nullptr; // the rows read the element right away
+                },
+                [](int32_t e) { updateCategoryDisplayCounts(*gElements[static_cast<size_t>(e)]); });
             NormaliseToPercent(gGlobalLevelCounts);
+            noteLevelsCurrent();
+            return totalElementRows();
         }
         noteLevelsCurrent();
     }
