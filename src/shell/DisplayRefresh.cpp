@@ -43,8 +43,16 @@ std::vector<ElementScan> gScans; // kept, so that their tables are allocated onc
 
 void rebuildRows() {
     applyDisplaySettings(gDisplayData);
-    BuildDisplayRows(-1, false, gDisplayData);
-    updateCategoryDisplayCounts();
+    if (elementScanThreads(gElementCount) > 1) {
+        BuildDisplayRows(-1, false, gDisplayData);
+        updateCategoryDisplayCounts();
+        return;
+    }
+    // On one thread, each element's category display counts are set right after its rows,
+    // while its categories are still cached.
+    buildDisplayRowsAlong(
+        gDisplayData, [](int32_t) -> const ElementRowInputs* { return nullptr; },
+        [](int32_t e) { updateCategoryDisplayCounts(*gElements[static_cast<size_t>(e)]); });
 }
 
 } // namespace
