@@ -299,8 +299,7 @@ void evaluate(const TFilter& filter, FilterMode mode, int32_t elementIndex) {
     if (!inScope.empty()) scratchFor(inScope.back()); // no slot moves while threads work
     const int32_t threads = filterScanThreadsFor(filter, static_cast<int32_t>(inScope.size()));
     if (threads <= 1) {
-        for (const int32_t e : inScope)
-            prepareElement(scratchFor(e, elementIndex), *ElementAt(e));
+        for (const int32_t e : inScope) prepareElement(scratchFor(e, elementIndex), *ElementAt(e));
         for (const int32_t e : inScope) {
             TElement& element = *ElementAt(e);
             std::array<FilterBitSet*, kGroupCount> bits{};

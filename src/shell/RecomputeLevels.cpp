@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <limits>
 #include <numeric>
 #include <typeinfo>
@@ -74,9 +75,10 @@ void prefetchForRecompute(const TRiskType& group, int32_t g, int32_t ahead, int3
     if (g != 0) return;
     const TItem* item = group.items.Get(questionsOf);
     // The exact type decides at once for the usual record; any other goes the long way.
-    const TTemplate* templ = item == nullptr                         ? nullptr
-                             : &typeid(*item) == &typeid(TTemplate) ? static_cast<const TTemplate*>(item)
-                                                                     : asTemplate(item);
+    const TTemplate* templ = item == nullptr ? nullptr
+                             : &typeid(*item) == &typeid(TTemplate)
+                                 ? static_cast<const TTemplate*>(item)
+                                 : asTemplate(item);
     if (templ == nullptr || templ->firstQuestion <= 0) return;
     const int32_t first = templ->firstQuestion - 1;
     const int32_t end = std::min<int32_t>(first + templ->questionCount, kMaxQuestions);
