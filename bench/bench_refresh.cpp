@@ -65,7 +65,11 @@ void BM_RefreshDisplay(benchmark::State& state) {
     }
     initDisplayModelState();
     uint8_t warnings = 0;
-    int32_t rows = 0;
+    // One refresh first, as in the other two benchmarks, so that the display's row table has
+    // grown to its size before the timing: its growth happens once, on the first refresh of a
+    // set of elements, and with 128 elements the few timed iterations would otherwise each
+    // carry a share of it that the thousands at one element do not.
+    int32_t rows = refreshDisplayModel(true, warnings);
     for (auto _ : state) {
         rows = refreshDisplayModel(true, warnings);
         benchmark::ClobberMemory();

@@ -56,6 +56,10 @@ struct TElementScratch {
 };
 
 std::vector<TElementScratch> gScratch;
+// The work space of an application to one element, whichever it is: applications to the
+// elements one after another then keep reusing storage that stays in the processor's caches
+// instead of each reading and writing its own.
+TElementScratch gOneElementScratch;
 
 // Open batches (an application counts as one); when the last one closes, the tables are
 // forgotten, since the elements may change afterwards.
@@ -68,6 +72,7 @@ void openBatch() {
 void closeBatch() {
     if (gBatchDepth > 0 && --gBatchDepth == 0) {
         for (TElementScratch& scratch : gScratch) scratch.tablesOf = nullptr;
+        gOneElementScratch.tablesOf = nullptr;
     }
 }
 
@@ -84,6 +89,11 @@ TElementScratch& scratchFor(int32_t index) {
     if (static_cast<size_t>(index) >= gScratch.size())
         gScratch.resize(static_cast<size_t>(index) + 1);
     return gScratch[static_cast<size_t>(index)];
+}
+
+// The work space of element `index` in an application to `elementIndex` (-1 all elements).
+TElementScratch& scratchFor(int32_t index, int32_t elementIndex) {
+    return elementIndex >= 0 ? gOneElementScratch : scratchFor(index);
 }
 
 template <class T> void prefetch(const T* address) {
@@ -123,6 +133,9 @@ void prepareElement(TElementScratch& scratch, const TElement& element) {
         if (const TQuestion* ahead = process.questions.Get(i + kPrefetchDistance)) {
             prefetch(ahead);
             prefetch(&ahead->number);
+            // The two forms' handles lie a line or two further on.
+            prefetch(&ahead->futureForm);
+            prefetch(reinterpret_cast<const char*>(&ahead->currentForm + 1) - 1);
         }
         const TQuestion* question = process.questions.Get(i);
         scratch.questionNumbers[slot] = question ? question->number : kNoQuestionNumber;
@@ -286,14 +299,14 @@ void evaluate(const TFilter& filter, FilterMode mode, int32_t elementIndex) {
     if (!inScope.empty()) scratchFor(inScope.back()); // no slot moves while threads work
     const int32_t threads = filterScanThreadsFor(filter, static_cast<int32_t>(inScope.size()));
     if (threads <= 1) {
-        for (const int32_t e : inScope) prepareElement(scratchFor(e), *ElementAt(e));
+        for (const int32_t e : inScope) prepareElement(scratchFor(e, elementIndex), *ElementAt(e));
         for (const int32_t e : inScope) {
             TElement& element = *ElementAt(e);
             std::array<FilterBitSet*, kGroupCount> bits{};
             for (int32_t g = 0; g < kGroupCount; ++g)
                 bits[static_cast<size_t>(g)] =
                     &element.riskTypes[static_cast<size_t>(g)].filterBits[mode];
-            testItems(filter, mode, element, scratchFor(e), today, bits);
+            testItems(filter, mode, element, scratchFor(e, elementIndex), today, bits);
         }
     } else {
         // The phrase is made ready here, so that the tests on the helper threads only read it.
@@ -301,7 +314,7 @@ void evaluate(const TFilter& filter, FilterMode mode, int32_t elementIndex) {
         runOnThreads(threads, inScope.size(), [&](size_t k) {
             const int32_t e = inScope[k];
             TElement& element = *ElementAt(e);
-            TElementScratch& scratch = gScratch[static_cast<size_t>(e)];
+            TElementScratch& scratch = scratchFor(e, elementIndex);
             prepareElement(scratch, element);
             // Items the tests do not reach keep the result they had.
             std::array<FilterBitSet*, kGroupCount> results{};
@@ -316,11 +329,11 @@ void evaluate(const TFilter& filter, FilterMode mode, int32_t elementIndex) {
             TElement& element = *ElementAt(e);
             for (int32_t g = 0; g < kGroupCount; ++g)
                 element.riskTypes[static_cast<size_t>(g)].filterBits[mode] =
-                    gScratch[static_cast<size_t>(e)].results[static_cast<size_t>(g)];
+                    scratchFor(e, elementIndex).results[static_cast<size_t>(g)];
         }
     }
     for (const int32_t e : inScope) {
-        TElementScratch& scratch = scratchFor(e);
+        TElementScratch& scratch = scratchFor(e, elementIndex);
         storeQuestionResults(mode, *ElementAt(e), scratch);
         scratch.marks.clear(); // the marks live only during one evaluation
     }
@@ -419,7 +432,7 @@ void EnforceFilter(const TFilter& filter, FilterMode mode, int32_t elementIndex)
     foldAdditionalFilters(elementIndex);
     for (int32_t e = 0; e < gElementCount; ++e) {
         TElement* element = ElementAt(e);
-        if (InScope(e, elementIndex) && element) rebuildRows(*element, scratchFor(e));
+        if (InScope(e, elementIndex) && element) rebuildRows(*element, scratchFor(e, elementIndex));
     }
 }
 
@@ -481,6 +494,7 @@ int32_t currentMilestoneIndex(const TElement& element, int32_t today) {
 void resetFilterApplyState() {
     gScratch.clear();
     gScratch.shrink_to_fit();
+    gOneElementScratch = TElementScratch{};
     gBatchDepth = 0;
     gScanThreads = 0;
 }

@@ -375,8 +375,10 @@ void prepareElementRows(const TDisplayData& display, const TElement& element,
         passing.resize(static_cast<size_t>(std::max(items, 0)), 0);
         const bool classified = (element.flags & kElementFlagClassified) != 0;
         for (int32_t slot = 0; slot < items; ++slot) {
-            if (const TItem* ahead = group.items.Get(slot + kPrefetchItems))
+            if (const TItem* ahead = group.items.Get(slot + kPrefetchItems)) {
                 __builtin_prefetch(&ahead->position);
+                if (classified) __builtin_prefetch(&ahead->classified);
+            }
             const TItem* item = group.items.Get(slot);
             if (item == nullptr || !passesMainFilter(group, *item)) continue;
             passing[static_cast<size_t>(slot)] = 1;
@@ -392,10 +394,11 @@ void prepareElementRows(const TDisplayData& display, const TElement& element,
 namespace {
 
 // The rows of the open elements from `from` to `to` (list positions); `prepared` gives an
-// element's ElementRowInputs by list position, or nullptr for those to be read here.
-template <class Prepared>
+// element's ElementRowInputs by list position, or nullptr for those to be read here; `built`
+// is called with the list position once the element's rows are built.
+template <class Prepared, class Built>
 void buildRows(int32_t from, int32_t to, bool showAll, TDisplayData& display,
-               const Prepared& prepared) {
+               const Prepared& prepared, const Built& built) {
     display.highestMark = 0;
     display.classState = kClassNone;
     display.elementScratch.clear();
@@ -417,11 +420,14 @@ void buildRows(int32_t from, int32_t to, bool showAll, TDisplayData& display,
             inputs = &own;
         }
         builder.Element(index, *element, *inputs);
+        built(index);
         last = index;
     }
     if (last >= 0) builder.EndRow(last);
     builder.Banner();
 }
+
+void afterRowsNothing(int32_t) {}
 
 } // namespace
 
@@ -437,8 +443,9 @@ void BuildDisplayRows(int32_t elementNumber, bool showAll, TDisplayData& display
     const size_t count = static_cast<size_t>(std::max(to - from + 1, 0));
     const int32_t threads = elementScanThreads(static_cast<int32_t>(count));
     if (threads <= 1) {
-        buildRows(from, to, showAll, display,
-                  [](int32_t) -> const ElementRowInputs* { return nullptr; });
+        buildRows(
+            from, to, showAll, display, [](int32_t) -> const ElementRowInputs* { return nullptr; },
+            afterRowsNothing);
         return;
     }
     // Several elements: what their rows depend on is read from their records first, on
@@ -449,17 +456,29 @@ void BuildDisplayRows(int32_t elementNumber, bool showAll, TDisplayData& display
         const TElement* element = gElements[static_cast<size_t>(from) + k].get();
         if (element != nullptr) prepareElementRows(display, *element, inputs[k]);
     });
-    buildRows(from, to, showAll, display, [&](int32_t index) -> const ElementRowInputs* {
-        return &inputs[static_cast<size_t>(index - from)];
-    });
+    buildRows(
+        from, to, showAll, display,
+        [&](int32_t index) -> const ElementRowInputs* {
+            return &inputs[static_cast<size_t>(index - from)];
+        },
+        afterRowsNothing);
 }
 
 void buildDisplayRowsFrom(const std::vector<const ElementRowInputs*>& inputs,
                           TDisplayData& display) {
-    buildRows(0, gElementCount - 1, false, display, [&](int32_t index) {
-        return static_cast<size_t>(index) < inputs.size() ? inputs[static_cast<size_t>(index)]
-                                                          : nullptr;
-    });
+    buildRows(
+        0, gElementCount - 1, false, display,
+        [&](int32_t index) {
+            return static_cast<size_t>(index) < inputs.size() ? inputs[static_cast<size_t>(index)]
+                                                              : nullptr;
+        },
+        afterRowsNothing);
+}
+
+void buildDisplayRowsAlong(TDisplayData& display,
+                           const std::function<const ElementRowInputs*(int32_t)>& before,
+                           const std::function<void(int32_t)>& after) {
+    buildRows(0, gElementCount - 1, false, display, before, after);
 }
 
 const TDisplayCell* displayCellAt(const TDisplayData& display, int32_t row, int32_t column) {

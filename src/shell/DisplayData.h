@@ -9,6 +9,7 @@
 // (shell/GridControl.h).
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,15 @@ void BuildDisplayRows(int32_t elementNumber, bool showAll, TDisplayData& display
 // element (`inputs` by list position, under the display's present columns).
 void buildDisplayRowsFrom(const std::vector<const ElementRowInputs*>& inputs,
                           TDisplayData& display);
+
+// BuildDisplayRows(-1, false, display) made element by element in list order, for a caller
+// that brings each element up to date just before its rows are built: `before(index)` runs
+// first and gives the element's ElementRowInputs (nullptr: read from the element right after),
+// `after(index)` runs once its rows are built. Elements that are not open are passed over.
+// The steps for one element may change only that element.
+void buildDisplayRowsAlong(TDisplayData& display,
+                           const std::function<const ElementRowInputs*(int32_t)>& before,
+                           const std::function<void(int32_t)>& after);
 
 // The cell at (row, column), or nullptr outside the rows in use or the three columns.
 const TDisplayCell* displayCellAt(const TDisplayData& display, int32_t row, int32_t column);

@@ -43,8 +43,16 @@ std::vector<ElementScan> gScans; // kept, so that their tables are allocated onc
 
 void rebuildRows() {
     applyDisplaySettings(gDisplayData);
-    BuildDisplayRows(-1, false, gDisplayData);
-    updateCategoryDisplayCounts();
+    if (elementScanThreads(gElementCount) > 1) {
+        BuildDisplayRows(-1, false, gDisplayData);
+        updateCategoryDisplayCounts();
+        return;
+    }
+    // On one thread, each element's category display counts are set right after its rows,
+    // while its categories are still cached.
+    buildDisplayRowsAlong(
+        gDisplayData, [](int32_t) -> const ElementRowInputs* { return nullptr; },
+        [](int32_t e) { updateCategoryDisplayCounts(*gElements[static_cast<size_t>(e)]); });
 }
 
 } // namespace
@@ -103,19 +111,29 @@ int32_t refreshDisplayModel(bool recompute, uint8_t& warningPanelFlags) {
             rollUpOpenElements(threads);
         } else {
             // Element by element, while its records are still in the processor's caches,
-            // instead of every step reading all elements from memory again.
+            // instead of every step reading all elements from memory again: each element is
+            // recomputed, filtered and rolled up just before its rows are built, and its
+            // categories' display counts set just after. No step for one element writes
+            // anything another element's steps read.
             gGlobalLevelCounts = {};
-            for (int32_t e = 0; e < gElementCount; ++e) {
-                recomputeOpenElement(e, warningPanelFlags);
-                {
-                    // Nothing else touches the element between the two applications.
-                    const TFilterApplicationBatch batch;
-                    ApplyFilterToElements(gPrimaryFilter, fmPrimary, e);
-                    ApplyFilterToElements(gHighlightFilter, fmHighlight, e);
-                }
-                rollUpOpenElement(e);
-            }
+            applyDisplaySettings(gDisplayData);
+            buildDisplayRowsAlong(
+                gDisplayData,
+                [&](int32_t e) -> const ElementRowInputs* {
+                    recomputeOpenElement(e, warningPanelFlags);
+                    {
+                        // Nothing else touches the element between the two applications.
+                        const TFilterApplicationBatch batch;
+                        ApplyFilterToElements(gPrimaryFilter, fmPrimary, e);
+                        ApplyFilterToElements(gHighlightFilter, fmHighlight, e);
+                    }
+                    rollUpOpenElement(e);
+                    return nullptr; // the rows read the element right away
+                },
+                [](int32_t e) { updateCategoryDisplayCounts(*gElements[static_cast<size_t>(e)]); });
             NormaliseToPercent(gGlobalLevelCounts);
+            noteLevelsCurrent();
+            return totalElementRows();
         }
         noteLevelsCurrent();
     }

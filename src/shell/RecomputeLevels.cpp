@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <limits>
 #include <numeric>
+#include <typeinfo>
 #include <vector>
 
 #include "filtering/ParallelScan.h"
@@ -23,6 +25,68 @@ namespace {
 
 // Item records fetched ahead while a category's items are read one after another.
 constexpr int32_t kPrefetchItems = 8;
+// Templates ahead of the recomputation whose questions are fetched: nearer than the records,
+// so that the template's question range has arrived by the time it is read.
+constexpr int32_t kPrefetchQuestionsOf = 4;
+
+// Fetches the bytes from..to (offsets into the record) into the caches; reads nothing. A
+// prefetch of an address that is not mapped is dropped by the processor, so an offset past
+// the end of a smaller record is harmless.
+void prefetchRange(const void* record, ptrdiff_t from, ptrdiff_t to) {
+    const char* bytes = static_cast<const char*>(record);
+    for (ptrdiff_t at = from; at < to; at += 64) __builtin_prefetch(bytes + at);
+    __builtin_prefetch(bytes + to - 1);
+}
+
+// Where the fields the recomputation reads lie in an item record: from its start (the type
+// information) to the identity of its classification, and a template's totals and question
+// range near its end; in a question, its answer, weights and performer.
+struct RecomputedFields {
+    ptrdiff_t itemEnd;
+    ptrdiff_t templateFrom;
+    ptrdiff_t templateTo;
+    ptrdiff_t questionFrom;
+    ptrdiff_t questionTo;
+};
+const RecomputedFields kRecomputedFields = [] {
+    const TTemplate templ;
+    const TQuestion question;
+    const auto at = [](const void* start, const void* field) {
+        return static_cast<const char*>(field) - static_cast<const char*>(start);
+    };
+    return RecomputedFields{
+        at(&templ, &templ.classified + 1),
+        at(&templ, &templ.weightTotal),
+        std::max(at(&templ, &templ.firstQuestion + 1), at(&templ, &templ.questionCount + 1)),
+        at(&question, &question.compliant),
+        at(&question, &question.perform + 1),
+    };
+}();
+
+// Brings in, ahead of the recomputation, item `ahead` of the group (its records' lines the
+// level and the repairs read) and the questions of template `questionsOf`, whose record was
+// fetched a few items earlier.
+void prefetchForRecompute(const TRiskType& group, int32_t g, int32_t ahead, int32_t questionsOf) {
+    if (const TItem* item = group.items.Get(ahead)) {
+        prefetchRange(item, 0, kRecomputedFields.itemEnd);
+        if (g == 0)
+            prefetchRange(item, kRecomputedFields.templateFrom, kRecomputedFields.templateTo);
+    }
+    if (g != 0) return;
+    const TItem* item = group.items.Get(questionsOf);
+    // The exact type decides at once for the usual record; any other goes the long way.
+    const TTemplate* templ = item == nullptr ? nullptr
+                             : &typeid(*item) == &typeid(TTemplate)
+                                 ? static_cast<const TTemplate*>(item)
+                                 : asTemplate(item);
+    if (templ == nullptr || templ->firstQuestion <= 0) return;
+    const int32_t first = templ->firstQuestion - 1;
+    const int32_t end = std::min<int32_t>(first + templ->questionCount, kMaxQuestions);
+    for (int32_t q = first; q < end; ++q) {
+        if (const TQuestion* question = group.questions.Get(q))
+            prefetchRange(question, kRecomputedFields.questionFrom, kRecomputedFields.questionTo);
+    }
+}
 
 int32_t saturate(int64_t value) {
     return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
@@ -215,8 +279,11 @@ void rollUpCategoryIn(const TRiskType& group, int32_t g, int32_t index, bool noW
     for (int32_t n = 0; n < category->itemCount; ++n) {
         const int32_t slot = first - 1 + n;
         if (first < 1 || slot >= items) break;
-        if (const TItem* ahead = group.items.Get(slot + kPrefetchItems))
+        if (const TItem* ahead = group.items.Get(slot + kPrefetchItems)) {
+            // The weight and level, and the position a few lines further on.
+            __builtin_prefetch(&ahead->weight);
             __builtin_prefetch(&ahead->position);
+        }
         const TItem* item = group.items.Get(slot);
         if (item == nullptr || !TestBit(passing, item->position)) continue;
         const int64_t weight = rollUpWeight(item->weight, noWeights);
@@ -372,6 +439,7 @@ void recomputeOpenElement(int32_t index, uint8_t& warningPanelFlags) {
         TRiskType& group = element->riskTypes[static_cast<size_t>(g)];
         const int32_t count = std::min<int32_t>(group.itemCount, kMaxItems);
         for (int32_t i = 0; i < count; ++i) {
+            prefetchForRecompute(group, g, i + kPrefetchItems, i + kPrefetchQuestionsOf);
             if (TItem* item = group.items.Get(i)) {
                 recomputeItem(*element, persons, g, *item, today, warningPanelFlags);
             }
@@ -542,24 +610,27 @@ void NormaliseToPercent(LevelCounts& counts) {
 
 void updateCategoryDisplayCounts() {
     for (int32_t e = 0; e < gElementCount; ++e) {
-        TElement* element = gElements[static_cast<size_t>(e)].get();
-        if (element == nullptr) continue;
-        for (auto& group : element->riskTypes) {
-            const int32_t count = std::min<int32_t>(group.categoryCount, kMaxCategories);
-            for (int32_t c = 1; c <= count; ++c) {
-                if (TCategory* category = Category(group, c)) category->counts[2] = {};
-            }
-            for (int32_t c = count; c >= 1; --c) {
-                TCategory* category = Category(group, c);
-                if (category == nullptr) continue;
-                addWeighted(category->counts[2], category->counts[1], 1);
-                if (category->parentIndex != c) {
-                    if (TCategory* parent = Category(group, category->parentIndex)) {
-                        addWeighted(parent->counts[2], category->counts[2], 1);
-                    }
+        if (TElement* element = gElements[static_cast<size_t>(e)].get())
+            updateCategoryDisplayCounts(*element);
+    }
+}
+
+void updateCategoryDisplayCounts(TElement& element) {
+    for (auto& group : element.riskTypes) {
+        const int32_t count = std::min<int32_t>(group.categoryCount, kMaxCategories);
+        for (int32_t c = 1; c <= count; ++c) {
+            if (TCategory* category = Category(group, c)) category->counts[2] = {};
+        }
+        for (int32_t c = count; c >= 1; --c) {
+            TCategory* category = Category(group, c);
+            if (category == nullptr) continue;
+            addWeighted(category->counts[2], category->counts[1], 1);
+            if (category->parentIndex != c) {
+                if (TCategory* parent = Category(group, category->parentIndex)) {
+                    addWeighted(parent->counts[2], category->counts[2], 1);
                 }
-                if (category->expanded != 0) category->counts[2] = category->counts[1];
             }
+            if (category->expanded != 0) category->counts[2] = category->counts[1];
         }
     }
 }

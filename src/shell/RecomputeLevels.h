@@ -115,7 +115,9 @@ void RollUpCategory(TElement& element, int32_t group, int32_t category, bool noW
 void NormaliseToPercent(LevelCounts& counts);
 
 // The counts each category row shows (third count set): a collapsed category those of its
-// whole subtree, an expanded one only those of its own items. Runs after the rows are built.
+// whole subtree, an expanded one only those of its own items. Runs after the rows are built:
+// of every open element, or of one element once its rows are.
 void updateCategoryDisplayCounts();
+void updateCategoryDisplayCounts(TElement& element);
 
 } // namespace korva

@@ -391,6 +391,57 @@ TEST_F(FilterTest, BatchOfApplicationsAgreesWithSeparateOnes) {
     EXPECT_TRUE(questionPassed(openElement(1), *parts[1].no2));
 }
 
+// Applications to one element at a time share one work space: inside a batch that goes from
+// one element to another and back, each element still gets the results of its own records.
+TEST_F(FilterTest, OneElementApplicationsInABatchEachReadTheirOwnElement) {
+    std::vector<SmallElement> parts;
+    for (int i = 0; i < 2; ++i) {
+        ElementBuilder b;
+        parts.emplace_back(b);
+        if (i == 1) b.addRisk(1, 1, "second high", 'H');
+        b.Open();
+    }
+    parts[1].no1->answer = kAnswerYes;
+    TFilter primary = resetFilter();
+    primary.compliance = filterBit(kAnswerNo);
+    const TFilter highlight = levelFilter(&TFilter::levelHigh);
+    auto results = [] {
+        std::vector<std::vector<uint16_t>> out;
+        for (int e = 0; e < 2; ++e) {
+            for (const TRiskType& group : openElement(e).riskTypes) {
+                for (const FilterBitSet* set :
+                     {&group.filterBits[fmPrimary], &group.filterBits[fmHighlight],
+                      &group.questionFilterBits[fmPrimary]})
+                    out.emplace_back(set->begin(), set->begin() + 4);
+                out.push_back(group.filterRowItems);
+                out.push_back(group.filterRowQuestions);
+            }
+        }
+        return out;
+    };
+
+    ApplyFilterToElements(primary, fmPrimary, -1);
+    ApplyFilterToElements(highlight, fmHighlight, -1);
+    const auto together = results();
+    for (int e = 0; e < 2; ++e) {
+        for (TRiskType& group : openElement(e).riskTypes) {
+            group.filterBits[fmPrimary].fill(0);
+            group.filterBits[fmHighlight].fill(0);
+            group.questionFilterBits[fmPrimary].fill(0);
+        }
+    }
+    {
+        const TFilterApplicationBatch batch;
+        ApplyFilterToElements(primary, fmPrimary, 0);
+        ApplyFilterToElements(primary, fmPrimary, 1);
+        ApplyFilterToElements(highlight, fmHighlight, 0);
+        ApplyFilterToElements(highlight, fmHighlight, 1);
+    }
+    EXPECT_EQ(results(), together);
+    EXPECT_TRUE(questionPassed(openElement(0), *parts[0].no1));
+    EXPECT_FALSE(questionPassed(openElement(1), *parts[1].no1));
+}
+
 TEST_F(FilterTest, WorkSpaceGrowsBeyondTheStartSize) {
     SetFilterElementCount(1);
     std::vector<TProdRisk*> lows;

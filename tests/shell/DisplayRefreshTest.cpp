@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "filtering/FilterDialogState.h"
 #include "fixtures/ElementFixtures.h"
 #include "model/ModelState.h"
+#include "model/RiskLevels.h"
 #include "model/Settings.h"
 #include "model/UteqBits.h"
 #include "model/UteqDates.h"
@@ -292,6 +294,50 @@ TEST_F(DisplayRefreshTest, FilterChangeLeavesWhatTheFullRefreshLeaves) {
     setFilterScanThreads(0);
     addlFilterCount = 0;
     gAdditionalFilters.clear();
+}
+
+// The refresh with recomputation reads what the rows need from each element as it finishes
+// with it, before the later elements are recomputed and filtered; the rows are those a
+// rebuild of the rows alone makes afterwards, with one element or several, one thread or
+// several, classified elements or not, and with a group left out of every column.
+TEST_F(DisplayRefreshTest, RefreshRowsAreThoseOfARowsOnlyRebuildAfterwards) {
+    const int32_t columns = numDisplayColumns;
+    const std::array<uint8_t, 3> content = ColumnContent;
+    gPrimaryFilter.page1Hide = 0;
+    gPrimaryFilter.levelHigh = 1;
+    gPrimaryFilter.levelMedium = 1;
+    gPrimaryFilter.levelLow = 1;
+    for (const int32_t elements : {1, 3}) {
+        for (const int32_t threads : {1, 4}) {
+            for (const bool classified : {false, true}) {
+                for (const bool problemsShown : {true, false}) {
+                    numDisplayColumns = problemsShown ? 3 : 2;
+                    ColumnContent = {0x80, 0x40, 0x20};
+                    for (int32_t i = 0; i < elements; ++i) {
+                        auto element = std::move(elementsToRefresh()[static_cast<size_t>(i)]);
+                        element->flags = static_cast<uint16_t>(
+                            classified ? element->flags | kElementFlagClassified
+                                       : element->flags & ~kElementFlagClassified);
+                        // Some items fail the main filter, so that the rows leave them out.
+                        element->riskTypes[1].items[1]->level = kLevelTbd;
+                        appendOpenElement(element);
+                    }
+                    setFilterScanThreads(threads);
+                    uint8_t warnings = 0;
+                    const int32_t rows = refreshDisplayModel(true, warnings);
+                    const std::vector<int64_t> refreshed = displayResults();
+                    EXPECT_EQ(refreshDisplayModel(false, warnings), rows);
+                    EXPECT_EQ(refreshed, displayResults())
+                        << elements << " elements, " << threads << " threads, classified "
+                        << classified << ", problems shown " << problemsShown;
+                    while (gElementCount > 0) removeOpenElement(gElementCount - 1);
+                }
+            }
+        }
+    }
+    setFilterScanThreads(0);
+    numDisplayColumns = columns;
+    ColumnContent = content;
 }
 
 // Without a refresh with recomputation on the same elements on the same day, a filter change
