@@ -21,7 +21,8 @@ void readHistory(RecordReader& r, THistory& history, bool threeWords, bool keep)
     const size_t entrySize = threeWords ? 6 : 4;
     const auto count = static_cast<int16_t>(
         std::min<size_t>(static_cast<size_t>(stated), (r.Left() + entrySize - 1) / entrySize));
-    std::vector<THistoryEntry> entries;
+    // Allocated at its exact size: the entries lie with the record's other cold blocks.
+    HistoryEntries entries;
     if (keep) entries.resize(static_cast<size_t>(count));
     for (int16_t i = 0; i < count; ++i) {
         THistoryEntry entry;
@@ -58,8 +59,10 @@ void repairHistory(BodyReader& b, THistory& history) {
 } // namespace
 
 uint16_t readItemData(BodyReader& b, int32_t g, TItem& item, TTemplate* templ, TProdRisk* risk) {
-    RecordReader r(b.in, templ ? "a template data record"
-                               : (g == 1 ? "a product-risk data record" : "a problem data record"));
+    RecordReader r(b.in,
+                   templ ? "a template data record"
+                         : (g == 1 ? "a product-risk data record" : "a problem data record"),
+                   item);
     item.weight = r.I32();
     if (item.weight < 0 || item.weight > 1000) item.weight = 10;
     item.level = r.Char();
@@ -106,7 +109,7 @@ uint16_t readItemData(BodyReader& b, int32_t g, TItem& item, TTemplate* templ, T
     for (int32_t& value : item.udv) value = r.I32();
     item.riskidnum = r.I32();
     item.classified = r.I32();
-    item.bytes = r.Tail();
+    r.Tail(item.bytes);
 
     item.startDate = repairedActivityDate(item.startDate);
     item.begActivityDate = repairedActivityDate(item.begActivityDate);
@@ -186,7 +189,7 @@ void readQuestionData(BodyReader& b, TQuestion& q, int32_t indexInTemplate) {
     uint16_t storedWeight = 0;
     uint16_t countedWeight = 0;
     {
-        RecordReader r(b.in, "a question data record");
+        RecordReader r(b.in, "a question data record", q);
         q.compliant = r.I16();
         q.answer = r.U8();
         countedWeight = r.U16();
@@ -204,7 +207,7 @@ void readQuestionData(BodyReader& b, TQuestion& q, int32_t indexInTemplate) {
         r.Str(q.admin.text);
         q.flags = r.U16();
         q.classified = r.I32();
-        q.bytes = r.Tail();
+        r.Tail(q.bytes);
     }
     q.maxWeight = countedWeight != 0 ? countedWeight : storedWeight;
     if (q.maxWeight == 0) q.maxWeight = 10;
