@@ -258,7 +258,8 @@ struct TActionItem : TModelRecord {
 };
 
 // Kept with the storage of the record the list belongs to (model/RecordArena.h).
-using APActionItem = std::vector<std::unique_ptr<TActionItem>, RecordAllocator<std::unique_ptr<TActionItem>>>;
+using APActionItem =
+    std::vector<std::unique_ptr<TActionItem>, RecordAllocator<std::unique_ptr<TActionItem>>>;
 
 // The action list of a product risk, problem or question. `items` may hold more records
 // than `count`.

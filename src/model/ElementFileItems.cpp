@@ -24,6 +24,23 @@ void readHistory(RecordReader& r, THistory& history, bool threeWords, bool keep)
     // Allocated at its exact size: the entries lie with the record's other cold blocks.
     HistoryEntries entries;
     if (keep) entries.resize(static_cast<size_t>(count));
+    // Entries the record holds whole are taken from its bytes at once.
+    const size_t length = static_cast<size_t>(count) * entrySize;
+    if (const std::string_view raw = r.Take(length); raw.size() == length && length != 0) {
+        if (keep) {
+            const auto word = [&raw](size_t at) {
+                return static_cast<uint16_t>(static_cast<uint8_t>(raw[at]) |
+                                             static_cast<uint8_t>(raw[at + 1]) << 8);
+            };
+            for (size_t i = 0; i < entries.size(); ++i) {
+                const size_t at = i * entrySize;
+                entries[i] = {word(at), word(at + 2), threeWords ? word(at + 4) : uint16_t{0}};
+            }
+        }
+        history.count = keep ? count : 0;
+        history.entries = std::move(entries);
+        return;
+    }
     for (int16_t i = 0; i < count; ++i) {
         THistoryEntry entry;
         entry.date = r.U16();

@@ -115,6 +115,14 @@ public:
         out.assign(start, start + bytes.size());
     }
 
+    // The next `count` bytes as they stand.
+    std::string_view View(size_t count) {
+        const std::string_view bytes = in_.view(count);
+        if (!in_.ok()) [[unlikely]]
+            Ended();
+        return bytes;
+    }
+
     // A count of `size`-byte entries must fit in what is left of the file: no huge allocation
     // or long loop for a count no file can hold.
     void checkCount(int64_t count, size_t size, const char* what) {
@@ -203,6 +211,13 @@ public:
             return;
         }
         in_.Block(end_ - in_.Position(), out);
+    }
+
+    // The next `count` bytes of the record as they stand when the record and the file hold them
+    // all; else nothing is read and the view is empty.
+    std::string_view Take(size_t count) {
+        if (count == 0 || count > Left()) return {};
+        return in_.View(count);
     }
 
     FieldReader& Fields() { return in_; }

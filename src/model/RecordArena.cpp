@@ -222,8 +222,8 @@ private:
     ChunkHeader* last_ = nullptr;
     size_t chunks_ = 0;
     std::vector<std::shared_ptr<const void>> kept_; // given back with the chunks
-    Run hot_;  // records
-    Run cold_; // the blocks records own
+    Run hot_;                                       // records
+    Run cold_;                                      // the blocks records own
 };
 
 namespace {

@@ -94,7 +94,8 @@ public:
     template <class U> RecordAllocator(const RecordAllocator<U>&) noexcept {}
 
     T* allocate(size_t count) {
-        if (count > std::numeric_limits<size_t>::max() / sizeof(T)) throw std::bad_array_new_length();
+        if (count > std::numeric_limits<size_t>::max() / sizeof(T))
+            throw std::bad_array_new_length();
         return static_cast<T*>(record_storage::allocateCold(count * sizeof(T)));
     }
     void deallocate(T* block, size_t count) noexcept {
