@@ -15,6 +15,7 @@
 // Blocks of records (categories, items, questions, persons) are fixed-capacity arrays of
 // owning pointers; the counts beside them say how many slots are in use. Writing past a
 // block's capacity is impossible: the checked accessors throw and the append helpers refuse.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -126,6 +127,13 @@ constexpr char kServerTypeKept = 'T';
 // Small shared types
 
 using Abyte = std::vector<uint8_t>;                           // byte block kept in the file
+// The bytes a later program version appended to a record, kept with the record's storage
+// (model/RecordArena.h); the same bytes as an Abyte.
+using RecordBytes = std::vector<uint8_t, RecordAllocator<uint8_t>>;
+// The same bytes whichever storage holds them.
+inline bool operator==(const RecordBytes& record, const Abyte& bytes) noexcept {
+    return std::equal(record.begin(), record.end(), bytes.begin(), bytes.end());
+}
 using FilterBitSet = std::array<uint8_t, kFilterBitSetBytes>; // bit n = item/question n
 using LevelCounts = std::array<int32_t, kLevelCountSlots>;    // T, N, X, H, M, L
 
@@ -161,6 +169,17 @@ public:
     static constexpr int32_t kCapacity = Capacity;
 
     RecordBlock() : slots_(Capacity) {}
+    RecordBlock(RecordBlock&&) noexcept = default;
+    RecordBlock& operator=(RecordBlock&& other) noexcept {
+        RecordReleaseBatch batch;
+        slots_ = std::move(other.slots_);
+        return *this;
+    }
+    // The records go in one batch: their arena is settled once per run, not once per record.
+    ~RecordBlock() {
+        RecordReleaseBatch batch;
+        slots_.clear();
+    }
 
     // Checked slot access: an index outside 0 .. capacity - 1 throws std::out_of_range.
     std::unique_ptr<T>& operator[](int32_t index) { return slots_.at(checkedIndex(index)); }
@@ -180,6 +199,7 @@ public:
 
     // Releases every record; the slots stay.
     void Clear() {
+        RecordReleaseBatch batch;
         for (auto& slot : slots_) slot.reset();
         if (slots_.size() != static_cast<size_t>(Capacity)) slots_.resize(Capacity);
     }
@@ -207,9 +227,12 @@ struct THistoryEntry {
     uint16_t value = 0;
 };
 
+// A record's status history, kept with the record's storage (model/RecordArena.h).
+using HistoryEntries = std::vector<THistoryEntry, RecordAllocator<THistoryEntry>>;
+
 struct THistory {
     int16_t count = 0;
-    std::vector<THistoryEntry> entries; // may be longer than count
+    HistoryEntries entries; // may be longer than count
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -231,10 +254,12 @@ struct TActionItem : TModelRecord {
     uint8_t actionFlags = 0;
     TText text;
     TText description;
-    Abyte bytes;
+    RecordBytes bytes;
 };
 
-using APActionItem = std::vector<std::unique_ptr<TActionItem>>;
+// Kept with the storage of the record the list belongs to (model/RecordArena.h).
+using APActionItem =
+    std::vector<std::unique_ptr<TActionItem>, RecordAllocator<std::unique_ptr<TActionItem>>>;
 
 // The action list of a product risk, problem or question. `items` may hold more records
 // than `count`.
@@ -247,6 +272,9 @@ struct TActionItemList {
 
 // ---------------------------------------------------------------------------------------------
 // Categories and items
+
+// 1-based indexes of a category's children, kept with the category's storage.
+using CategoryChildren = std::vector<uint16_t, RecordAllocator<uint16_t>>;
 
 struct TCategory : TModelRecord {
     TCategory() : TModelRecord(kKindCategory) {}
@@ -266,9 +294,9 @@ struct TCategory : TModelRecord {
     uint8_t expanded = 0;
     TElement* owner = nullptr;
     std::array<LevelCounts, 3> counts{}; // subtree totals, own passing items, row counts
-    std::vector<uint16_t> children;      // 1-based indexes of the child categories
+    CategoryChildren children;           // 1-based indexes of the child categories
     TText name;
-    Abyte bytes;
+    RecordBytes bytes;
 };
 
 // The fields templates, product risks and problems share, in the same order.
@@ -324,7 +352,7 @@ struct TItem : TModelRecord {
     TText notes;
     TAdminMessage admin;
     std::array<int32_t, kUserVarDefCount> udv{}; // option code chosen per selection
-    Abyte bytes;
+    RecordBytes bytes;
 };
 
 struct TQuestion;
@@ -383,7 +411,7 @@ struct TQuestion : TModelRecord {
     TText notes;
     TAdminMessage admin;
     THistory history;
-    Abyte bytes;
+    RecordBytes bytes;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -404,7 +432,7 @@ struct TPersonnel : TModelRecord {
     uint8_t nameType = 0;
     TText userid; // log-in name on the element server
     uint8_t flags = 0;  // kPersonFlagAdministrator
-    Abyte bytes;
+    RecordBytes bytes;
 };
 
 // A milestone slot. It carries the kind tag 'M' so that the object index can tell it apart
@@ -416,7 +444,7 @@ struct TMilestone : TModelRecord {
     std::string caption;
     std::string text;
     int32_t date = 0;
-    Abyte bytes;
+    RecordBytes bytes;
 };
 
 // Milestone slots. A deque keeps every slot at its address when slots are added, so the

@@ -138,7 +138,7 @@ void readRecords(BodyReader& b) {
             break;
         case BodyRecord::TrailingBlock:
             b.in.context = "the trailing block";
-            e.trailingBytes = b.in.Block(b.in.Remaining());
+            b.in.Block(b.in.Remaining(), e.trailingBytes);
             break;
         }
     }

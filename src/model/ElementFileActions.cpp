@@ -10,10 +10,10 @@ namespace korva::element_file {
 void readActions(BodyReader& b, TActionItemList& list, uint16_t count) {
     b.in.checkCount(count, kCountedEntryFloor, "action count");
     list.items.clear();
-    list.items.reserve((count + 3u) & ~3u);
+    list.items.reserve(count);
     for (uint16_t i = 0; i < count; ++i) {
         auto action = std::make_unique<TActionItem>();
-        RecordReader r(b.in, "an action record");
+        RecordReader r(b.in, "an action record", *action);
         r.Str(action->text);
         action->dueDate = r.I32();
         action->completed = r.I32();
@@ -27,7 +27,7 @@ void readActions(BodyReader& b, TActionItemList& list, uint16_t count) {
         action->schdImpact = impactInRange(r.U8());
         action->objectId = r.U32();
         r.Str(action->description);
-        action->bytes = r.Tail();
+        r.Tail(action->bytes);
         b.Register(*action);
         list.items.push_back(std::move(action));
     }

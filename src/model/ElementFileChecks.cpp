@@ -5,6 +5,7 @@
 #include "model/TextLines.h"
 #include "model/UteqDates.h"
 
+#include <algorithm>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -32,15 +33,25 @@ std::string groupName(int32_t g) {
     return "group " + std::to_string(g);
 }
 
-// True when following `link` from every category ends within `count` steps.
+// True when following `link` from every category ends within `count` steps, that is when no
+// chain runs into a cycle. The links lie in 1 .. count or end the chain (checked before), so
+// every chain is walked once: a category found to reach the end is not walked again.
 template <class Link> bool chainsEnd(const TRiskType& group, int32_t count, Link link) {
+    const auto slots = static_cast<size_t>(std::max(count, 0)) + 1;
+    std::vector<int32_t> next(slots, 0);
+    for (int32_t i = 1; i <= count; ++i)
+        next[static_cast<size_t>(i)] = link(*group.categories[i - 1]);
+    std::vector<uint8_t> state(slots, 0); // 1 on the walk from the current start, 2 reaches the end
     for (int32_t start = 1; start <= count; ++start) {
-        int32_t at = link(*group.categories[start - 1]);
-        int32_t steps = 0;
-        while (at > 0) {
-            if (++steps > count) return false;
-            at = link(*group.categories[at - 1]);
+        int32_t at = start;
+        while (at > 0 && state[static_cast<size_t>(at)] == 0) {
+            state[static_cast<size_t>(at)] = 1;
+            at = next[static_cast<size_t>(at)];
         }
+        if (at > 0 && state[static_cast<size_t>(at)] == 1) return false;
+        for (at = start; at > 0 && state[static_cast<size_t>(at)] == 1;
+             at = next[static_cast<size_t>(at)])
+            state[static_cast<size_t>(at)] = 2;
     }
     return true;
 }

@@ -16,12 +16,12 @@ void readCategoryHeader(BodyReader& b, TRiskType& group, int32_t index) {
     FieldReader& in = b.in;
     auto category = std::make_unique<TCategory>();
     in.context = "a category header";
-    in.Str(category->name);
+    in.Str(category->name, in.keepsTextsAt(category.get()));
     category->weight = in.U16();
     if (category->weight < 1 || category->weight > 100) category->weight = 10;
     category->childCount = in.U16();
     in.checkCount(category->childCount, kChildEntrySize, "child count");
-    category->children.reserve((category->childCount + 3u) & ~3u);
+    category->children.reserve(category->childCount);
     for (uint16_t i = 0; i < category->childCount; ++i) category->children.push_back(in.U16());
     category->parentIndex = in.I16();
     category->prevIndex = in.I16();
@@ -38,11 +38,12 @@ void readTemplateHeader(BodyReader& b, TRiskType& group, int32_t k, int32_t& que
     FieldReader& in = b.in;
     auto item = std::make_unique<TTemplate>();
     in.context = "a template header";
-    in.Str(item->name);
+    const bool keep = in.keepsTextsAt(item.get());
+    in.Str(item->name, keep);
     item->objectId = in.U32();
     item->questionCount = in.U16();
     item->firstQuestion = in.I32();
-    if (templateInfoInHeader(b.version)) in.Str(item->tempInfo);
+    if (templateInfoInHeader(b.version)) in.Str(item->tempInfo, keep);
     item->position = static_cast<uint16_t>(k);
     if (item->name != kPlaceholder) SetBit(group.filterBits[kExtractSelection], k);
 
@@ -61,9 +62,10 @@ void readTemplateHeader(BodyReader& b, TRiskType& group, int32_t k, int32_t& que
             }
             auto question = std::make_unique<TQuestion>();
             in.context = "a question header";
-            in.Str(question->futureForm);
+            const bool keepQuestion = in.keepsTextsAt(question.get());
+            in.Str(question->futureForm, keepQuestion);
             CompactText(question->futureForm);
-            in.Str(question->currentForm);
+            in.Str(question->currentForm, keepQuestion);
             CompactText(question->currentForm);
             question->objectId = in.U32();
             question->number = static_cast<uint16_t>(questionNumber);
@@ -89,8 +91,9 @@ void readRiskHeader(BodyReader& b, TRiskType& group, int32_t g, int32_t k) {
         item = std::make_unique<TProblem>();
     }
     in.context = g == 1 ? "a product-risk header" : "a problem header";
-    in.Str(item->name);
-    in.Str(item->desc);
+    const bool keep = in.keepsTextsAt(item.get());
+    in.Str(item->name, keep);
+    in.Str(item->desc, keep);
     item->objectId = in.U32();
     item->position = static_cast<uint16_t>(k);
     if (item->name != kPlaceholder) SetBit(group.filterBits[kExtractSelection], k);
@@ -194,13 +197,13 @@ void readGroupData(BodyReader& b, int32_t g) {
         for (int16_t& value : group.maxLvlMed) value = r.I16();
         for (int16_t& value : group.maxLvlLow) value = r.I16();
         group.itemNumberCounter = r.I32();
-        group.bytes = r.Tail();
+        r.Tail(group.bytes);
     }
     for (int32_t i = 0; i < group.categoryCount; ++i) {
         TCategory& category = *group.categories[i];
         RecordReader r(b.in, "a category data record");
         category.expanded = r.U8();
-        category.bytes = r.Tail();
+        r.Tail(category.bytes);
     }
     for (int32_t k = 0; k < group.itemCount; ++k) {
         TItem& item = *group.items[k];

@@ -21,8 +21,26 @@ void readHistory(RecordReader& r, THistory& history, bool threeWords, bool keep)
     const size_t entrySize = threeWords ? 6 : 4;
     const auto count = static_cast<int16_t>(
         std::min<size_t>(static_cast<size_t>(stated), (r.Left() + entrySize - 1) / entrySize));
-    std::vector<THistoryEntry> entries;
+    // Allocated at its exact size: the entries lie with the record's other cold blocks.
+    HistoryEntries entries;
     if (keep) entries.resize(static_cast<size_t>(count));
+    // Entries the record holds whole are taken from its bytes at once.
+    const size_t length = static_cast<size_t>(count) * entrySize;
+    if (const std::string_view raw = r.Take(length); raw.size() == length && length != 0) {
+        if (keep) {
+            const auto word = [&raw](size_t at) {
+                return static_cast<uint16_t>(static_cast<uint8_t>(raw[at]) |
+                                             static_cast<uint8_t>(raw[at + 1]) << 8);
+            };
+            for (size_t i = 0; i < entries.size(); ++i) {
+                const size_t at = i * entrySize;
+                entries[i] = {word(at), word(at + 2), threeWords ? word(at + 4) : uint16_t{0}};
+            }
+        }
+        history.count = keep ? count : 0;
+        history.entries = std::move(entries);
+        return;
+    }
     for (int16_t i = 0; i < count; ++i) {
         THistoryEntry entry;
         entry.date = r.U16();
@@ -58,8 +76,10 @@ void repairHistory(BodyReader& b, THistory& history) {
 } // namespace
 
 uint16_t readItemData(BodyReader& b, int32_t g, TItem& item, TTemplate* templ, TProdRisk* risk) {
-    RecordReader r(b.in, templ ? "a template data record"
-                               : (g == 1 ? "a product-risk data record" : "a problem data record"));
+    RecordReader r(b.in,
+                   templ ? "a template data record"
+                         : (g == 1 ? "a product-risk data record" : "a problem data record"),
+                   item);
     item.weight = r.I32();
     if (item.weight < 0 || item.weight > 1000) item.weight = 10;
     item.level = r.Char();
@@ -106,7 +126,7 @@ uint16_t readItemData(BodyReader& b, int32_t g, TItem& item, TTemplate* templ, T
     for (int32_t& value : item.udv) value = r.I32();
     item.riskidnum = r.I32();
     item.classified = r.I32();
-    item.bytes = r.Tail();
+    r.Tail(item.bytes);
 
     item.startDate = repairedActivityDate(item.startDate);
     item.begActivityDate = repairedActivityDate(item.begActivityDate);
@@ -186,7 +206,7 @@ void readQuestionData(BodyReader& b, TQuestion& q, int32_t indexInTemplate) {
     uint16_t storedWeight = 0;
     uint16_t countedWeight = 0;
     {
-        RecordReader r(b.in, "a question data record");
+        RecordReader r(b.in, "a question data record", q);
         q.compliant = r.I16();
         q.answer = r.U8();
         countedWeight = r.U16();
@@ -204,7 +224,7 @@ void readQuestionData(BodyReader& b, TQuestion& q, int32_t indexInTemplate) {
         r.Str(q.admin.text);
         q.flags = r.U16();
         q.classified = r.I32();
-        q.bytes = r.Tail();
+        r.Tail(q.bytes);
     }
     q.maxWeight = countedWeight != 0 ? countedWeight : storedWeight;
     if (q.maxWeight == 0) q.maxWeight = 10;

@@ -22,7 +22,7 @@ void readMilestones(BodyReader& b) {
         r.Str(milestone.text);
         milestone.date = r.I32();
         milestone.objectId = r.U32();
-        milestone.bytes = r.Tail();
+        r.Tail(milestone.bytes);
         milestone.kind = kKindMilestone;
         b.Register(milestone);
     }

@@ -24,7 +24,7 @@ void readPersons(BodyReader& b) {
     }
     for (int32_t i = 0; i < count; ++i) {
         auto person = std::make_unique<TPersonnel>();
-        RecordReader r(b.in, "a personnel record");
+        RecordReader r(b.in, "a personnel record", *person);
         r.Str(person->name);
         r.Str(person->phone);
         r.Str(person->fax);
@@ -38,7 +38,7 @@ void readPersons(BodyReader& b) {
         r.Str(person->notes);
         r.Str(person->userid);
         person->flags = r.U8();
-        person->bytes = r.Tail();
+        r.Tail(person->bytes);
         b.Register(*person);
         e.personnel[i] = std::move(person);
     }

@@ -30,7 +30,7 @@ void readServerInfo(RecordReader& r, TSvrInfo& info, std::vector<std::string>& m
     r.Str(info.serverFileName);
     r.Str(info.svrText3);
     for (int32_t& value : info.svrSpare) value = r.I32();
-    info.bytes = r.Tail();
+    r.Tail(info.bytes);
 }
 
 void writeServerInfo(BodyWriter& w, const TSvrInfo& info) {
@@ -81,7 +81,7 @@ void readPropertiesFields(RecordReader& r, TElement& element, std::string* store
         if (definition.optionCount == 0) definition.active = false;
     }
     element.maxActionCount = r.I32();
-    element.propertyBytes = r.Tail();
+    r.Tail(element.propertyBytes);
 }
 
 int32_t pendingCountWritten(const TElement& element) {

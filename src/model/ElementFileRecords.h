@@ -20,8 +20,10 @@
 // ElementFileFormat.h.
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -82,25 +84,43 @@ public:
         // A new string moved in costs less than assign(), which must allow for overlap.
         out = std::string(Text());
     }
-    void Str(TText& out) {
+    void Str(TText& out) { Str(out, keepsTextsAt(&out)); }
+    // The same for a text of a record whose keepsTextsAt() the caller has asked once: every text
+    // of a record lies where the record does.
+    void Str(TText& out, bool keep) {
+        assert(keep == keepsTextsAt(&out));
         const std::string_view text = Text();
         if (text.empty()) {
             out.clear();
-        } else if (keepTexts && record_storage::inCurrentArena(&out)) {
+        } else if (keep) {
             out.keep(text.data(), text.size());
         } else {
             out.assign(text);
         }
     }
+    // True when texts at `address` (a record, or a text in one) may point into the body.
+    bool keepsTextsAt(const void* address) const {
+        return keepTexts && record_storage::inCurrentArena(address);
+    }
     std::string Str() { return std::string(Text()); }
     void skipStr() { Text(); }
 
-    Abyte Block(size_t count) {
+    // The next `count` bytes into `out` (an Abyte or a record's RecordBytes), allocated at their
+    // exact size.
+    template <class Bytes> void Block(size_t count, Bytes& out) {
         const std::string_view bytes = in_.view(count);
         if (!in_.ok()) [[unlikely]]
             Ended();
         const auto* start = reinterpret_cast<const uint8_t*>(bytes.data());
-        return Abyte(start, start + bytes.size());
+        out.assign(start, start + bytes.size());
+    }
+
+    // The next `count` bytes as they stand.
+    std::string_view View(size_t count) {
+        const std::string_view bytes = in_.view(count);
+        if (!in_.ok()) [[unlikely]]
+            Ended();
+        return bytes;
     }
 
     // A count of `size`-byte entries must fit in what is left of the file: no huge allocation
@@ -145,6 +165,12 @@ public:
         const int32_t length = in_.I32();
         end_ = in_.Position() + static_cast<size_t>(std::max(length, 0));
     }
+    // The record's fields go into `record`: whether its texts may point into the body is asked
+    // once for all of them.
+    RecordReader(FieldReader& in, const char* what, const TModelRecord& record)
+        : RecordReader(in, what) {
+        keep_ = in_.keepsTextsAt(&record) ? Keep::Yes : Keep::No;
+    }
 
     bool More() const { return in_.Position() < end_; }
     // Bytes of the record still to be read that the file holds.
@@ -166,26 +192,41 @@ public:
         }
     }
     void Str(TText& out) {
-        if (More()) {
+        if (!More()) {
+            out.clear();
+        } else if (keep_ == Keep::Ask) {
             in_.Str(out);
         } else {
-            out.clear();
+            in_.Str(out, keep_ == Keep::Yes);
         }
     }
     void skipStr() {
         if (More()) in_.skipStr();
     }
 
-    Abyte Tail() {
-        if (!More()) return {};
-        return in_.Block(end_ - in_.Position());
+    // The bytes the known fields leave, into an Abyte or a record's RecordBytes.
+    template <class Bytes> void Tail(Bytes& out) {
+        if (!More()) {
+            out.clear();
+            return;
+        }
+        in_.Block(end_ - in_.Position(), out);
+    }
+
+    // The next `count` bytes of the record as they stand when the record and the file hold them
+    // all; else nothing is read and the view is empty.
+    std::string_view Take(size_t count) {
+        if (count == 0 || count > Left()) return {};
+        return in_.View(count);
     }
 
     FieldReader& Fields() { return in_; }
 
 private:
+    enum class Keep : uint8_t { Ask, Yes, No };
     FieldReader& in_;
     size_t end_ = 0;
+    Keep keep_ = Keep::Ask; // Ask: the record is not known, each text is asked for
 };
 
 // What every family's reader needs: the fields, the element, the version of the file and today.
@@ -221,7 +262,8 @@ struct BodyWriter {
     }
     void endRecord(size_t at) { out.patchU32(at, static_cast<uint32_t>(out.position() - at - 4)); }
     void Str(std::string_view text) { out.lengthPrefixedString(text); }
-    void Bytes(const Abyte& bytes) {
+    // A record's kept bytes (Abyte or RecordBytes).
+    void Bytes(std::span<const uint8_t> bytes) {
         out.bytes(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     }
 

@@ -161,12 +161,14 @@ class RecordArena {
 public:
     static RecordArena* Create() { return new RecordArena(); }
 
-    // A slot of `size` bytes (at most kLargestSlot), or nullptr when no chunk is to be had.
-    void* Allocate(size_t size) noexcept {
+    // A slot of `size` bytes (at most kLargestSlot) from the record chunks or the cold ones,
+    // or nullptr when no chunk is to be had.
+    void* Allocate(size_t size, bool cold) noexcept {
+        Run& run = cold ? cold_ : hot_;
         const size_t slot = roundUp(size == 0 ? 1 : size, kAlign);
-        if (static_cast<size_t>(end_ - next_) < slot && !newChunk()) return nullptr;
-        void* block = next_;
-        next_ += slot;
+        if (static_cast<size_t>(run.end - run.next) < slot && !newChunk(run)) return nullptr;
+        void* block = run.next;
+        run.next += slot;
         ++allocated_;
         return block;
     }
@@ -179,9 +181,9 @@ public:
 
     void keep(std::shared_ptr<const void> block) { kept_.push_back(std::move(block)); }
 
-    // One of its blocks is gone.
-    void Drop() noexcept {
-        if (live_.fetch_sub(1, std::memory_order_acq_rel) == 1) Destroy();
+    // `count` of its blocks are gone.
+    void Drop(int64_t count = 1) noexcept {
+        if (live_.fetch_sub(count, std::memory_order_acq_rel) == count) Destroy();
     }
 
 private:
@@ -193,12 +195,19 @@ private:
         delete this;
     }
 
-    bool newChunk() noexcept {
+    // The part of a chunk still free for blocks of one kind.
+    struct Run {
+        char* next = nullptr;
+        char* end = nullptr;
+    };
+
+    // Both runs' chunks hang in the one list the arena gives back.
+    bool newChunk(Run& run) noexcept {
         char* chunk = takeChunk();
         if (!chunk) return false;
         last_ = ::new (chunk) ChunkHeader{this, last_};
-        next_ = chunk + sizeof(ChunkHeader);
-        end_ = chunk + kChunkSize;
+        run.next = chunk + sizeof(ChunkHeader);
+        run.end = chunk + kChunkSize;
         ++chunks_;
         gChunksHeld.fetch_add(1, std::memory_order_relaxed);
         return true;
@@ -213,23 +222,47 @@ private:
     ChunkHeader* last_ = nullptr;
     size_t chunks_ = 0;
     std::vector<std::shared_ptr<const void>> kept_; // given back with the chunks
-    char* next_ = nullptr; // the free part of the newest chunk
-    char* end_ = nullptr;
+    Run hot_;                                       // records
+    Run cold_;                                      // the blocks records own
 };
 
 namespace {
 
 constinit thread_local RecordArena* tCurrentArena = nullptr;
 
-// An arena slot, or nullptr when no scope is open, the record is too large or no chunk is free.
-void* arenaSlot(size_t size) noexcept {
+// The open release batches on this thread, and the blocks given back under them not yet
+// settled with their arena (all of one arena).
+constinit thread_local int32_t tBatchDepth = 0;
+constinit thread_local RecordArena* tPendingArena = nullptr;
+constinit thread_local int64_t tPendingDrops = 0;
+
+void settlePending() noexcept {
+    RecordArena* arena = tPendingArena;
+    const int64_t count = tPendingDrops;
+    tPendingArena = nullptr;
+    tPendingDrops = 0;
+    if (arena) arena->Drop(count);
+}
+
+// An arena slot, or nullptr when no scope is open, the block is too large or no chunk is free.
+void* arenaSlot(size_t size, bool cold) noexcept {
     RecordArena* arena = tCurrentArena;
-    return arena && size <= kLargestSlot ? arena->Allocate(size) : nullptr;
+    return arena && size <= kLargestSlot ? arena->Allocate(size, cold) : nullptr;
 }
 
 void releaseArenaBlock(void* block) noexcept {
     const uintptr_t chunk = reinterpret_cast<uintptr_t>(block) & ~(uintptr_t{kChunkSize} - 1);
-    reinterpret_cast<ChunkHeader*>(chunk)->arena->Drop();
+    RecordArena* arena = reinterpret_cast<ChunkHeader*>(chunk)->arena;
+    if (tBatchDepth == 0) {
+        arena->Drop();
+        return;
+    }
+    // The arena cannot go while drops are pending on it: its count stays above them.
+    if (arena != tPendingArena) {
+        settlePending();
+        tPendingArena = arena;
+    }
+    ++tPendingDrops;
 }
 
 } // namespace
@@ -243,10 +276,23 @@ RecordArenaScope::~RecordArenaScope() {
     arena_->Close();
 }
 
+RecordReleaseBatch::RecordReleaseBatch() noexcept {
+    ++tBatchDepth;
+}
+
+RecordReleaseBatch::~RecordReleaseBatch() {
+    if (--tBatchDepth == 0) settlePending();
+}
+
 namespace record_storage {
 
 void* Allocate(size_t size) {
-    if (void* record = arenaSlot(size)) return record;
+    if (void* record = arenaSlot(size, false)) return record;
+    return ::operator new(size);
+}
+
+void* allocateCold(size_t size) {
+    if (void* block = arenaSlot(size, true)) return block;
     return ::operator new(size);
 }
 

@@ -7,8 +7,12 @@
 // thousands of records then costs one allocation per 64 KB chunk, the records lie densely for
 // the walks over them, and the chunks are given back together once the last record in them is
 // gone (when the element is released). A record deleted earlier leaves its slot unused until
-// then. Everything else (texts, vectors, Qt) uses the standard allocator, so the sanitizers
-// see every block but the records, and arena slots given back are poisoned for them. An arena
+// then. The vectors a record owns (its kept bytes, status history, action list, category
+// children) take their storage the same way through RecordAllocator, from a second run of
+// chunks of the same arena: the records read together stay dense for the walks over them, and
+// the cold blocks are touched only when shown, edited or saved. Everything else (texts, Qt)
+// uses the standard allocator, so the sanitizers see every block but the arena's, and arena
+// slots given back are poisoned for them. An arena
 // can keep blocks alive for its records (the file body their texts point into): they are
 // given back with its chunks.
 //
@@ -19,7 +23,9 @@
 // allocated with no scope open, and every record when the range could not be reserved come
 // from the heap. Records start at 16-byte boundaries like any heap block.
 #include <cstddef>
+#include <limits>
 #include <memory>
+#include <new>
 
 namespace korva {
 
@@ -39,11 +45,26 @@ private:
     RecordArena* outer_;
 };
 
+// While it lives, arena blocks given back on this thread are counted here and settled with
+// their arena in one step per run of blocks of the same arena, instead of one atomic step each;
+// the arena goes, at the latest, when the outermost batch on the thread ends. Batches nest.
+// Releasing a block of records (a whole group, an element) opens one.
+class RecordReleaseBatch {
+public:
+    RecordReleaseBatch() noexcept;
+    ~RecordReleaseBatch();
+    RecordReleaseBatch(const RecordReleaseBatch&) = delete;
+    RecordReleaseBatch& operator=(const RecordReleaseBatch&) = delete;
+};
+
 namespace record_storage {
 
 // Called by TModelRecord's operator new and delete.
 void* Allocate(size_t size);
 void Release(void* record, size_t size) noexcept;
+// A block a record owns (see RecordAllocator): from the arena's cold chunks while a scope is
+// open, else from the heap. Given back through Release like a record.
+void* allocateCold(size_t size);
 
 // Keeps `block` alive until the arena of the innermost open scope on this thread is gone, that
 // is until the last record allocated in it is deleted. False (nothing kept) when no scope is
@@ -59,5 +80,29 @@ size_t arenaChunksHeld() noexcept;
 bool inArena(const void* block) noexcept;
 
 } // namespace record_storage
+
+// The allocator of the vectors records own: blocks of the current record arena's cold chunks
+// while a scope is open, else heap blocks. Stateless: a block may be given back through any
+// instance, anywhere and on any thread, wherever it came from, and containers move and swap
+// storage freely between instances.
+template <class T> class RecordAllocator {
+public:
+    static_assert(alignof(T) <= 16, "arena blocks are aligned to 16 bytes");
+    using value_type = T;
+
+    RecordAllocator() noexcept = default;
+    template <class U> RecordAllocator(const RecordAllocator<U>&) noexcept {}
+
+    T* allocate(size_t count) {
+        if (count > std::numeric_limits<size_t>::max() / sizeof(T))
+            throw std::bad_array_new_length();
+        return static_cast<T*>(record_storage::allocateCold(count * sizeof(T)));
+    }
+    void deallocate(T* block, size_t count) noexcept {
+        record_storage::Release(block, count * sizeof(T));
+    }
+
+    template <class U> bool operator==(const RecordAllocator<U>&) const noexcept { return true; }
+};
 
 } // namespace korva

@@ -734,6 +734,16 @@ TEST_F(ElementFile, WriterRefusesElementsThatWouldNotReadBack) {
              e.riskTypes[1].categories[0]->children.clear();
          },
          "form a cycle"},
+        // The first category's chain runs into a cycle it is not part of.
+        {"sibling chain into a cycle",
+         [](TElement& e) {
+             TRiskType& group = e.riskTypes[1];
+             for (int32_t c = 0; c < 3; ++c) group.categories[c]->prevIndex = -1;
+             group.categories[0]->nextIndex = 2;
+             group.categories[1]->nextIndex = 3;
+             group.categories[2]->nextIndex = 2;
+         },
+         "sibling links of group 1 form a cycle"},
         {"missing item", [](TElement& e) { e.riskTypes[2].items[0].reset(); }, "is missing"},
         {"key too long", [](TElement& e) { e.securityKey = std::string(129, 'k'); },
          "longer than 128"},

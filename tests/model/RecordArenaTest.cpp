@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -176,10 +178,11 @@ TEST_F(RecordArenaTest, ScopesNestAndRecordsOutsideThemTakeHeapBlocks) {
     EXPECT_EQ(Held(), 0u);
 }
 
-// Only the records come from the arena: their texts lie in the file's body and their vectors in
-// blocks of their own, all ordinary heap blocks, so that the sanitizers check them; a copy of a
-// record's text outlives the arena freely.
-TEST_F(RecordArenaTest, TextsAndVectorsOfAReadElementAreHeapBlocks) {
+// The records' texts lie in the file's body or in heap strings of their own, so that the
+// sanitizers check them and a copy of a text outlives the arena freely. The vectors a record
+// owns (status history, kept bytes, action list, category children) lie in the arena too, and
+// travel with a record moved out of its element.
+TEST_F(RecordArenaTest, VectorsRecordsOwnLieInTheArenaAndTravelWithTheirRecord) {
     // A text too long to sit inside the string itself.
     auto source = makeFixtureElement(demoElementShape());
     ASSERT_GE(source->riskTypes[0].questionCount, 1);
@@ -188,23 +191,146 @@ TEST_F(RecordArenaTest, TextsAndVectorsOfAReadElementAreHeapBlocks) {
     ASSERT_EQ(encodeElementFile(*source, image).result, 0);
     auto element = std::make_unique<TElement>();
     ASSERT_EQ(readElementImage(*element, image).result, 0);
-    const TRiskType& group = element->riskTypes[0];
-    TQuestion* question = group.questions[0].get();
+    TQuestion* question = element->riskTypes[0].questions[0].get();
     EXPECT_TRUE(record_storage::inArena(question));
     EXPECT_FALSE(record_storage::inArena(question->futureForm.data()));
-    const TItem* withHistory = nullptr;
-    for (int32_t i = 0; i < group.itemCount && !withHistory; ++i) {
-        if (group.items[i] && !group.items[i]->history.entries.empty())
-            withHistory = group.items[i].get();
-    }
-    ASSERT_NE(withHistory, nullptr);
-    EXPECT_FALSE(record_storage::inArena(withHistory->history.entries.data()));
 
-    // A text taken out of the element holds no chunk once the element is gone.
+    // A product risk with a history, kept bytes and actions, and a category with children.
+    TRiskType& group = element->riskTypes[1];
+    int32_t slot = -1;
+    for (int32_t i = 0; i < group.itemCount && slot < 0; ++i) {
+        const TProdRisk* risk = asProdRisk(group.items.Get(i));
+        if (risk && !risk->history.entries.empty() && !risk->bytes.empty() &&
+            risk->actions.items.size() >= 2)
+            slot = i;
+    }
+    ASSERT_GE(slot, 0);
+    const TCategory* parent = nullptr;
+    for (int32_t c = 0; c < group.categoryCount && !parent; ++c)
+        if (!group.categories[c]->children.empty()) parent = group.categories[c].get();
+    ASSERT_NE(parent, nullptr);
+    EXPECT_TRUE(record_storage::inArena(parent->children.data()));
+    const TProdRisk& risk = *asProdRisk(group.items[slot].get());
+    EXPECT_TRUE(record_storage::inArena(risk.history.entries.data()));
+    EXPECT_TRUE(record_storage::inArena(risk.bytes.data()));
+    EXPECT_TRUE(record_storage::inArena(risk.actions.items.data()));
+    // Read at their exact sizes: no growth left slack behind.
+    EXPECT_EQ(risk.actions.items.capacity(), risk.actions.items.size());
+    EXPECT_EQ(risk.history.entries.capacity(), risk.history.entries.size());
+    EXPECT_EQ(parent->children.capacity(), parent->children.size());
+    const TProdRisk& written = *asProdRisk(source->riskTypes[1].items[slot].get());
+    EXPECT_EQ(risk.bytes, Abyte(written.bytes.begin(), written.bytes.end()));
+
+    // The record outlives its element with everything it owns.
+    std::unique_ptr<TItem> kept = std::move(group.items[slot]);
     std::string taken = std::move(question->futureForm);
     element.reset();
+    EXPECT_GT(Held(), 0u);
+    const TProdRisk& moved = *asProdRisk(kept.get());
+    ASSERT_EQ(moved.history.entries.size(), written.history.entries.size());
+    for (size_t k = 0; k < written.history.entries.size(); ++k) {
+        EXPECT_EQ(moved.history.entries[k].date, written.history.entries[k].date);
+        EXPECT_EQ(moved.history.entries[k].state, written.history.entries[k].state);
+    }
+    EXPECT_EQ(moved.bytes, written.bytes);
+    ASSERT_EQ(moved.actions.items.size(), written.actions.items.size());
+    for (size_t k = 0; k < written.actions.items.size(); ++k) {
+        EXPECT_EQ(moved.actions.items[k]->text, written.actions.items[k]->text);
+        EXPECT_EQ(moved.actions.items[k]->bytes, written.actions.items[k]->bytes);
+    }
+    kept.reset();
     EXPECT_EQ(Held(), 0u);
     EXPECT_EQ(taken, "Is the test plan agreed with every supplier?");
+}
+
+// The blocks records own come from chunks of their own: records allocated between them still
+// lie one slot after another, for the walks over them.
+TEST_F(RecordArenaTest, BlocksRecordsOwnLieApartFromTheRecords) {
+    std::vector<std::unique_ptr<TActionItem>> actions;
+    {
+        RecordArenaScope scope;
+        for (int k = 0; k < 8; ++k) {
+            auto action = std::make_unique<TActionItem>();
+            action->bytes.assign(24, static_cast<uint8_t>(k));
+            actions.push_back(std::move(action));
+        }
+    }
+    const uintptr_t slot = (sizeof(TActionItem) + 15) / 16 * 16;
+    for (size_t k = 1; k < actions.size(); ++k) {
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(actions[k].get()),
+                  reinterpret_cast<uintptr_t>(actions[k - 1].get()) + slot)
+            << "action " << k;
+        EXPECT_TRUE(record_storage::inArena(actions[k]->bytes.data()));
+    }
+    // A block larger than a slot is a heap block, given back the same way.
+    {
+        RecordArenaScope scope;
+        actions[0]->bytes.assign(5000, 1);
+    }
+    EXPECT_FALSE(record_storage::inArena(actions[0]->bytes.data()));
+    actions.clear();
+    EXPECT_EQ(Held(), 0u);
+}
+
+// Edits after the read grow a record's vectors on the heap, and the element writes them back
+// byte for byte with the rest it kept.
+TEST_F(RecordArenaTest, EditedHistoriesAndKeptBytesAreWrittenBack) {
+    auto element = std::make_unique<TElement>();
+    ASSERT_EQ(readElementImage(*element, Image()).result, 0);
+    TQuestion& question = *element->riskTypes[0].questions[0];
+    question.history.entries.push_back({0x1234, 0x0102, 7});
+    question.history.count = static_cast<int16_t>(question.history.entries.size());
+    question.bytes.insert(question.bytes.end(), {0xAB, 0xCD});
+    EXPECT_FALSE(record_storage::inArena(question.history.entries.data()));
+    EXPECT_FALSE(record_storage::inArena(question.bytes.data()));
+    const HistoryEntries history = question.history.entries;
+    const RecordBytes bytes = question.bytes;
+    std::string image;
+    ASSERT_EQ(encodeElementFile(*element, image).result, 0);
+    element.reset();
+
+    auto again = std::make_unique<TElement>();
+    ASSERT_EQ(readElementImage(*again, image).result, 0);
+    const TQuestion& read = *again->riskTypes[0].questions[0];
+    ASSERT_EQ(read.history.entries.size(), history.size());
+    EXPECT_EQ(read.history.entries.back().date, 0x1234);
+    EXPECT_EQ(read.history.entries.back().state, 0x0102);
+    EXPECT_EQ(read.history.entries.back().value, 7);
+    EXPECT_EQ(read.bytes, bytes);
+    std::string rewritten;
+    ASSERT_EQ(encodeElementFile(*again, rewritten).result, 0);
+    EXPECT_EQ(rewritten, image);
+}
+
+// Blocks given back under a release batch are settled with their arena when the batch ends; a
+// block of the same arena given back meanwhile on another thread does not end the arena early.
+TEST_F(RecordArenaTest, ABatchSettlesItsReleasesWhenItEnds) {
+    auto first = std::make_unique<TElement>();
+    auto second = std::make_unique<TElement>();
+    ASSERT_EQ(readElementImage(*first, Image()).result, 0);
+    ASSERT_EQ(readElementImage(*second, Image()).result, 0);
+    std::vector<std::unique_ptr<TQuestion>> questions;
+    for (int32_t q = 0; q < 2; ++q) {
+        questions.push_back(std::move(first->riskTypes[0].questions[q]));
+        questions.push_back(std::move(second->riskTypes[0].questions[q]));
+    }
+    first.reset();
+    second.reset();
+    EXPECT_GT(Held(), 0u);
+    // questions[0] and [2] lie in the first arena, [1] and [3] in the second.
+    {
+        RecordReleaseBatch batch;
+        questions[1].reset();
+        questions[0].reset(); // the second arena settled, the first pending
+        std::thread([&] {
+            questions[2].reset();
+            questions[3].reset(); // the last of the second arena
+        }).join();
+        EXPECT_GT(Held(), 0u);
+        { RecordReleaseBatch inner; }
+        EXPECT_GT(Held(), 0u); // an inner batch leaves the settling to the outer one
+    }
+    EXPECT_EQ(Held(), 0u);
 }
 
 // Opening an element file and closing it again leaves no chunk held: nothing made while the
