@@ -14,10 +14,11 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPen>
 #include <QPlainTextEdit>
+#include <QPolygonF>
 #include <QPrinterInfo>
 #include <QScreen>
-#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -64,6 +65,7 @@
 #include "shell/WarningPanel.h"
 #include "shell/qt/EmergencyHaltWindow.h"
 #include "shell/qt/FileCommands.h"
+#include "shell/qt/FirstPaint.h"
 #include "shell/qt/GridPanels.h"
 #include "shell/qt/OpenProgress.h"
 #include "shell/qt/PickedFiles.h"
@@ -111,6 +113,45 @@ QIcon pageGlyph(const QString& code, const QColor& accent) {
     return QIcon(pixmap);
 }
 
+// The Open and Save glyphs, drawn here rather than taken from the style: the style's icons are
+// image files read and decoded in every size they come in (up to 128 pixels) as soon as the icon
+// is made, which the main window's first picture should not wait for.
+QIcon folderGlyph() {
+    QPixmap pixmap(22, 22);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor outline(0x8A, 0x6A, 0x10);
+    painter.setPen(QPen(outline, 1));
+    painter.setBrush(QColor(0xE8, 0xBC, 0x4A));
+    // The back with its tab, then the open front leaning forward.
+    painter.drawPolygon(QPolygonF({QPointF(2.5, 4.5), QPointF(8.5, 4.5), QPointF(10.5, 6.5),
+                                   QPointF(17.5, 6.5), QPointF(17.5, 18.5), QPointF(2.5, 18.5)}));
+    painter.setBrush(QColor(0xF8, 0xD8, 0x78));
+    painter.drawPolygon(QPolygonF({QPointF(5.5, 9.5), QPointF(20.5, 9.5), QPointF(17.5, 18.5),
+                                   QPointF(2.5, 18.5)}));
+    return QIcon(pixmap);
+}
+
+QIcon diskGlyph() {
+    QPixmap pixmap(22, 22);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0x10, 0x20, 0x50), 1));
+    painter.setBrush(QColor(0x30, 0x58, 0xA8));
+    painter.drawPolygon(QPolygonF({QPointF(2.5, 2.5), QPointF(16.5, 2.5), QPointF(19.5, 5.5),
+                                   QPointF(19.5, 19.5), QPointF(2.5, 19.5)}));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xD8, 0xD8, 0xD8)); // the shutter
+    painter.drawRect(QRectF(6, 3, 9, 6));
+    painter.setBrush(QColor(0x30, 0x58, 0xA8));
+    painter.drawRect(QRectF(12, 4, 2, 4));
+    painter.setBrush(Qt::white); // the label
+    painter.drawRect(QRectF(5, 12, 12, 7));
+    return QIcon(pixmap);
+}
+
 } // namespace
 
 Tmain::Tmain(std::vector<std::string> arguments, QWidget* parent)
@@ -121,6 +162,7 @@ Tmain::Tmain(std::vector<std::string> arguments, QWidget* parent)
 Tmain::Tmain(MainWorkspace& workspace, std::vector<std::string> arguments, QWidget* parent)
     : QMainWindow(parent), workspace_(workspace), arguments_(std::move(arguments)) {
     setObjectName(QStringLiteral("main"));
+    firstPaint_ = new FirstPaintWatch(this);
     declareCommands();
     buildLayout();
     buildMenus();
@@ -308,11 +350,10 @@ void Tmain::buildLayout() {
     auto* bar = new QHBoxLayout(Panel1);
     bar->setContentsMargins(4, 2, 4, 2);
     bar->setSpacing(2);
-    QStyle* style = this->style();
     addToolButton(Panel1, PanelButton::OpenSystem, command::kOpen, "OpenSystemBTN", {})
-        ->setIcon(style->standardIcon(QStyle::SP_DialogOpenButton));
+        ->setIcon(folderGlyph());
     addToolButton(Panel1, PanelButton::SaveElement, command::kSaveElement, "btnSaveElement", {})
-        ->setIcon(style->standardIcon(QStyle::SP_DialogSaveButton));
+        ->setIcon(diskGlyph());
     bar->addSpacing(8);
     addToolButton(Panel1, PanelButton::Filter, command::kFilter, "FilterBTN", QStringLiteral("F"));
     addToolButton(Panel1, PanelButton::HighlightFilter, command::kHighlightFilter, "HiFilterBTN",
@@ -361,11 +402,8 @@ void Tmain::buildLayout() {
     connect(SpeedButton1, &QToolButton::clicked, this,
             [this] { workspace_.commands().trigger(command::kTestUpdateCheck); });
     bar->addWidget(SpeedButton1);
-    dtpVirtualDate = new TASDateTimePickerEx(Panel1);
-    dtpVirtualDate->setObjectName(QStringLiteral("dtpVirtualDate"));
-    dtpVirtualDate->hide();
-    connect(dtpVirtualDate, &TASDateTimePickerEx::OnChange, this, &Tmain::dtpVirtualDateChange);
-    bar->addWidget(dtpVirtualDate);
+    // The virtual-date picker of the test mode follows the test button; it is made only when
+    // the test mode is on (applyTestModeVisibility).
     bar->addStretch(1);
     QToolButton* exit = addToolButton(Panel1, PanelButton::Exit, command::kExit, "exitBtn", {});
     exit->setText(QStringLiteral("E&xit"));
@@ -673,6 +711,15 @@ void Tmain::FormCreate() {
 void Tmain::applyTestModeVisibility() {
     SpeedButton1->setVisible(gTestMode);
     pnlDebug->setVisible(gTestMode);
+    if (dtpVirtualDate == nullptr) {
+        if (!gTestMode) return;
+        dtpVirtualDate = new TASDateTimePickerEx(Panel1);
+        dtpVirtualDate->setObjectName(QStringLiteral("dtpVirtualDate"));
+        connect(dtpVirtualDate, &TASDateTimePickerEx::OnChange, this,
+                &Tmain::dtpVirtualDateChange);
+        auto* bar = static_cast<QBoxLayout*>(Panel1->layout());
+        bar->insertWidget(bar->indexOf(SpeedButton1) + 1, dtpVirtualDate);
+    }
     dtpVirtualDate->setLoading(true);
     dtpVirtualDate->setUdate(gVirtualDate);
     dtpVirtualDate->setLoading(false);
@@ -747,9 +794,27 @@ bool Tmain::event(QEvent* event) {
     const bool handled = QMainWindow::event(event);
     if (event->type() == QEvent::WindowActivate && firstActivationPending_ && !firstShowPending_ &&
         timerTag_ != 99) {
-        FormActivate();
+        if (firstPaint_->painted()) {
+            FormActivate();
+        } else if (!activationAwaitsPaint_) {
+            // The tips window and the other first-activation steps come over a window the user
+            // already sees.
+            activationAwaitsPaint_ = true;
+            firstPaint_->then([this] {
+                activationAwaitsPaint_ = false;
+                if (firstActivationPending_ && timerTag_ != 99) FormActivate();
+            });
+        }
     }
     return handled;
+}
+
+void Tmain::afterFirstPaint(std::function<void()> work) {
+    firstPaint_->then(std::move(work));
+}
+
+bool Tmain::firstPaintDone() const {
+    return firstPaint_->painted();
 }
 
 bool Tmain::eventFilter(QObject* watched, QEvent* event) {

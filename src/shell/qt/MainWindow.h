@@ -44,6 +44,7 @@ struct TElement;
 class TASDateTimePickerEx;
 class TDrawPanel;
 class TFileCommands;
+class FirstPaintWatch;
 class TFormSaver;
 class TfrmEmergencyHalt;
 struct TCaughtException;
@@ -166,6 +167,10 @@ public:
     void setTimerTag(int32_t tag) { timerTag_ = tag; }
     bool firstShowPending() const { return firstShowPending_; }
     bool firstActivationPending() const { return firstActivationPending_; }
+    // Start-up work the window's first picture does not need runs after its first paint
+    // (shell/qt/FirstPaint.h); the first-activation steps wait for it as well.
+    void afterFirstPaint(std::function<void()> work);
+    bool firstPaintDone() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -217,6 +222,8 @@ private:
     bool timerHeld_ = false; // the timer ran when progress work held it
     bool firstShowPending_ = true;
     bool firstActivationPending_ = true;
+    bool activationAwaitsPaint_ = false; // activated before the first paint
+    FirstPaintWatch* firstPaint_ = nullptr;
     QPoint versionClick_; // VersionClickX, VersionClickY: the last press on the version panel
 
     QFrame* Panel1 = nullptr;

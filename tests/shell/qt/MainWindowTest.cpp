@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
@@ -168,10 +169,20 @@ TEST_F(MainWindowTest, FirstActivationRunsOnceAndNeverAfterRefusedStart) {
                                  [&log] { log.push_back("preferences"); });
         services.provide<void()>(service::kShowTips, [&log] { log.push_back("tips"); });
         window.show();
+        // Activated before its first paint, the window runs the steps once it has painted.
         QEvent activate(QEvent::WindowActivate);
         QApplication::sendEvent(&window, &activate);
         QApplication::sendEvent(&window, &activate);
+        EXPECT_TRUE(log.empty());
+        QElapsedTimer clock;
+        clock.start();
+        while (window.firstActivationPending() && clock.elapsed() < 10000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        EXPECT_TRUE(window.firstPaintDone());
         EXPECT_FALSE(window.firstActivationPending());
+        QApplication::sendEvent(&window, &activate);
+        QCoreApplication::processEvents();
     }
     EXPECT_EQ(log, (std::vector<std::string>{"modal end", "grid font", "updates", "preferences",
                                              "tips"}));
