@@ -58,6 +58,7 @@
 #include "shell/GridControl.h"
 #include "shell/HandOver.h"
 #include "shell/ProgramSettings.h"
+#include "shell/RecentFiles.h"
 #include "shell/RecomputeLevels.h"
 #include "shell/StartupFiles.h"
 #include "shell/StartupSettings.h"
@@ -179,6 +180,8 @@ Tmain::Tmain(MainWorkspace& workspace, std::vector<std::string> arguments, QWidg
 }
 
 Tmain::~Tmain() {
+    // What the first show opened is stored even when the window never painted.
+    if (fileCommands_ != nullptr) fileCommands_->recentFiles().releaseWrites();
     // Before the workspace it registered with can go.
     delete fileCommands_;
     fileCommands_ = nullptr;
@@ -742,6 +745,10 @@ void Tmain::runService(ServiceKey<void()> key) {
 
 void Tmain::FormShow() {
     firstShowPending_ = false;
+    // The files opened now go into the recent-file list at once, and to the disk after the
+    // window's first paint.
+    fileCommands_->recentFiles().holdWrites();
+    firstPaint_->then([this] { fileCommands_->recentFiles().releaseWrites(); });
     workspace_.setFirstShowOver(true);
     if (!(windowState() & Qt::WindowMinimized)) SetChildWindowState(this, windowState());
 
