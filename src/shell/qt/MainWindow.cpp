@@ -488,16 +488,12 @@ void Tmain::buildLayout() {
     status->addWidget(version);
     column->addWidget(pnlStatus);
 
-    // Debug log of the test mode.
+    // Debug log of the test mode; its text box is made with the test mode
+    // (applyTestModeVisibility), and keeps the lines logged before.
     pnlDebug = new QFrame(central);
     pnlDebug->setObjectName(QStringLiteral("pnlDebug"));
     auto* debug = new QVBoxLayout(pnlDebug);
     debug->setContentsMargins(0, 0, 0, 0);
-    Memo1 = new QPlainTextEdit(pnlDebug);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setReadOnly(true);
-    Memo1->setFixedHeight(110);
-    debug->addWidget(Memo1);
     pnlDebug->hide();
     column->addWidget(pnlDebug);
 
@@ -713,6 +709,15 @@ void Tmain::FormCreate() {
 
 void Tmain::applyTestModeVisibility() {
     SpeedButton1->setVisible(gTestMode);
+    if (gTestMode && Memo1 == nullptr) {
+        Memo1 = new QPlainTextEdit(pnlDebug);
+        Memo1->setObjectName(QStringLiteral("Memo1"));
+        Memo1->setReadOnly(true);
+        Memo1->setFixedHeight(110);
+        pnlDebug->layout()->addWidget(Memo1);
+        for (const std::string& line : debugLines_) Memo1->appendPlainText(platform::fromCp1252(line));
+        debugLines_.clear();
+    }
     pnlDebug->setVisible(gTestMode);
     if (dtpVirtualDate == nullptr) {
         if (!gTestMode) return;
@@ -1034,7 +1039,11 @@ void Tmain::repaintGlobalSummary() {
 }
 
 void Tmain::log(const std::string& line) {
-    Memo1->appendPlainText(platform::fromCp1252(line));
+    if (Memo1 != nullptr) {
+        Memo1->appendPlainText(platform::fromCp1252(line));
+    } else {
+        debugLines_.push_back(line);
+    }
 }
 
 void Tmain::receiveHandOver(const std::string& text) {

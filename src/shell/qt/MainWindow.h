@@ -144,6 +144,7 @@ public:
     QToolButton* button(PanelButton which) const { return buttons_.at(which); }
     QToolButton* automaticDataEntryButton() const { return btnAutomaticDataEntry; }
     QToolButton* testButton() const { return SpeedButton1; }
+    // The test mode's virtual-date picker and debug log exist only in the test mode.
     TASDateTimePickerEx* virtualDatePicker() const { return dtpVirtualDate; }
     QWidget* notesMarker() const { return shpViewNotes; }
     QLabel* versionLabel() const { return version; }
@@ -245,7 +246,8 @@ private:
     QFrame* pnlGlobalSummary = nullptr;
     QLabel* version = nullptr;
     QFrame* pnlDebug = nullptr;
-    QPlainTextEdit* Memo1 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;       // the debug log; made in the test mode only
+    std::vector<std::string> debugLines_; // what was logged before the log was made
     QMenu* FileMNU = nullptr;
     std::array<QAction*, 5> mruItems_{};
     QAction* sepMNU = nullptr;

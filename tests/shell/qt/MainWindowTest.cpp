@@ -81,10 +81,14 @@ TEST_F(MainWindowTest, CreationGivesTheDesignedWindowWithElementCommandsDisabled
 }
 
 TEST_F(MainWindowTest, TestModeShowsTheTestButtonAndTheDebugLog) {
-    Tmain window({"/TESTAIDS"});
+    // The problems of the command line are logged before the test mode is known: the log shows
+    // them.
+    Tmain window({"/TESTAIDS", "DIR=/no/such/folder"});
     EXPECT_TRUE(gTestMode);
     EXPECT_TRUE(window.testButton()->isVisibleTo(&window));
-    EXPECT_TRUE(window.debugLog()->isVisibleTo(&window));
+    ASSERT_TRUE(window.debugLog()->isVisibleTo(&window));
+    EXPECT_TRUE(window.debugLog()->toPlainText().startsWith(
+        QStringLiteral("The folder \"/no/such/folder\" of DIR= cannot be entered.")));
     ASSERT_TRUE(window.virtualDatePicker()->isVisibleTo(&window));
     EXPECT_EQ(window.virtualDatePicker()->Udate(), gVirtualDate);
 
