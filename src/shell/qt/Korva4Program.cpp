@@ -36,6 +36,7 @@
 #include "shell/Workspace.h"
 #include "shell/qt/AnswerQuestionsWiring.h"
 #include "shell/qt/DataArchiveUnpacking.h"
+#include "shell/qt/DeferredIcons.h"
 #include "shell/qt/EmergencyHaltWindow.h"
 #include "shell/qt/GridPanels.h"
 #include "shell/qt/InstanceServer.h"
@@ -135,7 +136,9 @@ int runKorva4(QApplication& app, const Korva4StartOptions& options) {
         break;
     }
 
-    // 5: the splash.
+    // 5: the splash. Before the first window, the icons it and the main window make without
+    // showing them are deferred.
+    installDeferredStandardIcons(app);
     auto splash = std::make_unique<TSplashForm>();
     splash->show();
     QCoreApplication::processEvents();

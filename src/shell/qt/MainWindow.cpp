@@ -129,8 +129,8 @@ QIcon folderGlyph() {
     painter.drawPolygon(QPolygonF({QPointF(2.5, 4.5), QPointF(8.5, 4.5), QPointF(10.5, 6.5),
                                    QPointF(17.5, 6.5), QPointF(17.5, 18.5), QPointF(2.5, 18.5)}));
     painter.setBrush(QColor(0xF8, 0xD8, 0x78));
-    painter.drawPolygon(QPolygonF({QPointF(5.5, 9.5), QPointF(20.5, 9.5), QPointF(17.5, 18.5),
-                                   QPointF(2.5, 18.5)}));
+    painter.drawPolygon(QPolygonF(
+        {QPointF(5.5, 9.5), QPointF(20.5, 9.5), QPointF(17.5, 18.5), QPointF(2.5, 18.5)}));
     return QIcon(pixmap);
 }
 
@@ -715,7 +715,8 @@ void Tmain::applyTestModeVisibility() {
         Memo1->setReadOnly(true);
         Memo1->setFixedHeight(110);
         pnlDebug->layout()->addWidget(Memo1);
-        for (const std::string& line : debugLines_) Memo1->appendPlainText(platform::fromCp1252(line));
+        for (const std::string& line : debugLines_)
+            Memo1->appendPlainText(platform::fromCp1252(line));
         debugLines_.clear();
     }
     pnlDebug->setVisible(gTestMode);
@@ -723,8 +724,7 @@ void Tmain::applyTestModeVisibility() {
         if (!gTestMode) return;
         dtpVirtualDate = new TASDateTimePickerEx(Panel1);
         dtpVirtualDate->setObjectName(QStringLiteral("dtpVirtualDate"));
-        connect(dtpVirtualDate, &TASDateTimePickerEx::OnChange, this,
-                &Tmain::dtpVirtualDateChange);
+        connect(dtpVirtualDate, &TASDateTimePickerEx::OnChange, this, &Tmain::dtpVirtualDateChange);
         auto* bar = static_cast<QBoxLayout*>(Panel1->layout());
         bar->insertWidget(bar->indexOf(SpeedButton1) + 1, dtpVirtualDate);
     }

@@ -246,7 +246,7 @@ private:
     QFrame* pnlGlobalSummary = nullptr;
     QLabel* version = nullptr;
     QFrame* pnlDebug = nullptr;
-    QPlainTextEdit* Memo1 = nullptr;       // the debug log; made in the test mode only
+    QPlainTextEdit* Memo1 = nullptr;      // the debug log; made in the test mode only
     std::vector<std::string> debugLines_; // what was logged before the log was made
     QMenu* FileMNU = nullptr;
     std::array<QAction*, 5> mruItems_{};

@@ -15,8 +15,7 @@ using namespace korva;
 namespace {
 
 // Runs the event loop until `done` holds or ten seconds have passed.
-template <typename Done>
-bool pumpUntil(Done done) {
+template <typename Done> bool pumpUntil(Done done) {
     QElapsedTimer clock;
     clock.start();
     while (!done() && clock.elapsed() < 10000) {
