@@ -154,6 +154,9 @@ int runKorva4(QApplication& app, const Korva4StartOptions& options) {
     provideStartServices(workspace);
     installPreviousVersionConverter();
     auto window = std::make_unique<Tmain>(workspace, arguments);
+    // The parts of the program register their commands below; the window's menu items and
+    // buttons follow once they all have.
+    window->holdCommandStates(true);
     RegisterChildWindow(window.get());
     window->setWindowTitle(platform::fromCp1252(ProgramCaption));
     SetTitle(app, ApplicationTitle());
@@ -217,6 +220,7 @@ int runKorva4(QApplication& app, const Korva4StartOptions& options) {
     } else {
         window->afterFirstPaint(createEditors);
     }
+    window->holdCommandStates(false);
     if (options.mainWindowReady) options.mainWindowReady(*window);
     window->show();
     if (!handOverNotice.empty()) {

@@ -164,6 +164,9 @@ Tmain::Tmain(MainWorkspace& workspace, std::vector<std::string> arguments, QWidg
     : QMainWindow(parent), workspace_(workspace), arguments_(std::move(arguments)) {
     setObjectName(QStringLiteral("main"));
     firstPaint_ = new FirstPaintWatch(this);
+    // Every command registered while the window is made would update all menu items and
+    // buttons; they are updated once, at the end.
+    holdCommandStates(true);
     declareCommands();
     buildLayout();
     buildMenus();
@@ -176,7 +179,13 @@ Tmain::Tmain(MainWorkspace& workspace, std::vector<std::string> arguments, QWidg
     });
     FormCreate();
     fileCommands_ = new TFileCommands(*this);
-    updateCommandStates();
+    commandStatesStale_ = true; // the first update of them all
+    holdCommandStates(false);
+}
+
+void Tmain::holdCommandStates(bool held) {
+    commandStatesHeld_ += held ? 1 : -1;
+    if (commandStatesHeld_ == 0 && commandStatesStale_) updateCommandStates();
 }
 
 Tmain::~Tmain() {
@@ -276,6 +285,11 @@ QAction* Tmain::commandAction(std::string_view id) const {
 }
 
 void Tmain::updateCommandStates() {
+    if (commandStatesHeld_ > 0) {
+        commandStatesStale_ = true;
+        return;
+    }
+    commandStatesStale_ = false;
     const CommandRegistry& commands = workspace_.commands();
     bool recentShown = false;
     for (const auto& [id, action] : actions_) {

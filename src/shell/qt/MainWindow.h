@@ -69,6 +69,9 @@ public:
     CommandMapState& commandMap() { return *commandMap_; }
     // Re-reads every command's caption, state, visibility and hint.
     void updateCommandStates();
+    // While held (a batch of registrations), updateCommandStates waits; the last release
+    // updates once when anything asked for it.
+    void holdCommandStates(bool held);
 
     // ---- The window's settings, read when it is created ----
     bool SaveSettings = true;
@@ -224,6 +227,8 @@ private:
     bool firstShowPending_ = true;
     bool firstActivationPending_ = true;
     bool activationAwaitsPaint_ = false; // activated before the first paint
+    int32_t commandStatesHeld_ = 0;
+    bool commandStatesStale_ = false;
     FirstPaintWatch* firstPaint_ = nullptr;
     QPoint versionClick_; // VersionClickX, VersionClickY: the last press on the version panel
 
