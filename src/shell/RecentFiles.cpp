@@ -79,15 +79,45 @@ void RecentFiles::add(const platform::NativePath& path) {
     addRecentFileTo(MRU, path.bytes());
     updateCommands();
     if (saveSettings_ && !saveSettings_()) return;
-    writeRecentFiles(programId_);
-    AddToRecentDocuments(path.bytes());
+    writeList();
+    addToDocuments(path);
 }
 
 void RecentFiles::clear(bool elementsOpen) {
     ClearRecentFiles(MRU, elementsOpen);
     updateCommands();
     if (saveSettings_ && !saveSettings_()) return;
-    writeRecentFiles(programId_);
+    writeList();
+}
+
+void RecentFiles::writeList() {
+    if (held_) {
+        listPending_ = true;
+    } else {
+        writeRecentFiles(programId_);
+    }
+}
+
+void RecentFiles::addToDocuments(const platform::NativePath& path) {
+    if (held_) {
+        documentsPending_.push_back(path);
+    } else {
+        AddToRecentDocuments(path.bytes());
+    }
+}
+
+void RecentFiles::holdWrites() {
+    held_ = true;
+}
+
+void RecentFiles::releaseWrites() {
+    held_ = false;
+    // The list as it stands now, written once; the documents in the order they were opened.
+    if (listPending_) writeRecentFiles(programId_);
+    listPending_ = false;
+    const std::vector<platform::NativePath> documents = std::move(documentsPending_);
+    documentsPending_.clear();
+    for (const platform::NativePath& path : documents) AddToRecentDocuments(path.bytes());
 }
 
 void RecentFiles::open(int32_t index) {

@@ -46,10 +46,22 @@ public:
     // otherwise, as when the settings were read).
     void updateCommands();
 
+    // While held (from the main window's first show until its first paint), the list and its
+    // commands change at once, but the stored list and the desktop's recent documents are
+    // written when the hold is released: the first picture does not wait for the disk.
+    void holdWrites();
+    void releaseWrites();
+
 private:
+    void writeList();
+    void addToDocuments(const platform::NativePath& path);
+
     MainWorkspace& workspace_;
     std::string programId_;
     std::function<bool()> saveSettings_;
+    bool held_ = false;
+    bool listPending_ = false;
+    std::vector<platform::NativePath> documentsPending_;
 };
 
 // Files dropped onto the main window, by extension: extract files (".K4X") to merge when an

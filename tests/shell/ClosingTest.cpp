@@ -8,7 +8,9 @@
 #include "model/ModelState.h"
 #include "model/ObjectIds.h"
 #include "model/Settings.h"
+#include "model/UteqFiles.h"
 #include "platform/FileSystem.h"
+#include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "platform/TestFileSystems.h"
 #include "platform/UiServices.h"
@@ -215,6 +217,41 @@ TEST(RecentFilesList, AddingWritesTheListAtOnceUnlessSettingsAreNotSaved) {
               "/d/two.K4e");
     EXPECT_EQ(platform::registry().readString(platform::Hive::CurrentUser, key, "MRU4"),
               "/d/one.K4e");
+    unregisterRecentFiles(workspace);
+    MRU = {};
+}
+
+TEST(RecentFilesList, HeldWritesWaitForTheReleaseAndStoreTheListAsItStandsThen) {
+    MainWorkspace workspace;
+    const std::shared_ptr<RecentFiles> recent =
+        registerRecentFiles(workspace, "KORVAHELD", [] { return true; });
+    const std::string key = userSettingsKey("KORVAHELD");
+    const std::string documents = platform::userDataFolder() + "recently-used.xbel";
+    const auto stored = [&](const char* name) {
+        return platform::registry().readString(platform::Hive::CurrentUser, key, name);
+    };
+    MRU = {};
+    recent->holdWrites();
+    recent->add(platform::NativePath("/d/held1.K4e"));
+    recent->add(platform::NativePath("/d/held2.K4e"));
+    // The list and its commands change at once; nothing is on the disk yet.
+    EXPECT_EQ(MRU[3], "/d/held1.K4e");
+    EXPECT_EQ(MRU[4], "/d/held2.K4e");
+    EXPECT_EQ(workspace.commands().find(command::recentFileCommandId(1))->caption,
+              "&1 /d/held2.K4e");
+    EXPECT_FALSE(stored("MRU5"));
+    EXPECT_EQ(LoadTextFile(documents).find("held1.K4e"), std::string::npos);
+
+    recent->releaseWrites();
+    EXPECT_EQ(stored("MRU5"), "/d/held2.K4e");
+    EXPECT_EQ(stored("MRU4"), "/d/held1.K4e");
+    const std::string list = LoadTextFile(documents);
+    EXPECT_NE(list.find("file:///d/held1.K4e"), std::string::npos);
+    EXPECT_NE(list.find("file:///d/held2.K4e"), std::string::npos);
+
+    // Released, a change is written at once again.
+    recent->add(platform::NativePath("/d/held3.K4e"));
+    EXPECT_EQ(stored("MRU5"), "/d/held3.K4e");
     unregisterRecentFiles(workspace);
     MRU = {};
 }

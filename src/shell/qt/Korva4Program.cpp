@@ -36,6 +36,7 @@
 #include "shell/Workspace.h"
 #include "shell/qt/AnswerQuestionsWiring.h"
 #include "shell/qt/DataArchiveUnpacking.h"
+#include "shell/qt/DeferredIcons.h"
 #include "shell/qt/EmergencyHaltWindow.h"
 #include "shell/qt/GridPanels.h"
 #include "shell/qt/InstanceServer.h"
@@ -135,7 +136,9 @@ int runKorva4(QApplication& app, const Korva4StartOptions& options) {
         break;
     }
 
-    // 5: the splash.
+    // 5: the splash. Before the first window, the icons it and the main window make without
+    // showing them are deferred.
+    installDeferredStandardIcons(app);
     auto splash = std::make_unique<TSplashForm>();
     splash->show();
     QCoreApplication::processEvents();
@@ -151,6 +154,9 @@ int runKorva4(QApplication& app, const Korva4StartOptions& options) {
     provideStartServices(workspace);
     installPreviousVersionConverter();
     auto window = std::make_unique<Tmain>(workspace, arguments);
+    // The parts of the program register their commands below; the window's menu items and
+    // buttons follow once they all have.
+    window->holdCommandStates(true);
     RegisterChildWindow(window.get());
     window->setWindowTitle(platform::fromCp1252(ProgramCaption));
     SetTitle(app, ApplicationTitle());
@@ -163,10 +169,17 @@ int runKorva4(QApplication& app, const Korva4StartOptions& options) {
     });
 
     // 11: the long-lived editors; the program's own unless the caller gives others.
+    // They are hidden until an item is opened, so the first picture of the main window does not
+    // wait for them: they are made right after it (before any input reaches the window), or now
+    // when the window starts minimised and paints only once restored.
     LongLivedEditors editors(options.editorFactory ? options.editorFactory
                                                    : assessmentEditorFactory(*window));
-    editors.createAll();
     provideLongLivedEditors(workspace, editors);
+    const auto createEditors = [&editors] {
+        editors.createAll();
+        // 14: the question-answering form and the product-risk editor start hidden.
+        editors.hideAtStart();
+    };
 
     // 12: the element-server client, with its connection options from the registry.
     registerServerCommands(workspace, platform::findProgramFile("KORVA Client.ini"),
@@ -177,16 +190,14 @@ int runKorva4(QApplication& app, const Korva4StartOptions& options) {
     TfrmEmergencyHalt emergencyHalt;
     window->setEmergencyHaltWindow(&emergencyHalt);
 
-    // 14: the question-answering form and the product-risk editor start hidden.
-    editors.hideAtStart();
-
     // 15: the splash goes.
     splash->close();
     splash.reset();
 
     // 16: a start minimised without activation minimises the main window, and restoring it
     // returns to the state its placement saver loaded.
-    if (startupShowCommand() == swShowMinNoActive) {
+    const bool startsMinimised = startupShowCommand() == swShowMinNoActive;
+    if (startsMinimised) {
         Qt::WindowStates loaded = Qt::WindowNoState;
         if (const TFormVars* vars = window->formSaver()->formVars()) {
             if (vars->windowState == wsMaximized) loaded = Qt::WindowMaximized;
@@ -204,6 +215,12 @@ int runKorva4(QApplication& app, const Korva4StartOptions& options) {
     registerSubsystems(workspace);
     installLookupDialogs();
     registerMainWindowCommands(*window);
+    if (startsMinimised) {
+        createEditors();
+    } else {
+        window->afterFirstPaint(createEditors);
+    }
+    window->holdCommandStates(false);
     if (options.mainWindowReady) options.mainWindowReady(*window);
     window->show();
     if (!handOverNotice.empty()) {

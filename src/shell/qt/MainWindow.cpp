@@ -14,10 +14,11 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPen>
 #include <QPlainTextEdit>
+#include <QPolygonF>
 #include <QPrinterInfo>
 #include <QScreen>
-#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -57,6 +58,7 @@
 #include "shell/GridControl.h"
 #include "shell/HandOver.h"
 #include "shell/ProgramSettings.h"
+#include "shell/RecentFiles.h"
 #include "shell/RecomputeLevels.h"
 #include "shell/StartupFiles.h"
 #include "shell/StartupSettings.h"
@@ -64,6 +66,7 @@
 #include "shell/WarningPanel.h"
 #include "shell/qt/EmergencyHaltWindow.h"
 #include "shell/qt/FileCommands.h"
+#include "shell/qt/FirstPaint.h"
 #include "shell/qt/GridPanels.h"
 #include "shell/qt/OpenProgress.h"
 #include "shell/qt/PickedFiles.h"
@@ -111,6 +114,45 @@ QIcon pageGlyph(const QString& code, const QColor& accent) {
     return QIcon(pixmap);
 }
 
+// The Open and Save glyphs, drawn here rather than taken from the style: the style's icons are
+// image files read and decoded in every size they come in (up to 128 pixels) as soon as the icon
+// is made, which the main window's first picture should not wait for.
+QIcon folderGlyph() {
+    QPixmap pixmap(22, 22);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor outline(0x8A, 0x6A, 0x10);
+    painter.setPen(QPen(outline, 1));
+    painter.setBrush(QColor(0xE8, 0xBC, 0x4A));
+    // The back with its tab, then the open front leaning forward.
+    painter.drawPolygon(QPolygonF({QPointF(2.5, 4.5), QPointF(8.5, 4.5), QPointF(10.5, 6.5),
+                                   QPointF(17.5, 6.5), QPointF(17.5, 18.5), QPointF(2.5, 18.5)}));
+    painter.setBrush(QColor(0xF8, 0xD8, 0x78));
+    painter.drawPolygon(QPolygonF(
+        {QPointF(5.5, 9.5), QPointF(20.5, 9.5), QPointF(17.5, 18.5), QPointF(2.5, 18.5)}));
+    return QIcon(pixmap);
+}
+
+QIcon diskGlyph() {
+    QPixmap pixmap(22, 22);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0x10, 0x20, 0x50), 1));
+    painter.setBrush(QColor(0x30, 0x58, 0xA8));
+    painter.drawPolygon(QPolygonF({QPointF(2.5, 2.5), QPointF(16.5, 2.5), QPointF(19.5, 5.5),
+                                   QPointF(19.5, 19.5), QPointF(2.5, 19.5)}));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xD8, 0xD8, 0xD8)); // the shutter
+    painter.drawRect(QRectF(6, 3, 9, 6));
+    painter.setBrush(QColor(0x30, 0x58, 0xA8));
+    painter.drawRect(QRectF(12, 4, 2, 4));
+    painter.setBrush(Qt::white); // the label
+    painter.drawRect(QRectF(5, 12, 12, 7));
+    return QIcon(pixmap);
+}
+
 } // namespace
 
 Tmain::Tmain(std::vector<std::string> arguments, QWidget* parent)
@@ -121,6 +163,10 @@ Tmain::Tmain(std::vector<std::string> arguments, QWidget* parent)
 Tmain::Tmain(MainWorkspace& workspace, std::vector<std::string> arguments, QWidget* parent)
     : QMainWindow(parent), workspace_(workspace), arguments_(std::move(arguments)) {
     setObjectName(QStringLiteral("main"));
+    firstPaint_ = new FirstPaintWatch(this);
+    // Every command registered while the window is made would update all menu items and
+    // buttons; they are updated once, at the end.
+    holdCommandStates(true);
     declareCommands();
     buildLayout();
     buildMenus();
@@ -133,10 +179,18 @@ Tmain::Tmain(MainWorkspace& workspace, std::vector<std::string> arguments, QWidg
     });
     FormCreate();
     fileCommands_ = new TFileCommands(*this);
-    updateCommandStates();
+    commandStatesStale_ = true; // the first update of them all
+    holdCommandStates(false);
+}
+
+void Tmain::holdCommandStates(bool held) {
+    commandStatesHeld_ += held ? 1 : -1;
+    if (commandStatesHeld_ == 0 && commandStatesStale_) updateCommandStates();
 }
 
 Tmain::~Tmain() {
+    // What the first show opened is stored even when the window never painted.
+    if (fileCommands_ != nullptr) fileCommands_->recentFiles().releaseWrites();
     // Before the workspace it registered with can go.
     delete fileCommands_;
     fileCommands_ = nullptr;
@@ -231,6 +285,11 @@ QAction* Tmain::commandAction(std::string_view id) const {
 }
 
 void Tmain::updateCommandStates() {
+    if (commandStatesHeld_ > 0) {
+        commandStatesStale_ = true;
+        return;
+    }
+    commandStatesStale_ = false;
     const CommandRegistry& commands = workspace_.commands();
     bool recentShown = false;
     for (const auto& [id, action] : actions_) {
@@ -308,11 +367,10 @@ void Tmain::buildLayout() {
     auto* bar = new QHBoxLayout(Panel1);
     bar->setContentsMargins(4, 2, 4, 2);
     bar->setSpacing(2);
-    QStyle* style = this->style();
     addToolButton(Panel1, PanelButton::OpenSystem, command::kOpen, "OpenSystemBTN", {})
-        ->setIcon(style->standardIcon(QStyle::SP_DialogOpenButton));
+        ->setIcon(folderGlyph());
     addToolButton(Panel1, PanelButton::SaveElement, command::kSaveElement, "btnSaveElement", {})
-        ->setIcon(style->standardIcon(QStyle::SP_DialogSaveButton));
+        ->setIcon(diskGlyph());
     bar->addSpacing(8);
     addToolButton(Panel1, PanelButton::Filter, command::kFilter, "FilterBTN", QStringLiteral("F"));
     addToolButton(Panel1, PanelButton::HighlightFilter, command::kHighlightFilter, "HiFilterBTN",
@@ -361,11 +419,8 @@ void Tmain::buildLayout() {
     connect(SpeedButton1, &QToolButton::clicked, this,
             [this] { workspace_.commands().trigger(command::kTestUpdateCheck); });
     bar->addWidget(SpeedButton1);
-    dtpVirtualDate = new TASDateTimePickerEx(Panel1);
-    dtpVirtualDate->setObjectName(QStringLiteral("dtpVirtualDate"));
-    dtpVirtualDate->hide();
-    connect(dtpVirtualDate, &TASDateTimePickerEx::OnChange, this, &Tmain::dtpVirtualDateChange);
-    bar->addWidget(dtpVirtualDate);
+    // The virtual-date picker of the test mode follows the test button; it is made only when
+    // the test mode is on (applyTestModeVisibility).
     bar->addStretch(1);
     QToolButton* exit = addToolButton(Panel1, PanelButton::Exit, command::kExit, "exitBtn", {});
     exit->setText(QStringLiteral("E&xit"));
@@ -447,16 +502,12 @@ void Tmain::buildLayout() {
     status->addWidget(version);
     column->addWidget(pnlStatus);
 
-    // Debug log of the test mode.
+    // Debug log of the test mode; its text box is made with the test mode
+    // (applyTestModeVisibility), and keeps the lines logged before.
     pnlDebug = new QFrame(central);
     pnlDebug->setObjectName(QStringLiteral("pnlDebug"));
     auto* debug = new QVBoxLayout(pnlDebug);
     debug->setContentsMargins(0, 0, 0, 0);
-    Memo1 = new QPlainTextEdit(pnlDebug);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setReadOnly(true);
-    Memo1->setFixedHeight(110);
-    debug->addWidget(Memo1);
     pnlDebug->hide();
     column->addWidget(pnlDebug);
 
@@ -672,7 +723,25 @@ void Tmain::FormCreate() {
 
 void Tmain::applyTestModeVisibility() {
     SpeedButton1->setVisible(gTestMode);
+    if (gTestMode && Memo1 == nullptr) {
+        Memo1 = new QPlainTextEdit(pnlDebug);
+        Memo1->setObjectName(QStringLiteral("Memo1"));
+        Memo1->setReadOnly(true);
+        Memo1->setFixedHeight(110);
+        pnlDebug->layout()->addWidget(Memo1);
+        for (const std::string& line : debugLines_)
+            Memo1->appendPlainText(platform::fromCp1252(line));
+        debugLines_.clear();
+    }
     pnlDebug->setVisible(gTestMode);
+    if (dtpVirtualDate == nullptr) {
+        if (!gTestMode) return;
+        dtpVirtualDate = new TASDateTimePickerEx(Panel1);
+        dtpVirtualDate->setObjectName(QStringLiteral("dtpVirtualDate"));
+        connect(dtpVirtualDate, &TASDateTimePickerEx::OnChange, this, &Tmain::dtpVirtualDateChange);
+        auto* bar = static_cast<QBoxLayout*>(Panel1->layout());
+        bar->insertWidget(bar->indexOf(SpeedButton1) + 1, dtpVirtualDate);
+    }
     dtpVirtualDate->setLoading(true);
     dtpVirtualDate->setUdate(gVirtualDate);
     dtpVirtualDate->setLoading(false);
@@ -695,6 +764,10 @@ void Tmain::runService(ServiceKey<void()> key) {
 
 void Tmain::FormShow() {
     firstShowPending_ = false;
+    // The files opened now go into the recent-file list at once, and to the disk after the
+    // window's first paint.
+    fileCommands_->recentFiles().holdWrites();
+    firstPaint_->then([this] { fileCommands_->recentFiles().releaseWrites(); });
     workspace_.setFirstShowOver(true);
     if (!(windowState() & Qt::WindowMinimized)) SetChildWindowState(this, windowState());
 
@@ -747,9 +820,27 @@ bool Tmain::event(QEvent* event) {
     const bool handled = QMainWindow::event(event);
     if (event->type() == QEvent::WindowActivate && firstActivationPending_ && !firstShowPending_ &&
         timerTag_ != 99) {
-        FormActivate();
+        if (firstPaint_->painted()) {
+            FormActivate();
+        } else if (!activationAwaitsPaint_) {
+            // The tips window and the other first-activation steps come over a window the user
+            // already sees.
+            activationAwaitsPaint_ = true;
+            firstPaint_->then([this] {
+                activationAwaitsPaint_ = false;
+                if (firstActivationPending_ && timerTag_ != 99) FormActivate();
+            });
+        }
     }
     return handled;
+}
+
+void Tmain::afterFirstPaint(std::function<void()> work) {
+    firstPaint_->then(std::move(work));
+}
+
+bool Tmain::firstPaintDone() const {
+    return firstPaint_->painted();
 }
 
 bool Tmain::eventFilter(QObject* watched, QEvent* event) {
@@ -962,7 +1053,11 @@ void Tmain::repaintGlobalSummary() {
 }
 
 void Tmain::log(const std::string& line) {
-    Memo1->appendPlainText(platform::fromCp1252(line));
+    if (Memo1 != nullptr) {
+        Memo1->appendPlainText(platform::fromCp1252(line));
+    } else {
+        debugLines_.push_back(line);
+    }
 }
 
 void Tmain::receiveHandOver(const std::string& text) {

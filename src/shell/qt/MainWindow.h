@@ -44,6 +44,7 @@ struct TElement;
 class TASDateTimePickerEx;
 class TDrawPanel;
 class TFileCommands;
+class FirstPaintWatch;
 class TFormSaver;
 class TfrmEmergencyHalt;
 struct TCaughtException;
@@ -68,6 +69,9 @@ public:
     CommandMapState& commandMap() { return *commandMap_; }
     // Re-reads every command's caption, state, visibility and hint.
     void updateCommandStates();
+    // While held (a batch of registrations), updateCommandStates waits; the last release
+    // updates once when anything asked for it.
+    void holdCommandStates(bool held);
 
     // ---- The window's settings, read when it is created ----
     bool SaveSettings = true;
@@ -143,6 +147,7 @@ public:
     QToolButton* button(PanelButton which) const { return buttons_.at(which); }
     QToolButton* automaticDataEntryButton() const { return btnAutomaticDataEntry; }
     QToolButton* testButton() const { return SpeedButton1; }
+    // The test mode's virtual-date picker and debug log exist only in the test mode.
     TASDateTimePickerEx* virtualDatePicker() const { return dtpVirtualDate; }
     QWidget* notesMarker() const { return shpViewNotes; }
     QLabel* versionLabel() const { return version; }
@@ -166,6 +171,10 @@ public:
     void setTimerTag(int32_t tag) { timerTag_ = tag; }
     bool firstShowPending() const { return firstShowPending_; }
     bool firstActivationPending() const { return firstActivationPending_; }
+    // Start-up work the window's first picture does not need runs after its first paint
+    // (shell/qt/FirstPaint.h); the first-activation steps wait for it as well.
+    void afterFirstPaint(std::function<void()> work);
+    bool firstPaintDone() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -217,6 +226,10 @@ private:
     bool timerHeld_ = false; // the timer ran when progress work held it
     bool firstShowPending_ = true;
     bool firstActivationPending_ = true;
+    bool activationAwaitsPaint_ = false; // activated before the first paint
+    int32_t commandStatesHeld_ = 0;
+    bool commandStatesStale_ = false;
+    FirstPaintWatch* firstPaint_ = nullptr;
     QPoint versionClick_; // VersionClickX, VersionClickY: the last press on the version panel
 
     QFrame* Panel1 = nullptr;
@@ -238,7 +251,8 @@ private:
     QFrame* pnlGlobalSummary = nullptr;
     QLabel* version = nullptr;
     QFrame* pnlDebug = nullptr;
-    QPlainTextEdit* Memo1 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;      // the debug log; made in the test mode only
+    std::vector<std::string> debugLines_; // what was logged before the log was made
     QMenu* FileMNU = nullptr;
     std::array<QAction*, 5> mruItems_{};
     QAction* sepMNU = nullptr;

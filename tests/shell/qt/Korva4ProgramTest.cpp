@@ -69,12 +69,16 @@ TEST_F(Korva4ProgramTest, StartsTheFormsInOrderRunsTheLoopAndReleasesThemInRever
         Showtips = false; // no tips window at the first activation
         EXPECT_EQ(childWindowAt(0), &window);
         EXPECT_EQ(window.windowTitle(), "KORVA v4");
-        QTimer::singleShot(0, &window, [&window] { window.close(); });
+        // The hidden editors are made once the window has painted; it closes after that.
+        window.afterFirstPaint([&log, &window] {
+            log.push_back(window.firstPaintDone() ? "painted" : "not painted");
+            QTimer::singleShot(0, &window, [&window] { window.close(); });
+        });
     };
     EXPECT_EQ(runKorva4(App(), options), 0);
-    EXPECT_EQ(log,
-              (std::vector<std::string>{"create 0", "create 1", "create 2", "hide 0", "hide 2",
-                                        "main window", "release 2", "release 1", "release 0"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"main window", "create 0", "create 1", "create 2",
+                                             "hide 0", "hide 2", "painted", "release 2",
+                                             "release 1", "release 0"}));
     EXPECT_EQ(applicationMainForm(), nullptr);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
@@ -80,10 +81,14 @@ TEST_F(MainWindowTest, CreationGivesTheDesignedWindowWithElementCommandsDisabled
 }
 
 TEST_F(MainWindowTest, TestModeShowsTheTestButtonAndTheDebugLog) {
-    Tmain window({"/TESTAIDS"});
+    // The problems of the command line are logged before the test mode is known: the log shows
+    // them.
+    Tmain window({"/TESTAIDS", "DIR=/no/such/folder"});
     EXPECT_TRUE(gTestMode);
     EXPECT_TRUE(window.testButton()->isVisibleTo(&window));
-    EXPECT_TRUE(window.debugLog()->isVisibleTo(&window));
+    ASSERT_TRUE(window.debugLog()->isVisibleTo(&window));
+    EXPECT_TRUE(window.debugLog()->toPlainText().startsWith(
+        QStringLiteral("The folder \"/no/such/folder\" of DIR= cannot be entered.")));
     ASSERT_TRUE(window.virtualDatePicker()->isVisibleTo(&window));
     EXPECT_EQ(window.virtualDatePicker()->Udate(), gVirtualDate);
 
@@ -168,10 +173,20 @@ TEST_F(MainWindowTest, FirstActivationRunsOnceAndNeverAfterRefusedStart) {
                                  [&log] { log.push_back("preferences"); });
         services.provide<void()>(service::kShowTips, [&log] { log.push_back("tips"); });
         window.show();
+        // Activated before its first paint, the window runs the steps once it has painted.
         QEvent activate(QEvent::WindowActivate);
         QApplication::sendEvent(&window, &activate);
         QApplication::sendEvent(&window, &activate);
+        EXPECT_TRUE(log.empty());
+        QElapsedTimer clock;
+        clock.start();
+        while (window.firstActivationPending() && clock.elapsed() < 10000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        EXPECT_TRUE(window.firstPaintDone());
         EXPECT_FALSE(window.firstActivationPending());
+        QApplication::sendEvent(&window, &activate);
+        QCoreApplication::processEvents();
     }
     EXPECT_EQ(log, (std::vector<std::string>{"modal end", "grid font", "updates", "preferences",
                                              "tips"}));
