@@ -41,7 +41,11 @@ public:
     TText(std::string&& text) { setOwned(std::move(text)); }
     TText(std::string_view text) { setOwned(text); }
     TText(const char* text) { setOwned(std::string_view(text ? text : "")); }
-    ~TText() { release(); }
+    // Most texts of a read element lie in its body: their destruction is one test.
+    ~TText() {
+        if (owned_) [[unlikely]]
+            dropOwned();
+    }
 
     TText& operator=(const TText& other) {
         if (this != &other) assign(other.view());
@@ -249,6 +253,7 @@ private:
             owned_ = true;
         }
     }
+    [[gnu::noinline]] void dropOwned() noexcept { delete string_; }
     void release() noexcept {
         if (owned_) delete string_;
         bytes_ = "";
