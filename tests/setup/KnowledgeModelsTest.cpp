@@ -49,8 +49,9 @@ void expectCleanAssessment(const TElement& e) {
             EXPECT_EQ(item->probability + item->perfImpact + item->origSchdImpact, 0);
             EXPECT_EQ(item->notes, "");
             EXPECT_EQ(item->history.count, 0);
-            if (item->kind != kKindTemplate)
+            if (item->kind != kKindTemplate) {
                 EXPECT_EQ(static_cast<const TProdRisk*>(item)->actions.count, 0);
+            }
         }
     }
     const TRiskType& processes = e.riskTypes[0];
