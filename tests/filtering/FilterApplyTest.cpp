@@ -339,6 +339,23 @@ TEST(FiltersEqual, ComparesCriteriaOnly) {
     EXPECT_TRUE(FiltersEqual(noRoles, noRolesNamed)); // a name without roles is no criterion
 }
 
+// The first four words of both elements' filter sets and their filter rows, to compare the
+// results of two ways of applying the same filters.
+std::vector<std::vector<uint16_t>> twoElementFilterResults() {
+    std::vector<std::vector<uint16_t>> out;
+    for (int e = 0; e < 2; ++e) {
+        for (const TRiskType& group : openElement(e).riskTypes) {
+            for (const FilterBitSet* set :
+                 {&group.filterBits[fmPrimary], &group.filterBits[fmHighlight],
+                  &group.questionFilterBits[fmPrimary]})
+                out.emplace_back(set->begin(), set->begin() + 4);
+            out.push_back(group.filterRowItems);
+            out.push_back(group.filterRowQuestions);
+        }
+    }
+    return out;
+}
+
 // The primary and the highlight filter applied inside one batch give exactly the results of
 // two separate applications; once the batch is over, a later application sees the records as
 // they are then.
@@ -355,24 +372,10 @@ TEST_F(FilterTest, BatchOfApplicationsAgreesWithSeparateOnes) {
     TFilter primary = resetFilter();
     primary.compliance = filterBit(kAnswerNo);
     const TFilter highlight = levelFilter(&TFilter::levelHigh);
-    auto results = [] {
-        std::vector<std::vector<uint16_t>> out;
-        for (int e = 0; e < 2; ++e) {
-            for (const TRiskType& group : openElement(e).riskTypes) {
-                for (const FilterBitSet* set :
-                     {&group.filterBits[fmPrimary], &group.filterBits[fmHighlight],
-                      &group.questionFilterBits[fmPrimary]})
-                    out.emplace_back(set->begin(), set->begin() + 4);
-                out.push_back(group.filterRowItems);
-                out.push_back(group.filterRowQuestions);
-            }
-        }
-        return out;
-    };
 
     ApplyFilterToElements(primary, fmPrimary, -1);
     ApplyFilterToElements(highlight, fmHighlight, -1);
-    const auto separate = results();
+    const auto separate = twoElementFilterResults();
     for (TRiskType& group : openElement(0).riskTypes) group.filterBits[fmPrimary].fill(0);
     for (TRiskType& group : openElement(1).riskTypes) group.filterBits[fmHighlight].fill(0);
     {
@@ -380,7 +383,7 @@ TEST_F(FilterTest, BatchOfApplicationsAgreesWithSeparateOnes) {
         ApplyFilterToElements(primary, fmPrimary, -1);
         ApplyFilterToElements(highlight, fmHighlight, -1);
     }
-    EXPECT_EQ(results(), separate);
+    EXPECT_EQ(twoElementFilterResults(), separate);
 
     // Hiding the last question of the first element's template "t" after the batch.
     parts[0].no2->currentForm = "*";
@@ -405,24 +408,10 @@ TEST_F(FilterTest, OneElementApplicationsInABatchEachReadTheirOwnElement) {
     TFilter primary = resetFilter();
     primary.compliance = filterBit(kAnswerNo);
     const TFilter highlight = levelFilter(&TFilter::levelHigh);
-    auto results = [] {
-        std::vector<std::vector<uint16_t>> out;
-        for (int e = 0; e < 2; ++e) {
-            for (const TRiskType& group : openElement(e).riskTypes) {
-                for (const FilterBitSet* set :
-                     {&group.filterBits[fmPrimary], &group.filterBits[fmHighlight],
-                      &group.questionFilterBits[fmPrimary]})
-                    out.emplace_back(set->begin(), set->begin() + 4);
-                out.push_back(group.filterRowItems);
-                out.push_back(group.filterRowQuestions);
-            }
-        }
-        return out;
-    };
 
     ApplyFilterToElements(primary, fmPrimary, -1);
     ApplyFilterToElements(highlight, fmHighlight, -1);
-    const auto together = results();
+    const auto together = twoElementFilterResults();
     for (int e = 0; e < 2; ++e) {
         for (TRiskType& group : openElement(e).riskTypes) {
             group.filterBits[fmPrimary].fill(0);
@@ -437,7 +426,7 @@ TEST_F(FilterTest, OneElementApplicationsInABatchEachReadTheirOwnElement) {
         ApplyFilterToElements(highlight, fmHighlight, 0);
         ApplyFilterToElements(highlight, fmHighlight, 1);
     }
-    EXPECT_EQ(results(), together);
+    EXPECT_EQ(twoElementFilterResults(), together);
     EXPECT_TRUE(questionPassed(openElement(0), *parts[0].no1));
     EXPECT_FALSE(questionPassed(openElement(1), *parts[1].no1));
 }

@@ -95,62 +95,66 @@ platform::NativePath CurrentFolder() {
     return error ? platform::NativePath() : platform::NativePath(folder.native());
 }
 
-// A tool-button glyph: a small page with a letter code, for the commands without a stock icon.
-QIcon pageGlyph(const QString& code, const QColor& accent) {
+// A 22-pixel tool-button glyph: `draw` paints it on a clear, antialiased pixmap.
+template <class Draw> QIcon drawnGlyph(Draw draw) {
     QPixmap pixmap(22, 22);
     pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QColor(0x40, 0x40, 0x40));
-    painter.setBrush(Qt::white);
-    painter.drawRect(QRectF(3.5, 1.5, 15, 19));
-    painter.fillRect(QRectF(4, 2, 14.5, 5), accent);
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(code.size() > 1 ? 8 : 10);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    painter.drawText(QRectF(3, 7, 16, 13), Qt::AlignCenter, code);
+    {
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        draw(painter);
+    }
     return QIcon(pixmap);
+}
+
+// A tool-button glyph: a small page with a letter code, for the commands without a stock icon.
+QIcon pageGlyph(const QString& code, const QColor& accent) {
+    return drawnGlyph([&](QPainter& painter) {
+        painter.setPen(QColor(0x40, 0x40, 0x40));
+        painter.setBrush(Qt::white);
+        painter.drawRect(QRectF(3.5, 1.5, 15, 19));
+        painter.fillRect(QRectF(4, 2, 14.5, 5), accent);
+        QFont font(QStringLiteral("Arial"));
+        font.setPixelSize(code.size() > 1 ? 8 : 10);
+        font.setBold(true);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QRectF(3, 7, 16, 13), Qt::AlignCenter, code);
+    });
 }
 
 // The Open and Save glyphs, drawn here rather than taken from the style: the style's icons are
 // image files read and decoded in every size they come in (up to 128 pixels) as soon as the icon
 // is made, which the main window's first picture should not wait for.
 QIcon folderGlyph() {
-    QPixmap pixmap(22, 22);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QColor outline(0x8A, 0x6A, 0x10);
-    painter.setPen(QPen(outline, 1));
-    painter.setBrush(QColor(0xE8, 0xBC, 0x4A));
-    // The back with its tab, then the open front leaning forward.
-    painter.drawPolygon(QPolygonF({QPointF(2.5, 4.5), QPointF(8.5, 4.5), QPointF(10.5, 6.5),
-                                   QPointF(17.5, 6.5), QPointF(17.5, 18.5), QPointF(2.5, 18.5)}));
-    painter.setBrush(QColor(0xF8, 0xD8, 0x78));
-    painter.drawPolygon(QPolygonF(
-        {QPointF(5.5, 9.5), QPointF(20.5, 9.5), QPointF(17.5, 18.5), QPointF(2.5, 18.5)}));
-    return QIcon(pixmap);
+    return drawnGlyph([&](QPainter& painter) {
+        const QColor outline(0x8A, 0x6A, 0x10);
+        painter.setPen(QPen(outline, 1));
+        painter.setBrush(QColor(0xE8, 0xBC, 0x4A));
+        // The back with its tab, then the open front leaning forward.
+        painter.drawPolygon(
+            QPolygonF({QPointF(2.5, 4.5), QPointF(8.5, 4.5), QPointF(10.5, 6.5), QPointF(17.5, 6.5),
+                       QPointF(17.5, 18.5), QPointF(2.5, 18.5)}));
+        painter.setBrush(QColor(0xF8, 0xD8, 0x78));
+        painter.drawPolygon(QPolygonF(
+            {QPointF(5.5, 9.5), QPointF(20.5, 9.5), QPointF(17.5, 18.5), QPointF(2.5, 18.5)}));
+    });
 }
 
 QIcon diskGlyph() {
-    QPixmap pixmap(22, 22);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(0x10, 0x20, 0x50), 1));
-    painter.setBrush(QColor(0x30, 0x58, 0xA8));
-    painter.drawPolygon(QPolygonF({QPointF(2.5, 2.5), QPointF(16.5, 2.5), QPointF(19.5, 5.5),
-                                   QPointF(19.5, 19.5), QPointF(2.5, 19.5)}));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0xD8, 0xD8, 0xD8)); // the shutter
-    painter.drawRect(QRectF(6, 3, 9, 6));
-    painter.setBrush(QColor(0x30, 0x58, 0xA8));
-    painter.drawRect(QRectF(12, 4, 2, 4));
-    painter.setBrush(Qt::white); // the label
-    painter.drawRect(QRectF(5, 12, 12, 7));
-    return QIcon(pixmap);
+    return drawnGlyph([&](QPainter& painter) {
+        painter.setPen(QPen(QColor(0x10, 0x20, 0x50), 1));
+        painter.setBrush(QColor(0x30, 0x58, 0xA8));
+        painter.drawPolygon(QPolygonF({QPointF(2.5, 2.5), QPointF(16.5, 2.5), QPointF(19.5, 5.5),
+                                       QPointF(19.5, 19.5), QPointF(2.5, 19.5)}));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0xD8, 0xD8, 0xD8)); // the shutter
+        painter.drawRect(QRectF(6, 3, 9, 6));
+        painter.setBrush(QColor(0x30, 0x58, 0xA8));
+        painter.drawRect(QRectF(12, 4, 2, 4));
+        painter.setBrush(Qt::white); // the label
+        painter.drawRect(QRectF(5, 12, 12, 7));
+    });
 }
 
 } // namespace
@@ -783,7 +787,8 @@ void Tmain::FormShow() {
         openEachWithProgress(this, workspace_, files.open);
     }
     for (const auto& name : files.missing) {
-        platform::ui().messageBox(platform::MessageKind::Error, "File Not Found!\r\r" + platform::pathText(name), "",
+        platform::ui().messageBox(platform::MessageKind::Error,
+                                  "File Not Found!\r\r" + platform::pathText(name), "",
                                   platform::buttons::OK);
     }
 
