@@ -17,6 +17,7 @@
 // All const members only read, so texts may be read from several threads at once (the filter
 // scan) as long as nobody writes them.
 #include <compare>
+#include <cstdlib>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -43,7 +44,7 @@ public:
     TText(const char* text) { setOwned(std::string_view(text ? text : "")); }
     // Most texts of a read element lie in its body: their destruction is one test.
     ~TText() {
-        if (owned_) [[unlikely]]
+        if (owned()) [[unlikely]]
             dropOwned();
     }
 
@@ -60,7 +61,7 @@ public:
     }
     TText& operator=(const std::string& text) { return assign(std::string_view(text)); }
     TText& operator=(std::string&& text) {
-        if (owned_) {
+        if (owned()) {
             ownedString() = std::move(text);
         } else {
             setOwned(std::move(text));
@@ -71,7 +72,7 @@ public:
     TText& operator=(const char* text) { return assign(std::string_view(text ? text : "")); }
 
     TText& assign(std::string_view text) {
-        if (owned_) {
+        if (owned()) {
             ownedString().assign(text.data(), text.size()); // std::string copes with overlap
         } else {
             setOwned(text);
@@ -82,27 +83,31 @@ public:
     TText& assign(size_t count, char c) { return assign(std::string(count, c)); }
 
     // Points the text at `count` bytes of a kept body (the reader's side: the caller makes sure
-    // the body outlives this text).
-    void keep(const char* text, size_t count) noexcept {
+    // the body outlives this text). A text too long for the handle, or at an address it cannot
+    // hold, becomes a string of its own instead.
+    void keep(const char* text, size_t count) {
+        const auto address = reinterpret_cast<uintptr_t>(text);
+        if (count == 0 || count > kMaxKeptLength || (address & ~kAddressMask) != 0) [[unlikely]] {
+            assign(std::string_view(text, count));
+            return;
+        }
         release();
-        bytes_ = text;
-        size_ = static_cast<uint32_t>(count);
+        word_ = address | (static_cast<uintptr_t>(count) << kLengthShift);
     }
     // True while the text lies in a kept body.
-    bool kept() const noexcept { return !owned_ && size_ != 0; }
+    bool kept() const noexcept { return (word_ >> kLengthShift) != 0; }
 
     // The text as a string of its own, for changing it in place.
     std::string& edit() {
-        if (!owned_) setOwned(view());
+        if (!owned()) setOwned(view());
         return ownedString();
     }
 
     void clear() noexcept {
-        if (owned_) {
+        if (owned()) {
             ownedString().clear();
         } else {
-            bytes_ = "";
-            size_ = 0;
+            word_ = 0;
         }
     }
     TText& operator+=(std::string_view text) {
@@ -126,25 +131,30 @@ public:
     }
 
     std::string_view view() const noexcept {
-        return owned_ ? std::string_view(ownedString()) : std::string_view(bytes_, size_);
+        const uintptr_t length = word_ >> kLengthShift;
+        if (length != 0) return {reinterpret_cast<const char*>(word_ & kAddressMask), length};
+        if (word_ == 0) return {kEmpty, 0};
+        return ownedString();
     }
     operator std::string_view() const noexcept { return view(); }
     std::string str() const { return std::string(view()); }
     operator std::string() const { return str(); }
 
-    const char* data() const noexcept { return owned_ ? ownedString().data() : bytes_; }
-    size_t size() const noexcept { return owned_ ? ownedString().size() : size_; }
+    const char* data() const noexcept { return view().data(); }
+    size_t size() const noexcept { return view().size(); }
     size_t length() const noexcept { return size(); }
     bool empty() const noexcept { return size() == 0; }
     const char* begin() const noexcept { return data(); }
-    const char* end() const noexcept { return data() + size(); }
+    const char* end() const noexcept {
+        const std::string_view text = view();
+        return text.data() + text.size();
+    }
     const char* cbegin() const noexcept { return begin(); }
     const char* cend() const noexcept { return end(); }
     char operator[](size_t index) const noexcept { return data()[index]; }
     char at(size_t index) const { return view().at(index); }
     char front() const noexcept { return data()[0]; }
     char back() const noexcept { return data()[size() - 1]; }
-
     size_t find(std::string_view what, size_t from = 0) const noexcept {
         return view().find(what, from);
     }
@@ -231,44 +241,48 @@ public:
     }
 
 private:
-    std::string& ownedString() const noexcept { return *string_; }
+    // One word. A text in a body: its first byte's address in the low 48 bits and its length
+    // (1 .. 65535) in the high 16. A string of its own: the string's address, the high 16 bits
+    // clear. An empty text: 0. Addresses of this process (user space on x86-64 and AArch64)
+    // fit in 48 bits.
+    static constexpr int kLengthShift = 48;
+    static constexpr uintptr_t kAddressMask = (uintptr_t{1} << kLengthShift) - 1;
+    static constexpr size_t kMaxKeptLength = 0xFFFF;
+    static constexpr char kEmpty[] = "";
+    static_assert(sizeof(uintptr_t) == 8, "a text handle is one 64-bit word");
+
+    bool owned() const noexcept { return word_ != 0 && (word_ >> kLengthShift) == 0; }
+    std::string& ownedString() const noexcept { return *reinterpret_cast<std::string*>(word_); }
     void setOwned(std::string_view text) { setOwned(std::string(text)); }
     void setOwned(std::string&& text) {
         auto owned = std::make_unique<std::string>(std::move(text));
+        const auto address = reinterpret_cast<uintptr_t>(owned.get());
+        // A heap address beyond 48 bits cannot be told from a text in a body.
+        if ((address & ~kAddressMask) != 0) [[unlikely]]
+            std::abort();
         release();
-        string_ = owned.release();
-        owned_ = true;
-        size_ = 0;
+        word_ = reinterpret_cast<uintptr_t>(owned.release());
     }
     void take(TText& other) noexcept {
-        if (other.owned_) {
-            string_ = other.string_;
-            owned_ = true;
-            other.bytes_ = "";
-            other.owned_ = false;
-        } else if (other.size_ != 0) {
+        if (other.owned()) {
+            word_ = other.word_;
+            other.word_ = 0;
+        } else if (other.word_ != 0) {
             // A text in a body never leaves the record it was read into: the copy is its own.
             // Allocation failing here ends the program, like any failed move of a string.
-            string_ = new std::string(other.bytes_, other.size_);
-            owned_ = true;
+            setOwned(other.view());
         }
     }
-    [[gnu::noinline]] void dropOwned() noexcept { delete string_; }
+    [[gnu::noinline]] void dropOwned() noexcept { delete &ownedString(); }
     void release() noexcept {
-        if (owned_) delete string_;
-        bytes_ = "";
-        owned_ = false;
-        size_ = 0;
+        if (owned()) delete &ownedString();
+        word_ = 0;
     }
 
-    // The kept bytes, or the string of its own.
-    union {
-        const char* bytes_ = "";
-        std::string* string_;
-    };
-    uint32_t size_ = 0; // of the kept bytes
-    bool owned_ = false;
+    uintptr_t word_ = 0;
 };
+
+static_assert(sizeof(TText) == sizeof(uintptr_t));
 
 inline void swap(TText& a, TText& b) {
     a.swap(b);

@@ -228,4 +228,28 @@ TEST(KeptText, BehavesAsAStringForItsCallers) {
     EXPECT_TRUE(kept.empty());
 }
 
+// A text's handle is one word: a text too long for it is copied, and reads the same either way;
+// moving either kind hands over or copies as for any text.
+TEST(KeptText, TextsBeyondTheHandlesLengthAreCopiesThatReadTheSame) {
+    static_assert(sizeof(TText) == sizeof(void*));
+    std::string body(70000, 'k');
+    body[0] = 'a';
+    body[65535] = 'z'; // the last byte a handle holds
+    body.back() = 'e';
+    for (const size_t length : {size_t{1}, size_t{65535}, size_t{65536}, body.size()}) {
+        for (const size_t offset : {size_t{0}, size_t{1}}) { // odd addresses too
+            if (offset + length > body.size()) continue;
+            SCOPED_TRACE(testing::Message() << length << " bytes at " << offset);
+            TText text;
+            text.keep(body.data() + offset, length);
+            EXPECT_EQ(text.kept(), length <= 65535);
+            EXPECT_EQ(text.size(), length);
+            EXPECT_EQ(text.view(), std::string_view(body).substr(offset, length));
+            TText moved(std::move(text));
+            EXPECT_EQ(moved.view(), std::string_view(body).substr(offset, length));
+            EXPECT_FALSE(moved.kept());
+        }
+    }
+}
+
 } // namespace
