@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstring>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <variant>
 
 #include "model/DeepCopy.h"
 #include "model/DueDates.h"
@@ -78,9 +80,14 @@ constexpr bool allMerged() {
 }
 static_assert(allMerged(), "a field the merge walks has no merge letter");
 
-// The address of a descriptor's field in a record of its kind.
+// The address of a descriptor's field in a record of its kind. The merge handles its texts as
+// record texts (TText): a text field of another type is refused, and the field left as it is.
 void* fieldIn(const TFieldDescriptor& field, TModelRecord& record, TElement& element) {
-    return fieldAddress(field.at(&record, element));
+    const FieldRef ref = field.at(&record, element);
+    if ((field.mergeLetter == 'S' || field.mergeLetter == 's') &&
+        !std::holds_alternative<TText*>(ref)) [[unlikely]]
+        throw std::logic_error("a merged text field that is not a record text");
+    return fieldAddress(ref);
 }
 
 // The code the merge report names a field by; a problem's with 'P' in front.
