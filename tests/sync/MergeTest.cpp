@@ -316,7 +316,7 @@ TEST(MergeFieldText, ValuesAsTheReportShowsThem) {
     const uint32_t nobody = 0;
     const uint16_t udf = 0x00A0; // bits 0 and 2 (A and C)
     const float percent = 12.5f;
-    const std::string text = "a \"b\" & <c>";
+    const TText text("a \"b\" & <c>"); // a text field is a record's TText
     const int32_t day = 0;
     EXPECT_EQ(FieldValueText(element, field::QANS, &answer), "(Par)");
     EXPECT_EQ(FieldValueText(element, field::RINI, &nobody), "(---)");
