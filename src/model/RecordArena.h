@@ -63,7 +63,7 @@ namespace record_storage {
 void* Allocate(size_t size);
 void Release(void* record, size_t size) noexcept;
 // A block a record owns (see RecordVector): from the arena's cold chunks while a scope is
-// open, else from the heap. Given back through Release like a record.
+// open, else from the heap. Given back through Release like a record. Aligned to 8 bytes only.
 void* allocateCold(size_t size);
 
 // Keeps `block` alive until the arena of the innermost open scope on this thread is gone, that

@@ -34,7 +34,7 @@
 namespace korva {
 
 template <class T> class RecordVector {
-    static_assert(alignof(T) <= 16, "arena blocks are aligned to 16 bytes");
+    static_assert(alignof(T) <= 8, "the arena's cold blocks are aligned to 8 bytes");
     static_assert(std::is_nothrow_move_constructible_v<T> && std::is_nothrow_destructible_v<T>,
                   "entries move between blocks without throwing");
 
@@ -283,7 +283,7 @@ private:
     static constexpr size_t kMaxSize =
         std::min<size_t>(std::numeric_limits<uint32_t>::max(),
                          (std::numeric_limits<size_t>::max() - kOffset) / sizeof(T));
-    // Entries added one by one start with a block of at least 16 bytes, the smallest slot.
+    // Entries added one by one start with a block of at least 16 bytes: the header and a word.
     static constexpr size_t kFirstGrowth =
         sizeof(T) + kOffset >= 16 ? 1 : (16 - kOffset) / sizeof(T);
 
