@@ -26,6 +26,7 @@
 
 #include "model/KeptText.h"
 #include "model/RecordArena.h"
+#include "model/RecordVector.h"
 #include "model/Transaction.h"
 #include "platform/FileSystem.h"
 #include "platform/NativePath.h"
@@ -128,8 +129,8 @@ constexpr char kServerTypeKept = 'T';
 
 using Abyte = std::vector<uint8_t>;                           // byte block kept in the file
 // The bytes a later program version appended to a record, kept with the record's storage
-// (model/RecordArena.h); the same bytes as an Abyte.
-using RecordBytes = std::vector<uint8_t, RecordAllocator<uint8_t>>;
+// (model/RecordVector.h); the same bytes as an Abyte.
+using RecordBytes = RecordVector<uint8_t>;
 // The same bytes whichever storage holds them.
 inline bool operator==(const RecordBytes& record, const Abyte& bytes) noexcept {
     return std::equal(record.begin(), record.end(), bytes.begin(), bytes.end());
@@ -227,8 +228,8 @@ struct THistoryEntry {
     uint16_t value = 0;
 };
 
-// A record's status history, kept with the record's storage (model/RecordArena.h).
-using HistoryEntries = std::vector<THistoryEntry, RecordAllocator<THistoryEntry>>;
+// A record's status history, kept with the record's storage (model/RecordVector.h).
+using HistoryEntries = RecordVector<THistoryEntry>;
 
 struct THistory {
     int16_t count = 0;
@@ -257,9 +258,8 @@ struct TActionItem : TModelRecord {
     RecordBytes bytes;
 };
 
-// Kept with the storage of the record the list belongs to (model/RecordArena.h).
-using APActionItem =
-    std::vector<std::unique_ptr<TActionItem>, RecordAllocator<std::unique_ptr<TActionItem>>>;
+// Kept with the storage of the record the list belongs to (model/RecordVector.h).
+using APActionItem = RecordVector<std::unique_ptr<TActionItem>>;
 
 // The action list of a product risk, problem or question. `items` may hold more records
 // than `count`.
@@ -274,7 +274,7 @@ struct TActionItemList {
 // Categories and items
 
 // 1-based indexes of a category's children, kept with the category's storage.
-using CategoryChildren = std::vector<uint16_t, RecordAllocator<uint16_t>>;
+using CategoryChildren = RecordVector<uint16_t>;
 
 struct TCategory : TModelRecord {
     TCategory() : TModelRecord(kKindCategory) {}
@@ -307,7 +307,6 @@ struct TItem : TModelRecord {
     int32_t catIndex = 0; // 1-based index of the item's category
     int32_t idnum = 0;    // 1-based position inside its category
     int32_t weight = 0;   // weight 0 or less gives level N
-    char level = 0;       // H, M, L, T, N, X, or '*' for an extract placeholder
     uint16_t udf = 0;     // user-defined fields A .. H (bits 0 .. 7)
     int16_t probability = 0;
     uint8_t perfImpact = 0;
@@ -326,6 +325,8 @@ struct TItem : TModelRecord {
     uint8_t affectsCost = 0;
     uint8_t affectsSchd = 0;
     uint8_t affectsPerf = 0;
+    char level = 0;     // H, M, L, T, N, X, or '*' for an extract placeholder
+    uint16_t flags = 0; // kItemFlag... masks; further bits belong to the editors
     int32_t lastUpdate = 0;
     int32_t updateSpare = 0;
     uint32_t initialize = 0; // person identities, 0 none
@@ -335,15 +336,14 @@ struct TItem : TModelRecord {
     int32_t startDate = 0;
     int32_t begActivityDate = 0;
     float beginActivityPct = 0.0f;
-    uint8_t beginActivityMS = 0;
     int32_t endActivityDate = 0;
     float endActivityPct = 0.0f;
-    uint8_t endActivityMS = 0;
     uint16_t position = 0; // 0-based index in the group's item block; its filter bit
     int16_t catRef = -1;   // 1-based category index again
     char trendSign = 0;
     char earlierLevel = 0;
-    uint16_t flags = 0; // kItemFlag... masks; further bits belong to the editors
+    uint8_t beginActivityMS = 0;
+    uint8_t endActivityMS = 0;
     int32_t riskidnum = 0;
     int32_t classified = 0;
     TElement* owner = nullptr;
@@ -362,12 +362,12 @@ struct TTemplate : TItem {
 
     int32_t weightTotal = 0; // sum of maxWeight of the questions not answered N/A
     int32_t scoreTotal = 0;  // sum of their compliant scores
+    int32_t firstQuestion = 0; // 1-based index in the group's question block, 0 none
     uint16_t questionCount = 0;
     TText tempInfo;
     // Into the group's question block at the template's first question; nullptr when it has
     // none. `firstQuestion` is the authoritative link (see TemplateQuestion).
     std::unique_ptr<TQuestion>* questions = nullptr;
-    int32_t firstQuestion = 0; // 1-based index in the group's question block, 0 none
 };
 
 struct TProdRisk : TItem {
@@ -430,8 +430,8 @@ struct TPersonnel : TModelRecord {
     TText othere;
     TText notes;
     uint8_t nameType = 0;
-    TText userid; // log-in name on the element server
-    uint8_t flags = 0;  // kPersonFlagAdministrator
+    uint8_t flags = 0; // kPersonFlagAdministrator
+    TText userid;      // log-in name on the element server
     RecordBytes bytes;
 };
 

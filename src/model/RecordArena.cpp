@@ -34,6 +34,9 @@ namespace korva {
 namespace {
 
 constexpr size_t kAlign = 16;
+// The blocks records own (model/RecordVector.h) hold nothing aligned beyond a pointer: they
+// follow one another in 8-byte steps.
+constexpr size_t kColdAlign = 8;
 constexpr size_t kChunkSize = size_t{1} << 16;
 constexpr size_t kRegionChunks = size_t{1} << 19; // 32 GB of address space, no memory
 constexpr size_t kRegionSize = kChunkSize * kRegionChunks;
@@ -165,7 +168,7 @@ public:
     // or nullptr when no chunk is to be had.
     void* Allocate(size_t size, bool cold) noexcept {
         Run& run = cold ? cold_ : hot_;
-        const size_t slot = roundUp(size == 0 ? 1 : size, kAlign);
+        const size_t slot = roundUp(size == 0 ? 1 : size, cold ? kColdAlign : kAlign);
         if (static_cast<size_t>(run.end - run.next) < slot && !newChunk(run)) return nullptr;
         void* block = run.next;
         run.next += slot;

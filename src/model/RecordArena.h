@@ -8,7 +8,7 @@
 // the walks over them, and the chunks are given back together once the last record in them is
 // gone (when the element is released). A record deleted earlier leaves its slot unused until
 // then. The vectors a record owns (its kept bytes, status history, action list, category
-// children) take their storage the same way through RecordAllocator, from a second run of
+// children) take their storage the same way (model/RecordVector.h), from a second run of
 // chunks of the same arena: the records read together stay dense for the walks over them, and
 // the cold blocks are touched only when shown, edited or saved. Everything else (texts, Qt)
 // uses the standard allocator, so the sanitizers see every block but the arena's, and arena
@@ -62,8 +62,8 @@ namespace record_storage {
 // Called by TModelRecord's operator new and delete.
 void* Allocate(size_t size);
 void Release(void* record, size_t size) noexcept;
-// A block a record owns (see RecordAllocator): from the arena's cold chunks while a scope is
-// open, else from the heap. Given back through Release like a record.
+// A block a record owns (see RecordVector): from the arena's cold chunks while a scope is
+// open, else from the heap. Given back through Release like a record. Aligned to 8 bytes only.
 void* allocateCold(size_t size);
 
 // Keeps `block` alive until the arena of the innermost open scope on this thread is gone, that
@@ -80,29 +80,5 @@ size_t arenaChunksHeld() noexcept;
 bool inArena(const void* block) noexcept;
 
 } // namespace record_storage
-
-// The allocator of the vectors records own: blocks of the current record arena's cold chunks
-// while a scope is open, else heap blocks. Stateless: a block may be given back through any
-// instance, anywhere and on any thread, wherever it came from, and containers move and swap
-// storage freely between instances.
-template <class T> class RecordAllocator {
-public:
-    static_assert(alignof(T) <= 16, "arena blocks are aligned to 16 bytes");
-    using value_type = T;
-
-    RecordAllocator() noexcept = default;
-    template <class U> RecordAllocator(const RecordAllocator<U>&) noexcept {}
-
-    T* allocate(size_t count) {
-        if (count > std::numeric_limits<size_t>::max() / sizeof(T))
-            throw std::bad_array_new_length();
-        return static_cast<T*>(record_storage::allocateCold(count * sizeof(T)));
-    }
-    void deallocate(T* block, size_t count) noexcept {
-        record_storage::Release(block, count * sizeof(T));
-    }
-
-    template <class U> bool operator==(const RecordAllocator<U>&) const noexcept { return true; }
-};
 
 } // namespace korva
