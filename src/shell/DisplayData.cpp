@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "filtering/FilterBits.h"
 #include "filtering/ParallelScan.h"
 #include "model/Element.h"
 #include "model/ItemCaptions.h"
@@ -360,7 +361,7 @@ void SetDisplayCell(TDisplayData& display, int32_t row, int32_t column, int32_t 
         created.startsElement = kind == kCellElement;
     }
     TDisplayCell& cell = display.rows[static_cast<size_t>(row)].cells[static_cast<size_t>(column)];
-    cell = TDisplayCell{kind, group, value, 0};
+    cell = TDisplayCell{kind, group, 0, value};
 }
 
 void prepareElementRows(const TDisplayData& display, const TElement& element,
@@ -374,13 +375,15 @@ void prepareElementRows(const TDisplayData& display, const TElement& element,
         const int32_t items = std::min<int32_t>(group.itemCount, kMaxItems);
         passing.resize(static_cast<size_t>(std::max(items, 0)), 0);
         const bool classified = (element.flags & kElementFlagClassified) != 0;
+        // The main filter's bits, as passesMainFilter tests them, read here without a call.
+        const std::span<const uint8_t> mainBits = group.filterBits[fmPrimary];
         for (int32_t slot = 0; slot < items; ++slot) {
             if (const TItem* ahead = group.items.Get(slot + kPrefetchItems)) {
                 __builtin_prefetch(&ahead->position);
                 if (classified) __builtin_prefetch(&ahead->classified);
             }
             const TItem* item = group.items.Get(slot);
-            if (item == nullptr || !passesMainFilter(group, *item)) continue;
+            if (item == nullptr || !filterbits::Test(mainBits, item->position)) continue;
             passing[static_cast<size_t>(slot)] = 1;
             if (!classified) continue;
             // The highest marking of the passing items: the lowest definition index above 0.

@@ -48,9 +48,9 @@ inline constexpr int32_t kElementGapHeight = 4;
 
 struct TDisplayCell {
     uint8_t kind = kCellEmpty;
-    uint8_t group = 0;  // 0 process risks, 1 product risks, 2 problems
-    int32_t value = -1; // by kind: category or item index (1-based), 0, or -1
+    uint8_t group = 0; // 0 process risks, 1 product risks, 2 problems
     uint8_t drawFlags = 0;
+    int32_t value = -1; // by kind: category or item index (1-based), 0, or -1
 };
 
 struct TDisplayRow {

@@ -126,7 +126,7 @@ protected:
         TDisplayRow& at = display_.rows[static_cast<size_t>(row)];
         at.elementIndex = elementIndex;
         if (kind == kCellElement) at.startsElement = true;
-        at.cells[static_cast<size_t>(column)] = TDisplayCell{kind, group, value, 0};
+        at.cells[static_cast<size_t>(column)] = TDisplayCell{kind, group, 0, value};
         display_.rowCount = std::max(display_.rowCount, row + 1);
     }
 

@@ -74,7 +74,7 @@ protected:
             TDisplayRow& at = display_.rows[static_cast<size_t>(row)];
             at.elementIndex = 0;
             at.startsElement = row == 0;
-            at.cells[static_cast<size_t>(column)] = TDisplayCell{kind, 0, value, 0};
+            at.cells[static_cast<size_t>(column)] = TDisplayCell{kind, 0, 0, value};
         };
         set(0, 0, kCellElement, 0);
         set(0, 1, kCellElementDetails, 0);
@@ -264,7 +264,7 @@ TEST_F(MainGridTest, SelectingALowRowScrollsItIntoView) {
         display_.rows[static_cast<size_t>(r)] = display_.rows[4];
     }
     for (int32_t c = 0; c < 3; ++c) {
-        display_.rows[199].cells[static_cast<size_t>(c)] = TDisplayCell{kCellEnd, 0, -1, 0};
+        display_.rows[199].cells[static_cast<size_t>(c)] = TDisplayCell{kCellEnd, 0, 0, -1};
     }
     display_.rowCount = 200;
     element_->rowCount = 199;
@@ -289,7 +289,7 @@ TEST_F(MainGridTest, SelectingAFarRowOfALongDisplayScrollsJustEnough) {
         display_.rows[static_cast<size_t>(r)] = display_.rows[4];
     }
     for (int32_t c = 0; c < 3; ++c) {
-        display_.rows[kRows - 1].cells[static_cast<size_t>(c)] = TDisplayCell{kCellEnd, 0, -1, 0};
+        display_.rows[kRows - 1].cells[static_cast<size_t>(c)] = TDisplayCell{kCellEnd, 0, 0, -1};
     }
     display_.rowCount = kRows;
     grid_->SetRowCount(kRows);
