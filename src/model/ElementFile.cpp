@@ -264,11 +264,11 @@ int32_t TElementFileReader::readBody(TElement& element) {
         in.Seek(bodyPosition_);
         BodyReader reader{in, element, element.versionID, TodayJulian()};
         // The element's records are allocated together and given back together; their arena
-        // keeps the body their texts point into.
+        // keeps the copies of the texts they point into, and the body goes with this reader.
         RecordArenaScope arena;
-        std::shared_ptr<const void> file = scrambled_;
-        if (fromBuffer_) file = buffer_;
-        in.keepTexts = record_storage::keepWithArena(std::move(file));
+        auto texts = std::make_shared<TextStore>();
+        in.textStore = texts.get();
+        in.keepTexts = record_storage::keepWithArena(std::move(texts));
         readRecords(reader);
     } catch (const FileDamaged& damage) {
         error_ = std::string("The element file is damaged: ") + damage.what();

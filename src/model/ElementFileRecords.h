@@ -34,6 +34,7 @@
 #include "model/ElementFileFormat.h"
 #include "model/ObjectIds.h"
 #include "model/RecordArena.h"
+#include "model/TextStore.h"
 #include "platform/ByteStream.h"
 
 namespace korva::element_file {
@@ -60,8 +61,10 @@ public:
 
     const char* context = "the body";
     // Texts read into records of the current record arena point into the body (the arena keeps
-    // it) instead of being copied.
+    // it) instead of being copied, or, with a store, into their copies in the store (the arena
+    // keeps the store and the body goes once it is read).
     bool keepTexts = false;
+    TextStore* textStore = nullptr;
 
     size_t Position() const { return in_.position(); }
     void Seek(size_t position) {
@@ -93,7 +96,7 @@ public:
         if (text.empty()) {
             out.clear();
         } else if (keep) {
-            out.keep(text.data(), text.size());
+            keepText(text, out);
         } else {
             out.assign(text);
         }
@@ -104,6 +107,16 @@ public:
     }
     std::string Str() { return std::string(Text()); }
     void skipStr() { Text(); }
+    // Points `out` at the text where it is kept: its copy in the store, else the body.
+    void keepText(std::string_view text, TText& out) {
+        if (textStore == nullptr) {
+            out.keep(text.data(), text.size());
+        } else if (text.size() <= TText::kMaxKeptLength) {
+            out.keep(textStore->copy(text, text.size() + Remaining()), text.size());
+        } else {
+            out.assign(text);
+        }
+    }
 
     // The next `count` bytes into `out` (an Abyte or a record's RecordBytes), allocated at their
     // exact size.

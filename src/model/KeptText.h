@@ -1,8 +1,9 @@
 #pragma once
 // The texts of an element's records.
 //
-// A record read from an element file points its texts into the file's unscrambled body instead
-// of copying them: the body is kept by the record arena the record was read into
+// A record read from an element file points its texts into a kept body, the block the reader
+// copied all the element's texts into one after another (model/TextStore.h), instead of giving
+// each text a string of its own: the body is kept by the record arena the record was read into
 // (model/RecordArena.h), so it lives exactly as long as the last record that may point into it,
 // whichever element that record has moved to. A text becomes a string of its own once it is
 // assigned or edited, and every copy or move of a text is one of its own, so that only the
@@ -34,6 +35,8 @@ public:
     using const_iterator = const char*;
     using iterator = const char*;
     static constexpr size_t npos = std::string_view::npos;
+    // The longest text that keep() points at instead of copying.
+    static constexpr size_t kMaxKeptLength = 0xFFFF;
 
     TText() noexcept = default;
     TText(const TText& other) { setOwned(other.view()); }
@@ -247,7 +250,6 @@ private:
     // fit in 48 bits.
     static constexpr int kLengthShift = 48;
     static constexpr uintptr_t kAddressMask = (uintptr_t{1} << kLengthShift) - 1;
-    static constexpr size_t kMaxKeptLength = 0xFFFF;
     static constexpr char kEmpty[] = "";
     static_assert(sizeof(uintptr_t) == 8, "a text handle is one 64-bit word");
 

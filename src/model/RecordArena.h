@@ -13,7 +13,7 @@
 // the cold blocks are touched only when shown, edited or saved. Everything else (texts, Qt)
 // uses the standard allocator, so the sanitizers see every block but the arena's, and arena
 // slots given back are poisoned for them. An arena
-// can keep blocks alive for its records (the file body their texts point into): they are
+// can keep blocks alive for its records (the texts of the file they were read from): they are
 // given back with its chunks.
 //
 // Chunks are cut from one range of address space reserved at the first use, so `delete` tells

@@ -1,5 +1,6 @@
-// Texts of records read from an element file point into the file's body until they are changed;
-// the body lives as long as the last record read with it, and every copy of a text is its own.
+// Texts of records read from an element file point into the block the reader kept them in until
+// they are changed; the block lives as long as the last record read with it, and every copy of a
+// text is its own.
 // Under the address sanitizer a text read after its body was given back is reported, so these
 // tests also check lifetimes.
 #include "model/KeptText.h"
@@ -63,7 +64,7 @@ protected:
                                           "of 12 March for the fallback plan.";
 };
 
-TEST_F(KeptTextTest, ReadingPointsTextsIntoTheBodyAndCopiesOwnTheirText) {
+TEST_F(KeptTextTest, ReadTextsAreKeptAndCopiesOwnTheirText) {
     auto element = Read(Image());
     TProdRisk& risk = FirstRisk(*element);
     EXPECT_TRUE(risk.desc.kept());
@@ -96,8 +97,8 @@ TEST_F(KeptTextTest, ReadingPointsTextsIntoTheBodyAndCopiesOwnTheirText) {
     EXPECT_EQ(other, kDescription);
 }
 
-// A record kept after its element is released still reads its texts from the body, which its
-// arena keeps; the body goes when the last such record does.
+// A record kept after its element is released still reads its texts from the block its arena
+// keeps; the block goes when the last such record does.
 TEST_F(KeptTextTest, ARecordOutlivingItsElementKeepsItsTexts) {
     const size_t held = record_storage::arenaChunksHeld();
     auto element = Read(Image());
