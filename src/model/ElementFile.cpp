@@ -247,10 +247,10 @@ using namespace element_file;
 // TElementFileReader
 
 TElementFileReader::TElementFileReader(std::string fileBytes)
-    : scrambled_(std::make_shared<std::string>(std::move(fileBytes))) {}
+    : scrambled_(std::move(fileBytes)) {}
 
 TElementFileReader::TElementFileReader(TFileBuffer fileBytes)
-    : buffer_(std::make_shared<TFileBuffer>(std::move(fileBytes))), fromBuffer_(true) {}
+    : buffer_(std::move(fileBytes)), fromBuffer_(true) {}
 
 int32_t TElementFileReader::readBody(TElement& element) {
     error_.clear();
@@ -267,8 +267,8 @@ int32_t TElementFileReader::readBody(TElement& element) {
         // keeps the copies of the texts they point into, and the body goes with this reader.
         RecordArenaScope arena;
         auto texts = std::make_shared<TextStore>();
-        in.textStore = texts.get();
-        in.keepTexts = record_storage::keepWithArena(std::move(texts));
+        TextStore* const store = texts.get();
+        if (record_storage::keepWithArena(std::move(texts))) in.textStore = store;
         readRecords(reader);
     } catch (const FileDamaged& damage) {
         error_ = std::string("The element file is damaged: ") + damage.what();

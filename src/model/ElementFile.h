@@ -104,8 +104,8 @@ public:
     // element's groups, persons, pending transactions and object index are replaced; the index
     // is sorted. 0 read; 1 damaged (LastError says what and where). The records are left
     // unlinked (the open code links them); after a failure the element holds partial records
-    // and must be released by the caller. The records' texts point into the body, which their
-    // arena keeps: this is the reader's last step.
+    // and must be released by the caller. The records' texts point into copies their arena
+    // keeps, so the body may go with the reader.
     int32_t readBody(TElement& element);
 
     // Why the last step failed, with the byte position in the file; empty after success.
@@ -116,15 +116,14 @@ public:
 private:
     TPropertiesRead readPrelude(TElement& element);
     std::string_view scrambled() const {
-        return fromBuffer_ ? std::string_view(buffer_->data(), buffer_->size())
-                           : std::string_view(*scrambled_);
+        return fromBuffer_ ? std::string_view(buffer_.data(), buffer_.size())
+                           : std::string_view(scrambled_);
     }
-    char* scrambledData() { return fromBuffer_ ? buffer_->data() : scrambled_->data(); }
+    char* scrambledData() { return fromBuffer_ ? buffer_.data() : scrambled_.data(); }
 
     // The file, in one of these two; once haveClear_, its body unscrambled under clearKey_.
-    // Shared: the records read point their texts into the body, and their arena keeps it.
-    std::shared_ptr<std::string> scrambled_;
-    std::shared_ptr<TFileBuffer> buffer_;
+    std::string scrambled_;
+    TFileBuffer buffer_;
     bool fromBuffer_ = false;
     uint32_t clearKey_ = 0;
     bool haveClear_ = false;

@@ -60,10 +60,8 @@ public:
     FieldReader(std::string_view body, size_t fileOffset) : in_(body), base_(fileOffset) {}
 
     const char* context = "the body";
-    // Texts read into records of the current record arena point into the body (the arena keeps
-    // it) instead of being copied, or, with a store, into their copies in the store (the arena
-    // keeps the store and the body goes once it is read).
-    bool keepTexts = false;
+    // With a store (kept by the current record arena), texts read into records of that arena
+    // are copied into the store and point there instead of getting strings of their own.
     TextStore* textStore = nullptr;
 
     size_t Position() const { return in_.position(); }
@@ -103,15 +101,14 @@ public:
     }
     // True when texts at `address` (a record, or a text in one) may point into the body.
     bool keepsTextsAt(const void* address) const {
-        return keepTexts && record_storage::inCurrentArena(address);
+        return textStore != nullptr && record_storage::inCurrentArena(address);
     }
     std::string Str() { return std::string(Text()); }
     void skipStr() { Text(); }
-    // Points `out` at the text where it is kept: its copy in the store, else the body.
+    // Points `out` at the text's copy in the store (a text too long for a handle gets a string
+    // of its own).
     void keepText(std::string_view text, TText& out) {
-        if (textStore == nullptr) {
-            out.keep(text.data(), text.size());
-        } else if (text.size() <= TText::kMaxKeptLength) {
+        if (text.size() <= TText::kMaxKeptLength) {
             out.keep(textStore->copy(text, text.size() + Remaining()), text.size());
         } else {
             out.assign(text);

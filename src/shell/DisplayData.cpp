@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "filtering/FilterBits.h"
 #include "filtering/ParallelScan.h"
 #include "model/Element.h"
 #include "model/ItemCaptions.h"
@@ -375,15 +374,13 @@ void prepareElementRows(const TDisplayData& display, const TElement& element,
         const int32_t items = std::min<int32_t>(group.itemCount, kMaxItems);
         passing.resize(static_cast<size_t>(std::max(items, 0)), 0);
         const bool classified = (element.flags & kElementFlagClassified) != 0;
-        // The main filter's bits, as passesMainFilter tests them, read here without a call.
-        const std::span<const uint8_t> mainBits = group.filterBits[fmPrimary];
         for (int32_t slot = 0; slot < items; ++slot) {
             if (const TItem* ahead = group.items.Get(slot + kPrefetchItems)) {
                 __builtin_prefetch(&ahead->position);
                 if (classified) __builtin_prefetch(&ahead->classified);
             }
             const TItem* item = group.items.Get(slot);
-            if (item == nullptr || !filterbits::Test(mainBits, item->position)) continue;
+            if (item == nullptr || !passesMainFilter(group, *item)) continue;
             passing[static_cast<size_t>(slot)] = 1;
             if (!classified) continue;
             // The highest marking of the passing items: the lowest definition index above 0.

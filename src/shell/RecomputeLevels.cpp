@@ -403,10 +403,6 @@ int32_t levelCountIndex(char level) {
     }
 }
 
-bool passesMainFilter(const TRiskType& group, const TItem& item) {
-    return TestBit(group.filterBits[fmPrimary], item.position);
-}
-
 void clearRecomputeWarnings(uint8_t& warningPanelFlags) {
     warningPanelFlags &=
         static_cast<uint8_t>(~(kWarnRiskRangesDiffer | kWarnChangedByProgram | kWarnMathErrors |

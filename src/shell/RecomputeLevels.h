@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "filtering/FilterBits.h"
 #include "model/Element.h"
 
 namespace korva {
@@ -23,8 +24,11 @@ extern LevelCounts gGlobalLevelCounts;
 // other letter.
 int32_t levelCountIndex(char level);
 
-// True when the item's bit is set in its group's main-filter pass set.
-bool passesMainFilter(const TRiskType& group, const TItem& item);
+// True when the item's bit is set in its group's main-filter pass set. Inline: the rows test it
+// for every item of every open element.
+inline bool passesMainFilter(const TRiskType& group, const TItem& item) {
+    return filterbits::Test(group.filterBits[fmPrimary], item.position);
+}
 
 // Recomputes the level of every item of every open element, in list order, and repairs:
 // - a template whose begin-activity date lies before the date of the element's first
