@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/UiServices.h"
 #include "platform/DataArchives.h"
+#include "platform/UiServices.h"
 
 namespace {
 

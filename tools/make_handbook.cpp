@@ -204,8 +204,8 @@ int main(int argc, char** argv) {
                       << declaredCharset(m.html) << "\", read as " << page.charset << "\n";
         m.html = page.html;
         if (m.title.empty())
-            m.title = plainTitle(titleOf(m.html, fs::path(pagePaths[i]).stem().string()))
-                          .substr(0, 128);
+            m.title =
+                plainTitle(titleOf(m.html, fs::path(pagePaths[i]).stem().string())).substr(0, 128);
         if (!seenTitles.insert(upperAscii(m.title)).second) ++sharedTitles;
         titles.emplace(pagePaths[i], m.title);
     }

@@ -94,8 +94,8 @@ struct ActionEditSession::Backup {
     TActionItem values;
 };
 
-ActionEditSession::ActionEditSession(TElement& element, ActionOwnerKind kind,
-                                     TActionItemList& list, bool editable, TModelRecord& owner)
+ActionEditSession::ActionEditSession(TElement& element, ActionOwnerKind kind, TActionItemList& list,
+                                     bool editable, TModelRecord& owner)
     : element_(element), kind_(kind), list_(list), editable_(editable), owner_(owner) {}
 
 ActionEditSession::~ActionEditSession() = default;
@@ -251,7 +251,8 @@ void ActionEditSession::refreshDisplay(bool ratingChanged) {
         uint8_t* impacts[4] = {&preview.perfImpact, &preview.safeImpact, &preview.costImpact,
                                &preview.schdImpact};
         for (size_t i = 0; i < 4; ++i) {
-            if (controls_.impactIndex[i] >= 0) *impacts[i] = impactFromIndex(controls_.impactIndex[i]);
+            if (controls_.impactIndex[i] >= 0)
+                *impacts[i] = impactFromIndex(controls_.impactIndex[i]);
         }
         display_.newLevel = ComputeRiskLevel(element_, preview, kImpactActive);
         std::string name;
@@ -289,7 +290,8 @@ void ActionEditSession::store() {
         uint8_t* impacts[4] = {&item->perfImpact, &item->safeImpact, &item->costImpact,
                                &item->schdImpact};
         for (size_t i = 0; i < 4; ++i) {
-            if (controls_.impactIndex[i] >= 0) *impacts[i] = impactFromIndex(controls_.impactIndex[i]);
+            if (controls_.impactIndex[i] >= 0)
+                *impacts[i] = impactFromIndex(controls_.impactIndex[i]);
         }
         saved_ = true;
         modified_ = false;
@@ -298,7 +300,8 @@ void ActionEditSession::store() {
         // An untouched new item is not kept.
         const size_t at = static_cast<size_t>(position_);
         std::unique_ptr<TActionItem> dropped = std::move(list_.items[at]);
-        for (size_t i = at; i + 1 < list_.count; ++i) list_.items[i] = std::move(list_.items[i + 1]);
+        for (size_t i = at; i + 1 < list_.count; ++i)
+            list_.items[i] = std::move(list_.items[i + 1]);
         --list_.count;
         list_.items[list_.count].reset();
     }

@@ -77,8 +77,8 @@ class ActionEditSession {
 public:
     // `owner` is the question, product risk or problem whose list `list` is. Nothing is read
     // or changed before open().
-    ActionEditSession(TElement& element, ActionOwnerKind kind, TActionItemList& list,
-                      bool editable, TModelRecord& owner);
+    ActionEditSession(TElement& element, ActionOwnerKind kind, TActionItemList& list, bool editable,
+                      TModelRecord& owner);
     ~ActionEditSession();
     ActionEditSession(const ActionEditSession&) = delete;
     ActionEditSession& operator=(const ActionEditSession&) = delete;

@@ -62,8 +62,8 @@ std::pair<std::string, std::string> cutLine(std::string_view text, int32_t width
 
 } // namespace
 
-ActionListSession::ActionListSession(TElement& element, TModelRecord& owner,
-                                     TActionItemList& list, bool editable, EditAction edit)
+ActionListSession::ActionListSession(TElement& element, TModelRecord& owner, TActionItemList& list,
+                                     bool editable, EditAction edit)
     : element_(element), owner_(owner), list_(list), editable_(editable), edit_(std::move(edit)),
       kind_(actionOwnerKindOf(owner)) {}
 
@@ -91,10 +91,9 @@ bool ActionListSession::open() {
 
     const TActionItem* next = action(list_.nextDueIndex);
     if (list_.count > 0 && next != nullptr && blankText(next->text)) {
-        const int32_t answer =
-            ShowOptionalWarning(kBlankNextActionWarning, platform::MessageKind::Warning,
-                                platform::buttons::OKCancel,
-                                gWarningFlags[kBlankNextActionWarningSlot]);
+        const int32_t answer = ShowOptionalWarning(
+            kBlankNextActionWarning, platform::MessageKind::Warning, platform::buttons::OKCancel,
+            gWarningFlags[kBlankNextActionWarningSlot]);
         if (answer != platform::idOk) return false;
         runEditor(selected_);
         next = action(list_.nextDueIndex);

@@ -37,8 +37,8 @@ public:
     // true when it stored anything, with the position of the item it showed last.
     using EditAction = std::function<bool(int32_t& position)>;
 
-    ActionListSession(TElement& element, TModelRecord& owner, TActionItemList& list,
-                      bool editable, EditAction edit);
+    ActionListSession(TElement& element, TModelRecord& owner, TActionItemList& list, bool editable,
+                      EditAction edit);
 
     // Finds the next due action, selects the first open action (the first row when all are
     // completed) and asks about a blank next action. False when the window is not to be

@@ -27,8 +27,7 @@ std::array<UserFieldBox, kUserFieldBoxCount> userFieldBoxes(const TElement& elem
     return boxes;
 }
 
-UserSelectionLayout userSelectionRows(const TElement& element,
-                                      const TextWidthFunction& textWidth) {
+UserSelectionLayout userSelectionRows(const TElement& element, const TextWidthFunction& textWidth) {
     UserSelectionLayout layout;
     std::array<int32_t, 2> used{};
     for (int32_t i = 0; i < kUserSelectionRowCount; ++i) {

@@ -44,8 +44,7 @@ struct UserSelectionLayout {
     int32_t rowsUsed = 0; // the larger number of rows of the two columns
     bool anyVisible = false;
 };
-UserSelectionLayout userSelectionRows(const TElement& element,
-                                      const TextWidthFunction& textWidth);
+UserSelectionLayout userSelectionRows(const TElement& element, const TextWidthFunction& textWidth);
 
 // "Additional:" shows when any check box or selection does.
 bool additionalLabelVisible(const std::array<UserFieldBox, kUserFieldBoxCount>& boxes,

@@ -171,8 +171,8 @@ ItemRatings ratingsFromActionList(const TProdRisk& item) {
 
 bool ratingsFollowActionList(bool hadNextAction, bool hasNextAction, int32_t countBefore,
                              int32_t countAfter, bool firstAddedCompleted) {
-    const bool onlyNewOpenActions = !hadNextAction && hasNextAction &&
-                                    countAfter > countBefore && !firstAddedCompleted;
+    const bool onlyNewOpenActions =
+        !hadNextAction && hasNextAction && countAfter > countBefore && !firstAddedCompleted;
     return !onlyNewOpenActions;
 }
 
@@ -200,7 +200,8 @@ std::string referencePathFor(std::string_view elementFolder, std::string_view fi
 bool appendReference(std::string& references, std::string_view reference, std::string& message) {
     std::string result = references;
     if (!platform::trimmedView(result).empty()) {
-        while (!result.empty() && (result.back() == '\r' || result.back() == '\n')) result.pop_back();
+        while (!result.empty() && (result.back() == '\r' || result.back() == '\n'))
+            result.pop_back();
         result += "\r\n";
     } else {
         result.clear();

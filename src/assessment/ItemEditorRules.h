@@ -57,14 +57,14 @@ struct FieldRight {
 };
 
 struct ItemEditorRights {
-    FieldRight ratings;   // impact combos (and the likelihood)
-    FieldRight notes;     // read-only when not enabled
-    FieldRight weight;    // edtWeight
-    FieldRight managers;  // initiator, monitor, approver combos
-    FieldRight userFields;      // check boxes and selection combos
-    FieldRight classification;  // cbxClassified
-    FieldRight performer;       // product risks and problems
-    FieldRight reference;       // reference files and next action (product risks and problems)
+    FieldRight ratings;             // impact combos (and the likelihood)
+    FieldRight notes;               // read-only when not enabled
+    FieldRight weight;              // edtWeight
+    FieldRight managers;            // initiator, monitor, approver combos
+    FieldRight userFields;          // check boxes and selection combos
+    FieldRight classification;      // cbxClassified
+    FieldRight performer;           // product risks and problems
+    FieldRight reference;           // reference files and next action (product risks and problems)
     bool identifierEditable = true; // edtRiskId and the description (product risks and problems)
     bool beginActivityVisible = true;
     bool adminMessageVisible = false;
@@ -132,7 +132,7 @@ bool appendReference(std::string& references, std::string_view reference, std::s
 // ---- The impact combos of the item editors ----
 // They hold "(unk)", "5", "4", "3", "2", "1", "n/a".
 inline constexpr int32_t kImpactComboCount = 7;
-inline constexpr const char* kImpactComboItems[kImpactComboCount] = {"(unk)", "5", "4", "3",
+inline constexpr const char* kImpactComboItems[kImpactComboCount] = {"(unk)", "5", "4",  "3",
                                                                      "2",     "1", "n/a"};
 // The entry that shows a stored impact (InvertScaleNA).
 int32_t impactComboIndex(int32_t storedImpact);

@@ -8,7 +8,9 @@ using platform::FileKind;
 using platform::fileSystem;
 using platform::NativePath;
 
-bool exists(const NativePath& path) { return !path.empty() && fileSystem().exists(path); }
+bool exists(const NativePath& path) {
+    return !path.empty() && fileSystem().exists(path);
+}
 
 bool isDirectory(const NativePath& path) {
     return !path.empty() && fileSystem().isDirectory(path);

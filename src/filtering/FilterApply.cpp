@@ -46,7 +46,7 @@ struct TItemEntry {
 // are built by the first evaluation of an application, or of a batch of applications, and
 // used by the later ones; they stay allocated between applications.
 struct TElementScratch {
-    std::vector<uint8_t> marks;            // question marks by running question number
+    std::vector<uint8_t> marks; // question marks by running question number
     // The item results of a test on a helper thread, stored into the element afterwards.
     std::array<FilterBitSet, kGroupCount> results{};
     std::vector<uint16_t> questionNumbers; // by question block index

@@ -127,7 +127,7 @@ constexpr char kServerTypeKept = 'T';
 // ---------------------------------------------------------------------------------------------
 // Small shared types
 
-using Abyte = std::vector<uint8_t>;                           // byte block kept in the file
+using Abyte = std::vector<uint8_t>; // byte block kept in the file
 // The bytes a later program version appended to a record, kept with the record's storage
 // (model/RecordVector.h); the same bytes as an Abyte.
 using RecordBytes = RecordVector<uint8_t>;
@@ -360,8 +360,8 @@ struct TQuestion;
 struct TTemplate : TItem {
     TTemplate() : TItem(kKindTemplate) {}
 
-    int32_t weightTotal = 0; // sum of maxWeight of the questions not answered N/A
-    int32_t scoreTotal = 0;  // sum of their compliant scores
+    int32_t weightTotal = 0;   // sum of maxWeight of the questions not answered N/A
+    int32_t scoreTotal = 0;    // sum of their compliant scores
     int32_t firstQuestion = 0; // 1-based index in the group's question block, 0 none
     uint16_t questionCount = 0;
     TText tempInfo;

@@ -246,8 +246,7 @@ using namespace element_file;
 // ---------------------------------------------------------------------------------------------
 // TElementFileReader
 
-TElementFileReader::TElementFileReader(std::string fileBytes)
-    : scrambled_(std::move(fileBytes)) {}
+TElementFileReader::TElementFileReader(std::string fileBytes) : scrambled_(std::move(fileBytes)) {}
 
 TElementFileReader::TElementFileReader(TFileBuffer fileBytes)
     : buffer_(std::move(fileBytes)), fromBuffer_(true) {}

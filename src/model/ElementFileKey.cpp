@@ -23,10 +23,10 @@ const CryptoApi* Crypto() {
     std::string error;
     const CryptoApi* api = platform::loadModule<CryptoApi>("crypto", error);
     if (!api) {
-        platform::ui().messageBox(platform::MessageKind::Error,
-                                  platform::moduleFailureText("Opening and saving secured elements",
-                                                              error),
-                                  "", platform::buttons::OK);
+        platform::ui().messageBox(
+            platform::MessageKind::Error,
+            platform::moduleFailureText("Opening and saving secured elements", error), "",
+            platform::buttons::OK);
     }
     return api;
 }
@@ -84,8 +84,8 @@ bool parseVerifier(std::string_view text, ParsedVerifier& out) {
     return true;
 }
 
-bool Derive(const CryptoApi& crypto, std::string_view key, const uint8_t* salt,
-            size_t saltLength, uint32_t iterations, uint8_t* hash, size_t hashLength) {
+bool Derive(const CryptoApi& crypto, std::string_view key, const uint8_t* salt, size_t saltLength,
+            uint32_t iterations, uint8_t* hash, size_t hashLength) {
     return crypto.pbkdf2Sha256(key.data(), key.size(), salt, saltLength, iterations, hash,
                                hashLength);
 }

@@ -13,8 +13,8 @@
 #include "model/UteqFiles.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
-#include "platform/PathText.h"
 #include "platform/FileSystem.h"
+#include "platform/PathText.h"
 #include "platform/UiServices.h"
 
 #include <algorithm>

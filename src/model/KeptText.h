@@ -18,9 +18,9 @@
 // All const members only read, so texts may be read from several threads at once (the filter
 // scan) as long as nobody writes them.
 #include <compare>
-#include <cstdlib>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -181,9 +181,7 @@ public:
     size_t find_last_not_of(std::string_view set, size_t from = npos) const noexcept {
         return view().find_last_not_of(set, from);
     }
-    bool starts_with(std::string_view prefix) const noexcept {
-        return view().starts_with(prefix);
-    }
+    bool starts_with(std::string_view prefix) const noexcept { return view().starts_with(prefix); }
     bool starts_with(char c) const noexcept { return view().starts_with(c); }
     bool ends_with(std::string_view suffix) const noexcept { return view().ends_with(suffix); }
     bool ends_with(char c) const noexcept { return view().ends_with(c); }

@@ -6,8 +6,8 @@
 #include "model/UteqDates.h"
 #include "model/XmlFields.h"
 #include "platform/CodePage.h"
-#include "platform/PathText.h"
 #include "platform/FileSystem.h"
+#include "platform/PathText.h"
 #include "platform/PlainText.h"
 #include "platform/UiServices.h"
 
@@ -658,7 +658,8 @@ bool ExportElementToXml(TElement& element, const platform::NativePath& path,
                                   platform::buttons::OK);
         return false;
     }
-    platform::ui().messageBox(MessageKind::Information, "File exported as : " + platform::pathText(target), "",
+    platform::ui().messageBox(MessageKind::Information,
+                              "File exported as : " + platform::pathText(target), "",
                               platform::buttons::OK);
     return true;
 }

@@ -13,9 +13,9 @@ std::function<LocalDateTime()>& timeSource() {
 }
 
 std::mt19937& generator() {
-    static std::mt19937 gen(static_cast<uint32_t>(
-        std::chrono::steady_clock::now().time_since_epoch().count() ^
-        std::chrono::system_clock::now().time_since_epoch().count()));
+    static std::mt19937 gen(
+        static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count() ^
+                              std::chrono::system_clock::now().time_since_epoch().count()));
     return gen;
 }
 
@@ -49,7 +49,9 @@ int64_t monotonicMilliseconds() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-void setTimeSource(std::function<LocalDateTime()> source) { timeSource() = std::move(source); }
+void setTimeSource(std::function<LocalDateTime()> source) {
+    timeSource() = std::move(source);
+}
 
 uint32_t randomBelow(uint32_t range) {
     if (range == 0) return 0;
@@ -57,12 +59,14 @@ uint32_t randomBelow(uint32_t range) {
     return dist(generator());
 }
 
-void seedRandom(uint32_t seed) { generator().seed(seed); }
+void seedRandom(uint32_t seed) {
+    generator().seed(seed);
+}
 
 void resetClockAndRandom() {
     timeSource() = nullptr;
-    generator().seed(static_cast<uint32_t>(
-        std::chrono::steady_clock::now().time_since_epoch().count()));
+    generator().seed(
+        static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
 }
 
 } // namespace platform

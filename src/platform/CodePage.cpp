@@ -117,8 +117,12 @@ std::string utf8ToCp1252(std::string_view in) {
     return out;
 }
 
-unsigned char upperCp1252(unsigned char byte) { return caseTables().upper[byte]; }
-unsigned char lowerCp1252(unsigned char byte) { return caseTables().lower[byte]; }
+unsigned char upperCp1252(unsigned char byte) {
+    return caseTables().upper[byte];
+}
+unsigned char lowerCp1252(unsigned char byte) {
+    return caseTables().lower[byte];
+}
 
 std::string toUpperCp1252(std::string_view text) {
     std::string out(text);

@@ -211,7 +211,8 @@ bool checkedEntries(const Archive& archive, std::vector<Entry>& out, uint64_t& t
         if (!isSafeArchiveEntryName(name)) return false;
         zip_uint8_t system = 0;
         zip_uint32_t attributes = 0;
-        if (Zip().zip_file_get_external_attributes(archive.get(), i, 0, &system, &attributes) == 0 &&
+        if (Zip().zip_file_get_external_attributes(archive.get(), i, 0, &system, &attributes) ==
+                0 &&
             system == ZIP_OPSYS_UNIX && ((attributes >> 16) & kUnixTypeMask) == kUnixLinkType) {
             return false;
         }
@@ -226,8 +227,8 @@ bool checkedEntries(const Archive& archive, std::vector<Entry>& out, uint64_t& t
             name = options.placeOf(name);
             if (!isSafeArchiveEntryName(name)) return false;
         }
-        const bool executable = options.executableBits && system == ZIP_OPSYS_UNIX &&
-                                ((attributes >> 16) & 0111) != 0;
+        const bool executable =
+            options.executableBits && system == ZIP_OPSYS_UNIX && ((attributes >> 16) & 0111) != 0;
         out.push_back({i, name, folder, st.size, executable});
     }
     return true;

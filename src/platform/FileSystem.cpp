@@ -163,7 +163,8 @@ FsResult FsResult::fromErrno(int err, std::string_view what, const NativePath& p
     default:
         break;
     }
-    return {error, std::string(what) + " " + quoted(path) + ": " + utf8ToCp1252(std::strerror(err ? err : EIO))};
+    return {error, std::string(what) + " " + quoted(path) + ": " +
+                       utf8ToCp1252(std::strerror(err ? err : EIO))};
 }
 
 int64_t FileSystem::processStartSeconds() {

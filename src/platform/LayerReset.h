@@ -52,6 +52,6 @@ void resetAllLayers();
 
 // Registers `reset` for the library whose CMake target is `library` (platform_core, model, ...).
 // The variable it defines is the anchor the library's build file names.
-#define KORVA_REGISTER_LAYER_RESET(library, layer, part, reset)                                   \
-    extern "C" const bool korvaLayerReset_##library;                                              \
+#define KORVA_REGISTER_LAYER_RESET(library, layer, part, reset)                                    \
+    extern "C" const bool korvaLayerReset_##library;                                               \
     const bool korvaLayerReset_##library = ::platform::registerLayerReset(layer, part, reset)

@@ -64,8 +64,8 @@ const void* loadModuleTable(const std::string& name, uint32_t version, std::stri
             error = reasons.empty() ? file + ": not found" : reasons;
             return nullptr;
         }
-        auto entry = reinterpret_cast<const void* (*)(uint32_t)>(
-            ::dlsym(handle, "korvaModuleTable"));
+        auto entry =
+            reinterpret_cast<const void* (*)(uint32_t)>(::dlsym(handle, "korvaModuleTable"));
         if (!entry) {
             error = file + ": not a module of this program";
             return nullptr;

@@ -20,8 +20,7 @@ namespace platform {
 const void* loadModuleTable(const std::string& name, uint32_t version, std::string& error);
 
 // Typed form: Table declares `static constexpr uint32_t kVersion`.
-template <class Table>
-const Table* loadModule(const std::string& name, std::string& error) {
+template <class Table> const Table* loadModule(const std::string& name, std::string& error) {
     return static_cast<const Table*>(loadModuleTable(name, Table::kVersion, error));
 }
 

@@ -145,8 +145,8 @@ FsResult MemoryFileSystem::open(const NativePath& path, OpenMode mode, std::uniq
     if (mode == OpenMode::WritableLocked || mode == OpenMode::PreferWritable) {
         if (!file->lockForWriting()) {
             if (mode == OpenMode::WritableLocked)
-                return FsResult::failure(FsError::Locked,
-                                         "\"" + pathText(path) + "\" is open for writing elsewhere.");
+                return FsResult::failure(FsError::Locked, "\"" + pathText(path) +
+                                                              "\" is open for writing elsewhere.");
             file = std::make_unique<MemoryFile>(it->second, path, false);
         }
     }

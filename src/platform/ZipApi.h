@@ -8,36 +8,36 @@
 #include <cstdint>
 #include <string>
 
-#define KORVA_ZIP_FUNCTIONS(X)                                                                   \
-    X(zip_close)                                                                                 \
-    X(zip_discard)                                                                               \
-    X(zip_error_fini)                                                                            \
-    X(zip_error_init)                                                                            \
-    X(zip_error_set)                                                                             \
-    X(zip_error_strerror)                                                                        \
-    X(zip_error_to_data)                                                                         \
-    X(zip_fclose)                                                                                \
-    X(zip_file_add)                                                                              \
-    X(zip_file_get_external_attributes)                                                          \
-    X(zip_fopen_index)                                                                           \
-    X(zip_fread)                                                                                 \
-    X(zip_get_num_entries)                                                                       \
-    X(zip_open_from_source)                                                                      \
-    X(zip_set_file_compression)                                                                  \
-    X(zip_source_buffer)                                                                         \
-    X(zip_source_buffer_create)                                                                  \
-    X(zip_source_close)                                                                          \
-    X(zip_source_free)                                                                           \
-    X(zip_source_function_create)                                                                \
-    X(zip_source_keep)                                                                           \
-    X(zip_source_make_command_bitmap)                                                            \
-    X(zip_source_open)                                                                           \
-    X(zip_source_read)                                                                           \
-    X(zip_source_seek)                                                                           \
-    X(zip_source_seek_compute_offset)                                                            \
-    X(zip_source_tell)                                                                           \
-    X(zip_stat_index)                                                                            \
-    X(zip_stat_init)                                                                             \
+#define KORVA_ZIP_FUNCTIONS(X)                                                                     \
+    X(zip_close)                                                                                   \
+    X(zip_discard)                                                                                 \
+    X(zip_error_fini)                                                                              \
+    X(zip_error_init)                                                                              \
+    X(zip_error_set)                                                                               \
+    X(zip_error_strerror)                                                                          \
+    X(zip_error_to_data)                                                                           \
+    X(zip_fclose)                                                                                  \
+    X(zip_file_add)                                                                                \
+    X(zip_file_get_external_attributes)                                                            \
+    X(zip_fopen_index)                                                                             \
+    X(zip_fread)                                                                                   \
+    X(zip_get_num_entries)                                                                         \
+    X(zip_open_from_source)                                                                        \
+    X(zip_set_file_compression)                                                                    \
+    X(zip_source_buffer)                                                                           \
+    X(zip_source_buffer_create)                                                                    \
+    X(zip_source_close)                                                                            \
+    X(zip_source_free)                                                                             \
+    X(zip_source_function_create)                                                                  \
+    X(zip_source_keep)                                                                             \
+    X(zip_source_make_command_bitmap)                                                              \
+    X(zip_source_open)                                                                             \
+    X(zip_source_read)                                                                             \
+    X(zip_source_seek)                                                                             \
+    X(zip_source_seek_compute_offset)                                                              \
+    X(zip_source_tell)                                                                             \
+    X(zip_stat_index)                                                                              \
+    X(zip_stat_init)                                                                               \
     X(zip_strerror)
 
 namespace korva {

@@ -42,14 +42,13 @@ void BookmarkList::loadBytes(std::string_view bytes) {
     const size_t count = std::min(bytes.size() / fmt::kBookmarkRecordSize, kMaxBookmarks);
     items_.reserve(count);
     for (size_t r = 0; r < count; ++r) {
-        const std::string_view record = bytes.substr(r * fmt::kBookmarkRecordSize,
-                                                     fmt::kBookmarkRecordSize);
+        const std::string_view record =
+            bytes.substr(r * fmt::kBookmarkRecordSize, fmt::kBookmarkRecordSize);
         Bookmark b;
         b.description =
             readText(record, fmt::kBookmarkDescriptionAt, fmt::kBookmarkDescriptionSize);
         b.bookFile = readText(record, fmt::kBookmarkBookFileAt, fmt::kBookmarkBookFileSize);
-        b.documentId =
-            readText(record, fmt::kBookmarkDocumentIdAt, fmt::kBookmarkDocumentIdSize);
+        b.documentId = readText(record, fmt::kBookmarkDocumentIdAt, fmt::kBookmarkDocumentIdSize);
         platform::ByteReader module(record.substr(fmt::kBookmarkModuleAt, 2));
         b.module = module.i16();
         items_.push_back(std::move(b));
@@ -59,8 +58,7 @@ void BookmarkList::loadBytes(std::string_view bytes) {
 
 void BookmarkList::load(const std::string& path) {
     std::string bytes;
-    if (files::readFile(path, files::kMaxReaderFile, bytes) != files::ReadResult::Ok)
-        bytes.clear();
+    if (files::readFile(path, files::kMaxReaderFile, bytes) != files::ReadResult::Ok) bytes.clear();
     loadBytes(bytes);
 }
 
@@ -72,8 +70,7 @@ std::string BookmarkList::bytes() const {
         writeText(record, fmt::kBookmarkDescriptionAt, fmt::kBookmarkDescriptionSize,
                   b.description);
         writeText(record, fmt::kBookmarkBookFileAt, fmt::kBookmarkBookFileSize, b.bookFile);
-        writeText(record, fmt::kBookmarkDocumentIdAt, fmt::kBookmarkDocumentIdSize,
-                  b.documentId);
+        writeText(record, fmt::kBookmarkDocumentIdAt, fmt::kBookmarkDocumentIdSize, b.documentId);
         const auto module = static_cast<uint16_t>(b.module);
         record[fmt::kBookmarkModuleAt] = static_cast<char>(module & 0xFF);
         record[fmt::kBookmarkModuleAt + 1] = static_cast<char>(module >> 8);
@@ -87,8 +84,7 @@ bool BookmarkList::save(const std::string& path, std::string* error) const {
 }
 
 BookmarkList::AddResult BookmarkList::add(int16_t module, std::string_view description,
-                                          std::string_view bookFile,
-                                          std::string_view documentId) {
+                                          std::string_view bookFile, std::string_view documentId) {
     const std::string_view book = bookFile.substr(0, fmt::kBookmarkBookFileSize);
     const std::string_view id = documentId.substr(0, fmt::kBookmarkDocumentIdSize);
     for (const Bookmark& b : items_)

@@ -122,7 +122,8 @@ bool HttpDownload::fetchFile(const DownloadItem& file, int32_t index, int32_t co
     view_.showFile(slash == std::string::npos
                        ? "Downloading " + file.address
                        : file.address.substr(slash + 1) + " from " + file.address.substr(0, slash),
-                   "", "Downloading file " + std::to_string(index) + " of " + std::to_string(count));
+                   "",
+                   "Downloading file " + std::to_string(index) + " of " + std::to_string(count));
     nextDue_ = view_.now() + kNewsMillis;
     const std::string address = blanksEscaped(file.address);
     const platform::NativePath local(file.localPath);
@@ -162,7 +163,8 @@ bool HttpDownload::fetchFile(const DownloadItem& file, int32_t index, int32_t co
     fileStart_ = start;
     // A file whose size is not the one its description lists is not fetched, and what there
     // is of it goes.
-    if (!complete && file.expectedSize >= 0 && expected >= 0 && start + expected != file.expectedSize)
+    if (!complete && file.expectedSize >= 0 && expected >= 0 &&
+        start + expected != file.expectedSize)
         return refuseSize(file, start + expected);
 
     if (!complete) {

@@ -58,13 +58,13 @@ private:
     ProgressHistory history_;
     bool cancelled_ = false;
     uint8_t state_ = kRunRunning;
-    int64_t total_ = 0;         // bytes of all files, from the HEAD pass
-    int64_t finished_ = 0;      // bytes of the files done
-    int64_t fileStart_ = 0;     // the current file's range start
-    int64_t transferSize_ = 0;  // the current transfer's size
-    int64_t received_ = 0;      // bytes of the current transfer so far
-    int64_t nextDue_ = 0;       // the next progress refresh with news
-    int64_t lastTimes_ = 0;     // the last refresh of the times
+    int64_t total_ = 0;        // bytes of all files, from the HEAD pass
+    int64_t finished_ = 0;     // bytes of the files done
+    int64_t fileStart_ = 0;    // the current file's range start
+    int64_t transferSize_ = 0; // the current transfer's size
+    int64_t received_ = 0;     // bytes of the current transfer so far
+    int64_t nextDue_ = 0;      // the next progress refresh with news
+    int64_t lastTimes_ = 0;    // the last refresh of the times
     int32_t downloaded_ = 0;
     int32_t inPlace_ = 0;
     std::vector<UnpackItem> unpack_;

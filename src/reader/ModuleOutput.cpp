@@ -82,8 +82,7 @@ void makeLinksLocal(std::string& page, const std::vector<std::string>& listedTit
         size_t t = at + 6;
         while (t < page.size() && (page[t] == ':' || page[t] == '/')) ++t;
         size_t end = t;
-        while (end < page.size() && page[end] != '/' && page[end] != '"' && page[end] != '>')
-            ++end;
+        while (end < page.size() && page[end] != '/' && page[end] != '"' && page[end] != '>') ++end;
         const std::string target = UnescapeSpaces(std::string_view(page).substr(t, end - t));
         const std::string* listed = nullptr;
         if (upperAscii(target).find(".HB4") == std::string::npos)
@@ -159,8 +158,8 @@ void linkExportImages(std::string& page, const GraphList& graphs, const std::str
         const size_t src = upper.substr(0, close).find("SRC=", at);
         if (src == std::string::npos) continue;
         const size_t a = upper.find('"', src);
-        const size_t b = a == std::string::npos || a > close ? std::string::npos
-                                                             : upper.find('"', a + 1);
+        const size_t b =
+            a == std::string::npos || a > close ? std::string::npos : upper.find('"', a + 1);
         if (b == std::string::npos || b > close) continue;
         const std::string name = page.substr(a + 1, b - a - 1);
         std::string written;

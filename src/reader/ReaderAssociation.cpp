@@ -60,14 +60,12 @@ std::string handbookMimePackage() {
            "  <mime-type type=\"" +
            handbookMimeType() + "\">\n    <comment>" + kHandbookDescription +
            "</comment>\n    <icon name=\"" + iconName() + "\"/>\n    <glob pattern=\"*" +
-           kHandbookExtension +
-           "\" case-sensitive=\"false\"/>\n  </mime-type>\n</mime-info>\n";
+           kHandbookExtension + "\" case-sensitive=\"false\"/>\n  </mime-type>\n</mime-info>\n";
 }
 
 std::string readerDesktopEntry(const std::string& programPath) {
     return "[Desktop Entry]\nType=Application\nName=Veltrum\nComment=Handbook reader\nExec=" +
-           execArgument(programPath) +
-           " %f\nIcon=" + iconName() +
+           execArgument(programPath) + " %f\nIcon=" + iconName() +
            "\nTerminal=false\nNoDisplay=false\nCategories=Office;Viewer;\nMimeType=" +
            handbookMimeType() + ";\n";
 }

@@ -275,8 +275,8 @@ private:
             while (outline + 1 < text.size() && (text[outline] == '.' || isDigit(text[outline])))
                 ++outline;
             size_t from = text.size() - 1;
-            while (from > outline && std::string_view("!.:;?").find(text[from - 1]) ==
-                                         std::string_view::npos)
+            while (from > outline &&
+                   std::string_view("!.:;?").find(text[from - 1]) == std::string_view::npos)
                 --from;
             std::string_view stretch(text.data() + from, text.size() - 1 - from);
             while (!stretch.empty() && (stretch.front() == ' ' || stretch.front() == kNbsp))

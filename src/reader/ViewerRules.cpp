@@ -111,8 +111,10 @@ viewableImages(std::string_view html, const std::string& imageFolder,
             std::string caption;
             if (!quotedAfter(html, upper, "ALT", at, end, caption)) caption = name;
             bool known = false;
-            for (const auto& entry : list) known = known || upperAscii(entry.first) == upperAscii(path);
-            if (!name.empty() && name != "." && name != ".." && !known && exists(path)) list.emplace_back(path, caption);
+            for (const auto& entry : list)
+                known = known || upperAscii(entry.first) == upperAscii(path);
+            if (!name.empty() && name != "." && name != ".." && !known && exists(path))
+                list.emplace_back(path, caption);
         }
         at = end;
     }

@@ -178,8 +178,8 @@ inline constexpr ServiceKey<bool(const std::string& html, std::string& target)> 
 
 } // namespace service
 
-// Who provides each service: "shell", "sync", "setup", "assessment", "reporting", "update", or "" while
-// the part that will provide it is not built.
+// Who provides each service: "shell", "sync", "setup", "assessment", "reporting", "update", or ""
+// while the part that will provide it is not built.
 struct ServiceProvider {
     std::string_view id;
     std::string_view provider;

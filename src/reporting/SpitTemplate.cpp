@@ -6,8 +6,8 @@
 
 #include "model/TextLines.h"
 #include "model/UteqFiles.h"
-#include "platform/PathText.h"
 #include "platform/FileSystem.h"
+#include "platform/PathText.h"
 #include "platform/UiServices.h"
 
 namespace korva {

@@ -5,8 +5,8 @@
 #include "model/Element.h"
 #include "model/ModelState.h"
 #include "platform/CodePage.h"
-#include "platform/PathText.h"
 #include "platform/FileSystem.h"
+#include "platform/PathText.h"
 #include "platform/PlainText.h"
 
 namespace korva {

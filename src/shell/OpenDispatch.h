@@ -64,8 +64,7 @@ inline std::string alreadyOpenMessage(const platform::NativePath& name) {
 // show nothing more (0, -1, 6 and above: the reader or the user has already spoken). For a
 // file that could not be opened or is not an element file (1, 2) `reason`, the reader's
 // account of what is wrong with it, follows on its own lines when there is one.
-std::string openResultMessage(int32_t result, std::string_view name,
-                              std::string_view reason = {});
+std::string openResultMessage(int32_t result, std::string_view name, std::string_view reason = {});
 inline std::string openResultMessage(int32_t result, const platform::NativePath& name,
                                      std::string_view reason = {}) {
     return openResultMessage(result, std::string_view(name.bytes()), reason);

@@ -27,9 +27,9 @@ class MainWorkspace;
 
 // What a name dialog is asked to show.
 struct SaveNameRequest {
-    std::string title;            // Windows-1252
-    std::string filter;           // "Korva 4.0 Element File (*.K4e)|*.K4e"
-    std::string defaultExtension; // "k4e", added to a name typed without extension
+    std::string title;                  // Windows-1252
+    std::string filter;                 // "Korva 4.0 Element File (*.K4e)|*.K4e"
+    std::string defaultExtension;       // "k4e", added to a name typed without extension
     platform::NativePath fileName;      // path (or bare name) proposed
     platform::NativePath initialFolder; // empty for the dialog's own choice
 };

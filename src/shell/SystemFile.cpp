@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "platform/CodePage.h"
-#include "platform/PathText.h"
 #include "platform/FileSystem.h"
+#include "platform/PathText.h"
 #include "platform/Paths.h"
 
 namespace korva {
@@ -158,7 +158,8 @@ TSystemOpenResult loadSystemFile(const platform::NativePath& path, TSystemFileCo
 }
 
 std::string damagedSystemFileMessage(std::string_view path, const std::string& reason) {
-    return "The system file \"" + platform::pathText(path) + "\" is damaged and cannot be opened.\r\r" + reason;
+    return "The system file \"" + platform::pathText(path) +
+           "\" is damaged and cannot be opened.\r\r" + reason;
 }
 
 std::vector<platform::NativePath> resolveSystemEntries(const std::vector<std::string>& entries,

@@ -11,8 +11,8 @@
 #include "model/UteqBits.h"
 #include "model/UteqText.h"
 #include "platform/CodePage.h"
-#include "platform/PathText.h"
 #include "platform/FileSystem.h"
+#include "platform/PathText.h"
 #include "platform/UiServices.h"
 #include "sync/ExtractBase.h"
 

@@ -387,7 +387,8 @@ void TClientFunctions::GetUpdates(TElement* element, std::string& message) {
         switch (code) {
         case rcFileFollows:
             if (!ReceiveElementFile(*element) && lastError.empty()) {
-                lastError = "Unable to receive \"" + platform::pathText(element->fileName) + "\" from server.";
+                lastError = "Unable to receive \"" + platform::pathText(element->fileName) +
+                            "\" from server.";
             }
             break;
         case rcTransactionsFollow: {

@@ -6,11 +6,11 @@
 
 #include "update/UpdateStrings.h"
 
+#include <algorithm>
 #include <cctype>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <algorithm>
 
 namespace korva {
 
@@ -31,8 +31,6 @@ int base64Value(char c) {
     if (c == '/') return 63;
     return 0;
 }
-
-
 
 std::string_view fileNameOf(std::string_view path) {
     const size_t slash = path.rfind('/');
@@ -131,14 +129,12 @@ ChunkDecoder::Result ChunkDecoder::decodePage(std::string_view preparedPage, int
     // The page may name its file, never choose where it goes: it must be the file listed.
     const size_t open = contentLine.find('"');
     const size_t close = open == std::string::npos ? open : contentLine.find('"', open + 1);
-    const std::string named = close == std::string::npos
-                                  ? std::string()
-                                  : contentLine.substr(open + 1, close - open - 1);
+    const std::string named =
+        close == std::string::npos ? std::string() : contentLine.substr(open + 1, close - open - 1);
     if (upper(named) != upper(fileNameOf(localPath)))
         return fail(Result::ForeignName, "The page is for \"" + named + "\", not this file");
 
-    while (!reader.atEnd() && !reader.next().empty()) {
-    }
+    while (!reader.atEnd() && !reader.next().empty()) {}
     if (k == 1) {
         target_ = localPath;
         bytes_.clear();
@@ -169,8 +165,8 @@ ChunkDecoder::Result ChunkDecoder::decodePage(std::string_view preparedPage, int
 }
 
 bool ChunkDecoder::writeFile() {
-    const bool written = static_cast<bool>(
-        platform::fileSystem().writeFile(platform::NativePath(target_), bytes_));
+    const bool written =
+        static_cast<bool>(platform::fileSystem().writeFile(platform::NativePath(target_), bytes_));
     if (written && hasTimeStamp_) setFileDosTime(target_, timeStamp_);
     bytes_.clear();
     return written;

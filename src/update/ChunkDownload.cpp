@@ -21,9 +21,6 @@ constexpr int64_t kChunkBytes = 49152;
 // The rate's window must span this long, else the whole run counts.
 constexpr int64_t kRateWindowMillis = 10000;
 
-
-
-
 bool contains(const std::string& text, const char* what) {
     return text.find(what) != std::string::npos;
 }
@@ -69,10 +66,9 @@ void ChunkDownload::progress(int32_t k, int32_t n) {
     if (elapsed != lastElapsed_) {
         lastElapsed_ = elapsed;
         if (w.done != 0) {
-            view_.setRemaining(
-                "Remaining:  " +
-                formatElapsed(remainingMillis(totalChunks_, allPosition_, w, now,
-                                              history_.newestTick())));
+            view_.setRemaining("Remaining:  " +
+                               formatElapsed(remainingMillis(totalChunks_, allPosition_, w, now,
+                                                             history_.newestTick())));
         }
     }
     view_.processEvents();
@@ -106,8 +102,7 @@ bool ChunkDownload::fetchFile(const DownloadItem& file, int32_t index, int32_t c
         PageSource::Page page = loadPage(pageAddress);
         auto failed = [&](const std::string& why) {
             platform::ui().messageBox(platform::MessageKind::Error,
-                                      "Unable to download file " + file.address + "\r(" + why +
-                                          ")",
+                                      "Unable to download file " + file.address + "\r(" + why + ")",
                                       "", platform::buttons::OK);
             state_ = kRunFailed;
         };
@@ -168,14 +163,15 @@ bool ChunkDownload::fetchFile(const DownloadItem& file, int32_t index, int32_t c
         if (size != file.expectedSize) {
             platform::fileSystem().remove(platform::NativePath(file.localPath));
             platform::ui().messageBox(platform::MessageKind::Error,
-                                      wrongSizeMessage(file.localPath, file.expectedSize, size),
-                                      "", platform::buttons::OK);
+                                      wrongSizeMessage(file.localPath, file.expectedSize, size), "",
+                                      platform::buttons::OK);
             --downloaded_;
             state_ = kRunFailed;
             return false;
         }
     }
-    if (upperExtension(file.localPath) == ".ZIP") unpack_.push_back({file.localPath, file.installFolder});
+    if (upperExtension(file.localPath) == ".ZIP")
+        unpack_.push_back({file.localPath, file.installFolder});
     return true;
 }
 

@@ -32,8 +32,7 @@ public:
     // Runs the download of `files`: with `visible` the chunk counts come from the directory
     // pages and the progress is shown; silent runs fetch one page per file. Returns the run
     // state (1 done, 2 failed, 3 cancelled, or the unpacking's 4 to 7).
-    uint8_t run(const std::vector<DownloadItem>& files, bool visible,
-                const UnpackFunction& unpack);
+    uint8_t run(const std::vector<DownloadItem>& files, bool visible, const UnpackFunction& unpack);
 
     // Cancel (button or Escape): the run stops after the page being fetched; archives already
     // complete are still unpacked.

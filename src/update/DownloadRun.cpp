@@ -13,8 +13,8 @@ int64_t DownloadView::now() {
 
 std::string wrongSizeMessage(const std::string& localPath, int64_t listed, int64_t actual) {
     return "The downloaded file " + platform::pathText(localPath) + " has " +
-           std::to_string(actual) + " bytes, but its description lists " +
-           std::to_string(listed) + ".\r\rIt was not installed and has been deleted.";
+           std::to_string(actual) + " bytes, but its description lists " + std::to_string(listed) +
+           ".\r\rIt was not installed and has been deleted.";
 }
 
 } // namespace korva

@@ -12,7 +12,9 @@ using namespace updatetext;
 
 namespace {
 
-platform::FileSystem& Fs() { return platform::fileSystem(); }
+platform::FileSystem& Fs() {
+    return platform::fileSystem();
+}
 
 enum class Outcome { Installed, Refused, NoSpace };
 
@@ -52,9 +54,9 @@ uint8_t unpackPackages(const std::vector<UnpackItem>& archives, const UnpackCont
     bool programWaiting = false;
     for (const UnpackItem& item : archives) {
         const size_t slash = item.archive.rfind('/');
-        view.showProcessing("Processing file: " +
-                            platform::pathText(item.archive.substr(slash + 1)) +
-                            context.processingSuffix);
+        view.showProcessing(
+            "Processing file: " + platform::pathText(item.archive.substr(slash + 1)) +
+            context.processingSuffix);
         if (context.stepsPerArchive > 1) view.stepUnpacking();
         view.processEvents();
         std::string folder = context.programFolder;

@@ -19,10 +19,10 @@ inline constexpr const char* kWaitingProgramName = "tempExe.exe";
 inline constexpr uint64_t kMaxPackageUnpackedBytes = uint64_t(2) << 30;
 
 struct UnpackContext {
-    std::string programPath;   // the running program's file
-    std::string programFolder; // with a trailing '/'
-    int32_t expectedFiles = 0; // files the chosen packages list
-    int32_t stepsPerArchive = 2; // Korva4's bar steps before and after each archive; Veltrum 1
+    std::string programPath;      // the running program's file
+    std::string programFolder;    // with a trailing '/'
+    int32_t expectedFiles = 0;    // files the chosen packages list
+    int32_t stepsPerArchive = 2;  // Korva4's bar steps before and after each archive; Veltrum 1
     std::string processingSuffix; // after the archive's name ("..." in Veltrum)
 };
 

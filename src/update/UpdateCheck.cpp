@@ -9,10 +9,10 @@
 #include "update/UpdateStrings.h"
 #include "update/UpdateTexts.h"
 
-#include <cstdio>
-#include <unistd.h>
-#include <string>
 #include <algorithm>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
 
 namespace korva {
 
@@ -48,12 +48,18 @@ const char* const kPackagePageTemplate =
 
 std::string importanceText(uint8_t importance) {
     switch (importance) {
-    case 1: return "<b>CRITICAL</b>";
-    case 2: return "<b>Required</b>";
-    case 3: return "Important";
-    case 4: return "Normal";
-    case 5: return "Optional";
-    default: return {};
+    case 1:
+        return "<b>CRITICAL</b>";
+    case 2:
+        return "<b>Required</b>";
+    case 3:
+        return "Important";
+    case 4:
+        return "Normal";
+    case 5:
+        return "Optional";
+    default:
+        return {};
     }
 }
 
@@ -123,10 +129,9 @@ void UpdateCheck::buildPackagePage() {
                 t.AddListToken("packagelist", "fileName[,]", p.fileName, id);
                 t.AddListToken("packagelist", "pkgCaption[,]", p.caption, id);
                 t.AddListToken("packagelist", "description[,]", p.description, id);
-                t.AddListToken("packagelist", "fileSize[,]",
-                               env_.kilobyteSizes ? FormatByteSize(p.size, true)
-                                                  : std::to_string(p.size),
-                               id);
+                t.AddListToken(
+                    "packagelist", "fileSize[,]",
+                    env_.kilobyteSizes ? FormatByteSize(p.size, true) : std::to_string(p.size), id);
                 t.AddListToken("packagelist", "importance[,]", importanceText(p.importance), id);
                 boxes_.push_back({prefix + num, "pkg" + num, i == 0});
             }
@@ -216,7 +221,8 @@ void UpdateCheck::click(const std::string& name) {
 uint8_t UpdateCheck::beginDownloading() {
     std::vector<int32_t> chosen;
     for (const PackageBox& b : boxes_)
-        if (b.checked && b.value.rfind("pkg", 0) == 0) chosen.push_back(std::stoi(b.value.substr(3)));
+        if (b.checked && b.value.rfind("pkg", 0) == 0)
+            chosen.push_back(std::stoi(b.value.substr(3)));
     if (chosen.empty()) {
         state_ = updatestate::kNothingTicked;
         return state_;
@@ -229,8 +235,8 @@ uint8_t UpdateCheck::beginDownloading() {
     std::vector<DownloadItem> files;
     int32_t number = 1;
     for (const TINFFile& inf : set_) {
-        const auto folder = resolveInstallFolder(inf.installFolder, env_.folderMacros,
-                                                 env_.programFolder);
+        const auto folder =
+            resolveInstallFolder(inf.installFolder, env_.folderMacros, env_.programFolder);
         for (const TPackageInfo& p : inf.packages) {
             if (isChosen(number++) && folder) {
                 const auto local = resolveListedPath(env_.programFolder, p.fileName);

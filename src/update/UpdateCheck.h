@@ -36,8 +36,7 @@ struct UpdateCheckEnvironment {
     bool kilobyteSizes = true; // the package page shows sizes in KB (Korva4) or bytes
     std::function<bool()> internetConnected;
     // The transport: fetches the files (silent: no window), returns the run state.
-    std::function<uint8_t(const std::vector<DownloadItem>& files, bool silent,
-                          bool noResumePrompt)>
+    std::function<uint8_t(const std::vector<DownloadItem>& files, bool silent, bool noResumePrompt)>
         getInternetFiles;
 };
 

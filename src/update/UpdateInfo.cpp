@@ -9,11 +9,11 @@
 
 #include "update/UpdateStrings.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <ctime>
 #include <sys/stat.h>
-#include <algorithm>
 
 namespace korva {
 
@@ -60,7 +60,6 @@ std::optional<std::string> macroName(std::string_view folder) {
     if (close == std::string_view::npos) return std::nullopt;
     return std::string(folder.substr(open + 2, close - open - 2));
 }
-
 
 std::string withSlash(std::string folder) {
     if (!folder.empty() && folder.back() != '/') folder += '/';
@@ -226,16 +225,20 @@ std::optional<double> fileLocalDateTime(const std::string& path) {
     const std::time_t seconds = static_cast<std::time_t>(info.modifiedSeconds);
     std::tm local{};
     if (!localtime_r(&seconds, &local)) return std::nullopt;
-    DateTimeParts parts{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                        local.tm_hour,        local.tm_min,     std::min(local.tm_sec, 59),
+    DateTimeParts parts{local.tm_year + 1900,
+                        local.tm_mon + 1,
+                        local.tm_mday,
+                        local.tm_hour,
+                        local.tm_min,
+                        std::min(local.tm_sec, 59),
                         0};
     const auto value = encodeDateTime(parts);
     if (!value) return std::nullopt;
     return *value + static_cast<double>(info.modifiedNanoseconds) / 1e9 / 86400.0;
 }
 
-bool fileNeedsUpdate(const std::string& folder, const TFileInfo& file,
-                     double secondToleranceDays, double seasonBiasDays) {
+bool fileNeedsUpdate(const std::string& folder, const TFileInfo& file, double secondToleranceDays,
+                     double seasonBiasDays) {
     const auto path = resolveListedPath(folder, file.name);
     if (!path) return false;
     const auto local = fileLocalDateTime(*path);

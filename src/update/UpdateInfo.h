@@ -15,7 +15,7 @@
 namespace korva {
 
 struct TFileInfo {
-    std::string name; // relative to the package's install folder
+    std::string name;     // relative to the package's install folder
     int32_t dateTime = 0; // DOS date-time, local time
     int32_t reserved = 0;
 };
@@ -23,8 +23,8 @@ struct TFileInfo {
 struct TPackageInfo {
     std::string description;
     std::string caption;
-    std::string fileName; // on the server and locally; a ".zip" is unpacked
-    int32_t size = 0;     // bytes of the package file
+    std::string fileName;   // on the server and locally; a ".zip" is unpacked
+    int32_t size = 0;       // bytes of the package file
     uint8_t importance = 0; // 1 CRITICAL .. 5 Optional
     int32_t fileCount = 0;
     std::vector<TFileInfo> files;
@@ -45,8 +45,8 @@ struct TINFFile {
     std::vector<TPackageInfo> packages;
     int32_t addlCount = 0;
     std::vector<TAddlInf> addlFiles;
-    int32_t firstTolerance = 240;   // minutes; carried, not used
-    int32_t secondTolerance = -60;  // minutes; added to every listed file time
+    int32_t firstTolerance = 240;  // minutes; carried, not used
+    int32_t secondTolerance = -60; // minutes; added to every listed file time
     double firstToleranceDays = 240.0 / 1440;
     double secondToleranceDays = -60.0 / 1440;
 };
@@ -89,8 +89,8 @@ std::optional<double> fileLocalDateTime(const std::string& path);
 // folder; the listed time plus the tolerance must be later than the local file's time plus
 // the season bias by more than 0.0002 day (17.28 seconds). A missing local file needs an
 // update; a name that would lead out of the folder is never updated.
-bool fileNeedsUpdate(const std::string& folder, const TFileInfo& file,
-                     double secondToleranceDays, double seasonBiasDays);
+bool fileNeedsUpdate(const std::string& folder, const TFileInfo& file, double secondToleranceDays,
+                     double seasonBiasDays);
 
 // Runs the file test over every package of `inf` (each stops at its first outdated file) and
 // sets their up-to-date flags; returns the number of packages that need an update.

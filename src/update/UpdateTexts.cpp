@@ -12,9 +12,6 @@ using namespace updatetext;
 
 namespace {
 
-
-
-
 std::string withoutScheme(std::string_view address) {
     const size_t scheme = address.find("//");
     return std::string(scheme == std::string_view::npos ? address : address.substr(scheme + 2));
@@ -153,7 +150,8 @@ std::string formatReaderByteSize(int64_t bytes) {
 std::string formatElapsed(int64_t milliseconds) {
     const int64_t total = milliseconds < 0 ? 0 : milliseconds / 1000;
     const int64_t hours = total / 3600, minutes = total / 60 % 60, seconds = total % 60;
-    if (hours > 0) return std::to_string(hours) + ":" + twoDigits(minutes) + ":" + twoDigits(seconds);
+    if (hours > 0)
+        return std::to_string(hours) + ":" + twoDigits(minutes) + ":" + twoDigits(seconds);
     return std::to_string(minutes) + ":" + twoDigits(seconds);
 }
 

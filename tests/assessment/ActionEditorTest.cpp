@@ -76,11 +76,11 @@ TEST(ActionEditorDefaults, NewDueDateSkipsTheWeekendAndKeepsTheLatestDate) {
         int32_t position, previous, today, expected;
     };
     const Case cases[] = {
-        {0, 0, kFriday, kFriday + 3},                       // Saturday moves to Monday
-        {0, 0, kFriday + 1, kFriday + 3},                   // Sunday moves to Monday
-        {0, 0, kFriday - 1, kFriday},                       // Friday stays
-        {1, kFriday, 0, kFriday + 3},                       // previous + 1 is Saturday
-        {2, kLatestActionDate, 0, kLatestActionDate},       // capped, a Wednesday
+        {0, 0, kFriday, kFriday + 3},                 // Saturday moves to Monday
+        {0, 0, kFriday + 1, kFriday + 3},             // Sunday moves to Monday
+        {0, 0, kFriday - 1, kFriday},                 // Friday stays
+        {1, kFriday, 0, kFriday + 3},                 // previous + 1 is Saturday
+        {2, kLatestActionDate, 0, kLatestActionDate}, // capped, a Wednesday
         {3, kLatestActionDate - 1, 0, kLatestActionDate},
     };
     for (const Case& c : cases)
@@ -107,8 +107,7 @@ TEST_F(ActionEditorTest, NewItemTakesTheRatingsOfThePreviousActionAndShowsItsPla
     EXPECT_EQ(session.display().settingsCaption, "  Risk Settings (after prev action):");
     EXPECT_EQ(session.controls().likelihoodIndex, InvertScale(previous.probability));
     EXPECT_EQ(session.controls().impactIndex[0], InvertScaleNA(previous.perfImpact));
-    EXPECT_EQ(session.controls().dueDate,
-              newActionDueDate(2, previous.dueDate, TodayJulian()));
+    EXPECT_EQ(session.controls().dueDate, newActionDueDate(2, previous.dueDate, TodayJulian()));
     // The untouched new item may stay blank; Next needs a title.
     EXPECT_FALSE(session.display().warningVisible);
     EXPECT_TRUE(session.display().okEnabled);
@@ -298,7 +297,8 @@ TEST_F(ActionListTest, ButtonsFollowSelectionEditabilityAndTheMaximum) {
 
 TEST_F(ActionListTest, CompleteMovesToTheNextOpenActionAndIncompleteStays) {
     TActionItemList& actions = risk_->actions;
-    for (int32_t i = 0; i < actions.count; ++i) actions.items[static_cast<size_t>(i)]->completed = 0;
+    for (int32_t i = 0; i < actions.count; ++i)
+        actions.items[static_cast<size_t>(i)]->completed = 0;
     ActionListSession list(*element_, *risk_, actions, true, editor(false));
     ASSERT_TRUE(list.open());
     EXPECT_EQ(list.selected(), 0);
@@ -335,7 +335,8 @@ TEST_F(ActionListTest, DeleteAsksAndKeepsSelectionAndTopRowInsideTheList) {
 
 TEST_F(ActionListTest, BlankNextActionMustBeCorrectedBeforeTheListShows) {
     TActionItemList& actions = risk_->actions;
-    for (int32_t i = 0; i < actions.count; ++i) actions.items[static_cast<size_t>(i)]->completed = 0;
+    for (int32_t i = 0; i < actions.count; ++i)
+        actions.items[static_cast<size_t>(i)]->completed = 0;
     actions.items[0]->text = "  ";
     {
         ActionListSession list(*element_, *risk_, actions, true, editor(true));

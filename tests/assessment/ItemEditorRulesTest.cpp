@@ -100,13 +100,11 @@ TEST(ItemEditorRules, ActionStripSquaresShrinkUntilAllFit) {
         ActionStripLayout expected;
     };
     const Case cases[] = {
-        {3, 100, 16, {11, 3}},   // one row of 11-pixel squares holds 7
-        {8, 100, 16, {9, 3}},    // 8 per row at size 9
-        {14, 100, 16, {6, 2}},   // two rows once the squares are 6 pixels
-        {0, 10, 10, {11, 3}},
-        {30, 100, 16, {5, 1}},
-        {100, 100, 16, {3, 0}},
-        {5000, 100, 16, {1, 0}}, // does not fit at all: the smallest
+        {3, 100, 16, {11, 3}}, // one row of 11-pixel squares holds 7
+        {8, 100, 16, {9, 3}},  // 8 per row at size 9
+        {14, 100, 16, {6, 2}}, // two rows once the squares are 6 pixels
+        {0, 10, 10, {11, 3}},   {30, 100, 16, {5, 1}},
+        {100, 100, 16, {3, 0}}, {5000, 100, 16, {1, 0}}, // does not fit at all: the smallest
     };
     for (const Case& c : cases)
         EXPECT_EQ(actionStripSquares(c.count, c.width, c.height), c.expected) << c.count;

@@ -99,7 +99,7 @@ protected:
 TEST(TemplateEditorRules, ImpactCombosMapStoredImpactsBothWays) {
     // entry: "(unk)", "5", "4", "3", "2", "1", "n/a"
     const std::vector<std::pair<int32_t, int32_t>> cases = {{0, 0}, {5, 1}, {4, 2}, {3, 3},
-                                                             {2, 4}, {1, 5}, {6, 6}};
+                                                            {2, 4}, {1, 5}, {6, 6}};
     for (const auto& [stored, index] : cases) {
         EXPECT_EQ(impactComboIndex(stored), index) << stored;
         EXPECT_EQ(impactFromComboIndex(index), stored) << index;

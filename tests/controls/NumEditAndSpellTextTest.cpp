@@ -125,7 +125,8 @@ TEST(SpellCheckerTest, WithoutTheSpellingModuleEveryWordPassesAndTheReasonIsKept
     const std::string base = writeTinyDictionary(testenv::makeScratchFolder());
     platform::setModuleUnavailableForTests("spelling");
     SpellChecker checker;
-    checker.loadOnFirstUse(platform::NativePath(base + ".aff"), platform::NativePath(base + ".dic"));
+    checker.loadOnFirstUse(platform::NativePath(base + ".aff"),
+                           platform::NativePath(base + ".dic"));
     EXPECT_TRUE(checker.check("pumq"));
     EXPECT_TRUE(checker.suggest("pumq").empty());
     EXPECT_FALSE(checker.loaded());

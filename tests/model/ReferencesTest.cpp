@@ -314,8 +314,7 @@ TEST_F(References, TheReaderIsFoundBesideTheProgramOrInItsOwnFolderBesideIt) {
         for (const std::string& sub : c.folders) std::filesystem::create_directory(parent + sub);
         for (const std::string& file : c.files) WriteFile(parent + file, "#!/bin/sh\n");
         platform::setProgramFolderForTests(parent + "korva4");
-        EXPECT_EQ(findReaderProgram(), c.expected.empty() ? "" : parent + c.expected)
-            << c.expected;
+        EXPECT_EQ(findReaderProgram(), c.expected.empty() ? "" : parent + c.expected) << c.expected;
     }
     // The help starts the reader of the build tree.
     const std::string parent = testenv::makeScratchFolder() + "/";

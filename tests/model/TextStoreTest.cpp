@@ -16,9 +16,8 @@ namespace {
 
 // Copies every piece of `source` (given as lengths, one after another) the way the reader does:
 // what may still come is the source from the piece's start to its end.
-std::vector<std::pair<const char*, std::string_view>> CopyPieces(TextStore& store,
-                                                                 std::string_view source,
-                                                                 const std::vector<size_t>& lengths) {
+std::vector<std::pair<const char*, std::string_view>>
+CopyPieces(TextStore& store, std::string_view source, const std::vector<size_t>& lengths) {
     std::vector<std::pair<const char*, std::string_view>> copies;
     size_t at = 0;
     for (const size_t length : lengths) {

@@ -551,7 +551,8 @@ TEST_F(XmlImport, ImportsFromAFileAndSaysWhenItIsMissing) {
 // element is one the program can open again (an element file, not type 0).
 TEST_F(XmlImport, AFileWithoutHeaderGivesAnElementFileAndItsExportIsRefusedCleanly) {
     const std::string text = std::string("<xkorva><h<ms0>01/01/2020</ms0></header><mileStonnIfeo>"
-                                         "</mileStoneInf\xff" "6<processrisks><name>c</name>"
+                                         "</mileStoneInf\xff"
+                                         "6<processrisks><name>c</name>"
                                          "</category%></processriszks></xkorva>");
     ASSERT_TRUE(Import(text));
     EXPECT_EQ(result.element->fileType, kFileTypeElement);

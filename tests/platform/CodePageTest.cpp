@@ -11,12 +11,14 @@ TEST(CodePage, RoundTripsEveryByteThroughUtf8) {
 }
 
 TEST(CodePage, MapsTheHighControlRangeAndRefusesForeignCharacters) {
-    EXPECT_EQ(cp1252ToUtf8("\x80"), "\xE2\x82\xAC");        // euro sign
-    EXPECT_EQ(cp1252ToUtf8("caf\xE9"), "caf\xC3\xA9");      // e acute
-    EXPECT_EQ(utf8ToCp1252("\xE2\x80\x9C"), "\x93");        // left double quote
-    EXPECT_EQ(utf8ToCp1252("\xE4\xB8\xAD"), "?");           // CJK: not in the code page
-    EXPECT_EQ(utf8ToCp1252("a\xC3"), "a?");                 // truncated sequence
-    EXPECT_EQ(utf8ToCp1252("\xFF" "b"), "?b");              // invalid lead byte
+    EXPECT_EQ(cp1252ToUtf8("\x80"), "\xE2\x82\xAC");   // euro sign
+    EXPECT_EQ(cp1252ToUtf8("caf\xE9"), "caf\xC3\xA9"); // e acute
+    EXPECT_EQ(utf8ToCp1252("\xE2\x80\x9C"), "\x93");   // left double quote
+    EXPECT_EQ(utf8ToCp1252("\xE4\xB8\xAD"), "?");      // CJK: not in the code page
+    EXPECT_EQ(utf8ToCp1252("a\xC3"), "a?");            // truncated sequence
+    EXPECT_EQ(utf8ToCp1252("\xFF"
+                           "b"),
+              "?b"); // invalid lead byte
 }
 
 TEST(CodePage, CaseMappingCoversAccentedLetters) {

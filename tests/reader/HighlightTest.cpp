@@ -72,10 +72,10 @@ TEST(Highlight, ProgramListingsKeepTheirLinesAndBlanks) {
                         MatchCondition::WholeWords),
               "<BODY>a b<PRE>\nint  " + RED + "fire</font>;\r\n  door = 1;\n\n</pre>c d");
     // Nested and unclosed listings: the text after the last closing tag collapses again.
-    EXPECT_EQ(highlight("x", "<BODY><pre><PRE>a\n\nb</PRE>\n\n</pre>\n\nc", MatchCondition::WholeWords),
-              "<BODY><pre><PRE>a\n\nb</PRE>\n\n</pre> c");
-    EXPECT_EQ(highlight("x", "<BODY><pre>a\n  b", MatchCondition::WholeWords),
-              "<BODY><pre>a\n  b");
+    EXPECT_EQ(
+        highlight("x", "<BODY><pre><PRE>a\n\nb</PRE>\n\n</pre>\n\nc", MatchCondition::WholeWords),
+        "<BODY><pre><PRE>a\n\nb</PRE>\n\n</pre> c");
+    EXPECT_EQ(highlight("x", "<BODY><pre>a\n  b", MatchCondition::WholeWords), "<BODY><pre>a\n  b");
 }
 
 TEST(Highlight, RangesOfSeveralPhrases) {

@@ -28,11 +28,16 @@ TEST(HtmlPages, PagesAreConvertedFromTheirCharacterSetsIntoTheCodePage) {
     const std::string cpMeta = "<meta charset=\"windows-1252\">";
     const std::vector<Case> cases = {
         {"declared UTF-8: signs, dashes and no-break spaces map into the code page", utf8Meta,
-         "Copyright \xC2\xA9 1996\xE2\x80\x93" "2026\xC2\xA0x", cpMeta,
-         "Copyright \xA9 1996\x96" "2026\xA0x", "utf-8"},
+         "Copyright \xC2\xA9 1996\xE2\x80\x93"
+         "2026\xC2\xA0x",
+         cpMeta,
+         "Copyright \xA9 1996\x96"
+         "2026\xA0x",
+         "utf-8"},
         {"characters the code page lacks become numeric references", utf8Meta,
-         "a\xE2\x86\x92" "b \xE6\x97\xA5 \xF0\x9F\x98\x80", cpMeta,
-         "a&#8594;b &#26085; &#128512;", "utf-8"},
+         "a\xE2\x86\x92"
+         "b \xE6\x97\xA5 \xF0\x9F\x98\x80",
+         cpMeta, "a&#8594;b &#26085; &#128512;", "utf-8"},
         {"undeclared valid UTF-8 is read as UTF-8", "", "caf\xC3\xA9", "", "caf\xE9", "utf-8"},
         {"undeclared bytes that are no UTF-8 stay as they are", "", "caf\xE9 \x96", "",
          "caf\xE9 \x96", "windows-1252"},
@@ -40,21 +45,26 @@ TEST(HtmlPages, PagesAreConvertedFromTheirCharacterSetsIntoTheCodePage) {
          "<META CHARSET=windows-1252>", "caf\xE9", "windows-1252"},
         {"a Content-Type declaration is read and rewritten",
          "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\" />",
-         "\xE2\x80\x94", "<meta http-equiv=\"Content-Type\" content=\"text/html; "
-                         "charset=windows-1252\" />",
+         "\xE2\x80\x94",
+         "<meta http-equiv=\"Content-Type\" content=\"text/html; "
+         "charset=windows-1252\" />",
          "\x97", "utf-8"},
-        {"other sets go through the converters", "<meta charset='ISO-8859-15'>",
-         "\xA4 \xBD", "<meta charset='windows-1252'>", "\x80 \x9C", "iso-8859-15"},
-        {"a Cyrillic page", "<meta charset=\"koi8-r\">", "\xC1", cpMeta.substr(0, 0) +
-         "<meta charset=\"windows-1252\">", "&#1072;", "koi8-r"},
-        {"invalid bytes in a UTF-8 page are kept", utf8Meta, "a\xFF" "b\xC3\xA9", cpMeta,
-         "a\xFF" "b\xE9", "utf-8"},
+        {"other sets go through the converters", "<meta charset='ISO-8859-15'>", "\xA4 \xBD",
+         "<meta charset='windows-1252'>", "\x80 \x9C", "iso-8859-15"},
+        {"a Cyrillic page", "<meta charset=\"koi8-r\">", "\xC1",
+         cpMeta.substr(0, 0) + "<meta charset=\"windows-1252\">", "&#1072;", "koi8-r"},
+        {"invalid bytes in a UTF-8 page are kept", utf8Meta,
+         "a\xFF"
+         "b\xC3\xA9",
+         cpMeta,
+         "a\xFF"
+         "b\xE9",
+         "utf-8"},
         {"an unknown set is read as UTF-8 when the page is valid UTF-8",
-         "<meta charset=\"x-no-such-set\">", "\xC3\xA9", "<meta charset=\"windows-1252\">",
-         "\xE9", "utf-8", true},
-        {"a name that is no plain charset name reaches no converter",
-         "<meta charset=\"utf-8,x\">", "caf\xE9", "<meta charset=\"windows-1252\">", "caf\xE9",
-         "windows-1252", true},
+         "<meta charset=\"x-no-such-set\">", "\xC3\xA9", "<meta charset=\"windows-1252\">", "\xE9",
+         "utf-8", true},
+        {"a name that is no plain charset name reaches no converter", "<meta charset=\"utf-8,x\">",
+         "caf\xE9", "<meta charset=\"windows-1252\">", "caf\xE9", "windows-1252", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -71,8 +81,11 @@ TEST(HtmlPages, PagesAreConvertedFromTheirCharacterSetsIntoTheCodePage) {
 
 TEST(HtmlPages, ConvertedPagesAreFoundByTheirWords) {
     BookSpec spec;
-    for (const char* body : {"Copyright \xC2\xA9 1996\xE2\x80\x93" "2026 PostgreSQL",
-                             "x\xE2\x86\x92" "arrow \xE6\x97\xA5" "sun"})
+    for (const char* body : {"Copyright \xC2\xA9 1996\xE2\x80\x93"
+                             "2026 PostgreSQL",
+                             "x\xE2\x86\x92"
+                             "arrow \xE6\x97\xA5"
+                             "sun"})
         spec.modules.push_back(
             {"M", 1, 0, 0, convertPageToCodePage(withMeta("<meta charset=utf-8>", body)).html});
     std::string bytes, message;
@@ -112,10 +125,12 @@ TEST(HtmlPages, LinksBetweenFilesOfTheBookLeadToTheirModules) {
     const std::vector<Case> cases = {
         {"index.html", "<a href=\"tutorial.html\">t</a>",
          "<a href=\"VQLink://Tutorial &amp; More/\">t</a>"},
-        {"index.html", "<A class=x HREF='sub/deep.html#s1.2'>", "<A class=x HREF='VQLink://Deep/#s1.2'>"},
+        {"index.html", "<A class=x HREF='sub/deep.html#s1.2'>",
+         "<A class=x HREF='VQLink://Deep/#s1.2'>"},
         {"sub/deep.html", "<a href=../index.html>", "<a href=VQLink://Start/>"},
         {"index.html", "<a href=\"index.html#top\">", "<a href=\"#top\">"},
-        {"index.html", "<a href=\"tutorial.html?x=1#a\">", "<a href=\"VQLink://Tutorial &amp; More/#a\">"},
+        {"index.html", "<a href=\"tutorial.html?x=1#a\">",
+         "<a href=\"VQLink://Tutorial &amp; More/#a\">"},
         {"index.html", "<a href=\"sub%2Fdeep.html\">", "<a href=\"VQLink://Deep/\">"},
         // Left as they are: places in the page, other addresses, files outside the book,
         // other tags and attributes.

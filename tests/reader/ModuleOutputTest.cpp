@@ -19,13 +19,16 @@ std::string page(const std::string& body) {
 TEST(ModuleOutput, CoverAndContentsPages) {
     EXPECT_EQ(coverDate(2004, 3, 7), "Mar 07, 2004");
     EXPECT_EQ(coverDate(2026, 12, 18), "Dec 18, 2026");
-    const std::string cover = coverPageHtml("Fire \"safety\" & more", "Safety Manual", "Mar 07, 2004");
-    EXPECT_NE(cover.find("<FONT size=6>Fire &quot;safety&quot; &amp; more</FONT>"), std::string::npos);
+    const std::string cover =
+        coverPageHtml("Fire \"safety\" & more", "Safety Manual", "Mar 07, 2004");
+    EXPECT_NE(cover.find("<FONT size=6>Fire &quot;safety&quot; &amp; more</FONT>"),
+              std::string::npos);
     EXPECT_NE(cover.find("(From: Safety Manual)"), std::string::npos);
     EXPECT_NE(cover.find("VQLogo.jpg\" border=0 width=379 height=382"), std::string::npos);
     EXPECT_NE(cover.find("<FONT size=5>Mar 07, 2004</FONT>"), std::string::npos);
     const std::string contents = contentsPageHtml("Book", {"Intro", "A <b>"});
-    EXPECT_NE(contents.find("<TR><TD noWrap>Intro</TD><TD width=75>1.1</TD></TR>"), std::string::npos);
+    EXPECT_NE(contents.find("<TR><TD noWrap>Intro</TD><TD width=75>1.1</TD></TR>"),
+              std::string::npos);
     EXPECT_NE(contents.find("<TD noWrap>A &lt;b&gt;</TD><TD width=75>2.1</TD>"), std::string::npos);
     EXPECT_EQ(pageHeaderText(3, 1), "3.1");
 }
@@ -37,16 +40,26 @@ TEST(ModuleOutput, LinksBecomeLocalOrUnderlined) {
         std::vector<std::string> listed;
         std::string expected;
     } cases[] = {
-        {"to a listed module", "<A HREF=\"VQLink://Module B/\">see B</A>", {"Module A", "Module B"},
+        {"to a listed module",
+         "<A HREF=\"VQLink://Module B/\">see B</A>",
+         {"Module A", "Module B"},
          "<A HREF=\"#VQAnchor_Module B\">see B</A>"},
-        {"spaces written %20, another case", "<a href=\"vqlink://module%20b/#part\">B</a>",
-         {"Module A", "Module B"}, "<a href=\"#VQAnchor_Module B\">B</a>"},
-        {"to a module outside the set", "x <A HREF=\"VQLink://Module C/\">see C</A> y",
-         {"Module A", "Module B"}, "x <u>see C</u> y"},
-        {"into another handbook", "<A HREF=\"VQLink://other.hb4/Module B/\">B</A>",
-         {"Module B"}, "<u>B</u>"},
-        {"one module exported: nothing listed", "<A HREF=\"VQLink://Module B/\"><B>B</B></A>",
-         {}, "<u></u><B>B</B></A>"},
+        {"spaces written %20, another case",
+         "<a href=\"vqlink://module%20b/#part\">B</a>",
+         {"Module A", "Module B"},
+         "<a href=\"#VQAnchor_Module B\">B</a>"},
+        {"to a module outside the set",
+         "x <A HREF=\"VQLink://Module C/\">see C</A> y",
+         {"Module A", "Module B"},
+         "x <u>see C</u> y"},
+        {"into another handbook",
+         "<A HREF=\"VQLink://other.hb4/Module B/\">B</A>",
+         {"Module B"},
+         "<u>B</u>"},
+        {"one module exported: nothing listed",
+         "<A HREF=\"VQLink://Module B/\"><B>B</B></A>",
+         {},
+         "<u></u><B>B</B></A>"},
         {"the word in plain text stays", "VQLink is a word", {}, "VQLink is a word"},
     };
     for (auto& c : cases) {
@@ -66,8 +79,11 @@ TEST(ModuleOutput, ExportFileHasContentsAnchorsAndNoDanglingLink) {
     const std::string html = exportHtml("Safety <Manual>", "<STYLE>p{}</STYLE>", modules,
                                         [&](std::string&) { ++linked; });
     EXPECT_EQ(linked, 2);
-    EXPECT_EQ(html.rfind("<HTML><HEAD><TITLE>Safety &lt;Manual&gt;</TITLE><STYLE>p{}</STYLE></HEAD>", 0), 0u);
-    EXPECT_NE(html.find("<li><a href=\"#VQAnchor_Unreadable\">Unreadable</a></li>"), std::string::npos);
+    EXPECT_EQ(
+        html.rfind("<HTML><HEAD><TITLE>Safety &lt;Manual&gt;</TITLE><STYLE>p{}</STYLE></HEAD>", 0),
+        0u);
+    EXPECT_NE(html.find("<li><a href=\"#VQAnchor_Unreadable\">Unreadable</a></li>"),
+              std::string::npos);
     EXPECT_NE(html.find("<u>lifts</u>"), std::string::npos);
     EXPECT_EQ(html.find("</HTML>"), html.size() - 9);
     // Every local link names an anchor of the file, except the module that could not be read.

@@ -33,8 +33,9 @@ TEST(ReaderAssociation, WritesTheMimePackageAndDesktopEntry) {
     // The program path is quoted, its "$" escaped for the desktop and again for the string.
     EXPECT_NE(entry.find("Exec=\"/opt/my \\\\$dir/veltrum\" %f\n"), std::string::npos);
     EXPECT_NE(entry.find("MimeType=application/x-veltrum.handbook4.file;\n"), std::string::npos);
-    EXPECT_EQ(read(home + "/icons/hicolor/scalable/mimetypes/application-x-veltrum.handbook4.file.svg"),
-              "<svg/>");
+    EXPECT_EQ(
+        read(home + "/icons/hicolor/scalable/mimetypes/application-x-veltrum.handbook4.file.svg"),
+        "<svg/>");
     const auto tools = associationToolRuns(home);
     ASSERT_EQ(tools.size(), 3u);
     EXPECT_EQ(tools[2], (std::vector<std::string>{"xdg-mime", "default", "veltrum.desktop",

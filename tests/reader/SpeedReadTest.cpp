@@ -39,7 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"three plain sentences", "<P>The door is open. It was left so. Nobody came by.</P>",
              "<P>The door is open.</P>", ""},
-        Case{"a number keeps a sentence", "<P>The door is open. Keep a clearance of 3.5 m here.</P>",
+        Case{"a number keeps a sentence",
+             "<P>The door is open. Keep a clearance of 3.5 m here.</P>",
              "<P>The door is open. Keep a clearance of 3.5 m here.</P>",
              "<P> Keep a clearance of 3.5 m here.</P>"},
         Case{"an outline number is no number",
@@ -51,13 +52,19 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"a new acronym is kept, a repeated one is not",
              "<P>The rule is old. The NFPA wrote it down. The NFPA is busy today.</P>",
              "<P>The rule is old. The NFPA wrote it down.</P>", ""},
-        Case{"a proper name and a bullet", "<P>We walked home. Then came with Peter along. -- a dash here.</P>",
+        Case{"a proper name and a bullet",
+             "<P>We walked home. Then came with Peter along. -- a dash here.</P>",
              "<P>We walked home. Then came with Peter along. -- a dash here.</P>", ""},
-        Case{"emphasis opens and closes", "<P>Start is here. <B>Bold text is kept. And this is not. End of bold</B> here too. Plain again now.</P>",
+        Case{"emphasis opens and closes",
+             "<P>Start is here. <B>Bold text is kept. And this is not. End of bold</B> here too. "
+             "Plain again now.</P>",
              "<P>Start is here. <B>Bold text is kept. End of bold</B> here too.</P>", ""},
         Case{"a search range keeps what it holds",
-             "<P>Start is here. <TEXT_RANGE>one thing is said. another thing is said.</TEXT_RANGE> done now. Plain text again.</P>",
-             "<P>Start is here. <TEXT_RANGE>one thing is said. another thing is said.</TEXT_RANGE> done now.</P>", ""},
+             "<P>Start is here. <TEXT_RANGE>one thing is said. another thing is said.</TEXT_RANGE> "
+             "done now. Plain text again.</P>",
+             "<P>Start is here. <TEXT_RANGE>one thing is said. another thing is said.</TEXT_RANGE> "
+             "done now.</P>",
+             ""},
         Case{"e.g. does not end a sentence",
              "<P>Use tools e.g. a saw and more. Nothing else is said.</P>",
              "<P>Use tools e.g. a saw and more.</P>", ""},
@@ -68,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
              "without an end. Stays whole.</UL>",
              "<UL><P> And 12 more.</LI><LI>An item without an end. Stays whole.</UL>"},
         Case{"references end the reduction",
-             "<P>Keep this one. Drop this one.</P><H2>Title stays</H2><P>REFERENCES</P><P>Gone 1.</P><LI>Gone too.</LI>",
+             "<P>Keep this one. Drop this one.</P><H2>Title stays</H2><P>REFERENCES</P><P>Gone "
+             "1.</P><LI>Gone too.</LI>",
              "<P>Keep this one.</P><H2>Title stays</H2>", "<H2>Title stays</H2>"},
         Case{"a block without an end is left alone", "<P>One is here. Two is here.",
              "<P>One is here. Two is here.", "<P>One is here. Two is here."},
@@ -85,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SpeedRead, EntitiesComeBackAsWrittenAndMarkupStaysEscaped) {
     // &nbsp; separates words; &auml; stays a letter; the markup characters stay escaped, so
     // that "&lt;B&gt;" is never read as a bold tag; #156 and long entities stay as they are.
-    const std::string body = "<P>A&nbsp;b&auml;r &lt;B&gt; is not bold&#156;. &eacute;t&amp;c &quot;x&quot;.</P>";
+    const std::string body =
+        "<P>A&nbsp;b&auml;r &lt;B&gt; is not bold&#156;. &eacute;t&amp;c &quot;x&quot;.</P>";
     EXPECT_EQ(reduce(page(body), 1), page(body));
 }
 
@@ -101,8 +110,8 @@ TEST(SpeedRead, UpperCaseHeavyPagesIgnoreAcronymsAndNames) {
 }
 
 TEST(SpeedRead, WordFileSectionsCommentsAndSearchWords) {
-    SpeedWordList words =
-        parseSpeedReadWords("; comment\r\nvalve\r\n-- next section\r\npump\n" + std::string(300, 'x'));
+    SpeedWordList words = parseSpeedReadWords("; comment\r\nvalve\r\n-- next section\r\npump\n" +
+                                              std::string(300, 'x'));
     ASSERT_EQ(words.size(), 5u);
     EXPECT_EQ(words[0], "valve");
     EXPECT_EQ(words[1], "---");
@@ -116,9 +125,9 @@ TEST(SpeedRead, WordFileSectionsCommentsAndSearchWords) {
     EXPECT_EQ(none.size(), 1u);
     EXPECT_TRUE(LoadSpeedReadWords("/nonexistent/speedrd.dat").empty());
     // Without "---" mode 2 has no list words at all.
-    EXPECT_EQ(reduce(page("<P>Plain start is here. Check the valve daily.</P>"), 2,
-                     {"VALVE", "***"}),
-              page(""));
+    EXPECT_EQ(
+        reduce(page("<P>Plain start is here. Check the valve daily.</P>"), 2, {"VALVE", "***"}),
+        page(""));
 }
 
 TEST(SpeedRead, PlainTextAndPercentage) {
@@ -130,7 +139,7 @@ TEST(SpeedRead, PlainTextAndPercentage) {
     StripHtmlTags(noBody);
     EXPECT_EQ(noBody, "a");
     EXPECT_EQ(speedReadReduction(1000, 400), 60);
-    EXPECT_EQ(speedReadReduction(3, 1), 67); // 33.3 % kept
+    EXPECT_EQ(speedReadReduction(3, 1), 67);   // 33.3 % kept
     EXPECT_EQ(speedReadReduction(200, 1), 99); // 0.5 % kept rounds away from zero
     EXPECT_EQ(speedReadReduction(0, 0), 0);
 }

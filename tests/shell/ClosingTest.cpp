@@ -2,6 +2,7 @@
 // dropped files, through the scripted questions.
 #include "shell/Closing.h"
 
+#include "PathList.h"
 #include "controls/RegVars.h"
 #include "fixtures/SampleElementBuilder.h"
 #include "model/ElementStorage.h"
@@ -20,7 +21,6 @@
 #include "shell/RecentFiles.h"
 #include "shell/Saving.h"
 #include "shell/Workspace.h"
-#include "PathList.h"
 
 #include <gtest/gtest.h>
 

@@ -47,11 +47,11 @@ TEST(DamagedElementFile, TheMessageNamesTheFileAndWhatIsWrongWithIt) {
          " could not be opened !", "The element file is damaged: "},
         {"another program's header", [](std::string& b) { b[1] = 'X'; },
          " is an incorrect element file !", "Its header is not that of an element file."},
-        {"an old format version",
-         [](std::string& b) { b[kVersionOffset] = 7; }, " is an incorrect element file !",
+        {"an old format version", [](std::string& b) { b[kVersionOffset] = 7; },
+         " is an incorrect element file !",
          "Its format version 7 is older than the oldest this program reads (8)."},
-        {"an unknown file type",
-         [](std::string& b) { b[kFileTypeOffset] = 9; }, " is an incorrect element file !",
+        {"an unknown file type", [](std::string& b) { b[kFileTypeOffset] = 9; },
+         " is an incorrect element file !",
          "Its header gives the file type 9, which is not an element, an extract or a master "
          "file."},
     };

@@ -267,9 +267,8 @@ TEST(DialogCommandsTest, WorksheetShowsExactlyTheItemUnderTheCursor) {
             ASSERT_NE(underCursor, nullptr);
             workspace.grid().Select(row, column);
             std::vector<ShownItem> shown;
-            const bool ran = showRiskWorksheet(workspace, [&](TReportOpts&, bool&) {
-                shown = passingItems(*element);
-            });
+            const bool ran = showRiskWorksheet(
+                workspace, [&](TReportOpts&, bool&) { shown = passingItems(*element); });
             ASSERT_TRUE(ran) << FormatRiskId(*underCursor);
             ASSERT_EQ(shown.size(), 1u) << FormatRiskId(*underCursor);
             EXPECT_EQ(shown[0].group, g);

@@ -10,8 +10,8 @@
 #include "model/ModelState.h"
 #include "model/ObjectIds.h"
 #include "platform/CodePage.h"
-#include "platform/PathText.h"
 #include "platform/FileSystem.h"
+#include "platform/PathText.h"
 #include "platform/TestFileSystems.h"
 #include "platform/UiServices.h"
 #include "shell/OpenDispatch.h"
@@ -26,10 +26,10 @@ TEST(FileNameMessages, PathTextDecodesTheSystemsBytesIntoTheCodePage) {
     };
     const Case cases[] = {
         {"/home/a/plan.K4e", "/home/a/plan.K4e"},
-        {"/d/Pl\xC3\xA4ne/x.K4e", "/d/Pl\xE4ne/x.K4e"},          // a-umlaut
-        {"/d/\xE2\x82\xAC.K4e", "/d/\x80.K4e"},                  // euro sign
-        {"/d/\xD0\x96.K4e", "/d/?.K4e"},                         // Cyrillic: not in the page
-        {"/d/\xFF\xFE.K4e", "/d/??.K4e"},                        // not UTF-8
+        {"/d/Pl\xC3\xA4ne/x.K4e", "/d/Pl\xE4ne/x.K4e"}, // a-umlaut
+        {"/d/\xE2\x82\xAC.K4e", "/d/\x80.K4e"},         // euro sign
+        {"/d/\xD0\x96.K4e", "/d/?.K4e"},                // Cyrillic: not in the page
+        {"/d/\xFF\xFE.K4e", "/d/??.K4e"},               // not UTF-8
         {"", ""},
     };
     for (const Case& c : cases) {

@@ -8,9 +8,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "PathList.h"
 #include "shell/OpenDispatch.h"
 #include "support/TestEnv.h"
-#include "PathList.h"
 
 using namespace korva;
 

@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <deque>
 #include <fstream>
 #include <map>
 #include <sstream>
-#include <cstdio>
-#include <algorithm>
 
 namespace korva {
 namespace {
@@ -132,7 +132,8 @@ TEST_F(ChunkDownloadTest, BrokenPageAnswers) {
         ui.queueAnswer(c.answer);
         EXPECT_EQ(run({item("data.bin")}), c.state);
         ASSERT_EQ(ui.calls().size(), 1u);
-        EXPECT_EQ(ui.calls()[0].text, "File did not download correctly: " + kFolder + "data_dot_bin");
+        EXPECT_EQ(ui.calls()[0].text,
+                  "File did not download correctly: " + kFolder + "data_dot_bin");
         EXPECT_EQ(ReadBytes(local + "data.bin"), c.file);
         EXPECT_EQ(std::count(pages.loads.begin(), pages.loads.end(), second),
                   std::ptrdiff_t(c.loadsOfSecond));

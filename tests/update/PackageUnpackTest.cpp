@@ -1,8 +1,8 @@
 #include "update/PackageUnpack.h"
 
+#include "ZipFixture.h"
 #include "platform/UiServices.h"
 #include "support/TestEnv.h"
-#include "ZipFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <cstdio>
 
 namespace korva {
 namespace {

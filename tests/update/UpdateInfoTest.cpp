@@ -63,7 +63,8 @@ TINFFile sampleInf(int addlFiles = 0) {
     inf.packages[1].fileName = "Docs.zip";
     inf.packages[1].files.resize(1);
     for (int i = 0; i < addlFiles; ++i)
-        inf.addlFiles.push_back({"extra" + std::to_string(i) + ".inf", "Extra " + std::to_string(i)});
+        inf.addlFiles.push_back(
+            {"extra" + std::to_string(i) + ".inf", "Extra " + std::to_string(i)});
     inf.firstTolerance = 30;
     inf.secondTolerance = 15;
     return inf;
@@ -89,10 +90,8 @@ TEST_F(UpdateInfoTest, ReadsEveryFieldAndTheOptionalTolerances) {
         int32_t first, second;
     };
     const Case cases[] = {
-        {InfTail::WithTolerances, 0, 30, 15},
-        {InfTail::FirstToleranceOnly, 0, 30, -60},
-        {InfTail::NoTolerances, 0, 240, -60},
-        {InfTail::NoTolerances, 7, 240, -60},
+        {InfTail::WithTolerances, 0, 30, 15}, {InfTail::FirstToleranceOnly, 0, 30, -60},
+        {InfTail::NoTolerances, 0, 240, -60}, {InfTail::NoTolerances, 7, 240, -60},
         {InfTail::WithTolerances, 7, 30, 15},
     };
     for (const Case& c : cases) {
@@ -189,7 +188,7 @@ TEST_F(UpdateInfoTest, FileTestUsesTheToleranceAndTheSeventeenSecondRule) {
         bool needs;
     };
     const Case cases[] = {
-        {-10, 0, false}, {-20, 0, true}, {+20, 0, false}, {0, 0, false},
+        {-10, 0, false},           {-20, 0, true}, {+20, 0, false}, {0, 0, false},
         {-20, 60.0 / 1440, false}, // the season bias moves the local time forward
     };
     for (const Case& c : cases) {

@@ -1,6 +1,6 @@
+#include "update/UpdateTexts.h"
 #include "update/ChunkDecoder.h"
 #include "update/DownloadProgress.h"
-#include "update/UpdateTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -40,8 +40,8 @@ TEST(UpdateTexts, ElapsedAndRateTexts) {
     EXPECT_EQ(formatElapsed(-5), "0:00");
 
     EXPECT_EQ(chunkRateText(900), "900");
-    EXPECT_EQ(chunkRateText(12697), "12 KB");  // 12.4 KB, decimal dropped
-    EXPECT_EQ(chunkRateText(60000), "60 KB");  // steps of 5 KB
+    EXPECT_EQ(chunkRateText(12697), "12 KB"); // 12.4 KB, decimal dropped
+    EXPECT_EQ(chunkRateText(60000), "60 KB"); // steps of 5 KB
     EXPECT_EQ(chunkRateText(62000), "60 KB");
     EXPECT_EQ(chunkRateText(64000), "65 KB");
     EXPECT_EQ(chunkRateText(2097152), "2.0 MB");
@@ -78,7 +78,9 @@ TEST(ChunkDecoder, Base64GroupsAndLines) {
     EXPECT_EQ(decodeBase64Group("QUJD"), "ABC");
     EXPECT_EQ(decodeBase64Group("////"), "\xFF\xFF\xFF");
 
-    EXPECT_EQ(preparePageText("a\nb\r\nc\r\x1E" "d"), "a\r\nb\r\nc\r\nd");
+    EXPECT_EQ(preparePageText("a\nb\r\nc\r\x1E"
+                              "d"),
+              "a\r\nb\r\nc\r\nd");
     const std::string page = "one\r\n\r\n" + std::string(300, 'x');
     PageLineReader reader(page);
     EXPECT_EQ(reader.next(), "one");

@@ -4,13 +4,13 @@
 
 #include <fstream>
 #include <functional>
-#include <string>
-#include <vector>
 #include <spawn.h>
 #include <sstream>
+#include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 

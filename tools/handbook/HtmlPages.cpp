@@ -75,9 +75,9 @@ CharsetPlace findCharset(std::string_view html) {
 
 bool isCodePageLabel(const std::string& label) {
     // The labels browsers read as this code page.
-    for (const char* l : {"windows-1252", "cp1252", "x-cp1252", "iso-8859-1", "iso8859-1",
-                          "iso_8859-1", "latin1", "latin-1", "l1", "us-ascii", "ascii",
-                          "iso-ir-100", "ibm819", "cp819", "ansi_x3.4-1968"})
+    for (const char* l :
+         {"windows-1252", "cp1252", "x-cp1252", "iso-8859-1", "iso8859-1", "iso_8859-1", "latin1",
+          "latin-1", "l1", "us-ascii", "ascii", "iso-ir-100", "ibm819", "cp819", "ansi_x3.4-1968"})
         if (label == l) return true;
     return false;
 }
@@ -235,8 +235,9 @@ std::string moduleHref(std::string_view href, std::string_view pagePath,
         path = path.substr(0, query);
     if (path.empty()) return {};
     const size_t slash = pagePath.rfind('/');
-    const std::string folder =
-        slash == std::string_view::npos ? std::string() : std::string(pagePath.substr(0, slash + 1));
+    const std::string folder = slash == std::string_view::npos
+                                   ? std::string()
+                                   : std::string(pagePath.substr(0, slash + 1));
     const std::string target = bookRelativePath(folder + percentDecoded(path));
     const auto found = titles.find(target);
     if (target.empty() || found == titles.end()) return {};
@@ -302,7 +303,7 @@ std::string plainTitle(std::string_view title, bool foldBlanks) {
                     bool ok = entity.size() > (hex ? 2u : 1u);
                     for (size_t k = hex ? 2 : 1; ok && k < entity.size(); ++k) {
                         const char d = lowerAscii(entity[k]);
-                        const int v = d >= '0' && d <= '9'           ? d - '0'
+                        const int v = d >= '0' && d <= '9'          ? d - '0'
                                       : hex && d >= 'a' && d <= 'f' ? d - 'a' + 10
                                                                     : -1;
                         ok = v >= 0 && cp <= 0x10FFFF;
@@ -334,8 +335,7 @@ std::string linkPagesToModules(std::string_view html, std::string_view pagePath,
     size_t done = 0;
     for (size_t lt = html.find('<'); lt != std::string_view::npos; lt = html.find('<', lt + 1)) {
         size_t nameEnd = lt + 1;
-        while (nameEnd < html.size() && !isSpace(html[nameEnd]) && html[nameEnd] != '>')
-            ++nameEnd;
+        while (nameEnd < html.size() && !isSpace(html[nameEnd]) && html[nameEnd] != '>') ++nameEnd;
         const std::string name = lowerText(html.substr(lt + 1, nameEnd - lt - 1));
         if (name != "a" && name != "area") continue;
         size_t gt = html.find('>', nameEnd);
@@ -357,8 +357,8 @@ std::string linkPagesToModules(std::string_view html, std::string_view pagePath,
             } else {
                 while (valueEnd < gt && !isSpace(html[valueEnd])) ++valueEnd;
             }
-            const std::string href = moduleHref(
-                html.substr(valueStart, valueEnd - valueStart), pagePath, titles);
+            const std::string href =
+                moduleHref(html.substr(valueStart, valueEnd - valueStart), pagePath, titles);
             if (!href.empty()) {
                 out.append(html.substr(done, valueStart - done));
                 out += href;

@@ -89,18 +89,19 @@ void TActionForm::buildLayout() {
     auto* listColumn = new QVBoxLayout;
     listColumn->setSpacing(0);
     headerModel_ = new QStandardItemModel(0, 6, this);
-    headerModel_->setHorizontalHeaderLabels({QString(), QStringLiteral("Action"),
-                                             QStringLiteral("Begin Date"),
-                                             QStringLiteral("Due Date"), QStringLiteral("Started"),
-                                             QStringLiteral("Completed")});
+    headerModel_->setHorizontalHeaderLabels(
+        {QString(), QStringLiteral("Action"), QStringLiteral("Begin Date"),
+         QStringLiteral("Due Date"), QStringLiteral("Started"), QStringLiteral("Completed")});
     hdrActions = new QHeaderView(Qt::Horizontal, this);
     hdrActions->setObjectName(QStringLiteral("hdrActions"));
     hdrActions->setModel(headerModel_);
     hdrActions->setSectionResizeMode(QHeaderView::Interactive);
     hdrActions->setStretchLastSection(true);
     hdrActions->setFixedHeight(hdrActions->fontMetrics().height() + 8);
-    for (int i = 0; i < 6; ++i) hdrActions->resizeSection(i, kDefaultWidths[static_cast<size_t>(i)]);
-    connect(hdrActions, &QHeaderView::sectionResized, this, [this] { vlbActions->viewport()->update(); });
+    for (int i = 0; i < 6; ++i)
+        hdrActions->resizeSection(i, kDefaultWidths[static_cast<size_t>(i)]);
+    connect(hdrActions, &QHeaderView::sectionResized, this,
+            [this] { vlbActions->viewport()->update(); });
     listColumn->addWidget(hdrActions);
 
     vlbActions = new TNewVlb(this);
@@ -110,8 +111,9 @@ void TActionForm::buildLayout() {
     vlbActions->setIntegralHeight(false);
     vlbActions->installEventFilter(this);
     vlbActions->OnGetItem = [](int32_t, std::string& text) { text = " "; };
-    vlbActions->OnDrawItem = [this](QPainter& painter, int32_t index, QRect rect,
-                                    const QString&) { drawRow(painter, index, rect); };
+    vlbActions->OnDrawItem = [this](QPainter& painter, int32_t index, QRect rect, const QString&) {
+        drawRow(painter, index, rect);
+    };
     vlbActions->OnSelect = [this](int32_t index, bool selected) {
         if (selected) {
             session_->select(index);
@@ -194,8 +196,10 @@ bool TActionForm::start() {
 
 void TActionForm::refresh() {
     const ActionListButtons b = session_->buttons();
-    if (vlbActions->NumItems() != session_->rowCount()) vlbActions->SetNumItems(session_->rowCount());
-    if (vlbActions->ItemIndex() != session_->selected()) vlbActions->SetItemIndex(session_->selected());
+    if (vlbActions->NumItems() != session_->rowCount())
+        vlbActions->SetNumItems(session_->rowCount());
+    if (vlbActions->ItemIndex() != session_->selected())
+        vlbActions->SetItemIndex(session_->selected());
     btnNew->setEnabled(b.newEnabled);
     btnEdit->setEnabled(b.editEnabled);
     btnEdit->setText(QString::fromLatin1(b.editCaption));
@@ -220,8 +224,8 @@ void TActionForm::drawRow(QPainter& painter, int32_t index, QRect rect) {
     const TActionItem* item = session_->action(index);
     const bool selected = index == session_->selected();
     const QPalette& palette = vlbActions->palette();
-    painter.fillRect(rect, selected ? palette.color(QPalette::Highlight)
-                                    : palette.color(QPalette::Base));
+    painter.fillRect(rect,
+                     selected ? palette.color(QPalette::Highlight) : palette.color(QPalette::Base));
     if (item == nullptr) return;
     const QColor textColor =
         selected ? palette.color(QPalette::HighlightedText) : palette.color(QPalette::Text);
@@ -237,8 +241,8 @@ void TActionForm::drawRow(QPainter& painter, int32_t index, QRect rect) {
     const QFontMetrics metrics(painter.font());
     const int x0 = hdrActions->sectionSize(0) + 2;
     const int width = hdrActions->sectionSize(1) - 8;
-    const auto [first, second] = splitActionRowText(
-        item->text, width, [&metrics](std::string_view text) {
+    const auto [first, second] =
+        splitActionRowText(item->text, width, [&metrics](std::string_view text) {
             return metrics.horizontalAdvance(platform::fromCp1252(text));
         });
     painter.drawText(x0, 2 + metrics.ascent(), platform::fromCp1252(first));
@@ -249,7 +253,8 @@ void TActionForm::drawRow(QPainter& painter, int32_t index, QRect rect) {
         int x = 2;
         for (int before = 0; before < section; ++before) x += hdrActions->sectionSize(before);
         const int32_t day = dates[section - 2];
-        if (day > 0) painter.drawText(x, 2 + metrics.ascent(), platform::fromCp1252(JulianToText(day)));
+        if (day > 0)
+            painter.drawText(x, 2 + metrics.ascent(), platform::fromCp1252(JulianToText(day)));
     }
     if (showObjectIds_)
         painter.drawText(132, 2 + metrics.ascent(),
@@ -263,8 +268,8 @@ void TActionForm::fitColumns() {
     for (int section : {4, 3, 2}) hdrActions->resizeSection(section, dateWidth);
     const int lastWidth = metrics.horizontalAdvance(QStringLiteral("99/99/9999    "));
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    const int action = hdrActions->width() - hdrActions->sectionSize(0) - 3 * dateWidth -
-                       lastWidth - scrollBar;
+    const int action =
+        hdrActions->width() - hdrActions->sectionSize(0) - 3 * dateWidth - lastWidth - scrollBar;
     if (action > 40) hdrActions->resizeSection(1, action);
 }
 

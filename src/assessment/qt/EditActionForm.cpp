@@ -173,9 +173,9 @@ void TEditActionForm::buildLayout() {
                              : QStringLiteral("Explaining the ratings needs the report window, "
                                               "which this program was built without."));
     }
-    ratings->addWidget(new QLabel(QStringLiteral("New Risk Level (when action is completed):"),
-                                  pnlRatings),
-                       2, 0, 1, 3);
+    ratings->addWidget(
+        new QLabel(QStringLiteral("New Risk Level (when action is completed):"), pnlRatings), 2, 0,
+        1, 3);
     lblNewLevel = new QLabel(pnlRatings);
     lblNewLevel->setObjectName(QStringLiteral("lblNewLevel"));
     lblNewLevel->setAutoFillBackground(true);
@@ -215,7 +215,8 @@ void TEditActionForm::buildLayout() {
     lblPlus = new QLabel(QStringLiteral("+"), pnlNavigator);
     lblPlus->setObjectName(QStringLiteral("lblPlus"));
     lblPgDn = KeyLabel(QStringLiteral("PgDn"), pnlNavigator);
-    for (QWidget* w : std::initializer_list<QWidget*>{lblPgUp, btnPrevious, btnNext, lblPlus, lblPgDn})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{lblPgUp, btnPrevious, btnNext, lblPlus, lblPgDn})
         nav->addWidget(w);
     for (QPushButton* b : {btnPrevious, btnNext}) {
         b->setFixedWidth(32);
@@ -344,9 +345,9 @@ void TEditActionForm::showSession() {
     const bool editable = d.editable;
     ActionEdit->setReadOnly(!editable);
     mmoActionDesc->setReadOnly(!editable);
-    for (QWidget* w : std::initializer_list<QWidget*>{dtpBegin, dtpDue, dtpStarted, dtpCompleted,
-                                                      cbxLikelihood, cbxImpact[0], cbxImpact[1],
-                                                      cbxImpact[2], cbxImpact[3]})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{dtpBegin, dtpDue, dtpStarted, dtpCompleted, cbxLikelihood,
+                                         cbxImpact[0], cbxImpact[1], cbxImpact[2], cbxImpact[3]})
         w->setEnabled(editable);
     if (!editable) {
         for (QWidget* w : std::initializer_list<QWidget*>{ActionEdit, mmoActionDesc})
@@ -468,8 +469,8 @@ bool TEditActionForm::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     if (isUnknownKey(*key)) {
-        for (QComboBox* combo : {cbxLikelihood, cbxImpact[0], cbxImpact[1], cbxImpact[2],
-                                 cbxImpact[3]}) {
+        for (QComboBox* combo :
+             {cbxLikelihood, cbxImpact[0], cbxImpact[1], cbxImpact[2], cbxImpact[3]}) {
             if (watched == combo && combo->isEnabled()) {
                 combo->setCurrentIndex(0);
                 return true;

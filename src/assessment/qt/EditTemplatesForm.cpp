@@ -6,16 +6,16 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QResizeEvent>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
@@ -42,12 +42,12 @@
 #include "model/RiskLevels.h"
 #include "model/Settings.h"
 #include "model/TextLines.h"
+#include "model/UteqBits.h"
 #include "model/UteqDates.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
-#include "model/UteqBits.h"
 #include "setup/UserRights.h"
 #include "setup/qt/AdminMsgForm.h"
 #include "setup/qt/KBItemDialogs.h"
@@ -117,12 +117,12 @@ public:
         const bool readOnlyList = session.restricted() && !rights.ratings.enabled;
         const bool mine = element && currentUserIsOfQuestion(*element, *question);
         const QColor highlight = option.palette.color(QPalette::Highlight);
-        const int32_t stored = questionRowBackground(
-            readOnlyList, mine, selected,
-            highlight.red() | (highlight.green() << 8) | (highlight.blue() << 16));
-        QColor background = stored >= 0 ? platform::colorFromStored(static_cast<uint32_t>(stored))
-                                        : (selected ? highlight
-                                                    : option.palette.color(QPalette::Base));
+        const int32_t stored = questionRowBackground(readOnlyList, mine, selected,
+                                                     highlight.red() | (highlight.green() << 8) |
+                                                         (highlight.blue() << 16));
+        QColor background = stored >= 0
+                                ? platform::colorFromStored(static_cast<uint32_t>(stored))
+                                : (selected ? highlight : option.palette.color(QPalette::Base));
         painter->save();
         painter->fillRect(rect, background);
         painter->setPen(selected ? option.palette.color(QPalette::HighlightedText)
@@ -137,9 +137,9 @@ public:
         const QRect answerRect(answerLeft, rect.top(), answerWidth, rect.height());
         QString answer = Q(row.answer);
         if (row.picture != AnswerMark::None) {
-            const QPixmap picture = korva::answerPicture(row.picture == AnswerMark::Yes)
-                                        .scaledToHeight(std::max(rect.height() - 4, 8),
-                                                        Qt::SmoothTransformation);
+            const QPixmap picture =
+                korva::answerPicture(row.picture == AnswerMark::Yes)
+                    .scaledToHeight(std::max(rect.height() - 4, 8), Qt::SmoothTransformation);
             const int textWidth = metrics.horizontalAdvance(answer);
             const int left = answerLeft + (answerWidth - textWidth - picture.width() - 2) / 2;
             painter->drawText(QRect(left, rect.top(), textWidth, rect.height()),
@@ -225,8 +225,10 @@ std::array<QComboBox*, 4> TfrmEditTemplates::impactCombos() const {
 // Wiring
 
 void TfrmEditTemplates::connectControls() {
-    connect(CatPrevBtn, &QToolButton::clicked, this, [this] { session_->cycle().CatPrevBtnClick(); });
-    connect(CatNextBtn, &QToolButton::clicked, this, [this] { session_->cycle().CatNextBtnClick(); });
+    connect(CatPrevBtn, &QToolButton::clicked, this,
+            [this] { session_->cycle().CatPrevBtnClick(); });
+    connect(CatNextBtn, &QToolButton::clicked, this,
+            [this] { session_->cycle().CatNextBtnClick(); });
     connect(RiskPrevBtn, &QToolButton::clicked, this,
             [this] { session_->cycle().RiskPrevBtnClick(); });
     connect(RiskNextBtn, &QToolButton::clicked, this,
@@ -341,7 +343,8 @@ void TfrmEditTemplates::applyRatingsFromFields() {
 void TfrmEditTemplates::prepareForElement(TElement& element) {
     filling_ = true;
     cbxClassified->clear();
-    for (const std::string& entry : classificationEntries(element)) cbxClassified->addItem(etf::Q(entry));
+    for (const std::string& entry : classificationEntries(element))
+        cbxClassified->addItem(etf::Q(entry));
     LoadElementMarkings(element, false);
     SetUdfNames(element.udfNames);
     gbxWeight->setCaption(process_risk2 == process_risk ? std::string() : process_risk2);
@@ -349,8 +352,7 @@ void TfrmEditTemplates::prepareForElement(TElement& element) {
     filling_ = false;
 }
 
-bool TfrmEditTemplates::EditTemplate(TElement& element, int32_t categoryIndex,
-                                     int32_t templateNo) {
+bool TfrmEditTemplates::EditTemplate(TElement& element, int32_t categoryIndex, int32_t templateNo) {
     if (element.riskTypes[0].itemCount == 0) return false;
     if (isVisible()) {
         // Already open: the current template is kept, then the asked one loads in place.
@@ -436,7 +438,8 @@ void TfrmEditTemplates::LoadCurrentItem() {
     if (UpdateIndexHook) UpdateIndexHook(0, session_->cycle().currentItemIndex(), 0);
     session_->cycle().takeItemCopy();
     session_->itemLoaded();
-    setWindowTitle(etf::Q(itemEditorCaption(process_risk, element->name, CategoryCaption(0, *category))));
+    setWindowTitle(
+        etf::Q(itemEditorCaption(process_risk, element->name, CategoryCaption(0, *category))));
 
     filling_ = true;
     notesMemo->setTextValue(platform::messageFromCp1252(item->notes));
@@ -632,10 +635,9 @@ void TfrmEditTemplates::paintMatrix(QPainter& painter) {
     const TTemplate* item = session_->item();
     painter.fillRect(dpRiskGrid->rect(), Panel4->palette().color(QPalette::Window));
     if (!element || !item) return;
-    const int32_t impact =
-        SelectImpact(packImpacts(item->perfImpact, item->safeImpact, item->costImpact,
-                                 item->schdImpact),
-                     activeImpactFactor);
+    const int32_t impact = SelectImpact(
+        packImpacts(item->perfImpact, item->safeImpact, item->costImpact, item->schdImpact),
+        activeImpactFactor);
     DrawRiskMatrix(painter, *element, 0, 20, 219, 41, session_->compliancePercent(), impact,
                    item->level);
 }
@@ -795,16 +797,35 @@ bool TfrmEditTemplates::handleKey(QKeyEvent* event, QWidget* receiver) {
     const bool dropped = combo && combo->view()->isVisible();
     EditorKey key = EditorKey::Other;
     switch (event->key()) {
-    case Qt::Key_PageUp: key = EditorKey::PageUp; break;
-    case Qt::Key_PageDown: key = EditorKey::PageDown; break;
-    case Qt::Key_F1: key = EditorKey::F1; break;
-    case Qt::Key_F9: key = EditorKey::F9; break;
-    case Qt::Key_F10: key = EditorKey::F10; break;
-    case Qt::Key_Escape: key = EditorKey::Escape; break;
-    case Qt::Key_A: key = EditorKey::A; break;
-    case Qt::Key_F: key = EditorKey::F; break;
-    case Qt::Key_G: key = EditorKey::G; break;
-    default: break;
+    case Qt::Key_PageUp:
+        key = EditorKey::PageUp;
+        break;
+    case Qt::Key_PageDown:
+        key = EditorKey::PageDown;
+        break;
+    case Qt::Key_F1:
+        key = EditorKey::F1;
+        break;
+    case Qt::Key_F9:
+        key = EditorKey::F9;
+        break;
+    case Qt::Key_F10:
+        key = EditorKey::F10;
+        break;
+    case Qt::Key_Escape:
+        key = EditorKey::Escape;
+        break;
+    case Qt::Key_A:
+        key = EditorKey::A;
+        break;
+    case Qt::Key_F:
+        key = EditorKey::F;
+        break;
+    case Qt::Key_G:
+        key = EditorKey::G;
+        break;
+    default:
+        break;
     }
     // Keys of this window that the shared table does not know.
     if (key == EditorKey::Other && !m.ctrl && !m.alt) {
@@ -833,8 +854,8 @@ bool TfrmEditTemplates::handleKey(QKeyEvent* event, QWidget* receiver) {
                                      qobject_cast<QComboBox*>(receiver->parentWidget())
                                  ? receiver->parentWidget()
                                  : receiver;
-            const QWidget* movesOn[] = {cbxPerfImpact, cbxSafeImpact, cbxCostImpact,
-                                        cbxSchdImpact, initialCBX,    MonitorCBX,
+            const QWidget* movesOn[] = {cbxPerfImpact, cbxSafeImpact,       cbxCostImpact,
+                                        cbxSchdImpact, initialCBX,          MonitorCBX,
                                         ApproveCBX,    gbxWeight->edtWeight};
             auto* fieldCombo = qobject_cast<QComboBox*>(field);
             if (std::find(std::begin(movesOn), std::end(movesOn), field) != std::end(movesOn) &&
@@ -954,7 +975,7 @@ bool TfrmEditTemplates::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool etf::QuestionRowDelegate::currentUserIsOfQuestion(const TElement& element,
-                                                  const TQuestion& question) {
+                                                       const TQuestion& question) {
     return CurrentUserIs(element, question.perform);
 }
 

@@ -112,8 +112,8 @@ void TUserFieldsPanel::setElement(const TElement& element) {
         box->setVisible(boxes[static_cast<size_t>(i)].visible);
     }
     const QFontMetrics metrics(font());
-    const UserSelectionLayout selections = userSelectionRows(
-        element, [&metrics](std::string_view text) {
+    const UserSelectionLayout selections =
+        userSelectionRows(element, [&metrics](std::string_view text) {
             return static_cast<int32_t>(metrics.horizontalAdvance(partText(std::string(text))));
         });
     for (int i = 0; i < kUserSelectionRowCount; ++i) {
@@ -166,8 +166,7 @@ bool TUserFieldsPanel::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         auto* combo = qobject_cast<QComboBox*>(watched);
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if (combo && (key == Qt::Key_Return || key == Qt::Key_Enter) &&
-            !combo->view()->isVisible())
+        if (combo && (key == Qt::Key_Return || key == Qt::Key_Enter) && !combo->view()->isVisible())
             return true;
     }
     return QFrame::eventFilter(watched, event);

@@ -1,8 +1,8 @@
 #include "reader/qt/BookArchives.h"
 
 #include "controls/qt/ProgressDialogs.h"
-#include "platform/qt/QtText.h"
 #include "platform/DataArchives.h"
+#include "platform/qt/QtText.h"
 
 #include <QWidget>
 

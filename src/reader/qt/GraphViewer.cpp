@@ -179,8 +179,7 @@ void GraphViewer::showSelected() {
 
 void GraphViewer::fit() {
     const QSize view = box_->viewport()->size();
-    step_ = viewer::fitZoomStep({image_.width(), image_.height()},
-                                {view.width(), view.height()});
+    step_ = viewer::fitZoomStep({image_.width(), image_.height()}, {view.width(), view.height()});
     box_->horizontalScrollBar()->setValue(0);
     box_->verticalScrollBar()->setValue(0);
     updateStepButtons();

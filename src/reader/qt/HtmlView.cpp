@@ -65,8 +65,8 @@ QString HtmlView::focusedLink() const {
 
 bool HtmlView::event(QEvent* event) {
     // Enter on a framed link follows it, before the window's own use of Enter.
-    if (event->type() == QEvent::ShortcutOverride &&
-        isEnterKey(static_cast<QKeyEvent*>(event)) && !focusedLink().isEmpty()) {
+    if (event->type() == QEvent::ShortcutOverride && isEnterKey(static_cast<QKeyEvent*>(event)) &&
+        !focusedLink().isEmpty()) {
         event->accept();
         return true;
     }
@@ -87,8 +87,7 @@ void HtmlView::keyPressEvent(QKeyEvent* event) {
 
 void HtmlView::mousePressEvent(QMouseEvent* event) {
     pressedAt_ = event->position().toPoint();
-    pressedAnchor_ =
-        event->button() == Qt::LeftButton ? anchorAt(pressedAt_) : QString();
+    pressedAnchor_ = event->button() == Qt::LeftButton ? anchorAt(pressedAt_) : QString();
     QTextBrowser::mousePressEvent(event);
 }
 

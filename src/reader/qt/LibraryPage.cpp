@@ -17,10 +17,10 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
-#include <QSignalBlocker>
 #include <QTabBar>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -406,8 +406,7 @@ void ReaderWindow::librarySearch(TQIRNOptions options) {
             korva::processPendingMessages();
             if (dialog.Canceled()) break;
             std::string msg;
-            const uint16_t score =
-                SearchLibraryBook(library_.row(j).fileName, qirn_, options, msg);
+            const uint16_t score = SearchLibraryBook(library_.row(j).fileName, qirn_, options, msg);
             if (!msg.empty()) message(msg, 1);
             library_.scores[library_.rowOrder[j]] = score;
             if (score > 0) {

@@ -20,8 +20,7 @@ namespace reader {
 
 using platform::fromCp1252;
 
-OutputScopeDialog::OutputScopeDialog(int kind, bool hasResults, QWidget* parent)
-    : QDialog(parent) {
+OutputScopeDialog::OutputScopeDialog(int kind, bool hasResults, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmOutput"));
     const bool print = kind == output::Print;
     setWindowTitle(print ? QStringLiteral("Select print options")

@@ -42,12 +42,12 @@ void ReaderWindow::addBookmarkCommand() {
     const std::string fallback = (id + ":" + e->title).substr(0, 161);
     std::string description = fallback;
     // Cancel keeps the default description, as an empty answer does.
-    if (!hooks.inputBox || !hooks.inputBox("Add Book mark: [" + id + "]", "Description:",
-                                           description) ||
+    if (!hooks.inputBox ||
+        !hooks.inputBox("Add Book mark: [" + id + "]", "Description:", description) ||
         description.empty())
         description = fallback;
-    switch (bookmarks_.add(static_cast<int16_t>(e->moduleNo), description, handbook_.fileName(),
-                           id)) {
+    switch (
+        bookmarks_.add(static_cast<int16_t>(e->moduleNo), description, handbook_.fileName(), id)) {
     case BookmarkList::AddResult::Duplicate:
         return;
     case BookmarkList::AddResult::Full:

@@ -172,8 +172,8 @@ void ReaderWindow::printOrExport(int kind) {
         break;
     }
     }
-    const bool done = kind == output::Print ? printModules(nodesTab, set)
-                                            : exportModules(nodesTab, set);
+    const bool done =
+        kind == output::Print ? printModules(nodesTab, set) : exportModules(nodesTab, set);
     if (done && scope == output::CustomListing && clearMarks) {
         std::fill(book_->visited.begin(), book_->visited.end(), 0);
         const int module = nodeModule(position_.tab, position_.item);

@@ -32,11 +32,10 @@ OverwritePrompt::OverwritePrompt(const std::string& fileName, QWidget* parent) :
     setWindowTitle("Confirm");
     setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    lblLine1 = new QLabel(
-        "This file already exists in your local drive and could\n"
-        "be an incomplete download. Do you want to resume \n"
-        "downloading the rest of the file or overwrite it?",
-        this);
+    lblLine1 = new QLabel("This file already exists in your local drive and could\n"
+                          "be an incomplete download. Do you want to resume \n"
+                          "downloading the rest of the file or overwrite it?",
+                          this);
     lblLine1->setObjectName("lblLine1");
     lblFileName = new QLabel(platform::displayPath(platform::NativePath(fileName)), this);
     lblFileName->setObjectName("lblFileName");

@@ -23,22 +23,22 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
-#include <QFileInfo>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QInputDialog>
-#include <QLineEdit>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
@@ -127,9 +127,8 @@ ReaderWindow::ReaderWindow(QWidget* parent) : QMainWindow(parent) {
     hooks.inputBox = [this](const std::string& caption, const std::string& prompt,
                             std::string& value) {
         bool ok = false;
-        const QString text =
-            QInputDialog::getText(this, fromCp1252(caption), fromCp1252(prompt),
-                                  QLineEdit::Normal, fromCp1252(value), &ok);
+        const QString text = QInputDialog::getText(this, fromCp1252(caption), fromCp1252(prompt),
+                                                   QLineEdit::Normal, fromCp1252(value), &ok);
         if (ok) value = platform::toCp1252(text);
         return ok;
     };
@@ -216,7 +215,8 @@ void ReaderWindow::buildMenus() {
         connect(a, &QAction::triggered, this, [this, k] { sortLibrary(static_cast<uint8_t>(k)); });
     }
     file->addSeparator();
-    connect(add(file, "miPrint", "&Print"), &QAction::triggered, this, [this] { printOrExport(1); });
+    connect(add(file, "miPrint", "&Print"), &QAction::triggered, this,
+            [this] { printOrExport(1); });
     connect(add(file, "miExport", "&Export"), &QAction::triggered, this,
             [this] { printOrExport(2); });
     file->addSeparator();
@@ -501,17 +501,17 @@ bool ReaderWindow::startUp(const std::vector<std::string>& args) {
         buildLibraryList();
     }
     if (noBooks_) {
-        const std::string text =
-            (resolved.empty() ? "No books were found in the library!"
-                              : "Unable to find book '" + resolved + "'") +
-            std::string("\r\nWould you like to check for updates?");
+        const std::string text = (resolved.empty() ? "No books were found in the library!"
+                                                   : "Unable to find book '" + resolved + "'") +
+                                 std::string("\r\nWould you like to check for updates?");
         if (platform::ui().messageBox(platform::MessageKind::Confirmation, text, "",
                                       platform::buttons::YesNo) != platform::idYes) {
             endAtOnce();
             return false;
         }
         const uint8_t state = readerCheckForUpdates(updateSetup());
-        if (state < updatestate::kInstalled || state > updatestate::kPartlyInstalledProgramWaiting) {
+        if (state < updatestate::kInstalled ||
+            state > updatestate::kPartlyInstalledProgramWaiting) {
             endAtOnce();
             return false;
         }
@@ -695,7 +695,7 @@ void ReaderWindow::checkForUpdatesCommand() {
         if (!hooks.startUpdater && !platform::isRegularFile(korva::updaterPath())) {
             // Without the updater the reader stays open; the new file waits for the next try.
             message("The new program file waits beside the program, but the updater (" +
-                        korva::updaterPath() + ") is missing, so it cannot be put in place.");
+                    korva::updaterPath() + ") is missing, so it cannot be put in place.");
             return;
         }
         shutdown();
@@ -713,9 +713,8 @@ void ReaderWindow::autoUpdateOptionsCommand() {
 }
 
 void ReaderWindow::captureAssociations() {
-    if (platform::ui().messageBox(platform::MessageKind::Confirmation,
-                                  kCaptureAssociationQuestion, "",
-                                  platform::buttons::OKCancel) != platform::idOk)
+    if (platform::ui().messageBox(platform::MessageKind::Confirmation, kCaptureAssociationQuestion,
+                                  "", platform::buttons::OKCancel) != platform::idOk)
         return;
     std::string icon;
     for (const char* name : {"VQ_HB4.svg", "VQ_HB4.png"})

@@ -683,10 +683,10 @@ void ReaderWindow::showSpeedRead(const ModuleDirEntry& e, const std::string& ins
     plain = text;
     StripHtmlTags(plain);
     const int reduced = speedReadReduction(before, plain.size());
-    const QString msg = QStringLiteral("%1 enabled (Reduced by %2%)")
-                            .arg(mode == 1 ? QStringLiteral("Speed-read")
-                                           : QStringLiteral("Super Speed-read"))
-                            .arg(reduced);
+    const QString msg =
+        QStringLiteral("%1 enabled (Reduced by %2%)")
+            .arg(mode == 1 ? QStringLiteral("Speed-read") : QStringLiteral("Super Speed-read"))
+            .arg(reduced);
     action("btnViewGraf")->setEnabled(HasViewableImage(text));
     showPage(wbTextmdl_, text, insert, true);
     labelAp_->setStyleSheet(QStringLiteral("color:#0000FF; font-weight:bold"));

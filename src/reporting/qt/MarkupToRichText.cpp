@@ -19,9 +19,9 @@
 #include "model/UteqText.h"
 #include "platform/FileSystem.h"
 #include "platform/qt/QtText.h"
+#include "platform/qt/SvgPicture.h"
 #include "reporting/ReportMarkup.h"
 #include "reporting/qt/RichReport.h"
-#include "platform/qt/SvgPicture.h"
 
 namespace korva {
 

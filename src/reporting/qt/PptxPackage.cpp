@@ -430,12 +430,13 @@ bool Package::write(QByteArray& zip, QString& error) const {
     for (const std::string& name : order) {
         const QByteArray& bytes = parts_.at(name);
         zip_source_t* source = Zip().zip_source_buffer(archive, bytes.constData(),
-                                                 static_cast<zip_uint64_t>(bytes.size()), 0);
+                                                       static_cast<zip_uint64_t>(bytes.size()), 0);
         if (source == nullptr) {
             ok = false;
             break;
         }
-        const zip_int64_t index = Zip().zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+        const zip_int64_t index =
+            Zip().zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
         if (index < 0) {
             Zip().zip_source_free(source);
             ok = false;
@@ -444,7 +445,7 @@ bool Package::write(QByteArray& zip, QString& error) const {
         const bool picture = name.size() > 4 && (name.compare(name.size() - 4, 4, ".png") == 0 ||
                                                  name.compare(name.size() - 4, 4, ".jpg") == 0);
         Zip().zip_set_file_compression(archive, static_cast<zip_uint64_t>(index),
-                                 picture ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
+                                       picture ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
     }
     if (!ok) {
         error = QString::fromLocal8Bit(Zip().zip_strerror(archive));

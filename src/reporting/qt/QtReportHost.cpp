@@ -14,11 +14,11 @@
 #include "platform/LayerReset.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
+#include "platform/qt/SvgPicture.h"
 #include "reporting/LaunchFile.h"
 #include "reporting/qt/PptExport.h"
 #include "reporting/qt/ReportPainter.h"
 #include "reporting/qt/ReportViewer.h"
-#include "platform/qt/SvgPicture.h"
 
 namespace korva {
 
@@ -210,8 +210,8 @@ bool QtReportHost::endDocument(bool abort) {
             if (!moved) {
                 fs.remove(partial);
                 platform::ui().messageBox(platform::MessageKind::Error,
-                                          "The PDF file could not be written:\r\r" +
-                                              targetText + "\r\r" + moved.message,
+                                          "The PDF file could not be written:\r\r" + targetText +
+                                              "\r\r" + moved.message,
                                           "", platform::buttons::OK);
                 ok = false;
             }
@@ -219,8 +219,8 @@ bool QtReportHost::endDocument(bool abort) {
             if (fs.exists(partial)) fs.remove(partial);
             if (!abort) {
                 platform::ui().messageBox(platform::MessageKind::Error,
-                                          "The PDF file could not be written:\r\r" + targetText,
-                                          "", platform::buttons::OK);
+                                          "The PDF file could not be written:\r\r" + targetText, "",
+                                          platform::buttons::OK);
             }
             ok = false;
         }
@@ -229,8 +229,8 @@ bool QtReportHost::endDocument(bool abort) {
     return ok;
 }
 
-bool QtReportHost::beginPresentationExport(const std::string& fileName,
-                                           PageOrientation orientation, bool individualObjects) {
+bool QtReportHost::beginPresentationExport(const std::string& fileName, PageOrientation orientation,
+                                           bool individualObjects) {
     export_ = std::make_unique<PptExport>();
     if (export_->BeginPowerPointExport(fileName, orientation == PageOrientation::Landscape,
                                        individualObjects))

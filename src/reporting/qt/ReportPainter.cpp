@@ -51,8 +51,8 @@ void DrawImage(QPainter& p, const QRect& rect, const std::string& path) {
     if (file.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
         auto it = cache.svgs.find(file);
         if (it == cache.svgs.end())
-            it = cache.svgs.insert(file, std::make_shared<platform::SvgPicture>(
-                                             platform::SvgPicture::fromFile(file)));
+            it = cache.svgs.insert(
+                file, std::make_shared<platform::SvgPicture>(platform::SvgPicture::fromFile(file)));
         if ((*it)->isValid()) (*it)->render(&p, QRectF(rect));
         return;
     }

@@ -14,8 +14,8 @@
 
 #include "controls/qt/FormSaver.h"
 #include "controls/qt/HelpInfo.h"
-#include "controls/qt/KeyLabel.h"
 #include "controls/qt/KBaseForms.h"
+#include "controls/qt/KeyLabel.h"
 #include "controls/qt/MainForm.h"
 #include "controls/qt/NewVlb.h"
 #include "model/References.h"

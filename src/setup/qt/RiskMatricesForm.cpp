@@ -15,8 +15,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 
 #include "controls/LedLayout.h"
 #include "controls/OptWarning.h"

@@ -20,8 +20,7 @@ namespace {
 
 // What every long-lived editor's host gets from the main window: locking it while the editor is
 // open, refreshing the display and the primary filter dialog.
-template <typename Host>
-void setCommonHost(Host& host, Tmain& window) {
+template <typename Host> void setCommonHost(Host& host, Tmain& window) {
     host.mainWindow = &window;
     Tmain* w = &window;
     host.lockMainWindow = [w](bool locked) {

@@ -3,8 +3,8 @@
 #include <QWidget>
 
 #include "controls/qt/ProgressDialogs.h"
-#include "platform/qt/QtText.h"
 #include "platform/DataArchives.h"
+#include "platform/qt/QtText.h"
 
 namespace korva {
 

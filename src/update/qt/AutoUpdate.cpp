@@ -27,8 +27,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include <unistd.h>
 #include <algorithm>
+#include <unistd.h>
 
 namespace korva {
 
@@ -189,14 +189,14 @@ uint8_t CheckForUpdates(bool showStatus) {
         TfrmAutoUpdate form(check, QApplication::activeWindow());
         bool offered = false;
         if (showStatus) {
-            ShowUpdateStatus("Automatic Update System", " Checking for updates... ", 3,
-                             [&form, &offered, &check](TfrmAuStatus& box) {
-                                 const int32_t result = form.lookForUpdates(&box);
-                                 offered = check.outdatedPackages() > 0 &&
-                                           !check.packagePage().empty();
-                                 return result;
-                             },
-                             0, statusbutton::kOk);
+            ShowUpdateStatus(
+                "Automatic Update System", " Checking for updates... ", 3,
+                [&form, &offered, &check](TfrmAuStatus& box) {
+                    const int32_t result = form.lookForUpdates(&box);
+                    offered = check.outdatedPackages() > 0 && !check.packagePage().empty();
+                    return result;
+                },
+                0, statusbutton::kOk);
         } else {
             form.lookForUpdates(nullptr);
             offered = check.outdatedPackages() > 0 && !check.packagePage().empty();

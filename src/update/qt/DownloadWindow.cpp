@@ -206,8 +206,10 @@ void TfrmDownload::wait(int32_t milliseconds) {
 
 void TfrmDownload::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
-        if (pages->currentIndex() == 0) cancelbtn->click();
-        else if (pages->currentIndex() == 2) btnOk->click();
+        if (pages->currentIndex() == 0)
+            cancelbtn->click();
+        else if (pages->currentIndex() == 2)
+            btnOk->click();
         return;
     }
     QDialog::keyPressEvent(event);

@@ -44,7 +44,7 @@ public:
 
     QStackedWidget* pages;
     QLabel* lblFilename;
-    QLabel* lblFrom;    // "From:", shown with a folder address
+    QLabel* lblFrom; // "From:", shown with a folder address
     QLabel* lblFromUrl;
     QLabel* lblFileCount;
     QLabel* lblTransferRate;

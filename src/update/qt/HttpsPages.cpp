@@ -96,7 +96,8 @@ PageSource::Page HttpsPageSource::load(const std::string& address) {
                error == QNetworkReply::HostNotFoundError) {
         page = {Page::Status::NoServer, {}, reply->errorString().toStdString()};
     } else if (error == QNetworkReply::SslHandshakeFailedError) {
-        page = {Page::Status::Failed, {},
+        page = {Page::Status::Failed,
+                {},
                 "The update server's certificate was refused: " +
                     reply->errorString().toStdString()};
     } else {
@@ -117,8 +118,7 @@ FileSource::Reply HttpsFileSource::head(const std::string& address, int64_t from
     return send(true, address, from, nullptr, nullptr, -1);
 }
 
-FileSource::Reply HttpsFileSource::get(const std::string& address, int64_t from,
-                                       std::string& body,
+FileSource::Reply HttpsFileSource::get(const std::string& address, int64_t from, std::string& body,
                                        const std::function<bool(int64_t)>& progress,
                                        int64_t limit) {
     body.clear();
@@ -201,8 +201,8 @@ FileSource::Reply HttpsFileSource::send(bool head, const std::string& address, i
     } else if (dropped) {
         result.error = "The transfer was cancelled";
     } else if (error == QNetworkReply::SslHandshakeFailedError) {
-        result.error = "The update server's certificate was refused: " +
-                       reply->errorString().toStdString();
+        result.error =
+            "The update server's certificate was refused: " + reply->errorString().toStdString();
     } else if (result.status > 0 && (error == QNetworkReply::NoError || result.status >= 300)) {
         // The server answered; an error status is the caller's to judge.
         result.ok = true;

@@ -17,8 +17,8 @@ class QNetworkRequest;
 namespace korva {
 
 struct UpdateNetworkSettings {
-    QString caFile;             // PEM file of the certificates to trust; empty: the system's
-    int32_t timeoutMs = 30000;  // a transfer that stalls this long fails
+    QString caFile;            // PEM file of the certificates to trust; empty: the system's
+    int32_t timeoutMs = 30000; // a transfer that stalls this long fails
 };
 
 // The settings under the schedule's key: "caFile" (text) and "timeoutSeconds" (number).

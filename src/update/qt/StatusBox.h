@@ -72,7 +72,6 @@ private:
 // Kind 2 information ("Information"), 3 confirmation ("Confirm"), else warning ("Warning");
 // a non-empty caption replaces those.
 int32_t ShowUpdateStatus(const std::string& caption, const std::string& text, int32_t kind,
-                         StatusCallback callback, uint32_t enabledButtons,
-                         uint32_t visibleButtons);
+                         StatusCallback callback, uint32_t enabledButtons, uint32_t visibleButtons);
 
 } // namespace korva

@@ -61,8 +61,8 @@ void checkFromMenu(bool showStatus) {
         ui.messageBox(MessageKind::Information, "Nothing to update", "", platform::buttons::OK);
         break;
     case updatestate::kNoDescriptionFile:
-        ui.messageBox(MessageKind::Information, "The auto-update function is not available.",
-                      "", platform::buttons::OK);
+        ui.messageBox(MessageKind::Information, "The auto-update function is not available.", "",
+                      platform::buttons::OK);
         gState.unavailable = true;
         break;
     case updatestate::kOffline:
@@ -88,10 +88,12 @@ void resetUpdateCommands() {
 
 void registerUpdate(Workspace& workspace) {
     CommandRegistry& commands = workspace.commands();
-    commands.setHandler(command::kCheckForUpdates, [] { checkFromMenu(true); },
-                        [](const Workspace&) { return commandEnabled(); });
-    commands.setHandler(command::kTestUpdateCheck, [] { checkFromMenu(false); },
-                        [](const Workspace&) { return commandEnabled(); });
+    commands.setHandler(
+        command::kCheckForUpdates, [] { checkFromMenu(true); },
+        [](const Workspace&) { return commandEnabled(); });
+    commands.setHandler(
+        command::kTestUpdateCheck, [] { checkFromMenu(false); },
+        [](const Workspace&) { return commandEnabled(); });
     workspace.services().provide(service::kCheckForUpdates, [] {
         if (!UpdateInfoFileExists(runningProgram())) {
             gState.unavailable = true;

@@ -414,7 +414,8 @@ TEST_F(AnswerFormTest, FSevenOpensTheQuestionsActionListWhereInsAddsAnAction) {
     ASSERT_EQ(question->actions.count, before + 1);
     bool found = false;
     for (int32_t i = 0; i < question->actions.count; ++i)
-        found = found || question->actions.items[static_cast<size_t>(i)]->text == "Call the depot manager";
+        found = found ||
+                question->actions.items[static_cast<size_t>(i)]->text == "Call the depot manager";
     EXPECT_TRUE(found);
 }
 

@@ -71,8 +71,8 @@ protected:
             host.lockMainWindow = [this](bool locked) { lockCalls.push_back(locked); };
             host.refreshDisplay = [this](bool recompute) { refreshes.push_back(recompute); };
             host.showFilterDialog = [] { return false; };
-            host.answerQuestions = [this](TElement& element, int32_t category,
-                                          int32_t templateNo, int32_t question, bool restrict) {
+            host.answerQuestions = [this](TElement& element, int32_t category, int32_t templateNo,
+                                          int32_t question, bool restrict) {
                 answered.push_back({category, templateNo, question, restrict ? 1 : 0});
                 // The answer window refreshes the main window when it closes: every item and
                 // question passes again.
@@ -260,8 +260,8 @@ TEST_F(EditTemplatesFormTest, DoubleClickOnTheButtonPanelTogglesKeyHints) {
     TTemplate* first = asTemplate(element.riskTypes[0].items.Get(0));
     Run(element, first->catIndex, first->idnum, [&](TfrmEditTemplates& form) {
         EXPECT_TRUE(form.lblF10->isVisible());
-        QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5),
-                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(form.pnlButtons, &click);
         EXPECT_FALSE(form.lblF10->isVisible());
         EXPECT_FALSE(form.lblPgDn->isVisible());

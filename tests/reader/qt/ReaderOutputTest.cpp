@@ -2,9 +2,9 @@
 // through the reader's commands on small handbooks written by our own handbook writer.
 #include "HandbookWriter.h"
 #include "platform/Paths.h"
-#include "reader/Qirn.h"
 #include "platform/Registry.h"
 #include "platform/UiServices.h"
+#include "reader/Qirn.h"
 #include "reader/ReaderFiles.h"
 #include "reader/qt/BookmarkManager.h"
 #include "reader/qt/GraphViewer.h"
@@ -49,7 +49,8 @@ std::string png(int w, int h) {
 }
 
 // A zip archive of (name, bytes) entries, written with libzip.
-void writeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+void writeZip(const std::string& path,
+              const std::vector<std::pair<std::string, std::string>>& entries) {
     int error = 0;
     zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     ASSERT_NE(zip, nullptr);
@@ -100,8 +101,9 @@ protected:
     std::unique_ptr<ReaderWindow> makeWindow() {
         auto w = std::make_unique<ReaderWindow>();
         w->hooks.exitNow = [] {};
-        w->hooks.confirm = [](const std::string&, const std::string&, bool&,
-                              const std::string&) { return false; };
+        w->hooks.confirm = [](const std::string&, const std::string&, bool&, const std::string&) {
+            return false;
+        };
         w->hooks.inputBox = [this](const std::string& caption, const std::string&,
                                    std::string& value) {
             captions.push_back(caption);

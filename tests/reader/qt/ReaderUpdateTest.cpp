@@ -2,8 +2,8 @@
 // resume a partial file, a server without ranges, a refused certificate; the resume prompt and
 // the schedule dialog; and a whole check that installs a book. With KORVA_UPDATE_SHOTS set to
 // a folder, the windows are also saved there as pictures.
-#include "reader/HttpDownload.h"
 #include "reader/qt/ReaderUpdate.h"
+#include "reader/HttpDownload.h"
 #include "reader/qt/ReaderWindow.h"
 
 #include "HandbookWriter.h"
@@ -307,7 +307,8 @@ TEST_F(ReaderUpdateTest, CheckInstallsABookIntoTheMacroFolder) {
     p.description = "A new book for the library";
     p.size = static_cast<int32_t>(bundle.size());
     p.importance = 4;
-    p.files = {{"Fire Safety.hb4", dateTimeToDosDateTime(*encodeDateTime({2020, 6, 1, 12, 0, 0, 0})), 0}};
+    p.files = {
+        {"Fire Safety.hb4", dateTimeToDosDateTime(*encodeDateTime({2020, 6, 1, 12, 0, 0, 0})), 0}};
     p.fileCount = 1;
     inf.packages = {p};
     const std::string description = fixtures::writeInfBytes(inf);
@@ -401,8 +402,8 @@ TEST(ReaderUpdateCommands, StatesAtStartAndTheEmptyLibrary) {
         {"available", true, {"nosplash"}, true, ""},
     };
     // The start-up check is not due.
-    platform::registry().writeDword(platform::Hive::CurrentUser,
-                                    updateScheduleKey(program), "checkUpdates", 0);
+    platform::registry().writeDword(platform::Hive::CurrentUser, updateScheduleKey(program),
+                                    "checkUpdates", 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::remove((dir + description).c_str());

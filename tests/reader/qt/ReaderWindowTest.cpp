@@ -274,13 +274,13 @@ TEST_F(ReaderWindowTest, LinksAreFollowedByMouseAndKeyboard) {
         {"Lifts", 1, 0, 0, page(longText + "<A NAME=\"end\">End</A>")},
     };
     write("a.hb4", a);
-    ASSERT_TRUE(files::writeFile(
-        dir + "tmpl_footer.htm",
-        "<HTML><BODY><!--#parse condition_block=existPrevious-->"
-        "<A HREF=\"<!--#parse token=prevModule-->\">&lt;&lt; Previous</A>"
-        "<!--#parse condition_block=end--> <!--#parse condition_block=existNext-->"
-        "<A HREF=\"<!--#parse token=nextModule-->\">Next &gt;&gt;</A>"
-        "<!--#parse condition_block=end--></BODY></HTML>"));
+    ASSERT_TRUE(
+        files::writeFile(dir + "tmpl_footer.htm",
+                         "<HTML><BODY><!--#parse condition_block=existPrevious-->"
+                         "<A HREF=\"<!--#parse token=prevModule-->\">&lt;&lt; Previous</A>"
+                         "<!--#parse condition_block=end--> <!--#parse condition_block=existNext-->"
+                         "<A HREF=\"<!--#parse token=nextModule-->\">Next &gt;&gt;</A>"
+                         "<!--#parse condition_block=end--></BODY></HTML>"));
     openA();
     window->resize(900, 700);
     window->show();
@@ -562,8 +562,9 @@ TEST_F(ReaderWindowTest, RequestAndQuestionFilesAreShownAndLibraryTabsStepBackAn
     // Dragging the label moves the window by the mouse's way.
     const QPoint before = question->pos();
     QTest::mousePress(question->label(), Qt::LeftButton, {}, QPoint(5, 5));
-    QMouseEvent move(QEvent::MouseMove, QPointF(25, 15), question->label()->mapToGlobal(QPointF(25, 15)),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(25, 15),
+                     question->label()->mapToGlobal(QPointF(25, 15)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(question->label(), &move);
     QTest::mouseRelease(question->label(), Qt::LeftButton, {}, QPoint(25, 15));
     EXPECT_EQ(question->pos() - before, QPoint(20, 10));

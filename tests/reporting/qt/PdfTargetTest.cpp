@@ -60,7 +60,8 @@ private:
 
 TEST_F(PdfTargetRun, EachKindWritesItsOwnFileAndAsksBeforeReplacingOne) {
     // The print dialog names the file the kind will write.
-    EXPECT_TRUE(reportPrinterName("Summary Report").endsWith(QStringLiteral("/Summary Report.pdf")));
+    EXPECT_TRUE(
+        reportPrinterName("Summary Report").endsWith(QStringLiteral("/Summary Report.pdf")));
     ASSERT_TRUE(Print("Summary Report"));
     ASSERT_TRUE(Print("Risk Detail Report"));
     EXPECT_TRUE(QFile::exists(File("Summary Report.pdf")));
@@ -73,10 +74,9 @@ TEST_F(PdfTargetRun, EachKindWritesItsOwnFileAndAsksBeforeReplacingOne) {
     ui.queueAnswer(platform::idNo);
     EXPECT_FALSE(Print("Summary Report"));
     ASSERT_EQ(ui.calls().size(), 1u);
-    EXPECT_EQ(ui.calls()[0].text, "The file \"" +
-                                      QDir::toNativeSeparators(File("Summary Report.pdf"))
-                                          .toStdString() +
-                                      "\" already exists.\r\rDo you want to replace it?");
+    EXPECT_EQ(ui.calls()[0].text,
+              "The file \"" + QDir::toNativeSeparators(File("Summary Report.pdf")).toStdString() +
+                  "\" already exists.\r\rDo you want to replace it?");
     EXPECT_EQ(QFileInfo(File("Summary Report.pdf")).size(), 3);
     ui.queueAnswer(platform::idYes);
     EXPECT_TRUE(Print("Summary Report"));

@@ -12,8 +12,8 @@
 #include <memory>
 
 #include "controls/qt/KBaseForms.h"
-#include "model/ElementFile.h"
 #include "fixtures/ElementFixtures.h"
+#include "model/ElementFile.h"
 #include "model/ElementStorage.h"
 #include "model/ItemCaptions.h"
 #include "model/LevelSymbols.h"

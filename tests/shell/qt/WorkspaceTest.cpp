@@ -11,6 +11,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include "../PathList.h"
 #include "assessment/qt/AssessmentCommands.h"
 #include "controls/OptWarning.h"
 #include "controls/qt/KBaseForms.h"
@@ -32,7 +33,6 @@
 #include "shell/SystemFile.h"
 #include "shell/qt/MainWindow.h"
 #include "support/TestEnv.h"
-#include "../PathList.h"
 
 using namespace korva;
 
@@ -176,10 +176,10 @@ TEST_F(WorkspaceTest, RefusedChoicesOpenNothingAndSayWhy) {
     WriteBytes(folder_ + "/broken.K4e", std::string(300, 'x'));
     ws().openFiles(Paths({folder_ + "/missing.K4e", folder_ + "/broken.K4e"}));
     EXPECT_EQ(gElementCount, 0);
-    const std::vector<std::string> expected = {kSystemWithOthersMessage,
-                                               refusedTypeMessage(folder_ + "/old.K4s"),
-                                               openResultMessage(4, folder_ + "/missing.K4e"),
-                                               openResultMessage(2, folder_ + "/broken.K4e", kNotAnElementHeader)};
+    const std::vector<std::string> expected = {
+        kSystemWithOthersMessage, refusedTypeMessage(folder_ + "/old.K4s"),
+        openResultMessage(4, folder_ + "/missing.K4e"),
+        openResultMessage(2, folder_ + "/broken.K4e", kNotAnElementHeader)};
     EXPECT_EQ(Messages(), expected);
 
     // While another window of the program is active nothing is opened.
@@ -247,7 +247,8 @@ TEST_F(WorkspaceTest, DamagedEmptyAndPartlyUnreadableSystems) {
     ws().openFiles(Paths({writeSystem(folder_ + "/mixed.ksf", {a, folder_ + "/junk.K4e"})}));
     EXPECT_EQ(gElementCount, 1);
     EXPECT_TRUE(ws().systemModified());
-    EXPECT_EQ(Messages(), std::vector<std::string>{openResultMessage(2, folder_ + "/junk.K4e", kNotAnElementHeader)});
+    EXPECT_EQ(Messages(), std::vector<std::string>{
+                              openResultMessage(2, folder_ + "/junk.K4e", kNotAnElementHeader)});
 }
 
 TEST_F(WorkspaceTest, ReadOnlyWarningAndUnreadNotes) {

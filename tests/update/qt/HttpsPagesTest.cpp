@@ -60,7 +60,8 @@ TEST_F(HttpsPagesTest, VerifiedServerGivesItsPages) {
     // Followed to another https page.
     server->hook = [this](const updatetest::HttpRequest& r) -> std::optional<HttpResponse> {
         if (r.path != "/moved.html") return std::nullopt;
-        return HttpResponse{302, {}, {{"Location", QByteArray::fromStdString(address("/dirlist.html"))}}};
+        return HttpResponse{
+            302, {}, {{"Location", QByteArray::fromStdString(address("/dirlist.html"))}}};
     };
     EXPECT_EQ(load(address("/moved.html")).text, "data.zip:2|");
 }

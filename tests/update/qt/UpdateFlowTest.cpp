@@ -20,13 +20,13 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
-#include <fstream>
-#include <sstream>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <memory>
-#include <functional>
 #include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <sys/stat.h>
 
 namespace korva {
 namespace {
@@ -118,15 +118,16 @@ public:
         site->addFile("core.zip", package, 0, 200); // several chunk pages
     }
     std::string goodPackage() {
-        return zipBytes(root, {{"korva4", "#!/bin/sh\necho new\n"}, {"data/readme.txt", "Read me"}});
+        return zipBytes(root,
+                        {{"korva4", "#!/bin/sh\necho new\n"}, {"data/readme.txt", "Read me"}});
     }
     UpdateCheckEnvironment environment(UpdateCheck*& current) {
         UpdateCheckEnvironment env;
         env.programPath = program + "korva4";
         env.programFolder = program;
         env.internetConnected = [] { return true; };
-        env.getInternetFiles = [this, &current](const std::vector<DownloadItem>& files,
-                                                bool silent, bool) {
+        env.getInternetFiles = [this, &current](const std::vector<DownloadItem>& files, bool silent,
+                                                bool) {
             UnpackContext context;
             context.programPath = program + "korva4";
             context.programFolder = program;
@@ -185,7 +186,8 @@ TEST_F(UpdateFlowTest, PackagesInstallAndTheNextCheckFindsNothing) {
     EXPECT_TRUE(server->log.contains("GET /k/dirlist.html"));
 
     // The updater's swap, then the next check.
-    ASSERT_EQ(std::rename((program + kWaitingProgramName).c_str(), (program + "korva4").c_str()), 0);
+    ASSERT_EQ(std::rename((program + kWaitingProgramName).c_str(), (program + "korva4").c_str()),
+              0);
     EXPECT_EQ(check(&offered), updatestate::kNothing);
     EXPECT_FALSE(offered);
 }
@@ -199,9 +201,8 @@ TEST_F(UpdateFlowTest, RefusedDownloadsChangeNothing) {
         const char* message;
     };
     const Case cases[] = {
-        {"wrong size", "localhost",
-         [](UpdateFlowTest& t) { t.publish(t.goodPackage(), 12345); }, updatestate::kFailed,
-         "but its description lists 12345"},
+        {"wrong size", "localhost", [](UpdateFlowTest& t) { t.publish(t.goodPackage(), 12345); },
+         updatestate::kFailed, "but its description lists 12345"},
         {"certificate refused", "self", [](UpdateFlowTest& t) { t.publish(t.goodPackage()); },
          updatestate::kFailed, "certificate was refused"},
         {"entry outside the folder", "localhost",

@@ -51,26 +51,28 @@ TEST(UpdateStatusBox, SizeFollowsTheTextAndTheCallbackDecides) {
 
     // A callback returning 1 closes the box at once: the answer is Cancel.
     int calls = 0;
-    EXPECT_EQ(ShowUpdateStatus("", "x", 2,
-                               [&](TfrmAuStatus&) {
-                                   ++calls;
-                                   return 1;
-                               },
-                               0, statusbutton::kOk),
+    EXPECT_EQ(ShowUpdateStatus(
+                  "", "x", 2,
+                  [&](TfrmAuStatus&) {
+                      ++calls;
+                      return 1;
+                  },
+                  0, statusbutton::kOk),
               platform::idCancel);
     EXPECT_EQ(calls, 1);
 
     // Result 2: OK and the schedule panel; Escape does nothing, OK answers.
     int32_t days = 30;
     bool on = true;
-    TfrmAuStatus box("Automatic Update System", " Checking for updates... ", 3,
-                     [&](TfrmAuStatus& b) {
-                         b.setText(" Your system is up to date! ");
-                         b.showInformationPicture();
-                         b.enableSchedulePanel(&days, &on);
-                         return 2;
-                     },
-                     0, statusbutton::kOk);
+    TfrmAuStatus box(
+        "Automatic Update System", " Checking for updates... ", 3,
+        [&](TfrmAuStatus& b) {
+            b.setText(" Your system is up to date! ");
+            b.showInformationPicture();
+            b.enableSchedulePanel(&days, &on);
+            return 2;
+        },
+        0, statusbutton::kOk);
     QTimer::singleShot(300, &box, [&] {
         EXPECT_TRUE(box.btnOk->isEnabled());
         EXPECT_TRUE(box.pnlEditUpdateInfo->isVisible());

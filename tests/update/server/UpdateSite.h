@@ -38,7 +38,8 @@ public:
 private:
     void writeDirectory() const {
         std::string page = "<html><body>\n";
-        for (const auto& [name, count] : chunks_) page += name + ":" + std::to_string(count) + "|\n";
+        for (const auto& [name, count] : chunks_)
+            page += name + ":" + std::to_string(count) + "|\n";
         write("dirlist.html", page + "</body></html>");
     }
 

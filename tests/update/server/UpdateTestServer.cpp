@@ -66,7 +66,8 @@ HttpResponse UpdateTestServer::serveFile(const HttpRequest& request) const {
     if (range.startsWith("bytes=")) {
         const qint64 from = range.mid(6).split('-').value(0).toLongLong();
         const qint64 total = body.size();
-        if (from >= total) return {416, {}, {{"Content-Range", "bytes */" + QByteArray::number(total)}}, false};
+        if (from >= total)
+            return {416, {}, {{"Content-Range", "bytes */" + QByteArray::number(total)}}, false};
         response.status = 206;
         response.headers.append({"Content-Range", "bytes " + QByteArray::number(from) + "-" +
                                                       QByteArray::number(total - 1) + "/" +
@@ -86,7 +87,9 @@ void UpdateTestServer::answer(QSslSocket* socket, const HttpRequest& request) {
         return;
     }
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " " +
-                      (response.status < 300 ? "OK" : response.status < 400 ? "Moved" : "Error") +
+                      (response.status < 300   ? "OK"
+                       : response.status < 400 ? "Moved"
+                                               : "Error") +
                       "\r\n";
     head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     head += "Connection: close\r\n";

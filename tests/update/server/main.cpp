@@ -57,8 +57,7 @@ int Prepare(const std::string& siteRoot, std::string program, const std::string&
 
     using namespace std::chrono;
     const double now =
-        duration_cast<seconds>(system_clock::now().time_since_epoch()).count() / 86400.0 +
-        25569.0;
+        duration_cast<seconds>(system_clock::now().time_since_epoch()).count() / 86400.0 + 25569.0;
     korva::TINFFile inf;
     inf.version = 2;
     inf.baseAddress = "localhost:" + port + "/k";
@@ -117,8 +116,7 @@ int prepareReader(const std::string& siteRoot, std::string program, const std::s
     const std::string description = fixtures::writeInfBytes(inf);
     site.addFile("veltrum_files.inf", description);
     site.addFile("books.zip", package);
-    std::ofstream(program + "veltrum_files.inf", std::ios::binary | std::ios::trunc)
-        << description;
+    std::ofstream(program + "veltrum_files.inf", std::ios::binary | std::ios::trunc) << description;
     auto& reg = platform::registry();
     const std::string key = korva::updateScheduleKey(program + "veltrum");
     reg.writeString(platform::Hive::CurrentUser, key, "caFile", certs + "/ca.pem");
