@@ -19,6 +19,7 @@
 #include "assessment/qt/AnswerFormPrompts.h"
 
 class QAbstractButton;
+class QGridLayout;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -193,7 +194,18 @@ protected:
     void done(int result) override;
 
 private:
+    // The window's controls, built a panel (or a group of grid rows) at a time.
     void buildLayout();
+    QFrame* buildTitlePanel();
+    QFrame* buildRolesPanel();
+    QFrame* buildAnswerPanel();
+    void addQuestionRows(QGridLayout& answer, int& line);
+    void addResponseRows(QGridLayout& answer, int& line);
+    void addActionRows(QGridLayout& answer, int& line);
+    void addReferenceRows(QGridLayout& answer, int& line);
+    void addNotesRow(QGridLayout& answer, int& line);
+    void addClassificationRows(QGridLayout& answer, int& line);
+    QFrame* buildButtonPanel();
     void connectControls();
     void setRoleCaptions();
     void showHeader();

@@ -237,7 +237,35 @@ void TfrmAnswerQues::buildLayout() {
     makeClassificationBanner(*pnlClassifiedTop);
     main->addWidget(pnlClassifiedTop);
 
-    // ---- Title panel ----
+    main->addWidget(buildTitlePanel());
+    main->addWidget(buildAnswerPanel(), 1);
+    main->addWidget(buildButtonPanel());
+
+    pnlClassifiedBottom = new TDrawPanel(this);
+    pnlClassifiedBottom->setObjectName(QStringLiteral("pnlClassifiedBottom"));
+    pnlClassifiedBottom->setFixedHeight(18);
+    makeClassificationBanner(*pnlClassifiedBottom);
+    main->addWidget(pnlClassifiedBottom);
+
+    // Tab order: the answer fields in reading order.
+    setTabOrder(cbxResponse, edtWeight);
+    setTabOrder(edtWeight, cbxPerformer);
+    setTabOrder(cbxPerformer, actionEdit);
+    setTabOrder(actionEdit, dtpDueDate);
+    setTabOrder(dtpDueDate, btnActionCompleted);
+    setTabOrder(btnActionCompleted, btnViewEditActions);
+    setTabOrder(btnViewEditActions, referenceMemo);
+    setTabOrder(referenceMemo, RefNameEdit);
+    setTabOrder(RefNameEdit, AttachBtn);
+    setTabOrder(AttachBtn, LaunchBtn);
+    setTabOrder(LaunchBtn, QuesNotesMemo);
+    setTabOrder(QuesNotesMemo, cbxClassified);
+    setTabOrder(cbxClassified, btnContinue);
+    setTabOrder(btnContinue, btnClose);
+}
+
+// The category and template navigators, the why-button, the begin date and the roles.
+QFrame* TfrmAnswerQues::buildTitlePanel() {
     pnlTitle = Panel(this, "pnlTitle");
     pnlTitle->setFrameStyle(QFrame::Panel | QFrame::Raised);
     auto* title = new QVBoxLayout(pnlTitle);
@@ -293,7 +321,13 @@ void TfrmAnswerQues::buildLayout() {
     titleLine->addWidget(lblBeginActivityCaption);
     titleLine->addWidget(lblBeginActivity);
     titleLine->addStretch(1);
+    titleLine->addWidget(buildRolesPanel());
+    title->addLayout(titleLine);
+    return pnlTitle;
+}
 
+// The initiator, monitor and approver, each a caption and a name that answer clicks.
+QFrame* TfrmAnswerQues::buildRolesPanel() {
     pnlRoles = Panel(pnlTitle, "pnlRoles");
     pnlRoles->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     auto* roles = new QHBoxLayout(pnlRoles);
@@ -318,11 +352,11 @@ void TfrmAnswerQues::buildLayout() {
     role(lblMonitorCaption, lblMonitorName, 3, "lblMonitorCaption", "lblMonitorName");
     role(lblApproveCaption, lblApproveName, 4, "lblApproveCaption", "lblApproveName");
     roles->addStretch(1);
-    titleLine->addWidget(pnlRoles);
-    title->addLayout(titleLine);
-    main->addWidget(pnlTitle);
+    return pnlRoles;
+}
 
-    // ---- Answer panel ----
+// The answer's fields on one grid, a row (or a row of controls) at a time.
+QFrame* TfrmAnswerQues::buildAnswerPanel() {
     pnlAnswer = Panel(this, "pnlAnswer");
     auto* answer = new QGridLayout(pnlAnswer);
     answer->setContentsMargins(8, 6, 8, 6);
@@ -330,8 +364,21 @@ void TfrmAnswerQues::buildLayout() {
     answer->setVerticalSpacing(5);
     answer->setColumnStretch(1, 1);
     int line = 0;
+    addQuestionRows(*answer, line);
+    addResponseRows(*answer, line);
+    addActionRows(*answer, line);
+    const int referenceLine = line;
+    addReferenceRows(*answer, line);
+    const int notesLine = line;
+    addNotesRow(*answer, line);
+    addClassificationRows(*answer, line);
+    answer->setRowStretch(referenceLine, 2);
+    answer->setRowStretch(notesLine, 3);
+    return pnlAnswer;
+}
 
-    // The question with its navigator and its last update.
+// The question with its navigator and its last update.
+void TfrmAnswerQues::addQuestionRows(QGridLayout& answer, int& line) {
     pnlQuestionNav = Panel(pnlAnswer, "pnlQuestionNav");
     btnPrevQuestion =
         navButton(Qt::LeftArrow, pnlQuestionNav, "btnPrevQuestion", "Previous Question");
@@ -348,13 +395,13 @@ void TfrmAnswerQues::buildLayout() {
     lblLastUpdated = Caption("", pnlAnswer, "lblLastUpdated");
     questionTop->addWidget(lblLastUpdatedCaption);
     questionTop->addWidget(lblLastUpdated);
-    answer->addLayout(questionTop, line++, 0, 1, 4);
+    answer.addLayout(questionTop, line++, 0, 1, 4);
 
     auto* questionRow = new QHBoxLayout;
     questionRow->setSpacing(0);
     lblNumber = Caption("", pnlAnswer, "lblNumber");
     lblNumber->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lblNumber->setFont(bold);
+    lblNumber->setFont(lblCategory->font()); // bold, as the category
     lblNumber->setTextFormat(Qt::PlainText);
     memoQuestion = new QPlainTextEdit(pnlAnswer);
     memoQuestion->setObjectName(QStringLiteral("memoQuestion"));
@@ -366,9 +413,11 @@ void TfrmAnswerQues::buildLayout() {
     memoQuestion->setFont(questionFont);
     questionRow->addWidget(lblNumber);
     questionRow->addWidget(memoQuestion, 1);
-    answer->addLayout(questionRow, line++, 0, 1, 4);
+    answer.addLayout(questionRow, line++, 0, 1, 4);
+}
 
-    // Response, weight, partial credit.
+// Response, weight, partial credit; the performer.
+void TfrmAnswerQues::addResponseRows(QGridLayout& answer, int& line) {
     auto* responseRow = new QHBoxLayout;
     responseRow->setSpacing(6);
     lblResponse = Caption("&Response:", pnlAnswer, "lblResponse");
@@ -405,9 +454,8 @@ void TfrmAnswerQues::buildLayout() {
     responseRow->addWidget(lblPartial);
     responseRow->addWidget(ledPartial);
     responseRow->addStretch(1);
-    answer->addLayout(responseRow, line++, 0, 1, 4);
+    answer.addLayout(responseRow, line++, 0, 1, 4);
 
-    // Performer.
     auto* performerRow = new QHBoxLayout;
     performerRow->setSpacing(6);
     lblPerformCaption = Caption("", pnlAnswer, "lblPerformCaption");
@@ -432,17 +480,19 @@ void TfrmAnswerQues::buildLayout() {
     performerRow->addWidget(btnPerformer);
     performerRow->addWidget(lblPerformerKeys);
     performerRow->addStretch(1);
-    answer->addLayout(performerRow, line++, 0, 1, 4);
+    answer.addLayout(performerRow, line++, 0, 1, 4);
+}
 
-    // Next action, due date, its state and the action squares.
+// Next action, due date, its state and the action squares.
+void TfrmAnswerQues::addActionRows(QGridLayout& answer, int& line) {
     lblNextAction = Caption("&Next Action:", pnlAnswer, "lblNextAction");
     actionEdit = new TSpellCheckEdit(pnlAnswer);
     actionEdit->setObjectName(QStringLiteral("actionEdit"));
     actionEdit->setMaxLength(180);
     actionEdit->setAutoSelect(false);
     lblNextAction->setBuddy(actionEdit);
-    answer->addWidget(lblNextAction, line, 0);
-    answer->addWidget(actionEdit, line++, 1, 1, 3);
+    answer.addWidget(lblNextAction, line, 0);
+    answer.addWidget(actionEdit, line++, 1, 1, 3);
 
     auto* dueRow = new QHBoxLayout;
     dueRow->setSpacing(6);
@@ -463,8 +513,8 @@ void TfrmAnswerQues::buildLayout() {
     dueRow->addWidget(btnActionCompleted);
     dueRow->addWidget(lblF6);
     dueRow->addStretch(1);
-    answer->addWidget(lblDueDate, line, 0);
-    answer->addLayout(dueRow, line++, 1, 1, 3);
+    answer.addWidget(lblDueDate, line, 0);
+    answer.addLayout(dueRow, line++, 1, 1, 3);
 
     auto* actionsRow = new QHBoxLayout;
     actionsRow->setSpacing(6);
@@ -485,10 +535,12 @@ void TfrmAnswerQues::buildLayout() {
     actionsRow->addWidget(btnViewEditActions, 0, Qt::AlignTop);
     actionsRow->addWidget(lblF7, 0, Qt::AlignTop);
     actionsRow->addStretch(1);
-    answer->addWidget(lblActionList, line, 0, Qt::AlignTop);
-    answer->addLayout(actionsRow, line++, 1, 1, 3);
+    answer.addWidget(lblActionList, line, 0, Qt::AlignTop);
+    answer.addLayout(actionsRow, line++, 1, 1, 3);
+}
 
-    // Reference document and reference files.
+// Reference document and reference files.
+void TfrmAnswerQues::addReferenceRows(QGridLayout& answer, int& line) {
     lblReference = Caption("R&eference: Document", pnlAnswer, "lblReference");
     lblReference->setWordWrap(true);
     referenceMemo = new TSpellCheckMemo(pnlAnswer);
@@ -496,9 +548,8 @@ void TfrmAnswerQues::buildLayout() {
     referenceMemo->setMaxLength(8192);
     referenceMemo->setAutoSelect(false);
     lblReference->setBuddy(referenceMemo);
-    const int referenceLine = line;
-    answer->addWidget(lblReference, line, 0, Qt::AlignTop);
-    answer->addWidget(referenceMemo, line++, 1, 1, 3);
+    answer.addWidget(lblReference, line, 0, Qt::AlignTop);
+    answer.addWidget(referenceMemo, line++, 1, 1, 3);
 
     lblRefFiles = Caption("Ref. File(s):", pnlAnswer, "lblRefFiles");
     RefNameEdit = new TSpellCheckMemo(pnlAnswer);
@@ -523,11 +574,13 @@ void TfrmAnswerQues::buildLayout() {
     fileButtons->addLayout(attachLine);
     fileButtons->addLayout(launchLine);
     fileButtons->addStretch(1);
-    answer->addWidget(lblRefFiles, line, 0, Qt::AlignTop);
-    answer->addWidget(RefNameEdit, line, 1, 1, 2);
-    answer->addLayout(fileButtons, line++, 3);
+    answer.addWidget(lblRefFiles, line, 0, Qt::AlignTop);
+    answer.addWidget(RefNameEdit, line, 1, 1, 2);
+    answer.addLayout(fileButtons, line++, 3);
+}
 
-    // Notes and the administrator message.
+// Notes and the administrator message.
+void TfrmAnswerQues::addNotesRow(QGridLayout& answer, int& line) {
     lblNotes = Caption("No&tes:", pnlAnswer, "lblNotes");
     QuesNotesMemo = new TSpellCheckMemo(pnlAnswer);
     QuesNotesMemo->setObjectName(QStringLiteral("QuesNotesMemo"));
@@ -539,12 +592,13 @@ void TfrmAnswerQues::buildLayout() {
     auto* notesButtons = new QVBoxLayout;
     notesButtons->addWidget(btnAdminMsg);
     notesButtons->addStretch(1);
-    const int notesLine = line;
-    answer->addWidget(lblNotes, line, 0, Qt::AlignTop);
-    answer->addWidget(QuesNotesMemo, line, 1, 1, 2);
-    answer->addLayout(notesButtons, line++, 3);
+    answer.addWidget(lblNotes, line, 0, Qt::AlignTop);
+    answer.addWidget(QuesNotesMemo, line, 1, 1, 2);
+    answer.addLayout(notesButtons, line++, 3);
+}
 
-    // Classification (its own line: the window grows by it), look-up, not-in-filter.
+// Classification (its own line: the window grows by it), look-up, not-in-filter.
+void TfrmAnswerQues::addClassificationRows(QGridLayout& answer, int& line) {
     pnlClassified = Panel(pnlAnswer, "pnlClassified");
     pnlClassified->setAutoFillBackground(false);
     auto* classified = new QHBoxLayout(pnlClassified);
@@ -557,7 +611,7 @@ void TfrmAnswerQues::buildLayout() {
     classified->addWidget(lblClassified);
     classified->addWidget(cbxClassified);
     classified->addStretch(1);
-    answer->addWidget(pnlClassified, line++, 1, 1, 3);
+    answer.addWidget(pnlClassified, line++, 1, 1, 3);
     auto* lastRow = new QHBoxLayout;
     lastRow->addStretch(1);
     pnlNotInFilter = Caption("- - - Not in Filter - - -", pnlAnswer, "pnlNotInFilter");
@@ -574,12 +628,11 @@ void TfrmAnswerQues::buildLayout() {
     VQbtn->setAutoDefault(false);
     NDbtn->setAutoDefault(false);
     lastRow->addWidget(lookupButtons);
-    answer->addLayout(lastRow, line++, 0, 1, 4);
-    answer->setRowStretch(referenceLine, 2);
-    answer->setRowStretch(notesLine, 3);
-    main->addWidget(pnlAnswer, 1);
+    answer.addLayout(lastRow, line++, 0, 1, 4);
+}
 
-    // ---- Button panel ----
+// Continue and Close with their keys, and Help.
+QFrame* TfrmAnswerQues::buildButtonPanel() {
     pnlButtons = Panel(this, "pnlButtons");
     pnlButtons->setFrameStyle(QFrame::Panel | QFrame::Raised);
     pnlButtons->installEventFilter(this);
@@ -597,29 +650,7 @@ void TfrmAnswerQues::buildLayout() {
     buttons->addSpacing(12);
     buttons->addWidget(lblF10);
     buttons->addWidget(btnClose);
-    main->addWidget(pnlButtons);
-
-    pnlClassifiedBottom = new TDrawPanel(this);
-    pnlClassifiedBottom->setObjectName(QStringLiteral("pnlClassifiedBottom"));
-    pnlClassifiedBottom->setFixedHeight(18);
-    makeClassificationBanner(*pnlClassifiedBottom);
-    main->addWidget(pnlClassifiedBottom);
-
-    // Tab order: the answer fields in reading order.
-    setTabOrder(cbxResponse, edtWeight);
-    setTabOrder(edtWeight, cbxPerformer);
-    setTabOrder(cbxPerformer, actionEdit);
-    setTabOrder(actionEdit, dtpDueDate);
-    setTabOrder(dtpDueDate, btnActionCompleted);
-    setTabOrder(btnActionCompleted, btnViewEditActions);
-    setTabOrder(btnViewEditActions, referenceMemo);
-    setTabOrder(referenceMemo, RefNameEdit);
-    setTabOrder(RefNameEdit, AttachBtn);
-    setTabOrder(AttachBtn, LaunchBtn);
-    setTabOrder(LaunchBtn, QuesNotesMemo);
-    setTabOrder(QuesNotesMemo, cbxClassified);
-    setTabOrder(cbxClassified, btnContinue);
-    setTabOrder(btnContinue, btnClose);
+    return pnlButtons;
 }
 
 } // namespace korva
