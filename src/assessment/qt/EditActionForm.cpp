@@ -133,6 +133,29 @@ void TEditActionForm::buildLayout() {
     grid->addWidget(lblF5, row, 1);
     grid->addWidget(lblF6, row++, 3);
 
+    grid->addWidget(buildRatingsPanel(body), row++, 0, 1, 4);
+
+    auto* notesLabel = new QLabel(QStringLiteral("&Notes:"), body);
+    mmoActionDesc = new TCustomSpellCheckEdit(true, body);
+    mmoActionDesc->setObjectName(QStringLiteral("mmoActionDesc"));
+    mmoActionDesc->setMaxLength(8192);
+    notesLabel->setBuddy(mmoActionDesc);
+    grid->addWidget(notesLabel, row++, 0, 1, 4);
+    grid->addWidget(mmoActionDesc, row++, 0, 1, 4);
+    grid->setRowStretch(row - 1, 1);
+
+    column->addLayout(buildBottomRow());
+
+    pnlBottomBanner = new TDrawPanel(this);
+    pnlBottomBanner->setObjectName(QStringLiteral("pnlBottomBanner"));
+    pnlBottomBanner->setFixedHeight(18);
+    makeClassificationBanner(*pnlBottomBanner);
+    column->addWidget(pnlBottomBanner);
+    resize(640, 520);
+}
+
+// The expected likelihood and impacts after the action, and the new risk level they give.
+QFrame* TEditActionForm::buildRatingsPanel(QWidget* body) {
     pnlRatings = new QFrame(body);
     pnlRatings->setObjectName(QStringLiteral("pnlRatings"));
     pnlRatings->setFrameShape(QFrame::StyledPanel);
@@ -190,17 +213,11 @@ void TEditActionForm::buildLayout() {
     ratings->addWidget(lblSettingsCaption, 3, 0, 1, 2);
     ratings->addWidget(lblSettingsLikelihood, 3, 2);
     ratings->addWidget(lblSettingsImpacts, 3, 3, 1, 4);
-    grid->addWidget(pnlRatings, row++, 0, 1, 4);
+    return pnlRatings;
+}
 
-    auto* notesLabel = new QLabel(QStringLiteral("&Notes:"), body);
-    mmoActionDesc = new TCustomSpellCheckEdit(true, body);
-    mmoActionDesc->setObjectName(QStringLiteral("mmoActionDesc"));
-    mmoActionDesc->setMaxLength(8192);
-    notesLabel->setBuddy(mmoActionDesc);
-    grid->addWidget(notesLabel, row++, 0, 1, 4);
-    grid->addWidget(mmoActionDesc, row++, 0, 1, 4);
-    grid->setRowStretch(row - 1, 1);
-
+// The navigator and Ok, Cancel, Help.
+QHBoxLayout* TEditActionForm::buildBottomRow() {
     auto* bottom = new QHBoxLayout;
     bottom->setContentsMargins(10, 4, 10, 8);
     pnlNavigator = new QFrame(this);
@@ -236,14 +253,7 @@ void TEditActionForm::buildLayout() {
     HelpBtn->setAutoDefault(false);
     for (QWidget* w : std::initializer_list<QWidget*>{lblF10, OkBtn, CancelBtn, HelpBtn})
         bottom->addWidget(w);
-    column->addLayout(bottom);
-
-    pnlBottomBanner = new TDrawPanel(this);
-    pnlBottomBanner->setObjectName(QStringLiteral("pnlBottomBanner"));
-    pnlBottomBanner->setFixedHeight(18);
-    makeClassificationBanner(*pnlBottomBanner);
-    column->addWidget(pnlBottomBanner);
-    resize(640, 520);
+    return bottom;
 }
 
 void TEditActionForm::connectControls() {

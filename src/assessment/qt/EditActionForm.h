@@ -12,6 +12,7 @@
 
 class QComboBox;
 class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -75,6 +76,8 @@ protected:
 
 private:
     void buildLayout();
+    QFrame* buildRatingsPanel(QWidget* body);
+    QHBoxLayout* buildBottomRow();
     void connectControls();
     void showSession();
     void controlChanged(bool fromRating);

@@ -19,6 +19,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
+class QVBoxLayout;
 class QWidget;
 
 namespace korva {
@@ -181,6 +182,10 @@ private:
     void processPendingEvents() override;
 
     void buildLayout();
+    QFrame* buildHeader();
+    void buildStatusColumn(QWidget* body, QVBoxLayout& right);
+    QWidget* buildLowerBox();
+    QFrame* buildButtonPanel();
     void buildRatings(QWidget* parent);
     void buildManagers(QWidget* parent);
     void buildActionPart(QWidget* parent);

@@ -118,7 +118,43 @@ void TfrmEditProdRisks::buildLayout() {
     makeClassificationBanner(*pnlClassifiedTop);
     column->addWidget(pnlClassifiedTop);
 
-    // ---- Header: navigators, identifier, description ----
+    column->addWidget(buildHeader());
+
+    // ---- Body: the fields left, the status panel right ----
+    auto* body = Panel(this, "pnlBody");
+    auto* bodyRow = new QHBoxLayout(body);
+    bodyRow->setContentsMargins(8, 4, 8, 4);
+    auto* left = new QVBoxLayout;
+    bodyRow->addLayout(left, 1);
+    buildRatings(body);
+    left->addWidget(pnlRatings);
+    buildManagers(body);
+    left->addWidget(pnlManagers);
+    pnlUserFields = new TUserFieldsPanel(body);
+    left->addWidget(pnlUserFields);
+    left->addStretch(1);
+    buildActionPart(body);
+
+    auto* right = new QVBoxLayout;
+    bodyRow->addLayout(right);
+    buildStatusColumn(body, *right);
+
+    QWidget* lowerBox = buildLowerBox();
+    column->addWidget(body);
+    column->addWidget(lowerBox, 1);
+
+    column->addWidget(buildButtonPanel());
+
+    pnlClassifiedBottom = new TDrawPanel(this);
+    pnlClassifiedBottom->setObjectName(QStringLiteral("pnlClassifiedBottom"));
+    pnlClassifiedBottom->setFixedHeight(18);
+    makeClassificationBanner(*pnlClassifiedBottom);
+    column->addWidget(pnlClassifiedBottom);
+    resize(940, 860);
+}
+
+// The category and template navigators, the identifier and the description.
+QFrame* TfrmEditProdRisks::buildHeader() {
     pnlHeader = Panel(this, "pnlHeader");
     auto* header = new QGridLayout(pnlHeader);
     header->setContentsMargins(8, 6, 8, 4);
@@ -170,25 +206,11 @@ void TfrmEditProdRisks::buildLayout() {
     description->addWidget(mmoRiskDescription);
     header->addWidget(pnlDescription, 2, 0, 1, 4);
     header->setColumnStretch(1, 1);
-    column->addWidget(pnlHeader);
+    return pnlHeader;
+}
 
-    // ---- Body: the fields left, the status panel right ----
-    auto* body = Panel(this, "pnlBody");
-    auto* bodyRow = new QHBoxLayout(body);
-    bodyRow->setContentsMargins(8, 4, 8, 4);
-    auto* left = new QVBoxLayout;
-    bodyRow->addLayout(left, 1);
-    buildRatings(body);
-    left->addWidget(pnlRatings);
-    buildManagers(body);
-    left->addWidget(pnlManagers);
-    pnlUserFields = new TUserFieldsPanel(body);
-    left->addWidget(pnlUserFields);
-    left->addStretch(1);
-    buildActionPart(body);
-
-    auto* right = new QVBoxLayout;
-    bodyRow->addLayout(right);
+// The risk level with its grid, the weight, classification, last update and admin message.
+void TfrmEditProdRisks::buildStatusColumn(QWidget* body, QVBoxLayout& right) {
     Panel4 = Panel(body, "Panel4");
     Panel4->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     auto* status = new QGridLayout(Panel4);
@@ -215,10 +237,10 @@ void TfrmEditProdRisks::buildLayout() {
     dpRiskGrid->setFixedSize(250, 250);
     dpRiskGrid->installEventFilter(this);
     status->addWidget(dpRiskGrid, 2, 0, 1, 4, Qt::AlignCenter);
-    right->addWidget(Panel4);
+    right.addWidget(Panel4);
 
     gbxWeight = new TItemWeightBox(body);
-    right->addWidget(gbxWeight, 0, Qt::AlignLeft);
+    right.addWidget(gbxWeight, 0, Qt::AlignLeft);
 
     auto* classified = new QHBoxLayout;
     lblClassified = Caption(QStringLiteral("Classification:"), body, "lblClassified");
@@ -227,17 +249,19 @@ void TfrmEditProdRisks::buildLayout() {
     lblClassified->setBuddy(cbxClassified);
     classified->addWidget(lblClassified);
     classified->addWidget(cbxClassified, 1);
-    right->addLayout(classified);
+    right.addLayout(classified);
     auto* updated = new QHBoxLayout;
     updated->addWidget(Caption(QStringLiteral("Last Updated:"), body, "lblLastUpdateCaption"));
     LastUpdateLbl = Caption(QString(), body, "LastUpdateLbl");
     updated->addWidget(LastUpdateLbl, 1);
-    right->addLayout(updated);
+    right.addLayout(updated);
     btnAdminMsg = Button(QStringLiteral("Message(s) for Risk Admin"), body, "btnAdminMsg");
-    right->addWidget(btnAdminMsg);
-    right->addStretch(1);
+    right.addWidget(btnAdminMsg);
+    right.addStretch(1);
+}
 
-    // Next action, references and notes take the whole width below.
+// Next action, references and notes, which take the whole width below the fields.
+QWidget* TfrmEditProdRisks::buildLowerBox() {
     auto* lower = new QGridLayout;
     lower->setHorizontalSpacing(6);
     lower->addWidget(lblNextAction, 0, 0);
@@ -271,10 +295,11 @@ void TfrmEditProdRisks::buildLayout() {
     auto* lowerMargins = new QVBoxLayout(lowerBox);
     lowerMargins->setContentsMargins(8, 0, 8, 4);
     lowerMargins->addLayout(lower);
-    column->addWidget(body);
-    column->addWidget(lowerBox, 1);
+    return lowerBox;
+}
 
-    // ---- Buttons ----
+// Continue, Close and Help with their keys.
+QFrame* TfrmEditProdRisks::buildButtonPanel() {
     pnlButtons = Panel(this, "pnlButtons");
     pnlButtons->setFrameStyle(QFrame::Panel | QFrame::Raised);
     auto* buttons = new QHBoxLayout(pnlButtons);
@@ -291,14 +316,7 @@ void TfrmEditProdRisks::buildLayout() {
     buttons->addWidget(btnClose);
     buttons->addWidget(Helpbtn);
     pnlButtons->installEventFilter(this);
-    column->addWidget(pnlButtons);
-
-    pnlClassifiedBottom = new TDrawPanel(this);
-    pnlClassifiedBottom->setObjectName(QStringLiteral("pnlClassifiedBottom"));
-    pnlClassifiedBottom->setFixedHeight(18);
-    makeClassificationBanner(*pnlClassifiedBottom);
-    column->addWidget(pnlClassifiedBottom);
-    resize(940, 860);
+    return pnlButtons;
 }
 
 void TfrmEditProdRisks::buildRatings(QWidget* parent) {

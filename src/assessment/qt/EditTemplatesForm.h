@@ -23,6 +23,7 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 class QToolButton;
+class QVBoxLayout;
 
 namespace korva {
 
@@ -177,7 +178,14 @@ private:
     void SetCloseEnabled(bool enabled) override;
     void ProcessPendingEvents() override;
 
+    // The window's controls, built a panel (or a group of rows) at a time.
     void buildLayout();
+    QFrame* buildTitlePanel();
+    QFrame* buildFieldsPanel();
+    void addRatingsRow(QVBoxLayout& fields);
+    void addManagersGrid(QVBoxLayout& fields);
+    QFrame* buildStatusPanel();
+    QFrame* buildButtonPanel();
     void connectControls();
     void prepareForElement(TElement& element);
     void fillQuestionList(bool keepPosition);

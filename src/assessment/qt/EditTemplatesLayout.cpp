@@ -71,7 +71,6 @@ QFrame* Panel(QWidget* parent, const char* name) {
 } // namespace edit_templates_layout
 
 void TfrmEditTemplates::buildLayout() {
-    using namespace edit_templates_layout;
     setObjectName(QStringLiteral("frmEditTemplates"));
     setWindowTitle(QStringLiteral("Edit Process Risks"));
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -85,8 +84,32 @@ void TfrmEditTemplates::buildLayout() {
     pnlClassifiedTop->setFixedHeight(18);
     makeClassificationBanner(*pnlClassifiedTop);
     outer->addWidget(pnlClassifiedTop);
+    outer->addWidget(buildTitlePanel());
 
-    // ---- Title panel: navigators and the template's title ----
+    // Fields on the left, status on the right.
+    auto* middle = new QHBoxLayout;
+    middle->setContentsMargins(0, 0, 0, 0);
+    middle->setSpacing(0);
+    middle->addWidget(buildFieldsPanel(), 1);
+    middle->addWidget(buildStatusPanel());
+    outer->addLayout(middle, 1);
+    outer->addWidget(buildButtonPanel());
+
+    pnlClassifiedBottom = new TDrawPanel(this);
+    pnlClassifiedBottom->setObjectName(QStringLiteral("pnlClassifiedBottom"));
+    pnlClassifiedBottom->setFixedHeight(18);
+    makeClassificationBanner(*pnlClassifiedBottom);
+    outer->addWidget(pnlClassifiedBottom);
+
+    setTabOrder(cbxPerfImpact, cbxSafeImpact);
+    setTabOrder(cbxSafeImpact, cbxCostImpact);
+    setTabOrder(cbxCostImpact, cbxSchdImpact);
+    resize(900, 700);
+}
+
+// The category and risk navigators, the template's title and the why-button.
+QFrame* TfrmEditTemplates::buildTitlePanel() {
+    using namespace edit_templates_layout;
     pnlTitle = Panel(this, "pnlTitle");
     pnlTitle->setFrameStyle(QFrame::Panel | QFrame::Raised);
     auto* title = new QGridLayout(pnlTitle);
@@ -131,19 +154,47 @@ void TfrmEditTemplates::buildLayout() {
     nextRisk->addWidget(lblPgDn);
     title->addLayout(nextRisk, 1, 9, Qt::AlignLeft);
     title->setColumnStretch(6, 1);
-    outer->addWidget(pnlTitle);
+    return pnlTitle;
+}
 
-    // ---- Middle: fields on the left, status on the right ----
-    auto* middle = new QHBoxLayout;
-    middle->setContentsMargins(0, 0, 0, 0);
-    middle->setSpacing(0);
+// The template's fields: ratings, managers, user fields, notes and the questions.
+QFrame* TfrmEditTemplates::buildFieldsPanel() {
+    using namespace edit_templates_layout;
     Panel3 = Panel(this, "Panel3");
     Panel3->setFrameStyle(QFrame::Panel | QFrame::Raised);
     auto* fields = new QVBoxLayout(Panel3);
     fields->setContentsMargins(8, 6, 8, 6);
     fields->setSpacing(6);
+    addRatingsRow(*fields);
+    addManagersGrid(*fields);
 
-    // Impacts, weight and dates.
+    userFields = new TUserFieldsPanel(Panel3);
+    fields->addWidget(userFields);
+
+    lblNotes = Text("&Notes:", Panel3, "lblNotes");
+    notesMemo = new TSpellCheckMemo(Panel3);
+    notesMemo->setObjectName(QStringLiteral("notesMemo"));
+    notesMemo->setMinimumHeight(60);
+    lblNotes->setBuddy(notesMemo);
+    fields->addWidget(lblNotes);
+    fields->addWidget(notesMemo, 1);
+
+    lblQuestions = Text("&Questions:", Panel3, "lblQuestions");
+    vlbQuesList = new QListWidget(Panel3);
+    vlbQuesList->setObjectName(QStringLiteral("vlbQuesList"));
+    vlbQuesList->setUniformItemSizes(true);
+    vlbQuesList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lblQuestions->setBuddy(vlbQuesList);
+    lblNoQuestions = Text("(none)", Panel3, "lblNoQuestions");
+    fields->addWidget(lblQuestions);
+    fields->addWidget(vlbQuesList);
+    fields->addWidget(lblNoQuestions);
+    return Panel3;
+}
+
+// Impacts, weight and dates.
+void TfrmEditTemplates::addRatingsRow(QVBoxLayout& fields) {
+    using namespace edit_templates_layout;
     auto* ratingsRow = new QHBoxLayout;
     auto* impacts = new QGridLayout;
     impacts->setHorizontalSpacing(6);
@@ -192,9 +243,12 @@ void TfrmEditTemplates::buildLayout() {
     dates->addWidget(LastUpdateLbl, 2, 1);
     ratingsRow->addLayout(dates);
     ratingsRow->addStretch(1);
-    fields->addLayout(ratingsRow);
+    fields.addLayout(ratingsRow);
+}
 
-    // Managers.
+// The managers with their person buttons, the classification and the admin message.
+void TfrmEditTemplates::addManagersGrid(QVBoxLayout& fields) {
+    using namespace edit_templates_layout;
     auto* managers = new QGridLayout;
     managers->setHorizontalSpacing(4);
     managers->setVerticalSpacing(3);
@@ -233,31 +287,12 @@ void TfrmEditTemplates::buildLayout() {
     btnAdminMsg = Button("Message(s) for Risk Admin", Panel3, "btnAdminMsg");
     managers->addWidget(btnAdminMsg, 2, 5, 1, 2);
     managers->setColumnStretch(4, 1);
-    fields->addLayout(managers);
+    fields.addLayout(managers);
+}
 
-    userFields = new TUserFieldsPanel(Panel3);
-    fields->addWidget(userFields);
-
-    lblNotes = Text("&Notes:", Panel3, "lblNotes");
-    notesMemo = new TSpellCheckMemo(Panel3);
-    notesMemo->setObjectName(QStringLiteral("notesMemo"));
-    notesMemo->setMinimumHeight(60);
-    lblNotes->setBuddy(notesMemo);
-    fields->addWidget(lblNotes);
-    fields->addWidget(notesMemo, 1);
-
-    lblQuestions = Text("&Questions:", Panel3, "lblQuestions");
-    vlbQuesList = new QListWidget(Panel3);
-    vlbQuesList->setObjectName(QStringLiteral("vlbQuesList"));
-    vlbQuesList->setUniformItemSizes(true);
-    vlbQuesList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    lblQuestions->setBuddy(vlbQuesList);
-    lblNoQuestions = Text("(none)", Panel3, "lblNoQuestions");
-    fields->addWidget(lblQuestions);
-    fields->addWidget(vlbQuesList);
-    fields->addWidget(lblNoQuestions);
-    middle->addWidget(Panel3, 1);
-
+// The risk level, compliance, likelihood and the risk grid.
+QFrame* TfrmEditTemplates::buildStatusPanel() {
+    using namespace edit_templates_layout;
     Panel4 = Panel(this, "Panel4");
     Panel4->setFrameStyle(QFrame::Panel | QFrame::Raised);
     auto* status = new QVBoxLayout(Panel4);
@@ -268,7 +303,7 @@ void TfrmEditTemplates::buildLayout() {
     RiskLbl->setAlignment(Qt::AlignCenter);
     RiskLbl->setAutoFillBackground(true);
     RiskLbl->setMinimumHeight(26);
-    RiskLbl->setFont(bold);
+    RiskLbl->setFont(templateLbl->font()); // bold, as the title
     auto* rankRow = new QHBoxLayout;
     rankRow->addWidget(Text("Compliance:", Panel4, "lblRank"));
     RankLbl = Text("", Panel4, "RankLbl");
@@ -284,10 +319,12 @@ void TfrmEditTemplates::buildLayout() {
     status->addWidget(lblLoO);
     status->addWidget(dpRiskGrid);
     status->addStretch(1);
-    middle->addWidget(Panel4);
-    outer->addLayout(middle, 1);
+    return Panel4;
+}
 
-    // ---- Button panel ----
+// Help, Continue and Close with their keys.
+QFrame* TfrmEditTemplates::buildButtonPanel() {
+    using namespace edit_templates_layout;
     pnlButtons = Panel(this, "pnlButtons");
     pnlButtons->setFrameStyle(QFrame::Panel | QFrame::Raised);
     auto* buttons = new QHBoxLayout(pnlButtons);
@@ -304,18 +341,7 @@ void TfrmEditTemplates::buildLayout() {
     buttons->addSpacing(12);
     buttons->addWidget(lblF10);
     buttons->addWidget(btnClose);
-    outer->addWidget(pnlButtons);
-
-    pnlClassifiedBottom = new TDrawPanel(this);
-    pnlClassifiedBottom->setObjectName(QStringLiteral("pnlClassifiedBottom"));
-    pnlClassifiedBottom->setFixedHeight(18);
-    makeClassificationBanner(*pnlClassifiedBottom);
-    outer->addWidget(pnlClassifiedBottom);
-
-    setTabOrder(cbxPerfImpact, cbxSafeImpact);
-    setTabOrder(cbxSafeImpact, cbxCostImpact);
-    setTabOrder(cbxCostImpact, cbxSchdImpact);
-    resize(900, 700);
+    return pnlButtons;
 }
 
 } // namespace korva

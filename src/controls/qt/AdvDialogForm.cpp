@@ -230,7 +230,30 @@ void TAdvDialogForm::buildUi() {
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    // Top: "Look in: ", the folder box and the toolbar.
+    root->addWidget(buildToolBar());
+
+    auto* middle = new QHBoxLayout;
+    middle->setContentsMargins(4, 0, 4, 4);
+    middle->setSpacing(4);
+    root->addLayout(middle, 1);
+    auto* mainColumn = new QVBoxLayout;
+    mainColumn->setContentsMargins(0, 0, 0, 0);
+    mainColumn->setSpacing(0);
+
+    middle->addWidget(buildPlacesBar());
+
+    mainColumn->addWidget(buildFolderViews(), 1);
+    middle->addLayout(mainColumn, 1);
+
+    mainColumn->addWidget(buildEditFields());
+
+    buildCompleter();
+    connectControls();
+    applyViewStyle();
+}
+
+// "Look in: ", the folder box and the toolbar.
+QFrame* TAdvDialogForm::buildToolBar() {
     pnlToolBar = new QFrame(this);
     pnlToolBar->setFixedHeight(41);
     auto* top = new QHBoxLayout(pnlToolBar);
@@ -270,17 +293,11 @@ void TAdvDialogForm::buildUi() {
     });
     btnViewStyle->setMenu(pmViewStyles);
     for (QToolButton* b : {btnBack, btnUpLevel, btnNewFolder, btnViewStyle}) top->addWidget(b);
-    root->addWidget(pnlToolBar);
+    return pnlToolBar;
+}
 
-    auto* middle = new QHBoxLayout;
-    middle->setContentsMargins(4, 0, 4, 4);
-    middle->setSpacing(4);
-    root->addLayout(middle, 1);
-    auto* mainColumn = new QVBoxLayout;
-    mainColumn->setContentsMargins(0, 0, 0, 0);
-    mainColumn->setSpacing(0);
-
-    // Left: the places bar.
+// The places bar on the left.
+QFrame* TAdvDialogForm::buildPlacesBar() {
     pnlPlaces = new QFrame(this);
     pnlPlaces->setFixedWidth(99);
     pnlPlaces->setFrameShape(QFrame::Panel);
@@ -303,9 +320,11 @@ void TAdvDialogForm::buildUi() {
         connect(b, &TSpeedButtonEx::OnClick, this, [this, i] { placeClicked(i); });
         btnPlaces[static_cast<size_t>(i)] = b;
     }
-    middle->addWidget(pnlPlaces);
+    return pnlPlaces;
+}
 
-    // The list of the current folder, in two views sharing one selection.
+// The list of the current folder, in two views sharing one selection.
+QStackedWidget* TAdvDialogForm::buildFolderViews() {
     views = new QStackedWidget(this);
     veListview = new QListView(views);
     veDetails = new QTreeView(views);
@@ -328,12 +347,13 @@ void TAdvDialogForm::buildUi() {
     veDetails->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     views->addWidget(veListview);
     views->addWidget(veDetails);
-    mainColumn->addWidget(views, 1);
-    middle->addLayout(mainColumn, 1);
     connect(selection_, &QItemSelectionModel::selectionChanged, this,
             &TAdvDialogForm::selectionChanged);
+    return views;
+}
 
-    // Bottom: the name box, the file type and the buttons.
+// The name box, the file type and the buttons below the list.
+QFrame* TAdvDialogForm::buildEditFields() {
     pnlEditFields = new QFrame(this);
     pnlEditFields->setFixedHeight(kind_ == AdvDialogKind::Directory ? 81 : 96);
     auto* grid = new QGridLayout(pnlEditFields);
@@ -380,8 +400,11 @@ void TAdvDialogForm::buildUi() {
         grid->addWidget(CancelBtn, 0, 3);
     }
     if (kind_ != AdvDialogKind::Open) cbReadOnly->hide();
-    mainColumn->addWidget(pnlEditFields);
+    return pnlEditFields;
+}
 
+// Completion of folder and file names typed into the name box.
+void TAdvDialogForm::buildCompleter() {
     completer_ = new FolderCompleter(this);
     auto* completionModel = new QFileSystemModel(completer_);
     completionModel->setRootPath(QString());
@@ -392,7 +415,9 @@ void TAdvDialogForm::buildUi() {
     completer_->setCompletionMode(QCompleter::PopupCompletion);
     completer_->setCaseSensitivity(Qt::CaseSensitive);
     cbFileName->setCompleter(completer_);
+}
 
+void TAdvDialogForm::connectControls() {
     connect(edtFileName, &QLineEdit::textEdited, this, &TAdvDialogForm::nameEdited);
     connect(edtFileName, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (kind_ != AdvDialogKind::Directory) OKBtn->setEnabled(!text.trimmed().isEmpty());
@@ -413,7 +438,6 @@ void TAdvDialogForm::buildUi() {
     connect(btnNewFolder, &QToolButton::clicked, this, &TAdvDialogForm::newFolder);
     connect(veCombobox, &QComboBox::activated, this,
             [this](int index) { openFolder(nativePath(veCombobox->itemData(index).toString())); });
-    applyViewStyle();
 }
 
 void TAdvDialogForm::setFilter(std::string_view filter) {

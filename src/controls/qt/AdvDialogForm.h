@@ -124,6 +124,12 @@ protected:
 
 private:
     void buildUi();
+    QFrame* buildToolBar();
+    QFrame* buildPlacesBar();
+    QStackedWidget* buildFolderViews();
+    QFrame* buildEditFields();
+    void buildCompleter();
+    void connectControls();
     void applyViewStyle();
     void folderWasChanged();
     void selectionChanged();

@@ -133,8 +133,33 @@ TdlgReportOpts::TdlgReportOpts(int32_t kind, int32_t destination,
     setWindowTitle(QStringLiteral("Print Report "));
     setFixedWidth(733);
     auto* column = new QVBoxLayout(this);
+    column->addWidget(buildTitleBox());
+    column->addWidget(buildDestinationBox());
+    column->addWidget(buildFilterBox());
+    column->addWidget(buildElementsBox());
+    column->addWidget(buildOptionsBox());
+    column->addLayout(buildButtons());
+    connectControls();
 
-    // Title and destination.
+    // Only the graphic reports place their texts as separate objects of a presentation.
+    chkIndividualObjs->setVisible(kind_ != rkDetailed);
+
+    optionsPages->setCurrentIndex(std::clamp(kind_, 0, 5));
+    cbxCategoryBreakLevel->setCurrentIndex(0);
+    FilterDescriptionLBL->setText(
+        platform::fromCp1252(services_.filterText ? services_.filterText() : std::string()));
+    printerLbl->setText(reportPrinterName(captionOf(kind_)));
+    CurrentElementLBL->setText(
+        platform::fromCp1252(services_.elementName ? services_.elementName() : std::string()));
+    reportPrinter().setPageOrientation(kind_ == rkDetailed ? QPageLayout::Portrait
+                                                           : QPageLayout::Landscape);
+    loadReportOpts(reportOptions(static_cast<ReportKind>(kind_)));
+    setReportType(destination);
+    if (kind_ == rkDetailed || kind_ == rkRiskDetail) checkForLetterSizePaper();
+}
+
+// The title, the destination and, for the Detailed Report, the format.
+QGroupBox* TdlgReportOpts::buildTitleBox() {
     auto* titleBox = new QGroupBox(QStringLiteral("&Title: "), this);
     auto* titleRow = new QHBoxLayout(titleBox);
     TitleEdit = new QLineEdit(titleBox);
@@ -157,9 +182,11 @@ TdlgReportOpts::TdlgReportOpts(int32_t kind, int32_t destination,
     formatRow->addWidget(cbxReportFmt);
     titleRow->addWidget(formatPanel);
     formatPanel->setVisible(kind_ == rkDetailed);
-    column->addWidget(titleBox);
+    return titleBox;
+}
 
-    // Printer or output file.
+// The printer with its setup, or the output file with its choice.
+QGroupBox* TdlgReportOpts::buildDestinationBox() {
     printerGBX = new QGroupBox(QStringLiteral("Printer: "), this);
     auto* printerRow = new QVBoxLayout(printerGBX);
     destinationPages_ = new QStackedWidget(printerGBX);
@@ -186,9 +213,11 @@ TdlgReportOpts::TdlgReportOpts(int32_t kind, int32_t destination,
     destinationPages_->addWidget(exportPage);
     destinationPages_->addWidget(printPage);
     printerRow->addWidget(destinationPages_);
-    column->addWidget(printerGBX);
+    return printerGBX;
+}
 
-    // Filter.
+// The filter button and the filter's description.
+QGroupBox* TdlgReportOpts::buildFilterBox() {
     auto* filterBox = new QGroupBox(QStringLiteral("Filter: "), this);
     auto* filterRow = new QHBoxLayout(filterBox);
     btnSelectFilter = new QPushButton(QStringLiteral("Filter/Report\nOptions"), filterBox);
@@ -200,9 +229,11 @@ TdlgReportOpts::TdlgReportOpts(int32_t kind, int32_t destination,
     FilterDescriptionLBL = new QLabel(filterBox);
     FilterDescriptionLBL->setObjectName(QStringLiteral("FilterDescriptionLBL"));
     filterRow->addWidget(FilterDescriptionLBL, 1);
-    column->addWidget(filterBox);
+    return filterBox;
+}
 
-    // Elements.
+// The current element and the choice of all elements or that one.
+QGroupBox* TdlgReportOpts::buildElementsBox() {
     auto* elementsBox = new QGroupBox(QStringLiteral("&Elements to print: "), this);
     auto* elementsRow = new QHBoxLayout(elementsBox);
     elementsRow->addWidget(new QLabel(QStringLiteral("Current Element:"), elementsBox));
@@ -213,9 +244,11 @@ TdlgReportOpts::TdlgReportOpts(int32_t kind, int32_t destination,
     CurrentElementCB = new QRadioButton(QStringLiteral("Current element only"), elementsBox);
     elementsRow->addWidget(allElementsCB);
     elementsRow->addWidget(CurrentElementCB);
-    column->addWidget(elementsBox);
+    return elementsBox;
+}
 
-    // Additional options.
+// The output font with its sample, colour, and each report's own options page.
+QGroupBox* TdlgReportOpts::buildOptionsBox() {
     auto* optionsBox = new QGroupBox(QStringLiteral("Additional &Options: "), this);
     auto* grid = new QGridLayout(optionsBox);
     grid->addWidget(new QLabel(QStringLiteral("Output Font:   (Sample)"), optionsBox), 0, 0, 1, 4);
@@ -309,9 +342,11 @@ TdlgReportOpts::TdlgReportOpts(int32_t kind, int32_t destination,
     rbPortrait->setObjectName(QStringLiteral("rbPortrait"));
     rbLandscape->setObjectName(QStringLiteral("rbLandscape"));
     grid->addWidget(optionsPages, 3, 0, 1, 5);
-    column->addWidget(optionsBox);
+    return optionsBox;
+}
 
-    // Buttons.
+// Help, Preview, Print and Cancel with their keys.
+QHBoxLayout* TdlgReportOpts::buildButtons() {
     auto* buttons = new QHBoxLayout;
     HelpBtn = new QPushButton(QStringLiteral("&Help"), this);
     HelpBtn->setObjectName(QStringLiteral("HelpBtn"));
@@ -328,13 +363,15 @@ TdlgReportOpts::TdlgReportOpts(int32_t kind, int32_t destination,
     buttons->addWidget(OKBtn);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     buttons->addWidget(cancel);
-    column->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    return buttons;
+}
 
+void TdlgReportOpts::connectControls() {
     connect(rbPrint, &QRadioButton::clicked, this, [this] { setReportType(1); });
     connect(rbExport, &QRadioButton::clicked, this, [this] { setReportType(0); });
     connect(OKBtn, &QPushButton::clicked, this, &TdlgReportOpts::OKBtnClick);
     connect(btnPreview, &QPushButton::clicked, this, &TdlgReportOpts::btnPreviewClick);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(SetUpBTN, &QPushButton::clicked, this, &TdlgReportOpts::SetUpBTNClick);
     connect(btnSelectFilter, &QPushButton::clicked, this, &TdlgReportOpts::btnSelectFilterClick);
     connect(fontBox, &QComboBox::currentIndexChanged, this, [this] { updateSample(); });
@@ -355,22 +392,6 @@ TdlgReportOpts::TdlgReportOpts(int32_t kind, int32_t destination,
     if (!services_.editFilter)
         btnSelectFilter->setToolTip(
             platform::fromCp1252(notAvailableHint("Filter/Report Options")));
-
-    // Only the graphic reports place their texts as separate objects of a presentation.
-    chkIndividualObjs->setVisible(kind_ != rkDetailed);
-
-    optionsPages->setCurrentIndex(std::clamp(kind_, 0, 5));
-    cbxCategoryBreakLevel->setCurrentIndex(0);
-    FilterDescriptionLBL->setText(
-        platform::fromCp1252(services_.filterText ? services_.filterText() : std::string()));
-    printerLbl->setText(reportPrinterName(captionOf(kind_)));
-    CurrentElementLBL->setText(
-        platform::fromCp1252(services_.elementName ? services_.elementName() : std::string()));
-    reportPrinter().setPageOrientation(kind_ == rkDetailed ? QPageLayout::Portrait
-                                                           : QPageLayout::Landscape);
-    loadReportOpts(reportOptions(static_cast<ReportKind>(kind_)));
-    setReportType(destination);
-    if (kind_ == rkDetailed || kind_ == rkRiskDetail) checkForLetterSizePaper();
 }
 
 void TdlgReportOpts::checkForLetterSizePaper() {

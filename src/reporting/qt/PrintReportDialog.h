@@ -14,6 +14,7 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -111,6 +112,15 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The window's controls, built a group box at a time in the order they stand.
+    QGroupBox* buildTitleBox();
+    QGroupBox* buildDestinationBox();
+    QGroupBox* buildFilterBox();
+    QGroupBox* buildElementsBox();
+    QGroupBox* buildOptionsBox();
+    QHBoxLayout* buildButtons();
+    // Connects the controls; the format list is filled before its own handler is connected.
+    void connectControls();
     void runReport(TPrintDestination destination, bool& printed);
     void updateSample();
 

@@ -88,6 +88,42 @@ TfrmEditSecDef::TfrmEditSecDef(const TSecClassInfo& info, QWidget* parent)
     btnReset = new QPushButton("&Reset Default Levels", this);
     btnReset->setFlat(true);
 
+    buildLevelList();
+
+    btnMoveUp = new QPushButton("Move &Up", this);
+    btnMoveDn = new QPushButton("Move &Down", this);
+    btnEdit = new QPushButton("&Edit", this);
+    btnDelete = new QPushButton("Delete", this);
+    lblF2 = KeyLabel("F2:", this);
+    lblDel = KeyLabel("Del:", this);
+    mnuOptions = new QMenu(this);
+    QAction* mnuEdit =
+        mnuOptions->addAction("&Edit Selected Item", this, [this] { editSelected(); });
+    QAction* mnuDelete = mnuOptions->addAction("&Delete Selected Item", this,
+                                               [this] { run(&LevelListSession::deleteSelected); });
+    connect(mnuOptions, &QMenu::aboutToShow, this, [this, mnuEdit, mnuDelete] {
+        mnuEdit->setEnabled(btnEdit->isEnabled());
+        mnuDelete->setEnabled(btnDelete->isEnabled());
+    });
+    OKBtn = new QPushButton("&Ok", this);
+    OKBtn->setObjectName("OKBtn");
+    auto* CancelBtn = new QPushButton("&Cancel", this);
+    auto* helpBtn = new QPushButton("&Help", this);
+    lblF10 = KeyLabel("F10:", this);
+
+    arrangeControls(btnCodesInfo, CancelBtn, helpBtn);
+
+    connectControls(btnCodesInfo, CancelBtn, helpBtn);
+    new TFormSaver(this);
+    installEventFilter(this); // F2, F9 and Ctrl+F1 wherever the focus is
+
+    chkShowCodes->setChecked(displayUdsCodes);
+    setCodesDisplay(displayUdsCodes);
+    refreshList();
+}
+
+// The list of levels, each drawn with its marking and, when shown, its code.
+void TfrmEditSecDef::buildLevelList() {
     vlbOptions = new TNewVlb(this);
     vlbOptions->setObjectName("vlbOptions");
     vlbOptions->setOwnerDraw(true);
@@ -125,29 +161,11 @@ TfrmEditSecDef::TfrmEditSecDef(const TSecClassInfo& info, QWidget* parent)
         }
     };
     connectOptionList(vlbOptions, this, listActions());
+}
 
-    btnMoveUp = new QPushButton("Move &Up", this);
-    btnMoveDn = new QPushButton("Move &Down", this);
-    btnEdit = new QPushButton("&Edit", this);
-    btnDelete = new QPushButton("Delete", this);
-    lblF2 = KeyLabel("F2:", this);
-    lblDel = KeyLabel("Del:", this);
-    mnuOptions = new QMenu(this);
-    QAction* mnuEdit =
-        mnuOptions->addAction("&Edit Selected Item", this, [this] { editSelected(); });
-    QAction* mnuDelete = mnuOptions->addAction("&Delete Selected Item", this,
-                                               [this] { run(&LevelListSession::deleteSelected); });
-    connect(mnuOptions, &QMenu::aboutToShow, this, [this, mnuEdit, mnuDelete] {
-        mnuEdit->setEnabled(btnEdit->isEnabled());
-        mnuDelete->setEnabled(btnDelete->isEnabled());
-    });
-    OKBtn = new QPushButton("&Ok", this);
-    OKBtn->setObjectName("OKBtn");
-    auto* CancelBtn = new QPushButton("&Cancel", this);
-    auto* helpBtn = new QPushButton("&Help", this);
-    lblF10 = KeyLabel("F10:", this);
-
-    // ---- Layout ----
+// New level on top, the warnings, the list with its order note and buttons, and the keys below.
+void TfrmEditSecDef::arrangeControls(QPushButton* btnCodesInfo, QPushButton* CancelBtn,
+                                     QPushButton* helpBtn) {
     auto* fields = new QGridLayout;
     fields->addWidget(new QLabel("New Classification Level:", this), 0, 0);
     fields->addWidget(new QLabel("Para. Marking:", this), 0, 1);
@@ -225,7 +243,11 @@ TfrmEditSecDef::TfrmEditSecDef(const TSecClassInfo& info, QWidget* parent)
     main->addLayout(bottom);
     resize(720, 480);
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+}
 
+// Typing limits and the handlers of the fields and buttons.
+void TfrmEditSecDef::connectControls(QPushButton* btnCodesInfo, QPushButton* CancelBtn,
+                                     QPushButton* helpBtn) {
     limitTyping(edtOption, kNameLimit);
     limitTyping(edtMarker, markLimit());
     limitTyping(edtCode, kCodeLimit);
@@ -261,12 +283,6 @@ TfrmEditSecDef::TfrmEditSecDef(const TSecClassInfo& info, QWidget* parent)
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(helpBtn, &QPushButton::clicked, this, [] { ShowHelp(kHelpTopic); });
     installDialogKeys(this, OKBtn, CancelBtn, [] { ShowHelp(kHelpTopic); });
-    new TFormSaver(this);
-    installEventFilter(this); // F2, F9 and Ctrl+F1 wherever the focus is
-
-    chkShowCodes->setChecked(displayUdsCodes);
-    setCodesDisplay(displayUdsCodes);
-    refreshList();
 }
 
 void TfrmEditSecDef::setCodesDisplay(bool show) {

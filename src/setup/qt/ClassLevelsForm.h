@@ -62,6 +62,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void buildLevelList();
+    void arrangeControls(QPushButton* btnCodesInfo, QPushButton* CancelBtn, QPushButton* helpBtn);
+    void connectControls(QPushButton* btnCodesInfo, QPushButton* CancelBtn, QPushButton* helpBtn);
     void refreshList();
     void updateButtons();
     void run(bool (LevelListSession::*step)());

@@ -74,95 +74,10 @@ TElementpropertiesForm::TElementpropertiesForm(TElement& element, QWidget* paren
     notesRow->addWidget(lblMaxActions);
     notesRow->addWidget(edtMaxActions);
 
-    // 3. Key.
-    auto* keyBox = new QGroupBox("Security Key:", this);
-    edtSecKey1 = new QLineEdit(keyBox);
-    edtSecKey2 = new QLineEdit(keyBox);
-    for (QLineEdit* e : {edtSecKey1, edtSecKey2}) {
-        e->setEchoMode(QLineEdit::Password);
-        e->setMaxLength(static_cast<int>(kSecurityKeyCapacity));
-    }
-    edtSecKey1->setObjectName("edtSecKey1");
-    edtSecKey2->setObjectName("edtSecKey2");
-    lblReenter = new QLabel("Re-enter:", keyBox);
-    lblKeysMatch = WarningLabel("Security keys must match!", keyBox);
-    auto* keyGrid = new QGridLayout(keyBox);
-    keyGrid->addWidget(new QLabel("Enter key:", keyBox), 0, 0);
-    keyGrid->addWidget(edtSecKey1, 0, 1);
-    keyGrid->addWidget(lblReenter, 1, 0);
-    keyGrid->addWidget(edtSecKey2, 1, 1);
-    keyGrid->addWidget(new QLabel("Note:  Security keys are case-sensitive!", keyBox), 0, 2);
-    keyGrid->addWidget(lblKeysMatch, 1, 2);
-
-    // 4. Flags.
-    auto* udfBox = new QGroupBox("User Defined Flags:", this);
-    auto* udfGrid = new QGridLayout(udfBox);
-    udfGrid->addWidget(new QLabel("Enter name of each flag:", udfBox), 0, 0, 1, 3);
-    for (int32_t i = 0; i < kUdfCount; ++i) {
-        const auto si = static_cast<size_t>(i);
-        lblUdf[si] = new QLabel("User Flag " + Letter(i) + ":", udfBox);
-        edtUdf[si] = new QLineEdit(udfBox);
-        edtUdf[si]->setObjectName("edtUdf" + Letter(i));
-        edtUdf[si]->setMaxLength(15);
-        chkUdfActive[si] = new QCheckBox("Active", udfBox);
-        chkUdfActive[si]->setObjectName("chkUdfActive" + Letter(i));
-        udfGrid->addWidget(lblUdf[si], i + 1, 0);
-        udfGrid->addWidget(edtUdf[si], i + 1, 1);
-        udfGrid->addWidget(chkUdfActive[si], i + 1, 2);
-    }
-    lblUdfUnique = WarningLabel("Note:  Names of active UDFs must be unique!", udfBox);
-    lblUdfBlank = WarningLabel("Note:  Names of active UDFs cannot be blank!", udfBox);
-    btnResetUdf = new QPushButton("Reset blank UDF names", udfBox);
-    btnResetUdf->setFlat(true);
-    btnApplyUdf = new QPushButton("Apply these UDF names to ALL open Elements", udfBox);
-    udfGrid->addWidget(lblUdfUnique, 7, 0, 1, 3);
-    udfGrid->addWidget(lblUdfBlank, 8, 0, 1, 3);
-    udfGrid->addWidget(btnResetUdf, 9, 0, 1, 3, Qt::AlignLeft);
-    udfGrid->addWidget(btnApplyUdf, 10, 0, 1, 3);
-
-    // 5. Selections.
-    auto* udsBox = new QGroupBox("User Defined Selections:", this);
-    auto* udsGrid = new QGridLayout(udsBox);
-    for (int32_t i = 0; i < kUserVarDefCount; ++i) {
-        const auto si = static_cast<size_t>(i);
-        lblUds[si] = new QLabel("Selection " + Letter(i) + ":", udsBox);
-        lblUds[si]->setProperty("udsIndex", i);
-        lblUds[si]->setAcceptDrops(true);
-        lblUds[si]->setCursor(Qt::OpenHandCursor);
-        lblUds[si]->installEventFilter(this);
-        btnEditUds[si] = new QPushButton(udsBox);
-        btnEditUds[si]->setObjectName("btnEditUds" + Letter(i));
-        btnEditUds[si]->setProperty("udsIndex", i);
-        btnEditUds[si]->setAcceptDrops(true);
-        btnEditUds[si]->installEventFilter(this);
-        btnEditUds[si]->setMinimumWidth(170);
-        chkUdsActive[si] = new QCheckBox("Active", udsBox);
-        chkUdsActive[si]->setObjectName("chkUdsActive" + Letter(i));
-        udsGrid->addWidget(lblUds[si], i, 0);
-        udsGrid->addWidget(btnEditUds[si], i, 1);
-        udsGrid->addWidget(chkUdsActive[si], i, 2);
-    }
-    udsGrid->addWidget(new QLabel("(Click buttons to edit individual selection settings.)", udsBox),
-                       8, 0, 1, 3);
-    btnApplyUds = new QPushButton("Apply these UDS settings to ALL open Elements", udsBox);
-    udsGrid->addWidget(btnApplyUds, 9, 0, 1, 3);
-
-    // 6. Offsets.
-    auto* adjBox = new QGroupBox(this);
-    auto* adjGrid = new QHBoxLayout(adjBox);
-    const char* adjLabels[kGroupCount] = {
-        "Adjust Risk Ids - Process Risks:", "Product Risks:", "Problems:"};
-    const char* adjNames[kGroupCount] = {"numAdjProcIds", "numAdjProdIds", "numAdjProbIds"};
-    for (int32_t g = 0; g < kGroupCount; ++g) {
-        const auto sg = static_cast<size_t>(g);
-        numAdjIds[sg] = new QSpinBox(adjBox);
-        numAdjIds[sg]->setObjectName(adjNames[g]);
-        numAdjIds[sg]->setRange(session_.offsetLowerBounds[sg], 99999);
-        numAdjIds[sg]->setValue(0);
-        adjGrid->addWidget(new QLabel(adjLabels[g], adjBox));
-        adjGrid->addWidget(numAdjIds[sg]);
-    }
-    adjGrid->addStretch(1);
+    QGroupBox* keyBox = buildKeyBox();
+    QGroupBox* udfBox = buildUdfBox();
+    QGroupBox* udsBox = buildUdsBox();
+    QGroupBox* adjBox = buildOffsetsBox();
 
     btnOk = new QPushButton("&Ok", this);
     btnOk->setObjectName("btnOk");
@@ -206,7 +121,123 @@ TElementpropertiesForm::TElementpropertiesForm(TElement& element, QWidget* paren
     loading_ = false;
     for (int32_t i = 0; i < kUserVarDefCount; ++i) refreshUdsButton(i);
 
-    // ---- Behaviour ----
+    connectControls(btnHelp);
+
+    if (session_.readOnly()) {
+        setWindowTitle("Element Properties  (read-only)");
+        for (QLineEdit* e : findChildren<QLineEdit*>()) e->setReadOnly(true);
+        for (QWidget* w : std::initializer_list<QWidget*>{btnResetUdf, btnApplyUdf, btnApplyUds})
+            w->setEnabled(false);
+        for (QCheckBox* c : findChildren<QCheckBox*>()) c->setEnabled(false);
+        for (QPushButton* b : btnEditUds) b->setEnabled(false);
+        for (QSpinBox* s : numAdjIds) s->setEnabled(false);
+    }
+    validate();
+}
+
+// The security key, typed twice.
+QGroupBox* TElementpropertiesForm::buildKeyBox() {
+    auto* keyBox = new QGroupBox("Security Key:", this);
+    edtSecKey1 = new QLineEdit(keyBox);
+    edtSecKey2 = new QLineEdit(keyBox);
+    for (QLineEdit* e : {edtSecKey1, edtSecKey2}) {
+        e->setEchoMode(QLineEdit::Password);
+        e->setMaxLength(static_cast<int>(kSecurityKeyCapacity));
+    }
+    edtSecKey1->setObjectName("edtSecKey1");
+    edtSecKey2->setObjectName("edtSecKey2");
+    lblReenter = new QLabel("Re-enter:", keyBox);
+    lblKeysMatch = WarningLabel("Security keys must match!", keyBox);
+    auto* keyGrid = new QGridLayout(keyBox);
+    keyGrid->addWidget(new QLabel("Enter key:", keyBox), 0, 0);
+    keyGrid->addWidget(edtSecKey1, 0, 1);
+    keyGrid->addWidget(lblReenter, 1, 0);
+    keyGrid->addWidget(edtSecKey2, 1, 1);
+    keyGrid->addWidget(new QLabel("Note:  Security keys are case-sensitive!", keyBox), 0, 2);
+    keyGrid->addWidget(lblKeysMatch, 1, 2);
+    return keyBox;
+}
+
+// The names of the user-defined flags and whether each is active.
+QGroupBox* TElementpropertiesForm::buildUdfBox() {
+    auto* udfBox = new QGroupBox("User Defined Flags:", this);
+    auto* udfGrid = new QGridLayout(udfBox);
+    udfGrid->addWidget(new QLabel("Enter name of each flag:", udfBox), 0, 0, 1, 3);
+    for (int32_t i = 0; i < kUdfCount; ++i) {
+        const auto si = static_cast<size_t>(i);
+        lblUdf[si] = new QLabel("User Flag " + Letter(i) + ":", udfBox);
+        edtUdf[si] = new QLineEdit(udfBox);
+        edtUdf[si]->setObjectName("edtUdf" + Letter(i));
+        edtUdf[si]->setMaxLength(15);
+        chkUdfActive[si] = new QCheckBox("Active", udfBox);
+        chkUdfActive[si]->setObjectName("chkUdfActive" + Letter(i));
+        udfGrid->addWidget(lblUdf[si], i + 1, 0);
+        udfGrid->addWidget(edtUdf[si], i + 1, 1);
+        udfGrid->addWidget(chkUdfActive[si], i + 1, 2);
+    }
+    lblUdfUnique = WarningLabel("Note:  Names of active UDFs must be unique!", udfBox);
+    lblUdfBlank = WarningLabel("Note:  Names of active UDFs cannot be blank!", udfBox);
+    btnResetUdf = new QPushButton("Reset blank UDF names", udfBox);
+    btnResetUdf->setFlat(true);
+    btnApplyUdf = new QPushButton("Apply these UDF names to ALL open Elements", udfBox);
+    udfGrid->addWidget(lblUdfUnique, 7, 0, 1, 3);
+    udfGrid->addWidget(lblUdfBlank, 8, 0, 1, 3);
+    udfGrid->addWidget(btnResetUdf, 9, 0, 1, 3, Qt::AlignLeft);
+    udfGrid->addWidget(btnApplyUdf, 10, 0, 1, 3);
+    return udfBox;
+}
+
+// The user-defined selections, each with its editor button.
+QGroupBox* TElementpropertiesForm::buildUdsBox() {
+    auto* udsBox = new QGroupBox("User Defined Selections:", this);
+    auto* udsGrid = new QGridLayout(udsBox);
+    for (int32_t i = 0; i < kUserVarDefCount; ++i) {
+        const auto si = static_cast<size_t>(i);
+        lblUds[si] = new QLabel("Selection " + Letter(i) + ":", udsBox);
+        lblUds[si]->setProperty("udsIndex", i);
+        lblUds[si]->setAcceptDrops(true);
+        lblUds[si]->setCursor(Qt::OpenHandCursor);
+        lblUds[si]->installEventFilter(this);
+        btnEditUds[si] = new QPushButton(udsBox);
+        btnEditUds[si]->setObjectName("btnEditUds" + Letter(i));
+        btnEditUds[si]->setProperty("udsIndex", i);
+        btnEditUds[si]->setAcceptDrops(true);
+        btnEditUds[si]->installEventFilter(this);
+        btnEditUds[si]->setMinimumWidth(170);
+        chkUdsActive[si] = new QCheckBox("Active", udsBox);
+        chkUdsActive[si]->setObjectName("chkUdsActive" + Letter(i));
+        udsGrid->addWidget(lblUds[si], i, 0);
+        udsGrid->addWidget(btnEditUds[si], i, 1);
+        udsGrid->addWidget(chkUdsActive[si], i, 2);
+    }
+    udsGrid->addWidget(new QLabel("(Click buttons to edit individual selection settings.)", udsBox),
+                       8, 0, 1, 3);
+    btnApplyUds = new QPushButton("Apply these UDS settings to ALL open Elements", udsBox);
+    udsGrid->addWidget(btnApplyUds, 9, 0, 1, 3);
+    return udsBox;
+}
+
+// The offsets added to the risk numbers of each group.
+QGroupBox* TElementpropertiesForm::buildOffsetsBox() {
+    auto* adjBox = new QGroupBox(this);
+    auto* adjGrid = new QHBoxLayout(adjBox);
+    const char* adjLabels[kGroupCount] = {
+        "Adjust Risk Ids - Process Risks:", "Product Risks:", "Problems:"};
+    const char* adjNames[kGroupCount] = {"numAdjProcIds", "numAdjProdIds", "numAdjProbIds"};
+    for (int32_t g = 0; g < kGroupCount; ++g) {
+        const auto sg = static_cast<size_t>(g);
+        numAdjIds[sg] = new QSpinBox(adjBox);
+        numAdjIds[sg]->setObjectName(adjNames[g]);
+        numAdjIds[sg]->setRange(session_.offsetLowerBounds[sg], 99999);
+        numAdjIds[sg]->setValue(0);
+        adjGrid->addWidget(new QLabel(adjLabels[g], adjBox));
+        adjGrid->addWidget(numAdjIds[sg]);
+    }
+    adjGrid->addStretch(1);
+    return adjBox;
+}
+
+void TElementpropertiesForm::connectControls(QPushButton* btnHelp) {
     auto changed = [this] { validate(); };
     connect(ElemNameEdit, &QLineEdit::textChanged, this, changed);
     connect(edtSecKey1, &QLineEdit::textChanged, this, changed);
@@ -256,17 +287,6 @@ TElementpropertiesForm::TElementpropertiesForm(TElement& element, QWidget* paren
     // The hidden field's key word may be typed wherever the focus is.
     installEventFilter(this);
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
-
-    if (session_.readOnly()) {
-        setWindowTitle("Element Properties  (read-only)");
-        for (QLineEdit* e : findChildren<QLineEdit*>()) e->setReadOnly(true);
-        for (QWidget* w : std::initializer_list<QWidget*>{btnResetUdf, btnApplyUdf, btnApplyUds})
-            w->setEnabled(false);
-        for (QCheckBox* c : findChildren<QCheckBox*>()) c->setEnabled(false);
-        for (QPushButton* b : btnEditUds) b->setEnabled(false);
-        for (QSpinBox* s : numAdjIds) s->setEnabled(false);
-    }
-    validate();
 }
 
 void TElementpropertiesForm::readFields() {

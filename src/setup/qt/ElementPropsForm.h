@@ -9,6 +9,7 @@
 #include "setup/ElementProps.h"
 
 class QCheckBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -65,6 +66,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The window's group boxes, built in the order they stand, and the controls' handlers.
+    QGroupBox* buildKeyBox();
+    QGroupBox* buildUdfBox();
+    QGroupBox* buildUdsBox();
+    QGroupBox* buildOffsetsBox();
+    void connectControls(QPushButton* btnHelp);
     void readFields();
     bool hiddenKey(QKeyEvent* key);
 

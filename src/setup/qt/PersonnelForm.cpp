@@ -95,6 +95,62 @@ TfrmPersonnel::TfrmPersonnel(TElement& element, PersonnelMode mode, uint32_t per
     auto* column = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
 
+    top->addWidget(buildListBox(), 1);
+    top->addWidget(buildInfoBox(), 1);
+    column->addLayout(top, 1);
+
+    column->addWidget(buildButtonPanel());
+    QPushButton* helpBtn2 = buildViewPanel();
+    column->addWidget(pnlView);
+
+    const char* topic = HelpTopic(mode);
+    connect(addBTN, &QPushButton::clicked, this, &TfrmPersonnel::newClick);
+    connect(EditBTN, &QPushButton::clicked, this, &TfrmPersonnel::editClick);
+    connect(DeleteBTN, &QPushButton::clicked, this, &TfrmPersonnel::deleteClick);
+    connect(okbtn, &QPushButton::clicked, this, &TfrmPersonnel::okClick);
+    connect(cancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnClose, &QPushButton::clicked, this, [this] {
+        closingByButton_ = true;
+        accept();
+    });
+    connect(helpBtn, &QPushButton::clicked, this, [topic] { ShowHelp(topic); });
+    connect(helpBtn2, &QPushButton::clicked, this, [topic] { ShowHelp(topic); });
+    connect(lbxNames, &QListWidget::currentRowChanged, this, [this] { showSelected(); });
+    connect(lbxNames, &QListWidget::itemDoubleClicked, this, [this] {
+        if (mode_ == PersonnelMode::Edit) editClick();
+        if (mode_ == PersonnelMode::Pick) okClick();
+    });
+
+    // The mode decides what the window offers.
+    const bool view = mode == PersonnelMode::View;
+    pnlView->setVisible(view);
+    pnlBottom->setVisible(!view);
+    grpList->setVisible(!view);
+    cancelBtn->setVisible(mode == PersonnelMode::Pick);
+    DeleteBTN->setVisible(mode == PersonnelMode::Edit);
+    lblAsterisk->setVisible(mode == PersonnelMode::Edit);
+    for (QWidget* w : std::initializer_list<QWidget*>{addBTN, EditBTN, lblF2}) w->setVisible(!view);
+
+    if (view) {
+        if (const TPersonnel* person = personOf(element, personId)) {
+            auto* item = new QListWidgetItem(platform::fromCp1252(person->name), lbxNames);
+            item->setData(kIdRole, person->objectId);
+        }
+        lbxNames->setCurrentRow(lbxNames->count() > 0 ? 0 : -1);
+    } else {
+        fillList();
+        if (mode == PersonnelMode::Pick) selectId(personId);
+    }
+    new TFormSaver(this);
+    resize(view ? 360 : 640, 400);
+    centreOverMainForm(this);
+    showSelected();
+    updateButtons();
+    if (view) btnClose->setFocus();
+}
+
+// The list of names, with the note on names that nothing uses.
+QGroupBox* TfrmPersonnel::buildListBox() {
     grpList = new QGroupBox(QStringLiteral("Personnel List: "), this);
     auto* listColumn = new QVBoxLayout(grpList);
     lbxNames = new QListWidget(grpList);
@@ -105,8 +161,11 @@ TfrmPersonnel::TfrmPersonnel(TElement& element, PersonnelMode mode, uint32_t per
         new QLabel(QStringLiteral("(*)  Name is not used anywhere in the database."), grpList);
     lblAsterisk->setObjectName(QStringLiteral("lblAsterisk"));
     listColumn->addWidget(lblAsterisk);
-    top->addWidget(grpList, 1);
+    return grpList;
+}
 
+// The selected person's details and the New, Edit and Delete commands.
+QGroupBox* TfrmPersonnel::buildInfoBox() {
     auto* info = new QGroupBox(QStringLiteral("Personnel Information: "), this);
     info->setObjectName(QStringLiteral("pnlInfo"));
     auto* grid = new QGridLayout(info);
@@ -156,9 +215,11 @@ TfrmPersonnel::TfrmPersonnel(TElement& element, PersonnelMode mode, uint32_t per
     commands->addWidget(DeleteBTN);
     commands->addStretch(1);
     grid->addLayout(commands, row, 0, 1, 3);
-    top->addWidget(info, 1);
-    column->addLayout(top, 1);
+    return info;
+}
 
+// Ok, Cancel and Help of the editing and picking modes.
+QWidget* TfrmPersonnel::buildButtonPanel() {
     pnlBottom = new QWidget(this);
     auto* buttons = new QHBoxLayout(pnlBottom);
     buttons->setContentsMargins(0, 0, 0, 0);
@@ -175,8 +236,11 @@ TfrmPersonnel::TfrmPersonnel(TElement& element, PersonnelMode mode, uint32_t per
     helpBtn = new QPushButton(QStringLiteral("&Help"), pnlBottom);
     helpBtn->setObjectName(QStringLiteral("helpBtn"));
     buttons->addWidget(helpBtn);
-    column->addWidget(pnlBottom);
+    return pnlBottom;
+}
 
+// Ok and Help of the viewing mode; returns its Help button.
+QPushButton* TfrmPersonnel::buildViewPanel() {
     pnlView = new QWidget(this);
     auto* viewButtons = new QHBoxLayout(pnlView);
     viewButtons->setContentsMargins(0, 0, 0, 0);
@@ -187,52 +251,7 @@ TfrmPersonnel::TfrmPersonnel(TElement& element, PersonnelMode mode, uint32_t per
     auto* helpBtn2 = new QPushButton(QStringLiteral("&Help"), pnlView);
     helpBtn2->setObjectName(QStringLiteral("helpBtn2"));
     viewButtons->addWidget(helpBtn2);
-    column->addWidget(pnlView);
-
-    const char* topic = HelpTopic(mode);
-    connect(addBTN, &QPushButton::clicked, this, &TfrmPersonnel::newClick);
-    connect(EditBTN, &QPushButton::clicked, this, &TfrmPersonnel::editClick);
-    connect(DeleteBTN, &QPushButton::clicked, this, &TfrmPersonnel::deleteClick);
-    connect(okbtn, &QPushButton::clicked, this, &TfrmPersonnel::okClick);
-    connect(cancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btnClose, &QPushButton::clicked, this, [this] {
-        closingByButton_ = true;
-        accept();
-    });
-    connect(helpBtn, &QPushButton::clicked, this, [topic] { ShowHelp(topic); });
-    connect(helpBtn2, &QPushButton::clicked, this, [topic] { ShowHelp(topic); });
-    connect(lbxNames, &QListWidget::currentRowChanged, this, [this] { showSelected(); });
-    connect(lbxNames, &QListWidget::itemDoubleClicked, this, [this] {
-        if (mode_ == PersonnelMode::Edit) editClick();
-        if (mode_ == PersonnelMode::Pick) okClick();
-    });
-
-    // The mode decides what the window offers.
-    const bool view = mode == PersonnelMode::View;
-    pnlView->setVisible(view);
-    pnlBottom->setVisible(!view);
-    grpList->setVisible(!view);
-    cancelBtn->setVisible(mode == PersonnelMode::Pick);
-    DeleteBTN->setVisible(mode == PersonnelMode::Edit);
-    lblAsterisk->setVisible(mode == PersonnelMode::Edit);
-    for (QWidget* w : std::initializer_list<QWidget*>{addBTN, EditBTN, lblF2}) w->setVisible(!view);
-
-    if (view) {
-        if (const TPersonnel* person = personOf(element, personId)) {
-            auto* item = new QListWidgetItem(platform::fromCp1252(person->name), lbxNames);
-            item->setData(kIdRole, person->objectId);
-        }
-        lbxNames->setCurrentRow(lbxNames->count() > 0 ? 0 : -1);
-    } else {
-        fillList();
-        if (mode == PersonnelMode::Pick) selectId(personId);
-    }
-    new TFormSaver(this);
-    resize(view ? 360 : 640, 400);
-    centreOverMainForm(this);
-    showSelected();
-    updateButtons();
-    if (view) btnClose->setFocus();
+    return helpBtn2;
 }
 
 uint32_t TfrmPersonnel::selectedId() const {

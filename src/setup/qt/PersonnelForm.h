@@ -66,6 +66,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The window's parts, built in the order they stand.
+    QGroupBox* buildListBox();
+    QGroupBox* buildInfoBox();
+    QWidget* buildButtonPanel();
+    QPushButton* buildViewPanel();
     void fillList();
     void selectId(uint32_t id);
     void selectText(const QString& text);

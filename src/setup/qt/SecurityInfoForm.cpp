@@ -52,6 +52,53 @@ TSecurityInfoForm::TSecurityInfoForm(const TElement& element, QWidget* parent)
     chkEnableSecInfo = new QCheckBox("Enable Classified Data Processing for this Element", this);
     chkEnableSecInfo->setObjectName("chkEnableSecInfo");
 
+    buildTypePanel();
+    buildClassByPanel();
+    buildReasonsPanel();
+    pnlEmpty = new QWidget(this);
+
+    buildSourcesPanel();
+    buildLevelsPanel();
+
+    OKBtn = new QPushButton("&Ok", this);
+    OKBtn->setObjectName("OKBtn");
+    auto* CancelBtn = new QPushButton("&Cancel", this);
+    auto* helpBtn = new QPushButton("&Help", this);
+    lblF10 = new QLabel("F10:", this);
+    lblF10->setStyleSheet("color: #008080");
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    bottom->addWidget(lblF10);
+    bottom->addWidget(OKBtn);
+    bottom->addWidget(CancelBtn);
+    bottom->addWidget(helpBtn);
+
+    auto* main = new QVBoxLayout(this);
+    main->addWidget(lblElementName);
+    main->addWidget(chkEnableSecInfo);
+    main->addWidget(pnlType);
+    main->addWidget(pnlClassBy);
+    main->addWidget(pnlReasons);
+    main->addWidget(pnlEmpty);
+    main->addWidget(pnlSources);
+    main->addWidget(pnlLevels);
+    main->addLayout(bottom);
+    main->setSizeConstraint(QLayout::SetFixedSize);
+    pnlEmpty->setFixedHeight(pnlReasons->sizeHint().height());
+    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+
+    connectControls(CancelBtn, helpBtn);
+
+    // ---- Opening: the session has loaded the element ----
+    loading_ = true;
+    chkEnableSecInfo->setChecked(session_.enabled);
+    showLines();
+    loading_ = false;
+    edtItemChange();
+}
+
+// The three types of classified data.
+void TSecurityInfoForm::buildTypePanel() {
     pnlType = new QWidget(this);
     auto* typeLayout = new QVBoxLayout(pnlType);
     typeLayout->setContentsMargins(0, 0, 0, 0);
@@ -63,7 +110,10 @@ TSecurityInfoForm::TSecurityInfoForm(const TElement& element, QWidget* parent)
         rb->setAutoExclusive(false); // a blank type unchecks all three
         typeLayout->addWidget(rb);
     }
+}
 
+// Who classified the data and when it is declassified.
+void TSecurityInfoForm::buildClassByPanel() {
     pnlClassBy = new QWidget(this);
     auto* classGrid = new QGridLayout(pnlClassBy);
     classGrid->setContentsMargins(0, 0, 0, 0);
@@ -77,7 +127,10 @@ TSecurityInfoForm::TSecurityInfoForm(const TElement& element, QWidget* parent)
     classGrid->addWidget(new QLabel("Declassify on:", pnlClassBy), 0, 2);
     classGrid->addWidget(edtClassLines[2], 0, 3);
     classGrid->addWidget(edtClassLines[3], 1, 3);
+}
 
+// The reasons for the classification, each a check box.
+void TSecurityInfoForm::buildReasonsPanel() {
     pnlReasons = new QWidget(this);
     auto* reasonLayout = new QVBoxLayout(pnlReasons);
     reasonLayout->setContentsMargins(0, 0, 0, 0);
@@ -92,8 +145,10 @@ TSecurityInfoForm::TSecurityInfoForm(const TElement& element, QWidget* parent)
         reasonLayout->addWidget(box);
     }
     reasonLabel->setBuddy(chkReason[0]);
-    pnlEmpty = new QWidget(this);
+}
 
+// The sources of derived data: two lines to add one, and the list with its menu.
+void TSecurityInfoForm::buildSourcesPanel() {
     pnlSources = new QWidget(this);
     auto* sourceGrid = new QGridLayout(pnlSources);
     sourceGrid->setContentsMargins(0, 0, 0, 0);
@@ -157,7 +212,10 @@ TSecurityInfoForm::TSecurityInfoForm(const TElement& element, QWidget* parent)
         mnuEdit->setEnabled(has);
         mnuDelete->setEnabled(has);
     });
+}
 
+// The classification levels: review them, or apply them to every open element.
+void TSecurityInfoForm::buildLevelsPanel() {
     pnlLevels = new QWidget(this);
     auto* levelsRow = new QHBoxLayout(pnlLevels);
     levelsRow->setContentsMargins(0, 0, 0, 0);
@@ -168,35 +226,10 @@ TSecurityInfoForm::TSecurityInfoForm(const TElement& element, QWidget* parent)
     levelsRow->addWidget(btnEditClassLevels);
     levelsRow->addWidget(btnApplyDefsToAll);
     levelsRow->addStretch(1);
+}
 
-    OKBtn = new QPushButton("&Ok", this);
-    OKBtn->setObjectName("OKBtn");
-    auto* CancelBtn = new QPushButton("&Cancel", this);
-    auto* helpBtn = new QPushButton("&Help", this);
-    lblF10 = new QLabel("F10:", this);
-    lblF10->setStyleSheet("color: #008080");
-    auto* bottom = new QHBoxLayout;
-    bottom->addStretch(1);
-    bottom->addWidget(lblF10);
-    bottom->addWidget(OKBtn);
-    bottom->addWidget(CancelBtn);
-    bottom->addWidget(helpBtn);
-
-    auto* main = new QVBoxLayout(this);
-    main->addWidget(lblElementName);
-    main->addWidget(chkEnableSecInfo);
-    main->addWidget(pnlType);
-    main->addWidget(pnlClassBy);
-    main->addWidget(pnlReasons);
-    main->addWidget(pnlEmpty);
-    main->addWidget(pnlSources);
-    main->addWidget(pnlLevels);
-    main->addLayout(bottom);
-    main->setSizeConstraint(QLayout::SetFixedSize);
-    pnlEmpty->setFixedHeight(pnlReasons->sizeHint().height());
-    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
-
-    // ---- Behaviour ----
+// The handlers of the check box, the type buttons, the lines and the buttons.
+void TSecurityInfoForm::connectControls(QPushButton* CancelBtn, QPushButton* helpBtn) {
     connect(chkEnableSecInfo, &QCheckBox::clicked, this,
             [this](bool on) { setClassifiedEnabled(on); });
     const std::pair<QRadioButton*, char> radios[] = {
@@ -230,13 +263,6 @@ TSecurityInfoForm::TSecurityInfoForm(const TElement& element, QWidget* parent)
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(helpBtn, &QPushButton::clicked, this, [] { ShowHelp(kHelpTopic); });
     installDialogKeys(this, OKBtn, CancelBtn, [] { ShowHelp(kHelpTopic); });
-
-    // ---- Opening: the session has loaded the element ----
-    loading_ = true;
-    chkEnableSecInfo->setChecked(session_.enabled);
-    showLines();
-    loading_ = false;
-    edtItemChange();
 }
 
 void TSecurityInfoForm::showLines() {

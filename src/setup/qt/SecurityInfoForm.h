@@ -62,6 +62,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The window's panels, built in the order they stand, and the controls' handlers.
+    void buildTypePanel();
+    void buildClassByPanel();
+    void buildReasonsPanel();
+    void buildSourcesPanel();
+    void buildLevelsPanel();
+    void connectControls(QPushButton* CancelBtn, QPushButton* helpBtn);
     void showLines();
     void readLines();
     void refreshSources();

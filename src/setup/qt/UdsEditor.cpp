@@ -84,6 +84,39 @@ TfrmEditUdsDef::TfrmEditUdsDef(int32_t index,
     btnDeleteAll = new QPushButton("Delete All Options && Codes", this);
     btnDeleteAll->setFlat(true);
 
+    buildOptionList();
+
+    btnMoveUp = new QPushButton("Move &Up", this);
+    btnMoveDown = new QPushButton("Move &Down", this);
+    btnEdit = new QPushButton("&Edit", this);
+    btnDelete = new QPushButton("Delete", this);
+    btnSort = new QPushButton("&Sort", this);
+    btnOk = new QPushButton("&Ok", this);
+    btnOk->setObjectName("btnOk");
+    btnCancel = new QPushButton("&Cancel", this);
+    auto* btnHelp = new QPushButton("&Help", this);
+    lblF10 = KeyLabel("F10:", this);
+    for (QPushButton* b : {btnResetName, btnAdd, btnPlus, btnCodesHelp, btnDeleteAll, btnMoveUp,
+                           btnMoveDown, btnEdit, btnDelete, btnSort, btnOk, btnCancel, btnHelp})
+        b->setAutoDefault(false);
+
+    arrangeControls(nameLabel, btnHelp);
+
+    connectControls(btnHelp);
+    new TFormSaver(this);
+    installEventFilter(this); // F2, F9 and Ctrl+F1 wherever the focus is
+    syncing_ = true;
+    edtName->setText(platform::fromCp1252(session_.name));
+    chkActive->setChecked(session_.active);
+    chkShowCodes->setChecked(displayUdsCodes);
+    syncing_ = false;
+    session_.name = platform::toCp1252(edtName->text());
+    setCodesDisplay(displayUdsCodes);
+    refreshList();
+}
+
+// The list of options with its drawing and its context menu.
+void TfrmEditUdsDef::buildOptionList() {
     vlbOptions = new TNewVlb(this);
     vlbOptions->setObjectName("vlbOptions");
     vlbOptions->setOwnerDraw(true);
@@ -128,22 +161,10 @@ TfrmEditUdsDef::TfrmEditUdsDef(int32_t index,
         mnuDelete->setEnabled(btnDelete->isEnabled());
         mnuSort->setEnabled(btnSort->isEnabled());
     });
+}
 
-    btnMoveUp = new QPushButton("Move &Up", this);
-    btnMoveDown = new QPushButton("Move &Down", this);
-    btnEdit = new QPushButton("&Edit", this);
-    btnDelete = new QPushButton("Delete", this);
-    btnSort = new QPushButton("&Sort", this);
-    btnOk = new QPushButton("&Ok", this);
-    btnOk->setObjectName("btnOk");
-    btnCancel = new QPushButton("&Cancel", this);
-    auto* btnHelp = new QPushButton("&Help", this);
-    lblF10 = KeyLabel("F10:", this);
-    for (QPushButton* b : {btnResetName, btnAdd, btnPlus, btnCodesHelp, btnDeleteAll, btnMoveUp,
-                           btnMoveDown, btnEdit, btnDelete, btnSort, btnOk, btnCancel, btnHelp})
-        b->setAutoDefault(false);
-
-    // ---- Layout ----
+// Name row on top; new option, list and list buttons in the middle; OK, Cancel, Help below.
+void TfrmEditUdsDef::arrangeControls(QLabel* nameLabel, QPushButton* btnHelp) {
     auto* top = new QGridLayout;
     top->addWidget(nameLabel, 0, 0);
     top->addWidget(edtName, 0, 1);
@@ -214,8 +235,10 @@ TfrmEditUdsDef::TfrmEditUdsDef(int32_t index,
     setMinimumSize(652, 420);
     setMaximumWidth(873);
     resize(700, 440);
+}
 
-    // ---- Typing and behaviour ----
+// Typing limits and the handlers of the fields and buttons.
+void TfrmEditUdsDef::connectControls(QPushButton* btnHelp) {
     limitToFieldWidth(edtName, kUdsNameMaxChars);
     limitTyping(edtOption, {kUdsOptionMaxChars, kUdsOptionMaxPixels, false, {}});
     limitTyping(edtCode, {kUdsCodeMaxChars, kUdsCodeMaxPixels, true, {}});
@@ -258,16 +281,6 @@ TfrmEditUdsDef::TfrmEditUdsDef(int32_t index,
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnHelp, &QPushButton::clicked, this, [] { ShowHelp(kHelpTopic); });
     installDialogKeys(this, btnOk, btnCancel, [] { ShowHelp(kHelpTopic); });
-    new TFormSaver(this);
-    installEventFilter(this); // F2, F9 and Ctrl+F1 wherever the focus is
-    syncing_ = true;
-    edtName->setText(platform::fromCp1252(session_.name));
-    chkActive->setChecked(session_.active);
-    chkShowCodes->setChecked(displayUdsCodes);
-    syncing_ = false;
-    session_.name = platform::toCp1252(edtName->text());
-    setCodesDisplay(displayUdsCodes);
-    refreshList();
 }
 
 void TfrmEditUdsDef::setCodesDisplay(bool show) {

@@ -75,6 +75,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void buildOptionList();
+    void arrangeControls(QLabel* nameLabel, QPushButton* btnHelp);
+    void connectControls(QPushButton* btnHelp);
     void refreshList();
     void updateButtons();
     OptionListActions listActions();

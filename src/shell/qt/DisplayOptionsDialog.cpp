@@ -73,7 +73,33 @@ TfrmDisplayOpts::TfrmDisplayOpts(const QString& versionLabel, QWidget* parent)
 
     // Left column: font, display modes, reopening, categories, trends, colours.
     buildFontPanel(grid, 0);
+    buildModesPanel(grid);
+    buildChoicePanels(grid);
+    buildColourPanel(grid);
 
+    // Right column: columns, impact type, arrows, weighting, spelling; then the actions.
+    buildColumnsPanel(grid);
+    buildCalculationPanels(grid);
+    buildActionsPanel(outer);
+    buildButtons(outer);
+    updating_ = false;
+}
+
+// A panel of two exclusive choices; returns the panel and its first choice.
+std::pair<QGroupBox*, QRadioButton*>
+TfrmDisplayOpts::yesNoPanel(const QString& caption, const char* yesName, const char* noName,
+                            const QString& yes, const QString& no, bool value) {
+    auto* box = Panel(caption, this);
+    auto* line = new QHBoxLayout(box);
+    QRadioButton* first = Radio(line, yes, yesName, box);
+    QRadioButton* second = Radio(line, no, noName, box);
+    line->addStretch(1);
+    (value ? first : second)->setChecked(true);
+    return std::pair{box, first};
+}
+
+// How a single element and the elements of a system are first shown.
+void TfrmDisplayOpts::buildModesPanel(QGridLayout* grid) {
     auto* modes = Panel(QStringLiteral("Initial Element Display Mode..."), this);
     auto* modesGrid = new QGridLayout(modes);
     const std::array<const char*, 3> captions = {"Collapsed", "Expanded", "Last Saved State"};
@@ -103,34 +129,31 @@ TfrmDisplayOpts::TfrmDisplayOpts(const QString& versionLabel, QWidget* parent)
     modeRow(1, QStringLiteral("  When opening Elements in a System:"), systemModes_, systemNames,
             options_.systemMode);
     grid->addWidget(modes, 1, 0);
+}
 
-    auto yesNo = [this](const QString& caption, const char* yesName, const char* noName,
-                        const QString& yes, const QString& no, bool value) {
-        auto* box = Panel(caption, this);
-        auto* line = new QHBoxLayout(box);
-        QRadioButton* first = Radio(line, yes, yesName, box);
-        QRadioButton* second = Radio(line, no, noName, box);
-        line->addStretch(1);
-        (value ? first : second)->setChecked(true);
-        return std::pair{box, first};
-    };
-    auto [reopen, reopenYes] =
-        yesNo(QStringLiteral("    Automatically Re-open Previous Files:"), "rbReOpenFiles",
-              "rbNoReOpenFiles", QStringLiteral("Yes"), QStringLiteral("No"), options_.reopenFiles);
+// Reopening, category display and empty categories.
+void TfrmDisplayOpts::buildChoicePanels(QGridLayout* grid) {
+    auto [reopen, reopenYes] = yesNoPanel(
+        QStringLiteral("    Automatically Re-open Previous Files:"), "rbReOpenFiles",
+        "rbNoReOpenFiles", QStringLiteral("Yes"), QStringLiteral("No"), options_.reopenFiles);
     rbReOpenFiles = reopenYes;
     grid->addWidget(reopen, 2, 0);
-    auto [categories, bars] = yesNo(QStringLiteral("    Category Display:"), "rbShowSummaryBars",
-                                    "rbShowTemplates", QStringLiteral("Show Summary Bars"),
-                                    QStringLiteral("Show Templates"), options_.summaryBars);
+    auto [categories, bars] =
+        yesNoPanel(QStringLiteral("    Category Display:"), "rbShowSummaryBars", "rbShowTemplates",
+                   QStringLiteral("Show Summary Bars"), QStringLiteral("Show Templates"),
+                   options_.summaryBars);
     rbShowSummaryBars = bars;
     grid->addWidget(categories, 3, 0);
     auto [empty, emptyYes] =
-        yesNo(QStringLiteral("    Display Empty Categories:"), "rbDisplayEmptyCats",
-              "rbNoDisplayEmptyCats", QStringLiteral("Yes"), QStringLiteral("No"),
-              options_.emptyCategories);
+        yesNoPanel(QStringLiteral("    Display Empty Categories:"), "rbDisplayEmptyCats",
+                   "rbNoDisplayEmptyCats", QStringLiteral("Yes"), QStringLiteral("No"),
+                   options_.emptyCategories);
     rbDisplayEmptyCats = emptyYes;
     grid->addWidget(empty, 4, 0);
+}
 
+// The colour schemes and the text colour of each key; the hidden trends box beside them.
+void TfrmDisplayOpts::buildColourPanel(QGridLayout* grid) {
     // The trends panel stays hidden; its box keeps the stored range.
     cmbTrends = new QComboBox(this);
     cmbTrends->setObjectName(QStringLiteral("cmbTrends"));
@@ -193,8 +216,10 @@ TfrmDisplayOpts::TfrmDisplayOpts(const QString& versionLabel, QWidget* parent)
     });
     grid->addWidget(colours, 5, 0);
     showKeyColours();
+}
 
-    // Right column: columns, impact type, arrows, weighting, spelling, actions.
+// The number of columns and the groups each column shows.
+void TfrmDisplayOpts::buildColumnsPanel(QGridLayout* grid) {
     auto* columns = Panel(QStringLiteral("Column Options:"), this);
     auto* columnsGrid = new QGridLayout(columns);
     columnsGrid->addWidget(new QLabel(QStringLiteral("Number of columns:"), columns), 0, 0);
@@ -233,7 +258,10 @@ TfrmDisplayOpts::TfrmDisplayOpts(const QString& versionLabel, QWidget* parent)
         columnBoxes_[column]->setVisible(column < options_.columns);
     connect(edtNumColumns, &QSpinBox::valueChanged, this, &TfrmDisplayOpts::columnCountChanged);
     grid->addWidget(columns, 0, 1, 2, 1);
+}
 
+// The impact the risk levels are based on, label arrows, weighting and spelling.
+void TfrmDisplayOpts::buildCalculationPanels(QGridLayout* grid) {
     auto* impact = Panel(QStringLiteral("     Risk Calculations:  Based on"), this);
     auto* impactLine = new QHBoxLayout(impact);
     const std::array<const char*, 5> impactCaptions = {"Performance", "Safety", "Cost", "Schedule",
@@ -247,23 +275,26 @@ TfrmDisplayOpts::TfrmDisplayOpts(const QString& versionLabel, QWidget* parent)
     }
     grid->addWidget(impact, 2, 1);
     auto [arrows, triangles] =
-        yesNo(QStringLiteral("     Risk Report Label Arrows:"), "rbRiskLabelTriangles",
-              "rbRiskLabelArrows", QStringLiteral("Display As Triangles"),
-              QStringLiteral("Display As Arrows"), options_.triangles);
+        yesNoPanel(QStringLiteral("     Risk Report Label Arrows:"), "rbRiskLabelTriangles",
+                   "rbRiskLabelArrows", QStringLiteral("Display As Triangles"),
+                   QStringLiteral("Display As Arrows"), options_.triangles);
     rbRiskLabelTriangles = triangles;
     grid->addWidget(arrows, 3, 1);
     auto [weighting, weightingYes] =
-        yesNo(QStringLiteral("     Use Advanced Rollup Weighting:"), "rbUseARSWeighting",
-              "rbNoUseARSWeighting", QStringLiteral("Yes"), QStringLiteral("No"),
-              options_.advancedWeighting);
+        yesNoPanel(QStringLiteral("     Use Advanced Rollup Weighting:"), "rbUseARSWeighting",
+                   "rbNoUseARSWeighting", QStringLiteral("Yes"), QStringLiteral("No"),
+                   options_.advancedWeighting);
     rbUseARSWeighting = weightingYes;
     grid->addWidget(weighting, 4, 1);
-    auto [spelling, spellingOn] = yesNo(QStringLiteral("     Passive Spell-Checking is enabled:"),
-                                        "rbSpellCheckOn", "rbSpellCheckOff", QStringLiteral("Yes"),
-                                        QStringLiteral("No"), options_.passiveSpelling);
+    auto [spelling, spellingOn] = yesNoPanel(
+        QStringLiteral("     Passive Spell-Checking is enabled:"), "rbSpellCheckOn",
+        "rbSpellCheckOff", QStringLiteral("Yes"), QStringLiteral("No"), options_.passiveSpelling);
     rbSpellCheckOn = spellingOn;
     grid->addWidget(spelling, 5, 1);
+}
 
+// The actions carried out on OK.
+void TfrmDisplayOpts::buildActionsPanel(QVBoxLayout* outer) {
     auto* actions = Panel(QStringLiteral("The actions below take effect when OK is clicked;  "
                                          "Checked actions will be executed, and then boxes will "
                                          "be cleared."),
@@ -285,7 +316,10 @@ TfrmDisplayOpts::TfrmDisplayOpts(const QString& versionLabel, QWidget* parent)
     chkClearMRUlist =
         action(1, QStringLiteral("Clear recently-used-files list:"), "chkClearMRUlist");
     outer->addWidget(actions);
+}
 
+// F10, Ok, Cancel and Help.
+void TfrmDisplayOpts::buildButtons(QVBoxLayout* outer) {
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     lblF10 = new QLabel(QStringLiteral("F10:"), this);
@@ -308,7 +342,6 @@ TfrmDisplayOpts::TfrmDisplayOpts(const QString& versionLabel, QWidget* parent)
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(help, &QPushButton::clicked, this,
             [] { ShowHelp("Display Options and User Preferences"); });
-    updating_ = false;
 }
 
 void TfrmDisplayOpts::buildFontPanel(QGridLayout* grid, int row) {

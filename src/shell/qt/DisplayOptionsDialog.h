@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/DisplayOptions.h"
@@ -23,6 +24,7 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QToolButton;
+class QVBoxLayout;
 
 namespace korva {
 
@@ -69,6 +71,16 @@ protected:
 
 private:
     void buildFontPanel(QGridLayout* grid, int row);
+    void buildModesPanel(QGridLayout* grid);
+    void buildChoicePanels(QGridLayout* grid);
+    void buildColourPanel(QGridLayout* grid);
+    void buildColumnsPanel(QGridLayout* grid);
+    void buildCalculationPanels(QGridLayout* grid);
+    void buildActionsPanel(QVBoxLayout* outer);
+    void buildButtons(QVBoxLayout* outer);
+    std::pair<QGroupBox*, QRadioButton*> yesNoPanel(const QString& caption, const char* yesName,
+                                                    const char* noName, const QString& yes,
+                                                    const QString& no, bool value);
     void fontChoiceChanged();
     // The working font's name for an entry of the font box: the stored name while the entry
     // is the family that shows it, else the entry.

@@ -364,7 +364,77 @@ void Tmain::buildLayout() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    // Tool bar.
+    column->addWidget(buildToolBar(central));
+
+    // Warning panel.
+    pnlWarning = new QFrame(central);
+    pnlWarning->setObjectName(QStringLiteral("pnlWarning"));
+    pnlWarning->setAutoFillBackground(true);
+    QPalette warningPalette = pnlWarning->palette();
+    warningPalette.setColor(QPalette::Window, QColor(0xFF, 0xFF, 0xE1));
+    warningPalette.setColor(QPalette::WindowText, QColor(0x80, 0x00, 0x00));
+    pnlWarning->setPalette(warningPalette);
+    auto* warningRow = new QHBoxLayout(pnlWarning);
+    warningRow->setContentsMargins(4, 2, 4, 2);
+    WarningLBL = new QLabel(pnlWarning);
+    WarningLBL->setObjectName(QStringLiteral("WarningLBL"));
+    warningRow->addWidget(WarningLBL);
+    pnlWarning->hide();
+    column->addWidget(pnlWarning);
+
+    // Banners around the grid area.
+    auto makeBanner = [central](const QString& name) {
+        auto* banner = new TDrawPanel(central);
+        banner->setObjectName(name);
+        banner->setFrameShape(QFrame::NoFrame);
+        QFont bold = banner->font();
+        bold.setBold(true);
+        banner->setFont(bold);
+        banner->setFixedHeight(std::max(20, QFontMetrics(bold).height() + 6));
+        makeClassificationBanner(*banner);
+        return banner;
+    };
+    pnlClassifiedStatus1 = makeBanner(QStringLiteral("pnlClassifiedStatus1"));
+    column->addWidget(pnlClassifiedStatus1);
+    auto* grid = new QFrame(central);
+    grid->setFrameShape(QFrame::StyledPanel);
+    grid->setFrameShadow(QFrame::Sunken);
+    grid->setAutoFillBackground(true);
+    grid->setBackgroundRole(QPalette::Base);
+    // The grid starts disabled (no element is open) but keeps its own background.
+    QPalette gridPalette = grid->palette();
+    gridPalette.setColor(QPalette::Disabled, QPalette::Base,
+                         gridPalette.color(QPalette::Active, QPalette::Base));
+    grid->setPalette(gridPalette);
+    MainDrawGrid = grid;
+    MainDrawGrid->setObjectName(QStringLiteral("MainDrawGrid"));
+    MainDrawGrid->setEnabled(false);
+    keepPlaceWhenHidden(*MainDrawGrid);
+    column->addWidget(MainDrawGrid, 1);
+    pnlClassifiedStatus2 = makeBanner(QStringLiteral("pnlClassifiedStatus2"));
+    column->addWidget(pnlClassifiedStatus2);
+
+    column->addWidget(buildStatusPanel(central));
+
+    // Debug log of the test mode; its text box is made with the test mode
+    // (applyTestModeVisibility), and keeps the lines logged before.
+    pnlDebug = new QFrame(central);
+    pnlDebug->setObjectName(QStringLiteral("pnlDebug"));
+    auto* debug = new QVBoxLayout(pnlDebug);
+    debug->setContentsMargins(0, 0, 0, 0);
+    pnlDebug->hide();
+    column->addWidget(pnlDebug);
+
+    setCentralWidget(central);
+
+    Timer = new QTimer(this);
+    Timer->setObjectName(QStringLiteral("Timer"));
+    Timer->setInterval(50);
+    connect(Timer, &QTimer::timeout, this, &Tmain::timerTimer);
+}
+
+// The tool bar: files, filters, reports, questions, notes, the test button and Exit.
+QFrame* Tmain::buildToolBar(QWidget* central) {
     Panel1 = new QFrame(central);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFrameShape(QFrame::StyledPanel);
@@ -429,57 +499,11 @@ void Tmain::buildLayout() {
     QToolButton* exit = addToolButton(Panel1, PanelButton::Exit, command::kExit, "exitBtn", {});
     exit->setText(QStringLiteral("E&xit"));
     exit->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    column->addWidget(Panel1);
+    return Panel1;
+}
 
-    // Warning panel.
-    pnlWarning = new QFrame(central);
-    pnlWarning->setObjectName(QStringLiteral("pnlWarning"));
-    pnlWarning->setAutoFillBackground(true);
-    QPalette warningPalette = pnlWarning->palette();
-    warningPalette.setColor(QPalette::Window, QColor(0xFF, 0xFF, 0xE1));
-    warningPalette.setColor(QPalette::WindowText, QColor(0x80, 0x00, 0x00));
-    pnlWarning->setPalette(warningPalette);
-    auto* warningRow = new QHBoxLayout(pnlWarning);
-    warningRow->setContentsMargins(4, 2, 4, 2);
-    WarningLBL = new QLabel(pnlWarning);
-    WarningLBL->setObjectName(QStringLiteral("WarningLBL"));
-    warningRow->addWidget(WarningLBL);
-    pnlWarning->hide();
-    column->addWidget(pnlWarning);
-
-    // Banners around the grid area.
-    auto makeBanner = [central](const QString& name) {
-        auto* banner = new TDrawPanel(central);
-        banner->setObjectName(name);
-        banner->setFrameShape(QFrame::NoFrame);
-        QFont bold = banner->font();
-        bold.setBold(true);
-        banner->setFont(bold);
-        banner->setFixedHeight(std::max(20, QFontMetrics(bold).height() + 6));
-        makeClassificationBanner(*banner);
-        return banner;
-    };
-    pnlClassifiedStatus1 = makeBanner(QStringLiteral("pnlClassifiedStatus1"));
-    column->addWidget(pnlClassifiedStatus1);
-    auto* grid = new QFrame(central);
-    grid->setFrameShape(QFrame::StyledPanel);
-    grid->setFrameShadow(QFrame::Sunken);
-    grid->setAutoFillBackground(true);
-    grid->setBackgroundRole(QPalette::Base);
-    // The grid starts disabled (no element is open) but keeps its own background.
-    QPalette gridPalette = grid->palette();
-    gridPalette.setColor(QPalette::Disabled, QPalette::Base,
-                         gridPalette.color(QPalette::Active, QPalette::Base));
-    grid->setPalette(gridPalette);
-    MainDrawGrid = grid;
-    MainDrawGrid->setObjectName(QStringLiteral("MainDrawGrid"));
-    MainDrawGrid->setEnabled(false);
-    keepPlaceWhenHidden(*MainDrawGrid);
-    column->addWidget(MainDrawGrid, 1);
-    pnlClassifiedStatus2 = makeBanner(QStringLiteral("pnlClassifiedStatus2"));
-    column->addWidget(pnlClassifiedStatus2);
-
-    // Status panel: current element, global summary bar, version.
+// The status panel: current element, global summary bar, version.
+QFrame* Tmain::buildStatusPanel(QWidget* central) {
     pnlStatus = new QFrame(central);
     pnlStatus->setObjectName(QStringLiteral("pnlStatus"));
     pnlStatus->setFrameShape(QFrame::StyledPanel);
@@ -504,23 +528,7 @@ void Tmain::buildLayout() {
     version->installEventFilter(this);
     CurrentElementLBL->installEventFilter(this);
     status->addWidget(version);
-    column->addWidget(pnlStatus);
-
-    // Debug log of the test mode; its text box is made with the test mode
-    // (applyTestModeVisibility), and keeps the lines logged before.
-    pnlDebug = new QFrame(central);
-    pnlDebug->setObjectName(QStringLiteral("pnlDebug"));
-    auto* debug = new QVBoxLayout(pnlDebug);
-    debug->setContentsMargins(0, 0, 0, 0);
-    pnlDebug->hide();
-    column->addWidget(pnlDebug);
-
-    setCentralWidget(central);
-
-    Timer = new QTimer(this);
-    Timer->setObjectName(QStringLiteral("Timer"));
-    Timer->setInterval(50);
-    connect(Timer, &QTimer::timeout, this, &Tmain::timerTimer);
+    return pnlStatus;
 }
 
 void Tmain::buildMenus() {

@@ -187,6 +187,8 @@ private:
     void FormShow();
     void FormActivate();
     void buildLayout();
+    QFrame* buildToolBar(QWidget* central);
+    QFrame* buildStatusPanel(QWidget* central);
     void buildMenus();
     QToolButton* addToolButton(QWidget* bar, PanelButton which, std::string_view command,
                                const char* name, const QString& glyph);
