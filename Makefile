@@ -40,6 +40,8 @@ bench: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS) --target benchmarks
 	@for b in build/release/bench/bench_*; do [ -x "$$b" ] && "$$b" || true; done
+	@# The memory of the real program holding 1, 16 and 128 maximum elements.
+	@bash scripts/measure-memory build/release || true
 
 clean:
 	rm -rf build

@@ -9,8 +9,9 @@
 //   save:           SaveElement (encode, scramble, temporary file, fsync, rename)
 //   write floor:    write the same bytes to a file and fsync it
 //   encode:         EncodeElementFile (CPU only), beside scrambling the same number of bytes
-//   memory:         peak resident memory of a fresh process holding 128 maximum elements opened
-//                   through OpenElementFile, divided by the size of their files
+//   memory-library: peak resident memory of a fresh process of the model library alone holding
+//                   128 maximum elements opened through OpenElementFile, divided by the size of
+//                   their files (the real program's figure comes from scripts/measure-memory)
 // Every timed figure is the median of several repetitions. The last lines print each ratio as
 // "ratio <name> <value> target <value>".
 #include "BenchRatios.h"
@@ -384,7 +385,9 @@ void freshProcessFigures(const char* self) {
         std::printf("%d maximum elements open: peak resident %.1f MB (%.1f MB before opening), "
                     "files %.1f MB\n",
                     kMemoryElements, memory[1] / 1024, memory[0] / 1024, files / 1048576);
-        bench::printRatio("memory/files", memory[1] * 1024 / files, 1.5);
+        // The element model alone, without window, rows or grid; the program's own figure is
+        // scripts/measure-memory's "memory/files", which make bench prints after this.
+        bench::printRatio("memory-library/files", memory[1] * 1024 / files, 1.5);
     } else {
         std::printf("memory with %d elements: failed\n", kMemoryElements);
     }

@@ -10,13 +10,15 @@
 //   BM_SearchFilter  the main filter switched between two search phrases over every searched
 //                    field that rarely match, so that every searched text is read
 //
-// The filters test the elements on every processor the program may use; the "/threads:1"
-// figures test them on one, for comparison. Each figure is the median of several repetitions
-// in wall-clock time (what the user waits); "CPU" is the processor time of the interface thread
-// and the counter "cpu_all_ms" that of every thread of the program, per change: on a machine
-// that other programs keep busy the wall-clock time grows with their load, these much less. The
-// last lines print the figures at 128 elements against their targets: "ratio filter-change-ms/128
-// <ms> target 100" and "ratio search-filter-ms/128 <ms> target 300".
+// The filters test the elements on every processor the program may use; the "/threads:2"
+// figures on two, as a small laptop has, and the "/threads:1" figures on one, for comparison. Each
+// figure is the median of several repetitions in wall-clock time (what the user waits); "CPU" is
+// the processor time of the interface thread and the counter "cpu_all_ms" that of every thread of
+// the program, per change: on a machine that other programs keep busy the wall-clock time grows
+// with their load, these much less. The last lines print the figures at 128 elements against their
+// targets: "ratio filter-change-ms/128 <ms> target 100" and "ratio search-filter-ms/128 <ms> target
+// 300", each again for two threads
+// ("ratio filter-change-ms/128:2-threads ...").
 #include "BenchElements.h"
 #include "BenchRatios.h"
 
@@ -137,12 +139,13 @@ void BM_SearchFilter(benchmark::State& state) {
     });
 }
 
-// Arguments: open elements, scan threads (0 every processor, 1 one).
+// Arguments: open elements, scan threads (0 every processor, 2 as on a small laptop, 1 one).
 #define KORVA_FILTER_ARGS                                                                          \
     ->Args({1, 0})                                                                                 \
         ->Args({16, 0})                                                                            \
         ->Args({64, 0})                                                                            \
         ->Args({128, 0})                                                                           \
+        ->Args({128, 2})                                                                           \
         ->Args({128, 1})                                                                           \
         ->ArgNames({"elements", "threads"})                                                        \
         ->UseRealTime()                                                                            \
@@ -167,15 +170,19 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     std::printf("\n");
     const auto print = [&](const char* benchmark, const char* name, double target) {
-        for (const char* threads : {"0", "1"}) {
+        for (const auto& [threads, what] :
+             {std::pair{"0", "every processor"}, std::pair{"2", "two threads"},
+              std::pair{"1", "one thread"}}) {
             const double seconds =
                 reporter.Seconds(std::string(benchmark) + "/elements:128/threads:" + threads);
             if (seconds > 0)
-                std::printf("%s at 128 elements, %s: %.1f ms\n", benchmark,
-                            threads[0] == '0' ? "every processor" : "one thread", seconds * 1e3);
+                std::printf("%s at 128 elements, %s: %.1f ms\n", benchmark, what, seconds * 1e3);
         }
         const double all = reporter.Seconds(std::string(benchmark) + "/elements:128/threads:0");
         if (all > 0) bench::printRatio(name, all * 1e3, target);
+        const double two = reporter.Seconds(std::string(benchmark) + "/elements:128/threads:2");
+        if (two > 0)
+            bench::printRatio((std::string(name) + ":2-threads").c_str(), two * 1e3, target);
     };
     print("BM_FilterChange", "filter-change-ms/128", 100);
     print("BM_SearchFilter", "search-filter-ms/128", 300);

@@ -9,7 +9,8 @@
 // Every item of every element lies in the extract scope, so each one is tested. The counter
 // "per_item" is the time per tested item and question. Each figure is the median of several
 // repetitions; the last lines print "ratio <name> <value> target <value>" for the search beside
-// the plain scan at 128 elements and for the per-item cost at 128 elements beside that at 1.
+// the plain scan at 128 elements (the whole refresh, and the search's own share of it as
+// "matcher/one-pass-scan") and for the per-item cost at 128 elements beside that at 1.
 #include "BenchElements.h"
 #include "BenchRatios.h"
 
@@ -251,6 +252,8 @@ int main(int argc, char** argv) {
                     "the searched texts %.1f ms\n",
                     with * 1e3, without * 1e3, plain * 1e3);
         bench::printRatio("search-filter/plain-scan", with / plain, 3);
+        // The search alone (the refresh's own work taken off) beside the one-pass scan.
+        bench::printRatio("matcher/one-pass-scan", (with - without) / plain, 1.2);
     }
     bench::printGrowth(reporter, "BM_RefreshWithSearch", "search-filter-per-item/128:1");
     bench::printGrowth(reporter, "BM_RefreshWithoutSearch", "filter-per-item/128:1");

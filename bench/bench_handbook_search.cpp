@@ -14,9 +14,11 @@
 // whole-word (phrase) and several-phrase (NEAR) queries; Xapian the whole-word phrase and NEAR
 // queries; neither has QIRN's substring condition or its exact word boundaries at tags and
 // punctuation, so their agreement is printed for information. The ratios compare QIRN (warm)
-// and FTS5 over the queries both run. Lines of their own, per corpus:
+// and FTS5 over the queries both run; FTS5 runs each query through one statement prepared
+// once per corpus and reset, as an application uses it. Lines of their own, per corpus:
 //   ratio qirn-p50/fts5-p50:<corpus> <value> target 2
 //   ratio qirn-p95/fts5-p95:<corpus> <value> target 2
+//   ratio qirn-p50/fts5-p50:<corpus>:<kind> <value> target 2   (and p95, for each kind)
 //   agreement qirn/oracle:<corpus> <percent>
 // The Google Benchmark runs after them time the whole query set per engine. Xapian's databases
 // are built in a private temporary folder of this run, removed at the end.
@@ -102,6 +104,9 @@ struct CorpusRun {
     std::vector<ModuleSet> expected;
 #ifdef KORVA_HAVE_SQLITE
     sqlite3* db = nullptr;
+    // Prepared once and reset for every query, as an application keeps its statements.
+    sqlite3_stmt* ftsWhole = nullptr;
+    sqlite3_stmt* ftsScoped = nullptr;
 #endif
 #ifdef KORVA_HAVE_XAPIAN
     std::unique_ptr<Xapian::Database> xdb;
@@ -196,6 +201,9 @@ void buildFts(CorpusRun& run) {
     sqlite3_prepare_v2(run.db, "PRAGMA page_size", -1, &st, nullptr);
     if (sqlite3_step(st) == SQLITE_ROW) pageSize = sqlite3_column_int64(st, 0);
     sqlite3_finalize(st);
+    sqlite3_prepare_v2(run.db, "SELECT rowid FROM m WHERE m MATCH ?", -1, &run.ftsWhole, nullptr);
+    sqlite3_prepare_v2(run.db, "SELECT rowid FROM m WHERE m MATCH ? AND rowid BETWEEN ? AND ?", -1,
+                       &run.ftsScoped, nullptr);
     std::printf("build fts5:%s %.1f ms, database %lld bytes\n", run.name.c_str(), ms,
                 static_cast<long long>(pages * pageSize));
 }
@@ -204,20 +212,20 @@ bool runFts(CorpusRun& run, const Query& q, ModuleSet& result) {
     const std::string match = ftsQuery(q);
     if (match.empty()) return false;
     result.assign(run.book.moduleSetSize(), 0);
-    sqlite3_stmt* st = nullptr;
     const bool scoped = q.scopeFirst >= 0;
-    const char* sql = scoped ? "SELECT rowid FROM m WHERE m MATCH ? AND rowid BETWEEN ? AND ?"
-                             : "SELECT rowid FROM m WHERE m MATCH ?";
-    if (sqlite3_prepare_v2(run.db, sql, -1, &st, nullptr) != SQLITE_OK) return false;
-    sqlite3_bind_text(st, 1, match.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_stmt* st = scoped ? run.ftsScoped : run.ftsWhole;
+    if (!st) return false;
+    sqlite3_reset(st);
+    sqlite3_bind_text(st, 1, match.c_str(), static_cast<int>(match.size()), SQLITE_STATIC);
     if (scoped) {
         sqlite3_bind_int(st, 2, q.scopeFirst);
         sqlite3_bind_int(st, 3, q.scopeLast);
     }
-    while (sqlite3_step(st) == SQLITE_ROW)
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
         addModule(result, static_cast<uint32_t>(sqlite3_column_int(st, 0)));
-    sqlite3_finalize(st);
-    return true;
+    sqlite3_reset(st);
+    return rc == SQLITE_DONE;
 }
 #endif
 
@@ -406,6 +414,23 @@ void printKinds(const char* engine, CorpusRun& run, const EngineResult& r) {
                     queryKindName(kind), percentile(ms, 0.5), percentile(ms, 0.95), ms.size());
 }
 
+// The same two ratios for each kind of query both engines ran.
+void printKindRatios(CorpusRun& run, const EngineResult& qirn, const EngineResult& fts) {
+    std::map<QueryKind, std::pair<std::vector<double>, std::vector<double>>> byKind;
+    for (size_t j = 0; j < fts.latencies.size(); ++j) {
+        auto& pair = byKind[run.queries[static_cast<size_t>(fts.queryIndexes[j])].kind];
+        pair.first.push_back(qirn.latencies[j]);
+        pair.second.push_back(fts.latencies[j]);
+    }
+    for (auto& [kind, pair] : byKind) {
+        for (const auto& [name, p] : {std::pair{"p50", 0.5}, std::pair{"p95", 0.95}}) {
+            const double f = percentile(pair.second, p);
+            std::printf("ratio qirn-%s/fts5-%s:%s:%s %.3f target 2\n", name, name, run.name.c_str(),
+                        queryKindName(kind), f > 0 ? percentile(pair.first, p) / f : 0.0);
+        }
+    }
+}
+
 void report(CorpusRun& run) {
     TQIRN qirn;
     // A fresh engine: its first search and its first pass decode the texts they need.
@@ -453,6 +478,7 @@ void report(CorpusRun& run) {
                 fts50 > 0 ? percentile(qirnCommon.latencies, 0.5) / fts50 : 0.0);
     std::printf("ratio qirn-p95/fts5-p95:%s %.3f target 2\n", run.name.c_str(),
                 fts95 > 0 ? percentile(qirnCommon.latencies, 0.95) / fts95 : 0.0);
+    printKindRatios(run, qirnCommon, fr);
 #else
     std::printf("fts5:%s skipped: built without SQLite (install libsqlite3-dev)\n",
                 run.name.c_str());
@@ -587,6 +613,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     for (auto& run : runs()) {
 #ifdef KORVA_HAVE_SQLITE
+        sqlite3_finalize(run->ftsWhole);
+        sqlite3_finalize(run->ftsScoped);
         sqlite3_close(run->db);
 #endif
 #ifdef KORVA_HAVE_XAPIAN

@@ -1,8 +1,9 @@
 // Start-up: the time from starting a process to its main window on the screen, for Korva4
 // (its whole start sequence, up to the first paint of the main window showing the demonstration
-// element) and for a bare QMainWindow started the same way. Each start is a fresh process
-// (this program again, with --korva4 or --bare-window) on the same display platform, with its
-// own empty settings folders and its own runtime and temporary folders, so that it takes the
+// element) and for a bare QMainWindow started the same way. Each start is a fresh process on the
+// same display platform: this program again with --korva4, which loads the libraries Korva4
+// loads, or the bare window's own program (startup_bare_window, linked with QtWidgets alone), with
+// its own empty settings folders and its own runtime and temporary folders, so that it takes the
 // single-instance lock of no Korva4 the user is running (and hands nothing over to one); the
 // child reports the first paint on a pipe and ends at once.
 // Each figure is the median of several starts; the last line prints
@@ -15,7 +16,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QMainWindow>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -93,16 +93,6 @@ int runKorva4Child(int argc, char** argv) {
     return korva::runKorva4(app, options);
 }
 
-int runBareWindowChild(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QMainWindow window;
-    window.resize(800, 600);
-    FirstPaint firstPaint(&window, nullptr);
-    app.installEventFilter(&firstPaint);
-    window.show();
-    return app.exec();
-}
-
 // ---------------------------------------------------------------------------------------------
 // The parent
 
@@ -139,6 +129,7 @@ double median(std::vector<double> values) {
 // Starts this program with `mode` in a fresh settings folder and returns the seconds until it
 // reported its first paint, or a negative value when it failed or took too long.
 double timeOneStart(const char* mode) {
+    const bool bare = std::strcmp(mode, kBare) == 0;
     const std::string home = theScratch().folder + "/home-" + std::to_string(::getpid()) + "-" +
                              std::to_string(std::rand());
     const std::string makeHome = "mkdir -p '" + home + "/.config' '" + home + "/.local/share'";
@@ -177,9 +168,9 @@ double timeOneStart(const char* mode) {
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_addclose(&actions, fds[1]);
-    std::string self = gSelf;
+    std::string self = bare ? std::string(KORVA_BARE_WINDOW_PROGRAM) : gSelf;
     std::string option = mode;
-    char* argv[] = {self.data(), option.data(), nullptr};
+    char* argv[] = {self.data(), bare ? nullptr : option.data(), nullptr};
 
     const auto start = std::chrono::steady_clock::now();
     pid_t child = 0;
@@ -247,7 +238,6 @@ BENCHMARK(BM_StartKorva4)
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], kKorva4) == 0) return runKorva4Child(1, argv);
-    if (argc == 2 && std::strcmp(argv[1], kBare) == 0) return runBareWindowChild(1, argv);
     char self[4096] = {};
     const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
     gSelf = length > 0 ? std::string(self, static_cast<size_t>(length)) : std::string(argv[0]);

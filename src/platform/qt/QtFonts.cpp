@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QHash>
 #include <QStringList>
 
 #include <array>
@@ -40,7 +41,9 @@ QString listedFamily(const QStringList& families, const QString& family) {
 
 } // namespace
 
-QString desktopFontFamily(const QString& name) {
+namespace {
+
+QString lookUpDesktopFontFamily(const QString& name) {
     const QStringList families = QFontDatabase::families();
     const QString trimmed = name.trimmed();
     if (const QString listed = listedFamily(families, trimmed); !listed.isEmpty()) return listed;
@@ -59,6 +62,20 @@ QString desktopFontFamily(const QString& name) {
     const QString matched = QFontInfo(wanted).family();
     if (const QString listed = listedFamily(families, matched); !listed.isEmpty()) return listed;
     return matched.isEmpty() ? trimmed : matched;
+}
+
+} // namespace
+
+QString desktopFontFamily(const QString& name) {
+    // The grid, the report dialogs and the display options ask for the same few names again
+    // and again, and each look-up walks every installed family: each name is looked up once.
+    // The installed fonts do not change while the program runs.
+    static QHash<QString, QString> known;
+    const auto it = known.constFind(name);
+    if (it != known.constEnd()) return it.value();
+    QString family = lookUpDesktopFontFamily(name);
+    known.insert(name, family);
+    return family;
 }
 
 } // namespace platform
