@@ -1,8 +1,8 @@
 #include "assessment/AnswerRules.h"
 
-#include "model/NumUtils.h"
 #include "model/TextLines.h"
 #include "model/UteqText.h"
+#include "platform/NumUtils.h"
 
 namespace korva {
 

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "assessment/PersonFields.h"
+#include "controls/OptWarning.h"
 #include "filtering/FilterApply.h"
 #include "model/DeepCopy.h"
 #include "model/DueDates.h"

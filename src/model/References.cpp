@@ -6,6 +6,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
+#include "platform/WarningFlags.h"
 
 #include <algorithm>
 #include <array>

@@ -2,8 +2,8 @@
 
 #include "model/TextLines.h"
 #include "model/UteqText.h"
-#include "model/ValueDateTime.h"
 #include "platform/ByteStream.h"
+#include "platform/ValueDateTime.h"
 
 #include <optional>
 #include <vector>

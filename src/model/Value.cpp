@@ -3,8 +3,8 @@
 #include "model/TextLines.h"
 #include "model/UteqDates.h"
 #include "model/UteqText.h"
-#include "model/ValueDateTime.h"
 #include "platform/PlainText.h"
+#include "platform/ValueDateTime.h"
 
 #include <bit>
 #include <cstdio>

@@ -4,13 +4,13 @@
 #include "model/DueDates.h"
 #include "model/ItemCaptions.h"
 #include "model/MilestoneDates.h"
-#include "model/NumUtils.h"
 #include "model/ObjectIds.h"
 #include "model/RiskLevels.h"
 #include "model/UteqDates.h"
 #include "model/XmlFields.h"
 #include "model/XmlWriter.h"
 #include "platform/FileSystem.h"
+#include "platform/NumUtils.h"
 #include "platform/UiServices.h"
 
 #include <algorithm>

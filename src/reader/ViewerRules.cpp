@@ -1,6 +1,6 @@
 #include "reader/ViewerRules.h"
 
-#include "model/NumUtils.h"
+#include "platform/NumUtils.h"
 #include "reader/GraphList.h"
 
 #include <cmath>

@@ -7,16 +7,16 @@
 
 #include "model/ItemCaptions.h"
 #include "model/KSecClass.h"
-#include "model/NumUtils.h"
 #include "model/Settings.h"
 #include "model/TextLines.h"
 #include "model/UteqFiles.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
+#include "platform/NumUtils.h"
 #include "platform/PlainText.h"
+#include "platform/SpitTemplate.h"
 #include "platform/UiServices.h"
-#include "reporting/SpitTemplate.h"
 
 namespace korva {
 

@@ -7,11 +7,11 @@
 #include "model/ItemCaptions.h"
 #include "model/KSecClass.h"
 #include "model/ModelState.h"
-#include "model/NumUtils.h"
 #include "model/RiskLevels.h"
 #include "model/Settings.h"
 #include "model/TextLines.h"
 #include "model/UteqDates.h"
+#include "platform/NumUtils.h"
 #include "reporting/DetailText.h"
 #include "reporting/RiskDetailForm.h"
 

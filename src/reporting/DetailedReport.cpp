@@ -13,10 +13,10 @@
 #include "model/TextLines.h"
 #include "model/UteqDates.h"
 #include "model/UteqFiles.h"
+#include "platform/SpitTemplate.h"
 #include "platform/UiServices.h"
 #include "reporting/ReportMarkup.h"
 #include "reporting/ReportOptions.h"
-#include "reporting/SpitTemplate.h"
 
 namespace korva {
 

@@ -6,9 +6,9 @@
 
 #include "model/ItemCaptions.h"
 #include "model/ModelState.h"
-#include "model/NumUtils.h"
 #include "model/Settings.h"
 #include "model/UteqDates.h"
+#include "platform/NumUtils.h"
 #include "platform/PlainText.h"
 #include "reporting/ReportOptions.h"
 

@@ -8,12 +8,12 @@
 #include "controls/OptWarning.h"
 #include "model/ItemCaptions.h"
 #include "model/ModelState.h"
-#include "model/NumUtils.h"
 #include "model/RiskLevels.h"
 #include "model/UteqBits.h"
 #include "model/XmlPatch.h"
 #include "model/XmlWriter.h"
 #include "platform/FileSystem.h"
+#include "platform/NumUtils.h"
 #include "platform/PathText.h"
 #include "platform/UiServices.h"
 

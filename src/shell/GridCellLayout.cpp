@@ -7,12 +7,12 @@
 #include "model/ItemCaptions.h"
 #include "model/LevelSymbols.h"
 #include "model/ModelState.h"
-#include "model/NumUtils.h"
 #include "model/RiskLevels.h"
 #include "model/Settings.h"
 #include "model/TextLines.h"
 #include "model/UteqBits.h"
 #include "model/UteqText.h"
+#include "platform/NumUtils.h"
 #include "shell/DisplayData.h"
 
 namespace korva {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/NumUtils.h"
 #include "model/UteqText.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
+#include "platform/NumUtils.h"
 #include "platform/Paths.h"
 #include "platform/PlainText.h"
 

@@ -1,7 +1,7 @@
 #include "update/ChunkDecoder.h"
 
-#include "model/ValueDateTime.h"
 #include "platform/FileSystem.h"
+#include "platform/ValueDateTime.h"
 #include "update/UpdateInfo.h"
 
 #include "update/UpdateStrings.h"

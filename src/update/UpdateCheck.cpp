@@ -1,10 +1,10 @@
 #include "update/UpdateCheck.h"
 
-#include "model/UteqDates.h"
 #include "platform/FileSystem.h"
+#include "platform/JulianDay.h"
 #include "platform/PathText.h"
+#include "platform/SpitTemplate.h"
 #include "platform/UiServices.h"
-#include "reporting/SpitTemplate.h"
 #include "update/UpdateSchedule.h"
 #include "update/UpdateStrings.h"
 #include "update/UpdateTexts.h"

@@ -1,10 +1,10 @@
 #include "update/UpdateInfo.h"
 
-#include "model/ValueDateTime.h"
 #include "platform/ByteStream.h"
 #include "platform/FileSystem.h"
 #include "platform/PathText.h"
 #include "platform/UiServices.h"
+#include "platform/ValueDateTime.h"
 #include "update/UpdateInfoFormat.h"
 
 #include "update/UpdateStrings.h"

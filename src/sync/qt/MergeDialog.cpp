@@ -23,9 +23,9 @@
 #include "platform/FileSystem.h"
 #include "platform/LayerReset.h"
 #include "platform/PlainText.h"
+#include "platform/SpitTemplate.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
-#include "reporting/SpitTemplate.h"
 #include "sync/MergeFileList.h"
 #include "sync/qt/AutoExtractDialog.h"
 
