@@ -179,7 +179,7 @@ void OverviewReportForm::run(TPrintDestination destination, bool& printed) {
     report.ReportName = withoutAmpersands(name, false);
     report.FileName = withoutAmpersands(name, true);
     report.AllowCancel = false;
-    report.RegistryRoot = "\\Software\\NORVEX\\KORVA\\Version 4";
+    report.RegistryRoot = programSettingsKey();
     report.PrintDestination = destination;
     report.ExportFileName = opts_.fileName;
     report.Orientation = reportOrientation(opts_);

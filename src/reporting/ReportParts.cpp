@@ -35,7 +35,7 @@ void prepareGraphicReport(TWmfReport& report, int32_t kind, const TReportOpts& o
     report.ReportName = withoutAmpersands(name, false);
     report.FileName = withoutAmpersands(name, true);
     report.AllowCancel = false;
-    report.RegistryRoot = "\\Software\\NORVEX\\KORVA\\Version 4";
+    report.RegistryRoot = programSettingsKey();
     report.RecordCount = gElementCount + 1;
     report.PrintDestination = destination;
     report.ExportFileName = opts.fileName;

@@ -20,6 +20,7 @@
 
 #include "controls/qt/FormSaver.h"
 #include "model/References.h"
+#include "model/Settings.h"
 #include "platform/FileSystem.h"
 #include "platform/LayerReset.h"
 #include "platform/PlainText.h"
@@ -292,7 +293,7 @@ TfrmMerge::TfrmMerge(std::unique_ptr<TElement>& master, QWidget* parent)
     connect(lbxFileList_, &QListWidget::currentRowChanged, this, [this] { setButtonStatus(); });
 
     saver_ = new TFormSaver(this);
-    saver_->setKey("\\Software\\NORVEX\\KORVA\\Version 4\\Forms\\frmMerge");
+    saver_->setKey(programSettingsKey() + "\\Forms\\frmMerge");
     saver_->setScreenCentred(true);
     saver_->Loaded();
     setButtonStatus();
