@@ -26,6 +26,7 @@
 
 #include "Corpus.h"
 #include "HandbookWriter.h"
+#include "platform/PlainText.h"
 #include "reader/Qirn.h"
 #include "reader/Tokeniser.h"
 
@@ -67,7 +68,7 @@ double msSince(Clock::time_point t) {
 std::string plainWords(std::string_view html) {
     std::string text, out;
     std::vector<int32_t> starts;
-    tokeniseHtml(upperAscii(html), text, starts);
+    tokeniseHtml(platform::toAsciiUpper(html), text, starts);
     forEachWord(text, [&](std::string_view w) {
         if (!out.empty()) out.push_back(' ');
         out.append(w);
@@ -77,7 +78,7 @@ std::string plainWords(std::string_view html) {
 
 std::vector<std::string> wordsOf(std::string_view phrase) {
     std::vector<std::string> words;
-    std::string upper = upperAscii(phrase);
+    std::string upper = platform::toAsciiUpper(phrase);
     forEachWord(upper, [&](std::string_view w) { words.emplace_back(w); });
     return words;
 }
@@ -241,7 +242,7 @@ void buildXapian(CorpusRun& run) {
             Xapian::termpos pos = 0;
             std::string text;
             std::vector<int32_t> starts;
-            tokeniseHtml(upperAscii(run.book.moduleText(i)), text, starts);
+            tokeniseHtml(platform::toAsciiUpper(run.book.moduleText(i)), text, starts);
             forEachWord(text, [&](std::string_view w) {
                 // Xapian's terms are limited to about 245 bytes.
                 doc.add_posting(std::string(w.substr(0, 200)), ++pos);

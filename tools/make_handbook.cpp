@@ -17,6 +17,7 @@
 #include "Corpus.h"
 #include "HandbookWriter.h"
 #include "HtmlPages.h"
+#include "platform/PlainText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -30,7 +31,6 @@
 
 namespace fs = std::filesystem;
 using namespace reader::fixtures;
-using reader::upperAscii;
 
 namespace {
 
@@ -47,13 +47,8 @@ bool writeAll(const fs::path& path, const std::string& bytes) {
     return static_cast<bool>(out);
 }
 
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 std::string titleOf(const std::string& html, const std::string& fallback) {
-    const std::string low = lower(html);
+    const std::string low = platform::toAsciiLower(html);
     const size_t a = low.find("<title>");
     const size_t b = low.find("</title>");
     if (a == std::string::npos || b == std::string::npos || b < a) return fallback;
@@ -66,7 +61,7 @@ std::string titleOf(const std::string& html, const std::string& fallback) {
 }
 
 bool isImage(const fs::path& p) {
-    const std::string ext = lower(p.extension().string());
+    const std::string ext = platform::toAsciiLower(p.extension().string());
     return ext == ".png" || ext == ".gif" || ext == ".jpg" || ext == ".jpeg" || ext == ".bmp" ||
            ext == ".svg";
 }
@@ -179,7 +174,7 @@ int main(int argc, char** argv) {
     } else {
         std::vector<fs::path> files;
         for (const auto& entry : fs::directory_iterator(folder, ec)) {
-            const std::string ext = lower(entry.path().extension().string());
+            const std::string ext = platform::toAsciiLower(entry.path().extension().string());
             if (entry.is_regular_file() && (ext == ".html" || ext == ".htm"))
                 files.push_back(entry.path());
         }
@@ -206,7 +201,7 @@ int main(int argc, char** argv) {
         if (m.title.empty())
             m.title =
                 plainTitle(titleOf(m.html, fs::path(pagePaths[i]).stem().string())).substr(0, 128);
-        if (!seenTitles.insert(upperAscii(m.title)).second) ++sharedTitles;
+        if (!seenTitles.insert(platform::toAsciiUpper(m.title)).second) ++sharedTitles;
         titles.emplace(pagePaths[i], m.title);
     }
     if (sharedTitles > 0)

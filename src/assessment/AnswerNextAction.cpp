@@ -7,8 +7,8 @@
 #include "controls/DateField.h"
 #include "model/DueDates.h"
 #include "model/ItemCaptions.h"
-#include "model/TextLines.h"
 #include "model/UteqDates.h"
+#include "platform/PlainText.h"
 #include "sync/ServerClient.h"
 
 namespace korva {
@@ -133,7 +133,7 @@ bool AnswerSession::checkNextAction() {
     TQuestion& q = *question_;
     if (nextAction() == nullptr) return true;
     const int32_t due = std::max(controls_.dueDate, 0);
-    const std::string text = trimText(controls_.actionText);
+    const std::string text = platform::trimmed(controls_.actionText);
     const char* message = nullptr;
     if (text.empty() && due != 0)
         message = kDateWithoutTextMessage;
@@ -240,7 +240,7 @@ void AnswerSession::referenceChanged(const std::string& text) {
         controls_.reference = question_->reference;
         return;
     }
-    if (!trimText(controls_.reference).empty()) SetDefaultPerformer();
+    if (!platform::trimmed(controls_.reference).empty()) SetDefaultPerformer();
     if (question_->reference != controls_.reference) {
         question_->reference = controls_.reference;
         doDataChanged();
@@ -255,11 +255,12 @@ void AnswerSession::refFilesChanged(const std::string& text) {
         controls_.refFiles = question_->refFile;
         return;
     }
-    if (!trimText(controls_.refFiles).empty()) SetDefaultPerformer();
-    const bool differs = trimText(controls_.refFiles) != trimText(question_->refFile);
+    if (!platform::trimmed(controls_.refFiles).empty()) SetDefaultPerformer();
+    const bool differs =
+        platform::trimmed(controls_.refFiles) != platform::trimmed(question_->refFile);
     question_->refFile = controls_.refFiles;
     if (differs) doDataChanged();
-    display_.launchEnabled = !trimText(controls_.refFiles).empty();
+    display_.launchEnabled = !platform::trimmed(controls_.refFiles).empty();
     touch();
 }
 
@@ -284,7 +285,7 @@ void AnswerSession::attachFile() {
     question_->refFile = list;
     controls_.refFiles = list;
     doDataChanged();
-    display_.launchEnabled = !trimText(list).empty();
+    display_.launchEnabled = !platform::trimmed(list).empty();
     touch();
 }
 

@@ -1,8 +1,8 @@
 #include "assessment/AnswerRules.h"
 
-#include "model/NumUtils.h"
-#include "model/TextLines.h"
 #include "model/UteqText.h"
+#include "platform/NumUtils.h"
+#include "platform/PlainText.h"
 
 namespace korva {
 
@@ -103,7 +103,7 @@ int32_t ShadeColor(int32_t panelColor) {
 
 bool attachReferenceFile(std::string_view list, std::string_view chosen,
                          std::string_view elementFolder, int32_t limit, std::string& result) {
-    std::string text = trimText(list);
+    std::string text = platform::trimmed(list);
     std::string name(chosen);
     if (!elementFolder.empty() && name.size() >= elementFolder.size() &&
         ToUpper(name.substr(0, elementFolder.size())) == ToUpper(elementFolder)) {
@@ -131,7 +131,7 @@ std::string lineAtCaret(std::string_view text, int32_t caret) {
     size_t end = text.find('\r', at);
     if (end == std::string_view::npos) end = text.size();
     if (end < start) end = start;
-    return trimText(text.substr(start, end - start));
+    return platform::trimmed(text.substr(start, end - start));
 }
 
 } // namespace korva

@@ -7,9 +7,9 @@
 #include "model/ItemCaptions.h"
 #include "model/RiskLevels.h"
 #include "model/Settings.h"
-#include "model/TextLines.h"
 #include "model/UteqDates.h"
 #include "model/UteqText.h"
+#include "platform/PlainText.h"
 #include "setup/PersonRecord.h"
 
 namespace korva {
@@ -242,7 +242,8 @@ bool AnswerSession::validateQuestion() {
         return true;
     if (checkPersonField()) return false;
     TQuestion& q = *question_;
-    const bool referencePresent = !trimText(q.reference).empty() || !trimText(q.refFile).empty();
+    const bool referencePresent =
+        !platform::trimmed(q.reference).empty() || !platform::trimmed(q.refFile).empty();
     if (q.answer == kAnswerPartial && controls_.weight < 4) {
         prompts_.message(MessageKind::Error, kPartialWeightMessage, buttons::OK);
         return false;
@@ -254,7 +255,8 @@ bool AnswerSession::validateQuestion() {
         takeBackPartial();
     }
     bool result = true;
-    if (nextActionEdited_ && controls_.dueDate == 0 && trimText(controls_.actionText).empty()) {
+    if (nextActionEdited_ && controls_.dueDate == 0 &&
+        platform::trimmed(controls_.actionText).empty()) {
         if (nextAction() != nullptr) return result;
         nextActionEdited_ = false;
     }
@@ -287,15 +289,15 @@ void AnswerSession::SetDefaultPerformer() {
     if (element_ == nullptr || template_ == nullptr || question_ == nullptr) return;
     TQuestion& q = *question_;
     if (questionNo_ <= 1 || IsServerElement(*element_) || q.answer != kAnswerUnknown ||
-        !trimText(q.reference).empty() || !trimText(q.refFile).empty() || q.actions.count > 0 ||
-        q.perform != 0)
+        !platform::trimmed(q.reference).empty() || !platform::trimmed(q.refFile).empty() ||
+        q.actions.count > 0 || q.perform != 0)
         return;
     const TQuestion* previous = templateQuestion(group(), *template_, questionNo_ - 2);
     if (previous == nullptr || previous->perform == 0) return;
     // Logged like any other change: the question counts as modified, so the comparison on
     // leaving it records the new performer.
     q.perform = previous->perform;
-    controls_.performerText = trimText(PersonName(*element_, q.perform));
+    controls_.performerText = platform::trimmed(PersonName(*element_, q.perform));
     markModified();
 }
 
@@ -306,7 +308,7 @@ bool AnswerSession::checkPersonField() {
     if (question_->perform != 0 &&
         controls_.performerText == PersonName(*element_, question_->perform))
         return false;
-    if (question_->perform != 0 && trimText(controls_.performerText).empty() &&
+    if (question_->perform != 0 && platform::trimmed(controls_.performerText).empty() &&
         PersonName(*element_, question_->perform).empty())
         return false;
     std::string text = controls_.performerText;
@@ -345,7 +347,7 @@ void AnswerSession::performerTextChanged(const std::string& text) {
     if (isClearAssignment(text)) {
         controls_.performerText.clear();
         storePerformer(0);
-    } else if (trimText(text).empty()) {
+    } else if (platform::trimmed(text).empty()) {
         storePerformer(0);
     } else if (const uint32_t id = PersonIdByName(*element_, text); id != 0) {
         storePerformer(id);

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "assessment/PersonFields.h"
+#include "controls/OptWarning.h"
 #include "filtering/FilterApply.h"
 #include "model/DeepCopy.h"
 #include "model/DueDates.h"
@@ -19,6 +20,7 @@
 #include "model/UteqBits.h"
 #include "model/UteqDates.h"
 #include "model/UteqText.h"
+#include "platform/PlainText.h"
 #include "setup/UserRights.h"
 #include "sync/Compare.h"
 #include "sync/ServerClient.h"
@@ -168,7 +170,8 @@ void AnswerSession::loadTemplate() {
     }
     DeepCopyTemplate(true, *template_, templateCopy_, element_);
     display_.caption = "Answer Questions  ( " +
-                       trimText(element_->name + ":  " + CategoryCaption(0, *category_)) + " )";
+                       platform::trimmed(element_->name + ":  " + CategoryCaption(0, *category_)) +
+                       " )";
     templateNo_ = template_->idnum;
     if (questionNo_ > template_->questionCount) questionNo_ = 0;
     loadQuestion();
@@ -195,7 +198,7 @@ void AnswerSession::showTemplateHeader() {
         }
     }
     display_.title = title;
-    display_.whyEnabled = !trimText(template_->tempInfo).empty();
+    display_.whyEnabled = !platform::trimmed(template_->tempInfo).empty();
     const int32_t firstMilestone = element_->milestoneCount > 0 && !element_->milestones.empty()
                                        ? element_->milestones.front().date
                                        : 0;
@@ -350,7 +353,7 @@ void AnswerSession::showQuestion() {
     c.refFiles = q.refFile;
     c.notes = q.notes;
     c.classificationIndex = FindSecMarkIndex(*element_, q.classified);
-    d.launchEnabled = !trimText(q.refFile).empty();
+    d.launchEnabled = !platform::trimmed(q.refFile).empty();
     showNextAction();
     touch();
 }

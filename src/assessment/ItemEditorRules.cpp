@@ -1,7 +1,6 @@
 #include "assessment/ItemEditorRules.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 
@@ -189,11 +188,8 @@ std::string referencePathFor(std::string_view elementFolder, std::string_view fi
     std::string folder(elementFolder);
     if (!folder.empty() && folder.back() != '/') folder += '/';
     if (folder.size() <= 1 || fileName.size() <= folder.size()) return std::string(fileName);
-    for (size_t i = 0; i < folder.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(folder[i])) !=
-            std::tolower(static_cast<unsigned char>(fileName[i])))
-            return std::string(fileName);
-    }
+    if (!platform::equalsIgnoringAsciiCase(folder, fileName.substr(0, folder.size())))
+        return std::string(fileName);
     return std::string(fileName.substr(folder.size()));
 }
 

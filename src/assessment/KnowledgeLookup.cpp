@@ -7,12 +7,12 @@
 
 #include "model/References.h"
 #include "model/Settings.h"
-#include "model/TextLines.h"
 #include "model/UteqDates.h"
 #include "model/UteqFiles.h"
 #include "model/UteqText.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
+#include "platform/PlainText.h"
 #include "platform/UiServices.h"
 
 namespace korva {
@@ -88,7 +88,7 @@ std::string qrmlRequestText(const LookupRequest& request) {
     const std::string body = neutraliseRequestText(request.text);
     if (request.question) {
         text += "<QUESTION>" + body + "</QUESTION>\r\n";
-        const std::string keywords = trimText(neutraliseRequestText(request.keywords));
+        const std::string keywords = platform::trimmed(neutraliseRequestText(request.keywords));
         if (!keywords.empty()) text += "<SEARCH>" + keywords + "</SEARCH>\r\n";
     } else {
         text += "<risk>" + body + "</risk>\r\n";

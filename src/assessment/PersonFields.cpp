@@ -1,35 +1,27 @@
 #include "assessment/PersonFields.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "model/ItemCaptions.h"
-#include "model/TextLines.h"
+#include "platform/PlainText.h"
 #include "platform/UiServices.h"
 #include "setup/PersonRecord.h"
 
 namespace korva {
 
-namespace {
-
-std::string Lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-} // namespace
+namespace {} // namespace
 
 std::vector<std::string> personFieldNames(const TElement& element) {
     std::vector<std::string> names;
     const int32_t persons = std::clamp(element.personnelCount, 0, kMaxPersonnel);
     for (int32_t p = 0; p < persons; ++p) {
         const TPersonnel* person = element.personnel.Get(p);
-        if (person != nullptr && !trimText(person->name).empty()) names.push_back(person->name);
+        if (person != nullptr && !platform::trimmed(person->name).empty())
+            names.push_back(person->name);
     }
     names.emplace_back(kClearAssignment);
     std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        return Lower(a) < Lower(b);
+        return platform::toAsciiLower(a) < platform::toAsciiLower(b);
     });
     return names;
 }
@@ -50,7 +42,7 @@ uint32_t* roleField(TItem& item, int32_t tag) {
 }
 
 bool isClearAssignment(std::string_view text) {
-    return Lower(trimText(text)) == kClearAssignment;
+    return platform::toAsciiLower(platform::trimmed(text)) == kClearAssignment;
 }
 
 bool personFieldEdited(const TElement& element, TItem& item, int32_t tag, std::string_view text,
@@ -62,7 +54,7 @@ bool personFieldEdited(const TElement& element, TItem& item, int32_t tag, std::s
     if (isClearAssignment(text)) {
         clearText = true;
         id = 0;
-    } else if (trimText(text).empty()) {
+    } else if (platform::trimmed(text).empty()) {
         id = 0;
     } else if (id == 0) {
         return false; // resolved when the field is validated

@@ -22,6 +22,7 @@
 #include "model/UteqBits.h"
 #include "model/UteqDates.h"
 #include "model/UteqText.h"
+#include "platform/PlainText.h"
 #include "setup/UserRights.h"
 #include "sync/ServerClient.h"
 
@@ -36,7 +37,7 @@ constexpr int32_t kItemSlot = 2;
 constexpr int32_t kNextActionSlot = 3;
 
 bool blankActionText(std::string_view text) {
-    return text == "\xFF" || trimText(text).empty();
+    return text == "\xFF" || platform::trimmed(text).empty();
 }
 
 TActionItem* actionWithId(TActionItemList& actions, uint32_t objectId) {
@@ -123,7 +124,7 @@ bool ProdRiskView::chooseReferenceFile(const std::string&, std::string&) {
 std::string ProdRiskView::selectFileFromList(std::string_view fileList) {
     const std::vector<std::string> lines = splitTextLines(fileList);
     for (const std::string& line : lines)
-        if (!trimText(line).empty()) return trimText(line);
+        if (!platform::trimmed(line).empty()) return platform::trimmed(line);
     return {};
 }
 
@@ -267,7 +268,7 @@ bool ProdRiskSession::actionListEnabled() const {
 
 bool ProdRiskSession::launchEnabled() const {
     const TProdRisk* risk = item();
-    return risk != nullptr && !trimText(risk->refFiles).empty();
+    return risk != nullptr && !platform::trimmed(risk->refFiles).empty();
 }
 
 // ---- Ratings ----
@@ -365,7 +366,7 @@ void ProdRiskSession::refFilesChanged(const std::string& text) {
     TProdRisk* risk = item();
     if (risk == nullptr || cycle_.loading() || !rights_.reference.enabled) return;
     const std::string limited = Limited(text, kReferenceFilesLimit);
-    const bool differs = trimText(limited) != trimText(risk->refFiles);
+    const bool differs = platform::trimmed(limited) != platform::trimmed(risk->refFiles);
     risk->refFiles = limited;
     if (differs) changed();
 }

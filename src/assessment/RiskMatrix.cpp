@@ -1,8 +1,8 @@
 #include "assessment/RiskMatrix.h"
 
-#include "model/NumUtils.h"
 #include "model/RiskLevels.h"
 #include "model/Settings.h"
+#include "platform/NumUtils.h"
 
 namespace korva {
 

@@ -8,10 +8,6 @@ namespace korva {
 
 namespace {
 
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // Whether `c` is in the set that starts after "[" at mask[pos]; `pos` moves past "]". False
 // with pos = npos when the set is not closed.
 bool inSet(char c, std::string_view mask, size_t& pos) {
@@ -24,15 +20,15 @@ bool inSet(char c, std::string_view mask, size_t& pos) {
     bool first = true;
     while (pos < mask.size() && (mask[pos] != ']' || first)) {
         first = false;
-        char lo = upper(mask[pos]);
+        char lo = platform::asciiUpper(mask[pos]);
         char hi = lo;
         if (pos + 2 < mask.size() && mask[pos + 1] == '-' && mask[pos + 2] != ']') {
-            hi = upper(mask[pos + 2]);
+            hi = platform::asciiUpper(mask[pos + 2]);
             pos += 3;
         } else {
             ++pos;
         }
-        const char u = upper(c);
+        const char u = platform::asciiUpper(c);
         if (u >= lo && u <= hi) found = true;
     }
     if (pos >= mask.size()) {
@@ -63,7 +59,7 @@ bool matchFrom(std::string_view name, size_t n, std::string_view mask, size_t m)
             ++n;
             m = pos;
         } else {
-            if (upper(mc) != upper(name[n])) return false;
+            if (platform::asciiUpper(mc) != platform::asciiUpper(name[n])) return false;
             ++n;
             ++m;
         }
@@ -120,7 +116,7 @@ FileFilter parseFilter(std::string_view filter) {
 std::string masksForFileType(const FileFilter& filter, size_t index) {
     if (filter.masks.empty()) return "*.*";
     std::string masks = filter.masks[std::min(index, filter.masks.size() - 1)];
-    for (char& c : masks) c = upper(c);
+    for (char& c : masks) c = platform::asciiUpper(c);
     return masks;
 }
 

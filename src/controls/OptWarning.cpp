@@ -1,8 +1,5 @@
 #include "controls/OptWarning.h"
 
-#include "model/KBase.h"
-#include "model/Settings.h"
-
 namespace korva {
 
 std::array<bool, kRunWarningFlagCount> gRunWarningFlags{};
@@ -155,29 +152,32 @@ bool ConfirmEscapeClose(std::string_view buttonCaption) {
                                buttons::OKCancel, silenced) == platform::idOk;
 }
 
-std::string formatWarningFlags(const WarningFlags& flags) {
-    std::string text(flags.size(), '-');
-    for (size_t i = 0; i < flags.size(); ++i)
-        if (flags[i]) text[i] = '*';
+std::string stripAccelerator(std::string_view caption) {
+    std::string text;
+    text.reserve(caption.size());
+    for (size_t i = 0; i < caption.size(); ++i) {
+        if (caption[i] == '&') {
+            if (i + 1 < caption.size() && caption[i + 1] == '&') {
+                text += '&';
+                ++i;
+            }
+            continue;
+        }
+        text += caption[i];
+    }
     return text;
 }
 
-WarningFlags parseWarningFlags(std::string_view text) {
-    WarningFlags flags{};
-    for (size_t i = 0; i < flags.size() && i < text.size(); ++i) flags[i] = text[i] == '*';
-    return flags;
+std::string XButtonNoteText(std::string_view buttonCaption) {
+    return "Actions that you have performed in this window can\rNOT be cancelled, and in this "
+           "case the [X] button\racts the same as the \"" +
+           stripAccelerator(buttonCaption) + "\" button.";
 }
 
-void loadWarningFlags() {
-    if (suppressedWarnings.size() < static_cast<size_t>(kWarningFlagCount))
-        suppressedWarnings.resize(kWarningFlagCount, '-');
-    gWarningFlags = parseWarningFlags(suppressedWarnings);
-}
-
-void storeWarningFlags() {
-    std::string text = formatWarningFlags(gWarningFlags);
-    if (suppressedWarnings.size() > text.size()) text += suppressedWarnings.substr(text.size());
-    suppressedWarnings = text;
+std::string escapeCloseNoteText(std::string_view buttonCaption) {
+    return "NOTE: All data changes are ALWAYS\rsaved when you close this window!\r\rIn this "
+           "context, the \"Escape\" key acts the\rsame as the \"" +
+           stripAccelerator(buttonCaption) + "\" button.";
 }
 
 } // namespace korva

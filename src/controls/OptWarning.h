@@ -3,8 +3,8 @@
 // this message again.". Once the user ticks it and confirms, the caller's DontShow flag is set
 // and the same call returns the positive answer at once from then on.
 //
-// This header holds the box's rules (answers, size, button row, check-box behaviour), the
-// saved form of the program's 19 silencing flags, and the seam through which the box is shown:
+// This header holds the box's rules (answers, size, button row, check-box behaviour), the notes
+// on why Escape and [X] close a window, and the seam through which the box is shown:
 // the desktop program installs the Qt form (controls/qt/OptWarningForm.h); without it the box
 // is asked through platform::ui() as a plain message box, so scripted tests answer it too.
 #include <array>
@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "model/ModelState.h"
 #include "platform/UiServices.h"
+#include "platform/WarningFlags.h"
 
 namespace korva {
 
@@ -162,19 +162,15 @@ int32_t ShowOptionalWarningOk(std::string_view text, bool& dontShow);
 // optional warning 4, OK and Cancel); true when answered OK or silenced.
 bool ConfirmEscapeClose(std::string_view buttonCaption);
 
-// ---- The saved silencing flags ----
+// ---- The notes on closing ----
 
-// The text form of gWarningFlags kept in the setting suppressedWarnings: character n + 1 is
-// "*" when flag n is set, "-" otherwise.
-using WarningFlags = std::array<bool, kWarningFlagCount>;
-std::string formatWarningFlags(const WarningFlags& flags);
-// A shorter text counts as filled up with "-"; any character but "*" reads as not set.
-WarningFlags parseWarningFlags(std::string_view text);
+// A button caption without its accelerator marks: "&Close" gives "Close", "&&" stays "&".
+std::string stripAccelerator(std::string_view caption);
 
-// gWarningFlags from suppressedWarnings (which is filled up with "-" to 19 characters).
-void loadWarningFlags();
-// suppressedWarnings from gWarningFlags. Characters past the 19th, written by a later
-// program version, are kept.
-void storeWarningFlags();
+// The note telling why the [X] button acts like the button with that caption.
+std::string XButtonNoteText(std::string_view buttonCaption);
+
+// The note telling why Escape acts like the button with that caption (see ConfirmEscapeClose).
+std::string escapeCloseNoteText(std::string_view buttonCaption);
 
 } // namespace korva

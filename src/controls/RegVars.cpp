@@ -1,12 +1,12 @@
 #include "controls/RegVars.h"
 
-#include "model/ValueDateTime.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/PlainText.h"
 #include "platform/Registry.h"
+#include "platform/ValueDateTime.h"
 
 #include <charconv>
 #include <cmath>

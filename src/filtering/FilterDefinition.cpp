@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "model/TextLines.h"
 #include "model/UteqText.h"
+#include "platform/PlainText.h"
 
 namespace korva {
 
@@ -202,7 +202,7 @@ std::string cutFilterText(std::string_view value, size_t capacity) {
 }
 
 void setFilterSearchPhrase(TFilter& filter, std::string_view phrase) {
-    filter.searchPhrase = cutFilterText(TrimmedView(phrase), kFilterSearchPhraseCapacity);
+    filter.searchPhrase = cutFilterText(platform::trimmedView(phrase), kFilterSearchPhraseCapacity);
 }
 
 void setFilterPersonName(TFilter& filter, std::string_view name) {

@@ -15,6 +15,7 @@
 #include "model/TextLines.h"
 #include "model/UteqDates.h"
 #include "model/UteqText.h"
+#include "platform/PlainText.h"
 
 namespace korva {
 
@@ -53,7 +54,7 @@ namespace {
 // Small helpers
 
 std::string normalizedName(std::string_view name) {
-    return ToUpper(TrimmedView(name));
+    return ToUpper(platform::trimmedView(name));
 }
 
 bool hasBit(uint8_t set, int32_t bit) {

@@ -5,9 +5,9 @@
 #include <limits>
 
 #include "filtering/FilterDefinition.h"
-#include "model/TextLines.h"
 #include "model/UteqText.h"
 #include "platform/FileSystem.h"
+#include "platform/PlainText.h"
 #include "platform/UiServices.h"
 
 namespace korva {
@@ -88,7 +88,7 @@ public:
             TextValue(keyword.name, value);
             break;
         case FilterTextWrite::TrimmedWhenSet:
-            if (const std::string_view trimmed = TrimmedView(value); !trimmed.empty())
+            if (const std::string_view trimmed = platform::trimmedView(value); !trimmed.empty())
                 TextValue(keyword.name, trimmed);
             break;
         case FilterTextWrite::UpperWhenSet:

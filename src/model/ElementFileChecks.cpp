@@ -2,8 +2,8 @@
 // are sound, and written only when it would read back.
 #include "model/ElementFileRecords.h"
 
-#include "model/TextLines.h"
 #include "model/UteqDates.h"
+#include "platform/PlainText.h"
 
 #include <algorithm>
 #include <typeinfo>
@@ -69,7 +69,7 @@ void moveAdminMessageOutOfNotes(TText& notes, TText& adminText) {
     const size_t open = notes.rfind("\r\n<<", close - 4);
     if (open == std::string::npos) return;
     if (!adminText.empty()) adminText += "\r\n\r\n";
-    adminText += trimText(std::string_view(notes).substr(open + 4, close - open - 4));
+    adminText += platform::trimmed(std::string_view(notes).substr(open + 4, close - open - 4));
     notes.erase(open, close + 2 - open);
 }
 

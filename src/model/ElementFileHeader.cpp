@@ -3,9 +3,9 @@
 
 #include "model/ElementFileKey.h"
 #include "model/Scramble.h"
-#include "model/TextLines.h"
 #include "model/UteqDates.h"
 #include "platform/Clock.h"
+#include "platform/PlainText.h"
 
 #include <array>
 #include <cassert>
@@ -192,7 +192,7 @@ void prepareElementForWrite(TElement& element) {
     } else {
         element.demo.clear();
     }
-    element.name = trimText(element.name);
+    element.name = platform::trimmed(element.name);
     element.UpdateCounter = static_cast<int32_t>(static_cast<uint32_t>(element.UpdateCounter) + 1u);
 
     uint32_t key = 0;

@@ -2,10 +2,10 @@
 // status histories they hold and the repairs applied as they are read.
 #include "model/ElementFileRecords.h"
 
-#include "model/NumUtils.h"
 #include "model/ObjectIds.h"
 #include "model/RiskLevels.h"
 #include "model/UteqBits.h"
+#include "platform/NumUtils.h"
 
 namespace korva::element_file {
 

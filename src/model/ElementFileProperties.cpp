@@ -5,7 +5,6 @@
 #include "model/ElementFileKey.h"
 #include "model/ItemCaptions.h"
 #include "model/Scramble.h"
-#include "model/TextLines.h"
 
 #include <cstring>
 #include <memory>

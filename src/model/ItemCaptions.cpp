@@ -9,6 +9,7 @@
 #include "model/TextLines.h"
 #include "model/UteqDates.h"
 #include "model/UteqText.h"
+#include "platform/PlainText.h"
 
 namespace korva {
 
@@ -217,10 +218,10 @@ std::string ItemKindName(int32_t group) {
 std::string QuestionText(const TTemplate& item, const TQuestion& question) {
     std::string text;
     if (TodayJulian() < item.begActivityDate) {
-        text = trimText(question.futureForm);
-        if (text.empty()) text = trimText(question.currentForm);
+        text = platform::trimmed(question.futureForm);
+        if (text.empty()) text = platform::trimmed(question.currentForm);
     } else {
-        text = trimText(question.currentForm);
+        text = platform::trimmed(question.currentForm);
     }
     if (classifiedProcessing) {
         std::string mark = kUnclassifiedMark;
@@ -278,7 +279,7 @@ std::string CodeToText(int32_t code) {
     const uint32_t value = static_cast<uint32_t>(code);
     std::string text(4, ' ');
     for (size_t i = 0; i < 4; ++i) text[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-    return trimText(text);
+    return platform::trimmed(text);
 }
 
 int32_t TextToCode(std::string_view text) {
@@ -294,7 +295,8 @@ void NormalizeUdfNames(std::string& text) {
     if (lines.size() < static_cast<size_t>(kUdfCount)) lines.resize(kUdfCount);
     for (int32_t i = 0; i < kUdfCount; ++i) {
         std::string& line = lines[static_cast<size_t>(i)];
-        if (trimText(line).empty()) line = std::string("UDF (") + static_cast<char>('A' + i) + ")";
+        if (platform::trimmed(line).empty())
+            line = std::string("UDF (") + static_cast<char>('A' + i) + ")";
     }
     text = joinTextLines(lines);
 }
@@ -313,7 +315,7 @@ bool IsOriginalRatingCode(std::string_view fieldCode) {
 }
 
 int32_t StrToIntOrZero(std::string_view text) {
-    const std::string trimmed = trimText(text);
+    const std::string trimmed = platform::trimmed(text);
     std::string_view digits = trimmed;
     // from_chars takes a minus sign but no plus sign; "+-5" is no number.
     if (!digits.empty() && digits[0] == '+') {
@@ -368,7 +370,7 @@ bool CompactText(std::string& text) {
             afterReturn = false;
             joined += c;
         }
-        text = trimText(joined);
+        text = platform::trimmed(joined);
         changed = true;
     }
     if (text.size() > static_cast<size_t>(kMaxCompactLength)) {

@@ -1,12 +1,13 @@
 #pragma once
 // Small routines the windows of every subsystem share (the Qt side, with the child-window
-// registry, is controls/qt/KBaseForms.h): the warning-flag resets, the texts that explain why
-// Escape and the close button act like a window's Close button, the buffer of the last typed
-// keys, and range guards for values read from settings.
+// registry, is controls/qt/KBaseForms.h): the warning-flag resets and their saved form, the
+// buffer of the last typed keys, and range guards for values read from settings.
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "platform/WarningFlags.h"
 
 namespace korva {
 
@@ -30,14 +31,17 @@ void RecordTypedKey(uint16_t& key);
 // gTypedKeys back to 20 blanks.
 void resetTypedKeys();
 
-// A button caption without its accelerator marks: "&Close" gives "Close", "&&" stays "&".
-std::string stripAccelerator(std::string_view caption);
+// The text form of gWarningFlags kept in the setting suppressedWarnings: character n + 1 is
+// "*" when flag n is set, "-" otherwise.
+std::string formatWarningFlags(const WarningFlags& flags);
+// A shorter text counts as filled up with "-"; any character but "*" reads as not set.
+WarningFlags parseWarningFlags(std::string_view text);
 
-// The note telling why the [X] button acts like the button with that caption.
-std::string XButtonNoteText(std::string_view buttonCaption);
-
-// The note telling why Escape acts like the button with that caption (see ConfirmEscapeClose).
-std::string escapeCloseNoteText(std::string_view buttonCaption);
+// gWarningFlags from suppressedWarnings (which is filled up with "-" to 19 characters).
+void loadWarningFlags();
+// suppressedWarnings from gWarningFlags. Characters past the 19th, written by a later
+// program version, are kept.
+void storeWarningFlags();
 
 // `value` becomes `defaultValue` when it lies outside low .. high.
 void DefaultIfOutOfRange(int32_t& value, int32_t low, int32_t high, int32_t defaultValue);

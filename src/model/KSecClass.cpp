@@ -6,6 +6,7 @@
 #include "model/TextLines.h"
 #include "model/UteqBits.h"
 #include "model/UteqText.h"
+#include "platform/PlainText.h"
 #include "platform/UiServices.h"
 
 namespace korva {
@@ -47,17 +48,18 @@ int32_t portionMarkIndex(std::string_view mark, const std::vector<std::string>& 
 void PortionMarkLines(const TElement& /*element*/, std::string& text, std::string_view defaultMark,
                       int32_t& highestRank) {
     if (!classifiedProcessing) return;
-    std::string prefix = trimText(defaultMark) + " ";
+    std::string prefix = platform::trimmed(defaultMark) + " ";
     std::vector<std::string> lines = splitTextLines(text);
     for (std::string& line : lines) {
-        if (trimText(line).empty()) continue;
+        if (platform::trimmed(line).empty()) continue;
         if (!HasPortionMark(line)) {
             line.insert(0, prefix);
             continue;
         }
         const size_t blank = line.find(')') + 1;
         prefix = line.substr(0, blank + 1);
-        const int32_t index = portionMarkIndex(trimText(line.substr(0, blank)), gPortionMarks);
+        const int32_t index =
+            portionMarkIndex(platform::trimmed(line.substr(0, blank)), gPortionMarks);
         if (index > 0 && (highestRank == 0 || highestRank > index)) highestRank = index;
     }
     text = joinTextLines(lines);
@@ -70,7 +72,7 @@ void PortionMarkText(const TElement& element, std::string& text, std::string_vie
 
 bool RankPortionMark(std::string_view mark, const std::vector<std::string>& markList,
                      int32_t& bestRank) {
-    const std::string wanted = trimText(mark);
+    const std::string wanted = platform::trimmed(mark);
     if (wanted.empty()) return false;
     const int32_t index = portionMarkIndex(wanted, markList);
     if (index <= 0 || (bestRank != 0 && bestRank <= index)) return false;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/NumUtils.h"
 #include "model/Settings.h"
+#include "platform/NumUtils.h"
 
 namespace korva {
 

@@ -40,7 +40,6 @@ std::string gProgramFolder;
 bool gAdminMode = false;
 int32_t gObjectLookupMisses = 0;
 int32_t gObjectLookupHits = 0;
-std::array<bool, kWarningFlagCount> gWarningFlags{};
 
 namespace {
 
@@ -93,7 +92,6 @@ void resetModelState() {
     gAdminMode = false;
     gObjectLookupMisses = 0;
     gObjectLookupHits = 0;
-    gWarningFlags.fill(false);
     SecurityKeyPromptHook = nullptr;
     TemplateChangeHook = ignoreChange;
     AnswerChangeHook = ignoreChange;
@@ -101,7 +99,7 @@ void resetModelState() {
 
     // The state the other modules of the model keep.
     resetSettingsToDefaults();
-    resetDateState();
+    resetDateMacros();
     resetLevelColors();
     releaseSymbolBitmaps();
     resetItemCaptionState();

@@ -61,10 +61,6 @@ extern bool gAdminMode;            // every user-rights test passes
 extern int32_t gObjectLookupMisses;
 extern int32_t gObjectLookupHits;
 
-// The "Do not show me this message again." flags of the optional warnings.
-constexpr int32_t kWarningFlagCount = 19;
-extern std::array<bool, kWarningFlagCount> gWarningFlags;
-
 // ---------------------------------------------------------------------------------------------
 // Hooks the main window installs
 
@@ -90,7 +86,7 @@ extern UpdateIndexHandler UpdateIndexHook;
 // ---------------------------------------------------------------------------------------------
 
 // Closes every open element and puts all of the above back to its start state, together with
-// the settings, the virtual date, the level colours and symbols, the item captions, the
+// the settings, the date macros, the level colours and symbols, the item captions, the
 // classification set-up, the warning flags, the overdue prompts, the scrambled-read cache, the
 // storage state, the remembered key verifiers, the timing log and every hook of the model.
 void resetModelState();

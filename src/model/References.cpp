@@ -6,6 +6,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
+#include "platform/WarningFlags.h"
 
 #include <algorithm>
 #include <array>
@@ -56,14 +57,6 @@ constexpr std::array<std::string_view, 24> kProgramExtensions = {
     ".RB",  ".PHP",  ".JAR", ".RUN", ".BIN", ".APPIMAGE", ".DESKTOP", ".EXE",
     ".COM", ".BAT",  ".CMD", ".MSI", ".SCR", ".PIF",      ".VBS",     ".PS1"};
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
-std::string Upper(std::string_view text) {
-    return platform::toUpperCp1252(text);
-}
-
 // The file's name without its folder.
 std::string_view BaseName(std::string_view path) {
     const size_t slash = path.find_last_of('/');
@@ -74,7 +67,8 @@ std::string_view BaseName(std::string_view path) {
 std::string UpperExtension(std::string_view path) {
     const std::string_view name = BaseName(path);
     const size_t dot = name.rfind('.');
-    return dot == std::string_view::npos ? std::string() : Upper(name.substr(dot));
+    return dot == std::string_view::npos ? std::string()
+                                         : platform::toUpperCp1252(name.substr(dot));
 }
 
 void Warn(std::string_view text, platform::MessageButtons buttons = OK) {
@@ -107,7 +101,7 @@ bool isOwnProgram(std::string_view program) {
     std::string name(BaseName(program));
     const size_t dot = name.rfind('.');
     if (dot != std::string::npos && dot > 0) name.erase(dot);
-    return Upper(name) == kOwnProgramName;
+    return platform::toUpperCp1252(name) == kOwnProgramName;
 }
 
 } // namespace
@@ -123,9 +117,9 @@ TDesktopStarter* setDesktopStarter(TDesktopStarter* starter) {
 }
 
 bool IsUrl(std::string_view text) {
-    const std::string upper = Upper(text);
+    const std::string upper = platform::toUpperCp1252(text);
     for (std::string_view prefix : {"HTTP:", "HTTPS:", "URL:", "WWW."})
-        if (StartsWith(upper, prefix)) return true;
+        if (upper.starts_with(prefix)) return true;
     for (std::string_view part : {".COM", ".ORG", ".NET", ".MIL", ".EDU", ".US"})
         if (upper.find(part) != std::string::npos) return true;
     return false;
@@ -135,20 +129,21 @@ std::string urlToOpen(std::string_view url) {
     std::string result(url);
     for (char& c : result)
         if (c == '\\') c = '/';
-    if (const size_t at = Upper(result).find("URL:"); at != std::string::npos) result.erase(at, 4);
-    const std::string upper = Upper(result);
+    if (const size_t at = platform::toUpperCp1252(result).find("URL:"); at != std::string::npos)
+        result.erase(at, 4);
+    const std::string upper = platform::toUpperCp1252(result);
     // A mail address keeps its scheme: "http://mailto:..." would reach no one.
     if (upper.find("HTTP://") == std::string::npos && upper.find("HTTPS://") == std::string::npos &&
-        !StartsWith(upper, "MAILTO:"))
+        !upper.starts_with("MAILTO:"))
         result.insert(0, "http://");
     return result;
 }
 
 bool isOpenableAddress(std::string_view url) {
-    const std::string upper = Upper(url);
+    const std::string upper = platform::toUpperCp1252(url);
     size_t schemeLength = 0;
     for (std::string_view scheme : {"HTTP://", "HTTPS://", "MAILTO:"})
-        if (StartsWith(upper, scheme)) schemeLength = scheme.size();
+        if (upper.starts_with(scheme)) schemeLength = scheme.size();
     if (schemeLength == 0 || url.size() <= schemeLength) return false;
     for (unsigned char c : url)
         if (c < 0x20 || c == 0x7F) return false;
@@ -190,11 +185,11 @@ bool ShellOpenDocument(const std::string& path) {
 }
 
 std::string referencePath(const TElement& element, std::string_view reference) {
-    const bool networkPath = StartsWith(reference, "\\\\");
+    const bool networkPath = reference.starts_with("\\\\");
     const bool drivePath = reference.size() >= 2 && reference[1] == ':';
     // The reference is element text; file names on this system are UTF-8.
     std::string path = platform::toNativePath(platform::cp1252ToUtf8(reference));
-    if (networkPath || drivePath || StartsWith(path, "/")) return path;
+    if (networkPath || drivePath || path.starts_with("/")) return path;
     const std::string& fileName = element.fileName.bytes();
     const size_t slash = fileName.find_last_of('/');
     const std::string folder =
@@ -218,7 +213,7 @@ bool isProgramFile(const std::string& path) {
     for (std::string_view known : kProgramExtensions)
         if (extension == known) return true;
     if (std::string start; fs.readPrefix(platform::NativePath(path), 4, start)) {
-        if (StartsWith(start, "#!") || StartsWith(start, "\x7F"
+        if (start.starts_with("#!") || start.starts_with("\x7F"
                                                          "ELF"))
             return true;
     }

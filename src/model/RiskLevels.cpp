@@ -4,10 +4,10 @@
 #include <array>
 
 #include "model/MilestoneDates.h"
-#include "model/NumUtils.h"
 #include "model/Settings.h"
 #include "model/UteqBits.h"
 #include "model/UteqDates.h"
+#include "platform/NumUtils.h"
 
 namespace korva {
 

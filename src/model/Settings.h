@@ -13,6 +13,14 @@
 
 namespace korva {
 
+// The per-user registry key under which Korva4 keeps its settings, its report options and its
+// windows' places: "\Software\NORVEX\KORVA\Version 4". (Started under another program
+// identifier, the shell reads and saves its own settings under the key of that identifier,
+// userSettingsKey in shell/ProgramSettings.h.)
+inline std::string programSettingsKey() {
+    return "\\Software\\NORVEX\\KORVA\\Version 4";
+}
+
 // ---- Per-user preferences (registry, first settings store) ----
 
 extern bool orgColors;           // standard level colour scheme (false: the alternative one)

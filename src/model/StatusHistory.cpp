@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "model/NumUtils.h"
 #include "model/UteqDates.h"
+#include "platform/NumUtils.h"
 
 namespace korva {
 

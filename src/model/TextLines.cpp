@@ -4,14 +4,6 @@
 
 namespace korva {
 
-std::string trimText(std::string_view text) {
-    return platform::trimmed(text);
-}
-
-std::string_view TrimmedView(std::string_view text) {
-    return platform::trimmedView(text);
-}
-
 std::vector<std::string> splitTextLines(std::string_view text) {
     return platform::splitLines(text);
 }

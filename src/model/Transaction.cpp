@@ -1,9 +1,9 @@
 #include "model/Transaction.h"
 
-#include "model/TextLines.h"
 #include "model/UteqText.h"
-#include "model/ValueDateTime.h"
 #include "platform/ByteStream.h"
+#include "platform/PlainText.h"
+#include "platform/ValueDateTime.h"
 
 #include <optional>
 #include <vector>
@@ -20,7 +20,7 @@ std::string sixWide(const std::string& digits) {
 
 // A decimal number, or hexadecimal after "$", with blanks around it allowed.
 std::optional<int64_t> parseNumber(std::string_view text) {
-    text = TrimmedView(text);
+    text = platform::trimmedView(text);
     bool negative = false;
     if (!text.empty() && text.front() == '-') {
         negative = true;
@@ -198,7 +198,7 @@ bool TTransaction::SetText(std::string_view input) {
             parsed.timeStamp = *stamp;
         else
             ok = false;
-        parsed.userName = std::string(TrimmedView(fields[7]));
+        parsed.userName = std::string(platform::trimmedView(fields[7]));
         const auto type = static_cast<TValueType>(number(fields[8], 0, 255));
         parsed.oldValue.SetText(fields[9], type);
         parsed.newValue.SetText(fields[10], type);

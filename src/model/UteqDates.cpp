@@ -24,41 +24,8 @@ constexpr int32_t kDateTimeEpoch = 2415019;
 // Element files may carry smaller positive numbers in their dates.
 constexpr int32_t kFirstDecodableDay = 1721120;
 
-int32_t monthLimit(int32_t month) {
-    switch (month) {
-    case 2:
-        return 29;
-    case 4:
-    case 6:
-    case 9:
-    case 11:
-        return 30;
-    default:
-        return 31;
-    }
-}
-
-bool validDateParts(int32_t month, int32_t day) {
-    return month >= 1 && month <= 12 && day >= 1 && day <= monthLimit(month);
-}
-
-// The day-number rule over the "computation year" (the year, less one for January and
-// February) and the month counted from March. Divisions truncate; the result wraps to 32 bits
-// for absurd years rather than overflowing.
-int32_t dayNumberOf(int64_t computationYear, int64_t monthFromMarch, int64_t day) {
-    int64_t c = computationYear / 100;
-    int64_t r = computationYear - 100 * c;
-    int64_t n = (146097 * c) / 4 + (1461 * r) / 4 + (153 * monthFromMarch + 2) / 5 + day + 1721119;
-    return static_cast<int32_t>(n);
-}
-
 std::string twoDigits(int32_t value) {
     return ZeroPad(value, 2);
-}
-
-int32_t realToday() {
-    platform::LocalDateTime now = platform::currentLocalTime();
-    return EncodeJulian(now.year, now.month, now.day);
 }
 
 std::vector<std::pair<std::string, std::string>>& macroList() {
@@ -79,21 +46,6 @@ void expandToken(std::string& text, std::string& lower, const std::string& name,
 }
 
 } // namespace
-
-bool gTestMode = false;
-int32_t gVirtualDate = realToday();
-int32_t gUtcBiasMinutes = 0;
-int32_t gSeasonBiasMinutes = 0;
-
-namespace {
-[[maybe_unused]] const bool kTimeZoneRead = (InitTimeZone(), true);
-}
-
-int32_t EncodeJulian(int32_t year, int32_t month, int32_t day) {
-    if (!validDateParts(month, day)) return -1;
-    if (month > 2) return dayNumberOf(year, month - 3, day);
-    return dayNumberOf(int64_t{year} - 1, month + 9, day);
-}
 
 std::string JulianToText(int32_t dayNumber) {
     if (dayNumber <= 0) return "  /  /    ";
@@ -124,13 +76,15 @@ int32_t TextToJulian(std::string_view text) {
     if (!tryParseInt32(std::string_view(t).substr(6, 4), year)) return -1;
     if (!tryParseInt32(std::string_view(t).substr(0, 2), month)) return -1;
     if (!tryParseInt32(std::string_view(t).substr(3, 2), day)) return -1;
-    if (!validDateParts(month, day)) return -1;
 
-    // Years written with too few digits land in 1966..2065.
-    int64_t computationYear = int64_t{year} - (month <= 2 ? 1 : 0);
+    // Years written with too few digits land in 1966..2065, counted as the day-number rule
+    // counts them, with January and February in the year before. An invalid month or day
+    // gives -1.
+    const int32_t beforeMarch = month <= 2 ? 1 : 0;
+    int32_t computationYear = year - beforeMarch;
     if (computationYear < 66) computationYear += 100;
     if (computationYear < 166) computationYear += 1900;
-    return dayNumberOf(computationYear, month > 2 ? month - 3 : month + 9, day);
+    return EncodeJulian(computationYear + beforeMarch, month, day);
 }
 
 std::string JulianToDayMonthText(int32_t dayNumber, bool fourDigitYear) {
@@ -153,10 +107,6 @@ std::string JulianToMonthDayText(int32_t dayNumber) {
     int32_t y, m, d;
     DecodeJulian(dayNumber, y, m, d);
     return std::string(kShortMonths[m - 1]) + " " + twoDigits(d) + ", " + ZeroPad(y, 4);
-}
-
-int32_t TodayJulian() {
-    return gTestMode ? gVirtualDate : realToday();
 }
 
 std::string MillisecondsToHMS(uint32_t milliseconds) {
@@ -236,36 +186,8 @@ std::tm currentLocalTm() {
     return tm;
 }
 
-void InitTimeZone() {
-    std::tm tm = currentLocalTm();
-    if (std::mktime(&tm) == static_cast<std::time_t>(-1)) {
-        gUtcBiasMinutes = gSeasonBiasMinutes = 0;
-        return;
-    }
-    gUtcBiasMinutes = static_cast<int32_t>(-tm.tm_gmtoff / 60);
-    gSeasonBiasMinutes = 0;
-    if (tm.tm_isdst > 0) {
-        // The standard offset is the one of a day of the same year without daylight time.
-        for (int probeMonth : {0, 6}) {
-            std::tm probe{};
-            probe.tm_year = tm.tm_year;
-            probe.tm_mon = probeMonth;
-            probe.tm_mday = 1;
-            probe.tm_hour = 12;
-            probe.tm_isdst = -1;
-            if (std::mktime(&probe) != static_cast<std::time_t>(-1) && probe.tm_isdst == 0) {
-                gSeasonBiasMinutes = gUtcBiasMinutes - static_cast<int32_t>(-probe.tm_gmtoff / 60);
-                break;
-            }
-        }
-    }
-}
-
-void resetDateState() {
-    gTestMode = false;
-    gVirtualDate = realToday();
+void resetDateMacros() {
     macroList().clear();
-    InitTimeZone();
 }
 
 } // namespace korva

@@ -13,22 +13,10 @@
 
 namespace korva {
 
-// Test mode: while it is on, "today" everywhere in the model is gVirtualDate.
-extern bool gTestMode;
-extern int32_t gVirtualDate;
-
-// Minutes to add to local time to get universal time, as in force when the program started,
-// and the seasonal part of it (the daylight-saving shift when it was in force, else 0).
-extern int32_t gUtcBiasMinutes;
-extern int32_t gSeasonBiasMinutes;
-
 // A point in time as days since 30 December 1899, the fraction being the time of day.
 using TDateTime = double;
 
-// Day number of a calendar date; -1 for a month outside 1..12, a day below 1 or above the
-// month's limit (February always allows 29; 29 February of a common year gives 1 March).
-int32_t EncodeJulian(int32_t year, int32_t month, int32_t day);
-// Calendar date of a day number: DecodeJulian (platform/JulianDay.h).
+// The day numbers themselves, today and test mode: platform/JulianDay.h.
 
 // "mm/dd/yyyy"; the blank date text "  /  /    " for no date.
 std::string JulianToText(int32_t dayNumber);
@@ -42,9 +30,6 @@ std::string JulianToDayMonthText(int32_t dayNumber, bool fourDigitYear);
 std::string JulianToShortText(int32_t dayNumber);
 // "Mar 05, 2024"; fourteen blanks for no date.
 std::string JulianToMonthDayText(int32_t dayNumber);
-
-// Today's day number: gVirtualDate in test mode, else the local date of the clock.
-int32_t TodayJulian();
 
 // "hh:mm:ss" of a duration rounded to the nearest second; hours do not wrap at 24.
 std::string MillisecondsToHMS(uint32_t milliseconds);
@@ -66,11 +51,7 @@ void ExpandDateMacros(std::string& text, std::string_view extraPairs);
 // The clock's local date and time as a std::tm for mktime, which decides on daylight time.
 std::tm currentLocalTm();
 
-// Reads the time-zone offsets into gUtcBiasMinutes and gSeasonBiasMinutes.
-void InitTimeZone();
-
-// Puts the module's date state back as at program start: test mode off, the virtual date the
-// real today, time zone read again, no date macros.
-void resetDateState();
+// Forgets the date macros of the last BuildDateMacros.
+void resetDateMacros();
 
 } // namespace korva

@@ -105,8 +105,6 @@ std::string ReadRegistryText(platform::Hive root, std::string_view keyPath,
 inline bool IsWin2000OrLater() {
     return true;
 }
-// True when the system has a default network route (asked up to three times).
-bool IsInternetConnected();
 
 // --- Timing log -------------------------------------------------------------------------------
 // Measures the steps of the server exchange: up to 64 marks after a starting point, each with

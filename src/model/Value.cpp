@@ -1,10 +1,9 @@
 #include "model/Value.h"
 
-#include "model/TextLines.h"
 #include "model/UteqDates.h"
 #include "model/UteqText.h"
-#include "model/ValueDateTime.h"
 #include "platform/PlainText.h"
+#include "platform/ValueDateTime.h"
 
 #include <bit>
 #include <cstdio>
@@ -225,8 +224,8 @@ std::string TValue::AsText() const {
         return buffer;
     case vtCode:
         if (GetCardinal() == 0) return {};
-        return std::string(
-            TrimmedView(std::string_view(reinterpret_cast<const char*>(raw.data()), raw.size())));
+        return std::string(platform::trimmedView(
+            std::string_view(reinterpret_cast<const char*>(raw.data()), raw.size())));
     default: // 0, 14, 15 and unknown codes
         return {};
     }

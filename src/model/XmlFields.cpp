@@ -1,11 +1,11 @@
 #include "model/XmlFields.h"
 
 #include "model/ItemCaptions.h"
-#include "model/TextLines.h"
 #include "model/UteqDates.h"
 #include "model/UteqText.h"
 #include "model/XmlWriter.h"
 #include "platform/CodePage.h"
+#include "platform/PlainText.h"
 #include "platform/UiServices.h"
 
 #include <algorithm>
@@ -28,21 +28,11 @@ struct PersonCache {
     std::unordered_map<std::string, uint32_t> ids; // upper-cased name -> first person's identity
 } gPersonCache;
 
-char LowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-}
-
-std::string LowerAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = LowerAscii(c);
-    return out;
-}
-
 // True when `text` holds `lower` (lower case) at `at`, ignoring ASCII case.
 bool startsWithNoCase(std::string_view text, size_t at, std::string_view lower) {
     if (at > text.size() || text.size() - at < lower.size()) return false;
     for (size_t k = 0; k < lower.size(); ++k) {
-        if (LowerAscii(text[at + k]) != lower[k]) return false;
+        if (platform::asciiLower(text[at + k]) != lower[k]) return false;
     }
     return true;
 }
@@ -57,7 +47,7 @@ size_t findNoCase(std::string_view text, std::string_view needle, size_t from) {
     const size_t last = text.size() - needle.size();
     auto restMatches = [&](size_t i) {
         size_t k = 1;
-        while (k < needle.size() && LowerAscii(text[i + k]) == needle[k]) ++k;
+        while (k < needle.size() && platform::asciiLower(text[i + k]) == needle[k]) ++k;
         return k == needle.size();
     };
     if (first == firstUpper) {
@@ -83,7 +73,7 @@ namespace {
 
 // Decimal (or "$" hexadecimal) 64-bit integer; false when the text is not one.
 bool parseInt64(std::string_view text, int64_t& value) {
-    text = TrimmedView(text);
+    text = platform::trimmedView(text);
     if (text.empty()) return false;
     bool negative = false;
     if (text[0] == '-' || text[0] == '+') {
@@ -143,7 +133,7 @@ uint8_t doubledImpact(std::string_view tag, std::string_view value) {
 
 // A blank text is no code, as no code is written as a blank text.
 int32_t Code(std::string_view value) {
-    return TrimmedView(value).empty() ? 0 : TextToCode(platform::toUpperCp1252(value));
+    return platform::trimmedView(value).empty() ? 0 : TextToCode(platform::toUpperCp1252(value));
 }
 
 int32_t hexWord(std::string_view tag, std::string_view group) {
@@ -289,7 +279,7 @@ const PersonCache& Persons(const TElement& element) {
 bool isEntity(std::string_view text, size_t at, std::string_view entity) {
     if (text.size() - at < entity.size()) return false;
     for (size_t k = 0; k < entity.size(); ++k) {
-        if (LowerAscii(text[at + k]) != entity[k]) return false;
+        if (platform::asciiLower(text[at + k]) != entity[k]) return false;
     }
     return true;
 }
@@ -376,7 +366,7 @@ bool XmlTagScanner::Next(std::string& tag, std::string_view& content) {
         pos_ = lt + 1;
         const size_t gt = text_.find('>', pos_);
         const size_t tagEnd = gt == std::string_view::npos ? text_.size() : gt;
-        tag = LowerAscii(text_.substr(pos_, tagEnd - pos_));
+        tag = platform::toAsciiLower(text_.substr(pos_, tagEnd - pos_));
         if (const size_t blank = tag.find(' '); blank != std::string::npos) tag.resize(blank);
         pos_ = gt == std::string_view::npos ? text_.size() : gt + 1;
         if (!tag.empty() && tag.back() == '/') return true;
@@ -405,7 +395,7 @@ bool XmlTagScanner::Next(std::string& tag, std::string_view& content) {
             ++at;
         }
         if (close != std::string_view::npos) {
-            content = TrimmedView(text_.substr(pos_, close - pos_));
+            content = platform::trimmedView(text_.substr(pos_, close - pos_));
             pos_ = close + closing.size();
             return true;
         }
@@ -440,12 +430,12 @@ uint32_t ParseXmlUnsigned(std::string_view text) {
 }
 
 int32_t ParseXmlDate(std::string_view text) {
-    const int32_t day = TextToJulian(TrimmedView(text));
+    const int32_t day = TextToJulian(platform::trimmedView(text));
     return day < 0 ? 0 : day;
 }
 
 double ParseXmlFraction(std::string_view text) {
-    text = TrimmedView(text);
+    text = platform::trimmedView(text);
     double v = 0.0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
     if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
@@ -455,7 +445,7 @@ double ParseXmlFraction(std::string_view text) {
 }
 
 uint32_t ParseXmlPerson(const TElement& element, std::string_view text) {
-    const std::string name = platform::toUpperCp1252(TrimmedView(text));
+    const std::string name = platform::toUpperCp1252(platform::trimmedView(text));
     bool letter = false;
     for (const char c : name) letter = letter || (c >= 'A' && c <= 'Z');
     if (!letter) return 0;
@@ -473,7 +463,7 @@ uint8_t ParseXmlLetterBits(std::string_view text) {
 
 uint8_t parseXmlAnswer(std::string_view text) {
     static constexpr std::string_view kKey = "   yes no  par unk n/a ";
-    const std::string head = LowerAscii(text.substr(0, 3));
+    const std::string head = platform::toAsciiLower(text.substr(0, 3));
     const size_t at = kKey.find(head);
     if (at == std::string_view::npos || at + 1 < 4) return kAnswerUnknown;
     return static_cast<uint8_t>((at + 1) / 4 - 1);
@@ -606,7 +596,7 @@ bool ReadXmlUserVarDefField(std::string_view tag, std::string_view value, TUserV
     if (tag == "name") {
         definition.name = value;
     } else if (tag == "active") {
-        const std::string upper = ToUpper(TrimmedView(value));
+        const std::string upper = ToUpper(platform::trimmedView(value));
         definition.active = !upper.empty() && (upper[0] == 'T' || upper[0] == 'Y');
     } else {
         return false;
@@ -638,7 +628,7 @@ bool ReadXmlTransactionField(std::string_view tag, std::string_view value, TTran
     } else if (tag == "datadescriptor") {
         tx.fieldCode = TakeLeft(value, 4);
     } else if (tag == "appliedtimestamp") {
-        const int32_t day = TextToJulian(TrimmedView(value));
+        const int32_t day = TextToJulian(platform::trimmedView(value));
         if (day < 0) throw XmlRangeError("Not a date in <AppliedTimeStamp>");
         tx.timeStamp = day > 0 ? static_cast<double>(day - kDateTimeJulianOffset) : 0.0;
     } else if (tag == "userid") {

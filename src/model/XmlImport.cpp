@@ -10,13 +10,13 @@
 #include "model/ObjectIds.h"
 #include "model/RiskLevels.h"
 #include "model/Settings.h"
-#include "model/TextLines.h"
 #include "model/UteqBits.h"
 #include "model/UteqDates.h"
 #include "model/XmlFields.h"
 #include "model/XmlWriter.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
+#include "platform/PlainText.h"
 #include "platform/UiServices.h"
 
 #include <algorithm>
@@ -422,7 +422,7 @@ void XmlImporter::Person() {
         }
         if (tag != "name") continue;
         bool drop = false;
-        if (TrimmedView(person->name).empty()) {
+        if (platform::trimmedView(person->name).empty()) {
             result_.lines.emplace_back("personnel:   *** Data ignored - name is blank! ***");
             drop = true;
         } else {
@@ -474,7 +474,7 @@ void XmlImporter::userVarDef() {
         }
         if (tag != "name") continue;
         bool drop = false;
-        if (TrimmedView(definition.name).empty()) {
+        if (platform::trimmedView(definition.name).empty()) {
             result_.lines.emplace_back("userVarDef:   *** Data ignored - name is blank! ***");
             drop = true;
         } else {
@@ -505,7 +505,7 @@ void XmlImporter::Option(TUserVarDef& definition) {
         if (!ReadXmlOptionField(tag, value, code, text))
             Ignored("  Tag ignored: userVarDef.option.", tag);
     }
-    if (TrimmedView(text).empty()) {
+    if (platform::trimmedView(text).empty()) {
         result_.lines.emplace_back("userVarDef-option:   *** Data ignored - text is blank! ***");
         return;
     }

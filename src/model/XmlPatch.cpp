@@ -4,13 +4,14 @@
 #include "model/DueDates.h"
 #include "model/ItemCaptions.h"
 #include "model/MilestoneDates.h"
-#include "model/NumUtils.h"
 #include "model/ObjectIds.h"
 #include "model/RiskLevels.h"
 #include "model/UteqDates.h"
 #include "model/XmlFields.h"
 #include "model/XmlWriter.h"
 #include "platform/FileSystem.h"
+#include "platform/NumUtils.h"
+#include "platform/PlainText.h"
 #include "platform/UiServices.h"
 
 #include <algorithm>
@@ -507,9 +508,8 @@ bool patchFile(TElement& element, const platform::NativePath& path, int32_t mode
 std::string lowerExtension(const platform::NativePath& path) {
     const std::string_view name = path.fileName();
     const size_t dot = name.find_last_of('.');
-    std::string ext(dot == std::string_view::npos ? std::string_view() : name.substr(dot));
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
+    return platform::toAsciiLower(dot == std::string_view::npos ? std::string_view()
+                                                                : name.substr(dot));
 }
 
 } // namespace

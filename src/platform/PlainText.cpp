@@ -23,6 +23,25 @@ std::string trimmed(std::string_view text, std::string_view set) {
     return std::string(trimmedView(text, set));
 }
 
+std::string toAsciiUpper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = asciiUpper(c);
+    return out;
+}
+
+std::string toAsciiLower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = asciiLower(c);
+    return out;
+}
+
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+    return true;
+}
+
 std::vector<std::string> splitLines(std::string_view text, LineSplit how) {
     std::vector<std::string> lines;
     const auto add = [&](std::string_view line) {

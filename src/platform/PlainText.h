@@ -1,6 +1,8 @@
 #pragma once
-// The small text routines every layer needs: trimming, cutting a text into lines, and the
-// entities of the characters markup (XML, HTML) treats specially. Texts are byte strings.
+// The small text routines every layer needs: trimming, ASCII case, cutting a text into lines,
+// and the entities of the characters markup (XML, HTML) treats specially. Texts are byte
+// strings. (The code page's own case mapping, accented letters included, is in
+// platform/CodePage.h; starts and ends of texts are std::string_view::starts_with/ends_with.)
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +21,19 @@ std::string trimmed(std::string_view text, std::string_view set);
 inline constexpr std::string_view kBlanks = " ";
 inline constexpr std::string_view kBlanksAndTabs = " \t";
 inline constexpr std::string_view kBlanksTabsAndLineEnds = " \t\r\n";
+
+// ASCII case: only 'a'..'z' and 'A'..'Z' change, every other byte stays as it is, whatever the
+// locale. For names, keys, file extensions and protocol words.
+constexpr char asciiUpper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+constexpr char asciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+std::string toAsciiUpper(std::string_view text);
+std::string toAsciiLower(std::string_view text);
+// The two texts are equal but for ASCII case.
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 // How a text is cut into lines.
 struct LineSplit {

@@ -1,6 +1,7 @@
 #include "reader/GraphList.h"
 
 #include "platform/ByteStream.h"
+#include "platform/PlainText.h"
 #include "reader/Handbook.h"
 #include "reader/HandbookFormat.h"
 #include "reader/ReaderFiles.h"
@@ -55,7 +56,7 @@ bool GraphList::load(std::string bytes, std::string_view fileName, std::string& 
 const GraphEntry* GraphList::find(std::string_view name) const {
     const std::string_view plain = plainFileName(name);
     for (const GraphEntry& e : entries_)
-        if (equalsNoCase(plainFileName(e.name), plain)) return &e;
+        if (platform::equalsIgnoringAsciiCase(plainFileName(e.name), plain)) return &e;
     return nullptr;
 }
 

@@ -36,23 +36,6 @@ bool fits(int64_t pos, int64_t length, size_t size) {
 
 } // namespace
 
-static char upperChar(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
-
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (upperChar(a[i]) != upperChar(b[i])) return false;
-    return true;
-}
-
-std::string upperAscii(std::string_view text) {
-    std::string s(text);
-    for (char& c : s) c = upperChar(c);
-    return s;
-}
-
 SignatureKind CheckHandbookSignature(std::string_view file, HandbookHeader& h) {
     h = HandbookHeader{};
     if (file.size() < format::kHeaderSize) return SignatureKind::NotHandbook;
@@ -243,7 +226,8 @@ std::string_view Handbook::indexSet(uint32_t entry) const {
 
 int32_t Handbook::findModule(std::string_view title) const {
     for (size_t i = 0; i < directory_.size(); ++i)
-        if (equalsNoCase(directory_[i].title, title)) return static_cast<int32_t>(i);
+        if (platform::equalsIgnoringAsciiCase(directory_[i].title, title))
+            return static_cast<int32_t>(i);
     return -1;
 }
 
@@ -300,8 +284,8 @@ bool FindHandbookModule(std::string_view file, std::string_view title, int32_t& 
         const int64_t at = int64_t{h.directoryPos} + int64_t{i} * format::kDirEntrySize;
         if (!fits(at, format::kDirEntrySize, file.size())) return false;
         const size_t pos = static_cast<size_t>(at);
-        if (equalsNoCase(shortString(file, pos + format::kDirTitleAt, format::kDirTitleSize),
-                         title)) {
+        if (platform::equalsIgnoringAsciiCase(
+                shortString(file, pos + format::kDirTitleAt, format::kDirTitleSize), title)) {
             moduleNo = i32At(file, pos + format::kDirModuleNoAt);
             return true;
         }

@@ -153,8 +153,4 @@ struct BookSummary {
 };
 bool readBookSummary(const std::string& fileName, BookSummary& out, std::string& message);
 
-// Text helpers shared by the reader's files.
-bool equalsNoCase(std::string_view a, std::string_view b);
-std::string upperAscii(std::string_view text);
-
 } // namespace reader

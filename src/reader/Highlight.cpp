@@ -1,5 +1,6 @@
 #include "reader/Highlight.h"
 
+#include "platform/PlainText.h"
 #include "reader/Handbook.h"
 #include "reader/HtmlUtil.h"
 #include "reader/Search.h"
@@ -27,7 +28,7 @@ constexpr std::string_view kFontClose = "</font>";
 
 bool startsWithNoCase(std::string_view text, size_t at, std::string_view prefix) {
     return text.size() - at >= prefix.size() &&
-           equalsNoCase(text.substr(at, prefix.size()), prefix);
+           platform::equalsIgnoringAsciiCase(text.substr(at, prefix.size()), prefix);
 }
 
 bool isTagNameEnd(std::string_view text, size_t at) {
@@ -127,7 +128,7 @@ void THighlight::HighlightText(const TQIRNOptions& options, std::string& html) c
 
     if (hasBody) {
         TSearch matcher;
-        matcher.setPreparedText(upperAscii(text), starts);
+        matcher.setPreparedText(platform::toAsciiUpper(text), starts);
         matcher.FindPhraseWords(options);
         const int32_t phraseCount = options.phraseCount;
         std::vector<TextRange> merged;

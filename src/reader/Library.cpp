@@ -43,7 +43,8 @@ LibraryScan ScanLibraryFolders(const std::vector<std::string>& folders) {
                   [](const auto& a, const auto& b) { return a.name < b.name; });
         for (const auto& entry : entries) {
             const std::string& name = entry.name;
-            if (name.size() < 4 || upperAscii(name.substr(name.size() - 4)) != ".HB4") continue;
+            if (name.size() < 4 || platform::toAsciiUpper(name.substr(name.size() - 4)) != ".HB4")
+                continue;
             const std::string path = folder + name;
             std::string bytes;
             HandbookHeader header;
@@ -105,7 +106,7 @@ std::string LibraryList::sortKey(int32_t r, uint8_t kind) const {
     default:
         break;
     }
-    return upperAscii(kind <= SortDate ? SkipNonAlnumPrefix(*field) : *field);
+    return platform::toAsciiUpper(kind <= SortDate ? SkipNonAlnumPrefix(*field) : *field);
 }
 
 void LibraryList::sort(uint8_t kind) {

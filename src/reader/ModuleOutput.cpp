@@ -1,5 +1,6 @@
 #include "reader/ModuleOutput.h"
 
+#include "platform/PlainText.h"
 #include "reader/HandbookFormat.h"
 #include "reader/HtmlUtil.h"
 #include "reader/PageAssembly.h"
@@ -11,15 +12,8 @@ namespace reader::output {
 
 namespace {
 
-std::string upperAscii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
 size_t findNoCase(std::string_view text, std::string_view what, size_t from = 0) {
-    return upperAscii(text).find(upperAscii(what), from);
+    return platform::toAsciiUpper(text).find(platform::toAsciiUpper(what), from);
 }
 
 } // namespace
@@ -85,10 +79,10 @@ void makeLinksLocal(std::string& page, const std::vector<std::string>& listedTit
         while (end < page.size() && page[end] != '/' && page[end] != '"' && page[end] != '>') ++end;
         const std::string target = UnescapeSpaces(std::string_view(page).substr(t, end - t));
         const std::string* listed = nullptr;
-        if (upperAscii(target).find(".HB4") == std::string::npos)
+        if (platform::toAsciiUpper(target).find(".HB4") == std::string::npos)
             for (const auto& title : listedTitles)
-                if (upperAscii(title) == upperAscii(target) ||
-                    upperAscii(HtmlEncode(title)) == upperAscii(target))
+                if (platform::toAsciiUpper(title) == platform::toAsciiUpper(target) ||
+                    platform::toAsciiUpper(HtmlEncode(title)) == platform::toAsciiUpper(target))
                     listed = &title;
         if (listed) {
             // The address runs to its closing quote (or the tag's end when unquoted).
@@ -149,7 +143,7 @@ std::string exportHtml(std::string_view bookTitle, std::string_view headText,
 }
 
 void linkExportImages(std::string& page, const GraphList& graphs, const std::string& folder) {
-    const std::string upper = upperAscii(page);
+    const std::string upper = platform::toAsciiUpper(page);
     std::string out;
     size_t copied = 0;
     for (size_t at = upper.find("<IMG"); at != std::string::npos; at = upper.find("<IMG", at + 4)) {

@@ -82,7 +82,7 @@ void LinkViewableImages(std::string& html, const GraphList& graphs,
             }
         }
         if (findNoCase(tag, "BORDER") == std::string::npos) tag.insert(tag.size() - 1, " Border=0");
-        const bool viewable = !viewableIs(upperAscii(tag), '0');
+        const bool viewable = !viewableIs(platform::toAsciiUpper(tag), '0');
         std::string replacement = tag;
         if (viewable && !inLink && !path.empty() && files::fileExists(path)) {
             std::string escaped;
@@ -105,12 +105,12 @@ std::string StripStyleBlock(std::string_view head) {
 
 std::string MergeHeadBlock(std::string_view page, std::string_view bookHead) {
     std::string out(page);
-    const std::string upper = upperAscii(page);
+    const std::string upper = platform::toAsciiUpper(page);
     const size_t a = upper.find("<HEAD");
     const size_t b = upper.find("</HEAD>");
     if (a != std::string::npos && b != std::string::npos && a < b) {
         std::string head = StripStyleBlock(out.substr(a, b + 7 - a));
-        const size_t end = upperAscii(head).rfind("</HEAD>");
+        const size_t end = platform::toAsciiUpper(head).rfind("</HEAD>");
         head.insert(end, bookHead);
         out.replace(a, b + 7 - a, head);
         return out;
@@ -211,7 +211,7 @@ std::string FileBaseName(std::string_view path) {
 }
 
 bool HasViewableImage(std::string_view html) {
-    const std::string upper = upperAscii(html);
+    const std::string upper = platform::toAsciiUpper(html);
     for (size_t at = upper.find("<IMG"); at != std::string::npos; at = upper.find("<IMG", at + 4)) {
         const size_t close = upper.find('>', at);
         const std::string_view tag = std::string_view(upper).substr(
@@ -245,7 +245,7 @@ std::string summaryWithHeading(std::string_view summary, std::string_view title)
 
 LinkTarget classifyLink(std::string_view url, bool fromText) {
     LinkTarget t;
-    const std::string upper = UnescapeSpaces(upperAscii(url));
+    const std::string upper = UnescapeSpaces(platform::toAsciiUpper(url));
     auto afterScheme = [&]() {
         const size_t slash = upper.find('/');
         return slash == std::string::npos ? std::string()
@@ -293,7 +293,7 @@ LinkTarget classifyLink(std::string_view url, bool fromText) {
 }
 
 bool isSafeExternalLink(std::string_view url) {
-    const std::string upper = upperAscii(platform::trimmed(url));
+    const std::string upper = platform::toAsciiUpper(platform::trimmed(url));
     for (std::string_view scheme : {"HTTP://", "HTTPS://", "MAILTO:"})
         if (upper.rfind(scheme, 0) == 0) {
             for (char c : url)

@@ -123,7 +123,7 @@ void TQIRN::BuildPhrase(TQIRNOptions& options, int32_t p, const std::string& phr
 void TQIRN::BuildPhraseLists(TQIRNOptions& options) {
     options.clearPhrases();
     std::vector<std::string> phrases =
-        SplitPhrases(upperAscii(platform::trimmedView(options.searchText)));
+        SplitPhrases(platform::toAsciiUpper(platform::trimmedView(options.searchText)));
     // The engine has room for fifteen phrases; a longer text (from the start-up search or a
     // request file) is searched for its first fifteen.
     if (phrases.size() > static_cast<size_t>(kMaxPhrases)) phrases.resize(kMaxPhrases);

@@ -14,10 +14,6 @@ namespace reader {
 
 namespace {
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
 std::string withSlash(std::string folder) {
     if (!folder.empty() && folder.back() != '/') folder += '/';
     return folder;
@@ -40,7 +36,7 @@ std::string searchText(std::string value, const std::vector<std::string>& args, 
     const size_t close = value.find('"');
     if (close != std::string::npos) return value.substr(0, close);
     while (next < args.size() && value.size() <= 254) {
-        std::string more = upperAscii(platform::trimmed(args[next++]));
+        std::string more = platform::toAsciiUpper(platform::trimmed(args[next++]));
         const size_t end = more.find('"');
         value += ' ';
         if (end != std::string::npos) {
@@ -96,18 +92,18 @@ void addBookFolder(ReaderSettings& settings, std::string folder) {
     folder = ExpandDollarPath(settings, withSlash(folder));
     auto& list = settings.bookFolders;
     auto less = [](const std::string& a, const std::string& b) {
-        return upperAscii(a) < upperAscii(b);
+        return platform::toAsciiUpper(a) < platform::toAsciiUpper(b);
     };
     std::sort(list.begin(), list.end(), less);
     for (const auto& f : list)
-        if (equalsNoCase(f, folder)) return;
+        if (platform::equalsIgnoringAsciiCase(f, folder)) return;
     list.insert(std::upper_bound(list.begin(), list.end(), folder, less), folder);
 }
 
 size_t ParseReaderOption(ReaderSettings& s, const std::vector<std::string>& args, size_t at,
                          bool fromIni, const std::vector<std::string>* continuation) {
     const std::string raw = platform::trimmed(args[at]);
-    const std::string arg = upperAscii(raw);
+    const std::string arg = platform::toAsciiUpper(raw);
     size_t next = at + 1;
     // Keys are compared in upper case; values keep the case they were written in, since the
     // file system tells letter cases apart.
@@ -121,49 +117,49 @@ size_t ParseReaderOption(ReaderSettings& s, const std::vector<std::string>& args
         s.bookMemoryFolder = slashPath(value(key));
         s.memoryFolderGiven = true;
     };
-    if (startsWith(arg, "VELTRUM="))
+    if (arg.starts_with("VELTRUM="))
         folderOption("VELTRUM=", 8);
-    else if (startsWith(arg, "BOOKDIR="))
+    else if (arg.starts_with("BOOKDIR="))
         folderOption("BOOKDIR=", 8);
-    else if (startsWith(arg, "LIBRARY"))
+    else if (arg.starts_with("LIBRARY"))
         folderOption("LIBRARY", 10); // "LIBRARY" and any three characters, then the folder
-    else if (startsWith(arg, "NOFUZZY"))
+    else if (arg.starts_with("NOFUZZY"))
         s.fuzzyOffAtStart = true;
-    else if (startsWith(arg, "HITDIR="))
+    else if (arg.starts_with("HITDIR="))
         memoryFolder("HITDIR=");
-    else if (startsWith(arg, "OPEN="))
+    else if (arg.starts_with("OPEN="))
         s.bookToOpen = slashPath(value("OPEN=")).substr(0, 128);
-    else if (startsWith(arg, "O="))
+    else if (arg.starts_with("O="))
         s.bookToOpen = slashPath(value("O=")).substr(0, 128);
-    else if (startsWith(arg, "READONLY"))
+    else if (arg.starts_with("READONLY"))
         s.memoryReadOnly = true;
-    else if (startsWith(arg, "NOSAVE"))
+    else if (arg.starts_with("NOSAVE"))
         s.saveColumns = false;
-    else if (startsWith(arg, "RO"))
+    else if (arg.starts_with("RO"))
         s.memoryReadOnly = true;
-    else if (startsWith(arg, "SYNFILE="))
+    else if (arg.starts_with("SYNFILE="))
         s.synonymsFileName = slashPath(value("SYNFILE="));
-    else if (startsWith(arg, "SPDFILE="))
+    else if (arg.starts_with("SPDFILE="))
         s.speedReadFile = slashPath(value("SPDFILE="));
-    else if (startsWith(arg, "HELPFILE="))
+    else if (arg.starts_with("HELPFILE="))
         s.helpFile = slashPath(value("HELPFILE="));
-    else if (startsWith(arg, "MEMORYDIR="))
+    else if (arg.starts_with("MEMORYDIR="))
         memoryFolder("MEMORYDIR=");
-    else if (startsWith(arg, "MEMDIR="))
+    else if (arg.starts_with("MEMDIR="))
         memoryFolder("MEMDIR=");
-    else if (startsWith(arg, "MODULE="))
+    else if (arg.starts_with("MODULE="))
         s.moduleToOpen = value("MODULE=");
-    else if (startsWith(arg, "MDL="))
+    else if (arg.starts_with("MDL="))
         s.moduleToOpen = value("MDL=");
-    else if (startsWith(arg, "NOSPLASH"))
+    else if (arg.starts_with("NOSPLASH"))
         s.showSplash = false;
-    else if (startsWith(arg, "NOMEM"))
+    else if (arg.starts_with("NOMEM"))
         s.saveMemory = false;
-    else if (startsWith(arg, "TEST"))
+    else if (arg.starts_with("TEST"))
         s.testMode = true;
-    else if (startsWith(arg, "NOAUTOUPDATE"))
+    else if (arg.starts_with("NOAUTOUPDATE"))
         s.autoUpdate = false;
-    else if (startsWith(arg, "QUESTIONFILE=")) {
+    else if (arg.starts_with("QUESTIONFILE=")) {
         std::string text;
         const std::string path = slashPath(value("QUESTIONFILE="));
         if (files::readFile(path, 1 << 20, text) == files::ReadResult::Ok) {
@@ -171,7 +167,7 @@ size_t ParseReaderOption(ReaderSettings& s, const std::vector<std::string>& args
             s.question = text;
             s.questionWindow = true;
         }
-    } else if (startsWith(arg, "QRMLFILE=")) {
+    } else if (arg.starts_with("QRMLFILE=")) {
         std::string text;
         const std::string path = slashPath(value("QRMLFILE="));
         if (files::readFile(path, 1 << 20, text) == files::ReadResult::Ok) {
@@ -179,7 +175,7 @@ size_t ParseReaderOption(ReaderSettings& s, const std::vector<std::string>& args
             parseQrmlText(text, s.startupSearchText, s.question);
             s.questionFromRequest = true;
         }
-    } else if (startsWith(arg, "SEARCH=")) {
+    } else if (arg.starts_with("SEARCH=")) {
         if (fromIni) {
             size_t from = 0;
             s.startupSearchText =
@@ -210,7 +206,7 @@ void parseReaderCommandLine(ReaderSettings& s, std::string_view iniText,
     s.bareArguments.clear();
     for (size_t i = 0; i < args.size();) i = ParseReaderOption(s, args, i);
     const std::string bare = platform::trimmed(s.bareArguments);
-    if (!bare.empty() && upperAscii(bare).find(".HB4") != std::string::npos)
+    if (!bare.empty() && platform::toAsciiUpper(bare).find(".HB4") != std::string::npos)
         s.bookToOpen = bare.substr(0, 128);
 }
 
@@ -230,7 +226,7 @@ void normaliseSettings(ReaderSettings& s) {
 }
 
 void parseQrmlText(std::string_view text, std::string& search, std::string& question) {
-    const std::string upper = upperAscii(text);
+    const std::string upper = platform::toAsciiUpper(text);
     auto between = [&](std::string_view open, std::string_view close, std::string& out) {
         const size_t a = upper.find(open);
         const size_t b = upper.find(close);
@@ -246,7 +242,8 @@ std::string findFileNoCase(const std::string& folder, std::string_view name) {
     if (files::fileExists(folder + std::string(name))) return folder + std::string(name);
     for (const auto& entry : platform::fileSystem().listDirectory(platform::NativePath(folder))) {
         const std::string& entryName = entry.name;
-        if (equalsNoCase(entryName, name) && files::fileExists(folder + entryName))
+        if (platform::equalsIgnoringAsciiCase(entryName, name) &&
+            files::fileExists(folder + entryName))
             return folder + entryName;
     }
     return {};
@@ -260,7 +257,7 @@ std::string resolveBookToOpen(ReaderSettings& s, bool& found) {
     const std::string name = slash == std::string::npos ? book : book.substr(slash + 1);
     if (name.find('.') == std::string::npos) book += ".HB4";
     const std::string fileName = book.substr(slash == std::string::npos ? 0 : slash + 1);
-    if (upperAscii(book).find("VQHELP") != std::string::npos) {
+    if (platform::toAsciiUpper(book).find("VQHELP") != std::string::npos) {
         book = s.programFolder + "help/" + fileName;
         s.showSplash = false;
     } else if (slash == std::string::npos) {

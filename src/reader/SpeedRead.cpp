@@ -1,5 +1,6 @@
 #include "reader/SpeedRead.h"
 
+#include "platform/PlainText.h"
 #include "reader/HtmlUtil.h"
 #include "reader/PageAssembly.h"
 #include "reader/ReaderFiles.h"
@@ -13,16 +14,6 @@ namespace reader {
 namespace {
 
 constexpr char kNbsp = '\xA0';
-
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-std::string upperCopy(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = upper(c);
-    return out;
-}
 
 bool isCapital(char c) {
     return c >= 'A' && c <= 'Z';
@@ -46,7 +37,7 @@ bool isSpaceLike(char c) {
 bool startsNoCase(std::string_view text, size_t at, std::string_view what) {
     if (at + what.size() > text.size()) return false;
     for (size_t k = 0; k < what.size(); ++k)
-        if (upper(text[at + k]) != what[k]) return false;
+        if (platform::asciiUpper(text[at + k]) != what[k]) return false;
     return true;
 }
 
@@ -110,17 +101,17 @@ public:
     Reducer(const SpeedWordList& words, int mode) : mode_(mode) {
         for (const auto& w : words) {
             if (w == kSpeedWordsSection) break;
-            firstSection_.insert(upperCopy(w));
+            firstSection_.insert(platform::toAsciiUpper(w));
         }
         if (std::find(words.begin(), words.end(), kSpeedWordsSection) == words.end())
             firstSection_.clear();
-        for (const auto& w : words) allWords_.insert(upperCopy(w));
+        for (const auto& w : words) allWords_.insert(platform::toAsciiUpper(w));
     }
 
     void run(std::string& html) {
         std::string head, body = html;
         splitSpeedReadHead(body, head);
-        emphasisHeavy_ = isEmphasisHeavy(upperCopy(body));
+        emphasisHeavy_ = isEmphasisHeavy(platform::toAsciiUpper(body));
         if (!emphasisHeavy_) {
             const auto caps = std::count_if(body.begin(), body.end(), isCapital);
             upperHeavy_ = static_cast<size_t>(caps) * 2 > body.size();
@@ -226,7 +217,7 @@ private:
         bool references = false;
         size_t i = 0;
         while ((i = html.find('<', i)) != std::string::npos) {
-            const bool para = i + 2 < html.size() && upper(html[i + 1]) == 'P' &&
+            const bool para = i + 2 < html.size() && platform::asciiUpper(html[i + 1]) == 'P' &&
                               (html[i + 2] == ' ' || html[i + 2] == '>');
             const bool item = startsNoCase(html, i + 1, "LI");
             const size_t gt = para || item ? html.find('>', i) : std::string::npos;
@@ -241,7 +232,7 @@ private:
             }
             const std::string block = html.substr(i, end - i);
             if (!references) {
-                const size_t ref = upperCopy(block).find("REFERENCE");
+                const size_t ref = platform::toAsciiUpper(block).find("REFERENCE");
                 references = ref != std::string::npos && ref <= firstVisible(block);
             }
             const std::string reduced = references ? std::string() : reduceBlock(block);
@@ -302,7 +293,7 @@ private:
         const auto& list = mode_ == 2 ? firstSection_ : allWords_;
         if (list.empty()) return false;
         for (std::string_view w : wordsOf(s))
-            if (list.count(upperCopy(w))) return true;
+            if (list.count(platform::toAsciiUpper(w))) return true;
         return false;
     }
 
@@ -454,7 +445,7 @@ void splitSpeedReadHead(std::string& html, std::string& head) {
     head.clear();
     size_t at = html.find("<body");
     if (at == std::string::npos) at = html.find("<BODY");
-    if (at == std::string::npos) at = upperCopy(html).find("<BODY");
+    if (at == std::string::npos) at = platform::toAsciiUpper(html).find("<BODY");
     if (at == std::string::npos || at == 0) return;
     head = html.substr(0, at);
     html.erase(0, at);

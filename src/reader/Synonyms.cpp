@@ -49,7 +49,7 @@ std::string SynonymsFile::word(int32_t record) const {
     std::copy_n(bytes_.data() + at + 1, kSynonymWordSize, chars);
     unscrambleSynonymWord(chars, static_cast<uint32_t>(record), base_);
     const size_t length = std::min<size_t>(static_cast<uint8_t>(bytes_[at]), kSynonymWordSize);
-    return upperAscii(platform::trimmed(std::string_view(chars, length)));
+    return platform::toAsciiUpper(platform::trimmed(std::string_view(chars, length)));
 }
 
 int32_t SynonymsFile::find(std::string_view target) const {

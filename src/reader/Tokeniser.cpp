@@ -1,4 +1,5 @@
 #include "reader/Tokeniser.h"
+#include "platform/PlainText.h"
 
 #include <array>
 #include <cstring>
@@ -7,10 +8,6 @@ namespace reader {
 
 namespace {
 
-char upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
-
 bool isBlank(char c) {
     return c == ' ' || c == '\r' || c == '\n';
 }
@@ -18,8 +15,9 @@ bool isBlank(char c) {
 // Position of "<BODY" in any case, npos when absent.
 size_t findBody(std::string_view html) {
     for (size_t i = html.find('<'); i != std::string_view::npos; i = html.find('<', i + 1)) {
-        if (html.size() - i >= 5 && upper(html[i + 1]) == 'B' && upper(html[i + 2]) == 'O' &&
-            upper(html[i + 3]) == 'D' && upper(html[i + 4]) == 'Y')
+        if (html.size() - i >= 5 && platform::asciiUpper(html[i + 1]) == 'B' &&
+            platform::asciiUpper(html[i + 2]) == 'O' && platform::asciiUpper(html[i + 3]) == 'D' &&
+            platform::asciiUpper(html[i + 4]) == 'Y')
             return i;
     }
     return std::string_view::npos;
@@ -31,7 +29,7 @@ bool isInlineTag(std::string_view name) {
         "SMALL", "STRIKE", "STRONG", "SUB", "SUP",  "TT", "U"};
     if (name.empty() || name.size() > 6) return false;
     char buf[6];
-    for (size_t i = 0; i < name.size(); ++i) buf[i] = upper(name[i]);
+    for (size_t i = 0; i < name.size(); ++i) buf[i] = platform::asciiUpper(name[i]);
     const std::string_view n(buf, name.size());
     for (std::string_view t : kInline)
         if (t == n) return true;
@@ -39,8 +37,8 @@ bool isInlineTag(std::string_view name) {
 }
 
 bool isPreTag(std::string_view name) {
-    return name.size() == 3 && upper(name[0]) == 'P' && upper(name[1]) == 'R' &&
-           upper(name[2]) == 'E';
+    return name.size() == 3 && platform::asciiUpper(name[0]) == 'P' &&
+           platform::asciiUpper(name[1]) == 'R' && platform::asciiUpper(name[2]) == 'E';
 }
 
 // Character classes of the tokeniser's main loop.

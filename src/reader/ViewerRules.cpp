@@ -1,6 +1,7 @@
 #include "reader/ViewerRules.h"
 
-#include "model/NumUtils.h"
+#include "platform/NumUtils.h"
+#include "platform/PlainText.h"
 #include "reader/GraphList.h"
 
 #include <cmath>
@@ -62,13 +63,6 @@ std::string saveName(std::string_view chosen, std::string_view extension) {
 
 namespace {
 
-std::string upperAscii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
 // The text between the first pair of double quotes after `key` within [from, to).
 bool quotedAfter(std::string_view original, std::string_view upper, std::string_view key,
                  size_t from, size_t to, std::string& value) {
@@ -88,7 +82,7 @@ viewableImages(std::string_view html, const std::string& imageFolder,
                const std::function<bool(const std::string&)>& exists) {
     // Tags are found in an upper-case copy; names and captions are taken as written, since
     // file names on disk keep their case.
-    const std::string upper = upperAscii(html);
+    const std::string upper = platform::toAsciiUpper(html);
     std::vector<std::pair<std::string, std::string>> list;
     size_t at = 0;
     while ((at = upper.find("<IMG", at)) != std::string::npos) {
@@ -112,7 +106,8 @@ viewableImages(std::string_view html, const std::string& imageFolder,
             if (!quotedAfter(html, upper, "ALT", at, end, caption)) caption = name;
             bool known = false;
             for (const auto& entry : list)
-                known = known || upperAscii(entry.first) == upperAscii(path);
+                known =
+                    known || platform::toAsciiUpper(entry.first) == platform::toAsciiUpper(path);
             if (!name.empty() && name != "." && name != ".." && !known && exists(path))
                 list.emplace_back(path, caption);
         }

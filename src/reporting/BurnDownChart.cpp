@@ -4,11 +4,11 @@
 #include <algorithm>
 
 #include "model/ModelState.h"
-#include "model/NumUtils.h"
 #include "model/RiskLevels.h"
 #include "model/Settings.h"
 #include "model/StatusHistory.h"
 #include "model/UteqDates.h"
+#include "platform/NumUtils.h"
 #include "reporting/RiskDetailForm.h"
 
 namespace korva {

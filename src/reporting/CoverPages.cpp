@@ -7,16 +7,15 @@
 
 #include "model/ItemCaptions.h"
 #include "model/KSecClass.h"
-#include "model/NumUtils.h"
 #include "model/Settings.h"
-#include "model/TextLines.h"
 #include "model/UteqFiles.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
+#include "platform/NumUtils.h"
 #include "platform/PlainText.h"
+#include "platform/SpitTemplate.h"
 #include "platform/UiServices.h"
-#include "reporting/SpitTemplate.h"
 
 namespace korva {
 
@@ -37,18 +36,6 @@ std::string elementPageEntry(const TElement& element) {
                        "classCover=1\x04"
                        "secclass=") +
            element.classBanner;
-}
-
-std::string Upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
-
-std::string Lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
 }
 
 std::vector<std::string> Split(std::string_view text, char sep) {
@@ -201,7 +188,7 @@ std::string coverImageFile(const std::string& name, bool colour, std::string& ki
         }
         return {};
     };
-    const std::string lower = Lower(name);
+    const std::string lower = platform::toAsciiLower(name);
     const std::string ext = lower.size() >= 4 ? lower.substr(lower.size() - 4) : std::string();
     if (!colour && ext == ".wmf") {
         const std::string bw = lower.substr(0, lower.size() - 4) + "_bw.wmf";
@@ -213,7 +200,7 @@ std::string coverImageFile(const std::string& name, bool colour, std::string& ki
             kind = "missing";
             return folder + chosen;
         }
-        kind = Lower(found.substr(found.size() - 4));
+        kind = platform::toAsciiLower(found.substr(found.size() - 4));
         return folder + found;
     }
     if (ext == ".jpg") {
@@ -232,7 +219,7 @@ std::string imageNameInProgramFolder(const std::string& name) {
     std::replace(relative.begin(), relative.end(), '\\', '/');
     if (relative.empty() || relative.front() == '/') return {};
     for (const std::string& step : Split(relative, '/'))
-        if (trimText(step) == "..") return {};
+        if (platform::trimmed(step) == "..") return {};
     return relative;
 }
 
@@ -304,15 +291,15 @@ void drawClassificationBlock(CoverState& s, CoverAnchor anchor, int32_t x, int32
 void runCoverLine(CoverState& s, const std::string& line,
                   const std::vector<std::pair<std::string, std::string>>& tokens) {
     const size_t wordEnd = line.find_first_of(" ,;");
-    const std::string word = Upper(line.substr(0, wordEnd));
+    const std::string word = platform::toAsciiUpper(line.substr(0, wordEnd));
     if (word.empty()) return; // a comment line or a blank one
     std::string rest = wordEnd == std::string::npos ? std::string() : line.substr(wordEnd + 1);
     if (word == "FONT") {
         const std::vector<std::string> parts = Split(fillPlaceholders(rest, tokens), ',');
-        s.fontName = trimText(parts[0]);
+        s.fontName = platform::trimmed(parts[0]);
         s.size = 12;
         if (parts.size() > 1) {
-            const std::string size = trimText(parts[1]);
+            const std::string size = platform::trimmed(parts[1]);
             char* end = nullptr;
             const long value = std::strtol(size.c_str(), &end, 10);
             if (!size.empty() && end != nullptr && *end == '\0' && value > 0 && value < 1000)
@@ -321,7 +308,7 @@ void runCoverLine(CoverState& s, const std::string& line,
         s.bold = false;
         s.italic = false;
         for (size_t i = 2; i < parts.size(); ++i) {
-            const std::string styleWord = Upper(trimText(parts[i]));
+            const std::string styleWord = platform::toAsciiUpper(platform::trimmed(parts[i]));
             if (styleWord == "BOLD") s.bold = true;
             if (styleWord == "ITALIC") s.italic = true;
         }
@@ -350,7 +337,7 @@ void runCoverLine(CoverState& s, const std::string& line,
     if (word == "TEXT") {
         DrawText(s, anchor, x, y, fillPlaceholders(argument, tokens));
     } else if (word == "IMAGE") {
-        DrawImage(s, anchor, x, y, trimText(fillPlaceholders(argument, tokens)));
+        DrawImage(s, anchor, x, y, platform::trimmed(fillPlaceholders(argument, tokens)));
     } else if (s.element != nullptr && classifiedProcessing) {
         drawClassificationBlock(s, anchor, x, y);
     }
@@ -383,7 +370,7 @@ CoverAnchor parseCoverAnchor(std::string_view text) {
     bool haveV = false;
     int32_t centres = 0;
     for (const char raw : text.substr(0, 2)) {
-        const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(raw)));
+        const char c = platform::asciiUpper(raw);
         if (c == 'L' || c == 'R') {
             a.horizontal = c;
             haveH = true;
@@ -422,7 +409,7 @@ CoverFrame coverFrameOf(const TWmfReport& report, PageOrientation orientation) {
 }
 
 int32_t coverCoordinate(std::string_view text, int32_t extent, int32_t margin) {
-    const std::string t = trimText(text);
+    const std::string t = platform::trimmed(text);
     if (t.size() < 2 || t.back() != '%') return margin;
     const std::string number = t.substr(0, t.size() - 1);
     char* end = nullptr;
@@ -452,7 +439,7 @@ std::string elementLevelMark(const TElement& element) {
         platform::splitLines(marks, {.lfOnly = true, .endStartsLine = true});
     const int32_t level = element.highestClass;
     if (level < 0 || level >= static_cast<int32_t>(lines.size())) return {};
-    return trimText(lines[static_cast<size_t>(level)]);
+    return platform::trimmed(lines[static_cast<size_t>(level)]);
 }
 
 void drawMarkingBanners(TWmfReport& report, const std::string& marking, int32_t frameHeight) {
@@ -470,10 +457,10 @@ void PrintCoverPage(TWmfReport& report, const TReportOpts& opts, TElement* eleme
         std::string bytes;
         if (platform::fileSystem().readFile(platform::NativePath(path), kMaxCoverTemplateBytes,
                                             bytes))
-            text = trimText(bytes);
+            text = platform::trimmed(bytes);
     }
     if (report.host().workspace.displayShowsClassified &&
-        Upper(text).find("CLSINFO") == std::string::npos)
+        platform::toAsciiUpper(text).find("CLSINFO") == std::string::npos)
         text.clear();
     if (text.empty()) text = builtInCoverTemplate(elementCover);
 
@@ -583,7 +570,7 @@ void PrintClassificationCoverSheet(TWmfReport& report, std::string_view mark) {
         {'T', "TOP SECRET", 4739312, "Arial Narrow"},
         {'U', "UNCLASSIFIED", 5283920, "Arial Narrow"},
     };
-    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(mark[1])));
+    const char letter = platform::asciiUpper(mark[1]);
     const Level* level = nullptr;
     for (const Level& l : kLevels)
         if (l.letter == letter) level = &l;

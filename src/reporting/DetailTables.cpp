@@ -7,11 +7,11 @@
 #include "model/ItemCaptions.h"
 #include "model/KSecClass.h"
 #include "model/ModelState.h"
-#include "model/NumUtils.h"
 #include "model/RiskLevels.h"
 #include "model/Settings.h"
-#include "model/TextLines.h"
 #include "model/UteqDates.h"
+#include "platform/NumUtils.h"
+#include "platform/PlainText.h"
 #include "reporting/DetailText.h"
 #include "reporting/RiskDetailForm.h"
 
@@ -331,7 +331,7 @@ void RiskDetailForm::drawActionTable(TProdRisk& item, DetailCursors& cursors) {
         } else {
             text = action->text;
             dueText = JulianToDayMonthText(action->dueDate, fourDigit);
-            beginText = trimText(JulianToDayMonthText(action->beginDate, false));
+            beginText = platform::trimmed(JulianToDayMonthText(action->beginDate, false));
             if (action->completed != 0) {
                 completedText = JulianToDayMonthText(action->completed, fourDigit);
                 late = action->dueDate < action->completed;
@@ -350,7 +350,7 @@ void RiskDetailForm::drawActionTable(TProdRisk& item, DetailCursors& cursors) {
             impact = ActionImpact(*action, opts.impactType);
             label = std::to_string(k);
             done = action->completed != 0;
-            notes = trimText(action->description);
+            notes = platform::trimmed(action->description);
         }
         const std::string likText = likelihood == 0 ? "?" : std::to_string(likelihood);
         const std::string impText = impact == 0 ? "?" : std::to_string(impact);

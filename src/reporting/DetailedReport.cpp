@@ -13,24 +13,15 @@
 #include "model/TextLines.h"
 #include "model/UteqDates.h"
 #include "model/UteqFiles.h"
+#include "platform/PlainText.h"
+#include "platform/SpitTemplate.h"
 #include "platform/UiServices.h"
 #include "reporting/ReportMarkup.h"
 #include "reporting/ReportOptions.h"
-#include "reporting/SpitTemplate.h"
 
 namespace korva {
 
 namespace {
-
-std::string Upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
-std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 std::string Replace(std::string text, std::string_view from, std::string_view to) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -45,12 +36,13 @@ std::string Escaped(std::string_view value, DetailedOutput output) {
 
 // One layout line's brace directive as an engine command.
 std::string braceCommand(std::string directive) {
-    directive = Lower(trimText(directive));
+    directive = platform::toAsciiLower(platform::trimmed(directive));
     if (directive.empty()) return {};
     if (directive == "/if" || directive == "/ifnot") return "~endif ";
-    if (directive.rfind("/if ", 0) == 0) return "~endif:" + trimText(directive.substr(4)) + " ";
+    if (directive.rfind("/if ", 0) == 0)
+        return "~endif:" + platform::trimmed(directive.substr(4)) + " ";
     if (directive.rfind("/ifnot ", 0) == 0)
-        return "~endifnot:" + trimText(directive.substr(7)) + " ";
+        return "~endifnot:" + platform::trimmed(directive.substr(7)) + " ";
     if (directive.front() == '/') return "~endloop:" + directive.substr(1) + " ";
     if (directive.rfind("if ", 0) == 0 || directive.rfind("ifnot ", 0) == 0) {
         std::replace(directive.begin(), directive.end(), ' ', ':');
@@ -183,8 +175,8 @@ public:
             const std::string letter(1, static_cast<char>('A' + i));
             const std::string label = i < static_cast<int32_t>(labels.size()) ? labels[i] : "";
             const bool active = i < 8 && (e_.udfActive & (1u << i)) != 0;
-            const bool printed =
-                !label.empty() && active && listHas(f_.rptUdfs, Upper(label) + '\xAC');
+            const bool printed = !label.empty() && active &&
+                                 listHas(f_.rptUdfs, platform::toAsciiUpper(label) + '\xAC');
             udfPrinted_[static_cast<size_t>(i)] = printed;
             anyField = anyField || printed;
             t_.AddListToken("ELEMENT", "UDF" + letter + "Label[]", esc(label), 0);
@@ -195,7 +187,8 @@ public:
         for (int32_t i = 0; i < kUserVarDefCount; ++i) {
             const std::string letter(1, static_cast<char>('A' + i));
             const TUserVarDef& def = e_.userVarDefs[static_cast<size_t>(i)];
-            const bool printed = def.active && listHas(f_.rptUdss, Upper(def.name));
+            const bool printed =
+                def.active && listHas(f_.rptUdss, platform::toAsciiUpper(def.name));
             selectionPrinted_[static_cast<size_t>(i)] = printed;
             anySelection = anySelection || printed;
             t_.AddListToken("ELEMENT", "UDV" + letter + "Label[]", def.active ? esc(def.name) : "",
@@ -282,7 +275,7 @@ private:
     void markLines(std::string& text) {
         PortionMarkLines(e_, text, item_->ownMark, item_->rank);
         for (const std::string& line : splitTextLines(text))
-            if (!trimText(line).empty()) item_->lines.push_back(line);
+            if (!platform::trimmed(line).empty()) item_->lines.push_back(line);
     }
 
     // A line whose mark the element does not define names the item (and the question) in the
@@ -416,7 +409,7 @@ private:
         token("RDSC", g == 1 ? cleanMarked(risk.desc, "(None)", layout_.breakT)
                              : clean(risk.desc, layout_.breakT));
         token("TPRF", esc(PersonName(e_, item.perform)));
-        const std::string refFile = trimText(risk.refFiles);
+        const std::string refFile = platform::trimmed(risk.refFiles);
         token("RRFN", esc(refFile));
         flag("RrefFile", !refFile.empty());
         const bool hasActions = (choice == 2 || choice == 3) && risk.actions.count > 0;
@@ -535,7 +528,7 @@ DetailedLayout convertDetailedLayout(std::string_view fileText) {
     size_t header = 0;
     while (header < lines.size() && (lines[header].empty() || lines[header][0] != '#')) ++header;
     if (header >= lines.size()) return layout;
-    const std::string kind = Upper(lines[header]);
+    const std::string kind = platform::toAsciiUpper(lines[header]);
     if (kind.find("#QMKRTF:") != std::string::npos) layout.output = DetailedOutput::Markup;
     if (kind.find("#ASCII:") != std::string::npos) layout.output = DetailedOutput::Ascii;
     if (kind.find("#HTML:") != std::string::npos) layout.output = DetailedOutput::Html;
@@ -544,7 +537,7 @@ DetailedLayout convertDetailedLayout(std::string_view fileText) {
     constexpr char kClose = '\x02';
     std::string text;
     for (size_t i = header + 1; i < lines.size(); ++i) {
-        std::string line = trimText(lines[i]);
+        std::string line = platform::trimmed(lines[i]);
         if (!line.empty() && line[0] == ';') line.clear();
         line = Replace(Replace(line, "\\{", std::string(1, kOpen)), "\\}", std::string(1, kClose));
         std::string converted;
@@ -560,12 +553,11 @@ DetailedLayout convertDetailedLayout(std::string_view fileText) {
             pos = close + 1;
         }
         // |CRSUB<kind><separator><text>|
-        for (size_t at = Upper(converted).find("|CRSUB"); at != std::string::npos;
-             at = Upper(converted).find("|CRSUB", at)) {
+        for (size_t at = platform::toAsciiUpper(converted).find("|CRSUB"); at != std::string::npos;
+             at = platform::toAsciiUpper(converted).find("|CRSUB", at)) {
             const size_t end = converted.find('|', at + 8);
             if (at + 8 > converted.size() || end == std::string::npos) break;
-            const char which =
-                static_cast<char>(std::toupper(static_cast<unsigned char>(converted[at + 6])));
+            const char which = platform::asciiUpper(converted[at + 6]);
             const std::string value = converted.substr(at + 8, end - at - 8);
             if (which == 'T') layout.breakT = value;
             if (which == 'Q') layout.breakQ = value;
@@ -575,7 +567,7 @@ DetailedLayout convertDetailedLayout(std::string_view fileText) {
         std::replace(converted.begin(), converted.end(), kOpen, '{');
         std::replace(converted.begin(), converted.end(), kClose, '}');
         if (!text.empty() || i > header + 1) text += "\r\n";
-        text += trimText(converted);
+        text += platform::trimmed(converted);
     }
     layout.templateText = text;
     return layout;
@@ -583,7 +575,7 @@ DetailedLayout convertDetailedLayout(std::string_view fileText) {
 
 void splitReportTitle(const std::string& title, std::string& first, std::string& second) {
     if (title.size() <= 60) {
-        first = trimText(title);
+        first = platform::trimmed(title);
         second.clear();
         return;
     }
@@ -596,8 +588,8 @@ void splitReportTitle(const std::string& title, std::string& first, std::string&
         }
     }
     if (n == 0) n = title[47] == ' ' ? 48 : 55;
-    first = trimText(title.substr(0, n));
-    second = trimText(title.substr(n));
+    first = platform::trimmed(title.substr(0, n));
+    second = platform::trimmed(title.substr(n));
 }
 
 std::string cleanReportField(const std::string& source, const std::string& fallback,
@@ -622,11 +614,11 @@ bool addDetailedReportValues(TSpitTemplate& engine, const DetailedLayout& layout
     const DetailedOutput out = layout.output;
     const std::string logo = ProgramFolder() + (opts.color ? "logo.wmf" : "logo_bw.wmf");
     engine.AddStatusFlag("InclCover",
-                         !trimText(opts.title).empty() &&
+                         !platform::trimmed(opts.title).empty() &&
                              (platform::isRegularFile(logo) ||
                               platform::isRegularFile(logo.substr(0, logo.size() - 4) + ".svg")));
     engine.AddToken("logoFile", logo);
-    engine.AddToken("reportTitle", Escaped(trimText(opts.title), out));
+    engine.AddToken("reportTitle", Escaped(platform::trimmed(opts.title), out));
     std::string view;
     ImpactAreaName(opts.impactType, view);
     engine.AddToken("riskView", Escaped(view, out));
@@ -688,7 +680,8 @@ std::string postProcessDetailedText(std::string text, const TReportOpts& opts) {
 }
 
 std::string detailedReportTarget(int32_t destination, const std::string& fileName) {
-    const std::string name = Upper(fileName) == "<PREVIEW>" ? std::string() : fileName;
+    const std::string name =
+        platform::toAsciiUpper(fileName) == "<PREVIEW>" ? std::string() : fileName;
     if (destination == 0) return std::string(kPreviewPrefix) + name;
     if (destination == 1) return kPrinterTarget;
     return name;

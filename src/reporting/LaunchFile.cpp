@@ -6,6 +6,7 @@
 #include "model/UteqText.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
+#include "platform/PlainText.h"
 #include "platform/UiServices.h"
 
 namespace korva {
@@ -29,9 +30,8 @@ std::string ProgramName(const std::string& program) {
 }
 
 bool isThisProgram(const std::string& program) {
-    std::string name = ProgramName(program);
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return name == "KORVA4" || name.rfind("KORVA4-", 0) == 0;
+    const std::string name = platform::toAsciiUpper(ProgramName(program));
+    return name == "KORVA4" || name.starts_with("KORVA4-");
 }
 
 } // namespace

@@ -6,10 +6,10 @@
 #include "filtering/FilterBits.h"
 #include "model/ItemCaptions.h"
 #include "model/ModelState.h"
-#include "model/NumUtils.h"
 #include "model/RiskLevels.h"
 #include "model/Settings.h"
 #include "model/UteqDates.h"
+#include "platform/NumUtils.h"
 #include "reporting/CoverPages.h"
 #include "reporting/ReportParts.h"
 

@@ -7,10 +7,10 @@
 #include "filtering/FilterItemTests.h"
 #include "model/ItemCaptions.h"
 #include "model/ModelState.h"
-#include "model/NumUtils.h"
 #include "model/RiskLevels.h"
 #include "model/Settings.h"
 #include "model/UteqDates.h"
+#include "platform/NumUtils.h"
 #include "reporting/CoverPages.h"
 #include "reporting/ReportParts.h"
 
@@ -179,7 +179,7 @@ void OverviewReportForm::run(TPrintDestination destination, bool& printed) {
     report.ReportName = withoutAmpersands(name, false);
     report.FileName = withoutAmpersands(name, true);
     report.AllowCancel = false;
-    report.RegistryRoot = "\\Software\\NORVEX\\KORVA\\Version 4";
+    report.RegistryRoot = programSettingsKey();
     report.PrintDestination = destination;
     report.ExportFileName = opts_.fileName;
     report.Orientation = reportOrientation(opts_);

@@ -1,7 +1,6 @@
 #include "reporting/ReportDialogRules.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/FileSystem.h"
 #include "platform/PlainText.h"
@@ -9,28 +8,16 @@
 
 namespace korva {
 
-namespace {
-
-std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-bool EndsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() &&
-           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-} // namespace
+namespace {} // namespace
 
 std::vector<std::string> scanReportLayouts(const std::string& folder,
                                            const std::string& extension) {
     std::vector<std::string> out;
     platform::FileSystem& fs = platform::fileSystem();
-    const std::string ext = Lower(extension);
+    const std::string ext = platform::toAsciiLower(extension);
     for (const auto& entry : fs.listDirectory(platform::NativePath(folder))) {
         const std::string name = entry.name;
-        if (!EndsWith(Lower(name), ext)) continue;
+        if (!platform::toAsciiLower(name).ends_with(ext)) continue;
         std::string bytes;
         const platform::NativePath path(folder + "/" + name);
         if (!fs.isRegularFile(path) || !fs.readFile(path, 16 * 1024 * 1024, bytes)) continue;
@@ -94,7 +81,8 @@ bool hasExpectedExtension(const std::string& file, const std::string& expected) 
     const std::string name = file.substr(slash == std::string::npos ? 0 : slash + 1);
     const size_t dot = name.rfind('.');
     const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
-    return Lower(platform::trimmed(ext)) == Lower(platform::trimmed(expected));
+    return platform::toAsciiLower(platform::trimmed(ext)) ==
+           platform::toAsciiLower(platform::trimmed(expected));
 }
 
 std::string offeredOutputName(const std::string& labelFile, const std::string& expected) {

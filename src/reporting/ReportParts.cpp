@@ -6,9 +6,9 @@
 
 #include "model/ItemCaptions.h"
 #include "model/ModelState.h"
-#include "model/NumUtils.h"
 #include "model/Settings.h"
 #include "model/UteqDates.h"
+#include "platform/NumUtils.h"
 #include "platform/PlainText.h"
 #include "reporting/ReportOptions.h"
 
@@ -35,7 +35,7 @@ void prepareGraphicReport(TWmfReport& report, int32_t kind, const TReportOpts& o
     report.ReportName = withoutAmpersands(name, false);
     report.FileName = withoutAmpersands(name, true);
     report.AllowCancel = false;
-    report.RegistryRoot = "\\Software\\NORVEX\\KORVA\\Version 4";
+    report.RegistryRoot = programSettingsKey();
     report.RecordCount = gElementCount + 1;
     report.PrintDestination = destination;
     report.ExportFileName = opts.fileName;

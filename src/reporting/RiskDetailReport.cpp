@@ -7,11 +7,12 @@
 #include "model/ItemCaptions.h"
 #include "model/KSecClass.h"
 #include "model/ModelState.h"
-#include "model/NumUtils.h"
 #include "model/RiskLevels.h"
 #include "model/Settings.h"
 #include "model/TextLines.h"
 #include "model/UteqDates.h"
+#include "platform/NumUtils.h"
+#include "platform/PlainText.h"
 #include "reporting/CoverPages.h"
 #include "reporting/DetailText.h"
 #include "reporting/ReportParts.h"
@@ -225,7 +226,7 @@ bool RiskDetailForm::determineElementClassification() {
     std::string mark = index >= 0 && index < static_cast<int32_t>(markList.size())
                            ? markList[static_cast<size_t>(index)]
                            : std::string();
-    for (char& c : mark) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    mark = platform::toAsciiUpper(mark);
     mark += "UUU";
     if (mark[1] == 'U') element->classState = 1;
     return ConfirmMarkingErrors(*element) == 1;

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <vector>
 
-#include "model/NumUtils.h"
 #include "model/RiskLevels.h"
 #include "model/Settings.h"
+#include "platform/NumUtils.h"
 
 namespace korva {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "model/NumUtils.h"
 #include "platform/CodePage.h"
+#include "platform/NumUtils.h"
 #include "platform/UiServices.h"
 
 namespace korva {

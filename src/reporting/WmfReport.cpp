@@ -4,7 +4,7 @@
 #include <exception>
 #include <new>
 
-#include "model/NumUtils.h"
+#include "platform/NumUtils.h"
 #include "platform/UiServices.h"
 
 namespace korva {

@@ -1,6 +1,7 @@
 #include "setup/AdminMessage.h"
 
 #include "model/TextLines.h"
+#include "platform/PlainText.h"
 
 namespace korva {
 
@@ -19,7 +20,7 @@ bool storeAdminMessage(TAdminMessage& message, std::string_view memoText, bool r
 std::vector<std::string> referenceFileChoices(std::string_view fileList) {
     std::vector<std::string> choices;
     for (std::string& line : splitTextLines(fileList)) {
-        if (!trimText(line).empty()) choices.push_back(std::move(line));
+        if (!platform::trimmed(line).empty()) choices.push_back(std::move(line));
     }
     return choices;
 }

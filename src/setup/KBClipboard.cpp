@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <functional>
 #include <memory>
 
@@ -90,12 +89,6 @@ struct XNode {
 
 constexpr int32_t kMaxNesting = 600; // categories nest at most 256 deep, records 3 more
 
-std::string Lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 bool IsBlank(char c) {
     return c == ' ' || c == '\r' || c == '\n' || c == '\t';
 }
@@ -126,7 +119,7 @@ private:
         const bool selfClosing = tag.back() == '/';
         if (selfClosing) tag.remove_suffix(1);
         const size_t blank = tag.find_first_of(" \t\r\n");
-        out.name = Lower(tag.substr(0, blank));
+        out.name = platform::toAsciiLower(tag.substr(0, blank));
         if (out.name.empty()) return false;
         p_ = gt + 1;
         if (selfClosing) return true;
@@ -155,7 +148,7 @@ private:
         if (end == std::string_view::npos) return false;
         std::string_view closing = s_.substr(p_ + 2, end - p_ - 2);
         while (!closing.empty() && IsBlank(closing.back())) closing.remove_suffix(1);
-        if (Lower(closing) != out.name) return false;
+        if (platform::toAsciiLower(closing) != out.name) return false;
         p_ = end + 1;
         return true;
     }
@@ -487,8 +480,8 @@ PasteOutcome pasteClipboardText(KBTree& tree, std::string_view text, PasteUi& ui
     } else if (text.size() > kMaxClipboardText) {
         problem = kInvalidContent;
     } else {
-        const std::string lowered =
-            Lower(platform::trimmed(std::string(text), platform::kBlanksTabsAndLineEnds));
+        const std::string lowered = platform::toAsciiLower(
+            platform::trimmed(std::string(text), platform::kBlanksTabsAndLineEnds));
         const size_t gt = lowered.find('>');
         const size_t lt = lowered.rfind('<');
         if (gt == std::string::npos || lowered.substr(0, gt + 1) != "<xkorva clipboard>" ||
@@ -541,7 +534,7 @@ PasteOutcome pasteClipboardText(KBTree& tree, std::string_view text, PasteUi& ui
     // Mixing warnings.
     bool warned = false;
     {
-        const std::string lowered = Lower(text);
+        const std::string lowered = platform::toAsciiLower(text);
         const size_t c = findFrom(lowered, "<category>");
         const size_t t = findFrom(lowered, "<template>");
         const size_t r = findFrom(lowered, "<risk>");

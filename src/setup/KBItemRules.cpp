@@ -1,7 +1,6 @@
 #include "setup/KBItemRules.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 
 #include "model/ItemCaptions.h"
@@ -172,11 +171,6 @@ std::string withoutTrailingBreaks(const std::string& text) {
 
 namespace {
 
-std::string Upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 const TText* recordName(const KBNode& node) {
     if (const TCategory* category = node.category()) return &category->name;
     if (const TItem* item = node.item()) return &item->name;
@@ -188,13 +182,14 @@ const TText* recordName(const KBNode& node) {
 bool hasDuplicateName(const KBTree& tree, const KBNode& node, const std::string& name) {
     const int32_t group = nodeGroup(&node);
     if (group < 0) return false;
-    const std::string wanted = Upper(platform::trimmed(name, platform::kBlanksTabsAndLineEnds));
+    const std::string wanted =
+        platform::toAsciiUpper(platform::trimmed(name, platform::kBlanksTabsAndLineEnds));
     bool found = false;
     KBTree::forEachBelow(*tree.group(group), [&](KBNode& other) {
         if (found || &other == &node || other.kind() != node.kind()) return;
         if (const TText* otherName = recordName(other))
-            found =
-                Upper(platform::trimmed(*otherName, platform::kBlanksTabsAndLineEnds)) == wanted;
+            found = platform::toAsciiUpper(
+                        platform::trimmed(*otherName, platform::kBlanksTabsAndLineEnds)) == wanted;
     });
     return found;
 }

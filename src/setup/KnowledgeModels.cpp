@@ -7,10 +7,10 @@
 #include "model/ModelState.h"
 #include "model/ObjectIds.h"
 #include "model/RiskLevels.h"
-#include "model/TextLines.h"
 #include "model/UteqDates.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
+#include "platform/PlainText.h"
 
 namespace korva {
 
@@ -27,18 +27,16 @@ bool modelExists(const std::string& folder, const std::string& name) {
     return Fs().isRegularFile(platform::NativePath(ModelPath(folder, name)));
 }
 
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool equalNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return Lower(x) == Lower(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return platform::asciiLower(x) == platform::asciiLower(y);
+           });
 }
 
 bool lessNoCase(const std::string& a, const std::string& b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](char x, char y) { return Lower(x) < Lower(y); });
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return platform::asciiLower(x) < platform::asciiLower(y);
+    });
 }
 
 // The list of `folder`: its lines, or none when it is missing. False when it exists and
@@ -68,10 +66,10 @@ std::vector<ModelListLine> parseModelList(std::string_view text) {
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string_view::npos) end = text.size();
-        const std::string_view line = TrimmedView(text.substr(start, end - start));
+        const std::string_view line = platform::trimmedView(text.substr(start, end - start));
         start = end + 1;
         if (line.size() < 2) continue;
-        const std::string_view name = TrimmedView(line.substr(1));
+        const std::string_view name = platform::trimmedView(line.substr(1));
         if (name.empty()) continue;
         lines.push_back({line[0], std::string(name)});
     }
@@ -248,7 +246,7 @@ bool createElementFromModel(const std::string& modelPath, const std::string& nam
     // The new element has no file yet: the model's stays untouched.
     element->dataFile.Close();
     element->dataFile.path = {};
-    resetForNewElement(*element, std::string(TrimmedView(name)), TodayJulian());
+    resetForNewElement(*element, std::string(platform::trimmedView(name)), TodayJulian());
     if (!setDates || !setDates(*element)) {
         std::unique_ptr<TElement> removed = removeOpenElement(index);
         if (removed) CloseElement(removed);

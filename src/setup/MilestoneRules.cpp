@@ -6,8 +6,8 @@
 #include "model/ObjectIds.h"
 #include "model/RiskLevels.h"
 #include "model/ShellSort.h"
-#include "model/TextLines.h"
 #include "model/UteqBits.h"
+#include "platform/PlainText.h"
 #include "platform/UiServices.h"
 
 namespace korva {
@@ -15,7 +15,7 @@ namespace korva {
 namespace {
 
 bool IsBlank(const std::string& text) {
-    return TrimmedView(text).empty();
+    return platform::trimmedView(text).empty();
 }
 
 int32_t clampDay(int64_t day) {

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "model/ObjectIds.h"
-#include "model/TextLines.h"
 #include "model/UteqText.h"
+#include "platform/PlainText.h"
 #include "platform/UiServices.h"
 #include "setup/PersonnelServer.h"
 #include "setup/UserRights.h"
@@ -18,34 +18,18 @@ namespace {
 
 PersonRecordEditor gEditor;
 
-std::string UpperAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return out;
-}
-
 bool isNewPerson(const TPersonnel& person) {
     return person.userid == kNewRecordMarkText;
-}
-
-bool StartsWith(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
-}
-
-bool EndsWith(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
 } // namespace
 
 int32_t PersonIndexByName(const TElement& element, std::string_view name) {
-    const std::string wanted = UpperAscii(trimText(name));
+    const std::string wanted = platform::toAsciiUpper(platform::trimmed(name));
     const int32_t persons = std::clamp(element.personnelCount, 0, kMaxPersonnel);
     for (int32_t p = 0; p < persons; ++p) {
         const TPersonnel* person = element.personnel.Get(p);
-        if (person != nullptr && UpperAscii(person->name) == wanted) return p + 1;
+        if (person != nullptr && platform::toAsciiUpper(person->name) == wanted) return p + 1;
     }
     return -1;
 }
@@ -78,7 +62,7 @@ bool EditPersonnelRecord(TElement& element, TPersonnel& person, bool allowRights
 
 uint32_t PersonIdByNameOrAdd(TElement& element, std::string_view name, bool& cancelled) {
     cancelled = false;
-    const std::string trimmed = trimText(name);
+    const std::string trimmed = platform::trimmed(name);
     if (trimmed.empty()) return 0;
     if (const uint32_t id = PersonIdByName(element, trimmed); id != 0) return id;
     if (!canAddPerson(element)) return kCannotAddPerson;
@@ -107,15 +91,15 @@ PersonRecordSession::PersonRecordSession(TElement& element, TPersonnel& person,
                                          bool allowRightsEdit)
     : element_(element), person_(person), copy_(person) {
     rightsVisible_ = (allowRightsEdit && mayEditPersonnel(element)) || CurrentUserIsAdmin(element);
-    initial_.name = trimText(person.name);
-    initial_.phone = trimText(person.phone);
-    initial_.fax = trimText(person.fax);
-    initial_.email = trimText(person.email);
-    initial_.address1 = trimText(person.address1);
-    initial_.address2 = trimText(person.address2);
-    initial_.address3 = trimText(person.address3);
-    initial_.notes = trimText(person.notes);
-    initial_.userid = trimText(person.userid);
+    initial_.name = platform::trimmed(person.name);
+    initial_.phone = platform::trimmed(person.phone);
+    initial_.fax = platform::trimmed(person.fax);
+    initial_.email = platform::trimmed(person.email);
+    initial_.address1 = platform::trimmed(person.address1);
+    initial_.address2 = platform::trimmed(person.address2);
+    initial_.address3 = platform::trimmed(person.address3);
+    initial_.notes = platform::trimmed(person.notes);
+    initial_.userid = platform::trimmed(person.userid);
     initial_.admin = (person.flags & kPersonFlagAdministrator) != 0;
     openedName_ = initial_.name;
     isNew_ = isNewPerson(person);
@@ -129,7 +113,8 @@ PersonRecordSession::PersonRecordSession(TElement& element, TPersonnel& person,
 
 bool PersonRecordSession::nameAccepted(std::string_view typedName) const {
     return PersonIndexByName(element_, typedName) == -1 ||
-           UpperAscii(trimText(typedName)) == UpperAscii(openedName_);
+           platform::toAsciiUpper(platform::trimmed(typedName)) ==
+               platform::toAsciiUpper(openedName_);
 }
 
 void PersonRecordSession::withdrawNewPerson() {
@@ -157,7 +142,7 @@ bool PersonRecordSession::registerNewPerson(Outcome& outcome) {
     tx.command = 'A';
     tx.objectId = person_.objectId;
     tx.fieldCode = "UXXX";
-    tx.newValue.SetString(trimText(person_.name));
+    tx.newValue.SetString(platform::trimmed(person_.name));
     if (sink.SendUpdateTransaction(element_, tx) != kReplyOk) {
         sink.ShowLastError();
         withdrawNewPerson();
@@ -183,16 +168,16 @@ PersonRecordSession::Outcome PersonRecordSession::accept(const PersonFields& fie
         Outcome outcome = Outcome::Accepted;
         if (!registerNewPerson(outcome)) return outcome;
     }
-    person_.name = trimText(fields.name);
-    person_.phone = trimText(fields.phone);
-    person_.fax = trimText(fields.fax);
-    person_.email = trimText(fields.email);
-    person_.address1 = trimText(fields.address1);
-    person_.address2 = trimText(fields.address2);
-    person_.address3 = trimText(fields.address3);
-    person_.notes = trimText(fields.notes);
+    person_.name = platform::trimmed(fields.name);
+    person_.phone = platform::trimmed(fields.phone);
+    person_.fax = platform::trimmed(fields.fax);
+    person_.email = platform::trimmed(fields.email);
+    person_.address1 = platform::trimmed(fields.address1);
+    person_.address2 = platform::trimmed(fields.address2);
+    person_.address3 = platform::trimmed(fields.address3);
+    person_.notes = platform::trimmed(fields.notes);
     if (rightsVisible_) {
-        person_.userid = trimText(fields.userid);
+        person_.userid = platform::trimmed(fields.userid);
         person_.flags = fields.admin ? kPersonFlagAdministrator : 0;
     }
     registered_ = false; // the person stays now
@@ -202,7 +187,7 @@ PersonRecordSession::Outcome PersonRecordSession::accept(const PersonFields& fie
     if (IsServerElement(element_) && personnelServer().connected()) {
         personnelServer().sendPendingTransactions(element_, true);
         const std::string error = personnelServer().takeLastReportedError();
-        if (!error.empty() && !(StartsWith(error, "Object $") && EndsWith(error, "not found!"))) {
+        if (!error.empty() && !(error.starts_with("Object $") && error.ends_with("not found!"))) {
             platform::ui().messageBox(platform::MessageKind::Error, error, "",
                                       platform::buttons::OK);
         }

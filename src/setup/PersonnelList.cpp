@@ -1,10 +1,9 @@
 #include "setup/PersonnelList.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "model/ObjectIds.h"
-#include "model/TextLines.h"
+#include "platform/PlainText.h"
 #include "platform/UiServices.h"
 #include "setup/PersonRecord.h"
 #include "setup/PersonnelServer.h"
@@ -24,8 +23,8 @@ int32_t Persons(const TElement& element) {
 
 bool lessNoCase(const std::string& a, const std::string& b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) <
-               std::tolower(static_cast<unsigned char>(y));
+        return static_cast<unsigned char>(platform::asciiLower(x)) <
+               static_cast<unsigned char>(platform::asciiLower(y));
     });
 }
 
@@ -112,7 +111,7 @@ std::vector<PersonEntry> replacementChoices(const TElement& element, uint32_t de
     for (int32_t p = 0; p < Persons(element); ++p) {
         const TPersonnel* person = element.personnel.Get(p);
         if (person == nullptr || person->objectId == deletedId) continue;
-        std::string name = trimText(person->name);
+        std::string name = platform::trimmed(person->name);
         if (!name.empty()) others.push_back({std::move(name), person->objectId});
     }
     sortEntries(others);

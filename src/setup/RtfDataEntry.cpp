@@ -12,6 +12,7 @@
 #include "model/UteqText.h"
 #include "platform/FileSystem.h"
 #include "platform/PathText.h"
+#include "platform/PlainText.h"
 #include "platform/UiServices.h"
 #include "setup/PersonRecord.h"
 #include "setup/RtfOutline.h"
@@ -51,12 +52,6 @@ bool assignIfChangedId(uint32_t& field, uint32_t value) {
     if (field == value) return false;
     field = value;
     return true;
-}
-
-std::string toUpperAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
 }
 
 // The partial score of "P(7)" or "Partial (7/10)": the number after the first "(" up to a "/"
@@ -430,7 +425,7 @@ bool RtfDataEntry::applyQuestionField(QuestionBlock& block, const Field& field) 
     const std::string& value = field.value;
     switch (field.code) {
     case kAdeCompliant: {
-        const std::string v = toUpperAscii(value + "   ");
+        const std::string v = platform::toAsciiUpper(value + "   ");
         uint8_t answer;
         int32_t number = 0;
         if (v[0] == 'N' && (v[1] == '/' || v[1] == 'A'))

@@ -8,13 +8,14 @@
 #include "controls/OptWarning.h"
 #include "model/ItemCaptions.h"
 #include "model/ModelState.h"
-#include "model/NumUtils.h"
 #include "model/RiskLevels.h"
 #include "model/UteqBits.h"
 #include "model/XmlPatch.h"
 #include "model/XmlWriter.h"
 #include "platform/FileSystem.h"
+#include "platform/NumUtils.h"
 #include "platform/PathText.h"
+#include "platform/PlainText.h"
 #include "platform/UiServices.h"
 
 namespace korva {
@@ -42,25 +43,11 @@ std::string upToFirstBlank(const std::string& text) {
     return text.substr(0, text.find(' '));
 }
 
-std::string Upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
-
-std::string Trimmed(std::string_view text) {
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-    return std::string(text.substr(begin, end - begin));
-}
-
 // The extension of the file name (from its last "."), upper-cased; empty without one.
 std::string UpperExtension(const platform::NativePath& path) {
     const std::string_view name = path.fileName();
     const size_t dot = name.find_last_of('.');
-    return dot == std::string_view::npos ? std::string() : Upper(name.substr(dot));
+    return dot == std::string_view::npos ? std::string() : platform::toAsciiUpper(name.substr(dot));
 }
 
 // A text inside an XML comment: "--" may not occur in it nor "-" end it, and a line break
@@ -207,9 +194,10 @@ void recountTemplates(TElement& element) {
 }
 
 bool textsMatch(const std::string& questionText, const std::string& lineText) {
-    const std::string line = Upper(Trimmed(lineText));
+    const std::string line = platform::toAsciiUpper(platform::trimmed(lineText));
     const size_t length = std::min(line.size(), kLegacyCompareLength);
-    return Upper(Trimmed(questionText)).substr(0, length) == line.substr(0, length);
+    return platform::toAsciiUpper(platform::trimmed(questionText)).substr(0, length) ==
+           line.substr(0, length);
 }
 
 } // namespace
@@ -267,7 +255,7 @@ bool parseLegacyWeightFile(std::string_view fileText, std::vector<LegacyWeightLi
         std::string_view line = fileText.substr(start, end - start);
         start = end + 1;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (Trimmed(line).empty()) continue;
+        if (platform::trimmed(line).empty()) continue;
         LegacyWeightLine entry;
         size_t pos = 0;
         if (!readWholeNumber(line, pos, entry.category) ||

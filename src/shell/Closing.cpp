@@ -6,6 +6,7 @@
 #include "controls/RegVars.h"
 #include "model/Element.h"
 #include "model/ElementStorage.h"
+#include "model/KBase.h"
 #include "model/ModelState.h"
 #include "model/Settings.h"
 #include "platform/UiServices.h"

@@ -7,12 +7,12 @@
 #include "model/ItemCaptions.h"
 #include "model/LevelSymbols.h"
 #include "model/ModelState.h"
-#include "model/NumUtils.h"
 #include "model/RiskLevels.h"
 #include "model/Settings.h"
-#include "model/TextLines.h"
 #include "model/UteqBits.h"
 #include "model/UteqText.h"
+#include "platform/NumUtils.h"
+#include "platform/PlainText.h"
 #include "shell/DisplayData.h"
 
 namespace korva {
@@ -604,7 +604,7 @@ std::string gridElementStatusText(const TElement& element, int32_t columnCount) 
     default:
         break;
     }
-    return trimText(text);
+    return platform::trimmed(text);
 }
 
 std::string gridElementNameText(const TElement& element) {

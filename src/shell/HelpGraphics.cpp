@@ -3,23 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/NumUtils.h"
 #include "model/UteqText.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
+#include "platform/NumUtils.h"
 #include "platform/Paths.h"
 #include "platform/PlainText.h"
 
 namespace korva {
 
-namespace {
-
-bool EndsWith(const std::string& upper, std::string_view suffix) {
-    return upper.size() >= suffix.size() &&
-           upper.compare(upper.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-} // namespace
+namespace {} // namespace
 
 std::vector<THelpGraphic> parseHelpGraphicsList(std::string_view text) {
     std::vector<THelpGraphic> list;
@@ -64,9 +57,9 @@ GraphicKind graphicKindOf(std::string_view fileName) {
     if (upper.find(".BMP") != std::string::npos) return GraphicKind::Bitmap;
     if (upper.find(".WMF") != std::string::npos || upper.find(".EMF") != std::string::npos)
         return GraphicKind::Metafile;
-    if (EndsWith(upper, ".SVG")) return GraphicKind::Svg;
+    if (upper.ends_with(".SVG")) return GraphicKind::Svg;
     for (const std::string_view suffix : {".PNG", ".JPG", ".JPEG", ".GIF"}) {
-        if (EndsWith(upper, suffix)) return GraphicKind::Picture;
+        if (upper.ends_with(suffix)) return GraphicKind::Picture;
     }
     return GraphicKind::Unsupported;
 }

@@ -14,7 +14,6 @@ namespace korva {
 
 namespace {
 
-constexpr std::string_view kUserKeyTemplate = "\\Software\\NORVEX\\KORVA\\Version 4";
 constexpr std::string_view kUserIdMarker = "#USERID";
 
 std::string replaceEvery(std::string_view text, std::string_view word, std::string_view by) {
@@ -79,7 +78,7 @@ constexpr int64_t kIntMax = INT32_MAX;
 // ---- Locations ---------------------------------------------------------------------------------
 
 std::string userSettingsKey(std::string_view programId) {
-    return replaceEvery(kUserKeyTemplate, kDefaultProgramId, programId);
+    return replaceEvery(programSettingsKey(), kDefaultProgramId, programId);
 }
 
 std::string machineSettingsKey(std::string_view programId) {

@@ -72,19 +72,15 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
         text.replace(at, from.size(), to);
 }
 
-std::string Upper(std::string_view text) {
-    return platform::toUpperCp1252(text);
-}
-
 bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
-    return Upper(a) == Upper(b);
+    return platform::toUpperCp1252(a) == platform::toUpperCp1252(b);
 }
 
 // The name the dialog returned, as the user meant it: "a.K4E" in a dialog for "k4e" has the
 // right extension; its case is made the dialog's.
 bool HasExtension(std::string_view path, std::string_view extension) {
-    return Upper(platform::trimmed(pathExtension(path), platform::kBlanks)) ==
-           "." + Upper(extension);
+    return platform::toUpperCp1252(platform::trimmed(pathExtension(path), platform::kBlanks)) ==
+           "." + platform::toUpperCp1252(extension);
 }
 
 // `path` cut after the last "." of its file name, with `extension` appended.
@@ -289,7 +285,7 @@ bool systemFileEntries(std::vector<std::string>& entries, std::string& tooLong) 
             tooLong = native;
             return false;
         }
-        const std::string key = Upper(stored);
+        const std::string key = platform::toUpperCp1252(stored);
         if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
         seen.push_back(key);
         entries.push_back(stored);
@@ -519,8 +515,8 @@ bool Saving::saveSystem() {
             chosen =
                 hooks_.chooseFileName ? hooks_.chooseFileName(request) : platform::NativePath();
             if (chosen.empty()) return false;
-        } while (Upper(platform::trimmed(pathExtension(chosen.fileName()), platform::kBlanks)) !=
-                 ".KSF");
+        } while (platform::toUpperCp1252(platform::trimmed(pathExtension(chosen.fileName()),
+                                                           platform::kBlanks)) != ".KSF");
         workspace_.setSystemFile(chosen, workspace_.systemModified(), false);
     }
     return writeSystemFile();
@@ -574,7 +570,8 @@ void Saving::saveAsSystemCommand() {
             return;
         }
         const std::string extension = pathExtension(chosen.fileName());
-        if (Upper(platform::trimmed(extension, platform::kBlanks)) == ".KSF") break;
+        if (platform::toUpperCp1252(platform::trimmed(extension, platform::kBlanks)) == ".KSF")
+            break;
         if (Ask(MessageKind::Warning, kSystemExtensionMessage, buttons::OKCancel) ==
             platform::idCancel)
             return;

@@ -6,6 +6,7 @@
 
 #include "controls/OptWarning.h"
 #include "filtering/FilterText.h"
+#include "model/KBase.h"
 #include "model/ModelState.h"
 #include "model/References.h"
 #include "model/Settings.h"

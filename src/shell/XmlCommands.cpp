@@ -4,9 +4,9 @@
 #include "model/ItemCaptions.h"
 #include "model/ModelState.h"
 #include "model/OverdueCheck.h"
-#include "model/TextLines.h"
 #include "model/XmlPatch.h"
 #include "model/XmlWriter.h"
+#include "platform/PlainText.h"
 #include "platform/UiServices.h"
 #include "registry/CommandRegistry.h"
 #include "registry/ServiceKeys.h"
@@ -41,10 +41,7 @@ std::string Tokens(std::initializer_list<const char*> tokens) {
 }
 
 bool endsWithXml(std::string_view path) {
-    if (path.size() < 4) return false;
-    std::string end(path.substr(path.size() - 4));
-    for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return end == ".xml";
+    return path.size() >= 4 && platform::toAsciiLower(path.substr(path.size() - 4)) == ".xml";
 }
 
 bool openForWritingWithFile(const Workspace& workspace) {
@@ -65,9 +62,7 @@ bool administersCurrentElement(const MainWorkspace& workspace) {
 void exportCommand(MainWorkspace& workspace, const XmlCommandHooks& hooks) {
     TElement* element = workspace.currentElement();
     if (!element) return;
-    std::string lower = element->fileName.bytes().substr(0, 5);
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (lower == "http:") {
+    if (platform::toAsciiLower(element->fileName.bytes().substr(0, 5)) == "http:") {
         Message(MessageKind::Warning,
                 "XML file could not be created !\r\r(Internet files must be saved locally first.)");
         return;
@@ -188,7 +183,7 @@ void clearCommand(MainWorkspace& workspace) {
 void clearOne(TElement& element, uint32_t objectId, TAdminMessage& message, const char* code,
               AdminClearOutcome& outcome) {
     if ((message.read & 0xFF) != 1) {
-        if (!TrimmedView(message.text).empty()) outcome.unreadRemain = true;
+        if (!platform::trimmedView(message.text).empty()) outcome.unreadRemain = true;
         return;
     }
     const std::string old = message.text;

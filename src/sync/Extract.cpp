@@ -7,12 +7,12 @@
 #include "filtering/FilterDefinition.h"
 #include "model/ElementStorage.h"
 #include "model/ModelState.h"
-#include "model/TextLines.h"
 #include "model/UteqBits.h"
 #include "model/UteqText.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/PathText.h"
+#include "platform/PlainText.h"
 #include "platform/UiServices.h"
 #include "sync/ExtractBase.h"
 
@@ -152,15 +152,15 @@ std::string rootFromChosenName(std::string_view chosen) {
     const size_t close = name.find(')');
     if (open != std::string::npos && close != std::string::npos && open < close)
         name.erase(open, close - open + 1);
-    return trimText(name);
+    return platform::trimmed(name);
 }
 
 std::string extractPersonPart(std::string_view personName) {
-    return CleanFileName(trimText(personName));
+    return CleanFileName(platform::trimmed(personName));
 }
 
 platform::NativePath extractFilePath(std::string_view root, std::string_view personName) {
-    return platform::NativePath(trimText(root) + " (" +
+    return platform::NativePath(platform::trimmed(root) + " (" +
                                 platform::cp1252ToUtf8(extractPersonPart(personName)) + ").k4x");
 }
 
@@ -168,12 +168,12 @@ std::string extractExampleName(std::string_view root, const TElement& element) {
     std::string name = "personnel-name";
     for (int32_t i = 0; i < std::clamp(element.personnelCount, 0, kMaxPersonnel); ++i) {
         const TPersonnel* person = element.personnel.Get(i);
-        if (person && !trimText(person->name).empty()) {
-            name = trimText(person->name);
+        if (person && !platform::trimmed(person->name).empty()) {
+            name = platform::trimmed(person->name);
             break;
         }
     }
-    return trimText(root) + " (" + name + ").k4x";
+    return platform::trimmed(root) + " (" + name + ").k4x";
 }
 
 void applyExtractScope(int32_t elementIndex, std::string_view personName) {
@@ -228,7 +228,7 @@ int32_t DoAutoExtraction(int32_t elementIndex, std::string_view root, TExtractHo
     for (int32_t i = 0; i < std::clamp(element.personnelCount, 0, kMaxPersonnel); ++i) {
         const TPersonnel* person = element.personnel.Get(i);
         if (!person) continue;
-        const std::string name = trimText(person->name);
+        const std::string name = platform::trimmed(person->name);
         if (name.empty()) continue;
         std::string line = PadToWidth("   Processing [" + name + "]...", 36);
         addLine(line);

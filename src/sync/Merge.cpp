@@ -19,7 +19,6 @@
 #include "model/ObjectIds.h"
 #include "model/RiskLevels.h"
 #include "model/Settings.h"
-#include "model/TextLines.h"
 #include "model/UteqText.h"
 #include "platform/CodePage.h"
 #include "platform/PlainText.h"
@@ -676,7 +675,7 @@ struct TMergeRun::Context {
                 personWithId(extract, static_cast<uint32_t>(extract.sourceId)))
             name = person->name;
         scopeKnown = true;
-        if (trimText(name).empty()) return; // no person: nothing is in scope
+        if (platform::trimmed(name).empty()) return; // no person: nothing is in scope
         collectPersonScope(index, name, scope);
     }
 };

@@ -9,7 +9,7 @@
 #include "model/UteqBits.h"
 #include "model/UteqDates.h"
 #include "platform/PlainText.h"
-#include "reporting/SpitTemplate.h"
+#include "platform/SpitTemplate.h"
 #include "sync/FieldTable.h"
 #include "sync/Merge.h"
 

@@ -1,7 +1,6 @@
 #include "sync/ServerClient.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 
 #include "model/ElementStorage.h"
@@ -9,6 +8,7 @@
 #include "model/ScrambleStream.h"
 #include "model/ScrambledAccess.h"
 #include "platform/PathText.h"
+#include "platform/PlainText.h"
 #include "platform/UiServices.h"
 #include "sync/ApplyEngine.h"
 #include "sync/ChangeLog.h"
@@ -22,13 +22,6 @@ namespace {
 constexpr size_t kListGrowth = 32;
 // Marks a deferred entry that has been applied or dropped and waits to be squeezed out.
 constexpr char kFreedEntry = '\0';
-
-std::string Upper(std::string_view text) {
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return result;
-}
 
 std::string Format(const char* pattern, int32_t number, std::string_view text) {
     char line[160];
@@ -764,10 +757,10 @@ void TClientFunctions::resolvePendingConflict(TElement& element, const TTransact
         ShowLastError();
         return;
     }
-    std::string who = Upper(record.userId);
+    std::string who = platform::toAsciiUpper(record.userId);
     for (int32_t i = 0; i < element.personnelCount; ++i) {
         const TPersonnel* person = element.personnel.Get(i);
-        if (person && Upper(person->userid) == who) {
+        if (person && platform::toAsciiUpper(person->userid) == who) {
             who = person->name;
             break;
         }

@@ -1,11 +1,11 @@
 #include "sync/ServerElements.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "model/ElementStorage.h"
 #include "model/ModelState.h"
 #include "platform/FileSystem.h"
+#include "platform/PlainText.h"
 #include "platform/UiServices.h"
 #include "registry/Workspace.h"
 #include "sync/ServerClient.h"
@@ -15,18 +15,7 @@ namespace korva {
 namespace {
 
 bool endsWithK4c(const std::string& path) {
-    if (path.size() < 4) return false;
-    std::string tail = path.substr(path.size() - 4);
-    std::transform(tail.begin(), tail.end(), tail.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return tail == ".k4c";
-}
-
-bool sameNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::toupper(x) == std::toupper(y);
-           });
+    return path.size() >= 4 && platform::toAsciiLower(path.substr(path.size() - 4)) == ".k4c";
 }
 
 std::string CacheFolder(const TClientFunctions& client) {
@@ -69,7 +58,8 @@ void fillServerInfo(TClientFunctions& client, TElement& element) {
     element.currentUserIds.clear();
     for (int32_t i = 0; i < element.personnelCount; ++i) {
         const TPersonnel* person = element.personnel.Get(i);
-        if (person && !person->userid.empty() && sameNoCase(person->userid, client.loginUserName)) {
+        if (person && !person->userid.empty() &&
+            platform::equalsIgnoringAsciiCase(person->userid, client.loginUserName)) {
             element.currentUserIds.push_back(person->objectId);
         }
     }

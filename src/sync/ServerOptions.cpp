@@ -1,7 +1,6 @@
 #include "sync/ServerOptions.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "controls/RegVars.h"
 #include "platform/IniFile.h"
@@ -39,7 +38,7 @@ void Register(TRegVariables& store, ServerConnectionOptions& o) {
 
 TRegVariables makeStore(ServerConnectionOptions& o) {
     TRegVariables store;
-    store.setKey(kConnectionOptionsKey);
+    store.setKey(connectionOptionsKey());
     Register(store, o);
     return store;
 }
@@ -47,11 +46,7 @@ TRegVariables makeStore(ServerConnectionOptions& o) {
 } // namespace
 
 bool IsTrueText(std::string_view text) {
-    if (text.size() != 4) return false;
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower == "true";
+    return platform::equalsIgnoringAsciiCase(text, "true");
 }
 
 void ServerConnectionOptions::Load(const std::string& iniFileName) {

@@ -12,10 +12,13 @@
 #include <string>
 #include <string_view>
 
+#include "model/Settings.h"
+
 namespace korva {
 
-inline constexpr const char* kConnectionOptionsKey =
-    "\\Software\\NORVEX\\KORVA\\Version 4\\Connection Options";
+inline std::string connectionOptionsKey() {
+    return programSettingsKey() + "\\Connection Options";
+}
 inline constexpr int32_t kDefaultReadTimeoutMs = 12000;
 // Limits of the login dialog's fields.
 inline constexpr int32_t kLoginUserNameMax = 32;

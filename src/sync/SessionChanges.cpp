@@ -13,6 +13,7 @@
 #include "model/TextLines.h"
 #include "model/UteqDates.h"
 #include "model/UteqText.h"
+#include "platform/PlainText.h"
 #include "reporting/ReportMarkup.h"
 #include "sync/ApplyEngine.h"
 #include "sync/ChangeLog.h"
@@ -57,7 +58,7 @@ std::string itemColumn(const TElement& element, const TLogKey& key) {
         const TPersonnel* person = index > 0 ? element.personnel.Get(index - 1) : nullptr;
         text = person != nullptr ? "[" + person->userid + "]" : "?";
     }
-    return trimText(text.substr(0, 25));
+    return platform::trimmed(text.substr(0, 25));
 }
 
 std::string verbColumn(char verb) {
@@ -95,7 +96,7 @@ std::string fieldColumn(const TElement& element, const std::string& code, int32_
             }
         }
     }
-    return trimText(ReplaceAll(label, "%s", ItemKindName(group)));
+    return platform::trimmed(ReplaceAll(label, "%s", ItemKindName(group)));
 }
 
 std::string statusColumn(char status) {

@@ -1,7 +1,8 @@
 #include "update/ChunkDecoder.h"
 
-#include "model/ValueDateTime.h"
 #include "platform/FileSystem.h"
+#include "platform/PlainText.h"
+#include "platform/ValueDateTime.h"
 #include "update/UpdateInfo.h"
 
 #include "update/UpdateStrings.h"
@@ -104,13 +105,14 @@ ChunkDecoder::Result ChunkDecoder::decodePage(std::string_view preparedPage, int
     for (;;) {
         if (reader.atEnd()) return fail(Result::NoContentType, "The page names no file");
         const std::string line = reader.next();
-        const std::string up = upper(line);
+        const std::string up = platform::toAsciiUpper(line);
         if (up.find("CONTENT-TYPE:") != std::string::npos) {
             contentLine = line;
             break;
         }
         if (up.find("FILE-TIME-STAMP:") != std::string::npos) {
-            const std::string_view hex = trimmed(std::string_view(line).substr(line.find(':') + 1));
+            const std::string_view hex =
+                platform::trimmedView(std::string_view(line).substr(line.find(':') + 1));
             if (hex.size() != 8)
                 return fail(Result::BadTimeStamp, "Invalid Hex String (Length must be 8 chars)");
             uint32_t value = 0;
@@ -131,7 +133,7 @@ ChunkDecoder::Result ChunkDecoder::decodePage(std::string_view preparedPage, int
     const size_t close = open == std::string::npos ? open : contentLine.find('"', open + 1);
     const std::string named =
         close == std::string::npos ? std::string() : contentLine.substr(open + 1, close - open - 1);
-    if (upper(named) != upper(fileNameOf(localPath)))
+    if (platform::toAsciiUpper(named) != platform::toAsciiUpper(fileNameOf(localPath)))
         return fail(Result::ForeignName, "The page is for \"" + named + "\", not this file");
 
     while (!reader.atEnd() && !reader.next().empty()) {}

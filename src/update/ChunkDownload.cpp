@@ -1,6 +1,7 @@
 #include "update/ChunkDownload.h"
 
 #include "platform/FileSystem.h"
+#include "platform/PlainText.h"
 #include "platform/UiServices.h"
 
 #include "update/UpdateStrings.h"
@@ -107,7 +108,7 @@ bool ChunkDownload::fetchFile(const DownloadItem& file, int32_t index, int32_t c
             state_ = kRunFailed;
         };
         if (page.status == PageSource::Page::Status::NoServer ||
-            contains(lower(page.text), "cannot find server")) {
+            contains(platform::toAsciiLower(page.text), "cannot find server")) {
             platform::ui().messageBox(platform::MessageKind::Error,
                                       "Unable to connect to server!\r\r" + file.address, "",
                                       platform::buttons::OK);

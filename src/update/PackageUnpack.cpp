@@ -3,6 +3,7 @@
 #include "platform/DataArchives.h"
 #include "platform/FileSystem.h"
 #include "platform/PathText.h"
+#include "platform/PlainText.h"
 #include "platform/UiServices.h"
 #include "update/UpdateStrings.h"
 
@@ -22,14 +23,14 @@ enum class Outcome { Installed, Refused, NoSpace };
 // replace the running program takes the waiting name beside it.
 Outcome unpackArchive(const std::string& archivePath, const std::string& folder,
                       const std::string& programPath, int32_t& inPlace, bool& programWaiting) {
-    const std::string program = upper(programPath);
+    const std::string program = platform::toAsciiUpper(programPath);
     std::string waiting; // the waiting program's place, once an entry took it
     UnpackOptions options;
     options.targetFolder = folder;
     options.maxUnpackedBytes = kMaxPackageUnpackedBytes;
     options.executableBits = true; // the program and its scripts stay runnable
     options.placeOf = [&](const std::string& name) {
-        if (upper(folder + name) != program) return name;
+        if (platform::toAsciiUpper(folder + name) != program) return name;
         const std::string place = name.substr(0, name.rfind('/') + 1) + kWaitingProgramName;
         waiting = folder + place;
         return place;

@@ -1,10 +1,11 @@
 #include "update/UpdateCheck.h"
 
-#include "model/UteqDates.h"
 #include "platform/FileSystem.h"
+#include "platform/JulianDay.h"
 #include "platform/PathText.h"
+#include "platform/PlainText.h"
+#include "platform/SpitTemplate.h"
 #include "platform/UiServices.h"
-#include "reporting/SpitTemplate.h"
 #include "update/UpdateSchedule.h"
 #include "update/UpdateStrings.h"
 #include "update/UpdateTexts.h"
@@ -76,7 +77,7 @@ bool UpdateCheck::fetchDescriptionFile(const std::string& localPath) {
     if (base.empty() && !set_.empty()) base = set_[0].baseAddress;
     if (base.empty()) return false;
     std::string name = localPath.substr(localPath.rfind('/') + 1);
-    name = lower(name);
+    name = platform::toAsciiLower(name);
     for (char& c : name)
         if (c == '\\') c = '/';
     const DownloadItem item{normaliseBaseAddress(base) + name, localPath, "", -1};
@@ -248,8 +249,8 @@ uint8_t UpdateCheck::beginDownloading() {
                 // A description file without its own base address shares the main file's.
                 const std::string& base =
                     inf.baseAddress.empty() ? set_[0].baseAddress : inf.baseAddress;
-                files.push_back({normaliseBaseAddress(base) + lower(p.fileName), *local,
-                                 inf.installFolder.empty() ? "" : *folder, p.size});
+                files.push_back({normaliseBaseAddress(base) + platform::toAsciiLower(p.fileName),
+                                 *local, inf.installFolder.empty() ? "" : *folder, p.size});
             }
         }
     }

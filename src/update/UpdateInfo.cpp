@@ -1,10 +1,11 @@
 #include "update/UpdateInfo.h"
 
-#include "model/ValueDateTime.h"
 #include "platform/ByteStream.h"
 #include "platform/FileSystem.h"
 #include "platform/PathText.h"
+#include "platform/PlainText.h"
 #include "platform/UiServices.h"
+#include "platform/ValueDateTime.h"
 #include "update/UpdateInfoFormat.h"
 
 #include "update/UpdateStrings.h"
@@ -181,9 +182,9 @@ std::optional<std::string> resolveInstallFolder(std::string_view installFolder,
     const std::string program = withSlash(programFolder);
     if (const auto name = macroName(installFolder)) {
         // The table holds folders the user gave on the command line: they are taken as given.
-        const std::string key = upper(*name) + "=";
+        const std::string key = platform::toAsciiUpper(*name) + "=";
         for (const std::string& line : folderMacros) {
-            if (upper(line).rfind(key, 0) == 0 && line.size() > key.size())
+            if (platform::toAsciiUpper(line).rfind(key, 0) == 0 && line.size() > key.size())
                 return withSlash(std::string(line.substr(key.size())));
         }
         return program;

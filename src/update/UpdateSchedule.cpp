@@ -1,7 +1,7 @@
 #include "update/UpdateSchedule.h"
 
-#include "model/UteqDates.h"
 #include "platform/FileSystem.h"
+#include "platform/JulianDay.h"
 #include "platform/Registry.h"
 
 namespace korva {

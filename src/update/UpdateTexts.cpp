@@ -1,5 +1,6 @@
 #include "update/UpdateTexts.h"
 
+#include "platform/PlainText.h"
 #include "update/UpdateStrings.h"
 
 #include <cctype>
@@ -45,14 +46,15 @@ std::string twoDigits(int64_t n) {
 } // namespace
 
 bool isHttpsAddress(std::string_view address) {
-    return lower(address.substr(0, 8)) == "https://";
+    return platform::toAsciiLower(address.substr(0, 8)) == "https://";
 }
 
 std::string normaliseBaseAddress(std::string_view address) {
-    std::string_view a = trimmed(address);
+    std::string_view a = platform::trimmedView(address);
     while (!a.empty() && a.front() == '/') a.remove_prefix(1);
     std::string out(a);
-    if (!isHttpsAddress(out) && lower(out.substr(0, 7)) != "http://") out = "https://" + out;
+    if (!isHttpsAddress(out) && platform::toAsciiLower(out.substr(0, 7)) != "http://")
+        out = "https://" + out;
     if (out.empty() || out.back() != '/') out += '/';
     std::string escaped;
     for (char c : out) {
@@ -86,11 +88,11 @@ std::string DirectoryCache::directoryAddress(std::string_view address) {
 bool DirectoryCache::hasFolder(std::string_view address) const {
     const auto [folder, name] = splitAddress(address);
     (void)name;
-    return folders_.count(upper(withoutScheme(folder))) != 0;
+    return folders_.count(platform::toAsciiUpper(withoutScheme(folder))) != 0;
 }
 
 void DirectoryCache::add(std::string_view address, std::string_view page) {
-    const std::string folder = upper(withoutScheme(splitAddress(address).first));
+    const std::string folder = platform::toAsciiUpper(withoutScheme(splitAddress(address).first));
     folders_[folder] = true;
     std::string text;
     bool inTag = false;
@@ -110,7 +112,7 @@ void DirectoryCache::add(std::string_view address, std::string_view page) {
         start = bar + 1;
         if (piece.empty()) continue;
         const size_t colon = piece.find(':');
-        const std::string name = upper(piece.substr(0, colon));
+        const std::string name = platform::toAsciiUpper(piece.substr(0, colon));
         const std::string value(colon == std::string_view::npos ? std::string_view()
                                                                 : piece.substr(colon + 1));
         entries_.emplace(folder + name, value); // the first entry of a name wins
@@ -119,9 +121,9 @@ void DirectoryCache::add(std::string_view address, std::string_view page) {
 
 std::optional<int32_t> DirectoryCache::lookUp(std::string_view address) const {
     if (!hasFolder(address)) return std::nullopt;
-    const auto it = entries_.find(upper(withoutScheme(address)));
+    const auto it = entries_.find(platform::toAsciiUpper(withoutScheme(address)));
     if (it == entries_.end()) return 0;
-    const std::string_view value = trimmed(it->second);
+    const std::string_view value = platform::trimmedView(it->second);
     if (value.empty() || value.size() > 9) return 0;
     int32_t n = 0;
     size_t i = 0;

@@ -1,7 +1,4 @@
 #include "controls/OptWarning.h"
-#include "model/KBase.h"
-#include "model/ModelState.h"
-#include "model/Settings.h"
 
 #include <gtest/gtest.h>
 
@@ -152,28 +149,6 @@ TEST_F(OptionalWarnings, TickingDisablesNoAndCancelAndEscape) {
     EXPECT_EQ(state.escapeResult(), platform::idCancel);
 }
 
-TEST_F(OptionalWarnings, SavedFlagText) {
-    WarningFlags flags{};
-    flags[0] = flags[4] = flags[18] = true;
-    EXPECT_EQ(formatWarningFlags(flags), "*---*-------------*");
-    EXPECT_EQ(parseWarningFlags("*---*-------------*"), flags);
-
-    const WarningFlags shortText = parseWarningFlags("-*x*");
-    for (size_t i = 0; i < shortText.size(); ++i) EXPECT_EQ(shortText[i], i == 1 || i == 3) << i;
-
-    suppressedWarnings = "**";
-    loadWarningFlags();
-    EXPECT_EQ(suppressedWarnings, "**-----------------");
-    EXPECT_TRUE(gWarningFlags[1]);
-    EXPECT_FALSE(gWarningFlags[2]);
-
-    gWarningFlags[1] = false;
-    gWarningFlags[10] = true;
-    suppressedWarnings = std::string(19, '-') + "*-*"; // written by a later version
-    storeWarningFlags();
-    EXPECT_EQ(suppressedWarnings, "*---------*--------*-*");
-}
-
 TEST_F(OptionalWarnings, EscapeCloseNoteIsWarningFour) {
     box.queueAnswer(platform::idCancel);
     EXPECT_FALSE(ConfirmEscapeClose("&Close"));
@@ -185,4 +160,16 @@ TEST_F(OptionalWarnings, EscapeCloseNoteIsWarningFour) {
     EXPECT_EQ(box.calls()[0].buttons, buttons::OKCancel);
     EXPECT_EQ(box.calls()[0].kind, MessageKind::Warning);
     EXPECT_NE(box.calls()[0].text.find("the \"Close\" button."), std::string::npos);
+}
+
+TEST(OptionalWarningNotes, NameTheButtonWithoutItsAccelerator) {
+    EXPECT_EQ(stripAccelerator("&Close"), "Close");
+    EXPECT_EQ(stripAccelerator("Save && &Exit"), "Save & Exit");
+    EXPECT_EQ(stripAccelerator("Trailing&"), "Trailing");
+    EXPECT_EQ(XButtonNoteText("&Done"),
+              "Actions that you have performed in this window can\rNOT be cancelled, and in this "
+              "case the [X] button\racts the same as the \"Done\" button.");
+    EXPECT_EQ(escapeCloseNoteText("Save && &Close"),
+              "NOTE: All data changes are ALWAYS\rsaved when you close this window!\r\rIn this "
+              "context, the \"Escape\" key acts the\rsame as the \"Save & Close\" button.");
 }

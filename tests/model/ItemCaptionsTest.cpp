@@ -4,6 +4,7 @@
 #include "model/Settings.h"
 #include "model/TextLines.h"
 #include "model/UteqDates.h"
+#include "platform/PlainText.h"
 
 #include <gtest/gtest.h>
 
@@ -379,6 +380,6 @@ TEST(TextLines, SplitTrimAndJoin) {
     EXPECT_EQ(splitTextLines("a\r\n\r\nb\r\n"), (std::vector<std::string>{"a", "", "b"}));
     EXPECT_TRUE(splitTextLines("").empty());
     EXPECT_EQ(joinTextLines({"a", ""}), "a\r\n\r\n");
-    EXPECT_EQ(trimText("\t a b \r\n"), "a b");
-    EXPECT_EQ(trimText(std::string("\0x\0", 3)), "x");
+    EXPECT_EQ(platform::trimmed("\t a b \r\n"), "a b");
+    EXPECT_EQ(platform::trimmed(std::string("\0x\0", 3)), "x");
 }

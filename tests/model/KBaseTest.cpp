@@ -49,16 +49,26 @@ TEST(KBase, TypedKeysKeepTheLastTwentyAndAreSwallowed) {
     resetTypedKeys();
 }
 
-TEST(KBase, NotesNameTheButtonWithoutItsAccelerator) {
-    EXPECT_EQ(stripAccelerator("&Close"), "Close");
-    EXPECT_EQ(stripAccelerator("Save && &Exit"), "Save & Exit");
-    EXPECT_EQ(stripAccelerator("Trailing&"), "Trailing");
-    EXPECT_EQ(XButtonNoteText("&Done"),
-              "Actions that you have performed in this window can\rNOT be cancelled, and in this "
-              "case the [X] button\racts the same as the \"Done\" button.");
-    EXPECT_EQ(escapeCloseNoteText("Save && &Close"),
-              "NOTE: All data changes are ALWAYS\rsaved when you close this window!\r\rIn this "
-              "context, the \"Escape\" key acts the\rsame as the \"Save & Close\" button.");
+TEST(KBase, SavedWarningFlagText) {
+    WarningFlags flags{};
+    flags[0] = flags[4] = flags[18] = true;
+    EXPECT_EQ(formatWarningFlags(flags), "*---*-------------*");
+    EXPECT_EQ(parseWarningFlags("*---*-------------*"), flags);
+
+    const WarningFlags shortText = parseWarningFlags("-*x*");
+    for (size_t i = 0; i < shortText.size(); ++i) EXPECT_EQ(shortText[i], i == 1 || i == 3) << i;
+
+    suppressedWarnings = "**";
+    loadWarningFlags();
+    EXPECT_EQ(suppressedWarnings, "**-----------------");
+    EXPECT_TRUE(gWarningFlags[1]);
+    EXPECT_FALSE(gWarningFlags[2]);
+
+    gWarningFlags[1] = false;
+    gWarningFlags[10] = true;
+    suppressedWarnings = std::string(19, '-') + "*-*"; // written by a later version
+    storeWarningFlags();
+    EXPECT_EQ(suppressedWarnings, "*---------*--------*-*");
 }
 
 TEST(KBase, RangeGuardsCompareSignedOrUnsignedByType) {

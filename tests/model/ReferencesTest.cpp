@@ -3,6 +3,7 @@
 #include "model/ModelState.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
+#include "platform/WarningFlags.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "model/Transaction.h"
-#include "model/ValueDateTime.h"
 #include "platform/Clock.h"
+#include "platform/ValueDateTime.h"
 
 #include <gtest/gtest.h>
 

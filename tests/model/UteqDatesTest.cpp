@@ -151,7 +151,7 @@ TEST_F(UteqDates, TodayFollowsClockOrVirtualDate) {
     fixClock(2030, 6, 1);
     EXPECT_EQ(TodayJulian(), 2451545);
 
-    resetDateState();
+    resetDayState();
     EXPECT_FALSE(gTestMode);
     EXPECT_EQ(gVirtualDate, EncodeJulian(2030, 6, 1));
 }

@@ -1,5 +1,5 @@
 #include "model/Value.h"
-#include "model/ValueDateTime.h"
+#include "platform/ValueDateTime.h"
 
 #include <gtest/gtest.h>
 

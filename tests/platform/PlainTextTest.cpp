@@ -23,6 +23,20 @@ TEST(PlainText, TrimsBytesUpToBlankOrTheGivenSet) {
     EXPECT_EQ(trimmedView("", kBlanks), "");
 }
 
+// Only the 52 ASCII letters change; the bytes beside their ranges ('@', '[', '`', '{') and every
+// byte above 127 (accented letters of the code page) stay as they are.
+TEST(PlainText, AsciiCaseChangesTheAsciiLettersOnly) {
+    EXPECT_EQ(toAsciiUpper("az@[`{AZ\xe9\xc9\xff 0_.hb4"), "AZ@[`{AZ\xe9\xc9\xff 0_.HB4");
+    EXPECT_EQ(toAsciiLower("AZ@[`{az\xc9\xe9\xdf 0_.HB4"), "az@[`{az\xc9\xe9\xdf 0_.hb4");
+    EXPECT_EQ(asciiUpper('q'), 'Q');
+    EXPECT_EQ(asciiLower('\xc0'), '\xc0');
+    EXPECT_TRUE(equalsIgnoringAsciiCase("Help.HB4", "hELP.hb4"));
+    EXPECT_TRUE(equalsIgnoringAsciiCase("", ""));
+    EXPECT_FALSE(equalsIgnoringAsciiCase("help", "help "));
+    EXPECT_FALSE(equalsIgnoringAsciiCase("\xe9t\xe9", "\xc9T\xc9"));
+    EXPECT_FALSE(equalsIgnoringAsciiCase("[", "{"));
+}
+
 TEST(PlainText, CutsLinesTheWayEachTextNeeds) {
     struct Case {
         const char* text;

@@ -1,6 +1,7 @@
 // The help book the build writes from data/help: F1 in every window lands on a module of its
 // own, every link between the book's modules leads somewhere, and every picture a module shows
 // is in the graph list beside the book.
+#include "platform/PlainText.h"
 #include "reader/GraphList.h"
 #include "reader/Handbook.h"
 
@@ -24,8 +25,8 @@ std::string readAll(const std::string& path) {
 
 // The quoted value of every `attribute="..."` in the HTML, the attribute's case ignored.
 std::vector<std::string> attributeValues(std::string_view html, std::string_view attribute) {
-    const std::string upper = upperAscii(html);
-    const std::string key = upperAscii(attribute) + "=\"";
+    const std::string upper = platform::toAsciiUpper(html);
+    const std::string key = platform::toAsciiUpper(attribute) + "=\"";
     std::vector<std::string> values;
     for (size_t at = upper.find(key); at != std::string::npos; at = upper.find(key, at + 1)) {
         const size_t start = at + key.size();
@@ -90,7 +91,8 @@ TEST_F(HelpBook, EveryLinkBetweenModulesLeadsToAModule) {
     int32_t links = 0;
     for (uint32_t m = 0; m < book.moduleCount(); ++m) {
         for (const std::string& href : attributeValues(book.moduleText(m), "HREF")) {
-            if (upperAscii(href).rfind("VQLINK://", 0) != 0) continue; // not to a module
+            if (platform::toAsciiUpper(href).rfind("VQLINK://", 0) != 0)
+                continue; // not to a module
             std::string title = href.substr(9);
             if (!title.empty() && title.back() == '/') title.pop_back();
             const int32_t target = book.findModule(title);

@@ -2,6 +2,7 @@
 // matcher found, with the markup of the page as written.
 #include "reader/Highlight.h"
 #include "Corpus.h"
+#include "platform/PlainText.h"
 #include "reader/HtmlUtil.h"
 #include "reader/Qirn.h"
 #include "reader/Search.h"
@@ -143,7 +144,7 @@ TEST(Highlight, AgreesWithTheMatcherOnACorpus) {
         o.condition = q.condition;
         qirn.BuildPhraseLists(o);
         for (const BookModule& m : corpus.book.modules) {
-            matcher.PrepareText(upperAscii(m.html));
+            matcher.PrepareText(platform::toAsciiUpper(m.html));
             matcher.FindPhraseWords(o);
             THighlight h;
             h.highlightAll = true;

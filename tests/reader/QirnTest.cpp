@@ -3,6 +3,7 @@
 #include "reader/Qirn.h"
 #include "Corpus.h"
 #include "HandbookWriter.h"
+#include "platform/PlainText.h"
 #include "reader/Search.h"
 #include "reader/Synonyms.h"
 #include "reader/Tokeniser.h"
@@ -324,7 +325,7 @@ TEST(QirnCorpus, IndexHoldsEveryWordOfEveryModule) {
     std::string text;
     std::vector<int32_t> starts;
     for (uint32_t m = 0; m < book.moduleCount(); ++m) {
-        tokeniseHtml(upperAscii(book.moduleText(m)), text, starts);
+        tokeniseHtml(platform::toAsciiUpper(book.moduleText(m)), text, starts);
         for (int32_t s : starts) {
             size_t e = static_cast<size_t>(s);
             while (e < text.size() && isWordChar(text[e])) ++e;

@@ -1,6 +1,7 @@
 // The module matcher: plain text from HTML with word positions, phrase hits with the
 // boundaries of each matching condition, and proximity ranges.
 #include "reader/Search.h"
+#include "platform/PlainText.h"
 #include "reader/Handbook.h"
 #include "reader/Tokeniser.h"
 
@@ -164,7 +165,7 @@ TEST(Matcher, OverlappingWindowsAreEachRecorded) {
 TEST(Matcher, PreparingAStoredTextUpperCasesItOnTheWay) {
     const std::string html = "<body>Fire<b>door</b> r&amp;d \xe9t\xe9 <!-- x --> end";
     TSearch a, b;
-    a.PrepareText(upperAscii(html));
+    a.PrepareText(platform::toAsciiUpper(html));
     b.prepareUpperCased(html);
     EXPECT_EQ(a.prepared(), b.prepared());
     EXPECT_EQ(starts(a), starts(b));

@@ -9,10 +9,10 @@
 #include "model/KSecClass.h"
 #include "model/ModelState.h"
 #include "model/Settings.h"
+#include "platform/SpitTemplate.h"
 #include "platform/UiServices.h"
 #include "reporting/DetailedReport.h"
 #include "reporting/ReportOptions.h"
-#include "reporting/SpitTemplate.h"
 
 namespace korva {
 namespace {

@@ -15,6 +15,7 @@
 #include "platform/Registry.h"
 #include "platform/TestFileSystems.h"
 #include "platform/UiServices.h"
+#include "platform/WarningFlags.h"
 #include "registry/CommandRegistry.h"
 #include "registry/ServiceKeys.h"
 #include "shell/ProgramSettings.h"

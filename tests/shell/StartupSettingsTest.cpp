@@ -10,6 +10,7 @@
 #include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "platform/UiServices.h"
+#include "platform/WarningFlags.h"
 #include "reporting/ReportOptions.h"
 #include "shell/CommandLine.h"
 #include "shell/SingleInstance.h"

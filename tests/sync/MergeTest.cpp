@@ -12,7 +12,7 @@
 #include "model/ElementFile.h"
 #include "model/UteqBits.h"
 #include "platform/FileSystem.h"
-#include "reporting/SpitTemplate.h"
+#include "platform/SpitTemplate.h"
 #include "sync/ExtractBase.h"
 #include "sync/FieldTable.h"
 #include "sync/Merge.h"

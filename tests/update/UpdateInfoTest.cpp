@@ -1,8 +1,8 @@
 #include "update/UpdateInfo.h"
 
 #include "fixtures/UpdateInfoWriter.h"
-#include "model/ValueDateTime.h"
 #include "platform/UiServices.h"
+#include "platform/ValueDateTime.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "Corpus.h"
 
+#include "platform/PlainText.h"
 #include "reader/Tokeniser.h"
 
 #include <algorithm>
@@ -186,7 +187,7 @@ struct BookWords {
         texts.resize(book.moduleCount());
         std::vector<int32_t> starts;
         for (uint32_t m = 0; m < book.moduleCount(); ++m) {
-            tokeniseHtml(upperAscii(book.moduleText(m)), texts[m], starts);
+            tokeniseHtml(platform::toAsciiUpper(book.moduleText(m)), texts[m], starts);
             const std::string_view t = texts[m];
             for (size_t k = 0; k < starts.size(); ++k) {
                 size_t end = static_cast<size_t>(starts[k]);
@@ -368,7 +369,8 @@ ModuleSet queryScope(const Query& q, uint16_t moduleCount) {
 Oracle::Oracle(const Handbook& book) : setSize_(book.moduleSetSize()) {
     modules_.resize(book.moduleCount());
     for (uint32_t m = 0; m < book.moduleCount(); ++m)
-        tokeniseHtml(upperAscii(book.moduleText(m)), modules_[m].text, modules_[m].starts);
+        tokeniseHtml(platform::toAsciiUpper(book.moduleText(m)), modules_[m].text,
+                     modules_[m].starts);
 }
 
 ModuleSet Oracle::search(const TQIRNOptions& options, const ModuleSet& scope) const {

@@ -45,7 +45,7 @@ bool writeHandbook(const BookSpec& spec, std::string& out, std::string* error, I
         std::string text;
         std::vector<int32_t> starts;
         for (size_t m = 0; m < count; ++m) {
-            tokeniseHtml(upperAscii(spec.modules[m].html), text, starts);
+            tokeniseHtml(platform::toAsciiUpper(spec.modules[m].html), text, starts);
             forEachWord(text, [&](std::string_view w) {
                 if (w.size() > kIndexWordSize) {
                     w = w.substr(0, kIndexWordSize);
@@ -159,7 +159,8 @@ bool writeSynonymsFile(const std::vector<std::vector<std::string>>& rings, uint3
     out.clear();
     std::vector<std::string> words;
     for (const auto& ring : rings)
-        for (const std::string& word : ring) words.push_back(upperAscii(platform::trimmed(word)));
+        for (const std::string& word : ring)
+            words.push_back(platform::toAsciiUpper(platform::trimmed(word)));
     std::sort(words.begin(), words.end());
     words.erase(std::unique(words.begin(), words.end()), words.end());
     if (words.size() + 1 > 65535) {
@@ -179,7 +180,7 @@ bool writeSynonymsFile(const std::vector<std::vector<std::string>>& rings, uint3
         std::vector<uint16_t> recs;
         std::vector<int32_t> slot;
         for (const std::string& word : ring) {
-            const uint16_t rec = recordOf(upperAscii(platform::trimmed(word)));
+            const uint16_t rec = recordOf(platform::toAsciiUpper(platform::trimmed(word)));
             if (used[rec] >= 3) {
                 setError(error, "a word is in more than three rings: " + word);
                 return false;

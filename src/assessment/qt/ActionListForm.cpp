@@ -30,6 +30,7 @@
 #include "model/KSecClass.h"
 #include "model/ModelState.h"
 #include "model/References.h"
+#include "model/Settings.h"
 #include "model/UteqDates.h"
 #include "platform/Registry.h"
 #include "platform/qt/QtText.h"
@@ -41,7 +42,11 @@ namespace {
 constexpr int kRowHeight = 45;
 constexpr int32_t kXButtonNoteSlot = 14;
 constexpr int kEscapeResult = 27;
-constexpr const char* kColumnKey = "\\Software\\NORVEX\\KORVA\\Version 4\\Forms\\ActionForm2\\";
+
+std::string columnKey() {
+    return programSettingsKey() + "\\Forms\\ActionForm2\\";
+}
+
 constexpr std::array<int, 6> kDefaultWidths = {23, 431, 92, 90, 82, 92};
 
 std::string sectionName(int section) {
@@ -64,7 +69,7 @@ TActionForm::TActionForm(TElement& element, TModelRecord& owner, TActionItemList
     buildLayout();
     readColumnWidths();
     saver_ = new TFormSaver(this);
-    saver_->setKey("\\Software\\NORVEX\\KORVA\\Version 4\\Forms\\ActionForm");
+    saver_->setKey(programSettingsKey() + "\\Forms\\ActionForm");
     saver_->setScreenCentred(true);
     saver_->Loaded();
     demoTimer_ = new QTimer(this);
@@ -277,7 +282,7 @@ void TActionForm::readColumnWidths() {
     platform::Registry& registry = platform::registry();
     for (int section = 0; section <= 2; ++section) {
         if (const auto width =
-                registry.readDword(platform::Hive::CurrentUser, kColumnKey, sectionName(section)))
+                registry.readDword(platform::Hive::CurrentUser, columnKey(), sectionName(section)))
             // The settings file is text anyone can edit: keep a stored width sensible.
             hdrActions->resizeSection(section, static_cast<int>(std::min<uint32_t>(*width, 4000)));
     }
@@ -287,7 +292,7 @@ void TActionForm::writeColumnWidths() {
     platform::Registry& registry = platform::registry();
     platform::RegistryBatch batch(registry);
     for (int section = 0; section <= 2; ++section)
-        registry.writeDword(platform::Hive::CurrentUser, kColumnKey, sectionName(section),
+        registry.writeDword(platform::Hive::CurrentUser, columnKey(), sectionName(section),
                             static_cast<uint32_t>(hdrActions->sectionSize(section)));
 }
 

@@ -39,9 +39,9 @@
 #include "model/References.h"
 #include "model/RiskLevels.h"
 #include "model/Settings.h"
-#include "model/TextLines.h"
 #include "model/UteqDates.h"
 #include "model/UteqText.h"
+#include "platform/PlainText.h"
 #include "platform/qt/QtText.h"
 #include "setup/qt/AdminMsgForm.h"
 
@@ -159,7 +159,7 @@ TfrmEditProdRisks::TfrmEditProdRisks(ProdRiskFormHost host, QWidget* parent)
     if (const QScreen* s = screen(); s != nullptr && s->depth() <= 8)
         pnlManagers->setFrameStyle(QFrame::Panel | QFrame::Raised);
     saver_ = new TFormSaver(this);
-    saver_->setKey("\\Software\\NORVEX\\KORVA\\Version 4\\Forms\\frmEditProdRisks");
+    saver_->setKey(programSettingsKey() + "\\Forms\\frmEditProdRisks");
     saver_->Loaded();
     gForm = this;
 }
@@ -604,7 +604,7 @@ void TfrmEditProdRisks::showTexts() {
     const uint32_t ids[4] = {item.perform, item.initialize, item.monitor, item.approve};
     for (int i = 0; i < 4; ++i) {
         if (combos[i]->hasFocus()) continue;
-        const QString name = Q(trimText(PersonName(*session_->element(), ids[i])));
+        const QString name = Q(platform::trimmed(PersonName(*session_->element(), ids[i])));
         if (combos[i]->currentText() != name) {
             QSignalBlocker block(combos[i]);
             combos[i]->setEditText(name);

@@ -41,11 +41,11 @@
 #include "model/References.h"
 #include "model/RiskLevels.h"
 #include "model/Settings.h"
-#include "model/TextLines.h"
 #include "model/UteqBits.h"
 #include "model/UteqDates.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
+#include "platform/PlainText.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
 #include "setup/UserRights.h"
@@ -532,7 +532,7 @@ void TfrmEditTemplates::showFields() {
     dtpBeginActivity->setUdate(pickerDay);
     dtpBeginActivity->setLoading(false);
 
-    const bool hasInfo = !trimText(item->tempInfo).empty();
+    const bool hasInfo = !platform::trimmed(item->tempInfo).empty();
     infoBtn->setEnabled(hasInfo);
     lblInfo->setEnabled(hasInfo);
 

@@ -1,7 +1,7 @@
 #include "controls/qt/DateTimePickerEx.h"
 
-#include "model/UteqDates.h"
 #include "platform/Clock.h"
+#include "platform/JulianDay.h"
 #include "platform/qt/QtText.h"
 
 #include <QCalendarWidget>

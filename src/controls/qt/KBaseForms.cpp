@@ -7,7 +7,6 @@
 #include <array>
 
 #include "controls/OptWarning.h"
-#include "model/KBase.h"
 #include "platform/LayerReset.h"
 #include "platform/qt/QtText.h"
 

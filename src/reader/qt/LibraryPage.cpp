@@ -1,6 +1,7 @@
 // The library page of the reader's main window: the list of books with its columns, the
 // summary of the selected book, sorting, type-ahead and the library search with its tabs.
 #include "controls/qt/ProgressDialogs.h"
+#include "platform/PlainText.h"
 #include "platform/Registry.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
@@ -504,9 +505,10 @@ void ReaderWindow::closeLibraryTab() {
 
 void ReaderWindow::libraryKeyPress(const QString& text) {
     if (library_.sortKind != SortTitle) return;
-    typeAhead_ += upperAscii(platform::toCp1252(text));
+    typeAhead_ += platform::toAsciiUpper(platform::toCp1252(text));
     for (int r = 0; r < library_.shownCount; ++r) {
-        if (upperAscii(library_.row(r).title.substr(0, typeAhead_.size())) == typeAhead_) {
+        if (platform::toAsciiUpper(library_.row(r).title.substr(0, typeAhead_.size())) ==
+            typeAhead_) {
             selectLibraryRow(r);
             return;
         }

@@ -1,5 +1,6 @@
 // The reader's bookmark commands: adding the current module, the manager, the "Jump to
 // Bookmark..." menu and the jump itself.
+#include "platform/PlainText.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
 #include "reader/BookmarkFormat.h"
@@ -83,7 +84,7 @@ void ReaderWindow::jumpToBookmark(const Bookmark& mark) {
         }
         return;
     }
-    if (!equalsNoCase(handbook_.fileName(), mark.bookFile)) {
+    if (!platform::equalsIgnoringAsciiCase(handbook_.fileName(), mark.bookFile)) {
         switchToBook(mark.bookFile, start);
         return;
     }

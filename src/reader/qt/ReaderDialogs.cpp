@@ -272,7 +272,7 @@ void ShowBookSummary(QWidget* parent, const std::string& fileName,
 }
 
 std::string networkUserNameOf(std::string_view name) {
-    std::string out = upperAscii(platform::trimmed(name.substr(0, name.find('\0'))));
+    std::string out = platform::toAsciiUpper(platform::trimmed(name.substr(0, name.find('\0'))));
     const size_t dot = out.find('.');
     if (dot != std::string::npos) out.erase(dot);
     return out;

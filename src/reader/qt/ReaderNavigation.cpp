@@ -1,5 +1,6 @@
 // Searching in the open book, the search tabs, Back and Forward across modules, tabs and
 // books, and the links of module pages.
+#include "platform/PlainText.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
 #include "reader/PageAssembly.h"
@@ -373,7 +374,8 @@ void ReaderWindow::handleLink(const QString& url, bool fromText) {
         auto find = [&](const std::vector<QTreeWidgetItem*>& nodes) {
             for (size_t i = 0; i < nodes.size(); ++i) {
                 const int m = nodes[i]->data(0, kModuleRole).toInt();
-                if (equalsNoCase(handbook_.directory()[m].title, target.module))
+                if (platform::equalsIgnoringAsciiCase(handbook_.directory()[m].title,
+                                                      target.module))
                     return static_cast<int>(i);
             }
             return -1;

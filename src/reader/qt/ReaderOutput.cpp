@@ -2,6 +2,7 @@
 // producers (a print run of cover, contents and module pages with their page headers, and one
 // HTML file with its contents list and pictures).
 #include "platform/Clock.h"
+#include "platform/PlainText.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
 #include "reader/ModuleOutput.h"
@@ -49,7 +50,7 @@ protected:
                     return image;
             }
         }
-        if (equalsNoCase(plain, "VQLogo.jpg")) {
+        if (platform::equalsIgnoringAsciiCase(plain, "VQLogo.jpg")) {
             const std::string logo = findFileNoCase(bookFolder_, "VQLogo.jpg");
             QImage image;
             if (!logo.empty() && image.load(QString::fromLocal8Bit(logo.c_str()))) return image;

@@ -1,8 +1,8 @@
 #include "reader/qt/ReaderUpdate.h"
 
 #include "controls/qt/FormSaver.h"
-#include "model/UteqDates.h"
-#include "model/UteqFiles.h"
+#include "platform/InternetConnection.h"
+#include "platform/JulianDay.h"
 #include "platform/qt/QtText.h"
 #include "reader/HttpDownload.h"
 #include "update/PackageUnpack.h"

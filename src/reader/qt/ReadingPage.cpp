@@ -1,5 +1,6 @@
 // The reading page of the reader's main window: opening and closing a book, the contents tree
 // and the display of one module with its title bar and footer.
+#include "platform/PlainText.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
 #include "reader/Highlight.h"
@@ -160,7 +161,7 @@ void ReaderWindow::buildReadingPage() {
             [this](const QString& href, const QPoint& at) {
                 // The image's name is the quoted text after "VIEWGRAF://".
                 const std::string link = UnescapeSpaces(platform::toCp1252(href));
-                const size_t scheme = upperAscii(link).find("VIEWGRAF://");
+                const size_t scheme = platform::toAsciiUpper(link).find("VIEWGRAF://");
                 const size_t a = link.find('"', scheme == std::string::npos ? 10 : scheme);
                 const size_t b = a == std::string::npos ? a : link.find('"', a + 1);
                 if (b == std::string::npos) return;
@@ -520,7 +521,8 @@ void ReaderWindow::viewModuleImages(const std::string& imageName) {
         index = -1;
         const std::string_view wanted = plainFileName(imageName);
         for (size_t i = 0; i < images.size() && index < 0; ++i)
-            if (equalsNoCase(plainFileName(images[i].first), wanted)) index = static_cast<int>(i);
+            if (platform::equalsIgnoringAsciiCase(plainFileName(images[i].first), wanted))
+                index = static_cast<int>(i);
     }
     if (images.empty() || index < 0) return;
     GraphViewer viewer(std::move(images), index, this);

@@ -13,6 +13,7 @@
 #include "model/Settings.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
+#include "platform/SpitTemplate.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
 #include "reporting/CoverPages.h"
@@ -21,7 +22,6 @@
 #include "reporting/ReportOptions.h"
 #include "reporting/ReportParts.h"
 #include "reporting/ReportingState.h"
-#include "reporting/SpitTemplate.h"
 #include "reporting/qt/HtmlReportViewer.h"
 #include "reporting/qt/QtReportHost.h"
 #include "reporting/qt/ReportPainter.h"
@@ -32,7 +32,6 @@ namespace korva {
 namespace {
 
 constexpr uint64_t kMaxLayoutBytes = 4u * 1024u * 1024u;
-constexpr const char* kRegistryRoot = "\\Software\\NORVEX\\KORVA\\Version 4";
 
 void Message(platform::MessageKind kind, const std::string& text) {
     platform::ui().messageBox(kind, text, "", platform::buttons::OK);
@@ -67,7 +66,7 @@ QImage detailedReportCover(const TReportOpts& options) {
     report.MaximumY = 1690;
     report.LineHeight = 42;
     report.ReportName = withoutAmpersands(gReportNames[rkDetailed], false);
-    report.RegistryRoot = kRegistryRoot;
+    report.RegistryRoot = programSettingsKey();
     // The cover of this portrait report, whatever orientation the options last had.
     TReportOpts portrait = options;
     portrait.orientation = kOrientationPortrait;
@@ -170,11 +169,12 @@ void GenerateDetailedReport(TPrintDestination destination, const std::string& la
     const QImage* coverPicture = cover.isNull() ? nullptr : &cover;
     std::string target = detailedReportTarget(destination, options.fileName);
     if (layout.output == DetailedOutput::Markup) {
-        done = ShowRtfReport(kRegistryRoot, text, target, coverPicture, &status, form.get());
+        done = ShowRtfReport(programSettingsKey(), text, target, coverPicture, &status, form.get());
     } else if (layout.output == DetailedOutput::Html) {
         form->Label3->setText(QStringLiteral("Formatting Report . . .   0%"));
         form->btnCancel->setEnabled(false);
-        done = ShowHtmlReport(kRegistryRoot, text, target, coverPicture, &status, form.get());
+        done =
+            ShowHtmlReport(programSettingsKey(), text, target, coverPicture, &status, form.get());
     }
     if (done) options.fileName = target;
     form.reset();

@@ -13,11 +13,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/TextLines.h"
 #include "model/UteqDates.h"
 #include "model/UteqFiles.h"
 #include "model/UteqText.h"
 #include "platform/FileSystem.h"
+#include "platform/PlainText.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/SvgPicture.h"
 #include "reporting/ReportMarkup.h"
@@ -174,9 +174,9 @@ private:
             coverPage(argument);
         } else if (keyword == "WMF") {
             const size_t semicolon = argument.find(';');
-            metafile(trimText(argument.substr(0, semicolon)));
+            metafile(platform::trimmed(argument.substr(0, semicolon)));
         } else if (keyword == "TOC") {
-            toc_.push_back(trimText(argument));
+            toc_.push_back(platform::trimmed(argument));
         } else if (keyword == "GENTOC") {
             lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(current_ + 1), toc_.begin(),
                           toc_.end());
@@ -392,7 +392,7 @@ private:
 
     void coverPage(const std::string& argument) {
         const size_t semicolon = argument.find(';');
-        const std::string file = trimText(argument.substr(0, semicolon));
+        const std::string file = platform::trimmed(argument.substr(0, semicolon));
         const std::string title =
             semicolon == std::string::npos ? std::string() : argument.substr(semicolon + 1);
         if (cover_ != nullptr && !cover_->isNull()) {

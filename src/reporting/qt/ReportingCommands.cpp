@@ -62,11 +62,10 @@ void registerReporting(Workspace& workspace) {
         }
     }
     // The item editors' information windows show their HTML through the report viewer.
-    workspace.services().provide(service::kShowHtmlReport,
-                                 [](const std::string& html, std::string& target) {
-                                     return ShowHtmlReport("\\Software\\NORVEX\\KORVA\\Version 4",
-                                                           html, target, nullptr, nullptr, nullptr);
-                                 });
+    workspace.services().provide(
+        service::kShowHtmlReport, [](const std::string& html, std::string& target) {
+            return ShowHtmlReport(programSettingsKey(), html, target, nullptr, nullptr, nullptr);
+        });
     // The risk worksheet previews the Risk Detail Report on the screen.
     if (const ReportGenerator riskDetail =
             generatorOf(rkRiskDetail, [w] { return reportWorkspaceOf(*w); })) {

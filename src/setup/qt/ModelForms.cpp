@@ -22,9 +22,9 @@
 #include "model/Element.h"
 #include "model/ModelState.h"
 #include "model/References.h"
-#include "model/TextLines.h"
 #include "model/UteqDates.h"
 #include "platform/FileSystem.h"
+#include "platform/PlainText.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
 #include "setup/qt/SetDatesForm.h"
@@ -42,7 +42,7 @@ void Warn(const char* text, platform::MessageButtons buttons = platform::buttons
 }
 
 std::string TrimmedName(const QLineEdit* edit) {
-    return std::string(TrimmedView(platform::toCp1252(edit->text())));
+    return std::string(platform::trimmedView(platform::toCp1252(edit->text())));
 }
 
 } // namespace

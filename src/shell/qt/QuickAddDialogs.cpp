@@ -27,8 +27,8 @@
 #include "model/References.h"
 #include "model/RiskLevels.h"
 #include "model/Settings.h"
-#include "model/TextLines.h"
 #include "model/UteqText.h"
+#include "platform/PlainText.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
 #include "setup/PersonRecord.h"
@@ -110,12 +110,13 @@ QPushButton* Button(QWidget* parent, const char* name, const QString& caption) {
 }
 
 uint32_t personByName(const TElement& element, const std::string& name) {
-    const std::string wanted = ToUpper(trimText(name));
+    const std::string wanted = ToUpper(platform::trimmed(name));
     if (wanted.empty()) return 0;
     const int32_t count = std::min<int32_t>(element.personnelCount, kMaxPersonnel);
     for (int32_t i = 0; i < count; ++i) {
         const TPersonnel* person = element.personnel.Get(i);
-        if (person != nullptr && ToUpper(trimText(person->name)) == wanted) return person->objectId;
+        if (person != nullptr && ToUpper(platform::trimmed(person->name)) == wanted)
+            return person->objectId;
     }
     return 0;
 }
@@ -298,7 +299,7 @@ void TfrmNewProdRisk::fillPerformers() {
     const int32_t count = std::min<int32_t>(element_.personnelCount, kMaxPersonnel);
     for (int32_t i = 0; i < count; ++i) {
         const TPersonnel* person = element_.personnel.Get(i);
-        if (person != nullptr && !trimText(person->name).empty()) {
+        if (person != nullptr && !platform::trimmed(person->name).empty()) {
             names << platform::fromCp1252(person->name);
         }
     }
@@ -312,12 +313,12 @@ void TfrmNewProdRisk::fillPerformers() {
 
 void TfrmNewProdRisk::performerEdited() {
     const std::string text = platform::toCp1252(PerformCBX->currentText());
-    performer_ = trimText(text).empty() ? 0 : personByName(element_, text);
+    performer_ = platform::trimmed(text).empty() ? 0 : personByName(element_, text);
 }
 
 bool TfrmNewProdRisk::validatePerformer() {
     const std::string text = platform::toCp1252(PerformCBX->currentText());
-    if (trimText(text).empty()) {
+    if (platform::trimmed(text).empty()) {
         performer_ = 0;
         return true;
     }

@@ -1,5 +1,6 @@
 #include "shell/qt/RestoreForm.h"
 
+#include "model/Settings.h"
 #include "platform/qt/QtText.h"
 #include "reporting/qt/RtfReportViewer.h"
 #include "shell/qt/PickedFiles.h"
@@ -127,8 +128,7 @@ XmlCommandHooks qtXmlCommandHooks(QWidget* parent) {
     hooks.saveElementAs = [](int32_t) { return 1; }; // Save As arrives with the saving commands
     hooks.showMarkupReport = [](const std::string& markup) {
         std::string target = "PREVIEW:";
-        ShowRtfReport("\\Software\\NORVEX\\KORVA\\Version 4", markup, target, nullptr, nullptr,
-                      nullptr);
+        ShowRtfReport(programSettingsKey(), markup, target, nullptr, nullptr, nullptr);
     };
     return hooks;
 }

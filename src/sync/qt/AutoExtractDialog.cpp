@@ -19,8 +19,9 @@
 #include "controls/qt/FormSaver.h"
 #include "model/ModelState.h"
 #include "model/References.h"
-#include "model/TextLines.h"
+#include "model/Settings.h"
 #include "platform/FileSystem.h"
+#include "platform/PlainText.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
 #include "sync/Extract.h"
@@ -154,7 +155,7 @@ TfrmAutoExtract::TfrmAutoExtract(int32_t elementIndex, QWidget* parent)
     rootChanged();
 
     saver_ = new TFormSaver(this);
-    saver_->setKey("\\Software\\NORVEX\\KORVA\\Version 4\\Forms\\frmAutoExtract");
+    saver_->setKey(programSettingsKey() + "\\Forms\\frmAutoExtract");
     saver_->setScreenCentred(true);
     saver_->Loaded();
 }
@@ -180,8 +181,8 @@ void TfrmAutoExtract::rootChanged() {
         const TElement& element = *gElements[elementIndex_];
         for (int32_t i = 0; i < std::clamp(element.personnelCount, 0, kMaxPersonnel); ++i) {
             const TPersonnel* entry = element.personnel.Get(i);
-            if (entry && !trimText(entry->name).empty()) {
-                person = platform::fromCp1252(trimText(entry->name));
+            if (entry && !platform::trimmed(entry->name).empty()) {
+                person = platform::fromCp1252(platform::trimmed(entry->name));
                 break;
             }
         }

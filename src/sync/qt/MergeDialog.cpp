@@ -20,12 +20,13 @@
 
 #include "controls/qt/FormSaver.h"
 #include "model/References.h"
+#include "model/Settings.h"
 #include "platform/FileSystem.h"
 #include "platform/LayerReset.h"
 #include "platform/PlainText.h"
+#include "platform/SpitTemplate.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
-#include "reporting/SpitTemplate.h"
 #include "sync/MergeFileList.h"
 #include "sync/qt/AutoExtractDialog.h"
 
@@ -292,7 +293,7 @@ TfrmMerge::TfrmMerge(std::unique_ptr<TElement>& master, QWidget* parent)
     connect(lbxFileList_, &QListWidget::currentRowChanged, this, [this] { setButtonStatus(); });
 
     saver_ = new TFormSaver(this);
-    saver_->setKey("\\Software\\NORVEX\\KORVA\\Version 4\\Forms\\frmMerge");
+    saver_->setKey(programSettingsKey() + "\\Forms\\frmMerge");
     saver_->setScreenCentred(true);
     saver_->Loaded();
     setButtonStatus();

@@ -7,6 +7,7 @@
 
 #include "controls/qt/ProgressDialogs.h"
 #include "model/ModelState.h"
+#include "model/Settings.h"
 #include "platform/UiServices.h"
 #include "registry/CommandRegistry.h"
 #include "registry/ServiceKeys.h"
@@ -62,8 +63,7 @@ bool mergeInto(Workspace& workspace, const std::string& fileList) {
 void ShowSessionChanges(const Workspace& workspace) {
     if (!currentSlot(workspace)) return;
     std::string target = "PREVIEW:";
-    ShowRtfReport("\\Software\\NORVEX\\KORVA\\Version 4", sessionChangesMarkup(), target, nullptr,
-                  nullptr, nullptr);
+    ShowRtfReport(programSettingsKey(), sessionChangesMarkup(), target, nullptr, nullptr, nullptr);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "update/qt/AutoUpdate.h"
 
-#include "model/UteqDates.h"
-#include "model/UteqFiles.h"
+#include "platform/InternetConnection.h"
+#include "platform/JulianDay.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"

@@ -1,6 +1,6 @@
 #include "update/qt/DownloadWindow.h"
 
-#include "model/UteqDates.h"
+#include "platform/JulianDay.h"
 #include "platform/Paths.h"
 #include "platform/qt/QtText.h"
 #include "update/qt/HttpsPages.h"

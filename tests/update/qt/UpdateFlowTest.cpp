@@ -9,9 +9,9 @@
 #include "UpdateTestServer.h"
 #include "ZipFixture.h"
 #include "fixtures/UpdateInfoWriter.h"
-#include "model/ValueDateTime.h"
 #include "platform/Registry.h"
 #include "platform/UiServices.h"
+#include "platform/ValueDateTime.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>

@@ -6,8 +6,8 @@
 #include "update/qt/StatusBox.h"
 
 #include "fixtures/UpdateInfoWriter.h"
-#include "model/ValueDateTime.h"
 #include "platform/UiServices.h"
+#include "platform/ValueDateTime.h"
 #include "support/TestEnv.h"
 #include "update/UpdateSchedule.h"
 

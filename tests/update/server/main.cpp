@@ -16,8 +16,8 @@
 #include "UpdateTestServer.h"
 #include "ZipFixture.h"
 #include "fixtures/UpdateInfoWriter.h"
-#include "model/ValueDateTime.h"
 #include "platform/Registry.h"
+#include "platform/ValueDateTime.h"
 #include "update/UpdateSchedule.h"
 
 #include <QCoreApplication>

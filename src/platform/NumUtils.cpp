@@ -1,4 +1,4 @@
-#include "model/NumUtils.h"
+#include "platform/NumUtils.h"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "model/ValueDateTime.h"
+#include "platform/ValueDateTime.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,13 +1,13 @@
-#include "reporting/SpitTemplate.h"
+#include "platform/SpitTemplate.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 
-#include "model/TextLines.h"
-#include "model/UteqFiles.h"
 #include "platform/FileSystem.h"
 #include "platform/PathText.h"
+#include "platform/Paths.h"
+#include "platform/PlainText.h"
 #include "platform/UiServices.h"
 
 namespace korva {
@@ -22,18 +22,6 @@ constexpr size_t kCommandWindow = 128;
 bool isNameChar(unsigned char c) {
     return std::isalnum(c) != 0 || c == '_' || c == ',' || c == '-' || c == '.' || c == ':' ||
            c == '[' || c == ']' || c == '`';
-}
-
-std::string Upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
-
-std::string Lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
 }
 
 bool isListName(const std::string& name) {
@@ -89,7 +77,7 @@ struct TSpitTemplate::Command {
                    (rest.back() == '\r' || rest.back() == '\n' || rest.back() == '~'))
                 rest.pop_back();
         }
-        return Upper(trimText(rest));
+        return platform::toAsciiUpper(platform::trimmedView(rest));
     }
 };
 
@@ -103,7 +91,7 @@ TSpitTemplate::TSpitTemplate(bool fromFile, std::string_view source, SpitVariant
     const bool absolute =
         (!path.empty() && path[0] == '/') ||
         (path.size() > 1 && (path[1] == '/' || path[1] == ':' || path[1] == '\\'));
-    if (!absolute) path = ProgramFolder() + path;
+    if (!absolute) path = platform::programFolder() + path;
     fileName_ = path;
     std::string bytes;
     if (!platform::fileSystem().readFile(platform::NativePath(path), kMaxTemplateBytes, bytes)) {
@@ -120,12 +108,12 @@ TSpitTemplate::TSpitTemplate(bool fromFile, std::string_view source, SpitVariant
 
 void TSpitTemplate::AddToken(std::string_view name, std::string_view value) {
     if (variant_ == SpitVariant::Veltrum) return;
-    tokens_.emplace_back(Upper(name), std::string(value));
+    tokens_.emplace_back(platform::toAsciiUpper(name), std::string(value));
 }
 
 void TSpitTemplate::AddStatusFlag(std::string_view name, bool value) {
     if (variant_ == SpitVariant::Veltrum) return;
-    flags_.emplace_back(Upper(name), value);
+    flags_.emplace_back(platform::toAsciiUpper(name), value);
 }
 
 int32_t TSpitTemplate::findLoop(const std::string& name) const {
@@ -170,8 +158,8 @@ int32_t TSpitTemplate::headerFor(int32_t loop, const std::string& name, bool isF
 
 int32_t TSpitTemplate::AddListToken(std::string_view loopName, std::string_view tokenName,
                                     std::string_view value, int32_t parentId) {
-    const int32_t loop = loopFor(Upper(loopName));
-    const int32_t h = headerFor(loop, Upper(tokenName), false);
+    const int32_t loop = loopFor(platform::toAsciiUpper(loopName));
+    const int32_t h = headerFor(loop, platform::toAsciiUpper(tokenName), false);
     lastHeader_ = h;
     ListHeader& header = headers_[static_cast<size_t>(h)];
     const int32_t id = nextId_++;
@@ -193,8 +181,8 @@ int32_t TSpitTemplate::AddListToken(std::string_view loopName, std::string_view 
 
 int32_t TSpitTemplate::AddListFlag(std::string_view loopName, std::string_view flagName, bool value,
                                    int32_t parentId) {
-    const int32_t loop = loopFor(Upper(loopName));
-    const int32_t h = headerFor(loop, Upper(flagName), true);
+    const int32_t loop = loopFor(platform::toAsciiUpper(loopName));
+    const int32_t h = headerFor(loop, platform::toAsciiUpper(flagName), true);
     const int32_t id = nextId_++;
     headers_[static_cast<size_t>(h)].values.push_back({{}, value, id, parentId, false});
     return id;
@@ -273,7 +261,7 @@ private:
                 c.end = q + 1;
             }
         }
-        const std::string lower = Lower(c.word);
+        const std::string lower = platform::toAsciiLower(c.word);
         const auto starts = [&](std::string_view p) { return lower.rfind(p, 0) == 0; };
         c.kind = Command::Other;
         if (starts("~loop")) c.kind = Command::Loop;
@@ -289,8 +277,8 @@ private:
         position = pos;
         const size_t close = text_.find("``", pos + 2);
         if (close == std::string::npos || close + 2 - pos > kCommandWindow) throw TemplateFault{};
-        const std::string name =
-            Upper(trimText(std::string_view(text_).substr(pos + 2, close - pos - 2)));
+        const std::string name = platform::toAsciiUpper(
+            platform::trimmedView(std::string_view(text_).substr(pos + 2, close - pos - 2)));
         for (const char c : name)
             if (!isNameChar(static_cast<unsigned char>(c))) throw TemplateFault{};
         const size_t after = close + 2;

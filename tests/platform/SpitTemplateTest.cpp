@@ -1,6 +1,6 @@
 // The text-template engine: tokens, flags, loops with parents, resets, escapes, line handling,
 // cancelling and the Veltrum variant.
-#include "reporting/SpitTemplate.h"
+#include "platform/SpitTemplate.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "model/NumUtils.h"
+#include "platform/NumUtils.h"
 
 #include <gtest/gtest.h>
 

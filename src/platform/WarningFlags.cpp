@@ -1,0 +1,7 @@
+#include "platform/WarningFlags.h"
+
+namespace korva {
+
+WarningFlags gWarningFlags{};
+
+} // namespace korva
