@@ -7,7 +7,7 @@
 #include "model/ModelState.h"
 #include "platform/FileSystem.h"
 #include "platform/UiServices.h"
-#include "registry/Workspace.h"
+#include "registry/WorkspaceApi.h"
 #include "sync/ServerClient.h"
 
 namespace korva {
