@@ -13,9 +13,9 @@ class Workspace;
 
 // What the commands need of the program that shows them.
 struct UpdateCommandHost {
-    std::string programName;        // in the menu item's caption
-    std::function<bool()> testMode; // the TEST button is shown in the test mode only
-    QWidget* mainWindow = nullptr;  // closed for the restart after an update was installed
+    std::string programName{};        // in the menu item's caption
+    std::function<bool()> testMode{}; // the TEST button is shown in the test mode only
+    QWidget* mainWindow = nullptr;    // closed for the restart after an update was installed
 };
 
 // Registers the two commands and provides the start-up check (service::kCheckForUpdates). The
