@@ -148,6 +148,17 @@ function(korva_use_pch target kind)
     target_precompile_headers(${anchor} PRIVATE ${headers})
   endif()
   target_precompile_headers(${target} REUSE_FROM ${anchor})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    # With the standard library precompiled, GCC 12's optimised builds report the copies inside
+    # std::string::insert (as in "text" + aString) as overflowing, and with that warning off, as
+    # out of bounds: the same false warning, which the parsed headers keep quiet as system code.
+    # Only the targets that use a precompiled header (and the anchor that compiles it, so that
+    # both compile with one set of options) need the two off; Debug reports neither.
+    foreach(user ${anchor} ${target})
+      target_compile_options(${user} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Wno-stringop-overflow>
+                                             $<$<NOT:$<CONFIG:Debug>>:-Wno-array-bounds>)
+    endforeach()
+  endif()
 endfunction()
 
 # korva_module(<name> SOURCES ... DEPS ...): libkorva_<name>.so, a part of the program that is

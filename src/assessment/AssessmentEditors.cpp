@@ -1,11 +1,7 @@
 #include "assessment/AssessmentEditors.h"
 
-#include <string_view>
-
-#include "platform/UiServices.h"
-#include "registry/CommandRegistry.h"
 #include "registry/ServiceKeys.h"
-#include "registry/Workspace.h"
+#include "registry/WorkspaceApi.h"
 
 namespace korva {
 
@@ -26,9 +22,7 @@ LongLivedEditors::~LongLivedEditors() {
 void LongLivedEditors::createAll() {
     for (EditorKind kind :
          {EditorKind::AnswerQuestions, EditorKind::EditTemplates, EditorKind::EditProdRisks}) {
-        std::unique_ptr<LongLivedEditor> editor = factory_ ? factory_(kind) : nullptr;
-        if (!editor) editor = std::make_unique<StandInEditor>(kind);
-        editors_[Slot(kind)] = std::move(editor);
+        editors_[Slot(kind)] = factory_ ? factory_(kind) : nullptr;
     }
 }
 
@@ -54,33 +48,16 @@ bool LongLivedEditors::answerQuestionsShown() const {
     return form != nullptr && form->editorVisible();
 }
 
-namespace {
-
-// Opening an item whose editor is still a stand-in says so, rather than doing nothing.
-bool editWith(LongLivedEditor* editor, std::string_view what, TElement& element, int32_t group,
-              int32_t category, int32_t item) {
-    if (editor == nullptr) return false;
-    if (dynamic_cast<StandInEditor*>(editor) != nullptr) {
-        platform::ui().messageBox(platform::MessageKind::Information, notAvailableYetText(what), "",
-                                  platform::buttons::OK);
-        return false;
-    }
-    return editor->editItem(element, group, category, item);
-}
-
-} // namespace
-
 bool LongLivedEditors::editTemplate(TElement& element, int32_t group, int32_t category,
                                     int32_t templateNumber) {
-    return editWith(editor(EditorKind::EditTemplates), "Editing process risks", element, group,
-                    category, templateNumber);
+    LongLivedEditor* editor = this->editor(EditorKind::EditTemplates);
+    return editor != nullptr && editor->editItem(element, group, category, templateNumber);
 }
 
 bool LongLivedEditors::editProdRisk(TElement& element, int32_t group, int32_t category,
                                     int32_t itemNumber) {
-    return editWith(editor(EditorKind::EditProdRisks),
-                    group == 2 ? "Editing problems" : "Editing product risks", element, group,
-                    category, itemNumber);
+    LongLivedEditor* editor = this->editor(EditorKind::EditProdRisks);
+    return editor != nullptr && editor->editItem(element, group, category, itemNumber);
 }
 
 void provideLongLivedEditors(Workspace& workspace, LongLivedEditors& editors) {

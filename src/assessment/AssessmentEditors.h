@@ -4,9 +4,8 @@
 // once after the main window, in that order; the question-answering form and the product-risk
 // editor hidden; released after the message loop in the reverse order.
 //
-// The editors themselves belong to the assessment subsystem. Until it supplies them through a
-// factory, each kind is a stand-in that does nothing: it shows nothing, edits nothing and
-// reports every edit as not done.
+// The editors themselves belong to the assessment subsystem, which supplies them through a
+// factory.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -36,26 +35,13 @@ public:
     virtual bool editItem(TElement& element, int32_t group, int32_t category, int32_t item) = 0;
 };
 
-// The stand-in of an editor that has not been built into the program.
-class StandInEditor final : public LongLivedEditor {
-public:
-    explicit StandInEditor(EditorKind kind) : kind_(kind) {}
-    EditorKind kind() const override { return kind_; }
-    void hideEditor() override {}
-    bool editorVisible() const override { return false; }
-    bool editItem(TElement&, int32_t, int32_t, int32_t) override { return false; }
-
-private:
-    EditorKind kind_;
-};
-
-// Makes the editor of one kind; nullptr gives that kind's stand-in.
+// Makes the editor of one kind; nullptr leaves that kind without an editor.
 using EditorFactory = std::function<std::unique_ptr<LongLivedEditor>(EditorKind)>;
 
 // The program's set of long-lived editors.
 class LongLivedEditors {
 public:
-    // Without a factory every kind is a stand-in.
+    // Without a factory no editor is made (a test that needs none).
     explicit LongLivedEditors(EditorFactory factory = {});
     ~LongLivedEditors();
     LongLivedEditors(const LongLivedEditors&) = delete;

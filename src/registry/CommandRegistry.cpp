@@ -1,6 +1,7 @@
 #include "registry/CommandRegistry.h"
 
 #include <array>
+#include <stdexcept>
 
 #include "registry/ServiceRegistry.h"
 
@@ -45,48 +46,30 @@ bool reportCommandOf(std::string_view id, int32_t& kind, int32_t& destination) {
     return false;
 }
 
-void CommandRegistry::add(Command command) {
-    if (command.id.empty()) return;
-    if (const auto it = commands_.find(command.id); it != commands_.end()) {
-        if (command.caption.empty()) command.caption = it->second.caption;
-        if (command.shortcut.empty()) command.shortcut = it->second.shortcut;
-        if (command.hint.empty()) command.hint = it->second.hint;
-        if (!command.enabled) command.enabled = it->second.enabled;
-        // The service belongs to the handler it came with.
-        if (!command.handler) {
-            command.handler = it->second.handler;
-            command.service = it->second.service;
-        }
-        if (!command.visible) command.visible = it->second.visible;
-        if (command.scope == Command::Scope::Window) command.scope = it->second.scope;
+bool CommandRegistry::add(Command command) {
+    if (command.id.empty()) return false;
+    if (commands_.find(command.id) != commands_.end()) {
+        refused_.push_back(command.id);
+#ifndef NDEBUG
+        throw std::logic_error("command \"" + command.id + "\" is registered twice");
+#else
+        return false;
+#endif
     }
     std::string id = command.id;
-    commands_.insert_or_assign(std::move(id), std::move(command));
+    commands_.emplace(std::move(id), std::move(command));
     notify();
+    return true;
 }
 
-void CommandRegistry::declare(std::string_view id, std::string_view caption,
-                              std::string_view shortcut, std::string_view hint) {
-    add({.id = std::string(id),
-         .caption = std::string(caption),
-         .shortcut = std::string(shortcut),
-         .hint = std::string(hint)});
-}
-
-void CommandRegistry::setHandler(std::string_view id, std::function<void()> handler,
-                                 std::function<bool(const Workspace&)> enabled) {
-    Command command;
-    command.id = std::string(id);
-    command.handler = std::move(handler);
-    command.enabled = std::move(enabled);
-    add(std::move(command));
-}
-
-void CommandRegistry::clearHandler(std::string_view id) {
-    if (const auto it = commands_.find(id); it != commands_.end() && it->second.handler) {
-        it->second.handler = {};
+bool CommandRegistry::setCaption(std::string_view id, std::string caption) {
+    const auto it = commands_.find(id);
+    if (it == commands_.end()) return false;
+    if (it->second.caption != caption) {
+        it->second.caption = std::move(caption);
         notify();
     }
+    return true;
 }
 
 void CommandRegistry::remove(std::string_view id) {
@@ -104,7 +87,7 @@ const Command* CommandRegistry::find(std::string_view id) const {
 bool CommandRegistry::isCarriedOut(std::string_view id) const {
     const Command* command = find(id);
     if (command == nullptr || !command->handler) return false;
-    return command->service.empty() || services_.provides(command->service);
+    return command->service.isProvided(services_);
 }
 
 bool CommandRegistry::isAvailable(std::string_view id) const {
@@ -167,10 +150,6 @@ std::string plainCaption(std::string_view caption) {
     while (!plain.empty() && plain.back() == ' ') plain.pop_back();
     while (!plain.empty() && plain.front() == ' ') plain.erase(plain.begin());
     return plain;
-}
-
-std::string notAvailableYetText(std::string_view what) {
-    return std::string(what) + " is not available in this version of KORVA yet.";
 }
 
 std::string notAvailableHint(std::string_view caption) {

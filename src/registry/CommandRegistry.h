@@ -1,15 +1,15 @@
 #pragma once
-// The commands of the main window by id: caption, shortcut, hint, the rule that enables them
-// over the workspace's state, and the handler that runs them. The window declares the commands
-// it shows (menus, tool buttons, pop-ups) by id and builds its actions from the registry; each
-// part of the program gives the commands it carries out their handler at start-up.
+// The commands of the main window by id: caption, shortcut, hint, the rules that enable and show
+// them over the workspace's state, and the handler that runs them. Each part of the program
+// registers every command it carries out, whole and once, from its own registration function;
+// the window places the commands by id in its menus and tool bars and builds its actions from the
+// registry.
 //
-// A command without a handler is unavailable: it is shown, disabled, with the one hint that says
-// its part is not available yet (hintOf), and triggering it does nothing, so no button ever does
-// nothing when pressed.
+// A command whose handler hands its work to a service names that service: while nobody provides
+// it, the command is unavailable, shown disabled with the hint that says so (hintOf).
 //
-// Adding a command: register it where its work is done,
-//     workspace.commands().add({.id = "report.summary",
+// Adding a command: register it in the registration function of the part that carries it out,
+//     workspace.commands().add({.id = std::string(command::kPrintSummary),
 //                               .caption = "&Summary Report",
 //                               .shortcut = "Ctrl+P",
 //                               .enabled = [](const Workspace& w) { return w.hasElements(); },
@@ -22,10 +22,36 @@
 #include <string_view>
 #include <vector>
 
+#include "registry/ServiceRegistry.h"
+
 namespace korva {
 
-class ServiceRegistry;
 class Workspace;
+
+// The service a command hands its work to, named by its typed key (registry/ServiceKeys.h).
+class CommandService {
+public:
+    constexpr CommandService() = default;
+    template <class Signature>
+    constexpr CommandService(ServiceKey<Signature> key) // NOLINT: converts from any key
+        : id_(key.id), provided_(&providedIn<Signature>) {}
+
+    bool empty() const { return provided_ == nullptr; }
+    std::string_view id() const { return id_; }
+    // Whether `services` provides it with its signature (true for no service).
+    bool isProvided(const ServiceRegistry& services) const {
+        return provided_ == nullptr || provided_(services, id_);
+    }
+
+private:
+    template <class Signature>
+    static bool providedIn(const ServiceRegistry& services, std::string_view id) {
+        return services.has(ServiceKey<Signature>{id});
+    }
+
+    std::string_view id_{};
+    bool (*provided_)(const ServiceRegistry&, std::string_view) = nullptr;
+};
 
 // Every member has an initializer, so a registration names only what it gives.
 struct Command {
@@ -44,8 +70,8 @@ struct Command {
     enum class Scope { Window, Editor };
     Scope scope = Scope::Window;
     // The service the handler hands the work to, when it only does that: while nobody provides
-    // it, the command counts as one nobody carries out (the id of a registry/ServiceKeys.h key).
-    std::string_view service{};
+    // it, the command counts as one nobody carries out.
+    CommandService service{};
 };
 
 class CommandRegistry {
@@ -54,19 +80,14 @@ public:
     CommandRegistry(const Workspace& workspace, const ServiceRegistry& services)
         : workspace_(workspace), services_(services) {}
 
-    // Registers the command; an id already registered takes the new entry, keeping what the
-    // new one leaves empty (caption, shortcut, hint, rules, handler). A new caption for a
-    // registered command reaches the window's menu item this way too.
-    void add(Command command);
-    // Declares a command the window shows, with its caption, shortcut and hint; its rule and
-    // handler, when a part of the program gave them already, stay.
-    void declare(std::string_view id, std::string_view caption, std::string_view shortcut = {},
-                 std::string_view hint = {});
-    // Gives a declared or registered command its handler (and its rule, when one is given).
-    void setHandler(std::string_view id, std::function<void()> handler,
-                    std::function<bool(const Workspace&)> enabled = {});
-    // Takes the handler away (the command stays declared, unavailable).
-    void clearHandler(std::string_view id);
+    // Registers the command. An id is registered once: a second registration of it is refused
+    // (false, the first stays); in a Debug build it throws std::logic_error, so that a start-up
+    // registering one command from two places stops at once.
+    bool add(Command command);
+    // Gives a registered command another caption (a name the settings give, a recent file);
+    // false when the id is not registered.
+    bool setCaption(std::string_view id, std::string caption);
+    // Takes the command away (its part of the program is unregistered).
     void remove(std::string_view id);
 
     const Command* find(std::string_view id) const;
@@ -74,8 +95,7 @@ public:
     bool isCarriedOut(std::string_view id) const;
     // Carried out, and its rule allows it now.
     bool isAvailable(std::string_view id) const;
-    // Shown: not registered, or its visibility rule allows it (a declared command shows even
-    // while it is unavailable).
+    // Shown: not registered, or its visibility rule allows it.
     bool isVisible(std::string_view id) const;
     // Runs the command when it is available; false when it is not.
     bool trigger(std::string_view id) const;
@@ -84,6 +104,9 @@ public:
     std::string hintOf(std::string_view id) const;
     // The ids of every registered command, in id order.
     std::vector<std::string> ids() const;
+    // The ids whose second registration was refused, in the order refused (the registration
+    // test holds the whole program's start-up to none).
+    const std::vector<std::string>& refusedIds() const { return refused_; }
 
     // Told whenever a command is added, changed or removed.
     void setChangeListener(std::function<void()> listener) { changed_ = std::move(listener); }
@@ -94,6 +117,7 @@ private:
     const Workspace& workspace_;
     const ServiceRegistry& services_;
     std::map<std::string, Command, std::less<>> commands_;
+    std::vector<std::string> refused_;
     std::function<void()> changed_;
 };
 
@@ -177,11 +201,8 @@ std::string_view reportCommandId(int32_t kind, int32_t destination);
 // The report kind and destination of a print or export command; false for other ids.
 bool reportCommandOf(std::string_view id, int32_t& kind, int32_t& destination);
 
-// The tool-tip of a command nobody carries out yet.
+// The tool-tip of a command nobody carries out (its service is provided by nobody).
 std::string notAvailableHint(std::string_view caption);
-// "<what> is not available in this version of KORVA yet.": the message of a step that waits
-// for a later part of the program.
-std::string notAvailableYetText(std::string_view what);
 // The caption without its accelerator marks ("&&" stays one "&").
 std::string plainCaption(std::string_view caption);
 

@@ -1,8 +1,7 @@
 #pragma once
 // Every service of the program: its key (id and signature) and the part of the program that
-// provides it. A part that is not built yet is listed as provided by nobody (its key is asked
-// for, and its callers do without it); whoever builds it provides the key and names itself here.
-// The registry tests run every part's registration and hold this table to what they provide.
+// provides it. The registry tests run every part's registration and hold this table to what
+// they provide: every key here is provided, by the part named.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -58,7 +57,6 @@ inline constexpr ServiceKey<std::vector<OverviewRow>(int32_t elementNumber, bool
 // One tick of the main timer.
 inline constexpr ServiceKey<void()> kTimerTick{"timer.tick"};
 // The steps of the main window's first activation, in this order.
-inline constexpr ServiceKey<void()> kInstallModalEndHandler{"activation.modalEndHandler"};
 inline constexpr ServiceKey<void()> kSetUpGridFont{"activation.gridFont"};
 inline constexpr ServiceKey<void()> kCheckForUpdates{"activation.checkForUpdates"};
 inline constexpr ServiceKey<void()> kApplyDisplayPreferences{"activation.displayPreferences"};
@@ -165,6 +163,9 @@ inline constexpr ServiceKey<void(TReportOpts& worksheet, bool& printed)> kPrevie
 // The impact type of the Risk Matrix and Risk Detail report options.
 inline constexpr ServiceKey<void(uint8_t impactType)> kSetGraphicalReportImpact{
     "reports.setGraphicalImpact"};
+// Whether reports of that kind (1 Detailed .. 5 Overview) can be made now: a printer was found
+// at start, and the Detailed Report has its layout files. The main window learned both at start.
+inline constexpr ServiceKey<bool(int32_t kind)> kReportKindAvailable{"reports.kindAvailable"};
 // The report dialog opened for `kind` closed with `destination` (1 print, 0 export): the main
 // window's print tool button of that kind opens it with that destination next.
 inline constexpr ServiceKey<void(int32_t kind, int32_t destination)> kReportDialogClosed{
@@ -178,8 +179,7 @@ inline constexpr ServiceKey<bool(const std::string& html, std::string& target)> 
 
 } // namespace service
 
-// Who provides each service: "shell", "sync", "setup", "assessment", "reporting", "update", or ""
-// while the part that will provide it is not built.
+// Who provides each service: "shell", "sync", "setup", "assessment", "reporting" or "update".
 struct ServiceProvider {
     std::string_view id;
     std::string_view provider;
@@ -196,7 +196,6 @@ inline constexpr std::array kServiceProviders{
     ServiceProvider{service::kOpenStartElement.id, "shell"},
     ServiceProvider{service::kBuildOverviewRows.id, "shell"},
     ServiceProvider{service::kTimerTick.id, "shell"},
-    ServiceProvider{service::kInstallModalEndHandler.id, ""},
     ServiceProvider{service::kSetUpGridFont.id, "shell"},
     ServiceProvider{service::kCheckForUpdates.id, "update"},
     ServiceProvider{service::kApplyDisplayPreferences.id, "shell"},
@@ -234,7 +233,8 @@ inline constexpr std::array kServiceProviders{
     ServiceProvider{service::kAddActionToList.id, "assessment"},
     ServiceProvider{service::kDeleteActionFromList.id, "assessment"},
     ServiceProvider{service::kPreviewRiskWorksheet.id, "reporting"},
-    ServiceProvider{service::kSetGraphicalReportImpact.id, ""},
+    ServiceProvider{service::kSetGraphicalReportImpact.id, "reporting"},
+    ServiceProvider{service::kReportKindAvailable.id, "shell"},
     ServiceProvider{service::kReportDialogClosed.id, "shell"},
     ServiceProvider{service::kShowHtmlReport.id, "reporting"},
 };

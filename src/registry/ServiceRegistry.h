@@ -1,8 +1,8 @@
 #pragma once
 // Services one part of the program offers the others, registered at start-up: the open
 // dispatcher, the steps of the first show and the first activation, the element set-up
-// dialogs, saving before closing. A part that is not built yet provides nothing; whoever needs
-// its service asks for it (find) and does without it when it is missing.
+// dialogs, saving before closing. Whoever needs a service asks for it (find) and does without it
+// when it is missing (a test that registers only some parts).
 //
 // A service is named by a typed key: the key carries the service's signature, so providing or
 // asking for it with another signature does not compile. Every key is declared once, in
@@ -50,9 +50,6 @@ public:
         return static_cast<bool>(find(key));
     }
     template <class Signature> void withdraw(ServiceKey<Signature> key) { withdraw(key.id); }
-    // Whether a service of that id is provided, whatever its signature (for the commands that
-    // hand their work to a service they name by id).
-    bool provides(std::string_view id) const { return services_.find(id) != services_.end(); }
 
     // The ids of the services provided now.
     template <class Visit> void forEachId(Visit&& visit) const {

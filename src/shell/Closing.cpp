@@ -143,16 +143,18 @@ bool saveSettingsAtClose(TRegVariables& regVar, TRegVariables& regVar2) {
 }
 
 void registerClosing(MainWorkspace& workspace) {
-    workspace.commands().add({.id = std::string(command::kCloseElement),
-                              .caption = "Close &Element",
-                              .shortcut = "Ctrl+F4",
-                              .handler = [&workspace] { closeCurrentElement(workspace); }});
+    workspace.commands().add(
+        {.id = std::string(command::kCloseElement),
+         .caption = "Close &Element",
+         .shortcut = "Ctrl+F4",
+         .enabled = [](const Workspace& w) { return w.currentElement() != nullptr; },
+         .handler = [&workspace] { closeCurrentElement(workspace); }});
     workspace.services().provide<bool()>(service::kCloseQuery,
                                          [&workspace] { return CloseQuery(workspace); });
 }
 
 void unregisterClosing(MainWorkspace& workspace) {
-    workspace.commands().clearHandler(command::kCloseElement);
+    workspace.commands().remove(command::kCloseElement);
     workspace.services().withdraw(service::kCloseQuery);
 }
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "registry/Workspace.h"
+#include "registry/WorkspaceApi.h"
 
 namespace korva {
 

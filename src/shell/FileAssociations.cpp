@@ -208,7 +208,7 @@ void registerAssociationCommand(MainWorkspace& workspace, AssociationHooks hooks
 }
 
 void unregisterAssociationCommand(MainWorkspace& workspace) {
-    workspace.commands().clearHandler(command::kCaptureAssociations);
+    workspace.commands().remove(command::kCaptureAssociations);
 }
 
 } // namespace korva

@@ -162,4 +162,9 @@ void registerGridCommands(MainWorkspace& workspace) {
     };
 }
 
+void applyQuickAddCaptions(CommandRegistry& commands) {
+    if (!product_risk.empty()) commands.setCaption(command::kNewRisk, "Add New &" + product_risk);
+    if (!problem.empty()) commands.setCaption(command::kNewProblem, "Add New &" + problem);
+}
+
 } // namespace korva

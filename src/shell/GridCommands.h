@@ -11,6 +11,7 @@
 
 namespace korva {
 
+class CommandRegistry;
 class MainWorkspace;
 struct TElement;
 struct TCategory;
@@ -34,6 +35,9 @@ inline constexpr std::string_view kDisplayRiskWorksheet = "element.riskWorksheet
 // Registers the grid commands with the workspace's registry and installs the re-selection of
 // items in the element model's UpdateIndexHook.
 void registerGridCommands(MainWorkspace& workspace);
+// The quick adds' captions with the product-risk and problem labels of the settings ("Add New &"
+// and the label), once the settings were read.
+void applyQuickAddCaptions(CommandRegistry& commands);
 
 // The pop-up's items for the grid's current cell.
 TPopupItems currentPopupItems(const MainWorkspace& workspace);

@@ -13,7 +13,6 @@
 #include "registry/ServiceKeys.h"
 #include "shell/CommandMap.h"
 #include "shell/DialogCommands.h"
-#include "shell/ElementSetup.h"
 #include "shell/GridControl.h"
 #include "shell/OpenDispatch.h"
 #include "shell/ProgramSettings.h"
@@ -64,7 +63,7 @@ RecentFiles::RecentFiles(MainWorkspace& workspace, std::string programId,
 
 // The File menu's recent-file items are the commands file.recent.1 (the newest) to .5; their
 // captions follow the list.
-void RecentFiles::updateCommands() {
+void RecentFiles::registerCommands() {
     CommandRegistry& commands = workspace_.commands();
     for (int32_t slot = 1; slot <= 5; ++slot) {
         const size_t index = static_cast<size_t>(5 - slot);
@@ -72,6 +71,14 @@ void RecentFiles::updateCommands() {
                       .caption = recentFileCaption(slot, MRU[index]),
                       .handler = [this, index] { open(static_cast<int32_t>(index)); },
                       .visible = [index](const Workspace&) { return !MRU[index].empty(); }});
+    }
+}
+
+void RecentFiles::updateCommands() {
+    for (int32_t slot = 1; slot <= 5; ++slot) {
+        workspace_.commands().setCaption(
+            command::recentFileCommandId(slot),
+            recentFileCaption(slot, MRU[static_cast<size_t>(5 - slot)]));
     }
 }
 
@@ -158,11 +165,7 @@ void DropFiles(MainWorkspace& workspace, const std::vector<platform::NativePath>
         TElement* element = workspace.currentElement();
         if (element != nullptr && IsMasterElement(*element)) {
             const auto merge = workspace.services().find(service::kDropExtractsForMerge);
-            if (!merge) {
-                showNotAvailableYet("Merging extract files");
-            } else if (merge(dropped.merge)) {
-                workspace.refresh(true);
-            }
+            if (merge && merge(dropped.merge)) workspace.refresh(true);
         } else {
             platform::ui().messageBox(
                 platform::MessageKind::Warning,
@@ -183,7 +186,7 @@ std::shared_ptr<RecentFiles> registerRecentFiles(MainWorkspace& workspace, std::
                                  [recent](const platform::NativePath& path) { recent->add(path); });
     workspace.services().provide<void(bool)>(
         service::kClearRecentFiles, [recent](bool elementsOpen) { recent->clear(elementsOpen); });
-    recent->updateCommands();
+    recent->registerCommands();
     return recent;
 }
 
@@ -191,7 +194,7 @@ void unregisterRecentFiles(MainWorkspace& workspace) {
     workspace.services().withdraw(service::kAddRecentFile);
     workspace.services().withdraw(service::kClearRecentFiles);
     for (int32_t slot = 1; slot <= 5; ++slot)
-        workspace.commands().clearHandler(command::recentFileCommandId(slot));
+        workspace.commands().remove(command::recentFileCommandId(slot));
 }
 
 } // namespace korva

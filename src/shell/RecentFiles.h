@@ -42,8 +42,10 @@ public:
     void clear(bool elementsOpen);
     // Opens the entry at `index` of the list (0 the oldest) through the open dispatcher.
     void open(int32_t index);
-    // The recent-file commands' captions and visibility follow the list (after it changed
-    // otherwise, as when the settings were read).
+    // Registers the five recent-file commands (once); they show while their entry names a file.
+    void registerCommands();
+    // The recent-file commands' captions follow the list (after it changed otherwise, as when
+    // the settings were read).
     void updateCommands();
 
     // While held (from the main window's first show until its first paint), the list and its

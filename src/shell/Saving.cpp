@@ -597,11 +597,14 @@ std::shared_ptr<Saving> registerSavingCommands(MainWorkspace& workspace, SavingH
     using WS = const Workspace&;
     CommandRegistry& commands = workspace.commands();
     const auto hasElement = [](WS w) { return w.currentElement() != nullptr; };
-    commands.add({.id = std::string(command::kSaveElement),
-                  .caption = "&Save Element",
-                  .shortcut = "Ctrl+S",
-                  .hint = "Save element",
-                  .handler = [saving] { saving->saveElementCommand(); }});
+    commands.add(
+        {.id = std::string(command::kSaveElement),
+         .caption = "&Save Element",
+         .shortcut = "Ctrl+S",
+         .hint = "Save element",
+         .enabled =
+             [](WS w) { return w.currentElement() != nullptr && w.commandStates().saveElement; },
+         .handler = [saving] { saving->saveElementCommand(); }});
     commands.add({.id = std::string(command::kSaveElementAs),
                   .caption = "Save Element &As",
                   .shortcut = "F12",
@@ -643,7 +646,7 @@ void unregisterSavingCommands(MainWorkspace& workspace) {
     for (const std::string_view id :
          {command::kSaveElement, command::kSaveElementAs, command::kCopyElementAs,
           command::kSaveAsMaster, command::kSaveAsSystem})
-        commands.clearHandler(id);
+        commands.remove(id);
     workspace.services().withdraw(service::kSafeToCloseElement);
     workspace.services().withdraw(service::kSaveSystem);
     workspace.services().withdraw(service::kSaveElementAs);

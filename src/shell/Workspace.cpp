@@ -19,7 +19,6 @@
 #include "setup/UserRights.h"
 #include "shell/DisplayData.h"
 #include "shell/DisplayRefresh.h"
-#include "shell/ElementSetup.h"
 #include "shell/Expansion.h"
 #include "shell/GridCommands.h"
 #include "shell/GridControl.h"
@@ -68,34 +67,21 @@ void MainWorkspace::registerOwnCommandsAndServices() {
     commands().add({.id = std::string(command::kNewElement),
                     .caption = "&New Element",
                     .handler = [this] { newElement(); },
-                    .service = service::kCreateNewElement.id});
+                    .service = service::kCreateNewElement});
     commands().add({.id = std::string(command::kCloseAll),
                     .caption = "C&lose All",
                     .enabled = [this](WS) { return systemCommandsEnabled(); },
                     .handler = [this] { closeAll(); }});
     commands().add({.id = std::string(command::kViewNotes),
+                    .caption = "&View/Edit Element Notes",
+                    .shortcut = "Ctrl+N",
+                    .hint = "Read/Edit Element Notes",
                     .enabled = [](WS w) { return w.currentElement() != nullptr; },
                     .handler =
                         [this] {
                             if (TElement* element = currentElement()) showElementNotes(*element);
                         },
-                    .service = service::kShowElementNotes.id});
-    // The element commands whose work other parts of the program carry out: their rules are
-    // the workspace's, their handlers come with those parts.
-    commands().add({.id = std::string(command::kSaveElement), .enabled = [](WS w) {
-                        return w.currentElement() != nullptr && w.commandStates().saveElement;
-                    }});
-    commands().add({.id = std::string(command::kAutomaticDataEntry), .enabled = [](WS w) {
-                        return w.currentElement() != nullptr &&
-                               w.commandStates().automaticDataEntry;
-                    }});
-    for (const std::string_view id :
-         {command::kFilter, command::kHighlightFilter, command::kResetFilters,
-          command::kPrintSummary, command::kPrintMatrix, command::kPrintRiskDetail,
-          command::kPrintOverview, command::kPrintDetailed, command::kShowQuestions}) {
-        commands().add(
-            {.id = std::string(id), .enabled = [this](WS) { return elementCommandsEnabled(); }});
-    }
+                    .service = service::kShowElementNotes});
 
     services().provide(service::kOpenFiles, [this](const std::vector<platform::NativePath>& names) {
         openFiles(names);
@@ -281,8 +267,6 @@ bool MainWorkspace::currentUserIsAdmin(const TElement& element) const {
 void MainWorkspace::showElementNotes(TElement& element) {
     if (const auto notes = services().find<void(TElement&)>(service::kShowElementNotes)) {
         notes(element);
-    } else {
-        showNotAvailableYet("Viewing and editing element notes");
     }
 }
 
@@ -335,7 +319,7 @@ void MainWorkspace::openElementList(const std::vector<platform::NativePath>& nam
     for (const auto& name : names) {
         const bool cached = fileExtension(name.fileName()) == ".K4C";
         if (cached && !openCached) {
-            showNotAvailableYet("Opening cached server elements (\"" + shownFileName(name) + "\")");
+            // Without the server client a cached element cannot be read: it stays closed.
             if (fromSystem) systemModified_ = true;
             continue;
         }
@@ -369,7 +353,7 @@ void MainWorkspace::openElementList(const std::vector<platform::NativePath>& nam
         const int32_t expansion = expansionAfterOpen(fromSystem ? expandSystems : expandElements);
         if (expansion >= 0) ExpandElement(*element, expansion == 1);
         // The question is asked only while the notes can be shown.
-        if (element->notesViewed == 0 && services().provides(service::kShowElementNotes.id) &&
+        if (element->notesViewed == 0 && services().has(service::kShowElementNotes) &&
             Ask(platform::MessageKind::Information, unreadNotesQuestion(element->name),
                 platform::buttons::YesNo) == platform::idYes) {
             currentElementIndex_ = index;
@@ -425,8 +409,7 @@ void MainWorkspace::finishHeldOpenings() {
 }
 
 void MainWorkspace::openEach(const std::vector<platform::NativePath>& names, const OpenStep& step) {
-    const auto open = services().find(service::kOpenFiles);
-    if (!open || names.empty()) return;
+    if (names.empty()) return;
     const std::string refusal = openFilesRefusal(
         {}, !openingStartFiles_ && otherWindowActive_ && otherWindowActive_(), firstShowOver_);
     if (!refusal.empty()) {
@@ -450,7 +433,7 @@ void MainWorkspace::openEach(const std::vector<platform::NativePath>& names, con
         } hold(held_);
         for (size_t i = 0; i < names.size(); ++i) {
             if (step && !step(i, names.size(), names[i])) break;
-            open({names[i]});
+            openFiles({names[i]});
         }
         if (!hold.was) {
             held_.holding = false;
@@ -630,8 +613,6 @@ void MainWorkspace::newElement() {
         platform::idYes) {
         if (const auto baselining = services().find<void(int32_t)>(service::kShowBaselining)) {
             baselining(index);
-        } else {
-            showNotAvailableYet("Baselining");
         }
     }
     if (gElementCount > 1) {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "registry/ServiceKeys.h"
-#include "registry/Workspace.h"
+#include "registry/WorkspaceApi.h"
 #include "shell/CurrentElement.h"
 
 namespace korva {
@@ -41,13 +41,14 @@ public:
     virtual void commandsChanged() {}
 };
 
-// The calling places of setCurrentElement, named in its failure message.
+// The calling places of setCurrentElement, named in its failure message: one code each, so the
+// message tells where it came from.
 inline constexpr int32_t kCallerOpenList = 1;
 inline constexpr int32_t kCallerFirstElement = 2;
 inline constexpr int32_t kCallerSystem = 3;
-inline constexpr int32_t kCallerGrid = 3;
 inline constexpr int32_t kCallerNewElement = 4;
 inline constexpr int32_t kCallerFreeAll = 5;
+inline constexpr int32_t kCallerGrid = 6; // the grid, and the commands that keep its row
 
 // The file name of the demonstration element beside the program.
 inline constexpr const char* kDemoElementFileName = "Northgate Tramway (demo).K4e";
@@ -78,7 +79,7 @@ public:
     bool displayShowsClassified() const override;
     // The element commands wait for the first element; the system commands (Close All, Save
     // As System) for a second element or a system file.
-    bool elementCommandsEnabled() const { return elementCommandsEnabled_; }
+    bool elementCommandsEnabled() const override { return elementCommandsEnabled_; }
     bool systemCommandsEnabled() const { return systemCommandsEnabled_; }
 
     const platform::NativePath& systemFileName() const { return systemFileName_; }
@@ -156,13 +157,13 @@ public:
     // false stops the names not opened yet.
     using OpenStep =
         std::function<bool(size_t index, size_t count, const platform::NativePath& name)>;
-    // Opens each name as a choice of its own through the open dispatcher (the service
-    // kOpenFiles), in order, as the command line and the hand-overs of later starts ask, but
-    // refreshes the display once after the last name instead of once after each: the refresh
-    // walks every open element, so one per file would make opening many files take time that
-    // grows with the square of their number. The elements opened are selected and made current
-    // as one list of them would be. Refused as a whole, with the dispatcher's message, while
-    // another window of the program is active after the first show.
+    // Opens each name as a choice of its own through the open dispatcher (openFiles), in order, as
+    // the command line and the hand-overs of later starts ask, but refreshes the display once after
+    // the last name instead of once after each: the refresh walks every open element, so one per
+    // file would make opening many files take time that grows with the square of their number. The
+    // elements opened are selected and made current as one list of them would be. Refused as a
+    // whole, with the dispatcher's message, while another window of the program is active after the
+    // first show.
     void openEach(const std::vector<platform::NativePath>& names, const OpenStep& step = {});
     void openElementList(const std::vector<platform::NativePath>& names, bool recompute,
                          int32_t serverFileId, bool fromSystem) override;

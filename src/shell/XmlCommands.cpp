@@ -346,7 +346,7 @@ void unregisterXmlCommands(MainWorkspace& workspace) {
     for (const std::string_view id :
          {command::kExportXml, command::kImportXml, command::kPatchXml, command::kShowAdminMessages,
           command::kFilterAdminMessages, command::kClearAdminMessages})
-        commands.clearHandler(id);
+        commands.remove(id);
     workspace.services().withdraw(service::kShowXmlResults);
 }
 

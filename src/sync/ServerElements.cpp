@@ -7,7 +7,7 @@
 #include "platform/FileSystem.h"
 #include "platform/PlainText.h"
 #include "platform/UiServices.h"
-#include "registry/Workspace.h"
+#include "registry/WorkspaceApi.h"
 #include "sync/ServerClient.h"
 
 namespace korva {

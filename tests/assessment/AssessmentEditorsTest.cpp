@@ -56,24 +56,13 @@ TEST(AssessmentEditors, CreatedInOrderHiddenAndReleasedInReverse) {
                                               "release 1", "release 0"}));
 }
 
-TEST(AssessmentEditors, StandInsChangeNothingAndSayTheEditorIsNotAvailableYet) {
-    platform::ScriptedUi ui;
-    platform::UiServices* previous = platform::setUi(&ui);
+TEST(AssessmentEditors, WithoutAFactoryNoEditorIsMadeAndNothingIsEdited) {
     LongLivedEditors editors;
     editors.createAll();
     editors.hideAtStart();
-    ASSERT_NE(editors.editor(EditorKind::EditTemplates), nullptr);
+    EXPECT_EQ(editors.editor(EditorKind::EditTemplates), nullptr);
     EXPECT_FALSE(editors.answerQuestionsShown());
     TElement element;
     EXPECT_FALSE(editors.editTemplate(element, 0, 1, 1));
-    EXPECT_FALSE(editors.editProdRisk(element, 1, 1, 1));
     EXPECT_FALSE(editors.editProdRisk(element, 2, 1, 1));
-    platform::setUi(previous);
-    ASSERT_EQ(ui.calls().size(), 3u);
-    EXPECT_EQ(ui.calls()[0].text,
-              "Editing process risks is not available in this version of KORVA yet.");
-    EXPECT_EQ(ui.calls()[1].text,
-              "Editing product risks is not available in this version of KORVA yet.");
-    EXPECT_EQ(ui.calls()[2].text,
-              "Editing problems is not available in this version of KORVA yet.");
 }

@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 #include "registry/CommandRegistry.h"
 #include "registry/ServiceKeys.h"
-#include "registry/Workspace.h"
+#include "registry/WorkspaceApi.h"
 
 namespace korva {
 namespace {
@@ -94,8 +95,8 @@ TEST(ServiceRegistryTest, TwoKeysOfOneIdWithOtherSignaturesFindNothingRatherThan
 }
 
 TEST(ServiceKeysTest, EveryKeyIsListedOnceWithAKnownProvider) {
-    const std::set<std::string_view> parts{"",           "shell",     "sync",      "setup",
-                                           "assessment", "reporting", "filtering", "update"};
+    const std::set<std::string_view> parts{"shell",     "sync",      "setup", "assessment",
+                                           "reporting", "filtering", "update"};
     std::set<std::string_view> ids;
     for (const ServiceProvider& entry : kServiceProviders) {
         EXPECT_FALSE(entry.id.empty());
@@ -104,25 +105,66 @@ TEST(ServiceKeysTest, EveryKeyIsListedOnceWithAKnownProvider) {
     }
 }
 
-TEST(CommandRegistryTest, ACommandNobodyCarriesOutSaysSoInItsHint) {
+TEST(CommandRegistryTest, ACommandWhoseServiceNobodyProvidesSaysSoInItsHint) {
     FakeWorkspace workspace;
     CommandRegistry& commands = workspace.commands();
-    commands.declare("test.waiting", "Show &Changes I've Made", "", "Own hint");
-    commands.declare("test.ready", "&Ready", "", "Runs at once");
-    commands.declare("test.plain", "&Plain");
-    commands.setHandler("test.ready", [] {});
-    commands.setHandler("test.plain", [] {});
+    constexpr ServiceKey<void(int32_t)> kWork{"test.work"};
+    commands.add({.id = "test.waiting",
+                  .caption = "Show &Changes I've Made",
+                  .hint = "Own hint",
+                  .handler = [] {},
+                  .service = kWork});
+    commands.add(
+        {.id = "test.ready", .caption = "&Ready", .hint = "Runs at once", .handler = [] {}});
+    commands.add({.id = "test.unhandled", .caption = "&Unhandled"});
 
     EXPECT_EQ(commands.hintOf("test.waiting"),
               "Show Changes I've Made: not available in this version of KORVA yet");
     EXPECT_FALSE(commands.isAvailable("test.waiting"));
     EXPECT_FALSE(commands.trigger("test.waiting"));
+    EXPECT_FALSE(commands.isCarriedOut("test.unhandled"));
     EXPECT_EQ(commands.hintOf("test.ready"), "Runs at once");
-    EXPECT_EQ(commands.hintOf("test.plain"), "");
     EXPECT_EQ(commands.hintOf("no.such.command"), "");
-    // Taking the handler away brings the hint back.
-    commands.clearHandler("test.ready");
-    EXPECT_EQ(commands.hintOf("test.ready"), "Ready: not available in this version of KORVA yet");
+
+    // The service is asked for by its key, signature and all: one of another signature under
+    // the same id does not carry the command out.
+    workspace.services().provide(ServiceKey<void()>{"test.work"}, [] {});
+    EXPECT_FALSE(commands.isCarriedOut("test.waiting"));
+    workspace.services().provide(kWork, [](int32_t) {});
+    EXPECT_TRUE(commands.isCarriedOut("test.waiting"));
+    EXPECT_EQ(commands.hintOf("test.waiting"), "Own hint");
+    // A string is no service key: `.service = "test.work"` does not compile.
+    static_assert(!std::is_convertible_v<const char*, CommandService>);
+}
+
+TEST(CommandRegistryTest, AnIdIsRegisteredOnceAndASecondRegistrationIsRefused) {
+    FakeWorkspace workspace;
+    CommandRegistry& commands = workspace.commands();
+    int32_t first = 0;
+    ASSERT_TRUE(commands.add({.id = "test.twice",
+                              .caption = "&First",
+                              .enabled = [](const Workspace&) { return true; },
+                              .handler = [&first] { ++first; }}));
+    // A second registration of the id: a rule, a handler or both, from another place.
+    const Command second{.id = "test.twice",
+                         .caption = "&Second",
+                         .enabled = [](const Workspace&) { return false; },
+                         .handler = [] {}};
+#ifdef NDEBUG
+    EXPECT_FALSE(commands.add(second));
+#else
+    EXPECT_THROW(commands.add(second), std::logic_error);
+#endif
+    // The first registration stands as it was.
+    EXPECT_EQ(commands.find("test.twice")->caption, "&First");
+    EXPECT_TRUE(commands.trigger("test.twice"));
+    EXPECT_EQ(first, 1);
+    // Once taken away, the id may be registered again; a caption may change without that.
+    commands.remove("test.twice");
+    EXPECT_TRUE(commands.add({.id = "test.twice", .caption = "&Again"}));
+    EXPECT_TRUE(commands.setCaption("test.twice", "&Renamed"));
+    EXPECT_EQ(commands.find("test.twice")->caption, "&Renamed");
+    EXPECT_FALSE(commands.setCaption("no.such.command", "&None"));
 }
 
 TEST(CommandRegistryTest, PlainCaptionDropsAcceleratorsAndKeepsDoubledAmpersands) {

@@ -47,7 +47,8 @@ protected:
         hooks.focusGrid = [] {};
         registerSavingCommands(workspace, std::move(hooks));
         registerClosing(workspace);
-        workspace.commands().setHandler(command::kExit, [this] { ++exits; });
+        workspace.commands().add(
+            {.id = std::string(command::kExit), .handler = [this] { ++exits; }});
     }
     void TearDown() override {
         unregisterClosing(workspace);
@@ -155,7 +156,9 @@ TEST_F(ClosingTest, CloseElementClosesTheCurrentOneAndWithNoneExits) {
     EXPECT_EQ(workspace.systemFileName(), "/d/s.ksf");
     EXPECT_EQ(workspace.currentElementIndex(), -1);
 
-    EXPECT_TRUE(workspace.commands().trigger(command::kCloseElement));
+    // With none left the menu item is disabled; the grid's pop-up offers Exit in its place.
+    EXPECT_FALSE(workspace.commands().trigger(command::kCloseElement));
+    EXPECT_TRUE(workspace.commands().trigger(command::kExit));
     EXPECT_EQ(exits, 1);
 }
 
@@ -276,11 +279,11 @@ TEST_F(ClosingTest, DroppedFilesOpenOrMergeByExtension) {
     EXPECT_EQ(Texts().back(),
               "Extract files can only be dropped on to KORVA Master files (*.k4m)!");
 
-    // Onto a master file: merging is not available until it is provided, then it is called.
+    // Onto a master file: without the merge nothing happens; with it, it is called.
     gElements[0]->fileType = kFileTypeMaster;
     ui.clear();
     DropFiles(workspace, Paths({"/d/x.K4X"}), -1);
-    EXPECT_NE(Texts().back().find("not available"), std::string::npos);
+    EXPECT_TRUE(Texts().empty());
     std::vector<std::string> merged;
     workspace.services().provide(service::kDropExtractsForMerge,
                                  [&](const std::vector<platform::NativePath>& names) {

@@ -27,37 +27,37 @@ TEST_F(CommandRegistryTest, ACommandRunsOnlyWithAHandlerAndWhenItsRuleAllows) {
     } observer(&notices);
     workspace_.addObserver(&observer);
 
-    commands().declare("report.test", "&Test Report", "Ctrl+T", "Print the test report");
-    EXPECT_FALSE(commands().isAvailable("report.test"));
-    EXPECT_FALSE(commands().trigger("report.test"));
+    commands().add({.id = "report.test",
+                    .caption = "&Test Report",
+                    .shortcut = "Ctrl+T",
+                    .hint = "Print the test report",
+                    .enabled = [](const Workspace& w) { return w.hasElements(); },
+                    .handler = [&runs] { ++runs; },
+                    .visible = [](const Workspace& w) { return w.currentElement() == nullptr; }});
     EXPECT_TRUE(commands().isVisible("report.test"));
-
-    // The part that carries it out arrives: its rule (an open element) decides.
-    commands().setHandler(
-        "report.test", [&runs] { ++runs; }, [](const Workspace& w) { return w.hasElements(); });
+    // Its rule (an open element) decides.
+    EXPECT_FALSE(commands().isAvailable("report.test"));
     EXPECT_FALSE(commands().trigger("report.test"));
     auto element = std::make_unique<TElement>();
     appendOpenElement(element);
     EXPECT_TRUE(commands().trigger("report.test"));
     EXPECT_EQ(runs, 1);
+    workspace_.setCurrentElementIndex(0);
+    EXPECT_FALSE(commands().isVisible("report.test"));
 
-    // A later registration keeps what it leaves empty.
-    commands().add(
-        {"report.test", "&Renamed", "", "", {}, {}, [](const Workspace&) { return false; }});
+    // A caption the settings give reaches the command; the rest stays.
+    commands().setCaption("report.test", "&Renamed");
     const Command* command = commands().find("report.test");
     ASSERT_NE(command, nullptr);
     EXPECT_EQ(command->caption, "&Renamed");
     EXPECT_EQ(command->shortcut, "Ctrl+T");
     EXPECT_EQ(command->hint, "Print the test report");
-    EXPECT_TRUE(commands().isAvailable("report.test"));
-    EXPECT_FALSE(commands().isVisible("report.test"));
 
-    commands().clearHandler("report.test");
-    EXPECT_FALSE(commands().isAvailable("report.test"));
-    EXPECT_NE(commands().find("report.test"), nullptr);
     commands().remove("report.test");
     EXPECT_EQ(commands().find("report.test"), nullptr);
+    EXPECT_FALSE(commands().isAvailable("report.test"));
     EXPECT_FALSE(commands().trigger("no.such.command"));
-    EXPECT_EQ(notices, 5);
+    // Added, renamed, removed; the current element's change is a notice of its own.
+    EXPECT_EQ(notices, 3);
     workspace_.removeObserver(&observer);
 }

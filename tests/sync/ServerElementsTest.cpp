@@ -13,7 +13,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
-#include "registry/Workspace.h"
+#include "registry/WorkspaceApi.h"
 #include "sync/FieldCodes.h"
 #include "sync/ServerClient.h"
 #include "sync/ServerElements.h"

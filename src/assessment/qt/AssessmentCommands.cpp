@@ -6,7 +6,7 @@
 #include "assessment/qt/RatingHelp.h"
 #include "registry/CommandRegistry.h"
 #include "registry/ServiceKeys.h"
-#include "registry/Workspace.h"
+#include "registry/WorkspaceApi.h"
 
 namespace korva {
 
@@ -38,10 +38,17 @@ BrowseOpeners openersOf(Workspace& workspace) {
 } // namespace
 
 void registerAssessment(Workspace& workspace) {
-    workspace.commands().setHandler(command::kShowQuestions, [&workspace] {
-        if (TElement* element = workspace.currentElement())
-            ShowBrowseQuestions(*element, openersOf(workspace));
-    });
+    workspace.commands().add(
+        {.id = std::string(command::kShowQuestions),
+         .caption = "&Browse Questions and Risks",
+         .shortcut = "Ctrl+B",
+         .hint = "Browse current set of Questions/Risks",
+         .enabled = [](const Workspace& w) { return w.currentElement() != nullptr; },
+         .handler =
+             [&workspace] {
+                 if (TElement* element = workspace.currentElement())
+                     ShowBrowseQuestions(*element, openersOf(workspace));
+             }});
     workspace.services().provide(
         service::kAnswerQuestions, [](TElement& element, int32_t categoryIndex, int32_t templateNo,
                                       int32_t questionNo, bool restrictToTemplate) {
@@ -63,7 +70,7 @@ void unregisterAssessment(Workspace& workspace) {
     setHtmlHelpViewer({});
     workspace.services().withdraw(service::kAddActionToList);
     workspace.services().withdraw(service::kDeleteActionFromList);
-    workspace.commands().clearHandler(command::kShowQuestions);
+    workspace.commands().remove(command::kShowQuestions);
     workspace.services().withdraw(service::kAnswerQuestions);
 }
 

@@ -7,7 +7,7 @@
 #include "model/References.h"
 #include "model/Settings.h"
 #include "model/UteqText.h"
-#include "registry/Workspace.h"
+#include "registry/WorkspaceApi.h"
 
 namespace korva {
 
@@ -21,15 +21,29 @@ bool editProgramFilter(Workspace& workspace, uint8_t kind, int32_t index) {
 
 void registerFiltering(Workspace& workspace) {
     CommandRegistry& commands = workspace.commands();
-    commands.setHandler(command::kFilter,
-                        [&workspace] { editProgramFilter(workspace, fmPrimary, -1); });
-    commands.setHandler(command::kHighlightFilter,
-                        [&workspace] { editProgramFilter(workspace, fmHighlight, -1); });
-    commands.setHandler(command::kResetFilters, [&workspace] {
-        resetProgramFilters();
-        workspace.refresh(true);
-    });
-    commands.setHandler(command::kAdditionalFiltersHelp, [] { ShowHelp("Additional Filters"); });
+    const auto elementCommands = [](const Workspace& w) { return w.elementCommandsEnabled(); };
+    commands.add({.id = std::string(command::kFilter),
+                  .caption = "&Filter Options",
+                  .shortcut = "Ctrl+F",
+                  .hint = "Filter Options",
+                  .enabled = elementCommands,
+                  .handler = [&workspace] { editProgramFilter(workspace, fmPrimary, -1); }});
+    commands.add({.id = std::string(command::kHighlightFilter),
+                  .caption = "&Highlight-Filter",
+                  .shortcut = "Ctrl+Alt+F",
+                  .hint = "Highlight Filter",
+                  .enabled = elementCommands,
+                  .handler = [&workspace] { editProgramFilter(workspace, fmHighlight, -1); }});
+    commands.add({.id = std::string(command::kResetFilters),
+                  .caption = "Clear (Reset) Filters",
+                  .enabled = elementCommands,
+                  .handler = [&workspace] {
+                      resetProgramFilters();
+                      workspace.refresh(true);
+                  }});
+    commands.add({.id = std::string(command::kAdditionalFiltersHelp),
+                  .caption = "&Help (About Additional Filters)",
+                  .handler = [] { ShowHelp("Additional Filters"); }});
     ensureAdditionalFilters();
     for (int32_t k = 0; k < addlFilterCount; ++k) {
         commands.add(
@@ -37,6 +51,16 @@ void registerFiltering(Workspace& workspace) {
              .caption = "Edit " + OrdinalText(k + 2) + " Filter",
              .handler = [&workspace, k] { editProgramFilter(workspace, fmAdditional, k); }});
     }
+}
+
+void unregisterFiltering(Workspace& workspace) {
+    CommandRegistry& commands = workspace.commands();
+    for (const std::string_view id : {command::kFilter, command::kHighlightFilter,
+                                      command::kResetFilters, command::kAdditionalFiltersHelp})
+        commands.remove(id);
+    // As many as were registered: the count may have changed with the settings since.
+    for (int32_t k = 0; commands.find(command::additionalFilterCommandId(k)) != nullptr; ++k)
+        commands.remove(command::additionalFilterCommandId(k));
 }
 
 } // namespace korva

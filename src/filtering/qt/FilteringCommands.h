@@ -9,9 +9,11 @@ namespace korva {
 
 class Workspace;
 
-// Gives the filter commands of the workspace's registry their handlers (the additional
-// filters' commands as many as addlFilterCount).
+// Registers the filter commands in the workspace's registry (the additional filters' commands
+// as many as addlFilterCount); the three that change the display wait for the element commands.
 void registerFiltering(Workspace& workspace);
+// Takes them away again.
+void unregisterFiltering(Workspace& workspace);
 
 // Opens the filter dialog on the program's filter of that kind (additional filter `index` for
 // kind 3); true, after one refresh of the display, when the user confirmed.

@@ -6,7 +6,7 @@
 #include "model/Settings.h"
 #include "registry/CommandRegistry.h"
 #include "registry/ServiceKeys.h"
-#include "registry/Workspace.h"
+#include "registry/WorkspaceApi.h"
 #include "reporting/ReportDialogRules.h"
 #include "reporting/ReportingState.h"
 #include "reporting/qt/HtmlReportViewer.h"
@@ -49,18 +49,63 @@ void runReportCommand(Workspace& w, int32_t kind, int32_t destination) {
 
 } // namespace
 
+namespace {
+
+struct ReportCommandText {
+    const char* caption;  // the print command's; the export twin adds its file kind
+    const char* shortcut; // the print command's
+    const char* hint;     // the print command's (its tool button's)
+};
+// By report kind, 1 Detailed to 5 Overview.
+constexpr ReportCommandText kReportCommandTexts[] = {
+    {"", "", ""},
+    {"&Detailed Report", "", "Print Detailed Report"},
+    {"Risk &Matrix Report", "Ctrl+M", "Print Risk Matrix Report"},
+    {"&Risk Detail Report", "Ctrl+K", "Print Risk Detail Report"},
+    {"&Summary Report", "Ctrl+P", "Print Summary Report"},
+    {"&Overview Report", "", "Print Overview Report"},
+};
+
+// The report's name as the settings give it, or its own.
+std::string reportCaption(int32_t kind) {
+    const std::string& named = gReportNames[static_cast<size_t>(kind)];
+    return named.empty() ? kReportCommandTexts[kind].caption : named;
+}
+
+} // namespace
+
 void registerReporting(Workspace& workspace) {
     Workspace* w = &workspace;
     for (int32_t kind = rkDetailed; kind <= rkOverview; ++kind) {
         // A report whose generator is not built keeps its commands unavailable.
-        if (!generatorOf(kind)) continue;
+        const bool built = static_cast<bool>(generatorOf(kind));
         for (const int32_t destination : {kReportToPrinter, kReportToFile}) {
+            const bool print = destination == kReportToPrinter;
             // The export twins write documents (Detailed Report) or presentations.
-            workspace.commands().setHandler(
-                reportCommandId(kind, destination),
-                [w, kind, destination] { runReportCommand(*w, kind, destination); });
+            workspace.commands().add(
+                {.id = std::string(reportCommandId(kind, destination)),
+                 .caption =
+                     print ? reportCaption(kind)
+                           : reportCaption(kind) + (kind == rkDetailed ? " (*.RTF)" : " (*.pptx)"),
+                 .shortcut = print ? kReportCommandTexts[kind].shortcut : "",
+                 .hint = print ? kReportCommandTexts[kind].hint : "",
+                 .enabled =
+                     [kind](const Workspace& ws) {
+                         if (!ws.elementCommandsEnabled()) return false;
+                         const auto available = ws.services().find(service::kReportKindAvailable);
+                         return available && available(kind);
+                     },
+                 .handler = built ? std::function<void()>([w, kind, destination] {
+                     runReportCommand(*w, kind, destination);
+                 })
+                                  : std::function<void()>()});
         }
     }
+    // Clicking the impact label of the main window moves both graphical reports along.
+    workspace.services().provide(service::kSetGraphicalReportImpact, [](uint8_t impactType) {
+        for (const ReportKind kind : {rkRiskMatrix, rkRiskDetail})
+            reportOptions(kind).impactType = impactType;
+    });
     // The item editors' information windows show their HTML through the report viewer.
     workspace.services().provide(
         service::kShowHtmlReport, [](const std::string& html, std::string& target) {
@@ -79,9 +124,10 @@ void registerReporting(Workspace& workspace) {
 void unregisterReporting(Workspace& workspace) {
     workspace.services().withdraw(service::kPreviewRiskWorksheet);
     workspace.services().withdraw(service::kShowHtmlReport);
+    workspace.services().withdraw(service::kSetGraphicalReportImpact);
     for (int32_t kind = rkDetailed; kind <= rkOverview; ++kind) {
         for (const int32_t destination : {kReportToPrinter, kReportToFile})
-            workspace.commands().clearHandler(reportCommandId(kind, destination));
+            workspace.commands().remove(reportCommandId(kind, destination));
     }
 }
 

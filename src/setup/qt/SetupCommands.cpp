@@ -1,11 +1,10 @@
 #include "setup/qt/SetupCommands.h"
 
-#include "controls/OptWarning.h"
 #include "model/Element.h"
 #include "model/ModelState.h"
 #include "registry/CommandRegistry.h"
 #include "registry/ServiceKeys.h"
-#include "registry/Workspace.h"
+#include "registry/WorkspaceApi.h"
 #include "setup/UserRights.h"
 #include "setup/qt/Baselining.h"
 #include "setup/qt/ElementPropsForm.h"
@@ -20,17 +19,6 @@
 #include "setup/qt/WeightsForm.h"
 
 namespace korva {
-
-namespace {
-
-// Baselining a master file changes that file only; its extracts must be made again.
-constexpr int32_t kMasterBaseliningSlot = 10;
-constexpr const char* kMasterBaseliningWarning =
-    "You are about to perform baselining on a KORVA Master File!\r\rAny changes that you make "
-    "will be limited to this specific file;\rIf you have already generated extract files, they "
-    "will have to\rbe *re-generated*, in order for your changes to propagate.";
-
-} // namespace
 
 void registerSetup(Workspace& workspace) {
     installPersonRecordEditor();
@@ -72,34 +60,20 @@ void registerSetup(Workspace& workspace) {
     workspace.services().provide(service::kEditRiskMatrices,
                                  [](TElement& element) { EditRiskMatrices(element); });
 
+    // The main window's Baselining command opens the hub through this service, keeping the
+    // display still while it is open.
     installBaselining(workspace.services(), [&workspace] { workspace.refresh(true); });
-    // The main window gives the command a handler of its own that keeps the display still
-    // while the hub is open; this one serves without a window.
-    workspace.commands().add(
-        {.id = std::string(command::kBaselining),
-         .caption = "B&aselining",
-         .shortcut = "Ctrl+Alt+B",
-         .enabled =
-             [](const Workspace& w) {
-                 return w.currentElement() != nullptr && w.commandStates().baselining;
-             },
-         .handler =
-             [&workspace] {
-                 TElement* element = workspace.currentElement();
-                 if (element == nullptr) return;
-                 if (IsMasterElement(*element) &&
-                     ShowOptionalWarning(kMasterBaseliningWarning, platform::MessageKind::Warning,
-                                         platform::buttons::OKCancel,
-                                         gWarningFlags[kMasterBaseliningSlot]) != platform::idOk)
-                     return;
-                 if (const auto hub = workspace.services().find(service::kShowBaselining))
-                     hub(workspace.currentElementIndex());
-             }});
 
-    // Automated data entry: its rule (as Save Element) comes with the workspace; the actions it
-    // collects enter the question's list through the assessment's list edits.
+    // Automated data entry: the actions it collects enter the question's list through the
+    // assessment's list edits.
     workspace.commands().add(
         {.id = std::string(command::kAutomaticDataEntry),
+         .caption = "Automated Data Entry...",
+         .hint = "Automated Data Entry",
+         .enabled =
+             [](const Workspace& w) {
+                 return w.currentElement() != nullptr && w.commandStates().automaticDataEntry;
+             },
          .handler =
              [&workspace] {
                  TElement* element = workspace.currentElement();
@@ -111,13 +85,12 @@ void registerSetup(Workspace& workspace) {
                  ShowRtfDataEntry(*element, edits);
                  workspace.refresh(true);
              },
-         .service = service::kAddActionToList.id});
+         .service = service::kAddActionToList});
 }
 
 void unregisterSetup(Workspace& workspace) {
-    workspace.commands().clearHandler(command::kAutomaticDataEntry);
-    workspace.commands().clearHandler(command::kEditPersonnel);
-    workspace.commands().clearHandler(command::kBaselining);
+    workspace.commands().remove(command::kAutomaticDataEntry);
+    workspace.commands().remove(command::kEditPersonnel);
     workspace.services().withdraw(service::kCurrentUserIsAdmin);
     workspace.services().withdraw(service::kEditPersonnel);
     workspace.services().withdraw(service::kShowElementProperties);

@@ -212,7 +212,7 @@ int runKorva4(QApplication& app, const Korva4StartOptions& options) {
     workspace.initDisplayState();
     applyStartFilters(window->StartupFilterFile);
     installGridPanels(*window, *installMainGrid(*window));
-    registerSubsystems(workspace);
+    registerSubsystems(workspace, window.get());
     installLookupDialogs();
     registerMainWindowCommands(*window);
     if (startsMinimised) {

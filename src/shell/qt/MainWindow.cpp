@@ -171,7 +171,6 @@ Tmain::Tmain(MainWorkspace& workspace, std::vector<std::string> arguments, QWidg
     // Every command registered while the window is made would update all menu items and
     // buttons; they are updated once, at the end.
     holdCommandStates(true);
-    declareCommands();
     buildLayout();
     buildMenus();
     registerWindowCommands();
@@ -207,26 +206,26 @@ Tmain::~Tmain() {
     workspace_.setGrid(nullptr);
     workspace_.services().withdraw(service::kSetUpGridFont);
     workspace_.services().withdraw(service::kReportDialogClosed);
-    workspace_.commands().clearHandler(command::kOpen);
-    workspace_.commands().clearHandler(command::kExit);
+    workspace_.services().withdraw(service::kReportKindAvailable);
+    workspace_.commands().remove(command::kOpen);
+    workspace_.commands().remove(command::kExit);
     unregisterXmlCommands(workspace_);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Layout
 
-// The commands the window shows, with their captions, shortcuts, hints and rules (the command
-// map). The parts of the program that carry them out give them their handlers; until then they
-// show disabled.
-void Tmain::declareCommands() {
-    installCommandMap(workspace_, commandMap_);
-}
-
-// The window's own commands: the Open command's file dialog and Exit.
+// The window's own commands: the Open command's file dialog and Exit. The menus and tool bars
+// place every command by id; the parts of the program that carry them out register them.
 void Tmain::registerWindowCommands() {
     CommandRegistry& commands = workspace_.commands();
-    commands.setHandler(command::kOpen, [this] { openCommand(); });
-    commands.setHandler(command::kExit, [this] { close(); });
+    commands.add({.id = std::string(command::kOpen),
+                  .caption = "&Open Element/System",
+                  .shortcut = "Ctrl+O",
+                  .hint = "Open existing system/element file",
+                  .handler = [this] { openCommand(); }});
+    commands.add(
+        {.id = std::string(command::kExit), .caption = "E&xit", .handler = [this] { close(); }});
     XmlCommandHooks xml = qtXmlCommandHooks(this);
     xml.focusGrid = [this] { setFocus(); };
     xml.saveElementAs = [this](int32_t index) {
@@ -235,6 +234,11 @@ void Tmain::registerWindowCommands() {
         return saveAs ? saveAs(index, false) : -1;
     };
     registerXmlCommands(workspace_, std::move(xml));
+    // The report commands wait for a printer and, for the Detailed Report, its layout files, as
+    // the start found them (the print and export menus' tags).
+    workspace_.services().provide(service::kReportKindAvailable, [map = commandMap_](int32_t kind) {
+        return reportParentTag(*map) >= 0 && reportItemTag(*map, kind, kReportToPrinter) > 0;
+    });
     // A report dialog opened from a print tool button decides what that button opens next.
     workspace_.services().provide(service::kReportDialogClosed,
                                   [map = commandMap_](int32_t kind, int32_t destination) {
@@ -288,6 +292,24 @@ QAction* Tmain::commandAction(std::string_view id) const {
     return it == actions_.end() ? nullptr : it->second;
 }
 
+std::vector<std::string> Tmain::placedCommandIds() const {
+    std::vector<std::string> ids;
+    for (const auto& entry : actions_) ids.push_back(entry.first);
+    for (const auto& [which, id] : buttonCommands_) {
+        int32_t kind = 0, destination = 0;
+        if (reportCommandOf(id, kind, destination)) {
+            // A print button runs the print or the export command of its report.
+            ids.emplace_back(reportCommandId(kind, kReportToPrinter));
+            ids.emplace_back(reportCommandId(kind, kReportToFile));
+        } else {
+            ids.push_back(id);
+        }
+    }
+    ids.emplace_back(command::kAutomaticDataEntry);
+    ids.emplace_back(command::kTestUpdateCheck);
+    return ids;
+}
+
 void Tmain::updateCommandStates() {
     if (commandStatesHeld_ > 0) {
         commandStatesStale_ = true;
@@ -298,7 +320,11 @@ void Tmain::updateCommandStates() {
     bool recentShown = false;
     for (const auto& [id, action] : actions_) {
         const Command* command = commands.find(id);
-        if (command != nullptr) action->setText(platform::fromCp1252(command->caption));
+        if (command != nullptr) {
+            // A command registered after the menus were built brings its caption and key now.
+            action->setText(platform::fromCp1252(command->caption));
+            action->setShortcut(QKeySequence(QString::fromStdString(command->shortcut)));
+        }
         action->setEnabled(commands.isAvailable(id));
         bool visible = commands.isVisible(id);
         // A recent-file item shows while it names a file.
@@ -699,10 +725,9 @@ void Tmain::FormCreate() {
     HelpGraphicsAvailable = settings.helpGraphicsAvailable;
     PrintingAvailable = settings.printingAvailable;
     DetailedReportAvailable = settings.detailedReportAvailable;
-    commandMap_->helpGraphicsAvailable = HelpGraphicsAvailable;
     commandMap_->printerInstalled = PrintingAvailable;
     commandMap_->detailedReportAvailable = DetailedReportAvailable;
-    applyStartupCaptions(workspace_.commands());
+    applyQuickAddCaptions(workspace_.commands());
     ProgramId = settings.programId;
     SaveSettings = settings.saveSettings;
     RecentFiles = settings.recentFiles;
@@ -878,7 +903,7 @@ bool Tmain::eventFilter(QObject* watched, QEvent* event) {
 
 void Tmain::FormActivate() {
     firstActivationPending_ = false;
-    runService(service::kInstallModalEndHandler);
+    // The toolkit itself brings the active window to the front when a modal dialog ends.
     // The layout keeps the tool bar on top, the status panels at the bottom and the grid in
     // between; nothing needs re-aligning.
     runService(service::kSetUpGridFont);

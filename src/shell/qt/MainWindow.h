@@ -144,6 +144,8 @@ public:
     // ---- Components ----
     // The menu item of a command the window shows (nullptr for one it does not show).
     QAction* commandAction(std::string_view id) const;
+    // The ids of every command the window places on a menu or a tool button.
+    std::vector<std::string> placedCommandIds() const;
     QToolButton* button(PanelButton which) const { return buttons_.at(which); }
     QToolButton* automaticDataEntryButton() const { return btnAutomaticDataEntry; }
     QToolButton* testButton() const { return SpeedButton1; }
@@ -193,7 +195,6 @@ private:
     QToolButton* addToolButton(QWidget* bar, PanelButton which, std::string_view command,
                                const char* name, const QString& glyph);
     QAction* addCommandAction(QMenu* menu, std::string_view command, const char* name);
-    void declareCommands();
     void registerWindowCommands();
     QString commandToolTip(std::string_view id, std::string_view hintOf = {}) const;
     std::string buttonCommandNow(PanelButton which) const;

@@ -153,41 +153,83 @@ void registerMainWindowCommands(Tmain& window) {
     MainWorkspace& workspace = window.workspace();
     CommandRegistry& commands = workspace.commands();
     Tmain* w = &window;
-    commands.setHandler(command::kDisplayOptions, [w] { displayOptionsCommand(*w); });
-    commands.setHandler(command::kOnlineHelp, [] { ShowHelp(""); });
-    commands.setHandler(command::kHelpGraphics, [w] { ShowHelpGraphics(w); });
-    commands.setHandler(command::kKeyboardHelp,
-                        [w] { ShowKeyboardHelp(mainWindowKeyHelp(w->workspace().commands()), w); });
-    commands.setHandler(command::kShowTips, [w] { showTipsWindow(w); });
-    commands.setHandler(command::kAbout, [w] { ShowAboutBox(w->versionLabel()->text(), w); });
-    commands.setHandler(command::kWhatsNew,
-                        [key = userSettingsKey(window.ProgramId)] { showProgramHistory(key); });
-    commands.setHandler(command::kClearAdminFilter,
-                        [&workspace] { workspace.commands().trigger(command::kResetFilters); });
-    commands.setHandler(
-        command::kBaselining, [w] { Baselining(*w); },
-        [](const Workspace& ws) {
-            return ws.currentElement() != nullptr && ws.commandStates().baselining &&
-                   ws.services().has(service::kShowBaselining);
-        });
-    commands.setHandler(
-        command::kDisplayRiskWorksheet,
-        [&workspace] {
-            const auto preview = workspace.services().find<void(TReportOpts&, bool&)>(
-                service::kPreviewRiskWorksheet);
-            if (preview) showRiskWorksheet(workspace, preview);
-        },
-        [](const Workspace& ws) {
-            return ws.currentElement() != nullptr &&
-                   ws.services().has(service::kPreviewRiskWorksheet);
-        });
-    commands.setHandler(command::kEditUndo, [] { onFocusedEditor([](auto& e) { e.undo(); }); });
-    commands.setHandler(command::kEditCut, [] { onFocusedEditor([](auto& e) { e.cut(); }); });
-    commands.setHandler(command::kEditCopy, [] { onFocusedEditor([](auto& e) { e.copy(); }); });
-    commands.setHandler(command::kEditPaste, [] { onFocusedEditor([](auto& e) { e.paste(); }); });
-    commands.setHandler(command::kEditSelectAll,
-                        [] { onFocusedEditor([](auto& e) { e.selectAll(); }); });
-    commands.setHandler(command::kEditDelete, [] {
+    using WS = const Workspace&;
+    commands.add({.id = std::string(command::kDisplayOptions),
+                  .caption = "&Display Options/User Preferences",
+                  .handler = [w] { displayOptionsCommand(*w); }});
+    commands.add({.id = std::string(command::kOnlineHelp),
+                  .caption = "&View On-line Help",
+                  .shortcut = "F1",
+                  .handler = [] { ShowHelp(""); }});
+    commands.add({.id = std::string(command::kHelpGraphics),
+                  .caption = "View Help &Graphics",
+                  .enabled = [w](WS) { return w->HelpGraphicsAvailable; },
+                  .handler = [w] { ShowHelpGraphics(w); }});
+    commands.add(
+        {.id = std::string(command::kKeyboardHelp),
+         .caption = "&Keyboard Help ",
+         .shortcut = "Ctrl+F1",
+         .handler = [w] { ShowKeyboardHelp(mainWindowKeyHelp(w->workspace().commands()), w); }});
+    commands.add({.id = std::string(command::kShowTips), .caption = "Show &Tips", .handler = [w] {
+                      showTipsWindow(w);
+                  }});
+    commands.add({.id = std::string(command::kAbout),
+                  .caption = "&About " + ProgramName,
+                  .handler = [w] { ShowAboutBox(w->versionLabel()->text(), w); }});
+    commands.add(
+        {.id = std::string(command::kWhatsNew),
+         .caption = "What's &New?",
+         .handler = [key = userSettingsKey(window.ProgramId)] { showProgramHistory(key); }});
+    // Offered to whoever administers the current element, beside the administrator messages.
+    commands.add({.id = std::string(command::kClearAdminFilter),
+                  .caption = "  <Clear/Reset Filter>",
+                  .enabled = [&workspace](WS) { return workspace.elementCommandsEnabled(); },
+                  .handler = [&workspace] { workspace.commands().trigger(command::kResetFilters); },
+                  .visible =
+                      [&workspace](WS) {
+                          const TElement* current = workspace.currentElement();
+                          return current != nullptr && workspace.currentUserIsAdmin(*current);
+                      }});
+    // The set-up's hub does the work; the window keeps the display still while it is open.
+    commands.add({.id = std::string(command::kBaselining),
+                  .caption = "B&aselining",
+                  .shortcut = "Ctrl+Alt+B",
+                  .enabled =
+                      [](WS ws) {
+                          return ws.currentElement() != nullptr && ws.commandStates().baselining &&
+                                 ws.services().has(service::kShowBaselining);
+                      },
+                  .handler = [w] { Baselining(*w); }});
+    const std::string& worksheet = gReportNames[rkRiskWorksheet];
+    commands.add({.id = std::string(command::kDisplayRiskWorksheet),
+                  .caption = worksheet.empty() ? std::string("Display Risk &Worksheet") : worksheet,
+                  .shortcut = "Ctrl+W",
+                  .enabled =
+                      [](WS ws) {
+                          return ws.currentElement() != nullptr &&
+                                 ws.services().has(service::kPreviewRiskWorksheet);
+                      },
+                  .handler =
+                      [&workspace] {
+                          const auto preview = workspace.services().find<void(TReportOpts&, bool&)>(
+                              service::kPreviewRiskWorksheet);
+                          if (preview) showRiskWorksheet(workspace, preview);
+                      }});
+    // The standard edit commands act on the focused text editor; their keys only there.
+    auto edit = [&commands](std::string_view id, const char* caption, const char* shortcut,
+                            std::function<void()> handler) {
+        commands.add({.id = std::string(id),
+                      .caption = caption,
+                      .shortcut = shortcut,
+                      .handler = std::move(handler),
+                      .scope = Command::Scope::Editor});
+    };
+    edit(command::kEditUndo, "&Undo", "Ctrl+Z", [] { onFocusedEditor([](auto& e) { e.undo(); }); });
+    edit(command::kEditCut, "Cu&t", "Ctrl+X", [] { onFocusedEditor([](auto& e) { e.cut(); }); });
+    edit(command::kEditCopy, "&Copy", "Ctrl+C", [] { onFocusedEditor([](auto& e) { e.copy(); }); });
+    edit(command::kEditPaste, "&Paste", "Ctrl+V",
+         [] { onFocusedEditor([](auto& e) { e.paste(); }); });
+    edit(command::kEditDelete, "&Delete", "Ctrl+D", [] {
         onFocusedEditor([](auto& e) {
             if constexpr (requires { e.del(); }) {
                 e.del();
@@ -196,6 +238,8 @@ void registerMainWindowCommands(Tmain& window) {
             }
         });
     });
+    edit(command::kEditSelectAll, "Select &All", "Ctrl+A",
+         [] { onFocusedEditor([](auto& e) { e.selectAll(); }); });
     workspace.services().provide<void()>(service::kShowTips, [w] { showTipsWindow(w); });
     workspace.services().provide<void()>(service::kShowHelpGraphics,
                                          [] { ShowHelpGraphics(QApplication::activeWindow()); });
@@ -212,7 +256,7 @@ void unregisterMainWindowCommands(Tmain& window) {
           command::kClearAdminFilter, command::kBaselining, command::kDisplayRiskWorksheet,
           command::kEditUndo, command::kEditCut, command::kEditCopy, command::kEditPaste,
           command::kEditSelectAll, command::kEditDelete}) {
-        workspace.commands().clearHandler(id);
+        workspace.commands().remove(id);
     }
     workspace.services().withdraw(service::kShowTips);
     workspace.services().withdraw(service::kShowHelpGraphics);

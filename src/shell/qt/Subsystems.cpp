@@ -2,6 +2,8 @@
 
 #include "assessment/qt/AssessmentCommands.h"
 #include "filtering/qt/FilteringCommands.h"
+#include "model/Settings.h"
+#include "model/UteqDates.h"
 #include "platform/Paths.h"
 #include "registry/ServiceKeys.h"
 #include "reporting/qt/ReportingCommands.h"
@@ -23,13 +25,15 @@ void provideStartServices(MainWorkspace& workspace) {
     workspace.services().provide(service::kBuildOverviewRows, buildOverviewRows);
 }
 
-void registerSubsystems(MainWorkspace& workspace) {
+void registerSubsystems(MainWorkspace& workspace, QWidget* mainWindow) {
     registerFiltering(workspace);
     registerReporting(workspace);
     registerSync(workspace);
     registerSetup(workspace);
     registerAssessment(workspace);
-    registerUpdate(workspace);
+    registerUpdate(workspace, {.programName = ProgramName,
+                               .testMode = [] { return gTestMode; },
+                               .mainWindow = mainWindow});
 }
 
 void unregisterSubsystems(MainWorkspace& workspace) {
@@ -38,6 +42,7 @@ void unregisterSubsystems(MainWorkspace& workspace) {
     unregisterSetup(workspace);
     unregisterSync(workspace);
     unregisterReporting(workspace);
+    unregisterFiltering(workspace);
 }
 
 } // namespace korva

@@ -6,7 +6,7 @@
 #include "model/ModelState.h"
 #include "registry/CommandRegistry.h"
 #include "registry/ServiceKeys.h"
-#include "registry/Workspace.h"
+#include "registry/WorkspaceApi.h"
 #include "sync/ServerClient.h"
 #include "sync/ServerElements.h"
 #include "sync/qt/ServerClientQt.h"
@@ -38,6 +38,7 @@ void registerServerCommands(Workspace& workspace, const std::string& iniFileName
     CommandRegistry& commands = workspace.commands();
     commands.add({.id = std::string(command::kConnectToServer),
                   .caption = "&Connect to KORVA Server",
+                  .shortcut = "Ctrl+C",
                   .handler = [&workspace, &client] {
                       ConnectToServer(
                           client,
@@ -73,8 +74,8 @@ void registerServerCommands(Workspace& workspace, const std::string& iniFileName
 }
 
 void unregisterServerCommands(Workspace& workspace) {
-    workspace.commands().clearHandler(command::kConnectToServer);
-    workspace.commands().clearHandler(command::kConnectionOptions);
+    workspace.commands().remove(command::kConnectToServer);
+    workspace.commands().remove(command::kConnectionOptions);
     workspace.services().withdraw(service::kOpenCachedServerElement);
     workspace.services().withdraw(service::kServerExchange);
     workspace.services().withdraw(service::kServerConnected);

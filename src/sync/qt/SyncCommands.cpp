@@ -11,7 +11,7 @@
 #include "platform/UiServices.h"
 #include "registry/CommandRegistry.h"
 #include "registry/ServiceKeys.h"
-#include "registry/Workspace.h"
+#include "registry/WorkspaceApi.h"
 #include "reporting/qt/RtfReportViewer.h"
 #include "sync/SessionChanges.h"
 #include "sync/qt/AutoExtractDialog.h"
@@ -71,15 +71,24 @@ void ShowSessionChanges(const Workspace& workspace) {
 void registerSync(Workspace& workspace) {
     CommandRegistry& commands = workspace.commands();
     Workspace* w = &workspace;
+    // Offered on the current element's master commands (not on a server element's).
+    const auto masterCommandsShown = [](const Workspace& ws) {
+        return ws.currentElement() != nullptr && ws.commandStates().masterCommandsVisible;
+    };
     commands.add({.id = std::string(command::kCreateExtracts),
                   .caption = "&Create Extract-files",
                   .enabled = [](const Workspace& ws) { return ws.commandStates().createExtracts; },
-                  .handler = [w] { createExtractFiles(*w); }});
+                  .handler = [w] { createExtractFiles(*w); },
+                  .visible = masterCommandsShown});
     commands.add({.id = std::string(command::kMergeExtracts),
                   .caption = "&Merge Extract-files",
                   .enabled = [](const Workspace& ws) { return ws.commandStates().mergeExtracts; },
-                  .handler = [w] { mergeInto(*w, {}); }});
-    commands.setHandler(command::kShowChanges, [w] { ShowSessionChanges(*w); });
+                  .handler = [w] { mergeInto(*w, {}); },
+                  .visible = masterCommandsShown});
+    commands.add({.id = std::string(command::kShowChanges),
+                  .caption = "Show &changes I've made in this session",
+                  .enabled = [](const Workspace& ws) { return ws.elementCommandsEnabled(); },
+                  .handler = [w] { ShowSessionChanges(*w); }});
     workspace.services().provide(
         service::kDropExtractsForMerge, [w](const std::vector<platform::NativePath>& names) {
             std::unique_ptr<TElement>* slot = currentSlot(*w);
@@ -97,9 +106,9 @@ void registerSync(Workspace& workspace) {
 }
 
 void unregisterSync(Workspace& workspace) {
-    workspace.commands().clearHandler(command::kCreateExtracts);
-    workspace.commands().clearHandler(command::kMergeExtracts);
-    workspace.commands().clearHandler(command::kShowChanges);
+    workspace.commands().remove(command::kCreateExtracts);
+    workspace.commands().remove(command::kMergeExtracts);
+    workspace.commands().remove(command::kShowChanges);
     workspace.services().withdraw(service::kDropExtractsForMerge);
 }
 

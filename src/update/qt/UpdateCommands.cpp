@@ -4,14 +4,15 @@
 #include "platform/UiServices.h"
 #include "registry/CommandRegistry.h"
 #include "registry/ServiceKeys.h"
-#include "registry/Workspace.h"
+#include "registry/WorkspaceApi.h"
 #include "update/UpdateCheck.h"
 #include "update/UpdateSchedule.h"
 #include "update/qt/AutoUpdate.h"
 
-#include <QApplication>
-#include <QMainWindow>
+#include <QCoreApplication>
 #include <QMetaObject>
+#include <QPointer>
+#include <QWidget>
 
 namespace korva {
 
@@ -24,29 +25,44 @@ std::string runningProgram() {
     return QCoreApplication::applicationFilePath().toStdString();
 }
 
-bool commandEnabled() {
-    return !gState.unavailable && !gState.running && UpdateInfoFileExists(runningProgram());
+// Marks a check as running while it lives, so the commands wait for it; also when the check
+// throws.
+class RunningCheck {
+public:
+    RunningCheck() { gState.running = true; }
+    ~RunningCheck() { gState.running = false; }
+    RunningCheck(const RunningCheck&) = delete;
+    RunningCheck& operator=(const RunningCheck&) = delete;
+};
+
+// Looks for the update description file beside the program; without it the commands are
+// unavailable until the program restarts.
+bool descriptionFileFound() {
+    if (UpdateInfoFileExists(runningProgram())) return true;
+    gState.unavailable = true;
+    return false;
 }
 
-void closeMainWindow() {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (auto* main = qobject_cast<QMainWindow*>(w); main && main->isVisible()) {
-            main->close();
-            return;
-        }
+bool commandEnabled() {
+    return !gState.unavailable && !gState.running;
+}
+
+void closeMainWindow(QWidget* mainWindow) {
+    if (mainWindow != nullptr && mainWindow->isVisible()) {
+        mainWindow->close();
+        return;
     }
     QCoreApplication::quit();
 }
 
 // The menu command's reaction to the state code.
-void checkFromMenu(bool showStatus) {
-    if (!UpdateInfoFileExists(runningProgram())) {
-        gState.unavailable = true;
-        return;
+void checkFromMenu(bool showStatus, QWidget* mainWindow) {
+    if (!descriptionFileFound()) return;
+    uint8_t state = 0;
+    {
+        const RunningCheck running;
+        state = CheckForUpdates(showStatus);
     }
-    gState.running = true;
-    const uint8_t state = CheckForUpdates(showStatus);
-    gState.running = false;
     auto& ui = platform::ui();
     using platform::MessageKind;
     switch (state) {
@@ -54,7 +70,7 @@ void checkFromMenu(bool showStatus) {
         gState.pending = true;
         if (ui.messageBox(MessageKind::Warning, "KORVA needs to be restarted; do that now?", "",
                           platform::buttons::YesNo) == platform::idYes) {
-            closeMainWindow();
+            closeMainWindow(mainWindow);
         }
         break;
     case updatestate::kNothingTicked:
@@ -86,23 +102,30 @@ void resetUpdateCommands() {
     gState = {};
 }
 
-void registerUpdate(Workspace& workspace) {
+void registerUpdate(Workspace& workspace, UpdateCommandHost host) {
+    descriptionFileFound();
     CommandRegistry& commands = workspace.commands();
-    commands.setHandler(
-        command::kCheckForUpdates, [] { checkFromMenu(true); },
-        [](const Workspace&) { return commandEnabled(); });
-    commands.setHandler(
-        command::kTestUpdateCheck, [] { checkFromMenu(false); },
-        [](const Workspace&) { return commandEnabled(); });
+    const auto enabled = [](const Workspace&) { return commandEnabled(); };
+    const QPointer<QWidget> mainWindow(host.mainWindow);
+    commands.add({.id = std::string(command::kCheckForUpdates),
+                  .caption = "Check for " + host.programName + " &Updates",
+                  .enabled = enabled,
+                  .handler = [mainWindow] { checkFromMenu(true, mainWindow); }});
+    commands.add({.id = std::string(command::kTestUpdateCheck),
+                  .caption = "TEST",
+                  .hint = "Check for updates without showing the status",
+                  .enabled = enabled,
+                  .handler = [mainWindow] { checkFromMenu(false, mainWindow); },
+                  .visible = [testMode = std::move(host.testMode)](
+                                 const Workspace&) { return testMode && testMode(); }});
     workspace.services().provide(service::kCheckForUpdates, [] {
-        if (!UpdateInfoFileExists(runningProgram())) {
-            gState.unavailable = true;
-            return;
-        }
+        if (!descriptionFileFound()) return;
         if (!commandEnabled() || !IsUpdateCheckDue(runningProgram())) return;
-        gState.running = true;
-        const uint8_t state = CheckForUpdates(false);
-        gState.running = false;
+        uint8_t state = 0;
+        {
+            const RunningCheck running;
+            state = CheckForUpdates(false);
+        }
         if (state == updatestate::kInstalledProgramWaiting) StartUpdater();
         if (state == updatestate::kNoDescriptionFile) gState.unavailable = true;
     });
@@ -119,8 +142,8 @@ void registerUpdate(Workspace& workspace) {
 }
 
 void unregisterUpdate(Workspace& workspace) {
-    workspace.commands().clearHandler(command::kCheckForUpdates);
-    workspace.commands().clearHandler(command::kTestUpdateCheck);
+    workspace.commands().remove(command::kCheckForUpdates);
+    workspace.commands().remove(command::kTestUpdateCheck);
     workspace.services().withdraw(service::kCheckForUpdates);
     QObject::disconnect(gQuitConnection);
 }

@@ -33,9 +33,8 @@ TEST(AnswerQuestionsWiring, TheServiceOpensTheWindowOverTheLockedMainWindow) {
         LongLivedEditors editors(assessmentEditorFactory(window));
         editors.createAll();
         // The process-risk editor is built into the program too.
-        EXPECT_EQ(dynamic_cast<StandInEditor*>(editors.editor(EditorKind::EditTemplates)), nullptr);
-        EXPECT_EQ(dynamic_cast<StandInEditor*>(editors.editor(EditorKind::AnswerQuestions)),
-                  nullptr);
+        EXPECT_NE(editors.editor(EditorKind::EditTemplates), nullptr);
+        EXPECT_NE(editors.editor(EditorKind::AnswerQuestions), nullptr);
         editors.hideAtStart();
         ASSERT_NE(answerQuestionsForm(), nullptr);
         registerAssessment(workspace);
@@ -92,7 +91,7 @@ TEST(AnswerQuestionsWiring, TheProductRiskServiceOpensItsEditorOverTheLockedMain
         Tmain window(workspace, {});
         LongLivedEditors editors(assessmentEditorFactory(window));
         editors.createAll();
-        EXPECT_EQ(dynamic_cast<StandInEditor*>(editors.editor(EditorKind::EditProdRisks)), nullptr);
+        EXPECT_NE(editors.editor(EditorKind::EditProdRisks), nullptr);
         editors.hideAtStart();
         ASSERT_NE(editProdRisksForm(), nullptr);
         provideLongLivedEditors(workspace, editors);

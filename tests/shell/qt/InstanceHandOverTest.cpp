@@ -20,6 +20,8 @@
 #include <unistd.h>
 
 #include "controls/qt/KBaseForms.h"
+#include "fixtures/ElementFixtures.h"
+#include "model/Element.h"
 #include "model/ModelState.h"
 #include "model/Settings.h"
 #include "shell/HandOver.h"
@@ -137,21 +139,26 @@ TEST(SecondInstance, HandsOverItsArguments) {
 }
 
 TEST_F(InstanceHandOverTest, SecondStartPassesItsFilesAndEnds) {
-    std::ofstream(work_ + "/one.K4e") << "x";
-    std::ofstream(work_ + "/two.K4e") << "x";
+    for (const char* name : {"one.K4e", "two.K4e"}) {
+        TElementShape shape = demoElementShape();
+        shape.name = name;
+        shape.classified = false;
+        shape.transactions = false;
+        std::ofstream(work_ + "/" + name, std::ios::binary) << fixtureElementImage(shape);
+    }
+    auto opened = [] {
+        std::vector<std::string> names;
+        for (int32_t i = 0; i < gElementCount; ++i) names.push_back(gElements[i]->fileName.bytes());
+        return names;
+    };
 
     SingleInstanceLock lock(LockPath());
     ASSERT_TRUE(lock.FirstInstanceCheck());
     TSingleInstanceServer server;
     ASSERT_TRUE(server.listen(SocketPath()));
     Tmain window({});
-    std::vector<std::string> opened;
     int handOvers = 0;
     ServiceRegistry& services = window.workspace().services();
-    services.provide(service::kOpenFiles,
-                     [&opened](const std::vector<platform::NativePath>& names) {
-                         for (const auto& name : names) opened.push_back(name.bytes());
-                     });
     services.provide<void()>(service::kResetOverduePrompts, [&handOvers] { ++handOvers; });
     RegisterChildWindow(&window);
     window.show();
@@ -163,15 +170,16 @@ TEST_F(InstanceHandOverTest, SecondStartPassesItsFilesAndEnds) {
     EXPECT_EQ(second.exitCode, 0);
     runUntil([&] { return handOvers == 1; });
     EXPECT_EQ(handOvers, 1);
-    EXPECT_EQ(opened, (std::vector<std::string>{work_ + "/one.K4e", work_ + "/two.K4e"}));
+    const std::vector<std::string> both{work_ + "/one.K4e", work_ + "/two.K4e"};
+    EXPECT_EQ(opened(), both);
 
     // A start without arguments only brings the first instance forward.
-    opened.clear();
     const SecondStart empty = startSecondInstance(instanceFolder_, work_, {});
     EXPECT_EQ(empty.exitCode, 0);
     runUntil([&] { return handOvers == 2; });
     EXPECT_EQ(handOvers, 2);
-    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(opened(), both);
+    window.workspace().freeAllElements();
 }
 
 TEST_F(InstanceHandOverTest, HandOversWaitForTheReceiverAndBadMessagesAreRefused) {

@@ -33,7 +33,6 @@
 #include "platform/UiServices.h"
 #include "platform/qt/QtFonts.h"
 #include "reporting/qt/RtfReportViewer.h"
-#include "shell/CommandMap.h"
 #include "shell/DialogCommands.h"
 #include "shell/GridCommands.h"
 #include "shell/Workspace.h"
@@ -326,20 +325,18 @@ TEST_F(DialogsTest, AboutBoxNamesTheProgramAndALongNameWidensIt) {
 
 // ---- The main window's commands ----
 
-TEST_F(DialogsTest, EveryCommandHasItsMenuItemAndTheUnbuiltOnesSayNotAvailableYet) {
+TEST_F(DialogsTest, TheWindowsCommandsAndOnesWithoutTheirServiceSayNotAvailable) {
     Tmain window({});
     registerMainWindowCommands(window);
-    for (const CommandDeclaration& declared : mainWindowCommands()) {
-        if (declared.id.substr(0, 5) == "edit." || declared.id == command::kTestUpdateCheck ||
-            declared.id == command::kDisplayRiskWorksheet) {
-            continue; // the editors' commands, tool buttons and the grid's pop-up
-        }
-        EXPECT_NE(window.commandAction(declared.id), nullptr) << declared.id;
-    }
+    // The server client is not registered here: its item is placed, and disabled.
     QAction* connect = window.commandAction(command::kConnectToServer);
-    EXPECT_EQ(connect->shortcut(), QKeySequence(QStringLiteral("Ctrl+C")));
+    ASSERT_NE(connect, nullptr);
     EXPECT_FALSE(connect->isEnabled());
-    EXPECT_TRUE(connect->toolTip().contains(QStringLiteral("not available")));
+    // The notes window is not provided: its command is shown disabled and says why.
+    QAction* notes = window.commandAction(command::kViewNotes);
+    EXPECT_EQ(notes->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
+    EXPECT_FALSE(notes->isEnabled());
+    EXPECT_TRUE(notes->toolTip().contains(QStringLiteral("not available")));
     EXPECT_TRUE(window.commandAction(command::kKeyboardHelp)->isEnabled());
     EXPECT_EQ(window.commandAction(command::kOnlineHelp)->shortcut(),
               QKeySequence(QStringLiteral("F1")));

@@ -20,6 +20,8 @@
 #include "controls/qt/KBaseForms.h"
 #include "controls/qt/MainForm.h"
 #include "controls/qt/Tdrawp.h"
+#include "fixtures/ElementFixtures.h"
+#include "model/Element.h"
 #include "model/ModelState.h"
 #include "model/Settings.h"
 #include "model/UteqDates.h"
@@ -50,6 +52,22 @@ protected:
         const std::string path = work_ + "/" + name;
         std::ofstream(path) << "x";
         return path;
+    }
+    // An element file of our own making that opens without a question.
+    std::string ElementFile(const std::string& name) {
+        TElementShape shape = demoElementShape();
+        shape.name = name;
+        shape.classified = false;
+        shape.transactions = false;
+        const std::string path = work_ + "/" + name;
+        std::ofstream(path, std::ios::binary) << fixtureElementImage(shape);
+        return path;
+    }
+    // The files of the open elements, in their order.
+    static std::vector<std::string> OpenFiles() {
+        std::vector<std::string> names;
+        for (int32_t i = 0; i < gElementCount; ++i) names.push_back(gElements[i]->fileName.bytes());
+        return names;
     }
     std::filesystem::path cwd_;
     std::string work_;
@@ -102,8 +120,8 @@ TEST_F(MainWindowTest, TestModeShowsTheTestButtonAndTheDebugLog) {
 }
 
 TEST_F(MainWindowTest, FirstShowOpensCommandLineFilesThenOffersAutosaveThenReopens) {
-    const std::string one = File("one.K4e");
-    const std::string two = File("two.K4e");
+    const std::string one = ElementFile("one.K4e");
+    const std::string two = ElementFile("two.K4e");
     std::vector<std::string> log;
     Tmain window({"one.K4e", "missing.K4e", "PROGID=KORVA", two, "server/cached.k4c"});
     // Settings as the registry would give them; both are read at the first show.
@@ -115,8 +133,11 @@ TEST_F(MainWindowTest, FirstShowOpensCommandLineFilesThenOffersAutosaveThenReope
         for (const auto& name : names) line += " " + name.bytes();
         log.push_back(line);
     });
-    services.provide<void()>(service::kRestoreAutoSavedFiles,
-                             [&log] { log.push_back("autosave"); });
+    // The command line's files are open by the time the auto-saved files are offered.
+    services.provide<void()>(service::kRestoreAutoSavedFiles, [&log, &one, &two] {
+        log.push_back("autosave");
+        EXPECT_EQ(OpenFiles(), (std::vector<std::string>{one, two}));
+    });
     services.provide<void()>(service::kShowFirstElement,
                              [&log] { log.push_back("first element"); });
     services.provide<void()>(service::kRecreateLoginWindow,
@@ -124,8 +145,10 @@ TEST_F(MainWindowTest, FirstShowOpensCommandLineFilesThenOffersAutosaveThenReope
     RegisterChildWindow(&window);
     window.show();
 
-    EXPECT_EQ(log, (std::vector<std::string>{"open " + one, "open " + two, "autosave",
-                                             "open /old/a.K4e /old/b.K4e", "login window"}));
+    // The files opened, the first element is shown rather than the last session's files.
+    EXPECT_EQ(log, (std::vector<std::string>{"autosave", "first element", "login window"}));
+    EXPECT_EQ(OpenFiles(), (std::vector<std::string>{one, two}));
+    window.workspace().freeAllElements();
     EXPECT_EQ(window.cachedServerFiles(), (std::vector<platform::NativePath>{
                                               platform::NativePath(work_ + "/server/cached.k4c")}));
     EXPECT_EQ(window.tag(), 0);
@@ -137,6 +160,26 @@ TEST_F(MainWindowTest, FirstShowOpensCommandLineFilesThenOffersAutosaveThenReope
     window.hide();
     window.show();
     EXPECT_TRUE(log.empty());
+
+    // Without files on the command line the last session's files are opened again.
+    Tmain second({"PROGID=KORVA"});
+    autoReopenFiles = true;
+    lastOpenFiles = "/old/a.K4e|/old/b.K4e|";
+    ServiceRegistry& again = second.workspace().services();
+    again.provide(service::kOpenFiles, [&log](const std::vector<platform::NativePath>& names) {
+        std::string line = "open";
+        for (const auto& name : names) line += " " + name.bytes();
+        log.push_back(line);
+    });
+    again.provide<void()>(service::kRestoreAutoSavedFiles, [&log] { log.push_back("autosave"); });
+    again.provide<void()>(service::kShowFirstElement, [&log] { log.push_back("first element"); });
+    again.provide<void()>(service::kRecreateLoginWindow, [&log] { log.push_back("login window"); });
+    again.provide<void()>(service::kOpenStartElement, [&log] { log.push_back("start element"); });
+    RegisterChildWindow(&second);
+    second.show();
+    // (Opening here only notes the names, so no element is open and the start element follows.)
+    EXPECT_EQ(log, (std::vector<std::string>{"autosave", "open /old/a.K4e /old/b.K4e",
+                                             "start element", "login window"}));
 }
 
 // A file named on the command line that does not exist is reported, and the start element is
@@ -165,8 +208,6 @@ TEST_F(MainWindowTest, FirstActivationRunsOnceAndNeverAfterRefusedStart) {
     {
         Tmain window({});
         ServiceRegistry& services = window.workspace().services();
-        services.provide<void()>(service::kInstallModalEndHandler,
-                                 [&log] { log.push_back("modal end"); });
         services.provide<void()>(service::kSetUpGridFont, [&log] { log.push_back("grid font"); });
         services.provide<void()>(service::kCheckForUpdates, [&log] { log.push_back("updates"); });
         services.provide<void()>(service::kApplyDisplayPreferences,
@@ -188,8 +229,7 @@ TEST_F(MainWindowTest, FirstActivationRunsOnceAndNeverAfterRefusedStart) {
         QApplication::sendEvent(&window, &activate);
         QCoreApplication::processEvents();
     }
-    EXPECT_EQ(log, (std::vector<std::string>{"modal end", "grid font", "updates", "preferences",
-                                             "tips"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"grid font", "updates", "preferences", "tips"}));
 
     log.clear();
     Tmain refused({});
@@ -205,38 +245,38 @@ TEST_F(MainWindowTest, FirstActivationRunsOnceAndNeverAfterRefusedStart) {
 }
 
 TEST_F(MainWindowTest, HandOverOpensExistingFilesAndRestoresTheWindows) {
-    const std::string one = File("one.K4e");
-    const std::string two = File("two.K4e");
+    const std::string one = ElementFile("one.K4e");
+    const std::string two = ElementFile("two.K4e");
     std::vector<std::string> log;
     Tmain window({});
     ServiceRegistry& services = window.workspace().services();
     services.provide<void()>(service::kResetOverduePrompts, [&log] { log.push_back("reset"); });
-    services.provide(service::kOpenFiles, [&log](const std::vector<platform::NativePath>& names) {
-        log.push_back("open " + names.at(0).bytes());
-    });
     RegisterChildWindow(&window);
     window.show();
     window.showMinimized();
     window.receiveHandOver(one + ";/no/such/file.K4e;/X;" + two + ";;" + one + ";");
-    EXPECT_EQ(log, (std::vector<std::string>{"reset", "open " + one, "open " + two}));
+    EXPECT_EQ(log, (std::vector<std::string>{"reset"}));
+    EXPECT_EQ(OpenFiles(), (std::vector<std::string>{one, two}));
     EXPECT_FALSE(window.windowState() & Qt::WindowMinimized);
 
     log.clear();
     window.receiveHandOver(";" + one + ";");
     EXPECT_EQ(log, (std::vector<std::string>{"reset"}));
+    EXPECT_EQ(OpenFiles(), (std::vector<std::string>{one, two}));
+    window.workspace().freeAllElements();
 }
 
 TEST_F(MainWindowTest, ButtonPanelLockWorksOnTheToolButtons) {
     Tmain window({});
-    // Every tool button's command is carried out (by stand-ins here), so only the lock and the
-    // current element decide.
+    // Every tool button's command is carried out (by test handlers here, always enabled), so only
+    // the lock and the current element decide.
     for (const std::string_view id :
          {command::kSaveElement, command::kFilter, command::kHighlightFilter,
           command::kPrintSummary, command::kPrintMatrix, command::kPrintRiskDetail,
           command::kPrintOverview, command::kPrintDetailed, command::kShowQuestions,
           command::kViewNotes}) {
-        window.workspace().commands().setHandler(
-            id, [] {}, [](const Workspace&) { return true; });
+        window.workspace().commands().remove(id);
+        window.workspace().commands().add({.id = std::string(id), .handler = [] {}});
     }
     for (PanelButton b : {PanelButton::SaveElement, PanelButton::Filter, PanelButton::PrintOverview,
                           PanelButton::ShowQuestions}) {

@@ -1,6 +1,7 @@
 // The program's start-up registration end to end: every part registers into a fresh workspace
-// as the program does, and what each provides is held to the key table; every command nobody
-// carries out says so.
+// as the program does, and what each provides is held to the key table; every command the
+// window places is registered once, by the part that carries it out, and its rules follow the
+// current element.
 #include <QAction>
 #include <QApplication>
 
@@ -13,14 +14,21 @@
 #include "assessment/AssessmentEditors.h"
 #include "assessment/qt/AssessmentCommands.h"
 #include "filtering/qt/FilteringCommands.h"
+#include "model/Element.h"
+#include "model/ModelState.h"
+#include "model/Settings.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
 #include "registry/ServiceKeys.h"
+#include "reporting/ReportOptions.h"
 #include "reporting/qt/ReportingCommands.h"
 #include "setup/qt/SetupCommands.h"
 #include "shell/CommandMap.h"
+#include "shell/GridCommands.h"
 #include "shell/Workspace.h"
+#include "shell/XmlCommands.h"
+#include "shell/qt/GridPanels.h"
 #include "shell/qt/MainGrid.h"
 #include "shell/qt/MainWindow.h"
 #include "shell/qt/MainWindowCommands.h"
@@ -86,19 +94,15 @@ TEST_F(ProgramRegistrationTest, EachPartProvidesTheServicesTheKeyTableNamesItFor
         LongLivedEditors editors;
         editors.createAll();
         record("assessment", [&] { provideLongLivedEditors(workspace, editors); });
-        record("update", [&] { registerUpdate(workspace); });
+        record("update",
+               [&] { registerUpdate(workspace, {.programName = "KORVA", .mainWindow = &window}); });
 
         std::set<std::string> listed;
         for (const ServiceProvider& entry : kServiceProviders) {
             listed.emplace(entry.id);
             const auto found = providedBy.find(std::string(entry.id));
-            if (entry.provider.empty()) {
-                EXPECT_EQ(found, providedBy.end())
-                    << entry.id << " is provided now: name its provider in the key table";
-            } else {
-                ASSERT_NE(found, providedBy.end()) << entry.id << " is provided by nobody";
-                EXPECT_EQ(found->second, entry.provider) << entry.id;
-            }
+            ASSERT_NE(found, providedBy.end()) << entry.id << " is provided by nobody";
+            EXPECT_EQ(found->second, entry.provider) << entry.id;
         }
         for (const auto& [id, part] : providedBy)
             EXPECT_TRUE(listed.count(id)) << id << " (" << part << ") is not in the key table";
@@ -129,9 +133,191 @@ TEST_F(ProgramRegistrationTest, EachPartProvidesTheServicesTheKeyTableNamesItFor
         unregisterSetup(workspace);
         unregisterSync(workspace);
         unregisterReporting(workspace);
+        unregisterFiltering(workspace);
         unregisterMainWindowCommands(window);
         unregisterServerCommands(workspace);
     }
+}
+
+// The whole program as it starts: the window, its grid and panels, the server client, every
+// subsystem, the window's own commands and the long-lived editors.
+struct WholeProgram {
+    explicit WholeProgram(const std::string& folder) {
+        provideStartServices(workspace);
+        window.emplace(workspace, std::vector<std::string>{});
+        installGridPanels(*window, *installMainGrid(*window));
+        registerServerCommands(workspace, folder + "/KORVA Client.ini", "4");
+        commandsBefore = workspace.commands().ids();
+        servicesBefore = providedIds(workspace);
+        registerSubsystems(workspace, &*window);
+        registerMainWindowCommands(*window);
+        editors.createAll();
+        provideLongLivedEditors(workspace, editors);
+    }
+    ~WholeProgram() {
+        withdrawLongLivedEditors(workspace);
+        unregisterMainWindowCommands(*window);
+        unregisterSubsystems(workspace);
+        unregisterServerCommands(workspace);
+        workspace.freeAllElements();
+    }
+
+    MainWorkspace workspace;
+    std::optional<Tmain> window;
+    LongLivedEditors editors;
+    std::vector<std::string> commandsBefore;
+    std::set<std::string> servicesBefore;
+};
+
+TEST_F(ProgramRegistrationTest,
+       EveryPlacedCommandIsRegisteredOnceAndEveryServiceItNeedsIsProvided) {
+    std::vector<std::string> afterUnregistering;
+    std::set<std::string> servicesAfter;
+    {
+        WholeProgram program(folder_);
+        const CommandRegistry& commands = program.workspace.commands();
+        // A second registration of an id throws in a Debug build; in any build it is noted.
+        EXPECT_TRUE(commands.refusedIds().empty());
+        for (const std::string& id : program.window->placedCommandIds()) {
+            const Command* command = commands.find(id);
+            ASSERT_NE(command, nullptr) << id << " is placed but registered by nobody";
+            EXPECT_FALSE(command->caption.empty()) << id;
+            EXPECT_TRUE(commands.isCarriedOut(id)) << id;
+        }
+        for (const std::string& id : commands.ids()) {
+            const CommandService& service = commands.find(id)->service;
+            EXPECT_TRUE(service.isProvided(program.workspace.services()))
+                << id << " hands its work to " << service.id() << ", provided by nobody";
+        }
+        // Every key of the table is provided by the whole program.
+        const std::set<std::string> provided = providedIds(program.workspace);
+        for (const ServiceProvider& entry : kServiceProviders)
+            EXPECT_TRUE(provided.count(std::string(entry.id))) << entry.id;
+
+        // The captions, keys and scopes the menus show.
+        auto caption = [&](std::string_view id) { return commands.find(id)->caption; };
+        EXPECT_EQ(caption(command::kAbout), "&About " + ProgramName);
+        EXPECT_EQ(caption(command::kCheckForUpdates), "Check for " + ProgramName + " &Updates");
+        EXPECT_EQ(caption(command::kExportDetailed), caption(command::kPrintDetailed) + " (*.RTF)");
+        EXPECT_EQ(caption(command::kExportSummary), caption(command::kPrintSummary) + " (*.pptx)");
+        EXPECT_EQ(commands.find(command::kPrintSummary)->shortcut, "Ctrl+P");
+        // Ctrl+C is Copy in a text editor and Connect to KORVA Server elsewhere in the window.
+        EXPECT_EQ(commands.find(command::kEditCopy)->scope, Command::Scope::Editor);
+        EXPECT_EQ(commands.find(command::kConnectToServer)->scope, Command::Scope::Window);
+        EXPECT_EQ(commands.find(command::kConnectToServer)->shortcut, "Ctrl+C");
+
+        // Unregistering every subsystem (filtering too) leaves what was there before them.
+        withdrawLongLivedEditors(program.workspace);
+        unregisterMainWindowCommands(*program.window);
+        unregisterSubsystems(program.workspace);
+        afterUnregistering = program.workspace.commands().ids();
+        servicesAfter = providedIds(program.workspace);
+        EXPECT_EQ(afterUnregistering, program.commandsBefore);
+        EXPECT_EQ(servicesAfter, program.servicesBefore);
+        // The fixture's own end registers nothing twice either: start again.
+        registerSubsystems(program.workspace, &*program.window);
+        registerMainWindowCommands(*program.window);
+        provideLongLivedEditors(program.workspace, program.editors);
+        EXPECT_TRUE(commands.refusedIds().empty());
+    }
+}
+
+// The rules of the element commands over fixture elements: open modes, file types, server
+// keeping and the current user's rights, as the whole program registers them.
+TEST_F(ProgramRegistrationTest, CommandStatesFollowOpenModeFileTypeServerAndRights) {
+    struct Case {
+        const char* what;
+        uint8_t openMode, fileType;
+        bool server, admin;
+        bool save, baselining, personnel, saveAsMaster, createExtracts, mergeExtracts,
+            masterVisible, adminVisible;
+    };
+    // clang-format off
+    const Case cases[] = {
+        // what                             mode type server admin save  base   pers  mstr   crea   merg   mvis   adm
+        {"writable element",                1, kFileTypeElement, false, false, true,  true,  true,  true,  false, false, true,  false},
+        {"read-only element",               0, kFileTypeElement, false, false, false, true,  true,  true,  false, false, true,  false},
+        {"internet element",                4, kFileTypeElement, false, false, false, true,  true,  true,  false, false, true,  false},
+        {"master file",                     1, kFileTypeMaster,  false, false, true,  true,  true,  false, true,  true,  true,  true},
+        {"extract",                         1, kFileTypeExtract, false, false, true,  false, false, false, false, false, true,  false},
+        {"server element, user",            2, kFileTypeElement, true,  false, false, false, false, true,  false, false, false, false},
+        {"server element, administrator",   2, kFileTypeElement, true,  true,  false, false, true,  true,  false, false, false, true},
+    };
+    // clang-format on
+    WholeProgram program(folder_);
+    MainWorkspace& workspace = program.workspace;
+    const CommandRegistry& commands = workspace.commands();
+
+    // Without an element only the program's own commands are enabled.
+    program.window->updateCommandStates();
+    for (const auto id :
+         {command::kSaveElement, command::kSaveElementAs, command::kCloseElement,
+          command::kBaselining, command::kEditPersonnel, command::kShowQuestions, command::kFilter,
+          command::kResetFilters, command::kPrintMatrix, command::kExportMatrix,
+          command::kShowChanges, command::kCloseAll, command::kSaveAsSystem})
+        EXPECT_FALSE(commands.isAvailable(id)) << id;
+    for (const auto id : {command::kOpen, command::kExit, command::kDisplayOptions,
+                          command::kOnlineHelp, command::kKeyboardHelp, command::kAbout})
+        EXPECT_TRUE(commands.isAvailable(id)) << id;
+    for (const auto id :
+         {command::kClearAdminMessages, command::kTestUpdateCheck, command::kPatchXml})
+        EXPECT_FALSE(commands.isVisible(id)) << id;
+
+    for (const Case& c : cases) {
+        auto element = std::make_unique<TElement>();
+        element->name = "Plan";
+        element->openMode = c.openMode;
+        element->fileType = c.fileType;
+        element->fileName = platform::NativePath(folder_ + "/plan.K4e");
+        if (c.server) {
+            element->svrInfo = std::make_unique<TSvrInfo>();
+            element->svrInfo->serverType = kServerTypeKept;
+        }
+        gAdminMode = c.admin;
+        workspace.addElement(element);
+        workspace.enableElementCommands(true);
+        workspace.setCurrentElementIndex(0);
+        workspace.updateCurrentElement();
+        auto enabled = [&](std::string_view id) { return commands.isAvailable(id); };
+        auto visible = [&](std::string_view id) { return commands.isVisible(id); };
+        EXPECT_EQ(enabled(command::kSaveElement), c.save) << c.what;
+        EXPECT_TRUE(enabled(command::kSaveElementAs)) << c.what;
+        EXPECT_TRUE(enabled(command::kCopyElementAs)) << c.what;
+        EXPECT_EQ(enabled(command::kBaselining), c.baselining) << c.what;
+        EXPECT_EQ(enabled(command::kEditPersonnel), c.personnel) << c.what;
+        EXPECT_EQ(enabled(command::kSaveAsMaster), c.saveAsMaster) << c.what;
+        EXPECT_EQ(enabled(command::kCreateExtracts), c.createExtracts) << c.what;
+        EXPECT_EQ(enabled(command::kMergeExtracts), c.mergeExtracts) << c.what;
+        for (const auto id :
+             {command::kSaveAsMaster, command::kCreateExtracts, command::kMergeExtracts})
+            EXPECT_EQ(visible(id), c.masterVisible) << c.what << " " << id;
+        for (const auto id : {command::kShowAdminMessages, command::kFilterAdminMessages,
+                              command::kClearAdminFilter, command::kClearAdminMessages})
+            EXPECT_EQ(visible(id), c.adminVisible) << c.what << " " << id;
+        for (const auto id :
+             {command::kShowQuestions, command::kCloseElement, command::kFilter,
+              command::kPrintSummary, command::kExportOverview, command::kShowChanges})
+            EXPECT_TRUE(enabled(id)) << c.what << " " << id;
+        gAdminMode = false;
+        workspace.freeAllElements();
+    }
+}
+
+// Clicking the impact label moves the display and both graphical reports to the next impact
+// type.
+TEST_F(ProgramRegistrationTest, ClickingTheImpactLabelAlsoSetsTheGraphicalReportsImpactType) {
+    WholeProgram program(folder_);
+    auto* panel = program.window->findChild<TImpactPanel*>();
+    ASSERT_NE(panel, nullptr);
+    const uint8_t before = activeImpactFactor;
+    reportOptions(rkRiskMatrix).impactType = 0;
+    reportOptions(rkRiskDetail).impactType = 0;
+    panel->lblRiskTypeClick();
+    const uint8_t next = activeImpactFactor;
+    EXPECT_NE(next, before);
+    EXPECT_EQ(reportOptions(rkRiskMatrix).impactType, next);
+    EXPECT_EQ(reportOptions(rkRiskDetail).impactType, next);
+    activeImpactFactor = before;
 }
 
 } // namespace

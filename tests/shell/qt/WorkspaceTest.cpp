@@ -26,7 +26,6 @@
 #include "platform/UiServices.h"
 #include "setup/qt/SetupCommands.h"
 #include "shell/DisplayData.h"
-#include "shell/ElementSetup.h"
 #include "shell/GridControl.h"
 #include "shell/OpenDispatch.h"
 #include "shell/RecomputeLevels.h"
@@ -81,8 +80,6 @@ protected:
         ws().setGrid(&grid_);
         ws().initDisplayState();
         ws().setOtherWindowActive([this] { return otherActive_; });
-        // Saving is not built here: a stand-in handler lets the Save button follow its rule.
-        ws().commands().setHandler(command::kSaveElement, [] {});
     }
     void TearDown() override {
         window_.reset();

@@ -48,6 +48,9 @@ public:
     const ServiceRegistry& services() const { return services_; }
 
     virtual bool hasElements() const = 0;
+    // The element commands (filters, reports, the session's changes) wait for the first element
+    // opened and stop when the last one is closed.
+    virtual bool elementCommandsEnabled() const { return hasElements(); }
     // The position of the current element in the list of open elements, -1 for none.
     virtual int32_t currentElementIndex() const = 0;
     // The current element, nullptr when there is none.
