@@ -58,8 +58,8 @@ KBNode* NewTemplateNode(KBTree& tree, KBNode* node, std::unique_ptr<TTemplate> r
     if (!record) {
         record = std::make_unique<TTemplate>();
         InitTemplate(*record);
-        record->begActivityDate = TodayJulian();
-        record->lastUpdate = record->begActivityDate;
+        record->begActivityDate = newItemBeginActivityDate(tree.element());
+        record->lastUpdate = TodayJulian();
         record->level = kLevelNotApplicable;
         record->weight = 10;
     }
@@ -150,6 +150,27 @@ std::string categoryWeightText(int32_t weight, int32_t otherWeights) {
     char text[64];
     std::snprintf(text, sizeof text, "out of %d ( %5.1f%% )", static_cast<int>(total),
                   weight * 100.0 / total);
+    return text;
+}
+
+int32_t newItemBeginActivityDate(const TElement& element) {
+    const int32_t today = TodayJulian();
+    const int32_t start =
+        element.milestoneCount > 0 && !element.milestones.empty() ? element.milestones[0].date : 0;
+    // A date before the first milestone could never be saved: a programme that starts later
+    // starts its new process risks on its first milestone.
+    return start > today ? start : today;
+}
+
+std::string beginActivityTooEarlyText(const TElement& element) {
+    std::string text = "Begin activity date can not be less then Milestone 0 !";
+    if (element.milestoneCount > 0 && !element.milestones.empty() &&
+        element.milestones[0].date > 0) {
+        const std::string name = platform::trimmed(element.milestones[0].name, platform::kBlanks);
+        text += "\r\rSet the Begin Activity Date to " + JulianToText(element.milestones[0].date);
+        if (!name.empty()) text += " (the date of " + name + ")";
+        text += " or later.";
+    }
     return text;
 }
 
