@@ -26,6 +26,17 @@ int32_t SystemToday() {
     return EncodeJulian(now.year, now.month, now.day);
 }
 
+// How many numbers a typed text holds ("06/30/2027" three, "0630" one).
+int numbersIn(const QString& text) {
+    int numbers = 0;
+    bool inNumber = false;
+    for (QChar c : text) {
+        if (c.isDigit() && !inNumber) ++numbers;
+        inNumber = c.isDigit();
+    }
+    return numbers;
+}
+
 } // namespace
 
 TASDateTimePickerEx::TASDateTimePickerEx(QWidget* parent) : QDateEdit(parent) {
@@ -205,6 +216,11 @@ void TASDateTimePickerEx::startTyping(bool fromFirstPart) {
 }
 
 void TASDateTimePickerEx::showTyped() {
+    // Three numbers are a whole date, wherever the typing started.
+    if (typedPart_ != 0 && numbersIn(typed_) >= 3) {
+        typedPart_ = 0;
+        typedPrefix_.clear();
+    }
     QLineEdit* edit = lineEdit();
     const QSignalBlocker block(edit); // the spin box must not read it as a date
     edit->setText(typedPrefix_ + typed_);
@@ -238,7 +254,8 @@ bool TASDateTimePickerEx::commitTyping() {
         }
         return true;
     }
-    redisplay(); // the date the field had
+    redisplay();             // the date the field had
+    lineEdit()->selectAll(); // what is typed next replaces it whole
     const QString kept = text();
     QString message;
     if (typed.result == TypedDate::OutOfRange) {
@@ -292,13 +309,7 @@ void TASDateTimePickerEx::keyPressEvent(QKeyEvent* event) {
             pasted = pasted.section(u'\n', 0, 0).left(64).trimmed();
             if (!typing_) {
                 // A whole date pasted fills the whole field, wherever the cursor is.
-                int numbers = 0;
-                bool inNumber = false;
-                for (QChar c : pasted) {
-                    if (c.isDigit() && !inNumber) ++numbers;
-                    inNumber = c.isDigit();
-                }
-                startTyping(numbers >= 3);
+                startTyping(numbersIn(pasted) >= 3);
             }
             typed_ += pasted;
             showTyped();

@@ -323,6 +323,8 @@ TEST_F(TypedDateTest, TypedDatesAreTakenAsTypedOrRefusedWithTheOldDateKept) {
         {"06/30/2027", P::Month, EncodeJulian(2027, 6, 30)},
         {"06/30/2027", P::All, EncodeJulian(2027, 6, 30)},
         {"06/30/2027", P::ClickMonth, EncodeJulian(2027, 6, 30)},
+        {"06/30/2027", P::ClickDay, EncodeJulian(2027, 6, 30)},
+        {"06/30/2027", P::Year, EncodeJulian(2027, 6, 30)},
         {"12/31/2099", P::Month, kDateFieldMaxDay},
         // one-digit parts, other separators, digits only
         {"1/5/2027", P::Month, EncodeJulian(2027, 1, 5)},
@@ -375,6 +377,10 @@ TEST_F(TypedDateTest, TypedDatesAreTakenAsTypedOrRefusedWithTheOldDateKept) {
                 << message.toStdString();
             EXPECT_TRUE(message.contains("keeps 01/15/2027")) << message.toStdString();
             EXPECT_TRUE(field->hasFocus()); // the user can type again at once
+            // and what is typed next replaces the whole date
+            QTest::keyClicks(field, "3/4/2027");
+            QTest::keyClick(field, Qt::Key_Tab);
+            EXPECT_EQ(field->Udate(), EncodeJulian(2027, 3, 4));
         }
     }
 }
