@@ -104,7 +104,15 @@ std::string nodeItemId(const KBNode& node) {
     if (!item) return {};
     const int32_t group = nodeGroup(&node);
     const bool sequential = group == 0 ? sequentialProcessIds : sequentialRiskIds;
-    if (sequential) return FormatRiskId(*item);
+    if (sequential) {
+        if (item->riskidnum != 0 || !item->owner || group < 0) return FormatRiskId(*item);
+        // A new item is numbered when its dialog stores it; until then it shows the number it
+        // will get, as its dialog does.
+        std::string prefix;
+        if (!suppressRiskPrefix) prefix = std::string(1, static_cast<char>('A' + group)) + "-";
+        return itemNumberLabel(
+            prefix, item->owner->riskTypes[static_cast<size_t>(group)].itemNumberCounter, 0);
+    }
     std::string path;
     const KBNode* groupNode = node.groupNode();
     for (const KBNode* n = node.parent; n && n != groupNode; n = n->parent) {

@@ -193,7 +193,11 @@ TEST_F(Widgets, NewItemsShowTheirNumberInTheTreeAtOnce) {
     KBTree& t = session.tree();
     const int32_t counter = element->riskTypes[1].itemNumberCounter;
     editor.focusNode(t.group(1)->firstChild());
-    WhenModalShown([](QWidget* modal) {
+    const std::string number = itemNumberLabel("B-", counter + 1, counter + 1);
+    QString whileOpen;
+    WhenModalShown([&](QWidget* modal) {
+        // The new item in the tree behind its dialog already shows its number.
+        whileOpen = editor.treeview()->currentItem()->text(0);
         modal->findChild<TSpellCheckEdit*>("edtName")->setTextValue("Late parts");
         static_cast<KBItemDialog*>(modal)->okButton()->click();
     });
@@ -201,7 +205,8 @@ TEST_F(Widgets, NewItemsShowTheirNumberInTheTreeAtOnce) {
     KBNode* created = t.focused;
     ASSERT_TRUE(created && created->risk());
     ASSERT_NE(created->risk()->riskidnum, 0);
-    const std::string number = itemNumberLabel("B-", counter + 1, counter + 1);
+    EXPECT_TRUE(whileOpen.startsWith(QString::fromStdString(number)))
+        << whileOpen.toStdString() << " / " << number;
     EXPECT_TRUE(
         editor.treeview()->currentItem()->text(0).startsWith(QString::fromStdString(number)))
         << editor.treeview()->currentItem()->text(0).toStdString() << " / " << number;
