@@ -77,8 +77,15 @@ NativePath dialogStartFolder(const std::string& dialogKey) {
         }
     }
     if (elementFolderSource()) {
+        // The demonstration element beside the program is no sign of where the user's files
+        // are: the program's folder holds only what ships with it.
         const NativePath folder = elementFolderSource()();
-        if (isFolder(folder)) return folder;
+        const QString program =
+            QFileInfo(platform::displayPath(NativePath(platform::programFolder())))
+                .canonicalFilePath();
+        if (isFolder(folder) &&
+            QFileInfo(platform::displayPath(folder)).canonicalFilePath() != program)
+            return folder;
     }
     QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (documents.isEmpty() || !QFileInfo(documents).isDir()) documents = QDir::homePath();

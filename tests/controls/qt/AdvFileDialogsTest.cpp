@@ -320,6 +320,11 @@ TEST(DialogStartFolder, LastFolderThenTheElementsFolderThenTheDocuments) {
     setDialogElementFolderSource([&] { return platform::nativePath(elementDir); });
     EXPECT_EQ(platform::displayPath(dialogStartFolder(key)), elementDir);
 
+    // An element in the program's folder (the demonstration) opens the documents instead.
+    setDialogElementFolderSource([] { return NativePath(platform::programFolder()); });
+    EXPECT_EQ(platform::displayPath(dialogStartFolder(key)), first);
+    setDialogElementFolderSource([&] { return platform::nativePath(elementDir); });
+
     rememberDialogFolder(key, platform::nativePath(lastDir + "/weights.wgt"), false);
     EXPECT_EQ(platform::displayPath(dialogStartFolder(key)), lastDir);
     // Kept per dialog: another key still opens beside the element.
