@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QWidget>
 
+#include <cctype>
 #include <unistd.h>
 
 namespace korva {
@@ -60,6 +61,18 @@ std::string lastFolderKey(const std::string& dialogKey) {
     std::string key = dialogKey;
     while (!key.empty() && key.front() == '\\') key.erase(0, 1);
     return key;
+}
+
+// Under which key a dialog keeps its last folder: per kind of file (its default extension), so
+// that opening and saving weight files, say, share it; a dialog for no kind of file keeps its
+// own.
+std::string folderKindKey(const std::string& dialogKey, const std::string& defaultExt) {
+    std::string ext;
+    for (char c : defaultExt)
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            ext += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext.empty()) return dialogKey;
+    return "\\Software\\NORVEX\\File Dialogs\\" + ext;
 }
 
 } // namespace
@@ -142,7 +155,8 @@ TAdvOpenDialog::TAdvOpenDialog(QObject* owner) : TAdvDialogComponent(AdvDialogKi
 
 bool TAdvOpenDialog::Execute() {
     files_.clear();
-    const NativePath initial = InitialDir.empty() ? dialogStartFolder(resolvedKey()) : InitialDir;
+    const std::string kind = folderKindKey(resolvedKey(), DefaultExt);
+    const NativePath initial = InitialDir.empty() ? dialogStartFolder(kind) : InitialDir;
     AdvCheckOptions checks;
     checks.pathMustExist = Options & ofPathMustExist;
     checks.fileMustExist = Options & ofFileMustExist;
@@ -165,7 +179,7 @@ bool TAdvOpenDialog::Execute() {
     const AdvDialogResult result = f.result();
     FileName = result.fileName;
     files_ = result.files;
-    rememberDialogFolder(f.dialogKey(), FileName, false);
+    rememberDialogFolder(kind, FileName, false);
     if (f.cbReadOnly->isChecked())
         Options |= ofReadOnly;
     else
@@ -182,7 +196,8 @@ bool TAdvOpenDialog::Execute() {
 TAdvSaveDialog::TAdvSaveDialog(QObject* owner) : TAdvDialogComponent(AdvDialogKind::Save, owner) {}
 
 bool TAdvSaveDialog::Execute() {
-    const NativePath initial = InitialDir.empty() ? dialogStartFolder(resolvedKey()) : InitialDir;
+    const std::string kind = folderKindKey(resolvedKey(), DefaultExt);
+    const NativePath initial = InitialDir.empty() ? dialogStartFolder(kind) : InitialDir;
     AdvCheckOptions checks;
     checks.pathMustExist = Options & sfPathMustExist;
     checks.fileMustExist = Options & sfFileMustExist;
@@ -198,7 +213,7 @@ bool TAdvSaveDialog::Execute() {
     });
     if (!ok) return false;
     FileName = form()->result().fileName;
-    rememberDialogFolder(form()->dialogKey(), FileName, false);
+    rememberDialogFolder(kind, FileName, false);
     if (Options & sfNoChangeDir) (void)::chdir(startFolder_.c_str());
     return true;
 }
@@ -217,7 +232,7 @@ bool TAdvGetDirDialog::Execute() {
     TAdvDialogForm& f = *form();
     const AdvDialogResult result = f.result();
     Directory = result.fileName;
-    rememberDialogFolder(f.dialogKey(), Directory, true);
+    rememberDialogFolder(resolvedKey(), Directory, true);
     if (Options & odNoChangeDir) (void)::chdir(startFolder_.c_str());
     for (const NativePath& name : result.recentAdds) f.recentNames().add(name.bytes());
     f.recentNames().save(platform::registry(), f.dialogKey());

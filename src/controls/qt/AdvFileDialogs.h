@@ -27,8 +27,9 @@ namespace korva {
 class TAdvDialogForm;
 
 // Where a file dialog opens when its caller names no folder: the folder last chosen in a dialog
-// with the same key (kept per user), else the folder of the element open in the program, else
-// the user's documents folder. Never the program's or the process's own folder.
+// for the same kind of file (its default extension; kept per user), else the folder of the element
+// open in the program, else the user's documents folder. Never the program's or the process's own
+// folder.
 platform::NativePath dialogStartFolder(const std::string& dialogKey);
 // Keeps `chosen`'s folder (a file's folder, or the folder itself for a directory) for the next
 // dialog with that key.

@@ -334,3 +334,31 @@ TEST(DialogStartFolder, LastFolderThenTheElementsFolderThenTheDocuments) {
     EXPECT_EQ(platform::displayPath(dialogStartFolder(key)), elementDir);
     setDialogElementFolderSource({});
 }
+
+TEST_F(DialogsTest, OpeningAKindOfFileStartsWhereTheLastOneWasSaved) {
+    platform::registry().deleteKey(Hive::CurrentUser, "Software\\NORVEX\\File Dialogs");
+    setDialogElementFolderSource({});
+    TAdvSaveDialog save;
+    save.DefaultExt = "xwgt";
+    whenDialogShown([&](TAdvDialogForm& f) {
+        // No folder of the caller's: never the program's or the process's folder.
+        EXPECT_NE(f.currentFolder(), NativePath(platform::programFolder()));
+        typeName(f, q(w / "sub" / "mine"));
+        f.OKBtn->click();
+    });
+    ASSERT_TRUE(save.Execute());
+    EXPECT_EQ(save.FileName, w / "sub" / "mine.xwgt");
+
+    TAdvOpenDialog open;
+    open.DefaultExt = "xwgt";
+    NativePath shown;
+    whenDialogShown([&](TAdvDialogForm& f) { shown = f.currentFolder(); });
+    EXPECT_FALSE(open.Execute());
+    EXPECT_EQ(shown, w / "sub");
+    // Another kind of file keeps its own.
+    TAdvOpenDialog other;
+    other.DefaultExt = "txt";
+    whenDialogShown([&](TAdvDialogForm& f) { shown = f.currentFolder(); });
+    EXPECT_FALSE(other.Execute());
+    EXPECT_NE(shown, w / "sub");
+}
