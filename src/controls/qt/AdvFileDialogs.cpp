@@ -81,6 +81,14 @@ void setDialogElementFolderSource(std::function<NativePath()> source) {
     elementFolderSource() = std::move(source);
 }
 
+bool isProgramFolder(const NativePath& folder) {
+    if (folder.empty()) return false;
+    const QString program =
+        QFileInfo(platform::displayPath(NativePath(platform::programFolder()))).canonicalFilePath();
+    const QString canonical = QFileInfo(platform::displayPath(folder)).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == program;
+}
+
 NativePath dialogStartFolder(const std::string& dialogKey) {
     if (!dialogKey.empty()) {
         if (const auto last = platform::registry().readString(
@@ -93,12 +101,7 @@ NativePath dialogStartFolder(const std::string& dialogKey) {
         // The demonstration element beside the program is no sign of where the user's files
         // are: the program's folder holds only what ships with it.
         const NativePath folder = elementFolderSource()();
-        const QString program =
-            QFileInfo(platform::displayPath(NativePath(platform::programFolder())))
-                .canonicalFilePath();
-        if (isFolder(folder) &&
-            QFileInfo(platform::displayPath(folder)).canonicalFilePath() != program)
-            return folder;
+        if (isFolder(folder) && !isProgramFolder(folder)) return folder;
     }
     QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (documents.isEmpty() || !QFileInfo(documents).isDir()) documents = QDir::homePath();

@@ -35,6 +35,8 @@ platform::NativePath dialogStartFolder(const std::string& dialogKey);
 // dialog with that key.
 void rememberDialogFolder(const std::string& dialogKey, const platform::NativePath& chosen,
                           bool isFolder);
+// Whether `folder` is the program's own folder (where nothing of the user's belongs).
+bool isProgramFolder(const platform::NativePath& folder);
 // The program tells the dialogs the folder of its current element (empty when none is open).
 void setDialogElementFolderSource(std::function<platform::NativePath()> source);
 

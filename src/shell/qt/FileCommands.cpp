@@ -78,7 +78,8 @@ platform::NativePath chooseSaveFileName(QWidget* parent, const SaveNameRequest& 
     dialog.setDirectory(platform::displayPath(
         request.initialFolder.empty() ? dialogStartFolder({}) : request.initialFolder));
     if (!proposed.empty()) {
-        if (proposed.fileName().size() != proposed.size()) {
+        // The demonstration element beside the program is saved among the user's files.
+        if (proposed.fileName().size() != proposed.size() && !isProgramFolder(proposed.folder())) {
             dialog.setDirectory(platform::displayPath(proposed.folder()));
         }
         dialog.selectFile(platform::displayPath(platform::NativePath(proposed.fileName())));
