@@ -311,7 +311,7 @@ void TASDateTimePickerEx::keyPressEvent(QKeyEvent* event) {
                 // A whole date pasted fills the whole field, wherever the cursor is.
                 startTyping(numbersIn(pasted) >= 3);
             }
-            typed_ += pasted;
+            typed_ = (typed_ + pasted).left(64);
             showTyped();
             event->accept();
             return;
