@@ -6,6 +6,8 @@
 // it is blank. While blank, the picker underneath still holds a date (today's), which nothing
 // shows or reads.
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace korva {
 
@@ -40,5 +42,42 @@ TDateWrite resolveDateWrite(int32_t oldValue, int32_t value, int32_t systemToday
 inline bool dayInRange(int32_t day, int32_t minDay, int32_t maxDay) {
     return day >= minDay && day <= maxDay;
 }
+
+// Typing a date. A display format made of a month ("M" or "MM"), a day ("d" or "dd") and a
+// four-digit year ("yyyy"), in any order, between separators, can be typed over: what the
+// user types is read as whole numbers, never fitted into another date.
+struct TDateLayout {
+    bool usable = false; // the format is such a format; other formats are edited as they are
+    char part[3] = {};   // 'M', 'd' or 'y' in display order
+    int width[3] = {};   // most digits of each part (2, 2, 4)
+    std::string form;    // the format as the user reads it ("MM/dd/yyyy")
+    std::string words;   // the parts named in display order ("month/day/year")
+};
+TDateLayout dateLayoutOf(std::string_view format);
+
+// The part (0, 1 or 2) of the shown text that position `pos` (a cursor position) lies in: a
+// part runs from its first digit to just after its last; a separator belongs to the part
+// after it. The start of that part in the text is put in `partStart`.
+int datePartAt(std::string_view shown, int pos, int* partStart = nullptr);
+
+enum class TypedDate {
+    Unchanged,  // nothing was typed
+    Accepted,   // `day` is the typed date
+    NotADate,   // no such date, or more or other than the format's numbers
+    OutOfRange, // a real date outside the field's range
+};
+
+struct TTypedDate {
+    TypedDate result = TypedDate::Unchanged;
+    int32_t day = 0;
+};
+
+// Reads `typed`, what the user typed from the start of part `firstPart` on, against the date
+// the field shows (`shownDay`): the typed numbers fill that part and the ones after it in
+// order (a number longer than its part runs on into the next, so "06302027" fills all three);
+// separators are '/', '-', '.', ' ' and the format's own; parts before `firstPart` and after
+// the last one typed keep the shown date's values. A year must be typed with four digits.
+TTypedDate resolveTypedDate(const TDateLayout& layout, int firstPart, std::string_view typed,
+                            int32_t shownDay, int32_t minDay, int32_t maxDay);
 
 } // namespace korva

@@ -450,12 +450,15 @@ private:
         action->completed = completed ? due - 3 : 0;
         action->started = action->beginDate;
         if (rated != nullptr) {
-            // After the action the item is expected one step better in every rating.
-            action->probability = static_cast<int16_t>(std::min(rated->probability + 1, 5));
-            action->perfImpact = static_cast<uint8_t>(std::min(rated->perfImpact + 1, 5));
-            action->safeImpact = static_cast<uint8_t>(std::min(rated->safeImpact + 1, 5));
-            action->costImpact = static_cast<uint8_t>(std::min(rated->costImpact + 1, 5));
-            action->schdImpact = static_cast<uint8_t>(std::min(rated->schdImpact + 1, 5));
+            // After the action the item is expected one step better in every rating (1 is
+            // the best of the scale, 5 the worst); a rating already at its best, or not
+            // given, stays as it is.
+            auto better = [](int value) { return value > 1 ? value - 1 : value; };
+            action->probability = static_cast<int16_t>(better(rated->probability));
+            action->perfImpact = static_cast<uint8_t>(better(rated->perfImpact));
+            action->safeImpact = static_cast<uint8_t>(better(rated->safeImpact));
+            action->costImpact = static_cast<uint8_t>(better(rated->costImpact));
+            action->schdImpact = static_cast<uint8_t>(better(rated->schdImpact));
         }
         return action;
     }

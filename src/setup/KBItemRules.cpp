@@ -57,8 +57,8 @@ KBNode* NewTemplateNode(KBTree& tree, KBNode* node, std::unique_ptr<TTemplate> r
     if (!record) {
         record = std::make_unique<TTemplate>();
         InitTemplate(*record);
-        record->begActivityDate = TodayJulian();
-        record->lastUpdate = record->begActivityDate;
+        record->begActivityDate = newItemBeginActivityDate(tree.element());
+        record->lastUpdate = TodayJulian();
         record->level = kLevelNotApplicable;
         record->weight = 10;
     }
@@ -103,7 +103,15 @@ std::string nodeItemId(const KBNode& node) {
     if (!item) return {};
     const int32_t group = nodeGroup(&node);
     const bool sequential = group == 0 ? sequentialProcessIds : sequentialRiskIds;
-    if (sequential) return FormatRiskId(*item);
+    if (sequential) {
+        if (item->riskidnum != 0 || !item->owner || group < 0) return FormatRiskId(*item);
+        // A new item is numbered when its dialog stores it; until then it shows the number it
+        // will get, as its dialog does.
+        std::string prefix;
+        if (!suppressRiskPrefix) prefix = std::string(1, static_cast<char>('A' + group)) + "-";
+        return itemNumberLabel(
+            prefix, item->owner->riskTypes[static_cast<size_t>(group)].itemNumberCounter, 0);
+    }
     std::string path;
     const KBNode* groupNode = node.groupNode();
     for (const KBNode* n = node.parent; n && n != groupNode; n = n->parent) {
@@ -149,6 +157,27 @@ std::string categoryWeightText(int32_t weight, int32_t otherWeights) {
     char text[64];
     std::snprintf(text, sizeof text, "out of %d ( %5.1f%% )", static_cast<int>(total),
                   weight * 100.0 / total);
+    return text;
+}
+
+int32_t newItemBeginActivityDate(const TElement& element) {
+    const int32_t today = TodayJulian();
+    const int32_t start =
+        element.milestoneCount > 0 && !element.milestones.empty() ? element.milestones[0].date : 0;
+    // A date before the first milestone could never be saved: a programme that starts later
+    // starts its new process risks on its first milestone.
+    return start > today ? start : today;
+}
+
+std::string beginActivityTooEarlyText(const TElement& element) {
+    std::string text = "Begin activity date can not be less then Milestone 0 !";
+    if (element.milestoneCount > 0 && !element.milestones.empty() &&
+        element.milestones[0].date > 0) {
+        const std::string name = platform::trimmed(element.milestones[0].name, platform::kBlanks);
+        text += "\r\rSet the Begin Activity Date to " + JulianToText(element.milestones[0].date);
+        if (!name.empty()) text += " (the date of " + name + ")";
+        text += " or later.";
+    }
     return text;
 }
 

@@ -42,6 +42,11 @@ int32_t OtherWeights(const KBNode& node);
 std::string categoryWeightText(int32_t weight, int32_t otherWeights);
 // "A-" + the item number (or the counter + 1 for an item without one), zero-padded to the
 // digits of the counter (counter + 1 without a number), at least 2.
+// The begin-activity date a new process risk starts with: today, or the first milestone's date
+// when that is later.
+int32_t newItemBeginActivityDate(const TElement& element);
+// The warning for a begin-activity date before the first milestone's, with the date to set.
+std::string beginActivityTooEarlyText(const TElement& element);
 std::string itemNumberLabel(const std::string& prefix, int32_t counter, int32_t number);
 
 // True when another record of the same kind in the node's group has this name (upper-cased,

@@ -61,3 +61,34 @@ TEST(DateField, WritesDecideStateAndNotification) {
         EXPECT_EQ(w.notify, c.expect.notify);
     }
 }
+
+TEST(DateField, TypedDatesFollowTheFormatsPartOrder) {
+    const TDateLayout us = dateLayoutOf("MM/dd/yyyy");
+    ASSERT_TRUE(us.usable);
+    EXPECT_EQ(us.words, "month/day/year");
+    const TDateLayout de = dateLayoutOf("dd.MM.yyyy");
+    ASSERT_TRUE(de.usable);
+    EXPECT_EQ(de.words, "day/month/year");
+    // Names, times and two-digit years are edited by the picker itself.
+    for (const char* format : {"MMM d, yyyy", "MM/dd/yy", "MM/dd/yyyy hh:mm", "dd/dd/yyyy", ""})
+        EXPECT_FALSE(dateLayoutOf(format).usable) << format;
+
+    const int32_t shown = EncodeJulian(2027, 1, 15);
+    const auto typed = [&](const TDateLayout& layout, int part, const char* text) {
+        return resolveTypedDate(layout, part, text, shown, kDateFieldMinDay, kDateFieldMaxDay);
+    };
+    EXPECT_EQ(typed(de, 0, "30.6.2027").day, EncodeJulian(2027, 6, 30));
+    EXPECT_EQ(typed(de, 1, "6").day, EncodeJulian(2027, 6, 15));
+    EXPECT_EQ(typed(de, 0, "31.6.2027").result, TypedDate::NotADate);
+    EXPECT_EQ(typed(us, 0, "").result, TypedDate::Unchanged);
+    EXPECT_EQ(typed(us, 0, "//").result, TypedDate::Unchanged);
+    EXPECT_EQ(typed(us, 0, "6a").result, TypedDate::NotADate);
+
+    EXPECT_EQ(datePartAt("01/15/2027", 0), 0);
+    EXPECT_EQ(datePartAt("01/15/2027", 2), 0);
+    int start = -1;
+    EXPECT_EQ(datePartAt("01/15/2027", 3, &start), 1);
+    EXPECT_EQ(start, 3);
+    EXPECT_EQ(datePartAt("01/15/2027", 10, &start), 2);
+    EXPECT_EQ(start, 6);
+}

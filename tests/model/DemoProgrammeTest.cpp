@@ -43,3 +43,31 @@ TEST(DemoProgrammeTest, IsASoundElementWithEveryKindOfLevelAndReadsBack) {
     EXPECT_EQ(back.riskTypes[0].questionCount, demo->riskTypes[0].questionCount);
     EXPECT_EQ(back.riskTypes[1].items[0]->name, demo->riskTypes[1].items[0]->name);
 }
+
+TEST(DemoProgrammeTest, EveryActionExpectsTheRiskBetterOrEqualAfterwards) {
+    // 1 is the best rating of every scale and 5 the worst: the demo must not teach that an
+    // action makes a risk worse.
+    auto demo = makeDemoProgrammeElement(EncodeJulian(2024, 5, 15));
+    int32_t checked = 0;
+    bool someBetter = false;
+    for (int g = 1; g < 3; ++g) {
+        const TRiskType& group = demo->riskTypes[g];
+        for (int32_t i = 0; i < group.itemCount; ++i) {
+            const auto& item = static_cast<const TProdRisk&>(*group.items[i]);
+            for (uint16_t a = 0; a < item.actions.count; ++a) {
+                const TActionItem& action = *item.actions.items[a];
+                SCOPED_TRACE(std::string(item.name.view()) + " / " +
+                             std::string(action.text.view()));
+                EXPECT_LE(action.probability, item.probability);
+                EXPECT_LE(action.perfImpact, item.perfImpact);
+                EXPECT_LE(action.safeImpact, item.safeImpact);
+                EXPECT_LE(action.costImpact, item.costImpact);
+                EXPECT_LE(action.schdImpact, item.schdImpact);
+                someBetter = someBetter || action.probability < item.probability;
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 0);
+    EXPECT_TRUE(someBetter);
+}

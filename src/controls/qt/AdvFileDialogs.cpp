@@ -7,9 +7,13 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QWidget>
 
+#include <cctype>
 #include <unistd.h>
 
 namespace korva {
@@ -42,7 +46,76 @@ const char* defaultName(AdvDialogKind kind) {
     return "";
 }
 
+std::function<NativePath()>& elementFolderSource() {
+    static std::function<NativePath()> source;
+    return source;
+}
+
+bool isFolder(const NativePath& folder) {
+    if (folder.empty()) return false;
+    const QFileInfo info(platform::displayPath(folder));
+    return info.isAbsolute() && info.isDir();
+}
+
+std::string lastFolderKey(const std::string& dialogKey) {
+    std::string key = dialogKey;
+    while (!key.empty() && key.front() == '\\') key.erase(0, 1);
+    return key;
+}
+
+// Under which key a dialog keeps its last folder: per kind of file (its default extension), so
+// that opening and saving weight files, say, share it; a dialog for no kind of file keeps its
+// own.
+std::string folderKindKey(const std::string& dialogKey, const std::string& defaultExt) {
+    std::string ext;
+    for (char c : defaultExt)
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            ext += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext.empty()) return dialogKey;
+    return "\\Software\\NORVEX\\File Dialogs\\" + ext;
+}
+
 } // namespace
+
+void setDialogElementFolderSource(std::function<NativePath()> source) {
+    elementFolderSource() = std::move(source);
+}
+
+bool isProgramFolder(const NativePath& folder) {
+    if (folder.empty()) return false;
+    const QString program =
+        QFileInfo(platform::displayPath(NativePath(platform::programFolder()))).canonicalFilePath();
+    const QString canonical = QFileInfo(platform::displayPath(folder)).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == program;
+}
+
+NativePath dialogStartFolder(const std::string& dialogKey) {
+    if (!dialogKey.empty()) {
+        if (const auto last = platform::registry().readString(
+                platform::Hive::CurrentUser, lastFolderKey(dialogKey), "LastFolder")) {
+            const NativePath folder(*last);
+            if (isFolder(folder)) return folder;
+        }
+    }
+    if (elementFolderSource()) {
+        // The demonstration element beside the program is no sign of where the user's files
+        // are: the program's folder holds only what ships with it.
+        const NativePath folder = elementFolderSource()();
+        if (isFolder(folder) && !isProgramFolder(folder)) return folder;
+    }
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty() || !QFileInfo(documents).isDir()) documents = QDir::homePath();
+    return platform::nativePath(documents);
+}
+
+void rememberDialogFolder(const std::string& dialogKey, const NativePath& chosen,
+                          bool chosenIsFolder) {
+    if (dialogKey.empty() || chosen.empty()) return;
+    const NativePath folder = chosenIsFolder ? chosen : chosen.folder();
+    if (!isFolder(folder)) return;
+    platform::registry().writeString(platform::Hive::CurrentUser, lastFolderKey(dialogKey),
+                                     "LastFolder", folder.bytes());
+}
 
 TAdvDialogComponent::TAdvDialogComponent(AdvDialogKind kind, QObject* owner)
     : QObject(owner), kind_(kind) {
@@ -85,8 +158,8 @@ TAdvOpenDialog::TAdvOpenDialog(QObject* owner) : TAdvDialogComponent(AdvDialogKi
 
 bool TAdvOpenDialog::Execute() {
     files_.clear();
-    const NativePath initial =
-        InitialDir.empty() ? NativePath(platform::programFolder()) : InitialDir;
+    const std::string kind = folderKindKey(resolvedKey(), DefaultExt);
+    const NativePath initial = InitialDir.empty() ? dialogStartFolder(kind) : InitialDir;
     AdvCheckOptions checks;
     checks.pathMustExist = Options & ofPathMustExist;
     checks.fileMustExist = Options & ofFileMustExist;
@@ -109,6 +182,7 @@ bool TAdvOpenDialog::Execute() {
     const AdvDialogResult result = f.result();
     FileName = result.fileName;
     files_ = result.files;
+    rememberDialogFolder(kind, FileName, false);
     if (f.cbReadOnly->isChecked())
         Options |= ofReadOnly;
     else
@@ -125,8 +199,8 @@ bool TAdvOpenDialog::Execute() {
 TAdvSaveDialog::TAdvSaveDialog(QObject* owner) : TAdvDialogComponent(AdvDialogKind::Save, owner) {}
 
 bool TAdvSaveDialog::Execute() {
-    const NativePath initial =
-        InitialDir.empty() ? NativePath(platform::programFolder()) : InitialDir;
+    const std::string kind = folderKindKey(resolvedKey(), DefaultExt);
+    const NativePath initial = InitialDir.empty() ? dialogStartFolder(kind) : InitialDir;
     AdvCheckOptions checks;
     checks.pathMustExist = Options & sfPathMustExist;
     checks.fileMustExist = Options & sfFileMustExist;
@@ -142,6 +216,7 @@ bool TAdvSaveDialog::Execute() {
     });
     if (!ok) return false;
     FileName = form()->result().fileName;
+    rememberDialogFolder(kind, FileName, false);
     if (Options & sfNoChangeDir) (void)::chdir(startFolder_.c_str());
     return true;
 }
@@ -154,13 +229,13 @@ TAdvGetDirDialog::TAdvGetDirDialog(QObject* owner)
 bool TAdvGetDirDialog::Execute() {
     AdvCheckOptions checks;
     checks.directoryMustExist = Options & odDirectoryMustExist;
-    const bool ok =
-        run(folderOf(Directory, NativePath(platform::programFolder())), Directory.bytes(),
-            [&](TAdvDialogForm& f) { f.setCheckOptions(checks, ""); });
+    const bool ok = run(folderOf(Directory, dialogStartFolder(resolvedKey())), Directory.bytes(),
+                        [&](TAdvDialogForm& f) { f.setCheckOptions(checks, ""); });
     if (!ok) return false;
     TAdvDialogForm& f = *form();
     const AdvDialogResult result = f.result();
     Directory = result.fileName;
+    rememberDialogFolder(resolvedKey(), Directory, true);
     if (Options & odNoChangeDir) (void)::chdir(startFolder_.c_str());
     for (const NativePath& name : result.recentAdds) f.recentNames().add(name.bytes());
     f.recentNames().save(platform::registry(), f.dialogKey());

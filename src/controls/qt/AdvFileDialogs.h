@@ -26,6 +26,20 @@ namespace korva {
 
 class TAdvDialogForm;
 
+// Where a file dialog opens when its caller names no folder: the folder last chosen in a dialog
+// for the same kind of file (its default extension; kept per user), else the folder of the element
+// open in the program, else the user's documents folder. Never the program's or the process's own
+// folder.
+platform::NativePath dialogStartFolder(const std::string& dialogKey);
+// Keeps `chosen`'s folder (a file's folder, or the folder itself for a directory) for the next
+// dialog with that key.
+void rememberDialogFolder(const std::string& dialogKey, const platform::NativePath& chosen,
+                          bool isFolder);
+// Whether `folder` is the program's own folder (where nothing of the user's belongs).
+bool isProgramFolder(const platform::NativePath& folder);
+// The program tells the dialogs the folder of its current element (empty when none is open).
+void setDialogElementFolderSource(std::function<platform::NativePath()> source);
+
 using OnHelpButtonClickEvent = std::function<void(QObject* sender)>;
 
 // Options of the Open dialog.

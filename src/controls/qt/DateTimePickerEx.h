@@ -6,6 +6,12 @@
 // virtual date in test mode), and picking a date from the calendar or stepping the date ends
 // the blank state too. OnChange fires when the value changes, at most once per value, never
 // while the field is being loaded, and always after the field is in its new state.
+//
+// Typing over a date that the field shows (a selected part, or after a click anywhere in
+// it) collects what is typed from the start of that part; Tab, Enter, a click elsewhere or
+// leaving the field takes it. A typed date is taken exactly as typed ("06/30/2027",
+// "1/5/2027", "06302027", or only the part typed over), or refused with a message that says
+// which form is expected, and the field keeps the date it had. Escape drops the typing.
 #include "controls/DateField.h"
 
 #include <QDateEdit>
@@ -40,12 +46,23 @@ public:
 
     bool isBlank() const { return blank_; }
 
+    // Wide enough for the whole date in its format, blank or not.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
     // While loading, writing a value fires nothing (the form fills its fields).
     void setLoading(bool loading) { loading_ = loading; }
     bool isLoading() const { return loading_; }
 
+    // The message of the last typed date the field refused; empty when none was.
+    const QString& lastRefusal() const { return lastRefusal_; }
+    // Whether the user is typing a date that the field has not yet taken.
+    bool isTyping() const { return typing_; }
+
 signals:
     void OnChange();
+    // A typed date was refused; the message says why and which form is expected.
+    void typedDateRefused(const QString& message);
 
 protected:
     QString textFromDateTime(const QDateTime& dateTime) const override;
@@ -55,6 +72,10 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void pickerDateChanged();
@@ -64,6 +85,12 @@ private:
     void redisplay();
     void fillToday();
     void restoreColour();
+    QSize fullDateSize() const;
+    bool typingKey(const QKeyEvent& event) const;
+    void startTyping(bool fromFirstPart);
+    void showTyped();
+    bool commitTyping();
+    void cancelTyping();
 
     std::string format_;
     bool blank_ = true;
@@ -73,6 +100,12 @@ private:
     QPalette savedPalette_;
     bool focused_ = false;
     bool settingDate_ = false; // our own assignments are no user change
+    TDateLayout layout_;
+    bool typing_ = false;
+    int typedPart_ = 0;   // the part the typing started in
+    QString typedPrefix_; // the shown text before that part
+    QString typed_;       // what the user typed
+    QString lastRefusal_;
 };
 
 } // namespace korva

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "controls/OptWarning.h"
+#include "controls/qt/FormSaver.h"
 #include "model/ModelState.h"
 #include "model/References.h"
 #include "platform/UiServices.h"
@@ -300,6 +301,14 @@ TfrmModiStructure::TfrmModiStructure(KBEditorSession& session, QWidget* parent)
     lblF2_->setEnabled(false);
     btnDelete_->setEnabled(false);
     treeview_->setFocus();
+    resize(sizeHint().expandedTo(minimumSize()));
+    saver_ = new TFormSaver(this);
+    saver_->Loaded();
+}
+
+void TfrmModiStructure::done(int result) {
+    if (saver_) saver_->CapturePlacement();
+    QDialog::done(result);
 }
 
 TfrmModiStructure::~TfrmModiStructure() = default;

@@ -18,6 +18,7 @@ class QFrame;
 namespace korva {
 
 struct TElement;
+class TFormSaver;
 
 // Runs the editor modally on the element (refusing server elements, extracts and users without
 // the right, with a message).
@@ -81,6 +82,8 @@ public:
     QLabel* errorLabel() const { return lblErrorList_; }
     QTreeWidget* treeview() const { return treeview_; }
 
+    void done(int result) override;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -92,6 +95,7 @@ private:
     int32_t openDialogFor(KBNode* node);
 
     KBEditorSession& session_;
+    TFormSaver* saver_ = nullptr; // the window's placement, kept per user
     KBTreeWidget* treeview_ = nullptr;
     QPushButton* btnEditItem_ = nullptr;
     QLabel* lblF2_ = nullptr;

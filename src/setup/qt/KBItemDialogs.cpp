@@ -449,7 +449,7 @@ protected:
         TElement& e = tree_.element();
         const int32_t begin = dtpBegin_->Udate();
         if (begin != 0 && begin < firstMilestoneDate(e)) {
-            Warn("Begin activity date can not be less then Milestone 0 !");
+            Warn(beginActivityTooEarlyText(e));
             return false;
         }
         std::string name =

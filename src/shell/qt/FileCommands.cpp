@@ -1,5 +1,7 @@
 #include "shell/qt/FileCommands.h"
 
+#include "controls/qt/AdvFileDialogs.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -72,10 +74,12 @@ platform::NativePath chooseSaveFileName(QWidget* parent, const SaveNameRequest& 
     dialog.setNameFilter(NameFilter(request.filter));
     dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));
     const platform::NativePath& proposed = request.fileName;
-    if (!request.initialFolder.empty())
-        dialog.setDirectory(platform::displayPath(request.initialFolder));
+    // Never the process's current folder: beside the current element, else the documents.
+    dialog.setDirectory(platform::displayPath(
+        request.initialFolder.empty() ? dialogStartFolder({}) : request.initialFolder));
     if (!proposed.empty()) {
-        if (proposed.fileName().size() != proposed.size()) {
+        // The demonstration element beside the program is saved among the user's files.
+        if (proposed.fileName().size() != proposed.size() && !isProgramFolder(proposed.folder())) {
             dialog.setDirectory(platform::displayPath(proposed.folder()));
         }
         dialog.selectFile(platform::displayPath(platform::NativePath(proposed.fileName())));

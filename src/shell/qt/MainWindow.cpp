@@ -1,5 +1,7 @@
 #include "shell/qt/MainWindow.h"
 
+#include "controls/qt/AdvFileDialogs.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -182,6 +184,12 @@ Tmain::Tmain(MainWorkspace& workspace, std::vector<std::string> arguments, QWidg
     });
     FormCreate();
     fileCommands_ = new TFileCommands(*this);
+    // File dialogs with no folder of their own open beside the current element.
+    setDialogElementFolderSource([this] {
+        const TElement* element = workspace_.currentElement();
+        return element && !element->fileName.empty() ? element->fileName.folder()
+                                                     : platform::NativePath();
+    });
     commandStatesStale_ = true; // the first update of them all
     holdCommandStates(false);
 }
@@ -192,6 +200,7 @@ void Tmain::holdCommandStates(bool held) {
 }
 
 Tmain::~Tmain() {
+    setDialogElementFolderSource({});
     // What the first show opened is stored even when the window never painted.
     if (fileCommands_ != nullptr) fileCommands_->recentFiles().releaseWrites();
     // Before the workspace it registered with can go.

@@ -4,14 +4,18 @@
 #include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "platform/UiServices.h"
+#include "platform/qt/QtText.h"
 #include "support/TestEnv.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -296,4 +300,65 @@ TEST_F(DialogsTest, StoredViewStyleDecidesOnlyForTheFolderDialog) {
     // Cancel still keeps the placement and the view style.
     EXPECT_EQ(platform::registry().readDword(Hive::CurrentUser, "Software\\Test\\Dir", "ViewStyle"),
               uint32_t{vsxThumbs});
+}
+
+TEST(DialogStartFolder, LastFolderThenTheElementsFolderThenTheDocuments) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString elementDir = root.filePath("element");
+    const QString lastDir = root.filePath("last");
+    ASSERT_TRUE(QDir().mkpath(elementDir) && QDir().mkpath(lastDir));
+    const std::string key = "\\Software\\HALVERN\\Weights\\AdvOpenDialog1";
+    platform::registry().deleteKey(platform::Hive::CurrentUser, "Software\\HALVERN");
+
+    setDialogElementFolderSource({});
+    const QString first = platform::displayPath(dialogStartFolder(key));
+    EXPECT_NE(first, QDir::currentPath());
+    EXPECT_NE(first, QString::fromStdString(platform::programFolder()));
+    EXPECT_TRUE(QFileInfo(first).isDir());
+
+    setDialogElementFolderSource([&] { return platform::nativePath(elementDir); });
+    EXPECT_EQ(platform::displayPath(dialogStartFolder(key)), elementDir);
+
+    // An element in the program's folder (the demonstration) opens the documents instead.
+    setDialogElementFolderSource([] { return NativePath(platform::programFolder()); });
+    EXPECT_EQ(platform::displayPath(dialogStartFolder(key)), first);
+    setDialogElementFolderSource([&] { return platform::nativePath(elementDir); });
+
+    rememberDialogFolder(key, platform::nativePath(lastDir + "/weights.wgt"), false);
+    EXPECT_EQ(platform::displayPath(dialogStartFolder(key)), lastDir);
+    // Kept per dialog: another key still opens beside the element.
+    EXPECT_EQ(platform::displayPath(dialogStartFolder(key + "x")), elementDir);
+    // A remembered folder that has gone is passed over.
+    ASSERT_TRUE(QDir(lastDir).removeRecursively());
+    EXPECT_EQ(platform::displayPath(dialogStartFolder(key)), elementDir);
+    setDialogElementFolderSource({});
+}
+
+TEST_F(DialogsTest, OpeningAKindOfFileStartsWhereTheLastOneWasSaved) {
+    platform::registry().deleteKey(Hive::CurrentUser, "Software\\NORVEX\\File Dialogs");
+    setDialogElementFolderSource({});
+    TAdvSaveDialog save;
+    save.DefaultExt = "xwgt";
+    whenDialogShown([&](TAdvDialogForm& f) {
+        // No folder of the caller's: never the program's or the process's folder.
+        EXPECT_NE(f.currentFolder(), NativePath(platform::programFolder()));
+        typeName(f, q(w / "sub" / "mine"));
+        f.OKBtn->click();
+    });
+    ASSERT_TRUE(save.Execute());
+    EXPECT_EQ(save.FileName, w / "sub" / "mine.xwgt");
+
+    TAdvOpenDialog open;
+    open.DefaultExt = "xwgt";
+    NativePath shown;
+    whenDialogShown([&](TAdvDialogForm& f) { shown = f.currentFolder(); });
+    EXPECT_FALSE(open.Execute());
+    EXPECT_EQ(shown, w / "sub");
+    // Another kind of file keeps its own.
+    TAdvOpenDialog other;
+    other.DefaultExt = "txt";
+    whenDialogShown([&](TAdvDialogForm& f) { shown = f.currentFolder(); });
+    EXPECT_FALSE(other.Execute());
+    EXPECT_NE(shown, w / "sub");
 }

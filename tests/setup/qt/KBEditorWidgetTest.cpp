@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <functional>
 
+#include "controls/FormPlacement.h"
 #include "controls/OptWarning.h"
+#include "controls/qt/DateTimePickerEx.h"
 #include "controls/qt/NumEdit.h"
 #include "controls/qt/SpellEdit.h"
 #include "fixtures/ElementFixtures.h"
@@ -19,6 +21,8 @@
 #include "model/ElementFile.h"
 #include "model/ModelState.h"
 #include "model/UteqDates.h"
+#include "platform/Clock.h"
+#include "platform/Registry.h"
 #include "platform/UiServices.h"
 #include "registry/ServiceKeys.h"
 #include "setup/KBItemRules.h"
@@ -150,6 +154,80 @@ TEST_F(Widgets, TemplatesAndRisksNeedMilestoneDates) {
     ASSERT_FALSE(ui.calls().empty());
     EXPECT_EQ(ui.calls().back().text,
               "Milestone dates must be entered before you can edit Templates!");
+}
+
+TEST_F(Widgets, ANewProcessRiskInAProgrammeThatStartsLaterCanBeSaved) {
+    platform::setTimeSource([] { return platform::LocalDateTime{2026, 12, 24, 9, 0, 0, 0}; });
+    const int32_t today = EncodeJulian(2026, 12, 24);
+    const int32_t start = today + 120;
+    element->milestones[0].date = start;
+    element->milestones[0].name = "Kick-off";
+    KBNode* category = tree->group(0)->firstChild();
+    KBNode* node = NewTemplateNode(*tree, category);
+    EXPECT_EQ(node->templ()->begActivityDate, start);
+    EXPECT_EQ(node->templ()->lastUpdate, today);
+    auto dialog = makeItemDialog(nullptr, *tree, node);
+    dialog->findChild<TSpellCheckEdit*>("edtName")->setTextValue("Late start");
+    auto* begin = dialog->findChild<TASDateTimePickerEx*>("dtpBeginActivity");
+    ASSERT_NE(begin, nullptr);
+    EXPECT_EQ(begin->Udate(), start);
+    EXPECT_TRUE(dialog->save());
+
+    // A date before the programme's start is refused with the date to set.
+    begin->setUdate(start - 1);
+    EXPECT_FALSE(dialog->save());
+    ASSERT_FALSE(ui.calls().empty());
+    EXPECT_EQ(ui.calls().back().text,
+              "Begin activity date can not be less then Milestone 0 !\r\rSet the Begin Activity "
+              "Date to " +
+                  JulianToText(start) + " (the date of Kick-off) or later.");
+
+    // In a programme that has started, a new process risk starts today.
+    element->milestones[0].date = today - 30;
+    EXPECT_EQ(NewTemplateNode(*tree, category)->templ()->begActivityDate, today);
+}
+
+TEST_F(Widgets, NewItemsShowTheirNumberInTheTreeAtOnce) {
+    KBEditorSession session(*element);
+    TfrmModiStructure editor(session);
+    KBTree& t = session.tree();
+    const int32_t counter = element->riskTypes[1].itemNumberCounter;
+    editor.focusNode(t.group(1)->firstChild());
+    const std::string number = itemNumberLabel("B-", counter + 1, counter + 1);
+    QString whileOpen;
+    WhenModalShown([&](QWidget* modal) {
+        // The new item in the tree behind its dialog already shows its number.
+        whileOpen = editor.treeview()->currentItem()->text(0);
+        modal->findChild<TSpellCheckEdit*>("edtName")->setTextValue("Late parts");
+        static_cast<KBItemDialog*>(modal)->okButton()->click();
+    });
+    editor.addEditItem(4);
+    KBNode* created = t.focused;
+    ASSERT_TRUE(created && created->risk());
+    ASSERT_NE(created->risk()->riskidnum, 0);
+    EXPECT_TRUE(whileOpen.startsWith(QString::fromStdString(number)))
+        << whileOpen.toStdString() << " / " << number;
+    EXPECT_TRUE(
+        editor.treeview()->currentItem()->text(0).startsWith(QString::fromStdString(number)))
+        << editor.treeview()->currentItem()->text(0).toStdString() << " / " << number;
+    session.cancel();
+}
+
+TEST_F(Widgets, EditorKeepsItsWindowPlacement) {
+    KBEditorSession session(*element);
+    {
+        TfrmModiStructure editor(session);
+        editor.show();
+        editor.resize(1111, 666);
+        editor.reject(); // closing stores the placement, destroying writes it
+    }
+    const TStoredPlacement stored = readStoredPlacement(
+        platform::registry(), "\\Software\\NORVEX\\Modify Knowledge Base", "frmModiStructure");
+    EXPECT_EQ(stored.width.value_or(0), 1111);
+    EXPECT_EQ(stored.height.value_or(0), 666);
+    TfrmModiStructure again(session);
+    EXPECT_EQ(again.height(), 666); // the width is held to the test screen's
+    session.cancel();
 }
 
 TEST_F(Widgets, EditorCancelsANewItemWhoseDialogIsCancelled) {
