@@ -1,6 +1,7 @@
 #include "reader/qt/ReaderWindow.h"
 
 #include "platform/FileSystem.h"
+#include "platform/PathText.h"
 #include "platform/Paths.h"
 #include "platform/PlainText.h"
 #include "platform/Registry.h"
@@ -651,15 +652,16 @@ void ReaderWindow::showReaderHelp(const std::string& topic) {
                                   "", platform::buttons::Abort);
 }
 
-std::string ReaderWindow::programPath() const {
-    return settings_.programFolder +
-           QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString();
+platform::NativePath ReaderWindow::programPath() const {
+    return platform::NativePath(settings_.programFolder) /
+           platform::nativePath(QFileInfo(QCoreApplication::applicationFilePath()).fileName())
+               .bytes();
 }
 
 ReaderUpdateSetup ReaderWindow::updateSetup() {
     ReaderUpdateSetup setup;
     setup.programPath = programPath();
-    setup.programFolder = settings_.programFolder;
+    setup.programFolder = platform::NativePath(settings_.programFolder);
     setup.folderMacros = settings_.updateFolderMacros;
     setup.runModal = hooks.runModal;
     setup.askResume = hooks.askResume;
@@ -692,10 +694,11 @@ void ReaderWindow::checkForUpdatesCommand() {
         return;
     case updatestate::kInstalledProgramWaiting:
     case updatestate::kPartlyInstalledProgramWaiting:
-        if (!hooks.startUpdater && !platform::isRegularFile(korva::updaterPath())) {
+        if (!hooks.startUpdater && !platform::fileSystem().isRegularFile(korva::updaterPath())) {
             // Without the updater the reader stays open; the new file waits for the next try.
             message("The new program file waits beside the program, but the updater (" +
-                    korva::updaterPath() + ") is missing, so it cannot be put in place.");
+                    platform::pathText(korva::updaterPath()) +
+                    ") is missing, so it cannot be put in place.");
             return;
         }
         shutdown();
