@@ -1,6 +1,7 @@
 #include "controls/qt/AdvFileDialogs.h"
 
 #include "controls/qt/AdvDialogForm.h"
+#include "platform/FileSystem.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "platform/qt/QtText.h"
@@ -10,8 +11,6 @@
 #include <QPushButton>
 #include <QWidget>
 
-#include <unistd.h>
-
 namespace korva {
 
 using platform::NativePath;
@@ -19,9 +18,7 @@ using platform::NativePath;
 namespace {
 
 NativePath currentProcessFolder() {
-    char buffer[4096];
-    if (::getcwd(buffer, sizeof buffer)) return NativePath(buffer);
-    return {};
+    return platform::fileSystem().currentFolder();
 }
 
 // The folder a name shows first: its folder part, or `fallback` when it has none.
