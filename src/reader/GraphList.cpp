@@ -75,7 +75,7 @@ bool GraphList::extract(std::string_view name, const std::string& folder,
     for (char c : plain)
         if (static_cast<uint8_t>(c) < 32 || c == ':') return false;
     const std::string target = folder + "/" + std::string(plain);
-    if (!files::writeFile(target, data(*e))) return false;
+    if (!files::writeFile(platform::NativePath(target), data(*e))) return false;
     if (written) *written = target;
     return true;
 }

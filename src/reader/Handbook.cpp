@@ -101,7 +101,8 @@ bool Handbook::open(const std::string& fileName, std::string& message) {
         return false;
     }
     std::string bytes;
-    const auto result = files::readFile(fileName, files::kMaxReaderFile, bytes);
+    const auto result =
+        files::readFile(platform::NativePath(fileName), files::kMaxReaderFile, bytes);
     if (result == files::ReadResult::NotFound) {
         message = "Book '" + fileName + "' not found!";
         return false;

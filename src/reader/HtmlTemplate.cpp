@@ -53,7 +53,7 @@ THtmlSpitTemplate::THtmlSpitTemplate(const std::string& programFolder,
                                      const std::string& templateName) {
     path_ = programFolder + templateName;
     std::string bytes;
-    const auto r = files::readFile(path_, kMaxTemplateSize, bytes, &error_);
+    const auto r = files::readFile(platform::NativePath(path_), kMaxTemplateSize, bytes, &error_);
     if (r == files::ReadResult::Failed) {
         ok_ = false;
         if (error_.empty()) error_ = "Template file is too large: " + path_;

@@ -84,7 +84,7 @@ void LinkViewableImages(std::string& html, const GraphList& graphs,
         if (findNoCase(tag, "BORDER") == std::string::npos) tag.insert(tag.size() - 1, " Border=0");
         const bool viewable = !viewableIs(upperAscii(tag), '0');
         std::string replacement = tag;
-        if (viewable && !inLink && !path.empty() && files::fileExists(path)) {
+        if (viewable && !inLink && !path.empty() && files::fileExists(platform::NativePath(path))) {
             std::string escaped;
             for (char c : path) escaped += c == ' ' ? std::string("%20") : std::string(1, c);
             replacement = "<A href=ViewGraf://\"" + escaped + "\">" + tag + "</A>";

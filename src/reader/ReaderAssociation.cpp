@@ -39,8 +39,10 @@ std::string iconName() {
 
 bool writeWhole(const std::string& path, const std::string& bytes) {
     const size_t slash = path.rfind('/');
-    if (slash != std::string::npos && !files::makeFolders(path.substr(0, slash))) return false;
-    return files::writeFile(path, bytes);
+    if (slash != std::string::npos &&
+        !files::makeFolders(platform::NativePath(path.substr(0, slash))))
+        return false;
+    return files::writeFile(platform::NativePath(path), bytes);
 }
 
 } // namespace
@@ -83,7 +85,8 @@ bool registerHandbookAssociation(const std::string& dataHome, const std::string&
         return false;
     if (!iconFile.empty()) {
         std::string icon;
-        if (files::readFile(iconFile, 1 << 20, icon) != files::ReadResult::Ok) return false;
+        if (files::readFile(platform::NativePath(iconFile), 1 << 20, icon) != files::ReadResult::Ok)
+            return false;
         const size_t dot = iconFile.rfind('.');
         const std::string ext = dot == std::string::npos ? ".png" : iconFile.substr(dot);
         const std::string size = ext == ".svg" ? "scalable" : "48x48";

@@ -362,7 +362,8 @@ void ReaderWindow::handleLink(const QString& url, bool fromText) {
             int32_t module = 0;
             if (!target.module.empty()) {
                 std::string bytes;
-                if (files::readFile(path, files::kMaxReaderFile, bytes) == files::ReadResult::Ok &&
+                if (files::readFile(platform::NativePath(path), files::kMaxReaderFile, bytes) ==
+                        files::ReadResult::Ok &&
                     !FindHandbookModule(bytes, target.module, module))
                     return;
             }
@@ -430,9 +431,9 @@ void ReaderWindow::openExternal(const std::string& url) {
 void ReaderWindow::startSearchReader(const std::string& text) {
     // The request goes into the reader's own cache folder, never a shared temporary folder.
     const std::string folder = settings_.readerCacheFolder;
-    files::makeFolders(folder.substr(0, folder.size() - 1));
+    files::makeFolders(platform::NativePath(folder.substr(0, folder.size() - 1)));
     const std::string request = folder + "search.qrml";
-    files::writeFile(request, searchRequestText(text));
+    files::writeFile(platform::NativePath(request), searchRequestText(text));
     const std::string program = findFileNoCase(settings_.programFolder, "veltrum");
     if (program.empty() || !hooks.startProgram ||
         !hooks.startProgram(program, {"qrmlfile=" + request}))

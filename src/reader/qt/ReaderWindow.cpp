@@ -452,12 +452,12 @@ bool ReaderWindow::startUp(const std::vector<std::string>& args) {
 
     std::string ini;
     const std::string iniPath = findFileNoCase(settings_.programFolder, "Veltrum.ini");
-    if (!iniPath.empty()) files::readFile(iniPath, 1 << 20, ini);
+    if (!iniPath.empty()) files::readFile(platform::NativePath(iniPath), 1 << 20, ini);
     parseReaderCommandLine(settings_, ini, args);
     normaliseSettings(settings_);
     memory_.readOnly = settings_.memoryReadOnly;
     qirn_.SynonymsFile = settings_.synonymsFileName;
-    speedWords_ = LoadSpeedReadWords(settings_.speedReadFile);
+    speedWords_ = LoadSpeedReadWords(platform::NativePath(settings_.speedReadFile));
     // The update check at start, when the schedule says it is due.
     if (!UpdateInfoFileExists(programPath())) settings_.autoUpdate = false;
     if (settings_.autoUpdate && IsUpdateCheckDue(programPath())) {
@@ -528,8 +528,8 @@ bool ReaderWindow::startUp(const std::vector<std::string>& args) {
         return true;
     }
     history_.clear();
-    if (!files::makeFolders(
-            settings_.bookImageFolder.substr(0, settings_.bookImageFolder.size() - 1)))
+    if (!files::makeFolders(platform::NativePath(
+            settings_.bookImageFolder.substr(0, settings_.bookImageFolder.size() - 1))))
         message("Failed to create image folder\r\r[" + settings_.bookImageFolder + "]");
     if (settings_.showSplash) ShowSplash(kReaderVersion);
     arrangeToolbar(action("miShowText")->isChecked());
@@ -556,8 +556,8 @@ void ReaderWindow::formShow() {
         if (!settings_.moduleToOpen.empty()) {
             std::string bytes;
             int32_t module = 0;
-            if (files::readFile(settings_.bookToOpen, files::kMaxReaderFile, bytes) ==
-                    files::ReadResult::Ok &&
+            if (files::readFile(platform::NativePath(settings_.bookToOpen), files::kMaxReaderFile,
+                                bytes) == files::ReadResult::Ok &&
                 FindHandbookModule(bytes, settings_.moduleToOpen, module))
                 position_.item = module;
         }

@@ -144,7 +144,7 @@ public:
     void jumpToBookmark(const Bookmark& mark);
     const BookmarkList& bookmarks() const { return bookmarks_; }
     BookmarkList& bookmarks() { return bookmarks_; }
-    std::string bookmarkFile() const;
+    platform::NativePath bookmarkFile() const;
     // Copies an image of the graph list to a file the user chose ("&Save Image").
     bool saveImage(const std::string& imageName, const std::string& target);
 

@@ -264,11 +264,12 @@ bool ReaderWindow::loadBook(bool fromHistory) {
     const size_t slash = grf.rfind('/');
     const std::string grfFound =
         slash == std::string::npos
-            ? (files::fileExists(grf) ? grf : std::string())
+            ? (files::fileExists(platform::NativePath(grf)) ? grf : std::string())
             : findFileNoCase(grf.substr(0, slash + 1), grf.substr(slash + 1));
     if (!grfFound.empty()) {
         std::string bytes, error;
-        if (files::readFile(grfFound, files::kMaxReaderFile, bytes) == files::ReadResult::Ok) {
+        if (files::readFile(platform::NativePath(grfFound), files::kMaxReaderFile, bytes) ==
+            files::ReadResult::Ok) {
             hasGraphs_ =
                 graphs_.load(std::move(bytes), grfFound, error) || !graphs_.entries().empty();
             if (!error.empty()) message(error);
@@ -514,7 +515,10 @@ void ReaderWindow::viewModuleImages(const std::string& imageName) {
     const ModuleDirEntry* e = entryAt(position_);
     if (!e || e->textPos == format::kNoTextPos) return;
     const std::string text(handbook_.moduleText(static_cast<uint32_t>(e->moduleNo)));
-    auto images = viewer::viewableImages(text, settings_.bookImageFolder, files::fileExists);
+    auto images =
+        viewer::viewableImages(text, settings_.bookImageFolder, [](const std::string& path) {
+            return files::fileExists(platform::NativePath(path));
+        });
     int index = 0;
     if (!imageName.empty()) {
         index = -1;
@@ -746,7 +750,7 @@ void ReaderWindow::useSearchWordsToggled() {
 bool ReaderWindow::saveImage(const std::string& imageName, const std::string& target) {
     const GraphEntry* entry = hasGraphs_ ? graphs_.find(imageName) : nullptr;
     std::string error;
-    if (!entry || !files::writeFile(target, graphs_.data(*entry), &error)) {
+    if (!entry || !files::writeFile(platform::NativePath(target), graphs_.data(*entry), &error)) {
         message("The image could not be saved.\r\r" + (error.empty() ? imageName : error), 1);
         return false;
     }
