@@ -177,8 +177,8 @@ TEST(Library, ColumnsRoundTripAndScanSkipsNonBooks) {
     o.searchText = "doors";
     qirn.BuildPhraseLists(o);
     std::string message;
-    EXPECT_EQ(SearchLibraryBook(dir + "a.HB4", qirn, o, message), 10);
+    EXPECT_EQ(SearchLibraryBook(platform::NativePath(dir + "a.HB4"), qirn, o, message), 10);
     o.searchText = "windows";
     qirn.BuildPhraseLists(o);
-    EXPECT_EQ(SearchLibraryBook(dir + "a.HB4", qirn, o, message), 0);
+    EXPECT_EQ(SearchLibraryBook(platform::NativePath(dir + "a.HB4"), qirn, o, message), 0);
 }

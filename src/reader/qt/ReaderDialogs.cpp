@@ -241,7 +241,7 @@ void ShowBookSummary(QWidget* parent, const std::string& fileName,
                      const std::function<void(const QString&)>& openLink) {
     BookSummary book;
     std::string message;
-    if (!readBookSummary(fileName, book, message)) {
+    if (!readBookSummary(platform::NativePath(fileName), book, message)) {
         platform::ui().messageBox(platform::MessageKind::Error, message, "", platform::buttons::OK);
         return;
     }

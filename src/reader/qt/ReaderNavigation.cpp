@@ -275,7 +275,7 @@ void ReaderWindow::historyStep(bool isForward) {
         const bool hasPosition = from.popPosition(start);
         Handbook probe;
         std::string msg;
-        if (!other || !hasPosition || !probe.open(other->fileName, msg)) {
+        if (!other || !hasPosition || !probe.open(platform::NativePath(other->fileName), msg)) {
             // The book cannot be read any more: its entries are dropped and the reader stays
             // where it is.
             message(msg.empty() ? std::string("The book of this history entry cannot be opened.")
@@ -320,7 +320,7 @@ void ReaderWindow::historyStep(bool isForward) {
 void ReaderWindow::switchToBook(const std::string& file, BookPosition start) {
     Handbook probe;
     std::string msg;
-    if (!probe.open(file, msg)) {
+    if (!probe.open(platform::NativePath(file), msg)) {
         message(msg, 1);
         return;
     }

@@ -724,7 +724,8 @@ void ReaderWindow::captureAssociations() {
         if (icon.empty()) icon = findFileNoCase(settings_.programFolder, name);
     const std::string program = findFileNoCase(settings_.programFolder, "veltrum");
     const std::string dataHome = platform::userDataFolder();
-    if (!registerHandbookAssociation(dataHome, program, icon)) {
+    if (!registerHandbookAssociation(platform::NativePath(dataHome), platform::NativePath(program),
+                                     platform::NativePath(icon))) {
         message(kAssociationFailed, 1);
         return;
     }

@@ -235,7 +235,7 @@ bool ReaderWindow::openBook(const std::string& file) {
 bool ReaderWindow::loadBook(bool fromHistory) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     std::string msg;
-    if (!handbook_.open(book_->fileName, msg)) {
+    if (!handbook_.open(platform::NativePath(book_->fileName), msg)) {
         QApplication::restoreOverrideCursor();
         message(msg, 1);
         noBookOpen_ = true;

@@ -198,7 +198,7 @@ TEST_F(ReaderWindowTest, SearchTabListsTheEnginesResultsAndHighlightsHits) {
 
     Handbook book;
     std::string msg;
-    ASSERT_TRUE(book.open(dir + "a.hb4", msg));
+    ASSERT_TRUE(book.open(platform::NativePath(dir + "a.hb4"), msg));
     TQIRN qirn;
     TQIRNOptions o;
     o.searchText = "fire";
