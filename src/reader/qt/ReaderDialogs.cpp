@@ -237,11 +237,11 @@ QWidget* ShowSplash(const std::string& version) {
     return box;
 }
 
-void ShowBookSummary(QWidget* parent, const std::string& fileName,
+void ShowBookSummary(QWidget* parent, const platform::NativePath& fileName,
                      const std::function<void(const QString&)>& openLink) {
     BookSummary book;
     std::string message;
-    if (!readBookSummary(platform::NativePath(fileName), book, message)) {
+    if (!readBookSummary(fileName, book, message)) {
         platform::ui().messageBox(platform::MessageKind::Error, message, "", platform::buttons::OK);
         return;
     }

@@ -237,9 +237,9 @@ void ReaderWindow::buildMenus() {
     QAction* summary = add(optionsMenu_, "miShowSummary", "&Display Book Summary");
     connect(summary, &QAction::triggered, this, [this] {
         if (bookLoaded())
-            ShowBookSummary(this, handbook_.fileName(), [this](const QString& href) {
-                openExternal(platform::toCp1252(href));
-            });
+            ShowBookSummary(
+                this, platform::NativePath(handbook_.fileName()),
+                [this](const QString& href) { openExternal(platform::toCp1252(href)); });
     });
     optionsMenu_->addSeparator();
     const char* modes[] = {"&Normal Display", "&Speed-Read", "Su&per Speed-Read"};
