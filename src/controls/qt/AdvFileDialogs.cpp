@@ -110,7 +110,7 @@ bool TAdvOpenDialog::Execute() {
         Options |= ofReadOnly;
     else
         Options &= ~static_cast<uint32_t>(ofReadOnly);
-    if (Options & ofNoChangeDir) (void)::chdir(startFolder_.c_str());
+    if (Options & ofNoChangeDir) (void)platform::fileSystem().setCurrentFolder(startFolder_);
     for (const NativePath& name : result.recentAdds) f.recentNames().add(name.bytes());
     f.recentNames().save(platform::registry(), f.dialogKey());
     f.recentNames().clear();
@@ -139,7 +139,7 @@ bool TAdvSaveDialog::Execute() {
     });
     if (!ok) return false;
     FileName = form()->result().fileName;
-    if (Options & sfNoChangeDir) (void)::chdir(startFolder_.c_str());
+    if (Options & sfNoChangeDir) (void)platform::fileSystem().setCurrentFolder(startFolder_);
     return true;
 }
 
@@ -158,7 +158,7 @@ bool TAdvGetDirDialog::Execute() {
     TAdvDialogForm& f = *form();
     const AdvDialogResult result = f.result();
     Directory = result.fileName;
-    if (Options & odNoChangeDir) (void)::chdir(startFolder_.c_str());
+    if (Options & odNoChangeDir) (void)platform::fileSystem().setCurrentFolder(startFolder_);
     for (const NativePath& name : result.recentAdds) f.recentNames().add(name.bytes());
     f.recentNames().save(platform::registry(), f.dialogKey());
     return true;
