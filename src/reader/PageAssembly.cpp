@@ -75,7 +75,7 @@ void LinkViewableImages(std::string& html, const GraphList& graphs,
             if (b != std::string::npos) {
                 const std::string name = tag.substr(a + 1, b - a - 1);
                 std::string written;
-                if (graphs.extract(name, folder, &written)) {
+                if (graphs.extract(name, platform::NativePath(folder), &written)) {
                     path = written;
                     tag.replace(a + 1, b - a - 1, path);
                 }

@@ -49,10 +49,10 @@ TEST(GraphList, FindsByPlainNameAndExtractsIntoTheFolderOnly) {
 
     const std::string folder = testenv::makeScratchFolder();
     std::string written;
-    ASSERT_TRUE(grf.extract("a/b/PIC TWO.PNG", folder, &written));
+    ASSERT_TRUE(grf.extract("a/b/PIC TWO.PNG", platform::NativePath(folder), &written));
     EXPECT_EQ(written, folder + "/pic two.png");
     EXPECT_EQ(readAll(written), "PNG");
-    EXPECT_FALSE(grf.extract("missing.gif", folder));
+    EXPECT_FALSE(grf.extract("missing.gif", platform::NativePath(folder)));
 
     // Names in the list that reach out of the folder are written under their last part
     // only, and names that are no file name at all are refused.
@@ -60,11 +60,11 @@ TEST(GraphList, FindsByPlainNameAndExtractsIntoTheFolderOnly) {
     ASSERT_TRUE(
         evil.load(writeGraphList({{"../../escape.gif", "x"}, {"..", "y"}, {"sub\\..\\a.gif", "z"}}),
                   "e.GRF", message));
-    ASSERT_TRUE(evil.extract("escape.gif", folder, &written));
+    ASSERT_TRUE(evil.extract("escape.gif", platform::NativePath(folder), &written));
     EXPECT_EQ(written, folder + "/escape.gif");
     EXPECT_FALSE(exists(folder + "/../escape.gif"));
-    EXPECT_FALSE(evil.extract("..", folder));
-    ASSERT_TRUE(evil.extract("a.gif", folder, &written));
+    EXPECT_FALSE(evil.extract("..", platform::NativePath(folder)));
+    ASSERT_TRUE(evil.extract("a.gif", platform::NativePath(folder), &written));
     EXPECT_EQ(written, folder + "/a.gif");
 }
 

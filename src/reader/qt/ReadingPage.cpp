@@ -539,7 +539,7 @@ std::string ReaderWindow::buildFooterHtml(int tab, int item) {
     if (name.empty()) return {};
     const auto& nodes = tab > 0 ? resultNodes_ : contentNodes_;
     if (nodes.empty()) return {};
-    THtmlSpitTemplate t(settings_.programFolder, plainFileName(name).data());
+    THtmlSpitTemplate t(platform::NativePath(settings_.programFolder) / plainFileName(name));
     if (!t.ok()) return {};
     auto titleAt = [&](int i) {
         return handbook_.directory()[nodes[i]->data(0, kModuleRole).toInt()].title;
