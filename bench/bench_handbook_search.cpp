@@ -522,13 +522,14 @@ void reportSummary(CorpusRun& run) {
         {
             Handbook book;
             std::string message;
-            if (book.open(path, message)) shown += book.summary().size();
+            if (book.open(platform::NativePath(path), message)) shown += book.summary().size();
         }
         whole.push_back(msSince(t));
         t = Clock::now();
         HandbookHeader header;
         std::string summary;
-        if (readHandbookSummary(path, header, summary)) shown += summary.size();
+        if (readHandbookSummary(platform::NativePath(path), header, summary))
+            shown += summary.size();
         alone.push_back(msSince(t));
     }
     std::printf("library summary:%s whole book %.3f ms, header and summary %.3f ms (%zu bytes "

@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
     }
     Handbook book;
     std::string message;
-    if (!book.open(argv[1], message)) {
+    if (!book.open(platform::NativePath(argv[1]), message)) {
         std::cerr << message << "\n";
         return 1;
     }

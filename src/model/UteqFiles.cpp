@@ -134,8 +134,8 @@ std::string readExactly(platform::FileCursor* file, size_t count) {
 std::string fileUri(const std::string& path) {
     std::string absolute = path;
     if (absolute.empty() || absolute.front() != '/') {
-        std::array<char, 4096> cwd{};
-        if (::getcwd(cwd.data(), cwd.size())) absolute = AddBackslash(cwd.data()) + absolute;
+        const platform::NativePath here = platform::fileSystem().currentFolder();
+        if (!here.empty()) absolute = AddBackslash(here.bytes()) + absolute;
     }
     static const char kHex[] = "0123456789ABCDEF";
     std::string uri = "file://";

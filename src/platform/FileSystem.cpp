@@ -184,6 +184,12 @@ bool FileSystem::newerThan(const NativePath& a, const NativePath& b) {
     return ia.modifiedNanoseconds > ib.modifiedNanoseconds;
 }
 
+NativePath FileSystem::absolutePath(const NativePath& path) {
+    if (path.empty() || path.bytes().front() == '/') return path;
+    const NativePath here = currentFolder();
+    return here.empty() ? path : here / path.bytes();
+}
+
 void FileSystem::removeStaleTemporaryFiles(const NativePath& folder) {
     removeStaleTemporaries(*this, folder, {});
 }

@@ -149,6 +149,10 @@ public:
     virtual bool lockedByAnother(const NativePath& path) = 0;
     // Whether this process may write the existing file.
     virtual FsResult checkWritable(const NativePath& path) = 0;
+    // Whether this process may create, replace and remove files in the existing folder.
+    virtual bool isWritableFolder(const NativePath& folder) = 0;
+    // Whether this process may run the file: a regular file (links followed) it may execute.
+    virtual bool isExecutable(const NativePath& path) = 0;
     virtual FsResult rename(const NativePath& from, const NativePath& to) = 0;
     virtual FsResult remove(const NativePath& path) = 0;
     virtual FsResult createDirectory(const NativePath& path, uint32_t mode = 0700) = 0;
@@ -159,6 +163,10 @@ public:
     virtual void syncDirectory(const NativePath& folder) = 0;
     // The permission bits a new file gets (0666 less the process's mask).
     virtual uint32_t newFileMode() = 0;
+    // The process's current folder (no trailing '/' except for the root); empty when it
+    // cannot be told (removed under the process, say).
+    virtual NativePath currentFolder() = 0;
+    virtual FsResult setCurrentFolder(const NativePath& folder) = 0;
 
     // --- Built on the primitives ---
     bool exists(const NativePath& path) { return info(path, false).exists(); }
@@ -169,6 +177,9 @@ public:
     bool sameFile(const NativePath& a, const NativePath& b);
     // True when `a` was modified after `b` (false when either is missing).
     bool newerThan(const NativePath& a, const NativePath& b);
+    // `path` itself when it is absolute (or empty), else joined to the current folder; nothing
+    // is resolved. A relative path stays as it is when the current folder cannot be told.
+    NativePath absolutePath(const NativePath& path);
 
     // The whole file, refused without reading when it is not a regular file or holds more
     // than `maxBytes` (TooLarge). Never blocks on a pipe. Files that report no size (those

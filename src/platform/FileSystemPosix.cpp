@@ -225,6 +225,14 @@ public:
         return FsResult::ok();
     }
 
+    bool isWritableFolder(const NativePath& folder) override {
+        return isDirectory(folder) && ::access(folder.c_str(), W_OK | X_OK) == 0;
+    }
+
+    bool isExecutable(const NativePath& path) override {
+        return isRegularFile(path) && ::access(path.c_str(), X_OK) == 0;
+    }
+
     FsResult rename(const NativePath& from, const NativePath& to) override {
         if (::rename(from.c_str(), to.c_str()) != 0)
             return FsResult::fromErrno(errno, "Cannot replace", to);
@@ -289,6 +297,20 @@ public:
         const mode_t mask = ::umask(0);
         ::umask(mask);
         return static_cast<uint32_t>(0666 & ~mask);
+    }
+
+    NativePath currentFolder() override {
+        char* folder = ::getcwd(nullptr, 0);
+        if (!folder) return {};
+        NativePath result{std::string(folder)};
+        std::free(folder);
+        return result;
+    }
+
+    FsResult setCurrentFolder(const NativePath& folder) override {
+        if (::chdir(folder.c_str()) != 0)
+            return FsResult::fromErrno(errno, "Cannot enter the folder", folder);
+        return FsResult::ok();
     }
 };
 

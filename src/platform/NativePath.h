@@ -4,7 +4,10 @@
 // usual Linux desktop). Keeping the two apart in the type system means a file name is never
 // drawn through the code-page conversion: it is shown through `platform/qt/QtText.h`'s
 // `displayPath` only.
+// moc cannot parse the standard library's concepts, and needs nothing of <compare>.
+#ifndef Q_MOC_RUN
 #include <compare>
+#endif
 #include <cstddef>
 #include <string>
 #include <string_view>

@@ -186,6 +186,25 @@ FsResult MemoryFileSystem::checkWritable(const NativePath& path) {
     return FsResult::ok();
 }
 
+bool MemoryFileSystem::isWritableFolder(const NativePath& folder) {
+    const auto it = nodes_.find(trimmed(folder));
+    return it != nodes_.end() && it->second->kind == FileKind::Directory &&
+           (it->second->mode & 0300) == 0300;
+}
+
+bool MemoryFileSystem::isExecutable(const NativePath& path) {
+    const auto it = nodes_.find(trimmed(path));
+    return it != nodes_.end() && it->second->kind == FileKind::Regular &&
+           (it->second->mode & 0100) != 0;
+}
+
+FsResult MemoryFileSystem::setCurrentFolder(const NativePath& folder) {
+    if (!folderExists(folder))
+        return FsResult::fromErrno(ENOENT, "Cannot enter the folder", folder);
+    currentFolder_ = NativePath(trimmed(folder));
+    return FsResult::ok();
+}
+
 FsResult MemoryFileSystem::rename(const NativePath& from, const NativePath& to) {
     const auto it = nodes_.find(trimmed(from));
     if (it == nodes_.end()) return FsResult::fromErrno(ENOENT, "Cannot replace", to);

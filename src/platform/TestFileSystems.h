@@ -31,6 +31,9 @@ public:
     FsResult openOrCreate(const NativePath& path, std::unique_ptr<File>& out) override;
     bool lockedByAnother(const NativePath& path) override;
     FsResult checkWritable(const NativePath& path) override;
+    // The owner's write and search bits of a folder; the owner's execute bit of a file.
+    bool isWritableFolder(const NativePath& folder) override;
+    bool isExecutable(const NativePath& path) override;
     FsResult rename(const NativePath& from, const NativePath& to) override;
     FsResult remove(const NativePath& path) override;
     FsResult createDirectory(const NativePath& path, uint32_t mode = 0700) override;
@@ -38,6 +41,9 @@ public:
     std::vector<DirEntry> listDirectory(const NativePath& folder) override;
     void syncDirectory(const NativePath&) override {}
     uint32_t newFileMode() override { return 0644; }
+    // Starts at the root.
+    NativePath currentFolder() override { return currentFolder_; }
+    FsResult setCurrentFolder(const NativePath& folder) override;
 
     struct Node; // shared with the open files
 
@@ -45,6 +51,7 @@ private:
     bool folderExists(const NativePath& folder) const;
     std::map<std::string, std::shared_ptr<Node>> nodes_;
     uint64_t nextInode_ = 1;
+    NativePath currentFolder_{std::string("/")};
 };
 
 // The faults a FaultyFileSystem injects.
@@ -86,6 +93,10 @@ public:
     FsResult openOrCreate(const NativePath& path, std::unique_ptr<File>& out) override;
     bool lockedByAnother(const NativePath& path) override { return base_.lockedByAnother(path); }
     FsResult checkWritable(const NativePath& path) override { return base_.checkWritable(path); }
+    bool isWritableFolder(const NativePath& folder) override {
+        return base_.isWritableFolder(folder);
+    }
+    bool isExecutable(const NativePath& path) override { return base_.isExecutable(path); }
     FsResult rename(const NativePath& from, const NativePath& to) override;
     FsResult remove(const NativePath& path) override { return base_.remove(path); }
     FsResult createDirectory(const NativePath& path, uint32_t mode = 0700) override {
@@ -99,6 +110,10 @@ public:
     }
     void syncDirectory(const NativePath& folder) override { base_.syncDirectory(folder); }
     uint32_t newFileMode() override { return base_.newFileMode(); }
+    NativePath currentFolder() override { return base_.currentFolder(); }
+    FsResult setCurrentFolder(const NativePath& folder) override {
+        return base_.setCurrentFolder(folder);
+    }
 
 private:
     friend class FaultyFile;

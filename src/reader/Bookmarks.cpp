@@ -56,7 +56,7 @@ void BookmarkList::loadBytes(std::string_view bytes) {
     sort();
 }
 
-void BookmarkList::load(const std::string& path) {
+void BookmarkList::load(const platform::NativePath& path) {
     std::string bytes;
     if (files::readFile(path, files::kMaxReaderFile, bytes) != files::ReadResult::Ok) bytes.clear();
     loadBytes(bytes);
@@ -79,7 +79,7 @@ std::string BookmarkList::bytes() const {
     return out;
 }
 
-bool BookmarkList::save(const std::string& path, std::string* error) const {
+bool BookmarkList::save(const platform::NativePath& path, std::string* error) const {
     return files::writeFile(path, bytes(), error);
 }
 

@@ -3,6 +3,8 @@
 // a handbook (by the book's file and document identifier) under a description. The list is
 // read from the bookmark file at start-up, kept sorted by description, and written back whole
 // when the reader closes.
+#include "platform/NativePath.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -27,10 +29,10 @@ public:
     // their field are clamped, and only the first 2048 records are taken.
     void loadBytes(std::string_view bytes);
     // Reads the file; a missing or unreadable file gives an empty list.
-    void load(const std::string& path);
+    void load(const platform::NativePath& path);
     std::string bytes() const;
     // Writes the file whole (temporary file, then renamed); false with `error` on a failure.
-    bool save(const std::string& path, std::string* error = nullptr) const;
+    bool save(const platform::NativePath& path, std::string* error = nullptr) const;
 
     // Refuses a bookmark of the same module, book file and document identifier (compared
     // exactly), and a 2049th; otherwise adds it (texts cut to their fields) and sorts.

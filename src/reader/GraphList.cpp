@@ -65,7 +65,7 @@ std::string_view GraphList::data(const GraphEntry& entry) const {
                                            static_cast<size_t>(entry.size));
 }
 
-bool GraphList::extract(std::string_view name, const std::string& folder,
+bool GraphList::extract(std::string_view name, const platform::NativePath& folder,
                         std::string* written) const {
     const GraphEntry* e = find(name);
     if (!e) return false;
@@ -75,9 +75,9 @@ bool GraphList::extract(std::string_view name, const std::string& folder,
     if (plain.empty() || plain == "." || plain == "..") return false;
     for (char c : plain)
         if (static_cast<uint8_t>(c) < 32 || c == ':') return false;
-    const std::string target = folder + "/" + std::string(plain);
+    const platform::NativePath target(folder.bytes() + "/" + std::string(plain));
     if (!files::writeFile(target, data(*e))) return false;
-    if (written) *written = target;
+    if (written) *written = target.bytes();
     return true;
 }
 

@@ -2,6 +2,8 @@
 // The graph list (.GRF) beside a handbook: the images its modules show, packed in one file.
 // Files are copied out only into the reader's own image folder and only under their plain
 // name: a name in the list or in a page never chooses where a file is written.
+#include "platform/NativePath.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -37,7 +39,8 @@ public:
     // Copies the entry named like `name` to `folder`/<its plain name>, replacing a file of
     // that name. Nothing is written (false) when no entry matches or the name is not a plain
     // file name ("", ".", "..", control characters); a failed write is ignored (false).
-    bool extract(std::string_view name, const std::string& folder,
+    // `written` gets the written file's name as the page refers to it.
+    bool extract(std::string_view name, const platform::NativePath& folder,
                  std::string* written = nullptr) const;
 
 private:

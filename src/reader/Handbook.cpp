@@ -77,14 +77,16 @@ bool Handbook::fail(std::string& message, std::string text) {
     return false;
 }
 
-bool Handbook::open(const std::string& fileName, std::string& message) {
+bool Handbook::open(const platform::NativePath& file, std::string& message) {
+    // The name stays the book's own as the library, bookmarks and messages show it.
+    const std::string& fileName = file.bytes();
     close();
     if (fileName.empty()) {
         message = fileName + " is not found";
         return false;
     }
     std::string bytes;
-    const auto result = files::readFile(fileName, files::kMaxReaderFile, bytes);
+    const auto result = files::readFile(file, files::kMaxReaderFile, bytes);
     if (result == files::ReadResult::NotFound) {
         message = "Book '" + fileName + "' not found!";
         return false;
@@ -231,13 +233,13 @@ int32_t Handbook::findModule(std::string_view title) const {
     return -1;
 }
 
-bool readHandbookSummary(const std::string& fileName, HandbookHeader& header,
+bool readHandbookSummary(const platform::NativePath& fileName, HandbookHeader& header,
                          std::string& summary) {
     summary.clear();
     header = HandbookHeader{};
     std::unique_ptr<platform::File> file;
-    if (fileName.empty() || !platform::fileSystem().open(platform::NativePath(fileName),
-                                                         platform::OpenMode::ReadOnly, file))
+    if (fileName.empty() ||
+        !platform::fileSystem().open(fileName, platform::OpenMode::ReadOnly, file))
         return false;
     const uint64_t size = file->size();
     std::string head(static_cast<size_t>(std::min<uint64_t>(size, format::kHeaderSize)), '\0');
@@ -257,7 +259,7 @@ bool readHandbookSummary(const std::string& fileName, HandbookHeader& header,
     return true;
 }
 
-bool readBookSummary(const std::string& fileName, BookSummary& out, std::string& message) {
+bool readBookSummary(const platform::NativePath& fileName, BookSummary& out, std::string& message) {
     out = BookSummary{};
     HandbookHeader header;
     if (!readHandbookSummary(fileName, header, out.summary)) {

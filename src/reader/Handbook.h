@@ -3,6 +3,7 @@
 // common head block. The whole file is held in memory; every position, count and length it
 // holds is checked against the file size when the book is opened, so that later look-ups
 // cannot leave the buffer. A handbook is only ever read here; tools/ holds the writer.
+#include "platform/NativePath.h"
 #include "platform/PlainText.h"
 #include "reader/HandbookFormat.h"
 #include "reader/ModuleSet.h"
@@ -70,7 +71,7 @@ public:
     bool openBytes(std::string bytes, std::string_view fileName, std::string& message);
     // Reads the file (bounded) and opens it; the messages for a missing or empty name are
     // those the reading page shows.
-    bool open(const std::string& fileName, std::string& message);
+    bool open(const platform::NativePath& file, std::string& message);
     void close();
     bool isOpen() const { return open_; }
     // Differs for every book opened (by any Handbook object) in this process.
@@ -137,7 +138,8 @@ bool FindHandbookModule(std::string_view file, std::string_view title, int32_t& 
 // library page shows the selected book's summary at every move of the selection). False when
 // the file cannot be read or is not a current handbook; `summary` is empty when the book has
 // no summary or one that does not fit in the file.
-bool readHandbookSummary(const std::string& fileName, HandbookHeader& header, std::string& summary);
+bool readHandbookSummary(const platform::NativePath& fileName, HandbookHeader& header,
+                         std::string& summary);
 
 // What the "Book Summary" window shows of a book: the texts of its header, trimmed, and its
 // summary, read without the rest of the book, so that a book whose directory or modules are
@@ -151,6 +153,6 @@ struct BookSummary {
     int32_t publicationDate = 0;
     std::string summary;
 };
-bool readBookSummary(const std::string& fileName, BookSummary& out, std::string& message);
+bool readBookSummary(const platform::NativePath& fileName, BookSummary& out, std::string& message);
 
 } // namespace reader

@@ -42,11 +42,10 @@ std::string scrambleProvenance(std::string_view text) {
     return out;
 }
 
-THtmlSpitTemplate::THtmlSpitTemplate(const std::string& programFolder,
-                                     const std::string& templateName) {
-    path_ = programFolder + templateName;
+THtmlSpitTemplate::THtmlSpitTemplate(const platform::NativePath& file) {
+    path_ = file.bytes();
     std::string bytes;
-    const auto r = files::readFile(path_, kMaxTemplateSize, bytes, &error_);
+    const auto r = files::readFile(file, kMaxTemplateSize, bytes, &error_);
     if (r == files::ReadResult::Failed) {
         ok_ = false;
         if (error_.empty()) error_ = "Template file is too large: " + path_;

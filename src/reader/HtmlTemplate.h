@@ -3,6 +3,8 @@
 // footer "tmpl_footer.htm") with named values. Directives are HTML comments starting
 // "<!--#parse", so a template stays a valid page; values may also stand inline between two
 // pairs of backquotes.
+#include "platform/NativePath.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -16,9 +18,9 @@ inline constexpr size_t kMaxTemplateSize = 65407;
 
 class THtmlSpitTemplate {
 public:
-    // Reads `templateName` from `programFolder`. A missing file leaves the template empty;
-    // one larger than 65,407 bytes is refused (ok() false, error() says why).
-    THtmlSpitTemplate(const std::string& programFolder, const std::string& templateName);
+    // Reads the template file. A missing file leaves the template empty; one larger than
+    // 65,407 bytes is refused (ok() false, error() says why).
+    explicit THtmlSpitTemplate(const platform::NativePath& file);
     // A template held in memory (tests), with the path named in the provenance comment.
     static THtmlSpitTemplate fromText(std::string text, std::string path);
 

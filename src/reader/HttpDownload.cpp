@@ -101,16 +101,16 @@ void HttpDownload::progress(int64_t received, bool news) {
 }
 
 bool HttpDownload::fail(const std::string& address, const std::string& error,
-                        const std::string& localPath, const std::string& buffer) {
+                        const platform::NativePath& localPath, const std::string& buffer) {
     showError("Unable to download file " + address + "\r(" + oneLine(error) + ")");
     // What arrived stays on disk, so that a later run can resume it.
-    if (!buffer.empty()) Fs().writeFile(platform::NativePath(localPath), buffer);
+    if (!buffer.empty()) Fs().writeFile(localPath, buffer);
     state_ = kRunFailed;
     return false;
 }
 
 bool HttpDownload::refuseSize(const DownloadItem& file, int64_t actual) {
-    Fs().remove(platform::NativePath(file.localPath));
+    Fs().remove(file.localPath);
     showError(wrongSizeMessage(file.localPath, file.expectedSize, actual));
     state_ = kRunFailed;
     return false;
@@ -211,7 +211,7 @@ bool HttpDownload::fetchFile(const DownloadItem& file, int32_t index, int32_t co
     if (file.expectedSize >= 0 && static_cast<int64_t>(buffer.size()) != file.expectedSize)
         return refuseSize(file, static_cast<int64_t>(buffer.size()));
     ++downloaded_;
-    if (upperExtension(file.localPath) == ".ZIP")
+    if (upperExtension(file.localPath.bytes()) == ".ZIP")
         unpack_.push_back({file.localPath, file.installFolder});
     return true;
 }

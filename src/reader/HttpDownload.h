@@ -25,7 +25,7 @@ public:
 
     // Asked, with the local path, when a file to fetch is on disk already (unless the run
     // has no resume prompt): kOverwrite, kResume or kCancelFile.
-    std::function<int32_t(const std::string& localPath)> askResume;
+    std::function<int32_t(const platform::NativePath& localPath)> askResume;
 
     // Runs the download of `files`; the run state (1 done, 2 failed, or the unpacking's 4 to 7).
     uint8_t run(const std::vector<DownloadItem>& files, bool noResumePrompt,
@@ -46,8 +46,8 @@ public:
 private:
     bool totalSize();
     bool fetchFile(const DownloadItem& file, int32_t index, int32_t count, bool noResumePrompt);
-    bool fail(const std::string& address, const std::string& error, const std::string& localPath,
-              const std::string& buffer);
+    bool fail(const std::string& address, const std::string& error,
+              const platform::NativePath& localPath, const std::string& buffer);
     bool refuseSize(const DownloadItem& file, int64_t actual);
     void progress(int64_t received, bool news);
     void refresh(bool news);

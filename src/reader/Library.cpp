@@ -157,11 +157,12 @@ bool SearchLibraryModule(std::string_view text, const TQIRNOptions& options) {
     return matcher.FindRanges(options.phraseCount, range);
 }
 
-uint16_t SearchLibraryBook(const std::string& fileName, TQIRN& qirn, TQIRNOptions& options,
+uint16_t SearchLibraryBook(const platform::NativePath& file, TQIRN& qirn, TQIRNOptions& options,
                            std::string& message) {
+    const std::string& fileName = file.bytes();
     message.clear();
     Handbook book;
-    if (!book.open(fileName, message)) return 0;
+    if (!book.open(file, message)) return 0;
     if (!book.hasWordIndex()) {
         message = "Wordlist not found in " + fileName + "Skip searching this book.";
         return 0;

@@ -77,7 +77,7 @@ bool SearchLibraryModule(std::string_view text, const TQIRNOptions& options);
 class TQIRN;
 // Searches one book: its score (0 when it does not match). `message` is set for a book
 // without a word index or one that cannot be opened.
-uint16_t SearchLibraryBook(const std::string& fileName, TQIRN& qirn, TQIRNOptions& options,
+uint16_t SearchLibraryBook(const platform::NativePath& fileName, TQIRN& qirn, TQIRNOptions& options,
                            std::string& message);
 
 // A library-search tab: the list as it was, with its search.

@@ -13,7 +13,7 @@ namespace {
 constexpr int32_t kLockWaitMs = 2000;
 } // namespace
 
-std::string memoryFilePath(std::string_view folder, std::string_view bookPath) {
+platform::NativePath memoryFilePath(std::string_view folder, std::string_view bookPath) {
     std::string_view name = bookPath;
     const size_t slash = name.find_last_of("/\\");
     if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
@@ -21,7 +21,7 @@ std::string memoryFilePath(std::string_view folder, std::string_view bookPath) {
     if (dot != std::string_view::npos) name = name.substr(0, dot);
     std::string path(folder);
     if (!path.empty() && path.back() != '/') path.push_back('/');
-    return path + std::string(name) + ".MEM";
+    return platform::NativePath(path + std::string(name) + ".MEM");
 }
 
 void BookMemory::reset(uint16_t moduleCount) {
@@ -41,7 +41,7 @@ bool BookMemory::loadBytes(std::string_view bytes, int32_t stamp1, int32_t stamp
     return true;
 }
 
-void BookMemory::load(const std::string& path, int32_t stamp1, int32_t stamp2) {
+void BookMemory::load(const platform::NativePath& path, int32_t stamp1, int32_t stamp2) {
     files::FileLock lock(path, kLockWaitMs);
     std::string bytes;
     if (files::readFile(path, format::kMemoryHeaderSize + 2u * 65535u + 1024u, bytes) !=
@@ -60,7 +60,7 @@ std::string BookMemory::bytes(int32_t stamp1, int32_t stamp2) const {
     return w.take();
 }
 
-bool BookMemory::save(const std::string& path, int32_t stamp1, int32_t stamp2) const {
+bool BookMemory::save(const platform::NativePath& path, int32_t stamp1, int32_t stamp2) const {
     files::FileLock lock(path, kLockWaitMs);
     if (!lock.locked()) return false;
     return files::writeFile(path, bytes(stamp1, stamp2));
@@ -95,7 +95,8 @@ std::vector<uint16_t> BookMemory::ranking(uint16_t rankedCount) const {
     return all;
 }
 
-std::string MemoryStore::save(const std::string& path, int32_t stamp1, int32_t stamp2, bool quiet) {
+std::string MemoryStore::save(const platform::NativePath& path, int32_t stamp1, int32_t stamp2,
+                              bool quiet) {
     std::string warning;
     if (!readOnly && !memory.save(path, stamp1, stamp2)) {
         readOnly = true;

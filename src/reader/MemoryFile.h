@@ -3,6 +3,7 @@
 // reads a module and lowered for the modules a search passes over, so that often-read modules
 // come first in search results. Two readers of one handbook may share a memory folder: the
 // file is replaced whole (never written in place) and read and written under a lock.
+#include "platform/NativePath.h"
 #include "reader/ModuleSet.h"
 
 #include <cstdint>
@@ -13,7 +14,7 @@
 namespace reader {
 
 // "<folder>/<book file name without folder and extension>.MEM".
-std::string memoryFilePath(std::string_view folder, std::string_view bookPath);
+platform::NativePath memoryFilePath(std::string_view folder, std::string_view bookPath);
 
 class BookMemory {
 public:
@@ -21,12 +22,12 @@ public:
     void reset(uint16_t moduleCount);
     // Loads the counters when the file belongs to the book (both stamp halves equal); a file
     // of another edition is deleted. Errors leave the counters read so far.
-    void load(const std::string& path, int32_t stamp1, int32_t stamp2);
+    void load(const platform::NativePath& path, int32_t stamp1, int32_t stamp2);
     // Parses a memory file's bytes; false when the stamps do not match.
     bool loadBytes(std::string_view bytes, int32_t stamp1, int32_t stamp2);
     std::string bytes(int32_t stamp1, int32_t stamp2) const;
     // Writes the file whole; false when it cannot be written (or locked in time).
-    bool save(const std::string& path, int32_t stamp1, int32_t stamp2) const;
+    bool save(const platform::NativePath& path, int32_t stamp1, int32_t stamp2) const;
 
     // One visit of `module`: adds (visit level - visit base) as an unsigned 16-bit step, up to
     // the ceiling.
@@ -55,7 +56,8 @@ public:
     // Writes the counters unless read-only, then releases them. On a failure returns the
     // warning to show (none when `quiet`, when the reader closes at another program's
     // request) and switches to read-only.
-    std::string save(const std::string& path, int32_t stamp1, int32_t stamp2, bool quiet = false);
+    std::string save(const platform::NativePath& path, int32_t stamp1, int32_t stamp2,
+                     bool quiet = false);
 };
 
 inline constexpr const char* kMemoryReadOnlyWarning =

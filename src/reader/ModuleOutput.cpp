@@ -157,7 +157,7 @@ void linkExportImages(std::string& page, const GraphList& graphs, const std::str
         if (b == std::string::npos || b > close) continue;
         const std::string name = page.substr(a + 1, b - a - 1);
         std::string written;
-        if (!graphs.extract(name, folder, &written)) continue;
+        if (!graphs.extract(name, platform::NativePath(folder), &written)) continue;
         out.append(page, copied, a + 1 - copied);
         out += plainFileName(written);
         copied = b;

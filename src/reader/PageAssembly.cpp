@@ -75,7 +75,7 @@ void LinkViewableImages(std::string& html, const GraphList& graphs,
             if (b != std::string::npos) {
                 const std::string name = tag.substr(a + 1, b - a - 1);
                 std::string written;
-                if (graphs.extract(name, folder, &written)) {
+                if (graphs.extract(name, platform::NativePath(folder), &written)) {
                     path = written;
                     tag.replace(a + 1, b - a - 1, path);
                 }
@@ -84,7 +84,7 @@ void LinkViewableImages(std::string& html, const GraphList& graphs,
         if (findNoCase(tag, "BORDER") == std::string::npos) tag.insert(tag.size() - 1, " Border=0");
         const bool viewable = !viewableIs(platform::toAsciiUpper(tag), '0');
         std::string replacement = tag;
-        if (viewable && !inLink && !path.empty() && files::fileExists(path)) {
+        if (viewable && !inLink && !path.empty() && files::fileExists(platform::NativePath(path))) {
             std::string escaped;
             for (char c : path) escaped += c == ' ' ? std::string("%20") : std::string(1, c);
             replacement = "<A href=ViewGraf://\"" + escaped + "\">" + tag + "</A>";

@@ -132,7 +132,8 @@ void TQIRN::BuildPhraseLists(TQIRNOptions& options) {
     std::unique_ptr<class SynonymsFile> synonyms;
     if (options.fuzzy) {
         std::string bytes;
-        if (files::readFile(SynonymsFile, 16u << 20, bytes) == files::ReadResult::Ok) {
+        if (files::readFile(platform::NativePath(SynonymsFile), 16u << 20, bytes) ==
+            files::ReadResult::Ok) {
             synonyms = std::make_unique<class SynonymsFile>();
             if (!synonyms->load(std::move(bytes))) synonyms.reset();
         } else {

@@ -37,9 +37,11 @@ std::string iconName() {
     return name;
 }
 
-bool writeWhole(const std::string& path, const std::string& bytes) {
-    const size_t slash = path.rfind('/');
-    if (slash != std::string::npos && !files::makeFolders(path.substr(0, slash))) return false;
+bool writeWhole(const platform::NativePath& path, const std::string& bytes) {
+    const size_t slash = path.bytes().rfind('/');
+    if (slash != std::string::npos &&
+        !files::makeFolders(platform::NativePath(path.bytes().substr(0, slash))))
+        return false;
     return files::writeFile(path, bytes);
 }
 
@@ -63,31 +65,36 @@ std::string handbookMimePackage() {
            kHandbookExtension + "\" case-sensitive=\"false\"/>\n  </mime-type>\n</mime-info>\n";
 }
 
-std::string readerDesktopEntry(const std::string& programPath) {
+std::string readerDesktopEntry(const platform::NativePath& programPath) {
     return "[Desktop Entry]\nType=Application\nName=Veltrum\nComment=Handbook reader\nExec=" +
-           execArgument(programPath) + " %f\nIcon=" + iconName() +
+           execArgument(programPath.bytes()) + " %f\nIcon=" + iconName() +
            "\nTerminal=false\nNoDisplay=false\nCategories=Office;Viewer;\nMimeType=" +
            handbookMimeType() + ";\n";
 }
 
-bool registerHandbookAssociation(const std::string& dataHome, const std::string& programPath,
-                                 const std::string& iconFile) {
+bool registerHandbookAssociation(const platform::NativePath& dataHome,
+                                 const platform::NativePath& program,
+                                 const platform::NativePath& icon) {
+    const std::string& programPath = program.bytes();
+    const std::string& iconFile = icon.bytes();
     if (dataHome.empty() || programPath.empty() || programPath.front() != '/' ||
         programPath.find_first_of("\r\n") != std::string::npos)
         return false;
-    const std::string base = withSlash(dataHome);
+    const platform::NativePath base(withSlash(dataHome.bytes()));
     const std::string package = handbookMimeType().substr(std::string("application/").size());
-    if (!writeWhole(base + "mime/packages/" + package + ".xml", handbookMimePackage()))
+    if (!writeWhole(base / ("mime/packages/" + package + ".xml"), handbookMimePackage()))
         return false;
-    if (!writeWhole(base + "applications/" + kReaderDesktopFile, readerDesktopEntry(programPath)))
+    if (!writeWhole(base / (std::string("applications/") + kReaderDesktopFile),
+                    readerDesktopEntry(program)))
         return false;
     if (!iconFile.empty()) {
-        std::string icon;
-        if (files::readFile(iconFile, 1 << 20, icon) != files::ReadResult::Ok) return false;
+        std::string iconBytes;
+        if (files::readFile(icon, 1 << 20, iconBytes) != files::ReadResult::Ok) return false;
         const size_t dot = iconFile.rfind('.');
         const std::string ext = dot == std::string::npos ? ".png" : iconFile.substr(dot);
         const std::string size = ext == ".svg" ? "scalable" : "48x48";
-        if (!writeWhole(base + "icons/hicolor/" + size + "/mimetypes/" + iconName() + ext, icon))
+        if (!writeWhole(base / ("icons/hicolor/" + size + "/mimetypes/" + iconName() + ext),
+                        iconBytes))
             return false;
     }
     return true;

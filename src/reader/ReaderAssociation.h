@@ -2,6 +2,8 @@
 // Registers this copy of the reader as the opener of handbooks (".hb4") with the desktop: a
 // shared-mime-info package naming the handbook's MIME type and a desktop entry for the reader,
 // both under the user's data folder ($XDG_DATA_HOME). No file goes into a system folder.
+#include "platform/NativePath.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,12 +19,13 @@ inline constexpr const char* kReaderDesktopFile = "veltrum.desktop";
 std::string handbookMimeType();
 std::string handbookMimePackage();
 // The desktop entry starting `programPath` on the file opened.
-std::string readerDesktopEntry(const std::string& programPath);
+std::string readerDesktopEntry(const platform::NativePath& programPath);
 
 // Writes the package, the desktop entry and (when given) the icon under `dataHome`; false when
 // a file could not be written or the program path is unusable.
-bool registerHandbookAssociation(const std::string& dataHome, const std::string& programPath,
-                                 const std::string& iconFile);
+bool registerHandbookAssociation(const platform::NativePath& dataHome,
+                                 const platform::NativePath& programPath,
+                                 const platform::NativePath& iconFile);
 
 // The desktop tools run after a registration, each with its arguments (never through a shell).
 std::vector<std::vector<std::string>> associationToolRuns(const std::string& dataHome);

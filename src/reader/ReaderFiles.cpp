@@ -11,40 +11,41 @@ using platform::fileSystem;
 using platform::FsError;
 using platform::NativePath;
 
-ReadResult readFile(const std::string& path, uint64_t maxBytes, std::string& out,
+ReadResult readFile(const NativePath& path, uint64_t maxBytes, std::string& out,
                     std::string* error) {
-    const platform::FsResult r = fileSystem().readFile(NativePath(path), maxBytes, out);
+    const platform::FsResult r = fileSystem().readFile(path, maxBytes, out);
     if (r) return ReadResult::Ok;
     if (error) *error = r.message;
     return r.error == FsError::NotFound ? ReadResult::NotFound : ReadResult::Failed;
 }
 
-bool fileExists(const std::string& path) {
-    return fileSystem().isRegularFile(NativePath(path));
+bool fileExists(const NativePath& path) {
+    return fileSystem().isRegularFile(path);
 }
 
-bool writeFile(const std::string& path, std::string_view bytes, std::string* error) {
-    const platform::FsResult r = fileSystem().writeFile(NativePath(path), bytes);
+bool writeFile(const NativePath& path, std::string_view bytes, std::string* error) {
+    const platform::FsResult r = fileSystem().writeFile(path, bytes);
     if (!r && error) *error = r.message;
     return static_cast<bool>(r);
 }
 
-bool removeFile(const std::string& path) {
-    return static_cast<bool>(fileSystem().remove(NativePath(path)));
+bool removeFile(const NativePath& path) {
+    return static_cast<bool>(fileSystem().remove(path));
 }
 
-bool makeFolders(const std::string& path) {
+bool makeFolders(const NativePath& folder) {
+    const std::string& path = folder.bytes();
     for (size_t i = 1; i <= path.size(); ++i) {
         if (i == path.size() || path[i] == '/') {
             const NativePath partial(path.substr(0, i));
             if (!fileSystem().isDirectory(partial)) fileSystem().createDirectory(partial);
         }
     }
-    return fileSystem().isDirectory(NativePath(path));
+    return fileSystem().isDirectory(folder);
 }
 
-FileLock::FileLock(const std::string& path, int32_t waitMs) {
-    const NativePath lockPath(path + ".lock");
+FileLock::FileLock(const NativePath& path, int32_t waitMs) {
+    const NativePath lockPath(path.bytes() + ".lock");
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     while (true) {
         std::unique_ptr<platform::File> file;

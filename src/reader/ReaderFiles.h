@@ -2,6 +2,8 @@
 // The reader's few ways to the disk, kept in one place over the program's file-system seam: a
 // bounded whole-file read, a whole-or-nothing write, and an advisory lock held while a memory
 // file is read or replaced.
+#include "platform/NativePath.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,18 +21,19 @@ inline constexpr uint64_t kMaxReaderFile = 0x7FFFFFFF;
 enum class ReadResult { Ok, NotFound, Failed };
 
 // The whole regular file, refused when larger than `maxBytes`.
-ReadResult readFile(const std::string& path, uint64_t maxBytes, std::string& out,
+ReadResult readFile(const platform::NativePath& path, uint64_t maxBytes, std::string& out,
                     std::string* error = nullptr);
-bool fileExists(const std::string& path);
+bool fileExists(const platform::NativePath& path);
 // Written whole or not at all (temporary file in the same folder, then renamed).
-bool writeFile(const std::string& path, std::string_view bytes, std::string* error = nullptr);
-bool removeFile(const std::string& path);
-bool makeFolders(const std::string& path);
+bool writeFile(const platform::NativePath& path, std::string_view bytes,
+               std::string* error = nullptr);
+bool removeFile(const platform::NativePath& path);
+bool makeFolders(const platform::NativePath& path);
 
 // The write lock of "<path>.lock", waiting up to `waitMs` for another holder.
 class FileLock {
 public:
-    FileLock(const std::string& path, int32_t waitMs);
+    FileLock(const platform::NativePath& path, int32_t waitMs);
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;

@@ -59,8 +59,10 @@ std::string slashPath(std::string_view path) {
 void InitUserDataFolder(ReaderSettings& settings) {
     settings.readerDataFolder = platform::userDataFolder() + "veltrum/";
     settings.readerCacheFolder = cacheFolder() + "veltrum/";
-    files::makeFolders(settings.readerDataFolder.substr(0, settings.readerDataFolder.size() - 1));
-    files::makeFolders(settings.readerCacheFolder.substr(0, settings.readerCacheFolder.size() - 1));
+    files::makeFolders(platform::NativePath(
+        settings.readerDataFolder.substr(0, settings.readerDataFolder.size() - 1)));
+    files::makeFolders(platform::NativePath(
+        settings.readerCacheFolder.substr(0, settings.readerCacheFolder.size() - 1)));
 }
 
 void SetDefaultPaths(ReaderSettings& settings) {
@@ -162,16 +164,16 @@ size_t ParseReaderOption(ReaderSettings& s, const std::vector<std::string>& args
     else if (arg.starts_with("QUESTIONFILE=")) {
         std::string text;
         const std::string path = slashPath(value("QUESTIONFILE="));
-        if (files::readFile(path, 1 << 20, text) == files::ReadResult::Ok) {
-            files::removeFile(path);
+        if (files::readFile(platform::NativePath(path), 1 << 20, text) == files::ReadResult::Ok) {
+            files::removeFile(platform::NativePath(path));
             s.question = text;
             s.questionWindow = true;
         }
     } else if (arg.starts_with("QRMLFILE=")) {
         std::string text;
         const std::string path = slashPath(value("QRMLFILE="));
-        if (files::readFile(path, 1 << 20, text) == files::ReadResult::Ok) {
-            files::removeFile(path);
+        if (files::readFile(platform::NativePath(path), 1 << 20, text) == files::ReadResult::Ok) {
+            files::removeFile(platform::NativePath(path));
             parseQrmlText(text, s.startupSearchText, s.question);
             s.questionFromRequest = true;
         }
@@ -222,7 +224,7 @@ void normaliseSettings(ReaderSettings& s) {
         const std::string found = findFileNoCase(s.programFolder, s.synonymsFileName);
         s.synonymsFileName = found.empty() ? s.programFolder + s.synonymsFileName : found;
     }
-    s.fuzzyPossible = files::fileExists(s.synonymsFileName);
+    s.fuzzyPossible = files::fileExists(platform::NativePath(s.synonymsFileName));
 }
 
 void parseQrmlText(std::string_view text, std::string& search, std::string& question) {
@@ -239,11 +241,12 @@ void parseQrmlText(std::string_view text, std::string& search, std::string& ques
 }
 
 std::string findFileNoCase(const std::string& folder, std::string_view name) {
-    if (files::fileExists(folder + std::string(name))) return folder + std::string(name);
+    if (files::fileExists(platform::NativePath(folder + std::string(name))))
+        return folder + std::string(name);
     for (const auto& entry : platform::fileSystem().listDirectory(platform::NativePath(folder))) {
         const std::string& entryName = entry.name;
         if (platform::equalsIgnoringAsciiCase(entryName, name) &&
-            files::fileExists(folder + entryName))
+            files::fileExists(platform::NativePath(folder + entryName)))
             return folder + entryName;
     }
     return {};
@@ -269,14 +272,14 @@ std::string resolveBookToOpen(ReaderSettings& s, bool& found) {
             }
         }
     }
-    if (!files::fileExists(book)) {
+    if (!files::fileExists(platform::NativePath(book))) {
         const size_t cut = book.rfind('/');
         if (cut != std::string::npos) {
             const std::string match = findFileNoCase(book.substr(0, cut + 1), book.substr(cut + 1));
             if (!match.empty()) book = match;
         }
     }
-    found = files::fileExists(book);
+    found = files::fileExists(platform::NativePath(book));
     if (found) s.bookOnlyMode = true;
     return book;
 }

@@ -424,7 +424,7 @@ SpeedWordList parseSpeedReadWords(std::string_view bytes) {
     return words;
 }
 
-SpeedWordList LoadSpeedReadWords(const std::string& fileName) {
+SpeedWordList LoadSpeedReadWords(const platform::NativePath& fileName) {
     std::string bytes;
     if (fileName.empty() ||
         files::readFile(fileName, files::kMaxReaderFile, bytes) != files::ReadResult::Ok)

@@ -3,6 +3,8 @@
 // items removed. Mode 1 (speed) keeps each paragraph's first sentence and every sentence with
 // a sign of importance; mode 2 (super speed) keeps only sentences with a number or a word of
 // the word list's first section, and drops images.
+#include "platform/NativePath.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,7 +22,7 @@ inline constexpr const char* kSpeedWordsSection = "---";
 // to 255 characters; the end marker appended.
 SpeedWordList parseSpeedReadWords(std::string_view fileBytes);
 // The list from a word file; empty (without the marker) when the file cannot be read.
-SpeedWordList LoadSpeedReadWords(const std::string& fileName);
+SpeedWordList LoadSpeedReadWords(const platform::NativePath& fileName);
 // Removes every entry after "***"; nothing without the marker.
 void CutSpeedReadWords(SpeedWordList& words);
 

@@ -5,6 +5,7 @@
 #include "model/References.h"
 #include "model/UteqText.h"
 #include "platform/FileSystem.h"
+#include "platform/PathText.h"
 #include "platform/Paths.h"
 #include "platform/PlainText.h"
 #include "platform/UiServices.h"
@@ -36,9 +37,9 @@ bool isThisProgram(const std::string& program) {
 
 } // namespace
 
-void OfferToViewFile(const std::string& fileName, const std::string& kind,
+void OfferToViewFile(const platform::NativePath& fileName, const std::string& kind,
                      const std::string& program) {
-    const std::string name = fileName.substr(fileName.find_last_of('/') + 1);
+    const std::string name = platform::pathText(fileName.fileName());
     const int answer = platform::ui().messageBox(platform::MessageKind::Confirmation,
                                                  kind + " file created.\r\r[" + name +
                                                      "]\r\rView report now in " + program + "?",
@@ -46,8 +47,9 @@ void OfferToViewFile(const std::string& fileName, const std::string& kind,
     if (answer == platform::idYes) OpenWithAssociatedProgram(fileName);
 }
 
-void OpenWithAssociatedProgram(const std::string& fileName) {
-    if (!platform::isRegularFile(fileName)) {
+void OpenWithAssociatedProgram(const platform::NativePath& file) {
+    const std::string& fileName = file.bytes();
+    if (!platform::fileSystem().isRegularFile(file)) {
         Error("File not found!");
         return;
     }

@@ -26,18 +26,17 @@ std::string pad2(int32_t n) {
 }
 
 std::string CurrentFolder() {
-    std::error_code error;
-    const std::filesystem::path here = std::filesystem::current_path(error);
-    if (error) return {};
-    std::string folder = here.string();
+    std::string folder = platform::fileSystem().currentFolder().bytes();
     if (!folder.empty() && folder.back() != '/') folder += '/';
     return folder;
 }
 
+// The absolute name with its "." and ".." steps taken out by the text alone.
 std::string fullPath(const std::string& path) {
-    std::error_code error;
-    const std::filesystem::path full = std::filesystem::absolute(path, error);
-    return error ? path : full.lexically_normal().string();
+    if (path.empty()) return path;
+    const platform::NativePath full =
+        platform::fileSystem().absolutePath(platform::NativePath(path));
+    return std::filesystem::path(full.bytes()).lexically_normal().string();
 }
 
 void readArea(const platform::IniFile& ini, std::string_view section, PptArea& area) {

@@ -10,16 +10,16 @@ namespace korva {
 
 namespace {} // namespace
 
-std::vector<std::string> scanReportLayouts(const std::string& folder,
+std::vector<std::string> scanReportLayouts(const platform::NativePath& folder,
                                            const std::string& extension) {
     std::vector<std::string> out;
     platform::FileSystem& fs = platform::fileSystem();
     const std::string ext = platform::toAsciiLower(extension);
-    for (const auto& entry : fs.listDirectory(platform::NativePath(folder))) {
+    for (const auto& entry : fs.listDirectory(folder)) {
         const std::string name = entry.name;
         if (!platform::toAsciiLower(name).ends_with(ext)) continue;
         std::string bytes;
-        const platform::NativePath path(folder + "/" + name);
+        const platform::NativePath path = folder / name;
         if (!fs.isRegularFile(path) || !fs.readFile(path, 16 * 1024 * 1024, bytes)) continue;
         size_t pos = 0;
         std::string header;

@@ -2,6 +2,8 @@
 // The rules of the Print Report dialog that need no window: the print and export tags, the
 // layout files of the Detailed Report found in the program folder and how the format box shows
 // them, the font and size choices with their fallbacks, and the output file's extension.
+#include "platform/NativePath.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -24,7 +26,8 @@ inline int32_t reportTag(int32_t kind, int32_t destination) {
 // file whose first line starting with "#" is followed by at least one more line, the trimmed
 // text after that line's first ":", the line up to and including that ":", and the file name
 // ("Risk summary#HTML:summary.rml"); sorted. Unreadable files are skipped.
-std::vector<std::string> scanReportLayouts(const std::string& folder, const std::string& extension);
+std::vector<std::string> scanReportLayouts(const platform::NativePath& folder,
+                                           const std::string& extension);
 // The text the format box shows for an entry.
 std::string layoutDisplayText(const std::string& entry);
 

@@ -262,19 +262,18 @@ std::string layoutEntry(const std::string& text, const std::string& fileName) {
 }
 } // namespace
 
-void ScanLayoutFiles(const std::string& folder, std::string_view extension,
+void ScanLayoutFiles(const platform::NativePath& folder, std::string_view extension,
                      std::vector<std::string>& list) {
     list.clear();
     const std::string wanted = platform::toUpperCp1252(extension);
-    for (const auto& entry : platform::fileSystem().listDirectory(platform::NativePath(folder))) {
+    for (const auto& entry : platform::fileSystem().listDirectory(folder)) {
         if (entry.name.size() < wanted.size() ||
             platform::toUpperCp1252(entry.name.substr(entry.name.size() - wanted.size())) !=
                 wanted) {
             continue;
         }
         std::string text;
-        if (!platform::fileSystem().readFile(platform::NativePath(folder + entry.name),
-                                             kMaxLayoutFileSize, text)) {
+        if (!platform::fileSystem().readFile(folder / entry.name, kMaxLayoutFileSize, text)) {
             continue;
         }
         std::string line = layoutEntry(text, entry.name);
@@ -286,8 +285,9 @@ void ScanLayoutFiles(const std::string& folder, std::string_view extension,
 }
 
 void LoadLayoutLists() {
-    ScanLayoutFiles(platform::programFolder(), ".rml", gDetailedLayouts);
-    ScanLayoutFiles(platform::programFolder(), ".cxl", gClassifiedLayouts);
+    const platform::NativePath program(platform::programFolder());
+    ScanLayoutFiles(program, ".rml", gDetailedLayouts);
+    ScanLayoutFiles(program, ".cxl", gClassifiedLayouts);
 }
 
 std::vector<std::string>& DetailedLayoutList() {

@@ -4,6 +4,8 @@
 // installation's INI file, and the page switches the graphic reports share.
 //
 // Texts are Windows-1252 bytes.
+#include "platform/NativePath.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -103,7 +105,7 @@ void ReadReportSection(const platform::IniFile& ini, std::string_view section, T
 // not listed. The lists are sorted without regard to case.
 
 // Lists the files of `folder` whose names end in `extension` (any case).
-void ScanLayoutFiles(const std::string& folder, std::string_view extension,
+void ScanLayoutFiles(const platform::NativePath& folder, std::string_view extension,
                      std::vector<std::string>& list);
 // Fills the two lists from the program folder: "*.rml" and "*.cxl".
 void LoadLayoutLists();

@@ -31,9 +31,7 @@ namespace {
 constexpr char kSharpS = static_cast<char>(0xDF); // "ß" in Windows-1252
 
 std::string CurrentFolder() {
-    std::error_code error;
-    const auto folder = std::filesystem::current_path(error);
-    return error ? std::string() : folder.string();
+    return platform::fileSystem().currentFolder().bytes();
 }
 
 // Cut or filled with "1" to exactly `length` characters.
@@ -290,10 +288,8 @@ StartupSettings readStartupSettings(const std::vector<std::string>& arguments,
     // key=value options.
     result.filterFile = StartupFilterFile(options.filter);
     if (options.directory) {
-        std::error_code error;
-        const std::string folder = platform::toNativePath(*options.directory);
-        std::filesystem::current_path(folder, error);
-        if (error) {
+        const platform::NativePath folder(platform::toNativePath(*options.directory));
+        if (!platform::fileSystem().setCurrentFolder(folder)) {
             log("The folder \"" + platform::utf8ToCp1252(*options.directory) +
                 "\" of DIR= cannot be entered.");
         } else {

@@ -1,6 +1,7 @@
 #include "update/ChunkDecoder.h"
 
 #include "platform/FileSystem.h"
+#include "platform/PathText.h"
 #include "platform/PlainText.h"
 #include "platform/ValueDateTime.h"
 #include "update/UpdateInfo.h"
@@ -97,7 +98,7 @@ ChunkDecoder::Result ChunkDecoder::fail(Result result, std::string text) {
 }
 
 ChunkDecoder::Result ChunkDecoder::decodePage(std::string_view preparedPage, int32_t k,
-                                              int32_t count, const std::string& localPath,
+                                              int32_t count, const platform::NativePath& localPath,
                                               uint64_t maxBytes) {
     error_.clear();
     PageLineReader reader(preparedPage);
@@ -133,7 +134,7 @@ ChunkDecoder::Result ChunkDecoder::decodePage(std::string_view preparedPage, int
     const size_t close = open == std::string::npos ? open : contentLine.find('"', open + 1);
     const std::string named =
         close == std::string::npos ? std::string() : contentLine.substr(open + 1, close - open - 1);
-    if (platform::toAsciiUpper(named) != platform::toAsciiUpper(fileNameOf(localPath)))
+    if (platform::toAsciiUpper(named) != platform::toAsciiUpper(fileNameOf(localPath.bytes())))
         return fail(Result::ForeignName, "The page is for \"" + named + "\", not this file");
 
     while (!reader.atEnd() && !reader.next().empty()) {}
@@ -161,14 +162,14 @@ ChunkDecoder::Result ChunkDecoder::decodePage(std::string_view preparedPage, int
     }
     if (k == count) {
         open_ = false;
-        if (!writeFile()) return fail(Result::WriteFailed, "Cannot write " + localPath);
+        if (!writeFile())
+            return fail(Result::WriteFailed, "Cannot write " + platform::pathText(localPath));
     }
     return Result::Ok;
 }
 
 bool ChunkDecoder::writeFile() {
-    const bool written =
-        static_cast<bool>(platform::fileSystem().writeFile(platform::NativePath(target_), bytes_));
+    const bool written = static_cast<bool>(platform::fileSystem().writeFile(target_, bytes_));
     if (written && hasTimeStamp_) setFileDosTime(target_, timeStamp_);
     bytes_.clear();
     return written;
@@ -180,7 +181,7 @@ void ChunkDecoder::closePartial() {
     writeFile();
 }
 
-bool setFileDosTime(const std::string& path, uint32_t dosDateTime) {
+bool setFileDosTime(const platform::NativePath& path, uint32_t dosDateTime) {
     const auto value = dosDateTimeToDateTime(static_cast<int32_t>(dosDateTime));
     if (!value) return false;
     const auto parts = decodeDateTime(*value);

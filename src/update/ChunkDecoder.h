@@ -6,6 +6,8 @@
 // The decoder writes only to the local path its caller gives: a page naming another file is
 // refused. The file's bytes are gathered in memory and written whole when the last chunk has
 // arrived (or, when a run stops part way, by closePartial), never beyond the caller's cap.
+#include "platform/NativePath.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -50,7 +52,7 @@ public:
     // Decodes chunk `k` of `count` for the file at `localPath`. Chunk 1 starts the file anew;
     // the last chunk writes it, with its time stamp as last-write time where that can be set.
     Result decodePage(std::string_view preparedPage, int32_t k, int32_t count,
-                      const std::string& localPath, uint64_t maxBytes);
+                      const platform::NativePath& localPath, uint64_t maxBytes);
 
     // Writes the bytes decoded so far to the file begun by chunk 1 (a run that stops part way).
     void closePartial();
@@ -65,7 +67,7 @@ private:
     Result fail(Result result, std::string text);
     bool writeFile();
 
-    std::string target_;
+    platform::NativePath target_;
     std::string bytes_;
     std::string error_;
     uint32_t timeStamp_ = 0;
@@ -74,6 +76,6 @@ private:
 };
 
 // Sets the last-write time of `path` to a DOS date-time in local time; false when it cannot.
-bool setFileDosTime(const std::string& path, uint32_t dosDateTime);
+bool setFileDosTime(const platform::NativePath& path, uint32_t dosDateTime);
 
 } // namespace korva

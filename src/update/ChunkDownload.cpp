@@ -26,8 +26,8 @@ bool contains(const std::string& text, const char* what) {
     return text.find(what) != std::string::npos;
 }
 
-int64_t fileSize(const std::string& path) {
-    const platform::FileInfo info = platform::fileSystem().info(platform::NativePath(path));
+int64_t fileSize(const platform::NativePath& path) {
+    const platform::FileInfo info = platform::fileSystem().info(path);
     return info.kind == platform::FileKind::Regular ? static_cast<int64_t>(info.size) : -1;
 }
 
@@ -147,7 +147,7 @@ bool ChunkDownload::fetchFile(const DownloadItem& file, int32_t index, int32_t c
             if (answer == platform::idRetry) continue;
             if (k > 1) decoder_.closePartial();
             if (answer == platform::idAbort) state_ = kRunCancelled;
-            if (upperExtension(file.localPath) == ".INF") state_ = kRunCancelled;
+            if (upperExtension(file.localPath.bytes()) == ".INF") state_ = kRunCancelled;
             return false;
         }
         ++allPosition_;
@@ -162,7 +162,7 @@ bool ChunkDownload::fetchFile(const DownloadItem& file, int32_t index, int32_t c
     if (file.expectedSize >= 0) {
         const int64_t size = fileSize(file.localPath);
         if (size != file.expectedSize) {
-            platform::fileSystem().remove(platform::NativePath(file.localPath));
+            platform::fileSystem().remove(file.localPath);
             platform::ui().messageBox(platform::MessageKind::Error,
                                       wrongSizeMessage(file.localPath, file.expectedSize, size), "",
                                       platform::buttons::OK);
@@ -171,7 +171,7 @@ bool ChunkDownload::fetchFile(const DownloadItem& file, int32_t index, int32_t c
             return false;
         }
     }
-    if (upperExtension(file.localPath) == ".ZIP")
+    if (upperExtension(file.localPath.bytes()) == ".ZIP")
         unpack_.push_back({file.localPath, file.installFolder});
     return true;
 }

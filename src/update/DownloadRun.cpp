@@ -11,7 +11,8 @@ int64_t DownloadView::now() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-std::string wrongSizeMessage(const std::string& localPath, int64_t listed, int64_t actual) {
+std::string wrongSizeMessage(const platform::NativePath& localPath, int64_t listed,
+                             int64_t actual) {
     return "The downloaded file " + platform::pathText(localPath) + " has " +
            std::to_string(actual) + " bytes, but its description lists " + std::to_string(listed) +
            ".\r\rIt was not installed and has been deleted.";

@@ -1,6 +1,8 @@
 #pragma once
 // What both update transports share: the files a run fetches, what its window shows, the
 // archives it leaves to unpack, and the run-state codes.
+#include "platform/NativePath.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -14,15 +16,16 @@ inline constexpr uint8_t kRunFailed = 2;
 inline constexpr uint8_t kRunCancelled = 3;
 
 struct DownloadItem {
-    std::string address;       // https address of the file on the server
-    std::string localPath;     // where it goes
-    std::string installFolder; // where an archive is unpacked; empty for the program folder
+    std::string address;            // https address of the file on the server
+    platform::NativePath localPath; // where it goes
+    platform::NativePath
+        installFolder;         // where an archive is unpacked; empty for the program folder
     int64_t expectedSize = -1; // the size its description lists; -1 when none is listed
 };
 
 struct UnpackItem {
-    std::string archive; // local path
-    std::string folder;  // install folder, empty for the program folder
+    platform::NativePath archive; // local path
+    platform::NativePath folder;  // install folder, empty for the program folder
 };
 
 // What a download window shows. The silent download uses this do-nothing view.
@@ -57,6 +60,6 @@ using UnpackFunction =
     std::function<uint8_t(const std::vector<UnpackItem>&, DownloadView&, int32_t& filesInPlace)>;
 
 // The message shown when a downloaded package does not have the size its description lists.
-std::string wrongSizeMessage(const std::string& localPath, int64_t listed, int64_t actual);
+std::string wrongSizeMessage(const platform::NativePath& localPath, int64_t listed, int64_t actual);
 
 } // namespace korva

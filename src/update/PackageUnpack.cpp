@@ -21,9 +21,10 @@ enum class Outcome { Installed, Refused, NoSpace };
 
 // Unpacks one archive whole into `folder`, counting its files in place. An entry that would
 // replace the running program takes the waiting name beside it.
-Outcome unpackArchive(const std::string& archivePath, const std::string& folder,
-                      const std::string& programPath, int32_t& inPlace, bool& programWaiting) {
-    const std::string program = platform::toAsciiUpper(programPath);
+Outcome unpackArchive(const platform::NativePath& archivePath, const std::string& folder,
+                      const platform::NativePath& programPath, int32_t& inPlace,
+                      bool& programWaiting) {
+    const std::string program = platform::toAsciiUpper(programPath.bytes());
     std::string waiting; // the waiting program's place, once an entry took it
     UnpackOptions options;
     options.targetFolder = folder;
@@ -36,7 +37,7 @@ Outcome unpackArchive(const std::string& archivePath, const std::string& folder,
         return place;
     };
     std::vector<std::string> written;
-    const ArchiveResult result = unpackOneArchive(archivePath, options, {}, &written);
+    const ArchiveResult result = unpackOneArchive(archivePath.bytes(), options, {}, &written);
     for (const std::string& path : written) {
         if (!Fs().isRegularFile(platform::NativePath(path))) continue;
         ++inPlace;
@@ -54,15 +55,13 @@ uint8_t unpackPackages(const std::vector<UnpackItem>& archives, const UnpackCont
     view.showUnpacking(static_cast<int32_t>(archives.size()) * context.stepsPerArchive);
     bool programWaiting = false;
     for (const UnpackItem& item : archives) {
-        const size_t slash = item.archive.rfind('/');
-        view.showProcessing(
-            "Processing file: " + platform::pathText(item.archive.substr(slash + 1)) +
-            context.processingSuffix);
+        view.showProcessing("Processing file: " + platform::pathText(item.archive.fileName()) +
+                            context.processingSuffix);
         if (context.stepsPerArchive > 1) view.stepUnpacking();
         view.processEvents();
-        std::string folder = context.programFolder;
+        std::string folder = context.programFolder.bytes();
         if (!item.folder.empty()) {
-            folder = item.folder;
+            folder = item.folder.bytes();
             if (folder.back() != '/') folder += '/';
             Fs().createDirectory(platform::NativePath(folder.substr(0, folder.size() - 1)), 0755);
         }
@@ -77,7 +76,7 @@ uint8_t unpackPackages(const std::vector<UnpackItem>& archives, const UnpackCont
                                           why + "; nothing of it was installed.",
                                       "", platform::buttons::OK);
         }
-        Fs().remove(platform::NativePath(item.archive));
+        Fs().remove(item.archive);
         view.stepUnpacking();
     }
     const uint8_t result = filesInPlace == context.expectedFiles ? 4 : 6;

@@ -9,6 +9,8 @@
 // instead, for the updater to swap in after the program has ended.
 #include "update/DownloadRun.h"
 
+#include "platform/NativePath.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,9 +21,9 @@ inline constexpr const char* kWaitingProgramName = "tempExe.exe";
 inline constexpr uint64_t kMaxPackageUnpackedBytes = uint64_t(2) << 30;
 
 struct UnpackContext {
-    std::string programPath;      // the running program's file
-    std::string programFolder;    // with a trailing '/'
-    int32_t expectedFiles = 0;    // files the chosen packages list
+    platform::NativePath programPath;   // the running program's file
+    platform::NativePath programFolder; // with a trailing '/'
+    int32_t expectedFiles = 0;          // files the chosen packages list
     int32_t stepsPerArchive = 2;  // Korva4's bar steps before and after each archive; Veltrum 1
     std::string processingSuffix; // after the archive's name ("..." in Veltrum)
 };

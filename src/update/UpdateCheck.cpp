@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 namespace korva {
 
@@ -64,23 +63,23 @@ std::string importanceText(uint8_t importance) {
     }
 }
 
-bool folderWritable(const std::string& folder) {
-    return ::access(folder.c_str(), W_OK | X_OK) == 0;
+bool folderWritable(const platform::NativePath& folder) {
+    return platform::fileSystem().isWritableFolder(folder);
 }
 
-std::string UpdateCheck::mainFile() const {
+platform::NativePath UpdateCheck::mainFile() const {
     return updateInfoFilePath(env_.programPath);
 }
 
-bool UpdateCheck::fetchDescriptionFile(const std::string& localPath) {
+bool UpdateCheck::fetchDescriptionFile(const platform::NativePath& localPath) {
     std::string base = readInfBaseAddress(localPath);
     if (base.empty() && !set_.empty()) base = set_[0].baseAddress;
     if (base.empty()) return false;
-    std::string name = localPath.substr(localPath.rfind('/') + 1);
+    std::string name(localPath.fileName());
     name = platform::toAsciiLower(name);
     for (char& c : name)
         if (c == '\\') c = '/';
-    const DownloadItem item{normaliseBaseAddress(base) + name, localPath, "", -1};
+    const DownloadItem item{normaliseBaseAddress(base) + name, localPath, {}, -1};
     return env_.getInternetFiles && env_.getInternetFiles({item}, true, true) == kRunRunning;
 }
 
@@ -94,7 +93,8 @@ bool UpdateCheck::readDescriptionSet() {
     for (size_t k = 1; k <= additional.size(); ++k) {
         // Additional files lie in the program folder under their own names, never elsewhere.
         const auto local = resolveListedPath(env_.programFolder, additional[k - 1].name);
-        if (!local || local->find('/', env_.programFolder.size()) != std::string::npos) continue;
+        if (!local || local->bytes().find('/', env_.programFolder.size()) != std::string::npos)
+            continue;
         if (!fetchDescriptionFile(*local)) continue;
         TINFFile inf;
         result = readInfFile(*local, inf);
@@ -151,8 +151,8 @@ bool UpdateCheck::lookForUpdates() {
     page_.clear();
     boxes_.clear();
     set_.clear();
-    const std::string main = mainFile();
-    if (!platform::isRegularFile(main)) {
+    const platform::NativePath main = mainFile();
+    if (!platform::fileSystem().isRegularFile(main)) {
         state_ = updatestate::kNoDescriptionFile;
         return false;
     }
@@ -242,15 +242,17 @@ uint8_t UpdateCheck::beginDownloading() {
             if (isChosen(number++) && folder) {
                 const auto local = resolveListedPath(env_.programFolder, p.fileName);
                 // A package file always lies directly in the program folder.
-                if (!local || local->find('/', env_.programFolder.size()) != std::string::npos)
+                if (!local ||
+                    local->bytes().find('/', env_.programFolder.size()) != std::string::npos)
                     continue;
                 chosenBytes_ += p.size;
                 expectedFiles_ += p.fileCount;
                 // A description file without its own base address shares the main file's.
                 const std::string& base =
                     inf.baseAddress.empty() ? set_[0].baseAddress : inf.baseAddress;
-                files.push_back({normaliseBaseAddress(base) + platform::toAsciiLower(p.fileName),
-                                 *local, inf.installFolder.empty() ? "" : *folder, p.size});
+                files.push_back(
+                    {normaliseBaseAddress(base) + platform::toAsciiLower(p.fileName), *local,
+                     inf.installFolder.empty() ? platform::NativePath() : *folder, p.size});
             }
         }
     }

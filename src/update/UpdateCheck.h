@@ -30,8 +30,8 @@ inline constexpr uint8_t kNotWritable = 11;
 
 // What a check needs from its program.
 struct UpdateCheckEnvironment {
-    std::string programPath;   // the running program's file
-    std::string programFolder; // with a trailing '/'
+    platform::NativePath programPath;   // the running program's file
+    platform::NativePath programFolder; // with a trailing '/'
     std::vector<std::string> folderMacros;
     bool kilobyteSizes = true; // the package page shows sizes in KB (Korva4) or bytes
     std::function<bool()> internetConnected;
@@ -86,10 +86,10 @@ public:
     int64_t chosenBytes() const { return chosenBytes_; }
 
     // The main description file of the program.
-    std::string mainFile() const;
+    platform::NativePath mainFile() const;
 
 private:
-    bool fetchDescriptionFile(const std::string& localPath);
+    bool fetchDescriptionFile(const platform::NativePath& localPath);
     bool readDescriptionSet();
     void buildPackagePage();
 
@@ -104,6 +104,6 @@ private:
 };
 
 // Whether this user may create and replace files in the folder.
-bool folderWritable(const std::string& folder);
+bool folderWritable(const platform::NativePath& folder);
 
 } // namespace korva

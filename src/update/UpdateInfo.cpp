@@ -44,9 +44,8 @@ int32_t recordCount(ByteReader& in, size_t minRecord) {
     return count;
 }
 
-bool readWhole(const std::string& path, std::string& bytes) {
-    return static_cast<bool>(
-        platform::fileSystem().readFile(NativePath(path), updateinf::kMaxFileSize, bytes));
+bool readWhole(const NativePath& path, std::string& bytes) {
+    return static_cast<bool>(platform::fileSystem().readFile(path, updateinf::kMaxFileSize, bytes));
 }
 
 bool hasDrive(std::string_view name) {
@@ -69,7 +68,7 @@ std::string withSlash(std::string folder) {
 
 } // namespace
 
-bool readInfFile(const std::string& path, TINFFile& inf) {
+bool readInfFile(const NativePath& path, TINFFile& inf) {
     std::string bytes;
     if (!readWhole(path, bytes)) return false;
     ByteReader in(bytes);
@@ -127,7 +126,7 @@ bool readInfFile(const std::string& path, TINFFile& inf) {
     return true;
 }
 
-std::string readInfBaseAddress(const std::string& path) {
+std::string readInfBaseAddress(const NativePath& path) {
     std::string bytes;
     if (!readWhole(path, bytes)) return {};
     ByteReader in(bytes);
@@ -136,15 +135,14 @@ std::string readInfBaseAddress(const std::string& path) {
     return in.ok() ? address : std::string();
 }
 
-bool blankInfSecondText(const std::string& path) {
+bool blankInfSecondText(const NativePath& file) {
     auto& fs = platform::fileSystem();
-    const NativePath file(path);
     const platform::FileInfo info = fs.info(file);
     if (info.kind != platform::FileKind::Regular) return false;
     if (!(info.mode & S_IWUSR) && !fs.setMode(file, info.mode | S_IWUSR)) return false;
 
     std::string bytes;
-    if (!readWhole(path, bytes)) return false;
+    if (!readWhole(file, bytes)) return false;
     ByteReader in(bytes);
     in.u8();
     countedText(in);
@@ -161,7 +159,7 @@ bool blankInfSecondText(const std::string& path) {
            static_cast<bool>(handle->sync());
 }
 
-std::optional<std::string> resolveListedPath(const std::string& folder, std::string_view name) {
+std::optional<NativePath> resolveListedPath(const NativePath& folder, std::string_view name) {
     std::string relative(name);
     for (char& c : relative)
         if (c == '\\') c = '/';
@@ -173,26 +171,26 @@ std::optional<std::string> resolveListedPath(const std::string& folder, std::str
         if (relative.compare(start, end - start, "..") == 0) return std::nullopt;
         start = end + 1;
     }
-    return withSlash(folder) + relative;
+    return NativePath(withSlash(folder.bytes()) + relative);
 }
 
-std::optional<std::string> resolveInstallFolder(std::string_view installFolder,
-                                                const std::vector<std::string>& folderMacros,
-                                                const std::string& programFolder) {
-    const std::string program = withSlash(programFolder);
+std::optional<NativePath> resolveInstallFolder(std::string_view installFolder,
+                                               const std::vector<std::string>& folderMacros,
+                                               const NativePath& programFolder) {
+    const NativePath program(withSlash(programFolder.bytes()));
     if (const auto name = macroName(installFolder)) {
         // The table holds folders the user gave on the command line: they are taken as given.
         const std::string key = platform::toAsciiUpper(*name) + "=";
         for (const std::string& line : folderMacros) {
             if (platform::toAsciiUpper(line).rfind(key, 0) == 0 && line.size() > key.size())
-                return withSlash(std::string(line.substr(key.size())));
+                return NativePath(withSlash(line.substr(key.size())));
         }
         return program;
     }
     if (installFolder.empty()) return program;
     auto folder = resolveListedPath(program, installFolder);
     if (!folder) return std::nullopt;
-    return withSlash(*folder);
+    return NativePath(withSlash(folder->bytes()));
 }
 
 std::optional<double> dosDateTimeToDateTime(int32_t dosDateTime) {
@@ -220,8 +218,8 @@ int32_t dateTimeToDosDateTime(double dateTime) {
     return static_cast<int32_t>((date << 16) | time);
 }
 
-std::optional<double> fileLocalDateTime(const std::string& path) {
-    const platform::FileInfo info = platform::fileSystem().info(NativePath(path));
+std::optional<double> fileLocalDateTime(const NativePath& path) {
+    const platform::FileInfo info = platform::fileSystem().info(path);
     if (info.kind != platform::FileKind::Regular) return std::nullopt;
     const std::time_t seconds = static_cast<std::time_t>(info.modifiedSeconds);
     std::tm local{};
@@ -238,7 +236,7 @@ std::optional<double> fileLocalDateTime(const std::string& path) {
     return *value + static_cast<double>(info.modifiedNanoseconds) / 1e9 / 86400.0;
 }
 
-bool fileNeedsUpdate(const std::string& folder, const TFileInfo& file, double secondToleranceDays,
+bool fileNeedsUpdate(const NativePath& folder, const TFileInfo& file, double secondToleranceDays,
                      double seasonBiasDays) {
     const auto path = resolveListedPath(folder, file.name);
     if (!path) return false;
@@ -253,7 +251,7 @@ bool fileNeedsUpdate(const std::string& folder, const TFileInfo& file, double se
 }
 
 int32_t testPackages(TINFFile& inf, const std::vector<std::string>& folderMacros,
-                     const std::string& programFolder, double seasonBiasDays) {
+                     const NativePath& programFolder, double seasonBiasDays) {
     const auto folder = resolveInstallFolder(inf.installFolder, folderMacros, programFolder);
     int32_t outdated = 0;
     for (TPackageInfo& p : inf.packages) {

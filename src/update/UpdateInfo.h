@@ -6,6 +6,8 @@
 // Names, captions and folders are code-page text as stored. Paths in the file may use "\"; they
 // are taken as relative to the program folder (or a folder-macro folder) and never lead out of
 // it: a name with a drive, an absolute name or one with a ".." step is refused.
+#include "platform/NativePath.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -56,45 +58,46 @@ using AINFFile = std::vector<TINFFile>;
 // read and the version is 2 or more. A version below 2 shows "This INF file is outdated [path]";
 // a truncated, oversized or unreadable file fails silently. Fields read before a failure keep
 // their values.
-bool readInfFile(const std::string& path, TINFFile& inf);
+bool readInfFile(const platform::NativePath& path, TINFFile& inf);
 
 // The base address stored in the file; empty when it cannot be read.
-std::string readInfBaseAddress(const std::string& path);
+std::string readInfBaseAddress(const platform::NativePath& path);
 
 // Makes the file writable for its owner when it is not, then replaces every character of its
 // second text by "*" in place (the file keeps its size). False on any failure.
-bool blankInfSecondText(const std::string& path);
+bool blankInfSecondText(const platform::NativePath& path);
 
 // The folder (with a trailing '/') into which a description file's packages go and under
 // which its listed files are tested: the program folder, or the program folder + the install
 // folder, or the value of the ``macro`` it names in `folderMacros` ("NAME=value" lines; the
 // program folder when the table has no such name). nullopt for an install folder that would
 // lead out of the program folder.
-std::optional<std::string> resolveInstallFolder(std::string_view installFolder,
-                                                const std::vector<std::string>& folderMacros,
-                                                const std::string& programFolder);
+std::optional<platform::NativePath>
+resolveInstallFolder(std::string_view installFolder, const std::vector<std::string>& folderMacros,
+                     const platform::NativePath& programFolder);
 
 // `folder` + a relative name from a description file or an archive ("\" taken as "/");
 // nullopt for an empty name, an absolute one, one with a drive or one with a ".." step.
-std::optional<std::string> resolveListedPath(const std::string& folder, std::string_view name);
+std::optional<platform::NativePath> resolveListedPath(const platform::NativePath& folder,
+                                                      std::string_view name);
 
 // A DOS date-time (local time) as a date-time value; nullopt when its date or time is invalid.
 std::optional<double> dosDateTimeToDateTime(int32_t dosDateTime);
 // The DOS date-time of a local date-time value (two-second steps, years 1980 to 2107).
 int32_t dateTimeToDosDateTime(double dateTime);
 // The last-write time of the file as a local date-time value; nullopt when there is no file.
-std::optional<double> fileLocalDateTime(const std::string& path);
+std::optional<double> fileLocalDateTime(const platform::NativePath& path);
 
 // The file test: true when the listed file needs an update. `folder` is the resolved install
 // folder; the listed time plus the tolerance must be later than the local file's time plus
 // the season bias by more than 0.0002 day (17.28 seconds). A missing local file needs an
 // update; a name that would lead out of the folder is never updated.
-bool fileNeedsUpdate(const std::string& folder, const TFileInfo& file, double secondToleranceDays,
-                     double seasonBiasDays);
+bool fileNeedsUpdate(const platform::NativePath& folder, const TFileInfo& file,
+                     double secondToleranceDays, double seasonBiasDays);
 
 // Runs the file test over every package of `inf` (each stops at its first outdated file) and
 // sets their up-to-date flags; returns the number of packages that need an update.
 int32_t testPackages(TINFFile& inf, const std::vector<std::string>& folderMacros,
-                     const std::string& programFolder, double seasonBiasDays);
+                     const platform::NativePath& programFolder, double seasonBiasDays);
 
 } // namespace korva

@@ -19,28 +19,27 @@ size_t extensionLength(std::string_view path) {
 
 } // namespace
 
-std::string updateProgramName(std::string_view programPath) {
-    const size_t slash = programPath.rfind('/');
-    std::string_view name =
-        slash == std::string_view::npos ? programPath : programPath.substr(slash + 1);
+std::string updateProgramName(const platform::NativePath& programPath) {
+    std::string_view name = programPath.fileName();
     name.remove_suffix(extensionLength(name));
     return std::string(name);
 }
 
-std::string updateScheduleKey(std::string_view programPath) {
+std::string updateScheduleKey(const platform::NativePath& programPath) {
     return "\\Software\\NORVEX\\AutoUpdate\\" + updateProgramName(programPath);
 }
 
-std::string updateInfoFilePath(std::string_view programPath) {
-    programPath.remove_suffix(extensionLength(programPath));
-    return std::string(programPath) + "_files.inf";
+platform::NativePath updateInfoFilePath(const platform::NativePath& programPath) {
+    std::string_view path = programPath.bytes();
+    path.remove_suffix(extensionLength(path));
+    return platform::NativePath(std::string(path) + "_files.inf");
 }
 
-bool UpdateInfoFileExists(std::string_view programPath) {
-    return platform::isRegularFile(updateInfoFilePath(programPath));
+bool UpdateInfoFileExists(const platform::NativePath& programPath) {
+    return platform::fileSystem().isRegularFile(updateInfoFilePath(programPath));
 }
 
-bool IsUpdateCheckDue(std::string_view programPath) {
+bool IsUpdateCheckDue(const platform::NativePath& programPath) {
     auto& reg = platform::registry();
     const std::string key = updateScheduleKey(programPath);
     using platform::Hive;
@@ -56,7 +55,7 @@ bool IsUpdateCheckDue(std::string_view programPath) {
     return int64_t(TodayJulian()) >= int64_t(s.lastUpdate) + s.daysInBetween;
 }
 
-void writeUpdateSchedule(std::string_view programPath) {
+void writeUpdateSchedule(const platform::NativePath& programPath) {
     auto& reg = platform::registry();
     const std::string key = updateScheduleKey(programPath);
     using platform::Hive;

@@ -194,3 +194,56 @@ TEST(FaultyFs, AWriteFailingAtAnyStepLeavesTheOldFile) {
     EXPECT_TRUE(report.backupFailed);
     EXPECT_EQ(memory.fileBytes(path), "new");
 }
+
+TEST_F(PosixFs, WritableFoldersAndExecutablesAreToldApart) {
+    put(folder / "tool", "#!/bin/sh\n");
+    put(folder / "data", "text");
+    ASSERT_EQ(::chmod((folder / "tool").c_str(), 0700), 0);
+    EXPECT_TRUE(fs.isWritableFolder(folder));
+    EXPECT_FALSE(fs.isWritableFolder(folder / "tool")); // a file is no folder
+    EXPECT_FALSE(fs.isWritableFolder(folder / "missing"));
+    EXPECT_TRUE(fs.isExecutable(folder / "tool"));
+    EXPECT_FALSE(fs.isExecutable(folder)); // a folder may be searched, not run
+    EXPECT_FALSE(fs.isExecutable(folder / "missing"));
+    if (::geteuid() != 0) {
+        EXPECT_FALSE(fs.isExecutable(folder / "data"));
+        ASSERT_EQ(::chmod(folder.c_str(), 0500), 0);
+        EXPECT_FALSE(fs.isWritableFolder(folder));
+        ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+    }
+}
+
+TEST_F(PosixFs, RelativeNamesAreMadeAbsoluteAgainstTheCurrentFolder) {
+    const NativePath before = fs.currentFolder();
+    ASSERT_FALSE(before.empty());
+    ASSERT_TRUE(fs.setCurrentFolder(folder));
+    EXPECT_EQ(fs.absolutePath(NativePath("a/b.K4e")), fs.resolveLinks(folder) / "a/b.K4e");
+    EXPECT_EQ(fs.absolutePath(NativePath("/x/y")), "/x/y");
+    EXPECT_TRUE(fs.absolutePath(NativePath()).empty());
+    EXPECT_EQ(fs.setCurrentFolder(folder / "missing").error, FsError::NotFound);
+    ASSERT_TRUE(fs.setCurrentFolder(before));
+}
+
+TEST(MemoryFs, FolderRightsExecutablesAndCurrentFolderFollowTheModes) {
+    MemoryFileSystem memory;
+    FaultyFileSystem faulty(memory); // passes the questions through unchanged
+    memory.putFile(NativePath("/p/tool"), "x");
+    for (FileSystem* fs : {static_cast<FileSystem*>(&memory), static_cast<FileSystem*>(&faulty)}) {
+        ASSERT_TRUE(fs->setMode(NativePath("/p"), 0755));
+        ASSERT_TRUE(fs->setMode(NativePath("/p/tool"), 0644));
+        EXPECT_TRUE(fs->isWritableFolder(NativePath("/p")));
+        EXPECT_FALSE(fs->isWritableFolder(NativePath("/p/tool")));
+        EXPECT_FALSE(fs->isExecutable(NativePath("/p/tool")));
+        ASSERT_TRUE(fs->setMode(NativePath("/p"), 0555));
+        ASSERT_TRUE(fs->setMode(NativePath("/p/tool"), 0755));
+        EXPECT_FALSE(fs->isWritableFolder(NativePath("/p")));
+        EXPECT_TRUE(fs->isExecutable(NativePath("/p/tool")));
+        EXPECT_FALSE(fs->isExecutable(NativePath("/p")));
+
+        EXPECT_EQ(fs->absolutePath(NativePath("tool")), "/tool");
+        ASSERT_TRUE(fs->setCurrentFolder(NativePath("/p/")));
+        EXPECT_EQ(fs->absolutePath(NativePath("tool")), "/p/tool");
+        EXPECT_FALSE(fs->setCurrentFolder(NativePath("/p/tool")));
+        ASSERT_TRUE(fs->setCurrentFolder(NativePath("/")));
+    }
+}

@@ -101,11 +101,11 @@ TEST(Bookmarks, SavingWritesWholeAndReportsAFailure) {
     platform::FaultyFileSystem faulty(memory);
     platform::ScopedFileSystem scope(faulty);
     memory.createDirectory(platform::NativePath("/data"));
-    const std::string path = std::string("/data/") + format::kBookmarkFileName;
+    const platform::NativePath path(std::string("/data/") + format::kBookmarkFileName);
     BookmarkList list;
     list.add(1, "kept", "/a", "A");
     ASSERT_TRUE(list.save(path));
-    EXPECT_EQ(memory.fileBytes(platform::NativePath(path)), list.bytes());
+    EXPECT_EQ(memory.fileBytes(path), list.bytes());
 
     list.add(2, "lost", "/a", "A");
     faulty.reset({.failWrite = 1});
@@ -120,8 +120,8 @@ TEST(Bookmarks, SavingWritesWholeAndReportsAFailure) {
     faulty.reset();
     again.clear();
     ASSERT_TRUE(again.save(path));
-    EXPECT_TRUE(memory.fileBytes(platform::NativePath(path)).empty());
-    again.load("/data/missing.bmf");
+    EXPECT_TRUE(memory.fileBytes(path).empty());
+    again.load(platform::NativePath("/data/missing.bmf"));
     EXPECT_EQ(again.size(), 0u);
 }
 

@@ -49,10 +49,10 @@ TEST(GraphList, FindsByPlainNameAndExtractsIntoTheFolderOnly) {
 
     const std::string folder = testenv::makeScratchFolder();
     std::string written;
-    ASSERT_TRUE(grf.extract("a/b/PIC TWO.PNG", folder, &written));
+    ASSERT_TRUE(grf.extract("a/b/PIC TWO.PNG", platform::NativePath(folder), &written));
     EXPECT_EQ(written, folder + "/pic two.png");
     EXPECT_EQ(readAll(written), "PNG");
-    EXPECT_FALSE(grf.extract("missing.gif", folder));
+    EXPECT_FALSE(grf.extract("missing.gif", platform::NativePath(folder)));
 
     // Names in the list that reach out of the folder are written under their last part
     // only, and names that are no file name at all are refused.
@@ -60,11 +60,11 @@ TEST(GraphList, FindsByPlainNameAndExtractsIntoTheFolderOnly) {
     ASSERT_TRUE(
         evil.load(writeGraphList({{"../../escape.gif", "x"}, {"..", "y"}, {"sub\\..\\a.gif", "z"}}),
                   "e.GRF", message));
-    ASSERT_TRUE(evil.extract("escape.gif", folder, &written));
+    ASSERT_TRUE(evil.extract("escape.gif", platform::NativePath(folder), &written));
     EXPECT_EQ(written, folder + "/escape.gif");
     EXPECT_FALSE(exists(folder + "/../escape.gif"));
-    EXPECT_FALSE(evil.extract("..", folder));
-    ASSERT_TRUE(evil.extract("a.gif", folder, &written));
+    EXPECT_FALSE(evil.extract("..", platform::NativePath(folder)));
+    ASSERT_TRUE(evil.extract("a.gif", platform::NativePath(folder), &written));
     EXPECT_EQ(written, folder + "/a.gif");
 }
 
@@ -121,13 +121,13 @@ TEST(MemoryFile, CountersVisitsDecayAndOrder) {
 
 TEST(MemoryFile, RoundTripStampsAndReadOnly) {
     const std::string folder = testenv::makeScratchFolder();
-    const std::string path = memoryFilePath(folder, "book.hb4");
+    const platform::NativePath path = memoryFilePath(folder, "book.hb4");
     MemoryStore store;
     store.memory.reset(3);
     store.memory.counters() = {1, 500, 65535};
     EXPECT_EQ(store.save(path, 7, 8), "");
     EXPECT_TRUE(store.memory.counters().empty()); // released
-    EXPECT_EQ(readAll(path).size(), 8u + 6u);
+    EXPECT_EQ(readAll(path.bytes()).size(), 8u + 6u);
 
     BookMemory loaded;
     loaded.reset(3);
@@ -143,17 +143,17 @@ TEST(MemoryFile, RoundTripStampsAndReadOnly) {
     other.reset(3);
     other.load(path, 7, 9);
     EXPECT_EQ(other.counters(), (std::vector<uint16_t>{0, 0, 0}));
-    EXPECT_FALSE(exists(path));
+    EXPECT_FALSE(exists(path.bytes()));
 
     // A folder that cannot be written: one warning, then read-only for the run.
     MemoryStore ro;
     ro.memory.reset(2);
-    const std::string bad = folder + "/no/such/folder/book.MEM";
+    const platform::NativePath bad(folder + "/no/such/folder/book.MEM");
     EXPECT_EQ(ro.save(bad, 1, 2), kMemoryReadOnlyWarning);
     EXPECT_TRUE(ro.readOnly);
     ro.memory.reset(2);
     EXPECT_EQ(ro.save(path, 1, 2), "");
-    EXPECT_FALSE(exists(path)); // read-only writes nothing
+    EXPECT_FALSE(exists(path.bytes())); // read-only writes nothing
     MemoryStore quiet;
     quiet.memory.reset(1);
     EXPECT_EQ(quiet.save(bad, 1, 2, true), "");
@@ -161,7 +161,7 @@ TEST(MemoryFile, RoundTripStampsAndReadOnly) {
 }
 
 TEST(MemoryFile, ConcurrentWritersNeverLeaveADamagedFile) {
-    const std::string path = memoryFilePath(testenv::makeScratchFolder(), "book.hb4");
+    const platform::NativePath path = memoryFilePath(testenv::makeScratchFolder(), "book.hb4");
     constexpr int kModules = 2000;
     auto writer = [&](uint16_t value) {
         for (int round = 0; round < 20; ++round) {
@@ -182,16 +182,16 @@ TEST(MemoryFile, ConcurrentWritersNeverLeaveADamagedFile) {
     std::thread a(writer, 1), b(writer, 2);
     a.join();
     b.join();
-    EXPECT_EQ(readAll(path).size(), 8u + 2u * kModules);
+    EXPECT_EQ(readAll(path.bytes()).size(), 8u + 2u * kModules);
 }
 
 TEST(MemoryFile, AWriterWaitsForTheLockAndGivesUpCleanly) {
-    const std::string path = memoryFilePath(testenv::makeScratchFolder(), "book.hb4");
+    const platform::NativePath path = memoryFilePath(testenv::makeScratchFolder(), "book.hb4");
     files::FileLock other(path, 0); // another reader is writing
     ASSERT_TRUE(other.locked());
     MemoryStore store;
     store.memory.reset(2);
     EXPECT_EQ(store.save(path, 1, 2), kMemoryReadOnlyWarning);
     EXPECT_TRUE(store.readOnly);
-    EXPECT_FALSE(exists(path));
+    EXPECT_FALSE(exists(path.bytes()));
 }

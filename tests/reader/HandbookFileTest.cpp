@@ -216,9 +216,9 @@ TEST(HandbookFile, FindsModulesInOtherBooksAndMissingFiles) {
 
     Handbook book;
     std::string message;
-    EXPECT_FALSE(book.open("", message));
+    EXPECT_FALSE(book.open(platform::NativePath(""), message));
     EXPECT_EQ(message, " is not found");
-    EXPECT_FALSE(book.open("/nonexistent/x.hb4", message));
+    EXPECT_FALSE(book.open(platform::NativePath("/nonexistent/x.hb4"), message));
     EXPECT_EQ(message, "Book '/nonexistent/x.hb4' not found!");
 }
 
@@ -270,7 +270,10 @@ TEST(HandbookFile, ReadsTheSummaryAloneFromTheHeader) {
     for (const Case& c : cases) {
         HandbookHeader header;
         std::string summary = "stale";
-        EXPECT_EQ(readHandbookSummary(write(c.name, c.bytes), header, summary), c.read) << c.name;
+        EXPECT_EQ(
+            readHandbookSummary(platform::NativePath(write(c.name, c.bytes)), header, summary),
+            c.read)
+            << c.name;
         EXPECT_EQ(summary, c.summary) << c.name;
         if (c.read) {
             EXPECT_EQ(header.title, "  Fire Safety  ") << c.name;
@@ -278,9 +281,10 @@ TEST(HandbookFile, ReadsTheSummaryAloneFromTheHeader) {
     }
     HandbookHeader header;
     std::string summary;
-    EXPECT_FALSE(readHandbookSummary(folder + "/missing.hb4", header, summary));
-    EXPECT_FALSE(readHandbookSummary("", header, summary));
-    EXPECT_FALSE(readHandbookSummary(folder, header, summary)); // a folder
+    EXPECT_FALSE(
+        readHandbookSummary(platform::NativePath(folder + "/missing.hb4"), header, summary));
+    EXPECT_FALSE(readHandbookSummary(platform::NativePath(""), header, summary));
+    EXPECT_FALSE(readHandbookSummary(platform::NativePath(folder), header, summary)); // a folder
 }
 
 // The book summary window reads the header and summary alone: it shows what the opened book
@@ -295,9 +299,9 @@ TEST(HandbookFile, TheBookSummaryShowsWhatTheOpenBookShowsAndRefusesWithItsMessa
     const std::string good = bytesOf(smallBook());
     Handbook opened;
     std::string message;
-    ASSERT_TRUE(opened.open(write("good.hb4", good), message)) << message;
+    ASSERT_TRUE(opened.open(platform::NativePath(write("good.hb4", good)), message)) << message;
     BookSummary shown;
-    ASSERT_TRUE(readBookSummary(folder + "/good.hb4", shown, message));
+    ASSERT_TRUE(readBookSummary(platform::NativePath(folder + "/good.hb4"), shown, message));
     EXPECT_EQ(shown.title, opened.title());
     EXPECT_EQ(shown.subject, opened.subject());
     EXPECT_EQ(shown.documentId, opened.documentId());
@@ -308,7 +312,8 @@ TEST(HandbookFile, TheBookSummaryShowsWhatTheOpenBookShowsAndRefusesWithItsMessa
 
     std::string noDirectory = good;
     putU32(noDirectory, format::kDirectoryPosAt, 0x7FFFFFF0u);
-    ASSERT_TRUE(readBookSummary(write("nodir.hb4", noDirectory), shown, message));
+    ASSERT_TRUE(
+        readBookSummary(platform::NativePath(write("nodir.hb4", noDirectory)), shown, message));
     EXPECT_EQ(shown.summary, "<HTML><BODY>Summary</BODY></HTML>");
 
     std::string oldSignature = good;
@@ -324,7 +329,7 @@ TEST(HandbookFile, TheBookSummaryShowsWhatTheOpenBookShowsAndRefusesWithItsMessa
     };
     for (const auto& c : refused) {
         message.clear();
-        EXPECT_FALSE(readBookSummary(c.file, shown, message)) << c.file;
+        EXPECT_FALSE(readBookSummary(platform::NativePath(c.file), shown, message)) << c.file;
         EXPECT_EQ(message, c.message);
     }
 }

@@ -41,7 +41,7 @@ class HelpBook : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string message;
-        ASSERT_TRUE(book.open(KORVA_HELP_BOOK, message)) << message;
+        ASSERT_TRUE(book.open(platform::NativePath(KORVA_HELP_BOOK), message)) << message;
     }
     Handbook book;
 };

@@ -74,7 +74,7 @@ TEST(PageAssembly, ViewableImagesAreExtractedAndLinked) {
                         "fig 1.gif\" Border=0></A><A HREF=x><IMG SRC=\"" + folder +
                         "b.gif\" Border=0></A><img src=\"" + folder +
                         "b.gif\" viewable=0 border=1>");
-    EXPECT_TRUE(files::fileExists(folder + "fig 1.gif"));
+    EXPECT_TRUE(files::fileExists(platform::NativePath(folder + "fig 1.gif")));
     EXPECT_TRUE(HasViewableImage("<img src=x VIEWABLE = \"1\">"));
     EXPECT_FALSE(HasViewableImage("<img src=x viewable=0>"));
 }
@@ -162,11 +162,11 @@ TEST(Library, ColumnsRoundTripAndScanSkipsNonBooks) {
     spec.modules = {{"Doors", 1, 0, 0, "<HTML><BODY>fire doors</BODY></HTML>"}};
     std::string book;
     ASSERT_TRUE(fixtures::writeHandbook(spec, book));
-    ASSERT_TRUE(files::writeFile(dir + "a.HB4", book));
+    ASSERT_TRUE(files::writeFile(platform::NativePath(dir + "a.HB4"), book));
     spec.title = "";
     ASSERT_TRUE(fixtures::writeHandbook(spec, book));
-    ASSERT_TRUE(files::writeFile(dir + "untitled.hb4", book));
-    ASSERT_TRUE(files::writeFile(dir + "junk.hb4", "not a book"));
+    ASSERT_TRUE(files::writeFile(platform::NativePath(dir + "untitled.hb4"), book));
+    ASSERT_TRUE(files::writeFile(platform::NativePath(dir + "junk.hb4"), "not a book"));
     const LibraryScan scan = ScanLibraryFolders({dir, dir});
     ASSERT_EQ(scan.records.size(), 2u); // listed once per folder
     EXPECT_EQ(scan.records[0].title, "Fire Safety");
@@ -177,8 +177,8 @@ TEST(Library, ColumnsRoundTripAndScanSkipsNonBooks) {
     o.searchText = "doors";
     qirn.BuildPhraseLists(o);
     std::string message;
-    EXPECT_EQ(SearchLibraryBook(dir + "a.HB4", qirn, o, message), 10);
+    EXPECT_EQ(SearchLibraryBook(platform::NativePath(dir + "a.HB4"), qirn, o, message), 10);
     o.searchText = "windows";
     qirn.BuildPhraseLists(o);
-    EXPECT_EQ(SearchLibraryBook(dir + "a.HB4", qirn, o, message), 0);
+    EXPECT_EQ(SearchLibraryBook(platform::NativePath(dir + "a.HB4"), qirn, o, message), 0);
 }

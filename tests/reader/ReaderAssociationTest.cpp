@@ -13,15 +13,18 @@ namespace {
 
 std::string read(const std::string& path) {
     std::string bytes;
-    EXPECT_EQ(files::readFile(path, 1 << 20, bytes), files::ReadResult::Ok) << path;
+    EXPECT_EQ(files::readFile(platform::NativePath(path), 1 << 20, bytes), files::ReadResult::Ok)
+        << path;
     return bytes;
 }
 
 TEST(ReaderAssociation, WritesTheMimePackageAndDesktopEntry) {
     const std::string home = testenv::makeScratchFolder() + "/data";
     const std::string icon = testenv::makeScratchFolder() + "/VQ_HB4.svg";
-    ASSERT_TRUE(files::writeFile(icon, "<svg/>"));
-    ASSERT_TRUE(registerHandbookAssociation(home, "/opt/my $dir/veltrum", icon));
+    ASSERT_TRUE(files::writeFile(platform::NativePath(icon), "<svg/>"));
+    ASSERT_TRUE(registerHandbookAssociation(platform::NativePath(home),
+                                            platform::NativePath("/opt/my $dir/veltrum"),
+                                            platform::NativePath(icon)));
     EXPECT_EQ(handbookMimeType(), "application/x-veltrum.handbook4.file");
     const std::string package = read(home + "/mime/packages/x-veltrum.handbook4.file.xml");
     EXPECT_NE(package.find("<mime-type type=\"application/x-veltrum.handbook4.file\">"),
@@ -44,14 +47,21 @@ TEST(ReaderAssociation, WritesTheMimePackageAndDesktopEntry) {
 
 TEST(ReaderAssociation, RefusesAnUnusableProgramOrFolder) {
     const std::string home = testenv::makeScratchFolder() + "/data";
-    EXPECT_FALSE(registerHandbookAssociation(home, "", ""));
-    EXPECT_FALSE(registerHandbookAssociation(home, "relative/veltrum", ""));
-    EXPECT_FALSE(registerHandbookAssociation(home, "/opt/velt\nrum", ""));
-    EXPECT_FALSE(files::fileExists(home + "/applications/veltrum.desktop"));
+    EXPECT_FALSE(registerHandbookAssociation(platform::NativePath(home), platform::NativePath(""),
+                                             platform::NativePath("")));
+    EXPECT_FALSE(registerHandbookAssociation(platform::NativePath(home),
+                                             platform::NativePath("relative/veltrum"),
+                                             platform::NativePath("")));
+    EXPECT_FALSE(registerHandbookAssociation(platform::NativePath(home),
+                                             platform::NativePath("/opt/velt\nrum"),
+                                             platform::NativePath("")));
+    EXPECT_FALSE(files::fileExists(platform::NativePath(home + "/applications/veltrum.desktop")));
     // A data folder that is a file cannot take the package.
     const std::string file = testenv::makeScratchFolder() + "/plain";
-    ASSERT_TRUE(files::writeFile(file, "x"));
-    EXPECT_FALSE(registerHandbookAssociation(file, "/opt/veltrum", ""));
+    ASSERT_TRUE(files::writeFile(platform::NativePath(file), "x"));
+    EXPECT_FALSE(registerHandbookAssociation(platform::NativePath(file),
+                                             platform::NativePath("/opt/veltrum"),
+                                             platform::NativePath("")));
 }
 
 } // namespace

@@ -89,20 +89,21 @@ TEST(ReaderStartup, RequestFileGivesSearchAndQuestionAndIsDeleted) {
 
     const std::string dir = testenv::makeScratchFolder();
     const std::string path = dir + "/req.qrml";
-    ASSERT_TRUE(files::writeFile(path, "<QRML><SEARCH>exits</SEARCH></QRML>"));
+    ASSERT_TRUE(
+        files::writeFile(platform::NativePath(path), "<QRML><SEARCH>exits</SEARCH></QRML>"));
     ReaderSettings s = fresh();
     parseReaderCommandLine(s, "", {"qrmlfile=" + path});
     EXPECT_EQ(s.startupSearchText, "exits");
     EXPECT_TRUE(s.questionFromRequest);
-    EXPECT_FALSE(files::fileExists(path));
+    EXPECT_FALSE(files::fileExists(platform::NativePath(path)));
 }
 
 TEST(ReaderStartup, BookToOpenIsFoundInTheBookFoldersWithoutRegardToCase) {
     const std::string dir = testenv::makeScratchFolder() + "/";
     std::filesystem::create_directories(dir + "books");
     std::filesystem::create_directories(dir + "help");
-    ASSERT_TRUE(files::writeFile(dir + "books/help.hb4", "x"));
-    ASSERT_TRUE(files::writeFile(dir + "help/VQhelp.hb4", "x"));
+    ASSERT_TRUE(files::writeFile(platform::NativePath(dir + "books/help.hb4"), "x"));
+    ASSERT_TRUE(files::writeFile(platform::NativePath(dir + "help/VQhelp.hb4"), "x"));
     ReaderSettings s = fresh(dir);
     parseReaderCommandLine(s, "", {"open=help", "bookdir=" + dir + "books"});
     bool found = false;

@@ -123,7 +123,7 @@ TEST(SpeedRead, WordFileSectionsCommentsAndSearchWords) {
     SpeedWordList none = {"a"};
     CutSpeedReadWords(none);
     EXPECT_EQ(none.size(), 1u);
-    EXPECT_TRUE(LoadSpeedReadWords("/nonexistent/speedrd.dat").empty());
+    EXPECT_TRUE(LoadSpeedReadWords(platform::NativePath("/nonexistent/speedrd.dat")).empty());
     // Without "---" mode 2 has no list words at all.
     EXPECT_EQ(
         reduce(page("<P>Plain start is here. Check the valve daily.</P>"), 2, {"VALVE", "***"}),

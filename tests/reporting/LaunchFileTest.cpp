@@ -52,12 +52,12 @@ protected:
 TEST_F(LaunchFileTest, DecliningTheOfferOpensNothing) {
     starter.programs["xyz"] = "viewer.desktop";
     ui.queueAnswer(platform::idNo);
-    OfferToViewFile(file, "PowerPoint", "PowerPoint");
+    OfferToViewFile(platform::NativePath(file), "PowerPoint", "PowerPoint");
     EXPECT_TRUE(starter.opened.empty());
     EXPECT_EQ(ui.calls()[0].text,
               "PowerPoint file created.\r\r[my report.xyz]\r\rView report now in PowerPoint?");
     ui.queueAnswer(platform::idYes);
-    OfferToViewFile(file, "PowerPoint", "PowerPoint");
+    OfferToViewFile(platform::NativePath(file), "PowerPoint", "PowerPoint");
     ASSERT_EQ(starter.opened.size(), 1u);
     EXPECT_EQ(starter.opened[0].second, file); // the path as given, blanks and all
 }
@@ -65,19 +65,19 @@ TEST_F(LaunchFileTest, DecliningTheOfferOpensNothing) {
 TEST_F(LaunchFileTest, UnassociatedTypesOfferTheTextProgram) {
     starter.programs["TXT"] = "/usr/share/applications/gedit.desktop";
     ui.queueAnswer(platform::idCancel);
-    OpenWithAssociatedProgram(file);
+    OpenWithAssociatedProgram(platform::NativePath(file));
     EXPECT_TRUE(starter.opened.empty());
     EXPECT_EQ(ui.calls()[0].text, "The desktop has no default application for this file "
                                   "type.\r\rOpen the file using Gedit instead?");
     ui.queueAnswer(platform::idOk);
-    OpenWithAssociatedProgram(file);
+    OpenWithAssociatedProgram(platform::NativePath(file));
     EXPECT_EQ(starter.opened.size(), 1u);
 }
 
 TEST_F(LaunchFileTest, OwnFilesAndMissingFilesAreRefused) {
     starter.programs["xyz"] = "korva4.desktop";
-    OpenWithAssociatedProgram(file);
-    OpenWithAssociatedProgram(file + ".gone");
+    OpenWithAssociatedProgram(platform::NativePath(file));
+    OpenWithAssociatedProgram(platform::NativePath(file + ".gone"));
     EXPECT_TRUE(starter.opened.empty());
     ASSERT_EQ(ui.calls().size(), 2u);
     EXPECT_EQ(ui.calls()[0].text,

@@ -30,13 +30,13 @@ TEST(ReportDialogRules, LayoutFilesAreListedByTheirHeaderLine) {
     write("header-only.rml", "#HTML: Nothing follows");
     write("no-header.rml", "plain\ntext\n");
     write("classified.cxl", "#HTML: Marked\nbody\n");
-    const std::vector<std::string> list = scanReportLayouts(folder, ".rml");
+    const std::vector<std::string> list = scanReportLayouts(platform::NativePath(folder), ".rml");
     EXPECT_EQ(list, (std::vector<std::string>{"2) Full report#QMKRTF:full.RML",
                                               "Risk summary#HTML:summary.rml"}));
     EXPECT_EQ(layoutDisplayText(list[0]), "Full report");
     EXPECT_EQ(layoutDisplayText(list[1]), "Risk summary");
     EXPECT_EQ(layoutDisplayText("(draft) 1) x#HTML:a.rml"), "(draft) 1) x");
-    EXPECT_EQ(scanReportLayouts(folder, ".cxl").size(), 1u);
+    EXPECT_EQ(scanReportLayouts(platform::NativePath(folder), ".cxl").size(), 1u);
 }
 
 TEST(ReportDialogRules, FontChoicesFallBack) {

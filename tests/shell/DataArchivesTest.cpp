@@ -107,6 +107,10 @@ public:
     platform::FsResult checkWritable(const platform::NativePath& p) override {
         return base_.checkWritable(p);
     }
+    bool isWritableFolder(const platform::NativePath& p) override {
+        return base_.isWritableFolder(p);
+    }
+    bool isExecutable(const platform::NativePath& p) override { return base_.isExecutable(p); }
     platform::FsResult rename(const platform::NativePath& a,
                               const platform::NativePath& b) override {
         return base_.rename(a, b);
@@ -128,6 +132,10 @@ public:
     }
     void syncDirectory(const platform::NativePath& p) override { base_.syncDirectory(p); }
     uint32_t newFileMode() override { return base_.newFileMode(); }
+    platform::NativePath currentFolder() override { return base_.currentFolder(); }
+    platform::FsResult setCurrentFolder(const platform::NativePath& p) override {
+        return base_.setCurrentFolder(p);
+    }
 
 private:
     platform::FileSystem& base_;

@@ -82,7 +82,7 @@ protected:
         return state;
     }
     DownloadItem item(const std::string& name, int64_t size = -1) {
-        return {kFolder + name, local + name, "", size};
+        return {kFolder + name, platform::NativePath(local + name), {}, size};
     }
 
     std::string local;

@@ -14,6 +14,7 @@
 namespace korva {
 namespace {
 
+using platform::NativePath;
 using updatetest::WriteZip;
 
 std::string ReadBytes(const std::string& path) {
@@ -29,8 +30,8 @@ protected:
     void SetUp() override {
         program = testenv::makeScratchFolder() + "/";
         previousUi = platform::setUi(&ui);
-        context.programPath = program + "korva4";
-        context.programFolder = program;
+        context.programPath = NativePath(program + "korva4");
+        context.programFolder = NativePath(program);
         std::ofstream(program + "korva4") << "old program";
     }
     void TearDown() override { platform::setUi(previousUi); }
@@ -65,7 +66,8 @@ TEST_F(PackageUnpackTest, ResultCodesByFilesInPlaceAndTheWaitingProgram) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(WriteZip(program + "Core.zip", c.entries));
-        EXPECT_EQ(unpack({{program + "Core.zip", ""}}, c.expected), c.result);
+        EXPECT_EQ(unpack({{NativePath(program + "Core.zip"), NativePath("")}}, c.expected),
+                  c.result);
         EXPECT_EQ(ReadBytes(program + "Core.zip"), "<missing>"); // deleted after unpacking
         EXPECT_EQ(ReadBytes(program + "korva4"), "old program");
     }
@@ -75,7 +77,7 @@ TEST_F(PackageUnpackTest, ResultCodesByFilesInPlaceAndTheWaitingProgram) {
 
     // An install folder one level deep is made.
     ASSERT_TRUE(WriteZip(program + "Books.zip", {{"x.hb4", "X"}}));
-    EXPECT_EQ(unpack({{program + "Books.zip", program + "books"}}, 1), 4);
+    EXPECT_EQ(unpack({{NativePath(program + "Books.zip"), NativePath(program + "books")}}, 1), 4);
     EXPECT_EQ(ReadBytes(program + "books/x.hb4"), "X");
 }
 
@@ -89,7 +91,7 @@ TEST_F(PackageUnpackTest, UnsafeArchivesAreRefusedWhole) {
     for (const auto& entries : archives) {
         ui.clear();
         ASSERT_TRUE(WriteZip(program + "Bad.zip", entries));
-        EXPECT_EQ(unpack({{program + "Bad.zip", ""}}, 2), 6);
+        EXPECT_EQ(unpack({{NativePath(program + "Bad.zip"), NativePath("")}}, 2), 6);
         EXPECT_EQ(inPlace, 0);
         EXPECT_EQ(ReadBytes(program + "a.txt"), "<missing>"); // nothing of it written
         EXPECT_EQ(ReadBytes(program + "Bad.zip"), "<missing>");
@@ -99,7 +101,7 @@ TEST_F(PackageUnpackTest, UnsafeArchivesAreRefusedWhole) {
     EXPECT_EQ(ReadBytes(program + "../escaped.txt"), "<missing>");
     // A damaged archive is refused the same way.
     std::ofstream(program + "Broken.zip") << "PK not really";
-    EXPECT_EQ(unpack({{program + "Broken.zip", ""}}, 1), 6);
+    EXPECT_EQ(unpack({{NativePath(program + "Broken.zip"), NativePath("")}}, 1), 6);
 }
 
 } // namespace

@@ -43,8 +43,8 @@ protected:
         program = testenv::makeScratchFolder() + "/";
         server = testenv::makeScratchFolder() + "/";
         previousUi = platform::setUi(&ui);
-        env.programPath = program + "korva4";
-        env.programFolder = program;
+        env.programPath = platform::NativePath(program + "korva4");
+        env.programFolder = platform::NativePath(program);
         env.internetConnected = [this] { return online; };
         // The transport stand-in copies the files from the server folder by name.
         env.getInternetFiles = [this](const std::vector<DownloadItem>& files, bool silent,
@@ -54,7 +54,7 @@ protected:
                 const std::string name = f.address.substr(f.address.rfind('/') + 1);
                 std::ifstream in(server + name, std::ios::binary);
                 if (!in) return kRunFailed;
-                std::ofstream(f.localPath, std::ios::binary) << in.rdbuf();
+                std::ofstream(f.localPath.bytes(), std::ios::binary) << in.rdbuf();
             }
             return silent ? kRunRunning : downloadResult;
         };
@@ -103,7 +103,7 @@ TEST_F(UpdateCheckTest, StateOfTheLookUpPerScenario) {
     EXPECT_EQ(check.state(), updatestate::kOffline);
     // The local copy was blanked even so.
     TINFFile local;
-    ASSERT_TRUE(readInfFile(program + "korva4_files.inf", local));
+    ASSERT_TRUE(readInfFile(platform::NativePath(program + "korva4_files.inf"), local));
     EXPECT_EQ(local.secondText, "******");
 
     online = true;

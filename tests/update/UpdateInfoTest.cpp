@@ -18,6 +18,7 @@ namespace {
 
 using fixtures::InfTail;
 using fixtures::writeInfBytes;
+using platform::NativePath;
 
 std::string ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -98,7 +99,7 @@ TEST_F(UpdateInfoTest, ReadsEveryFieldAndTheOptionalTolerances) {
         const std::string path = folder + "k_files.inf";
         WriteBytes(path, writeInfBytes(sampleInf(c.addl), c.tail));
         TINFFile inf;
-        ASSERT_TRUE(readInfFile(path, inf)) << c.addl;
+        ASSERT_TRUE(readInfFile(NativePath(path), inf)) << c.addl;
         EXPECT_EQ(inf.baseAddress, "updates.example.org/korva");
         EXPECT_EQ(inf.secondText, "hello");
         ASSERT_EQ(inf.packages.size(), 2u);
@@ -125,7 +126,7 @@ TEST_F(UpdateInfoTest, TruncatedForgedOrOutdatedFilesAreRefused) {
     for (size_t cut = 0; cut < whole.size(); ++cut) {
         WriteBytes(path, whole.substr(0, cut));
         TINFFile inf;
-        EXPECT_FALSE(readInfFile(path, inf)) << cut;
+        EXPECT_FALSE(readInfFile(NativePath(path), inf)) << cut;
     }
     // A package count far beyond what the file could hold.
     std::string forged = writeInfBytes(sampleInf());
@@ -133,15 +134,15 @@ TEST_F(UpdateInfoTest, TruncatedForgedOrOutdatedFilesAreRefused) {
     forged[countAt + 3] = 0x7F;
     WriteBytes(path, forged);
     TINFFile inf;
-    EXPECT_FALSE(readInfFile(path, inf));
+    EXPECT_FALSE(readInfFile(NativePath(path), inf));
     EXPECT_EQ(inf.baseAddress, "updates.example.org/korva"); // read before the failure
-    EXPECT_FALSE(readInfFile(folder + "missing.inf", inf));
+    EXPECT_FALSE(readInfFile(NativePath(folder + "missing.inf"), inf));
     EXPECT_TRUE(scripted.calls().empty());
 
     TINFFile old = sampleInf();
     old.version = 1;
     WriteBytes(path, writeInfBytes(old));
-    EXPECT_FALSE(readInfFile(path, inf));
+    EXPECT_FALSE(readInfFile(NativePath(path), inf));
     ASSERT_EQ(scripted.calls().size(), 1u);
     EXPECT_EQ(scripted.calls()[0].text, "This INF file is outdated [" + path + "]\n\r");
 }
@@ -151,24 +152,24 @@ TEST_F(UpdateInfoTest, BlankingKeepsTheSizeAndMakesTheFileWritable) {
     const std::string before = writeInfBytes(sampleInf());
     WriteBytes(path, before);
     chmod(path.c_str(), 0444);
-    ASSERT_TRUE(blankInfSecondText(path));
+    ASSERT_TRUE(blankInfSecondText(NativePath(path)));
     const std::string after = ReadBytes(path);
     ASSERT_EQ(after.size(), before.size());
     std::string expected = before;
     expected.replace(before.find("hello"), 5, "*****");
     EXPECT_EQ(after, expected);
-    EXPECT_EQ(readInfBaseAddress(path), "updates.example.org/korva");
+    EXPECT_EQ(readInfBaseAddress(NativePath(path)), "updates.example.org/korva");
 
     TINFFile empty = sampleInf();
     empty.secondText.clear();
     WriteBytes(path, writeInfBytes(empty));
-    EXPECT_TRUE(blankInfSecondText(path));
+    EXPECT_TRUE(blankInfSecondText(NativePath(path)));
     EXPECT_EQ(ReadBytes(path), writeInfBytes(empty));
 
-    EXPECT_FALSE(blankInfSecondText(folder + "missing.inf"));
-    EXPECT_EQ(readInfBaseAddress(folder + "missing.inf"), "");
+    EXPECT_FALSE(blankInfSecondText(NativePath(folder + "missing.inf")));
+    EXPECT_EQ(readInfBaseAddress(NativePath(folder + "missing.inf")), "");
     WriteBytes(path, std::string("\x02\x05\0\0\0ab", 7));
-    EXPECT_FALSE(blankInfSecondText(path));
+    EXPECT_FALSE(blankInfSecondText(NativePath(path)));
 }
 
 TEST_F(UpdateInfoTest, FileTestUsesTheToleranceAndTheSeventeenSecondRule) {
@@ -180,7 +181,7 @@ TEST_F(UpdateInfoTest, FileTestUsesTheToleranceAndTheSeventeenSecondRule) {
     const TFileInfo file{"sub\\x.dat", dos, 0};
     mkdir((folder + "sub").c_str(), 0700);
     const std::string local = folder + "sub/x.dat";
-    EXPECT_TRUE(fileNeedsUpdate(folder, file, tolerance, 0)); // no local copy
+    EXPECT_TRUE(fileNeedsUpdate(NativePath(folder), file, tolerance, 0)); // no local copy
 
     struct Case {
         double localOffsetSeconds; // against the listed time after the tolerance
@@ -194,14 +195,14 @@ TEST_F(UpdateInfoTest, FileTestUsesTheToleranceAndTheSeventeenSecondRule) {
     for (const Case& c : cases) {
         WriteBytes(local, "x");
         setLocalModified(local, listed + tolerance + c.localOffsetSeconds * second);
-        EXPECT_EQ(fileNeedsUpdate(folder, file, tolerance, c.seasonBiasDays), c.needs)
+        EXPECT_EQ(fileNeedsUpdate(NativePath(folder), file, tolerance, c.seasonBiasDays), c.needs)
             << c.localOffsetSeconds;
     }
 }
 
 TEST_F(UpdateInfoTest, ListedPathsStayInsideTheirFolder) {
     const std::vector<std::string> none;
-    const std::string program = "/opt/k/";
+    const NativePath program("/opt/k/");
     EXPECT_EQ(*resolveInstallFolder("", none, program), program);
     EXPECT_EQ(*resolveInstallFolder("books\\new", none, program), "/opt/k/books/new/");
     EXPECT_EQ(*resolveInstallFolder("``BOOKDIR``", none, program), program);
@@ -215,12 +216,12 @@ TEST_F(UpdateInfoTest, ListedPathsStayInsideTheirFolder) {
         EXPECT_FALSE(resolveListedPath(program, bad)) << bad;
 
     // A refused name is never offered for an update, even with no file there.
-    EXPECT_FALSE(fileNeedsUpdate(folder, {"..\\x.dat", 0, 0}, 0, 0));
+    EXPECT_FALSE(fileNeedsUpdate(NativePath(folder), {"..\\x.dat", 0, 0}, 0, 0));
     TINFFile inf = sampleInf();
-    EXPECT_EQ(testPackages(inf, none, folder, 0), 2);
+    EXPECT_EQ(testPackages(inf, none, NativePath(folder), 0), 2);
     EXPECT_EQ(inf.packages[0].upToDate, 0);
     inf.installFolder = "../outside";
-    EXPECT_EQ(testPackages(inf, none, folder, 0), 0);
+    EXPECT_EQ(testPackages(inf, none, NativePath(folder), 0), 0);
     EXPECT_EQ(inf.packages[1].upToDate, 1);
 }
 

@@ -13,6 +13,7 @@ namespace korva {
 namespace {
 
 using platform::Hive;
+using platform::NativePath;
 
 class UpdateScheduleTest : public ::testing::Test {
 protected:
@@ -20,19 +21,20 @@ protected:
 };
 
 TEST_F(UpdateScheduleTest, DescriptionFileSitsBesideTheProgram) {
-    EXPECT_EQ(updateInfoFilePath("/opt/k/korva4"), "/opt/k/korva4_files.inf");
-    EXPECT_EQ(updateInfoFilePath("/opt/k/Korva4.exe"), "/opt/k/Korva4_files.inf");
-    EXPECT_EQ(updateProgramName("/opt/k/korva4"), "korva4");
-    EXPECT_EQ(updateScheduleKey("/opt/k/Korva4.exe"), "\\Software\\NORVEX\\AutoUpdate\\Korva4");
+    EXPECT_EQ(updateInfoFilePath(NativePath("/opt/k/korva4")), "/opt/k/korva4_files.inf");
+    EXPECT_EQ(updateInfoFilePath(NativePath("/opt/k/Korva4.exe")), "/opt/k/Korva4_files.inf");
+    EXPECT_EQ(updateProgramName(NativePath("/opt/k/korva4")), "korva4");
+    EXPECT_EQ(updateScheduleKey(NativePath("/opt/k/Korva4.exe")),
+              "\\Software\\NORVEX\\AutoUpdate\\Korva4");
 
     const std::string folder = testenv::makeScratchFolder();
-    EXPECT_FALSE(UpdateInfoFileExists(folder + "/korva4"));
+    EXPECT_FALSE(UpdateInfoFileExists(NativePath(folder + "/korva4")));
     std::ofstream(folder + "/korva4_files.inf") << "[x]";
-    EXPECT_TRUE(UpdateInfoFileExists(folder + "/korva4"));
+    EXPECT_TRUE(UpdateInfoFileExists(NativePath(folder + "/korva4")));
 }
 
 TEST_F(UpdateScheduleTest, CheckIsDueAfterTheDaysInBetween) {
-    const std::string program = "/opt/k/korva4";
+    const NativePath program("/opt/k/korva4");
     const std::string key = updateScheduleKey(program);
     auto& reg = platform::registry();
     // Nothing stored: last check at day 0, so a check is due.

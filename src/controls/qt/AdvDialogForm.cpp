@@ -3,6 +3,7 @@
 #include "controls/DialogDisk.h"
 #include "controls/FileMasks.h"
 #include "controls/qt/SpeedButtonEx.h"
+#include "platform/FileSystem.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "platform/UiServices.h"
@@ -34,8 +35,6 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include <unistd.h>
-
 namespace korva {
 
 using platform::displayPath;
@@ -54,9 +53,7 @@ Places& placesOf(AdvDialogKind kind) {
 const QColor kAppWorkSpace(0x80, 0x80, 0x80);
 
 NativePath processFolder() {
-    char buffer[4096];
-    if (::getcwd(buffer, sizeof buffer)) return NativePath(buffer);
-    return {};
+    return platform::fileSystem().currentFolder();
 }
 
 SpecialFolders specialFolders() {

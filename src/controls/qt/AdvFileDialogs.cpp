@@ -1,6 +1,7 @@
 #include "controls/qt/AdvFileDialogs.h"
 
 #include "controls/qt/AdvDialogForm.h"
+#include "platform/FileSystem.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "platform/qt/QtText.h"
@@ -14,7 +15,6 @@
 #include <QWidget>
 
 #include <cctype>
-#include <unistd.h>
 
 namespace korva {
 
@@ -23,9 +23,7 @@ using platform::NativePath;
 namespace {
 
 NativePath currentProcessFolder() {
-    char buffer[4096];
-    if (::getcwd(buffer, sizeof buffer)) return NativePath(buffer);
-    return {};
+    return platform::fileSystem().currentFolder();
 }
 
 // The folder a name shows first: its folder part, or `fallback` when it has none.
@@ -187,7 +185,7 @@ bool TAdvOpenDialog::Execute() {
         Options |= ofReadOnly;
     else
         Options &= ~static_cast<uint32_t>(ofReadOnly);
-    if (Options & ofNoChangeDir) (void)::chdir(startFolder_.c_str());
+    if (Options & ofNoChangeDir) (void)platform::fileSystem().setCurrentFolder(startFolder_);
     for (const NativePath& name : result.recentAdds) f.recentNames().add(name.bytes());
     f.recentNames().save(platform::registry(), f.dialogKey());
     f.recentNames().clear();
@@ -217,7 +215,7 @@ bool TAdvSaveDialog::Execute() {
     if (!ok) return false;
     FileName = form()->result().fileName;
     rememberDialogFolder(kind, FileName, false);
-    if (Options & sfNoChangeDir) (void)::chdir(startFolder_.c_str());
+    if (Options & sfNoChangeDir) (void)platform::fileSystem().setCurrentFolder(startFolder_);
     return true;
 }
 
@@ -236,7 +234,7 @@ bool TAdvGetDirDialog::Execute() {
     const AdvDialogResult result = f.result();
     Directory = result.fileName;
     rememberDialogFolder(resolvedKey(), Directory, true);
-    if (Options & odNoChangeDir) (void)::chdir(startFolder_.c_str());
+    if (Options & odNoChangeDir) (void)platform::fileSystem().setCurrentFolder(startFolder_);
     for (const NativePath& name : result.recentAdds) f.recentNames().add(name.bytes());
     f.recentNames().save(platform::registry(), f.dialogKey());
     return true;

@@ -336,7 +336,9 @@ void ReaderWindow::showLibrarySummary() {
         // Only the header and the summary: the rest of the book is not needed here.
         HandbookHeader header;
         std::string summary;
-        if (readHandbookSummary(library_.row(row).fileName, header, summary) && !summary.empty()) {
+        if (readHandbookSummary(platform::NativePath(library_.row(row).fileName), header,
+                                summary) &&
+            !summary.empty()) {
             if (currentLibraryTab() > 0) {
                 TQIRNOptions o = summarySearch_;
                 qirn_.BuildPhraseLists(o);
@@ -407,7 +409,8 @@ void ReaderWindow::librarySearch(TQIRNOptions options) {
             korva::processPendingMessages();
             if (dialog.Canceled()) break;
             std::string msg;
-            const uint16_t score = SearchLibraryBook(library_.row(j).fileName, qirn_, options, msg);
+            const uint16_t score = SearchLibraryBook(platform::NativePath(library_.row(j).fileName),
+                                                     qirn_, options, msg);
             if (!msg.empty()) message(msg, 1);
             library_.scores[library_.rowOrder[j]] = score;
             if (score > 0) {

@@ -16,8 +16,8 @@
 
 namespace reader {
 
-std::string ReaderWindow::bookmarkFile() const {
-    return settings_.readerDataFolder + format::kBookmarkFileName;
+platform::NativePath ReaderWindow::bookmarkFile() const {
+    return platform::NativePath(settings_.readerDataFolder + format::kBookmarkFileName);
 }
 
 void ReaderWindow::rebuildBookmarkMenu() {

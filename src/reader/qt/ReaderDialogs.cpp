@@ -237,7 +237,7 @@ QWidget* ShowSplash(const std::string& version) {
     return box;
 }
 
-void ShowBookSummary(QWidget* parent, const std::string& fileName,
+void ShowBookSummary(QWidget* parent, const platform::NativePath& fileName,
                      const std::function<void(const QString&)>& openLink) {
     BookSummary book;
     std::string message;

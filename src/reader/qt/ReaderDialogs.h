@@ -2,6 +2,7 @@
 // The reader's small windows: the QIRN search dialog and its progress panel, the yes/no
 // confirmation with an optional check box, the about box (also the start-up splash), the book
 // summary, and the user name of the provenance comments.
+#include "platform/NativePath.h"
 #include "reader/Qirn.h"
 #include "reader/QirnOptions.h"
 
@@ -71,7 +72,7 @@ void ShowAboutBox(QWidget* parent, const std::string& version);
 QWidget* ShowSplash(const std::string& version);
 
 // The summary of a handbook with its header fields.
-void ShowBookSummary(QWidget* parent, const std::string& fileName,
+void ShowBookSummary(QWidget* parent, const platform::NativePath& fileName,
                      const std::function<void(const QString&)>& openLink);
 
 // The user's name: trimmed, upper case, cut before its first ".".

@@ -276,7 +276,7 @@ void ReaderWindow::historyStep(bool isForward) {
         const bool hasPosition = from.popPosition(start);
         Handbook probe;
         std::string msg;
-        if (!other || !hasPosition || !probe.open(other->fileName, msg)) {
+        if (!other || !hasPosition || !probe.open(platform::NativePath(other->fileName), msg)) {
             // The book cannot be read any more: its entries are dropped and the reader stays
             // where it is.
             message(msg.empty() ? std::string("The book of this history entry cannot be opened.")
@@ -321,7 +321,7 @@ void ReaderWindow::historyStep(bool isForward) {
 void ReaderWindow::switchToBook(const std::string& file, BookPosition start) {
     Handbook probe;
     std::string msg;
-    if (!probe.open(file, msg)) {
+    if (!probe.open(platform::NativePath(file), msg)) {
         message(msg, 1);
         return;
     }
@@ -363,7 +363,8 @@ void ReaderWindow::handleLink(const QString& url, bool fromText) {
             int32_t module = 0;
             if (!target.module.empty()) {
                 std::string bytes;
-                if (files::readFile(path, files::kMaxReaderFile, bytes) == files::ReadResult::Ok &&
+                if (files::readFile(platform::NativePath(path), files::kMaxReaderFile, bytes) ==
+                        files::ReadResult::Ok &&
                     !FindHandbookModule(bytes, target.module, module))
                     return;
             }
@@ -432,9 +433,9 @@ void ReaderWindow::openExternal(const std::string& url) {
 void ReaderWindow::startSearchReader(const std::string& text) {
     // The request goes into the reader's own cache folder, never a shared temporary folder.
     const std::string folder = settings_.readerCacheFolder;
-    files::makeFolders(folder.substr(0, folder.size() - 1));
+    files::makeFolders(platform::NativePath(folder.substr(0, folder.size() - 1)));
     const std::string request = folder + "search.qrml";
-    files::writeFile(request, searchRequestText(text));
+    files::writeFile(platform::NativePath(request), searchRequestText(text));
     const std::string program = findFileNoCase(settings_.programFolder, "veltrum");
     if (program.empty() || !hooks.startProgram ||
         !hooks.startProgram(program, {"qrmlfile=" + request}))

@@ -249,7 +249,8 @@ bool ReaderWindow::exportModules(int tab, const ModuleSet& set) {
     if (!hooks.chooseExportFile || !hooks.chooseExportFile(path) || path.empty()) return false;
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
-    files::makeFolders(folder.substr(0, std::max<size_t>(folder.size() - 1, 1)));
+    files::makeFolders(
+        platform::NativePath(folder.substr(0, std::max<size_t>(folder.size() - 1, 1))));
     std::vector<output::ExportModule> modules;
     for (int i = 0; i < nodeCount(tab); ++i) {
         if (!moduleInSet(set, static_cast<uint32_t>(i))) continue;
@@ -265,7 +266,7 @@ bool ReaderWindow::exportModules(int tab, const ModuleSet& set) {
             if (hasGraphs_) output::linkExportImages(page, graphs_, folder);
         });
     std::string error;
-    if (!files::writeFile(path, html, &error)) {
+    if (!files::writeFile(platform::NativePath(path), html, &error)) {
         message("The export file could not be written:\r\r" + path + "\r" + error, 1);
         return true;
     }

@@ -27,7 +27,8 @@ namespace reader {
 
 using namespace korva;
 
-OverwritePrompt::OverwritePrompt(const std::string& fileName, QWidget* parent) : QDialog(parent) {
+OverwritePrompt::OverwritePrompt(const platform::NativePath& fileName, QWidget* parent)
+    : QDialog(parent) {
     setObjectName("frmOverwrite");
     setWindowTitle("Confirm");
     setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
@@ -37,7 +38,7 @@ OverwritePrompt::OverwritePrompt(const std::string& fileName, QWidget* parent) :
                           "downloading the rest of the file or overwrite it?",
                           this);
     lblLine1->setObjectName("lblLine1");
-    lblFileName = new QLabel(platform::displayPath(platform::NativePath(fileName)), this);
+    lblFileName = new QLabel(platform::displayPath(fileName), this);
     lblFileName->setObjectName("lblFileName");
     lblFileName->setTextInteractionFlags(Qt::TextSelectableByMouse);
     btnOverwrite = new QPushButton("&Overwrite", this);
@@ -75,7 +76,7 @@ void OverwritePrompt::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-int32_t ShowOverwritePrompt(const std::string& fileName, QWidget* parent) {
+int32_t ShowOverwritePrompt(const platform::NativePath& fileName, QWidget* parent) {
     OverwritePrompt prompt(fileName, parent);
     prompt.exec();
     return prompt.answer();
@@ -154,7 +155,7 @@ uint8_t readerGetInternetFiles(const std::vector<DownloadItem>& files, bool sile
     }
     TfrmDownload window(setup.parent);
     HttpDownload run(source, window);
-    run.askResume = [&setup, &window](const std::string& path) {
+    run.askResume = [&setup, &window](const platform::NativePath& path) {
         return setup.askResume ? setup.askResume(path) : ShowOverwritePrompt(path, &window);
     };
     return window.runModal([&] { return run.run(files, noResumePrompt, unpack); },

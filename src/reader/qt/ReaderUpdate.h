@@ -2,6 +2,7 @@
 // The reader's updates: its check (the package page "Auto-Update"), its transport (HEAD and
 // ranged GET in the download window, with the resume prompt), and the schedule dialog of
 // Options > Set Auto-Update options.
+#include "platform/NativePath.h"
 #include "update/DownloadRun.h"
 
 #include <QDialog>
@@ -21,7 +22,7 @@ namespace reader {
 // TfrmOverwrite: the resume prompt for a file already on disk.
 class OverwritePrompt : public QDialog {
 public:
-    explicit OverwritePrompt(const std::string& fileName, QWidget* parent = nullptr);
+    explicit OverwritePrompt(const platform::NativePath& fileName, QWidget* parent = nullptr);
     // 1 overwrite, 2 resume, 3 cancel; the close box counts as resume.
     int32_t answer() const { return answer_; }
 
@@ -58,18 +59,18 @@ inline constexpr const char* kAutoUpdateHelpTopic = "2.1  Main Menu";
 
 // What the reader's update needs from its window.
 struct ReaderUpdateSetup {
-    std::string programPath;               // the running reader's file
-    std::string programFolder;             // with a trailing '/'
+    platform::NativePath programPath;      // the running reader's file
+    platform::NativePath programFolder;    // with a trailing '/'
     std::vector<std::string> folderMacros; // name=value lines of the command line
     // Runs a modal window (exec when not set); tests drive the windows instead.
     std::function<int(QDialog&)> runModal;
     // The resume prompt (ShowOverwritePrompt when not set).
-    std::function<int32_t(const std::string& localPath)> askResume;
+    std::function<int32_t(const platform::NativePath& localPath)> askResume;
     QWidget* parent = nullptr;
 };
 
 // ShowOverwritePrompt: 1 overwrite, 2 resume, 3 cancel.
-int32_t ShowOverwritePrompt(const std::string& fileName, QWidget* parent = nullptr);
+int32_t ShowOverwritePrompt(const platform::NativePath& fileName, QWidget* parent = nullptr);
 
 // ShowAutoUpdateOptions: reads the schedule, shows the dialog, and on OK stores and writes it.
 void ShowAutoUpdateOptions(const ReaderUpdateSetup& setup, std::function<void()> help);

@@ -1,6 +1,7 @@
 #include "reader/qt/ReaderWindow.h"
 
 #include "platform/FileSystem.h"
+#include "platform/PathText.h"
 #include "platform/Paths.h"
 #include "platform/PlainText.h"
 #include "platform/Registry.h"
@@ -236,9 +237,9 @@ void ReaderWindow::buildMenus() {
     QAction* summary = add(optionsMenu_, "miShowSummary", "&Display Book Summary");
     connect(summary, &QAction::triggered, this, [this] {
         if (bookLoaded())
-            ShowBookSummary(this, handbook_.fileName(), [this](const QString& href) {
-                openExternal(platform::toCp1252(href));
-            });
+            ShowBookSummary(
+                this, platform::NativePath(handbook_.fileName()),
+                [this](const QString& href) { openExternal(platform::toCp1252(href)); });
     });
     optionsMenu_->addSeparator();
     const char* modes[] = {"&Normal Display", "&Speed-Read", "Su&per Speed-Read"};
@@ -451,12 +452,12 @@ bool ReaderWindow::startUp(const std::vector<std::string>& args) {
 
     std::string ini;
     const std::string iniPath = findFileNoCase(settings_.programFolder, "Veltrum.ini");
-    if (!iniPath.empty()) files::readFile(iniPath, 1 << 20, ini);
+    if (!iniPath.empty()) files::readFile(platform::NativePath(iniPath), 1 << 20, ini);
     parseReaderCommandLine(settings_, ini, args);
     normaliseSettings(settings_);
     memory_.readOnly = settings_.memoryReadOnly;
     qirn_.SynonymsFile = settings_.synonymsFileName;
-    speedWords_ = LoadSpeedReadWords(settings_.speedReadFile);
+    speedWords_ = LoadSpeedReadWords(platform::NativePath(settings_.speedReadFile));
     // The update check at start, when the schedule says it is due.
     if (!UpdateInfoFileExists(programPath())) settings_.autoUpdate = false;
     if (settings_.autoUpdate && IsUpdateCheckDue(programPath())) {
@@ -527,8 +528,8 @@ bool ReaderWindow::startUp(const std::vector<std::string>& args) {
         return true;
     }
     history_.clear();
-    if (!files::makeFolders(
-            settings_.bookImageFolder.substr(0, settings_.bookImageFolder.size() - 1)))
+    if (!files::makeFolders(platform::NativePath(
+            settings_.bookImageFolder.substr(0, settings_.bookImageFolder.size() - 1))))
         message("Failed to create image folder\r\r[" + settings_.bookImageFolder + "]");
     if (settings_.showSplash) ShowSplash(kReaderVersion);
     arrangeToolbar(action("miShowText")->isChecked());
@@ -555,8 +556,8 @@ void ReaderWindow::formShow() {
         if (!settings_.moduleToOpen.empty()) {
             std::string bytes;
             int32_t module = 0;
-            if (files::readFile(settings_.bookToOpen, files::kMaxReaderFile, bytes) ==
-                    files::ReadResult::Ok &&
+            if (files::readFile(platform::NativePath(settings_.bookToOpen), files::kMaxReaderFile,
+                                bytes) == files::ReadResult::Ok &&
                 FindHandbookModule(bytes, settings_.moduleToOpen, module))
                 position_.item = module;
         }
@@ -651,15 +652,16 @@ void ReaderWindow::showReaderHelp(const std::string& topic) {
                                   "", platform::buttons::Abort);
 }
 
-std::string ReaderWindow::programPath() const {
-    return settings_.programFolder +
-           QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString();
+platform::NativePath ReaderWindow::programPath() const {
+    return platform::NativePath(settings_.programFolder) /
+           platform::nativePath(QFileInfo(QCoreApplication::applicationFilePath()).fileName())
+               .bytes();
 }
 
 ReaderUpdateSetup ReaderWindow::updateSetup() {
     ReaderUpdateSetup setup;
     setup.programPath = programPath();
-    setup.programFolder = settings_.programFolder;
+    setup.programFolder = platform::NativePath(settings_.programFolder);
     setup.folderMacros = settings_.updateFolderMacros;
     setup.runModal = hooks.runModal;
     setup.askResume = hooks.askResume;
@@ -692,10 +694,11 @@ void ReaderWindow::checkForUpdatesCommand() {
         return;
     case updatestate::kInstalledProgramWaiting:
     case updatestate::kPartlyInstalledProgramWaiting:
-        if (!hooks.startUpdater && !platform::isRegularFile(korva::updaterPath())) {
+        if (!hooks.startUpdater && !platform::fileSystem().isRegularFile(korva::updaterPath())) {
             // Without the updater the reader stays open; the new file waits for the next try.
             message("The new program file waits beside the program, but the updater (" +
-                    korva::updaterPath() + ") is missing, so it cannot be put in place.");
+                    platform::pathText(korva::updaterPath()) +
+                    ") is missing, so it cannot be put in place.");
             return;
         }
         shutdown();
@@ -721,7 +724,8 @@ void ReaderWindow::captureAssociations() {
         if (icon.empty()) icon = findFileNoCase(settings_.programFolder, name);
     const std::string program = findFileNoCase(settings_.programFolder, "veltrum");
     const std::string dataHome = platform::userDataFolder();
-    if (!registerHandbookAssociation(dataHome, program, icon)) {
+    if (!registerHandbookAssociation(platform::NativePath(dataHome), platform::NativePath(program),
+                                     platform::NativePath(icon))) {
         message(kAssociationFailed, 1);
         return;
     }

@@ -6,6 +6,7 @@
 //
 // Start-up, shutdown, menus and toolbar: ReaderWindow.cpp; the library page: LibraryPage.cpp;
 // the reading page: ReadingPage.cpp; searches, history and links: ReaderNavigation.cpp.
+#include "platform/NativePath.h"
 #include "reader/BookState.h"
 #include "reader/Bookmarks.h"
 #include "reader/GraphList.h"
@@ -83,7 +84,7 @@ public:
         // The export file's name: false when the user cancels.
         std::function<bool(std::string& path)> chooseExportFile;
         // The update download's resume prompt (1 overwrite, 2 resume, 3 cancel).
-        std::function<int32_t(const std::string& localPath)> askResume;
+        std::function<int32_t(const platform::NativePath& localPath)> askResume;
         // Starts the updater, which ends the reader: false when there is none.
         std::function<bool()> startUpdater;
     };
@@ -143,7 +144,7 @@ public:
     void jumpToBookmark(const Bookmark& mark);
     const BookmarkList& bookmarks() const { return bookmarks_; }
     BookmarkList& bookmarks() { return bookmarks_; }
-    std::string bookmarkFile() const;
+    platform::NativePath bookmarkFile() const;
     // Copies an image of the graph list to a file the user chose ("&Save Image").
     bool saveImage(const std::string& imageName, const std::string& target);
 
@@ -192,7 +193,7 @@ private:
     void shutdown();
     void resetDefaults();
     void showReaderHelp(const std::string& topic);
-    std::string programPath() const;
+    platform::NativePath programPath() const;
     ReaderUpdateSetup updateSetup();
     bool startUpdater();
     void updateUnavailable(const char* why);

@@ -236,7 +236,7 @@ bool ReaderWindow::openBook(const std::string& file) {
 bool ReaderWindow::loadBook(bool fromHistory) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     std::string msg;
-    if (!handbook_.open(book_->fileName, msg)) {
+    if (!handbook_.open(platform::NativePath(book_->fileName), msg)) {
         QApplication::restoreOverrideCursor();
         message(msg, 1);
         noBookOpen_ = true;
@@ -265,11 +265,12 @@ bool ReaderWindow::loadBook(bool fromHistory) {
     const size_t slash = grf.rfind('/');
     const std::string grfFound =
         slash == std::string::npos
-            ? (files::fileExists(grf) ? grf : std::string())
+            ? (files::fileExists(platform::NativePath(grf)) ? grf : std::string())
             : findFileNoCase(grf.substr(0, slash + 1), grf.substr(slash + 1));
     if (!grfFound.empty()) {
         std::string bytes, error;
-        if (files::readFile(grfFound, files::kMaxReaderFile, bytes) == files::ReadResult::Ok) {
+        if (files::readFile(platform::NativePath(grfFound), files::kMaxReaderFile, bytes) ==
+            files::ReadResult::Ok) {
             hasGraphs_ =
                 graphs_.load(std::move(bytes), grfFound, error) || !graphs_.entries().empty();
             if (!error.empty()) message(error);
@@ -515,7 +516,10 @@ void ReaderWindow::viewModuleImages(const std::string& imageName) {
     const ModuleDirEntry* e = entryAt(position_);
     if (!e || e->textPos == format::kNoTextPos) return;
     const std::string text(handbook_.moduleText(static_cast<uint32_t>(e->moduleNo)));
-    auto images = viewer::viewableImages(text, settings_.bookImageFolder, files::fileExists);
+    auto images =
+        viewer::viewableImages(text, settings_.bookImageFolder, [](const std::string& path) {
+            return files::fileExists(platform::NativePath(path));
+        });
     int index = 0;
     if (!imageName.empty()) {
         index = -1;
@@ -537,7 +541,7 @@ std::string ReaderWindow::buildFooterHtml(int tab, int item) {
     if (name.empty()) return {};
     const auto& nodes = tab > 0 ? resultNodes_ : contentNodes_;
     if (nodes.empty()) return {};
-    THtmlSpitTemplate t(settings_.programFolder, plainFileName(name).data());
+    THtmlSpitTemplate t(platform::NativePath(settings_.programFolder) / plainFileName(name));
     if (!t.ok()) return {};
     auto titleAt = [&](int i) {
         return handbook_.directory()[nodes[i]->data(0, kModuleRole).toInt()].title;
@@ -748,7 +752,7 @@ void ReaderWindow::useSearchWordsToggled() {
 bool ReaderWindow::saveImage(const std::string& imageName, const std::string& target) {
     const GraphEntry* entry = hasGraphs_ ? graphs_.find(imageName) : nullptr;
     std::string error;
-    if (!entry || !files::writeFile(target, graphs_.data(*entry), &error)) {
+    if (!entry || !files::writeFile(platform::NativePath(target), graphs_.data(*entry), &error)) {
         message("The image could not be saved.\r\r" + (error.empty() ? imageName : error), 1);
         return false;
     }

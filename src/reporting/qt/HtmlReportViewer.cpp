@@ -39,12 +39,11 @@ std::string titlePageDataAddress(const QImage& picture) {
     return "data:image/png;base64," + png.toBase64().toStdString();
 }
 
-bool writeHtmlFile(const std::string& path, const std::string& html, const QImage* cover) {
+bool writeHtmlFile(const platform::NativePath& path, const std::string& html, const QImage* cover) {
     std::string bytes = html;
     if (cover != nullptr && !cover->isNull() && hasTitlePage(html))
         bytes = replaceTitlePage(html, titlePageDataAddress(framedTitlePage(*cover, 900)));
-    return platform::fileSystem().writeFile(platform::NativePath(path), bytes).error ==
-           platform::FsError::None;
+    return platform::fileSystem().writeFile(path, bytes).error == platform::FsError::None;
 }
 
 } // namespace
@@ -224,11 +223,11 @@ bool ShowHtmlReport(const std::string& registryRoot, const std::string& source, 
     };
     bool result = false;
     if (kind == ReportTargetKind::File) {
-        const bool written = writeHtmlFile(target, html, cover);
+        const bool written = writeHtmlFile(platform::NativePath(target), html, cover);
         if (progressForm != nullptr) progressForm->close();
         if (written) {
             result = true;
-            OfferToViewFile(target, "HTML", "your browser");
+            OfferToViewFile(platform::NativePath(target), "HTML", "your browser");
         } else {
             showViewerError(createFailedText(target));
         }
@@ -246,8 +245,8 @@ bool ShowHtmlReport(const std::string& registryRoot, const std::string& source, 
                 target = form->fileName;
                 result = true;
                 if (!target.empty()) {
-                    if (writeHtmlFile(target, html, cover)) {
-                        OfferToViewFile(target, "HTML", "your browser");
+                    if (writeHtmlFile(platform::NativePath(target), html, cover)) {
+                        OfferToViewFile(platform::NativePath(target), "HTML", "your browser");
                     } else {
                         showViewerError(createFailedText(target));
                     }

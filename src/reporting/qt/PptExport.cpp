@@ -593,8 +593,7 @@ bool PptExport::FinishPowerPointExport(bool cancelled, bool view) {
             errorBox("Unable to create output file!\r\r[ " + outputFile_ + " ]\r\r" +
                      platform::toCp1252(error));
         } else if (view) {
-            OfferToViewFile(nativeOf(outputFile_).bytes(), "Presentation",
-                            "your presentation program");
+            OfferToViewFile(nativeOf(outputFile_), "Presentation", "your presentation program");
         }
     }
     package_ = Package();

@@ -260,7 +260,7 @@ void QtReportHost::finishPresentationExport(bool cancelled) {
 }
 
 void QtReportHost::offerToViewFile(const std::string& fileName) {
-    OfferToViewFile(platform::nativePath(platform::fromCp1252(fileName)).bytes(), "Presentation",
+    OfferToViewFile(platform::nativePath(platform::fromCp1252(fileName)), "Presentation",
                     "your presentation program");
 }
 

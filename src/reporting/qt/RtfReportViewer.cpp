@@ -145,10 +145,10 @@ bool printRichReport(const RichReport& report, QPrinter& printer) {
     return painter.end();
 }
 
-bool saveRichReport(const RichReport& report, const std::string& path) {
+bool saveRichReport(const RichReport& report, const platform::NativePath& path) {
     const QByteArray rtf = writeRtf(report);
     return platform::fileSystem()
-               .writeFile(platform::NativePath(path), std::string_view(rtf.constData(), rtf.size()))
+               .writeFile(path, std::string_view(rtf.constData(), rtf.size()))
                .error == platform::FsError::None;
 }
 
@@ -391,8 +391,8 @@ void TfrmRtfPreview::saveReport() {
     if (chosen.empty()) return;
     chosen = withReportExtension(chosen, ".rtf");
     fileName = chosen;
-    if (saveRichReport(*print_, chosen)) {
-        OfferToViewFile(chosen, "RTF", "Microsoft Word");
+    if (saveRichReport(*print_, platform::NativePath(chosen))) {
+        OfferToViewFile(platform::NativePath(chosen), "RTF", "Microsoft Word");
     } else {
         showViewerError(createFailedText(chosen));
     }
@@ -492,9 +492,9 @@ bool ShowRtfReport(const std::string& registryRoot, const std::string& source, s
         if (!gReportCancelled) result = printRichReport(form->printCopy(), reportPrinter());
     } else if (kind == ReportTargetKind::File) {
         if (!gReportCancelled) {
-            if (saveRichReport(form->printCopy(), target)) {
+            if (saveRichReport(form->printCopy(), platform::NativePath(target))) {
                 result = true;
-                OfferToViewFile(target, "RTF", "Microsoft Word");
+                OfferToViewFile(platform::NativePath(target), "RTF", "Microsoft Word");
             } else {
                 showViewerError(createFailedText(target));
             }

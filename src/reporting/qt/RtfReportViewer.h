@@ -2,6 +2,8 @@
 // The text reports' preview ("View Report"): the report markup converted into pages shown with
 // page buttons, zoom and a page index, printed or saved as RTF from a second copy built once
 // the window shows. ShowRtfReport also sends a report straight to the printer or a file.
+#include "platform/NativePath.h"
+
 #include <QDialog>
 #include <QImage>
 
@@ -24,7 +26,7 @@ class RichPaper;
 // Prints every page of `report` on `printer` (a PDF printer in the tests); false on failure.
 bool printRichReport(const RichReport& report, QPrinter& printer);
 // Writes the report's RTF to `path`; false when the file cannot be written.
-bool saveRichReport(const RichReport& report, const std::string& path);
+bool saveRichReport(const RichReport& report, const platform::NativePath& path);
 
 class TfrmRtfPreview : public QDialog {
     Q_OBJECT

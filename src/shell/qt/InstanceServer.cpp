@@ -5,7 +5,6 @@
 #include <QLocalSocket>
 
 #include <cstdio>
-#include <filesystem>
 #include <iterator>
 #include <system_error>
 
@@ -243,10 +242,9 @@ HandOverOutcome HandOverToFirstInstance(const std::string& socketPath, const std
 
 HandOverOutcome runSecondInstance(const std::vector<std::string>& arguments,
                                   const std::string& socketPath) {
-    std::error_code error;
-    const std::string folder = std::filesystem::current_path(error).string();
+    const platform::NativePath folder = platform::fileSystem().currentFolder();
     const std::vector<std::string> names =
-        error ? arguments : absoluteHandOverArguments(arguments, folder);
+        folder.empty() ? arguments : absoluteHandOverArguments(arguments, folder.bytes());
     return HandOverToFirstInstance(socketPath, buildHandOverText(names));
 }
 

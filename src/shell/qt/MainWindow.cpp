@@ -26,7 +26,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <filesystem>
 #include <set>
 #include <system_error>
 
@@ -92,9 +91,7 @@ constexpr int kMinimumWidth = 640;
 constexpr int kMinimumHeight = 440;
 
 platform::NativePath CurrentFolder() {
-    std::error_code error;
-    const auto folder = std::filesystem::current_path(error);
-    return error ? platform::NativePath() : platform::NativePath(folder.native());
+    return platform::fileSystem().currentFolder();
 }
 
 // A 22-pixel tool-button glyph: `draw` paints it on a clear, antialiased pixmap.

@@ -1,5 +1,6 @@
 #include "update/qt/AutoUpdate.h"
 
+#include "platform/FileSystem.h"
 #include "platform/InternetConnection.h"
 #include "platform/JulianDay.h"
 #include "platform/Paths.h"
@@ -46,8 +47,8 @@ QImage boxImage(bool checked, QWidget* widget) {
     return image;
 }
 
-std::string programPath() {
-    return QCoreApplication::applicationFilePath().toStdString();
+platform::NativePath programPath() {
+    return platform::nativePath(QCoreApplication::applicationFilePath());
 }
 
 } // namespace
@@ -167,7 +168,7 @@ void TfrmAutoUpdate::boxClicked(const std::string& name) {
 UpdateCheckEnvironment korvaUpdateEnvironment(UpdateCheck*& current) {
     UpdateCheckEnvironment env;
     env.programPath = programPath();
-    env.programFolder = platform::programFolder();
+    env.programFolder = platform::NativePath(platform::programFolder());
     env.kilobyteSizes = true;
     env.internetConnected = [] { return IsInternetConnected(); };
     env.getInternetFiles = [&current, env](const std::vector<DownloadItem>& files, bool silent,
@@ -208,19 +209,19 @@ uint8_t CheckForUpdates(bool showStatus) {
     return check.state();
 }
 
-std::string updaterPath() {
-    return platform::programFolder() + "korva-updater";
+platform::NativePath updaterPath() {
+    return platform::NativePath(platform::programFolder() + "korva-updater");
 }
 
 bool StartUpdater() {
-    const std::string updater = updaterPath();
-    if (::access(updater.c_str(), X_OK) != 0) return false;
-    QStringList arguments{QString::fromStdString(programPath())};
+    const platform::NativePath updater = updaterPath();
+    if (!platform::fileSystem().isExecutable(updater)) return false;
+    QStringList arguments{platform::displayPath(programPath())};
     // The program comes back with the arguments it was started with.
     arguments << QCoreApplication::arguments().mid(1);
     // The updater waits for this process to end before it touches the program file.
     QProcess process;
-    process.setProgram(QString::fromStdString(updater));
+    process.setProgram(platform::displayPath(updater));
     process.setArguments(arguments);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("KORVA_UPDATER_WAIT_PID", QString::number(::getpid()));

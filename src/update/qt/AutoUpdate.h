@@ -46,7 +46,7 @@ UpdateCheckEnvironment korvaUpdateEnvironment(UpdateCheck*& current);
 uint8_t CheckForUpdates(bool showStatus);
 
 // The updater of our own, beside the program: "korva-updater".
-std::string updaterPath();
+platform::NativePath updaterPath();
 // Starts the updater with the program's path and arguments and ends the program; nothing
 // happens when the updater is missing.
 bool StartUpdater();

@@ -16,7 +16,7 @@
 
 namespace korva {
 
-UpdateNetworkSettings readUpdateNetworkSettings(std::string_view programPath) {
+UpdateNetworkSettings readUpdateNetworkSettings(const platform::NativePath& programPath) {
     UpdateNetworkSettings s;
     auto& reg = platform::registry();
     const std::string key = updateScheduleKey(programPath);

@@ -22,7 +22,7 @@ struct UpdateNetworkSettings {
 };
 
 // The settings under the schedule's key: "caFile" (text) and "timeoutSeconds" (number).
-UpdateNetworkSettings readUpdateNetworkSettings(std::string_view programPath);
+UpdateNetworkSettings readUpdateNetworkSettings(const platform::NativePath& programPath);
 
 // The request for `address` with the update transport's settings (TLS 1.2 or later, peer
 // verified, https-only redirects).

@@ -2,6 +2,7 @@
 
 #include "platform/LayerReset.h"
 #include "platform/UiServices.h"
+#include "platform/qt/QtText.h"
 #include "registry/CommandRegistry.h"
 #include "registry/ServiceKeys.h"
 #include "registry/WorkspaceApi.h"
@@ -21,8 +22,8 @@ namespace {
 UpdateCommandState gState;
 QMetaObject::Connection gQuitConnection;
 
-std::string runningProgram() {
-    return QCoreApplication::applicationFilePath().toStdString();
+platform::NativePath runningProgram() {
+    return platform::nativePath(QCoreApplication::applicationFilePath());
 }
 
 // Marks a check as running while it lives, so the commands wait for it; also when the check

@@ -88,7 +88,7 @@ protected:
              page("<P>Lifts stop at 3 floors. <IMG SRC=\"lift plan.png\" VIEWABLE=1></P>")},
         };
         write("a.hb4", a);
-        ASSERT_TRUE(files::writeFile(dir + "a.GRF",
+        ASSERT_TRUE(files::writeFile(platform::NativePath(dir + "a.GRF"),
                                      fixtures::writeGraphList({{"lift plan.png", png(40, 20)}})));
         platform::setUi(&ui);
         window = makeWindow();
@@ -120,7 +120,7 @@ protected:
     void write(const std::string& name, const fixtures::BookSpec& spec) {
         std::string bytes;
         ASSERT_TRUE(fixtures::writeHandbook(spec, bytes));
-        ASSERT_TRUE(files::writeFile(dir + name, bytes));
+        ASSERT_TRUE(files::writeFile(platform::NativePath(dir + name), bytes));
     }
     void openA() {
         ASSERT_TRUE(window->startUp({"open=" + dir + "a.hb4", "nosplash"}));
@@ -237,8 +237,8 @@ TEST_F(ReaderOutputTest, BookmarkManagerDeletesAndJumps) {
 
 TEST_F(ReaderOutputTest, ImageViewerZoomsFitsSavesAndReportsMissingFiles) {
     const std::string a = dir + "a.png", b = dir + "b.png";
-    ASSERT_TRUE(files::writeFile(a, png(40, 20)));
-    ASSERT_TRUE(files::writeFile(b, png(2000, 1500)));
+    ASSERT_TRUE(files::writeFile(platform::NativePath(a), png(40, 20)));
+    ASSERT_TRUE(files::writeFile(platform::NativePath(b), png(2000, 1500)));
     GraphViewer viewer({{a, "First"}, {b, "Second"}, {dir + "gone.png", "Gone"}}, 0);
     std::vector<std::string> saved;
     viewer.saveImage = [&](const std::string& name, const std::string& target) {
@@ -282,7 +282,7 @@ TEST_F(ReaderOutputTest, ImageViewerZoomsFitsSavesAndReportsMissingFiles) {
         return true;
     };
     viewer.print();
-    EXPECT_TRUE(files::fileExists(dir + "image.pdf"));
+    EXPECT_TRUE(files::fileExists(platform::NativePath(dir + "image.pdf")));
 }
 
 TEST_F(ReaderOutputTest, ViewImageOpensTheViewerOnTheModuleImages) {
@@ -340,14 +340,15 @@ TEST_F(ReaderOutputTest, ExportWritesOneFileWithPicturesAndReportsFailures) {
     answerOutput(3);
     window->action("miExport")->trigger();
     std::string html;
-    ASSERT_EQ(files::readFile(exportPath, 1 << 20, html), files::ReadResult::Ok);
+    ASSERT_EQ(files::readFile(platform::NativePath(exportPath), 1 << 20, html),
+              files::ReadResult::Ok);
     EXPECT_NE(html.find("<li><a href=\"#VQAnchor_Fire Doors\">Fire Doors</a></li>"),
               std::string::npos);
     EXPECT_NE(html.find("<a name=\"VQAnchor_Lifts\"></a>"), std::string::npos);
     EXPECT_NE(html.find("<A HREF=\"#VQAnchor_Lifts\">lifts</A>"), std::string::npos);
     EXPECT_NE(html.find("SRC=\"lift plan.png\""), std::string::npos);
     EXPECT_EQ(html.find("Not for print."), std::string::npos);
-    EXPECT_TRUE(files::fileExists(dir + "out/sub/lift plan.png"));
+    EXPECT_TRUE(files::fileExists(platform::NativePath(dir + "out/sub/lift plan.png")));
     EXPECT_TRUE(messaged("Done exporting Safety Manual"));
 
     // The current module alone: no contents list, its link becomes underlined text.
@@ -355,7 +356,8 @@ TEST_F(ReaderOutputTest, ExportWritesOneFileWithPicturesAndReportsFailures) {
     exportPath = dir + "out/one.html";
     answerOutput(1);
     window->printOrExport(2);
-    ASSERT_EQ(files::readFile(exportPath, 1 << 20, html), files::ReadResult::Ok);
+    ASSERT_EQ(files::readFile(platform::NativePath(exportPath), 1 << 20, html),
+              files::ReadResult::Ok);
     EXPECT_EQ(html.find("<ol>"), std::string::npos);
     EXPECT_NE(html.find("<u>lifts</u>"), std::string::npos);
 
@@ -389,7 +391,8 @@ TEST_F(ReaderOutputTest, CustomListingPrintsTheTickedModulesAndClearsMarks) {
     };
     window->printOrExport(2);
     std::string html;
-    ASSERT_EQ(files::readFile(dir + "custom.html", 1 << 20, html), files::ReadResult::Ok);
+    ASSERT_EQ(files::readFile(platform::NativePath(dir + "custom.html"), 1 << 20, html),
+              files::ReadResult::Ok);
     EXPECT_NE(html.find("Lifts stop"), std::string::npos);
     EXPECT_EQ(html.find("Fire doors close"), std::string::npos);
     // The marks are cleared down to the current module.
@@ -405,29 +408,31 @@ TEST_F(ReaderOutputTest, BookFolderArchivesAreUnpackedAtStartWithoutTheirFolders
         ASSERT_TRUE(fixtures::writeHandbook(spec, book));
     }
     const std::string second = dir + "lib2/";
-    ASSERT_TRUE(files::makeFolders(second + "inner"));
-    ASSERT_TRUE(files::writeFile(dir + "old.txt", "old"));
+    ASSERT_TRUE(files::makeFolders(platform::NativePath(second + "inner")));
+    ASSERT_TRUE(files::writeFile(platform::NativePath(dir + "old.txt"), "old"));
     writeZip(dir + "books.ZHB", {{"stored/folder/delivered.hb4", book}, {"old.txt", "new"}});
     writeZip(second + "bad.zhb", {{"fine.txt", "x"}, {"../escaped.txt", "y"}});
     ASSERT_TRUE(window->startUp({"nosplash", "bookdir=" + second}));
     // Stored folders are not restored; files are replaced; archives are deleted.
-    EXPECT_TRUE(files::fileExists(dir + "delivered.hb4"));
-    EXPECT_FALSE(files::fileExists(dir + "stored/folder/delivered.hb4"));
+    EXPECT_TRUE(files::fileExists(platform::NativePath(dir + "delivered.hb4")));
+    EXPECT_FALSE(files::fileExists(platform::NativePath(dir + "stored/folder/delivered.hb4")));
     std::string old;
-    ASSERT_EQ(files::readFile(dir + "old.txt", 100, old), files::ReadResult::Ok);
+    ASSERT_EQ(files::readFile(platform::NativePath(dir + "old.txt"), 100, old),
+              files::ReadResult::Ok);
     EXPECT_EQ(old, "new");
-    EXPECT_FALSE(files::fileExists(dir + "books.ZHB"));
+    EXPECT_FALSE(files::fileExists(platform::NativePath(dir + "books.ZHB")));
     // An archive with an entry outside its folder is refused whole, reported and deleted.
     EXPECT_TRUE(messaged("Attempts to decompress the data file [bad.zhb] has failed."));
-    EXPECT_FALSE(files::fileExists(dir + "escaped.txt"));
-    EXPECT_FALSE(files::fileExists(second + "fine.txt"));
-    EXPECT_FALSE(files::fileExists(second + "bad.zhb"));
+    EXPECT_FALSE(files::fileExists(platform::NativePath(dir + "escaped.txt")));
+    EXPECT_FALSE(files::fileExists(platform::NativePath(second + "fine.txt")));
+    EXPECT_FALSE(files::fileExists(platform::NativePath(second + "bad.zhb")));
     window->formShow();
     EXPECT_EQ(window->library().shownCount, 2); // a.hb4 and the delivered book
 }
 
 TEST_F(ReaderOutputTest, CaptureAssociationsRegistersHandbooksForThisCopy) {
-    ASSERT_TRUE(files::writeFile(dir + "veltrum", "the reader's program file"));
+    ASSERT_TRUE(
+        files::writeFile(platform::NativePath(dir + "veltrum"), "the reader's program file"));
     openA();
     std::vector<std::vector<std::string>> tools;
     window->hooks.runTool = [&](const std::vector<std::string>& command) {
@@ -438,11 +443,11 @@ TEST_F(ReaderOutputTest, CaptureAssociationsRegistersHandbooksForThisCopy) {
     ui.queueAnswer(platform::idCancel);
     window->action("miAssociate")->trigger();
     const std::string entry = platform::userDataFolder() + "applications/veltrum.desktop";
-    EXPECT_FALSE(files::fileExists(entry));
+    EXPECT_FALSE(files::fileExists(platform::NativePath(entry)));
     ui.queueAnswer(platform::idOk);
     window->action("miAssociate")->trigger();
     std::string text;
-    ASSERT_EQ(files::readFile(entry, 1 << 20, text), files::ReadResult::Ok);
+    ASSERT_EQ(files::readFile(platform::NativePath(entry), 1 << 20, text), files::ReadResult::Ok);
     EXPECT_NE(text.find("Exec=\"" + dir + "veltrum\" %f"), std::string::npos);
     EXPECT_EQ(tools.size(), 3u);
     EXPECT_TRUE(messaged("File Association Captured!"));

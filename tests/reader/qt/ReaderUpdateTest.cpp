@@ -103,12 +103,13 @@ public:
     uint8_t run(int32_t answer, int64_t listed) {
         HttpsFileSource source(settings);
         HttpDownload download(source, view);
-        download.askResume = [&](const std::string& path) {
-            asked.push_back(path);
+        download.askResume = [&](const platform::NativePath& path) {
+            asked.push_back(path.bytes());
             return answer;
         };
-        const uint8_t state =
-            download.run({{address("books.dat"), program + "books.dat", "", listed}}, false, {});
+        const uint8_t state = download.run(
+            {{address("books.dat"), platform::NativePath(program + "books.dat"), {}, listed}},
+            false, {});
         downloaded = download.filesDownloaded();
         total = download.totalBytes();
         return state;
@@ -240,7 +241,7 @@ TEST(ReaderUpdateWindows, ResumePromptAnswersAndItsCloseBoxResumes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        reader::OverwritePrompt prompt("/home/user/veltrum/Books.zip");
+        reader::OverwritePrompt prompt(platform::NativePath("/home/user/veltrum/Books.zip"));
         EXPECT_EQ(prompt.windowTitle(), "Confirm");
         EXPECT_TRUE(prompt.btnOverwrite->isDefault());
         EXPECT_EQ(prompt.lblFileName->text(), "/home/user/veltrum/Books.zip");
@@ -255,8 +256,8 @@ TEST(ReaderUpdateWindows, ScheduleDialogStoresOnOkOnly) {
     platform::resetRegistryForTests();
     const std::string program = testenv::makeScratchFolder() + "/veltrum";
     reader::ReaderUpdateSetup setup;
-    setup.programPath = program;
-    const std::string key = updateScheduleKey(program);
+    setup.programPath = platform::NativePath(program);
+    const std::string key = updateScheduleKey(setup.programPath);
     auto& reg = platform::registry();
     reg.writeDword(platform::Hive::CurrentUser, key, "daysInBetween", 12);
     bool helped = false;
@@ -317,12 +318,12 @@ TEST_F(ReaderUpdateTest, CheckInstallsABookIntoTheMacroFolder) {
     std::ofstream(program + "veltrum_files.inf", std::ios::binary) << description;
     const std::string books = program + "books/";
     platform::registry().writeString(platform::Hive::CurrentUser,
-                                     updateScheduleKey(program + "veltrum"), "caFile",
-                                     (certs + "/ca.pem").toStdString());
+                                     updateScheduleKey(platform::NativePath(program + "veltrum")),
+                                     "caFile", (certs + "/ca.pem").toStdString());
 
     reader::ReaderUpdateSetup setup;
-    setup.programPath = program + "veltrum";
-    setup.programFolder = program;
+    setup.programPath = platform::NativePath(program + "veltrum");
+    setup.programFolder = platform::NativePath(program);
     setup.folderMacros = {"BOOKDIR=" + books};
     bool pageShown = false;
     setup.runModal = [&](QDialog& d) {
@@ -366,9 +367,9 @@ TEST(ReaderUpdateCommands, StatesAtStartAndTheEmptyLibrary) {
     platform::resetRegistryForTests();
     platform::ScriptedUi ui;
     platform::UiServices* previous = platform::setUi(&ui);
-    const std::string program =
-        dir + QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString();
-    const std::string description = updateInfoFilePath(program).substr(dir.size());
+    const platform::NativePath program(
+        dir + QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString());
+    const std::string description = updateInfoFilePath(program).bytes().substr(dir.size());
 
     {
         ui.queueAnswer(platform::idNo);

@@ -68,9 +68,11 @@ protected:
         b.modules = {{"Stairs", 1, 0, 0, page("Stairs lead down.")},
                      {"Exits", 1, 0, 0, page("Exits are marked green.")}};
         write("second.hb4", b);
-        ASSERT_TRUE(files::writeFile(dir + "broken.hb4", "this is no handbook at all"));
-        ASSERT_TRUE(files::writeFile(dir + "tmpl_footer.htm", kFooter));
-        ASSERT_TRUE(files::writeFile(dir + "veltrum", "the reader's program file"));
+        ASSERT_TRUE(files::writeFile(platform::NativePath(dir + "broken.hb4"),
+                                     "this is no handbook at all"));
+        ASSERT_TRUE(files::writeFile(platform::NativePath(dir + "tmpl_footer.htm"), kFooter));
+        ASSERT_TRUE(
+            files::writeFile(platform::NativePath(dir + "veltrum"), "the reader's program file"));
         platform::setUi(&ui);
         window = std::make_unique<ReaderWindow>();
         window->hooks.confirm = [this](const std::string& line, const std::string&, bool& checked,
@@ -103,7 +105,7 @@ protected:
     void write(const std::string& name, const fixtures::BookSpec& spec) {
         std::string bytes;
         ASSERT_TRUE(fixtures::writeHandbook(spec, bytes));
-        ASSERT_TRUE(files::writeFile(dir + name, bytes));
+        ASSERT_TRUE(files::writeFile(platform::NativePath(dir + name), bytes));
     }
     void openA(std::vector<std::string> more = {}) {
         std::vector<std::string> args = {"open=" + dir + "a.hb4", "nosplash"};
@@ -196,7 +198,7 @@ TEST_F(ReaderWindowTest, SearchTabListsTheEnginesResultsAndHighlightsHits) {
 
     Handbook book;
     std::string msg;
-    ASSERT_TRUE(book.open(dir + "a.hb4", msg));
+    ASSERT_TRUE(book.open(platform::NativePath(dir + "a.hb4"), msg));
     TQIRN qirn;
     TQIRNOptions o;
     o.searchText = "fire";
@@ -275,7 +277,7 @@ TEST_F(ReaderWindowTest, LinksAreFollowedByMouseAndKeyboard) {
     };
     write("a.hb4", a);
     ASSERT_TRUE(
-        files::writeFile(dir + "tmpl_footer.htm",
+        files::writeFile(platform::NativePath(dir + "tmpl_footer.htm"),
                          "<HTML><BODY><!--#parse condition_block=existPrevious-->"
                          "<A HREF=\"<!--#parse token=prevModule-->\">&lt;&lt; Previous</A>"
                          "<!--#parse condition_block=end--> <!--#parse condition_block=existNext-->"
@@ -401,7 +403,7 @@ TEST_F(ReaderWindowTest, ABookThatCannotBeOpenedKeepsTheReaderWhereItWas) {
     ASSERT_EQ(window->handbook().title(), "Building Guide");
     window->back();
     ASSERT_EQ(window->handbook().title(), "Safety Manual");
-    ASSERT_TRUE(files::writeFile(dir + "second.hb4", "gone"));
+    ASSERT_TRUE(files::writeFile(platform::NativePath(dir + "second.hb4"), "gone"));
     window->forward();
     EXPECT_FALSE(exited);
     EXPECT_TRUE(window->bookLoaded());
@@ -496,7 +498,7 @@ TEST_F(ReaderWindowTest, ImagesComeFromTheGraphListAndCanBeSaved) {
     spec.title = "Pictures";
     spec.modules = {{"Plan", 1, 0, 0, page("<IMG SRC=\"site plan.png\" VIEWABLE=1> The plan.")}};
     write("pictures.hb4", spec);
-    ASSERT_TRUE(files::writeFile(dir + "pictures.GRF",
+    ASSERT_TRUE(files::writeFile(platform::NativePath(dir + "pictures.GRF"),
                                  fixtures::writeGraphList({{"site plan.png", png.toStdString()}})));
     ASSERT_TRUE(window->startUp({"open=" + dir + "pictures.hb4", "nosplash"}));
     window->formShow();
@@ -513,12 +515,13 @@ TEST_F(ReaderWindowTest, ImagesComeFromTheGraphListAndCanBeSaved) {
     EXPECT_EQ(shownImage.size(), QSize(4, 3));
     ASSERT_TRUE(window->saveImage("site plan.png", dir + "copy.png"));
     std::string copy;
-    ASSERT_EQ(files::readFile(dir + "copy.png", 1 << 20, copy), files::ReadResult::Ok);
+    ASSERT_EQ(files::readFile(platform::NativePath(dir + "copy.png"), 1 << 20, copy),
+              files::ReadResult::Ok);
     EXPECT_EQ(copy, png.toStdString());
     EXPECT_FALSE(window->saveImage("missing.png", dir + "none.png"));
     // The image folder belongs to this reader and goes at shutdown.
     window->close();
-    EXPECT_FALSE(files::fileExists(folder + "site plan.png"));
+    EXPECT_FALSE(files::fileExists(platform::NativePath(folder + "site plan.png")));
 }
 
 TEST_F(ReaderWindowTest, LibraryTypeAheadAndColumnsFollowTheRules) {
@@ -545,8 +548,10 @@ TEST_F(ReaderWindowTest, LibraryTypeAheadAndColumnsFollowTheRules) {
 }
 
 TEST_F(ReaderWindowTest, RequestAndQuestionFilesAreShownAndLibraryTabsStepBackAndForward) {
-    ASSERT_TRUE(files::writeFile(dir + "ask.qrml", "<QRML><SEARCH>fire</SEARCH></QRML>"));
-    ASSERT_TRUE(files::writeFile(dir + "q.txt", "Which doors must stay shut?"));
+    ASSERT_TRUE(files::writeFile(platform::NativePath(dir + "ask.qrml"),
+                                 "<QRML><SEARCH>fire</SEARCH></QRML>"));
+    ASSERT_TRUE(
+        files::writeFile(platform::NativePath(dir + "q.txt"), "Which doors must stay shut?"));
     ASSERT_TRUE(window->startUp(
         {"qrmlfile=" + dir + "ask.qrml", "questionfile=" + dir + "q.txt", "nosplash"}));
     window->formShow();

@@ -94,9 +94,10 @@ public:
                                                     certs + "/" + identity + ".key");
         port = server->listen();
         ASSERT_NE(port, 0);
-        platform::registry().writeString(platform::Hive::CurrentUser,
-                                         updateScheduleKey(program + "korva4"), "caFile",
-                                         (certs + "/ca.pem").toStdString());
+        platform::registry().writeString(
+            platform::Hive::CurrentUser,
+            updateScheduleKey(platform::NativePath(program + "korva4")), "caFile",
+            (certs + "/ca.pem").toStdString());
     }
     // Publishes the description file and the package (with the size it lists).
     void publish(const std::string& package, int64_t listedSize = -1) {
@@ -123,14 +124,14 @@ public:
     }
     UpdateCheckEnvironment environment(UpdateCheck*& current) {
         UpdateCheckEnvironment env;
-        env.programPath = program + "korva4";
-        env.programFolder = program;
+        env.programPath = platform::NativePath(program + "korva4");
+        env.programFolder = platform::NativePath(program);
         env.internetConnected = [] { return true; };
         env.getInternetFiles = [this, &current](const std::vector<DownloadItem>& files, bool silent,
                                                 bool) {
             UnpackContext context;
-            context.programPath = program + "korva4";
-            context.programFolder = program;
+            context.programPath = platform::NativePath(program + "korva4");
+            context.programFolder = platform::NativePath(program);
             context.expectedFiles = current ? current->expectedFiles() : 0;
             return korvaGetInternetFiles(files, silent, context);
         };

@@ -117,11 +117,12 @@ TEST(UpdatePackagePage, BoxesAreClickablePictures) {
     books.packages[0].importance = 5;
 
     UpdateCheckEnvironment env;
-    env.programPath = program + "korva4";
-    env.programFolder = program;
+    env.programPath = platform::NativePath(program + "korva4");
+    env.programFolder = platform::NativePath(program);
     env.getInternetFiles = [&](const std::vector<DownloadItem>& files, bool, bool) -> uint8_t {
-        if (files[0].localPath.find("books.inf") != std::string::npos)
-            std::ofstream(files[0].localPath, std::ios::binary) << fixtures::writeInfBytes(books);
+        if (files[0].localPath.bytes().find("books.inf") != std::string::npos)
+            std::ofstream(files[0].localPath.bytes(), std::ios::binary)
+                << fixtures::writeInfBytes(books);
         return kRunRunning;
     };
     UpdateCheck check(env);

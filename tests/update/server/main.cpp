@@ -80,7 +80,7 @@ int Prepare(const std::string& siteRoot, std::string program, const std::string&
     const timespec old[2] = {{1500000000, 0}, {1500000000, 0}};
     utimensat(AT_FDCWD, programFile.c_str(), old, 0);
     auto& reg = platform::registry();
-    const std::string key = korva::updateScheduleKey(programFile);
+    const std::string key = korva::updateScheduleKey(platform::NativePath(programFile));
     reg.writeString(platform::Hive::CurrentUser, key, "caFile", certs + "/ca.pem");
     // The first activation does not check by itself; the run uses the Help menu.
     reg.writeDword(platform::Hive::CurrentUser, key, "checkUpdates", 0);
@@ -118,7 +118,7 @@ int prepareReader(const std::string& siteRoot, std::string program, const std::s
     site.addFile("books.zip", package);
     std::ofstream(program + "veltrum_files.inf", std::ios::binary | std::ios::trunc) << description;
     auto& reg = platform::registry();
-    const std::string key = korva::updateScheduleKey(program + "veltrum");
+    const std::string key = korva::updateScheduleKey(platform::NativePath(program + "veltrum"));
     reg.writeString(platform::Hive::CurrentUser, key, "caFile", certs + "/ca.pem");
     reg.writeDword(platform::Hive::CurrentUser, key, "checkUpdates", 0);
     return 0;
