@@ -26,6 +26,7 @@
 #include "reporting/qt/QtReportHost.h"
 #include "reporting/qt/ReportExportDialog.h"
 #include "reporting/qt/ReportPainter.h"
+#include "reporting/qt/ReportPrintJob.h"
 #include "reporting/qt/ViewerControls.h"
 
 namespace korva {
@@ -307,6 +308,8 @@ void TfrmReport::printReport() {
     printer.setPageOrientation(report_.Orientation == PageOrientation::Landscape
                                    ? QPageLayout::Landscape
                                    : QPageLayout::Portrait);
+    if (const auto* host = dynamic_cast<const QtReportHost*>(&report_.host()))
+        ReportPrintJob::proposeFile(printer, host->reportName());
     QPrintDialog dialog(&printer, this);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     dialog.setMinMax(1, count_);

@@ -63,7 +63,7 @@ void ShowSessionChanges(const Workspace& workspace) {
     if (!currentSlot(workspace)) return;
     std::string target = "PREVIEW:";
     ShowRtfReport("\\Software\\NORVEX\\KORVA\\Version 4", sessionChangesMarkup(), target, nullptr,
-                  nullptr, nullptr);
+                  nullptr, nullptr, "Changes I've Made in this Session");
 }
 
 } // namespace
