@@ -131,7 +131,9 @@ TfrmHtmlRpt::TfrmHtmlRpt(const std::string& registryRoot, QWidget* parent) : QDi
     askPrinter = [this](QPrinter& printer) {
         QPrintDialog dialog(&printer, this);
         dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-        return dialog.exec() == QDialog::Accepted;
+        if (dialog.exec() != QDialog::Accepted) return false;
+        ReportPrintJob::printDialogAccepted(printer);
+        return true;
     };
 }
 

@@ -77,7 +77,19 @@ std::string makeDocumentsFolder(const QString& name) {
     return made ? std::string() : reasonOf(made.message);
 }
 
+// The PDF file whose replacement a print dialog confirmed (empty: none).
+QString& confirmedPdfFile() {
+    static QString file;
+    return file;
+}
+
 } // namespace
+
+void ReportPrintJob::printDialogAccepted(const QPrinter& printer) {
+    const bool pdf = printer.outputFormat() == QPrinter::PdfFormat;
+    confirmedPdfFile() =
+        pdf && QFileInfo::exists(printer.outputFileName()) ? printer.outputFileName() : QString();
+}
 
 ReportPrintJob::ReportPrintJob(QPrinter& printer, std::string reportName)
     : printer_(printer), reportName_(std::move(reportName)) {}
@@ -138,7 +150,9 @@ bool ReportPrintJob::begin() {
         }
     }
 
-    if (fs.exists(path)) {
+    const bool confirmed = !confirmedPdfFile().isEmpty() && confirmedPdfFile() == target_;
+    confirmedPdfFile().clear();
+    if (fs.exists(path) && !confirmed) {
         const std::string question = "The file \"" +
                                      platform::toCp1252(platform::displayPath(path)) +
                                      "\" already exists.\r\rDo you want to replace it?";

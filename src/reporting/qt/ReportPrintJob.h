@@ -35,6 +35,9 @@ public:
 
     // Gives the PDF printer the file of this report's kind, so that a print dialog shows it.
     static void proposeFile(QPrinter& printer, const std::string& reportName);
+    // After a print dialog ended with Print: that dialog already asked whether to replace the
+    // PDF file it names, so the next print of that very file does not ask again.
+    static void printDialogAccepted(const QPrinter& printer);
 
     // Starts the print with the printer's page layout, resolution and page range. False when
     // the user keeps an existing file or the file cannot be made (a message said why).

@@ -315,6 +315,7 @@ void TfrmReport::printReport() {
     dialog.setMinMax(1, count_);
     dialog.setFromTo(1, count_);
     if (dialog.exec() != QDialog::Accepted) return;
+    ReportPrintJob::printDialogAccepted(printer);
     int32_t from = 0;
     int32_t to = 0;
     if (printer.printRange() == QPrinter::PageRange) {

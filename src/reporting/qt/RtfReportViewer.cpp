@@ -265,6 +265,7 @@ TfrmRtfPreview::TfrmRtfPreview(const std::string& registryRoot, QWidget* parent)
         ReportPrintJob::proposeFile(printer, reportName);
         QPrintDialog dialog(&printer, this);
         if (dialog.exec() != QDialog::Accepted) return true;
+        ReportPrintJob::printDialogAccepted(printer);
         return printRichReport(report, printer, reportName);
     };
 }

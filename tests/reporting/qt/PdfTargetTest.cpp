@@ -19,6 +19,7 @@
 #include "platform/UiServices.h"
 #include "reporting/qt/HtmlReportViewer.h"
 #include "reporting/qt/QtReportHost.h"
+#include "reporting/qt/ReportPrintJob.h"
 #include "reporting/qt/RichReport.h"
 #include "reporting/qt/RtfReportViewer.h"
 #include "support/TestEnv.h"
@@ -116,6 +117,26 @@ TEST_F(PdfTargetRun, EachKindWritesItsOwnFileAndAsksBeforeReplacingOne) {
     ui.queueAnswer(platform::idNo);
     EXPECT_FALSE(Print("Risk Detail Report"));
     EXPECT_EQ(ui.calls().size(), 1u);
+}
+
+// A print dialog that ended with Print has asked about replacing the file it names (Qt's
+// dialog does): that one print of that file does not ask again; any other print does.
+TEST_F(PdfTargetRun, APrintDialogsReplaceQuestionIsNotAskedTwice) {
+    ASSERT_TRUE(Print("Summary Report"));
+    ASSERT_TRUE(Print("Risk Detail Report"));
+    ReportPrintJob::proposeFile(reportPrinter(), "Summary Report");
+    ReportPrintJob::printDialogAccepted(reportPrinter());
+    EXPECT_TRUE(Print("Summary Report"));
+    EXPECT_TRUE(ui.calls().empty());
+    ui.queueAnswer(platform::idNo);
+    EXPECT_FALSE(Print("Summary Report"));
+    EXPECT_EQ(ui.calls().size(), 1u);
+
+    ReportPrintJob::proposeFile(reportPrinter(), "Summary Report");
+    ReportPrintJob::printDialogAccepted(reportPrinter());
+    ui.queueAnswer(platform::idNo);
+    EXPECT_FALSE(Print("Risk Detail Report"));
+    EXPECT_EQ(ui.calls().size(), 2u);
 }
 
 // The Detailed Report's viewers and the other text reports' previews print to the file named
