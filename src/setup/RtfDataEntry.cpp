@@ -5,6 +5,7 @@
 
 #include "model/DueDates.h"
 #include "model/MilestoneDates.h"
+#include "model/NumUtils.h"
 #include "model/ObjectIds.h"
 #include "model/RiskLevels.h"
 #include "model/UteqBits.h"
@@ -463,14 +464,17 @@ bool RtfDataEntry::applyQuestionField(QuestionBlock& block, const Field& field) 
             return false; // not an answer: refused rather than guessed
         if (answer == kAnswerPartial && !partialNumber(v, number)) return false;
         // The element keeps a not-applicable question's weight where it was (its score is
-        // 0) and derives a partial score from the partial degree in tenths: the answer is
-        // stored in that form, so that it reads back the same after a save.
+        // 0) and derives a partial score from the partial degree in tenths of the weight: the
+        // number given (the score, "Partial (10/20)") is stored in that form, so that the
+        // answer reads back the same after a save.
         if (AssignIfChangedByte(question.answer, answer)) {
             element_.modified = 1;
             if (answer == kAnswerNotApplicable) question.baseWeight = question.maxWeight;
         }
         if (answer == kAnswerPartial) {
-            const auto tenths = static_cast<uint8_t>(std::clamp<int32_t>(number, 1, 9));
+            const int32_t degree =
+                question.maxWeight > 0 ? MulDiv(number, 10, question.maxWeight) : 5;
+            const auto tenths = static_cast<uint8_t>(std::clamp<int32_t>(degree, 1, 9));
             block.changed = AssignIfChangedByte(question.partial, tenths) || block.changed;
         }
         block.changed = rescoreQuestion(question) || block.changed;

@@ -193,10 +193,11 @@ TEST_F(DataEntryTest, CompliantValues) {
         {"X", kAnswerNotApplicable, 0, 20, true},
         {"N/A", kAnswerNotApplicable, 0, 20, true},
         {"na", kAnswerNotApplicable, 0, 20, true},
-        // Partial: the number is the degree in tenths of the weight.
-        {"P(7)", kAnswerPartial, 14, 20, true},
-        {"Partial (7/10)", kAnswerPartial, 14, 20, true},
-        {"p ( 1 2 )", kAnswerPartial, 18, 20, true},
+        // Partial: the number is the score, held as the nearest tenth of the weight (7/20
+        // is 4 tenths, 8), at least one tenth.
+        {"P(7)", kAnswerPartial, 8, 20, true},
+        {"Partial (7/10)", kAnswerPartial, 8, 20, true},
+        {"p ( 1 2 )", kAnswerPartial, 12, 20, true},
         {"P(0)", kAnswerPartial, 2, 20, true},
         {"P7", kAnswerYes, 20, 20, false},
         {"P(x)", kAnswerYes, 20, 20, false},
@@ -236,9 +237,9 @@ TEST_F(DataEntryTest, AnswersAndWeightsSurviveASaveAndReopen) {
         uint16_t weight;
     };
     const Case cases[] = {
-        {"COMPLIANT: [P(7)]", kAnswerPartial, 14, 20},
-        {"COMPLIANT: [P(7)]  WEIGHT: [5]", kAnswerPartial, 4, 5},
-        {"WEIGHT: [5]  COMPLIANT: [Partial (3/10)]", kAnswerPartial, 2, 5},
+        {"COMPLIANT: [P(7)]", kAnswerPartial, 8, 20},
+        {"COMPLIANT: [P(7)]  WEIGHT: [5]", kAnswerPartial, 2, 5},
+        {"WEIGHT: [5]  COMPLIANT: [Partial (3/10)]", kAnswerPartial, 3, 5},
         {"COMPLIANT: [N/A]", kAnswerNotApplicable, 0, 20},
         {"COMPLIANT: [N/A]  WEIGHT: [15]", kAnswerNotApplicable, 0, 15},
         {"COMPLIANT: [N/A]  COMPLIANT: [Yes]", kAnswerYes, 20, 20},
