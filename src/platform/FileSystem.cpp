@@ -334,6 +334,99 @@ FsResult FileSystem::writeFile(const NativePath& target, std::string_view bytes,
     return FsResult::ok();
 }
 
+// A write whose bytes come piece by piece. The checks and the temporary file are those of
+// `writeFile`; the end is its rename over the target, or, for a file with several hard links,
+// `writeFile` itself with the bytes read back (it rewrites such a file in place).
+FsResult FileSystem::beginWrite(const NativePath& target, const WriteOptions& options,
+                                std::unique_ptr<PendingFile>& out) {
+    out.reset();
+    if (target.empty() || target.bytes().back() == '/')
+        return FsResult::failure(FsError::NotFound, "No file name given.");
+    std::unique_ptr<PendingFile> pending(new PendingFile);
+    pending->fs_ = this;
+    pending->options_ = options;
+    pending->options_.keepOpen = nullptr;
+    NativePath& path = pending->path_;
+    path = target;
+    if (info(target, false).kind == FileKind::SymbolicLink) {
+        if (!options.followLinks)
+            return FsResult::failure(FsError::NotRegular,
+                                     quoted(target) + " has been replaced by a link.");
+        if (!info(target).exists())
+            return FsResult::failure(FsError::NotRegular,
+                                     quoted(target) + " is a link to a file that does not exist.");
+        path = resolveLinks(target);
+    }
+    FileInfo& existing = pending->existing_;
+    existing = info(path, options.followLinks);
+    if (existing.exists() && existing.kind != FileKind::Regular)
+        return FsResult::failure(FsError::NotRegular, quoted(path) + " is not a file.");
+    removeStaleTemporaries(*this, path.folder(), path.fileName());
+    const std::string prefix = "." + std::string(path.fileName()) + std::string(kTempMarker);
+    if (FsResult r =
+            createTemporaryFile(path.folder(), prefix, "", pending->temp_, &pending->file_);
+        !r)
+        return r;
+    if (existing.exists())
+        pending->file_->setOwnerAndMode(existing.owner, existing.group, existing.mode);
+    else
+        pending->file_->setMode(newFileMode());
+    out = std::move(pending);
+    return FsResult::ok();
+}
+
+PendingFile::~PendingFile() {
+    discard();
+}
+
+void PendingFile::discard() {
+    if (!file_) return;
+    file_.reset();
+    fs_->remove(temp_);
+}
+
+FsResult PendingFile::commit(uint64_t writtenSize, WriteReport* report) {
+    WriteReport local;
+    WriteReport& rep = report ? *report : local;
+    rep = {};
+    if (!file_) return FsResult::failure(FsError::Io, "Nothing was written.");
+    const auto fail = [&](FsResult r) {
+        discard();
+        return r;
+    };
+    if (FsResult r = file_->sync(); !r) return fail(r);
+    // A write cut short somewhere (a file-size limit, a disk that filled up) shows here.
+    if (file_->size() != writtenSize)
+        return fail(FsResult::failure(FsError::NoSpace, "Cannot write " + quoted(path_) +
+                                                            ": the file was cut short."));
+    if (existing_.exists() && existing_.links > 1) {
+        if (writtenSize > kInPlaceLimit)
+            return fail(FsResult::failure(FsError::TooLarge, quoted(path_) + " is too large."));
+        std::string bytes(static_cast<size_t>(writtenSize), '\0');
+        if (!bytes.empty() &&
+            file_->readAt(0, bytes.data(), bytes.size()) != static_cast<int64_t>(writtenSize))
+            return fail(FsResult::fromErrno(EIO, "Cannot read", temp_));
+        discard();
+        return fs_->writeFile(path_, bytes, options_, &rep);
+    }
+    if (!options_.backup.empty() && existing_.exists()) {
+        if (FsResult r = fs_->rename(path_, options_.backup); r)
+            rep.backupMade = true;
+        else if (options_.backupRequired)
+            return fail(r);
+        else
+            rep.backupFailed = true;
+    }
+    if (FsResult r = fs_->rename(temp_, path_); !r) {
+        if (rep.backupMade && !fs_->exists(path_)) fs_->rename(options_.backup, path_);
+        rep.backupMade = false;
+        return fail(r);
+    }
+    file_.reset();
+    fs_->syncDirectory(path_.folder());
+    return FsResult::ok();
+}
+
 FileSystem& posixFileSystem();
 
 FileSystem& fileSystem() {

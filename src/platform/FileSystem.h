@@ -128,6 +128,38 @@ struct WriteReport {
     bool inPlace = false; // rewritten in place (several hard links)
 };
 
+class FileSystem;
+
+// A file written piece by piece that replaces its target whole when it is complete (a printed
+// report): the bytes go to a temporary file of `FileSystem::writeFile`'s naming, checks and
+// clean-up, created exclusively beside the target, never through a link.
+class PendingFile {
+public:
+    ~PendingFile(); // without a commit the temporary file goes and the target stays as it was
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+    File& file() { return *file_; }
+    // The file replaced (a symbolic link at the target resolved), and the temporary file.
+    const NativePath& target() const { return path_; }
+    const NativePath& temporaryPath() const { return temp_; }
+    // Flushes the file to the disk, checks that it holds the `writtenSize` bytes written to it,
+    // and renames it over the target (after the backup rename of the write's options). On
+    // failure the target (or its backup) is intact and the temporary file is gone.
+    FsResult commit(uint64_t writtenSize, WriteReport* report = nullptr);
+    // Removes the temporary file; the target stays as it was.
+    void discard();
+
+private:
+    friend class FileSystem;
+    PendingFile() = default;
+    FileSystem* fs_ = nullptr;
+    NativePath path_;
+    NativePath temp_;
+    FileInfo existing_;
+    WriteOptions options_;
+    std::unique_ptr<File> file_;
+};
+
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
@@ -198,6 +230,12 @@ public:
     // temporary file is gone.
     FsResult writeFile(const NativePath& target, std::string_view bytes,
                        const WriteOptions& options = {}, WriteReport* report = nullptr);
+
+    // The start of a `writeFile` whose bytes come piece by piece: the target checked and the
+    // temporary file made as `writeFile` does; the caller writes `PendingFile::file()` and
+    // commits it. `options.keepOpen` is not supported.
+    FsResult beginWrite(const NativePath& target, const WriteOptions& options,
+                        std::unique_ptr<PendingFile>& out);
 
     // Removes the temporary files that writes of any file of `folder` left behind when they
     // were cut off (the process ended in the middle, by a file-size limit say): those of the

@@ -5,6 +5,7 @@
 
 #include "model/DueDates.h"
 #include "model/MilestoneDates.h"
+#include "platform/NumUtils.h"
 #include "model/ObjectIds.h"
 #include "model/RiskLevels.h"
 #include "model/UteqBits.h"
@@ -67,6 +68,20 @@ bool partialNumber(std::string_view value, int32_t& number) {
     for (char c : value.substr(open + 1, end - open - 1))
         if (c != ' ') digits += c;
     return tryParseInt32(digits, number) && number >= 0 && number <= INT16_MAX;
+}
+
+constexpr int32_t kMaxStoredQuestionWeight = 1000;
+
+// Scores the question from its answer, weight and partial degree as the element file does
+// when it reads the question, a partial answer held between 1 and the weight less 1 as the
+// answer window holds it; true when the score changed.
+bool rescoreQuestion(TQuestion& question) {
+    const int16_t before = question.compliant;
+    ComputeQuestionScore(question);
+    if (question.answer == kAnswerPartial && question.maxWeight > 1)
+        question.compliant = static_cast<int16_t>(std::clamp<int32_t>(
+            question.compliant, 1, std::min<int32_t>(question.maxWeight - 1, INT16_MAX)));
+    return question.compliant != before;
 }
 
 } // namespace
@@ -443,39 +458,42 @@ bool RtfDataEntry::applyQuestionField(QuestionBlock& block, const Field& field) 
         else
             return false; // not an answer: refused rather than guessed
         if (answer == kAnswerPartial && !partialNumber(v, number)) return false;
-        // A question that is not applicable keeps its weight in the score.
-        if (question.answer == kAnswerNotApplicable && answer != kAnswerNotApplicable)
-            question.maxWeight = static_cast<uint16_t>(std::max<int16_t>(question.compliant, 0));
-        int32_t score = question.compliant;
-        if (answer == kAnswerNo || answer == kAnswerUnknown) score = 0;
-        if (answer == kAnswerPartial) score = number;
-        if (answer == kAnswerYes) score = question.maxWeight;
+        // The element keeps a not-applicable question's weight where it was (its score is
+        // 0) and derives a partial score from the partial degree in tenths of the weight: the
+        // number given (the score, "Partial (10/20)") is stored in that form, so that the
+        // answer reads back the same after a save.
         if (AssignIfChangedByte(question.answer, answer)) {
             element_.modified = 1;
-            if (answer == kAnswerNotApplicable) {
-                score = question.maxWeight;
-                question.maxWeight = 0;
-            }
+            if (answer == kAnswerNotApplicable) question.baseWeight = question.maxWeight;
         }
-        score = std::clamp<int32_t>(score, INT16_MIN, INT16_MAX);
-        block.changed = AssignIfChangedSmallInt(question.compliant, static_cast<int16_t>(score)) ||
-                        block.changed;
+        if (answer == kAnswerPartial) {
+            const int32_t degree =
+                question.maxWeight > 0 ? MulDiv(number, 10, question.maxWeight) : 5;
+            const auto tenths = static_cast<uint8_t>(std::clamp<int32_t>(degree, 1, 9));
+            block.changed = AssignIfChangedByte(question.partial, tenths) || block.changed;
+        }
+        block.changed = rescoreQuestion(question) || block.changed;
         return true;
     }
     case kAdeWeight: {
         int32_t weight = 0;
-        if (!tryParseInt32(value, weight) || weight < 0 || weight > UINT16_MAX) return false;
+        // The element file carries weights of 1 to 1000 (it reads any other as 10).
+        if (!tryParseInt32(value, weight) || weight < 0 || weight > kMaxStoredQuestionWeight)
+            return false;
         if (weight == question.maxWeight) return true;
         block.changed = true;
-        if (question.answer == kAnswerNotApplicable) {
-            question.compliant = static_cast<int16_t>(std::min<int32_t>(weight, INT16_MAX));
-            return true;
+        if (weight == 0) {
+            // No weight: the question no longer counts, as in the answer window, and keeps
+            // the weight it had.
+            if (AssignIfChangedByte(question.answer, kAnswerNotApplicable)) {
+                question.baseWeight = question.maxWeight;
+                element_.modified = 1;
+            }
+        } else {
+            // A not-applicable question keeps the weight for the day it counts again.
+            question.maxWeight = static_cast<uint16_t>(weight);
         }
-        question.maxWeight = static_cast<uint16_t>(weight);
-        if (question.answer == kAnswerYes)
-            question.compliant = static_cast<int16_t>(std::min<int32_t>(weight, INT16_MAX));
-        if (question.answer == kAnswerPartial && question.compliant > weight)
-            question.compliant = static_cast<int16_t>(std::max(weight - 1, 0));
+        rescoreQuestion(question);
         return true;
     }
     case kAdeReference:

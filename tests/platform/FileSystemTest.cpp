@@ -164,6 +164,43 @@ TEST_F(PosixFs, TheWriteLockExcludesOtherWriters) {
     EXPECT_EQ(fs.createFile(created, second).error, FsError::Exists);
 }
 
+// A file written piece by piece goes to a new temporary file beside the target and replaces
+// the target only on a commit that finds every byte written.
+TEST_F(PosixFs, APendingFileReplacesItsTargetOnlyWhenComplete) {
+    const NativePath path = folder / "report.pdf";
+    put(path, "old");
+    const auto begin = [&](std::unique_ptr<PendingFile>& pending) {
+        ASSERT_TRUE(fs.beginWrite(path, {}, pending));
+        const std::string temp(pending->temporaryPath().fileName());
+        EXPECT_EQ(pending->temporaryPath().folder(), folder);
+        EXPECT_EQ(temp.rfind(".report.pdf.tmp-", 0), 0u) << temp;
+        EXPECT_EQ(fs.info(pending->temporaryPath(), false).kind, FileKind::Regular);
+        ASSERT_TRUE(pending->file().writeAt(0, "new bytes", 9));
+    };
+    std::unique_ptr<PendingFile> pending;
+    begin(pending);
+    pending.reset(); // never committed
+    EXPECT_EQ(read(fs, path), "old");
+    EXPECT_EQ(entries(fs, folder), std::vector<std::string>{"report.pdf"});
+
+    begin(pending);
+    EXPECT_EQ(pending->commit(10).error, FsError::NoSpace); // one byte went missing
+    EXPECT_EQ(read(fs, path), "old");
+    EXPECT_EQ(entries(fs, folder), std::vector<std::string>{"report.pdf"});
+
+    begin(pending);
+    ASSERT_TRUE(pending->commit(9));
+    EXPECT_EQ(read(fs, path), "new bytes");
+    EXPECT_EQ(entries(fs, folder), std::vector<std::string>{"report.pdf"});
+
+    // A link at the name is refused when links are not to be followed, and left as it is.
+    ASSERT_EQ(::symlink("report.pdf", (folder / "link.pdf").c_str()), 0);
+    WriteOptions noLinks;
+    noLinks.followLinks = false;
+    EXPECT_EQ(fs.beginWrite(folder / "link.pdf", noLinks, pending).error, FsError::NotRegular);
+    EXPECT_EQ(fs.info(folder / "link.pdf", false).kind, FileKind::SymbolicLink);
+}
+
 // Every step of a write failing leaves the old file and no temporary; a disk that fills up
 // part way as well. Run on the in-memory file system under the fault injector.
 TEST(FaultyFs, AWriteFailingAtAnyStepLeavesTheOldFile) {

@@ -9,8 +9,11 @@
 
 #include "assessment/ActionListEdits.h"
 #include "model/DemoProgramme.h"
+#include "model/ElementFile.h"
+#include "model/ElementStorage.h"
 #include "model/ObjectIds.h"
 #include "model/RiskLevels.h"
+#include "model/ScrambleStream.h"
 #include "model/UteqDates.h"
 #include "platform/NativePath.h"
 #include "platform/UiServices.h"
@@ -186,12 +189,16 @@ TEST_F(DataEntryTest, CompliantValues) {
         {"No", kAnswerNo, 0, 20, true},
         {"?", kAnswerUnknown, 0, 20, true},
         {"U", kAnswerUnknown, 0, 20, true},
-        {"X", kAnswerNotApplicable, 20, 0, true},
-        {"N/A", kAnswerNotApplicable, 20, 0, true},
-        {"na", kAnswerNotApplicable, 20, 0, true},
-        {"P(7)", kAnswerPartial, 7, 20, true},
-        {"Partial (7/10)", kAnswerPartial, 7, 20, true},
+        // Not applicable: no score, and the weight kept for when it counts again.
+        {"X", kAnswerNotApplicable, 0, 20, true},
+        {"N/A", kAnswerNotApplicable, 0, 20, true},
+        {"na", kAnswerNotApplicable, 0, 20, true},
+        // Partial: the number is the score, held as the nearest tenth of the weight (7/20
+        // is 4 tenths, 8), at least one tenth.
+        {"P(7)", kAnswerPartial, 8, 20, true},
+        {"Partial (7/10)", kAnswerPartial, 8, 20, true},
         {"p ( 1 2 )", kAnswerPartial, 12, 20, true},
+        {"P(0)", kAnswerPartial, 2, 20, true},
         {"P7", kAnswerYes, 20, 20, false},
         {"P(x)", kAnswerYes, 20, 20, false},
         {"Maybe", kAnswerYes, 20, 20, false},
@@ -218,6 +225,53 @@ TEST_F(DataEntryTest, NotApplicableKeepsTheWeightInTheScoreAndYesRestoresIt) {
     EXPECT_EQ(question(2, 1, 1).answer, kAnswerYes);
     EXPECT_EQ(question(2, 1, 1).maxWeight, 15);
     EXPECT_EQ(question(2, 1, 1).compliant, 15);
+}
+
+// What data entry sets must be what the element file carries: a question saved and opened
+// again reads back as it was entered.
+TEST_F(DataEntryTest, AnswersAndWeightsSurviveASaveAndReopen) {
+    struct Case {
+        const char* fields;
+        uint8_t answer;
+        int16_t score;
+        uint16_t weight;
+    };
+    const Case cases[] = {
+        {"COMPLIANT: [P(7)]", kAnswerPartial, 8, 20},
+        {"COMPLIANT: [P(7)]  WEIGHT: [5]", kAnswerPartial, 2, 5},
+        {"WEIGHT: [5]  COMPLIANT: [Partial (3/10)]", kAnswerPartial, 3, 5},
+        {"COMPLIANT: [N/A]", kAnswerNotApplicable, 0, 20},
+        {"COMPLIANT: [N/A]  WEIGHT: [15]", kAnswerNotApplicable, 0, 15},
+        {"COMPLIANT: [N/A]  COMPLIANT: [Yes]", kAnswerYes, 20, 20},
+        {"WEIGHT: [0]", kAnswerNotApplicable, 0, 20},
+        {"WEIGHT: [1000]", kAnswerYes, 1000, 1000},
+    };
+    for (const Case& c : cases) {
+        reset();
+        entry->process("2.1.1 Have the stakeholder requirements been agreed with the city "
+                       "council?\r\n  " +
+                       std::string(c.fields) + "\r\n");
+        const int32_t at = entry->getQuestionNumber(2, 1, 1) - 1;
+        std::string image;
+        ASSERT_EQ(encodeElementFile(*element, image).result, 0) << c.fields;
+        std::unique_ptr<TElement> read = CreateElement();
+        TMemoryElementStream stream(image);
+        ASSERT_EQ(ReadElementStream(read, stream), kLoadOk) << c.fields;
+        for (const TElement* e : {element.get(), read.get()}) {
+            const TQuestion& q = *e->riskTypes[0].questions.Get(at);
+            const char* when = e == element.get() ? "entered" : "read back";
+            EXPECT_EQ(q.answer, c.answer) << c.fields << " " << when;
+            EXPECT_EQ(q.compliant, c.score) << c.fields << " " << when;
+            EXPECT_EQ(q.maxWeight, c.weight) << c.fields << " " << when;
+        }
+    }
+}
+
+TEST_F(DataEntryTest, WeightsTheElementCannotCarryAreRefused) {
+    entry->process("2.1.1 Have the stakeholder requirements been agreed with the city council?\r\n"
+                   "  WEIGHT: [1001]\r\n");
+    EXPECT_EQ(question(2, 1, 1).maxWeight, 20);
+    EXPECT_TRUE(unused("WEIGHT: [1001]"));
 }
 
 TEST_F(DataEntryTest, WeightMovesTheScore) {

@@ -168,13 +168,15 @@ void GenerateDetailedReport(TPrintDestination destination, const std::string& la
     if (!options.title.empty()) cover = detailedReportCover(options);
     const QImage* coverPicture = cover.isNull() ? nullptr : &cover;
     std::string target = detailedReportTarget(destination, options.fileName);
+    const std::string reportName = withoutAmpersands(gReportNames[rkDetailed], false);
     if (layout.output == DetailedOutput::Markup) {
-        done = ShowRtfReport(programSettingsKey(), text, target, coverPicture, &status, form.get());
+        done = ShowRtfReport(programSettingsKey(), text, target, coverPicture, &status, form.get(),
+                             reportName);
     } else if (layout.output == DetailedOutput::Html) {
         form->Label3->setText(QStringLiteral("Formatting Report . . .   0%"));
         form->btnCancel->setEnabled(false);
-        done =
-            ShowHtmlReport(programSettingsKey(), text, target, coverPicture, &status, form.get());
+        done = ShowHtmlReport(programSettingsKey(), text, target, coverPicture, &status, form.get(),
+                              reportName);
     }
     if (done) options.fileName = target;
     form.reset();

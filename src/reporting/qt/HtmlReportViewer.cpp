@@ -22,6 +22,7 @@
 #include "reporting/LaunchFile.h"
 #include "reporting/ReportMarkup.h"
 #include "reporting/qt/QtReportHost.h"
+#include "reporting/qt/ReportPrintJob.h"
 #include "reporting/qt/ViewerControls.h"
 
 namespace korva {
@@ -129,7 +130,9 @@ TfrmHtmlRpt::TfrmHtmlRpt(const std::string& registryRoot, QWidget* parent) : QDi
     askPrinter = [this](QPrinter& printer) {
         QPrintDialog dialog(&printer, this);
         dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-        return dialog.exec() == QDialog::Accepted;
+        if (dialog.exec() != QDialog::Accepted) return false;
+        ReportPrintJob::printDialogAccepted(printer);
+        return true;
     };
 }
 
@@ -152,22 +155,23 @@ bool TfrmHtmlRpt::printPages(QPrinter& printer, int32_t from, int32_t to) {
     printer.setPageOrientation(QPageLayout::Portrait);
     printer.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
     printer.setFromTo(from, std::min(to, 9999));
-    HTMLViewer->document()->print(&printer);
-    return printer.printerState() != QPrinter::Error;
+    ReportPrintJob job(printer, reportName);
+    if (!job.begin()) return false;
+    HTMLViewer->document()->print(&job.device());
+    return job.finish();
 }
 
 void TfrmHtmlRpt::printReport() {
     QPrinter& printer = reportPrinter();
+    ReportPrintJob::proposeFile(printer, reportName);
     if (!askPrinter(printer)) return;
     int32_t from = 1, to = 9999;
     if (printer.printRange() == QPrinter::PageRange) {
         from = printer.fromPage();
         to = printer.toPage();
     }
-    if (!printPages(printer, from, to)) {
-        showViewerError("Error!  Unable to print report!");
-        return;
-    }
+    // A failure was said by the print itself.
+    if (!printPages(printer, from, to)) return;
     fileName.clear();
     done(platform::idYes);
 }
@@ -211,8 +215,10 @@ void TfrmHtmlRpt::changeEvent(QEvent* event) {
 }
 
 bool ShowHtmlReport(const std::string& registryRoot, const std::string& source, std::string& target,
-                    const QImage* cover, GenerationStatus* status, QWidget* progressForm) {
+                    const QImage* cover, GenerationStatus* status, QWidget* progressForm,
+                    const std::string& reportName) {
     auto form = std::make_unique<TfrmHtmlRpt>(registryRoot);
+    form->reportName = reportName;
     RegisterChildWindow(form.get());
     gHtmlCancelled = false;
     std::string fontText;

@@ -33,6 +33,8 @@ public:
     QTextBrowser* viewer() const;
     bool printPages(QPrinter& printer, int32_t from, int32_t to);
     std::string fileName;
+    // The report's name ("Detailed Report"): the PDF file its Print writes is named after it.
+    std::string reportName;
 
     void printReport();
     void saveReport();
@@ -57,7 +59,9 @@ private:
 // button), the printer, or a file. The cover picture may be absent; the status shows the
 // formatting. On return `target` holds the file saved to (empty after printing). True when the
 // file was written, the pages were printed, or the preview ended with Print or Save.
+// `reportName` names the report for the PDF file it prints to.
 bool ShowHtmlReport(const std::string& registryRoot, const std::string& html, std::string& target,
-                    const QImage* cover, GenerationStatus* status, QWidget* progressForm);
+                    const QImage* cover, GenerationStatus* status, QWidget* progressForm,
+                    const std::string& reportName = {});
 
 } // namespace korva

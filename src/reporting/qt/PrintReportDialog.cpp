@@ -37,6 +37,7 @@
 #include "reporting/qt/DetailedReportRun.h"
 #include "reporting/qt/QtReportHost.h"
 #include "reporting/qt/ReportPainter.h"
+#include "reporting/qt/ReportPrintJob.h"
 
 namespace korva {
 
@@ -587,9 +588,10 @@ void TdlgReportOpts::SetUpBTNClick() {
         printer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     }
     const QString before = reportPrinterName(captionOf(kind_));
+    ReportPrintJob::proposeFile(printer, captionOf(kind_));
     QPrintDialog dialog(&printer, this);
     dialog.setWindowTitle(QStringLiteral("Printer Setup"));
-    dialog.exec();
+    if (dialog.exec() == QDialog::Accepted) ReportPrintJob::printDialogAccepted(printer);
     const QPageLayout::Orientation needed =
         kind_ == rkDetailed ? QPageLayout::Portrait : QPageLayout::Landscape;
     if ((kind_ <= rkRiskDetail) && printer.pageLayout().orientation() != needed) {

@@ -18,6 +18,7 @@
 #include "reporting/LaunchFile.h"
 #include "reporting/qt/PptExport.h"
 #include "reporting/qt/ReportPainter.h"
+#include "reporting/qt/ReportPrintJob.h"
 #include "reporting/qt/ReportViewer.h"
 
 namespace korva {
@@ -30,12 +31,6 @@ namespace {
 QString& proposedPdfTarget() {
     static QString name;
     return name;
-}
-
-// The file a report named `reportName` writes when the PDF printer is set to `current`.
-QString pdfTargetFor(const QString& current, const std::string& reportName) {
-    if (reportName.empty() || current != proposedPdfTarget()) return current;
-    return proposedPdfFileName(QFileInfo(current).absolutePath(), reportName);
 }
 
 QPrinter* makePrinter() {
@@ -60,8 +55,18 @@ QPrinter& reportPrinter() {
 }
 
 void proposeReportPdfFile(const QString& path) {
-    reportPrinter().setOutputFileName(path);
-    proposedPdfTarget() = reportPrinter().outputFileName();
+    setProposedPdfFile(reportPrinter(), path);
+}
+
+QString reportPdfFile(const QPrinter& printer, const std::string& reportName) {
+    const QString current = printer.outputFileName();
+    if (current.isEmpty() || current != proposedPdfTarget()) return current;
+    return proposedPdfFileName(QFileInfo(current).absolutePath(), reportName);
+}
+
+void setProposedPdfFile(QPrinter& printer, const QString& path) {
+    printer.setOutputFileName(path);
+    proposedPdfTarget() = printer.outputFileName();
 }
 
 bool reportPrinterIsPdf() {
@@ -72,7 +77,7 @@ QString reportPrinterName(const std::string& reportName) {
     QPrinter& printer = reportPrinter();
     if (!reportPrinterIsPdf()) return printer.printerName();
     return QStringLiteral("PDF file: ") +
-           QDir::toNativeSeparators(pdfTargetFor(printer.outputFileName(), reportName));
+           QDir::toNativeSeparators(reportPdfFile(printer, reportName));
 }
 
 QString proposedPdfFileName(const QString& folder, const std::string& reportName) {
@@ -88,20 +93,6 @@ QString proposedPdfFileName(const QString& folder, const std::string& reportName
 
 QtReportHost::QtReportHost(std::string reportName) : reportName_(std::move(reportName)) {}
 QtReportHost::~QtReportHost() = default;
-
-bool QtReportHost::choosePdfTarget(QPrinter& printer) {
-    const QString target = pdfTargetFor(printer.outputFileName(), reportName_);
-    if (target != printer.outputFileName()) {
-        printer.setOutputFileName(target);
-        proposedPdfTarget() = target;
-    }
-    const platform::NativePath path = platform::nativePath(target);
-    if (!platform::fileSystem().exists(path)) return true;
-    const std::string question = "The file \"" + platform::toCp1252(platform::displayPath(path)) +
-                                 "\" already exists.\r\rDo you want to replace it?";
-    return platform::ui().messageBox(platform::MessageKind::Confirmation, question, "",
-                                     platform::buttons::YesNo) == platform::idYes;
-}
 
 bool QtReportHost::printerGeometry(PageOrientation orientation, PrinterGeometry& out) {
     QPrinter& printer = reportPrinter();
@@ -161,22 +152,15 @@ bool QtReportHost::beginDocument(const std::string& title, PageOrientation orien
     printer.setCopyCount(1);
     printer.setPageOrientation(orientation == PageOrientation::Landscape ? QPageLayout::Landscape
                                                                          : QPageLayout::Portrait);
-    pdfTarget_.clear();
-    pdfPartial_.clear();
-    if (reportPrinterIsPdf()) {
-        if (!choosePdfTarget(printer)) return false;
-        // The file is written beside its target and moved into place when complete, so a
-        // failed run leaves the previous file.
-        pdfTarget_ = printer.outputFileName();
-        const QFileInfo info(pdfTarget_);
-        pdfPartial_ = info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                      QStringLiteral(".%1.part").arg(QCoreApplication::applicationPid());
-        printer.setOutputFileName(pdfPartial_);
+    job_ = std::make_unique<ReportPrintJob>(printer, reportName_);
+    if (!job_->begin()) {
+        job_.reset();
+        return false;
     }
     painter_ = std::make_unique<QPainter>();
-    if (!painter_->begin(&printer)) {
+    if (!painter_->begin(&job_->device())) {
         painter_.reset();
-        if (!pdfTarget_.isEmpty()) printer.setOutputFileName(pdfTarget_);
+        job_.reset();
         platform::ui().messageBox(platform::MessageKind::Error, "Error!  Unable to print report!",
                                   "", platform::buttons::OK);
         return false;
@@ -185,47 +169,23 @@ bool QtReportHost::beginDocument(const std::string& title, PageOrientation orien
 }
 
 void QtReportHost::printPage(const ReportPage& page, const DeviceRect& rect, bool firstPage) {
-    if (!painter_) return;
-    if (!firstPage) reportPrinter().newPage();
+    if (!painter_ || !job_) return;
+    if (!firstPage) job_->newPage();
     paintReportPage(*painter_, page,
                     QRectF(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top));
 }
 
 bool QtReportHost::endDocument(bool abort) {
-    QPrinter& printer = reportPrinter();
-    bool ok = true;
+    if (!job_) return false;
+    // A CUPS job is cancelled before its painter ends; a PDF file is dropped after.
+    bool ended = true;
     if (painter_) {
-        if (abort) printer.abort();
-        ok = painter_->end() && !abort;
+        if (abort && job_->pdfFile().isEmpty()) reportPrinter().abort();
+        ended = painter_->end();
         painter_.reset();
     }
-    if (!pdfTarget_.isEmpty()) {
-        printer.setOutputFileName(pdfTarget_);
-        const platform::NativePath partial = platform::nativePath(pdfPartial_);
-        const platform::NativePath target = platform::nativePath(pdfTarget_);
-        const std::string targetText = platform::toCp1252(platform::displayPath(target));
-        platform::FileSystem& fs = platform::fileSystem();
-        if (ok && fs.isRegularFile(partial)) {
-            const platform::FsResult moved = fs.rename(partial, target);
-            if (!moved) {
-                fs.remove(partial);
-                platform::ui().messageBox(platform::MessageKind::Error,
-                                          "The PDF file could not be written:\r\r" + targetText +
-                                              "\r\r" + moved.message,
-                                          "", platform::buttons::OK);
-                ok = false;
-            }
-        } else {
-            if (fs.exists(partial)) fs.remove(partial);
-            if (!abort) {
-                platform::ui().messageBox(platform::MessageKind::Error,
-                                          "The PDF file could not be written:\r\r" + targetText, "",
-                                          platform::buttons::OK);
-            }
-            ok = false;
-        }
-        pdfTarget_.clear();
-    }
+    const bool ok = job_->finish(abort) && ended;
+    job_.reset();
     return ok;
 }
 

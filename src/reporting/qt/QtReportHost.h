@@ -16,6 +16,7 @@ class QProgressDialog;
 namespace korva {
 
 class PptExport;
+class ReportPrintJob;
 
 // The printer of the program's reports: the desktop's default printer, or, with no printer
 // installed, Qt's PDF printer writing to a file in the documents folder.
@@ -31,17 +32,23 @@ QString reportPrinterName(const std::string& reportName = {});
 // for its name in that folder instead.
 void proposeReportPdfFile(const QString& path);
 
+// The file the PDF printer `printer` writes for a report named `reportName`: the file proposed
+// for that name (see proposedPdfFileName) in the folder of the printer's file, unless the user
+// chose that file in a print dialog.
+QString reportPdfFile(const QPrinter& printer, const std::string& reportName);
+// Gives `printer` a file of the program's own choosing (not the user's).
+void setProposedPdfFile(QPrinter& printer, const QString& path);
+
 // The PDF file a report proposes in `folder`: the report's name (code-page text, "Risk Detail
 // Report") with ".pdf", characters that cannot stand in a file name replaced by "_".
 QString proposedPdfFileName(const QString& folder, const std::string& reportName);
 
 class QtReportHost : public ReportHost {
 public:
-    // `reportName` names the report kind the host prints (empty: none). With the PDF printer,
-    // a report of a kind writes the file proposed for its name unless the user chose a file in
-    // a print dialog, and an existing file is replaced only when the user says so.
+    // `reportName` names the report kind the host prints (empty: none); see ReportPrintJob.
     explicit QtReportHost(std::string reportName = {});
     ~QtReportHost() override;
+    const std::string& reportName() const { return reportName_; }
 
     bool printerGeometry(PageOrientation orientation, PrinterGeometry& out) override;
     TextMeasurer& measurer() override { return measurer_; }
@@ -66,15 +73,10 @@ public:
 private:
     QtTextMeasurer measurer_;
     std::unique_ptr<QPainter> painter_;
+    std::unique_ptr<ReportPrintJob> job_;
     std::unique_ptr<PptExport> export_;
     QProgressDialog* progress_ = nullptr;
-    // The PDF file of this run: the proposed one, or the one the user chose; false when the
-    // user would not replace an existing file.
-    bool choosePdfTarget(QPrinter& printer);
-
     std::string reportName_;
-    QString pdfTarget_;
-    QString pdfPartial_;
 };
 
 } // namespace korva

@@ -26,6 +26,7 @@
 #include "reporting/qt/QtReportHost.h"
 #include "reporting/qt/ReportExportDialog.h"
 #include "reporting/qt/ReportPainter.h"
+#include "reporting/qt/ReportPrintJob.h"
 #include "reporting/qt/ViewerControls.h"
 
 namespace korva {
@@ -307,11 +308,14 @@ void TfrmReport::printReport() {
     printer.setPageOrientation(report_.Orientation == PageOrientation::Landscape
                                    ? QPageLayout::Landscape
                                    : QPageLayout::Portrait);
+    if (const auto* host = dynamic_cast<const QtReportHost*>(&report_.host()))
+        ReportPrintJob::proposeFile(printer, host->reportName());
     QPrintDialog dialog(&printer, this);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     dialog.setMinMax(1, count_);
     dialog.setFromTo(1, count_);
     if (dialog.exec() != QDialog::Accepted) return;
+    ReportPrintJob::printDialogAccepted(printer);
     int32_t from = 0;
     int32_t to = 0;
     if (printer.printRange() == QPrinter::PageRange) {

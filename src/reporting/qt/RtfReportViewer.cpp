@@ -30,6 +30,7 @@
 #include "reporting/LaunchFile.h"
 #include "reporting/ReportMarkup.h"
 #include "reporting/qt/QtReportHost.h"
+#include "reporting/qt/ReportPrintJob.h"
 #include "reporting/qt/ReportViewer.h"
 #include "reporting/qt/RtfWriter.h"
 #include "reporting/qt/ViewerControls.h"
@@ -128,21 +129,29 @@ QMimeData* selectionMimeData(const QTextCursor& selection) {
     return mime;
 }
 
-bool printRichReport(const RichReport& report, QPrinter& printer) {
+bool printRichReport(const RichReport& report, QPrinter& printer, const std::string& reportName) {
     printer.setPageSize(QPageSize(QPageSize::Letter));
     printer.setPageOrientation(QPageLayout::Portrait);
     printer.setFullPage(true);
+    ReportPrintJob job(printer, reportName);
+    if (!job.begin()) return false;
     QPainter painter;
-    if (!painter.begin(&printer)) return false;
-    const double scale = printer.resolution() / 1440.0;
-    for (int32_t page = 0; page < report.pageCount(); ++page) {
-        if (page > 0 && !printer.newPage()) return false;
+    if (!painter.begin(&job.device())) {
+        showViewerError("Error!  Unable to print report!");
+        return false;
+    }
+    const double scale = job.device().logicalDpiX() / 1440.0;
+    bool paged = true;
+    for (int32_t page = 0; page < report.pageCount() && paged; ++page) {
+        if (page > 0 && !job.newPage()) paged = false;
+        if (!paged) break;
         painter.save();
         painter.scale(scale, scale);
         report.drawPage(painter, page);
         painter.restore();
     }
-    return painter.end();
+    const bool ended = painter.end();
+    return job.finish(!paged) && ended;
 }
 
 bool saveRichReport(const RichReport& report, const platform::NativePath& path) {
@@ -253,9 +262,11 @@ TfrmRtfPreview::TfrmRtfPreview(const std::string& registryRoot, QWidget* parent)
     };
     printPages = [this](const RichReport& report) {
         QPrinter& printer = reportPrinter();
+        ReportPrintJob::proposeFile(printer, reportName);
         QPrintDialog dialog(&printer, this);
         if (dialog.exec() != QDialog::Accepted) return true;
-        return printRichReport(report, printer);
+        ReportPrintJob::printDialogAccepted(printer);
+        return printRichReport(report, printer, reportName);
     };
 }
 
@@ -368,10 +379,8 @@ void TfrmRtfPreview::copySelection() {
 void TfrmRtfPreview::printReport() {
     waitForPrintCopy();
     if (!printReady_) return;
-    if (!printPages(*print_)) {
-        showViewerError("Error!  Unable to print report!");
-        return;
-    }
+    // A failure was said by the print itself; the preview stays.
+    if (!printPages(*print_)) return;
     fileName.clear();
     done(platform::idYes);
 }
@@ -469,9 +478,11 @@ void TfrmRtfPreview::changeEvent(QEvent* event) {
 }
 
 bool ShowRtfReport(const std::string& registryRoot, const std::string& source, std::string& target,
-                   const QImage* cover, GenerationStatus* status, QWidget* progressForm) {
+                   const QImage* cover, GenerationStatus* status, QWidget* progressForm,
+                   const std::string& reportName) {
     gReportCancelled = false;
     auto form = std::make_unique<TfrmRtfPreview>(registryRoot);
+    form->reportName = reportName;
     RegisterChildWindow(form.get());
     const std::string markup = moveCoverToFront(normalisePageAdvances(source));
     const int32_t firstNumbered = cover != nullptr && !cover->isNull() ? 2 : 1;
@@ -489,7 +500,8 @@ bool ShowRtfReport(const std::string& registryRoot, const std::string& source, s
     }
     if (progressForm != nullptr) progressForm->close();
     if (kind == ReportTargetKind::Printer) {
-        if (!gReportCancelled) result = printRichReport(form->printCopy(), reportPrinter());
+        if (!gReportCancelled)
+            result = printRichReport(form->printCopy(), reportPrinter(), reportName);
     } else if (kind == ReportTargetKind::File) {
         if (!gReportCancelled) {
             if (saveRichReport(form->printCopy(), platform::NativePath(target))) {

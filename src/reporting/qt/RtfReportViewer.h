@@ -23,8 +23,12 @@ namespace korva {
 class PageLedBar;
 class RichPaper;
 
-// Prints every page of `report` on `printer` (a PDF printer in the tests); false on failure.
-bool printRichReport(const RichReport& report, QPrinter& printer);
+// Prints every page of `report` on `printer` (a PDF printer in the tests); false on failure,
+// which it has said with its reason, or when the user kept an existing PDF file.
+// On the PDF printer a report named `reportName` ("Detailed Report") writes the file named
+// after it (see ReportPrintJob).
+bool printRichReport(const RichReport& report, QPrinter& printer,
+                     const std::string& reportName = {});
 // Writes the report's RTF to `path`; false when the file cannot be written.
 bool saveRichReport(const RichReport& report, const platform::NativePath& path);
 
@@ -47,6 +51,8 @@ public:
     int32_t zoom() const { return zoom_; }
     bool fitting() const { return fitMode_; }
     std::string fileName;
+    // The report's name ("Detailed Report"): the PDF file its Print writes is named after it.
+    std::string reportName;
 
     void showPage(int32_t page);
     void zoomIn();
@@ -62,7 +68,8 @@ public:
     // The save dialog: shown with the proposed name, returns the chosen one or "" (tests
     // replace it).
     std::function<std::string(const std::string& proposed)> chooseSaveFile;
-    // Prints the print copy after the print dialog (tests replace it).
+    // Prints the print copy after the print dialog (tests replace it): false when nothing was
+    // printed, which it has said.
     std::function<bool(const RichReport& report)> printPages;
 
 protected:
@@ -110,8 +117,10 @@ private:
 // an RTF file. The cover picture may be absent; the status shows the conversion; the progress
 // window, when given, is closed once the report is built. On return `target` holds the file the
 // preview saved to, or is empty when it printed. True when the preview printed or saved, the
-// printing succeeded or the file was written.
+// printing succeeded or the file was written. `reportName` names the report for the PDF file
+// it prints to.
 bool ShowRtfReport(const std::string& registryRoot, const std::string& markup, std::string& target,
-                   const QImage* cover, GenerationStatus* status, QWidget* progressForm);
+                   const QImage* cover, GenerationStatus* status, QWidget* progressForm,
+                   const std::string& reportName = {});
 
 } // namespace korva

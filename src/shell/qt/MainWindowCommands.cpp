@@ -146,7 +146,7 @@ static void showProgramHistory(const std::string& registryRoot) {
         return;
     }
     std::string target = "PREVIEW:";
-    ShowRtfReport(registryRoot, text, target, nullptr, nullptr, nullptr);
+    ShowRtfReport(registryRoot, text, target, nullptr, nullptr, nullptr, "What's New");
 }
 
 void registerMainWindowCommands(Tmain& window) {

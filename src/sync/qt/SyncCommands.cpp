@@ -63,7 +63,8 @@ bool mergeInto(Workspace& workspace, const std::string& fileList) {
 void ShowSessionChanges(const Workspace& workspace) {
     if (!currentSlot(workspace)) return;
     std::string target = "PREVIEW:";
-    ShowRtfReport(programSettingsKey(), sessionChangesMarkup(), target, nullptr, nullptr, nullptr);
+    ShowRtfReport(programSettingsKey(), sessionChangesMarkup(), target, nullptr, nullptr, nullptr,
+                  "Changes I've Made in this Session");
 }
 
 } // namespace

@@ -195,14 +195,17 @@ TEST_F(TextReportViewers, PreviewPrintsTheCopyBuiltAfterShowing) {
     EXPECT_EQ(printedPages, 2);
     EXPECT_TRUE(target.empty());
 
+    // A print that failed (and said why) leaves the preview open.
     target = "PREVIEW:x.rtf";
+    bool stillOpen = false;
     WhenShown<TfrmRtfPreview>([&](TfrmRtfPreview& form) {
         form.printPages = [](const RichReport&) { return false; };
         form.printReport();
+        stillOpen = form.isVisible();
         form.closeReport();
     });
     EXPECT_FALSE(ShowRtfReport("", Pages(1), target, nullptr, nullptr, nullptr));
-    EXPECT_EQ(ui.calls().back().text, "Error!  Unable to print report!");
+    EXPECT_TRUE(stillOpen);
 }
 
 TEST_F(TextReportViewers, PrintingToPdfKeepsTextAndPageNumbers) {

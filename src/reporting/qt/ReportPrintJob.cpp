@@ -1,0 +1,223 @@
+#include "reporting/qt/ReportPrintJob.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QIODevice>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+#include "platform/FileSystem.h"
+#include "platform/UiServices.h"
+#include "platform/qt/QtText.h"
+#include "reporting/qt/QtReportHost.h"
+
+namespace korva {
+
+// The PDF writer's output: the pending file of the program's file writer. The first failed
+// write is kept (Qt's PDF engine does not look at what its writes return) and refuses the
+// rest.
+class PendingFileDevice final : public QIODevice {
+public:
+    explicit PendingFileDevice(platform::File& file) : file_(file) {}
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return static_cast<qint64>(end_); }
+    uint64_t written() const { return end_; }
+    const platform::FsResult& error() const { return error_; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 length) override {
+        if (!error_) return -1;
+        const auto at = static_cast<uint64_t>(pos());
+        error_ = file_.writeAt(at, data, static_cast<size_t>(length));
+        if (!error_) return -1;
+        end_ = std::max(end_, at + static_cast<uint64_t>(length));
+        return length;
+    }
+
+private:
+    platform::File& file_;
+    uint64_t end_ = 0;
+    platform::FsResult error_;
+};
+
+namespace {
+
+// The reason in a file system message ("Cannot write \"/a/b.pdf\": No space left on device").
+std::string reasonOf(const std::string& message) {
+    const size_t at = message.rfind("\": ");
+    return at == std::string::npos ? message : message.substr(at + 3);
+}
+
+// True when the file ends with a PDF's end-of-file marker (white space may follow it).
+bool endsWithPdfTrailer(platform::File& file, uint64_t size) {
+    char tail[64];
+    const uint64_t from = size > sizeof(tail) ? size - sizeof(tail) : 0;
+    const int64_t n = file.readAt(from, tail, static_cast<size_t>(size - from));
+    if (n <= 0) return false;
+    std::string_view text(tail, static_cast<size_t>(n));
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.remove_suffix(1);
+    return text.size() >= 5 && text.substr(text.size() - 5) == "%%EOF";
+}
+
+// Makes `folder` when it is the desktop's documents folder and nothing is there; the reason
+// when it cannot be made, else empty.
+std::string makeDocumentsFolder(const QString& name) {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const platform::NativePath folder = platform::nativePath(QDir::cleanPath(name));
+    platform::FileSystem& fs = platform::fileSystem();
+    if (documents.isEmpty() || fs.exists(folder) ||
+        folder != platform::nativePath(QDir::cleanPath(documents)))
+        return {};
+    const platform::FsResult made = fs.createDirectory(folder, 0755);
+    return made ? std::string() : reasonOf(made.message);
+}
+
+// The PDF file whose replacement a print dialog confirmed (empty: none).
+QString& confirmedPdfFile() {
+    static QString file;
+    return file;
+}
+
+} // namespace
+
+void ReportPrintJob::printDialogAccepted(const QPrinter& printer) {
+    const bool pdf = printer.outputFormat() == QPrinter::PdfFormat;
+    confirmedPdfFile() =
+        pdf && QFileInfo::exists(printer.outputFileName()) ? printer.outputFileName() : QString();
+}
+
+ReportPrintJob::ReportPrintJob(QPrinter& printer, std::string reportName)
+    : printer_(printer), reportName_(std::move(reportName)) {}
+
+ReportPrintJob::~ReportPrintJob() {
+    writer_.reset();
+    output_.reset();
+    pending_.reset();
+}
+
+void ReportPrintJob::proposeFile(QPrinter& printer, const std::string& reportName) {
+    if (printer.outputFormat() != QPrinter::PdfFormat) return;
+    const QString file = reportPdfFile(printer, reportName);
+    if (file != printer.outputFileName()) setProposedPdfFile(printer, file);
+    // The print dialog refuses a file in a folder that does not exist.
+    if (!file.isEmpty()) makeDocumentsFolder(QFileInfo(file).absolutePath());
+}
+
+void ReportPrintJob::fail(const std::string& why) {
+    const std::string file =
+        platform::toCp1252(platform::displayPath(platform::nativePath(target_)));
+    platform::ui().messageBox(platform::MessageKind::Error,
+                              "The PDF file could not be written:\r\r" + file + "\r\r" + why, "",
+                              platform::buttons::OK);
+}
+
+bool ReportPrintJob::begin() {
+    writer_.reset();
+    output_.reset();
+    pending_.reset();
+    target_.clear();
+    begun_ = false;
+    if (printer_.outputFormat() != QPrinter::PdfFormat) {
+        begun_ = true;
+        return true;
+    }
+    proposeFile(printer_, reportName_);
+    target_ = printer_.outputFileName();
+    platform::FileSystem& fs = platform::fileSystem();
+    const platform::NativePath path = platform::nativePath(target_);
+    if (target_.isEmpty()) {
+        fail("No file name was given.");
+        return false;
+    }
+
+    // The documents folder of a new user may not exist yet: it is made. Any other folder is
+    // the user's choice, and its absence is said.
+    const QString folderName = QFileInfo(target_).absolutePath();
+    const platform::NativePath folder = platform::nativePath(folderName);
+    if (!fs.isDirectory(folder)) {
+        const std::string reason = makeDocumentsFolder(folderName);
+        if (!fs.isDirectory(folder)) {
+            std::string why = "The folder \"" + platform::toCp1252(platform::displayPath(folder)) +
+                              "\" does not exist";
+            why += reason.empty() ? "." : " and cannot be created: " + reason;
+            fail(why);
+            return false;
+        }
+    }
+
+    const bool confirmed = !confirmedPdfFile().isEmpty() && confirmedPdfFile() == target_;
+    confirmedPdfFile().clear();
+    if (fs.exists(path) && !confirmed) {
+        const std::string question = "The file \"" +
+                                     platform::toCp1252(platform::displayPath(path)) +
+                                     "\" already exists.\r\rDo you want to replace it?";
+        if (platform::ui().messageBox(platform::MessageKind::Confirmation, question, "",
+                                      platform::buttons::YesNo) != platform::idYes)
+            return false;
+    }
+    if (const platform::FsResult r = fs.beginWrite(path, {}, pending_); !r) {
+        fail(reasonOf(r.message));
+        return false;
+    }
+    output_ = std::make_unique<PendingFileDevice>(pending_->file());
+    output_->open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    writer_ = std::make_unique<QPdfWriter>(output_.get());
+    // The printer's settings as the report set them: the page layout (with its full-page
+    // mode), the resolution the pages were laid out for, the page range and the title.
+    writer_->setPdfVersion(printer_.pdfVersion());
+    writer_->setResolution(printer_.resolution());
+    writer_->setPageLayout(printer_.pageLayout());
+    writer_->setPageRanges(printer_.pageRanges());
+    writer_->setTitle(printer_.docName());
+    writer_->setCreator(printer_.creator());
+    begun_ = true;
+    return true;
+}
+
+QPagedPaintDevice& ReportPrintJob::device() {
+    if (writer_) return *writer_;
+    return printer_;
+}
+
+bool ReportPrintJob::newPage() {
+    return writer_ ? writer_->newPage() : printer_.newPage();
+}
+
+bool ReportPrintJob::finish(bool abort) {
+    if (!begun_) return false;
+    begun_ = false;
+    if (!writer_) {
+        if (abort) return false;
+        if (printer_.printerState() != QPrinter::Error) return true;
+        platform::ui().messageBox(platform::MessageKind::Error, "Error!  Unable to print report!",
+                                  "", platform::buttons::OK);
+        return false;
+    }
+    writer_.reset();
+    if (abort) {
+        pending_.reset();
+        output_.reset();
+        return false;
+    }
+    const platform::FsResult written = output_->error();
+    const uint64_t size = output_->written();
+    output_.reset();
+    std::string why;
+    if (!written)
+        why = reasonOf(written.message);
+    else if (!endsWithPdfTrailer(pending_->file(), size))
+        why = "The file was not completed.";
+    else if (const platform::FsResult r = pending_->commit(size); !r)
+        why = reasonOf(r.message);
+    pending_.reset();
+    if (why.empty()) return true;
+    fail(why);
+    return false;
+}
+
+} // namespace korva
