@@ -79,6 +79,9 @@ public:
         font_.size = 10;
         cursor_ = QTextCursor(report_.lastSection().body.get());
     }
+    ~Converter() { endEdit(); }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
 
     // The conversion of Algorithms steps 2 to 4; the caller does steps 1 and 5.
     bool run(const std::string& markup, const TFontDesc* startFont) {
@@ -87,6 +90,9 @@ public:
         lines_ = SplitLines(std::string(kDefaultTabs) + markup);
         QElapsedTimer clock;
         clock.start();
+        // The text goes in as one edit of each document: laid out once at its end, instead of
+        // once per insertion over everything written before it.
+        beginEdit();
         for (size_t i = 0; i < lines_.size(); ++i) {
             current_ = i;
             // A copy: GENTOC inserts lines and may move the list.
@@ -99,9 +105,14 @@ public:
             }
             if (gReportCancelled) return false;
         }
+        endEdit();
         report_.paginate();
         clock.restart();
         for (RichSection& section : report_.sections()) {
+            // The indents are set in one edit as well: each paragraph's own layout, made by
+            // the pagination above, is all its indent needs.
+            QTextCursor edit(section.body.get());
+            edit.beginEditBlock();
             for (QTextBlock block = section.body->begin(); block.isValid(); block = block.next()) {
                 if (block.blockFormat().hasProperty(kHangingMarkProperty)) hangIndent(block);
                 if (status_ != nullptr && clock.elapsed() > kStatusIntervalMs) {
@@ -109,8 +120,12 @@ public:
                     QCoreApplication::processEvents();
                     clock.restart();
                 }
-                if (gReportCancelled) return false;
+                if (gReportCancelled) {
+                    edit.endEditBlock();
+                    return false;
+                }
             }
+            edit.endEditBlock();
         }
         return true;
     }
@@ -118,6 +133,18 @@ public:
     const TFontDesc& font() const { return font_; }
 
 private:
+    // The document being written is inside one edit block while the text goes in.
+    void beginEdit() {
+        endEdit();
+        editing_ = cursor_.document();
+        cursor_.beginEditBlock();
+    }
+    void endEdit() {
+        if (editing_ == nullptr) return;
+        QTextCursor(editing_).endEditBlock();
+        editing_ = nullptr;
+    }
+
     static std::vector<std::string> SplitLines(const std::string& text) {
         std::vector<std::string> lines;
         size_t start = 0;
@@ -463,7 +490,9 @@ private:
         RichSection* section = &report_.lastSection();
         // A report that has written nothing yet takes the new settings on its first section.
         const bool reuse = section->body->characterCount() <= 1 && !section->header;
+        const bool editing = editing_ != nullptr;
         if (!reuse) {
+            endEdit(); // the section's document is finished
             report_.sections().emplace_back();
             section = &report_.lastSection();
             section->body = newTwipsDocument();
@@ -477,6 +506,7 @@ private:
         section->topMargin = lines < 3 ? 1440 : (lines - 2) * 240 + 1440;
         section->leftMargin = section->rightMargin = section->bottomMargin = 1440;
         cursor_ = QTextCursor(section->body.get());
+        if (editing && editing_ == nullptr) beginEdit();
         QTextBlockFormat format = carried;
         format.clearProperty(kHangingMarkProperty);
         format.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
@@ -526,6 +556,7 @@ private:
     bool haveHeader_ = false;
     std::unique_ptr<QTextDocument> storeFooter_;
     int32_t pictures_ = 0;
+    QTextDocument* editing_ = nullptr; // the document inside the edit block, if any
 };
 
 // A centred page-number field at the end of every section's footer.
