@@ -98,7 +98,9 @@ public:
             // A copy: GENTOC inserts lines and may move the list.
             const std::string line = lines_[i];
             if (!convertLine(line)) return false;
-            if (status_ != nullptr && clock.elapsed() > kStatusIntervalMs) {
+            // Without a status the window messages still run, so that a Close of the viewer
+            // stops a conversion made behind it.
+            if (clock.elapsed() > kStatusIntervalMs) {
                 ShowGenerationStatus(status_, QStringLiteral("Generating Report"));
                 QCoreApplication::processEvents();
                 clock.restart();
@@ -115,7 +117,7 @@ public:
             edit.beginEditBlock();
             for (QTextBlock block = section.body->begin(); block.isValid(); block = block.next()) {
                 if (block.blockFormat().hasProperty(kHangingMarkProperty)) hangIndent(block);
-                if (status_ != nullptr && clock.elapsed() > kStatusIntervalMs) {
+                if (clock.elapsed() > kStatusIntervalMs) {
                     ShowGenerationStatus(status_, QStringLiteral("Formatting Report"));
                     QCoreApplication::processEvents();
                     clock.restart();
@@ -492,6 +494,7 @@ private:
         const bool reuse = section->body->characterCount() <= 1 && !section->header;
         const bool editing = editing_ != nullptr;
         if (!reuse) {
+            dropTrailingPageBreak();
             endEdit(); // the section's document is finished
             report_.sections().emplace_back();
             section = &report_.lastSection();
@@ -512,6 +515,20 @@ private:
         format.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
         cursor_.setBlockFormat(format);
         cursor_.setCharFormat(charFormat());
+    }
+
+    // A page advance just before a new section: the section begins a page of its own, so the
+    // advance would leave a page that holds only the running header. The empty paragraph that
+    // carries it goes.
+    void dropTrailingPageBreak() {
+        QTextDocument* doc = cursor_.document();
+        const QTextBlock last = doc->lastBlock();
+        if (last.length() > 1 || !last.previous().isValid() ||
+            (last.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) == 0)
+            return;
+        QTextCursor cursor(doc);
+        cursor.movePosition(QTextCursor::End);
+        cursor.deletePreviousChar();
     }
 
     void hangIndent(QTextBlock block) {

@@ -175,6 +175,20 @@ TEST(MarkupToRichTextTest, SectionsTakeHeadersFootersAndTheMarginRule) {
     EXPECT_TRUE(Runs(sections[1].footer->lastBlock())[0].format.hasProperty(kPageFieldProperty));
 }
 
+TEST(MarkupToRichTextTest, PageAdvanceBeforeANewSectionMakesNoEmptyPage) {
+    const auto c = Convert("|SECHDR:One|a\\*\r\n|ADVPAGE|\r\n|SECHDR:Two|b\\*\r\n|ADVPAGE|\r\n"
+                           "|SECHDR:Contents|\r\nc");
+    ASSERT_TRUE(c->ok);
+    ASSERT_EQ(c->report.sections().size(), 3u);
+    EXPECT_EQ(c->body(0).toPlainText(), "a");
+    EXPECT_EQ(c->body(1).toPlainText(), "b");
+    EXPECT_EQ(c->report.pageCount(), 3);
+    // Within a section the advance still breaks the page, once, also when the same header
+    // follows it.
+    const auto same = Convert("|SECHDR:One|a\\*\r\n|ADVPAGE|\r\n|SECHDR:One|b");
+    EXPECT_EQ(same->report.pageCount(), 2);
+}
+
 TEST(MarkupToRichTextTest, GeneratedContentsComeRightAfterTheirLine) {
     const auto c = Convert("|TOC:  One\\*|\r\n|TOC:Two\\*|\r\nContents:\\*|GENTOC|\r\nText");
     EXPECT_EQ(c->body().toPlainText(), "Contents:\nOne\nTwo\nText");
