@@ -31,6 +31,11 @@ constexpr const char* kDefaultTabs =
     "|TABS:576,1152,1728,2304,2880,3456,4032,4608,5184,5760,6336,6912,7488,8064,8640|";
 constexpr int32_t kStatusIntervalMs = 500;
 constexpr uint64_t kMaxPictureBytes = 64u * 1024u * 1024u;
+// Paragraphs of one document after which a page advance starts the next document of the
+// section (a few hundred pages).
+constexpr int kParagraphsPerDocument = 10000;
+// ... and after which even a paragraph break does (about 700 pages of the Detailed Report).
+constexpr int kMaxParagraphsPerDocument = 25000;
 // What the hanging-indent code writes before the label's continuation point; the walk turns
 // it into a tab.
 constexpr QChar kHangingMarker = QLatin1Char('|');
@@ -314,6 +319,12 @@ private:
 
     // A new paragraph with the current one's alignment and tab stops, without its marks.
     void newParagraph(bool pageBreakBefore = false) {
+        // A section that runs on this long without a page advance goes on in its next document
+        // on a new page, rather than outgrow the layout's range.
+        if (!pageBreakBefore && cursor_.document()->blockCount() >= kMaxParagraphsPerDocument) {
+            continueSection();
+            return;
+        }
         QTextBlockFormat format = cursor_.blockFormat();
         format.clearProperty(kHangingMarkProperty);
         format.setPageBreakPolicy(pageBreakBefore ? QTextFormat::PageBreak_AlwaysBefore
@@ -346,6 +357,10 @@ private:
     }
 
     void pageBreak() {
+        if (cursor_.document()->blockCount() >= kParagraphsPerDocument) {
+            continueSection();
+            return;
+        }
         if (cursor_.block().length() <= 1 && cursor_.block().position() > 0) {
             QTextBlockFormat format = cursor_.blockFormat();
             format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
@@ -510,6 +525,47 @@ private:
         section->leftMargin = section->rightMargin = section->bottomMargin = 1440;
         cursor_ = QTextCursor(section->body.get());
         if (editing && editing_ == nullptr) beginEdit();
+        QTextBlockFormat format = carried;
+        format.clearProperty(kHangingMarkProperty);
+        format.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
+        cursor_.setBlockFormat(format);
+        cursor_.setCharFormat(charFormat());
+    }
+
+    // The next page of a long section goes into a document of its own, with the same header,
+    // footer and margins: the layout of one document stays within the range its coordinates
+    // can hold, and each document is laid out alone.
+    void continueSection() {
+        QTextDocument* doc = cursor_.document();
+        const QTextBlockFormat carried = cursor_.blockFormat();
+        // The empty paragraph that would have carried the page advance goes.
+        if (cursor_.block().length() <= 1 && cursor_.block().previous().isValid()) {
+            QTextCursor end(doc);
+            end.movePosition(QTextCursor::End);
+            end.deletePreviousChar();
+        }
+        const bool editing = editing_ != nullptr;
+        endEdit();
+        const RichSection& last = report_.lastSection();
+        RichSection next;
+        next.body = newTwipsDocument();
+        const auto copy = [&](const std::unique_ptr<QTextDocument>& from) {
+            std::unique_ptr<QTextDocument> to;
+            if (!from) return to;
+            to.reset(from->clone());
+            to->documentLayout()->setPaintDevice(next.body->documentLayout()->paintDevice());
+            return to;
+        };
+        next.header = copy(last.header);
+        next.footer = copy(last.footer);
+        next.topMargin = last.topMargin;
+        next.leftMargin = last.leftMargin;
+        next.rightMargin = last.rightMargin;
+        next.bottomMargin = last.bottomMargin;
+        next.mirrorMargins = last.mirrorMargins;
+        report_.sections().push_back(std::move(next));
+        cursor_ = QTextCursor(report_.lastSection().body.get());
+        if (editing) beginEdit();
         QTextBlockFormat format = carried;
         format.clearProperty(kHangingMarkProperty);
         format.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
