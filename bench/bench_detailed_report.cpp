@@ -57,9 +57,10 @@ void BM_DetailedReportToViewer(benchmark::State& state) {
         const auto made = std::chrono::steady_clock::now();
         RichReport report;
         const bool ok = MarkupToRichText(report, markup, nullptr, nullptr);
-        std::fprintf(stderr, "text %.1f s (%.1f MB), pages %.1f s\n",
-                     std::chrono::duration<double>(made - start).count(), markup.size() / 1048576.0,
-                     std::chrono::duration<double>(std::chrono::steady_clock::now() - made).count());
+        std::fprintf(
+            stderr, "text %.1f s (%.1f MB), pages %.1f s\n",
+            std::chrono::duration<double>(made - start).count(), markup.size() / 1048576.0,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - made).count());
         state.SetIterationTime(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         if (!ok) state.SkipWithError("the conversion failed");
