@@ -51,12 +51,13 @@ std::string braceCommand(std::string directive) {
     return "~loop:" + directive + " ";
 }
 
+// The stored rating as printed: the number the item holds (1 Very Low .. 5 Very High), not the
+// list position the editors show it at.
 std::string ratingText(int32_t stored, bool impact) {
     static const char* const kNames[] = {"Very Low", "Low", "Moderate", "High", "Very High"};
     if (impact && stored == 6) return "-  (not applicable)";
-    const int32_t shown = InvertScale(stored);
-    if (shown < 1 || shown > 5) return "?  (Unknown)";
-    return std::to_string(shown) + "  (" + kNames[shown - 1] + ")";
+    if (stored < 1 || stored > 5) return "?  (Unknown)";
+    return std::to_string(stored) + "  (" + kNames[stored - 1] + ")";
 }
 
 std::string LevelText(char level) {

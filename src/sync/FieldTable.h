@@ -68,6 +68,10 @@ struct TFieldDescriptor {
     FieldShow show = FieldShow::Value;
     // False for the fields only the merge knows: no code of the change log or the server.
     bool logged = true;
+    // The field as the reports name it: the record's kind ("%s" for the item's kind name),
+    // a blank, and the field. The list of field names shipped with the program is made
+    // from these.
+    std::string_view label = {};
 
     std::string_view reportCode() const { return mergeCode.empty() ? code : mergeCode; }
 };
@@ -110,178 +114,222 @@ using Rg = FieldRange;
 using Show = FieldShow;
 
 // The element itself
-KORVA_ELEMENT_FIELD(ENAM, name, .type = vtString, .effect = E::CutToNameCapacity);
-KORVA_ELEMENT_FIELD(EFLG, flags, .type = vtWordBits, .logLetter = 'f');
-KORVA_ELEMENT_FIELD(ENTE, notes, .type = vtString, .logLetter = 'S');
+KORVA_ELEMENT_FIELD(ENAM, name, .type = vtString, .effect = E::CutToNameCapacity,
+                    .label = "Element Name");
+KORVA_ELEMENT_FIELD(EFLG, flags, .type = vtWordBits, .logLetter = 'f', .label = "Element Flags");
+KORVA_ELEMENT_FIELD(ENTE, notes, .type = vtString, .logLetter = 'S', .label = "Element Notes");
 // Categories
-KORVA_RECORD_FIELD(CNAM, TCategory, name, .type = vtString);
-KORVA_RECORD_FIELD(CWGT, TCategory, weight, .type = vtWord);
+KORVA_RECORD_FIELD(CNAM, TCategory, name, .type = vtString, .label = "Category Name");
+KORVA_RECORD_FIELD(CWGT, TCategory, weight, .type = vtWord, .label = "Category Weight");
 // Persons
-KORVA_RECORD_FIELD(UNAM, TPersonnel, name, .type = vtString, .logLetter = 'S', .mergeLetter = 'S');
-KORVA_RECORD_FIELD(UPHN, TPersonnel, phone, .type = vtString, .logLetter = 'S', .mergeLetter = 'S');
-KORVA_RECORD_FIELD(UFAX, TPersonnel, fax, .type = vtString, .logLetter = 'S', .mergeLetter = 'S');
-KORVA_RECORD_FIELD(UEML, TPersonnel, email, .type = vtString, .logLetter = 'S', .mergeLetter = 'S');
+KORVA_RECORD_FIELD(UNAM, TPersonnel, name, .type = vtString, .logLetter = 'S', .mergeLetter = 'S',
+                   .label = "Person Name");
+KORVA_RECORD_FIELD(UPHN, TPersonnel, phone, .type = vtString, .logLetter = 'S', .mergeLetter = 'S',
+                   .label = "Person Phone");
+KORVA_RECORD_FIELD(UFAX, TPersonnel, fax, .type = vtString, .logLetter = 'S', .mergeLetter = 'S',
+                   .label = "Person Fax");
+KORVA_RECORD_FIELD(UEML, TPersonnel, email, .type = vtString, .logLetter = 'S', .mergeLetter = 'S',
+                   .label = "Person E-mail");
 KORVA_RECORD_FIELD(UAD1, TPersonnel, address1, .type = vtString, .logLetter = 'S',
-                   .mergeLetter = 'S');
+                   .mergeLetter = 'S', .label = "Person Address Line 1");
 KORVA_RECORD_FIELD(UAD2, TPersonnel, address2, .type = vtString, .logLetter = 'S',
-                   .mergeLetter = 'S');
+                   .mergeLetter = 'S', .label = "Person Address Line 2");
 KORVA_RECORD_FIELD(UAD3, TPersonnel, address3, .type = vtString, .logLetter = 'S',
-                   .mergeLetter = 'S');
-KORVA_RECORD_FIELD(UOTH, TPersonnel, othere, .type = vtString, .logLetter = 'S');
-KORVA_RECORD_FIELD(UNTE, TPersonnel, notes, .type = vtString, .logLetter = 'S', .mergeLetter = 'S');
-KORVA_RECORD_FIELD(UNTP, TPersonnel, nameType, .type = vtByte, .logLetter = 'B');
-KORVA_RECORD_FIELD(UUID, TPersonnel, userid, .type = vtString, .logLetter = 'S');
-KORVA_RECORD_FIELD(UFLG, TPersonnel, flags, .type = vtByteBits, .logLetter = 'b');
+                   .mergeLetter = 'S', .label = "Person Address Line 3");
+KORVA_RECORD_FIELD(UOTH, TPersonnel, othere, .type = vtString, .logLetter = 'S',
+                   .label = "Person Other Information");
+KORVA_RECORD_FIELD(UNTE, TPersonnel, notes, .type = vtString, .logLetter = 'S', .mergeLetter = 'S',
+                   .label = "Person Notes");
+KORVA_RECORD_FIELD(UNTP, TPersonnel, nameType, .type = vtByte, .logLetter = 'B',
+                   .label = "Person Name Type");
+KORVA_RECORD_FIELD(UUID, TPersonnel, userid, .type = vtString, .logLetter = 'S',
+                   .label = "Person User ID");
+KORVA_RECORD_FIELD(UFLG, TPersonnel, flags, .type = vtByteBits, .logLetter = 'b',
+                   .label = "Person Flags");
 // Templates
-KORVA_RECORD_FIELD(TNAM, TTemplate, name, .type = vtString, .logLetter = 'S', .mergeLetter = 'S');
-KORVA_RECORD_FIELD(TRNK, TTemplate, level, .type = vtChar, .logLetter = 'C');
+KORVA_RECORD_FIELD(TNAM, TTemplate, name, .type = vtString, .logLetter = 'S', .mergeLetter = 'S',
+                   .label = "%s Name");
+KORVA_RECORD_FIELD(TRNK, TTemplate, level, .type = vtChar, .logLetter = 'C',
+                   .label = "%s Risk Level");
 KORVA_RECORD_FIELD(TWGT, TTemplate, weight, .type = vtInteger, .logLetter = 'I',
-                   .effect = E::CategoryWeights);
+                   .effect = E::CategoryWeights, .label = "%s Weight");
 KORVA_RECORD_FIELD(TINI, TTemplate, initialize, .type = vtCardinal, .logLetter = 'W',
-                   .mergeLetter = 'W', .show = Show::Person);
+                   .mergeLetter = 'W', .show = Show::Person, .label = "%s Initiator");
 KORVA_RECORD_FIELD(TMON, TTemplate, monitor, .type = vtCardinal, .logLetter = 'W',
-                   .mergeLetter = 'W', .show = Show::Person);
+                   .mergeLetter = 'W', .show = Show::Person, .label = "%s Monitor");
 KORVA_RECORD_FIELD(TAPP, TTemplate, approve, .type = vtCardinal, .logLetter = 'W',
-                   .mergeLetter = 'W', .show = Show::Person);
-KORVA_RECORD_FIELD(TUPD, TTemplate, lastUpdate, .effect = E::StoreOnly);
-KORVA_RECORD_FIELD(TSDT, TTemplate, startDate, .type = vtDate, .mergeLetter = 'D');
+                   .mergeLetter = 'W', .show = Show::Person, .label = "%s Approver");
+KORVA_RECORD_FIELD(TUPD, TTemplate, lastUpdate, .effect = E::StoreOnly, .label = "%s Last Update");
+KORVA_RECORD_FIELD(TSDT, TTemplate, startDate, .type = vtDate, .mergeLetter = 'D',
+                   .label = "%s Start Date");
 KORVA_RECORD_FIELD(TBDT, TTemplate, begActivityDate, .type = vtDate, .logLetter = 'D',
-                   .mergeLetter = 'D');
-KORVA_RECORD_FIELD(TBPC, TTemplate, beginActivityPct, .type = vtPointer, .mergeLetter = 'R');
+                   .mergeLetter = 'D', .label = "%s Begin Activity Date");
+KORVA_RECORD_FIELD(TBPC, TTemplate, beginActivityPct, .type = vtPointer, .mergeLetter = 'R',
+                   .label = "%s Begin Activity Percent");
 KORVA_RECORD_FIELD(TBMS, TTemplate, beginActivityMS, .type = vtByte, .logLetter = 'B',
-                   .mergeLetter = 'B');
+                   .mergeLetter = 'B', .label = "%s Begin Activity Milestone");
 KORVA_RECORD_FIELD(TIMP, TTemplate, perfImpact, .type = vtByte, .logLetter = 'B',
-                   .range = Rg::Impact, .mergeLetter = 'B');
+                   .range = Rg::Impact, .mergeLetter = 'B', .label = "%s Performance Impact");
 KORVA_RECORD_FIELD(TIMZ, TTemplate, safeImpact, .type = vtByte, .logLetter = 'B',
-                   .range = Rg::Impact, .mergeLetter = 'B');
+                   .range = Rg::Impact, .mergeLetter = 'B', .label = "%s Safety Impact");
 KORVA_RECORD_FIELD(TIMC, TTemplate, costImpact, .type = vtByte, .logLetter = 'B',
-                   .range = Rg::Impact, .mergeLetter = 'B');
+                   .range = Rg::Impact, .mergeLetter = 'B', .label = "%s Cost Impact");
 KORVA_RECORD_FIELD(TIMS, TTemplate, schdImpact, .type = vtByte, .logLetter = 'B',
-                   .range = Rg::Impact, .mergeLetter = 'B');
-KORVA_RECORD_FIELD(TAFC, TTemplate, affectsCost, .type = vtByte, .logLetter = 'B');
-KORVA_RECORD_FIELD(TAFS, TTemplate, affectsSchd, .type = vtByte, .logLetter = 'B');
-KORVA_RECORD_FIELD(TAFP, TTemplate, affectsPerf, .type = vtByte, .logLetter = 'B');
+                   .range = Rg::Impact, .mergeLetter = 'B', .label = "%s Schedule Impact");
+KORVA_RECORD_FIELD(TAFC, TTemplate, affectsCost, .type = vtByte, .logLetter = 'B',
+                   .label = "%s Affects Cost");
+KORVA_RECORD_FIELD(TAFS, TTemplate, affectsSchd, .type = vtByte, .logLetter = 'B',
+                   .label = "%s Affects Schedule");
+KORVA_RECORD_FIELD(TAFP, TTemplate, affectsPerf, .type = vtByte, .logLetter = 'B',
+                   .label = "%s Affects Performance");
 KORVA_RECORD_FIELD(TUDF, TTemplate, udf, .type = vtWordBits, .logLetter = 'f', .mergeLetter = 'w',
-                   .show = Show::FlagLetters);
-KORVA_RECORD_FIELD(TNTE, TTemplate, notes, .type = vtString, .logLetter = 'S', .mergeLetter = 'S');
+                   .show = Show::FlagLetters, .label = "%s User-Defined Fields");
+KORVA_RECORD_FIELD(TNTE, TTemplate, notes, .type = vtString, .logLetter = 'S', .mergeLetter = 'S',
+                   .label = "%s Notes");
 KORVA_RECORD_FIELD(TMSG, TTemplate, admin.text, .type = vtString, .logLetter = 'S',
-                   .effect = E::AdminMessage, .mergeLetter = 'S');
-KORVA_RECORD_FIELD(TERN, TTemplate, scoreTotal, .type = vtInteger);
-KORVA_RECORD_FIELD(TFLG, TTemplate, flags, .type = vtWord);
+                   .effect = E::AdminMessage, .mergeLetter = 'S', .label = "%s Message");
+KORVA_RECORD_FIELD(TERN, TTemplate, scoreTotal, .type = vtInteger, .label = "%s Earned Score");
+KORVA_RECORD_FIELD(TFLG, TTemplate, flags, .type = vtWord, .label = "%s Flags");
 KORVA_RECORD_FIELD(TINF, TTemplate, tempInfo, .type = vtString, .logLetter = 'S',
-                   .mergeLetter = 'S');
-KORVA_RECORD_FIELD(TSEC, TTemplate, classified, .logLetter = 'I', .effect = E::LogOnly);
+                   .mergeLetter = 'S', .label = "%s Information");
+KORVA_RECORD_FIELD(TSEC, TTemplate, classified, .logLetter = 'I', .effect = E::LogOnly,
+                   .label = "%s Classification");
 // Questions
 KORVA_RECORD_FIELD(QFTX, TQuestion, futureForm, .type = vtString, .logLetter = 'S',
-                   .mergeLetter = 'S', .mergeCode = "QPTX");
+                   .mergeLetter = 'S', .mergeCode = "QPTX", .label = "Question Future Form");
 KORVA_RECORD_FIELD(QCTX, TQuestion, currentForm, .type = vtString, .logLetter = 'S',
-                   .mergeLetter = 'S', .mergeCode = "QATX");
+                   .mergeLetter = 'S', .mergeCode = "QATX", .label = "Question Current Form");
 KORVA_RECORD_FIELD(QMXW, TQuestion, maxWeight, .type = vtWord, .logLetter = 'w',
-                   .effect = E::MaxWeight, .mergeLetter = 'w');
+                   .effect = E::MaxWeight, .mergeLetter = 'w', .label = "Question Weight");
 // Read and written through the answer code; the merge takes the answer byte.
 KORVA_RECORD_FIELD(QANS, TQuestion, answer, .type = vtAnswer, .logLetter = 'c',
                    .effect = E::AnswerCode, .range = Rg::Answer, .mergeLetter = 'B',
-                   .show = Show::Answer);
+                   .show = Show::Answer, .label = "Question Answer");
 KORVA_COMPUTED_FIELD(QWAC, .type = vtWeightedAnswer, .effect = E::WeightedAnswer,
-                     .range = Rg::Answer);
-KORVA_RECORD_FIELD(QPAR, TQuestion, partial, .mergeLetter = 'B', .logged = false);
-KORVA_RECORD_FIELD(QRFN, TQuestion, refFile, .type = vtString, .logLetter = 'S',
-                   .mergeLetter = 'S');
+                     .range = Rg::Answer, .label = "Question Answer and Weight");
+KORVA_RECORD_FIELD(QPAR, TQuestion, partial, .mergeLetter = 'B', .logged = false,
+                   .label = "Question Partial Credit");
+KORVA_RECORD_FIELD(QRFN, TQuestion, refFile, .type = vtString, .logLetter = 'S', .mergeLetter = 'S',
+                   .label = "Question Reference File");
 KORVA_RECORD_FIELD(QKWD, TQuestion, keywords, .type = vtString, .logLetter = 'S',
-                   .mergeLetter = 'S');
+                   .mergeLetter = 'S', .label = "Question Keywords");
 KORVA_RECORD_FIELD(QPRF, TQuestion, perform, .type = vtCardinal, .logLetter = 'W',
-                   .mergeLetter = 'W', .show = Show::Person);
+                   .mergeLetter = 'W', .show = Show::Person, .label = "Question Performer");
 KORVA_RECORD_FIELD(QREF, TQuestion, reference, .type = vtString, .logLetter = 'S',
-                   .mergeLetter = 'S');
-KORVA_RECORD_FIELD(QNTE, TQuestion, notes, .type = vtString, .logLetter = 'S', .mergeLetter = 'S');
+                   .mergeLetter = 'S', .label = "Question Reference");
+KORVA_RECORD_FIELD(QNTE, TQuestion, notes, .type = vtString, .logLetter = 'S', .mergeLetter = 'S',
+                   .label = "Question Notes");
 KORVA_RECORD_FIELD(QMSG, TQuestion, admin.text, .type = vtString, .logLetter = 'S',
-                   .effect = E::AdminMessage, .mergeLetter = 'S');
-KORVA_RECORD_FIELD(QFLG, TQuestion, flags, .type = vtWord, .mergeLetter = 'w');
+                   .effect = E::AdminMessage, .mergeLetter = 'S', .label = "Question Message");
+KORVA_RECORD_FIELD(QFLG, TQuestion, flags, .type = vtWord, .mergeLetter = 'w',
+                   .label = "Question Flags");
 // The next-due codes read and recompute the action list of the record.
-KORVA_COMPUTED_FIELD(QDUE, .type = vtDate, .logLetter = 'D', .effect = E::NextDue);
-KORVA_COMPUTED_FIELD(QNAI, .type = vtInteger, .effect = E::NextDue);
-KORVA_RECORD_FIELD(QUPD, TQuestion, lastUpdate, .effect = E::StoreOnly);
-KORVA_RECORD_FIELD(QSEC, TQuestion, classified, .logLetter = 'I', .effect = E::LogOnly);
+KORVA_COMPUTED_FIELD(QDUE, .type = vtDate, .logLetter = 'D', .effect = E::NextDue,
+                     .label = "Question Next Action Due Date");
+KORVA_COMPUTED_FIELD(QNAI, .type = vtInteger, .effect = E::NextDue,
+                     .label = "Question Next Action");
+KORVA_RECORD_FIELD(QUPD, TQuestion, lastUpdate, .effect = E::StoreOnly,
+                   .label = "Question Last Update");
+KORVA_RECORD_FIELD(QSEC, TQuestion, classified, .logLetter = 'I', .effect = E::LogOnly,
+                   .label = "Question Classification");
 // Product risks and problems
-KORVA_RECORD_FIELD(RNAM, TProdRisk, name, .type = vtString, .logLetter = 'S', .mergeLetter = 'S');
+KORVA_RECORD_FIELD(RNAM, TProdRisk, name, .type = vtString, .logLetter = 'S', .mergeLetter = 'S',
+                   .label = "%s Name");
 KORVA_RECORD_FIELD(RWGT, TProdRisk, weight, .type = vtInteger, .logLetter = 'I',
-                   .effect = E::CategoryWeights);
+                   .effect = E::CategoryWeights, .label = "%s Weight");
 KORVA_RECORD_FIELD(RINI, TProdRisk, initialize, .type = vtCardinal, .logLetter = 'W',
-                   .mergeLetter = 'W', .show = Show::Person);
+                   .mergeLetter = 'W', .show = Show::Person, .label = "%s Initiator");
 KORVA_RECORD_FIELD(RMON, TProdRisk, monitor, .type = vtCardinal, .logLetter = 'W',
-                   .mergeLetter = 'W', .show = Show::Person);
+                   .mergeLetter = 'W', .show = Show::Person, .label = "%s Monitor");
 KORVA_RECORD_FIELD(RAPP, TProdRisk, approve, .type = vtCardinal, .logLetter = 'W',
-                   .mergeLetter = 'W', .show = Show::Person);
+                   .mergeLetter = 'W', .show = Show::Person, .label = "%s Approver");
 KORVA_RECORD_FIELD(RPRF, TProdRisk, perform, .type = vtCardinal, .logLetter = 'W',
-                   .mergeLetter = 'W', .show = Show::Person);
-KORVA_RECORD_FIELD(RRNK, TProdRisk, level, .type = vtChar);
-KORVA_RECORD_FIELD(RUPD, TProdRisk, lastUpdate, .effect = E::StoreOnly);
-KORVA_RECORD_FIELD(RBDT, TProdRisk, begActivityDate, .mergeLetter = 'D', .logged = false);
-KORVA_RECORD_FIELD(RSDT, TProdRisk, startDate, .mergeLetter = 'D', .logged = false);
-KORVA_RECORD_FIELD(RBPC, TProdRisk, beginActivityPct, .mergeLetter = 'R', .logged = false);
-KORVA_RECORD_FIELD(RBMS, TProdRisk, beginActivityMS, .mergeLetter = 'B', .logged = false);
+                   .mergeLetter = 'W', .show = Show::Person, .label = "%s Performer");
+KORVA_RECORD_FIELD(RRNK, TProdRisk, level, .type = vtChar, .label = "%s Risk Level");
+KORVA_RECORD_FIELD(RUPD, TProdRisk, lastUpdate, .effect = E::StoreOnly, .label = "%s Last Update");
+KORVA_RECORD_FIELD(RBDT, TProdRisk, begActivityDate, .mergeLetter = 'D', .logged = false,
+                   .label = "%s Begin Activity Date");
+KORVA_RECORD_FIELD(RSDT, TProdRisk, startDate, .mergeLetter = 'D', .logged = false,
+                   .label = "%s Start Date");
+KORVA_RECORD_FIELD(RBPC, TProdRisk, beginActivityPct, .mergeLetter = 'R', .logged = false,
+                   .label = "%s Begin Activity Percent");
+KORVA_RECORD_FIELD(RBMS, TProdRisk, beginActivityMS, .mergeLetter = 'B', .logged = false,
+                   .label = "%s Begin Activity Milestone");
 KORVA_RECORD_FIELD(RIMP, TProdRisk, perfImpact, .type = vtByte, .logLetter = 'B',
-                   .range = Rg::Impact, .mergeLetter = 'B');
+                   .range = Rg::Impact, .mergeLetter = 'B', .label = "%s Performance Impact");
 KORVA_RECORD_FIELD(RIMZ, TProdRisk, safeImpact, .type = vtByte, .logLetter = 'B',
-                   .range = Rg::Impact, .mergeLetter = 'B');
+                   .range = Rg::Impact, .mergeLetter = 'B', .label = "%s Safety Impact");
 KORVA_RECORD_FIELD(RIMC, TProdRisk, costImpact, .type = vtByte, .logLetter = 'B',
-                   .range = Rg::Impact, .mergeLetter = 'B');
+                   .range = Rg::Impact, .mergeLetter = 'B', .label = "%s Cost Impact");
 KORVA_RECORD_FIELD(RIMS, TProdRisk, schdImpact, .type = vtByte, .logLetter = 'B',
-                   .range = Rg::Impact, .mergeLetter = 'B');
-KORVA_RECORD_FIELD(RAFC, TProdRisk, affectsCost, .type = vtByte, .logLetter = 'B');
-KORVA_RECORD_FIELD(RAFS, TProdRisk, affectsSchd, .type = vtByte, .logLetter = 'B');
-KORVA_RECORD_FIELD(RAFP, TProdRisk, affectsPerf, .type = vtByte, .logLetter = 'B');
+                   .range = Rg::Impact, .mergeLetter = 'B', .label = "%s Schedule Impact");
+KORVA_RECORD_FIELD(RAFC, TProdRisk, affectsCost, .type = vtByte, .logLetter = 'B',
+                   .label = "%s Affects Cost");
+KORVA_RECORD_FIELD(RAFS, TProdRisk, affectsSchd, .type = vtByte, .logLetter = 'B',
+                   .label = "%s Affects Schedule");
+KORVA_RECORD_FIELD(RAFP, TProdRisk, affectsPerf, .type = vtByte, .logLetter = 'B',
+                   .label = "%s Affects Performance");
 KORVA_RECORD_FIELD(RUDF, TProdRisk, udf, .type = vtWordBits, .logLetter = 'f', .mergeLetter = 'w',
-                   .show = Show::FlagLetters);
-KORVA_RECORD_FIELD(RNTE, TProdRisk, notes, .type = vtString, .logLetter = 'S', .mergeLetter = 'S');
+                   .show = Show::FlagLetters, .label = "%s User-Defined Fields");
+KORVA_RECORD_FIELD(RNTE, TProdRisk, notes, .type = vtString, .logLetter = 'S', .mergeLetter = 'S',
+                   .label = "%s Notes");
 KORVA_RECORD_FIELD(RMSG, TProdRisk, admin.text, .type = vtString, .logLetter = 'S',
-                   .effect = E::AdminMessage, .mergeLetter = 'S');
+                   .effect = E::AdminMessage, .mergeLetter = 'S', .label = "%s Message");
 KORVA_RECORD_FIELD(RLIK, TProdRisk, probability, .type = vtSmallInt, .logLetter = 'i',
-                   .range = Rg::Likelihood, .mergeLetter = 'w');
-KORVA_RECORD_FIELD(RFLG, TProdRisk, flags, .type = vtWord);
-KORVA_RECORD_FIELD(RDSC, TProdRisk, desc, .type = vtString, .logLetter = 'S', .mergeLetter = 'S');
+                   .range = Rg::Likelihood, .mergeLetter = 'w', .label = "%s Likelihood");
+KORVA_RECORD_FIELD(RFLG, TProdRisk, flags, .type = vtWord, .label = "%s Flags");
+KORVA_RECORD_FIELD(RDSC, TProdRisk, desc, .type = vtString, .logLetter = 'S', .mergeLetter = 'S',
+                   .label = "%s Description");
 KORVA_RECORD_FIELD(RRFN, TProdRisk, refFiles, .type = vtString, .logLetter = 'S',
-                   .mergeLetter = 'S', .mergeCode = "RREF");
-KORVA_COMPUTED_FIELD(RDUE, .type = vtInteger, .logLetter = 'D', .effect = E::NextDue);
-KORVA_COMPUTED_FIELD(RNAI, .type = vtInteger, .effect = E::NextDue);
-KORVA_RECORD_FIELD(RSEC, TProdRisk, classified, .logLetter = 'I', .effect = E::LogOnly);
+                   .mergeLetter = 'S', .mergeCode = "RREF", .label = "%s Reference Files");
+KORVA_COMPUTED_FIELD(RDUE, .type = vtInteger, .logLetter = 'D', .effect = E::NextDue,
+                     .label = "%s Next Action Due Date");
+KORVA_COMPUTED_FIELD(RNAI, .type = vtInteger, .effect = E::NextDue, .label = "%s Next Action");
+KORVA_RECORD_FIELD(RSEC, TProdRisk, classified, .logLetter = 'I', .effect = E::LogOnly,
+                   .label = "%s Classification");
 // Initial ratings of product risks and problems
 KORVA_RECORD_FIELD(OLIK, TProdRisk, origProbability, .type = vtSmallInt, .logLetter = 'i',
-                   .range = Rg::Likelihood, .mergeLetter = 'w', .mergeCode = "ROLK");
+                   .range = Rg::Likelihood, .mergeLetter = 'w', .mergeCode = "ROLK",
+                   .label = "%s Initial Likelihood");
 KORVA_RECORD_FIELD(OIMP, TProdRisk, origPerfImpact, .type = vtByte, .logLetter = 'B',
-                   .range = Rg::Impact, .mergeLetter = 'B', .mergeCode = "ROMP");
+                   .range = Rg::Impact, .mergeLetter = 'B', .mergeCode = "ROMP",
+                   .label = "%s Initial Performance Impact");
 KORVA_RECORD_FIELD(OIMZ, TProdRisk, origSafeImpact, .type = vtByte, .logLetter = 'B',
-                   .range = Rg::Impact, .mergeLetter = 'B', .mergeCode = "ROMZ");
+                   .range = Rg::Impact, .mergeLetter = 'B', .mergeCode = "ROMZ",
+                   .label = "%s Initial Safety Impact");
 KORVA_RECORD_FIELD(OIMC, TProdRisk, origCostImpact, .type = vtByte, .logLetter = 'B',
-                   .range = Rg::Impact, .mergeLetter = 'B', .mergeCode = "ROMC");
+                   .range = Rg::Impact, .mergeLetter = 'B', .mergeCode = "ROMC",
+                   .label = "%s Initial Cost Impact");
 KORVA_RECORD_FIELD(OIMS, TProdRisk, origSchdImpact, .type = vtByte, .logLetter = 'B',
-                   .range = Rg::Impact, .mergeLetter = 'B', .mergeCode = "ROMS");
+                   .range = Rg::Impact, .mergeLetter = 'B', .mergeCode = "ROMS",
+                   .label = "%s Initial Schedule Impact");
 // Action items
-KORVA_RECORD_FIELD(ATXT, TActionItem, text, .type = vtString, .logLetter = 'S', .mergeLetter = 'S');
-KORVA_RECORD_FIELD(ADUE, TActionItem, dueDate, .type = vtDate, .logLetter = 'D',
-                   .mergeLetter = 'D');
+KORVA_RECORD_FIELD(ATXT, TActionItem, text, .type = vtString, .logLetter = 'S', .mergeLetter = 'S',
+                   .label = "Action Text");
+KORVA_RECORD_FIELD(ADUE, TActionItem, dueDate, .type = vtDate, .logLetter = 'D', .mergeLetter = 'D',
+                   .label = "Action Due Date");
 KORVA_RECORD_FIELD(ACMP, TActionItem, completed, .type = vtDate, .logLetter = 'D',
-                   .mergeLetter = 'D');
+                   .mergeLetter = 'D', .label = "Action Completed");
 KORVA_RECORD_FIELD(ABDT, TActionItem, beginDate, .type = vtDate, .logLetter = 'D',
-                   .mergeLetter = 'D');
-KORVA_RECORD_FIELD(ASTD, TActionItem, started, .type = vtDate, .logLetter = 'D',
-                   .mergeLetter = 'D');
+                   .mergeLetter = 'D', .label = "Action Begin Date");
+KORVA_RECORD_FIELD(ASTD, TActionItem, started, .type = vtDate, .logLetter = 'D', .mergeLetter = 'D',
+                   .label = "Action Started");
 KORVA_RECORD_FIELD(ADSC, TActionItem, description, .type = vtString, .logLetter = 'S',
-                   .mergeLetter = 'S');
+                   .mergeLetter = 'S', .label = "Action Description");
 KORVA_RECORD_FIELD(ALIK, TActionItem, probability, .type = vtSmallInt, .logLetter = 'i',
-                   .range = Rg::Likelihood, .mergeLetter = 'w');
+                   .range = Rg::Likelihood, .mergeLetter = 'w', .label = "Action Likelihood");
 KORVA_RECORD_FIELD(AIMP, TActionItem, perfImpact, .type = vtByte, .logLetter = 'B',
-                   .range = Rg::Impact, .mergeLetter = 'B');
+                   .range = Rg::Impact, .mergeLetter = 'B', .label = "Action Performance Impact");
 KORVA_RECORD_FIELD(AIMZ, TActionItem, safeImpact, .type = vtByte, .logLetter = 'B',
-                   .range = Rg::Impact, .mergeLetter = 'B');
+                   .range = Rg::Impact, .mergeLetter = 'B', .label = "Action Safety Impact");
 KORVA_RECORD_FIELD(AIMC, TActionItem, costImpact, .type = vtByte, .logLetter = 'B',
-                   .range = Rg::Impact, .mergeLetter = 'B');
+                   .range = Rg::Impact, .mergeLetter = 'B', .label = "Action Cost Impact");
 KORVA_RECORD_FIELD(AIMS, TActionItem, schdImpact, .type = vtByte, .logLetter = 'B',
-                   .range = Rg::Impact, .mergeLetter = 'B');
+                   .range = Rg::Impact, .mergeLetter = 'B', .label = "Action Schedule Impact");
 
 // The eight user-defined selection values of templates, product risks and problems: the codes
 // "TUVA" .. "TUVH" and "RUVA" .. "RUVH" share this descriptor; the slot is the fourth character.
-KORVA_COMPUTED_FIELD(SelectionValue, .type = vtCode, .logLetter = 'I');
+KORVA_COMPUTED_FIELD(SelectionValue, .type = vtCode, .logLetter = 'I', .label = "%s Selection");
 
 #undef KORVA_RECORD_FIELD
 #undef KORVA_ELEMENT_FIELD

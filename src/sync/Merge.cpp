@@ -136,13 +136,20 @@ void copyField(char letter, void* to, const void* from) {
     if (const size_t width = FieldWidth(letter)) std::memmove(to, from, width);
 }
 
-// The label of a field code from the field-name list, "[" + code + "]" when it has none.
+// The label of a field code from the field-name list, "[" + code + "]" when it has none. "%s"
+// in a label stands for the kind name of the item the code's letter names.
 std::string fieldLabel(const std::string& code) {
     for (const std::string& line : gFieldNames) {
         if (line.size() >= code.size() && line.compare(0, code.size(), code) == 0 &&
             (line.size() == code.size() || line[code.size()] == '=' || line[code.size()] == ' ' ||
-             line[code.size()] == '\t'))
-            return TakeFrom(line, 6);
+             line[code.size()] == '\t')) {
+            const int32_t group = code[0] == kKindTemplate   ? 0
+                                  : code[0] == kKindProdRisk ? 1
+                                  : code[0] == kKindProblem  ? 2
+                                                             : -1;
+            const std::string label = TakeFrom(line, 6);
+            return group < 0 ? label : ReplaceAll(label, "%s", ItemKindName(group));
+        }
     }
     return "[" + code + "]";
 }

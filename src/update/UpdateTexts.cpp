@@ -139,7 +139,9 @@ std::optional<int32_t> DirectoryCache::lookUp(std::string_view address) const {
 
 std::string FormatByteSize(int64_t bytes, bool kbForm) {
     if (!kbForm) return plainSize(bytes, "KB");
-    const int64_t kb = static_cast<int64_t>(std::llround(double(bytes) / 1024.0));
+    int64_t kb = static_cast<int64_t>(std::llround(double(bytes) / 1024.0));
+    // A file that holds anything is never shown as "0 KB".
+    if (kb == 0 && bytes > 0) kb = 1;
     std::string digits = std::to_string(kb < 0 ? -kb : kb);
     for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(i, ",");
     return (kb < 0 ? "-" : "") + digits + " KB";

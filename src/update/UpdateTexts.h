@@ -42,8 +42,8 @@ private:
 };
 
 // Sizes. With `kbForm` whole kilobytes with "," between groups of three digits and " KB"
-// ("1,500 KB"); otherwise "GIG", "MB" or "KB" with one decimal above 1024 bytes, the plain
-// number up to 1024, and the empty text for a negative size.
+// ("1,500 KB"; 1 to 511 bytes show as "1 KB"); otherwise "GIG", "MB" or "KB" with one decimal above
+// 1024 bytes, the plain number up to 1024, and the empty text for a negative size.
 std::string FormatByteSize(int64_t bytes, bool kbForm);
 // The reader's form: as the plain form above, with "Kb" for kilobytes.
 std::string formatReaderByteSize(int64_t bytes);

@@ -10,6 +10,7 @@
 #include "model/Settings.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
+#include "reporting/ReportOptions.h"
 #include "support/TestEnv.h"
 
 namespace korva {
@@ -227,6 +228,32 @@ TEST_F(CoverPagesTest, ClassificationCoverSheetsPerMark) {
     EXPECT_NE(u.find("FOR UNCLASSIFIED INFORMATION"), std::string::npos);
     EXPECT_EQ(u.find("ALL INDIVIDUALS"), std::string::npos);
     EXPECT_EQ(sheet("(x)"), ""); // no level text, nothing on the page
+}
+
+// Under classification each element opens with three pages: its cover sheet, its cover and
+// the marking page. Only an element classified from multiple sources lists them there; any
+// other carries the banners alone.
+TEST_F(CoverPagesTest, ClassifiedElementOpensWithCoverSheetCoverAndMarkingPage) {
+    classifiedProcessing = true;
+    gIncludeSecurityMarkings = true;
+    TElement element;
+    element.name = "Plan";
+    element.flags |= kElementFlagClassified;
+    element.classBanner = "SECRET";
+    element.secClassInfo.sources = {{"Source guide A", "2030"}};
+    element.secClassInfo.sourceCount = 1;
+    for (const char type : {'M', 'D'}) {
+        element.secClassInfo.classType = type;
+        const std::vector<ReportPage> pages = run(defaultReportOpts(rkSummary), &element);
+        ASSERT_EQ(pages.size(), 3u) << type;
+        EXPECT_NE(entries.at(0).find("classCover=1"), std::string::npos);
+        const std::string marking = describePage(pages[2]);
+        EXPECT_NE(entries.at(2).find("secclass=SECRET"), std::string::npos) << entries.at(2);
+        EXPECT_NE(marking.find("\"SECRET\""), std::string::npos) << type;
+        EXPECT_EQ(marking.find("\"Source guide A\"") != std::string::npos, type == 'M') << type;
+        EXPECT_EQ(marking.find("\"Derived from:\"") != std::string::npos, type == 'M') << type;
+    }
+    classifiedProcessing = false;
 }
 
 } // namespace

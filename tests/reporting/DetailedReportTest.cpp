@@ -3,12 +3,15 @@
 // the text for the viewers.
 #include <gtest/gtest.h>
 
+#include "filtering/FilterApply.h"
 #include "filtering/FilterDefinition.h"
 #include "fixtures/SampleElementBuilder.h"
+#include "model/DemoProgramme.h"
 #include "model/ItemCaptions.h"
 #include "model/KSecClass.h"
 #include "model/ModelState.h"
 #include "model/Settings.h"
+#include "model/XmlWriter.h"
 #include "platform/SpitTemplate.h"
 #include "platform/UiServices.h"
 #include "reporting/DetailedReport.h"
@@ -281,6 +284,70 @@ TEST_F(DetailedReportClassified, UndefinedMarksAreAskedAboutAndCancelEndsTheRun)
     scripted.queueAnswer(platform::idOk);
     EXPECT_TRUE(run());
     EXPECT_EQ(scripted.calls().size(), 1u);
+}
+
+// Every rating the report prints is the number the element stores: the one its XML export
+// holds (0 "?", 6 "-"), for each rated field of every item of the demonstration element.
+TEST(DetailedReportTest, RatingsOfTheDemoElementPrintTheValuesTheXmlExportHolds) {
+    auto demo = makeDemoProgrammeElement(2460000);
+    TElement* element = appendOpenElement(demo);
+    for (TRiskType& group : element->riskTypes) group.filterBits[fmExtractScope].fill(0xFF);
+    SetFilterElementCount(128);
+    TFilter filter;
+    setResetFilterValues(filter);
+    ApplyFilterToElements(filter, fmPrimary, -1);
+    const std::string item = "``TNAM[,,]``=``RLIK[,,]``;``RPRF[,,]``;``RSAF[,,]``;``RCST[,,]``;"
+                             "``RSCD[,,]``\r\n";
+    const DetailedLayout layout = convertDetailedLayout(
+        // Inner loops run only under a written value of their parent: ENAM and CNAM.
+        "#QMKRTF: x\r\n{ELEMENT}``ENAM[]``\r\n{ACAT}``CNAM[,]``\r\n{TEMP}" + item +
+        "{/TEMP}{/ACAT}{BCAT}``CNAM[,]``\r\n{RISK}" + item +
+        "{/RISK}{/BCAT}{CCAT}``CNAM[,]``\r\n{PROB}" + item + "{/PROB}{/CCAT}{/ELEMENT}");
+    TSpitTemplate engine(false, layout.templateText);
+    engine.OnFault = [&](size_t position) { ADD_FAILURE() << "template fault at " << position; };
+    TReportOpts opts;
+    EXPECT_TRUE(addDetailedReportValues(engine, layout, opts, filter, gElementCount - 1));
+    const std::string text = engine.GenerateToString();
+
+    const auto xmlValue = [](const std::string& xml, const std::string& tag) -> std::string {
+        const std::string open = "<" + tag + ">";
+        const size_t at = xml.find(open);
+        if (at == std::string::npos) return {};
+        const int value = std::stoi(xml.substr(at + open.size()));
+        return value == 0 ? "?" : value == 6 ? "-" : std::to_string(value);
+    };
+    const char* const tags[] = {"probability", "perfImpact", "safeImpact", "costImpact",
+                                "schdImpact"};
+    int32_t compared = 0;
+    for (int32_t g = 0; g < kGroupCount; ++g) {
+        TRiskType& group = element->riskTypes[static_cast<size_t>(g)];
+        for (int32_t i = 0; i < group.itemCount; ++i) {
+            TItem& it = *group.items[i];
+            const std::string xml =
+                g == 0 ? TemplateXmlText(*asTemplate(&it), 0) : RiskXmlText(*asProdRisk(&it), 0);
+            std::string title, second;
+            splitReportTitle(FormatItemTitle(it, false), title, second);
+            const size_t at = text.find(title + "=");
+            ASSERT_NE(at, std::string::npos) << title << "\n" << text;
+            const std::string line =
+                text.substr(at + title.size() + 1, text.find("\r\n", at) - at - title.size() - 1);
+            std::vector<std::string> printed;
+            for (size_t from = 0; from <= line.size();) {
+                const size_t end = std::min(line.find(';', from), line.size());
+                printed.push_back(line.substr(from, end - from));
+                from = end + 1;
+            }
+            ASSERT_EQ(printed.size(), 5u) << line;
+            for (size_t f = 0; f < 5; ++f) {
+                const std::string stored = xmlValue(xml, tags[f]);
+                if (stored.empty()) continue; // the record holds no such rating
+                EXPECT_EQ(printed[f].substr(0, printed[f].find(' ')), stored)
+                    << title << " " << tags[f] << ": " << printed[f];
+                ++compared;
+            }
+        }
+    }
+    EXPECT_GT(compared, 0);
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "model/ModelState.h"
 #include "model/Settings.h"
 #include "model/UteqDates.h"
+#include "sync/FieldNames.h"
+#include "sync/FieldTable.h"
 #include "sync/SessionChanges.h"
 
 namespace korva {
@@ -137,6 +139,51 @@ TEST_F(SessionChangesTest, ReportWithoutEntriesHasHeadingAndEveryElement) {
     EXPECT_NE(markup.find("\\C\\BChanges I've Made in this Session\\b\\*"), std::string::npos);
     EXPECT_NE(markup.find("\\BSample plan\\b"), std::string::npos);
     EXPECT_EQ(markup.find("Modified"), std::string::npos);
+}
+
+// The field-name list shipped with the program: every code of the field table, and every name
+// the merge report uses, has a label of a kind and a field (the conflict dialog drops the kind),
+// and the session report shows it in place of the bracketed code.
+TEST_F(SessionChangesTest, ShippedFieldNamesLabelEveryCode) {
+    const std::string text = fieldNamesText();
+    std::vector<std::string> lines;
+    for (size_t from = 0; from < text.size();) {
+        const size_t end = text.find("\r\n", from);
+        ASSERT_NE(end, std::string::npos) << "every line ends in CR LF";
+        lines.push_back(text.substr(from, end - from));
+        from = end + 2;
+    }
+    const auto label = [&lines](const std::string& code) -> std::string {
+        for (const std::string& line : lines)
+            if (line.rfind(code + "=", 0) == 0) return line.substr(code.size() + 1);
+        return {};
+    };
+    for (const TFieldDescriptor* field : field::kAll) {
+        std::vector<std::string> codes = {std::string(field->code),
+                                          std::string(field->reportCode())};
+        if (field->mergeLetter != 0 && field->reportCode()[0] == 'R')
+            codes.push_back("P" + std::string(field->reportCode().substr(1)));
+        for (const std::string& code : codes) {
+            const std::string text = label(code);
+            const size_t blank = text.find(' ');
+            EXPECT_TRUE(blank != std::string::npos && blank > 0 && blank + 1 < text.size())
+                << code << "=" << text;
+        }
+    }
+    gFieldNames = lines;
+    const struct {
+        TLogInfo entry;
+        const char* label;
+    } cases[] = {
+        {textEntry({0, 1, 1, 0, 0}, "TNTE", "checked"), "\\TTemplate Notes\\T"},
+        {Entry({0, 1, 1, 2, 0}, "QANS", 0x0100, 2), "\\TQuestion Answer\\T"},
+        {Entry({0, 1, 1, 0, 0}, "TIMP", 6, 1), "\\TTemplate Performance Impact\\T"},
+    };
+    for (const auto& c : cases) {
+        const std::string line = Line(c.entry);
+        EXPECT_NE(line.find(c.label), std::string::npos) << line;
+        EXPECT_EQ(line.find("\\T["), std::string::npos) << line;
+    }
 }
 
 } // namespace

@@ -21,6 +21,8 @@ TEST(UpdateTexts, ByteSizesInBothForms) {
         {1048576, "1,024 KB", "1024.0 KB", "1024.0 Kb"},
         {1048577, "1,024 KB", "1.0 MB", "1.0 MB"},
         {0, "0 KB", "0", "0"},
+        {162, "1 KB", "162", "162"}, // a small package is not shown as empty
+        {1, "1 KB", "1", "1"},
         {-5, "0 KB", "", ""},
         {3 * 1073741824LL, "3,145,728 KB", "3.0 GIG", "3.0 GIG"},
         {1536, "2 KB", "1.5 KB", "1.5 Kb"}, // half a kilobyte rounds up

@@ -31,6 +31,11 @@ constexpr const char* kDefaultTabs =
     "|TABS:576,1152,1728,2304,2880,3456,4032,4608,5184,5760,6336,6912,7488,8064,8640|";
 constexpr int32_t kStatusIntervalMs = 500;
 constexpr uint64_t kMaxPictureBytes = 64u * 1024u * 1024u;
+// Paragraphs of one document after which a page advance starts the next document of the
+// section (a few hundred pages).
+constexpr int kParagraphsPerDocument = 10000;
+// ... and after which even a paragraph break does (about 700 pages of the Detailed Report).
+constexpr int kMaxParagraphsPerDocument = 25000;
 // What the hanging-indent code writes before the label's continuation point; the walk turns
 // it into a tab.
 constexpr QChar kHangingMarker = QLatin1Char('|');
@@ -79,6 +84,9 @@ public:
         font_.size = 10;
         cursor_ = QTextCursor(report_.lastSection().body.get());
     }
+    ~Converter() { endEdit(); }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
 
     // The conversion of Algorithms steps 2 to 4; the caller does steps 1 and 5.
     bool run(const std::string& markup, const TFontDesc* startFont) {
@@ -87,30 +95,44 @@ public:
         lines_ = SplitLines(std::string(kDefaultTabs) + markup);
         QElapsedTimer clock;
         clock.start();
+        // The text goes in as one edit of each document: laid out once at its end, instead of
+        // once per insertion over everything written before it.
+        beginEdit();
         for (size_t i = 0; i < lines_.size(); ++i) {
             current_ = i;
             // A copy: GENTOC inserts lines and may move the list.
             const std::string line = lines_[i];
             if (!convertLine(line)) return false;
-            if (status_ != nullptr && clock.elapsed() > kStatusIntervalMs) {
+            // Without a status the window messages still run, so that a Close of the viewer
+            // stops a conversion made behind it.
+            if (clock.elapsed() > kStatusIntervalMs) {
                 ShowGenerationStatus(status_, QStringLiteral("Generating Report"));
                 QCoreApplication::processEvents();
                 clock.restart();
             }
             if (gReportCancelled) return false;
         }
+        endEdit();
         report_.paginate();
         clock.restart();
         for (RichSection& section : report_.sections()) {
+            // The indents are set in one edit as well: each paragraph's own layout, made by
+            // the pagination above, is all its indent needs.
+            QTextCursor edit(section.body.get());
+            edit.beginEditBlock();
             for (QTextBlock block = section.body->begin(); block.isValid(); block = block.next()) {
                 if (block.blockFormat().hasProperty(kHangingMarkProperty)) hangIndent(block);
-                if (status_ != nullptr && clock.elapsed() > kStatusIntervalMs) {
+                if (clock.elapsed() > kStatusIntervalMs) {
                     ShowGenerationStatus(status_, QStringLiteral("Formatting Report"));
                     QCoreApplication::processEvents();
                     clock.restart();
                 }
-                if (gReportCancelled) return false;
+                if (gReportCancelled) {
+                    edit.endEditBlock();
+                    return false;
+                }
             }
+            edit.endEditBlock();
         }
         return true;
     }
@@ -118,6 +140,18 @@ public:
     const TFontDesc& font() const { return font_; }
 
 private:
+    // The document being written is inside one edit block while the text goes in.
+    void beginEdit() {
+        endEdit();
+        editing_ = cursor_.document();
+        cursor_.beginEditBlock();
+    }
+    void endEdit() {
+        if (editing_ == nullptr) return;
+        QTextCursor(editing_).endEditBlock();
+        editing_ = nullptr;
+    }
+
     static std::vector<std::string> SplitLines(const std::string& text) {
         std::vector<std::string> lines;
         size_t start = 0;
@@ -285,6 +319,12 @@ private:
 
     // A new paragraph with the current one's alignment and tab stops, without its marks.
     void newParagraph(bool pageBreakBefore = false) {
+        // A section that runs on this long without a page advance goes on in its next document
+        // on a new page, rather than outgrow the layout's range.
+        if (!pageBreakBefore && cursor_.document()->blockCount() >= kMaxParagraphsPerDocument) {
+            continueSection();
+            return;
+        }
         QTextBlockFormat format = cursor_.blockFormat();
         format.clearProperty(kHangingMarkProperty);
         format.setPageBreakPolicy(pageBreakBefore ? QTextFormat::PageBreak_AlwaysBefore
@@ -317,6 +357,10 @@ private:
     }
 
     void pageBreak() {
+        if (cursor_.document()->blockCount() >= kParagraphsPerDocument) {
+            continueSection();
+            return;
+        }
         if (cursor_.block().length() <= 1 && cursor_.block().position() > 0) {
             QTextBlockFormat format = cursor_.blockFormat();
             format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
@@ -463,7 +507,10 @@ private:
         RichSection* section = &report_.lastSection();
         // A report that has written nothing yet takes the new settings on its first section.
         const bool reuse = section->body->characterCount() <= 1 && !section->header;
+        const bool editing = editing_ != nullptr;
         if (!reuse) {
+            dropTrailingPageBreak();
+            endEdit(); // the section's document is finished
             report_.sections().emplace_back();
             section = &report_.lastSection();
             section->body = newTwipsDocument();
@@ -477,11 +524,67 @@ private:
         section->topMargin = lines < 3 ? 1440 : (lines - 2) * 240 + 1440;
         section->leftMargin = section->rightMargin = section->bottomMargin = 1440;
         cursor_ = QTextCursor(section->body.get());
+        if (editing && editing_ == nullptr) beginEdit();
         QTextBlockFormat format = carried;
         format.clearProperty(kHangingMarkProperty);
         format.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
         cursor_.setBlockFormat(format);
         cursor_.setCharFormat(charFormat());
+    }
+
+    // The next page of a long section goes into a document of its own, with the same header,
+    // footer and margins: the layout of one document stays within the range its coordinates
+    // can hold, and each document is laid out alone.
+    void continueSection() {
+        QTextDocument* doc = cursor_.document();
+        const QTextBlockFormat carried = cursor_.blockFormat();
+        // The empty paragraph that would have carried the page advance goes.
+        if (cursor_.block().length() <= 1 && cursor_.block().previous().isValid()) {
+            QTextCursor end(doc);
+            end.movePosition(QTextCursor::End);
+            end.deletePreviousChar();
+        }
+        const bool editing = editing_ != nullptr;
+        endEdit();
+        const RichSection& last = report_.lastSection();
+        RichSection next;
+        next.body = newTwipsDocument();
+        const auto copy = [&](const std::unique_ptr<QTextDocument>& from) {
+            std::unique_ptr<QTextDocument> to;
+            if (!from) return to;
+            to.reset(from->clone());
+            to->documentLayout()->setPaintDevice(next.body->documentLayout()->paintDevice());
+            return to;
+        };
+        next.header = copy(last.header);
+        next.footer = copy(last.footer);
+        next.topMargin = last.topMargin;
+        next.leftMargin = last.leftMargin;
+        next.rightMargin = last.rightMargin;
+        next.bottomMargin = last.bottomMargin;
+        next.mirrorMargins = last.mirrorMargins;
+        report_.sections().push_back(std::move(next));
+        cursor_ = QTextCursor(report_.lastSection().body.get());
+        if (editing) beginEdit();
+        QTextBlockFormat format = carried;
+        format.clearProperty(kHangingMarkProperty);
+        format.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
+        cursor_.setBlockFormat(format);
+        cursor_.setCharFormat(charFormat());
+    }
+
+    // A page advance just before a new section: the section begins a page of its own, so the
+    // advance would leave a page that holds only the running header. The empty paragraph that
+    // carries it goes.
+    void dropTrailingPageBreak() {
+        QTextDocument* doc = cursor_.document();
+        const QTextBlock last = doc->lastBlock();
+        if (last.length() > 1 || !last.previous().isValid() ||
+            (last.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) == 0)
+            return;
+        QTextCursor cursor(doc);
+        cursor.movePosition(QTextCursor::End);
+        cursor.deletePreviousChar();
     }
 
     void hangIndent(QTextBlock block) {
@@ -526,6 +629,7 @@ private:
     bool haveHeader_ = false;
     std::unique_ptr<QTextDocument> storeFooter_;
     int32_t pictures_ = 0;
+    QTextDocument* editing_ = nullptr; // the document inside the edit block, if any
 };
 
 // A centred page-number field at the end of every section's footer.

@@ -109,8 +109,10 @@ QColor colorOf(TColor c) {
     return platform::colorFromStored(static_cast<uint32_t>(c));
 }
 
-// One drawing operation on a transparent picture of its own.
-QByteArray opPicture(const DrawOp& op, const QRect& region, double scale) {
+// One drawing operation on a transparent picture of its own, drawn with the pen and brush in
+// effect where it stands on the page (a level symbol takes both).
+QByteArray opPicture(const DrawOp& op, const QRect& region, double scale, const PenSpec& pen,
+                     const BrushSpec& brush) {
     const int w = std::max(1, static_cast<int>(std::lround(region.width() * scale)));
     const int h = std::max(1, static_cast<int>(std::lround(region.height() * scale)));
     QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
@@ -118,6 +120,14 @@ QByteArray opPicture(const DrawOp& op, const QRect& region, double scale) {
     ReportPage one;
     one.pixelWidth = region.width();
     one.pixelHeight = region.height();
+    DrawOp penOp;
+    penOp.kind = DrawOp::Kind::Pen;
+    penOp.pen = pen;
+    one.ops.push_back(penOp);
+    DrawOp brushOp;
+    brushOp.kind = DrawOp::Kind::Brush;
+    brushOp.brush = brush;
+    one.ops.push_back(brushOp);
     DrawOp moved = op;
     moved.x1 -= region.left();
     moved.y1 -= region.top();
@@ -430,7 +440,7 @@ std::vector<GenShape> pageShapes(const ReportPage& page, const PptArea& area) {
             if (region.width() <= 0 || region.height() <= 0) break;
             GenShape s;
             s.kind = GenShape::Kind::Picture;
-            s.png = opPicture(op, region, pictureScale);
+            s.png = opPicture(op, region, pictureScale, pen, brush);
             s.x = X(region.left());
             s.y = Y(region.top());
             s.cx = X(region.left() + region.width()) - s.x;

@@ -2,6 +2,7 @@
 // written as RTF (read back by LibreOffice) and as HTML, and a layout that cannot be read.
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -10,6 +11,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include "filtering/FilterApply.h"
 #include "filtering/FilterDefinition.h"
@@ -19,10 +22,14 @@
 #include "model/UteqDates.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
+#include "reporting/DetailedReport.h"
+#include "reporting/ReportMarkup.h"
 #include "reporting/ReportOptions.h"
 #include "reporting/ReportingState.h"
+#include "platform/SpitTemplate.h"
 #include "reporting/qt/DetailedReportRun.h"
 #include "reporting/qt/PrintReportDialog.h"
+#include "reporting/qt/RichReport.h"
 #include "support/TestEnv.h"
 
 namespace korva {
@@ -93,6 +100,93 @@ TEST_F(DetailedReportOutput, HtmlFileHoldsTheProcessRisks) {
     EXPECT_TRUE(html.contains("A-01"));
     EXPECT_TRUE(html.contains("A-10"));
     EXPECT_FALSE(html.contains("not found!")) << html.toStdString();
+}
+
+// The report text a layout of the program folder gives for the open elements.
+std::string LayoutText(const std::string& folder, const std::string& layoutName,
+                       const TReportOpts& opts) {
+    QFile file(QString::fromStdString(folder + "/" + layoutName));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    const DetailedLayout layout = convertDetailedLayout(file.readAll().toStdString());
+    TSpitTemplate engine(false, layout.templateText);
+    EXPECT_TRUE(addDetailedReportValues(engine, layout, opts, gPrimaryFilter, 0, {}));
+    return postProcessDetailedText(engine.GenerateToString(), opts);
+}
+
+// The number of pages of the report whose body shows no text.
+int32_t EmptyPages(const RichReport& report) {
+    int32_t empty = 0;
+    for (const RichSection& s : report.sections()) {
+        const double height = s.body->pageSize().height();
+        std::vector<bool> inked(static_cast<size_t>(std::max(1, s.body->pageCount())), false);
+        for (QTextBlock b = s.body->begin(); b.isValid(); b = b.next()) {
+            if (b.text().trimmed().isEmpty() || b.layout() == nullptr) continue;
+            // A line that does not fit at the foot of a page is moved onto the next one.
+            const double top = s.body->documentLayout()->blockBoundingRect(b).top();
+            for (int i = 0; i < b.layout()->lineCount(); ++i) {
+                const QTextLine line = b.layout()->lineAt(i);
+                const auto page =
+                    static_cast<size_t>((top + line.y() + line.height() / 2) / height);
+                if (page < inked.size()) inked[page] = true;
+            }
+        }
+        for (const bool page : inked) empty += page ? 0 : 1;
+    }
+    return empty;
+}
+
+TEST_F(DetailedReportOutput, EveryPageOfTheRichTextLayoutHoldsText) {
+    // Contents and a page per process risk: every page advance and section start together
+    // make one new page, never a page with only the running header.
+    opts.printTOC = true;
+    opts.templatePageBreak = true;
+    for (const char* layoutName : {"detailed.rml", "detailed.cxl"}) {
+        classifiedProcessing = std::string(layoutName).ends_with(".cxl");
+        // As the viewer hands it over.
+        const std::string markup =
+            moveCoverToFront(normalisePageAdvances(LayoutText(folder, layoutName, opts)));
+        ASSERT_NE(markup.find("|GENTOC|"), std::string::npos);
+        RichReport report;
+        ASSERT_TRUE(MarkupToRichText(report, markup, nullptr, nullptr));
+        EXPECT_GT(report.pageCount(), 10) << layoutName;
+        EXPECT_EQ(EmptyPages(report), 0) << layoutName;
+        EXPECT_TRUE(report.sections().back().header->toPlainText() == "Contents") << layoutName;
+    }
+    classifiedProcessing = false;
+}
+
+TEST_F(DetailedReportOutput, WebPageTakesTheIndexAndTemplateBreakOptions) {
+    const auto count = [](const std::string& text, const std::string& what) {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    opts.printTOC = true;
+    opts.templatePageBreak = true;
+    const std::string both = LayoutText(folder, "detailed_web.rml", opts);
+    EXPECT_EQ(count(both, "not found!"), 0u) << both;
+    // The index lists the element and links to its heading; the report follows in full.
+    EXPECT_EQ(count(both, "<h2>Contents</h2>"), 1u);
+    const std::string name = gElements[0]->name;
+    EXPECT_EQ(count(both, "<li><a href=\"#" + name + "\">" + name + "</a></li>"), 1u) << both;
+    EXPECT_EQ(count(both, "<h2><a name=\"" + name + "\">"), 1u);
+    EXPECT_GT(count(both, "A-10"), 0u);
+    // A page break before every process risk but the first of its category.
+    const size_t from = both.find("<h3>Process Risks</h3>");
+    ASSERT_NE(from, std::string::npos);
+    const std::string processRisks = both.substr(from, both.find("<h3>", from + 4) - from);
+    const size_t items = count(processRisks, "&mdash;");
+    EXPECT_GT(count(processRisks, "page-break-before:always"), 0u);
+    EXPECT_EQ(count(processRisks, "page-break-before:always"), items - count(processRisks, "<h4>"));
+    EXPECT_EQ(count(both, "page-break"), count(processRisks, "page-break"));
+
+    opts.printTOC = false;
+    opts.templatePageBreak = false;
+    const std::string neither = LayoutText(folder, "detailed_web.rml", opts);
+    EXPECT_EQ(count(neither, "Contents"), 0u);
+    EXPECT_EQ(count(neither, "page-break"), 0u);
+    EXPECT_EQ(count(neither, "&mdash;"), count(both, "&mdash;"));
 }
 
 QByteArray ReadAll(const std::string& path) {

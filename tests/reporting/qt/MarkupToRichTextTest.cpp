@@ -175,6 +175,40 @@ TEST(MarkupToRichTextTest, SectionsTakeHeadersFootersAndTheMarginRule) {
     EXPECT_TRUE(Runs(sections[1].footer->lastBlock())[0].format.hasProperty(kPageFieldProperty));
 }
 
+TEST(MarkupToRichTextTest, PageAdvanceBeforeANewSectionMakesNoEmptyPage) {
+    const auto c = Convert("|SECHDR:One|a\\*\r\n|ADVPAGE|\r\n|SECHDR:Two|b\\*\r\n|ADVPAGE|\r\n"
+                           "|SECHDR:Contents|\r\nc");
+    ASSERT_TRUE(c->ok);
+    ASSERT_EQ(c->report.sections().size(), 3u);
+    EXPECT_EQ(c->body(0).toPlainText(), "a");
+    EXPECT_EQ(c->body(1).toPlainText(), "b");
+    EXPECT_EQ(c->report.pageCount(), 3);
+    // Within a section the advance still breaks the page, once, also when the same header
+    // follows it.
+    const auto same = Convert("|SECHDR:One|a\\*\r\n|ADVPAGE|\r\n|SECHDR:One|b");
+    EXPECT_EQ(same->report.pageCount(), 2);
+}
+
+TEST(MarkupToRichTextTest, LongSectionsGoOnInDocumentsWithTheSameHeader) {
+    // Past 10,000 paragraphs a page advance starts the section's next document; past 25,000 a
+    // paragraph break does. Each goes on with the header, footer and margins of the section.
+    std::string markup = "|SECFTR:Foot|\r\n|SECHDR:L1\\*L2\\*L3|";
+    for (int i = 0; i < 10000; ++i) markup += "x\\*";
+    markup += "\r\n|ADVPAGE|y\\*";
+    for (int i = 0; i < 25000; ++i) markup += "z\\*";
+    const auto c = Convert(markup);
+    ASSERT_TRUE(c->ok);
+    const auto& sections = c->report.sections();
+    ASSERT_EQ(sections.size(), 3u);
+    EXPECT_TRUE(c->body(1).toPlainText().startsWith("y\nz"));
+    for (const RichSection& s : sections) {
+        EXPECT_EQ(s.header->toPlainText(), "L1\nL2\nL3");
+        EXPECT_EQ(s.footer->toPlainText(), "Foot\n1");
+        EXPECT_EQ(s.topMargin, 1680);
+    }
+    EXPECT_EQ(c->report.plainText().count(QLatin1Char('z')), 25000);
+}
+
 TEST(MarkupToRichTextTest, GeneratedContentsComeRightAfterTheirLine) {
     const auto c = Convert("|TOC:  One\\*|\r\n|TOC:Two\\*|\r\nContents:\\*|GENTOC|\r\nText");
     EXPECT_EQ(c->body().toPlainText(), "Contents:\nOne\nTwo\nText");

@@ -740,6 +740,96 @@ TEST_F(PresentationReports, EachGraphicReportGivesOneSlidePerPage) {
     }
 }
 
+// The pictures a presentation file holds for its slides, decoded.
+std::vector<QImage> slidePictures(const Output& o) {
+    std::vector<QImage> pictures;
+    for (const std::string& slide : o.slideParts)
+        for (const pptx::Relationship& r : o.package.relationships(slide)) {
+            const std::string part = Package::resolve(slide, r.target);
+            if (!part.ends_with(".png")) continue;
+            pictures.push_back(
+                QImage::fromData(o.package.data(part)).convertToFormat(QImage::Format_ARGB32));
+        }
+    return pictures;
+}
+
+// The share of a picture's drawn (opaque) pixels that are dark.
+double darkShare(const QImage& image) {
+    int64_t drawn = 0, dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (qAlpha(p) < 200) continue;
+            ++drawn;
+            dark += qRed(p) < 0x60 && qGreen(p) < 0x60 && qBlue(p) < 0x60 ? 1 : 0;
+        }
+    return drawn == 0 ? 0.0 : static_cast<double>(dark) / static_cast<double>(drawn);
+}
+
+TEST_F(PptExportTest, SymbolPicturesTakeTheBrushOfTheirPlace) {
+    ReportPage page = makePage({});
+    const auto symbol = [&](TColor brushColor, char level, int32_t x) {
+        DrawOp brush;
+        brush.kind = DrawOp::Kind::Brush;
+        brush.brush = {brushColor, BrushStyle::Solid};
+        page.ops.push_back(brush);
+        DrawOp op;
+        op.kind = DrawOp::Kind::LevelSymbol;
+        op.level = level;
+        op.x1 = x;
+        op.y1 = 2000;
+        op.x2 = 120;
+        page.ops.push_back(op);
+    };
+    symbol(0x000000, 'H', 1000);
+    symbol(0x0000FF, 'M', 2000); // red in the stored colour order
+    std::vector<const GenShape*> pictures;
+    const std::vector<GenShape> shapes = pageShapes(page, kDefaultLandscapeArea);
+    for (const GenShape& s : shapes)
+        if (s.kind == GenShape::Kind::Picture) pictures.push_back(&s);
+    ASSERT_EQ(pictures.size(), 2u);
+    // The middle of each symbol is filled with its brush.
+    const QRgb expected[] = {qRgb(0, 0, 0), qRgb(0xFF, 0, 0)};
+    for (size_t i = 0; i < 2; ++i) {
+        const QImage image =
+            QImage::fromData(pictures[i]->png).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(image.isNull());
+        // The symbol's square is the middle third of its picture.
+        const QRgb centre = image.pixel(image.width() / 2, image.height() / 2);
+        EXPECT_EQ(qAlpha(centre), 255) << i;
+        EXPECT_EQ(centre & 0xFFFFFF, expected[i] & 0xFFFFFF) << i;
+    }
+}
+
+TEST_F(PresentationReports, IndividualObjectsKeepTheSymbolsDrawn) {
+    for (const int32_t kind : {rkSummary, rkRiskMatrix}) {
+        TReportOpts opts = defaultReportOpts(static_cast<ReportKind>(kind));
+        opts.color = true;
+        opts.individualObjects = true;
+        opts.fileName = out + "symbols-" + std::to_string(kind) + ".pptx";
+        ui.clear();
+        ui.queueAnswer(platform::idNo);
+        bool printed = false;
+        generatorOf(kind, Demo)(pdFile, opts, printed);
+        Output o;
+        readOutput(opts.fileName, o);
+        const std::vector<QImage> pictures = slidePictures(o);
+        ASSERT_FALSE(pictures.empty()) << kind;
+        // Every symbol is drawn in its level's text colour: on the demo's low and medium
+        // boxes that is black, so some symbols are mostly dark; none is empty.
+        int32_t darkSymbols = 0;
+        for (const QImage& picture : pictures) {
+            bool drawn = false;
+            for (int y = 0; y < picture.height() && !drawn; ++y)
+                for (int x = 0; x < picture.width() && !drawn; ++x)
+                    drawn = qAlpha(picture.pixel(x, y)) > 0;
+            EXPECT_TRUE(drawn) << kind;
+            darkSymbols += darkShare(picture) > 0.5 ? 1 : 0;
+        }
+        EXPECT_GT(darkSymbols, 0) << kind;
+    }
+}
+
 TEST_F(PresentationReports, ViewerExportsAPageRange) {
     TReportOpts opts = defaultReportOpts(rkRiskMatrix);
     opts.title = "Range";

@@ -1,0 +1,105 @@
+// What a user waits for between Preview of the Detailed Report of the largest element and the
+// first page in the viewer: the layout the program ships for classified elements expanded over
+// the element, the text prepared as the viewer prepares it, and converted into the viewer's
+// pages. The last line prints that time in seconds (target 10).
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "BenchRatios.h"
+#include "filtering/FilterApply.h"
+#include "filtering/FilterDefinition.h"
+#include "fixtures/ElementFixtures.h"
+#include "model/ModelState.h"
+#include "model/Settings.h"
+#include "model/UteqDates.h"
+#include "platform/Paths.h"
+#include "reporting/DetailedReport.h"
+#include "reporting/ReportMarkup.h"
+#include "reporting/ReportOptions.h"
+#include "platform/SpitTemplate.h"
+#include "reporting/qt/RichReport.h"
+
+using namespace korva;
+
+namespace {
+
+size_t gMarkupBytes = 0;
+
+void BM_DetailedReportToViewer(benchmark::State& state) {
+    std::ifstream in(KORVA_DATA_DIR "/detailed.cxl", std::ios::binary);
+    const std::string layoutText{std::istreambuf_iterator<char>(in), {}};
+    TReportOpts opts = defaultReportOpts(rkDetailed);
+    opts.fontName = "Times New Roman";
+    opts.fontSize = 12;
+    opts.printTOC = true;
+    opts.templatePageBreak = true;
+    DetailedRunHooks hooks;
+    hooks.confirmMarkingErrors = [](const TElement&) { return true; };
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const DetailedLayout layout = convertDetailedLayout(layoutText);
+        TSpitTemplate engine(false, layout.templateText);
+        if (!addDetailedReportValues(engine, layout, opts, gPrimaryFilter, 0, hooks)) {
+            state.SkipWithError("the report was cancelled");
+            break;
+        }
+        const std::string markup = moveCoverToFront(
+            normalisePageAdvances(postProcessDetailedText(engine.GenerateToString(), opts)));
+        gMarkupBytes = markup.size();
+        const auto made = std::chrono::steady_clock::now();
+        RichReport report;
+        const bool ok = MarkupToRichText(report, markup, nullptr, nullptr);
+        std::fprintf(
+            stderr, "text %.1f s (%.1f MB), pages %.1f s\n",
+            std::chrono::duration<double>(made - start).count(), markup.size() / 1048576.0,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - made).count());
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (!ok) state.SkipWithError("the conversion failed");
+        state.counters["pages"] = report.pageCount();
+    }
+}
+BENCHMARK(BM_DetailedReportToViewer)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") &&
+        !std::getenv("WAYLAND_DISPLAY"))
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    platform::setProgramFolderForTests(KORVA_DATA_DIR "/");
+    classifiedProcessing = true;
+    auto element = makeFixtureElement(maximumElementShape());
+    TElement* open = appendOpenElement(element);
+    for (TRiskType& group : open->riskTypes) group.filterBits[fmExtractScope].fill(0xFF);
+    SetFilterElementCount(128);
+    setResetFilterValues(gPrimaryFilter);
+    ApplyFilterToElements(gPrimaryFilter, fmPrimary, -1);
+    bench::MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    std::printf("\n");
+    const double seconds = reporter.Seconds("BM_DetailedReportToViewer");
+    if (seconds > 0) {
+        std::printf("BM_DetailedReportToViewer: %.1f s for %.1f MB of markup\n", seconds,
+                    gMarkupBytes / 1048576.0);
+        bench::printRatio("detailed-report-largest-element-seconds", seconds, 10);
+    }
+    return 0;
+}
