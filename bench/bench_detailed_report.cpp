@@ -21,10 +21,10 @@
 #include "model/Settings.h"
 #include "model/UteqDates.h"
 #include "platform/Paths.h"
+#include "platform/SpitTemplate.h"
 #include "reporting/DetailedReport.h"
 #include "reporting/ReportMarkup.h"
 #include "reporting/ReportOptions.h"
-#include "platform/SpitTemplate.h"
 #include "reporting/qt/RichReport.h"
 
 using namespace korva;
