@@ -9,6 +9,7 @@
 #include "shell/GridCommands.h"
 #include "shell/Workspace.h"
 #include "shell/XmlCommands.h"
+#include "sync/ServerElements.h"
 
 using namespace korva;
 
@@ -262,6 +263,12 @@ TEST(CommandMapTest, InstallingDeclaresEveryCommandKeepsOthersRulesAndTakesTheSe
     EXPECT_EQ(commands.find(command::kEditCopy)->scope, Command::Scope::Editor);
     EXPECT_EQ(commands.find(command::kConnectToServer)->scope, Command::Scope::Window);
     EXPECT_EQ(commands.find(command::kConnectToServer)->shortcut, "Ctrl+C");
+    // Connecting without server options sends the user to them by their menu path.
+    EXPECT_NE(std::string(kConfigureServerFirst)
+                  .find("Options > " +
+                        plainCaption(commands.find(command::kConnectionOptions)->caption) + ")"),
+              std::string::npos)
+        << kConfigureServerFirst;
     // Nobody carries these out in this test: shown, disabled, and said to be not available yet.
     EXPECT_FALSE(commands.isAvailable(command::kConnectToServer));
     EXPECT_TRUE(commands.isVisible(command::kConnectToServer));
