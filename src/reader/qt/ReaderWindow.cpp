@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -126,11 +127,22 @@ ReaderWindow::ReaderWindow(QWidget* parent) : QMainWindow(parent) {
     };
     hooks.inputBox = [this](const std::string& caption, const std::string& prompt,
                             std::string& value) {
-        bool ok = false;
-        const QString text = QInputDialog::getText(this, fromCp1252(caption), fromCp1252(prompt),
-                                                   QLineEdit::Normal, fromCp1252(value), &ok);
-        if (ok) value = platform::toCp1252(text);
-        return ok;
+        QInputDialog dialog(this);
+        dialog.setWindowTitle(fromCp1252(caption));
+        dialog.setLabelText(fromCp1252(prompt));
+        dialog.setTextValue(fromCp1252(value));
+        // Wide enough for the whole caption in the title bar (with room for its buttons) and
+        // for the text, within the screen.
+        const QFontMetrics metrics(dialog.font());
+        const int wanted = std::max(metrics.horizontalAdvance(dialog.windowTitle()) + 160,
+                                    metrics.horizontalAdvance(dialog.textValue()) + 80);
+        const QScreen* screen = dialog.screen();
+        const int widest = screen ? screen->availableGeometry().width() * 3 / 4 : 1000;
+        const QSize hint = dialog.sizeHint();
+        dialog.resize(std::max(hint.width(), std::min(wanted, widest)), hint.height());
+        if (dialog.exec() != QDialog::Accepted) return false;
+        value = platform::toCp1252(dialog.textValue());
+        return true;
     };
 
     // Search colours of the highlighter are those of THighlight's defaults.

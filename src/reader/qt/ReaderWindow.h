@@ -271,7 +271,8 @@ private:
     SpeedWordList speedWords_;
 
     BookmarkList bookmarks_;
-    std::unique_ptr<QPrinter> printer_;
+    std::unique_ptr<QPrinter> printer_; // set up by the user, never printed on
+    QString proposedPdfFile_;           // the PDF file the reader last proposed
 
     // Library.
     LibraryList library_;
