@@ -1,5 +1,6 @@
 #include "reader/qt/ReaderWindow.h"
 
+#include "controls/qt/MenuHints.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
 #include "platform/PlainText.h"
@@ -299,6 +300,9 @@ void ReaderWindow::buildMenus() {
     help->addSeparator();
     QAction* about = add(help, "miAbout", "&About");
     connect(about, &QAction::triggered, this, [this] { ShowAboutBox(this, kReaderVersion); });
+    // A greyed item says why in its tool tip and on the status line.
+    for (QMenu* menu : {file, sortMenu_, bookmarkMenu_, jump, optionsMenu_, help})
+        controls::showHintsOfGreyedItems(menu);
 
     columnMenu_ = new QMenu(this);
     columnMenu_->setObjectName(QStringLiteral("pmLibMenu"));
@@ -477,13 +481,12 @@ bool ReaderWindow::startUp(const std::vector<std::string>& args) {
             endAtOnce();
             return false; // the updater brings the reader back
         }
-        if (state == updatestate::kNoDescriptionFile)
-            updateUnavailable("No update description file lies beside the program.");
+        if (state == updatestate::kNoDescriptionFile) updateUnavailable(noDescriptionFileHint());
     }
     if (!settings_.autoUpdate) {
         updateUnavailable(UpdateInfoFileExists(programPath())
                               ? "Updates are turned off on the command line (NOAUTOUPDATE)."
-                              : "No update description file lies beside the program.");
+                              : noDescriptionFileHint());
     }
     // Archives delivered into the book folders are unpacked before any book is looked for.
     for (const std::string& folder : settings_.bookFolders) unzipBookArchives(this, folder);
@@ -683,11 +686,17 @@ bool ReaderWindow::startUpdater() {
     return hooks.startUpdater ? hooks.startUpdater() : korva::StartUpdater();
 }
 
-void ReaderWindow::updateUnavailable(const char* why) {
+std::string ReaderWindow::noDescriptionFileHint() const {
+    const std::string path = updateInfoFilePath(programPath());
+    return "No update description file lies beside the program: updates need the " +
+           path.substr(path.rfind('/') + 1) + " your update server provides.";
+}
+
+void ReaderWindow::updateUnavailable(const std::string& why) {
     QAction* a = action("miUpdate");
     a->setEnabled(false);
-    a->setToolTip(QString::fromLatin1(why));
-    a->setStatusTip(QString::fromLatin1(why));
+    a->setToolTip(QString::fromStdString(why));
+    a->setStatusTip(QString::fromStdString(why));
 }
 
 void ReaderWindow::checkForUpdatesCommand() {

@@ -195,7 +195,9 @@ private:
     std::string programPath() const;
     ReaderUpdateSetup updateSetup();
     bool startUpdater();
-    void updateUnavailable(const char* why);
+    void updateUnavailable(const std::string& why);
+    // The hint of the greyed Check for Updates when no description file lies beside Veltrum.
+    std::string noDescriptionFileHint() const;
     void rebuildLibrary();
     void readingPageChange();
     void message(const std::string& text, int kind = 2);

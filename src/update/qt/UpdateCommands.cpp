@@ -19,9 +19,34 @@ namespace {
 
 UpdateCommandState gState;
 QMetaObject::Connection gQuitConnection;
+CommandRegistry* gCommands = nullptr; // the registry the commands are registered in
 
 std::string runningProgram() {
     return QCoreApplication::applicationFilePath().toStdString();
+}
+
+// The description file's own name, for the hints: "korva4_files.inf".
+std::string descriptionFileName() {
+    const std::string path = updateInfoFilePath(runningProgram());
+    return path.substr(path.rfind('/') + 1);
+}
+
+// The hint a greyed command shows in the menu and the status line: why it cannot run.
+void explainUnavailable() {
+    if (gCommands == nullptr) return;
+    const std::string why =
+        UpdateInfoFileExists(runningProgram())
+            ? "The update description file " + descriptionFileName() +
+                  " beside the program could not be used; updates are off until the next start."
+            : "Updates need the update description file " + descriptionFileName() +
+                  " beside the program; there is none.";
+    gCommands->declare(command::kCheckForUpdates, {}, {}, why);
+    gCommands->declare(command::kTestUpdateCheck, {}, {}, why);
+}
+
+void markUnavailable() {
+    gState.unavailable = true;
+    explainUnavailable();
 }
 
 bool commandEnabled() {
@@ -41,7 +66,7 @@ void closeMainWindow() {
 // The menu command's reaction to the state code.
 void checkFromMenu(bool showStatus) {
     if (!UpdateInfoFileExists(runningProgram())) {
-        gState.unavailable = true;
+        markUnavailable();
         return;
     }
     gState.running = true;
@@ -63,7 +88,7 @@ void checkFromMenu(bool showStatus) {
     case updatestate::kNoDescriptionFile:
         ui.messageBox(MessageKind::Information, "The auto-update function is not available.", "",
                       platform::buttons::OK);
-        gState.unavailable = true;
+        markUnavailable();
         break;
     case updatestate::kOffline:
         ui.messageBox(MessageKind::Information, "No connection to the internet was detected!", "",
@@ -84,19 +109,22 @@ void resetUpdateCommands() {
     // A pending update is no longer started at the end: the handler goes with the state.
     QObject::disconnect(gQuitConnection);
     gState = {};
+    gCommands = nullptr;
 }
 
 void registerUpdate(Workspace& workspace) {
     CommandRegistry& commands = workspace.commands();
+    gCommands = &commands;
     commands.setHandler(
         command::kCheckForUpdates, [] { checkFromMenu(true); },
         [](const Workspace&) { return commandEnabled(); });
     commands.setHandler(
         command::kTestUpdateCheck, [] { checkFromMenu(false); },
         [](const Workspace&) { return commandEnabled(); });
+    if (!UpdateInfoFileExists(runningProgram())) explainUnavailable();
     workspace.services().provide(service::kCheckForUpdates, [] {
         if (!UpdateInfoFileExists(runningProgram())) {
-            gState.unavailable = true;
+            markUnavailable();
             return;
         }
         if (!commandEnabled() || !IsUpdateCheckDue(runningProgram())) return;
@@ -104,7 +132,7 @@ void registerUpdate(Workspace& workspace) {
         const uint8_t state = CheckForUpdates(false);
         gState.running = false;
         if (state == updatestate::kInstalledProgramWaiting) StartUpdater();
-        if (state == updatestate::kNoDescriptionFile) gState.unavailable = true;
+        if (state == updatestate::kNoDescriptionFile) markUnavailable();
     });
     // A waiting update is installed once the program has closed its window and ends.
     QObject::disconnect(gQuitConnection);
@@ -119,6 +147,7 @@ void registerUpdate(Workspace& workspace) {
 }
 
 void unregisterUpdate(Workspace& workspace) {
+    if (gCommands == &workspace.commands()) gCommands = nullptr;
     workspace.commands().clearHandler(command::kCheckForUpdates);
     workspace.commands().clearHandler(command::kTestUpdateCheck);
     workspace.services().withdraw(service::kCheckForUpdates);

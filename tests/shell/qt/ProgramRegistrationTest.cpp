@@ -115,6 +115,15 @@ TEST_F(ProgramRegistrationTest, EachPartProvidesTheServicesTheKeyTableNamesItFor
                 EXPECT_EQ(action->toolTip(), platform::fromCp1252(hint)) << id;
             }
         }
+        // Without the update description file beside the program, Check for Updates is greyed
+        // and its hint, shown in the menu and on the status line, names the file it needs.
+        const QString program = QCoreApplication::applicationFilePath();
+        const QString description = program.mid(program.lastIndexOf('/') + 1) + "_files.inf";
+        QAction* check = window.commandAction(command::kCheckForUpdates);
+        ASSERT_NE(check, nullptr);
+        EXPECT_FALSE(check->isEnabled());
+        EXPECT_TRUE(check->toolTip().contains(description)) << check->toolTip().toStdString();
+        EXPECT_EQ(check->statusTip(), check->toolTip());
         // File > New Element and the notes window are set-up's; the text reports' commands
         // and the presentation exports are reporting's.
         for (const std::string_view id :
