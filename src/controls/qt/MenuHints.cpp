@@ -22,17 +22,11 @@ protected:
         if (watched != menu_) return false;
         switch (event->type()) {
         case QEvent::MouseMove: {
-            QAction* action =
-                menu_->actionAt(static_cast<QMouseEvent*>(event)->position().toPoint());
-            if (action != nullptr && (action->isEnabled() || action->statusTip().isEmpty()))
-                action = nullptr;
-            if (action != shown_) {
-                clear();
-                if (action != nullptr) {
-                    send(action->statusTip());
-                    shown_ = action;
-                }
-            }
+            // The menu handles the move after this filter, and on leaving an item it puts that
+            // item's (often empty) tip on the status line: the hint follows once it has.
+            const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+            QMetaObject::invokeMethod(
+                this, [this, at] { hover(at); }, Qt::QueuedConnection);
             break;
         }
         case QEvent::Leave:
@@ -46,6 +40,24 @@ protected:
     }
 
 private:
+    void hover(QPoint at) {
+        if (!menu_->isVisible()) return;
+        QAction* action = menu_->actionAt(at);
+        if (action != nullptr && !action->isSeparator() && action->isEnabled()) {
+            // An item the menu makes current: the menu shows its tip itself.
+            shown_ = nullptr;
+            return;
+        }
+        if (action != nullptr && (action->isSeparator() || action->statusTip().isEmpty()))
+            action = nullptr;
+        if (action == nullptr) {
+            clear();
+            return;
+        }
+        send(action->statusTip());
+        shown_ = action;
+    }
+
     // A menu is a window of its own, where a status tip stops: the tip goes to the widget the
     // menu opened from (the menu bar), whence it reaches the main window.
     void send(const QString& text) {
