@@ -106,10 +106,11 @@ void printPage(QPainter& painter, QPrinter& printer, QTextDocument& doc, int32_t
     }
 }
 
-// The folder of the PDF files the reader proposes: the user's documents folder.
+// The folder of the PDF files the reader proposes: the user's documents folder, made when it
+// is not there yet (the printer set-up refuses a file in a folder that does not exist).
 QString documentsFolder() {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty()) folder = QDir::homePath();
+    if (folder.isEmpty() || !QDir().mkpath(folder)) folder = QDir::homePath();
     return folder;
 }
 

@@ -17,6 +17,8 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -338,6 +340,7 @@ TEST_F(ReaderOutputTest, PrintingToPdfProposesAFileAndWorksAgainAfterAFailure) {
     window->printer().setOutputFormat(QPrinter::PdfFormat);
     window->printer().setOutputFileName(QString());
     QString proposed, typed;
+    bool proposedFolderExists = false;
     // A message must not hide under the printing window, which stays on top.
     struct WatchingUi : platform::ScriptedUi {
         bool printingWindowShown = false;
@@ -354,6 +357,8 @@ TEST_F(ReaderOutputTest, PrintingToPdfProposesAFileAndWorksAgainAfterAFailure) {
         if (qobject_cast<OutputScopeDialog*>(&d)) return int(output::CurrentModule);
         if (auto* o = qobject_cast<PrintOptionsDialog*>(&d)) {
             proposed = o->pdfFileEdit()->text();
+            // The printer set-up refuses a file in a folder that is not there.
+            proposedFolderExists = QFileInfo(proposed).dir().exists();
             if (!typed.isNull()) o->pdfFileEdit()->setText(typed);
             return int(QDialog::Accepted);
         }
@@ -362,6 +367,7 @@ TEST_F(ReaderOutputTest, PrintingToPdfProposesAFileAndWorksAgainAfterAFailure) {
     window->clickContentNode(2); // Fire Doors
     window->printOrExport(output::Print);
     EXPECT_EQ(proposed.toStdString(), documents + "/Fire Doors.pdf");
+    EXPECT_TRUE(proposedFolderExists);
     EXPECT_TRUE(files::fileExists(documents + "/Fire Doors.pdf")) << "documents folder made";
     EXPECT_TRUE(ui.calls().empty()) << ui.calls().front().text;
 
