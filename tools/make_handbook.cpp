@@ -13,7 +13,8 @@
 //
 // Each page is converted from the character set it declares (or from UTF-8 when it declares
 // none and is valid UTF-8) into the handbook's code page, characters the code page lacks
-// written as character references; links between the pages become links between modules.
+// written as character references; links between the pages become links between modules, and
+// every picture is marked viewable.
 #include "Corpus.h"
 #include "HandbookWriter.h"
 #include "HtmlPages.h"
@@ -210,7 +211,8 @@ int main(int argc, char** argv) {
                      "first\n";
     for (size_t i = 0; i < spec.modules.size(); ++i)
         if (!spec.modules[i].html.empty())
-            spec.modules[i].html = linkPagesToModules(spec.modules[i].html, pagePaths[i], titles);
+            spec.modules[i].html =
+                markImagesViewable(linkPagesToModules(spec.modules[i].html, pagePaths[i], titles));
     if (!writeBook(spec, out)) return 1;
 
     std::vector<std::pair<std::string, std::string>> images;

@@ -28,12 +28,15 @@ std::string coverDate(int32_t year, int32_t month, int32_t day) {
 }
 
 std::string coverPageHtml(std::string_view coverTitle, std::string_view bookTitle,
-                          std::string_view date) {
+                          std::string_view date, bool withPicture) {
     const std::string empty2 = "<P align=center>&nbsp;</P><P align=center>&nbsp;</P>";
+    const std::string picture =
+        withPicture
+            ? "<P align=center><IMG SRC=\"VQLogo.jpg\" border=0 width=379 height=382></P>" + empty2
+            : std::string();
     return "<HTML><HEAD><TITLE>Cover page</TITLE></HEAD><BODY><P align=center><FONT size=6>" +
            HtmlEncode(coverTitle) + "</FONT></P><P align=center>(From: " + HtmlEncode(bookTitle) +
-           ")</P>" + empty2 +
-           "<P align=center><IMG SRC=\"VQLogo.jpg\" border=0 width=379 height=382></P>" + empty2 +
+           ")</P>" + empty2 + picture +
            "<P align=center><FONT size=5>Veltrum</FONT></P><P align=center><FONT size=5>" +
            std::string(date) + "</FONT></P></BODY></HTML>";
 }

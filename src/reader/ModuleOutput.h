@@ -22,8 +22,10 @@ enum Kind { Print = 1, Export = 2 };
 // "Mar 07, 2004".
 std::string coverDate(int32_t year, int32_t month, int32_t day);
 
+// The cover page; `withPicture` false leaves out the book's picture (VQLogo.jpg of the book
+// folder) where the book has none, with its place.
 std::string coverPageHtml(std::string_view coverTitle, std::string_view bookTitle,
-                          std::string_view date);
+                          std::string_view date, bool withPicture = true);
 std::string contentsPageHtml(std::string_view bookTitle, const std::vector<std::string>& titles);
 // The header of a printed page: "3.1" for the first page of the third module.
 std::string pageHeaderText(int32_t module, int32_t page);

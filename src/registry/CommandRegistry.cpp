@@ -72,6 +72,16 @@ bool CommandRegistry::setCaption(std::string_view id, std::string caption) {
     return true;
 }
 
+bool CommandRegistry::setHint(std::string_view id, std::string hint) {
+    const auto it = commands_.find(id);
+    if (it == commands_.end()) return false;
+    if (it->second.hint != hint) {
+        it->second.hint = std::move(hint);
+        notify();
+    }
+    return true;
+}
+
 void CommandRegistry::remove(std::string_view id) {
     if (const auto it = commands_.find(id); it != commands_.end()) {
         commands_.erase(it);

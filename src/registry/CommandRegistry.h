@@ -87,6 +87,9 @@ public:
     // Gives a registered command another caption (a name the settings give, a recent file);
     // false when the id is not registered.
     bool setCaption(std::string_view id, std::string caption);
+    // Gives a registered command another hint (why it is greyed now); false when the id is not
+    // registered.
+    bool setHint(std::string_view id, std::string hint);
     // Takes the command away (its part of the program is unregistered).
     void remove(std::string_view id);
 

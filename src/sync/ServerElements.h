@@ -20,7 +20,7 @@ inline constexpr int32_t kCachedOpenNoServer = 7;
 
 inline constexpr const char* kConfigureServerFirst =
     "You must configure your server options before you can log in!\r(From the main menu, see "
-    "Options/Configuration Options)\r\rKORVA will take you there now, and will continue logging "
+    "Options > Connection Options)\r\rKORVA will take you there now, and will continue logging "
     "in when you are done.";
 
 // Opens a cached server element and updates it from the server; on 0 the element is added to

@@ -1,9 +1,11 @@
 // The help book the build writes from data/help: F1 in every window lands on a module of its
-// own, every link between the book's modules leads somewhere, and every picture a module shows
-// is in the graph list beside the book.
+// own, every link between the book's modules leads somewhere, every picture a module shows is
+// in the graph list beside the book and opens in the picture viewer, and no page calls a
+// working command unfinished.
 #include "platform/PlainText.h"
 #include "reader/GraphList.h"
 #include "reader/Handbook.h"
+#include "reader/PageAssembly.h"
 
 #include <gtest/gtest.h>
 
@@ -117,4 +119,37 @@ TEST_F(HelpBook, EveryPictureIsInTheGraphList) {
         }
     }
     EXPECT_GT(pictures, 0);
+}
+
+TEST_F(HelpBook, EveryPictureOpensInTheViewer) {
+    for (uint32_t m = 0; m < book.moduleCount(); ++m) {
+        if (platform::toAsciiUpper(book.moduleText(m)).find("<IMG") != std::string::npos) {
+            EXPECT_TRUE(HasViewableImage(book.moduleText(m)))
+                << "module " << m << " shows a picture View Image cannot open";
+        }
+    }
+}
+
+// Words of an unfinished manual. "TBD" is also the name of the level of a risk whose questions
+// are still open; the pages write that level in bold, as they write every caption the program
+// shows, and only there is it allowed.
+TEST_F(HelpBook, NoPageCallsAnythingUnfinished) {
+    for (uint32_t m = 0; m < book.moduleCount(); ++m) {
+        const std::string text = platform::toAsciiUpper(book.moduleText(m));
+        const std::string title = book.directory()[m].title;
+        for (const char* words : {"NOT AVAILABLE", "NOT YET"})
+            EXPECT_EQ(text.find(words), std::string::npos)
+                << "\"" << title << "\" says \"" << words << "\"";
+        std::string outsideBold;
+        int depth = 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text.compare(i, 3, "<B>") == 0) ++depth;
+            if (text.compare(i, 4, "</B>") == 0 && depth > 0) --depth;
+            outsideBold += depth > 0 ? ' ' : text[i];
+        }
+        for (size_t at = outsideBold.find("TBD"); at != std::string::npos;
+             at = outsideBold.find("TBD", at + 3))
+            ADD_FAILURE() << "\"" << title << "\" says TBD outside a caption: "
+                          << text.substr(at > 40 ? at - 40 : 0, 80);
+    }
 }

@@ -2,6 +2,7 @@
 // books' code page, titles made plain, and links between the files pointed at modules.
 #include "HtmlPages.h"
 #include "HandbookWriter.h"
+#include "reader/PageAssembly.h"
 #include "reader/Qirn.h"
 
 #include <gtest/gtest.h>
@@ -151,4 +152,28 @@ TEST(HtmlPages, LinksBetweenFilesOfTheBookLeadToTheirModules) {
     }
     EXPECT_EQ(bookRelativePath("./a/../b//c.html"), "b/c.html");
     EXPECT_EQ(bookRelativePath("a/../../c.html"), "");
+}
+
+TEST(HtmlPages, PicturesAreMarkedViewableUnlessTheySayOtherwise) {
+    struct Case {
+        std::string in, out;
+    };
+    const std::vector<Case> cases = {
+        {"<P><IMG SRC=\"a.png\" ALT=\"A\"></P>", "<P><IMG SRC=\"a.png\" ALT=\"A\" VIEWABLE=1></P>"},
+        {"<img src=a.png/><img src='b.png' />",
+         "<img src=a.png VIEWABLE=1/><img src='b.png' VIEWABLE=1 />"},
+        {"<IMG\nSRC=\"c.png\">x<IMG SRC=\"d.png\">",
+         "<IMG\nSRC=\"c.png\" VIEWABLE=1>x<IMG SRC=\"d.png\" VIEWABLE=1>"},
+        // Kept: a picture marked either way, other tags, an unclosed tag.
+        {"<IMG SRC=\"a.png\" viewable=0>", "<IMG SRC=\"a.png\" viewable=0>"},
+        {"<IMG SRC=\"a.png\" VIEWABLE=\"1\">", "<IMG SRC=\"a.png\" VIEWABLE=\"1\">"},
+        {"<imgx src=a><p>img</p>", "<imgx src=a><p>img</p>"},
+        {"<IMG SRC=\"a.png\"", "<IMG SRC=\"a.png\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(markImagesViewable(c.in), c.out);
+    }
+    // What the reader's View Image command asks of a page holds for a marked one.
+    EXPECT_TRUE(reader::HasViewableImage(markImagesViewable("<P><IMG SRC=\"a.png\"></P>")));
 }

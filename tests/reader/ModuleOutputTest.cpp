@@ -26,6 +26,10 @@ TEST(ModuleOutput, CoverAndContentsPages) {
     EXPECT_NE(cover.find("(From: Safety Manual)"), std::string::npos);
     EXPECT_NE(cover.find("VQLogo.jpg\" border=0 width=379 height=382"), std::string::npos);
     EXPECT_NE(cover.find("<FONT size=5>Mar 07, 2004</FONT>"), std::string::npos);
+    // A book without a picture of its own gets a cover without one.
+    const std::string plain = coverPageHtml("Fire", "Safety Manual", "Mar 07, 2004", false);
+    EXPECT_EQ(plain.find("<IMG"), std::string::npos);
+    EXPECT_NE(plain.find("<FONT size=5>Mar 07, 2004</FONT>"), std::string::npos);
     const std::string contents = contentsPageHtml("Book", {"Intro", "A <b>"});
     EXPECT_NE(contents.find("<TR><TD noWrap>Intro</TD><TD width=75>1.1</TD></TR>"),
               std::string::npos);

@@ -372,6 +372,32 @@ std::string linkPagesToModules(std::string_view html, std::string_view pagePath,
     return out;
 }
 
+std::string markImagesViewable(std::string_view html) {
+    std::string out;
+    out.reserve(html.size() + 64);
+    size_t done = 0;
+    for (size_t at = findNoCase(html, "<img"); at != std::string_view::npos;
+         at = findNoCase(html, "<img", at + 4)) {
+        // "<img" must be the whole tag name ("<imgx" is another tag).
+        if (at + 4 < html.size() && !isSpace(html[at + 4]) && html[at + 4] != '>' &&
+            html[at + 4] != '/')
+            continue;
+        const size_t end = html.find('>', at);
+        if (end == std::string_view::npos) break;
+        const std::string_view tag = html.substr(at, end - at);
+        if (findNoCase(tag, "viewable") != std::string_view::npos) continue;
+        // Before a closing "/" of "<img ... />", else before the ">".
+        size_t insertAt = end;
+        if (html[insertAt - 1] == '/') --insertAt;
+        while (insertAt > at + 4 && isSpace(html[insertAt - 1])) --insertAt;
+        out.append(html.substr(done, insertAt - done));
+        out += " VIEWABLE=1";
+        done = insertAt;
+    }
+    out.append(html.substr(done));
+    return out;
+}
+
 std::string bookRelativePath(std::string_view path) {
     std::vector<std::string> parts;
     std::string part;

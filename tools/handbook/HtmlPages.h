@@ -38,6 +38,11 @@ std::string plainTitle(std::string_view title, bool foldBlanks = true);
 std::string linkPagesToModules(std::string_view html, std::string_view pagePath,
                                const std::map<std::string, std::string>& titles);
 
+// Marks every picture of the page viewable (" VIEWABLE=1" added to each <IMG> tag that has no
+// VIEWABLE attribute), so that the reader's View Image command and the click on a picture open
+// the picture viewer. A tag that says VIEWABLE already keeps its value.
+std::string markImagesViewable(std::string_view html);
+
 // A path inside the book's folder in the form `titles` uses: "." and ".." resolved, "/" as
 // separator; empty when it leaves the folder.
 std::string bookRelativePath(std::string_view path);

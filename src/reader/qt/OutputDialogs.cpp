@@ -178,10 +178,16 @@ PrintOptionsDialog::PrintOptionsDialog(QPrinter& printer, bool withContents,
     auto* p = new QHBoxLayout(printerBox);
     printerLabel_ = new QLabel;
     printerLabel_->setObjectName(QStringLiteral("PrinterLabel"));
+    // The PDF printer's file, typed or chosen in the set-up.
+    pdfFile_ = new QLineEdit;
+    pdfFile_->setObjectName(QStringLiteral("editPdfFile"));
+    pdfFile_->setMinimumWidth(280);
+    printerLabel_->setBuddy(pdfFile_);
     auto* setup = new QPushButton(QStringLiteral("Setup"));
     setup->setObjectName(QStringLiteral("btnPsetup"));
     setup->setAutoDefault(false);
-    p->addWidget(printerLabel_, 1);
+    p->addWidget(printerLabel_);
+    p->addWidget(pdfFile_, 1);
     p->addWidget(setup);
     layout->addWidget(printerBox);
     auto* options = new QGroupBox(QStringLiteral("Options"));
@@ -211,6 +217,7 @@ PrintOptionsDialog::PrintOptionsDialog(QPrinter& printer, bool withContents,
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(setup, &QPushButton::clicked, this, [this] {
+        takePdfFile();
         QPrintDialog dialog(&printer_, this);
         dialog.exec();
         showPrinter();
@@ -221,15 +228,22 @@ PrintOptionsDialog::PrintOptionsDialog(QPrinter& printer, bool withContents,
 }
 
 void PrintOptionsDialog::showPrinter() {
-    QString name;
-    if (printer_.outputFormat() == QPrinter::PdfFormat)
-        name = QStringLiteral("PDF file ") + printer_.outputFileName();
-    else
-        name = printer_.printerName();
-    if (printer_.outputFormat() != QPrinter::PdfFormat &&
-        name == QPrinterInfo::defaultPrinterName())
+    const bool pdf = printer_.outputFormat() == QPrinter::PdfFormat;
+    pdfFile_->setVisible(pdf);
+    if (pdf) {
+        printerLabel_->setText(QStringLiteral("PDF &file:"));
+        pdfFile_->setText(printer_.outputFileName());
+        return;
+    }
+    QString name = printer_.printerName();
+    if (name == QPrinterInfo::defaultPrinterName())
         name = QStringLiteral("Default Printer (") + name + QLatin1Char(')');
     printerLabel_->setText(name);
+}
+
+void PrintOptionsDialog::takePdfFile() {
+    if (printer_.outputFormat() == QPrinter::PdfFormat)
+        printer_.setOutputFileName(pdfFile_->text().trimmed());
 }
 
 bool PrintOptionsDialog::withContents() const {

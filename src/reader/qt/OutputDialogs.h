@@ -45,7 +45,8 @@ private:
     QCheckBox* clearMarks_ = nullptr;
 };
 
-// TfrmPrintOptions: the printer with its set-up, the cover title and the contents page.
+// TfrmPrintOptions: the printer with its set-up, the cover title and the contents page. The
+// printer is only set up here, never printed on.
 class PrintOptionsDialog : public QDialog {
     Q_OBJECT
 public:
@@ -54,11 +55,15 @@ public:
     bool withContents() const;
     std::string coverTitle() const; // at most 255 characters
     QLineEdit* titleEdit() const { return title_; }
+    // The PDF printer's file, shown while the printer writes PDF, to be typed over.
+    QLineEdit* pdfFileEdit() const { return pdfFile_; }
 
 private:
     void showPrinter();
+    void takePdfFile();
     QPrinter& printer_;
     QLabel* printerLabel_ = nullptr;
+    QLineEdit* pdfFile_ = nullptr;
     QLineEdit* title_ = nullptr;
     QCheckBox* contents_ = nullptr;
 };

@@ -16,12 +16,21 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QTextDocument>
 #include <QTreeWidget>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace reader {
 
@@ -98,10 +107,60 @@ void printPage(QPainter& painter, QPrinter& printer, QTextDocument& doc, int32_t
     }
 }
 
+// The folder of the PDF files the reader proposes: the user's documents folder, made when it
+// is not there yet (the printer set-up refuses a file in a folder that does not exist).
+QString documentsFolder() {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir().mkpath(folder)) folder = QDir::homePath();
+    return folder;
+}
+
+// The PDF file proposed for a print of `title` (a module's or the book's) in `folder`:
+// characters that cannot stand in a file name become "_".
+QString proposedPdfFile(const QString& folder, const std::string& title) {
+    QString name = platform::fromCp1252(title).trimmed();
+    for (QChar& c : name)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
+            c = QLatin1Char('_');
+    while (name.startsWith(QLatin1Char('.'))) name.remove(0, 1);
+    if (name.isEmpty()) name = QStringLiteral("Veltrum print");
+    return QDir(folder).filePath(name + QStringLiteral(".pdf"));
+}
+
+// A typed PDF file: "~/" stands for the home folder, a bare or relative name for one in the
+// documents folder, and a name without an extension gets ".pdf". Empty when nothing is typed.
+QString typedPdfFile(QString typed) {
+    typed = typed.trimmed();
+    if (typed.isEmpty()) return {};
+    if (typed == QStringLiteral("~") || typed.startsWith(QStringLiteral("~/")))
+        typed = QDir::homePath() + typed.mid(1);
+    if (QDir::isRelativePath(typed)) typed = QDir(documentsFolder()).filePath(typed);
+    if (QFileInfo(typed).suffix().isEmpty()) typed += QStringLiteral(".pdf");
+    return QDir::cleanPath(typed);
+}
+
+// A printer for one print run, set up as `setup` is. A printer that failed to start stays
+// active and refuses every later change, so each run starts on a fresh one.
+void copyPrinterSetup(const QPrinter& setup, QPrinter& run) {
+    run.setOutputFormat(setup.outputFormat());
+    if (setup.outputFormat() == QPrinter::NativeFormat) run.setPrinterName(setup.printerName());
+    run.setPageLayout(setup.pageLayout());
+    run.setCopyCount(setup.copyCount());
+    run.setCollateCopies(setup.collateCopies());
+    run.setColorMode(setup.colorMode());
+    run.setDuplex(setup.duplex());
+    run.setPageOrder(setup.pageOrder());
+}
+
 } // namespace
 
 QPrinter& ReaderWindow::printer() {
-    if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (!printer_) {
+        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        // With no printer installed, prints go to PDF files.
+        if (QPrinterInfo::availablePrinters().isEmpty())
+            printer_->setOutputFormat(QPrinter::PdfFormat);
+    }
     return *printer_;
 }
 
@@ -186,6 +245,19 @@ void ReaderWindow::printOrExport(int kind) {
 bool ReaderWindow::printModules(int tab, const ModuleSet& set) {
     const auto& dir = handbook_.directory();
     const int count = countModules(set);
+    std::vector<int> modules;
+    for (int i = 0; i < nodeCount(tab); ++i)
+        if (moduleInSet(set, static_cast<uint32_t>(i))) modules.push_back(nodeModule(tab, i));
+    // The PDF printer writes a file named after what is printed, in the documents folder,
+    // unless the user named one.
+    QPrinter& setup = printer();
+    if (setup.outputFormat() == QPrinter::PdfFormat &&
+        (setup.outputFileName().isEmpty() || setup.outputFileName() == proposedPdfFile_)) {
+        const std::string& title =
+            modules.size() == 1 && modules[0] >= 0 ? dir[modules[0]].title : handbook_.title();
+        proposedPdfFile_ = proposedPdfFile(documentsFolder(), title);
+        setup.setOutputFileName(proposedPdfFile_);
+    }
     bool withContents = count >= 2;
     std::string coverTitle;
     {
@@ -194,12 +266,58 @@ bool ReaderWindow::printModules(int tab, const ModuleSet& set) {
         withContents = options.withContents();
         coverTitle = options.coverTitle();
         if (!ok) return false;
+        if (setup.outputFormat() == QPrinter::PdfFormat) {
+            const QString typed = options.pdfFileEdit()->text();
+            if (typed.trimmed() != setup.outputFileName()) setup.setOutputFileName(typed);
+        }
+    }
+    QString target;
+    if (setup.outputFormat() == QPrinter::PdfFormat) {
+        target = typedPdfFile(setup.outputFileName());
+        if (target.isEmpty()) {
+            message("Please name the PDF file to print to.");
+            return false;
+        }
+        if (setup.outputFileName() == proposedPdfFile_) proposedPdfFile_ = target;
+        setup.setOutputFileName(target);
+        const QFileInfo info(target);
+        if (info.exists() && !info.isDir()) {
+            const std::string question = "The file \"" +
+                                         platform::toCp1252(QDir::toNativeSeparators(target)) +
+                                         "\" already exists.\r\rDo you want to replace it?";
+            if (platform::ui().messageBox(platform::MessageKind::Confirmation, question, "",
+                                          platform::buttons::YesNo) != platform::idYes)
+                return false;
+        }
+    }
+    // The PDF file is written beside its target and put in place once it is complete, so a
+    // failed print leaves an earlier file as it was.
+    std::unique_ptr<QTemporaryFile> part;
+    QPrinter run(QPrinter::HighResolution);
+    copyPrinterSetup(setup, run);
+    run.setDocName(platform::fromCp1252(handbook_.title()));
+    if (!target.isEmpty()) {
+        const QString folder = QFileInfo(target).absolutePath();
+        QDir().mkpath(folder);
+        part = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/.") +
+                                                QFileInfo(target).fileName() +
+                                                QStringLiteral(".XXXXXX"));
+        if (!part->open()) {
+            message("The printer could not be started.\r\rThe PDF file cannot be written in " +
+                        platform::toCp1252(QDir::toNativeSeparators(folder)) + ".",
+                    1);
+            return true;
+        }
+        part->close();
+        run.setOutputFileName(part->fileName());
     }
     PrintingWindow window(this);
     window.show();
     QApplication::processEvents();
     QPainter painter;
-    if (!painter.begin(&printer())) {
+    if (!painter.begin(&run)) {
+        // The message comes in front: the printing window stays on top while it is shown.
+        window.hide();
         message("The printer could not be started.", 1);
         return true;
     }
@@ -208,19 +326,21 @@ bool ReaderWindow::printModules(int tab, const ModuleSet& set) {
     if (!coverTitle.empty()) {
         const platform::LocalDateTime now = platform::currentLocalTime();
         PrintDocument doc(nullptr, folder);
-        doc.setHtml(platform::fromCp1252(output::coverPageHtml(
-            coverTitle, handbook_.title(), output::coverDate(now.year, now.month, now.day))));
-        printPage(painter, printer(), doc, 0, first);
+        // The book's own picture when its folder has one; no picture otherwise.
+        const std::string logo = findFileNoCase(folder, "VQLogo.jpg");
+        const bool withPicture =
+            !logo.empty() && !QImage(QString::fromLocal8Bit(logo.c_str())).isNull();
+        doc.setHtml(platform::fromCp1252(
+            output::coverPageHtml(coverTitle, handbook_.title(),
+                                  output::coverDate(now.year, now.month, now.day), withPicture)));
+        printPage(painter, run, doc, 0, first);
     }
-    std::vector<int> modules;
-    for (int i = 0; i < nodeCount(tab); ++i)
-        if (moduleInSet(set, static_cast<uint32_t>(i))) modules.push_back(nodeModule(tab, i));
     if (withContents && count > 1) {
         std::vector<std::string> titles;
         for (int m : modules) titles.push_back(dir[m].title);
         PrintDocument doc(nullptr, folder);
         doc.setHtml(platform::fromCp1252(output::contentsPageHtml(handbook_.title(), titles)));
-        printPage(painter, printer(), doc, 0, first);
+        printPage(painter, run, doc, 0, first);
     }
     int k = 0;
     for (int m : modules) {
@@ -237,9 +357,25 @@ bool ReaderWindow::printModules(int tab, const ModuleSet& set) {
         doc.setHtml(platform::fromCp1252(html));
         window.setModule(k, count, dir[m].title);
         QApplication::processEvents();
-        printPage(painter, printer(), doc, k, first);
+        printPage(painter, run, doc, k, first);
     }
-    painter.end();
+    const bool ended = painter.end();
+    window.hide();
+    if (part) {
+        const QByteArray from = QFile::encodeName(part->fileName());
+        const QByteArray to = QFile::encodeName(target);
+        QFile::setPermissions(part->fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                    QFileDevice::ReadGroup |
+                                                    QFileDevice::ReadOther);
+        if (!ended || std::rename(from.constData(), to.constData()) != 0) {
+            const std::string reason = ended ? std::strerror(errno) : "the printer failed";
+            message("The PDF file could not be written:\r\r" +
+                        platform::toCp1252(QDir::toNativeSeparators(target)) + "\r" + reason,
+                    1);
+        }
+    } else if (!ended) {
+        message("The printer could not finish the print.", 1);
+    }
     return true;
 }
 

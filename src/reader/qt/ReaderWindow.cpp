@@ -1,5 +1,6 @@
 #include "reader/qt/ReaderWindow.h"
 
+#include "controls/qt/MenuHints.h"
 #include "platform/FileSystem.h"
 #include "platform/PathText.h"
 #include "platform/Paths.h"
@@ -26,6 +27,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -127,11 +129,22 @@ ReaderWindow::ReaderWindow(QWidget* parent) : QMainWindow(parent) {
     };
     hooks.inputBox = [this](const std::string& caption, const std::string& prompt,
                             std::string& value) {
-        bool ok = false;
-        const QString text = QInputDialog::getText(this, fromCp1252(caption), fromCp1252(prompt),
-                                                   QLineEdit::Normal, fromCp1252(value), &ok);
-        if (ok) value = platform::toCp1252(text);
-        return ok;
+        QInputDialog dialog(this);
+        dialog.setWindowTitle(fromCp1252(caption));
+        dialog.setLabelText(fromCp1252(prompt));
+        dialog.setTextValue(fromCp1252(value));
+        // Wide enough for the whole caption in the title bar (with room for its buttons) and
+        // for the text, within the screen.
+        const QFontMetrics metrics(dialog.font());
+        const int wanted = std::max(metrics.horizontalAdvance(dialog.windowTitle()) + 160,
+                                    metrics.horizontalAdvance(dialog.textValue()) + 80);
+        const QScreen* screen = dialog.screen();
+        const int widest = screen ? screen->availableGeometry().width() * 3 / 4 : 1000;
+        const QSize hint = dialog.sizeHint();
+        dialog.resize(std::max(hint.width(), std::min(wanted, widest)), hint.height());
+        if (dialog.exec() != QDialog::Accepted) return false;
+        value = platform::toCp1252(dialog.textValue());
+        return true;
     };
 
     // Search colours of the highlighter are those of THighlight's defaults.
@@ -288,6 +301,9 @@ void ReaderWindow::buildMenus() {
     help->addSeparator();
     QAction* about = add(help, "miAbout", "&About");
     connect(about, &QAction::triggered, this, [this] { ShowAboutBox(this, kReaderVersion); });
+    // A greyed item says why in its tool tip and on the status line.
+    for (QMenu* menu : {file, sortMenu_, bookmarkMenu_, jump, optionsMenu_, help})
+        controls::showHintsOfGreyedItems(menu);
 
     columnMenu_ = new QMenu(this);
     columnMenu_->setObjectName(QStringLiteral("pmLibMenu"));
@@ -466,13 +482,12 @@ bool ReaderWindow::startUp(const std::vector<std::string>& args) {
             endAtOnce();
             return false; // the updater brings the reader back
         }
-        if (state == updatestate::kNoDescriptionFile)
-            updateUnavailable("No update description file lies beside the program.");
+        if (state == updatestate::kNoDescriptionFile) updateUnavailable(noDescriptionFileHint());
     }
     if (!settings_.autoUpdate) {
         updateUnavailable(UpdateInfoFileExists(programPath())
                               ? "Updates are turned off on the command line (NOAUTOUPDATE)."
-                              : "No update description file lies beside the program.");
+                              : noDescriptionFileHint());
     }
     // Archives delivered into the book folders are unpacked before any book is looked for.
     for (const std::string& folder : settings_.bookFolders) unzipBookArchives(this, folder);
@@ -673,11 +688,17 @@ bool ReaderWindow::startUpdater() {
     return hooks.startUpdater ? hooks.startUpdater() : korva::StartUpdater();
 }
 
-void ReaderWindow::updateUnavailable(const char* why) {
+std::string ReaderWindow::noDescriptionFileHint() const {
+    return "No update description file lies beside the program: updates need the " +
+           std::string(updateInfoFilePath(programPath()).fileName()) +
+           " your update server provides.";
+}
+
+void ReaderWindow::updateUnavailable(const std::string& why) {
     QAction* a = action("miUpdate");
     a->setEnabled(false);
-    a->setToolTip(QString::fromLatin1(why));
-    a->setStatusTip(QString::fromLatin1(why));
+    a->setToolTip(QString::fromStdString(why));
+    a->setStatusTip(QString::fromStdString(why));
 }
 
 void ReaderWindow::checkForUpdatesCommand() {

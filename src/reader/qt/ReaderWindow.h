@@ -196,7 +196,9 @@ private:
     platform::NativePath programPath() const;
     ReaderUpdateSetup updateSetup();
     bool startUpdater();
-    void updateUnavailable(const char* why);
+    void updateUnavailable(const std::string& why);
+    // The hint of the greyed Check for Updates when no description file lies beside Veltrum.
+    std::string noDescriptionFileHint() const;
     void rebuildLibrary();
     void readingPageChange();
     void message(const std::string& text, int kind = 2);
@@ -272,7 +274,8 @@ private:
     SpeedWordList speedWords_;
 
     BookmarkList bookmarks_;
-    std::unique_ptr<QPrinter> printer_;
+    std::unique_ptr<QPrinter> printer_; // set up by the user, never printed on
+    QString proposedPdfFile_;           // the PDF file the reader last proposed
 
     // Library.
     LibraryList library_;

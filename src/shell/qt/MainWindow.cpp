@@ -21,6 +21,7 @@
 #include <QPolygonF>
 #include <QPrinterInfo>
 #include <QScreen>
+#include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -38,6 +39,7 @@
 #include "controls/qt/KBaseForms.h"
 #include "controls/qt/KSecClassQt.h"
 #include "controls/qt/MainForm.h"
+#include "controls/qt/MenuHints.h"
 #include "controls/qt/ProgressDialogs.h"
 #include "model/Element.h"
 #include "model/ModelState.h"
@@ -339,7 +341,9 @@ void Tmain::updateCommandStates() {
             recentShown = recentShown || visible;
         }
         action->setVisible(visible);
-        action->setToolTip(commandToolTip(id));
+        const QString hint = commandToolTip(id);
+        action->setToolTip(hint);
+        action->setStatusTip(hint);
     }
     if (sepMNU != nullptr) sepMNU->setVisible(recentShown);
     const bool unlocked = panelLock_.buttonPanelEnabled();
@@ -567,13 +571,13 @@ void Tmain::buildMenus() {
     auto menu = [](QMenu* parent, const QString& title, const char* name) {
         QMenu* sub = parent->addMenu(title);
         sub->setObjectName(QString::fromLatin1(name));
-        sub->setToolTipsVisible(true);
+        controls::showHintsOfGreyedItems(sub);
         return sub;
     };
     auto topMenu = [this](const QString& title, const char* name) {
         QMenu* top = menuBar()->addMenu(title);
         top->setObjectName(QString::fromLatin1(name));
-        top->setToolTipsVisible(true);
+        controls::showHintsOfGreyedItems(top);
         return top;
     };
 
@@ -861,6 +865,15 @@ const std::string& Tmain::currentPrinterName() {
 }
 
 bool Tmain::event(QEvent* event) {
+    if (event->type() == QEvent::StatusTip) {
+        // The status line's element panel shows a menu item's hint while the mouse is on it.
+        const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
+        CurrentElementLBL->setText(tip.isEmpty()
+                                       ? platform::fromCp1252(workspace_.currentElementLabel())
+                                             .replace(QStringLiteral("&&"), QStringLiteral("&"))
+                                       : tip);
+        return true;
+    }
     const bool handled = QMainWindow::event(event);
     if (event->type() == QEvent::WindowActivate && firstActivationPending_ && !firstShowPending_ &&
         timerTag_ != 99) {

@@ -21,6 +21,7 @@ namespace {
 
 UpdateCommandState gState;
 QMetaObject::Connection gQuitConnection;
+CommandRegistry* gCommands = nullptr; // the registry the commands are registered in
 
 platform::NativePath runningProgram() {
     return platform::nativePath(QCoreApplication::applicationFilePath());
@@ -36,11 +37,34 @@ public:
     RunningCheck& operator=(const RunningCheck&) = delete;
 };
 
+// The description file's own name, for the hints: "korva4_files.inf".
+std::string descriptionFileName() {
+    return std::string(updateInfoFilePath(runningProgram()).fileName());
+}
+
+// The hint a greyed command shows in the menu and the status line: why it cannot run.
+void explainUnavailable() {
+    if (gCommands == nullptr) return;
+    const std::string why =
+        UpdateInfoFileExists(runningProgram())
+            ? "The update description file " + descriptionFileName() +
+                  " beside the program could not be used; updates are off until the next start."
+            : "Updates need the update description file " + descriptionFileName() +
+                  " beside the program; there is none.";
+    gCommands->setHint(command::kCheckForUpdates, why);
+    gCommands->setHint(command::kTestUpdateCheck, why);
+}
+
+void markUnavailable() {
+    gState.unavailable = true;
+    explainUnavailable();
+}
+
 // Looks for the update description file beside the program; without it the commands are
 // unavailable until the program restarts.
 bool descriptionFileFound() {
     if (UpdateInfoFileExists(runningProgram())) return true;
-    gState.unavailable = true;
+    markUnavailable();
     return false;
 }
 
@@ -80,7 +104,7 @@ void checkFromMenu(bool showStatus, QWidget* mainWindow) {
     case updatestate::kNoDescriptionFile:
         ui.messageBox(MessageKind::Information, "The auto-update function is not available.", "",
                       platform::buttons::OK);
-        gState.unavailable = true;
+        markUnavailable();
         break;
     case updatestate::kOffline:
         ui.messageBox(MessageKind::Information, "No connection to the internet was detected!", "",
@@ -101,10 +125,10 @@ void resetUpdateCommands() {
     // A pending update is no longer started at the end: the handler goes with the state.
     QObject::disconnect(gQuitConnection);
     gState = {};
+    gCommands = nullptr;
 }
 
 void registerUpdate(Workspace& workspace, UpdateCommandHost host) {
-    descriptionFileFound();
     CommandRegistry& commands = workspace.commands();
     const auto enabled = [](const Workspace&) { return commandEnabled(); };
     const QPointer<QWidget> mainWindow(host.mainWindow);
@@ -119,6 +143,8 @@ void registerUpdate(Workspace& workspace, UpdateCommandHost host) {
                   .handler = [mainWindow] { checkFromMenu(false, mainWindow); },
                   .visible = [testMode = std::move(host.testMode)](
                                  const Workspace&) { return testMode && testMode(); }});
+    gCommands = &commands;
+    descriptionFileFound();
     workspace.services().provide(service::kCheckForUpdates, [] {
         if (!descriptionFileFound()) return;
         if (!commandEnabled() || !IsUpdateCheckDue(runningProgram())) return;
@@ -128,7 +154,7 @@ void registerUpdate(Workspace& workspace, UpdateCommandHost host) {
             state = CheckForUpdates(false);
         }
         if (state == updatestate::kInstalledProgramWaiting) StartUpdater();
-        if (state == updatestate::kNoDescriptionFile) gState.unavailable = true;
+        if (state == updatestate::kNoDescriptionFile) markUnavailable();
     });
     // A waiting update is installed once the program has closed its window and ends.
     QObject::disconnect(gQuitConnection);
@@ -143,6 +169,7 @@ void registerUpdate(Workspace& workspace, UpdateCommandHost host) {
 }
 
 void unregisterUpdate(Workspace& workspace) {
+    if (gCommands == &workspace.commands()) gCommands = nullptr;
     workspace.commands().remove(command::kCheckForUpdates);
     workspace.commands().remove(command::kTestUpdateCheck);
     workspace.services().withdraw(service::kCheckForUpdates);

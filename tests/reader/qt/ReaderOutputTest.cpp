@@ -17,6 +17,8 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -324,6 +326,73 @@ TEST_F(ReaderOutputTest, PrintingTheBookGivesCoverContentsAndNumberedPages) {
     // The print-locked module is left out: four modules, no "5.1".
     EXPECT_FALSE(out.contains("5.1"));
     EXPECT_FALSE(out.contains("Not for print."));
+}
+
+// A print to the PDF printer with no file named (as with no printer installed) proposes one in
+// the documents folder, takes a typed one, and works again after a print that failed.
+TEST_F(ReaderOutputTest, PrintingToPdfProposesAFileAndWorksAgainAfterAFailure) {
+    // The documents folder of this test, not made yet.
+    const std::string documents = dir + "home/My Documents";
+    ASSERT_TRUE(files::writeFile(
+        platform::NativePath(qEnvironmentVariable("XDG_CONFIG_HOME").toStdString() +
+                             "/user-dirs.dirs"),
+        "XDG_DOCUMENTS_DIR=\"" + documents + "\"\n"));
+    openA();
+    window->printer().setOutputFormat(QPrinter::PdfFormat);
+    window->printer().setOutputFileName(QString());
+    QString proposed, typed;
+    bool proposedFolderExists = false;
+    // A message must not hide under the printing window, which stays on top.
+    struct WatchingUi : platform::ScriptedUi {
+        bool printingWindowShown = false;
+        int messageBox(platform::MessageKind kind, std::string_view text, std::string_view caption,
+                       platform::MessageButtons buttons, int defaultButton) override {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QStringLiteral("frmPrinting") && w->isVisible())
+                    printingWindowShown = true;
+            return ScriptedUi::messageBox(kind, text, caption, buttons, defaultButton);
+        }
+    } ui;
+    platform::setUi(&ui);
+    modal = [&](QDialog& d) {
+        if (qobject_cast<OutputScopeDialog*>(&d)) return int(output::CurrentModule);
+        if (auto* o = qobject_cast<PrintOptionsDialog*>(&d)) {
+            proposed = o->pdfFileEdit()->text();
+            // The printer set-up refuses a file in a folder that is not there.
+            proposedFolderExists = QFileInfo(proposed).dir().exists();
+            if (!typed.isNull()) o->pdfFileEdit()->setText(typed);
+            return int(QDialog::Accepted);
+        }
+        return 0;
+    };
+    window->clickContentNode(2); // Fire Doors
+    window->printOrExport(output::Print);
+    EXPECT_EQ(proposed.toStdString(), documents + "/Fire Doors.pdf");
+    EXPECT_TRUE(proposedFolderExists);
+    EXPECT_TRUE(files::fileExists(platform::NativePath(documents + "/Fire Doors.pdf")))
+        << "documents folder made";
+    EXPECT_TRUE(ui.calls().empty()) << ui.calls().front().text;
+
+    // A typed file in a folder that cannot be made fails with a message in front...
+    ASSERT_TRUE(files::writeFile(platform::NativePath(dir + "blocker"), "a file, not a folder"));
+    typed = QString::fromStdString(dir + "blocker/out.pdf");
+    window->printOrExport(output::Print);
+    ASSERT_EQ(ui.calls().size(), 1u);
+    EXPECT_NE(ui.calls().back().text.find("The printer could not be started."), std::string::npos);
+    EXPECT_FALSE(ui.printingWindowShown);
+    // ...and the next print, to a typed name without a folder or an extension, works.
+    typed = QStringLiteral("second try");
+    window->printOrExport(output::Print);
+    EXPECT_EQ(ui.calls().size(), 1u) << ui.calls().back().text;
+    EXPECT_EQ(proposed.toStdString(), dir + "blocker/out.pdf");
+    EXPECT_TRUE(files::fileExists(platform::NativePath(documents + "/second try.pdf")));
+
+    // An existing file is replaced only when the user says so.
+    ui.queueAnswer(platform::idNo);
+    window->printOrExport(output::Print);
+    ASSERT_EQ(ui.calls().size(), 2u);
+    EXPECT_NE(ui.calls().back().text.find("already exists"), std::string::npos);
+    platform::setUi(&this->ui);
 }
 
 TEST_F(ReaderOutputTest, CurrentModuleScopeRefusesLockedAndMissingSelections) {

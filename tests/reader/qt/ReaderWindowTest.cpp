@@ -18,12 +18,14 @@
 #include <QDialog>
 #include <QHeaderView>
 #include <QImage>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -583,4 +585,27 @@ TEST_F(ReaderWindowTest, RequestAndQuestionFilesAreShownAndLibraryTabsStepBackAn
     window->forward();
     EXPECT_EQ(window->currentLibraryTab(), 1);
     EXPECT_EQ(window->library().shownCount, 1);
+}
+
+// Add Bookmark asks for the description in a window wide enough for its whole caption and the
+// text offered.
+TEST_F(ReaderWindowTest, AddBookmarkIsWideEnoughForItsCaptionAndText) {
+    reader::ReaderWindow reader;
+    const std::string caption = "Add Book mark: [KV-HELP]";
+    std::string description = "KV-HELP:Welcome to Korva4 and the programme's risk assessment";
+    QSize shown;
+    int captionWidth = 0, textWidth = 0;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        const QFontMetrics metrics(dialog->font());
+        captionWidth = metrics.horizontalAdvance(dialog->windowTitle());
+        textWidth = metrics.horizontalAdvance(dialog->textValue());
+        shown = dialog->size();
+        dialog->reject();
+    });
+    EXPECT_FALSE(reader.hooks.inputBox(caption, "Description:", description));
+    // Beside the caption the title bar holds the window's buttons.
+    EXPECT_GE(shown.width(), captionWidth + 100);
+    EXPECT_GE(shown.width(), textWidth);
 }

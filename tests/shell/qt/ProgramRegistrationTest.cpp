@@ -34,6 +34,7 @@
 #include "shell/qt/MainWindowCommands.h"
 #include "shell/qt/Subsystems.h"
 #include "support/TestEnv.h"
+#include "sync/ServerElements.h"
 #include "sync/qt/ServerCommands.h"
 #include "sync/qt/SyncCommands.h"
 #include "update/qt/UpdateCommands.h"
@@ -119,6 +120,15 @@ TEST_F(ProgramRegistrationTest, EachPartProvidesTheServicesTheKeyTableNamesItFor
                 EXPECT_EQ(action->toolTip(), platform::fromCp1252(hint)) << id;
             }
         }
+        // Without the update description file beside the program, Check for Updates is greyed
+        // and its hint, shown in the menu and on the status line, names the file it needs.
+        const QString program = QCoreApplication::applicationFilePath();
+        const QString description = program.mid(program.lastIndexOf('/') + 1) + "_files.inf";
+        QAction* check = window.commandAction(command::kCheckForUpdates);
+        ASSERT_NE(check, nullptr);
+        EXPECT_FALSE(check->isEnabled());
+        EXPECT_TRUE(check->toolTip().contains(description)) << check->toolTip().toStdString();
+        EXPECT_EQ(check->statusTip(), check->toolTip());
         // File > New Element and the notes window are set-up's; the text reports' commands
         // and the presentation exports are reporting's.
         for (const std::string_view id :
@@ -205,6 +215,12 @@ TEST_F(ProgramRegistrationTest,
         EXPECT_EQ(commands.find(command::kEditCopy)->scope, Command::Scope::Editor);
         EXPECT_EQ(commands.find(command::kConnectToServer)->scope, Command::Scope::Window);
         EXPECT_EQ(commands.find(command::kConnectToServer)->shortcut, "Ctrl+C");
+        // Connecting without server options sends the user to them by their menu path.
+        EXPECT_NE(
+            std::string(kConfigureServerFirst)
+                .find("Options > " + plainCaption(caption(command::kConnectionOptions)) + ")"),
+            std::string::npos)
+            << kConfigureServerFirst;
 
         // Unregistering every subsystem (filtering too) leaves what was there before them.
         withdrawLongLivedEditors(program.workspace);
