@@ -2,6 +2,7 @@
 
 #include "model/ValueDateTime.h"
 #include "platform/FileSystem.h"
+#include "update/DownloadRun.h"
 #include "update/UpdateInfo.h"
 
 #include "update/UpdateStrings.h"
@@ -175,7 +176,12 @@ bool ChunkDecoder::writeFile() {
 void ChunkDecoder::closePartial() {
     if (!open_) return;
     open_ = false;
-    writeFile();
+    // The bytes so far go beside the file, never over a complete copy at its place; the
+    // name is ours, so a link planted there is refused rather than written through.
+    platform::WriteOptions options;
+    options.followLinks = false;
+    platform::fileSystem().writeFile(partialPath(target_), bytes_, options);
+    bytes_.clear();
 }
 
 bool setFileDosTime(const std::string& path, uint32_t dosDateTime) {

@@ -17,4 +17,10 @@ std::string wrongSizeMessage(const std::string& localPath, int64_t listed, int64
            ".\r\rIt was not installed and has been deleted.";
 }
 
+int32_t packagesDownloaded(int32_t fetched, const std::vector<UnpackItem>& archives) {
+    for (const UnpackItem& archive : archives)
+        if (!archive.installed) --fetched;
+    return fetched;
+}
+
 } // namespace korva

@@ -47,12 +47,12 @@ Outcome unpackArchive(const std::string& archivePath, const std::string& folder,
 
 } // namespace
 
-uint8_t unpackPackages(const std::vector<UnpackItem>& archives, const UnpackContext& context,
+uint8_t unpackPackages(std::vector<UnpackItem>& archives, const UnpackContext& context,
                        DownloadView& view, int32_t& filesInPlace) {
     view.setCaption("Uncompressing files...");
     view.showUnpacking(static_cast<int32_t>(archives.size()) * context.stepsPerArchive);
     bool programWaiting = false;
-    for (const UnpackItem& item : archives) {
+    for (UnpackItem& item : archives) {
         const size_t slash = item.archive.rfind('/');
         view.showProcessing(
             "Processing file: " + platform::pathText(item.archive.substr(slash + 1)) +
@@ -67,6 +67,7 @@ uint8_t unpackPackages(const std::vector<UnpackItem>& archives, const UnpackCont
         }
         const Outcome outcome =
             unpackArchive(item.archive, folder, context.programPath, filesInPlace, programWaiting);
+        item.installed = outcome == Outcome::Installed;
         if (outcome != Outcome::Installed) {
             const std::string why = outcome == Outcome::NoSpace
                                         ? " needs more disk space than is free"
