@@ -91,7 +91,8 @@ protected:
         folder = testenv::makeScratchFolder() + "/";
         local = folder + "Books.zip";
         previousUi = platform::setUi(&ui);
-        for (int i = 0; source.file.size() < 48718; ++i) source.file += std::to_string(i * 31) + ";";
+        for (int i = 0; source.file.size() < 48718; ++i)
+            source.file += std::to_string(i * 31) + ";";
         source.file.resize(48718);
         old = "the complete older copy";
         std::ofstream(local, std::ios::binary) << old;
@@ -103,12 +104,12 @@ protected:
         current = &download;
         download.askResume = [answer](const std::string&) { return answer; };
         const int64_t size = listed ? int64_t(source.file.size()) : -1;
-        const uint8_t state = download.run({{"https://h/v/Books.zip", local, "", size}}, noPrompt,
-                                           [this](std::vector<UnpackItem>& list,
-                                                  DownloadView&, int32_t&) {
-                                               for (UnpackItem& u : list) u.installed = installs;
-                                               return uint8_t(installs ? 4 : 6);
-                                           });
+        const uint8_t state =
+            download.run({{"https://h/v/Books.zip", local, "", size}}, noPrompt,
+                         [this](std::vector<UnpackItem>& list, DownloadView&, int32_t&) {
+                             for (UnpackItem& u : list) u.installed = installs;
+                             return uint8_t(installs ? 4 : 6);
+                         });
         downloaded = download.filesDownloaded();
         current = nullptr;
         return state;
