@@ -164,6 +164,12 @@ void MainWorkspace::setSystemFile(const platform::NativePath& path, bool modifie
     notify(&WorkspaceObserver::systemChanged);
 }
 
+void MainWorkspace::setStatusNote(std::string note) {
+    if (note == statusNote_) return;
+    statusNote_ = std::move(note);
+    notify(&WorkspaceObserver::statusNoteChanged);
+}
+
 void MainWorkspace::setWarningPanelFlags(uint8_t flags) {
     warningPanelFlags_ = flags;
     notify(&WorkspaceObserver::warningsChanged);
@@ -188,6 +194,7 @@ void MainWorkspace::initDisplayState() {
     currentElementIndex_ = -1;
     currentLabel_.clear();
     warningPanelFlags_ = 0;
+    statusNote_.clear();
     initDisplayModelState();
     totalRows_ = 0;
     SetGridRowCount(grid(), 0, gDisplayData.numDisplayColumns);

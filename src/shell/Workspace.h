@@ -39,6 +39,8 @@ public:
     virtual void systemChanged() {}
     // A command was registered or changed, or a rule's inputs changed.
     virtual void commandsChanged() {}
+    // The status note changed (statusNote()).
+    virtual void statusNoteChanged() {}
 };
 
 // The calling places of setCurrentElement, named in its failure message.
@@ -97,6 +99,11 @@ public:
 
     uint8_t warningPanelFlags() const { return warningPanelFlags_; }
     void setWarningPanelFlags(uint8_t flags);
+
+    // A line the status panel shows until it is cleared (an autosave that could not write, in
+    // code-page text); empty for none.
+    const std::string& statusNote() const { return statusNote_; }
+    void setStatusNote(std::string note);
 
     // Sum of the open elements' row counts after the last refresh.
     int32_t totalRows() const { return totalRows_; }
@@ -217,6 +224,7 @@ private:
     bool systemModified_ = false;
     bool systemReadOnly_ = false;
     uint8_t warningPanelFlags_ = 0;
+    std::string statusNote_;
     int32_t totalRows_ = 0;
     bool firstShowOver_ = false;
     bool openingStartFiles_ = false;

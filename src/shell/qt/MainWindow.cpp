@@ -492,6 +492,12 @@ void Tmain::buildLayout() {
     CurrentElementLBL->setFont(bold);
     CurrentElementLBL->setTextFormat(Qt::PlainText);
     status->addWidget(CurrentElementLBL, 1);
+    lblStatusNote = new QLabel(pnlStatus);
+    lblStatusNote->setObjectName(QStringLiteral("lblStatusNote"));
+    lblStatusNote->setTextFormat(Qt::PlainText);
+    lblStatusNote->setStyleSheet(QStringLiteral("color: #c00000;"));
+    lblStatusNote->hide();
+    status->addWidget(lblStatusNote, 1);
     pnlGlobalSummary = new QFrame(pnlStatus);
     pnlGlobalSummary->setObjectName(QStringLiteral("pnlGlobalSummary"));
     // Empty until the level counts are painted into it.
@@ -972,6 +978,13 @@ void Tmain::currentElementChanged() {
 
 void Tmain::warningsChanged() {
     UpdateWarningPanel();
+}
+
+void Tmain::statusNoteChanged() {
+    const std::string& note = workspace_.statusNote();
+    lblStatusNote->setText(platform::fromCp1252(note));
+    lblStatusNote->setToolTip(platform::fromCp1252(note));
+    lblStatusNote->setVisible(!note.empty());
 }
 
 void Tmain::levelCountsChanged() {

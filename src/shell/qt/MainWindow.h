@@ -151,6 +151,7 @@ public:
     TASDateTimePickerEx* virtualDatePicker() const { return dtpVirtualDate; }
     QWidget* notesMarker() const { return shpViewNotes; }
     QLabel* versionLabel() const { return version; }
+    QLabel* statusNoteLabel() const { return lblStatusNote; }
     QLabel* currentElementLabel() const { return CurrentElementLBL; }
     QLabel* warningLabel() const { return WarningLBL; }
     QFrame* warningPanel() const { return pnlWarning; }
@@ -205,6 +206,7 @@ private:
     void rowsChanged() override;
     void currentElementChanged() override;
     void warningsChanged() override;
+    void statusNoteChanged() override;
     void levelCountsChanged() override;
     void systemChanged() override;
     void commandsChanged() override;
@@ -250,6 +252,7 @@ private:
     QLabel* CurrentElementLBL = nullptr;
     QFrame* pnlGlobalSummary = nullptr;
     QLabel* version = nullptr;
+    QLabel* lblStatusNote = nullptr; // the workspace's status note, hidden while it is empty
     QFrame* pnlDebug = nullptr;
     QPlainTextEdit* Memo1 = nullptr;      // the debug log; made in the test mode only
     std::vector<std::string> debugLines_; // what was logged before the log was made
