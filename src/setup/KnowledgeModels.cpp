@@ -42,14 +42,21 @@ bool lessNoCase(const std::string& a, const std::string& b) {
 }
 
 // The list of `folder`: its lines, or none when it is missing. False when it exists and
-// cannot be read.
-bool readModelList(const std::string& folder, std::vector<ModelListLine>& lines) {
+// cannot be read. A model name is a plain file name in its folder: lines naming anything else
+// (another folder, a path, control characters) are left out and their names go to `refused`.
+bool readModelList(const std::string& folder, std::vector<ModelListLine>& lines,
+                   std::vector<std::string>* refused = nullptr) {
     lines.clear();
     const platform::NativePath path(folder + kModelListName);
     if (!Fs().exists(path)) return true;
     std::string text;
     if (!Fs().readFile(path, kMaxModelListBytes, text)) return false;
     lines = parseModelList(text);
+    std::erase_if(lines, [refused](const ModelListLine& line) {
+        if (isAcceptableModelName(line.name)) return false;
+        if (refused) refused->push_back(line.name);
+        return true;
+    });
     return true;
 }
 
@@ -108,7 +115,7 @@ bool scanManagerModels(const ModelFolders& folders, ManagerModels& models) {
     if (!Fs().isDirectory(userFolder) && !Fs().createDirectory(userFolder)) return false;
     if (!Fs().checkWritable(userFolder)) return false;
     std::vector<ModelListLine> lines;
-    if (!readModelList(folders.user, lines)) return false;
+    if (!readModelList(folders.user, lines, &models.refusedNames)) return false;
     for (const ModelListLine& line : lines) {
         if (!modelExists(folders.user, line.name)) continue;
         if (line.marker == '*')
@@ -117,7 +124,7 @@ bool scanManagerModels(const ModelFolders& folders, ManagerModels& models) {
             models.userNames.push_back(line.name);
     }
     // What the installation brought, this user cannot change.
-    if (folders.separate() && readModelList(folders.installed, lines)) {
+    if (folders.separate() && readModelList(folders.installed, lines, &models.refusedNames)) {
         for (const ModelListLine& line : lines)
             if (modelExists(folders.installed, line.name))
                 models.protectedNames.push_back(line.name);
@@ -141,11 +148,12 @@ bool writeManagerModelList(const ModelFolders& folders, const ManagerModels& mod
     return bool(Fs().writeFile(platform::NativePath(folders.user + kModelListName), text));
 }
 
-std::vector<ModelChoice> newElementChoices(const ModelFolders& folders) {
+std::vector<ModelChoice> newElementChoices(const ModelFolders& folders,
+                                           std::vector<std::string>* refused) {
     std::vector<ModelChoice> choices;
     std::vector<ModelListLine> lines;
     const auto take = [&](const std::string& folder) {
-        if (!readModelList(folder, lines)) return;
+        if (!readModelList(folder, lines, refused)) return;
         for (const ModelListLine& line : lines)
             if (modelExists(folder, line.name))
                 choices.push_back({line.name, ModelPath(folder, line.name)});
@@ -155,6 +163,20 @@ std::vector<ModelChoice> newElementChoices(const ModelFolders& folders) {
     if (modelExists(folders.installed, kBlankModelName))
         choices.push_back({kBlankModelName, ModelPath(folders.installed, kBlankModelName)});
     return choices;
+}
+
+std::string refusedModelNamesMessage(const std::vector<std::string>& names) {
+    std::string text = "The model list \"" + std::string(kModelListName) +
+                       "\" names models that are not plain file names; they are not used:";
+    for (const std::string& name : names) {
+        std::string shown;
+        for (char c : name) {
+            const auto byte = static_cast<unsigned char>(c);
+            shown += byte < 32 || byte == 127 ? '?' : c;
+        }
+        text += "\r    " + shown;
+    }
+    return text;
 }
 
 bool containsNameNoCase(const std::vector<std::string>& names, std::string_view name) {

@@ -80,7 +80,8 @@ std::string ModelPath(const std::string& folder, const std::string& name);
 // folder cannot be made or written (the manager then does not open).
 struct ManagerModels {
     std::vector<std::string> protectedNames;
-    std::vector<std::string> userNames; // sorted without regard to case
+    std::vector<std::string> userNames;    // sorted without regard to case
+    std::vector<std::string> refusedNames; // lines of the lists that name no plain file name
 };
 bool scanManagerModels(const ModelFolders& folders, ManagerModels& models);
 // Rewrites the writable list from the manager's names; false when it cannot be written.
@@ -92,8 +93,12 @@ struct ModelChoice {
     std::string path;
 };
 // The models of both lists whose files exist, in file order (installed first), then
-// "Blank Element" when the program folder holds its file. Unreadable lists are skipped.
-std::vector<ModelChoice> newElementChoices(const ModelFolders& folders);
+// "Blank Element" when the program folder holds its file. Unreadable lists are skipped; names
+// that are no plain file name are left out and go to `refused`.
+std::vector<ModelChoice> newElementChoices(const ModelFolders& folders,
+                                           std::vector<std::string>* refused = nullptr);
+// The warning naming the list lines that were left out (control characters shown as "?").
+std::string refusedModelNamesMessage(const std::vector<std::string>& names);
 
 // Whether `name` equals one of `names` without regard to letter case.
 bool containsNameNoCase(const std::vector<std::string>& names, std::string_view name);

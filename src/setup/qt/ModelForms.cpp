@@ -37,7 +37,7 @@ constexpr int32_t kXButtonNoteSlot = 14;
 constexpr const char* kManagerHelpTopic = "KORVA Models";
 constexpr const char* kNewElementHelpTopic = "Create New Element";
 
-void Warn(const char* text, platform::MessageButtons buttons = platform::buttons::OK) {
+void Warn(const std::string& text, platform::MessageButtons buttons = platform::buttons::OK) {
     platform::ui().messageBox(platform::MessageKind::Warning, text, "", buttons);
 }
 
@@ -135,6 +135,7 @@ bool TfrmManageBaselines::scanForKnowledgeModels() {
         Warn(kNoModelRightsMessage);
         return false;
     }
+    if (!models_.refusedNames.empty()) Warn(refusedModelNamesMessage(models_.refusedNames));
     resetGbxDeleteModels();
     return true;
 }
@@ -325,7 +326,9 @@ TfrmNewElement::TfrmNewElement(const std::vector<ModelChoice>& choices, QWidget*
 }
 
 bool CreateNewElement() {
-    const std::vector<ModelChoice> choices = newElementChoices(knowledgeModelFolders());
+    std::vector<std::string> refused;
+    const std::vector<ModelChoice> choices = newElementChoices(knowledgeModelFolders(), &refused);
+    if (!refused.empty()) Warn(refusedModelNamesMessage(refused));
     if (choices.empty()) {
         Warn(kNoModelsMessage);
         return false;
