@@ -300,6 +300,10 @@ const std::string& lastElementFileError() {
     return gLastError;
 }
 
+void setLastElementFileError(std::string reason) {
+    gLastError = std::move(reason);
+}
+
 std::unique_ptr<TElement> CreateElement() {
     auto element = std::make_unique<TElement>();
     InitElement(*element);
@@ -578,12 +582,21 @@ int32_t SaveElement(TElement& element, bool makeBackup) {
 }
 
 bool SaveElementCopy(TElement& element, const platform::NativePath& path) {
+    return SaveElementCopy(element, path, CopyWriteOptions{});
+}
+
+bool SaveElementCopy(TElement& element, const platform::NativePath& path,
+                     const CopyWriteOptions& copyOptions) {
     gLastError.clear();
     if (path.empty()) {
         gLastError = "No file name given.";
         return false;
     }
     const platform::FileInfo link = Fs().info(path, false);
+    if (link.kind == platform::FileKind::SymbolicLink && !copyOptions.followLinks) {
+        gLastError = Quoted(path) + " is a symbolic link; it is not written through.";
+        return false;
+    }
     if (link.kind == platform::FileKind::SymbolicLink && !Fs().info(path).exists()) {
         gLastError = Quoted(path) + " is a link to a file that does not exist.";
         return false;
@@ -598,7 +611,8 @@ bool SaveElementCopy(TElement& element, const platform::NativePath& path) {
 
     platform::WriteOptions options;
     options.backupRequired = false;
-    if (Fs().exists(target)) {
+    options.followLinks = copyOptions.followLinks;
+    if (copyOptions.keepBackup && Fs().exists(target)) {
         const platform::NativePath backupName(backupFileName(target.bytes()));
         if (Fs().exists(backupName) && !Fs().remove(backupName))
             platform::ui().messageBox(MessageKind::Error,

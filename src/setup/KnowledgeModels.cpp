@@ -10,6 +10,7 @@
 #include "model/TextLines.h"
 #include "model/UteqDates.h"
 #include "platform/FileSystem.h"
+#include "platform/PathText.h"
 #include "platform/Paths.h"
 
 namespace korva {
@@ -145,7 +146,10 @@ bool writeManagerModelList(const ModelFolders& folders, const ManagerModels& mod
                 protectedNames.push_back(line.name);
     }
     const std::string text = formatModelList(protectedNames, models.userNames);
-    return bool(Fs().writeFile(platform::NativePath(folders.user + kModelListName), text));
+    // The list is replaced at its name, never written through a link planted there.
+    platform::WriteOptions options;
+    options.followLinks = false;
+    return bool(Fs().writeFile(platform::NativePath(folders.user + kModelListName), text, options));
 }
 
 std::vector<ModelChoice> newElementChoices(const ModelFolders& folders,
@@ -250,7 +254,21 @@ void resetForNewElement(TElement& element, const std::string& name, int32_t toda
     RebuildObjectRefs(element);
 }
 
-bool saveKnowledgeModel(const TElement& element, const std::string& path, int32_t today) {
+ModelFileState modelFileState(const std::string& path) {
+    const platform::FileInfo info = Fs().info(platform::NativePath(path), false);
+    if (!info.exists()) return ModelFileState::Missing;
+    return info.kind == platform::FileKind::Regular ? ModelFileState::File
+                                                    : ModelFileState::Refused;
+}
+
+std::string modelNameTakenMessage(const std::string& path) {
+    return "\"" + platform::pathText(platform::NativePath(path)) +
+           "\" is not a plain file (a link or a folder is there); no model is written over it "
+           "or through it.";
+}
+
+bool saveKnowledgeModel(const TElement& element, const std::string& path, int32_t today,
+                        bool replace) {
     std::unique_ptr<TElement> copy;
     if (!DeepCopyElement(true, element, copy) || !copy) return false;
     // A model carries no assessment: what a keyed element protects must not leave it in the
@@ -259,7 +277,26 @@ bool saveKnowledgeModel(const TElement& element, const std::string& path, int32_
     copy->flags = static_cast<uint16_t>(copy->flags & ~kElementFlagSecurityKey);
     copy->securityKey.clear();
     copy->keyBuffer.fill(0);
-    return SaveElementCopy(*copy, platform::NativePath(path));
+    const platform::NativePath target(path);
+    CopyWriteOptions options;
+    options.followLinks = false;
+    if (replace && modelFileState(path) == ModelFileState::File)
+        return SaveElementCopy(*copy, target, options);
+    // A new model takes its name exclusively: whatever appeared there meanwhile (a file, a
+    // link planted by another user of a shared models folder) stays as it is.
+    std::unique_ptr<platform::File> placeholder;
+    if (const platform::FsResult r = Fs().createFile(target, placeholder); !r) {
+        setLastElementFileError(r.error == platform::FsError::Exists ? modelNameTakenMessage(path)
+                                                                     : r.message);
+        return false;
+    }
+    placeholder.reset();
+    options.keepBackup = false; // the empty file this write made is no one's previous model
+    if (SaveElementCopy(*copy, target, options)) return true;
+    const std::string reason = lastElementFileError();
+    Fs().remove(target);
+    setLastElementFileError(reason);
+    return false;
 }
 
 bool createElementFromModel(const std::string& modelPath, const std::string& name,

@@ -112,10 +112,21 @@ bool isAcceptableModelName(std::string_view name);
 // rebuilt.
 void resetForNewElement(TElement& element, const std::string& name, int32_t today);
 
+// What is at a model's file name before a model is saved there: nothing, a plain file (replaced
+// only after the user agreed), or anything else (a symbolic link, a folder), which a model is
+// never written over or through.
+enum class ModelFileState { Missing, File, Refused };
+ModelFileState modelFileState(const std::string& path);
+// The message for a name whose state is Refused.
+std::string modelNameTakenMessage(const std::string& path);
+
 // Writes a model of the element to `path`: a copy, reset as a new element is, without the
-// security-key flag and key. The element itself does not change. False when nothing was
-// written.
-bool saveKnowledgeModel(const TElement& element, const std::string& path, int32_t today);
+// security-key flag and key. The element itself does not change. A missing file is created
+// exclusively; an existing plain file is replaced (its backup copy kept) only when `replace`
+// is set; a symbolic link at the name is never written through. False when nothing was
+// written (lastElementFileError says why).
+bool saveKnowledgeModel(const TElement& element, const std::string& path, int32_t today,
+                        bool replace = false);
 
 // Opens the model file as a new open element (the last in the list), lets go of the file, and
 // resets it as a new element named `name`. Then `setDates` runs on it: true keeps the element
