@@ -353,8 +353,11 @@ int32_t OpenElementPath(std::unique_ptr<TElement>& element, const platform::Nati
     file.nameKind = Fs().info(path, false).kind;
     if (const platform::FsResult r = Fs().open(path, platform::OpenMode::PreferWritable, file.file);
         !r) {
-        gLastError =
-            r.error == platform::FsError::NotRegular ? Quoted(path) + " is not a file" : r.message;
+        gLastError = r.message;
+        if (r.error == platform::FsError::NotRegular) {
+            gLastError = platform::notAFileMessage(path, "an element file");
+            if (gLastError.empty()) gLastError = Quoted(path) + " is not a file";
+        }
         element.reset();
         return kLoadFailed;
     }
