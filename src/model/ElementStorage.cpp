@@ -18,6 +18,7 @@
 #include "platform/UiServices.h"
 
 #include <algorithm>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -495,6 +496,10 @@ int32_t ReadElementStream(std::unique_ptr<TElement>& element, TElementStream& st
         setElementStream(e, nullptr);
         showReaderMessages(messages, shown);
         return kLoadOk;
+    } catch (const std::bad_alloc&) {
+        // The file's bytes did not fit: the reason says so, and a batch of openings stops.
+        gLastError = kElementMemoryMessage;
+        return fail(kLoadFailed);
     } catch (...) {
         return fail(kLoadFailed);
     }

@@ -238,6 +238,18 @@ private:
         int32_t elementsBefore = 0;
     };
     HeldOpenings held_;
+    // Memory that ran out while opening: the rest of the names are not tried. In a batch
+    // (openEach) the batch says so once at its end; a list alone says so itself.
+    struct MemoryStop {
+        bool batch = false;
+        bool hit = false;
+    };
+    MemoryStop memoryStop_;
 };
+
+// The one message of a batch of openings that memory ran out in: how many of the names were
+// not opened and the first of them.
+std::string notOpenedForMemoryMessage(size_t notOpened, size_t named,
+                                      const platform::NativePath& first);
 
 } // namespace korva

@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cstdio>
 
 #include <algorithm>
 #include <filesystem>
@@ -793,8 +794,7 @@ void Tmain::FormShow() {
         openEachWithProgress(this, workspace_, files.open);
     }
     for (const auto& name : files.missing) {
-        platform::ui().messageBox(platform::MessageKind::Error,
-                                  "File Not Found!\r\r" + platform::pathText(name), "",
+        platform::ui().messageBox(platform::MessageKind::Error, missingFileMessage(name), "",
                                   platform::buttons::OK);
     }
 
@@ -1104,8 +1104,38 @@ void Tmain::AppException(const TCaughtException& error) {
         performEmergencyHalt(emergencyHalt_,
                              workspace_.services().find<void()>(service::kEmergencyAutosave));
     }
+    if (error.outOfMemory) {
+        outOfMemory();
+        return;
+    }
     if (programIsEnding()) return;
     ShowExceptionDialog(error.message, error.address);
+}
+
+void Tmain::outOfMemory() {
+    // Memory ran out in the middle of something: the user's work goes to the autosave folder
+    // first, as on a crash, before anything that needs more memory is tried. The program
+    // carries on; the copies are offered back at the next start should it end.
+    bool saved = false;
+    if (const auto autosave = workspace_.services().find<void()>(service::kEmergencyAutosave)) {
+        try {
+            autosave();
+            saved = true;
+        } catch (...) {
+            std::fprintf(stderr, "Autosave after running out of memory failed\n");
+        }
+    }
+    std::fprintf(stderr, "Not enough memory: %s\n",
+                 saved ? "the modified elements were saved to the autosave folder"
+                       : "no autosave was possible");
+    if (programIsEnding()) return;
+    try {
+        platform::ui().messageBox(platform::MessageKind::Error,
+                                  saved ? kOutOfMemorySavedMessage : kOutOfMemoryMessage, "",
+                                  platform::buttons::OK);
+    } catch (...) {
+        // Not even the message could be shown; the copies are made.
+    }
 }
 
 void Tmain::setGridWidget(QWidget* grid) {
