@@ -71,7 +71,7 @@ std::string UpdateCheck::mainFile() const {
     return updateInfoFilePath(env_.programPath);
 }
 
-bool UpdateCheck::fetchDescriptionFile(const std::string& localPath) {
+bool UpdateCheck::fetchDescriptionFile(const std::string& localPath, const std::string& target) {
     std::string base = readInfBaseAddress(localPath);
     if (base.empty() && !set_.empty()) base = set_[0].baseAddress;
     if (base.empty()) return false;
@@ -79,14 +79,41 @@ bool UpdateCheck::fetchDescriptionFile(const std::string& localPath) {
     name = lower(name);
     for (char& c : name)
         if (c == '\\') c = '/';
-    const DownloadItem item{normaliseBaseAddress(base) + name, localPath, "", -1};
+    const DownloadItem item{normaliseBaseAddress(base) + name, target, "", -1};
     return env_.getInternetFiles && env_.getInternetFiles({item}, true, true) == kRunRunning;
 }
 
+std::string unreadableDescriptionMessage(const std::string& localPath) {
+    return "The description file on the server could not be read: it may be older than this "
+           "program understands, or damaged. The local description file\r" +
+           platform::pathText(localPath) + "\ris kept; no updates were looked for.";
+}
+
+std::string strayPackageLine(const std::string& fileName) {
+    return "Package \"" + fileName +
+           "\" is not offered: its file name would lie outside the program folder.";
+}
+
+bool UpdateCheck::fetchAndRead(const std::string& localPath, TINFFile& inf, bool& fetched) {
+    auto& fs = platform::fileSystem();
+    const size_t slash = localPath.rfind('/') + 1;
+    const platform::NativePath target(localPath.substr(0, slash) + "." + localPath.substr(slash) +
+                                      ".fetched");
+    fs.remove(target); // what an earlier, cut-off check left
+    fetched = fetchDescriptionFile(localPath, target.bytes());
+    if (!fetched) {
+        fs.remove(target);
+        return false;
+    }
+    const bool read = readInfFile(target.bytes(), inf, localPath);
+    if (read && fs.rename(target, platform::NativePath(localPath))) return true;
+    fs.remove(target);
+    if (failure_.empty()) failure_ = unreadableDescriptionMessage(localPath);
+    return false;
+}
+
 bool UpdateCheck::readDescriptionSet() {
-    set_.assign(5, TINFFile{});
-    bool result = readInfFile(mainFile(), set_[0]);
-    if (!result) return false;
+    bool result = true;
     const int32_t n = set_[0].addlCount;
     if (n > 4) set_.resize(static_cast<size_t>(n) + 1);
     const std::vector<TAddlInf> additional = set_[0].addlFiles;
@@ -94,12 +121,29 @@ bool UpdateCheck::readDescriptionSet() {
         // Additional files lie in the program folder under their own names, never elsewhere.
         const auto local = resolveListedPath(env_.programFolder, additional[k - 1].name);
         if (!local || local->find('/', env_.programFolder.size()) != std::string::npos) continue;
-        if (!fetchDescriptionFile(*local)) continue;
         TINFFile inf;
-        result = readInfFile(*local, inf);
+        bool fetched = false;
+        if (!fetchAndRead(*local, inf, fetched)) {
+            if (fetched) result = false;
+            continue;
+        }
         set_[k] = std::move(inf);
     }
     return result;
+}
+
+void UpdateCheck::refuseStrayPackages() {
+    for (TINFFile& inf : set_) {
+        for (TPackageInfo& p : inf.packages) {
+            if (p.upToDate != 0) continue;
+            const auto local = resolveListedPath(env_.programFolder, p.fileName);
+            // A package file always lies directly in the program folder.
+            if (local && local->find('/', env_.programFolder.size()) == std::string::npos) continue;
+            p.upToDate = 1;
+            --outdated_;
+            refused_.push_back(strayPackageLine(p.fileName));
+        }
+    }
 }
 
 void UpdateCheck::buildPackagePage() {
@@ -142,6 +186,28 @@ void UpdateCheck::buildPackagePage() {
     for (PackageBox& b : boxes_)
         if (b.name.rfind("xx", 0) == 0) b.checked = false;
     page_ = t.GenerateToString();
+    if (!refused_.empty()) {
+        // The packages left off the page, each with its reason, below the table.
+        std::string lines = "<p>";
+        for (const std::string& line : refused_) {
+            for (const char c : line) {
+                if (c == '<')
+                    lines += "&lt;";
+                else if (c == '>')
+                    lines += "&gt;";
+                else if (c == '&')
+                    lines += "&amp;";
+                else if (c == '"')
+                    lines += "&quot;";
+                else
+                    lines += c;
+            }
+            lines += "<br>";
+        }
+        lines += "</p>";
+        const size_t end = page_.rfind("</body>");
+        page_.insert(end == std::string::npos ? page_.size() : end, lines);
+    }
 }
 
 bool UpdateCheck::lookForUpdates() {
@@ -150,6 +216,8 @@ bool UpdateCheck::lookForUpdates() {
     page_.clear();
     boxes_.clear();
     set_.clear();
+    failure_.clear();
+    refused_.clear();
     const std::string main = mainFile();
     if (!platform::isRegularFile(main)) {
         state_ = updatestate::kNoDescriptionFile;
@@ -174,17 +242,26 @@ bool UpdateCheck::lookForUpdates() {
         state_ = updatestate::kNotWritable;
         return false;
     }
-    if (!fetchDescriptionFile(main)) {
+    set_.assign(5, TINFFile{});
+    bool fetched = false;
+    const bool mainRead = fetchAndRead(main, set_[0], fetched);
+    const bool read = mainRead && readDescriptionSet();
+    blankInfSecondText(main);
+    if (!read) {
+        // A file from the server that cannot be read ends the check as a failure: nothing
+        // was compared, so nothing is known to be up to date.
+        set_.clear();
         state_ = updatestate::kFailed;
         return false;
     }
-    const bool read = readDescriptionSet();
-    blankInfSecondText(main);
-    if (!read) return false;
     const double seasonBias = gSeasonBiasMinutes / 1440.0;
     for (TINFFile& inf : set_)
         outdated_ += testPackages(inf, env_.folderMacros, env_.programFolder, seasonBias);
-    if (outdated_ == 0) return false;
+    refuseStrayPackages();
+    if (outdated_ == 0) {
+        if (!refused_.empty()) state_ = updatestate::kFailed;
+        return false;
+    }
     buildPackagePage();
     return true;
 }
