@@ -96,18 +96,30 @@ std::string strayPackageLine(const std::string& fileName) {
 
 bool UpdateCheck::fetchAndRead(const std::string& localPath, TINFFile& inf, bool& fetched) {
     auto& fs = platform::fileSystem();
+    fetched = false;
+    // The download keeps the file's own name (its pages name it), in a folder of its own
+    // beside the local copy, made exclusively for this fetch.
     const size_t slash = localPath.rfind('/') + 1;
-    const platform::NativePath target(localPath.substr(0, slash) + "." + localPath.substr(slash) +
-                                      ".fetched");
-    fs.remove(target); // what an earlier, cut-off check left
+    platform::NativePath folder;
+    if (!fs.createTemporaryFolder(localPath.substr(0, slash) + ".korva-fetch-", folder))
+        return false;
+    const platform::NativePath target(folder.bytes() + "/" + localPath.substr(slash));
+    const auto cleanUp = [&] {
+        fs.remove(target);
+        fs.remove(partialPath(target.bytes()));
+        ::rmdir(folder.c_str());
+    };
     fetched = fetchDescriptionFile(localPath, target.bytes());
     if (!fetched) {
-        fs.remove(target);
+        cleanUp();
         return false;
     }
     const bool read = readInfFile(target.bytes(), inf, localPath);
-    if (read && fs.rename(target, platform::NativePath(localPath))) return true;
-    fs.remove(target);
+    if (read && fs.rename(target, platform::NativePath(localPath))) {
+        cleanUp();
+        return true;
+    }
+    cleanUp();
     if (failure_.empty()) failure_ = unreadableDescriptionMessage(localPath);
     return false;
 }

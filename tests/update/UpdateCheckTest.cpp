@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -248,8 +249,9 @@ TEST_F(UpdateCheckTest, AnUnreadableServerDescriptionKeepsTheLocalOneAndFails) {
         ASSERT_TRUE(readInfFile(local, kept));
         EXPECT_EQ(kept.baseAddress, main.baseAddress);
         EXPECT_EQ(kept.packages.size(), main.packages.size());
-        EXPECT_FALSE(platform::fileSystem().exists(
-            platform::NativePath(program + ".korva4_files.inf.fetched")));
+        // Nothing of the fetch is left beside the program.
+        for (const auto& entry : std::filesystem::directory_iterator(program))
+            EXPECT_EQ(entry.path().filename().string().find(".korva-fetch-"), std::string::npos);
     }
     // The outdated one named the file it would have replaced.
     WriteBytes(server + "korva4_files.inf", writeInfBytes(older));
