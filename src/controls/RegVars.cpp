@@ -728,8 +728,15 @@ void TRegVariables::loadFromIni(const std::string& path) {
 }
 
 bool TRegVariables::Save() {
+    saveError_.clear();
     if (storage_ == stFile) return saveToIni(resolvedIniFile());
-    return saveToRegistry();
+    const bool saved = saveToRegistry();
+    if (!saved) {
+        const std::string& why = platform::registry().lastError();
+        saveError_ = "The settings under " + Quote(key_) + " could not be saved" +
+                     (why.empty() ? std::string(".") : ": " + why);
+    }
+    return saved;
 }
 
 bool TRegVariables::saveToRegistry() {
@@ -808,13 +815,15 @@ bool TRegVariables::saveToIni(const std::string& path) {
     platform::FileSystem& fs = platform::fileSystem();
     if (platform::isRegularFile(path) &&
         !fs.readFile(platform::NativePath(path), kMaxIniFileSize, current)) {
-        if (log_) log_("Settings file " + Quote(path) + " cannot be read; nothing was saved.");
+        saveError_ = "Settings file " + Quote(path) + " cannot be read; nothing was saved.";
+        if (log_) log_(saveError_);
         return false;
     }
     if (const platform::FsResult r =
             fs.writeFile(platform::NativePath(path), updateIniText(current, kIniSection, values));
         !r) {
-        if (log_) log_("Settings file " + Quote(path) + " cannot be written: " + r.message);
+        saveError_ = "Settings file " + Quote(path) + " cannot be written: " + r.message;
+        if (log_) log_(saveError_);
         return false;
     }
     return true;

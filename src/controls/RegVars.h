@@ -118,8 +118,12 @@ public:
     void Load();
     // To the INI file (created when missing) when Storage is stFile, else to the registry.
     // Every value is written, also when it equals its default. False when nothing could be
-    // written (a key that cannot be opened for writing, a failed file write).
+    // written (a key that cannot be opened for writing, a failed file write); SaveError()
+    // then says why.
     bool Save();
+    // Why the last Save wrote nothing ("Cannot write \"...\": No space left on device"); empty
+    // after a Save that wrote.
+    const std::string& SaveError() const { return saveError_; }
 
     // Where problems with stored values go, besides Problems().
     void setLog(SettingsLog log) { log_ = std::move(log); }
@@ -145,6 +149,7 @@ private:
     std::vector<TVariable> variables_;
     SettingsLog log_;
     std::vector<std::string> problems_;
+    std::string saveError_;
 };
 
 } // namespace korva

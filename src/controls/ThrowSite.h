@@ -42,6 +42,7 @@ uintptr_t throwSiteOf(const void* thrownObject);
 struct TCaughtException {
     std::string message;
     uintptr_t address = 0;
+    bool outOfMemory = false; // a std::bad_alloc: memory ran out
 };
 TCaughtException describeCurrentException();
 

@@ -7,6 +7,7 @@
 #include "filtering/FilterDefinition.h"
 #include "model/UteqText.h"
 #include "platform/FileSystem.h"
+#include "platform/PathText.h"
 #include "platform/PlainText.h"
 #include "platform/UiServices.h"
 
@@ -287,8 +288,20 @@ bool LoadFilterFile(const std::string& path, TFilter& filter) {
     // The seam never waits on a named pipe given as a filter file, and refuses what is no
     // regular file or is larger than any filter file.
     std::string text;
-    if (!platform::fileSystem().readFile(platform::NativePath(path), kMaxFilterFileSize, text))
-        return denied();
+    const platform::NativePath name(path);
+    if (const platform::FsResult r =
+            platform::fileSystem().readFile(name, kMaxFilterFileSize, text);
+        !r) {
+        std::string why;
+        if (r.error == platform::FsError::TooLarge)
+            why = "\"" + platform::pathText(name) + "\" is larger than " +
+                  std::to_string(kMaxFilterFileSize >> 20) + " MB; it is no filter file.";
+        else if (r.error == platform::FsError::NotRegular)
+            why = platform::notAFileMessage(name, "a filter file");
+        if (why.empty()) return denied();
+        platform::ui().messageBox(platform::MessageKind::Warning, why, "", platform::buttons::OK);
+        return false;
+    }
     return ParseFilterText(text, filter);
 }
 

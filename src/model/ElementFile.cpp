@@ -273,7 +273,7 @@ int32_t TElementFileReader::readBody(TElement& element) {
         error_ = std::string("The element file is damaged: ") + damage.what();
         return kElementReadFailed;
     } catch (const std::bad_alloc&) {
-        error_ = "Not enough memory to read the element file";
+        error_ = kElementMemoryMessage;
         return kElementReadFailed;
     } catch (const std::exception& error) {
         error_ = std::string("The element file could not be read: ") + error.what();

@@ -37,6 +37,8 @@ namespace korva {
 
 // Result codes of the reader (shared with the open code).
 inline constexpr int32_t kElementReadOk = 0;
+// The reason a read gives when memory ran out (the element is not opened).
+inline constexpr const char* kElementMemoryMessage = "Not enough memory to read the element file";
 inline constexpr int32_t kElementReadFailed = 1;          // damaged file, no or wrong key
 inline constexpr int32_t kElementReadForeign = 2;         // not ours, too old, wrong type
 inline constexpr int32_t kElementReadWrongKey = 6;        // ReadElementImage only

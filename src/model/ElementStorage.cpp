@@ -18,6 +18,7 @@
 #include "platform/UiServices.h"
 
 #include <algorithm>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -300,6 +301,10 @@ const std::string& lastElementFileError() {
     return gLastError;
 }
 
+void setLastElementFileError(std::string reason) {
+    gLastError = std::move(reason);
+}
+
 std::unique_ptr<TElement> CreateElement() {
     auto element = std::make_unique<TElement>();
     InitElement(*element);
@@ -349,8 +354,11 @@ int32_t OpenElementPath(std::unique_ptr<TElement>& element, const platform::Nati
     file.nameKind = Fs().info(path, false).kind;
     if (const platform::FsResult r = Fs().open(path, platform::OpenMode::PreferWritable, file.file);
         !r) {
-        gLastError =
-            r.error == platform::FsError::NotRegular ? Quoted(path) + " is not a file" : r.message;
+        gLastError = r.message;
+        if (r.error == platform::FsError::NotRegular) {
+            gLastError = platform::notAFileMessage(path, "an element file");
+            if (gLastError.empty()) gLastError = Quoted(path) + " is not a file";
+        }
         element.reset();
         return kLoadFailed;
     }
@@ -488,6 +496,10 @@ int32_t ReadElementStream(std::unique_ptr<TElement>& element, TElementStream& st
         setElementStream(e, nullptr);
         showReaderMessages(messages, shown);
         return kLoadOk;
+    } catch (const std::bad_alloc&) {
+        // The file's bytes did not fit: the reason says so, and a batch of openings stops.
+        gLastError = kElementMemoryMessage;
+        return fail(kLoadFailed);
     } catch (...) {
         return fail(kLoadFailed);
     }
@@ -578,12 +590,21 @@ int32_t SaveElement(TElement& element, bool makeBackup) {
 }
 
 bool SaveElementCopy(TElement& element, const platform::NativePath& path) {
+    return SaveElementCopy(element, path, CopyWriteOptions{});
+}
+
+bool SaveElementCopy(TElement& element, const platform::NativePath& path,
+                     const CopyWriteOptions& copyOptions) {
     gLastError.clear();
     if (path.empty()) {
         gLastError = "No file name given.";
         return false;
     }
     const platform::FileInfo link = Fs().info(path, false);
+    if (link.kind == platform::FileKind::SymbolicLink && !copyOptions.followLinks) {
+        gLastError = Quoted(path) + " is a symbolic link; it is not written through.";
+        return false;
+    }
     if (link.kind == platform::FileKind::SymbolicLink && !Fs().info(path).exists()) {
         gLastError = Quoted(path) + " is a link to a file that does not exist.";
         return false;
@@ -598,7 +619,8 @@ bool SaveElementCopy(TElement& element, const platform::NativePath& path) {
 
     platform::WriteOptions options;
     options.backupRequired = false;
-    if (Fs().exists(target)) {
+    options.followLinks = copyOptions.followLinks;
+    if (copyOptions.keepBackup && Fs().exists(target)) {
         const platform::NativePath backupName(backupFileName(target.bytes()));
         if (Fs().exists(backupName) && !Fs().remove(backupName))
             platform::ui().messageBox(MessageKind::Error,

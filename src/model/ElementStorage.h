@@ -97,6 +97,16 @@ int32_t SaveElement(TElement& element, bool makeBackup);
 // nothing was written (LastElementFileError says why); a symbolic link to a file that does
 // not exist is refused.
 bool SaveElementCopy(TElement& element, const platform::NativePath& path);
+// How a copy is written when the folder is not the user's own alone (the models folder).
+struct CopyWriteOptions {
+    // False: a symbolic link at the name is refused (LastElementFileError names it) and
+    // never written through; the name itself is replaced.
+    bool followLinks = true;
+    // False: the file already there is replaced without becoming a backup copy.
+    bool keepBackup = true;
+};
+bool SaveElementCopy(TElement& element, const platform::NativePath& path,
+                     const CopyWriteOptions& options);
 
 // Deletes the element's autosave file, closes its file and releases it; always 1. The element
 // is not saved and not taken out of the list of open elements.
@@ -117,6 +127,7 @@ void createStartupFolder();
 
 // Why the last save, copy or open failed; empty after a success.
 const std::string& lastElementFileError();
+void setLastElementFileError(std::string reason);
 
 // Back to the state at program start (tests).
 void resetElementStorageState();

@@ -354,6 +354,40 @@ std::string xmlUnescape(std::string_view text) {
     return out;
 }
 
+void XmlTagScanner::matchRest(size_t from) {
+    matched_ = true;
+    matches_.clear();
+    // The open elements of each name, innermost last: a closing tag closes the innermost open
+    // element of its name, as counting the nested ones from that element's start would find.
+    std::unordered_map<std::string, std::vector<size_t>> open;
+    size_t nameEnd = std::string_view::npos; // the first ' ' or '>' at or after the current '<'
+    for (size_t at = text_.find('<', from); at != std::string_view::npos;
+         at = text_.find('<', at + 1)) {
+        if (nameEnd == std::string_view::npos || nameEnd <= at) {
+            nameEnd = text_.find_first_of(" >", at + 1);
+            if (nameEnd == std::string_view::npos) break; // no tag can end any more
+        }
+        if (at + 1 < text_.size() && text_[at + 1] == '/' && text_[nameEnd] == '>') {
+            const auto it = open.find(platform::toAsciiLower(text_.substr(at + 2, nameEnd - at - 2)));
+            if (it != open.end() && !it->second.empty()) {
+                matches_[it->second.back()].second = at;
+                it->second.pop_back();
+            }
+        }
+        if (nameEnd > at + 1) {
+            open[platform::toAsciiLower(text_.substr(at + 1, nameEnd - at - 1))].push_back(matches_.size());
+            matches_.emplace_back(at, std::string_view::npos);
+        }
+    }
+}
+
+size_t XmlTagScanner::matchedClose(size_t open) const {
+    const auto it = std::lower_bound(
+        matches_.begin(), matches_.end(), open,
+        [](const std::pair<size_t, size_t>& m, size_t at) { return m.first < at; });
+    return it != matches_.end() && it->first == open ? it->second : std::string_view::npos;
+}
+
 bool XmlTagScanner::Next(std::string& tag, std::string_view& content) {
     tag.clear();
     content = {};
@@ -372,36 +406,47 @@ bool XmlTagScanner::Next(std::string& tag, std::string_view& content) {
         if (!tag.empty() && tag.back() == '/') return true;
 
         const std::string closing = "</" + tag + ">";
-        // The matching closing tag: every element of the same name opened on the way (as
-        // "<tag>" or "<tag ...") takes one closing tag more. One pass over the candidates.
         size_t close = std::string_view::npos;
-        int32_t depth = 1;
-        for (size_t at = pos_; at < text_.size();) {
-            const void* hit = std::memchr(text_.data() + at, '<', text_.size() - at);
-            if (hit == nullptr) break;
-            at = static_cast<size_t>(static_cast<const char*>(hit) - text_.data());
-            if (startsWithNoCase(text_, at, closing)) {
-                if (--depth == 0) {
-                    close = at;
-                    break;
+        if (matched_) {
+            close = matchedClose(lt);
+            if (close != std::string_view::npos && close < pos_) close = std::string_view::npos;
+        } else {
+            // The matching closing tag: every element of the same name opened on the way (as
+            // "<tag>" or "<tag ...") takes one closing tag more. One pass over the candidates.
+            int32_t depth = 1;
+            for (size_t at = pos_; at < text_.size();) {
+                const void* hit = std::memchr(text_.data() + at, '<', text_.size() - at);
+                if (hit == nullptr) break;
+                at = static_cast<size_t>(static_cast<const char*>(hit) - text_.data());
+                if (startsWithNoCase(text_, at, closing)) {
+                    if (--depth == 0) {
+                        close = at;
+                        break;
+                    }
+                    at += closing.size();
+                    continue;
                 }
-                at += closing.size();
-                continue;
+                if (startsWithNoCase(text_, at + 1, tag) && at + 1 + tag.size() < text_.size()) {
+                    const char after = text_[at + 1 + tag.size()];
+                    if (after == '>' || after == ' ') ++depth;
+                }
+                ++at;
             }
-            if (startsWithNoCase(text_, at + 1, tag) && at + 1 + tag.size() < text_.size()) {
-                const char after = text_[at + 1 + tag.size()];
-                if (after == '>' || after == ' ') ++depth;
-            }
-            ++at;
+            // Searching to the end again for every element opened inside this one would take
+            // time growing with the square of the text: the rest is matched in one pass.
+            if (close == std::string_view::npos) matchRest(pos_);
         }
         if (close != std::string_view::npos) {
             content = platform::trimmedView(text_.substr(pos_, close - pos_));
             pos_ = close + closing.size();
             return true;
         }
-        platform::ui().messageBox(platform::MessageKind::Error,
-                                  "Closing tag \"" + closing + "\" not found!", "",
-                                  platform::buttons::OK);
+        if (!reported_) {
+            reported_ = true;
+            platform::ui().messageBox(platform::MessageKind::Error,
+                                      "Closing tag \"" + closing + "\" not found!", "",
+                                      platform::buttons::OK);
+        }
     }
 }
 

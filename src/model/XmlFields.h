@@ -34,7 +34,12 @@ size_t findNoCase(std::string_view text, std::string_view needle, size_t from = 
 // Scanner over a text held in memory. Next() takes the next element from the front: its tag
 // (lower-cased, attributes dropped; a self-closing tag keeps its "/") and its content (trimmed,
 // not unescaped). An element without its closing tag shows the error box "Closing tag ... not
-// found!" and scanning goes on after its opening tag. An empty tag: nothing is left.
+// found!" (once for the scanner's text, however many follow) and scanning goes on after its
+// opening tag. An empty tag: nothing is left.
+//
+// A closing tag is found by one pass over the element's content. Once an element's closing tag
+// is missing, the rest of the text is matched in one pass instead, so that a text of unclosed
+// elements is read in time linear in its size, not searched to its end for each of them.
 class XmlTagScanner {
 public:
     explicit XmlTagScanner(std::string_view text) : text_(text) {}
@@ -42,8 +47,15 @@ public:
     std::string_view Rest() const { return text_.substr(pos_); }
 
 private:
+    // Every opening tag from `from` on with the start of its closing tag (npos: none).
+    void matchRest(size_t from);
+    size_t matchedClose(size_t open) const;
+
     std::string_view text_;
     size_t pos_ = 0;
+    bool reported_ = false;
+    bool matched_ = false;
+    std::vector<std::pair<size_t, size_t>> matches_; // by the position of the opening '<'
 };
 
 // The scanner on a string: the element is removed from the front of `text`.

@@ -64,6 +64,7 @@ private:
     XmlPatchResult& result_;
     bool quiet_;
     TCategory* current_ = nullptr;
+    int32_t categoryNesting_ = 0;
 };
 
 void XmlPatcher::Run(std::string_view root) {
@@ -196,6 +197,15 @@ void XmlPatcher::Section(int32_t g, std::string_view content) {
 }
 
 void XmlPatcher::Category(int32_t g, std::string content) {
+    // A group holds at most 256 categories, so no deeper nesting names one of them; the file
+    // is refused as the import refuses it, before the nesting costs time and stack.
+    if (categoryNesting_ >= kMaxCategories)
+        throw XmlRangeError("More than 256 categories in a group");
+    struct Nesting {
+        int32_t& depth;
+        explicit Nesting(int32_t& d) : depth(++d) {}
+        ~Nesting() { --depth; }
+    } nesting(categoryNesting_);
     TRiskType& group = e_.riskTypes[static_cast<size_t>(g)];
     const uint32_t id = ExtractXmlObjectId(content);
     TCategory* category = findObjectAs<TCategory>(e_, kKindCategory, id);

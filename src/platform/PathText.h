@@ -16,4 +16,9 @@ inline std::string pathText(const NativePath& path) {
     return pathText(std::string_view(path.bytes()));
 }
 
+// Why a name that should be a file of the kind `what` ("an element file") is none: "\"<name>\"
+// is a folder, not an element file", or "... is a device, a pipe or a socket, not ...". Empty
+// when the name is missing or is a regular file (symbolic links followed).
+std::string notAFileMessage(const NativePath& path, std::string_view what);
+
 } // namespace platform

@@ -102,15 +102,26 @@ void HttpDownload::progress(int64_t received, bool news) {
 
 bool HttpDownload::fail(const std::string& address, const std::string& error,
                         const platform::NativePath& localPath, const std::string& buffer) {
+    keepPartial(localPath, buffer);
+    if (cancelled_) return false; // the user's own Cancel: no error, the run just ends
     showError("Unable to download file " + address + "\r(" + oneLine(error) + ")");
-    // What arrived stays on disk, so that a later run can resume it.
-    if (!buffer.empty()) Fs().writeFile(localPath, buffer);
     state_ = kRunFailed;
     return false;
 }
 
+void HttpDownload::keepPartial(const platform::NativePath& localPath, const std::string& buffer) {
+    // What arrived goes beside the file, so that a later run can resume it while the copy
+    // at the local path stays whole. The partial file is a name of ours: a link planted there
+    // is refused, not written through.
+    if (buffer.empty()) return;
+    platform::WriteOptions options;
+    options.followLinks = false;
+    Fs().writeFile(partialPath(localPath), buffer, options);
+}
+
 bool HttpDownload::refuseSize(const DownloadItem& file, int64_t actual) {
-    Fs().remove(file.localPath);
+    // The transfer goes; the copy at the local path (if any) is not touched.
+    Fs().remove(partialPath(file.localPath));
     showError(wrongSizeMessage(file.localPath, file.expectedSize, actual));
     state_ = kRunFailed;
     return false;
@@ -127,18 +138,22 @@ bool HttpDownload::fetchFile(const DownloadItem& file, int32_t index, int32_t co
     nextDue_ = view_.now() + kNewsMillis;
     const std::string address = blanksEscaped(file.address);
     const platform::NativePath local(file.localPath);
+    const platform::NativePath partial = partialPath(file.localPath);
+    const bool partialKept = Fs().info(partial, false).kind == platform::FileKind::Regular;
 
     std::string buffer;
     int64_t start = 0;
-    if (!noResumePrompt && Fs().exists(local)) {
+    if (!noResumePrompt && (partialKept || Fs().exists(local))) {
         // The time spent in the question is not counted as elapsed.
         const int64_t asked = view_.now();
         const int32_t answer = askResume ? askResume(file.localPath) : kOverwrite;
         history_.shiftStart(view_.now() - asked);
         if (answer == kResume) {
+            // A part an earlier run left is resumed; without one, the file itself (which
+            // counts as downloaded when it is whole already).
             const uint64_t cap =
                 file.expectedSize >= 0 ? uint64_t(file.expectedSize) : uint64_t(kMaxUnlistedBytes);
-            if (!Fs().readFile(local, cap, buffer)) buffer.clear();
+            if (!Fs().readFile(partialKept ? partial : local, cap, buffer)) buffer.clear();
             start = static_cast<int64_t>(buffer.size());
         } else if (answer == kCancelFile) {
             cancelled_ = true;
@@ -148,6 +163,13 @@ bool HttpDownload::fetchFile(const DownloadItem& file, int32_t index, int32_t co
 
     FileSource::Reply head = source_.head(address, start);
     if (!head.ok) return fail(file.address, head.error, file.localPath, buffer);
+    if (start > 0 && head.status == 206 && head.rangeStart >= 0 && head.rangeStart != start) {
+        // The server offers another part than the one asked for: the file comes whole again.
+        buffer.clear();
+        start = 0;
+        head = source_.head(address, 0);
+        if (!head.ok) return fail(file.address, head.error, file.localPath, buffer);
+    }
     int64_t expected = head.length;
     bool complete = false;
     if (start > 0 && head.status == 200) {
@@ -168,26 +190,38 @@ bool HttpDownload::fetchFile(const DownloadItem& file, int32_t index, int32_t co
         return refuseSize(file, start + expected);
 
     if (!complete) {
-        transferSize_ = std::max<int64_t>(expected, 0);
-        received_ = 0;
-        view_.setFileBar(transferSize_, 0);
-        view_.setAllBar(total_, finished_);
-        // Nothing longer than the description lists is taken (one byte more shows it is).
-        const int64_t limit = file.expectedSize >= 0
-                                  ? std::max<int64_t>(file.expectedSize - start + 1, 0)
-                                  : kMaxUnlistedBytes;
         std::string body;
-        const FileSource::Reply got = source_.get(
-            address, start, body,
-            [this](int64_t received) {
-                if (cancelled_) return false;
-                const bool news = received != received_ && view_.now() >= nextDue_;
-                progress(received, news);
-                return !cancelled_;
-            },
-            limit);
-        if (got.tooLarge)
-            return refuseSize(file, got.length >= 0 ? start + got.length : file.expectedSize + 1);
+        FileSource::Reply got;
+        for (;;) {
+            transferSize_ = std::max<int64_t>(expected, 0);
+            received_ = 0;
+            view_.setFileBar(transferSize_, 0);
+            view_.setAllBar(total_, finished_);
+            // Nothing longer than the description lists is taken (one byte more shows it is).
+            const int64_t limit = file.expectedSize >= 0
+                                      ? std::max<int64_t>(file.expectedSize - start + 1, 0)
+                                      : kMaxUnlistedBytes;
+            got = source_.get(
+                address, start, body,
+                [this](int64_t received) {
+                    if (cancelled_) return false;
+                    const bool news = received != received_ && view_.now() >= nextDue_;
+                    progress(received, news);
+                    return !cancelled_;
+                },
+                limit);
+            if (got.tooLarge)
+                return refuseSize(file,
+                                  got.length >= 0 ? start + got.length : file.expectedSize + 1);
+            if (!got.ok || got.status != 206 || got.rangeStart == start) break;
+            // A part that starts elsewhere than asked would be stitched in at the wrong place.
+            if (start == 0)
+                return fail(file.address, "The server sent another part of the file than asked",
+                            file.localPath, {});
+            buffer.clear();
+            start = fileStart_ = 0;
+            expected = file.expectedSize >= 0 ? file.expectedSize : got.total;
+        }
         if (!got.ok) {
             buffer += body;
             return fail(file.address, got.error, file.localPath, buffer);
@@ -200,16 +234,23 @@ bool HttpDownload::fetchFile(const DownloadItem& file, int32_t index, int32_t co
         } else if (got.status != 200 && got.status != 206) {
             return fail(file.address, statusText(got), file.localPath, buffer);
         }
+        if (expected < 0) expected = got.length >= 0 ? got.length : int64_t(body.size());
         buffer += body;
         progress(static_cast<int64_t>(body.size()), true);
-        if (!Fs().writeFile(local, buffer))
-            return fail(file.address, "The file could not be written", file.localPath, {});
         finished_ += transferSize_;
+        if (static_cast<int64_t>(buffer.size()) != start + expected)
+            return fail(file.address, "The connection closed before the whole file arrived",
+                        file.localPath, buffer);
     }
 
-    if (static_cast<int64_t>(buffer.size()) != start + expected) return true;
     if (file.expectedSize >= 0 && static_cast<int64_t>(buffer.size()) != file.expectedSize)
         return refuseSize(file, static_cast<int64_t>(buffer.size()));
+    // Only a whole file replaces the one at the local path.
+    if (!complete || partialKept) {
+        const platform::FsResult written = Fs().writeFile(local, buffer);
+        if (!written) return fail(file.address, written.message, file.localPath, buffer);
+    }
+    Fs().remove(partial);
     ++downloaded_;
     if (upperExtension(file.localPath.bytes()) == ".ZIP")
         unpack_.push_back({file.localPath, file.installFolder});
@@ -237,12 +278,18 @@ uint8_t HttpDownload::run(const std::vector<DownloadItem>& files, bool noResumeP
     if (state_ == kRunFailed) {
         // The archives complete before the failure are still installed.
         int32_t inPlace = 0;
-        if (!unpack_.empty() && unpack) unpack(unpack_, view_, inPlace);
+        if (!unpack_.empty() && unpack) {
+            unpack(unpack_, view_, inPlace);
+            downloaded_ = packagesDownloaded(downloaded_, unpack_);
+        }
         inPlace_ = inPlace;
         view_.showResults(inPlace_, downloaded_);
         return kRunFailed;
     }
-    if (!unpack_.empty() && unpack) state_ = unpack(unpack_, view_, inPlace_);
+    if (!unpack_.empty() && unpack) {
+        state_ = unpack(unpack_, view_, inPlace_);
+        downloaded_ = packagesDownloaded(downloaded_, unpack_);
+    }
     view_.showResults(inPlace_, downloaded_);
     return state_;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The reader's update transport: the files of a run are sized with HEAD requests first, then
 // each is fetched with a GET from a range start, so that a file left part way by an earlier
-// run can be resumed. The window shows the progress; the archives fetched are unpacked at the
-// end of the run.
+// run can be resumed. What arrives goes to the local path only once the file is whole; the
+// part of a transfer that stopped waits beside it (`partialPath`) for the next run. The window
+// shows the progress; the archives fetched are unpacked at the end of the run.
 #include "update/DownloadProgress.h"
 #include "update/DownloadRun.h"
 #include "update/FileSource.h"
@@ -48,6 +49,7 @@ private:
     bool fetchFile(const DownloadItem& file, int32_t index, int32_t count, bool noResumePrompt);
     bool fail(const std::string& address, const std::string& error,
               const platform::NativePath& localPath, const std::string& buffer);
+    void keepPartial(const platform::NativePath& localPath, const std::string& buffer);
     bool refuseSize(const DownloadItem& file, int64_t actual);
     void progress(int64_t received, bool news);
     void refresh(bool news);

@@ -9,6 +9,7 @@
 #include "model/RiskLevels.h"
 #include "model/UteqDates.h"
 #include "platform/FileSystem.h"
+#include "platform/PathText.h"
 #include "platform/Paths.h"
 #include "platform/PlainText.h"
 
@@ -40,14 +41,21 @@ bool lessNoCase(const std::string& a, const std::string& b) {
 }
 
 // The list of `folder`: its lines, or none when it is missing. False when it exists and
-// cannot be read.
-bool readModelList(const std::string& folder, std::vector<ModelListLine>& lines) {
+// cannot be read. A model name is a plain file name in its folder: lines naming anything else
+// (another folder, a path, control characters) are left out and their names go to `refused`.
+bool readModelList(const std::string& folder, std::vector<ModelListLine>& lines,
+                   std::vector<std::string>* refused = nullptr) {
     lines.clear();
     const platform::NativePath path(folder + kModelListName);
     if (!Fs().exists(path)) return true;
     std::string text;
     if (!Fs().readFile(path, kMaxModelListBytes, text)) return false;
     lines = parseModelList(text);
+    std::erase_if(lines, [refused](const ModelListLine& line) {
+        if (isAcceptableModelName(line.name)) return false;
+        if (refused) refused->push_back(line.name);
+        return true;
+    });
     return true;
 }
 
@@ -106,7 +114,7 @@ bool scanManagerModels(const ModelFolders& folders, ManagerModels& models) {
     if (!Fs().isDirectory(userFolder) && !Fs().createDirectory(userFolder)) return false;
     if (!Fs().checkWritable(userFolder)) return false;
     std::vector<ModelListLine> lines;
-    if (!readModelList(folders.user, lines)) return false;
+    if (!readModelList(folders.user, lines, &models.refusedNames)) return false;
     for (const ModelListLine& line : lines) {
         if (!modelExists(folders.user, line.name)) continue;
         if (line.marker == '*')
@@ -115,7 +123,7 @@ bool scanManagerModels(const ModelFolders& folders, ManagerModels& models) {
             models.userNames.push_back(line.name);
     }
     // What the installation brought, this user cannot change.
-    if (folders.separate() && readModelList(folders.installed, lines)) {
+    if (folders.separate() && readModelList(folders.installed, lines, &models.refusedNames)) {
         for (const ModelListLine& line : lines)
             if (modelExists(folders.installed, line.name))
                 models.protectedNames.push_back(line.name);
@@ -136,14 +144,18 @@ bool writeManagerModelList(const ModelFolders& folders, const ManagerModels& mod
                 protectedNames.push_back(line.name);
     }
     const std::string text = formatModelList(protectedNames, models.userNames);
-    return bool(Fs().writeFile(platform::NativePath(folders.user + kModelListName), text));
+    // The list is replaced at its name, never written through a link planted there.
+    platform::WriteOptions options;
+    options.followLinks = false;
+    return bool(Fs().writeFile(platform::NativePath(folders.user + kModelListName), text, options));
 }
 
-std::vector<ModelChoice> newElementChoices(const ModelFolders& folders) {
+std::vector<ModelChoice> newElementChoices(const ModelFolders& folders,
+                                           std::vector<std::string>* refused) {
     std::vector<ModelChoice> choices;
     std::vector<ModelListLine> lines;
     const auto take = [&](const std::string& folder) {
-        if (!readModelList(folder, lines)) return;
+        if (!readModelList(folder, lines, refused)) return;
         for (const ModelListLine& line : lines)
             if (modelExists(folder, line.name))
                 choices.push_back({line.name, ModelPath(folder, line.name)});
@@ -153,6 +165,20 @@ std::vector<ModelChoice> newElementChoices(const ModelFolders& folders) {
     if (modelExists(folders.installed, kBlankModelName))
         choices.push_back({kBlankModelName, ModelPath(folders.installed, kBlankModelName)});
     return choices;
+}
+
+std::string refusedModelNamesMessage(const std::vector<std::string>& names) {
+    std::string text = "The model list \"" + std::string(kModelListName) +
+                       "\" names models that are not plain file names; they are not used:";
+    for (const std::string& name : names) {
+        std::string shown;
+        for (char c : name) {
+            const auto byte = static_cast<unsigned char>(c);
+            shown += byte < 32 || byte == 127 ? '?' : c;
+        }
+        text += "\r    " + shown;
+    }
+    return text;
 }
 
 bool containsNameNoCase(const std::vector<std::string>& names, std::string_view name) {
@@ -226,7 +252,21 @@ void resetForNewElement(TElement& element, const std::string& name, int32_t toda
     RebuildObjectRefs(element);
 }
 
-bool saveKnowledgeModel(const TElement& element, const std::string& path, int32_t today) {
+ModelFileState modelFileState(const std::string& path) {
+    const platform::FileInfo info = Fs().info(platform::NativePath(path), false);
+    if (!info.exists()) return ModelFileState::Missing;
+    return info.kind == platform::FileKind::Regular ? ModelFileState::File
+                                                    : ModelFileState::Refused;
+}
+
+std::string modelNameTakenMessage(const std::string& path) {
+    return "\"" + platform::pathText(platform::NativePath(path)) +
+           "\" is not a plain file (a link or a folder is there); no model is written over it "
+           "or through it.";
+}
+
+bool saveKnowledgeModel(const TElement& element, const std::string& path, int32_t today,
+                        bool replace) {
     std::unique_ptr<TElement> copy;
     if (!DeepCopyElement(true, element, copy) || !copy) return false;
     // A model carries no assessment: what a keyed element protects must not leave it in the
@@ -235,7 +275,26 @@ bool saveKnowledgeModel(const TElement& element, const std::string& path, int32_
     copy->flags = static_cast<uint16_t>(copy->flags & ~kElementFlagSecurityKey);
     copy->securityKey.clear();
     copy->keyBuffer.fill(0);
-    return SaveElementCopy(*copy, platform::NativePath(path));
+    const platform::NativePath target(path);
+    CopyWriteOptions options;
+    options.followLinks = false;
+    if (replace && modelFileState(path) == ModelFileState::File)
+        return SaveElementCopy(*copy, target, options);
+    // A new model takes its name exclusively: whatever appeared there meanwhile (a file, a
+    // link planted by another user of a shared models folder) stays as it is.
+    std::unique_ptr<platform::File> placeholder;
+    if (const platform::FsResult r = Fs().createFile(target, placeholder); !r) {
+        setLastElementFileError(r.error == platform::FsError::Exists ? modelNameTakenMessage(path)
+                                                                     : r.message);
+        return false;
+    }
+    placeholder.reset();
+    options.keepBackup = false; // the empty file this write made is no one's previous model
+    if (SaveElementCopy(*copy, target, options)) return true;
+    const std::string reason = lastElementFileError();
+    Fs().remove(target);
+    setLastElementFileError(reason);
+    return false;
 }
 
 bool createElementFromModel(const std::string& modelPath, const std::string& name,

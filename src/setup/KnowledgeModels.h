@@ -80,7 +80,8 @@ std::string ModelPath(const std::string& folder, const std::string& name);
 // folder cannot be made or written (the manager then does not open).
 struct ManagerModels {
     std::vector<std::string> protectedNames;
-    std::vector<std::string> userNames; // sorted without regard to case
+    std::vector<std::string> userNames;    // sorted without regard to case
+    std::vector<std::string> refusedNames; // lines of the lists that name no plain file name
 };
 bool scanManagerModels(const ModelFolders& folders, ManagerModels& models);
 // Rewrites the writable list from the manager's names; false when it cannot be written.
@@ -92,8 +93,12 @@ struct ModelChoice {
     std::string path;
 };
 // The models of both lists whose files exist, in file order (installed first), then
-// "Blank Element" when the program folder holds its file. Unreadable lists are skipped.
-std::vector<ModelChoice> newElementChoices(const ModelFolders& folders);
+// "Blank Element" when the program folder holds its file. Unreadable lists are skipped; names
+// that are no plain file name are left out and go to `refused`.
+std::vector<ModelChoice> newElementChoices(const ModelFolders& folders,
+                                           std::vector<std::string>* refused = nullptr);
+// The warning naming the list lines that were left out (control characters shown as "?").
+std::string refusedModelNamesMessage(const std::vector<std::string>& names);
 
 // Whether `name` equals one of `names` without regard to letter case.
 bool containsNameNoCase(const std::vector<std::string>& names, std::string_view name);
@@ -107,10 +112,21 @@ bool isAcceptableModelName(std::string_view name);
 // rebuilt.
 void resetForNewElement(TElement& element, const std::string& name, int32_t today);
 
+// What is at a model's file name before a model is saved there: nothing, a plain file (replaced
+// only after the user agreed), or anything else (a symbolic link, a folder), which a model is
+// never written over or through.
+enum class ModelFileState { Missing, File, Refused };
+ModelFileState modelFileState(const std::string& path);
+// The message for a name whose state is Refused.
+std::string modelNameTakenMessage(const std::string& path);
+
 // Writes a model of the element to `path`: a copy, reset as a new element is, without the
-// security-key flag and key. The element itself does not change. False when nothing was
-// written.
-bool saveKnowledgeModel(const TElement& element, const std::string& path, int32_t today);
+// security-key flag and key. The element itself does not change. A missing file is created
+// exclusively; an existing plain file is replaced (its backup copy kept) only when `replace`
+// is set; a symbolic link at the name is never written through. False when nothing was
+// written (lastElementFileError says why).
+bool saveKnowledgeModel(const TElement& element, const std::string& path, int32_t today,
+                        bool replace = false);
 
 // Opens the model file as a new open element (the last in the list), lets go of the file, and
 // resets it as a new element named `name`. Then `setDates` runs on it: true keeps the element

@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "model/Element.h"
+#include "model/ElementFileFormat.h"
 #include "model/ElementStorage.h"
 #include "model/ModelState.h"
 #include "model/Settings.h"
@@ -47,6 +48,18 @@ std::string WithSlash(std::string folder) {
     return folder;
 }
 
+// Whether the file at `path` is a copy the autosave wrote whole: at least an element file's
+// header, which starts with the program's signature. Copies are written whole or not at all,
+// so anything else is a name reserved for a copy that never came.
+bool isWholeAutoSave(const platform::NativePath& path, const platform::FileInfo& info) {
+    if (info.size < uint64_t(element_file::kHeaderLength)) return false;
+    std::string start;
+    if (!Fs().readPrefix(path, 1 + kElementProgramId.size(), start)) return false;
+    return start.size() == 1 + kElementProgramId.size() &&
+           uint8_t(start[0]) == kElementProgramId.size() &&
+           std::string_view(start).substr(1) == kElementProgramId;
+}
+
 } // namespace
 
 std::string nextAutoSaveFileName(const std::string& folder) {
@@ -78,6 +91,12 @@ std::vector<platform::NativePath> autoSavedFilesToRestore(const std::string& fol
         if (info.kind != platform::FileKind::Regular || info.owner != me) continue;
         // A running copy of the program holds the files of its open elements.
         if (Fs().lockedByAnother(path)) continue;
+        if (!isWholeAutoSave(path, info)) {
+            // A name reserved by a run that ended before its first copy was written holds
+            // nothing to restore.
+            if (info.size == 0) Fs().remove(path);
+            continue;
+        }
         found.push_back(path);
     }
     std::sort(found.begin(), found.end());
@@ -151,21 +170,29 @@ void AutoSave::tick() {
 
 void AutoSave::performAutoSave() {
     const std::string base = folder();
+    std::string failure; // the first copy that could not be written, and why
     for (int32_t index = 0; index < gElementCount; ++index) {
         TElement* element = gElements[static_cast<size_t>(index)].get();
         if (element == nullptr || element->modified == 0 || IsServerElement(*element)) continue;
         if (element->tempFileName.empty()) {
             // The name is taken by creating the file exclusively (owner-only): no other
             // process or user can slip a file or a link in under it.
+            std::string why = "no free autosave file name in " + base;
             for (int32_t attempt = 0; attempt < 100 && element->tempFileName.empty(); ++attempt) {
                 const std::string name = nextAutoSaveFileName(base);
                 if (name.empty()) break;
                 std::unique_ptr<platform::File> reserved;
-                if (Fs().createFile(platform::NativePath(name), reserved)) {
+                if (const platform::FsResult made =
+                        Fs().createFile(platform::NativePath(name), reserved)) {
                     element->tempFileName = platform::NativePath(name);
+                } else {
+                    why = made.message;
                 }
             }
-            if (element->tempFileName.empty()) continue;
+            if (element->tempFileName.empty()) {
+                if (failure.empty()) failure = "Autosave of " + element->name + " failed: " + why;
+                continue;
+            }
         }
         const platform::NativePath& path = element->tempFileName;
         const bool first = Fs().info(path, false).size == 0;
@@ -174,6 +201,15 @@ void AutoSave::performAutoSave() {
             std::fprintf(stderr, "Autosave of \"%s\" failed: %s\n",
                          platform::messageTextToUtf8(element->name).c_str(),
                          platform::messageTextToUtf8(lastElementFileError()).c_str());
+            if (failure.empty())
+                failure = "Autosave of " + element->name + " failed: " + lastElementFileError();
+            if (first) {
+                // The name reserved for the first copy goes again, so no empty file is left
+                // for a later start to offer; the next pass reserves anew.
+                Fs().remove(path);
+                element->tempFileName = platform::NativePath();
+                continue;
+            }
         }
         if (first) {
             // The reserved empty file became the backup of the first copy: it holds nothing.
@@ -188,6 +224,9 @@ void AutoSave::performAutoSave() {
         }
     }
     releaseClosedHolds();
+    // The status line says so while copies cannot be written, and clears at the next pass
+    // that wrote them all.
+    workspace_.setStatusNote(failure);
     lastAutoSaveMs_ = platform::monotonicMilliseconds();
 }
 

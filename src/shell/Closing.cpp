@@ -139,7 +139,16 @@ bool saveSettingsAtClose(TRegVariables& regVar, TRegVariables& regVar2) {
     suppressedWarnings = suppressedWarningsText();
     const bool first = regVar.Save();
     const bool second = regVar2.Save();
-    return first && second;
+    if (first && second) return true;
+    // One box for both stores: they usually fail together, for the same reason.
+    std::string why = !first ? regVar.SaveError() : regVar2.SaveError();
+    if (!first && !second && regVar2.SaveError() != why) why += "\r" + regVar2.SaveError();
+    platform::ui().messageBox(platform::MessageKind::Warning,
+                              "This session's settings (recent files, window places, options) "
+                              "were not saved.\r\r" +
+                                  why,
+                              "", platform::buttons::OK);
+    return false;
 }
 
 void registerClosing(MainWorkspace& workspace) {

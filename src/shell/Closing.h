@@ -28,7 +28,8 @@ bool CloseQuery(MainWorkspace& workspace);
 std::string suppressedWarningsText();
 
 // The per-user settings written at the end (only when settings are saved): the report options,
-// suppressedWarnings, then both settings stores. False when a store could not be written.
+// suppressedWarnings, then both settings stores. False when a store could not be written; the
+// user is then told once why, before the program ends.
 bool saveSettingsAtClose(TRegVariables& regVar, TRegVariables& regVar2);
 
 // Registers Close Element and the close query service (kCloseQuery).

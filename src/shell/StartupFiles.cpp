@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "platform/CodePage.h"
+#include "platform/PathText.h"
 #include "shell/CommandLine.h"
 
 namespace korva {
@@ -87,6 +88,12 @@ std::vector<platform::NativePath> reopenFileNames(std::string_view lastOpenFiles
         lastOpenFiles.remove_prefix(bar + 1);
     }
     return names;
+}
+
+std::string missingFileMessage(const platform::NativePath& name) {
+    if (std::string what = platform::notAFileMessage(name, "an element file"); !what.empty())
+        return what;
+    return "File Not Found!\r\r" + platform::pathText(name);
 }
 
 } // namespace korva

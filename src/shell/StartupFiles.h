@@ -36,6 +36,10 @@ commandLineFilesToOpen(const std::vector<std::string>& arguments,
                        const platform::NativePath& currentFolder,
                        const std::function<bool(const platform::NativePath&)>& isFile);
 
+// What the user is told of a name in `missing`: "File Not Found!" and the name, or what the
+// name is when it is there but no file ("... is a folder, not an element file").
+std::string missingFileMessage(const platform::NativePath& name);
+
 // The non-empty names of lastOpenFiles (a setting that keeps the names' bytes), separated by
 // "|", in order.
 std::vector<platform::NativePath> reopenFileNames(std::string_view lastOpenFiles);

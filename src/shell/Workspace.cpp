@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <set>
 #include <stdexcept>
 
 #include "controls/OptWarning.h"
 #include "model/Element.h"
+#include "model/ElementFile.h"
 #include "model/ElementStorage.h"
 #include "model/ModelState.h"
 #include "model/OverdueCheck.h"
@@ -150,6 +152,12 @@ void MainWorkspace::setSystemFile(const platform::NativePath& path, bool modifie
     notify(&WorkspaceObserver::systemChanged);
 }
 
+void MainWorkspace::setStatusNote(std::string note) {
+    if (note == statusNote_) return;
+    statusNote_ = std::move(note);
+    notify(&WorkspaceObserver::statusNoteChanged);
+}
+
 void MainWorkspace::setWarningPanelFlags(uint8_t flags) {
     warningPanelFlags_ = flags;
     notify(&WorkspaceObserver::warningsChanged);
@@ -174,6 +182,7 @@ void MainWorkspace::initDisplayState() {
     currentElementIndex_ = -1;
     currentLabel_.clear();
     warningPanelFlags_ = 0;
+    statusNote_.clear();
     initDisplayModelState();
     totalRows_ = 0;
     SetGridRowCount(grid(), 0, gDisplayData.numDisplayColumns);
@@ -316,7 +325,8 @@ void MainWorkspace::openElementList(const std::vector<platform::NativePath>& nam
     const auto addRecentFile = services().find(service::kAddRecentFile);
     std::set<int32_t> warnedOpen; // elements already said to be open
 
-    for (const auto& name : names) {
+    for (size_t at = 0; at < names.size(); ++at) {
+        const platform::NativePath& name = names[at];
         const bool cached = fileExtension(name.fileName()) == ".K4C";
         if (cached && !openCached) {
             // Without the server client a cached element cannot be read: it stays closed.
@@ -331,7 +341,21 @@ void MainWorkspace::openElementList(const std::vector<platform::NativePath>& nam
         } else if (cached) {
             result = openCached(name, serverFileId);
         } else {
-            result = OpenElementFile(name);
+            try {
+                result = OpenElementFile(name);
+            } catch (const std::bad_alloc&) {
+                result = kLoadFailed;
+                setLastElementFileError(kElementMemoryMessage);
+            }
+        }
+        if (result == kLoadFailed && !cached && lastElementFileError() == kElementMemoryMessage) {
+            // Every further file would fail the same way, each with a box of its own: the
+            // rest are not tried, and the user is told once.
+            memoryStop_.hit = true;
+            if (!memoryStop_.batch)
+                Warn(notOpenedForMemoryMessage(names.size() - at, names.size(), name));
+            if (fromSystem) systemModified_ = true;
+            break;
         }
         if (result != 0) {
             const std::string message =
@@ -431,13 +455,28 @@ void MainWorkspace::openEach(const std::vector<platform::NativePath>& names, con
                 if (!was) held.pending = false;
             }
         } hold(held_);
+        struct Batch {
+            MemoryStop& stop;
+            const MemoryStop was = stop;
+            explicit Batch(MemoryStop& s) : stop(s) { stop = {true, false}; }
+            ~Batch() { stop = was; }
+        } batch(memoryStop_);
+        size_t notOpened = 0;
         for (size_t i = 0; i < names.size(); ++i) {
             if (step && !step(i, names.size(), names[i])) break;
             openFiles({names[i]});
+            if (memoryStop_.hit) {
+                notOpened = names.size() - i;
+                break;
+            }
         }
         if (!hold.was) {
             held_.holding = false;
             finishHeldOpenings();
+        }
+        if (notOpened > 0) {
+            const platform::NativePath& first = names[names.size() - notOpened];
+            Warn(notOpenedForMemoryMessage(notOpened, names.size(), first));
         }
     }
     // As the dispatcher does after its first elements, which it could not while the rows
@@ -632,6 +671,14 @@ void MainWorkspace::openDemoElement() {
     const std::string path = platform::findProgramFile(kDemoElementFileName);
     if (path.empty()) return;
     openFiles({platform::NativePath(path)});
+}
+
+std::string notOpenedForMemoryMessage(size_t notOpened, size_t named,
+                                      const platform::NativePath& first) {
+    return "Not enough memory to open more elements: " + std::to_string(notOpened) + " of the " +
+           std::to_string(named) + " files were not opened, starting with \"" +
+           platform::pathText(first) +
+           "\".\r\rClose elements you do not need, then open the others again.";
 }
 
 } // namespace korva

@@ -39,6 +39,8 @@ public:
     virtual void systemChanged() {}
     // A command was registered or changed, or a rule's inputs changed.
     virtual void commandsChanged() {}
+    // The status note changed (statusNote()).
+    virtual void statusNoteChanged() {}
 };
 
 // The calling places of setCurrentElement, named in its failure message: one code each, so the
@@ -98,6 +100,11 @@ public:
 
     uint8_t warningPanelFlags() const { return warningPanelFlags_; }
     void setWarningPanelFlags(uint8_t flags);
+
+    // A line the status panel shows until it is cleared (an autosave that could not write, in
+    // code-page text); empty for none.
+    const std::string& statusNote() const { return statusNote_; }
+    void setStatusNote(std::string note);
 
     // Sum of the open elements' row counts after the last refresh.
     int32_t totalRows() const { return totalRows_; }
@@ -218,6 +225,7 @@ private:
     bool systemModified_ = false;
     bool systemReadOnly_ = false;
     uint8_t warningPanelFlags_ = 0;
+    std::string statusNote_;
     int32_t totalRows_ = 0;
     bool firstShowOver_ = false;
     bool openingStartFiles_ = false;
@@ -231,6 +239,18 @@ private:
         int32_t elementsBefore = 0;
     };
     HeldOpenings held_;
+    // Memory that ran out while opening: the rest of the names are not tried. In a batch
+    // (openEach) the batch says so once at its end; a list alone says so itself.
+    struct MemoryStop {
+        bool batch = false;
+        bool hit = false;
+    };
+    MemoryStop memoryStop_;
 };
+
+// The one message of a batch of openings that memory ran out in: how many of the names were
+// not opened and the first of them.
+std::string notOpenedForMemoryMessage(size_t notOpened, size_t named,
+                                      const platform::NativePath& first);
 
 } // namespace korva

@@ -624,6 +624,9 @@ uint16_t TClientFunctions::sendUpdate(TElement& element, TTransaction& tx, int32
                     "was not sent.";
         return rcError;
     }
+    // The server already holds this very value (an earlier send of the change arrived, its
+    // answer did not): the change is done, there is nothing to resolve.
+    if (tx.oldValue.Equals(tx.newValue)) return rcOk;
     std::string code = tx.fieldCode;
     TValue own;
     own.Assign(tx.newValue);
@@ -757,6 +760,9 @@ void TClientFunctions::resolvePendingConflict(TElement& element, const TTransact
         ShowLastError();
         return;
     }
+    // A change the server accepted whose answer was lost (it came after the time-out) comes
+    // back as a conflict with the server holding the very value queued: it is done.
+    if (copy.oldValue.Equals(copy.newValue)) return;
     std::string who = platform::toAsciiUpper(record.userId);
     for (int32_t i = 0; i < element.personnelCount; ++i) {
         const TPersonnel* person = element.personnel.Get(i);

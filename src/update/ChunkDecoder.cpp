@@ -4,6 +4,7 @@
 #include "platform/PathText.h"
 #include "platform/PlainText.h"
 #include "platform/ValueDateTime.h"
+#include "update/DownloadRun.h"
 #include "update/UpdateInfo.h"
 
 #include "update/UpdateStrings.h"
@@ -178,7 +179,12 @@ bool ChunkDecoder::writeFile() {
 void ChunkDecoder::closePartial() {
     if (!open_) return;
     open_ = false;
-    writeFile();
+    // The bytes so far go beside the file, never over a complete copy at its place; the
+    // name is ours, so a link planted there is refused rather than written through.
+    platform::WriteOptions options;
+    options.followLinks = false;
+    platform::fileSystem().writeFile(partialPath(target_), bytes_, options);
+    bytes_.clear();
 }
 
 bool setFileDosTime(const platform::NativePath& path, uint32_t dosDateTime) {

@@ -5,7 +5,8 @@
 //
 // The decoder writes only to the local path its caller gives: a page naming another file is
 // refused. The file's bytes are gathered in memory and written whole when the last chunk has
-// arrived (or, when a run stops part way, by closePartial), never beyond the caller's cap.
+// arrived, never beyond the caller's cap; when a run stops part way, closePartial keeps what
+// arrived in the partial file beside it (`partialPath`), and a complete older copy stays.
 #include "platform/NativePath.h"
 
 #include <cstdint>
@@ -54,7 +55,8 @@ public:
     Result decodePage(std::string_view preparedPage, int32_t k, int32_t count,
                       const platform::NativePath& localPath, uint64_t maxBytes);
 
-    // Writes the bytes decoded so far to the file begun by chunk 1 (a run that stops part way).
+    // Writes the bytes decoded so far beside the file begun by chunk 1 (a run that stops part
+    // way).
     void closePartial();
 
     // The text of the last failure ("Invalid Hex String (Length must be 8 chars)", ...).

@@ -199,7 +199,10 @@ uint8_t ChunkDownload::run(const std::vector<DownloadItem>& files, bool visible,
     const int32_t count = static_cast<int32_t>(files.size());
     for (int32_t i = 0; i < count && state_ == kRunRunning; ++i)
         fetchFile(files[static_cast<size_t>(i)], i + 1, count, visible);
-    if (!unpack_.empty() && unpack) state_ = unpack(unpack_, view_, inPlace_);
+    if (!unpack_.empty() && unpack) {
+        state_ = unpack(unpack_, view_, inPlace_);
+        downloaded_ = packagesDownloaded(downloaded_, unpack_);
+    }
     view_.showResults(inPlace_, downloaded_);
     return state_;
 }

@@ -18,4 +18,10 @@ std::string wrongSizeMessage(const platform::NativePath& localPath, int64_t list
            ".\r\rIt was not installed and has been deleted.";
 }
 
+int32_t packagesDownloaded(int32_t fetched, const std::vector<UnpackItem>& archives) {
+    for (const UnpackItem& archive : archives)
+        if (!archive.installed) --fetched;
+    return fetched;
+}
+
 } // namespace korva

@@ -26,6 +26,7 @@ struct DownloadItem {
 struct UnpackItem {
     platform::NativePath archive; // local path
     platform::NativePath folder;  // install folder, empty for the program folder
+    bool installed = false;       // set by the unpacking once the archive is whole in place
 };
 
 // What a download window shows. The silent download uses this do-nothing view.
@@ -55,9 +56,20 @@ public:
     virtual int64_t now();
 };
 
-// Unpacks the downloaded archives; returns 4 to 7 and the number of files in place.
+// Unpacks the downloaded archives; returns 4 to 7 and the number of files in place, and marks
+// each archive installed or not.
 using UnpackFunction =
-    std::function<uint8_t(const std::vector<UnpackItem>&, DownloadView&, int32_t& filesInPlace)>;
+    std::function<uint8_t(std::vector<UnpackItem>&, DownloadView&, int32_t& filesInPlace)>;
+
+// The packages of a run that count as downloaded: the files fetched less the archives that
+// could not be installed.
+int32_t packagesDownloaded(int32_t fetched, const std::vector<UnpackItem>& archives);
+
+// Where the part of a download that stopped before its end is kept, beside the file it
+// becomes: the file at the local path is replaced only by a whole download.
+inline platform::NativePath partialPath(const platform::NativePath& localPath) {
+    return platform::NativePath(localPath.bytes() + ".part");
+}
 
 // The message shown when a downloaded package does not have the size its description lists.
 std::string wrongSizeMessage(const platform::NativePath& localPath, int64_t listed, int64_t actual);

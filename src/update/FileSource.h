@@ -12,12 +12,13 @@ namespace korva {
 class FileSource {
 public:
     struct Reply {
-        bool ok = false;       // the server answered (with any status)
-        int32_t status = 0;    // its HTTP status
-        int64_t length = -1;   // its Content-Length; -1 when it sent none
-        int64_t total = -1;    // the whole file's size from its Content-Range; -1 when none
-        std::string error;     // why the request failed, or the server's status text
-        bool tooLarge = false; // the body passed the limit (and was dropped)
+        bool ok = false;         // the server answered (with any status)
+        int32_t status = 0;      // its HTTP status
+        int64_t length = -1;     // its Content-Length; -1 when it sent none
+        int64_t total = -1;      // the whole file's size from its Content-Range; -1 when none
+        int64_t rangeStart = -1; // the first byte its Content-Range says it holds; -1 when none
+        std::string error;       // why the request failed, or the server's status text
+        bool tooLarge = false;   // the body passed the limit (and was dropped)
     };
     virtual ~FileSource() = default;
     // HEAD of the address; with `from` above 0 for the bytes from `from` on.

@@ -49,12 +49,12 @@ Outcome unpackArchive(const platform::NativePath& archivePath, const std::string
 
 } // namespace
 
-uint8_t unpackPackages(const std::vector<UnpackItem>& archives, const UnpackContext& context,
+uint8_t unpackPackages(std::vector<UnpackItem>& archives, const UnpackContext& context,
                        DownloadView& view, int32_t& filesInPlace) {
     view.setCaption("Uncompressing files...");
     view.showUnpacking(static_cast<int32_t>(archives.size()) * context.stepsPerArchive);
     bool programWaiting = false;
-    for (const UnpackItem& item : archives) {
+    for (UnpackItem& item : archives) {
         view.showProcessing("Processing file: " + platform::pathText(item.archive.fileName()) +
                             context.processingSuffix);
         if (context.stepsPerArchive > 1) view.stepUnpacking();
@@ -67,6 +67,7 @@ uint8_t unpackPackages(const std::vector<UnpackItem>& archives, const UnpackCont
         }
         const Outcome outcome =
             unpackArchive(item.archive, folder, context.programPath, filesInPlace, programWaiting);
+        item.installed = outcome == Outcome::Installed;
         if (outcome != Outcome::Installed) {
             const std::string why = outcome == Outcome::NoSpace
                                         ? " needs more disk space than is free"

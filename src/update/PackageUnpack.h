@@ -31,7 +31,7 @@ struct UnpackContext {
 // Unpacks every archive into its folder (the program folder when none is given; a folder one
 // level deep is created) and deletes it. Returns 4 when as many files are in place as the
 // packages list, else 6; one more (5 or 7) when the running program's file is waiting.
-uint8_t unpackPackages(const std::vector<UnpackItem>& archives, const UnpackContext& context,
+uint8_t unpackPackages(std::vector<UnpackItem>& archives, const UnpackContext& context,
                        DownloadView& view, int32_t& filesInPlace);
 
 } // namespace korva

@@ -71,7 +71,8 @@ platform::NativePath UpdateCheck::mainFile() const {
     return updateInfoFilePath(env_.programPath);
 }
 
-bool UpdateCheck::fetchDescriptionFile(const platform::NativePath& localPath) {
+bool UpdateCheck::fetchDescriptionFile(const platform::NativePath& localPath,
+                                       const platform::NativePath& target) {
     std::string base = readInfBaseAddress(localPath);
     if (base.empty() && !set_.empty()) base = set_[0].baseAddress;
     if (base.empty()) return false;
@@ -79,14 +80,54 @@ bool UpdateCheck::fetchDescriptionFile(const platform::NativePath& localPath) {
     name = platform::toAsciiLower(name);
     for (char& c : name)
         if (c == '\\') c = '/';
-    const DownloadItem item{normaliseBaseAddress(base) + name, localPath, {}, -1};
+    const DownloadItem item{normaliseBaseAddress(base) + name, target, {}, -1};
     return env_.getInternetFiles && env_.getInternetFiles({item}, true, true) == kRunRunning;
 }
 
+std::string unreadableDescriptionMessage(const platform::NativePath& localPath) {
+    return "The description file on the server could not be read: it may be older than this "
+           "program understands, or damaged. The local description file\r" +
+           platform::pathText(localPath) + "\ris kept; no updates were looked for.";
+}
+
+std::string strayPackageLine(const std::string& fileName) {
+    return "Package \"" + fileName +
+           "\" is not offered: its file name would lie outside the program folder.";
+}
+
+bool UpdateCheck::fetchAndRead(const platform::NativePath& localPath, TINFFile& inf,
+                               bool& fetched) {
+    auto& fs = platform::fileSystem();
+    fetched = false;
+    // The download keeps the file's own name (its pages name it), in a folder of its own
+    // beside the local copy, made exclusively for this fetch.
+    const std::string& local = localPath.bytes();
+    const size_t slash = local.rfind('/') + 1;
+    platform::NativePath folder;
+    if (!fs.createTemporaryFolder(local.substr(0, slash) + ".korva-fetch-", folder)) return false;
+    const platform::NativePath target(folder.bytes() + "/" + local.substr(slash));
+    const auto cleanUp = [&] {
+        fs.remove(target);
+        fs.remove(partialPath(target));
+        ::rmdir(folder.c_str());
+    };
+    fetched = fetchDescriptionFile(localPath, target);
+    if (!fetched) {
+        cleanUp();
+        return false;
+    }
+    const bool read = readInfFile(target, inf, localPath);
+    if (read && fs.rename(target, localPath)) {
+        cleanUp();
+        return true;
+    }
+    cleanUp();
+    if (failure_.empty()) failure_ = unreadableDescriptionMessage(localPath);
+    return false;
+}
+
 bool UpdateCheck::readDescriptionSet() {
-    set_.assign(5, TINFFile{});
-    bool result = readInfFile(mainFile(), set_[0]);
-    if (!result) return false;
+    bool result = true;
     const int32_t n = set_[0].addlCount;
     if (n > 4) set_.resize(static_cast<size_t>(n) + 1);
     const std::vector<TAddlInf> additional = set_[0].addlFiles;
@@ -95,12 +136,30 @@ bool UpdateCheck::readDescriptionSet() {
         const auto local = resolveListedPath(env_.programFolder, additional[k - 1].name);
         if (!local || local->bytes().find('/', env_.programFolder.size()) != std::string::npos)
             continue;
-        if (!fetchDescriptionFile(*local)) continue;
         TINFFile inf;
-        result = readInfFile(*local, inf);
+        bool fetched = false;
+        if (!fetchAndRead(*local, inf, fetched)) {
+            if (fetched) result = false;
+            continue;
+        }
         set_[k] = std::move(inf);
     }
     return result;
+}
+
+void UpdateCheck::refuseStrayPackages() {
+    for (TINFFile& inf : set_) {
+        for (TPackageInfo& p : inf.packages) {
+            if (p.upToDate != 0) continue;
+            const auto local = resolveListedPath(env_.programFolder, p.fileName);
+            // A package file always lies directly in the program folder.
+            if (local && local->bytes().find('/', env_.programFolder.size()) == std::string::npos)
+                continue;
+            p.upToDate = 1;
+            --outdated_;
+            refused_.push_back(strayPackageLine(p.fileName));
+        }
+    }
 }
 
 void UpdateCheck::buildPackagePage() {
@@ -143,6 +202,28 @@ void UpdateCheck::buildPackagePage() {
     for (PackageBox& b : boxes_)
         if (b.name.rfind("xx", 0) == 0) b.checked = false;
     page_ = t.GenerateToString();
+    if (!refused_.empty()) {
+        // The packages left off the page, each with its reason, below the table.
+        std::string lines = "<p>";
+        for (const std::string& line : refused_) {
+            for (const char c : line) {
+                if (c == '<')
+                    lines += "&lt;";
+                else if (c == '>')
+                    lines += "&gt;";
+                else if (c == '&')
+                    lines += "&amp;";
+                else if (c == '"')
+                    lines += "&quot;";
+                else
+                    lines += c;
+            }
+            lines += "<br>";
+        }
+        lines += "</p>";
+        const size_t end = page_.rfind("</body>");
+        page_.insert(end == std::string::npos ? page_.size() : end, lines);
+    }
 }
 
 bool UpdateCheck::lookForUpdates() {
@@ -151,6 +232,8 @@ bool UpdateCheck::lookForUpdates() {
     page_.clear();
     boxes_.clear();
     set_.clear();
+    failure_.clear();
+    refused_.clear();
     const platform::NativePath main = mainFile();
     if (!platform::fileSystem().isRegularFile(main)) {
         state_ = updatestate::kNoDescriptionFile;
@@ -175,17 +258,26 @@ bool UpdateCheck::lookForUpdates() {
         state_ = updatestate::kNotWritable;
         return false;
     }
-    if (!fetchDescriptionFile(main)) {
+    set_.assign(5, TINFFile{});
+    bool fetched = false;
+    const bool mainRead = fetchAndRead(main, set_[0], fetched);
+    const bool read = mainRead && readDescriptionSet();
+    blankInfSecondText(main);
+    if (!read) {
+        // A file from the server that cannot be read ends the check as a failure: nothing
+        // was compared, so nothing is known to be up to date.
+        set_.clear();
         state_ = updatestate::kFailed;
         return false;
     }
-    const bool read = readDescriptionSet();
-    blankInfSecondText(main);
-    if (!read) return false;
     const double seasonBias = gSeasonBiasMinutes / 1440.0;
     for (TINFFile& inf : set_)
         outdated_ += testPackages(inf, env_.folderMacros, env_.programFolder, seasonBias);
-    if (outdated_ == 0) return false;
+    refuseStrayPackages();
+    if (outdated_ == 0) {
+        if (!refused_.empty()) state_ = updatestate::kFailed;
+        return false;
+    }
     buildPackagePage();
     return true;
 }

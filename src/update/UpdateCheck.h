@@ -87,10 +87,20 @@ public:
 
     // The main description file of the program.
     platform::NativePath mainFile() const;
+    // Why the last look-up failed, when it can say (a description file from the server that
+    // cannot be read); empty otherwise.
+    const std::string& failure() const { return failure_; }
+    // The packages left off the page, one line each with the reason.
+    const std::vector<std::string>& refusedPackages() const { return refused_; }
 
 private:
-    bool fetchDescriptionFile(const platform::NativePath& localPath);
+    bool fetchDescriptionFile(const platform::NativePath& localPath,
+                              const platform::NativePath& target);
+    // Fetches the description file beside its local copy and reads it; only a file that reads
+    // whole replaces the local one. False when it could not be fetched (`fetched` false) or read.
+    bool fetchAndRead(const platform::NativePath& localPath, TINFFile& inf, bool& fetched);
     bool readDescriptionSet();
+    void refuseStrayPackages();
     void buildPackagePage();
 
     UpdateCheckEnvironment env_;
@@ -101,7 +111,15 @@ private:
     std::vector<PackageBox> boxes_;
     int32_t expectedFiles_ = 0;
     int64_t chosenBytes_ = 0;
+    std::string failure_;
+    std::vector<std::string> refused_;
 };
+
+// The message of a description file fetched from the server that cannot be read.
+std::string unreadableDescriptionMessage(const platform::NativePath& localPath);
+// The line of a package left off the page because its file would lie outside the program
+// folder.
+std::string strayPackageLine(const std::string& fileName);
 
 // Whether this user may create and replace files in the folder.
 bool folderWritable(const platform::NativePath& folder);

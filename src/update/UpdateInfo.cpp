@@ -68,7 +68,7 @@ std::string withSlash(std::string folder) {
 
 } // namespace
 
-bool readInfFile(const NativePath& path, TINFFile& inf) {
+bool readInfFile(const NativePath& path, TINFFile& inf, const NativePath& shownPath) {
     std::string bytes;
     if (!readWhole(path, bytes)) return false;
     ByteReader in(bytes);
@@ -76,7 +76,8 @@ bool readInfFile(const NativePath& path, TINFFile& inf) {
     if (!in.ok()) return false;
     if (inf.version < updateinf::kLowestVersion) {
         platform::ui().messageBox(platform::MessageKind::Information,
-                                  "This INF file is outdated [" + platform::pathText(path) +
+                                  "This INF file is outdated [" +
+                                      platform::pathText(shownPath.empty() ? path : shownPath) +
                                       "]\n\r",
                                   "", platform::buttons::OK);
         return false;

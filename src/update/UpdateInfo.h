@@ -57,8 +57,10 @@ using AINFFile = std::vector<TINFFile>;
 // Reads a description file. True when everything up to and including the additional list was
 // read and the version is 2 or more. A version below 2 shows "This INF file is outdated [path]";
 // a truncated, oversized or unreadable file fails silently. Fields read before a failure keep
-// their values.
-bool readInfFile(const platform::NativePath& path, TINFFile& inf);
+// their values. `shownPath`, when given, is the name the outdated message shows (a file fetched
+// under another name shows the one it would replace).
+bool readInfFile(const platform::NativePath& path, TINFFile& inf,
+                 const platform::NativePath& shownPath = {});
 
 // The base address stored in the file; empty when it cannot be read.
 std::string readInfBaseAddress(const platform::NativePath& path);

@@ -416,11 +416,12 @@ TEST_F(FilterTextTest, UnreadableFilesLeaveTheFilterUnchanged) {
     { std::ofstream out(empty, std::ios::binary); }
 
     const TFilter before = fullFilter();
-    const std::pair<std::string, const char*> cases[] = {
+    // What the name is, where it is there but no filter file.
+    const std::pair<std::string, std::string> cases[] = {
         {folder + "/none.kff", kFilterFileAccessDenied},
-        {folder, kFilterFileAccessDenied},
-        {fifo, kFilterFileAccessDenied},
-        {big, kFilterFileAccessDenied},
+        {folder, "\"" + folder + "\" is a folder, not a filter file"},
+        {fifo, "\"" + fifo + "\" is a device, a pipe or a socket, not a filter file"},
+        {big, "\"" + big + "\" is larger than 8 MB; it is no filter file."},
         {wrong, kOlderFilterFormatMessage},
         {empty, kOlderFilterFormatMessage},
     };

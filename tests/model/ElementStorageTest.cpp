@@ -175,6 +175,25 @@ TEST_F(ElementStorage, AMissingFileGives4AndADamagedOne1) {
     EXPECT_EQ(gElementCount, 0);
 }
 
+// A folder, a pipe or a device where an element file was named: refused without waiting,
+// and the reason says what the name is.
+TEST_F(ElementStorage, ANameThatIsNoFileIsRefusedWithWhatItIs) {
+    const std::string sub = folder + "sub.K4e";
+    ASSERT_EQ(::mkdir(sub.c_str(), 0700), 0);
+    const std::string fifo = folder + "pipe.K4e";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::pair<std::string, std::string> cases[] = {
+        {sub, "\"" + sub + "\" is a folder, not an element file"},
+        {fifo, "\"" + fifo + "\" is a device, a pipe or a socket, not an element file"},
+        {"/dev/null", "\"/dev/null\" is a device, a pipe or a socket, not an element file"},
+    };
+    for (const auto& [path, message] : cases) {
+        EXPECT_EQ(OpenElementFile(N(path)), kLoadFailed) << path;
+        EXPECT_EQ(lastElementFileError(), message);
+    }
+    EXPECT_EQ(gElementCount, 0);
+}
+
 TEST_F(ElementStorage, RefusesForeignVersionsAndFileTypesWithResult2) {
     const std::string good = ReadFile(writeFixture("plan.K4e"));
     struct Case {

@@ -139,6 +139,47 @@ TEST(ReadNextXmlTag, AnUnclosedElementIsReportedAndItsContentReadOn) {
     platform::setUi(nullptr);
 }
 
+// Unclosed elements: each is read on after its opening tag, the inner elements that are closed
+// come out whole, and the box is shown once for the text however many are unclosed.
+TEST(XmlTagScanner, UnclosedElementsAreReadOnAndReportedOnce) {
+    platform::ScriptedUi ui;
+    platform::setUi(&ui);
+    const struct {
+        std::string text;
+        std::vector<std::pair<std::string, std::string>> expected;
+    } cases[] = {
+        {"<open><a>1</a><open><b>2</b>", {{"a", "1"}, {"b", "2"}}},
+        {"<a><a>x</a>", {{"a", "x"}}},
+        {"<a><a x='1'>y</A><c/><a>z</a>", {{"a", "y"}, {"c/", ""}, {"a", "z"}}},
+        {"<x><y></x><y><x></x></y>", {{"x", "<y>"}, {"y", "<x></x>"}}},
+        {"<p></q><q><p></p>", {{"p", ""}}},
+    };
+    for (const auto& c : cases) {
+        ui.clear();
+        XmlTagScanner scanner(c.text);
+        std::vector<std::pair<std::string, std::string>> got;
+        std::string tag;
+        std::string_view content;
+        while (scanner.Next(tag, content)) got.emplace_back(tag, std::string(content));
+        EXPECT_EQ(got, c.expected) << c.text;
+        EXPECT_LE(ui.calls().size(), 1u) << c.text;
+    }
+    // A hundred thousand unclosed elements: one box, read at once.
+    ui.clear();
+    std::string deep;
+    for (int i = 0; i < 100000; ++i) deep += "<xkorva>";
+    deep += "<a>1</a>";
+    XmlTagScanner scanner(deep);
+    std::string tag;
+    std::string_view content;
+    ASSERT_TRUE(scanner.Next(tag, content));
+    EXPECT_EQ(tag, "a");
+    EXPECT_FALSE(scanner.Next(tag, content));
+    ASSERT_EQ(ui.calls().size(), 1u);
+    EXPECT_EQ(ui.calls()[0].text, "Closing tag \"</xkorva>\" not found!");
+    platform::setUi(nullptr);
+}
+
 TEST(XmlParsers, NumbersDatesPersonsAndAnswers) {
     EXPECT_EQ(ParseXmlInt(" 42 ", -2147483647, 2147483647, 0), 42);
     EXPECT_EQ(ParseXmlInt("$1F", -2147483647, 2147483647, 0), 31);

@@ -186,6 +186,42 @@ TEST_F(XmlPatch, UnusableFilesAndElementsWithoutMilestones) {
     EXPECT_EQ(Question(0).maxWeight, 10);
 }
 
+// Categories nested deeper than a group can hold are refused as the import refuses them, the
+// element untouched; nested unclosed blocks are read once with one box each run.
+TEST_F(XmlPatch, DeepNestingIsRefusedAndUnclosedBlocksAreReadOnce) {
+    const auto nested = [](int levels) {
+        std::string body = "<processrisks>";
+        for (int i = 0; i < levels; ++i) body += "<category><name>C</name>";
+        for (int i = 0; i < levels; ++i) body += "</category>";
+        return body + "</processrisks>";
+    };
+    const std::string name = element->name;
+    EXPECT_TRUE(Patch("<header><name>Renamed</name></header>" + nested(2000)));
+    EXPECT_TRUE(result.failed);
+    ASSERT_EQ(ui.calls().size(), 1u);
+    EXPECT_EQ(ui.calls()[0].text,
+              "The element was not patched:\r\rMore than 256 categories in a group");
+    EXPECT_EQ(element->name, name);
+    EXPECT_EQ(element->modified, 0);
+
+    ui.clear();
+    result = {};
+    EXPECT_TRUE(Patch(nested(256)));
+    EXPECT_FALSE(result.failed);
+    EXPECT_TRUE(ui.calls().empty());
+
+    ui.clear();
+    result = {};
+    std::string blocks;
+    for (int i = 0; i < 100000; ++i) blocks += "<xkorva>";
+    EXPECT_TRUE(Patch(blocks + "<header><name>Renamed</name></header>"));
+    EXPECT_FALSE(result.failed);
+    EXPECT_EQ(element->name, "Renamed");
+    EXPECT_LE(ui.calls().size(), 2u); // the trial on the copy and the patch
+    for (const auto& call : ui.calls())
+        EXPECT_EQ(call.text, "Closing tag \"</xkorva>\" not found!");
+}
+
 TEST_F(XmlPatch, ExtractXmlObjectIdSkipsInvalidIdentities) {
     std::string text =
         "<name>A</name><objectid>x</objectid><objectId>77</objectId><weight>3</weight>";

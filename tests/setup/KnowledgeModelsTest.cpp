@@ -129,6 +129,38 @@ TEST_F(ModelsTest, ManagerListsModelsWhoseFilesExistAndKnowsProtectionInAnyCase)
     EXPECT_EQ(names, (std::vector<std::string>{"Shipped", "alpha", "Mine", kBlankModelName}));
 }
 
+// A list naming files elsewhere: none is offered or listed for deletion (so none can be
+// deleted), and the warning names them, even where the files they point at exist.
+TEST_F(ModelsTest, ListLinesThatAreNoPlainFileNamesAreRefusedAndNamed) {
+    const std::string models = folder + "models/";
+    ASSERT_TRUE(platform::fileSystem().createDirectory(platform::NativePath(models)));
+    ASSERT_TRUE(platform::fileSystem().createDirectory(platform::NativePath(folder + "outside")));
+    ASSERT_TRUE(platform::fileSystem().createDirectory(platform::NativePath(models + "sub")));
+    WriteText(folder + "outside/evil.k4k", "victim");
+    WriteText(ModelPath(models, "Fine"), "x");
+    WriteText(ModelPath(models, "ba\001d"), "x");
+    WriteText(models + kModelListName, "+../outside/evil\r\n+/abs/path\r\n"
+                                       "*sub/../../outside/evil\r\n+ba\001d\r\n+Fine\r\n");
+    const ModelFolders folders = knowledgeModelFolders(models, true);
+    ManagerModels scanned;
+    ASSERT_TRUE(scanManagerModels(folders, scanned));
+    EXPECT_EQ(scanned.userNames, std::vector<std::string>{"Fine"});
+    EXPECT_TRUE(scanned.protectedNames.empty());
+    const std::vector<std::string> refused{"../outside/evil", "/abs/path", "sub/../../outside/evil",
+                                           "ba\001d"};
+    EXPECT_EQ(scanned.refusedNames, refused);
+    const std::string message = refusedModelNamesMessage(scanned.refusedNames);
+    EXPECT_NE(message.find("../outside/evil"), std::string::npos);
+    EXPECT_NE(message.find("ba?d"), std::string::npos);
+    EXPECT_EQ(message.find('\x01'), std::string::npos);
+
+    std::vector<std::string> offeredRefused;
+    const std::vector<ModelChoice> choices = newElementChoices(folders, &offeredRefused);
+    ASSERT_EQ(choices.size(), 1u);
+    EXPECT_EQ(choices[0].name, "Fine");
+    EXPECT_EQ(offeredRefused, refused);
+}
+
 TEST_F(ModelsTest, AnInstallationTheUserCannotWriteIsProtectedAndMergedWithTheUsersModels) {
     const std::string installed = folder + "program/";
     ASSERT_TRUE(platform::fileSystem().createDirectory(platform::NativePath(installed)));

@@ -15,6 +15,7 @@
 #include "model/Settings.h"
 #include "model/UteqFiles.h"
 #include "platform/FileSystem.h"
+#include "platform/TestFileSystems.h"
 #include "platform/UiServices.h"
 #include "registry/ServiceKeys.h"
 #include "shell/EmergencyHalt.h"
@@ -91,10 +92,7 @@ protected:
 } // namespace
 
 TEST_F(AutoSaveTest, ModifiedElementsGetTheNextFreeNumberOwnerOnlyWithABackupOfTheLastCopy) {
-    std::unique_ptr<platform::File> placeholder;
-    ASSERT_TRUE(
-        Fs().createFile(platform::NativePath(folder + "KORVA_AutoSave_001.KSV4"), placeholder));
-    placeholder.reset();
+    leaveAutoSaveFile("KORVA_AutoSave_001.KSV4");
     TElement& modified = Open(1);
     TElement& unchanged = Open(0);
     TElement& server = Open(1, kOpenModeServer);
@@ -120,6 +118,34 @@ TEST_F(AutoSaveTest, ModifiedElementsGetTheNextFreeNumberOwnerOnlyWithABackupOfT
     EXPECT_EQ(autoSavedFilesToRestore(folder),
               std::vector<platform::NativePath>{
                   platform::NativePath(folder + "KORVA_AutoSave_001.KSV4")});
+}
+
+// A full disk: no empty copy is left behind, the status line says why, and the next pass that
+// can write clears it. An empty file a killed run reserved is never offered.
+TEST_F(AutoSaveTest, ACopyThatCannotBeWrittenLeavesNoFileAndIsShownInTheStatusLine) {
+    TElement& element = Open(1);
+    platform::FaultyFileSystem full(Fs());
+    {
+        platform::ScopedFileSystem installed(full);
+        full.reset({.diskFullAfter = 0});
+        autoSave->performAutoSave();
+    }
+    EXPECT_TRUE(element.tempFileName.empty());
+    EXPECT_TRUE(Fs().listDirectory(platform::NativePath(folder)).empty());
+    EXPECT_NE(workspace.statusNote().find("No space left on device"), std::string::npos)
+        << workspace.statusNote();
+    EXPECT_TRUE(ui.calls().empty()); // the line, not a box at every pass
+
+    autoSave->performAutoSave();
+    EXPECT_FALSE(element.tempFileName.empty());
+    EXPECT_TRUE(workspace.statusNote().empty());
+
+    std::unique_ptr<platform::File> reserved;
+    const std::string empty = folder + "KORVA_AutoSave_009.KSV4";
+    ASSERT_TRUE(Fs().createFile(platform::NativePath(empty), reserved));
+    reserved.reset();
+    EXPECT_TRUE(autoSavedFilesToRestore(folder).empty());
+    EXPECT_FALSE(Exists(empty));
 }
 
 TEST_F(AutoSaveTest, RestoreYesOpensTheCopiesAsUnsavedElementsAndDeletesThem) {

@@ -195,6 +195,41 @@ TEST(ClosingSettings, SettingsAtCloseCarryTheReportOptionsAndNineteenWarningFlag
               "*-----------------*");
 }
 
+// A full disk at the end: the old settings file stays, and the user is told once, with the
+// reason, for both stores together.
+TEST(ClosingSettings, SettingsThatCannotBeWrittenAreReportedOnce) {
+    TRegVariables regVar("KORVA");
+    TRegVariables regVar2("KORVA");
+    regVar.setKey("\\Software\\Test\\Full");
+    regVar2.setKey("\\Software\\Test\\Full2");
+    std::string recent = "before";
+    regVar.AddString(recent, "mru1", "");
+    regVar2.AddString(recent, "mru1", "");
+    ASSERT_TRUE(regVar.Save());
+    const std::string file = platform::registry().filePath(platform::Hive::CurrentUser);
+    std::string before;
+    ASSERT_TRUE(platform::fileSystem().readFile(platform::NativePath(file), 1 << 20, before));
+
+    platform::ScriptedUi ui;
+    platform::UiServices* previous = platform::setUi(&ui);
+    platform::FaultyFileSystem full(platform::fileSystem());
+    {
+        platform::ScopedFileSystem installed(full);
+        full.reset({.diskFullAfter = 0});
+        recent = "after";
+        EXPECT_FALSE(saveSettingsAtClose(regVar, regVar2));
+    }
+    platform::setUi(previous);
+    ASSERT_EQ(ui.calls().size(), 1u);
+    EXPECT_EQ(ui.calls()[0].kind, platform::MessageKind::Warning);
+    EXPECT_NE(ui.calls()[0].text.find("settings"), std::string::npos);
+    EXPECT_NE(ui.calls()[0].text.find("No space left on device"), std::string::npos)
+        << ui.calls()[0].text;
+    std::string now;
+    ASSERT_TRUE(platform::fileSystem().readFile(platform::NativePath(file), 1 << 20, now));
+    EXPECT_EQ(now, before);
+}
+
 TEST(RecentFilesList, TheNewestMovesUpAndTheOldestDrops) {
     std::array<std::string, 5> list = {"a", "b", "c", "d", "e"};
     addRecentFileTo(list, "d");

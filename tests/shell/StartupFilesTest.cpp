@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <set>
 
+#include "support/TestEnv.h"
+
 using namespace korva;
 
 namespace {
@@ -48,4 +50,14 @@ TEST(StartupFiles, ReopenListSkipsEmptyNames) {
     EXPECT_EQ(reopenFileNames("/a.K4e|/b.K4e||/c.K4e|"), Paths({"/a.K4e", "/b.K4e", "/c.K4e"}));
     EXPECT_TRUE(reopenFileNames("").empty());
     EXPECT_TRUE(reopenFileNames("|||").empty());
+}
+
+// A name on the command line that is there but no file says what it is; a missing one is not
+// found.
+TEST(StartupFiles, ANameThatIsNoFileSaysWhatItIs) {
+    const std::string folder = testenv::makeScratchFolder();
+    EXPECT_EQ(missingFileMessage(platform::NativePath(folder)),
+              "\"" + folder + "\" is a folder, not an element file");
+    EXPECT_EQ(missingFileMessage(platform::NativePath(folder + "/none.K4e")),
+              "File Not Found!\r\r" + folder + "/none.K4e");
 }

@@ -436,6 +436,25 @@ TEST_F(ServerClient, ResendingAfterConflictsIsBounded) {
     EXPECT_EQ(a.element->pendingCount, 1);
 }
 
+// A change sent again after its answer was lost: the server reports a conflict whose current
+// value is the queued new value itself. The change is done; no conflict is shown.
+TEST_F(ServerClient, ConflictWhoseServerValueIsTheQueuedValueIsDropped) {
+    Station a(server, "user1");
+    a.open("[LAB] A.k4c");
+    a.rename("Mine");
+    const uint32_t id = a.firstTemplate().objectId;
+    const std::string conflict = le16(rcConflict) + Le32(kFileId) + Le32(static_cast<int32_t>(id)) +
+                                 "TNAM" + std::string(1, char(vtString)) + Le32(4) + "Mine" +
+                                 Le32(5) + "user1";
+    server.scripted.push_back(Frame(le16(rcTransactionsFollow) + Le32(0)));
+    server.scripted.push_back(Frame(conflict));
+    EXPECT_EQ(a.client->SendPendingTransactions(*a.element), rcOk);
+    EXPECT_EQ(a.ui.conflicts, 0);
+    EXPECT_EQ(a.element->pendingCount, 0);
+    EXPECT_EQ(a.firstTemplate().name, "Mine");
+    EXPECT_EQ(a.client->lastShownError, "");
+}
+
 TEST_F(ServerClient, ConflictOnARecordThatIsGoneIsReported) {
     Station a(server, "user1");
     a.open("[LAB] A.k4c");

@@ -117,7 +117,8 @@ TEST_F(ChunkDownloadTest, BrokenPageAnswers) {
     };
     const Case cases[] = {
         {"retry fetches the same chunk", platform::idRetry, kRunRunning, data, 2},
-        {"abort keeps the first chunk", platform::idAbort, kRunCancelled, data.substr(0, 10), 1},
+        {"abort keeps the first chunk beside the old copy", platform::idAbort, kRunCancelled,
+         data.substr(0, 10), 1},
         {"ok goes on with the next file", platform::idOk, kRunRunning, data.substr(0, 10), 1},
     };
     for (const Case& c : cases) {
@@ -125,7 +126,8 @@ TEST_F(ChunkDownloadTest, BrokenPageAnswers) {
         pages.pages.clear();
         pages.loads.clear();
         ui.clear();
-        std::remove((local + "data.bin").c_str());
+        std::remove((local + "data.bin.part").c_str());
+        std::ofstream(local + "data.bin", std::ios::binary) << "complete older copy";
         serveData();
         const std::string second = kFolder + fixtures::chunkPageName("data.bin", 2);
         pages.pages[second].push_front({Status::Ok, "<html>broken</html>", {}});
@@ -134,7 +136,10 @@ TEST_F(ChunkDownloadTest, BrokenPageAnswers) {
         ASSERT_EQ(ui.calls().size(), 1u);
         EXPECT_EQ(ui.calls()[0].text,
                   "File did not download correctly: " + kFolder + "data_dot_bin");
-        EXPECT_EQ(ReadBytes(local + "data.bin"), c.file);
+        // Only a whole file replaces the copy at its place; the part waits beside it.
+        const bool whole = c.file == data;
+        EXPECT_EQ(ReadBytes(local + "data.bin"), whole ? data : "complete older copy");
+        EXPECT_EQ(ReadBytes(local + "data.bin.part"), whole ? "<missing>" : c.file);
         EXPECT_EQ(std::count(pages.loads.begin(), pages.loads.end(), second),
                   std::ptrdiff_t(c.loadsOfSecond));
         EXPECT_EQ(downloaded, c.answer == platform::idRetry ? 1 : 0);
@@ -216,13 +221,14 @@ TEST_F(ChunkDownloadTest, CancelStillUnpacksTheFinishedArchives) {
     ChunkDownload run2(pages, cancelling);
     cancelling.download = &run2;
     std::vector<UnpackItem> unpacked;
-    const uint8_t state = run2.run(
-        {item("a.zip"), item("b.zip")}, true,
-        [&](const std::vector<UnpackItem>& list, DownloadView&, int32_t& inPlace) -> uint8_t {
-            unpacked = list;
-            inPlace = 3;
-            return 4;
-        });
+    const uint8_t state =
+        run2.run({item("a.zip"), item("b.zip")}, true,
+                 [&](std::vector<UnpackItem>& list, DownloadView&, int32_t& inPlace) -> uint8_t {
+                     for (UnpackItem& u : list) u.installed = true;
+                     unpacked = list;
+                     inPlace = 3;
+                     return 4;
+                 });
     EXPECT_EQ(state, 4);
     ASSERT_EQ(unpacked.size(), 1u);
     EXPECT_EQ(unpacked[0].archive, local + "a.zip");

@@ -36,7 +36,7 @@ protected:
     }
     void TearDown() override { platform::setUi(previousUi); }
 
-    uint8_t unpack(const std::vector<UnpackItem>& items, int32_t expected) {
+    uint8_t unpack(std::vector<UnpackItem> items, int32_t expected) {
         context.expectedFiles = expected;
         inPlace = 0;
         return unpackPackages(items, context, view, inPlace);

@@ -1,6 +1,7 @@
 #include "update/UpdateCheck.h"
 
 #include "fixtures/UpdateInfoWriter.h"
+#include "platform/FileSystem.h"
 #include "platform/UiServices.h"
 #include "platform/ValueDateTime.h"
 #include "support/TestEnv.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -201,17 +203,63 @@ TEST_F(UpdateCheckTest, PackagePageAndTickingRules) {
 }
 
 TEST_F(UpdateCheckTest, DescriptionFilesCannotNameFilesOutsideTheProgramFolder) {
-    main.packages = {Package("../Core.zip", kFuture)};
+    main.packages = {Package("../Core.zip", kFuture), Package("Docs.zip", kFuture)};
     main.packages[0].files = {{"core.dat", kFuture, 0}};
     addExtra("../../evil.inf", {Package("E.zip", kFuture)});
     publish();
     UpdateCheck check(env);
     ASSERT_TRUE(check.lookForUpdates());
-    // The additional file was never fetched; the package is offered but never downloaded.
+    // The additional file was never fetched; the stray package is left off the page with a
+    // line that says why, and never downloaded.
     for (const DownloadItem& r : requests) EXPECT_EQ(r.address.find("evil"), std::string::npos);
+    EXPECT_EQ(check.outdatedPackages(), 1);
+    EXPECT_EQ(check.refusedPackages(), std::vector<std::string>{strayPackageLine("../Core.zip")});
+    EXPECT_EQ(check.packagePage().find("../Core.zip\" is"), std::string::npos);
+    EXPECT_NE(check.packagePage().find("&quot;../Core.zip&quot; is not offered"),
+              std::string::npos);
     requests.clear();
     check.beginDownloading();
-    EXPECT_TRUE(requests.empty());
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].localPath, program + "Docs.zip");
+
+    // Nothing else to offer: the check fails with the line, it is not up to date.
+    main.packages = {Package("../Core.zip", kFuture)};
+    main.packages[0].files = {{"core.dat", kFuture, 0}};
+    publish();
+    EXPECT_FALSE(check.lookForUpdates());
+    EXPECT_EQ(check.state(), updatestate::kFailed);
+    EXPECT_EQ(check.refusedPackages().size(), 1u);
+}
+
+// A description file from the server that this program cannot read (an older version, a
+// damaged file) leaves the local one as it was and ends the check as a failure.
+TEST_F(UpdateCheckTest, AnUnreadableServerDescriptionKeepsTheLocalOneAndFails) {
+    publish();
+    const platform::NativePath local(program + "korva4_files.inf");
+    TINFFile older = main;
+    older.version = 1;
+    for (const std::string& bytes : {writeInfBytes(older), writeInfBytes(main).substr(0, 12)}) {
+        WriteBytes(server + "korva4_files.inf", bytes);
+        ui.clear();
+        UpdateCheck check(env);
+        EXPECT_FALSE(check.lookForUpdates());
+        EXPECT_EQ(check.state(), updatestate::kFailed);
+        EXPECT_EQ(check.failure(), unreadableDescriptionMessage(local));
+        TINFFile kept;
+        ASSERT_TRUE(readInfFile(local, kept));
+        EXPECT_EQ(kept.baseAddress, main.baseAddress);
+        EXPECT_EQ(kept.packages.size(), main.packages.size());
+        // Nothing of the fetch is left beside the program.
+        for (const auto& entry : std::filesystem::directory_iterator(program))
+            EXPECT_EQ(entry.path().filename().string().find(".korva-fetch-"), std::string::npos);
+    }
+    // The outdated one named the file it would have replaced.
+    WriteBytes(server + "korva4_files.inf", writeInfBytes(older));
+    ui.clear();
+    UpdateCheck check(env);
+    EXPECT_FALSE(check.lookForUpdates());
+    ASSERT_EQ(ui.calls().size(), 1u);
+    EXPECT_EQ(ui.calls()[0].text, "This INF file is outdated [" + local.bytes() + "]\n\r");
 }
 
 } // namespace

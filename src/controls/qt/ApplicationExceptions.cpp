@@ -10,10 +10,26 @@ namespace {
 
 ApplicationExceptionHandler gHandler;
 bool gHandling = false;
-bool gEnding = false;
+bool gMemoryHandling = false;
 
 void reportToStandardError(const TCaughtException& error) {
     std::fprintf(stderr, "Unhandled error while showing another: %s\n", error.message.c_str());
+}
+
+bool gEnding = false;
+
+// Memory that ran out while another error was handled (its dialog could not be made) still
+// reaches the handler, once: the handler's out-of-memory path keeps the user's work.
+bool handOverMemoryFailure(const TCaughtException& error) {
+    if (!error.outOfMemory || !gHandler || gMemoryHandling) return false;
+    gMemoryHandling = true;
+    try {
+        gHandler(error);
+    } catch (...) {
+        reportToStandardError(describeCurrentException());
+    }
+    gMemoryHandling = false;
+    return true;
 }
 
 } // namespace
@@ -26,7 +42,7 @@ void installApplicationExceptionHandler(ApplicationExceptionHandler handler) {
 void handleApplicationException() {
     const TCaughtException error = describeCurrentException();
     if (gHandling) {
-        reportToStandardError(error);
+        if (!handOverMemoryFailure(error)) reportToStandardError(error);
         return;
     }
     gHandling = true;
@@ -36,7 +52,8 @@ void handleApplicationException() {
         else
             ShowExceptionDialog(error.message, error.address);
     } catch (...) {
-        reportToStandardError(describeCurrentException());
+        const TCaughtException second = describeCurrentException();
+        if (error.outOfMemory || !handOverMemoryFailure(second)) reportToStandardError(second);
     }
     gHandling = false;
 }

@@ -24,7 +24,8 @@ void installApplicationExceptionHandler(ApplicationExceptionHandler handler = {}
 
 // For a catch block: gives the exception being handled to the application's handler. An
 // exception raised while the handler runs is only written to standard error, so a handler
-// that fails cannot pile dialog upon dialog.
+// that fails cannot pile dialog upon dialog; only memory running out meanwhile is handed to
+// the handler too (once), as its out-of-memory path must run whatever else failed.
 void handleApplicationException();
 
 // Runs `deliver`; an exception leaving it goes to the application's handler and the result

@@ -144,7 +144,7 @@ uint8_t readerGetInternetFiles(const std::vector<DownloadItem>& files, bool sile
     context.expectedFiles = expectedFiles;
     context.stepsPerArchive = 1;
     context.processingSuffix = "...";
-    UnpackFunction unpack = [context](const std::vector<UnpackItem>& list, DownloadView& view,
+    UnpackFunction unpack = [context](std::vector<UnpackItem>& list, DownloadView& view,
                                       int32_t& inPlace) {
         return unpackPackages(list, context, view, inPlace);
     };

@@ -20,6 +20,7 @@
 #include "controls/qt/KeyLabel.h"
 #include "controls/qt/MainForm.h"
 #include "model/Element.h"
+#include "model/ElementStorage.h"
 #include "model/ModelState.h"
 #include "model/References.h"
 #include "model/UteqDates.h"
@@ -37,7 +38,7 @@ constexpr int32_t kXButtonNoteSlot = 14;
 constexpr const char* kManagerHelpTopic = "KORVA Models";
 constexpr const char* kNewElementHelpTopic = "Create New Element";
 
-void Warn(const char* text, platform::MessageButtons buttons = platform::buttons::OK) {
+void Warn(const std::string& text, platform::MessageButtons buttons = platform::buttons::OK) {
     platform::ui().messageBox(platform::MessageKind::Warning, text, "", buttons);
 }
 
@@ -135,6 +136,7 @@ bool TfrmManageBaselines::scanForKnowledgeModels() {
         Warn(kNoModelRightsMessage);
         return false;
     }
+    if (!models_.refusedNames.empty()) Warn(refusedModelNamesMessage(models_.refusedNames));
     resetGbxDeleteModels();
     return true;
 }
@@ -178,13 +180,27 @@ void TfrmManageBaselines::saveBtnClick() {
         Warn(kBadModelNameMessage);
         return;
     }
-    bool added = false;
     auto& users = models_.userNames;
     const auto existing = std::find_if(users.begin(), users.end(), [&](const std::string& n) {
         return containsNameNoCase({n}, name);
     });
-    std::string fileName = name;
-    if (existing == users.end()) {
+    const bool listed = existing != users.end();
+    // The file keeps the spelling of its list line.
+    const std::string fileName = listed ? *existing : name;
+    const std::string path = ModelPath(folders_.user, fileName);
+    // The models folder may be shared: a link or a folder at the name is left alone, and a file
+    // the list does not name is still someone's file, replaced only when the user agrees.
+    const ModelFileState state = modelFileState(path);
+    if (state == ModelFileState::Refused) {
+        Warn(modelNameTakenMessage(path));
+        return;
+    }
+    if ((listed || state == ModelFileState::File) &&
+        platform::ui().messageBox(platform::MessageKind::Warning, kModelExistsQuestion, "",
+                                  platform::buttons::YesNo) != platform::idYes)
+        return;
+    bool added = false;
+    if (!listed) {
         users.push_back(name);
         std::stable_sort(users.begin(), users.end(),
                          [](const std::string& a, const std::string& b) {
@@ -196,18 +212,18 @@ void TfrmManageBaselines::saveBtnClick() {
             std::erase(users, name);
             return;
         }
-    } else {
-        if (platform::ui().messageBox(platform::MessageKind::Warning, kModelExistsQuestion, "",
-                                      platform::buttons::YesNo) != platform::idYes)
-            return;
-        fileName = *existing; // the file keeps the spelling of its list line
     }
-    if (saveKnowledgeModel(element_, ModelPath(folders_.user, fileName), TodayJulian())) {
+    if (saveKnowledgeModel(element_, path, TodayJulian(), state == ModelFileState::File)) {
         platform::ui().messageBox(platform::MessageKind::Information, kModelSavedMessage, "",
                                   platform::buttons::OK);
     } else {
-        Warn(kModelSaveFailed, platform::buttons::Cancel);
-        if (added) std::erase(users, name);
+        std::string text = kModelSaveFailed;
+        if (!lastElementFileError().empty()) text += "\r\r" + lastElementFileError();
+        Warn(text, platform::buttons::Cancel);
+        if (added) {
+            std::erase(users, name);
+            writeBLlist();
+        }
     }
     resetGbxDeleteModels();
     ElemNameEdit->clear();
@@ -325,7 +341,9 @@ TfrmNewElement::TfrmNewElement(const std::vector<ModelChoice>& choices, QWidget*
 }
 
 bool CreateNewElement() {
-    const std::vector<ModelChoice> choices = newElementChoices(knowledgeModelFolders());
+    std::vector<std::string> refused;
+    const std::vector<ModelChoice> choices = newElementChoices(knowledgeModelFolders(), &refused);
+    if (!refused.empty()) Warn(refusedModelNamesMessage(refused));
     if (choices.empty()) {
         Warn(kNoModelsMessage);
         return false;

@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cstdio>
 
 #include <algorithm>
 #include <set>
@@ -552,6 +553,12 @@ QFrame* Tmain::buildStatusPanel(QWidget* central) {
     CurrentElementLBL->setFont(bold);
     CurrentElementLBL->setTextFormat(Qt::PlainText);
     status->addWidget(CurrentElementLBL, 1);
+    lblStatusNote = new QLabel(pnlStatus);
+    lblStatusNote->setObjectName(QStringLiteral("lblStatusNote"));
+    lblStatusNote->setTextFormat(Qt::PlainText);
+    lblStatusNote->setStyleSheet(QStringLiteral("color: #c00000;"));
+    lblStatusNote->hide();
+    status->addWidget(lblStatusNote, 1);
     pnlGlobalSummary = new QFrame(pnlStatus);
     pnlGlobalSummary->setObjectName(QStringLiteral("pnlGlobalSummary"));
     // Empty until the level counts are painted into it.
@@ -830,8 +837,7 @@ void Tmain::FormShow() {
         openEachWithProgress(this, workspace_, files.open);
     }
     for (const auto& name : files.missing) {
-        platform::ui().messageBox(platform::MessageKind::Error,
-                                  "File Not Found!\r\r" + platform::pathText(name), "",
+        platform::ui().messageBox(platform::MessageKind::Error, missingFileMessage(name), "",
                                   platform::buttons::OK);
     }
 
@@ -1026,6 +1032,13 @@ void Tmain::warningsChanged() {
     UpdateWarningPanel();
 }
 
+void Tmain::statusNoteChanged() {
+    const std::string& note = workspace_.statusNote();
+    lblStatusNote->setText(platform::fromCp1252(note));
+    lblStatusNote->setToolTip(platform::fromCp1252(note));
+    lblStatusNote->setVisible(!note.empty());
+}
+
 void Tmain::levelCountsChanged() {
     repaintGlobalSummary();
 }
@@ -1143,8 +1156,38 @@ void Tmain::AppException(const TCaughtException& error) {
         performEmergencyHalt(emergencyHalt_,
                              workspace_.services().find<void()>(service::kEmergencyAutosave));
     }
+    if (error.outOfMemory) {
+        outOfMemory();
+        return;
+    }
     if (programIsEnding()) return;
     ShowExceptionDialog(error.message, error.address);
+}
+
+void Tmain::outOfMemory() {
+    // Memory ran out in the middle of something: the user's work goes to the autosave folder
+    // first, as on a crash, before anything that needs more memory is tried. The program
+    // carries on; the copies are offered back at the next start should it end.
+    bool saved = false;
+    if (const auto autosave = workspace_.services().find<void()>(service::kEmergencyAutosave)) {
+        try {
+            autosave();
+            saved = true;
+        } catch (...) {
+            std::fprintf(stderr, "Autosave after running out of memory failed\n");
+        }
+    }
+    std::fprintf(stderr, "Not enough memory: %s\n",
+                 saved ? "the modified elements were saved to the autosave folder"
+                       : "no autosave was possible");
+    if (programIsEnding()) return;
+    try {
+        platform::ui().messageBox(platform::MessageKind::Error,
+                                  saved ? kOutOfMemorySavedMessage : kOutOfMemoryMessage, "",
+                                  platform::buttons::OK);
+    } catch (...) {
+        // Not even the message could be shown; the copies are made.
+    }
 }
 
 void Tmain::setGridWidget(QWidget* grid) {

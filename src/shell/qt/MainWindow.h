@@ -40,6 +40,14 @@ class QToolButton;
 
 namespace korva {
 
+// What the user is told after memory ran out in the middle of a command.
+inline constexpr const char* kOutOfMemorySavedMessage =
+    "Not enough memory to finish what the program was doing.\r\rThe modified elements were "
+    "saved to the autosave folder. Save your work and close elements you do not need.";
+inline constexpr const char* kOutOfMemoryMessage =
+    "Not enough memory to finish what the program was doing.\r\rSave your work and close "
+    "elements you do not need.";
+
 struct TElement;
 class TASDateTimePickerEx;
 class TDrawPanel;
@@ -132,8 +140,11 @@ public:
     QWidget* gridArea() const { return MainDrawGrid; }
     // The application's handler of unexpected errors: the lost program file halts the program
     // through the emergency-halt window; an error raised while the program is ending is
-    // ignored; anything else shows the exception dialog and the program goes on.
+    // ignored; memory that ran out (std::bad_alloc) saves the modified elements to the
+    // autosave folder and says so; anything else shows the exception dialog and the program
+    // goes on.
     void AppException(const TCaughtException& error);
+    void outOfMemory();
     void setEmergencyHaltWindow(TfrmEmergencyHalt* window) { emergencyHalt_ = window; }
 
     // Puts the grid in the grid area's place (the window takes ownership).
@@ -153,6 +164,7 @@ public:
     TASDateTimePickerEx* virtualDatePicker() const { return dtpVirtualDate; }
     QWidget* notesMarker() const { return shpViewNotes; }
     QLabel* versionLabel() const { return version; }
+    QLabel* statusNoteLabel() const { return lblStatusNote; }
     QLabel* currentElementLabel() const { return CurrentElementLBL; }
     QLabel* warningLabel() const { return WarningLBL; }
     QFrame* warningPanel() const { return pnlWarning; }
@@ -208,6 +220,7 @@ private:
     void rowsChanged() override;
     void currentElementChanged() override;
     void warningsChanged() override;
+    void statusNoteChanged() override;
     void levelCountsChanged() override;
     void systemChanged() override;
     void commandsChanged() override;
@@ -253,6 +266,7 @@ private:
     QLabel* CurrentElementLBL = nullptr;
     QFrame* pnlGlobalSummary = nullptr;
     QLabel* version = nullptr;
+    QLabel* lblStatusNote = nullptr; // the workspace's status note, hidden while it is empty
     QFrame* pnlDebug = nullptr;
     QPlainTextEdit* Memo1 = nullptr;      // the debug log; made in the test mode only
     std::vector<std::string> debugLines_; // what was logged before the log was made

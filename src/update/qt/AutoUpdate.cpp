@@ -127,6 +127,15 @@ int32_t TfrmAutoUpdate::lookForUpdates(TfrmAuStatus* box) {
     const bool offered = check_.lookForUpdates();
     if (offered) renderPage();
     if (!box || offered) return 1;
+    if (check_.state() == updatestate::kFailed &&
+        (!check_.failure().empty() || !check_.refusedPackages().empty())) {
+        // The check ends with its failure, never as up to date.
+        std::string text = check_.failure();
+        for (const std::string& line : check_.refusedPackages())
+            text += (text.empty() ? "" : "\r") + line;
+        box->setText(" " + text + " ");
+        return 2;
+    }
     if (check_.state() != updatestate::kNothing) return 1;
     box->setText(" Your system is up to date! ");
     box->showInformationPicture();

@@ -239,7 +239,7 @@ void QuietDownloadView::wait(int32_t milliseconds) {
 uint8_t korvaGetInternetFiles(const std::vector<DownloadItem>& files, bool silent,
                               const UnpackContext& context) {
     HttpsPageSource pages(readUpdateNetworkSettings(context.programPath));
-    UnpackFunction unpack = [context](const std::vector<UnpackItem>& list, DownloadView& view,
+    UnpackFunction unpack = [context](std::vector<UnpackItem>& list, DownloadView& view,
                                       int32_t& inPlace) {
         return unpackPackages(list, context, view, inPlace);
     };

@@ -194,6 +194,11 @@ FileSource::Reply HttpsFileSource::send(bool head, const std::string& address, i
     if (const qsizetype slash = range.lastIndexOf('/'); slash >= 0) {
         const qint64 total = range.mid(slash + 1).trimmed().toLongLong(&numeric);
         if (numeric && total >= 0) result.total = total;
+        const QByteArray first = range.left(slash).trimmed();
+        if (first.startsWith("bytes ")) {
+            const qint64 from = first.mid(6).split('-').value(0).trimmed().toLongLong(&numeric);
+            if (numeric && from >= 0) result.rangeStart = from;
+        }
     }
     if (!refusal.empty()) {
         result.error = refusal;

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <new>
 #include <stdexcept>
 
 using namespace korva;
@@ -126,4 +127,22 @@ TEST_F(ExceptionDialogTest, AnInstalledHandlerGetsMessageAndAddressAndCannotCasc
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].message, "first");
     EXPECT_NE(seen[0].address, 0u);
+}
+
+// Memory that runs out reaches the handler marked as such, also when it runs out while another
+// error is handled (the handler's out-of-memory path must run whatever else failed).
+TEST_F(ExceptionDialogTest, RunningOutOfMemoryReachesTheHandlerEvenWhileAnotherErrorIsHandled) {
+    std::vector<TCaughtException> seen;
+    installApplicationExceptionHandler([&seen](const TCaughtException& error) {
+        seen.push_back(error);
+        if (!error.outOfMemory) deliverGuarded([]() -> bool { throw std::bad_alloc(); });
+    });
+    EXPECT_FALSE(deliverGuarded([]() -> bool { throw std::bad_alloc(); }));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(seen[0].outOfMemory);
+    seen.clear();
+    EXPECT_FALSE(deliverGuarded([]() -> bool { throw std::runtime_error("first"); }));
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_FALSE(seen[0].outOfMemory);
+    EXPECT_TRUE(seen[1].outOfMemory);
 }

@@ -178,17 +178,41 @@ TEST_F(ReaderUpdateTest, AServerWithoutRangesSendsTheWholeFileAgain) {
     EXPECT_EQ(downloaded, 1);
 }
 
-TEST_F(ReaderUpdateTest, FailuresStopTheRunAndKeepThePartOnDisk) {
+// A range answered as starting 500 bytes early is not stitched in: the file comes whole.
+TEST_F(ReaderUpdateTest, ARangeStartingElsewhereIsRefetchedWhole) {
+    startServer();
+    std::vector<QByteArray> ranges;
+    server->hook = [&](const HttpRequest& r) -> std::optional<HttpResponse> {
+        ranges.push_back(r.method + " " + r.headers.value("range"));
+        if (r.headers.value("range") != "bytes=100000-") return std::nullopt;
+        const QByteArray size = QByteArray::number(qsizetype(package.size()));
+        HttpResponse early{
+            206,
+            QByteArray::fromStdString(package.substr(99500, package.size() - 100000)),
+            {{"Content-Range", "bytes 99500-" + size + "/" + size}},
+            false};
+        return early;
+    };
+    std::ofstream(program + "books.dat.part", std::ios::binary) << package.substr(0, 100000);
+    EXPECT_EQ(run(kResume, int64_t(package.size())), kRunRunning);
+    EXPECT_TRUE(messages().empty()) << messages().front();
+    EXPECT_EQ(ReadBytes(program + "books.dat"), package);
+    EXPECT_EQ(ReadBytes(program + "books.dat.part"), "<missing>");
+    EXPECT_EQ(ranges.back(), "GET ");
+    EXPECT_EQ(downloaded, 1);
+}
+
+TEST_F(ReaderUpdateTest, FailuresStopTheRunAndKeepTheFileOnDisk) {
     struct Case {
         const char* what;
         const char* identity;
         std::function<void(ReaderUpdateTest&)> fault;
         const char* message;
-        bool partKept; // else the file is deleted
+        bool partBeside; // what arrived waits beside the file for the next run
     };
     const Case cases[] = {
         {"certificate refused", "self", [](ReaderUpdateTest&) {},
-         "Unable to download files: The update server's certificate was refused", true},
+         "Unable to download files: The update server's certificate was refused", false},
         {"dropped connection", "localhost",
          [](ReaderUpdateTest& t) {
              t.server->hook = [](const HttpRequest& r) -> std::optional<HttpResponse> {
@@ -221,8 +245,10 @@ TEST_F(ReaderUpdateTest, FailuresStopTheRunAndKeepThePartOnDisk) {
         const auto texts = messages();
         ASSERT_EQ(texts.size(), 1u);
         EXPECT_EQ(texts[0].rfind(c.message, 0), 0u) << texts[0];
-        EXPECT_EQ(ReadBytes(program + "books.dat"),
-                  c.partKept ? package.substr(0, 5000) : "<missing>");
+        EXPECT_EQ(ReadBytes(program + "books.dat"), package.substr(0, 5000));
+        EXPECT_EQ(ReadBytes(program + "books.dat.part"),
+                  c.partBeside ? package.substr(0, 5000) : "<missing>");
+        std::remove((program + "books.dat.part").c_str());
         EXPECT_EQ(downloaded, 0);
     }
 }

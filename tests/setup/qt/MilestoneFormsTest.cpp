@@ -1,6 +1,7 @@
 // The milestone windows and the models manager: the issues of Set Milestone Dates, Modify's
 // writes kept after Cancel, the milestone editor's count, date shift and milestone file, and
-// the manager's protection, deletion group and overwrite question.
+// the manager's protection, deletion group and overwrite question, and its refusal of links
+// planted in the models folder.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include <filesystem>
 #include <fstream>
 
 #include "controls/qt/NewVlb.h"
@@ -249,6 +251,66 @@ TEST_F(FormsTest, ManagerWarnsOfProtectedNamesAndArrangesTheDeletionGroup) {
     platform::fileSystem().readFile(platform::NativePath(folder + kModelListName), 4096, listAfter);
     EXPECT_EQ(listAfter, "*Shipped\r\n+One\r\n");
     EXPECT_FALSE(platform::fileSystem().exists(platform::NativePath(ModelPath(folder, "Two"))));
+}
+
+// A models folder another user can write: links planted at a model's name or at the list are
+// never written through, and a file the list does not name is replaced only after asking.
+TEST_F(FormsTest, ManagerNeverWritesThroughPlantedLinksAndAsksBeforeReplacingAnUnlistedFile) {
+    const std::string folder = testenv::makeScratchFolder() + "/";
+    const std::string victims = testenv::makeScratchFolder() + "/";
+    std::ofstream(folder + kModelListName) << "+One\r\n";
+    std::ofstream(ModelPath(folder, "One")) << "x";
+    std::ofstream(victims + "model.txt") << "victim's own text";
+    std::filesystem::create_symlink(victims + "model.txt", ModelPath(folder, "M2"));
+    auto readText = [](const std::string& path) {
+        std::string text;
+        platform::fileSystem().readFile(platform::NativePath(path), 1 << 20, text);
+        return text;
+    };
+    auto element = fourMilestones();
+    TfrmManageBaselines form(*element, knowledgeModelFolders(folder, true));
+    ASSERT_TRUE(form.scanForKnowledgeModels());
+
+    // A link at the model's name: refused with a message naming it; nothing written.
+    ui.clear();
+    form.ElemNameEdit->setText("M2");
+    form.saveBtnClick();
+    ASSERT_EQ(ui.calls().size(), 1u);
+    EXPECT_EQ(ui.calls()[0].text, modelNameTakenMessage(ModelPath(folder, "M2")));
+    EXPECT_EQ(readText(victims + "model.txt"), "victim's own text");
+    EXPECT_FALSE(platform::fileSystem().exists(platform::NativePath(victims + "model.~txt")));
+    EXPECT_EQ(readText(folder + kModelListName), "+One\r\n");
+
+    // A plain file the list does not name: the question comes first; No keeps it.
+    std::ofstream(ModelPath(folder, "Other")) << "someone's file";
+    ui.clear();
+    ui.queueAnswer(platform::idNo);
+    form.ElemNameEdit->setText("Other");
+    form.saveBtnClick();
+    ASSERT_EQ(ui.calls().size(), 1u);
+    EXPECT_EQ(ui.calls()[0].text, kModelExistsQuestion);
+    EXPECT_EQ(readText(ModelPath(folder, "Other")), "someone's file");
+    EXPECT_EQ(readText(folder + kModelListName), "+One\r\n");
+    // Yes replaces it with the model.
+    ui.clear();
+    ui.queueAnswer(platform::idYes);
+    form.ElemNameEdit->setText("Other");
+    form.saveBtnClick();
+    EXPECT_EQ(ui.calls().back().text, kModelSavedMessage);
+    EXPECT_NE(readText(ModelPath(folder, "Other")), "someone's file");
+    EXPECT_EQ(readText(folder + kModelListName), "+One\r\n+Other\r\n");
+
+    // A link planted at the list: the list is not written through it and no model is made.
+    std::filesystem::remove(folder + kModelListName);
+    std::ofstream(victims + "list.txt") << "victim's list";
+    std::filesystem::create_symlink(victims + "list.txt", folder + kModelListName);
+    ui.clear();
+    form.ElemNameEdit->setText("M3");
+    form.saveBtnClick();
+    ASSERT_FALSE(ui.calls().empty());
+    EXPECT_EQ(ui.calls().back().text, kModelListWriteFailed);
+    EXPECT_EQ(readText(victims + "list.txt"), "victim's list");
+    EXPECT_FALSE(platform::fileSystem().exists(platform::NativePath(ModelPath(folder, "M3"))));
 }
 
 } // namespace

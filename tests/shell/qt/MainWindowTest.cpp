@@ -367,6 +367,26 @@ TEST(OverlayIconBitmap, CopiesOnlyPixelsUnlikeTheBottomLeftOne) {
     EXPECT_EQ(cell.pixel(3, 3), qRgb(4, 5, 6));
 }
 
+// Memory that ran out reaching the event loop saves the modified elements to the autosave
+// folder first and says so; the program goes on, it never just ends.
+TEST_F(MainWindowTest, RunningOutOfMemorySavesToTheAutosaveFolderAndGoesOn) {
+    Tmain window({});
+    int saved = 0;
+    window.workspace().services().provide<void()>(service::kEmergencyAutosave,
+                                                  [&saved] { ++saved; });
+    setEmergencyExitForTests([](int32_t) { ADD_FAILURE() << "the program ended"; });
+    platform::ScriptedUi ui;
+    platform::UiServices* const previous = platform::setUi(&ui);
+    TCaughtException error{"std::bad_alloc", 0};
+    error.outOfMemory = true;
+    window.AppException(error);
+    platform::setUi(previous);
+    setEmergencyExitForTests({});
+    EXPECT_EQ(saved, 1);
+    ASSERT_EQ(ui.calls().size(), 1u);
+    EXPECT_EQ(ui.calls()[0].text, kOutOfMemorySavedMessage);
+}
+
 TEST_F(MainWindowTest, LostProgramFileHaltsAfterAutosaveOtherErrorsShowTheDialog) {
     Tmain window({});
     bool saved = false;

@@ -119,10 +119,11 @@ TEST(UpdatePackagePage, BoxesAreClickablePictures) {
     UpdateCheckEnvironment env;
     env.programPath = platform::NativePath(program + "korva4");
     env.programFolder = platform::NativePath(program);
+    // The server holds the same description files.
     env.getInternetFiles = [&](const std::vector<DownloadItem>& files, bool, bool) -> uint8_t {
-        if (files[0].localPath.bytes().find("books.inf") != std::string::npos)
-            std::ofstream(files[0].localPath.bytes(), std::ios::binary)
-                << fixtures::writeInfBytes(books);
+        const bool main = files[0].localPath.bytes().find("books.inf") == std::string::npos;
+        std::ofstream(files[0].localPath.bytes(), std::ios::binary)
+            << fixtures::writeInfBytes(main ? inf : books);
         return kRunRunning;
     };
     UpdateCheck check(env);
@@ -164,6 +165,36 @@ TEST(UpdateDownloadWindow, ThreePages) {
     EXPECT_EQ(window.lblFilesUpdated->text(), "Number of files updated: 12");
     EXPECT_EQ(window.lblFilesDownloaded->text(), "Number of packages downloaded: 2");
     Shot(window, "download-results");
+}
+
+// A description file from the server that cannot be read ends the check in the status box with
+// the failure, never with "Your system is up to date!".
+TEST(UpdateStatusBox, AnUnreadableServerDescriptionEndsWithTheFailure) {
+    const std::string program = testenv::makeScratchFolder() + "/";
+    TINFFile inf;
+    inf.version = 2;
+    inf.baseAddress = "localhost/k";
+    std::ofstream(program + "korva4_files.inf", std::ios::binary) << fixtures::writeInfBytes(inf);
+    TINFFile older = inf;
+    older.version = 1;
+    UpdateCheckEnvironment env;
+    env.programPath = platform::NativePath(program + "korva4");
+    env.programFolder = platform::NativePath(program);
+    env.getInternetFiles = [&](const std::vector<DownloadItem>& files, bool, bool) -> uint8_t {
+        std::ofstream(files[0].localPath.bytes(), std::ios::binary)
+            << fixtures::writeInfBytes(older);
+        return kRunRunning;
+    };
+    platform::ScriptedUi ui;
+    platform::UiServices* const previous = platform::setUi(&ui);
+    UpdateCheck check(env);
+    TfrmAutoUpdate form(check);
+    TfrmAuStatus box("Automatic Update System", " Checking for updates... ", 3, {}, 0, 0);
+    EXPECT_EQ(form.lookForUpdates(&box), 2);
+    platform::setUi(previous);
+    const std::string shown = box.Label1->text().toStdString();
+    EXPECT_EQ(shown.find("up to date"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("could not be read"), std::string::npos) << shown;
 }
 
 } // namespace
