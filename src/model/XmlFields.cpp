@@ -368,14 +368,16 @@ void XmlTagScanner::matchRest(size_t from) {
             if (nameEnd == std::string_view::npos) break; // no tag can end any more
         }
         if (at + 1 < text_.size() && text_[at + 1] == '/' && text_[nameEnd] == '>') {
-            const auto it = open.find(platform::toAsciiLower(text_.substr(at + 2, nameEnd - at - 2)));
+            const auto it =
+                open.find(platform::toAsciiLower(text_.substr(at + 2, nameEnd - at - 2)));
             if (it != open.end() && !it->second.empty()) {
                 matches_[it->second.back()].second = at;
                 it->second.pop_back();
             }
         }
         if (nameEnd > at + 1) {
-            open[platform::toAsciiLower(text_.substr(at + 1, nameEnd - at - 1))].push_back(matches_.size());
+            open[platform::toAsciiLower(text_.substr(at + 1, nameEnd - at - 1))].push_back(
+                matches_.size());
             matches_.emplace_back(at, std::string_view::npos);
         }
     }
