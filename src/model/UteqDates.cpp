@@ -173,19 +173,6 @@ void ExpandDateMacros(std::string& text, std::string_view extraPairs) {
     for (const auto& [name, value] : macroList()) expandToken(text, lower, name, value);
 }
 
-std::tm currentLocalTm() {
-    const platform::LocalDateTime now = platform::currentLocalTime();
-    std::tm tm{};
-    tm.tm_year = now.year - 1900;
-    tm.tm_mon = now.month - 1;
-    tm.tm_mday = now.day;
-    tm.tm_hour = now.hour;
-    tm.tm_min = now.minute;
-    tm.tm_sec = now.second;
-    tm.tm_isdst = -1;
-    return tm;
-}
-
 void resetDateMacros() {
     macroList().clear();
 }

@@ -48,9 +48,6 @@ void BuildDateMacros();
 // the name between two pairs of grave accents, matched without regard to case.
 void ExpandDateMacros(std::string& text, std::string_view extraPairs);
 
-// The clock's local date and time as a std::tm for mktime, which decides on daylight time.
-std::tm currentLocalTm();
-
 // Forgets the date macros of the last BuildDateMacros.
 void resetDateMacros();
 

@@ -272,6 +272,28 @@ FsResult FileSystem::createTemporaryFolder(std::string_view prefix, NativePath& 
     return r;
 }
 
+// The file a write of `target` lands in (`path`: the target, or where its link leads when the
+// options follow links) and what is there now (`existing`); a failure for a link the options
+// refuse, a dangling link, or something there that is not a file.
+static FsResult resolveWriteTarget(FileSystem& fs, const NativePath& target,
+                                   const WriteOptions& options, NativePath& path,
+                                   FileInfo& existing) {
+    path = target;
+    if (fs.info(target, false).kind == FileKind::SymbolicLink) {
+        if (!options.followLinks)
+            return FsResult::failure(FsError::NotRegular,
+                                     quoted(target) + " has been replaced by a link.");
+        if (!fs.info(target).exists())
+            return FsResult::failure(FsError::NotRegular,
+                                     quoted(target) + " is a link to a file that does not exist.");
+        path = fs.resolveLinks(target);
+    }
+    existing = fs.info(path, options.followLinks);
+    if (existing.exists() && existing.kind != FileKind::Regular)
+        return FsResult::failure(FsError::NotRegular, quoted(path) + " is not a file.");
+    return FsResult::ok();
+}
+
 FsResult FileSystem::writeFile(const NativePath& target, std::string_view bytes,
                                const WriteOptions& options, WriteReport* report) {
     WriteReport local;
@@ -280,19 +302,9 @@ FsResult FileSystem::writeFile(const NativePath& target, std::string_view bytes,
     if (target.empty() || target.bytes().back() == '/')
         return FsResult::failure(FsError::NotFound, "No file name given.");
 
-    NativePath path = target;
-    if (info(target, false).kind == FileKind::SymbolicLink) {
-        if (!options.followLinks)
-            return FsResult::failure(FsError::NotRegular,
-                                     quoted(target) + " has been replaced by a link.");
-        if (!info(target).exists())
-            return FsResult::failure(FsError::NotRegular,
-                                     quoted(target) + " is a link to a file that does not exist.");
-        path = resolveLinks(target);
-    }
-    const FileInfo existing = info(path, options.followLinks);
-    if (existing.exists() && existing.kind != FileKind::Regular)
-        return FsResult::failure(FsError::NotRegular, quoted(path) + " is not a file.");
+    NativePath path;
+    FileInfo existing;
+    if (FsResult r = resolveWriteTarget(*this, target, options, path, existing); !r) return r;
     const NativePath folder = path.folder();
     removeStaleTemporaries(*this, folder, path.fileName());
     if (existing.exists() && existing.links > 1)
@@ -347,20 +359,8 @@ FsResult FileSystem::beginWrite(const NativePath& target, const WriteOptions& op
     pending->options_ = options;
     pending->options_.keepOpen = nullptr;
     NativePath& path = pending->path_;
-    path = target;
-    if (info(target, false).kind == FileKind::SymbolicLink) {
-        if (!options.followLinks)
-            return FsResult::failure(FsError::NotRegular,
-                                     quoted(target) + " has been replaced by a link.");
-        if (!info(target).exists())
-            return FsResult::failure(FsError::NotRegular,
-                                     quoted(target) + " is a link to a file that does not exist.");
-        path = resolveLinks(target);
-    }
     FileInfo& existing = pending->existing_;
-    existing = info(path, options.followLinks);
-    if (existing.exists() && existing.kind != FileKind::Regular)
-        return FsResult::failure(FsError::NotRegular, quoted(path) + " is not a file.");
+    if (FsResult r = resolveWriteTarget(*this, target, options, path, existing); !r) return r;
     removeStaleTemporaries(*this, path.folder(), path.fileName());
     const std::string prefix = "." + std::string(path.fileName()) + std::string(kTempMarker);
     if (FsResult r =

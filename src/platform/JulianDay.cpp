@@ -79,7 +79,7 @@ int32_t TodayJulian() {
     return gTestMode ? gVirtualDate : realToday();
 }
 
-void InitTimeZone() {
+std::tm currentLocalTm() {
     const platform::LocalDateTime now = platform::currentLocalTime();
     std::tm tm{};
     tm.tm_year = now.year - 1900;
@@ -89,6 +89,11 @@ void InitTimeZone() {
     tm.tm_min = now.minute;
     tm.tm_sec = now.second;
     tm.tm_isdst = -1;
+    return tm;
+}
+
+void InitTimeZone() {
+    std::tm tm = currentLocalTm();
     if (std::mktime(&tm) == static_cast<std::time_t>(-1)) {
         gUtcBiasMinutes = gSeasonBiasMinutes = 0;
         return;

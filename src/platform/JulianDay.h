@@ -6,6 +6,7 @@
 //
 // "Today" is the clock's local date, or in test mode the virtual date, for both programs.
 #include <cstdint>
+#include <ctime>
 
 namespace korva {
 
@@ -30,6 +31,9 @@ int32_t TodayJulian();
 
 // Reads the time-zone offsets into gUtcBiasMinutes and gSeasonBiasMinutes.
 void InitTimeZone();
+
+// The clock's local date and time as a std::tm for mktime, which decides on daylight time.
+std::tm currentLocalTm();
 
 // Puts the day state back as at program start: test mode off, the virtual date the real
 // today, the time zone read again.
