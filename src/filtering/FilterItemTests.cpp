@@ -44,6 +44,8 @@ struct TFilterTestContext::Scratch {
     // the question texts being matched.
     bool searchTerms = false;
     TUpperText upper;
+    // Item titles and identifiers, each category's path worked out once per application.
+    TItemTitleWriter titles;
 
     std::vector<bool> localMarks; // page 3, by question position in the template
 };
@@ -287,7 +289,7 @@ void testSearch(TFilterTestContext& context, int32_t& status, bool& questionMatc
     if (hasBit(fields, kSearchNotes) && Matches(context, item.notes)) status = kStatusMatched;
 
     if (status != kStatusMatched && hasBit(fields, kSearchNames)) {
-        if (Matches(context, FormatItemTitle(item, false))) {
+        if (Matches(context, scratchOf(context).titles.Title(item))) {
             status = kStatusMatched;
         } else if (context.category) {
             const TRiskType& group = context.element.riskTypes[static_cast<size_t>(context.group)];
@@ -313,7 +315,7 @@ void testSearch(TFilterTestContext& context, int32_t& status, bool& questionMatc
     if (TTemplate* tmpl = templateOf(context)) {
         if (status != kStatusFailed || (fields & questionFields) == 0) return;
         auto& scratch = scratchOf(context);
-        const std::string riskId = FormatRiskId(*tmpl);
+        const std::string_view riskId = scratch.titles.RiskId(*tmpl);
         testQuestions(
             context, *tmpl, questionMatched, status, [&](TQuestion& question, int32_t index) {
                 if (hasBit(fields, kSearchNotes) && Matches(context, question.notes)) return true;

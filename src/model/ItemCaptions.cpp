@@ -111,6 +111,79 @@ bool isClassified(const TElement* element) {
     return element && (element->flags & kElementFlagClassified) != 0;
 }
 
+// The portion mark of definition `index` as secMarkLine gives it, without a copy.
+std::string_view secMarkView(const TElement& element, int32_t index) {
+    if (index == 0) return kUnclassifiedMark;
+    std::string_view line;
+    if (index < 1 || !textLineAt(element.secClassInfo.markerTexts, index, line)) return {};
+    return line;
+}
+
+// FormatRiskId appended to `text`; appendPath(element, group, index, text) appends the category
+// path as appendCategoryPath does.
+template <class AppendPath>
+void appendRiskId(const TItem& item, std::string& text, AppendPath appendPath) {
+    const int32_t group = groupOfKind(item.kind);
+    const bool sequential = group == 0 ? sequentialProcessIds : sequentialRiskIds;
+    if (!suppressRiskPrefix) {
+        text += static_cast<char>('A' + group); // GroupPrefix
+        text += '-';
+    }
+    if (!sequential) {
+        appendPath(item.owner, group, item.catIndex, text);
+        appendNumber(text, item.idnum);
+    } else {
+        int32_t counter = 0;
+        if (item.owner && group >= 0)
+            counter = item.owner->riskTypes[static_cast<size_t>(group)].itemNumberCounter;
+        // The display number padded with zeros in front (after a minus sign's place) to the
+        // digits of the counter, at least 2.
+        const size_t digits = static_cast<size_t>(std::max(2, DigitCount(counter)));
+        char number[16];
+        const auto end = std::to_chars(number, number + sizeof number, item.riskidnum);
+        const size_t length = static_cast<size_t>(end.ptr - number);
+        if (length < digits) text.append(digits - length, '0');
+        text.append(number, length);
+    }
+}
+
+// FormatItemTitle(item, false) appended to `text`, the category path as in appendRiskId.
+template <class AppendPath>
+void appendItemTitle(const TItem& item, std::string& text, AppendPath appendPath) {
+    // The name with "~" read as a blank; a portion mark in front of it (TakeLeadingMark) is
+    // "(" up to the first ")" with a blank right after it.
+    std::string_view name = item.name.view();
+    std::string_view ownMark;
+    if (!name.empty() && name[0] == '(') {
+        const size_t close = name.find(')');
+        const size_t blank = name.find_first_of(" ~");
+        if (close != std::string_view::npos && blank == close + 1) {
+            ownMark = name.substr(0, close + 1);
+            name.remove_prefix(blank + 1);
+        }
+    }
+
+    // The mark, the identifier, the separator and the name.
+    const TElement* element = item.owner;
+    if (isClassified(element)) {
+        const std::string_view mark =
+            !ownMark.empty() ? ownMark
+                             : secMarkView(*element, FindSecMarkIndex(*element, item.classified));
+        if (!mark.empty()) {
+            text += mark;
+            text += ' ';
+        }
+    } else if (classifiedProcessing) {
+        text += kUnclassifiedMark;
+        text += ' ';
+    }
+    appendRiskId(item, text, appendPath);
+    text += suppressRiskPrefix ? ": " : " ";
+    const size_t nameStart = text.size();
+    text += name;
+    std::replace(text.begin() + static_cast<std::ptrdiff_t>(nameStart), text.end(), '~', ' ');
+}
+
 } // namespace
 
 std::string groupPrefix(int32_t group) {
@@ -133,23 +206,8 @@ std::string CategoryCaption(int32_t group, const TCategory& category) {
 }
 
 std::string FormatRiskId(const TItem& item) {
-    const int32_t group = groupOfKind(item.kind);
-    const bool sequential = group == 0 ? sequentialProcessIds : sequentialRiskIds;
     std::string text;
-    if (!suppressRiskPrefix) {
-        text += static_cast<char>('A' + group); // GroupPrefix
-        text += '-';
-    }
-    if (!sequential) {
-        appendCategoryPath(item.owner, group, item.catIndex, text);
-        appendNumber(text, item.idnum);
-    } else {
-        int32_t counter = 0;
-        if (item.owner && group >= 0)
-            counter = item.owner->riskTypes[static_cast<size_t>(group)].itemNumberCounter;
-        const int32_t digits = std::max(2, DigitCount(counter));
-        text += ZeroPad(item.riskidnum, static_cast<uint8_t>(digits));
-    }
+    appendRiskId(item, text, appendCategoryPath);
     return text;
 }
 
@@ -165,40 +223,54 @@ std::string ItemIdAt(const TElement& element, int32_t group, int32_t categoryInd
 }
 
 std::string FormatItemTitle(const TItem& item, bool withCategory) {
-    std::string name = item.name;
-    std::replace(name.begin(), name.end(), '~', ' ');
-    std::string mark;
-    TakeLeadingMark(name, mark);
-
-    // The mark, the identifier, the separator and the name, put together in one string.
-    const TElement* element = item.owner;
-    if (isClassified(element)) {
-        if (mark.empty()) {
-            mark = secMarkLine(*element, FindSecMarkIndex(*element, item.classified));
-            if (!mark.empty()) mark += " ";
-        }
-    } else {
-        mark.clear();
-        if (classifiedProcessing) {
-            mark = kUnclassifiedMark;
-            mark += ' ';
-        }
-    }
-    const std::string id = FormatRiskId(item);
-    const std::string_view separator = suppressRiskPrefix ? ": " : " ";
     std::string text;
-    text.reserve(mark.size() + id.size() + separator.size() + name.size());
-    text += mark;
-    text += id;
-    text += separator;
-    text += name;
-
+    appendItemTitle(item, text, appendCategoryPath);
     if (withCategory && item.catRef >= 1) {
         const int32_t group = groupOfKind(item.kind);
-        if (const TCategory* category = CategoryAt(element, group, item.catRef))
+        if (const TCategory* category = CategoryAt(item.owner, group, item.catRef))
             text += "  [" + CategoryIdText(group, *category) + "]";
     }
     return text;
+}
+
+std::string_view TItemTitleWriter::Title(const TItem& item) {
+    text_.clear();
+    appendItemTitle(item, text_,
+                    [this](const TElement* element, int32_t group, int32_t index,
+                           std::string& text) { appendPath(element, group, index, text); });
+    return text_;
+}
+
+std::string_view TItemTitleWriter::RiskId(const TItem& item) {
+    text_.clear();
+    appendRiskId(item, text_,
+                 [this](const TElement* element, int32_t group, int32_t index, std::string& text) {
+                     appendPath(element, group, index, text);
+                 });
+    return text_;
+}
+
+void TItemTitleWriter::appendPath(const TElement* element, int32_t group, int32_t index,
+                                  std::string& text) {
+    if (!element || group < 0 || group >= kGroupCount || index < 1 || index > kMaxCategories) {
+        appendCategoryPath(element, group, index, text);
+        return;
+    }
+    if (element != element_) {
+        element_ = element;
+        paths_.clear();
+        for (auto& spans : spans_) spans.clear();
+    }
+    auto& spans = spans_[static_cast<size_t>(group)];
+    if (spans.empty()) spans.resize(kMaxCategories);
+    TPathSpan& span = spans[static_cast<size_t>(index - 1)];
+    if (span.length == 0xFFFF) {
+        const size_t start = paths_.size();
+        appendCategoryPath(element, group, index, paths_);
+        span.start = static_cast<uint32_t>(start);
+        span.length = static_cast<uint16_t>(paths_.size() - start);
+    }
+    text.append(paths_, span.start, span.length);
 }
 
 std::string ItemKindName(int32_t group) {
@@ -260,10 +332,7 @@ int32_t FindSecMarkIndex(const TElement& element, int32_t markCode) {
 }
 
 std::string secMarkLine(const TElement& element, int32_t index) {
-    if (index == 0) return kUnclassifiedMark;
-    std::string_view line;
-    if (index < 1 || !textLineAt(element.secClassInfo.markerTexts, index, line)) return {};
-    return std::string(line);
+    return std::string(secMarkView(element, index));
 }
 
 void TakeLeadingMark(std::string& text, std::string& mark) {

@@ -7,6 +7,7 @@
 // of texts for display.
 //
 // Texts are Windows-1252 byte strings. Records reach their element through their `owner`.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -50,6 +51,31 @@ std::string ItemIdAt(const TElement& element, int32_t group, int32_t categoryInd
 // element (the name's own leading mark wins over the item's marking code) or "(u) " while
 // classified processing is on; with `withCategory`, "  [" + category identifier + "]" after.
 std::string FormatItemTitle(const TItem& item, bool withCategory);
+
+// FormatItemTitle(item, false) and FormatRiskId(item) for many items of one element in a row,
+// as a filter's search reads them: written into a buffer the writer keeps, each category's path
+// worked out once, so that an item costs no allocation once the buffer is large enough. A view
+// stays valid until the writer's next call. The element's categories must not change while the
+// writer is in use (it forgets them when it meets an item of another element).
+class TItemTitleWriter {
+public:
+    std::string_view Title(const TItem& item);
+    std::string_view RiskId(const TItem& item);
+
+private:
+    void appendPath(const TElement* element, int32_t group, int32_t index, std::string& text);
+
+    std::string text_;
+    const TElement* element_ = nullptr;
+    // The category paths one after another, and per group and 1-based category index where its
+    // path starts and how long it is (length 0xFFFF: not worked out yet).
+    std::string paths_;
+    struct TPathSpan {
+        uint32_t start = 0;
+        uint16_t length = 0xFFFF;
+    };
+    std::array<std::vector<TPathSpan>, kGroupCount> spans_;
+};
 
 // "Template", "Risk" or "Problem", unless gKindCaptions renames the kind.
 std::string ItemKindName(int32_t group);

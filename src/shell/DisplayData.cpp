@@ -45,8 +45,10 @@ void forEachItemSlot(const TRiskType& group, const TCategory& category, Visit vi
     }
 }
 
-// Items fetched ahead while the records are read one after another.
-constexpr int32_t kPrefetchItems = 8;
+// Items fetched ahead while the records are read one after another. An item costs a few
+// nanoseconds here, a record fetched from memory about a hundred: with many elements open the
+// records are no longer in the caches, and a shorter distance left the rows waiting on them.
+constexpr int32_t kPrefetchItems = 32;
 
 // The category's parent, or 0 for a top-level category (or a parent link that leads nowhere).
 int32_t ParentOf(TRiskType& group, int32_t index) {

@@ -225,6 +225,7 @@ TEST_F(QueryTest, SearchFieldsTable) {
         {"valve", kSearchNames, "Is the tank vented? Pressure ok? Spare", false},
         {"feed", kSearchNames, "Is the tank vented? Pressure ok? Spare", false},
         {"pumps", kSearchNames, "Is the tank vented? Pressure ok? Spare", false}, // ancestor
+        {"a-1.1.1 valve", kSearchNames, "Is the tank vented? Pressure ok? Spare", false}, // title
         {"hazards", kSearchNames, "-", true},
         {"vented", kSearchText, "Is the tank vented?", false},
         {"A-1.1.1.2 pressure", kSearchText, "Pressure ok?", false}, // identifier of a question

@@ -1,13 +1,17 @@
 #include "model/ItemCaptions.h"
+#include "fixtures/ElementFixtures.h"
+#include "model/ElementStorage.h"
 #include "model/ModelState.h"
 #include "model/ObjectIds.h"
 #include "model/Settings.h"
 #include "model/TextLines.h"
 #include "model/UteqDates.h"
 #include "platform/PlainText.h"
+#include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -179,9 +183,90 @@ TEST_F(ItemCaptions, TitlesOfClassifiedElementsCarryTheirMark) {
     risk.classified = TextToCode("C");
     risk.name = "(S) Secret~pump";
     EXPECT_EQ(FormatItemTitle(risk, false), "(S) B-07 Secret pump");
-    // Without the blank after ")" there is no mark in the name.
+    // Without the blank after ")" there is no mark in the name; a tilde there stands for it.
     risk.name = "(S)Pump";
     EXPECT_EQ(FormatItemTitle(risk, false), "(C) B-07 (S)Pump");
+    risk.name = "(S)~Pump";
+    EXPECT_EQ(FormatItemTitle(risk, false), "(S) B-07 Pump");
+    risk.name = "(S~x) Pump"; // the first blank is not the one after ")"
+    EXPECT_EQ(FormatItemTitle(risk, false), "(C) B-07 (S x) Pump");
+
+    // An unclassified element shows no mark, not even the name's own.
+    element.flags &= static_cast<uint16_t>(~kElementFlagClassified);
+    risk.name = "(S) Pump";
+    EXPECT_EQ(FormatItemTitle(risk, false), "(u) B-07 Pump");
+    classifiedProcessing = false;
+    EXPECT_EQ(FormatItemTitle(risk, false), "B-07 Pump");
+}
+
+// The writer a filter's search reads titles with gives the texts of FormatItemTitle and
+// FormatRiskId for every item of the demo and the largest element, under every numbering and
+// marking option, though it keeps each category's path from item to item and the two elements'
+// items take turns.
+// The element of the shape as it is opened from its file, its records linked.
+std::unique_ptr<TElement> openedFixture(const TElementShape& shape, const std::string& path) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << fixtureElementImage(shape);
+    std::unique_ptr<TElement> element;
+    EXPECT_EQ(LoadElement(element, platform::NativePath(path)), kLoadOk) << path;
+    return element;
+}
+
+TEST(ItemTitleWriter, GivesTheTextsOfFormatItemTitleAndFormatRiskId) {
+    gTestMode = true;
+    gVirtualDate = EncodeJulian(2024, 5, 1);
+    classifiedProcessing = true; // else a classified element does not open
+    const std::string folder = testenv::makeScratchFolder();
+    std::unique_ptr<TElement> demo = openedFixture(demoElementShape(), folder + "/demo.K4e");
+    std::unique_ptr<TElement> largest =
+        openedFixture(maximumElementShape(), folder + "/maximum.K4e");
+    ASSERT_TRUE(demo && largest);
+    // The demo's categories numbered otherwise than the largest element's, and names with a
+    // tilde, a mark of their own or one that is not a mark.
+    for (TRiskType& group : demo->riskTypes) {
+        for (int32_t c = 0; c < group.categoryCount; ++c) group.categories[c]->idnum += 10;
+    }
+    for (TElement* element : {demo.get(), largest.get()}) {
+        for (TRiskType& group : element->riskTypes) {
+            for (int32_t i = 0; i < group.itemCount; i += 3) {
+                TItem& item = *group.items[i];
+                const std::string name = item.name.str();
+                static const char* const kPrefixes[] = {"(S) ", "(C)~", "(S)", "Two~words "};
+                item.name = kPrefixes[(i / 3) % 4] + name;
+            }
+        }
+    }
+
+    TItemTitleWriter writer;
+    int32_t mismatches = 0;
+    std::string first;
+    auto compare = [&](const TItem& item) {
+        const std::string title = FormatItemTitle(item, false);
+        const std::string id = FormatRiskId(item);
+        if (writer.Title(item) == title && writer.RiskId(item) == id) return;
+        if (mismatches++ == 0) first = title + " / " + id + " / " + std::string(writer.Title(item));
+    };
+    for (int32_t options = 0; options < 32; ++options) {
+        suppressRiskPrefix = (options & 1) != 0;
+        sequentialRiskIds = (options & 2) != 0;
+        sequentialProcessIds = (options & 4) != 0;
+        classifiedProcessing = (options & 8) != 0;
+        for (TElement* element : {demo.get(), largest.get()}) {
+            if (options & 16)
+                element->flags &= static_cast<uint16_t>(~kElementFlagClassified);
+            else
+                element->flags |= kElementFlagClassified;
+        }
+        for (int32_t g = 0; g < kGroupCount; ++g) {
+            const TRiskType& big = largest->riskTypes[static_cast<size_t>(g)];
+            const TRiskType& small = demo->riskTypes[static_cast<size_t>(g)];
+            for (int32_t i = 0; i < big.itemCount; ++i) {
+                compare(*big.items[i]);
+                if (i % 97 == 0) compare(*small.items[(i / 97) % small.itemCount]);
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0) << first;
+    gTestMode = false;
 }
 
 TEST_F(ItemCaptions, MarkLineMissingFromTheSetUpGivesNoMark) {
