@@ -20,21 +20,7 @@ if [ "${1:-}" = "--inner" ]; then
   . "$(cd "$(dirname "$0")" && pwd)/../../reader/e2e/window_helpers.sh"
   keys() { xdotool key --delay 150 "$@"; sleep 0.8; }
 
-  (cd "$work" && exec "$korva4" "$work/plan.K4e" > "$work/korva4.log" 2>&1) &
-  pid=$!
-  window "KORVA v4" > /dev/null
-  sleep 3
-  main="$(window "KORVA v4")"
-  focus "$main"
-  # The first activation shows the tips: they are closed.
-  xdotool mousemove 400 600 click 1
-  sleep 1.5
-  if [ -n "$(xdotool search --onlyvisible --name '^KORVA Tips' 2> /dev/null || true)" ]; then
-    focus "$(window "KORVA Tips")"
-    xdotool key Escape
-    gone "KORVA Tips"
-  fi
-  focus "$main"
+  start_korva4 "$korva4" "$work" "$work/plan.K4e"
   # B-01 is the first product risk of the middle column of the grid.
   xdotool mousemove 590 137 click --repeat 2 --delay 80 1
   editor="$(window "Edit Product Risk")"

@@ -17,21 +17,7 @@ if [ "${1:-}" = "--inner" ]; then
   # shellcheck source=../../reader/e2e/window_helpers.sh
   . "$(cd "$(dirname "$0")" && pwd)/../../reader/e2e/window_helpers.sh"
 
-  (cd "$work" && exec "$korva4" "$work/plan.K4e" > "$work/korva4.log" 2>&1) &
-  pid=$!
-  window "KORVA v4" > /dev/null
-  sleep 3
-  main="$(window "KORVA v4")"
-  focus "$main"
-  # The first activation shows the tips: they are closed.
-  xdotool mousemove 600 600 click 1
-  sleep 1.5
-  if [ -n "$(xdotool search --onlyvisible --name '^KORVA Tips' 2> /dev/null || true)" ]; then
-    focus "$(window "KORVA Tips")"
-    xdotool key Escape
-    gone "KORVA Tips"
-  fi
-  focus "$main"
+  start_korva4 "$korva4" "$work" "$work/plan.K4e" 600
   # A-01 stands on the fourth row under the element in the grid's first column.
   xdotool mousemove 214 153 click --repeat 2 --delay 80 1
   editor="$(window "Edit Process Risk")"

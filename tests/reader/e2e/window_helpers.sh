@@ -4,6 +4,10 @@
 #   window "Title start"   prints the id of the visible window; waits up to 30 s
 #   gone "Title start"     waits up to 10 s for no such window to be visible
 #   focus <id>             gives the window the keyboard
+#   start_korva4 <program> <folder> <element> [x]
+#                          starts Korva4 in the folder on the element (pid: its process id),
+#                          waits for its main window (main: its id) and closes the tips its
+#                          first activation shows, clicking at x (400 unless given), y 600
 title_pattern() { printf '^%s' "$1" | sed 's/[][\\.*$()|+?{}]/\\&/g'; }
 shot_if_defined() { if declare -F shot > /dev/null; then shot "$1"; fi; }
 window() {
@@ -32,4 +36,22 @@ focus() {
     sleep 0.5
   done
   sleep 0.3
+}
+start_korva4() {
+  local program="$1" folder="$2" element="$3" x="${4:-400}"
+  (cd "$folder" && exec "$program" "$element" > "$folder/korva4.log" 2>&1) &
+  pid=$!
+  window "KORVA v4" > /dev/null
+  # The splash goes first: the main window is the one still shown a moment later.
+  sleep 3
+  main="$(window "KORVA v4")"
+  focus "$main"
+  xdotool mousemove "$x" 600 click 1
+  sleep 1.5
+  if [ -n "$(xdotool search --onlyvisible --name '^KORVA Tips' 2> /dev/null || true)" ]; then
+    focus "$(window "KORVA Tips")"
+    xdotool key Escape
+    gone "KORVA Tips"
+  fi
+  focus "$main"
 }

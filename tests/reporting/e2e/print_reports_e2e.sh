@@ -23,25 +23,8 @@ if [ "${1:-}" = "--inner" ]; then
   trap '[ -z "$pid" ] || kill -9 "$pid" 2> /dev/null || true; rm -rf "$work"' EXIT
   [ -z "$shots" ] || mkdir -p "$shots"
   shot() { [ -z "$shots" ] || import -window root "$shots/print-reports-$1.png"; }
-  # The id of the visible window whose title starts with the text; waits up to 60 s.
-  window() {
-    local id=""
-    for _ in $(seq 1 120); do
-      id="$(xdotool search --onlyvisible --name "^$1" 2> /dev/null | tail -1 || true)"
-      [ -n "$id" ] && { echo "$id"; return 0; }
-      sleep 0.5
-    done
-    echo "no window \"$1\"" >&2
-    shot missing
-    return 1
-  }
-  focus() {
-    for _ in 1 2 3 4 5; do
-      xdotool windowfocus --sync "$1" 2> /dev/null && break
-      sleep 0.5
-    done
-    sleep 0.3
-  }
+  # shellcheck source=../../reader/e2e/window_helpers.sh
+  . "$(cd "$(dirname "$0")" && pwd)/../../reader/e2e/window_helpers.sh"
   # Waits up to 120 s for the file to be there and no longer growing.
   settled() {
     local before=-1 now
@@ -70,20 +53,7 @@ if [ "${1:-}" = "--inner" ]; then
     xdotool key F10
   }
 
-  (cd "$work" && exec "$korva4" "$work/plan.K4e" > "$work/korva4.log" 2>&1) &
-  pid=$!
-  window "KORVA v4" > /dev/null
-  sleep 3
-  main="$(window "KORVA v4")"
-  focus "$main"
-  # The first activation shows the tips: they are closed.
-  xdotool mousemove 400 600 click 1
-  sleep 2
-  if [ -n "$(xdotool search --onlyvisible --name '^KORVA Tips' 2> /dev/null || true)" ]; then
-    focus "$(window "KORVA Tips")"
-    xdotool key Escape
-    sleep 1
-  fi
+  start_korva4 "$korva4" "$work" "$work/plan.K4e"
   [ ! -e "$documents" ] || { echo "the new home already has a documents folder"; exit 1; }
 
   status=0

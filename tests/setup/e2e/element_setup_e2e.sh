@@ -18,22 +18,7 @@ if [ "${1:-}" = "--inner" ]; then
   # shellcheck source=../../reader/e2e/window_helpers.sh
   . "$(cd "$(dirname "$0")" && pwd)/../../reader/e2e/window_helpers.sh"
   start() {
-    (cd "$work" && exec "$korva4" "$work/plan.K4e" > "$work/korva4.log" 2>&1) &
-    pid=$!
-    window "KORVA v4" > /dev/null
-    # The splash goes first: the main window is the one still shown a moment later.
-    sleep 3
-    main="$(window "KORVA v4")"
-    focus "$main"
-    # The first activation shows the tips: they are closed.
-    xdotool mousemove 400 600 click 1
-    sleep 1.5
-    if [ -n "$(xdotool search --onlyvisible --name '^KORVA Tips' 2> /dev/null || true)" ]; then
-      focus "$(window "KORVA Tips")"
-      xdotool key Escape
-      gone "KORVA Tips"
-    fi
-    focus "$main"
+    start_korva4 "$korva4" "$work" "$work/plan.K4e"
   }
 
   start
