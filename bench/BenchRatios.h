@@ -9,11 +9,19 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace korva::bench {
+
+// The benchmarks that make windows run on Qt's offscreen platform unless a display is named.
+inline void offscreenWithoutDisplay() {
+    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") &&
+        !std::getenv("WAYLAND_DISPLAY"))
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
 
 class MedianReporter : public benchmark::ConsoleReporter {
 public:
