@@ -43,10 +43,11 @@ bool viewableIs(std::string_view upperTag, char digit) {
 } // namespace
 
 void LinkViewableImages(std::string& html, const GraphList& graphs,
-                        const std::string& imageFolder) {
+                        const platform::NativePath& imageFolder) {
     if (graphs.entries().empty() || findNoCase(html, "<IMG") == std::string::npos) return;
-    std::string folder = imageFolder;
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    std::string folderBytes = imageFolder.bytes();
+    while (folderBytes.size() > 1 && folderBytes.back() == '/') folderBytes.pop_back();
+    const platform::NativePath folder(std::move(folderBytes));
     bool inLink = false;
     size_t i = 0;
     while (i < html.size()) {
@@ -75,7 +76,7 @@ void LinkViewableImages(std::string& html, const GraphList& graphs,
             if (b != std::string::npos) {
                 const std::string name = tag.substr(a + 1, b - a - 1);
                 std::string written;
-                if (graphs.extract(name, platform::NativePath(folder), &written)) {
+                if (graphs.extract(name, folder, &written)) {
                     path = written;
                     tag.replace(a + 1, b - a - 1, path);
                 }
@@ -129,7 +130,7 @@ void insertBeforeHtmlEnd(std::string& html, std::string_view insert) {
 }
 
 std::string assembleModulePage(std::string html, std::string_view insert, const GraphList* graphs,
-                               const std::string& imageFolder, std::string_view bookHead) {
+                               const platform::NativePath& imageFolder, std::string_view bookHead) {
     if (html.empty()) return html;
     if (graphs) LinkViewableImages(html, *graphs, imageFolder);
     insertBeforeHtmlEnd(html, insert);

@@ -14,7 +14,8 @@ namespace reader {
 // Makes the viewable images of a page open the image viewer: each IMG of the graph list is
 // copied to `imageFolder` under its plain name and its SRC pointed there; tags without BORDER
 // get " Border=0"; a viewable image outside a link is wrapped in a "ViewGraf://" link.
-void LinkViewableImages(std::string& html, const GraphList& graphs, const std::string& imageFolder);
+void LinkViewableImages(std::string& html, const GraphList& graphs,
+                        const platform::NativePath& imageFolder);
 
 // Removes the first upper-case "<STYLE" ... "</STYLE>" of a head.
 std::string StripStyleBlock(std::string_view head);
@@ -29,7 +30,7 @@ void insertBeforeHtmlEnd(std::string& html, std::string_view insert);
 // The whole page as the viewer gets it: images linked (when `graphs` is given), `insert`
 // before the end, the common head merged. Empty for an empty page.
 std::string assembleModulePage(std::string html, std::string_view insert, const GraphList* graphs,
-                               const std::string& imageFolder, std::string_view bookHead);
+                               const platform::NativePath& imageFolder, std::string_view bookHead);
 
 // The table of links to the children of a heading; empty without children.
 std::string BuildChildLinkTable(const std::vector<std::string>& childTitles);

@@ -74,8 +74,8 @@ void SetDefaultPaths(ReaderSettings& settings) {
     settings.speedReadFile = "speedrd.dat";
     settings.helpFile = "veltrum.hlp";
     // One image folder per running reader: the folder is emptied when the reader ends.
-    settings.bookImageFolder =
-        settings.readerCacheFolder + "VQTemp." + std::to_string(::getpid()) + "/";
+    settings.bookImageFolder = platform::NativePath(settings.readerCacheFolder + "VQTemp." +
+                                                    std::to_string(::getpid()) + "/");
 }
 
 std::string ExpandDollarPath(const ReaderSettings& settings, std::string_view path) {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/NativePath.h"
+
 namespace reader {
 
 struct ReaderSettings {
@@ -19,8 +21,8 @@ struct ReaderSettings {
     std::string synonymsFileName = "synonyms.dat";
     std::string speedReadFile = "speedrd.dat";
     std::string helpFile = "veltrum.hlp";
-    std::string bookImageFolder;
-    std::string bookToOpen; // at most 128 characters
+    platform::NativePath bookImageFolder; // ends in '/'
+    std::string bookToOpen;               // at most 128 characters
     std::string moduleToOpen;
     std::string startupSearchText;
     std::string question;             // from a request or question file

@@ -78,8 +78,8 @@ bool quotedAfter(std::string_view original, std::string_view upper, std::string_
 } // namespace
 
 std::vector<std::pair<std::string, std::string>>
-viewableImages(std::string_view html, const std::string& imageFolder,
-               const std::function<bool(const std::string&)>& exists) {
+viewableImages(std::string_view html, const platform::NativePath& imageFolder,
+               const std::function<bool(const platform::NativePath&)>& exists) {
     // Tags are found in an upper-case copy; names and captions are taken as written, since
     // file names on disk keep their case.
     const std::string upper = platform::toAsciiUpper(html);
@@ -101,15 +101,15 @@ viewableImages(std::string_view html, const std::string& imageFolder,
         std::string src;
         if (viewable && quotedAfter(html, upper, "SRC", at, end, src)) {
             const std::string name(plainFileName(src));
-            const std::string path = imageFolder + name;
+            const platform::NativePath path = imageFolder / name;
             std::string caption;
             if (!quotedAfter(html, upper, "ALT", at, end, caption)) caption = name;
             bool known = false;
             for (const auto& entry : list)
-                known =
-                    known || platform::toAsciiUpper(entry.first) == platform::toAsciiUpper(path);
+                known = known ||
+                        platform::toAsciiUpper(entry.first) == platform::toAsciiUpper(path.bytes());
             if (!name.empty() && name != "." && name != ".." && !known && exists(path))
-                list.emplace_back(path, caption);
+                list.emplace_back(path.bytes(), caption);
         }
         at = end;
     }

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/NativePath.h"
+
 namespace reader::viewer {
 
 inline constexpr int32_t kMinZoom = -21; // reached only by a fit that finds nothing smaller
@@ -54,7 +56,7 @@ std::string saveName(std::string_view chosen, std::string_view extension);
 // its extracted file in `imageFolder` (the SRC's plain file name, so that it stays inside the
 // folder) and its caption (ALT, or the file name); only files that `exists`, each path once.
 std::vector<std::pair<std::string, std::string>>
-viewableImages(std::string_view html, const std::string& imageFolder,
-               const std::function<bool(const std::string&)>& exists);
+viewableImages(std::string_view html, const platform::NativePath& imageFolder,
+               const std::function<bool(const platform::NativePath&)>& exists);
 
 } // namespace reader::viewer

@@ -53,11 +53,11 @@ TEST(HtmlTemplate, ProvenanceCommentsAreAppendedScrambled) {
 
 TEST(PageAssembly, HeadIsMergedAndInsertGoesBeforeTheEnd) {
     EXPECT_EQ(assembleModulePage("<HTML><HEAD><STYLE>p{}</STYLE><TITLE>t</TITLE></HEAD>b</HTML>",
-                                 "<P>ins", nullptr, "", "<STYLE>book</STYLE>"),
+                                 "<P>ins", nullptr, {}, "<STYLE>book</STYLE>"),
               "<HTML><HEAD><TITLE>t</TITLE><STYLE>book</STYLE></HEAD>b<P>ins</HTML>");
     EXPECT_EQ(MergeHeadBlock("<HTML>body</HTML>", "H"), "<HTML><HEAD>H</HEAD>body</HTML>");
     EXPECT_EQ(MergeHeadBlock("<html>body</html>", "H"), "<html><HEAD>H</HEAD>body</html>");
-    EXPECT_EQ(assembleModulePage("", "x", nullptr, "", "h"), "");
+    EXPECT_EQ(assembleModulePage("", "x", nullptr, {}, "h"), "");
 }
 
 TEST(PageAssembly, ViewableImagesAreExtractedAndLinked) {
@@ -68,7 +68,7 @@ TEST(PageAssembly, ViewableImagesAreExtractedAndLinked) {
     const std::string folder = testenv::makeScratchFolder() + "/";
     std::string html = "<IMG SRC=\"fig 1.gif\"><A HREF=x><IMG SRC=\"b.gif\"></A>"
                        "<img src=\"b.gif\" viewable=0 border=1>";
-    LinkViewableImages(html, graphs, folder);
+    LinkViewableImages(html, graphs, platform::NativePath(folder));
     std::string escaped = folder + "fig%201.gif";
     EXPECT_EQ(html, "<A href=ViewGraf://\"" + escaped + "\"><IMG SRC=\"" + folder +
                         "fig 1.gif\" Border=0></A><A HREF=x><IMG SRC=\"" + folder +

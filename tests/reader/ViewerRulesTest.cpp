@@ -59,11 +59,11 @@ TEST(ViewerRules, SavedNameTakesTheImageExtension) {
 
 TEST(ViewerRules, ViewableImagesStayInTheImageFolder) {
     const std::set<std::string> present = {"/img/Pump.gif", "/img/valve.PNG", "/img/passwd"};
-    const auto exists = [&](const std::string& p) { return present.count(p) > 0; };
+    const auto exists = [&](const platform::NativePath& p) { return present.count(p.bytes()) > 0; };
     const std::string html = "<p><img src=\"Pump.gif\" alt=\"The pump\"><IMG SRC=\"valve.PNG\">"
                              "<img viewable = \"0\" src=\"Pump.gif\"><img src=\"../../etc/passwd\">"
                              "<img src=\"missing.gif\"><img src=\"PUMP.GIF\"><img src=\"..\">";
-    const auto list = viewableImages(html, "/img/", exists);
+    const auto list = viewableImages(html, platform::NativePath("/img/"), exists);
     ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(list[0], (std::pair<std::string, std::string>{"/img/Pump.gif", "The pump"}));
     EXPECT_EQ(list[1], (std::pair<std::string, std::string>{"/img/valve.PNG", "valve.PNG"}));

@@ -543,9 +543,9 @@ bool ReaderWindow::startUp(const std::vector<std::string>& args) {
         return true;
     }
     history_.clear();
-    if (!files::makeFolders(platform::NativePath(
-            settings_.bookImageFolder.substr(0, settings_.bookImageFolder.size() - 1))))
-        message("Failed to create image folder\r\r[" + settings_.bookImageFolder + "]");
+    const platform::NativePath& images = settings_.bookImageFolder;
+    if (!files::makeFolders(platform::NativePath(images.bytes().substr(0, images.size() - 1))))
+        message("Failed to create image folder\r\r[" + platform::pathText(images) + "]");
     if (settings_.showSplash) ShowSplash(kReaderVersion);
     arrangeToolbar(action("miShowText")->isChecked());
     typeAhead_.clear();
@@ -612,13 +612,12 @@ void ReaderWindow::shutdown() {
     saveReaderOptions();
     libraryTabs_.clear();
     // The image folder belongs to this reader alone.
-    const std::string folder = settings_.bookImageFolder;
+    const platform::NativePath& folder = settings_.bookImageFolder;
     if (!folder.empty()) {
         auto& fs = platform::fileSystem();
-        for (const auto& e : fs.listDirectory(platform::NativePath(folder)))
-            if (e.kind == platform::FileKind::Regular)
-                fs.remove(platform::NativePath(folder + e.name));
-        fs.remove(platform::NativePath(folder.substr(0, folder.size() - 1)));
+        for (const auto& e : fs.listDirectory(folder))
+            if (e.kind == platform::FileKind::Regular) fs.remove(folder / e.name);
+        fs.remove(platform::NativePath(folder.bytes().substr(0, folder.size() - 1)));
     }
 }
 

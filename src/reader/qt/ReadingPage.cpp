@@ -516,10 +516,9 @@ void ReaderWindow::viewModuleImages(const std::string& imageName) {
     const ModuleDirEntry* e = entryAt(position_);
     if (!e || e->textPos == format::kNoTextPos) return;
     const std::string text(handbook_.moduleText(static_cast<uint32_t>(e->moduleNo)));
-    auto images =
-        viewer::viewableImages(text, settings_.bookImageFolder, [](const std::string& path) {
-            return files::fileExists(platform::NativePath(path));
-        });
+    auto images = viewer::viewableImages(
+        text, settings_.bookImageFolder,
+        [](const platform::NativePath& path) { return files::fileExists(path); });
     int index = 0;
     if (!imageName.empty()) {
         index = -1;

@@ -505,7 +505,7 @@ TEST_F(ReaderWindowTest, ImagesComeFromTheGraphListAndCanBeSaved) {
     ASSERT_TRUE(window->startUp({"open=" + dir + "pictures.hb4", "nosplash"}));
     window->formShow();
     const std::string html = shown();
-    const std::string folder = window->settings().bookImageFolder;
+    const std::string folder = window->settings().bookImageFolder.bytes();
     EXPECT_NE(html.find("<A href=ViewGraf://\"" + folder + "site%20plan.png\">"),
               std::string::npos);
     // The viewer takes the image from memory by its name.
