@@ -67,7 +67,7 @@ void InitUserDataFolder(ReaderSettings& settings) {
 
 void SetDefaultPaths(ReaderSettings& settings) {
     settings.bookFolders.clear();
-    settings.bookFolders.push_back(settings.programFolder);
+    settings.bookFolders.push_back(settings.programFolder.bytes());
     settings.bookMemoryFolder.clear();
     settings.memoryFolderGiven = false;
     settings.synonymsFileName = "synonyms.dat";
@@ -82,7 +82,9 @@ std::string ExpandDollarPath(const ReaderSettings& settings, std::string_view pa
     std::string out(path);
     const size_t dollar = out.find('$');
     if (dollar == std::string::npos) return out;
-    std::string folder = settings.programFolder;
+    // The path comes from the settings file or the command line as its bytes; the program
+    // folder's bytes go in unchanged.
+    std::string folder = settings.programFolder.bytes();
     if (!folder.empty() && folder.back() == '/') folder.pop_back();
     out.replace(dollar, 1, folder);
     return out;
@@ -221,8 +223,9 @@ void normaliseSettings(ReaderSettings& s) {
     s.speedReadFile = ExpandDollarPath(s, s.speedReadFile);
     s.helpFile = ExpandDollarPath(s, s.helpFile);
     if (s.synonymsFileName.find('/') == std::string::npos) {
-        const std::string found = findFileNoCase(s.programFolder, s.synonymsFileName);
-        s.synonymsFileName = found.empty() ? s.programFolder + s.synonymsFileName : found;
+        const platform::NativePath found = findFileNoCase(s.programFolder, s.synonymsFileName);
+        s.synonymsFileName =
+            found.empty() ? s.programFolder.bytes() + s.synonymsFileName : found.bytes();
     }
     s.fuzzyPossible = files::fileExists(platform::NativePath(s.synonymsFileName));
 }
@@ -240,14 +243,16 @@ void parseQrmlText(std::string_view text, std::string& search, std::string& ques
     between("<QUESTION>", "</QUESTION>", question);
 }
 
-std::string findFileNoCase(const std::string& folder, std::string_view name) {
-    if (files::fileExists(platform::NativePath(folder + std::string(name))))
-        return folder + std::string(name);
-    for (const auto& entry : platform::fileSystem().listDirectory(platform::NativePath(folder))) {
-        const std::string& entryName = entry.name;
-        if (platform::equalsIgnoringAsciiCase(entryName, name) &&
-            files::fileExists(platform::NativePath(folder + entryName)))
-            return folder + entryName;
+platform::NativePath findFileNoCase(const platform::NativePath& folder, std::string_view name) {
+    // Joined as written: the folder carries its own '/' (an empty folder is the current one).
+    auto inFolder = [&](std::string_view file) {
+        return platform::NativePath(folder.bytes() + std::string(file));
+    };
+    if (platform::NativePath exact = inFolder(name); files::fileExists(exact)) return exact;
+    for (const auto& entry : platform::fileSystem().listDirectory(folder)) {
+        if (!platform::equalsIgnoringAsciiCase(entry.name, name)) continue;
+        if (platform::NativePath match = inFolder(entry.name); files::fileExists(match))
+            return match;
     }
     return {};
 }
@@ -261,13 +266,14 @@ std::string resolveBookToOpen(ReaderSettings& s, bool& found) {
     if (name.find('.') == std::string::npos) book += ".HB4";
     const std::string fileName = book.substr(slash == std::string::npos ? 0 : slash + 1);
     if (platform::toAsciiUpper(book).find("VQHELP") != std::string::npos) {
-        book = s.programFolder + "help/" + fileName;
+        book = s.programFolder.bytes() + "help/" + fileName;
         s.showSplash = false;
     } else if (slash == std::string::npos) {
         for (const auto& folder : s.bookFolders) {
-            const std::string match = findFileNoCase(folder, fileName);
+            const platform::NativePath match =
+                findFileNoCase(platform::NativePath(folder), fileName);
             if (!match.empty()) {
-                book = match;
+                book = match.bytes();
                 break;
             }
         }
@@ -275,8 +281,9 @@ std::string resolveBookToOpen(ReaderSettings& s, bool& found) {
     if (!files::fileExists(platform::NativePath(book))) {
         const size_t cut = book.rfind('/');
         if (cut != std::string::npos) {
-            const std::string match = findFileNoCase(book.substr(0, cut + 1), book.substr(cut + 1));
-            if (!match.empty()) book = match;
+            const platform::NativePath match =
+                findFileNoCase(platform::NativePath(book.substr(0, cut + 1)), book.substr(cut + 1));
+            if (!match.empty()) book = match.bytes();
         }
     }
     found = files::fileExists(platform::NativePath(book));

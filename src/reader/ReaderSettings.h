@@ -13,9 +13,9 @@
 namespace reader {
 
 struct ReaderSettings {
-    std::string programFolder;     // ends in '/'
-    std::string readerDataFolder;  // per-user data (memory files), ends in '/'
-    std::string readerCacheFolder; // per-user cache (extracted images, requests), ends in '/'
+    platform::NativePath programFolder; // ends in '/'
+    std::string readerDataFolder;       // per-user data (memory files), ends in '/'
+    std::string readerCacheFolder;      // per-user cache (extracted images, requests), ends in '/'
     std::vector<std::string> bookFolders; // sorted, case ignored, no duplicates; end in '/'
     std::string bookMemoryFolder;         // empty until normalised: the data folder
     std::string synonymsFileName = "synonyms.dat";
@@ -78,9 +78,9 @@ void parseQrmlText(std::string_view text, std::string& search, std::string& ques
 // regard to case). Returns the resolved name; `found` tells whether the file exists.
 std::string resolveBookToOpen(ReaderSettings& settings, bool& found);
 
-// The file in `folder` whose name equals `name` ignoring case (an exact match first); ""
-// when none.
-std::string findFileNoCase(const std::string& folder, std::string_view name);
+// The file in `folder` (ending in '/', or empty for the current folder) whose name equals
+// `name` ignoring case (an exact match first); empty when none.
+platform::NativePath findFileNoCase(const platform::NativePath& folder, std::string_view name);
 
 // A path read from a file or typed: '\' becomes '/'.
 std::string slashPath(std::string_view path);

@@ -14,7 +14,7 @@ namespace {
 
 ReaderSettings fresh(const std::string& programFolder = "/opt/veltrum/") {
     ReaderSettings s;
-    s.programFolder = programFolder;
+    s.programFolder = platform::NativePath(programFolder);
     s.readerCacheFolder = "/cache/veltrum/";
     SetDefaultPaths(s);
     return s;

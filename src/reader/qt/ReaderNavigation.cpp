@@ -353,9 +353,10 @@ void ReaderWindow::handleLink(const QString& url, bool fromText) {
                 folders.insert(folders.end(), settings_.bookFolders.begin(),
                                settings_.bookFolders.end());
                 for (const auto& f : folders) {
-                    const std::string found = findFileNoCase(f, path);
+                    const platform::NativePath found =
+                        findFileNoCase(platform::NativePath(f), path);
                     if (!found.empty()) {
-                        path = found;
+                        path = found.bytes();
                         break;
                     }
                 }
@@ -436,9 +437,9 @@ void ReaderWindow::startSearchReader(const std::string& text) {
     files::makeFolders(platform::NativePath(folder.substr(0, folder.size() - 1)));
     const std::string request = folder + "search.qrml";
     files::writeFile(platform::NativePath(request), searchRequestText(text));
-    const std::string program = findFileNoCase(settings_.programFolder, "veltrum");
+    const platform::NativePath program = findFileNoCase(settings_.programFolder, "veltrum");
     if (program.empty() || !hooks.startProgram ||
-        !hooks.startProgram(program, {"qrmlfile=" + request}))
+        !hooks.startProgram(program.bytes(), {"qrmlfile=" + request}))
         platform::ui().messageBox(platform::MessageKind::Error,
                                   "Veltrum could not be started for this search.", "",
                                   platform::buttons::Abort);

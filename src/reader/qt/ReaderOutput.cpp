@@ -42,7 +42,7 @@ constexpr int kNodeModuleRole = Qt::UserRole;
 // book folder; nothing else is read.
 class PrintDocument : public QTextDocument {
 public:
-    PrintDocument(const GraphList* graphs, std::string bookFolder)
+    PrintDocument(const GraphList* graphs, platform::NativePath bookFolder)
         : graphs_(graphs), bookFolder_(std::move(bookFolder)) {}
 
 protected:
@@ -60,16 +60,16 @@ protected:
             }
         }
         if (platform::equalsIgnoringAsciiCase(plain, "VQLogo.jpg")) {
-            const std::string logo = findFileNoCase(bookFolder_, "VQLogo.jpg");
+            const platform::NativePath logo = findFileNoCase(bookFolder_, "VQLogo.jpg");
             QImage image;
-            if (!logo.empty() && image.load(QString::fromLocal8Bit(logo.c_str()))) return image;
+            if (!logo.empty() && image.load(platform::displayPath(logo))) return image;
         }
         return {};
     }
 
 private:
     const GraphList* graphs_;
-    std::string bookFolder_;
+    platform::NativePath bookFolder_;
 };
 
 // Lays one page out on the printer's pages and prints them, each with its header "k.n" when
@@ -321,15 +321,15 @@ bool ReaderWindow::printModules(int tab, const ModuleSet& set) {
         message("The printer could not be started.", 1);
         return true;
     }
-    const std::string folder = handbook_.fileName().substr(0, handbook_.fileName().rfind('/') + 1);
+    const platform::NativePath folder(
+        handbook_.fileName().substr(0, handbook_.fileName().rfind('/') + 1));
     bool first = true;
     if (!coverTitle.empty()) {
         const platform::LocalDateTime now = platform::currentLocalTime();
         PrintDocument doc(nullptr, folder);
         // The book's own picture when its folder has one; no picture otherwise.
-        const std::string logo = findFileNoCase(folder, "VQLogo.jpg");
-        const bool withPicture =
-            !logo.empty() && !QImage(QString::fromLocal8Bit(logo.c_str())).isNull();
+        const platform::NativePath logo = findFileNoCase(folder, "VQLogo.jpg");
+        const bool withPicture = !logo.empty() && !QImage(platform::displayPath(logo)).isNull();
         doc.setHtml(platform::fromCp1252(
             output::coverPageHtml(coverTitle, handbook_.title(),
                                   output::coverDate(now.year, now.month, now.day), withPicture)));

@@ -435,7 +435,7 @@ void ReaderWindow::saveReaderOptions() {
 bool ReaderWindow::startUp(const std::vector<std::string>& args) {
     arguments_ = args;
     settings_ = ReaderSettings{};
-    settings_.programFolder = platform::programFolder();
+    settings_.programFolder = platform::NativePath(platform::programFolder());
     InitUserDataFolder(settings_);
     bookmarks_.load(bookmarkFile());
     rebuildBookmarkMenu();
@@ -467,8 +467,8 @@ bool ReaderWindow::startUp(const std::vector<std::string>& args) {
         {std::max(height() - footerHeight, 100), std::clamp(footerHeight, 20, 400)});
 
     std::string ini;
-    const std::string iniPath = findFileNoCase(settings_.programFolder, "Veltrum.ini");
-    if (!iniPath.empty()) files::readFile(platform::NativePath(iniPath), 1 << 20, ini);
+    const platform::NativePath iniPath = findFileNoCase(settings_.programFolder, "Veltrum.ini");
+    if (!iniPath.empty()) files::readFile(iniPath, 1 << 20, ini);
     parseReaderCommandLine(settings_, ini, args);
     normaliseSettings(settings_);
     memory_.readOnly = settings_.memoryReadOnly;
@@ -648,12 +648,13 @@ void ReaderWindow::resetDefaults() {
 }
 
 void ReaderWindow::showReaderHelp(const std::string& topic) {
-    const std::string book = findFileNoCase(settings_.programFolder + "help/", "VQhelp.hb4");
+    const platform::NativePath book =
+        findFileNoCase(settings_.programFolder / "help/", "VQhelp.hb4");
     if (book.empty()) {
         message("Help File not found!\r\rPlease contact your system administrator.", 1);
         return;
     }
-    const std::string program = findFileNoCase(settings_.programFolder, "veltrum");
+    const platform::NativePath program = findFileNoCase(settings_.programFolder, "veltrum");
     if (program.empty()) {
         message("Help Application not found!\r\rPlease contact your system administrator.", 1);
         return;
@@ -661,13 +662,13 @@ void ReaderWindow::showReaderHelp(const std::string& topic) {
     std::vector<std::string> args = {"open=help\\VQhelp"};
     if (!topic.empty()) args.push_back("mdl=" + topic);
     for (const char* a : {"noSplash", "nomem", "noautoupdate"}) args.emplace_back(a);
-    if (!hooks.startProgram || !hooks.startProgram(program, args))
+    if (!hooks.startProgram || !hooks.startProgram(program.bytes(), args))
         platform::ui().messageBox(platform::MessageKind::Error, "The help could not be started.",
                                   "", platform::buttons::Abort);
 }
 
 platform::NativePath ReaderWindow::programPath() const {
-    return platform::NativePath(settings_.programFolder) /
+    return settings_.programFolder /
            platform::nativePath(QFileInfo(QCoreApplication::applicationFilePath()).fileName())
                .bytes();
 }
@@ -675,7 +676,7 @@ platform::NativePath ReaderWindow::programPath() const {
 ReaderUpdateSetup ReaderWindow::updateSetup() {
     ReaderUpdateSetup setup;
     setup.programPath = programPath();
-    setup.programFolder = platform::NativePath(settings_.programFolder);
+    setup.programFolder = settings_.programFolder;
     setup.folderMacros = settings_.updateFolderMacros;
     setup.runModal = hooks.runModal;
     setup.askResume = hooks.askResume;
@@ -739,13 +740,12 @@ void ReaderWindow::captureAssociations() {
     if (platform::ui().messageBox(platform::MessageKind::Confirmation, kCaptureAssociationQuestion,
                                   "", platform::buttons::OKCancel) != platform::idOk)
         return;
-    std::string icon;
+    platform::NativePath icon;
     for (const char* name : {"VQ_HB4.svg", "VQ_HB4.png"})
         if (icon.empty()) icon = findFileNoCase(settings_.programFolder, name);
-    const std::string program = findFileNoCase(settings_.programFolder, "veltrum");
+    const platform::NativePath program = findFileNoCase(settings_.programFolder, "veltrum");
     const std::string dataHome = platform::userDataFolder();
-    if (!registerHandbookAssociation(platform::NativePath(dataHome), platform::NativePath(program),
-                                     platform::NativePath(icon))) {
+    if (!registerHandbookAssociation(platform::NativePath(dataHome), program, icon)) {
         message(kAssociationFailed, 1);
         return;
     }

@@ -266,7 +266,8 @@ bool ReaderWindow::loadBook(bool fromHistory) {
     const std::string grfFound =
         slash == std::string::npos
             ? (files::fileExists(platform::NativePath(grf)) ? grf : std::string())
-            : findFileNoCase(grf.substr(0, slash + 1), grf.substr(slash + 1));
+            : findFileNoCase(platform::NativePath(grf.substr(0, slash + 1)), grf.substr(slash + 1))
+                  .bytes();
     if (!grfFound.empty()) {
         std::string bytes, error;
         if (files::readFile(platform::NativePath(grfFound), files::kMaxReaderFile, bytes) ==
@@ -536,11 +537,11 @@ void ReaderWindow::viewModuleImages(const std::string& imageName) {
 }
 
 std::string ReaderWindow::buildFooterHtml(int tab, int item) {
-    const std::string name = findFileNoCase(settings_.programFolder, "tmpl_footer.htm");
+    const platform::NativePath name = findFileNoCase(settings_.programFolder, "tmpl_footer.htm");
     if (name.empty()) return {};
     const auto& nodes = tab > 0 ? resultNodes_ : contentNodes_;
     if (nodes.empty()) return {};
-    THtmlSpitTemplate t(platform::NativePath(settings_.programFolder) / plainFileName(name));
+    THtmlSpitTemplate t(settings_.programFolder / plainFileName(name.bytes()));
     if (!t.ok()) return {};
     auto titleAt = [&](int i) {
         return handbook_.directory()[nodes[i]->data(0, kModuleRole).toInt()].title;
@@ -559,7 +560,8 @@ std::string ReaderWindow::buildFooterHtml(int tab, int item) {
     t.AddToken("DocumentID", handbook_.documentId());
     t.AddToken("Author", handbook_.author());
     t.AddToken("Pubdate", openedWithoutLibrary_ ? std::string() : openPubDate_);
-    t.AddToken("SysPath", settings_.programFolder);
+    // The template links files under the program folder: the page carries its bytes as they are.
+    t.AddToken("SysPath", settings_.programFolder.bytes());
     t.AddStatusFlag("existPrevious", prev);
     t.AddStatusFlag("existNext", next);
     t.userName = GetNetworkUserName();
