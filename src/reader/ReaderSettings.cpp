@@ -57,12 +57,12 @@ std::string slashPath(std::string_view path) {
 }
 
 void InitUserDataFolder(ReaderSettings& settings) {
-    settings.readerDataFolder = platform::userDataFolder() + "veltrum/";
-    settings.readerCacheFolder = cacheFolder() + "veltrum/";
+    settings.readerDataFolder = platform::NativePath(platform::userDataFolder() + "veltrum/");
+    settings.readerCacheFolder = platform::NativePath(cacheFolder() + "veltrum/");
     files::makeFolders(platform::NativePath(
-        settings.readerDataFolder.substr(0, settings.readerDataFolder.size() - 1)));
+        settings.readerDataFolder.bytes().substr(0, settings.readerDataFolder.size() - 1)));
     files::makeFolders(platform::NativePath(
-        settings.readerCacheFolder.substr(0, settings.readerCacheFolder.size() - 1)));
+        settings.readerCacheFolder.bytes().substr(0, settings.readerCacheFolder.size() - 1)));
 }
 
 void SetDefaultPaths(ReaderSettings& settings) {
@@ -74,7 +74,7 @@ void SetDefaultPaths(ReaderSettings& settings) {
     settings.speedReadFile = "speedrd.dat";
     settings.helpFile = "veltrum.hlp";
     // One image folder per running reader: the folder is emptied when the reader ends.
-    settings.bookImageFolder = platform::NativePath(settings.readerCacheFolder + "VQTemp." +
+    settings.bookImageFolder = platform::NativePath(settings.readerCacheFolder.bytes() + "VQTemp." +
                                                     std::to_string(::getpid()) + "/");
 }
 
@@ -218,7 +218,7 @@ void normaliseSettings(ReaderSettings& s) {
     if (s.memoryFolderGiven && !platform::trimmed(s.bookMemoryFolder).empty())
         s.bookMemoryFolder = withSlash(ExpandDollarPath(s, platform::trimmed(s.bookMemoryFolder)));
     else
-        s.bookMemoryFolder = s.readerDataFolder;
+        s.bookMemoryFolder = s.readerDataFolder.bytes();
     s.synonymsFileName = ExpandDollarPath(s, s.synonymsFileName);
     s.speedReadFile = ExpandDollarPath(s, s.speedReadFile);
     s.helpFile = ExpandDollarPath(s, s.helpFile);

@@ -13,9 +13,10 @@
 namespace reader {
 
 struct ReaderSettings {
-    platform::NativePath programFolder; // ends in '/'
-    std::string readerDataFolder;       // per-user data (memory files), ends in '/'
-    std::string readerCacheFolder;      // per-user cache (extracted images, requests), ends in '/'
+    platform::NativePath programFolder;    // ends in '/'
+    platform::NativePath readerDataFolder; // per-user data (memory files), ends in '/'
+    platform::NativePath
+        readerCacheFolder; // per-user cache (extracted images, requests), ends in '/'
     std::vector<std::string> bookFolders; // sorted, case ignored, no duplicates; end in '/'
     std::string bookMemoryFolder;         // empty until normalised: the data folder
     std::string synonymsFileName = "synonyms.dat";

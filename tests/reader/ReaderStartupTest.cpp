@@ -15,7 +15,7 @@ namespace {
 ReaderSettings fresh(const std::string& programFolder = "/opt/veltrum/") {
     ReaderSettings s;
     s.programFolder = platform::NativePath(programFolder);
-    s.readerCacheFolder = "/cache/veltrum/";
+    s.readerCacheFolder = platform::NativePath("/cache/veltrum/");
     SetDefaultPaths(s);
     return s;
 }

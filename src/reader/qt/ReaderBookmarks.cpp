@@ -17,7 +17,7 @@
 namespace reader {
 
 platform::NativePath ReaderWindow::bookmarkFile() const {
-    return platform::NativePath(settings_.readerDataFolder + format::kBookmarkFileName);
+    return settings_.readerDataFolder / format::kBookmarkFileName;
 }
 
 void ReaderWindow::rebuildBookmarkMenu() {

@@ -433,13 +433,13 @@ void ReaderWindow::openExternal(const std::string& url) {
 
 void ReaderWindow::startSearchReader(const std::string& text) {
     // The request goes into the reader's own cache folder, never a shared temporary folder.
-    const std::string folder = settings_.readerCacheFolder;
-    files::makeFolders(platform::NativePath(folder.substr(0, folder.size() - 1)));
-    const std::string request = folder + "search.qrml";
-    files::writeFile(platform::NativePath(request), searchRequestText(text));
+    const platform::NativePath& folder = settings_.readerCacheFolder;
+    files::makeFolders(platform::NativePath(folder.bytes().substr(0, folder.size() - 1)));
+    const platform::NativePath request = folder / "search.qrml";
+    files::writeFile(request, searchRequestText(text));
     const platform::NativePath program = findFileNoCase(settings_.programFolder, "veltrum");
     if (program.empty() || !hooks.startProgram ||
-        !hooks.startProgram(program.bytes(), {"qrmlfile=" + request}))
+        !hooks.startProgram(program.bytes(), {"qrmlfile=" + request.bytes()}))
         platform::ui().messageBox(platform::MessageKind::Error,
                                   "Veltrum could not be started for this search.", "",
                                   platform::buttons::Abort);
