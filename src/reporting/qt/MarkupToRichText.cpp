@@ -113,7 +113,14 @@ public:
             if (gReportCancelled) return false;
         }
         endEdit();
-        report_.paginate();
+        // Laying out thousands of pages takes a while: a section at a time, with the window
+        // messages run between sections so that Cancel is heard.
+        const bool laidOut = report_.paginate([&] {
+            ShowGenerationStatus(status_, QStringLiteral("Formatting Report"));
+            QCoreApplication::processEvents();
+            return !gReportCancelled;
+        });
+        if (!laidOut) return false;
         clock.restart();
         for (RichSection& section : report_.sections()) {
             // The indents are set in one edit as well: each paragraph's own layout, made by
@@ -680,7 +687,8 @@ bool MarkupToRichText(RichReport& report, const std::string& markup, GenerationS
         ok = false;
     }
     if (ok) addFooterPageNumbers(report);
-    report.paginate();
+    // A cancelled report is thrown away: laying it out again would only keep the user waiting.
+    if (!gReportCancelled) report.paginate();
     return ok;
 }
 

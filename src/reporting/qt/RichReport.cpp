@@ -127,7 +127,7 @@ RichReport::RichReport() {
     sections_.back().body = newTwipsDocument();
 }
 
-void RichReport::paginate() {
+bool RichReport::paginate(const std::function<bool()>& goOn) {
     sectionPages_.clear();
     int32_t first = 0;
     for (RichSection& s : sections_) {
@@ -147,7 +147,9 @@ void RichReport::paginate() {
         });
         sectionPages_.push_back(pages);
         first += pages;
+        if (goOn && !goOn()) return false;
     }
+    return true;
 }
 
 int32_t RichReport::pageCount() const {

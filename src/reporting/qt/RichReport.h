@@ -71,8 +71,10 @@ public:
     void setFirstNumberedPage(int32_t page) { firstNumbered_ = page; }
     int32_t firstNumberedPage() const { return firstNumbered_; }
 
-    // Lays every section out on its pages; call after changing the documents.
-    void paginate();
+    // Lays every section out on its pages; call after changing the documents. A long report
+    // is laid out a section at a time: `goOn`, when given, is asked after each section and
+    // stops the layout (returning false) when it answers false.
+    bool paginate(const std::function<bool()>& goOn = {});
     int32_t pageCount() const;
     // Draws page `page` (from 0) with its header and footer; the painter is in twips, the
     // paper's top left corner at the origin. A selection in a section's body is highlighted.

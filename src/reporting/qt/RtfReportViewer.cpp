@@ -492,7 +492,7 @@ bool ShowRtfReport(const std::string& registryRoot, const std::string& source, s
     if (preview) {
         form->viewCopy().setFirstNumberedPage(firstNumbered);
         const bool ok = MarkupToRichText(form->viewCopy(), markup, status, cover);
-        form->viewCopy().paginate();
+        if (!gReportCancelled) form->viewCopy().paginate();
         form->fileName = previewFileName(target);
         if (ok) form->schedulePrintCopy(markup, cover);
     } else {

@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QTimer>
 
 #include "filtering/FilterApply.h"
 #include "filtering/FilterDefinition.h"
@@ -295,6 +296,60 @@ TEST_F(DetailedReportOutput, PrintReportDialogOffersTheLayoutsFilterAndHelp) {
     key(Qt::Key_Escape, Qt::NoModifier);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+// The dialog as the main window opens it (modal): Preview, Cancel in the progress window as
+// soon as it comes up, then a look at the dialog once the run has ended.
+TEST_F(DetailedReportOutput, CancelledPreviewLeavesThePrintReportDialogOpen) {
+    LoadLayoutLists();
+    ReportDialogServices services;
+    services.workspace = [] {
+        ReportWorkspace workspace;
+        workspace.currentElementIndex = 0;
+        return workspace;
+    };
+    const auto windowOf = []<typename Window>(Window*) -> Window* {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<Window*>(window); found && found->isVisible())
+                return found;
+        return nullptr;
+    };
+    const auto post = [](QWidget* window, int key) {
+        QApplication::postEvent(window, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
+    };
+    int step = 0;
+    bool openAfterRun = false, buttonsReady = false;
+    QTimer user;
+    user.setInterval(0);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto* dialog = windowOf(static_cast<TdlgReportOpts*>(nullptr));
+        auto* progress = windowOf(static_cast<TfrmDetailRpt*>(nullptr));
+        if (step == 0 && dialog) {
+            dialog->cbxReportFmt->setCurrentIndex(
+                dialog->cbxReportFmt->findText(QStringLiteral("Detailed Report")));
+            post(dialog, Qt::Key_F3);
+            step = 1;
+        } else if (step == 1 && progress && !progress->cancelRequested) {
+            progress->btnCancel->click();
+            step = 2;
+        } else if (step == 2 && !progress) {
+            openAfterRun = dialog != nullptr;
+            if (!dialog) return;
+            if (!dialog->btnPreview->isEnabled()) return; // the run is still winding down
+            buttonsReady = dialog->OKBtn->isEnabled();
+            post(dialog, Qt::Key_Escape);
+            step = 3;
+        }
+    });
+    user.start();
+    const int32_t destination = ShowReportDialog(1, rkDetailed, services);
+    user.stop();
+    EXPECT_EQ(destination, 1);
+    ASSERT_GE(step, 2) << "the progress window never came up";
+    // Nothing was shown or printed: the dialog is still there for another try.
+    EXPECT_TRUE(openAfterRun);
+    EXPECT_TRUE(buttonsReady);
+    EXPECT_EQ(step, 3);
 }
 
 TEST_F(DetailedReportOutput, EscapeInTheProgressWindowCancelsTheRun) {

@@ -209,6 +209,25 @@ TEST(MarkupToRichTextTest, LongSectionsGoOnInDocumentsWithTheSameHeader) {
     EXPECT_EQ(c->report.plainText().count(QLatin1Char('z')), 25000);
 }
 
+TEST(MarkupToRichTextTest, CancelIsHeardWhileTheSectionsAreLaidOut) {
+    // Laying out a long report takes most of its time: the progress window is told between
+    // sections, and a Cancel given there (as a click on its button would) stops the run.
+    std::string markup;
+    for (int i = 0; i < 10001; ++i) markup += "x\\*";
+    markup += "\r\n|ADVPAGE|y";
+    int formatting = 0;
+    GenerationStatus status{[&](const QString& text) {
+        if (!text.startsWith(QStringLiteral("Formatting Report"))) return;
+        ++formatting;
+        gReportCancelled = true;
+    }};
+    RichReport report;
+    EXPECT_FALSE(MarkupToRichText(report, markup, &status, nullptr));
+    EXPECT_EQ(formatting, 1);
+    EXPECT_TRUE(gReportCancelled);
+    gReportCancelled = false;
+}
+
 TEST(MarkupToRichTextTest, GeneratedContentsComeRightAfterTheirLine) {
     const auto c = Convert("|TOC:  One\\*|\r\n|TOC:Two\\*|\r\nContents:\\*|GENTOC|\r\nText");
     EXPECT_EQ(c->body().toPlainText(), "Contents:\nOne\nTwo\nText");
