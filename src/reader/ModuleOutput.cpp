@@ -145,7 +145,8 @@ std::string exportHtml(std::string_view bookTitle, std::string_view headText,
     return out + "</HTML>\r\n";
 }
 
-void linkExportImages(std::string& page, const GraphList& graphs, const std::string& folder) {
+void linkExportImages(std::string& page, const GraphList& graphs,
+                      const platform::NativePath& folder) {
     const std::string upper = platform::toAsciiUpper(page);
     std::string out;
     size_t copied = 0;
@@ -160,7 +161,7 @@ void linkExportImages(std::string& page, const GraphList& graphs, const std::str
         if (b == std::string::npos || b > close) continue;
         const std::string name = page.substr(a + 1, b - a - 1);
         std::string written;
-        if (!graphs.extract(name, platform::NativePath(folder), &written)) continue;
+        if (!graphs.extract(name, folder, &written)) continue;
         out.append(page, copied, a + 1 - copied);
         out += plainFileName(written);
         copied = b;

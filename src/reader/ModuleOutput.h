@@ -2,6 +2,7 @@
 // Printing and exporting modules of the open handbook: the pages a print run loads (cover,
 // contents, one page per module), the page header, the single HTML file of an export with its
 // contents list, anchors and links made local, and the rules of the custom module list.
+#include "platform/NativePath.h"
 #include "reader/GraphList.h"
 #include "reader/Handbook.h"
 #include "reader/ModuleSet.h"
@@ -55,7 +56,8 @@ std::string exportHtml(std::string_view bookTitle, std::string_view headText,
 
 // Pictures of an exported page: each IMG whose SRC names an entry of the graph list is written
 // into `folder` under its plain name and the SRC becomes that name, relative to the file.
-void linkExportImages(std::string& page, const GraphList& graphs, const std::string& folder);
+void linkExportImages(std::string& page, const GraphList& graphs,
+                      const platform::NativePath& folder);
 
 // The custom module list: rows of modules, ticked or not, over the module numbers of a book.
 class CustomModuleList {

@@ -175,16 +175,19 @@ void DrawText(CoverState& s, CoverAnchor anchor, int32_t x, int32_t y, const std
 
 // The file to draw for an image a template names: for a metafile, the SVG or PNG of the same
 // name the program ships; the black-and-white variant for a report without colour.
-std::string coverImageFile(const std::string& name, bool colour, std::string& kind) {
-    const std::string folder = ProgramFolder();
+platform::NativePath coverImageFile(const std::string& name, bool colour, std::string& kind) {
+    const platform::NativePath folder(ProgramFolder());
     std::string chosen = name;
     const auto withExtension = [&](const std::string& base, const char* ext) {
         return base.substr(0, base.size() - 4) + ext;
     };
+    const auto isFile = [&](const std::string& file) {
+        return platform::fileSystem().isRegularFile(folder / file);
+    };
     const auto substitute = [&](const std::string& wmf) -> std::string {
         for (const char* ext : {".svg", ".png"}) {
             const std::string candidate = withExtension(wmf, ext);
-            if (FileExists(folder + candidate)) return candidate;
+            if (isFile(candidate)) return candidate;
         }
         return {};
     };
@@ -192,23 +195,23 @@ std::string coverImageFile(const std::string& name, bool colour, std::string& ki
     const std::string ext = lower.size() >= 4 ? lower.substr(lower.size() - 4) : std::string();
     if (!colour && ext == ".wmf") {
         const std::string bw = lower.substr(0, lower.size() - 4) + "_bw.wmf";
-        if (FileExists(folder + bw) || !substitute(bw).empty()) chosen = bw;
+        if (isFile(bw) || !substitute(bw).empty()) chosen = bw;
     }
     if (ext == ".wmf" || ext == ".emf") {
         const std::string found = substitute(chosen);
         if (found.empty()) {
             kind = "missing";
-            return folder + chosen;
+            return folder / chosen;
         }
         kind = platform::toAsciiLower(found.substr(found.size() - 4));
-        return folder + found;
+        return folder / found;
     }
     if (ext == ".jpg") {
         kind = ".jpg";
-        return folder + name;
+        return folder / name;
     }
     kind = "unsupported";
-    return folder + name;
+    return folder / name;
 }
 
 // An image name from a template, or from a value put into one, names a file of the program
@@ -230,7 +233,7 @@ void DrawImage(CoverState& s, CoverAnchor anchor, int32_t x, int32_t y, const st
         return;
     }
     std::string kind;
-    const std::string path = coverImageFile(name, s.opts.color, kind);
+    const platform::NativePath path = coverImageFile(name, s.opts.color, kind);
     if (kind == "missing" || kind == "unsupported") {
         reportLog("cover image " + name + " skipped: " +
                   (kind == "missing" ? "no .svg or .png of that name in the program folder"
@@ -239,7 +242,7 @@ void DrawImage(CoverState& s, CoverAnchor anchor, int32_t x, int32_t y, const st
     }
     const ImageInfo info = s.report.host().imageInfo(path);
     if (!info.ok) {
-        reportLog("cover image " + path + " skipped: " + info.error);
+        reportLog("cover image " + path.bytes() + " skipped: " + info.error);
         return;
     }
     const int32_t scale = s.frame.scale;

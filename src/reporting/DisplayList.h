@@ -65,7 +65,7 @@ struct DrawOp {
     int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     uint8_t align = 0;           // Text
     char level = 0;              // LevelSymbol
-    std::string text;            // Text (Windows-1252), Image (file path)
+    std::string text;            // Text (Windows-1252), Image (the file name's bytes)
     std::vector<int32_t> points; // Polygon: x0, y0, x1, y1, ...
     FontSpec font;               // Font
     PenSpec pen;                 // Pen

@@ -25,10 +25,9 @@ std::string pad2(int32_t n) {
     return text;
 }
 
-std::string CurrentFolder() {
-    std::string folder = platform::fileSystem().currentFolder().bytes();
-    if (!folder.empty() && folder.back() != '/') folder += '/';
-    return folder;
+// The current folder ending in '/'; empty when it cannot be told.
+platform::NativePath CurrentFolder() {
+    return platform::fileSystem().currentFolder() / "";
 }
 
 // The absolute name with its "." and ".." steps taken out by the text alone.
@@ -80,17 +79,18 @@ std::string pptTemplateBase() {
     return titleroot;
 }
 
-std::string readPptTemplateSettings(const std::string& currentFolder, const std::string& base,
-                                    PptTemplateSettings& settings) {
+platform::NativePath readPptTemplateSettings(const platform::NativePath& currentFolder,
+                                             const std::string& base,
+                                             PptTemplateSettings& settings) {
     const std::string name = base + ".ini";
-    std::string file;
-    if (!currentFolder.empty() && platform::isRegularFile(currentFolder + name)) {
-        file = fullPath(currentFolder + name);
+    platform::NativePath file;
+    if (!currentFolder.empty() && platform::fileSystem().isRegularFile(currentFolder / name)) {
+        file = platform::NativePath(fullPath((currentFolder / name).bytes()));
     } else {
-        file = platform::findProgramFile(name);
+        file = platform::NativePath(platform::findProgramFile(name));
     }
     if (file.empty()) return {};
-    const platform::IniFile ini(file);
+    const platform::IniFile ini(file.bytes());
     readArea(ini, "PPXL", settings.landscape);
     readArea(ini, "PPXP", settings.portrait);
     readSwitch(ini, "printDate", settings.printDate);
@@ -135,7 +135,7 @@ PptTemplateChoice choosePptTemplate(const std::string& base, bool landscape) {
         const std::string found = platform::findProgramFile(candidate.name);
         if (found.empty()) continue;
         if (candidate.readable) {
-            choice.path = found;
+            choice.path = platform::NativePath(found);
             return choice;
         }
         choice.notes.push_back("The template " + platform::pathText(found) +
@@ -145,13 +145,12 @@ PptTemplateChoice choosePptTemplate(const std::string& base, bool landscape) {
     return choice;
 }
 
-bool isTemplateFile(const std::string& output, const std::string& templatePath) {
+bool isTemplateFile(const platform::NativePath& output, const platform::NativePath& templatePath) {
     if (output.empty() || templatePath.empty()) return false;
-    if (platform::toUpperCp1252(fullPath(output)) ==
-        platform::toUpperCp1252(fullPath(templatePath)))
+    if (platform::toUpperCp1252(fullPath(output.bytes())) ==
+        platform::toUpperCp1252(fullPath(templatePath.bytes())))
         return true;
-    return platform::fileSystem().sameFile(platform::NativePath(output),
-                                           platform::NativePath(templatePath));
+    return platform::fileSystem().sameFile(output, templatePath);
 }
 
 ExportTokenList parseExportTokens(std::string_view text) {

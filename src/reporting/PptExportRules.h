@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/NativePath.h"
 
 namespace korva {
 
@@ -43,11 +44,12 @@ PptTemplateSettings& pptSettings();
 // The base name of the templates and of their settings file: the report title root.
 std::string pptTemplateBase();
 
-// Reads `base` + ".ini" from `currentFolder` or, when it is not there, from the program folder
-// (found in any letter case) into `settings`; a missing file or section leaves the values.
-// Returns the file read, empty when there was none.
-std::string readPptTemplateSettings(const std::string& currentFolder, const std::string& base,
-                                    PptTemplateSettings& settings);
+// Reads `base` + ".ini" from `currentFolder` (ending in '/') or, when it is not there, from the
+// program folder (found in any letter case) into `settings`; a missing file or section leaves
+// the values. Returns the file read, empty when there was none.
+platform::NativePath readPptTemplateSettings(const platform::NativePath& currentFolder,
+                                             const std::string& base,
+                                             PptTemplateSettings& settings);
 
 // The settings of this run: read from the current folder or the program folder at the first
 // call, kept afterwards.
@@ -58,7 +60,7 @@ void applyPptIncludeSwitches(const PptTemplateSettings& settings);
 
 // The template chosen for an export, and what was passed over on the way.
 struct PptTemplateChoice {
-    std::string path;               // the template file; empty: none, a presentation of our own
+    platform::NativePath path;      // the template file; empty: none, a presentation of our own
     std::vector<std::string> notes; // one line per candidate found but not usable
 };
 
@@ -70,7 +72,7 @@ PptTemplateChoice choosePptTemplate(const std::string& base, bool landscape);
 
 // True when the output file is the template itself: the same full path in any letter case, or
 // the same file on disk.
-bool isTemplateFile(const std::string& output, const std::string& templatePath);
+bool isTemplateFile(const platform::NativePath& output, const platform::NativePath& templatePath);
 
 // ---- Tokens ----
 

@@ -69,6 +69,10 @@ void Number(std::string& out, int64_t value) {
 
 } // namespace
 
+platform::NativePath outputFilePath(std::string_view fileName) {
+    return platform::NativePath(platform::cp1252ToUtf8(fileName));
+}
+
 std::string SerializeReportOpts(const TReportOpts& o) {
     std::string out;
     Field(out, o.title);

@@ -63,6 +63,10 @@ struct TReportOpts {
     bool operator==(const TReportOpts&) const = default;
 };
 
+// The file on disk an output file name names: the options and the dialogs hold it as code-page
+// text, the disk as its bytes.
+platform::NativePath outputFilePath(std::string_view fileName);
+
 // The point sizes the report dialog offers; fontSizeIndex is a position in this list.
 inline constexpr std::array<int32_t, 23> kReportFontSizes = {
     6, 7, 8, 9, 10, 11, 12, 13, 14, 16, 18, 20, 22, 24, 26, 28, 30, 32, 36, 48, 56, 64, 72};

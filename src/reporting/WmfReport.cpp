@@ -6,6 +6,7 @@
 
 #include "platform/NumUtils.h"
 #include "platform/UiServices.h"
+#include "reporting/ReportOptions.h"
 
 namespace korva {
 
@@ -64,7 +65,9 @@ void TWmfReport::Execute(const std::string& settings) {
         return;
     }
     if (PrintDestination == pdFile) {
-        if (!host_.beginPresentationExport(ExportFileName, Orientation, IndividualObjects)) return;
+        if (!host_.beginPresentationExport(outputFilePath(ExportFileName), Orientation,
+                                           IndividualObjects))
+            return;
         if (!settings.empty()) host_.appendPresentationNotes(settings);
     }
     if (PrintDestination == pdMemory) {
@@ -82,7 +85,7 @@ void TWmfReport::Execute(const std::string& settings) {
         const int result = host_.showViewer(*this);
         if (result == platform::idYes && !ExportFileName.empty()) {
             printed_ = true;
-            host_.offerToViewFile(ExportFileName);
+            host_.offerToViewFile(outputFilePath(ExportFileName));
         }
     }
 }
@@ -394,14 +397,14 @@ void TWmfReport::polygon(const std::vector<int32_t>& points) {
 }
 
 void TWmfReport::image(int32_t px1, int32_t py1, int32_t px2, int32_t py2,
-                       const std::string& path) {
+                       const platform::NativePath& path) {
     DrawOp op;
     op.kind = DrawOp::Kind::Image;
     op.x1 = px1;
     op.y1 = py1;
     op.x2 = px2;
     op.y2 = py2;
-    op.text = path;
+    op.text = path.bytes();
     record(std::move(op));
 }
 

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/NativePath.h"
 #include "reporting/DisplayList.h"
 #include "reporting/ReportWorkspace.h"
 
@@ -97,7 +98,7 @@ public:
     // an export from the viewer).
     virtual int showViewer(TWmfReport& report) = 0;
     // The presentation destination; false when it cannot start (the host says why).
-    virtual bool beginPresentationExport(const std::string& /*fileName*/,
+    virtual bool beginPresentationExport(const platform::NativePath& /*fileName*/,
                                          PageOrientation /*orientation*/,
                                          bool /*individualObjects*/) {
         return false;
@@ -113,9 +114,9 @@ public:
     // Ends the export: writes the file unless cancelled, and offers to open it.
     virtual void finishPresentationExport(bool /*cancelled*/) {}
     // The size of an image file the pages may draw.
-    virtual ImageInfo imageInfo(const std::string& /*path*/) { return {}; }
+    virtual ImageInfo imageInfo(const platform::NativePath& /*path*/) { return {}; }
     // Offers to open a file the run produced.
-    virtual void offerToViewFile(const std::string& /*fileName*/) {}
+    virtual void offerToViewFile(const platform::NativePath& /*fileName*/) {}
 };
 
 class TWmfReport {
@@ -142,7 +143,7 @@ public:
     int32_t RecordNumber = 0;
     std::string ReportName;
     TPrintDestination PrintDestination = pdScreen;
-    std::string ExportFileName;
+    std::string ExportFileName; // code-page text, as the options hold it
 
     std::function<void(TWmfReport&)> OnPrintPageHeader;
     std::function<void(TWmfReport&, int32_t recordNumber, bool& include)> OnQueryRecord;
@@ -207,7 +208,8 @@ public:
     void rectangle(int32_t px1, int32_t py1, int32_t px2, int32_t py2);
     void ellipse(int32_t px1, int32_t py1, int32_t px2, int32_t py2);
     void polygon(const std::vector<int32_t>& points);
-    void image(int32_t px1, int32_t py1, int32_t px2, int32_t py2, const std::string& path);
+    void image(int32_t px1, int32_t py1, int32_t px2, int32_t py2,
+               const platform::NativePath& path);
     void levelSymbol(char level, int32_t px, int32_t py, int32_t size);
     int32_t textWidth(std::string_view text);
     int32_t textHeight(std::string_view text);

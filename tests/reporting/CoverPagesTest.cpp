@@ -21,8 +21,8 @@ using testing::FakeReportHost;
 class CoverHost : public FakeReportHost {
 public:
     std::vector<std::string> asked;
-    ImageInfo imageInfo(const std::string& path) override {
-        asked.push_back(path);
+    ImageInfo imageInfo(const platform::NativePath& path) override {
+        asked.push_back(path.bytes());
         return {true, true, 5080, 2540, {}}; // two inches by one
     }
 };

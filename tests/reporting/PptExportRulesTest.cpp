@@ -137,18 +137,20 @@ TEST_F(PptTemplateFiles, ChoiceOfTemplate) {
 
 TEST_F(PptTemplateFiles, OutputThatIsTheTemplate) {
     Touch(program + "tmpl_report_l.pptx");
-    EXPECT_TRUE(isTemplateFile(program + "TMPL_REPORT_L.pptx", program + "tmpl_report_l.pptx"));
-    EXPECT_TRUE(isTemplateFile(program + "./tmpl_report_l.pptx", program + "tmpl_report_l.pptx"));
+    const platform::NativePath templateFile(program + "tmpl_report_l.pptx");
+    EXPECT_TRUE(isTemplateFile(platform::NativePath(program + "TMPL_REPORT_L.pptx"), templateFile));
+    EXPECT_TRUE(
+        isTemplateFile(platform::NativePath(program + "./tmpl_report_l.pptx"), templateFile));
     ASSERT_EQ(::symlink((program + "tmpl_report_l.pptx").c_str(), (current + "link.pptx").c_str()),
               0);
-    EXPECT_TRUE(isTemplateFile(current + "link.pptx", program + "tmpl_report_l.pptx"));
-    EXPECT_FALSE(isTemplateFile(current + "out.pptx", program + "tmpl_report_l.pptx"));
+    EXPECT_TRUE(isTemplateFile(platform::NativePath(current + "link.pptx"), templateFile));
+    EXPECT_FALSE(isTemplateFile(platform::NativePath(current + "out.pptx"), templateFile));
 }
 
 TEST_F(PptTemplateFiles, SettingsFileCurrentFolderFirst) {
     Touch(program + "TMPL_REPORT.INI", "[PPXL]\nleft=1\ntop=2\nwidth=3\nheight=4\n");
     PptTemplateSettings fromProgram;
-    EXPECT_EQ(readPptTemplateSettings(current, "tmpl_report", fromProgram),
+    EXPECT_EQ(readPptTemplateSettings(platform::NativePath(current), "tmpl_report", fromProgram),
               program + "TMPL_REPORT.INI");
     EXPECT_EQ(fromProgram.landscape, (PptArea{1, 2, 3, 4}));
     EXPECT_EQ(fromProgram.portrait, kDefaultPortraitArea);
@@ -156,7 +158,8 @@ TEST_F(PptTemplateFiles, SettingsFileCurrentFolderFirst) {
     Touch(current + "tmpl_report.ini",
           "[PPXP]\nwidth=400\n[Include]\nprintDate=0\ncontinued=0\npageNumbers=7\n");
     PptTemplateSettings s;
-    EXPECT_EQ(readPptTemplateSettings(current, "tmpl_report", s), current + "tmpl_report.ini");
+    EXPECT_EQ(readPptTemplateSettings(platform::NativePath(current), "tmpl_report", s),
+              current + "tmpl_report.ini");
     EXPECT_EQ(s.landscape, kDefaultLandscapeArea);
     EXPECT_EQ(s.portrait, (PptArea{29, 29, 400, 662}));
     EXPECT_FALSE(s.printDate);

@@ -8,11 +8,13 @@
 
 namespace reader {
 
-void unzipBookArchives(QWidget*, const std::string& folder) {
+void unzipBookArchives(QWidget*, const platform::NativePath& folder) {
+    // The archive functions take the folder as its bytes.
     korva::UnpackOptions options;
-    options.targetFolder = folder;
+    options.targetFolder = folder.bytes();
     options.restorePaths = false;
-    const std::vector<std::string> archives = korva::dataArchives(folder, kBookArchiveExtension);
+    const std::vector<std::string> archives =
+        korva::dataArchives(folder.bytes(), kBookArchiveExtension);
     const int64_t total = korva::countArchiveItems(archives);
     if (total == 0) return;
 

@@ -1,7 +1,7 @@
 #pragma once
 // Archives delivered into a book folder (".ZHB") are unpacked there at start-up: every file
 // goes into the book folder itself, replacing a file of its name, and the archive is deleted.
-#include <string>
+#include "platform/NativePath.h"
 
 class QWidget;
 
@@ -11,6 +11,6 @@ inline constexpr const char* kBookArchiveExtension = ".ZHB";
 
 // Unpacks the ".ZHB" archives of `folder` (with a trailing '/') inside the processing window,
 // with Cancel; nothing opens when there is none.
-void unzipBookArchives(QWidget* owner, const std::string& folder);
+void unzipBookArchives(QWidget* owner, const platform::NativePath& folder);
 
 } // namespace reader

@@ -366,7 +366,7 @@ void ReaderWindow::openSelectedBook() {
     action("btnBack")->setEnabled(true);
     position_ = {};
     openedWithoutLibrary_ = false;
-    openBook(r.fileName);
+    openBook(platform::NativePath(r.fileName));
     openedFromLibraryTab_ = false;
 }
 

@@ -78,14 +78,14 @@ void ReaderWindow::jumpToBookmark(const Bookmark& mark) {
         settings_.bookToOpen = mark.bookFile;
         position_ = start;
         notebook_->setCurrentWidget(readPage_);
-        if (!openBook(mark.bookFile)) {
+        if (!openBook(platform::NativePath(mark.bookFile))) {
             notebook_->setCurrentWidget(mainPage_);
             mainPageChange();
         }
         return;
     }
     if (!platform::equalsIgnoringAsciiCase(handbook_.fileName(), mark.bookFile)) {
-        switchToBook(mark.bookFile, start);
+        switchToBook(platform::NativePath(mark.bookFile), start);
         return;
     }
     if (mark.module < 0 || static_cast<size_t>(mark.module) >= contentNodes_.size()) return;

@@ -318,10 +318,10 @@ void ReaderWindow::historyStep(bool isForward) {
     action("btnforwd")->setEnabled(!history_.forward.empty());
 }
 
-void ReaderWindow::switchToBook(const std::string& file, BookPosition start) {
+void ReaderWindow::switchToBook(const platform::NativePath& file, BookPosition start) {
     Handbook probe;
     std::string msg;
-    if (!probe.open(platform::NativePath(file), msg)) {
+    if (!probe.open(file, msg)) {
         message(msg, 1);
         return;
     }
@@ -344,8 +344,8 @@ void ReaderWindow::handleLink(const QString& url, bool fromText) {
     case LinkTarget::ModuleLink: {
         if (!target.book.empty()) {
             // A book named without a folder lies beside the open book or in a book folder.
-            std::string path = slashPath(target.book);
-            if (path.find('/') == std::string::npos) {
+            platform::NativePath path(slashPath(target.book));
+            if (path.bytes().find('/') == std::string::npos) {
                 std::vector<std::string> folders;
                 const std::string& open = handbook_.fileName();
                 if (open.rfind('/') != std::string::npos)
@@ -353,10 +353,10 @@ void ReaderWindow::handleLink(const QString& url, bool fromText) {
                 folders.insert(folders.end(), settings_.bookFolders.begin(),
                                settings_.bookFolders.end());
                 for (const auto& f : folders) {
-                    const platform::NativePath found =
-                        findFileNoCase(platform::NativePath(f), path);
+                    platform::NativePath found =
+                        findFileNoCase(platform::NativePath(f), path.bytes());
                     if (!found.empty()) {
-                        path = found.bytes();
+                        path = std::move(found);
                         break;
                     }
                 }
@@ -364,8 +364,7 @@ void ReaderWindow::handleLink(const QString& url, bool fromText) {
             int32_t module = 0;
             if (!target.module.empty()) {
                 std::string bytes;
-                if (files::readFile(platform::NativePath(path), files::kMaxReaderFile, bytes) ==
-                        files::ReadResult::Ok &&
+                if (files::readFile(path, files::kMaxReaderFile, bytes) == files::ReadResult::Ok &&
                     !FindHandbookModule(bytes, target.module, module))
                     return;
             }

@@ -384,9 +384,10 @@ bool ReaderWindow::exportModules(int tab, const ModuleSet& set) {
     std::string path;
     if (!hooks.chooseExportFile || !hooks.chooseExportFile(path) || path.empty()) return false;
     const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+    const platform::NativePath folder(slash == std::string::npos ? std::string("./")
+                                                                 : path.substr(0, slash + 1));
     files::makeFolders(
-        platform::NativePath(folder.substr(0, std::max<size_t>(folder.size() - 1, 1))));
+        platform::NativePath(folder.bytes().substr(0, std::max<size_t>(folder.size() - 1, 1))));
     std::vector<output::ExportModule> modules;
     for (int i = 0; i < nodeCount(tab); ++i) {
         if (!moduleInSet(set, static_cast<uint32_t>(i))) continue;

@@ -490,7 +490,8 @@ bool ReaderWindow::startUp(const std::vector<std::string>& args) {
                               : noDescriptionFileHint());
     }
     // Archives delivered into the book folders are unpacked before any book is looked for.
-    for (const std::string& folder : settings_.bookFolders) unzipBookArchives(this, folder);
+    for (const std::string& folder : settings_.bookFolders)
+        unzipBookArchives(this, platform::NativePath(folder));
     if (settings_.questionFromRequest) {
         pnlQuestion_->show();
         const bool hasQuestion = !settings_.question.empty();
@@ -577,7 +578,7 @@ void ReaderWindow::formShow() {
                 position_.item = module;
         }
         openedWithoutLibrary_ = true;
-        if (!openBook(settings_.bookToOpen)) {
+        if (!openBook(platform::NativePath(settings_.bookToOpen))) {
             endAtOnce();
             return;
         }

@@ -111,7 +111,7 @@ public:
     void toggleColumn(int column);
 
     // --- Reading page ---
-    bool openBook(const std::string& file);
+    bool openBook(const platform::NativePath& file);
     void closeBookCommand();
     void showModule(BookPosition position);
     void clickContentNode(int index);
@@ -244,7 +244,7 @@ private:
     void pushPositionIfNew(const BookPosition& p, bool forward);
     void removeFromBackStack(const BookPosition& p);
     void dropTabsRightOf(int tab);
-    void switchToBook(const std::string& file, BookPosition start);
+    void switchToBook(const platform::NativePath& file, BookPosition start);
     void historyStep(bool isForward);
     void openExternal(const std::string& url);
     void startSearchReader(const std::string& text);

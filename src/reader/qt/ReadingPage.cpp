@@ -214,9 +214,9 @@ int ReaderWindow::nodeIndex(QTreeWidgetItem* item) const {
     return item ? item->data(0, kIndexRole).toInt() : -1;
 }
 
-bool ReaderWindow::openBook(const std::string& file) {
+bool ReaderWindow::openBook(const platform::NativePath& file) {
     book_ = std::make_unique<TBook>();
-    book_->fileName = file.substr(0, 255);
+    book_->fileName = file.bytes().substr(0, 255);
     contentsClicked_ = false;
     // A new book starts in normal reading.
     applyReadingMode(0);

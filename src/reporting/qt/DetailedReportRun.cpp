@@ -12,7 +12,6 @@
 #include "model/ModelState.h"
 #include "model/Settings.h"
 #include "platform/FileSystem.h"
-#include "platform/Paths.h"
 #include "platform/SpitTemplate.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
@@ -106,7 +105,7 @@ void TfrmDetailRpt::btnCancelClick() {
     gHtmlCancelled = true;
 }
 
-void GenerateDetailedReport(TPrintDestination destination, const std::string& layoutFileName,
+void GenerateDetailedReport(TPrintDestination destination, const platform::NativePath& layoutFile,
                             TReportOpts& options, int32_t currentElement, bool& done) {
     done = false;
     // Short of memory the report is skipped (open elements stay as they are).
@@ -126,13 +125,12 @@ void GenerateDetailedReport(TPrintDestination destination, const std::string& la
     QApplication::processEvents();
 
     std::string fileText;
-    const std::string path = platform::programFolder() + layoutFileName;
     const platform::FsResult read =
-        platform::fileSystem().readFile(platform::NativePath(path), kMaxLayoutBytes, fileText);
+        platform::fileSystem().readFile(layoutFile, kMaxLayoutBytes, fileText);
     if (read.error != platform::FsError::None) {
         form->hide();
         Message(platform::MessageKind::Error, "Unable to read the report layout file!\r\r\xAB " +
-                                                  path + " \xBB\r\r" + read.message);
+                                                  layoutFile.bytes() + " \xBB\r\r" + read.message);
         return;
     }
     const DetailedLayout layout = convertDetailedLayout(fileText);

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "platform/NativePath.h"
 #include "reporting/WmfReport.h"
 
 class QLabel;
@@ -33,11 +34,11 @@ protected:
 // for the viewers; null when nothing could be drawn.
 QImage detailedReportCover(const TReportOpts& options);
 
-// Runs the report with the layout file `layoutFileName` of the program folder over the open
+// Runs the report with the layout file `layoutFile` (one of the program folder) over the open
 // elements, `currentElement` (-1 none) being the main window's current one. `done` is true
 // when the viewer printed, saved or wrote the report; the options' fileName then holds the
 // target the viewer left.
-void GenerateDetailedReport(TPrintDestination destination, const std::string& layoutFileName,
+void GenerateDetailedReport(TPrintDestination destination, const platform::NativePath& layoutFile,
                             TReportOpts& options, int32_t currentElement, bool& done);
 
 } // namespace korva

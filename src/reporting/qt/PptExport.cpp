@@ -68,11 +68,6 @@ bool isXmlPart(const std::string& name) {
     return ends(".xml") || ends(".rels");
 }
 
-// The native name of a file name the dialogs hold as code-page text.
-platform::NativePath nativeOf(const std::string& fileName) {
-    return platform::nativePath(platform::fromCp1252(fileName));
-}
-
 std::string relTargetOf(const std::vector<Relationship>& rels, const QString& id) {
     for (const Relationship& r : rels)
         if (r.id == id) return Utf8(r.target);
@@ -104,7 +99,7 @@ void PptExport::fail(const QString& why) {
     errorBox(kPptPageError);
 }
 
-bool PptExport::BeginPowerPointExport(const std::string& outputFile, bool landscape,
+bool PptExport::BeginPowerPointExport(const platform::NativePath& outputFile, bool landscape,
                                       bool individualObjects) {
     const PptTemplateSettings& settings = loadPptTemplateSettings();
     applyPptIncludeSwitches(settings);
@@ -134,7 +129,7 @@ bool PptExport::BeginPowerPointExport(const std::string& outputFile, bool landsc
     for (const std::string& note : choice.notes) reportLog(note);
     templatePath_ = choice.path;
     if (!templatePath_.empty()) {
-        if (isTemplateFile(nativeOf(outputFile).bytes(), templatePath_)) {
+        if (isTemplateFile(outputFile, templatePath_)) {
             errorBox("Error! The output file cannot overwrite the source template file!\r\r[ " +
                      platform::pathText(templatePath_) + " ]");
             return false;
@@ -150,11 +145,10 @@ bool PptExport::BeginPowerPointExport(const std::string& outputFile, bool landsc
     return true;
 }
 
-bool PptExport::openTemplate(const std::string& path) {
+bool PptExport::openTemplate(const platform::NativePath& path) {
     std::string bytes;
     QString why;
-    const platform::FsResult read =
-        platform::fileSystem().readFile(platform::NativePath(path), kMaxTemplateBytes, bytes);
+    const platform::FsResult read = platform::fileSystem().readFile(path, kMaxTemplateBytes, bytes);
     if (!read) {
         why = read.error == platform::FsError::TooLarge ? QStringLiteral("it is too large")
                                                         : platform::fromCp1252(read.message);
@@ -573,7 +567,7 @@ bool PptExport::store(QString& error) {
     if (!package_.write(zip, error)) return false;
     // Written beside the target and moved over it only when complete.
     const platform::FsResult written = platform::fileSystem().writeFile(
-        nativeOf(outputFile_), std::string_view(zip.constData(), static_cast<size_t>(zip.size())));
+        outputFile_, std::string_view(zip.constData(), static_cast<size_t>(zip.size())));
     if (!written) {
         error = platform::fromCp1252(written.message);
         return false;
@@ -590,10 +584,10 @@ bool PptExport::FinishPowerPointExport(bool cancelled, bool view) {
         QString error;
         written = store(error);
         if (!written) {
-            errorBox("Unable to create output file!\r\r[ " + outputFile_ + " ]\r\r" +
-                     platform::toCp1252(error));
+            errorBox("Unable to create output file!\r\r[ " + platform::pathText(outputFile_) +
+                     " ]\r\r" + platform::toCp1252(error));
         } else if (view) {
-            OfferToViewFile(nativeOf(outputFile_), "Presentation", "your presentation program");
+            OfferToViewFile(outputFile_, "Presentation", "your presentation program");
         }
     }
     package_ = Package();

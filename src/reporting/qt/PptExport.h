@@ -33,9 +33,9 @@ public:
     PptExport();
     ~PptExport();
 
-    // Starts an export into `outputFile` (a file name as the dialogs give it, code-page text);
-    // false when it cannot start (the user has been told why).
-    bool BeginPowerPointExport(const std::string& outputFile, bool landscape,
+    // Starts an export into `outputFile`; false when it cannot start (the user has been told
+    // why).
+    bool BeginPowerPointExport(const platform::NativePath& outputFile, bool landscape,
                                bool individualObjects);
     // Puts name=value pairs separated by chr(4) in front of the export notes.
     void AppendExportNotes(const std::string& notes);
@@ -49,7 +49,7 @@ public:
 
     // ---- State for the tests ----
     bool templateUsed() const { return templateUsed_; }
-    const std::string& templatePath() const { return templatePath_; }
+    const platform::NativePath& templatePath() const { return templatePath_; }
     int32_t slideNumber() const { return slideNumber_; }
     const PptArea& pictureArea() const { return pictureArea_; }
     const PptArea& coverArea() const { return coverArea_; }
@@ -65,7 +65,7 @@ public:
     struct Slide;
 
 private:
-    bool openTemplate(const std::string& path);
+    bool openTemplate(const platform::NativePath& path);
     void makeOwnPresentation(bool landscape);
     bool loadSlides();
     Slide* addSlide(const QString& layoutType);
@@ -78,8 +78,8 @@ private:
     bool store(QString& error);
     void fail(const QString& why);
 
-    std::string outputFile_;
-    std::string templatePath_;
+    platform::NativePath outputFile_;
+    platform::NativePath templatePath_;
     bool landscape_ = true;
     bool individualObjects_ = false;
     bool templateUsed_ = false;

@@ -25,6 +25,7 @@
 
 #include "model/References.h"
 #include "model/Settings.h"
+#include "platform/Paths.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
 #include "registry/CommandRegistry.h"
@@ -95,7 +96,9 @@ ReportGenerator generatorOf(int32_t kind, std::function<ReportWorkspace()> works
                 return;
             }
             const int32_t current = workspace ? workspace().currentElementIndex : -1;
-            GenerateDetailedReport(destination, layout, opts, current, printed);
+            GenerateDetailedReport(destination,
+                                   platform::NativePath(platform::programFolder()) / layout, opts,
+                                   current, printed);
         };
     }
     // The host of one run, with what the run reads of the workspace.

@@ -189,8 +189,8 @@ bool QtReportHost::endDocument(bool abort) {
     return ok;
 }
 
-bool QtReportHost::beginPresentationExport(const std::string& fileName, PageOrientation orientation,
-                                           bool individualObjects) {
+bool QtReportHost::beginPresentationExport(const platform::NativePath& fileName,
+                                           PageOrientation orientation, bool individualObjects) {
     export_ = std::make_unique<PptExport>();
     if (export_->BeginPowerPointExport(fileName, orientation == PageOrientation::Landscape,
                                        individualObjects))
@@ -219,9 +219,8 @@ void QtReportHost::finishPresentationExport(bool cancelled) {
     export_.reset();
 }
 
-void QtReportHost::offerToViewFile(const std::string& fileName) {
-    OfferToViewFile(platform::nativePath(platform::fromCp1252(fileName)), "Presentation",
-                    "your presentation program");
+void QtReportHost::offerToViewFile(const platform::NativePath& fileName) {
+    OfferToViewFile(fileName, "Presentation", "your presentation program");
 }
 
 int QtReportHost::showViewer(TWmfReport& report) {
@@ -229,9 +228,9 @@ int QtReportHost::showViewer(TWmfReport& report) {
     return viewer.exec();
 }
 
-ImageInfo QtReportHost::imageInfo(const std::string& path) {
+ImageInfo QtReportHost::imageInfo(const platform::NativePath& path) {
     ImageInfo info;
-    const QString file = QString::fromLocal8Bit(path.c_str());
+    const QString file = platform::displayPath(path);
     if (file.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
         const platform::SvgPicture renderer = platform::SvgPicture::fromFile(file);
         if (!renderer.isValid()) {

@@ -61,14 +61,14 @@ public:
     void printPage(const ReportPage& page, const DeviceRect& rect, bool firstPage) override;
     bool endDocument(bool abort) override;
     int showViewer(TWmfReport& report) override;
-    ImageInfo imageInfo(const std::string& path) override;
-    bool beginPresentationExport(const std::string& fileName, PageOrientation orientation,
+    ImageInfo imageInfo(const platform::NativePath& path) override;
+    bool beginPresentationExport(const platform::NativePath& fileName, PageOrientation orientation,
                                  bool individualObjects) override;
     void appendPresentationNotes(const std::string& settings) override;
     bool exportPresentationPage(const ReportPage& page, const std::string& attributes) override;
     bool finishPresentationPages() override;
     void finishPresentationExport(bool cancelled) override;
-    void offerToViewFile(const std::string& fileName) override;
+    void offerToViewFile(const platform::NativePath& fileName) override;
 
 private:
     QtTextMeasurer measurer_;

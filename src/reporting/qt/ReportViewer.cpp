@@ -22,6 +22,7 @@
 #include "model/Settings.h"
 #include "platform/UiServices.h"
 #include "platform/qt/SvgPicture.h"
+#include "reporting/ReportOptions.h"
 #include "reporting/qt/PptExport.h"
 #include "reporting/qt/QtReportHost.h"
 #include "reporting/qt/ReportExportDialog.h"
@@ -346,7 +347,7 @@ void TfrmReport::exportReport() {
 
 bool TfrmReport::exportPages(const TExportOpts& opts) {
     PptExport exporter;
-    if (!exporter.BeginPowerPointExport(opts.fileName,
+    if (!exporter.BeginPowerPointExport(outputFilePath(opts.fileName),
                                         report_.Orientation == PageOrientation::Landscape, false))
         return false;
     exporter.AppendExportNotes(report_.settingsText());

@@ -175,7 +175,7 @@ TEST_F(ReaderOutputTest, SpeedReadingShowsTheReducedModuleAndItsPercentage) {
     // A new book starts in normal reading.
     window->setReadingMode(2);
     window->closeBookCommand();
-    ASSERT_TRUE(window->openBook(dir + "a.hb4"));
+    ASSERT_TRUE(window->openBook(platform::NativePath(dir + "a.hb4")));
     EXPECT_EQ(window->readingMode(), 0);
 }
 

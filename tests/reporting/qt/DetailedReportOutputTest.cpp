@@ -59,6 +59,10 @@ protected:
         platform::setProgramFolderForTests({});
         platform::setUi(nullptr);
     }
+    // A layout file of the program folder.
+    platform::NativePath layoutFile(const char* name) const {
+        return platform::NativePath(folder) / name;
+    }
     platform::ScriptedUi ui;
     std::string folder;
     TReportOpts opts;
@@ -70,7 +74,7 @@ TEST_F(DetailedReportOutput, RtfFileHoldsTheProcessRisks) {
     opts.fileName = folder + "/detailed.rtf";
     ui.queueAnswer(platform::idNo);
     bool done = false;
-    GenerateDetailedReport(pdFile, "detailed.rml", opts, 0, done);
+    GenerateDetailedReport(pdFile, layoutFile("detailed.rml"), opts, 0, done);
     ASSERT_TRUE(done);
     QProcess process;
     process.start(soffice, {QStringLiteral("-env:UserInstallation=file://") +
@@ -93,7 +97,7 @@ TEST_F(DetailedReportOutput, HtmlFileHoldsTheProcessRisks) {
     opts.fileName = folder + "/detailed.html";
     ui.queueAnswer(platform::idNo);
     bool done = false;
-    GenerateDetailedReport(pdFile, "detailed_web.rml", opts, 0, done);
+    GenerateDetailedReport(pdFile, layoutFile("detailed_web.rml"), opts, 0, done);
     ASSERT_TRUE(done);
     QFile file(QString::fromStdString(opts.fileName));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -209,7 +213,7 @@ TEST_F(DetailedReportOutput, TitledReportsCarryTheCoverPicture) {
     bool done = false;
     opts.fileName = folder + "/titled.html";
     ui.queueAnswer(platform::idNo);
-    GenerateDetailedReport(pdFile, "detailed_web.rml", opts, 0, done);
+    GenerateDetailedReport(pdFile, layoutFile("detailed_web.rml"), opts, 0, done);
     ASSERT_TRUE(done);
     const QByteArray html = ReadAll(opts.fileName);
     EXPECT_TRUE(html.contains("<img src=\"data:image/png;base64,")) << html.left(600).toStdString();
@@ -217,7 +221,7 @@ TEST_F(DetailedReportOutput, TitledReportsCarryTheCoverPicture) {
 
     opts.fileName = folder + "/titled.rtf";
     ui.queueAnswer(platform::idNo);
-    GenerateDetailedReport(pdFile, "detailed.rml", opts, 0, done);
+    GenerateDetailedReport(pdFile, layoutFile("detailed.rml"), opts, 0, done);
     ASSERT_TRUE(done);
     EXPECT_TRUE(ReadAll(opts.fileName).contains("\\pngblip"));
 }
@@ -227,7 +231,7 @@ TEST_F(DetailedReportOutput, ClassifiedLayoutMarksTheReport) {
     opts.fileName = folder + "/classified.rtf";
     ui.queueAnswer(platform::idNo);
     bool done = false;
-    GenerateDetailedReport(pdFile, "detailed.cxl", opts, 0, done);
+    GenerateDetailedReport(pdFile, layoutFile("detailed.cxl"), opts, 0, done);
     classifiedProcessing = false;
     ASSERT_TRUE(done);
     const QByteArray rtf = ReadAll(opts.fileName);
@@ -242,7 +246,7 @@ TEST_F(DetailedReportOutput, ClassifiedLayoutMarksTheReport) {
 
 TEST_F(DetailedReportOutput, UnreadableLayoutIsReported) {
     bool done = true;
-    GenerateDetailedReport(pdFile, "missing.rml", opts, 0, done);
+    GenerateDetailedReport(pdFile, layoutFile("missing.rml"), opts, 0, done);
     EXPECT_FALSE(done);
     ASSERT_FALSE(ui.calls().empty());
     EXPECT_EQ(ui.calls().back().text.rfind("Unable to read the report layout file!", 0), 0u);

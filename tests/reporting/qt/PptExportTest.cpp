@@ -253,7 +253,7 @@ public:
                 const std::vector<std::string>& settings, bool objects = false,
                 bool landscape = true) {
         PptExport e;
-        if (!e.BeginPowerPointExport(file, landscape, objects)) return false;
+        if (!e.BeginPowerPointExport(platform::NativePath(file), landscape, objects)) return false;
         e.AppendExportNotes("title=Quarterly <Review> & More\x04reportstyle=Matrix");
         for (size_t i = 0; i < pages.size(); ++i)
             if (!e.ExportPageToPowerPoint(pages[i], settings[i])) return false;
@@ -521,7 +521,7 @@ TEST_F(PptExportTest, CancelledExportLeavesTheEarlierFile) {
     const std::string file = out + "keep.pptx";
     WriteFile(file, "EARLIER");
     PptExport e;
-    ASSERT_TRUE(e.BeginPowerPointExport(file, true, false));
+    ASSERT_TRUE(e.BeginPowerPointExport(platform::NativePath(file), true, false));
     EXPECT_TRUE(e.ExportPageToPowerPoint(makePage({"1"}), "page=1"));
     EXPECT_TRUE(e.ExportPageToPowerPoint(makePage({"2"}), "page=2"));
     EXPECT_FALSE(e.FinishPowerPointExport(true, false));
@@ -578,7 +578,7 @@ TEST_F(PptExportTest, RefusalsWriteNothing) {
             c.output[0] == '@' ? program + c.output.substr(1) : out + c.output;
         const std::string before = ReadFile(program + "tmpl_report_l.pptx");
         PptExport e;
-        EXPECT_FALSE(e.BeginPowerPointExport(target, true, false)) << c.what;
+        EXPECT_FALSE(e.BeginPowerPointExport(platform::NativePath(target), true, false)) << c.what;
         ASSERT_EQ(ui.calls().size(), 1u) << c.what;
         EXPECT_NE(ui.calls()[0].text.find(c.message), std::string::npos)
             << c.what << ": " << ui.calls()[0].text;
