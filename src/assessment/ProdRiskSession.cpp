@@ -222,7 +222,7 @@ void ProdRiskSession::LoadCurrentItem() {
     nextActionEdited_ = false;
     actionEditTag_ = 0;
     ApplyEditRights();
-    applyRatings();
+    ApplyRatings();
     scanClassification();
     view_.itemLoaded();
 }
@@ -295,7 +295,7 @@ void ProdRiskSession::ratingChanged(int32_t area, int32_t comboIndex) {
         }
     }
     if (differs) changed();
-    applyRatings();
+    ApplyRatings();
 }
 
 void ProdRiskSession::weightChanged(int32_t weight) {
@@ -306,10 +306,10 @@ void ProdRiskSession::weightChanged(int32_t weight) {
         if (TCategory* c = category()) SumCategoryWeights(*group(), *c);
         changed();
     }
-    applyRatings();
+    ApplyRatings();
 }
 
-void ProdRiskSession::applyRatings() {
+void ProdRiskSession::ApplyRatings() {
     TProdRisk* risk = item();
     TElement* e = element();
     if (risk == nullptr || e == nullptr) return;
@@ -324,10 +324,6 @@ void ProdRiskSession::applyRatings() {
     if (AssignIfChangedChar(risk->level, ComputeRiskLevel(*e, *risk, kImpactActive)))
         modified = true;
     if (modified) changed();
-}
-
-void ProdRiskSession::ApplyRatings() {
-    applyRatings();
 }
 
 void ProdRiskSession::takeRatingsFromActionList() {
@@ -517,7 +513,7 @@ void ProdRiskSession::actionCompleted() {
     FindNextDueAction(risk->actions);
     lockNextAction();
     changed();
-    applyRatings();
+    ApplyRatings();
 }
 
 void ProdRiskSession::openActionList() {
@@ -552,7 +548,7 @@ void ProdRiskSession::openActionList() {
                                     risk->actions.count, firstAddedCompleted))
             takeRatingsFromActionList();
         changed();
-        applyRatings();
+        ApplyRatings();
     } else {
         risk->perform = performer;
     }

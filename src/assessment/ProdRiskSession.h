@@ -133,9 +133,6 @@ public:
     // cost, schedule), with the combo's new index.
     void ratingChanged(int32_t area, int32_t comboIndex);
     void weightChanged(int32_t weight);
-    // Base ratings follow while no action is completed; the level is computed again; a new
-    // level sets changed.
-    void applyRatings();
     // The first-rating rule of a new item; true when the performer was taken over.
     bool applyDefaultPerformer();
 
@@ -184,6 +181,8 @@ public:
 
     // ---- ItemEditorHost ----
     bool ValidateItemFields() override;
+    // Base ratings follow while no action is completed; the level is computed again; a new
+    // level sets changed.
     void ApplyRatings() override;
     void LoadCurrentItem() override;
     void ShowItemFields() override;

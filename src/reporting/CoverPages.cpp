@@ -622,17 +622,17 @@ void PrintClassificationCoverSheet(TWmfReport& report, std::string_view mark) {
         const int32_t t = b;
         const int32_t u = h - b;
         const int32_t g = ((h - 2 * b) - 2 * h1 - 2 * h2 - 8 * h3) / 16;
-        r.setFont(levelFont);
+        r.selectFontSpec(levelFont);
         r.TextOutCenter(w / 2, t + g, level->text);
         r.TextOutCenter(w / 2, u - h1 - g, level->text);
-        r.setFont(smallFont);
+        r.selectFontSpec(smallFont);
         if (letter == 'U') {
             r.TextOutCenter(w / 2, t + h1 + 10 * g, "THIS IS A COVER SHEET");
             r.TextOutCenter(w / 2, t + h1 + h2 + 11 * g, "FOR UNCLASSIFIED INFORMATION");
         } else {
             r.TextOutCenter(w / 2, t + h1 + 2 * g, "THIS IS A COVER SHEET");
             r.TextOutCenter(w / 2, t + h1 + h2 + 3 * g, "FOR CLASSIFIED INFORMATION");
-            r.setFont(noticeFont);
+            r.selectFontSpec(noticeFont);
             const int32_t x0 = w / 2 - r.UnscaleX(r.textWidth(notice[0])) / 2;
             const int32_t y0 = t + h1 + 2 * h2 + 6 * g;
             const int32_t rows[] = {0, 1, 2, 4, 5, 6};

@@ -216,7 +216,7 @@ void RiskDetailForm::DrawDiamondBox(int32_t x1, int32_t y1, int32_t x2, int32_t 
             formFont(false, false, bodySize - 2);
         }
         report.TextOutCenter(cx, cy - 20 - 4, label);
-        report.setFont(saved);
+        report.selectFontSpec(saved);
     }
 }
 
@@ -393,7 +393,7 @@ void RiskDetailForm::drawActionTable(TProdRisk& item, DetailCursors& cursors) {
             const FontSpec saved = report.font();
             formFont(false, false, TwoLineFontSize);
             rptTextOutEx(actNumRight + pad, curY + 3, std::string(1, '\xFF') + text);
-            report.setFont(saved);
+            report.selectFontSpec(saved);
             if (!markerRectDone) {
                 const PenSpec pen = report.pen();
                 const BrushSpec brush = report.brush();

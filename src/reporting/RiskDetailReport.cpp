@@ -422,12 +422,12 @@ void RiskDetailForm::rptTextOutEx(int32_t x, int32_t y, std::string line) {
             if (report.font().italic) {
                 FontSpec upright = report.font();
                 upright.italic = false;
-                report.setFont(upright);
+                report.selectFontSpec(upright);
                 report.TextOutAt(x, y, mark);
                 const int32_t advance = report.UnscaleX(report.textWidth(mark + " "));
                 line.erase(0, std::min(line.size(), mark.size() + 1));
                 upright.italic = true;
-                report.setFont(upright);
+                report.selectFontSpec(upright);
                 x += advance;
             }
         }

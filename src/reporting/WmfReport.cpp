@@ -283,7 +283,7 @@ void TWmfReport::record(DrawOp op) {
     page_->ops.push_back(std::move(op));
 }
 
-void TWmfReport::setFont(const FontSpec& font) {
+void TWmfReport::selectFontSpec(const FontSpec& font) {
     ensurePage();
     if (font == font_ && !page_->ops.empty()) return;
     font_ = font;
@@ -300,7 +300,7 @@ void TWmfReport::setCanvasFont(std::string_view name, bool bold, bool italic, in
     f.italic = italic;
     f.points = points;
     f.pixelHeight = MulDiv(points, screenPixelsPerInch(), 72);
-    setFont(f);
+    selectFontSpec(f);
 }
 
 void TWmfReport::setPen(TColor color, int32_t width, PenStyle style) {

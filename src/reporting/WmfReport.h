@@ -191,7 +191,8 @@ public:
     const BrushSpec& brush() const { return brush_; }
     TColor textColor() const { return textColor_; }
     uint8_t textAlign() const { return align_; }
-    void setFont(const FontSpec& font);
+    // Selects a whole font description onto the page's canvas (a saved one, or one made here).
+    void selectFontSpec(const FontSpec& font);
     // A font by name, style and canvas size in points (its pixel height from the screen's
     // pixels per inch, as a canvas font is sized).
     void setCanvasFont(std::string_view name, bool bold, bool italic, int32_t points);
