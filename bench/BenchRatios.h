@@ -50,6 +50,17 @@ public:
     }
 };
 
+// Runs the benchmarks the command line names (all when it names none) through `reporter`, then
+// a blank line before the ratios; false when an argument is not one of the benchmark library's.
+inline bool runBenchmarks(int& argc, char** argv, MedianReporter& reporter) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return false;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    std::printf("\n");
+    return true;
+}
+
 // Prints "ratio <name> <value> target <target>" (nothing when either figure is missing).
 inline void printRatio(const char* name, double value, double target) {
     if (!(value >= 0)) return;

@@ -161,12 +161,8 @@ BENCHMARK(BM_SearchFilter) KORVA_FILTER_ARGS;
 int main(int argc, char** argv) {
     bench::offscreenWithoutDisplay();
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     bench::MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    std::printf("\n");
+    if (!bench::runBenchmarks(argc, argv, reporter)) return 1;
     const auto print = [&](const char* benchmark, const char* name, double target) {
         for (const auto& [threads, what] :
              {std::pair{"0", "every processor"}, std::pair{"2", "two threads"},

@@ -237,12 +237,8 @@ BENCHMARK(BM_PlainScan) KORVA_ELEMENT_COUNTS KORVA_REPEATED;
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     bench::MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    std::printf("\n");
+    if (!bench::runBenchmarks(argc, argv, reporter)) return 1;
     // The search's own cost: the refresh with the search less the refresh without it.
     const double with = reporter.Seconds("BM_RefreshWithSearch/128");
     const double without = reporter.Seconds("BM_RefreshWithoutSearch/128");

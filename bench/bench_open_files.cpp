@@ -158,12 +158,8 @@ BENCHMARK(BM_OpenFromCommandLine)
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     bench::MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    std::printf("\n");
+    if (!bench::runBenchmarks(argc, argv, reporter)) return 1;
     bench::printRatio(reporter, "open-command-line/open-loop", "BM_OpenFromCommandLine",
                       "BM_OpenInLoop", 2);
     CloseAll();

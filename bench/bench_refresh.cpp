@@ -131,12 +131,8 @@ BENCHMARK(BM_RecomputeAndRollUpOnly) KORVA_ELEMENT_COUNTS KORVA_REPEATED;
 
 int main(int argc, char** argv) {
     korva::setFilterScanThreads(1);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     bench::MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    std::printf("\n");
+    if (!bench::runBenchmarks(argc, argv, reporter)) return 1;
     bench::printGrowth(reporter, "BM_RefreshDisplay", "refresh-per-item/128:1");
     bench::printGrowth(reporter, "BM_RecomputeAndRollUpOnly", "recompute-per-item/128:1");
     bench::printGrowth(reporter, "BM_RebuildRowsOnly", "rows-per-item/128:1");

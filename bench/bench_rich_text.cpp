@@ -79,12 +79,8 @@ BENCHMARK(BM_MarkupToRichText)
 int main(int argc, char** argv) {
     bench::offscreenWithoutDisplay();
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     bench::MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    std::printf("\n");
+    if (!bench::runBenchmarks(argc, argv, reporter)) return 1;
     const double small = reporter.Seconds("BM_MarkupToRichText/12");
     const double large = reporter.Seconds("BM_MarkupToRichText/200");
     if (small > 0 && large > 0) {

@@ -241,12 +241,8 @@ int main(int argc, char** argv) {
     char self[4096] = {};
     const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
     gSelf = length > 0 ? std::string(self, static_cast<size_t>(length)) : std::string(argv[0]);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     korva::bench::MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    std::printf("\n");
+    if (!korva::bench::runBenchmarks(argc, argv, reporter)) return 1;
     const double korva4Cpu = median(gCpuSeconds[kKorva4]);
     const double bareCpu = median(gCpuSeconds[kBare]);
     std::printf("processor time to the first paint: BM_StartKorva4: %.1f ms, "

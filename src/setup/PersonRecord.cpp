@@ -85,20 +85,30 @@ std::string userIdAsTyped(std::string_view text) {
     return ToLower(text);
 }
 
+namespace {
+
+// The name, contact and notes texts, trimmed, between the person record and the window's fields
+// (both name them alike).
+template <typename From, typename To> void copyTrimmedContact(const From& from, To& to) {
+    to.name = platform::trimmed(from.name);
+    to.phone = platform::trimmed(from.phone);
+    to.fax = platform::trimmed(from.fax);
+    to.email = platform::trimmed(from.email);
+    to.address1 = platform::trimmed(from.address1);
+    to.address2 = platform::trimmed(from.address2);
+    to.address3 = platform::trimmed(from.address3);
+    to.notes = platform::trimmed(from.notes);
+}
+
+} // namespace
+
 // ---------------------------------------------------------------------------------------------
 
 PersonRecordSession::PersonRecordSession(TElement& element, TPersonnel& person,
                                          bool allowRightsEdit)
     : element_(element), person_(person), copy_(person) {
     rightsVisible_ = (allowRightsEdit && mayEditPersonnel(element)) || CurrentUserIsAdmin(element);
-    initial_.name = platform::trimmed(person.name);
-    initial_.phone = platform::trimmed(person.phone);
-    initial_.fax = platform::trimmed(person.fax);
-    initial_.email = platform::trimmed(person.email);
-    initial_.address1 = platform::trimmed(person.address1);
-    initial_.address2 = platform::trimmed(person.address2);
-    initial_.address3 = platform::trimmed(person.address3);
-    initial_.notes = platform::trimmed(person.notes);
+    copyTrimmedContact(person, initial_);
     initial_.userid = platform::trimmed(person.userid);
     initial_.admin = (person.flags & kPersonFlagAdministrator) != 0;
     openedName_ = initial_.name;
@@ -168,14 +178,7 @@ PersonRecordSession::Outcome PersonRecordSession::accept(const PersonFields& fie
         Outcome outcome = Outcome::Accepted;
         if (!registerNewPerson(outcome)) return outcome;
     }
-    person_.name = platform::trimmed(fields.name);
-    person_.phone = platform::trimmed(fields.phone);
-    person_.fax = platform::trimmed(fields.fax);
-    person_.email = platform::trimmed(fields.email);
-    person_.address1 = platform::trimmed(fields.address1);
-    person_.address2 = platform::trimmed(fields.address2);
-    person_.address3 = platform::trimmed(fields.address3);
-    person_.notes = platform::trimmed(fields.notes);
+    copyTrimmedContact(fields, person_);
     if (rightsVisible_) {
         person_.userid = platform::trimmed(fields.userid);
         person_.flags = fields.admin ? kPersonFlagAdministrator : 0;

@@ -16,14 +16,6 @@
 namespace korva {
 namespace {
 
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "<missing>";
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // One file served with ranges; `cutAt` ends the next GET's body there as a dropped
 // connection does, `rangeSkew` labels a range's part as starting that many bytes early (and
 // sends those bytes), `onBytes` sees the bytes as they arrive.
@@ -135,16 +127,16 @@ TEST_F(HttpDownloadTest, ACutTransferKeepsTheOldFileAndIsResumedFromBesideIt) {
     EXPECT_EQ(run(kOverwrite), kRunFailed);
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0].rfind("Unable to download file https://h/v/Books.zip", 0), 0u);
-    EXPECT_EQ(ReadBytes(local), old);
-    EXPECT_EQ(ReadBytes(local + ".part"), source.file.substr(0, 20000));
+    EXPECT_EQ(testenv::readBytes(local), old);
+    EXPECT_EQ(testenv::readBytes(local + ".part"), source.file.substr(0, 20000));
     EXPECT_EQ(downloaded, 0);
 
     ui.clear();
     source.log.clear();
     EXPECT_EQ(run(kResume), 4);
     EXPECT_TRUE(messages().empty());
-    EXPECT_EQ(ReadBytes(local), source.file);
-    EXPECT_EQ(ReadBytes(local + ".part"), "<missing>");
+    EXPECT_EQ(testenv::readBytes(local), source.file);
+    EXPECT_EQ(testenv::readBytes(local + ".part"), "<missing>");
     EXPECT_EQ(source.log, (std::vector<std::string>{"HEAD 0", "HEAD 20000", "GET 20000"}));
     EXPECT_EQ(downloaded, 1);
 }
@@ -155,8 +147,8 @@ TEST_F(HttpDownloadTest, CancelIsNoErrorAndKeepsTheOldFile) {
     };
     EXPECT_EQ(run(kOverwrite), kRunRunning);
     EXPECT_TRUE(messages().empty()) << messages().front();
-    EXPECT_EQ(ReadBytes(local), old);
-    const std::string part = ReadBytes(local + ".part");
+    EXPECT_EQ(testenv::readBytes(local), old);
+    const std::string part = testenv::readBytes(local + ".part");
     EXPECT_GE(part.size(), 26624u);
     EXPECT_EQ(part, source.file.substr(0, part.size()));
     EXPECT_EQ(downloaded, 0);
@@ -168,7 +160,7 @@ TEST_F(HttpDownloadTest, ACutDescriptionFileLeavesTheLocalOneWhole) {
     std::ofstream(local, std::ios::binary) << old;
     source.cutAt = 100;
     EXPECT_EQ(run(kOverwrite, false, true), kRunFailed);
-    EXPECT_EQ(ReadBytes(local), old);
+    EXPECT_EQ(testenv::readBytes(local), old);
 }
 
 TEST_F(HttpDownloadTest, ARangeStartingElsewhereRestartsTheFileFromZero) {
@@ -176,7 +168,7 @@ TEST_F(HttpDownloadTest, ARangeStartingElsewhereRestartsTheFileFromZero) {
     source.rangeSkew = 500;
     EXPECT_EQ(run(kResume), 4);
     EXPECT_TRUE(messages().empty()) << messages().front();
-    EXPECT_EQ(ReadBytes(local), source.file);
+    EXPECT_EQ(testenv::readBytes(local), source.file);
     EXPECT_EQ(source.log.back(), "GET 0");
     EXPECT_EQ(downloaded, 1);
 
@@ -192,8 +184,8 @@ TEST_F(HttpDownloadTest, APlantedLinkAtThePartialNameIsNotWrittenThrough) {
     ASSERT_EQ(::symlink(victim.c_str(), (local + ".part").c_str()), 0);
     source.cutAt = 20000;
     EXPECT_EQ(run(kOverwrite), kRunFailed);
-    EXPECT_EQ(ReadBytes(victim), "mine");
-    EXPECT_EQ(ReadBytes(local), old);
+    EXPECT_EQ(testenv::readBytes(victim), "mine");
+    EXPECT_EQ(testenv::readBytes(local), old);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace testenv {
@@ -32,6 +34,14 @@ std::string makeScratchFolder() {
     auto dir = std::filesystem::path(gRoot) / ("scratch" + std::to_string(++gScratchCounter));
     std::filesystem::create_directories(dir);
     return dir.string();
+}
+
+std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "<missing>";
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
 }
 
 void removePrivateFolders() {

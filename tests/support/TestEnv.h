@@ -11,6 +11,8 @@ void setUpPrivateFolders();
 const std::string& root();
 // A fresh, empty folder under the private root, for one test's files.
 std::string makeScratchFolder();
+// The whole content of a file, or "<missing>" when it cannot be read.
+std::string readBytes(const std::string& path);
 // Removes the private root and everything under it.
 void removePrivateFolders();
 

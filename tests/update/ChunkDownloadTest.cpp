@@ -19,14 +19,6 @@ namespace {
 using platform::ScriptedUi;
 using Status = PageSource::Page::Status;
 
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "<missing>";
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // Pages by address; an address with several pages gives them in turn (the last one stays).
 class FakePages : public PageSource {
 public:
@@ -100,7 +92,7 @@ TEST_F(ChunkDownloadTest, PageWithoutEndMarkIsFetchedOnceMore) {
     const std::string second = kFolder + fixtures::chunkPageName("data.bin", 2);
     pages.pages[second].push_front({Status::Ok, chunks[1].substr(0, chunks[1].find("[eof]")), {}});
     EXPECT_EQ(run({item("data.bin", 30)}), kRunRunning);
-    EXPECT_EQ(ReadBytes(local + "data.bin"), data);
+    EXPECT_EQ(testenv::readBytes(local + "data.bin"), data);
     EXPECT_EQ(view.waits, std::vector<int32_t>{200});
     EXPECT_TRUE(ui.calls().empty());
     EXPECT_EQ(downloaded, 1);
@@ -138,8 +130,8 @@ TEST_F(ChunkDownloadTest, BrokenPageAnswers) {
                   "File did not download correctly: " + kFolder + "data_dot_bin");
         // Only a whole file replaces the copy at its place; the part waits beside it.
         const bool whole = c.file == data;
-        EXPECT_EQ(ReadBytes(local + "data.bin"), whole ? data : "complete older copy");
-        EXPECT_EQ(ReadBytes(local + "data.bin.part"), whole ? "<missing>" : c.file);
+        EXPECT_EQ(testenv::readBytes(local + "data.bin"), whole ? data : "complete older copy");
+        EXPECT_EQ(testenv::readBytes(local + "data.bin.part"), whole ? "<missing>" : c.file);
         EXPECT_EQ(std::count(pages.loads.begin(), pages.loads.end(), second),
                   std::ptrdiff_t(c.loadsOfSecond));
         EXPECT_EQ(downloaded, c.answer == platform::idRetry ? 1 : 0);
@@ -155,7 +147,7 @@ TEST_F(ChunkDownloadTest, RefusedFiles) {
     ASSERT_EQ(ui.calls().size(), 1u);
     EXPECT_NE(ui.calls()[0].text.find("Unable to download file " + kFolder + "data.bin"),
               std::string::npos);
-    EXPECT_EQ(ReadBytes(local + "data.bin"), "<missing>");
+    EXPECT_EQ(testenv::readBytes(local + "data.bin"), "<missing>");
 
     // A file whose size differs from its description is refused and deleted: a shorter one
     // when it is complete, a longer one as soon as it passes the listed size.
@@ -170,7 +162,7 @@ TEST_F(ChunkDownloadTest, RefusedFiles) {
         EXPECT_EQ(run({item("data.bin", listed)}), kRunFailed);
         ASSERT_EQ(ui.calls().size(), 1u);
         EXPECT_NE(ui.calls()[0].text.find(text), std::string::npos) << ui.calls()[0].text;
-        EXPECT_EQ(ReadBytes(local + "data.bin"), "<missing>");
+        EXPECT_EQ(testenv::readBytes(local + "data.bin"), "<missing>");
     }
 
     // A broken time stamp ends the file.

@@ -17,14 +17,6 @@ namespace {
 using platform::NativePath;
 using updatetest::WriteZip;
 
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "<missing>";
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class PackageUnpackTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -68,17 +60,17 @@ TEST_F(PackageUnpackTest, ResultCodesByFilesInPlaceAndTheWaitingProgram) {
         ASSERT_TRUE(WriteZip(program + "Core.zip", c.entries));
         EXPECT_EQ(unpack({{NativePath(program + "Core.zip"), NativePath("")}}, c.expected),
                   c.result);
-        EXPECT_EQ(ReadBytes(program + "Core.zip"), "<missing>"); // deleted after unpacking
-        EXPECT_EQ(ReadBytes(program + "korva4"), "old program");
+        EXPECT_EQ(testenv::readBytes(program + "Core.zip"), "<missing>"); // deleted after unpacking
+        EXPECT_EQ(testenv::readBytes(program + "korva4"), "old program");
     }
-    EXPECT_EQ(ReadBytes(program + "data/b.txt"), "B");
-    EXPECT_EQ(ReadBytes(program + kWaitingProgramName), "new program");
+    EXPECT_EQ(testenv::readBytes(program + "data/b.txt"), "B");
+    EXPECT_EQ(testenv::readBytes(program + kWaitingProgramName), "new program");
     EXPECT_TRUE(ui.calls().empty());
 
     // An install folder one level deep is made.
     ASSERT_TRUE(WriteZip(program + "Books.zip", {{"x.hb4", "X"}}));
     EXPECT_EQ(unpack({{NativePath(program + "Books.zip"), NativePath(program + "books")}}, 1), 4);
-    EXPECT_EQ(ReadBytes(program + "books/x.hb4"), "X");
+    EXPECT_EQ(testenv::readBytes(program + "books/x.hb4"), "X");
 }
 
 TEST_F(PackageUnpackTest, UnsafeArchivesAreRefusedWhole) {
@@ -93,12 +85,12 @@ TEST_F(PackageUnpackTest, UnsafeArchivesAreRefusedWhole) {
         ASSERT_TRUE(WriteZip(program + "Bad.zip", entries));
         EXPECT_EQ(unpack({{NativePath(program + "Bad.zip"), NativePath("")}}, 2), 6);
         EXPECT_EQ(inPlace, 0);
-        EXPECT_EQ(ReadBytes(program + "a.txt"), "<missing>"); // nothing of it written
-        EXPECT_EQ(ReadBytes(program + "Bad.zip"), "<missing>");
+        EXPECT_EQ(testenv::readBytes(program + "a.txt"), "<missing>"); // nothing of it written
+        EXPECT_EQ(testenv::readBytes(program + "Bad.zip"), "<missing>");
         ASSERT_EQ(ui.calls().size(), 1u);
         EXPECT_NE(ui.calls()[0].text.find("nothing of it was installed"), std::string::npos);
     }
-    EXPECT_EQ(ReadBytes(program + "../escaped.txt"), "<missing>");
+    EXPECT_EQ(testenv::readBytes(program + "../escaped.txt"), "<missing>");
     // A damaged archive is refused the same way.
     std::ofstream(program + "Broken.zip") << "PK not really";
     EXPECT_EQ(unpack({{NativePath(program + "Broken.zip"), NativePath("")}}, 1), 6);

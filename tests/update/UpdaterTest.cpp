@@ -16,14 +16,6 @@ extern char** environ;
 
 namespace {
 
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "<missing>";
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 void writeScript(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
     chmod(path.c_str(), 0755);
@@ -52,9 +44,9 @@ TEST(Updater, SwapsTheWaitingProgramInAndRestartsItWithItsArguments) {
     writeScript(folder + "prog", recorder(folder, "old"));
     writeScript(folder + "tempExe.exe", recorder(folder, "new"));
     EXPECT_EQ(runUpdater({folder + "prog", "plan one.K4e", "/X"}), 0);
-    EXPECT_EQ(ReadBytes(folder + "ran.txt"), "new\nplan one.K4e\n/X\n");
-    EXPECT_EQ(ReadBytes(folder + "prog.old"), recorder(folder, "old"));
-    EXPECT_EQ(ReadBytes(folder + "tempExe.exe"), "<missing>");
+    EXPECT_EQ(testenv::readBytes(folder + "ran.txt"), "new\nplan one.K4e\n/X\n");
+    EXPECT_EQ(testenv::readBytes(folder + "prog.old"), recorder(folder, "old"));
+    EXPECT_EQ(testenv::readBytes(folder + "tempExe.exe"), "<missing>");
 }
 
 TEST(Updater, RefusesAWaitingFileThatIsNoProgram) {
@@ -75,8 +67,8 @@ TEST(Updater, RefusesAWaitingFileThatIsNoProgram) {
         unlink((folder + "tempExe.exe").c_str());
         c.make();
         EXPECT_NE(runUpdater({folder + "prog"}), 0);
-        EXPECT_EQ(ReadBytes(folder + "prog"), old);
-        EXPECT_EQ(ReadBytes(folder + "ran.txt"), "<missing>");
+        EXPECT_EQ(testenv::readBytes(folder + "prog"), old);
+        EXPECT_EQ(testenv::readBytes(folder + "ran.txt"), "<missing>");
     }
     EXPECT_NE(runUpdater({"relative/prog"}), 0);
 }
@@ -85,8 +77,8 @@ TEST(Updater, WithoutAWaitingFileRestartsTheProgramAsItIs) {
     const std::string folder = testenv::makeScratchFolder() + "/";
     writeScript(folder + "prog", recorder(folder, "old"));
     EXPECT_EQ(runUpdater({folder + "prog", "noSplash"}), 0);
-    EXPECT_EQ(ReadBytes(folder + "ran.txt"), "old\nnoSplash\n");
-    EXPECT_EQ(ReadBytes(folder + "prog.old"), "<missing>");
+    EXPECT_EQ(testenv::readBytes(folder + "ran.txt"), "old\nnoSplash\n");
+    EXPECT_EQ(testenv::readBytes(folder + "prog.old"), "<missing>");
 }
 
 } // namespace

@@ -58,14 +58,6 @@ void Shot(QWidget& w, const char* name) {
     w.grab().save(QString::fromUtf8(folder) + "/" + name + ".png");
 }
 
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "<missing>";
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // The window stays quiet; events still run, so the loopback server answers.
 struct PumpingView : DownloadView {
     void processEvents() override { QApplication::processEvents(); }
@@ -145,7 +137,7 @@ TEST_F(ReaderUpdateTest, AFileOnDiskIsResumedFromItsSize) {
     EXPECT_EQ(run(kResume, int64_t(package.size())), kRunRunning);
     EXPECT_TRUE(messages().empty()) << messages().front();
     EXPECT_EQ(asked, std::vector<std::string>{program + "books.dat"});
-    EXPECT_EQ(ReadBytes(program + "books.dat"), package);
+    EXPECT_EQ(testenv::readBytes(program + "books.dat"), package);
     EXPECT_EQ(downloaded, 1);
     EXPECT_EQ(total, int64_t(package.size())); // the HEAD pass asks for the whole file
     const std::vector<QByteArray> expected{"HEAD ", "HEAD bytes=100000-", "GET bytes=100000-"};
@@ -154,14 +146,14 @@ TEST_F(ReaderUpdateTest, AFileOnDiskIsResumedFromItsSize) {
     // Resumed once more when it is whole already: nothing more to fetch, and it counts.
     ranges.clear();
     EXPECT_EQ(run(kResume, int64_t(package.size())), kRunRunning);
-    EXPECT_EQ(ReadBytes(program + "books.dat"), package);
+    EXPECT_EQ(testenv::readBytes(program + "books.dat"), package);
     EXPECT_EQ(downloaded, 1);
 
     // Overwrite fetches it whole.
     std::ofstream(program + "books.dat", std::ios::binary) << "stale";
     ranges.clear();
     EXPECT_EQ(run(kOverwrite, int64_t(package.size())), kRunRunning);
-    EXPECT_EQ(ReadBytes(program + "books.dat"), package);
+    EXPECT_EQ(testenv::readBytes(program + "books.dat"), package);
     EXPECT_EQ(ranges.back(), "GET ");
 }
 
@@ -174,7 +166,7 @@ TEST_F(ReaderUpdateTest, AServerWithoutRangesSendsTheWholeFileAgain) {
     };
     std::ofstream(program + "books.dat", std::ios::binary) << package.substr(0, 100000);
     EXPECT_EQ(run(kResume, int64_t(package.size())), kRunRunning);
-    EXPECT_EQ(ReadBytes(program + "books.dat"), package); // not the first part twice
+    EXPECT_EQ(testenv::readBytes(program + "books.dat"), package); // not the first part twice
     EXPECT_EQ(downloaded, 1);
 }
 
@@ -196,8 +188,8 @@ TEST_F(ReaderUpdateTest, ARangeStartingElsewhereIsRefetchedWhole) {
     std::ofstream(program + "books.dat.part", std::ios::binary) << package.substr(0, 100000);
     EXPECT_EQ(run(kResume, int64_t(package.size())), kRunRunning);
     EXPECT_TRUE(messages().empty()) << messages().front();
-    EXPECT_EQ(ReadBytes(program + "books.dat"), package);
-    EXPECT_EQ(ReadBytes(program + "books.dat.part"), "<missing>");
+    EXPECT_EQ(testenv::readBytes(program + "books.dat"), package);
+    EXPECT_EQ(testenv::readBytes(program + "books.dat.part"), "<missing>");
     EXPECT_EQ(ranges.back(), "GET ");
     EXPECT_EQ(downloaded, 1);
 }
@@ -245,8 +237,8 @@ TEST_F(ReaderUpdateTest, FailuresStopTheRunAndKeepTheFileOnDisk) {
         const auto texts = messages();
         ASSERT_EQ(texts.size(), 1u);
         EXPECT_EQ(texts[0].rfind(c.message, 0), 0u) << texts[0];
-        EXPECT_EQ(ReadBytes(program + "books.dat"), package.substr(0, 5000));
-        EXPECT_EQ(ReadBytes(program + "books.dat.part"),
+        EXPECT_EQ(testenv::readBytes(program + "books.dat"), package.substr(0, 5000));
+        EXPECT_EQ(testenv::readBytes(program + "books.dat.part"),
                   c.partBeside ? package.substr(0, 5000) : "<missing>");
         std::remove((program + "books.dat.part").c_str());
         EXPECT_EQ(downloaded, 0);
@@ -322,7 +314,7 @@ TEST_F(ReaderUpdateTest, CheckInstallsABookIntoTheMacroFolder) {
     startServer();
     const std::string zip = root + "books.zip.tmp";
     ASSERT_TRUE(updatetest::WriteZip(zip, {{"Fire Safety.hb4", "HB4 book"}}));
-    const std::string bundle = ReadBytes(zip);
+    const std::string bundle = testenv::readBytes(zip);
     std::remove(zip.c_str());
     TINFFile inf;
     inf.version = 2;
@@ -376,8 +368,8 @@ TEST_F(ReaderUpdateTest, CheckInstallsABookIntoTheMacroFolder) {
     EXPECT_EQ(reader::readerCheckForUpdates(setup), updatestate::kInstalled);
     EXPECT_TRUE(pageShown);
     EXPECT_TRUE(messages().empty()) << messages().front();
-    EXPECT_EQ(ReadBytes(books + "Fire Safety.hb4"), "HB4 book");
-    EXPECT_EQ(ReadBytes(program + "Books.zip"), "<missing>");
+    EXPECT_EQ(testenv::readBytes(books + "Fire Safety.hb4"), "HB4 book");
+    EXPECT_EQ(testenv::readBytes(program + "Books.zip"), "<missing>");
     EXPECT_EQ(gUpdateSchedule.lastUpdate, int32_t(TodayJulian()));
 
     // The next check finds the book current.

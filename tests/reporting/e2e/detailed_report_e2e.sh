@@ -16,24 +16,20 @@ if [ "${1:-}" = "--inner" ]; then
   trap '[ -z "$pid" ] || kill -9 "$pid" 2> /dev/null || true; rm -rf "$work"' EXIT
   [ -z "$shots" ] || mkdir -p "$shots"
   shot() { [ -z "$shots" ] || import -window root "$shots/detailed-report-$1.png"; }
-  # The id of the visible window whose title starts with the text; waits up to 60 s.
+  # shellcheck source=../../reader/e2e/window_helpers.sh
+  . "$(cd "$(dirname "$0")" && pwd)/../../reader/e2e/window_helpers.sh"
+  # The viewer of the largest layouts takes a while in a sanitised build: windows are waited for
+  # up to 60 s here.
   window() {
     local id=""
     for _ in $(seq 1 120); do
-      id="$(xdotool search --onlyvisible --name "^$1" 2> /dev/null | tail -1 || true)"
+      id="$(xdotool search --onlyvisible --name "$(title_pattern "$1")" 2> /dev/null | tail -1 || true)"
       [ -n "$id" ] && { echo "$id"; return 0; }
       sleep 0.5
     done
     echo "no window \"$1\"" >&2
     shot missing
     return 1
-  }
-  focus() {
-    for _ in 1 2 3 4 5; do
-      xdotool windowfocus --sync "$1" 2> /dev/null && break
-      sleep 0.5
-    done
-    sleep 0.3
   }
   # D, a layout chosen in the Format box (Home: the web page, End: rich text), then Preview:
   # the progress window is pictured while it shows, then the viewer.
@@ -68,21 +64,7 @@ if [ "${1:-}" = "--inner" ]; then
     sleep 1
   }
 
-  (cd "$work" && exec "$korva4" "$work/plan.K4e" > "$work/korva4.log" 2>&1) &
-  pid=$!
-  window "KORVA v4" > /dev/null
-  sleep 3
-  main="$(window "KORVA v4")"
-  focus "$main"
-  # The first activation shows the tips: they are closed.
-  xdotool mousemove 400 600 click 1
-  sleep 2
-  if [ -n "$(xdotool search --onlyvisible --name '^KORVA Tips' 2> /dev/null || true)" ]; then
-    focus "$(window "KORVA Tips")"
-    xdotool key Escape
-    sleep 1
-  fi
-  focus "$main"
+  start_korva4 "$korva4" "$work" "$work/plan.K4e"
 
   preview End rtf
   save "$work/detailed"

@@ -36,18 +36,10 @@ using updatetest::HttpResponse;
 using updatetest::UpdateSite;
 using updatetest::UpdateTestServer;
 
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "<missing>";
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::string zipBytes(const std::string& scratch, const std::vector<updatetest::ZipEntry>& entries) {
     const std::string path = scratch + "/package.zip";
     EXPECT_TRUE(updatetest::WriteZip(path, entries));
-    return ReadBytes(path);
+    return testenv::readBytes(path);
 }
 
 const int32_t kListed = dateTimeToDosDateTime(*encodeDateTime({2020, 6, 1, 12, 0, 0, 0}));
@@ -180,10 +172,10 @@ TEST_F(UpdateFlowTest, PackagesInstallAndTheNextCheckFindsNothing) {
     EXPECT_TRUE(offered);
     EXPECT_TRUE(truncatedOnce);
     EXPECT_TRUE(messages().empty()) << messages().front();
-    EXPECT_EQ(ReadBytes(program + "data/readme.txt"), "Read me");
-    EXPECT_EQ(ReadBytes(program + kWaitingProgramName), "#!/bin/sh\necho new\n");
-    EXPECT_EQ(ReadBytes(program + "korva4"), "#!/bin/sh\necho old\n");
-    EXPECT_EQ(ReadBytes(program + "Core.zip"), "<missing>");
+    EXPECT_EQ(testenv::readBytes(program + "data/readme.txt"), "Read me");
+    EXPECT_EQ(testenv::readBytes(program + kWaitingProgramName), "#!/bin/sh\necho new\n");
+    EXPECT_EQ(testenv::readBytes(program + "korva4"), "#!/bin/sh\necho old\n");
+    EXPECT_EQ(testenv::readBytes(program + "Core.zip"), "<missing>");
     EXPECT_TRUE(server->log.contains("GET /k/dirlist.html"));
 
     // The updater's swap, then the next check.
@@ -237,11 +229,11 @@ TEST_F(UpdateFlowTest, RefusedDownloadsChangeNothing) {
         const auto texts = messages();
         ASSERT_EQ(texts.size(), 1u);
         EXPECT_NE(texts[0].find(c.message), std::string::npos) << texts[0];
-        EXPECT_EQ(ReadBytes(program + "data/readme.txt"), "<missing>");
-        EXPECT_EQ(ReadBytes(program + "korva4"), "#!/bin/sh\necho old\n");
-        EXPECT_EQ(ReadBytes(program + kWaitingProgramName), "<missing>");
-        EXPECT_EQ(ReadBytes(root + "../evil.txt"), "<missing>");
-        EXPECT_EQ(ReadBytes(program + "../evil.txt"), "<missing>");
+        EXPECT_EQ(testenv::readBytes(program + "data/readme.txt"), "<missing>");
+        EXPECT_EQ(testenv::readBytes(program + "korva4"), "#!/bin/sh\necho old\n");
+        EXPECT_EQ(testenv::readBytes(program + kWaitingProgramName), "<missing>");
+        EXPECT_EQ(testenv::readBytes(root + "../evil.txt"), "<missing>");
+        EXPECT_EQ(testenv::readBytes(program + "../evil.txt"), "<missing>");
     }
 }
 
