@@ -121,6 +121,7 @@ TfrmReport::TfrmReport(TWmfReport& report, QWidget* parent)
     // The placement is kept under the report's registry root + "\Forms\Print".
     setObjectName(QStringLiteral("Print"));
     setMinimumSize(550, 388);
+    keepPageKeysForWindow(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -167,6 +167,7 @@ TfrmRtfPreview::TfrmRtfPreview(const std::string& registryRoot, QWidget* parent)
     setWindowTitle(QStringLiteral("View Report"));
     setObjectName(QStringLiteral("RTFview"));
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
+    keepPageKeysForWindow(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -23,6 +23,11 @@ QToolButton* addToolButton(QWidget* parent, QHBoxLayout* row, const QString& tex
 // A scroll area in the desk's colour that centres the page widget it will hold.
 QScrollArea* makePageDesk(QWidget* parent, const QColor& desk, const char* name);
 
+// Page Up, Page Down, Left, Right, Home and End turn the viewer's pages whichever of its controls
+// has the keyboard focus: pressed in any of them, each goes to the window's own key handling
+// instead, before the page desk could scroll with it or a tool button move the focus with it.
+void keepPageKeysForWindow(QWidget* window);
+
 // The viewers' plain error box.
 void showViewerError(const std::string& text);
 

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
@@ -219,6 +220,12 @@ TEST_F(ReportOutputTest, ViewerPagesZoomsAndJumpsThroughItsPageIndex) {
     EXPECT_EQ(viewer.ledBar()->pageAt(led128), 152);
     viewer.showPage(152);
     EXPECT_EQ(viewer.ledBar()->litLed(), 128);
+    // The page keys turn the pages from the tool button that has the focus too.
+    for (const auto& [key, page] : {std::pair{Qt::Key_Right, 153}, {Qt::Key_PageUp, 152}}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(viewer.findChild<QToolButton*>(QStringLiteral("prevBtn")), &press);
+        EXPECT_EQ(viewer.currentPage(), page);
+    }
 
     const int32_t fit = viewer.fitStep();
     auto* enlarge = viewer.findChild<QToolButton*>(QStringLiteral("ZoomOutBtn"));

@@ -110,6 +110,28 @@ TEST_F(TextReportViewers, PreviewPagesZoomsAndKeys) {
     EXPECT_TRUE(gReportCancelled); // Close stops a print copy still being built
 }
 
+TEST_F(TextReportViewers, PageKeysTurnPagesWhicheverControlHasTheFocus) {
+    // A click on the page gives the desk the focus; the keys still turn the pages.
+    std::string target = "<screen>";
+    std::vector<int32_t> pages;
+    WhenShown<TfrmRtfPreview>([&](TfrmRtfPreview& form) {
+        QWidget* desk = form.findChild<QScrollArea*>("WPRtfViewCopy");
+        QWidget* button = form.findChild<QToolButton*>("btnPrint");
+        for (const auto& [to, key] : {std::pair{desk, Qt::Key_Right},
+                                      {desk, Qt::Key_PageDown},
+                                      {button, Qt::Key_Left},
+                                      {desk, Qt::Key_Home}}) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(to, &press);
+            pages.push_back(form.currentPage());
+        }
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(&form, &escape);
+    });
+    ShowRtfReport("", Pages(3), target, nullptr, nullptr, nullptr);
+    EXPECT_EQ(pages, (std::vector<int32_t>{2, 3, 2, 1}));
+}
+
 TEST_F(TextReportViewers, TextDraggedOverIsCopiedAsTextAndRtf) {
     std::string target = "<SCREEN>";
     WhenShown<TfrmRtfPreview>([&](TfrmRtfPreview& form) {
