@@ -187,6 +187,8 @@ public:
     virtual bool isExecutable(const NativePath& path) = 0;
     virtual FsResult rename(const NativePath& from, const NativePath& to) = 0;
     virtual FsResult remove(const NativePath& path) = 0;
+    // Removes an empty folder.
+    virtual FsResult removeFolder(const NativePath& folder) = 0;
     virtual FsResult createDirectory(const NativePath& path, uint32_t mode = 0700) = 0;
     // Sets the permission bits of a file or folder (links are not followed).
     virtual FsResult setMode(const NativePath& path, uint32_t mode) = 0;

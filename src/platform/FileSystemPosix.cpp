@@ -244,6 +244,12 @@ public:
         return FsResult::ok();
     }
 
+    FsResult removeFolder(const NativePath& folder) override {
+        if (::rmdir(folder.c_str()) != 0)
+            return FsResult::fromErrno(errno, "Cannot delete the folder", folder);
+        return FsResult::ok();
+    }
+
     FsResult createDirectory(const NativePath& path, uint32_t mode) override {
         if (::mkdir(path.c_str(), static_cast<mode_t>(mode)) != 0)
             return FsResult::fromErrno(errno, "Cannot create the folder", path);

@@ -228,6 +228,21 @@ FsResult MemoryFileSystem::remove(const NativePath& path) {
     return FsResult::ok();
 }
 
+FsResult MemoryFileSystem::removeFolder(const NativePath& folder) {
+    const std::string p = trimmed(folder);
+    const auto it = nodes_.find(p);
+    if (it == nodes_.end()) return FsResult::fromErrno(ENOENT, "Cannot delete the folder", folder);
+    if (it->second->kind != FileKind::Directory)
+        return FsResult::fromErrno(ENOTDIR, "Cannot delete the folder", folder);
+    // Any name that starts with the folder and a '/' lies in it.
+    const std::string inside = p + "/";
+    const auto next = nodes_.lower_bound(inside);
+    if (next != nodes_.end() && next->first.starts_with(inside))
+        return FsResult::fromErrno(ENOTEMPTY, "Cannot delete the folder", folder);
+    nodes_.erase(it);
+    return FsResult::ok();
+}
+
 FsResult MemoryFileSystem::createDirectory(const NativePath& path, uint32_t mode) {
     const std::string p = trimmed(path);
     if (nodes_.count(p)) return FsResult::fromErrno(EEXIST, "Cannot create the folder", path);

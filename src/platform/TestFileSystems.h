@@ -36,6 +36,7 @@ public:
     bool isExecutable(const NativePath& path) override;
     FsResult rename(const NativePath& from, const NativePath& to) override;
     FsResult remove(const NativePath& path) override;
+    FsResult removeFolder(const NativePath& folder) override;
     FsResult createDirectory(const NativePath& path, uint32_t mode = 0700) override;
     FsResult setMode(const NativePath& path, uint32_t mode) override;
     std::vector<DirEntry> listDirectory(const NativePath& folder) override;
@@ -99,6 +100,7 @@ public:
     bool isExecutable(const NativePath& path) override { return base_.isExecutable(path); }
     FsResult rename(const NativePath& from, const NativePath& to) override;
     FsResult remove(const NativePath& path) override { return base_.remove(path); }
+    FsResult removeFolder(const NativePath& folder) override { return base_.removeFolder(folder); }
     FsResult createDirectory(const NativePath& path, uint32_t mode = 0700) override {
         return base_.createDirectory(path, mode);
     }

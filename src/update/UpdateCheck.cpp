@@ -109,7 +109,7 @@ bool UpdateCheck::fetchAndRead(const platform::NativePath& localPath, TINFFile& 
     const auto cleanUp = [&] {
         fs.remove(target);
         fs.remove(partialPath(target));
-        ::rmdir(folder.c_str());
+        fs.removeFolder(folder);
     };
     fetched = fetchDescriptionFile(localPath, target);
     if (!fetched) {

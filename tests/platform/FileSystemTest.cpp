@@ -261,6 +261,26 @@ TEST_F(PosixFs, RelativeNamesAreMadeAbsoluteAgainstTheCurrentFolder) {
     ASSERT_TRUE(fs.setCurrentFolder(before));
 }
 
+// A folder goes only once it is empty, on disk and in memory alike; a file is no folder.
+TEST_F(PosixFs, OnlyAnEmptyFolderIsRemovedAsAFolder) {
+    MemoryFileSystem memory;
+    for (FileSystem* each : {&fs, static_cast<FileSystem*>(&memory)}) {
+        const NativePath root = each == &fs ? folder : NativePath("/m");
+        const NativePath inner = root / "images";
+        if (each == &memory) ASSERT_TRUE(memory.createDirectory(root));
+        ASSERT_TRUE(each->createDirectory(inner));
+        // A neighbour whose name sorts between the folder and its contents changes nothing.
+        ASSERT_TRUE(each->writeFile(root / "images-old", "n"));
+        ASSERT_TRUE(each->writeFile(inner / "plan.png", "x"));
+        EXPECT_FALSE(each->removeFolder(inner));
+        EXPECT_FALSE(each->removeFolder(inner / "plan.png"));
+        ASSERT_TRUE(each->remove(inner / "plan.png"));
+        EXPECT_TRUE(each->removeFolder(inner));
+        EXPECT_EQ(each->info(inner).kind, FileKind::Missing);
+        EXPECT_EQ(read(*each, root / "images-old"), "n");
+    }
+}
+
 TEST(MemoryFs, FolderRightsExecutablesAndCurrentFolderFollowTheModes) {
     MemoryFileSystem memory;
     FaultyFileSystem faulty(memory); // passes the questions through unchanged

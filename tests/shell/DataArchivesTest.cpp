@@ -115,6 +115,9 @@ public:
                               const platform::NativePath& b) override {
         return base_.rename(a, b);
     }
+    platform::FsResult removeFolder(const platform::NativePath& p) override {
+        return base_.removeFolder(p);
+    }
     platform::FsResult remove(const platform::NativePath& p) override {
         if (!undeletable.empty() && p.bytes().rfind(undeletable, 0) == 0)
             return platform::FsResult::failure(platform::FsError::AccessDenied, "read-only");

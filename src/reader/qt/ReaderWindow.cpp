@@ -618,7 +618,7 @@ void ReaderWindow::shutdown() {
         auto& fs = platform::fileSystem();
         for (const auto& e : fs.listDirectory(folder))
             if (e.kind == platform::FileKind::Regular) fs.remove(folder / e.name);
-        fs.remove(platform::NativePath(folder.bytes().substr(0, folder.size() - 1)));
+        fs.removeFolder(platform::NativePath(folder.bytes().substr(0, folder.size() - 1)));
     }
 }
 

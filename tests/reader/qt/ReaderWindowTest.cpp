@@ -3,6 +3,7 @@
 // library page.
 #include "reader/qt/ReaderWindow.h"
 #include "HandbookWriter.h"
+#include "platform/FileSystem.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "platform/UiServices.h"
@@ -524,6 +525,8 @@ TEST_F(ReaderWindowTest, ImagesComeFromTheGraphListAndCanBeSaved) {
     // The image folder belongs to this reader and goes at shutdown.
     window->close();
     EXPECT_FALSE(files::fileExists(platform::NativePath(folder + "site plan.png")));
+    EXPECT_EQ(platform::fileSystem().info(platform::NativePath(folder)).kind,
+              platform::FileKind::Missing);
 }
 
 TEST_F(ReaderWindowTest, LibraryTypeAheadAndColumnsFollowTheRules) {
