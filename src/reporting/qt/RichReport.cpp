@@ -133,9 +133,12 @@ bool RichReport::paginate(const std::function<bool()>& goOn) {
     for (RichSection& s : sections_) {
         const double width = pageWidth_ - s.leftMargin - s.rightMargin;
         const double height = pageHeight_ - s.topMargin - s.bottomMargin;
-        s.body->setPageSize(QSizeF(width, std::max(height, 720.0)));
-        if (s.header) s.header->setTextWidth(width);
-        if (s.footer) s.footer->setTextWidth(width);
+        // A new page size lays the whole document out again, even when it is the size it had:
+        // only a change is set, and edits since the last layout are laid out on their own.
+        const QSizeF page(width, std::max(height, 720.0));
+        if (s.body->pageSize() != page) s.body->setPageSize(page);
+        if (s.header && s.header->textWidth() != width) s.header->setTextWidth(width);
+        if (s.footer && s.footer->textWidth() != width) s.footer->setTextWidth(width);
         const int32_t pages = std::max(1, s.body->pageCount());
         // Page-number fields in the body show the page they stand on.
         const int32_t numberedFrom = firstNumbered_;

@@ -493,7 +493,6 @@ bool ShowRtfReport(const std::string& registryRoot, const std::string& source, s
     if (preview) {
         form->viewCopy().setFirstNumberedPage(firstNumbered);
         const bool ok = MarkupToRichText(form->viewCopy(), markup, status, cover);
-        if (!gReportCancelled) form->viewCopy().paginate();
         form->fileName = previewFileName(target);
         if (ok) form->schedulePrintCopy(markup, cover);
     } else {
