@@ -1,10 +1,9 @@
 // make_fields OUTPUT: writes the list of field names shipped beside Korva4 ("FIELDS.TXT"), made
 // from the field table, so that every field code the reports and dialogs show has its label.
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "platform/FileSystem.h"
 #include "sync/FieldNames.h"
 
 int main(int argc, char** argv) {
@@ -12,22 +11,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: make_fields OUTPUT\n");
         return 2;
     }
-    const std::string path = argv[1];
-    const std::string temporary = path + ".part";
-    const std::string text = korva::fieldNamesText();
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out.write(text.data(), static_cast<std::streamsize>(text.size())) || !out.flush()) {
-            std::filesystem::remove(temporary);
-            std::fprintf(stderr, "make_fields: cannot write %s\n", temporary.c_str());
-            return 1;
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        std::filesystem::remove(temporary);
-        std::fprintf(stderr, "make_fields: cannot write %s\n", path.c_str());
+    // Written whole or not at all: an earlier list stays until the new one is complete.
+    const platform::FsResult written =
+        platform::fileSystem().writeFile(platform::NativePath(argv[1]), korva::fieldNamesText());
+    if (!written) {
+        std::fprintf(stderr, "make_fields: %s\n", written.message.c_str());
         return 1;
     }
     return 0;

@@ -9,8 +9,6 @@
 
 namespace korva {
 
-namespace {} // namespace
-
 std::vector<std::string> personFieldNames(const TElement& element) {
     std::vector<std::string> names;
     const int32_t persons = std::clamp(element.personnelCount, 0, kMaxPersonnel);

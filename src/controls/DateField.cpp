@@ -1,6 +1,5 @@
 #include "controls/DateField.h"
 
-#include "model/UteqDates.h"
 #include "platform/JulianDay.h"
 
 #include <algorithm>

@@ -128,13 +128,10 @@ TCaughtException describeCurrentException() {
     if (!current) return caught;
     try {
         std::rethrow_exception(current);
-    } catch (const std::bad_alloc& e) {
-        caught.message = e.what();
-        caught.address = throwSiteOf(dynamic_cast<const void*>(&e));
-        caught.outOfMemory = true;
     } catch (const std::exception& e) {
         caught.message = e.what();
         caught.address = throwSiteOf(dynamic_cast<const void*>(&e));
+        caught.outOfMemory = dynamic_cast<const std::bad_alloc*>(&e) != nullptr;
     } catch (...) {
         caught.message = "Unknown exception";
         caught.address = throwSiteOf(nullptr);

@@ -374,6 +374,7 @@ void XmlTagScanner::matchRest(size_t from) {
                 matches_[it->second.back()].second = at;
                 it->second.pop_back();
             }
+            continue; // a closing tag opens nothing
         }
         if (nameEnd > at + 1) {
             open[platform::toAsciiLower(text_.substr(at + 1, nameEnd - at - 1))].push_back(

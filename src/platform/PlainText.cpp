@@ -1,5 +1,7 @@
 #include "platform/PlainText.h"
 
+#include <algorithm>
+
 namespace platform {
 
 std::string_view trimmedView(std::string_view text) {
@@ -40,6 +42,13 @@ bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     for (size_t i = 0; i < a.size(); ++i)
         if (asciiLower(a[i]) != asciiLower(b[i])) return false;
     return true;
+}
+
+bool lessIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return static_cast<unsigned char>(asciiLower(x)) <
+               static_cast<unsigned char>(asciiLower(y));
+    });
 }
 
 std::vector<std::string> splitLines(std::string_view text, LineSplit how) {

@@ -34,6 +34,8 @@ std::string toAsciiUpper(std::string_view text);
 std::string toAsciiLower(std::string_view text);
 // The two texts are equal but for ASCII case.
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
+// a sorts before b but for ASCII case, byte by byte as unsigned values.
+bool lessIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 // How a text is cut into lines.
 struct LineSplit {

@@ -40,13 +40,13 @@ std::string nodeItemId(const KBNode& node);
 int32_t OtherWeights(const KBNode& node);
 // "out of 0 ( 0.0% )" or "out of %d ( %5.1f%% )".
 std::string categoryWeightText(int32_t weight, int32_t otherWeights);
-// "A-" + the item number (or the counter + 1 for an item without one), zero-padded to the
-// digits of the counter (counter + 1 without a number), at least 2.
 // The begin-activity date a new process risk starts with: today, or the first milestone's date
 // when that is later.
 int32_t newItemBeginActivityDate(const TElement& element);
 // The warning for a begin-activity date before the first milestone's, with the date to set.
 std::string beginActivityTooEarlyText(const TElement& element);
+// "A-" + the item number (or the counter + 1 for an item without one), zero-padded to the
+// digits of the counter (counter + 1 without a number), at least 2.
 std::string itemNumberLabel(const std::string& prefix, int32_t counter, int32_t number);
 
 // True when another record of the same kind in the node's group has this name (upper-cased,

@@ -28,18 +28,6 @@ bool modelExists(const std::string& folder, const std::string& name) {
     return Fs().isRegularFile(platform::NativePath(ModelPath(folder, name)));
 }
 
-bool equalNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return platform::asciiLower(x) == platform::asciiLower(y);
-           });
-}
-
-bool lessNoCase(const std::string& a, const std::string& b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return platform::asciiLower(x) < platform::asciiLower(y);
-    });
-}
-
 // The list of `folder`: its lines, or none when it is missing. False when it exists and
 // cannot be read. A model name is a plain file name in its folder: lines naming anything else
 // (another folder, a path, control characters) are left out and their names go to `refused`.
@@ -130,7 +118,10 @@ bool scanManagerModels(const ModelFolders& folders, ManagerModels& models) {
     }
     if (folders.separate() && modelExists(folders.installed, kBlankModelName))
         models.protectedNames.push_back(kBlankModelName);
-    std::stable_sort(models.userNames.begin(), models.userNames.end(), lessNoCase);
+    std::stable_sort(models.userNames.begin(), models.userNames.end(),
+                     [](const std::string& a, const std::string& b) {
+                         return platform::lessIgnoringAsciiCase(a, b);
+                     });
     return true;
 }
 
@@ -182,8 +173,9 @@ std::string refusedModelNamesMessage(const std::vector<std::string>& names) {
 }
 
 bool containsNameNoCase(const std::vector<std::string>& names, std::string_view name) {
-    return std::any_of(names.begin(), names.end(),
-                       [name](const std::string& n) { return equalNoCase(n, name); });
+    return std::any_of(names.begin(), names.end(), [name](const std::string& n) {
+        return platform::equalsIgnoringAsciiCase(n, name);
+    });
 }
 
 bool isAcceptableModelName(std::string_view name) {

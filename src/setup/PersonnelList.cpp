@@ -21,13 +21,6 @@ int32_t Persons(const TElement& element) {
     return std::clamp(element.personnelCount, 0, kMaxPersonnel);
 }
 
-bool lessNoCase(const std::string& a, const std::string& b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return static_cast<unsigned char>(platform::asciiLower(x)) <
-               static_cast<unsigned char>(platform::asciiLower(y));
-    });
-}
-
 bool EndsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
@@ -76,9 +69,10 @@ std::string EntryName(std::string_view text) {
 }
 
 void sortEntries(std::vector<PersonEntry>& entries) {
-    std::stable_sort(
-        entries.begin(), entries.end(),
-        [](const PersonEntry& a, const PersonEntry& b) { return lessNoCase(a.text, b.text); });
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const PersonEntry& a, const PersonEntry& b) {
+                         return platform::lessIgnoringAsciiCase(a.text, b.text);
+                     });
 }
 
 std::vector<PersonEntry> personnelNameList(const TElement& element) {

@@ -12,8 +12,6 @@
 
 namespace korva {
 
-namespace {} // namespace
-
 std::vector<THelpGraphic> parseHelpGraphicsList(std::string_view text) {
     std::vector<THelpGraphic> list;
     for (const std::string& entryLine : platform::splitLines(text, {.lfOnly = true})) {

@@ -205,21 +205,7 @@ void UpdateCheck::buildPackagePage() {
     if (!refused_.empty()) {
         // The packages left off the page, each with its reason, below the table.
         std::string lines = "<p>";
-        for (const std::string& line : refused_) {
-            for (const char c : line) {
-                if (c == '<')
-                    lines += "&lt;";
-                else if (c == '>')
-                    lines += "&gt;";
-                else if (c == '&')
-                    lines += "&amp;";
-                else if (c == '"')
-                    lines += "&quot;";
-                else
-                    lines += c;
-            }
-            lines += "<br>";
-        }
+        for (const std::string& line : refused_) lines += platform::escapeMarkup(line) + "<br>";
         lines += "</p>";
         const size_t end = page_.rfind("</body>");
         page_.insert(end == std::string::npos ? page_.size() : end, lines);

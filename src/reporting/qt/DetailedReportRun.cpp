@@ -12,6 +12,7 @@
 #include "model/ModelState.h"
 #include "model/Settings.h"
 #include "platform/FileSystem.h"
+#include "platform/PathText.h"
 #include "platform/SpitTemplate.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
@@ -130,7 +131,8 @@ void GenerateDetailedReport(TPrintDestination destination, const platform::Nativ
     if (read.error != platform::FsError::None) {
         form->hide();
         Message(platform::MessageKind::Error, "Unable to read the report layout file!\r\r\xAB " +
-                                                  layoutFile.bytes() + " \xBB\r\r" + read.message);
+                                                  platform::pathText(layoutFile) + " \xBB\r\r" +
+                                                  read.message);
         return;
     }
     const DetailedLayout layout = convertDetailedLayout(fileText);

@@ -33,7 +33,6 @@
 #include "controls/qt/KBaseForms.h"
 #include "controls/qt/KSecClassQt.h"
 #include "controls/qt/MainForm.h"
-#include "controls/qt/MenuHints.h"
 #include "controls/qt/ProgressDialogs.h"
 #include "model/Element.h"
 #include "model/ModelState.h"

@@ -2,8 +2,6 @@
 // the window is made.
 #include "shell/qt/MainWindow.h"
 
-#include "controls/qt/AdvFileDialogs.h"
-
 #include <QAction>
 #include <QFontMetrics>
 #include <QFrame>
@@ -16,18 +14,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <cstdio>
 
 #include <algorithm>
-#include <set>
-#include <system_error>
 
-#include "controls/SpellText.h"
-#include "controls/ThrowSite.h"
-#include "controls/qt/ApplicationExceptions.h"
-#include "controls/qt/DateTimePickerEx.h"
-#include "controls/qt/ExceptionDialog.h"
-#include "controls/qt/FormSaver.h"
 #include "controls/qt/KBaseForms.h"
 #include "controls/qt/KSecClassQt.h"
 #include "controls/qt/MainForm.h"
@@ -48,23 +37,12 @@
 #include "shell/Closing.h"
 #include "shell/DialogCommands.h"
 #include "shell/DisplayData.h"
-#include "shell/EmergencyHalt.h"
 #include "shell/GridCommands.h"
 #include "shell/GridControl.h"
-#include "shell/HandOver.h"
 #include "shell/ProgramSettings.h"
 #include "shell/RecentFiles.h"
-#include "shell/RecomputeLevels.h"
-#include "shell/StartupFiles.h"
-#include "shell/StartupSettings.h"
-#include "shell/SystemFile.h"
 #include "shell/WarningPanel.h"
-#include "shell/qt/EmergencyHaltWindow.h"
 #include "shell/qt/FileCommands.h"
-#include "shell/qt/FirstPaint.h"
-#include "shell/qt/GridPanels.h"
-#include "shell/qt/OpenProgress.h"
-#include "shell/qt/PickedFiles.h"
 #include "shell/qt/RestoreForm.h"
 
 namespace korva {

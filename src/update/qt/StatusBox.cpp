@@ -41,6 +41,8 @@ TfrmAuStatus::TfrmAuStatus(const std::string& caption, const std::string& text, 
     imgConfirmation = picture(QStyle::SP_MessageBoxQuestion, this);
     Label1 = new QLabel(this);
     Label1->setObjectName("Label1");
+    // The lines come partly from the server (package and file names): shown as they stand.
+    Label1->setTextFormat(Qt::PlainText);
 
     btnOk = new QPushButton("OK", this);
     btnNo = new QPushButton("No", this);
