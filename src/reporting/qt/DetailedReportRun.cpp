@@ -11,6 +11,7 @@
 #include "model/KSecClass.h"
 #include "model/ModelState.h"
 #include "model/Settings.h"
+#include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/PathText.h"
 #include "platform/SpitTemplate.h"
@@ -167,7 +168,10 @@ void GenerateDetailedReport(TPrintDestination destination, const platform::Nativ
     QImage cover;
     if (!options.title.empty()) cover = detailedReportCover(options);
     const QImage* coverPicture = cover.isNull() ? nullptr : &cover;
-    std::string target = detailedReportTarget(destination, options.fileName);
+    // The options hold the file name as code-page text; the viewers take and give the
+    // system's bytes.
+    std::string target =
+        platform::cp1252ToUtf8(detailedReportTarget(destination, options.fileName));
     const std::string reportName = withoutAmpersands(gReportNames[rkDetailed], false);
     if (layout.output == DetailedOutput::Markup) {
         done = ShowRtfReport(programSettingsKey(), text, target, coverPicture, &status, form.get(),
@@ -178,7 +182,7 @@ void GenerateDetailedReport(TPrintDestination destination, const platform::Nativ
         done = ShowHtmlReport(programSettingsKey(), text, target, coverPicture, &status, form.get(),
                               reportName);
     }
-    if (done) options.fileName = target;
+    if (done) options.fileName = platform::pathText(target);
     form.reset();
     RestoreAllWindows();
 }

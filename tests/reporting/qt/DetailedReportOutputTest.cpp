@@ -94,12 +94,15 @@ TEST_F(DetailedReportOutput, RtfFileHoldsTheProcessRisks) {
 }
 
 TEST_F(DetailedReportOutput, HtmlFileHoldsTheProcessRisks) {
-    opts.fileName = folder + "/detailed.html";
+    // The options name the file in code-page text ("Pl\xE4ne"); it is written under the
+    // system's name for it, and the options keep their text.
+    opts.fileName = folder + "/Pl\xE4ne.html";
     ui.queueAnswer(platform::idNo);
     bool done = false;
     GenerateDetailedReport(pdFile, layoutFile("detailed_web.rml"), opts, 0, done);
     ASSERT_TRUE(done);
-    QFile file(QString::fromStdString(opts.fileName));
+    EXPECT_EQ(opts.fileName, folder + "/Pl\xE4ne.html");
+    QFile file(QString::fromStdString(folder + "/Pl\u00e4ne.html"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray html = file.readAll();
     EXPECT_TRUE(html.contains("A-01"));
