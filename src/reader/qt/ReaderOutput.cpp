@@ -2,6 +2,8 @@
 // producers (a print run of cover, contents and module pages with their page headers, and one
 // HTML file with its contents list and pictures).
 #include "platform/Clock.h"
+#include "platform/FileSystem.h"
+#include "platform/PdfFile.h"
 #include "platform/PlainText.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
@@ -150,6 +152,20 @@ void copyPrinterSetup(const QPrinter& setup, QPrinter& run) {
     run.setColorMode(setup.colorMode());
     run.setDuplex(setup.duplex());
     run.setPageOrder(setup.pageOrder());
+}
+
+// Why the PDF file the printer wrote is not whole, or empty when it is: it must reach the disk
+// and end with the end-of-file marker, which the printer writes last.
+std::string incompletePdfReason(const platform::NativePath& path) {
+    std::unique_ptr<platform::File> file;
+    if (const platform::FsResult opened =
+            platform::fileSystem().open(path, platform::OpenMode::ReadWrite, file);
+        !opened)
+        return opened.message;
+    if (const platform::FsResult synced = file->sync(); !synced) return synced.message;
+    if (!platform::endsWithPdfTrailer(*file, file->size()))
+        return "the file was cut short (is the disk full?)";
+    return {};
 }
 
 } // namespace
@@ -367,8 +383,14 @@ bool ReaderWindow::printModules(int tab, const ModuleSet& set) {
         QFile::setPermissions(part->fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                     QFileDevice::ReadGroup |
                                                     QFileDevice::ReadOther);
-        if (!ended || std::rename(from.constData(), to.constData()) != 0) {
-            const std::string reason = ended ? std::strerror(errno) : "the printer failed";
+        // The printer does not say when its writes fail (a full disk, a size limit): the file
+        // replaces an earlier one only once it reached the disk and ends as a PDF file ends.
+        const std::string cutShort =
+            ended ? incompletePdfReason(platform::nativePath(part->fileName())) : std::string();
+        if (!ended || !cutShort.empty() || std::rename(from.constData(), to.constData()) != 0) {
+            const std::string reason = !ended              ? std::string("the printer failed")
+                                       : !cutShort.empty() ? cutShort
+                                                           : std::string(std::strerror(errno));
             message("The PDF file could not be written:\r\r" +
                         platform::toCp1252(QDir::toNativeSeparators(target)) + "\r" + reason,
                     1);

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "platform/FileSystem.h"
+#include "platform/PdfFile.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
 #include "reporting/qt/QtReportHost.h"
@@ -50,18 +51,6 @@ namespace {
 std::string reasonOf(const std::string& message) {
     const size_t at = message.rfind("\": ");
     return at == std::string::npos ? message : message.substr(at + 3);
-}
-
-// True when the file ends with a PDF's end-of-file marker (white space may follow it).
-bool endsWithPdfTrailer(platform::File& file, uint64_t size) {
-    char tail[64];
-    const uint64_t from = size > sizeof(tail) ? size - sizeof(tail) : 0;
-    const int64_t n = file.readAt(from, tail, static_cast<size_t>(size - from));
-    if (n <= 0) return false;
-    std::string_view text(tail, static_cast<size_t>(n));
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
-        text.remove_suffix(1);
-    return text.size() >= 5 && text.substr(text.size() - 5) == "%%EOF";
 }
 
 // Makes `folder` when it is the desktop's documents folder and nothing is there; the reason
@@ -210,7 +199,7 @@ bool ReportPrintJob::finish(bool abort) {
     std::string why;
     if (!written)
         why = reasonOf(written.message);
-    else if (!endsWithPdfTrailer(pending_->file(), size))
+    else if (!platform::endsWithPdfTrailer(pending_->file(), size))
         why = "The file was not completed.";
     else if (const platform::FsResult r = pending_->commit(size); !r)
         why = reasonOf(r.message);

@@ -30,6 +30,9 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zip.h>
 
 using namespace reader;
@@ -393,6 +396,43 @@ TEST_F(ReaderOutputTest, PrintingToPdfProposesAFileAndWorksAgainAfterAFailure) {
     ASSERT_EQ(ui.calls().size(), 2u);
     EXPECT_NE(ui.calls().back().text.find("already exists"), std::string::npos);
     platform::setUi(&this->ui);
+}
+
+// The printer does not say when the disk refuses its writes: under a file-size limit (in a child
+// process, the real system's short writes) the cut file does not replace the earlier PDF file,
+// and the user is told why.
+TEST_F(ReaderOutputTest, APdfFileCutShortKeepsTheEarlierOneAndSaysWhy) {
+    openA();
+    const std::string target = dir + "kept.pdf";
+    ASSERT_TRUE(files::writeFile(platform::NativePath(target), "the earlier print"));
+    window->printer().setOutputFormat(QPrinter::PdfFormat);
+    modal = [&](QDialog& d) {
+        if (qobject_cast<OutputScopeDialog*>(&d)) return int(output::CurrentModule);
+        if (auto* o = qobject_cast<PrintOptionsDialog*>(&d)) {
+            o->pdfFileEdit()->setText(QString::fromStdString(target));
+            return int(QDialog::Accepted);
+        }
+        return 0;
+    };
+    window->clickContentNode(2);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const struct rlimit limit { 512, 512 };
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ui.clear();
+        ui.queueAnswer(platform::idYes); // replace the earlier file
+        window->printOrExport(output::Print);
+        const bool said = !ui.calls().empty() &&
+                          ui.calls().back().text.find("could not be written") != std::string::npos;
+        ::_exit(said ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::string bytes;
+    ASSERT_EQ(files::readFile(platform::NativePath(target), 1 << 20, bytes), files::ReadResult::Ok);
+    EXPECT_EQ(bytes, "the earlier print");
 }
 
 TEST_F(ReaderOutputTest, CurrentModuleScopeRefusesLockedAndMissingSelections) {
