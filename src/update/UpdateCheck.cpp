@@ -16,6 +16,19 @@
 
 namespace korva {
 
+namespace {
+
+// A file a description file names that lies directly in `folder` (never in a folder below it,
+// never elsewhere): its path, or nullopt.
+std::optional<platform::NativePath> fileDirectlyIn(const platform::NativePath& folder,
+                                                   std::string_view name) {
+    auto local = resolveListedPath(folder, name);
+    if (!local || local->bytes().find('/', folder.size()) != std::string::npos) return {};
+    return local;
+}
+
+} // namespace
+
 using namespace updatetext;
 
 const char* const kPackagePageTemplate =
@@ -133,9 +146,8 @@ bool UpdateCheck::readDescriptionSet() {
     const std::vector<TAddlInf> additional = set_[0].addlFiles;
     for (size_t k = 1; k <= additional.size(); ++k) {
         // Additional files lie in the program folder under their own names, never elsewhere.
-        const auto local = resolveListedPath(env_.programFolder, additional[k - 1].name);
-        if (!local || local->bytes().find('/', env_.programFolder.size()) != std::string::npos)
-            continue;
+        const auto local = fileDirectlyIn(env_.programFolder, additional[k - 1].name);
+        if (!local) continue;
         TINFFile inf;
         bool fetched = false;
         if (!fetchAndRead(*local, inf, fetched)) {
@@ -151,10 +163,8 @@ void UpdateCheck::refuseStrayPackages() {
     for (TINFFile& inf : set_) {
         for (TPackageInfo& p : inf.packages) {
             if (p.upToDate != 0) continue;
-            const auto local = resolveListedPath(env_.programFolder, p.fileName);
             // A package file always lies directly in the program folder.
-            if (local && local->bytes().find('/', env_.programFolder.size()) == std::string::npos)
-                continue;
+            if (fileDirectlyIn(env_.programFolder, p.fileName)) continue;
             p.upToDate = 1;
             --outdated_;
             refused_.push_back(strayPackageLine(p.fileName));
@@ -318,11 +328,9 @@ uint8_t UpdateCheck::beginDownloading() {
             resolveInstallFolder(inf.installFolder, env_.folderMacros, env_.programFolder);
         for (const TPackageInfo& p : inf.packages) {
             if (isChosen(number++) && folder) {
-                const auto local = resolveListedPath(env_.programFolder, p.fileName);
                 // A package file always lies directly in the program folder.
-                if (!local ||
-                    local->bytes().find('/', env_.programFolder.size()) != std::string::npos)
-                    continue;
+                const auto local = fileDirectlyIn(env_.programFolder, p.fileName);
+                if (!local) continue;
                 chosenBytes_ += p.size;
                 expectedFiles_ += p.fileCount;
                 // A description file without its own base address shares the main file's.
