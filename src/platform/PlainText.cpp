@@ -44,6 +44,16 @@ bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+size_t findIgnoringAsciiCase(std::string_view text, std::string_view what, size_t from) {
+    if (what.size() > text.size()) return std::string_view::npos;
+    for (size_t i = from; i + what.size() <= text.size(); ++i) {
+        size_t k = 0;
+        while (k < what.size() && asciiLower(text[i + k]) == asciiLower(what[k])) ++k;
+        if (k == what.size()) return i;
+    }
+    return std::string_view::npos;
+}
+
 bool lessIgnoringAsciiCase(std::string_view a, std::string_view b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
         return static_cast<unsigned char>(asciiLower(x)) <

@@ -34,6 +34,9 @@ std::string toAsciiUpper(std::string_view text);
 std::string toAsciiLower(std::string_view text);
 // The two texts are equal but for ASCII case.
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
+// Where `what` first stands in `text` at or after `from` but for ASCII case (npos when nowhere);
+// no copy of either is made.
+size_t findIgnoringAsciiCase(std::string_view text, std::string_view what, size_t from = 0);
 // a sorts before b but for ASCII case, byte by byte as unsigned values.
 bool lessIgnoringAsciiCase(std::string_view a, std::string_view b);
 

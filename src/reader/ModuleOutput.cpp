@@ -10,14 +10,6 @@
 
 namespace reader::output {
 
-namespace {
-
-size_t findNoCase(std::string_view text, std::string_view what, size_t from = 0) {
-    return platform::toAsciiUpper(text).find(platform::toAsciiUpper(what), from);
-}
-
-} // namespace
-
 std::string coverDate(int32_t year, int32_t month, int32_t day) {
     static constexpr std::array<const char*, 12> kMonths = {
         "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -74,7 +66,7 @@ std::string anchorName(std::string_view title) {
 void makeLinksLocal(std::string& page, const std::vector<std::string>& listedTitles) {
     size_t at = 0;
     size_t from = 0;
-    while ((at = findNoCase(page, "VQLINK", from)) != std::string::npos) {
+    while ((at = platform::findIgnoringAsciiCase(page, "VQLINK", from)) != std::string::npos) {
         from = at;
         size_t t = at + 6;
         while (t < page.size() && (page[t] == ':' || page[t] == '/')) ++t;
@@ -84,8 +76,8 @@ void makeLinksLocal(std::string& page, const std::vector<std::string>& listedTit
         const std::string* listed = nullptr;
         if (platform::toAsciiUpper(target).find(".HB4") == std::string::npos)
             for (const auto& title : listedTitles)
-                if (platform::toAsciiUpper(title) == platform::toAsciiUpper(target) ||
-                    platform::toAsciiUpper(HtmlEncode(title)) == platform::toAsciiUpper(target))
+                if (platform::equalsIgnoringAsciiCase(title, target) ||
+                    platform::equalsIgnoringAsciiCase(HtmlEncode(title), target))
                     listed = &title;
         if (listed) {
             // The address runs to its closing quote (or the tag's end when unquoted).
@@ -133,9 +125,9 @@ std::string exportHtml(std::string_view bookTitle, std::string_view headText,
     for (const auto& m : modules) {
         if (!m.page) continue;
         std::string page = *m.page;
-        const size_t head = findNoCase(page, "</HEAD>");
+        const size_t head = platform::findIgnoringAsciiCase(page, "</HEAD>");
         if (head != std::string::npos) page.erase(0, head + 7);
-        const size_t end = findNoCase(page, "</HTML");
+        const size_t end = platform::findIgnoringAsciiCase(page, "</HTML");
         if (end != std::string::npos) page.erase(end);
         makeLinksLocal(page, listed);
         page.insert(0, "<a name=\"" + anchorName(m.title) + "\"></a>");

@@ -12,23 +12,6 @@ namespace reader {
 
 namespace {
 
-size_t findNoCase(std::string_view text, std::string_view what, size_t from = 0) {
-    if (what.empty() || text.size() < what.size()) return std::string_view::npos;
-    for (size_t i = from; i + what.size() <= text.size(); ++i) {
-        size_t k = 0;
-        while (k < what.size()) {
-            char a = text[i + k];
-            if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 32);
-            char b = what[k];
-            if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 32);
-            if (a != b) break;
-            ++k;
-        }
-        if (k == what.size()) return i;
-    }
-    return std::string_view::npos;
-}
-
 // Whether the VIEWABLE attribute of a tag (upper case) says 0 (or 1, with `one`).
 bool viewableIs(std::string_view upperTag, char digit) {
     const size_t v = upperTag.find("VIEWABLE");
@@ -44,24 +27,26 @@ bool viewableIs(std::string_view upperTag, char digit) {
 
 void LinkViewableImages(std::string& html, const GraphList& graphs,
                         const platform::NativePath& imageFolder) {
-    if (graphs.entries().empty() || findNoCase(html, "<IMG") == std::string::npos) return;
+    if (graphs.entries().empty() ||
+        platform::findIgnoringAsciiCase(html, "<IMG") == std::string::npos)
+        return;
     std::string folderBytes = imageFolder.bytes();
     while (folderBytes.size() > 1 && folderBytes.back() == '/') folderBytes.pop_back();
     const platform::NativePath folder(std::move(folderBytes));
     bool inLink = false;
     size_t i = 0;
     while (i < html.size()) {
-        if (findNoCase(std::string_view(html).substr(i, 4), "<A H") == 0) {
+        if (platform::findIgnoringAsciiCase(std::string_view(html).substr(i, 4), "<A H") == 0) {
             inLink = true;
             i += 4;
             continue;
         }
-        if (findNoCase(std::string_view(html).substr(i, 4), "</A>") == 0) {
+        if (platform::findIgnoringAsciiCase(std::string_view(html).substr(i, 4), "</A>") == 0) {
             inLink = false;
             i += 4;
             continue;
         }
-        if (findNoCase(std::string_view(html).substr(i, 4), "<IMG") != 0) {
+        if (platform::findIgnoringAsciiCase(std::string_view(html).substr(i, 4), "<IMG") != 0) {
             ++i;
             continue;
         }
@@ -69,7 +54,7 @@ void LinkViewableImages(std::string& html, const GraphList& graphs,
         if (close == std::string::npos) break;
         std::string tag = html.substr(i, close - i + 1);
         std::string path;
-        const size_t src = findNoCase(tag, "SRC=");
+        const size_t src = platform::findIgnoringAsciiCase(tag, "SRC=");
         if (src != std::string::npos) {
             const size_t a = tag.find('"', src);
             const size_t b = a == std::string::npos ? a : tag.find('"', a + 1);
@@ -82,7 +67,8 @@ void LinkViewableImages(std::string& html, const GraphList& graphs,
                 }
             }
         }
-        if (findNoCase(tag, "BORDER") == std::string::npos) tag.insert(tag.size() - 1, " Border=0");
+        if (platform::findIgnoringAsciiCase(tag, "BORDER") == std::string::npos)
+            tag.insert(tag.size() - 1, " Border=0");
         const bool viewable = !viewableIs(platform::toAsciiUpper(tag), '0');
         std::string replacement = tag;
         if (viewable && !inLink && !path.empty() && files::fileExists(platform::NativePath(path))) {
@@ -125,7 +111,7 @@ std::string MergeHeadBlock(std::string_view page, std::string_view bookHead) {
 
 void insertBeforeHtmlEnd(std::string& html, std::string_view insert) {
     if (insert.empty()) return;
-    const size_t end = findNoCase(html, "</HTML>");
+    const size_t end = platform::findIgnoringAsciiCase(html, "</HTML>");
     if (end != std::string::npos) html.insert(end, insert);
 }
 
@@ -223,7 +209,7 @@ bool HasViewableImage(std::string_view html) {
 }
 
 void SplitHtmlHead(std::string_view html, std::string& head, std::string& body) {
-    const size_t at = findNoCase(html, "<BODY");
+    const size_t at = platform::findIgnoringAsciiCase(html, "<BODY");
     if (at == std::string_view::npos) {
         head.clear();
         body = std::string(html);
@@ -235,7 +221,7 @@ void SplitHtmlHead(std::string_view html, std::string& head, std::string& body) 
 
 std::string summaryWithHeading(std::string_view summary, std::string_view title) {
     std::string out(summary);
-    const size_t body = findNoCase(out, "<BODY");
+    const size_t body = platform::findIgnoringAsciiCase(out, "<BODY");
     if (body == std::string::npos) return out;
     const size_t close = out.find('>', body);
     if (close == std::string::npos) return out;

@@ -1,6 +1,7 @@
 #include "HtmlPages.h"
 
 #include "platform/CodePage.h"
+#include "platform/PlainText.h"
 #include "reader/HtmlUtil.h"
 #include "reader/PageAssembly.h"
 
@@ -15,29 +16,8 @@ namespace reader::fixtures {
 
 namespace {
 
-char lowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-}
-
-std::string lowerText(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = lowerAscii(c);
-    return out;
-}
-
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
-}
-
-// Position of `what` (lower case) in `text` from `from`, ignoring case; npos when absent.
-size_t findNoCase(std::string_view text, std::string_view what, size_t from = 0) {
-    if (what.size() > text.size()) return std::string_view::npos;
-    for (size_t i = from; i + what.size() <= text.size(); ++i) {
-        size_t k = 0;
-        while (k < what.size() && lowerAscii(text[i + k]) == what[k]) ++k;
-        if (k == what.size()) return i;
-    }
-    return std::string_view::npos;
 }
 
 // Where the value of the first declared character set stands: offset and length.
@@ -47,16 +27,18 @@ struct CharsetPlace {
 };
 
 CharsetPlace findCharset(std::string_view html) {
-    size_t body = findNoCase(html, "<body");
+    size_t body = platform::findIgnoringAsciiCase(html, "<body");
     if (body == std::string_view::npos) body = html.size();
     const std::string_view head = html.substr(0, body);
-    for (size_t meta = findNoCase(head, "<meta"); meta != std::string_view::npos;
-         meta = findNoCase(head, "<meta", meta + 5)) {
+    for (size_t meta = platform::findIgnoringAsciiCase(head, "<meta");
+         meta != std::string_view::npos;
+         meta = platform::findIgnoringAsciiCase(head, "<meta", meta + 5)) {
         size_t end = head.find('>', meta);
         if (end == std::string_view::npos) end = head.size();
         const std::string_view tag = head.substr(0, end);
-        for (size_t c = findNoCase(tag, "charset", meta); c != std::string_view::npos;
-             c = findNoCase(tag, "charset", c + 7)) {
+        for (size_t c = platform::findIgnoringAsciiCase(tag, "charset", meta);
+             c != std::string_view::npos;
+             c = platform::findIgnoringAsciiCase(tag, "charset", c + 7)) {
             size_t i = c + 7;
             while (i < tag.size() && isSpace(tag[i])) ++i;
             if (i >= tag.size() || tag[i] != '=') continue;
@@ -198,7 +180,7 @@ bool fromCharset(std::string_view s, const std::string& charset, std::string& ou
 std::string percentDecoded(std::string_view s) {
     auto hex = [](char c) -> int {
         if (c >= '0' && c <= '9') return c - '0';
-        c = lowerAscii(c);
+        c = platform::asciiLower(c);
         if (c >= 'a' && c <= 'f') return c - 'a' + 10;
         return -1;
     };
@@ -252,8 +234,9 @@ std::string moduleHref(std::string_view href, std::string_view pagePath,
 
 std::string declaredCharset(std::string_view html) {
     const CharsetPlace place = findCharset(html);
-    return place.at == std::string_view::npos ? std::string()
-                                              : lowerText(html.substr(place.at, place.length));
+    return place.at == std::string_view::npos
+               ? std::string()
+               : platform::toAsciiLower(html.substr(place.at, place.length));
 }
 
 PageConversion convertPageToCodePage(std::string_view html) {
@@ -262,7 +245,7 @@ PageConversion convertPageToCodePage(std::string_view html) {
     std::string page(html);
     std::string label;
     if (place.at != std::string_view::npos) {
-        label = lowerText(html.substr(place.at, place.length));
+        label = platform::toAsciiLower(html.substr(place.at, place.length));
         // The page says what it holds once converted.
         page.replace(place.at, place.length, "windows-1252");
     }
@@ -302,7 +285,7 @@ std::string plainTitle(std::string_view title, bool foldBlanks) {
                     uint32_t cp = 0;
                     bool ok = entity.size() > (hex ? 2u : 1u);
                     for (size_t k = hex ? 2 : 1; ok && k < entity.size(); ++k) {
-                        const char d = lowerAscii(entity[k]);
+                        const char d = platform::asciiLower(entity[k]);
                         const int v = d >= '0' && d <= '9'          ? d - '0'
                                       : hex && d >= 'a' && d <= 'f' ? d - 'a' + 10
                                                                     : -1;
@@ -336,13 +319,14 @@ std::string linkPagesToModules(std::string_view html, std::string_view pagePath,
     for (size_t lt = html.find('<'); lt != std::string_view::npos; lt = html.find('<', lt + 1)) {
         size_t nameEnd = lt + 1;
         while (nameEnd < html.size() && !isSpace(html[nameEnd]) && html[nameEnd] != '>') ++nameEnd;
-        const std::string name = lowerText(html.substr(lt + 1, nameEnd - lt - 1));
+        const std::string name = platform::toAsciiLower(html.substr(lt + 1, nameEnd - lt - 1));
         if (name != "a" && name != "area") continue;
         size_t gt = html.find('>', nameEnd);
         if (gt == std::string_view::npos) gt = html.size();
         // The HREF attribute: a name after a blank, "=", a quoted or bare value.
-        for (size_t h = findNoCase(html.substr(0, gt), "href", nameEnd);
-             h != std::string_view::npos; h = findNoCase(html.substr(0, gt), "href", h + 4)) {
+        for (size_t h = platform::findIgnoringAsciiCase(html.substr(0, gt), "href", nameEnd);
+             h != std::string_view::npos;
+             h = platform::findIgnoringAsciiCase(html.substr(0, gt), "href", h + 4)) {
             if (!isSpace(html[h - 1])) continue;
             size_t i = h + 4;
             while (i < gt && isSpace(html[i])) ++i;
@@ -376,8 +360,8 @@ std::string markImagesViewable(std::string_view html) {
     std::string out;
     out.reserve(html.size() + 64);
     size_t done = 0;
-    for (size_t at = findNoCase(html, "<img"); at != std::string_view::npos;
-         at = findNoCase(html, "<img", at + 4)) {
+    for (size_t at = platform::findIgnoringAsciiCase(html, "<img"); at != std::string_view::npos;
+         at = platform::findIgnoringAsciiCase(html, "<img", at + 4)) {
         // "<img" must be the whole tag name ("<imgx" is another tag).
         if (at + 4 < html.size() && !isSpace(html[at + 4]) && html[at + 4] != '>' &&
             html[at + 4] != '/')
@@ -385,7 +369,7 @@ std::string markImagesViewable(std::string_view html) {
         const size_t end = html.find('>', at);
         if (end == std::string_view::npos) break;
         const std::string_view tag = html.substr(at, end - at);
-        if (findNoCase(tag, "viewable") != std::string_view::npos) continue;
+        if (platform::findIgnoringAsciiCase(tag, "viewable") != std::string_view::npos) continue;
         // Before a closing "/" of "<img ... />", else before the ">".
         size_t insertAt = end;
         if (html[insertAt - 1] == '/') --insertAt;
