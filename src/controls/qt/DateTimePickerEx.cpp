@@ -302,6 +302,37 @@ bool TASDateTimePickerEx::eventFilter(QObject* watched, QEvent* event) {
     return QDateEdit::eventFilter(watched, event);
 }
 
+bool TASDateTimePickerEx::event(QEvent* event) {
+    // A key that is no part of the typing may move the form on before the field ever sees it
+    // (a shortcut, or a form's own key filter): the typed date is taken first, so that it
+    // stays with the record it was typed for. A date the field would refuse waits for the key
+    // press, where the refusal is shown.
+    if (event->type() == QEvent::ShortcutOverride && typing_) {
+        const auto& key = static_cast<const QKeyEvent&>(*event);
+        switch (key.key()) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Meta:
+        case Qt::Key_Backspace:
+        case Qt::Key_Escape:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            break;
+        default:
+            if (!typingKey(key) && !key.matches(QKeySequence::Paste)) {
+                const TTypedDate typed = resolveTypedDate(layout_, typedPart_, typed_.toStdString(),
+                                                          Udate(), MinDay(), MaxDay());
+                if (typed.result == TypedDate::Unchanged || typed.result == TypedDate::Accepted)
+                    commitTyping();
+            }
+            break;
+        }
+    }
+    return QDateEdit::event(event);
+}
+
 void TASDateTimePickerEx::keyPressEvent(QKeyEvent* event) {
     if (!blank_ && layout_.usable && !isReadOnly()) {
         if (event->matches(QKeySequence::Paste)) {

@@ -12,6 +12,9 @@
 // leaving the field takes it. A typed date is taken exactly as typed ("06/30/2027",
 // "1/5/2027", "06302027", or only the part typed over), or refused with a message that says
 // which form is expected, and the field keeps the date it had. Escape drops the typing.
+// Any other key the form or a shortcut acts on (PgDn to the next record, F10 to save) finds a
+// typed date that the field takes already taken; one it refuses is left for that key's
+// handler, or for the field itself, to refuse.
 #include "controls/DateField.h"
 
 #include <QDateEdit>
@@ -58,6 +61,10 @@ public:
     const QString& lastRefusal() const { return lastRefusal_; }
     // Whether the user is typing a date that the field has not yet taken.
     bool isTyping() const { return typing_; }
+    // Takes what is being typed, as Tab would: false when the typed date was refused (the field
+    // keeps its date and says why). A form whose own keys move on to another record calls
+    // this before it moves, so the typed date belongs to the record it was typed for.
+    bool takeTypedDate() { return commitTyping(); }
 
 signals:
     void OnChange();
@@ -76,6 +83,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void pickerDateChanged();

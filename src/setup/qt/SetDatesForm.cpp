@@ -315,6 +315,9 @@ bool TSetdates::eventFilter(QObject* watched, QEvent* event) {
     } else if (watched == Ms0Date && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown) {
+            // The date being typed is this milestone's: take it before moving on, as leaving
+            // the field for the buttons does; a refused one keeps the milestone shown.
+            if (!Ms0Date->takeTypedDate()) return true;
             (key->key() == Qt::Key_PageUp ? btnPrev : btnNext)->click();
             return true;
         }

@@ -4,6 +4,7 @@
 // planted in the models folder.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -11,13 +12,16 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 
 #include <filesystem>
 #include <fstream>
 
+#include "controls/qt/DateTimePickerEx.h"
 #include "controls/qt/NewVlb.h"
 #include "fixtures/ElementFixtures.h"
 #include "platform/FileSystem.h"
+#include "platform/JulianDay.h"
 #include "platform/UiServices.h"
 #include "setup/KnowledgeModels.h"
 #include "setup/MilestoneFile.h"
@@ -100,6 +104,60 @@ TEST_F(FormsTest, SetDatesShiftsLaterDatesAndFillsAnUndatedMilestoneFromThePrevi
     form.reject();
     EXPECT_EQ(element->milestones[1].date, kDay + 10); // Cancel wrote nothing
     EXPECT_EQ(element->modified, 0);
+}
+
+// The planner types each date and moves on with the page keys the window shows: the typed
+// date is the milestone's, with the shift question a changed date asks.
+TEST_F(FormsTest, SetDatesKeepsADateTypedBeforeThePageKeys) {
+    auto element = fourMilestones();
+    TSetdates form(*element);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ASSERT_TRUE(form.Ms0Date->hasFocus());
+    const auto type = [&](const char* date) {
+        form.Ms0Date->setSelectedSection(QDateTimeEdit::MonthSection);
+        QTest::keyClicks(form.Ms0Date, date);
+    };
+    const int32_t start = EncodeJulian(2027, 6, 30);
+
+    type("06/30/2027");
+    ui.queueAnswer(platform::idYes);
+    QTest::keyClick(form.Ms0Date, Qt::Key_PageDown);
+    ASSERT_EQ(ui.calls().size(), 1u);
+    EXPECT_EQ(ui.calls()[0].text, kDateShiftQuestion);
+    EXPECT_EQ(form.currentIndex(), 1);
+    EXPECT_EQ(form.dates()[0], start);
+    EXPECT_EQ(form.dates()[1], start + 10); // Yes moved the later ones with it
+    EXPECT_EQ(form.dates()[3], start + 30);
+    EXPECT_EQ(form.Ms0Date->Udate(), start + 10);
+
+    type("07/15/2027"); // milestone 1, back with PgUp, later ones left as they are
+    ui.queueAnswer(platform::idNo);
+    QTest::keyClick(form.Ms0Date, Qt::Key_PageUp);
+    ASSERT_EQ(ui.calls().size(), 2u);
+    EXPECT_EQ(form.currentIndex(), 0);
+    EXPECT_EQ(form.dates()[1], EncodeJulian(2027, 7, 15));
+    EXPECT_EQ(form.dates()[2], start + 20);
+    EXPECT_EQ(form.Ms0Date->Udate(), start);
+
+    // A date the field refuses keeps the milestone shown, with its date, and asks nothing.
+    type("02/30/2027");
+    QTest::keyClick(form.Ms0Date, Qt::Key_PageDown);
+    EXPECT_EQ(form.currentIndex(), 0);
+    EXPECT_EQ(form.dates()[0], start);
+    EXPECT_FALSE(form.Ms0Date->lastRefusal().isEmpty());
+    EXPECT_EQ(ui.calls().size(), 2u);
+
+    // F10 saves a date still being typed on the last milestone.
+    form.setCurrentMS(3);
+    type("12/01/2027");
+    QTest::keyClick(form.Ms0Date, Qt::Key_F10);
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(element->milestones[0].date, start);
+    EXPECT_EQ(element->milestones[1].date, EncodeJulian(2027, 7, 15));
+    EXPECT_EQ(element->milestones[3].date, EncodeJulian(2027, 12, 1));
+    EXPECT_EQ(ui.unusedAnswers(), 0u);
 }
 
 TEST_F(FormsTest, WhatModifyWroteStaysAfterCancel) {
