@@ -1,6 +1,8 @@
 #include "shell/HandOver.h"
 
+#include "platform/CodePage.h"
 #include "platform/FileSystem.h"
+#include "shell/StartupFiles.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -101,14 +103,29 @@ std::vector<std::string> handOverNames(std::string_view text) {
     return names;
 }
 
-std::vector<platform::NativePath>
-handOverFilesToOpen(std::string_view text,
-                    const std::function<bool(const platform::NativePath&)>& isFile) {
-    std::vector<platform::NativePath> files;
+namespace {
+
+// The sender joins every relative argument to its folder, options and web addresses too: an
+// option shows as the last part of such a name, an address as a part that begins "http:".
+bool isHandOverOption(const platform::NativePath& name) {
+    const std::string& bytes = name.bytes();
+    if (isCommandLineOption(bytes) || isCommandLineOption(name.fileName())) return true;
+    const std::string upper = platform::toUpperCp1252(bytes);
+    return upper.starts_with("HTTP:") || upper.find("/HTTP:") != std::string::npos;
+}
+
+} // namespace
+
+HandOverFiles handOverFilesToOpen(std::string_view text,
+                                  const std::function<bool(const platform::NativePath&)>& isFile) {
+    HandOverFiles files;
     for (auto& name : handOverNames(text)) {
         // The sender's command-line bytes, unchanged: they name the file.
         platform::NativePath file(std::move(name));
-        if (isFile && isFile(file)) files.push_back(std::move(file));
+        if (isFile && isFile(file))
+            files.open.push_back(std::move(file));
+        else if (!isHandOverOption(file))
+            files.missing.push_back(std::move(file));
     }
     return files;
 }

@@ -61,10 +61,19 @@ private:
 // ";" or a ";" begins the rest (an empty name). Text after the last ";" is ignored.
 std::vector<std::string> handOverNames(std::string_view text);
 
-// The names of a received text that name existing files (`isFile`), in order; every other
-// name (an option, a folder, a missing file) is skipped silently.
-std::vector<platform::NativePath>
-handOverFilesToOpen(std::string_view text,
-                    const std::function<bool(const platform::NativePath&)>& isFile);
+struct HandOverFiles {
+    // Existing files, opened in order.
+    std::vector<platform::NativePath> open;
+    // Names of files that are not there (or are no file), for the running window to report;
+    // options and web addresses are not among them.
+    std::vector<platform::NativePath> missing;
+};
+
+// The names of a received text: those that name existing files (`isFile`) to open, in order,
+// and those that name nothing the program can open. An option ("PROGID=...", "/X", "$LAST", a
+// hidden switch) is skipped silently, also when the sender joined it to its folder, and so
+// is a web address.
+HandOverFiles handOverFilesToOpen(std::string_view text,
+                                  const std::function<bool(const platform::NativePath&)>& isFile);
 
 } // namespace korva

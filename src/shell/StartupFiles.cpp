@@ -31,16 +31,15 @@ std::string_view Extension(std::string_view name) {
     return name.substr(dot);
 }
 
-// An argument that sets something rather than naming a file.
-bool isOption(std::string_view argument) {
+} // namespace
+
+bool isCommandLineOption(std::string_view argument) {
     if (isSeparateInstanceSwitch(argument) || isLastFileArgument(argument)) return true;
     for (size_t which = 0; which < kHiddenSwitchCount; ++which) {
         if (IsHiddenSwitch(argument, static_cast<HiddenSwitch>(which))) return true;
     }
     return argument.find('=') != std::string_view::npos;
 }
-
-} // namespace
 
 platform::NativePath expandFileName(const platform::NativePath& name,
                                     const platform::NativePath& currentFolder) {
@@ -66,7 +65,7 @@ commandLineFilesToOpen(const std::vector<std::string>& arguments,
         const bool exists =
             isWebAddress || endsWithNoCase(name.fileName(), ".k4c") || (isFile && isFile(name));
         if (!exists) {
-            if (!isOption(argument)) files.missing.push_back(std::move(name));
+            if (!isCommandLineOption(argument)) files.missing.push_back(std::move(name));
             continue;
         }
         if (platform::toUpperCp1252(Extension(name.fileName())) == ".K4C") {

@@ -36,6 +36,10 @@ commandLineFilesToOpen(const std::vector<std::string>& arguments,
                        const platform::NativePath& currentFolder,
                        const std::function<bool(const platform::NativePath&)>& isFile);
 
+// Whether a command-line argument sets something rather than naming a file: "/X", "$LAST",
+// a hidden switch, or a key=value option.
+bool isCommandLineOption(std::string_view argument);
+
 // What the user is told of a name in `missing`: "File Not Found!" and the name, or what the
 // name is when it is there but no file ("... is a folder, not an element file").
 std::string missingFileMessage(const platform::NativePath& name);

@@ -74,18 +74,23 @@ TEST(HandOverReceiver, NamesStopAtEmptyNameAndIgnoreTail) {
     for (const auto& c : cases) EXPECT_EQ(handOverNames(c.text), c.names) << c.text;
 }
 
-TEST(HandOverReceiver, OnlyExistingFilesAreOpened) {
+TEST(HandOverReceiver, ExistingFilesOpenAndOtherNamesAreReportedButOptions) {
     const std::string folder = testenv::makeScratchFolder();
     const std::string one = folder + "/one.K4e";
     const std::string two = folder + "/two.K4e";
     std::ofstream(one) << "x";
     std::ofstream(two) << "x";
-    const std::string text =
-        one + ";PROGID=ACME;" + folder + ";" + folder + "/missing.K4e;" + two + ";";
+    // As a second start in `folder` sends them: relative arguments joined to its folder.
+    const std::string text = one + ";PROGID=ACME;" + folder + "/PROGID=ACME;" + folder +
+                             "/$last;/X;/TESTAIDS;" + folder + "/http:/example.org/a.K4e;" +
+                             folder + ";" + folder + "/missing.K4e;" + two + ";";
     const auto isFile = [](const platform::NativePath& name) {
         return platform::fileSystem().isRegularFile(name);
     };
-    EXPECT_EQ(
-        handOverFilesToOpen(text, isFile),
-        (std::vector<platform::NativePath>{platform::NativePath(one), platform::NativePath(two)}));
+    const HandOverFiles files = handOverFilesToOpen(text, isFile);
+    EXPECT_EQ(files.open, (std::vector<platform::NativePath>{platform::NativePath(one),
+                                                             platform::NativePath(two)}));
+    EXPECT_EQ(files.missing,
+              (std::vector<platform::NativePath>{platform::NativePath(folder),
+                                                 platform::NativePath(folder + "/missing.K4e")}));
 }

@@ -596,17 +596,28 @@ void Tmain::receiveHandOvers(const std::vector<std::string>& texts) {
     runService(service::kResetOverduePrompts);
     const auto openFiles = workspace_.services().find(service::kOpenFiles);
     std::vector<platform::NativePath> names;
+    std::vector<platform::NativePath> missing;
     std::set<platform::NativePath> seen;
     const auto isFile = [](const platform::NativePath& name) {
         return platform::fileSystem().isRegularFile(name);
     };
     for (const auto& text : texts) {
-        for (auto& name : handOverFilesToOpen(text, isFile)) {
+        HandOverFiles files = handOverFilesToOpen(text, isFile);
+        for (auto& name : files.open) {
             if (seen.insert(name).second) names.push_back(std::move(name));
+        }
+        for (auto& name : files.missing) {
+            if (seen.insert(name).second) missing.push_back(std::move(name));
         }
     }
     if (openFiles) openEachWithProgress(this, workspace_, names);
     RestoreAllWindows();
+    // The start that named them has ended: this window is where the user learns of a file
+    // that is not there, as at a first start.
+    for (const auto& name : missing) {
+        platform::ui().messageBox(platform::MessageKind::Error, missingFileMessage(name), "",
+                                  platform::buttons::OK);
+    }
 }
 
 void Tmain::AppException(const TCaughtException& error) {

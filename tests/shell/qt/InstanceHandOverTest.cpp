@@ -24,6 +24,7 @@
 #include "model/Element.h"
 #include "model/ModelState.h"
 #include "model/Settings.h"
+#include "platform/UiServices.h"
 #include "shell/HandOver.h"
 #include "shell/SingleInstance.h"
 #include "shell/qt/MainWindow.h"
@@ -123,11 +124,9 @@ protected:
 
 } // namespace
 
-// The second start: only when the first (the test below) starts this program for it.
-TEST(SecondInstance, HandsOverItsArguments) {
-    const char* folder = std::getenv(kFolderVariable);
-    const char* arguments = std::getenv(kArgumentsVariable);
-    if (folder == nullptr || arguments == nullptr) GTEST_SKIP() << "started by the hand-over test";
+// The second start, played by this program when the test below starts it again: it exists
+// only in that process, so a test run lists no half of a test that cannot run on its own.
+void handOverAsSecondInstance(const char* folder, const char* arguments) {
     setSingleInstanceFolderForTests(folder);
     std::vector<std::string> list;
     std::istringstream lines(arguments);
@@ -137,6 +136,28 @@ TEST(SecondInstance, HandsOverItsArguments) {
     ASSERT_FALSE(lock.FirstInstanceCheck()) << "the first instance holds the family's lock";
     EXPECT_EQ(runSecondInstance(list, SocketPath()), HandOverOutcome::Queued);
 }
+
+class SecondInstanceRun : public ::testing::Test {
+public:
+    SecondInstanceRun(const char* folder, const char* arguments)
+        : folder_(folder), arguments_(arguments) {}
+    void TestBody() override { handOverAsSecondInstance(folder_, arguments_); }
+
+private:
+    const char* folder_;
+    const char* arguments_;
+};
+
+const bool kSecondInstanceRegistered = [] {
+    const char* folder = std::getenv(kFolderVariable);
+    const char* arguments = std::getenv(kArgumentsVariable);
+    if (folder == nullptr || arguments == nullptr) return false;
+    ::testing::RegisterTest("SecondInstance", "HandsOverItsArguments", nullptr, nullptr, __FILE__,
+                            __LINE__, [folder, arguments]() -> ::testing::Test* {
+                                return new SecondInstanceRun(folder, arguments);
+                            });
+    return true;
+}();
 
 TEST_F(InstanceHandOverTest, SecondStartPassesItsFilesAndEnds) {
     for (const char* name : {"one.K4e", "two.K4e"}) {
@@ -152,6 +173,11 @@ TEST_F(InstanceHandOverTest, SecondStartPassesItsFilesAndEnds) {
         return names;
     };
 
+    platform::ScriptedUi ui;
+    struct RestoreUi {
+        platform::UiServices* previous;
+        ~RestoreUi() { platform::setUi(previous); }
+    } const restoreUi{platform::setUi(&ui)};
     SingleInstanceLock lock(LockPath());
     ASSERT_TRUE(lock.FirstInstanceCheck());
     TSingleInstanceServer server;
@@ -172,6 +198,15 @@ TEST_F(InstanceHandOverTest, SecondStartPassesItsFilesAndEnds) {
     EXPECT_EQ(handOvers, 1);
     const std::vector<std::string> both{work_ + "/one.K4e", work_ + "/two.K4e"};
     EXPECT_EQ(opened(), both);
+    // The missing file is reported here, where the user is; the option is no file to report.
+    const auto errors = [&ui] {
+        std::vector<std::string> texts;
+        for (const auto& call : ui.calls())
+            if (call.kind == platform::MessageKind::Error) texts.push_back(call.text);
+        return texts;
+    };
+    const std::vector<std::string> notFound{"File Not Found!\r\r" + work_ + "/missing.K4e"};
+    EXPECT_EQ(errors(), notFound);
 
     // A start without arguments only brings the first instance forward.
     const SecondStart empty = startSecondInstance(instanceFolder_, work_, {});
@@ -179,6 +214,7 @@ TEST_F(InstanceHandOverTest, SecondStartPassesItsFilesAndEnds) {
     runUntil([&] { return handOvers == 2; });
     EXPECT_EQ(handOvers, 2);
     EXPECT_EQ(opened(), both);
+    EXPECT_EQ(errors(), notFound);
     window.workspace().freeAllElements();
 }
 
