@@ -101,6 +101,10 @@ inline constexpr ServiceKey<int32_t(const platform::NativePath& name, int32_t se
     kOpenCachedServerElement{"server.openCachedElement"};
 // Whether the element-server client is connected now.
 inline constexpr ServiceKey<bool()> kServerConnected{"server.connected"};
+// The element-server client's connection came up or went: the main window draws the elements
+// kept on the server by it.
+inline constexpr ServiceKey<void(bool connected)> kServerConnectionChanged{
+    "server.connectionChanged"};
 // Logs the element-server client out.
 inline constexpr ServiceKey<void()> kServerLogout{"server.logout"};
 // Merges dropped extract files into the current master element (the drop has made the element
@@ -187,6 +191,7 @@ struct ServiceProvider {
 
 inline constexpr std::array kServiceProviders{
     ServiceProvider{service::kOpenFiles.id, "shell"},
+    ServiceProvider{service::kServerConnectionChanged.id, "shell"},
     ServiceProvider{service::kAddRecentFile.id, "shell"},
     ServiceProvider{service::kClearRecentFiles.id, "shell"},
     ServiceProvider{service::kResetOverduePrompts.id, "shell"},

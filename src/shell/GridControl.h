@@ -42,6 +42,9 @@ public:
     virtual bool canSelectCell(int32_t row, int32_t column) = 0;
     // The Up arrow key as the user would press it on the grid.
     virtual void pressUpArrow() = 0;
+    // Whether the element-server client is connected: elements kept on the server are drawn
+    // greyed while it is not.
+    virtual void setServerConnected(bool) {}
 };
 
 // A grid without a widget over a row model: the state of TGridControl, the selection rule of

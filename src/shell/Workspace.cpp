@@ -90,6 +90,10 @@ void MainWorkspace::registerOwnCommandsAndServices() {
     });
     services().provide<void()>(service::kResetOverduePrompts, [] { ResetOverduePrompts(false); });
     services().provide<void()>(service::kShowFirstElement, [this] { showFirstElement(); });
+    services().provide<void(bool)>(service::kServerConnectionChanged, [this](bool connected) {
+        serverConnected_ = connected;
+        if (grid_) grid_->setServerConnected(connected);
+    });
 }
 
 template <class Notice> void MainWorkspace::notify(Notice notice) {
@@ -115,6 +119,7 @@ TGridControl& MainWorkspace::grid() {
 
 void MainWorkspace::setGrid(TGridControl* grid) {
     grid_ = grid;
+    if (grid_) grid_->setServerConnected(serverConnected_);
 }
 
 // ---------------------------------------------------------------------------------------------

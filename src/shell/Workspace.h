@@ -214,6 +214,7 @@ private:
     std::vector<WorkspaceObserver*> observers_;
     std::unique_ptr<TGridControl> ownGrid_;
     TGridControl* grid_ = nullptr;
+    bool serverConnected_ = false; // the element-server client's state, as last told
     std::function<bool()> otherWindowActive_;
 
     int32_t currentElementIndex_ = -1;

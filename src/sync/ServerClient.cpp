@@ -159,6 +159,7 @@ TClientFunctions::TClientFunctions(TransportFactory factory, ClientUi& ui)
 }
 
 TClientFunctions::~TClientFunctions() {
+    onConnectedChanged = nullptr; // whoever listens may be gone before the client
     dropConnection();
 }
 
@@ -166,6 +167,13 @@ void TClientFunctions::dropConnection() {
     if (transport_) transport_->close();
     connected_ = false;
     databuffer_.Reset();
+    reportConnection();
+}
+
+void TClientFunctions::reportConnection() {
+    if (reportedConnected_ == connected_) return;
+    reportedConnected_ = connected_;
+    if (onConnectedChanged) onConnectedChanged(connected_);
 }
 
 void TClientFunctions::protocolFailure(const ProtocolError& error) {
@@ -220,6 +228,7 @@ bool TClientFunctions::Connect(const std::string& host, int32_t port, bool ipv6)
     }
     databuffer_.Reset();
     putHello(databuffer_, versionText);
+    reportConnection();
     return true;
 }
 

@@ -98,6 +98,9 @@ public:
     bool Logout();
     void ShowLastError() override;
     bool Connected() const override { return connected_; }
+    // Told each time the connection comes up (greeted by the server) or goes (logged out,
+    // refused or broken), with the new state; the main window draws server elements by it.
+    std::function<void(bool connected)> onConnectedChanged;
     bool loginSucceeded() const { return loginSucceeded_; }
 
     // Files and updates.
@@ -134,6 +137,7 @@ public:
     void dropConnection();
 
 private:
+    void reportConnection();
     bool sendAndReceive(TDatabuffer& buffer);
     void protocolFailure(const ProtocolError& error);
     void debug(const std::string& line) { ui_.debugLog(line); }
@@ -149,6 +153,7 @@ private:
     std::unique_ptr<Transport> transport_;
     TDatabuffer databuffer_;
     bool connected_ = false;
+    bool reportedConnected_ = false; // the state onConnectedChanged was last told
     bool loginSucceeded_ = false;
     std::vector<TTransaction> received_;
     TTransaction scratch_;

@@ -88,7 +88,7 @@ public:
     bool trendDisplay() const { return trendDisplay_; }
     void setTrendDisplay(bool on);
     void setTrueColour(bool on);
-    void setServerConnected(bool connected);
+    void setServerConnected(bool connected) override;
 
     // ---- Double click ----
     // The last mouse-down position in viewport coordinates (the double-click action reads it).

@@ -32,9 +32,19 @@ bool exchangeWithServer() {
     return ran;
 }
 
+void reportServerConnection(Workspace& workspace, TClientFunctions& client) {
+    client.onConnectedChanged = [&workspace](bool connected) {
+        if (const auto changed = workspace.services().find(service::kServerConnectionChanged))
+            changed(connected);
+    };
+    if (const auto changed = workspace.services().find(service::kServerConnectionChanged))
+        changed(client.Connected());
+}
+
 void registerServerCommands(Workspace& workspace, const std::string& iniFileName,
                             const std::string& versionText) {
     TClientFunctions& client = installServerClient(iniFileName, versionText);
+    reportServerConnection(workspace, client);
     CommandRegistry& commands = workspace.commands();
     commands.add({.id = std::string(command::kConnectToServer),
                   .caption = "&Connect to KORVA Server",
@@ -74,6 +84,7 @@ void registerServerCommands(Workspace& workspace, const std::string& iniFileName
 }
 
 void unregisterServerCommands(Workspace& workspace) {
+    if (gClientFunctions != nullptr) gClientFunctions->onConnectedChanged = nullptr;
     workspace.commands().remove(command::kConnectToServer);
     workspace.commands().remove(command::kConnectionOptions);
     workspace.services().withdraw(service::kOpenCachedServerElement);

@@ -6,7 +6,12 @@
 
 namespace korva {
 
+class TClientFunctions;
 class Workspace;
+
+// From now on every change of the client's connection is told to the workspace (which draws
+// the server elements by it), and the state it has now at once.
+void reportServerConnection(Workspace& workspace, TClientFunctions& client);
 
 // Creates the client (its options from `iniFileName`, `versionText` the version its greeting
 // carries, "v4.2.9") and registers its commands and services.

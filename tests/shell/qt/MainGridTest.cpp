@@ -22,6 +22,7 @@
 #include "model/Settings.h"
 #include "model/UteqBits.h"
 #include "model/qt/LevelSymbolsQt.h"
+#include "peer/TestPeer.h"
 #include "platform/FileSystem.h"
 #include "platform/Registry.h"
 #include "shell/DisplayData.h"
@@ -29,6 +30,8 @@
 #include "shell/qt/GridPanels.h"
 #include "shell/qt/MainWindow.h"
 #include "support/TestEnv.h"
+#include "sync/ServerClient.h"
+#include "sync/qt/ServerCommands.h"
 
 using namespace korva;
 
@@ -159,6 +162,49 @@ TEST_F(MainGridTest, PaintsRowsFromTheRowModel) {
     // Below the rows: the grid colour.
     EXPECT_EQ(image.pixelColor(100, RowTop(6) + 10),
               grid_->palette().color(QPalette::Active, QPalette::Base));
+}
+
+// An element kept on the server is greyed exactly while the client has no connection: the
+// client's login, a broken exchange and the logout reach the grid through the workspace.
+TEST_F(MainGridTest, ServerElementIsGreyedOnlyWhileTheClientIsOffline) {
+    struct NoDialogs : ClientUi {
+        bool showLoginDialog(TClientFunctions&) override { return false; }
+        void showConnectionOptions(TClientFunctions&) override {}
+        bool resolveConflict(TElement&, uint32_t, std::string&, const std::string&, TValue&,
+                             TValue&) override {
+            return true;
+        }
+        int32_t chooseFromList(const std::string&, const std::vector<std::string>&) override {
+            return -1;
+        }
+    } dialogs;
+    peer::PeerServer server;
+    server.passwords = {{"user1", "secret"}};
+    TClientFunctions client([&server] { return std::make_unique<peer::PeerTransport>(server); },
+                            dialogs);
+    client.options.server = "localhost";
+    client.options.port = 2066;
+    element_->svrInfo = std::make_unique<TSvrInfo>();
+    element_->svrInfo->serverType = kServerTypeKept;
+    workspace_.setGrid(grid_.get());
+    reportServerConnection(workspace_, client);
+
+    const int32_t h = grid_->DefaultRowHeight();
+    const auto elementColour = [&] { return Render().pixelColor(200, h - 3); };
+    const QColor greyed(0x88, 0x88, 0x88);
+    const QColor online(0x88, 0xB0, 0xFF);
+    EXPECT_EQ(elementColour(), greyed);
+    ASSERT_TRUE(client.Login("user1", "secret", "LAB"));
+    EXPECT_EQ(elementColour(), online);
+    server.faults.dropOnNextRequest = true; // the next exchange finds the connection gone
+    EXPECT_FALSE(client.RequestFileList());
+    EXPECT_FALSE(client.Connected());
+    EXPECT_EQ(elementColour(), greyed);
+    ASSERT_TRUE(client.Login("user1", "secret", "LAB"));
+    EXPECT_EQ(elementColour(), online);
+    client.Logout();
+    EXPECT_EQ(elementColour(), greyed);
+    workspace_.setGrid(nullptr);
 }
 
 TEST_F(MainGridTest, ItemOutsideTheHighlightFilterIsDimmed) {
