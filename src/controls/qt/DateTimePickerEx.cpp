@@ -319,6 +319,8 @@ bool TASDateTimePickerEx::event(QEvent* event) {
         case Qt::Key_Escape:
         case Qt::Key_Return:
         case Qt::Key_Enter:
+        case Qt::Key_Tab:     // leaves the field, not only the part being typed
+        case Qt::Key_Backtab: // (the field takes the date itself)
             break;
         default:
             if (!typingKey(key) && !key.matches(QKeySequence::Paste)) {

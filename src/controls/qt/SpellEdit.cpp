@@ -9,6 +9,8 @@
 #include <QTextBlock>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 #include "controls/SpellText.h"
 #include "platform/qt/QtText.h"
 
@@ -62,10 +64,13 @@ bool liveSpelling() {
     return gLiveSpelling;
 }
 
-QString changeAllInText(const QString& text, const QString& word, const QString& replacement) {
+QString changeAllInText(const QString& text, const QString& word, const QString& replacement,
+                        int wordAt, int* caret) {
+    if (caret != nullptr) *caret = wordAt;
     if (word.isEmpty()) return text;
     QString result = text;
     qsizetype from = 0;
+    qsizetype shift = 0; // how much longer the result is than the text so far
     while (true) {
         const qsizetype at = result.indexOf(word, from, Qt::CaseInsensitive);
         if (at < 0) break;
@@ -77,6 +82,9 @@ QString changeAllInText(const QString& text, const QString& word, const QString&
             continue;
         }
         result.replace(at, word.size(), replacement);
+        if (caret != nullptr && at - shift == wordAt)
+            *caret = static_cast<int>(at + replacement.size());
+        shift += replacement.size() - word.size();
         from = at + replacement.size();
     }
     return result;
@@ -262,7 +270,11 @@ void TCustomSpellCheckEdit::contentsChanged() {
 
 void TCustomSpellCheckEdit::focusInEvent(QFocusEvent* event) {
     QPlainTextEdit::focusInEvent(event);
-    if (autoSelect_) {
+    // Coming back from a menu or from another window is no entering of the field: the caret
+    // stays where it was, after a word the spelling menu just put in.
+    const bool returning =
+        event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason;
+    if (!returning && autoSelect_) {
         selectAll();
     } else if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
                event->reason() == Qt::ShortcutFocusReason ||
@@ -326,6 +338,7 @@ void TCustomSpellCheckEdit::contextMenuEvent(QContextMenuEvent* event) {
                 cursor.setPosition(start);
                 cursor.setPosition(start + static_cast<int>(word.size()), QTextCursor::KeepAnchor);
                 cursor.insertText(replacement);
+                setTextCursor(cursor); // the caret after the corrected word
             });
             menu->insertAction(first, action);
         }
@@ -338,8 +351,13 @@ void TCustomSpellCheckEdit::contextMenuEvent(QContextMenuEvent* event) {
                 if (++shown > 8) break;
                 const QString replacement = QString::fromStdString(suggestion);
                 connect(all->addAction(replacement), &QAction::triggered, this,
-                        [this, word, replacement] {
-                            setTextValue(changeAllInText(textValue(), word, replacement));
+                        [this, start, word, replacement] {
+                            int caret = -1;
+                            setTextValue(
+                                changeAllInText(toPlainText(), word, replacement, start, &caret));
+                            QTextCursor cursor = textCursor();
+                            cursor.setPosition(std::clamp(caret, 0, int(toPlainText().size())));
+                            setTextCursor(cursor);
                         });
             }
             menu->insertMenu(first, all);

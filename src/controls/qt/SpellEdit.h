@@ -105,8 +105,11 @@ bool liveSpelling();
 
 // Change All of the spelling pop-up: every whole-word occurrence of `word`, in any letter case,
 // replaced by `replacement`, the search going on after each inserted replacement (so a
-// replacement that contains the word is not replaced again).
-QString changeAllInText(const QString& text, const QString& word, const QString& replacement);
+// replacement that contains the word is not replaced again). `caret`, when given, receives
+// the place just after the replacement of the occurrence that began at `wordAt` in `text`
+// (`wordAt` itself when none began there).
+QString changeAllInText(const QString& text, const QString& word, const QString& replacement,
+                        int wordAt = -1, int* caret = nullptr);
 
 // The spell-checking edit that last had the focus (nullptr when none is left).
 TCustomSpellCheckEdit* activeSpellEdit();

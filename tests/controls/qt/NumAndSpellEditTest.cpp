@@ -3,10 +3,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -152,6 +156,50 @@ TEST(SpellEditWidget, UnknownWordsAreUnderlinedAndOfferedForTheDictionary) {
     checker->ignoreWord("vlave");
     memo.recheck();
     EXPECT_TRUE(memo.document()->firstBlock().layout()->formats().isEmpty());
+}
+
+// The user entered the note (which selects it), corrects a word from the spelling menu and
+// types on: the caret is after the corrected word, and the note stays.
+TEST(SpellEditWidget, ACorrectionFromTheMenuLeavesTheCaretAfterTheWord) {
+    auto checker = tinyChecker();
+    QWidget window;
+    auto* memo = new TSpellCheckMemo(&window, checker.get());
+    memo->resize(300, 100);
+    memo->setTextValue(QStringLiteral("pump vlave seal"));
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    memo->setAutoSelect(false); // as the notes fields are
+    memo->setFocus(Qt::MouseFocusReason);
+
+    QTextCursor at = memo->textCursor();
+    at.setPosition(7);
+    const QPoint point = memo->cursorRect(at).center();
+    bool chosen = false;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        QTest::keyClick(menu, Qt::Key_Down); // the first suggestion
+        ASSERT_NE(menu->activeAction(), nullptr);
+        EXPECT_EQ(menu->activeAction()->text(), "valve");
+        QTest::keyClick(menu, Qt::Key_Return);
+        chosen = true;
+    });
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, point,
+                                memo->viewport()->mapToGlobal(point));
+    QCoreApplication::sendEvent(memo->viewport(), &menuEvent);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(memo->toPlainText(), "pump valve seal");
+    EXPECT_FALSE(memo->textCursor().hasSelection());
+    EXPECT_EQ(memo->textCursor().position(), 10);
+    QTest::keyClicks(memo, " ok");
+    EXPECT_EQ(memo->toPlainText(), "pump valve ok seal");
+
+    // Change All puts the caret after the occurrence the menu was opened on.
+    int caret = -1;
+    EXPECT_EQ(changeAllInText("vlave pump Vlave", "vlave", "valve", 11, &caret),
+              "valve pump valve");
+    EXPECT_EQ(caret, 16);
 }
 
 // Making an edit does not read the dictionary; the first word to check does.
