@@ -7,11 +7,13 @@
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <algorithm>
 
 #include "controls/SpellText.h"
+#include "platform/CodePage.h"
 #include "platform/qt/QtText.h"
 
 namespace korva {
@@ -45,6 +47,10 @@ QList<int> utf16Offsets(const QString& text) {
 }
 
 bool gLiveSpelling = true;
+
+bool storable(char32_t c) {
+    return c == U'?' || platform::unicodeToCp1252(c) != '?';
+}
 
 bool isWordCharacter(QChar c) {
     return c.isLetterOrNumber() || c == QLatin1Char('\'') || c == QLatin1Char('_');
@@ -201,6 +207,15 @@ void TCustomSpellCheckEdit::keyPressEvent(QKeyEvent* event) {
         event->ignore();
         return;
     }
+    if (!event->text().isEmpty() && !(modifiers & (Qt::ControlModifier | Qt::AltModifier))) {
+        const QString kept = keepStorable(event->text());
+        if (kept != event->text()) {
+            QApplication::beep();
+            if (!kept.isEmpty()) insertPlain(kept);
+            event->accept();
+            return;
+        }
+    }
     if (maxLength_ > 0 && !event->text().isEmpty() && event->text()[0].isPrint() &&
         !(modifiers & (Qt::ControlModifier | Qt::AltModifier))) {
         const int room = maxLength_ - static_cast<int>(document()->characterCount() - 1) +
@@ -233,7 +248,26 @@ void TCustomSpellCheckEdit::insertFromMimeData(const QMimeData* source) {
     insertPlain(source->text());
 }
 
-void TCustomSpellCheckEdit::insertPlain(const QString& text) {
+QString TCustomSpellCheckEdit::keepStorable(const QString& text) {
+    std::u32string kept;
+    std::u32string refused;
+    for (char32_t c : toU32(text)) {
+        if (storable(c))
+            kept.push_back(c);
+        else if (refused.find(c) == std::u32string::npos && refused.size() < 20)
+            refused.push_back(c);
+    }
+    if (refused.empty()) return text;
+    lastRefusal_ = QStringLiteral("The element's text cannot hold %1: %2 left out.")
+                       .arg(fromU32(refused), refused.size() > 1 ? QStringLiteral("they were")
+                                                                 : QStringLiteral("it was"));
+    QToolTip::showText(viewport()->mapToGlobal(cursorRect().bottomLeft()), lastRefusal_, this);
+    emit charactersRefused(lastRefusal_);
+    return fromU32(kept);
+}
+
+void TCustomSpellCheckEdit::insertPlain(const QString& rawText) {
+    const QString text = keepStorable(rawText);
     QTextCursor cursor = textCursor();
     const int current = static_cast<int>(document()->characterCount() - 1);
     const int selected = static_cast<int>(cursor.selectedText().size());
@@ -253,6 +287,7 @@ void TCustomSpellCheckEdit::contentsChanged() {
     if (!multiLine_ && fixed.contains(QChar('\n'))) {
         fixed = fromU32(pastedText(toU32(fixed), false, 0, 0, 0));
     }
+    fixed = keepStorable(fixed);
     if (maxLength_ > 0 && fixed.size() > maxLength_) fixed.truncate(maxLength_);
     if (fixed != text) {
         updating_ = true;

@@ -56,10 +56,17 @@ public:
     // Rechecks the whole text (after the word list changed).
     void recheck();
 
+    // The element keeps its texts in a single-byte character set: characters it has no byte
+    // for (Ω, ≤, 中) are left out as they are typed, pasted or dropped, with a notice that
+    // says which; the notice of the last time, empty when none was needed.
+    const QString& lastRefusal() const { return lastRefusal_; }
+
 signals:
     // The text changed (the form's OnChange).
     void OnChange();
     void OnDblClick();
+    // Characters were left out (the notice's text).
+    void charactersRefused(const QString& message);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -75,6 +82,8 @@ protected:
 private:
     void contentsChanged();
     void insertPlain(const QString& text);
+    // `text` without the characters the element's text cannot hold; tells the user of those.
+    QString keepStorable(const QString& text);
 
     bool multiLine_;
     SpellChecker& checker_;
@@ -82,6 +91,7 @@ private:
     int32_t maxLength_ = 0;
     bool autoSelect_ = true;
     bool updating_ = false;
+    QString lastRefusal_;
 };
 
 class TSpellCheckMemo : public TCustomSpellCheckEdit {

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -16,6 +17,7 @@
 #include <fstream>
 
 #include "controls/SpellText.h"
+#include "platform/qt/QtText.h"
 #include "support/TestEnv.h"
 
 using namespace korva;
@@ -200,6 +202,25 @@ TEST(SpellEditWidget, ACorrectionFromTheMenuLeavesTheCaretAfterTheWord) {
     EXPECT_EQ(changeAllInText("vlave pump Vlave", "vlave", "valve", 11, &caret),
               "valve pump valve");
     EXPECT_EQ(caret, 16);
+}
+
+// The element's text has one byte per character: what it cannot hold is left out as it is
+// typed or pasted, and the user is told, instead of turning into "?" once the editor closes.
+TEST(SpellEditWidget, CharactersTheElementCannotHoldAreRefusedWithANotice) {
+    auto checker = tinyChecker();
+    TSpellCheckMemo memo(nullptr, checker.get());
+    QSignalSpy notices(&memo, &TCustomSpellCheckEdit::charactersRefused);
+    for (QChar c : QString::fromUtf8("caf\u00e9 \u03a9? ")) Type(&memo, Qt::Key_unknown, c);
+    EXPECT_EQ(memo.toPlainText(), QString::fromUtf8("caf\u00e9 ? "));
+    ASSERT_EQ(notices.count(), 1);
+    EXPECT_EQ(memo.lastRefusal(),
+              QString::fromUtf8("The element's text cannot hold \u03a9: it was left out."));
+    Paste(&memo, QString::fromUtf8("a\u2264b \u4e2d\U0001F600\u4e2d"));
+    EXPECT_EQ(memo.toPlainText(), QString::fromUtf8("caf\u00e9 ? ab "));
+    EXPECT_EQ(memo.lastRefusal(), QString::fromUtf8("The element's text cannot hold "
+                                                    "\u2264\u4e2d\U0001F600: they were left out."));
+    EXPECT_EQ(notices.count(), 2);
+    EXPECT_EQ(platform::toCp1252(memo.textValue()), "caf\xe9 ? ab");
 }
 
 // Making an edit does not read the dictionary; the first word to check does.
