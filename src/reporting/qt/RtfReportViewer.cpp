@@ -486,12 +486,13 @@ bool ShowRtfReport(const std::string& registryRoot, const std::string& source, s
     form->reportName = reportName;
     RegisterChildWindow(form.get());
     const std::string markup = moveCoverToFront(normalisePageAdvances(source));
-    const int32_t firstNumbered = cover != nullptr && !cover->isNull() ? 2 : 1;
     const ReportTargetKind kind = classifyReportTarget(target);
     const bool preview = kind == ReportTargetKind::Screen || kind == ReportTargetKind::Preview;
     bool result = false;
     if (preview) {
-        form->viewCopy().setFirstNumberedPage(firstNumbered);
+        // The view numbers its pages as the printed copy, the PDF and the RTF file do: a cover
+        // is page 1.
+        form->viewCopy().setFirstNumberedPage(1);
         const bool ok = MarkupToRichText(form->viewCopy(), markup, status, cover);
         form->fileName = previewFileName(target);
         if (ok) form->schedulePrintCopy(markup, cover);

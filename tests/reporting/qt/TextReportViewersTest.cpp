@@ -253,6 +253,40 @@ TEST_F(TextReportViewers, PrintingToPdfKeepsTextAndPageNumbers) {
     EXPECT_TRUE(pages[1].contains(QRegularExpression("\\n\\s*2\\s*$")));
 }
 
+// The preview's pages carry the numbers the printed copy does, a cover being page 1.
+TEST_F(TextReportViewers, PreviewNumbersItsPagesAsThePrintFromTheCoverOn) {
+    QImage cover(40, 20, QImage::Format_RGB32);
+    cover.fill(Qt::red);
+    const std::string markup = "|COVER:logo.png;Title|\r\n|SECHDR:Report header|" + Pages(2);
+    const QString pdf = QString::fromStdString(folder + "/preview.pdf");
+    bool printed = false;
+    WhenShown<TfrmRtfPreview>([&](TfrmRtfPreview& form) {
+        // What the preview draws, page by page, on a PDF printer.
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printed = printRichReport(form.viewCopy(), printer);
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(&form, &escape);
+    });
+    std::string target = "<screen>";
+    ShowRtfReport("", markup, target, &cover, nullptr, nullptr);
+    ASSERT_TRUE(printed);
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"),
+                  {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!process.waitForStarted()) GTEST_SKIP() << "pdftotext is not installed";
+    process.waitForFinished(30000);
+    const QString text = QString::fromUtf8(process.readAllStandardOutput());
+    const QStringList pages = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    ASSERT_EQ(pages.size(), 3) << text.toStdString();
+    for (int page = 0; page < 3; ++page) {
+        EXPECT_TRUE(
+            pages[page].contains(QRegularExpression(QString("(^|\\n)\\s*%1\\s*$").arg(page + 1))))
+            << page << ": " << pages[page].toStdString();
+    }
+}
+
 TEST_F(TextReportViewers, HtmlPreviewShowsPrintOnlyForPreviewTargets) {
     for (const char* start : {"<SCREEN>", "PREVIEW:r.html"}) {
         std::string target = start;
