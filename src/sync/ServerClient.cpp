@@ -303,7 +303,9 @@ bool TClientFunctions::Logout() {
 }
 
 void TClientFunctions::ShowLastError() {
-    if (!suppressErrors && !lastError.empty()) errorBox(lastError);
+    // A login the user cancelled is no failure to report: the login window's Cancel says
+    // nothing, whichever exchange asked for the login.
+    if (!suppressErrors && !lastError.empty() && lastError != kLoginCancelled) errorBox(lastError);
     lastShownError = lastError;
     lastError.clear();
 }

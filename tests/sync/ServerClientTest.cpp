@@ -14,6 +14,7 @@
 #include "peer/TestPeer.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
+#include "platform/UiServices.h"
 #include "sync/ApplyEngine.h"
 #include "sync/FieldCodes.h"
 #include "sync/ServerClient.h"
@@ -253,6 +254,31 @@ TEST_F(ServerClient, CancelledLoginEndsTheUpdate) {
     a.element->serverFileId = kFileId;
     a.element->openMode = kOpenModeServer;
     EXPECT_EQ(a.update(), kLoginCancelled);
+}
+
+// The connection breaks during an exchange: that is reported. The next exchange asks for a
+// login again, and its Cancel, like the Cancel of any login, is reported by nobody.
+TEST_F(ServerClient, ALoginCancelledAfterTheConnectionWasLostIsNoError) {
+    platform::ScriptedUi messages;
+    struct RestoreUi {
+        platform::UiServices* previous;
+        ~RestoreUi() { platform::setUi(previous); }
+    } const restoreUi{platform::setUi(&messages)};
+    Station a(server, "user1");
+    a.open("[LAB] Plan.k4c");
+    server.faults.dropOnNextRequest = true;
+    EXPECT_NE(a.update(), "");
+    a.client->ShowLastError();
+    ASSERT_EQ(messages.calls().size(), 1u);
+    EXPECT_EQ(messages.calls()[0].kind, platform::MessageKind::Error);
+
+    a.ui.cancelLogin = true;
+    const int loginsBefore = a.ui.loginDialogs;
+    EXPECT_EQ(a.update(), kLoginCancelled);
+    EXPECT_EQ(a.ui.loginDialogs, loginsBefore + 1);
+    a.client->ShowLastError(); // as every caller does after an exchange
+    EXPECT_EQ(messages.calls().size(), 1u);
+    EXPECT_TRUE(a.client->lastError.empty());
 }
 
 TEST_F(ServerClient, DownloadWritesTheOfflineCopyAndKeepsQueuedChanges) {
