@@ -108,6 +108,24 @@ std::string strayPackageLine(const std::string& fileName) {
            "\" is not offered: its file name would lie outside the program folder.";
 }
 
+std::string strayListedFileLine(const std::string& fileName, const std::string& listed) {
+    return "Package \"" + fileName + "\" is not offered: the file \"" + listed +
+           "\" it lists would lie outside the program folder.";
+}
+
+std::string strayInstallFolderLine(const std::string& descriptionFile,
+                                   const std::string& installFolder) {
+    return "The packages of \"" + descriptionFile + "\" are not offered: their install folder \"" +
+           installFolder + "\" would lie outside the program folder.";
+}
+
+std::string refusalText(const UpdateCheck& check) {
+    std::string text = check.failure();
+    for (const std::string& line : check.refusedPackages())
+        text += (text.empty() ? "" : "\r") + line;
+    return text;
+}
+
 bool UpdateCheck::fetchAndRead(const platform::NativePath& localPath, TINFFile& inf,
                                bool& fetched) {
     auto& fs = platform::fileSystem();
@@ -160,14 +178,39 @@ bool UpdateCheck::readDescriptionSet() {
 }
 
 void UpdateCheck::refuseStrayPackages() {
-    for (TINFFile& inf : set_) {
+    for (size_t i = 0; i < set_.size(); ++i) {
+        TINFFile& inf = set_[i];
+        if (inf.packages.empty()) continue;
+        const auto folder =
+            resolveInstallFolder(inf.installFolder, env_.folderMacros, env_.programFolder);
+        if (!folder) {
+            // Every package of this file would be unpacked outside the program folder.
+            for (TPackageInfo& p : inf.packages) {
+                if (p.upToDate == 0) --outdated_;
+                p.upToDate = 1;
+            }
+            const std::string name =
+                i == 0 ? std::string(mainFile().fileName()) : set_[0].addlFiles[i - 1].name;
+            refused_.push_back(strayInstallFolderLine(name, inf.installFolder));
+            continue;
+        }
         for (TPackageInfo& p : inf.packages) {
-            if (p.upToDate != 0) continue;
-            // A package file always lies directly in the program folder.
-            if (fileDirectlyIn(env_.programFolder, p.fileName)) continue;
+            std::string line;
+            // A package file always lies directly in the program folder, and every file it
+            // lists below its install folder.
+            if (!fileDirectlyIn(env_.programFolder, p.fileName)) {
+                line = strayPackageLine(p.fileName);
+            } else {
+                for (const TFileInfo& f : p.files) {
+                    if (resolveListedPath(*folder, f.name)) continue;
+                    line = strayListedFileLine(p.fileName, f.name);
+                    break;
+                }
+            }
+            if (line.empty()) continue;
+            if (p.upToDate == 0) --outdated_;
             p.upToDate = 1;
-            --outdated_;
-            refused_.push_back(strayPackageLine(p.fileName));
+            refused_.push_back(line);
         }
     }
 }

@@ -120,6 +120,16 @@ std::string unreadableDescriptionMessage(const platform::NativePath& localPath);
 // The line of a package left off the page because its file would lie outside the program
 // folder.
 std::string strayPackageLine(const std::string& fileName);
+// The line of a package left off the page because a file it lists would lie outside the
+// program folder.
+std::string strayListedFileLine(const std::string& fileName, const std::string& listed);
+// The line of a description file whose packages are left off the page because its install
+// folder would lie outside the program folder.
+std::string strayInstallFolderLine(const std::string& descriptionFile,
+                                   const std::string& installFolder);
+// What a check that ended without an offer refused and why (its failure and the lines of the
+// refused packages, one a line); empty when it refused nothing.
+std::string refusalText(const UpdateCheck& check);
 
 // Whether this user may create and replace files in the folder.
 bool folderWritable(const platform::NativePath& folder);
