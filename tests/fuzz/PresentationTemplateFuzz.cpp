@@ -70,6 +70,11 @@ const Folders& folders() {
 
 } // namespace
 
+// Qt, fontconfig and HarfBuzz keep their caches until exit: leak reports would be noise.
+extern "C" const char* __asan_default_options() {
+    return "detect_leaks=0";
+}
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QApplication app(*argc, *argv);
