@@ -94,7 +94,11 @@ bool UpdateCheck::fetchDescriptionFile(const platform::NativePath& localPath,
     for (char& c : name)
         if (c == '\\') c = '/';
     const DownloadItem item{normaliseBaseAddress(base) + name, target, {}, -1};
-    return env_.getInternetFiles && env_.getInternetFiles({item}, true, true) == kRunRunning;
+    if (!env_.getInternetFiles) return false;
+    const uint8_t state = env_.getInternetFiles({item}, true, true);
+    // The user cancelled the wait for the server: the check ends, nothing was compared.
+    if (state == kRunCancelled) cancelled_ = true;
+    return state == kRunRunning;
 }
 
 std::string unreadableDescriptionMessage(const platform::NativePath& localPath) {
@@ -162,7 +166,7 @@ bool UpdateCheck::readDescriptionSet() {
     const int32_t n = set_[0].addlCount;
     if (n > 4) set_.resize(static_cast<size_t>(n) + 1);
     const std::vector<TAddlInf> additional = set_[0].addlFiles;
-    for (size_t k = 1; k <= additional.size(); ++k) {
+    for (size_t k = 1; k <= additional.size() && !cancelled_; ++k) {
         // Additional files lie in the program folder under their own names, never elsewhere.
         const auto local = fileDirectlyIn(env_.programFolder, additional[k - 1].name);
         if (!local) continue;
@@ -273,6 +277,7 @@ bool UpdateCheck::lookForUpdates() {
     set_.clear();
     failure_.clear();
     refused_.clear();
+    cancelled_ = false;
     const platform::NativePath main = mainFile();
     if (!platform::fileSystem().isRegularFile(main)) {
         state_ = updatestate::kNoDescriptionFile;
@@ -302,6 +307,12 @@ bool UpdateCheck::lookForUpdates() {
     const bool mainRead = fetchAndRead(main, set_[0], fetched);
     const bool read = mainRead && readDescriptionSet();
     blankInfSecondText(main);
+    if (cancelled_) {
+        set_.clear();
+        failure_.clear();
+        state_ = updatestate::kCancelled;
+        return false;
+    }
     if (!read) {
         // A file from the server that cannot be read ends the check as a failure: nothing
         // was compared, so nothing is known to be up to date.

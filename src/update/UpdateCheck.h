@@ -35,7 +35,8 @@ struct UpdateCheckEnvironment {
     std::vector<std::string> folderMacros;
     bool kilobyteSizes = true; // the package page shows sizes in KB (Korva4) or bytes
     std::function<bool()> internetConnected;
-    // The transport: fetches the files (silent: no window), returns the run state.
+    // The transport: fetches the files (silent: no download window), returns the run state;
+    // 3 when the user cancelled a silent fetch, which ends the check as cancelled.
     std::function<uint8_t(const std::vector<DownloadItem>& files, bool silent, bool noResumePrompt)>
         getInternetFiles;
 };
@@ -113,6 +114,7 @@ private:
     int64_t chosenBytes_ = 0;
     std::string failure_;
     std::vector<std::string> refused_;
+    bool cancelled_ = false; // the user cancelled a description file's fetch
 };
 
 // The message of a description file fetched from the server that cannot be read.
