@@ -252,8 +252,8 @@ TfrmMerge::TfrmMerge(std::unique_ptr<TElement>& master, QWidget* parent)
     bottom->addWidget(btnPrint_);
     bottom->addWidget(btnSave_);
     bottom->addStretch();
-    bottom->addWidget(lblF10_);
     bottom->addWidget(btnApplyUnverified_);
+    bottom->addWidget(lblF10_);
     bottom->addWidget(btnOk_);
     bottom->addWidget(btnCancel_);
     bottom->addWidget(HelpBtn_);

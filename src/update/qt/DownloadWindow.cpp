@@ -229,7 +229,9 @@ void TfrmDownload::closeEvent(QCloseEvent* event) {
 
 UpdateWaitWindow::UpdateWaitWindow(const QString& text, QWidget* parent) : QDialog(parent) {
     setObjectName("frmUpdateWait");
-    setWindowTitle("Automatic Update System");
+    setWindowTitle("Checking for Updates");
+    // Whatever else is open (the status box is modal), Cancel must be reachable.
+    setWindowModality(Qt::ApplicationModal);
     setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     lblWaiting = label(text, this, "lblWaiting");

@@ -153,6 +153,11 @@ TEST_F(OfflineDialogs, UnverifiedRowsWaitForTheUsersChoice) {
     EXPECT_TRUE(
         dialog.viewer()->toPlainText().contains(QStringLiteral("[unverified, not applied]")));
     EXPECT_EQ(notes(), "Later master note");
+    if (const QByteArray shots = qgetenv("KORVA_SYNC_SHOTS"); !shots.isEmpty()) {
+        dialog.show();
+        QApplication::processEvents();
+        dialog.grab().save(QString::fromUtf8(shots) + "/merge-unverified.png");
+    }
 
     dialog.applyUnverifiedButton()->click();
     EXPECT_NE(notes(), "Later master note");
