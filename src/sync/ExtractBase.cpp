@@ -33,7 +33,11 @@ std::string baseName(int32_t masterId, uint32_t personId) {
 
 bool writeBase(const platform::NativePath& path, const std::string& bytes) {
     if (path.empty() || !MakeFolders(path.folder())) return false;
-    return static_cast<bool>(platform::fileSystem().writeFile(path, bytes));
+    // A base copy is a name of ours, in a folder others may share: a link planted there is
+    // refused, never written through.
+    platform::WriteOptions options;
+    options.followLinks = false;
+    return static_cast<bool>(platform::fileSystem().writeFile(path, bytes, options));
 }
 
 std::unique_ptr<TElement> loadBaseAt(const platform::NativePath& path, const TElement& extract);
