@@ -407,6 +407,30 @@ TEST_F(ReaderUpdateTest, CheckInstallsABookIntoTheMacroFolder) {
 
     // The next check finds the book current.
     EXPECT_EQ(reader::readerCheckForUpdates(setup), updatestate::kNothing);
+
+    // A server that does not answer: the check's waiting window names it, and its Cancel ends
+    // the check as cancelled, without an error.
+    server->hook = [](const HttpRequest&) -> std::optional<HttpResponse> {
+        HttpResponse never;
+        never.delayMs = -1;
+        return never;
+    };
+    bool seen = false;
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* window = dynamic_cast<UpdateWaitWindow*>(w);
+            if (!window || !window->isVisible() || !window->btnCancel->isEnabled()) continue;
+            seen = true;
+            EXPECT_TRUE(window->lblWaiting->text().contains("localhost"));
+            window->btnCancel->click();
+        }
+    });
+    cancel.start(20);
+    EXPECT_EQ(reader::readerCheckForUpdates(setup), updatestate::kCancelled);
+    cancel.stop();
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(messages().empty()) << messages().front();
 }
 
 // The two commands in the reader's window: without a description file, or with updates
