@@ -161,20 +161,26 @@ function(korva_use_pch target kind)
   endif()
 endfunction()
 
-# korva_module(<name> SOURCES ... DEPS ...): libkorva_<name>.so, a part of the program that is
-# loaded the first time its feature is used (platform/LoadableModule.h), so that the program
-# does not link the libraries in DEPS. It is written into Korva4's program folder of the build
-# tree, where the programs find it beside themselves and the tests, tools and benchmarks find it
-# by the path compiled into the loader. Only its entry function is exported.
+# korva_module(<name> LOADED_BY <library> SOURCES ... DEPS ...): libkorva_<name>.so, a part of
+# the program that is loaded the first time its feature is used (platform/LoadableModule.h), so
+# that the program does not link the libraries in DEPS. It is written into Korva4's program
+# folder of the build tree, where the programs find it beside themselves and the tests, tools and
+# benchmarks find it by the path compiled into the loader. Only its entry function is exported.
+# The library that loads it depends on it, so every program, tool, test and benchmark linking that
+# library builds the module too, also when it is built alone (--target make_element).
 set(KORVA_MODULE_DIR ${CMAKE_BINARY_DIR}/app/korva4)
 function(korva_module name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LOADED_BY" "SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_LOADED_BY)
+    message(FATAL_ERROR "korva_module(${name}) names no LOADED_BY library")
+  endif()
   set(target korva_${name})
   add_library(${target} MODULE ${ARG_SOURCES})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS})
   set_target_properties(${target} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${KORVA_MODULE_DIR}
                         CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  add_dependencies(${ARG_LOADED_BY} ${target})
   add_dependencies(programs ${target})
   add_dependencies(all_tests ${target})
   set_property(GLOBAL APPEND PROPERTY KORVA_MODULES ${target})

@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -32,6 +33,7 @@ int Usage() {
     std::fprintf(
         stderr, "usage: make_element demo|max OUTPUT [--extract] [--server] [--key KEY] [--clear]\n"
                 "                             [--notes-read]\n"
+                "       (the options may also come first)\n"
                 "       make_element --demo OUTPUT\n"
                 "       make_element --blank-model OUTPUT\n");
     return 2;
@@ -56,12 +58,38 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) return Usage();
-    const std::string kind = argv[1];
-    const std::string output = argv[2];
+    // The options may stand before or after the kind and the output file.
+    std::vector<std::string> positional;
+    bool extract = false;
+    bool server = false;
+    bool clear = false;
+    bool notesRead = false;
+    std::string key;
+    bool withKey = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--extract") == 0) {
+            extract = true;
+        } else if (std::strcmp(argv[i], "--server") == 0) {
+            server = true;
+        } else if (std::strcmp(argv[i], "--clear") == 0) {
+            clear = true;
+        } else if (std::strcmp(argv[i], "--notes-read") == 0) {
+            notesRead = true;
+        } else if (std::strcmp(argv[i], "--key") == 0) {
+            if (i + 1 >= argc) return Usage();
+            key = argv[++i];
+            withKey = true;
+        } else {
+            positional.emplace_back(argv[i]);
+        }
+    }
+    if (positional.size() != 2) return Usage();
+    const std::string kind = positional[0];
+    const std::string output = positional[1];
+    const bool shaped = extract || server || clear || notesRead || withKey;
     korva::TElementShape shape;
     if (kind == "--demo" || kind == "--blank-model") {
-        if (argc != 3) return Usage();
+        if (shaped) return Usage();
     } else if (kind == "demo") {
         shape = korva::demoElementShape();
     } else if (kind == "max") {
@@ -69,23 +97,9 @@ int main(int argc, char** argv) {
     } else {
         return Usage();
     }
-    bool clear = false;
-    bool notesRead = false;
-    for (int i = 3; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--extract") == 0) {
-            shape.fileType = korva::kFileTypeExtract;
-        } else if (std::strcmp(argv[i], "--server") == 0) {
-            shape.server = true;
-        } else if (std::strcmp(argv[i], "--clear") == 0) {
-            clear = true;
-        } else if (std::strcmp(argv[i], "--notes-read") == 0) {
-            notesRead = true;
-        } else if (std::strcmp(argv[i], "--key") == 0 && i + 1 < argc) {
-            shape.securityKey = argv[++i];
-        } else {
-            return Usage();
-        }
-    }
+    if (extract) shape.fileType = korva::kFileTypeExtract;
+    if (server) shape.server = true;
+    if (withKey) shape.securityKey = key;
 
     auto element = kind == "--demo"          ? korva::makeDemoProgrammeElement(korva::TodayJulian())
                    : kind == "--blank-model" ? korva::makeBlankModelElement()

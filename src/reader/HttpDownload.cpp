@@ -64,6 +64,7 @@ bool HttpDownload::totalSize() {
         if (reply.status == 200 && reply.length > 0) total_ += reply.length;
     }
     if (!failed) return true;
+    if (cancelled_) return false; // the user's own Cancel: no error, the run just ends
     showError("Unable to download files: " + oneLine(error));
     return false;
 }

@@ -257,7 +257,7 @@ int32_t DoAutoExtraction(int32_t elementIndex, std::string_view root, TExtractHo
             const bool ok = SaveElementCopy(element, path);
             if (ok) {
                 ++written;
-                storeExtractBase(path, element.serverFileId, person->objectId);
+                storeExtractBase(path, element.serverFileId, person->objectId, element.fileName);
             }
             replaceLine(line + (ok ? " Ok!" : " *ERROR*"));
         }

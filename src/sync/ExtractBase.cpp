@@ -27,24 +27,57 @@ bool MakeFolders(const platform::NativePath& folder) {
     return static_cast<bool>(fs.createDirectory(folder)) || fs.isDirectory(folder);
 }
 
+std::string baseName(int32_t masterId, uint32_t personId) {
+    return IntToHex8(masterId) + "-" + LongToHex(personId) + ".k4x";
+}
+
+bool writeBase(const platform::NativePath& path, const std::string& bytes) {
+    if (path.empty() || !MakeFolders(path.folder())) return false;
+    // A base copy is a name of ours, in a folder others may share: a link planted there is
+    // refused, never written through.
+    platform::WriteOptions options;
+    options.followLinks = false;
+    return static_cast<bool>(platform::fileSystem().writeFile(path, bytes, options));
+}
+
+std::unique_ptr<TElement> loadBaseAt(const platform::NativePath& path, const TElement& extract);
+
 } // namespace
 
 platform::NativePath extractBasePath(int32_t masterId, uint32_t personId) {
-    return baseFolder() / (IntToHex8(masterId) + "-" + LongToHex(personId) + ".k4x");
+    return baseFolder() / baseName(masterId, personId);
 }
 
-bool storeExtractBase(const platform::NativePath& extractPath, int32_t masterId,
-                      uint32_t personId) {
-    platform::FileSystem& fs = platform::fileSystem();
+platform::NativePath extractBasePathBeside(const platform::NativePath& masterPath, int32_t masterId,
+                                           uint32_t personId) {
+    if (masterPath.empty()) return {};
+    return platform::NativePath(masterPath.bytes() + ".bases") / baseName(masterId, personId);
+}
+
+bool storeExtractBase(const platform::NativePath& extractPath, int32_t masterId, uint32_t personId,
+                      const platform::NativePath& masterPath) {
     std::string bytes;
-    if (!fs.readFile(extractPath, kMaxBaseBytes, bytes)) return false;
-    if (!MakeFolders(baseFolder())) return false;
-    return static_cast<bool>(fs.writeFile(extractBasePath(masterId, personId), bytes));
+    if (!platform::fileSystem().readFile(extractPath, kMaxBaseBytes, bytes)) return false;
+    const bool beside = writeBase(extractBasePathBeside(masterPath, masterId, personId), bytes);
+    const bool own = writeBase(extractBasePath(masterId, personId), bytes);
+    return beside || own;
 }
 
-std::unique_ptr<TElement> loadExtractBase(const TElement& extract) {
-    const platform::NativePath path =
-        extractBasePath(extract.serverFileId, static_cast<uint32_t>(extract.sourceId));
+std::unique_ptr<TElement> loadExtractBase(const TElement& extract,
+                                          const platform::NativePath& masterPath) {
+    const auto person = static_cast<uint32_t>(extract.sourceId);
+    for (const platform::NativePath& path :
+         {extractBasePathBeside(masterPath, extract.serverFileId, person),
+          extractBasePath(extract.serverFileId, person)}) {
+        if (path.empty()) continue;
+        if (auto base = loadBaseAt(path, extract)) return base;
+    }
+    return nullptr;
+}
+
+namespace {
+
+std::unique_ptr<TElement> loadBaseAt(const platform::NativePath& path, const TElement& extract) {
     if (!platform::fileSystem().isRegularFile(path)) return nullptr;
     std::unique_ptr<TElement> base;
     if (LoadElement(base, path) != kLoadOk || !base) {
@@ -63,5 +96,7 @@ std::unique_ptr<TElement> loadExtractBase(const TElement& extract) {
     base->modified = 0;
     return base;
 }
+
+} // namespace
 
 } // namespace korva

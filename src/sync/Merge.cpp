@@ -320,10 +320,19 @@ struct TMergeRun::Context {
             }
             const bool masterUnchanged = !r || !Differs(letter, c, r);
             if (masterUnchanged) {
+                if (!base && r) {
+                    // Without a base copy the master's own later edit cannot be told from the
+                    // extract's: the row is named and left to the user's choice.
+                    if (!run.applyUnverified) {
+                        newText += kMergeUnverifiedHeld;
+                        ++run.heldRows_;
+                        addRow(id, label, std::move(oldText), std::move(newText));
+                        return;
+                    }
+                    newText += kMergeUnverified;
+                }
                 copyField(letter, c, e);
                 taken();
-                // Without a base copy the master's own later edit cannot be told apart.
-                if (!base && r) newText += kMergeUnverified;
             } else if (base && !Differs(letter, c, e)) {
                 return; // both sides made the same change
             } else {
@@ -564,8 +573,14 @@ struct TMergeRun::Context {
                 mergeAction(g, key, i, *action, *ext, startList, baseList, false);
                 continue;
             }
-            action->kind = '-';
             std::string newText = "(Action number " + std::to_string(i + 1) + ")";
+            if (!base && !run.applyUnverified) {
+                // The master may have added it after the extract was written.
+                ++run.heldRows_;
+                addRow(ownerId, label, "***DELETED***", newText + kMergeUnverifiedHeld);
+                continue;
+            }
+            action->kind = '-';
             if (!base) newText += kMergeUnverified;
             addRow(ownerId, label, "***DELETED***", newText);
             run.changedMaster_ = true;
@@ -698,7 +713,9 @@ TMergeRun::TMergeRun(std::unique_ptr<TElement>& master) : master_(master) {
     masterModified_ = master->modified;
     DeepCopyElement(true, *master, start_);
     start_->modified = 0;
-    findBase = [](const TElement& extract) { return loadExtractBase(extract); };
+    findBase = [this](const TElement& extract) {
+        return loadExtractBase(extract, master_->fileName);
+    };
 }
 
 TMergeRun::~TMergeRun() = default;
@@ -762,7 +779,7 @@ void TMergeRun::mergeExtract(TElement& extract, const std::string& displayName) 
         error += text;
     };
     if (context.refused) append(kMergeRefusedRecords);
-    if (!base) append(kMergeNoBase);
+    if (!base) append(applyUnverified ? kMergeNoBaseApplied : kMergeNoBase);
     report.errmsg = error;
     if (base) CloseElement(base);
 }

@@ -11,7 +11,8 @@
 // only where the master still holds the starting value; where both sides changed a field the
 // master keeps its value and the report shows the conflict. Without a base copy the master's
 // edits made after the extract was written cannot be told from the extract's, so the rows that
-// overwrite or remove master data are marked as unverified.
+// would overwrite or remove master data are unverified: they are named in the report and, unless
+// the user chooses otherwise, not applied.
 //
 // An extract is a file from outside: only the records inside its scope (the items and
 // questions of its person, with their action items, and the person's own personnel record)
@@ -63,8 +64,13 @@ inline constexpr const char* kMergeTooManyPersons =
     "*too many persons*: the master's personnel list cannot take the persons this extract "
     "adds; nothing of this file was merged";
 inline constexpr const char* kMergeNoBase =
-    "*no base copy*: this extract was written elsewhere; rows marked [unverified] may "
-    "overwrite changes made in the master after the extract was written";
+    "*no base copy*: no copy of this extract as it was written was found, so changes made in the "
+    "master since cannot be told from the extract's; rows marked [unverified, not applied] "
+    "were left as the master has them";
+inline constexpr const char* kMergeNoBaseApplied =
+    "*no base copy*: no copy of this extract as it was written was found; rows marked "
+    "[unverified] were applied at the user's choice and may overwrite changes made in the "
+    "master after the extract was written";
 inline constexpr const char* kMergeWrongPerson =
     "*not this person's extract*: the file does not match the base copy written for the person "
     "its header names; nothing of this file was merged";
@@ -74,6 +80,7 @@ inline constexpr const char* kMergeIgnored = "***IGNORED***";
 inline constexpr const char* kMergeConflict = "***CONFLICT***";
 inline constexpr const char* kMergeRefused = "***REFUSED***";
 inline constexpr const char* kMergeUnverified = "&nbsp;<i>[unverified]</i>";
+inline constexpr const char* kMergeUnverifiedHeld = "&nbsp;<i>[unverified, not applied]</i>";
 
 // True when the extract can be merged into the element: a header version of 8 or more, file
 // type 3 (extract) and the element's identity.
@@ -94,7 +101,15 @@ public:
     TMergeRun(const TMergeRun&) = delete;
     TMergeRun& operator=(const TMergeRun&) = delete;
 
-    // Finds the base copy of an extract (ExtractBase.h by default); tests may replace it.
+    // Whether the rows of an extract without a base copy that would overwrite or remove master
+    // data are applied. Off by default: they are reported as not applied (heldRows), and the
+    // user may choose to run the merge again with them.
+    bool applyUnverified = false;
+    // The rows held back so far because they could not be verified.
+    int32_t heldRows() const { return heldRows_; }
+
+    // Finds the base copy of an extract (ExtractBase.h by default: beside the master's file,
+    // then in the user's data folder); tests may replace it.
     std::function<std::unique_ptr<TElement>(const TElement& extract)> findBase;
 
     // Merges one extract file into the master and appends its report.
@@ -120,6 +135,7 @@ private:
     std::unique_ptr<TElement> start_;
     uint8_t masterModified_ = 0;
     bool changedMaster_ = false;
+    int32_t heldRows_ = 0;
     std::vector<TMergeFileReport> reports_;
 };
 

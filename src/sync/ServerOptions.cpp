@@ -26,7 +26,7 @@ void Register(TRegVariables& store, ServerConnectionOptions& o) {
     store.AddBoolean(o.ipv6, "IPV6", "false");
     store.AddString(o.userName, "User Name", "");
     store.AddString(o.defaultDomain, "Default Domain", "");
-    store.AddString(o.offlineDirectory, "Offline Directory", platform::tempFolder() + "KORVA");
+    store.AddString(o.offlineDirectory, "Offline Directory", defaultOfflineFolder());
     store.AddString(o.email, "EMail", "");
     for (size_t i = 0; i < o.notifications.size(); ++i) {
         store.AddBoolean(o.notifications[i], kNotificationValueNames[i], "false");
@@ -45,6 +45,12 @@ TRegVariables makeStore(ServerConnectionOptions& o) {
 
 } // namespace
 
+std::string defaultOfflineFolder() {
+    // Offline copies hold changes not yet sent to the server: they must outlive a restart, so
+    // they never default to the temporary folder.
+    return platform::userDataFolder() + "korva4/KORVA";
+}
+
 bool IsTrueText(std::string_view text) {
     return platform::equalsIgnoringAsciiCase(text, "true");
 }
@@ -60,8 +66,7 @@ void ServerConnectionOptions::Load(const std::string& iniFileName) {
             ipv6 = IsTrueText(ini.readString(general, "IPV6", "false"));
             userName = ini.readString(general, "User Name", "");
             defaultDomain = ini.readString(general, "Default Domain", "");
-            offlineDirectory =
-                ini.readString(general, "Offline Directory", platform::tempFolder() + "korva4");
+            offlineDirectory = ini.readString(general, "Offline Directory", defaultOfflineFolder());
             email = ini.readString("Notifications", "EMail", "");
             for (size_t i = 0; i < notifications.size(); ++i) {
                 notifications[i] = IsTrueText(

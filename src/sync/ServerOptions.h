@@ -31,7 +31,7 @@ struct ServerConnectionOptions {
     bool ipv6 = false;
     std::string userName;
     std::string defaultDomain;
-    std::string offlineDirectory; // default: the user's temporary folder + "KORVA"
+    std::string offlineDirectory; // default: defaultOfflineFolder()
     std::string email;
     std::array<bool, 6> notifications{};
     std::string caFile; // empty: the system's trust store only
@@ -60,6 +60,10 @@ bool optionsFieldsComplete(std::string_view server, std::string_view port,
                            std::string_view offlineDirectory);
 // The port field takes only the digits 0-9.
 bool isPortText(std::string_view text);
+// The folder of the offline copies unless the options name another: "korva4/KORVA" in the
+// user's data folder, which outlives a restart (pending changes wait there).
+std::string defaultOfflineFolder();
+
 // The offline folder as the file system takes it ("\" becomes "/").
 std::string normalizeOfflineFolder(std::string_view folder);
 

@@ -40,6 +40,7 @@ PageSource::Page ChunkDownload::loadPage(const std::string& address) {
 int32_t ChunkDownload::chunkCount(const std::string& address) {
     if (!directory_.hasFolder(address)) {
         const PageSource::Page page = loadPage(DirectoryCache::directoryAddress(address));
+        if (state_ != kRunRunning) return -1;
         if (page.status != PageSource::Page::Status::Ok) {
             platform::ui().messageBox(platform::MessageKind::Error,
                                       "Unable to download file " +
@@ -88,7 +89,7 @@ bool ChunkDownload::fetchFile(const DownloadItem& file, int32_t index, int32_t c
     if (visible) {
         n = chunkCount(file.address);
         if (n < 0) {
-            state_ = kRunFailed;
+            if (state_ == kRunRunning) state_ = kRunFailed;
             return false;
         }
         progress(0, n);
@@ -101,6 +102,8 @@ bool ChunkDownload::fetchFile(const DownloadItem& file, int32_t index, int32_t c
     while (k <= n && state_ == kRunRunning) {
         const std::string pageAddress = chunkPageAddress(folder, name, k);
         PageSource::Page page = loadPage(pageAddress);
+        // Cancelled while the page loaded: the run just ends, with no error of the page's.
+        if (state_ != kRunRunning) break;
         auto failed = [&](const std::string& why) {
             platform::ui().messageBox(platform::MessageKind::Error,
                                       "Unable to download file " + file.address + "\r(" + why + ")",
@@ -123,6 +126,7 @@ bool ChunkDownload::fetchFile(const DownloadItem& file, int32_t index, int32_t c
             view_.wait(200);
             view_.processEvents();
             page = loadPage(pageAddress);
+            if (state_ != kRunRunning) break;
             if (page.status != PageSource::Page::Status::Ok) {
                 failed(page.error);
                 break;
@@ -188,7 +192,7 @@ uint8_t ChunkDownload::run(const std::vector<DownloadItem>& files, bool visible,
         for (const DownloadItem& f : files) {
             const int32_t n = chunkCount(f.address);
             if (n < 0) {
-                state_ = kRunFailed;
+                if (state_ == kRunRunning) state_ = kRunFailed;
                 break;
             }
             totalChunks_ += n;

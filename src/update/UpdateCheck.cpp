@@ -94,7 +94,11 @@ bool UpdateCheck::fetchDescriptionFile(const platform::NativePath& localPath,
     for (char& c : name)
         if (c == '\\') c = '/';
     const DownloadItem item{normaliseBaseAddress(base) + name, target, {}, -1};
-    return env_.getInternetFiles && env_.getInternetFiles({item}, true, true) == kRunRunning;
+    if (!env_.getInternetFiles) return false;
+    const uint8_t state = env_.getInternetFiles({item}, true, true);
+    // The user cancelled the wait for the server: the check ends, nothing was compared.
+    if (state == kRunCancelled) cancelled_ = true;
+    return state == kRunRunning;
 }
 
 std::string unreadableDescriptionMessage(const platform::NativePath& localPath) {
@@ -106,6 +110,24 @@ std::string unreadableDescriptionMessage(const platform::NativePath& localPath) 
 std::string strayPackageLine(const std::string& fileName) {
     return "Package \"" + fileName +
            "\" is not offered: its file name would lie outside the program folder.";
+}
+
+std::string strayListedFileLine(const std::string& fileName, const std::string& listed) {
+    return "Package \"" + fileName + "\" is not offered: the file \"" + listed +
+           "\" it lists would lie outside the program folder.";
+}
+
+std::string strayInstallFolderLine(const std::string& descriptionFile,
+                                   const std::string& installFolder) {
+    return "The packages of \"" + descriptionFile + "\" are not offered: their install folder \"" +
+           installFolder + "\" would lie outside the program folder.";
+}
+
+std::string refusalText(const UpdateCheck& check) {
+    std::string text = check.failure();
+    for (const std::string& line : check.refusedPackages())
+        text += (text.empty() ? "" : "\r") + line;
+    return text;
 }
 
 bool UpdateCheck::fetchAndRead(const platform::NativePath& localPath, TINFFile& inf,
@@ -144,7 +166,7 @@ bool UpdateCheck::readDescriptionSet() {
     const int32_t n = set_[0].addlCount;
     if (n > 4) set_.resize(static_cast<size_t>(n) + 1);
     const std::vector<TAddlInf> additional = set_[0].addlFiles;
-    for (size_t k = 1; k <= additional.size(); ++k) {
+    for (size_t k = 1; k <= additional.size() && !cancelled_; ++k) {
         // Additional files lie in the program folder under their own names, never elsewhere.
         const auto local = fileDirectlyIn(env_.programFolder, additional[k - 1].name);
         if (!local) continue;
@@ -160,14 +182,39 @@ bool UpdateCheck::readDescriptionSet() {
 }
 
 void UpdateCheck::refuseStrayPackages() {
-    for (TINFFile& inf : set_) {
+    for (size_t i = 0; i < set_.size(); ++i) {
+        TINFFile& inf = set_[i];
+        if (inf.packages.empty()) continue;
+        const auto folder =
+            resolveInstallFolder(inf.installFolder, env_.folderMacros, env_.programFolder);
+        if (!folder) {
+            // Every package of this file would be unpacked outside the program folder.
+            for (TPackageInfo& p : inf.packages) {
+                if (p.upToDate == 0) --outdated_;
+                p.upToDate = 1;
+            }
+            const std::string name =
+                i == 0 ? std::string(mainFile().fileName()) : set_[0].addlFiles[i - 1].name;
+            refused_.push_back(strayInstallFolderLine(name, inf.installFolder));
+            continue;
+        }
         for (TPackageInfo& p : inf.packages) {
-            if (p.upToDate != 0) continue;
-            // A package file always lies directly in the program folder.
-            if (fileDirectlyIn(env_.programFolder, p.fileName)) continue;
+            std::string line;
+            // A package file always lies directly in the program folder, and every file it
+            // lists below its install folder.
+            if (!fileDirectlyIn(env_.programFolder, p.fileName)) {
+                line = strayPackageLine(p.fileName);
+            } else {
+                for (const TFileInfo& f : p.files) {
+                    if (resolveListedPath(*folder, f.name)) continue;
+                    line = strayListedFileLine(p.fileName, f.name);
+                    break;
+                }
+            }
+            if (line.empty()) continue;
+            if (p.upToDate == 0) --outdated_;
             p.upToDate = 1;
-            --outdated_;
-            refused_.push_back(strayPackageLine(p.fileName));
+            refused_.push_back(line);
         }
     }
 }
@@ -230,6 +277,7 @@ bool UpdateCheck::lookForUpdates() {
     set_.clear();
     failure_.clear();
     refused_.clear();
+    cancelled_ = false;
     const platform::NativePath main = mainFile();
     if (!platform::fileSystem().isRegularFile(main)) {
         state_ = updatestate::kNoDescriptionFile;
@@ -259,6 +307,12 @@ bool UpdateCheck::lookForUpdates() {
     const bool mainRead = fetchAndRead(main, set_[0], fetched);
     const bool read = mainRead && readDescriptionSet();
     blankInfSecondText(main);
+    if (cancelled_) {
+        set_.clear();
+        failure_.clear();
+        state_ = updatestate::kCancelled;
+        return false;
+    }
     if (!read) {
         // A file from the server that cannot be read ends the check as a failure: nothing
         // was compared, so nothing is known to be up to date.

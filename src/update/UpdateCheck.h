@@ -35,7 +35,8 @@ struct UpdateCheckEnvironment {
     std::vector<std::string> folderMacros;
     bool kilobyteSizes = true; // the package page shows sizes in KB (Korva4) or bytes
     std::function<bool()> internetConnected;
-    // The transport: fetches the files (silent: no window), returns the run state.
+    // The transport: fetches the files (silent: no download window), returns the run state;
+    // 3 when the user cancelled a silent fetch, which ends the check as cancelled.
     std::function<uint8_t(const std::vector<DownloadItem>& files, bool silent, bool noResumePrompt)>
         getInternetFiles;
 };
@@ -113,6 +114,7 @@ private:
     int64_t chosenBytes_ = 0;
     std::string failure_;
     std::vector<std::string> refused_;
+    bool cancelled_ = false; // the user cancelled a description file's fetch
 };
 
 // The message of a description file fetched from the server that cannot be read.
@@ -120,6 +122,16 @@ std::string unreadableDescriptionMessage(const platform::NativePath& localPath);
 // The line of a package left off the page because its file would lie outside the program
 // folder.
 std::string strayPackageLine(const std::string& fileName);
+// The line of a package left off the page because a file it lists would lie outside the
+// program folder.
+std::string strayListedFileLine(const std::string& fileName, const std::string& listed);
+// The line of a description file whose packages are left off the page because its install
+// folder would lie outside the program folder.
+std::string strayInstallFolderLine(const std::string& descriptionFile,
+                                   const std::string& installFolder);
+// What a check that ended without an offer refused and why (its failure and the lines of the
+// refused packages, one a line); empty when it refused nothing.
+std::string refusalText(const UpdateCheck& check);
 
 // Whether this user may create and replace files in the folder.
 bool folderWritable(const platform::NativePath& folder);

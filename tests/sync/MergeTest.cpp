@@ -184,24 +184,86 @@ TEST_F(MergeTest, TwoExtractsWithTheMasterChangedMeanwhileLoseNothing) {
     EXPECT_EQ(two.errmsg.find(kMergeNoBase), std::string::npos);
 }
 
-TEST_F(MergeTest, WithoutABaseCopyTheMergeFollowsTheStartCopyAndMarksItsRows) {
+// Without a base copy (neither beside the master nor in the user's data folder) the rows that
+// would overwrite or remove master data cannot be verified: they are named and not applied,
+// unless the user chooses to apply them.
+TEST_F(MergeTest, WithoutABaseCopyUnverifiedRowsAreNamedAndAppliedOnlyByChoice) {
     writeAndEditExtracts();
     platform::fileSystem().remove(extractBasePath(master().serverFileId, personId(1)));
+    platform::fileSystem().remove(
+        extractBasePathBeside(N(masterPath_), master().serverFileId, personId(1)));
+    {
+        TMergeRun run(masterSlot());
+        run.mergeFile(N(ExtractPath(1)));
+        TElement& m = master();
+        const TMergeFileReport& one = run.reports()[0];
+        EXPECT_NE(one.errmsg.find(kMergeNoBase), std::string::npos);
+        // The master's later edits stay; each row that would undo one is named.
+        EXPECT_EQ(Risk(m, 1).notes, "Master note");
+        EXPECT_NE(FindRow(one, "[RNTE]", "\"Master note\"", kMergeUnverifiedHeld), nullptr);
+        EXPECT_NE(actionWithText(Risk(m, 0).actions, "Master action"), nullptr);
+        EXPECT_TRUE(FindRow(one, "Action", "***DELETED***", kMergeUnverifiedHeld) ||
+                    FindRow(one, "[ATXT]", "\"Master action\"", kMergeUnverifiedHeld));
+        EXPECT_GT(run.heldRows(), 0);
+        // So is the extract's own change: without a base it cannot be told from an older value.
+        EXPECT_NE(Risk(m, 0).name, "Pump <seal> & valve");
+        EXPECT_NE(FindRow(one, "[RNAM]", "\"", kMergeUnverifiedHeld), nullptr);
+        // Its scope comes from the person's roles in the master: the foreign record stays out.
+        EXPECT_NE(Risk(m, 5).name, "Hijacked");
+        EXPECT_NE(FindRow(one, "", "***REFUSED***", "outside the extract's scope"), nullptr);
+        run.undo();
+    }
+    // At the user's choice the extract's values are taken over the master's later edits.
     TMergeRun run(masterSlot());
+    run.applyUnverified = true;
     run.mergeFile(N(ExtractPath(1)));
     TElement& m = master();
     const TMergeFileReport& one = run.reports()[0];
-    EXPECT_NE(one.errmsg.find(kMergeNoBase), std::string::npos);
-    // The extract's older values are taken back over the master's later edits, and the
-    // master's later action is removed: each such row is marked.
+    EXPECT_NE(one.errmsg.find(kMergeNoBaseApplied), std::string::npos);
     EXPECT_NE(Risk(m, 1).notes, "Master note");
     EXPECT_NE(FindRow(one, "[RNTE]", "\"Master note\"", kMergeUnverified), nullptr);
     EXPECT_EQ(actionWithText(Risk(m, 0).actions, "Master action"), nullptr);
-    EXPECT_TRUE(FindRow(one, "Action", "***DELETED***", kMergeUnverified) ||
-                FindRow(one, "[ATXT]", "\"Master action\"", kMergeUnverified));
-    // Its scope comes from the person's roles in the master: the foreign record stays out.
-    EXPECT_NE(Risk(m, 5).name, "Hijacked");
-    EXPECT_NE(FindRow(one, "", "***REFUSED***", "outside the extract's scope"), nullptr);
+    EXPECT_EQ(Risk(m, 0).name, "Pump <seal> & valve");
+    EXPECT_EQ(run.heldRows(), 0);
+}
+
+// Extracts written in one profile and merged from another (other data folders): the base copy
+// beside the master is found, so the master's later edits, saved in between, are kept.
+TEST_F(MergeTest, AMergeFromAnotherProfileKeepsTheMastersLaterEdits) {
+    Risk(master(), 1).notes = "Before";
+    Risk(master(), 1).probability = 3;
+    Extract();
+    editExtract(ExtractPath(1), [&](TElement& e) { Risk(e, 4).desc = "From one"; });
+    // Later, in the master, saved.
+    Risk(master(), 1).notes = "Later master note";
+    Risk(master(), 1).probability = 5;
+    master().modified = 1;
+    ASSERT_EQ(SaveElement(master(), false), 0);
+    // Another person's profile merges the same extract twice.
+    const std::string other = testenv::makeScratchFolder();
+    const char* const previous = std::getenv("XDG_DATA_HOME");
+    const std::string kept = previous ? previous : "";
+    setenv("XDG_DATA_HOME", (other + "/data").c_str(), 1);
+    for (int pass = 0; pass < 2; ++pass) {
+        TMergeRun run(masterSlot());
+        run.mergeFile(N(ExtractPath(1)));
+        const TMergeFileReport& one = run.reports()[0];
+        EXPECT_EQ(one.errmsg.find("*no base copy*"), std::string::npos) << one.errmsg;
+        EXPECT_EQ(Risk(master(), 1).notes, "Later master note");
+        EXPECT_EQ(Risk(master(), 1).probability, 5);
+        EXPECT_EQ(Risk(master(), 4).desc, "From one");
+        EXPECT_EQ(run.heldRows(), 0);
+    }
+    setenv("XDG_DATA_HOME", kept.c_str(), 1);
+    // The extract file itself is as it was written: the base copy beside the master holds the
+    // same bytes as the one in the writer's data folder.
+    std::string beside, own;
+    ASSERT_TRUE(platform::fileSystem().readFile(
+        extractBasePathBeside(N(masterPath_), master().serverFileId, personId(1)), 1 << 24,
+        beside));
+    ASSERT_TRUE(platform::fileSystem().readFile(extractBasePath(master().serverFileId, personId(1)),
+                                                1 << 24, own));
+    EXPECT_EQ(beside, own);
 }
 
 TEST_F(MergeTest, CancelGivesTheMasterBackExactly) {

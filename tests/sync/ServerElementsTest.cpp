@@ -252,4 +252,21 @@ TEST_F(ServerElements, CacheForAnotherServerFileIsFetchedAnew) {
     EXPECT_EQ(boxes.calls()[0].text, "No such file");
 }
 
+// Offline copies may hold changes not yet sent: by default they live in the user's data folder,
+// which outlives a restart, never in the temporary folder; the options still choose another.
+TEST(ServerOptions, TheOfflineFolderDefaultsToTheUsersDataFolder) {
+    ServerConnectionOptions options;
+    options.Load("");
+    EXPECT_EQ(options.offlineDirectory, defaultOfflineFolder());
+    EXPECT_EQ(options.offlineDirectory.rfind(platform::userDataFolder(), 0), 0u)
+        << options.offlineDirectory;
+    EXPECT_NE(options.offlineDirectory.rfind(platform::tempFolder(), 0), 0u)
+        << options.offlineDirectory;
+    options.offlineDirectory = "/srv/korva/offline";
+    ASSERT_TRUE(options.Save());
+    ServerConnectionOptions again;
+    again.Load("");
+    EXPECT_EQ(again.offlineDirectory, "/srv/korva/offline");
+}
+
 } // namespace

@@ -231,6 +231,46 @@ TEST_F(UpdateCheckTest, DescriptionFilesCannotNameFilesOutsideTheProgramFolder) 
     EXPECT_EQ(check.refusedPackages().size(), 1u);
 }
 
+// Listed files and install folders that would lie outside the program folder: the package is
+// refused with a line naming what and why, and a check with nothing else to offer fails (it is
+// never "up to date").
+TEST_F(UpdateCheckTest, PackagesListingFilesOutsideTheProgramFolderAreRefusedWithTheReason) {
+    struct Case {
+        const char* listed;
+        const char* installFolder;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"../escape.dat", "", strayListedFileLine("Core.zip", "../escape.dat")},
+        {"/etc/escape.dat", "", strayListedFileLine("Core.zip", "/etc/escape.dat")},
+        {"a\\..\\..\\escape.dat", "", strayListedFileLine("Core.zip", "a\\..\\..\\escape.dat")},
+        {"core.dat", "../outside", strayInstallFolderLine("korva4_files.inf", "../outside")},
+        {"core.dat", "/tmp", strayInstallFolderLine("korva4_files.inf", "/tmp")},
+    };
+    for (const Case& c : cases) {
+        // A second, harmless file first: the refusal does not hang on the first file listed.
+        main.packages = {Package("Core.zip", kPast)};
+        main.packages[0].files.push_back({c.listed, kFuture, 0});
+        main.installFolder = c.installFolder;
+        publish();
+        UpdateCheck check(env);
+        EXPECT_FALSE(check.lookForUpdates()) << c.listed;
+        EXPECT_EQ(check.state(), updatestate::kFailed) << c.listed;
+        EXPECT_EQ(check.refusedPackages(), std::vector<std::string>{c.line});
+        EXPECT_EQ(refusalText(check), c.line);
+    }
+    // With a sound package beside it, the sound one is offered and the line stands below it.
+    main.installFolder.clear();
+    main.packages = {Package("Core.zip", kFuture), Package("Docs.zip", kFuture)};
+    main.packages[1].files.push_back({"../escape.dat", kFuture, 0});
+    publish();
+    UpdateCheck check(env);
+    ASSERT_TRUE(check.lookForUpdates());
+    EXPECT_EQ(check.outdatedPackages(), 1);
+    EXPECT_EQ(check.boxes().size(), 1u);
+    EXPECT_NE(check.packagePage().find("&quot;../escape.dat&quot; it lists"), std::string::npos);
+}
+
 // A description file from the server that this program cannot read (an older version, a
 // damaged file) leaves the local one as it was and ends the check as a failure.
 TEST_F(UpdateCheckTest, AnUnreadableServerDescriptionKeepsTheLocalOneAndFails) {

@@ -137,7 +137,8 @@ void ShowAutoUpdateOptions(const ReaderUpdateSetup& setup, std::function<void()>
 uint8_t readerGetInternetFiles(const std::vector<DownloadItem>& files, bool silent,
                                bool noResumePrompt, const ReaderUpdateSetup& setup,
                                int32_t expectedFiles) {
-    HttpsFileSource source(readUpdateNetworkSettings(setup.programPath));
+    const UpdateNetworkSettings settings = readUpdateNetworkSettings(setup.programPath);
+    HttpsFileSource source(settings);
     UnpackContext context;
     context.programPath = setup.programPath;
     context.programFolder = setup.programFolder;
@@ -149,12 +150,20 @@ uint8_t readerGetInternetFiles(const std::vector<DownloadItem>& files, bool sile
         return unpackPackages(list, context, view, inPlace);
     };
     if (silent) {
-        QuietDownloadView quiet;
+        HttpDownload* current = nullptr;
+        QuietDownloadView quiet(
+            waitingText(files.empty() ? "" : files[0].address, settings.timeoutMs), [&current] {
+                if (current) current->cancel();
+            });
         HttpDownload run(source, quiet);
-        return run.run(files, true, unpack);
+        current = &run;
+        source.cancelled = [&run] { return run.cancelled(); };
+        const uint8_t state = run.run(files, true, unpack);
+        return quiet.cancelled() ? kRunCancelled : state;
     }
     TfrmDownload window(setup.parent);
     HttpDownload run(source, window);
+    source.cancelled = [&run] { return run.cancelled(); };
     run.askResume = [&setup, &window](const platform::NativePath& path) {
         return setup.askResume ? setup.askResume(path) : ShowOverwritePrompt(path, &window);
     };

@@ -236,6 +236,14 @@ TfrmMerge::TfrmMerge(std::unique_ptr<TElement>& master, QWidget* parent)
     lblF10_ = new QLabel(QStringLiteral("F10:"), this);
     btnOk_ = new QPushButton(QStringLiteral("&Ok"), this);
     btnOk_->setDefault(true);
+    // Never the default: rows that cannot be verified are applied only when the user asks.
+    btnApplyUnverified_ = new QPushButton(QStringLiteral("Apply &unverified rows"), this);
+    btnApplyUnverified_->setAutoDefault(false);
+    btnApplyUnverified_->setToolTip(
+        QStringLiteral("Merge again, also taking the rows marked [unverified, not applied]: "
+                       "they may overwrite changes made in the master after the extract was "
+                       "written"));
+    btnApplyUnverified_->hide();
     btnCancel_ = new QPushButton(QStringLiteral("&Cancel"), this);
     btnCancel_->setAutoDefault(false);
     HelpBtn_ = new QPushButton(QStringLiteral("&Help"), this);
@@ -244,6 +252,7 @@ TfrmMerge::TfrmMerge(std::unique_ptr<TElement>& master, QWidget* parent)
     bottom->addWidget(btnPrint_);
     bottom->addWidget(btnSave_);
     bottom->addStretch();
+    bottom->addWidget(btnApplyUnverified_);
     bottom->addWidget(lblF10_);
     bottom->addWidget(btnOk_);
     bottom->addWidget(btnCancel_);
@@ -285,6 +294,7 @@ TfrmMerge::TfrmMerge(std::unique_ptr<TElement>& master, QWidget* parent)
     connect(btnMoveUp_, &QPushButton::clicked, this, [this] { moveSelected(-1); });
     connect(btnMoveDn_, &QPushButton::clicked, this, [this] { moveSelected(1); });
     connect(btnOk_, &QPushButton::clicked, this, [this] { okClicked(); });
+    connect(btnApplyUnverified_, &QPushButton::clicked, this, [this] { applyUnverifiedRows(); });
     connect(btnCancel_, &QPushButton::clicked, this, &TfrmMerge::reject);
     connect(HelpBtn_, &QPushButton::clicked, this, [this] { showHelp(); });
     connect(btnPrint_, &QToolButton::clicked, this, [this] { printReport(); });
@@ -344,7 +354,13 @@ void TfrmMerge::okClicked() {
         mergeFiles();
 }
 
-void TfrmMerge::mergeFiles() {
+void TfrmMerge::applyUnverifiedRows() {
+    if (!run_ || !onResultsPage() || run_->heldRows() == 0 || !btnOk_->isEnabled()) return;
+    run_->undo();
+    mergeFiles(true);
+}
+
+void TfrmMerge::mergeFiles(bool applyUnverified) {
     const std::vector<std::string> files = lbxFileList_->files();
     if (files.empty()) return;
     std::unique_ptr<TSpitTemplate> report;
@@ -358,9 +374,11 @@ void TfrmMerge::mergeFiles() {
     pages_->setCurrentIndex(1);
     btnOk_->setEnabled(false);
     lblF10_->setEnabled(false);
+    btnApplyUnverified_->hide();
     QApplication::processEvents();
     cancelled_ = false;
     run_ = std::make_unique<TMergeRun>(master_);
+    run_->applyUnverified = applyUnverified;
     for (const std::string& file : files) {
         if (cancelled_) break;
         run_->mergeFile(platform::NativePath(file));
@@ -374,6 +392,8 @@ void TfrmMerge::mergeFiles() {
     if (!cancelled_) {
         btnOk_->setEnabled(true);
         lblF10_->setEnabled(true);
+        btnApplyUnverified_->setVisible(run_->heldRows() > 0);
+        btnOk_->setDefault(true);
     }
 }
 

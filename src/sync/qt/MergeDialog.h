@@ -59,13 +59,19 @@ public:
     TMergeFileList* fileList() const { return lbxFileList_; }
     QTextBrowser* viewer() const { return HTMLViewer1_; }
     QPushButton* okButton() const { return btnOk_; }
+    // "Apply &unverified rows": shown after a merge that held back rows it could not verify.
+    QPushButton* applyUnverifiedButton() const { return btnApplyUnverified_; }
     const std::string& reportText() const { return reportText_; }
     bool onResultsPage() const;
 
     // Add: the chosen files, sorted by name, appended to the list.
     void addFiles();
-    // OK on the setup page: the merge run and its report.
-    void mergeFiles();
+    // OK on the setup page: the merge run and its report. With `applyUnverified` the rows that
+    // cannot be verified are applied as well (the user's choice after a first run).
+    void mergeFiles(bool applyUnverified = false);
+    // The user's choice to take the held-back rows too: the master goes back to its start and
+    // the files are merged again with them.
+    void applyUnverifiedRows();
     // Saves the report (with the overwrite question); Print sends it to the printer.
     void saveReport();
     void printReport();
@@ -98,6 +104,7 @@ private:
     QToolButton* btnSave_ = nullptr;
     QLabel* lblF10_ = nullptr;
     QPushButton* btnOk_ = nullptr;
+    QPushButton* btnApplyUnverified_ = nullptr;
     QPushButton* btnCancel_ = nullptr;
     QPushButton* HelpBtn_ = nullptr;
     TFormSaver* saver_ = nullptr;

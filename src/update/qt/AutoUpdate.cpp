@@ -126,16 +126,22 @@ int32_t TfrmAutoUpdate::lookForUpdates(TfrmAuStatus* box) {
     gUpdateSchedule.checkUpdates = on;
     const bool offered = check_.lookForUpdates();
     if (offered) renderPage();
-    if (!box || offered) return 1;
-    if (check_.state() == updatestate::kFailed &&
-        (!check_.failure().empty() || !check_.refusedPackages().empty())) {
-        // The check ends with its failure, never as up to date.
-        std::string text = check_.failure();
-        for (const std::string& line : check_.refusedPackages())
-            text += (text.empty() ? "" : "\r") + line;
-        box->setText(" " + text + " ");
-        return 2;
+    if (offered) return 1;
+    if (check_.state() == updatestate::kFailed) {
+        // The check ends with what it refused and why, never as up to date and never in
+        // silence, with the status box or without it.
+        const std::string text = refusalText(check_);
+        if (!text.empty()) {
+            if (!box) {
+                platform::ui().messageBox(platform::MessageKind::Warning, text, "",
+                                          platform::buttons::OK);
+                return 1;
+            }
+            box->setText(" " + text + " ");
+            return 2;
+        }
     }
+    if (!box) return 1;
     if (check_.state() != updatestate::kNothing) return 1;
     box->setText(" Your system is up to date! ");
     box->showInformationPicture();

@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -226,6 +227,86 @@ void TfrmDownload::closeEvent(QCloseEvent* event) {
     done(state_);
 }
 
+UpdateWaitWindow::UpdateWaitWindow(const QString& text, QWidget* parent) : QDialog(parent) {
+    setObjectName("frmUpdateWait");
+    setWindowTitle("Checking for Updates");
+    // Whatever else is open (the status box is modal), Cancel must be reachable.
+    setWindowModality(Qt::ApplicationModal);
+    setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    lblWaiting = label(text, this, "lblWaiting");
+    lblWaiting->setWordWrap(true);
+    auto* busy = new QProgressBar(this);
+    busy->setRange(0, 0); // no end known: the bar just moves
+    busy->setTextVisible(false);
+    btnCancel = new QPushButton("&Cancel", this);
+    btnCancel->setObjectName("btnCancel");
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnCancel);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lblWaiting);
+    layout->addWidget(busy);
+    layout->addLayout(buttons);
+    setMinimumWidth(380);
+    connect(btnCancel, &QPushButton::clicked, this, [this] {
+        if (onCancel) onCancel();
+    });
+}
+
+void UpdateWaitWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        btnCancel->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void UpdateWaitWindow::closeEvent(QCloseEvent* event) {
+    // The window goes when its fetch ends; before that the close box cancels the fetch.
+    event->ignore();
+    btnCancel->click();
+}
+
+QuietDownloadView::QuietDownloadView(const std::string& waitingText, std::function<void()> cancel)
+    : text_(waitingText), cancel_(std::move(cancel)), timer_(new QTimer) {
+    timer_->setSingleShot(true);
+    QObject::connect(timer_, &QTimer::timeout, timer_, [this] { showWindow(); });
+    timer_->start(kShowAfterMs);
+}
+
+QuietDownloadView::~QuietDownloadView() {
+    delete window_;
+    delete timer_;
+}
+
+void QuietDownloadView::showWindow() {
+    if (window_ || cancelled_) return;
+    window_ = new UpdateWaitWindow(platform::fromCp1252(text_), QApplication::activeWindow());
+    window_->onCancel = [this] {
+        if (cancelled_) return;
+        cancelled_ = true;
+        window_->lblWaiting->setText("Cancelling...");
+        window_->btnCancel->setEnabled(false);
+        if (cancel_) cancel_();
+    };
+    window_->show();
+    window_->raise();
+}
+
+std::string waitingText(const std::string& address, int32_t timeoutMs) {
+    std::string host = address;
+    if (const size_t scheme = host.find("://"); scheme != std::string::npos)
+        host.erase(0, scheme + 3);
+    if (const size_t slash = host.find('/'); slash != std::string::npos) host.erase(slash);
+    const int32_t seconds = std::max<int32_t>(1, (timeoutMs + 999) / 1000);
+    return "Checking for updates at " + host +
+           "...\n\nThe check gives up when the server does "
+           "not answer within " +
+           std::to_string(seconds) + (seconds == 1 ? " second." : " seconds.");
+}
+
 void QuietDownloadView::processEvents() {
     QApplication::processEvents();
 }
@@ -238,16 +319,24 @@ void QuietDownloadView::wait(int32_t milliseconds) {
 
 uint8_t korvaGetInternetFiles(const std::vector<DownloadItem>& files, bool silent,
                               const UnpackContext& context) {
-    HttpsPageSource pages(readUpdateNetworkSettings(context.programPath));
+    const UpdateNetworkSettings settings = readUpdateNetworkSettings(context.programPath);
+    HttpsPageSource pages(settings);
     UnpackFunction unpack = [context](std::vector<UnpackItem>& list, DownloadView& view,
                                       int32_t& inPlace) {
         return unpackPackages(list, context, view, inPlace);
     };
     if (silent) {
-        QuietDownloadView quiet;
+        ChunkDownload* current = nullptr;
+        QuietDownloadView quiet(
+            waitingText(files.empty() ? "" : files[0].address, settings.timeoutMs), [&current] {
+                if (current) current->cancel();
+            });
         ChunkDownload run(pages, quiet);
+        current = &run;
         run.keepBrokenPages = gTestMode;
-        return run.run(files, false, unpack);
+        pages.cancelled = [&run] { return !run.running(); };
+        const uint8_t state = run.run(files, false, unpack);
+        return quiet.cancelled() ? kRunCancelled : state;
     }
     TfrmDownload window(QApplication::activeWindow());
     ChunkDownload run(pages, window);

@@ -72,15 +72,55 @@ private:
     bool finished_ = false;
 };
 
-// The view of a silent download: no window, but the program stays responsive and a wait
-// still waits.
-class QuietDownloadView : public DownloadView {
+// The small window of a silent download that takes more than a moment (a description file
+// from a slow or silent server): what it waits for, how long it waits at most, and Cancel.
+class UpdateWaitWindow : public QDialog {
 public:
-    void processEvents() override;
-    void wait(int32_t milliseconds) override;
+    UpdateWaitWindow(const QString& text, QWidget* parent = nullptr);
+
+    QLabel* lblWaiting;
+    QPushButton* btnCancel;
+    // What Cancel, Escape and the close box do.
+    std::function<void()> onCancel;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 };
 
-// Korva4's transport entry: with `silent` the download runs at once without the window.
+// The view of a silent download: no download window, but the program stays responsive and a
+// wait still waits. When the run is still going after kShowAfterMs, its waiting window shows
+// `waitingText` with Cancel, which calls `cancel` and makes cancelled() true.
+class QuietDownloadView : public DownloadView {
+public:
+    QuietDownloadView() = default;
+    QuietDownloadView(const std::string& waitingText, std::function<void()> cancel);
+    ~QuietDownloadView() override;
+
+    void processEvents() override;
+    void wait(int32_t milliseconds) override;
+
+    bool cancelled() const { return cancelled_; }
+    UpdateWaitWindow* waitWindow() const { return window_; }
+
+    static constexpr int32_t kShowAfterMs = 500;
+
+private:
+    void showWindow();
+
+    std::string text_;
+    std::function<void()> cancel_;
+    QTimer* timer_ = nullptr;
+    UpdateWaitWindow* window_ = nullptr;
+    bool cancelled_ = false;
+};
+
+// The waiting window's text of a silent fetch of `address`: "Checking for updates at the
+// server <host>..." and the longest wait.
+std::string waitingText(const std::string& address, int32_t timeoutMs);
+
+// Korva4's transport entry: with `silent` the download runs at once without the window (the
+// waiting window appears when it takes more than a moment; its Cancel gives the run state 3).
 uint8_t korvaGetInternetFiles(const std::vector<DownloadItem>& files, bool silent,
                               const UnpackContext& unpack);
 

@@ -4,6 +4,7 @@
 #include "update/UpdateSchedule.h"
 #include "update/UpdateTexts.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -27,6 +28,57 @@ UpdateNetworkSettings readUpdateNetworkSettings(const platform::NativePath& prog
     return s;
 }
 
+std::string noAnswerText(int32_t timeoutMs) {
+    const int32_t seconds = std::max<int32_t>(1, (timeoutMs + 999) / 1000);
+    return "the server did not answer in " + std::to_string(seconds) +
+           (seconds == 1 ? " second" : " seconds");
+}
+
+namespace {
+
+// The clock of one request: the answer must begin (status line and headers complete) within
+// the timeout after the request was sent, and once it has, bytes must keep coming at least as
+// often. A server that never answers, answers late or sends header lines without end is given
+// up on with a clear reason, never with the reply's own "Operation canceled".
+class AnswerClock {
+public:
+    AnswerClock(QNetworkReply* reply, int32_t timeoutMs) : reply_(reply), timeoutMs_(timeoutMs) {
+        clock_.start();
+        lastNews_ = 0;
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this] { news(); });
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                         [this](qint64, qint64) { news(); });
+        QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
+                         [this](qint64, qint64) { lastNews_ = clock_.elapsed(); });
+    }
+    // Called now and then: gives up on the request when its time is out.
+    void check() {
+        if (timedOut_ || reply_->isFinished()) return;
+        if (clock_.elapsed() - lastNews_ > timeoutMs_) {
+            timedOut_ = true;
+            reply_->abort();
+        }
+    }
+    bool timedOut() const { return timedOut_; }
+    std::string reason() const { return noAnswerText(timeoutMs_); }
+
+private:
+    void news() {
+        // Header lines alone are no answer: only a parsed status line counts, and after it
+        // every byte of the body.
+        if (reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+            lastNews_ = clock_.elapsed();
+    }
+
+    QNetworkReply* reply_;
+    int32_t timeoutMs_;
+    QElapsedTimer clock_;
+    qint64 lastNews_ = 0;
+    bool timedOut_ = false;
+};
+
+} // namespace
+
 std::string plainHttpRefusal(const std::string& address) {
     return "Updates are fetched only over https; the address " + address + " is not used";
 }
@@ -41,7 +93,7 @@ QNetworkRequest UpdateRequest(const QString& address, const UpdateNetworkSetting
     request.setSslConfiguration(tls);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setTransferTimeout(settings.timeoutMs);
+    // The transfer's timeout is kept by the sources themselves (AnswerClock), which can say why.
     request.setHeader(QNetworkRequest::UserAgentHeader, "KORVA update");
     return request;
 }
@@ -75,9 +127,17 @@ PageSource::Page HttpsPageSource::load(const std::string& address) {
         }
     });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    AnswerClock clock(reply, settings_.timeoutMs);
+    bool dropped = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, reply, [&] {
-        if (cancelled && cancelled()) reply->abort();
+        if (reply->isFinished()) return;
+        if (cancelled && cancelled()) {
+            dropped = true;
+            reply->abort();
+            return;
+        }
+        clock.check();
     });
     poll.start(50);
     if (!reply->isFinished()) loop.exec();
@@ -88,6 +148,10 @@ PageSource::Page HttpsPageSource::load(const std::string& address) {
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (!refusal.empty()) {
         page = {Page::Status::Failed, {}, refusal};
+    } else if (dropped) {
+        page = {Page::Status::Failed, {}, "The transfer was cancelled"};
+    } else if (clock.timedOut()) {
+        page = {Page::Status::Failed, {}, clock.reason()};
     } else if (error == QNetworkReply::NoError || (status >= 400 && status < 600)) {
         // An HTTP error page is a page: the run finds no chunk marks in it.
         const QByteArray body = reply->readAll();
@@ -171,13 +235,17 @@ FileSource::Reply HttpsFileSource::send(bool head, const std::string& address, i
     }
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     // Now and then without news, so the window's clock runs and Cancel is seen.
+    AnswerClock clock(reply, settings_.timeoutMs);
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, reply, [&] {
         if (dropped || !refusal.empty() || reply->isFinished()) return;
-        if (progress && *progress && !(*progress)(int64_t(body ? body->size() : 0))) {
+        if ((cancelled && cancelled()) ||
+            (progress && *progress && !(*progress)(int64_t(body ? body->size() : 0)))) {
             dropped = true;
             reply->abort();
+            return;
         }
+        clock.check();
     });
     poll.start(50);
     if (!reply->isFinished()) loop.exec();
@@ -205,6 +273,8 @@ FileSource::Reply HttpsFileSource::send(bool head, const std::string& address, i
         result.tooLarge = tooLarge;
     } else if (dropped) {
         result.error = "The transfer was cancelled";
+    } else if (clock.timedOut()) {
+        result.error = clock.reason();
     } else if (error == QNetworkReply::SslHandshakeFailedError) {
         result.error =
             "The update server's certificate was refused: " + reply->errorString().toStdString();

@@ -17,9 +17,15 @@ class QNetworkRequest;
 namespace korva {
 
 struct UpdateNetworkSettings {
-    QString caFile;            // PEM file of the certificates to trust; empty: the system's
-    int32_t timeoutMs = 30000; // a transfer that stalls this long fails
+    QString caFile; // PEM file of the certificates to trust; empty: the system's
+    // A request whose answer (its status line and headers) has not come this long after it was
+    // sent fails, and so does a transfer that brings no byte for this long.
+    int32_t timeoutMs = 30000;
 };
+
+// Why a request failed that the server left unanswered: "the server did not answer in N
+// seconds".
+std::string noAnswerText(int32_t timeoutMs);
 
 // The settings under the schedule's key: "caFile" (text) and "timeoutSeconds" (number).
 UpdateNetworkSettings readUpdateNetworkSettings(const platform::NativePath& programPath);
@@ -59,6 +65,9 @@ public:
     Reply head(const std::string& address, int64_t from) override;
     Reply get(const std::string& address, int64_t from, std::string& body,
               const std::function<bool(int64_t received)>& progress, int64_t limit) override;
+
+    // Asked while a request runs (HEAD included); true drops it.
+    std::function<bool()> cancelled;
 
 private:
     Reply send(bool head, const std::string& address, int64_t from, std::string* body,

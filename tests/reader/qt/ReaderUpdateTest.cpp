@@ -245,6 +245,39 @@ TEST_F(ReaderUpdateTest, FailuresStopTheRunAndKeepTheFileOnDisk) {
     }
 }
 
+// A server that stops answering: the run gives up after the timeout with the reason, and what
+// arrived waits beside the file for the next run, as after any failed transfer.
+TEST_F(ReaderUpdateTest, AServerThatStopsAnsweringIsGivenUpOnAndThePartKept) {
+    startServer();
+    settings.timeoutMs = 1000;
+    std::ofstream(program + "books.dat", std::ios::binary) << package.substr(0, 5000);
+    server->hook = [this](const HttpRequest& r) -> std::optional<HttpResponse> {
+        HttpResponse answer = server->serveFile(r);
+        if (r.method == "GET") answer.stallAfterBytes = 10000;
+        return answer;
+    };
+    EXPECT_EQ(run(kResume, int64_t(package.size())), kRunFailed);
+    auto texts = messages();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], "Unable to download file " + address("books.dat") +
+                            "\r(the server did not answer in 1 second)");
+    EXPECT_EQ(testenv::readBytes(program + "books.dat"), package.substr(0, 5000));
+    EXPECT_EQ(testenv::readBytes(program + "books.dat.part"), package.substr(0, 15000));
+
+    // Header lines without end on the HEAD pass: given up on in the same way.
+    ui.clear();
+    server->hook = [](const HttpRequest&) -> std::optional<HttpResponse> {
+        HttpResponse flood;
+        flood.headerFloodBytes = 64 << 20;
+        return flood;
+    };
+    EXPECT_EQ(run(kResume, int64_t(package.size())), kRunFailed);
+    texts = messages();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], "Unable to download files: the server did not answer in 1 second");
+    EXPECT_EQ(testenv::readBytes(program + "books.dat.part"), package.substr(0, 15000));
+}
+
 TEST(ReaderUpdateWindows, ResumePromptAnswersAndItsCloseBoxResumes) {
     struct Case {
         const char* what;
@@ -374,6 +407,30 @@ TEST_F(ReaderUpdateTest, CheckInstallsABookIntoTheMacroFolder) {
 
     // The next check finds the book current.
     EXPECT_EQ(reader::readerCheckForUpdates(setup), updatestate::kNothing);
+
+    // A server that does not answer: the check's waiting window names it, and its Cancel ends
+    // the check as cancelled, without an error.
+    server->hook = [](const HttpRequest&) -> std::optional<HttpResponse> {
+        HttpResponse never;
+        never.delayMs = -1;
+        return never;
+    };
+    bool seen = false;
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* window = dynamic_cast<UpdateWaitWindow*>(w);
+            if (!window || !window->isVisible() || !window->btnCancel->isEnabled()) continue;
+            seen = true;
+            EXPECT_TRUE(window->lblWaiting->text().contains("localhost"));
+            window->btnCancel->click();
+        }
+    });
+    cancel.start(20);
+    EXPECT_EQ(reader::readerCheckForUpdates(setup), updatestate::kCancelled);
+    cancel.stop();
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(messages().empty()) << messages().front();
 }
 
 // The two commands in the reader's window: without a description file, or with updates

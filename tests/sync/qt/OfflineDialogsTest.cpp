@@ -14,6 +14,7 @@
 #include "model/UteqText.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
+#include "sync/ExtractBase.h"
 #include "sync/qt/AutoExtractDialog.h"
 #include "sync/qt/MergeDialog.h"
 
@@ -126,6 +127,46 @@ TEST_F(OfflineDialogs, MergeShowsTheReportAndCancelGivesTheMasterBack) {
     ASSERT_EQ(encodeElementBody(master(), after).result, 0);
     EXPECT_EQ(after, before);
     EXPECT_EQ(master().modified, modified);
+}
+
+// An extract without a base copy: the report names the rows it could not verify, OK (the default
+// button) keeps the master's later edit, and only "Apply unverified rows" takes them.
+TEST_F(OfflineDialogs, UnverifiedRowsWaitForTheUsersChoice) {
+    Extract();
+    // The master may be replaced by Undo: its record is looked up each time.
+    auto notes = [this]() -> TText& {
+        return static_cast<TProdRisk&>(*master().riskTypes[1].items[1]).notes;
+    };
+    notes() = "Later master note";
+    for (const platform::NativePath& base :
+         {extractBasePath(master().serverFileId, personId(1)),
+          extractBasePathBeside(N(masterPath_), master().serverFileId, personId(1))})
+        platform::fileSystem().remove(base);
+
+    TfrmMerge dialog(masterSlot());
+    dialog.fileList()->setFiles({ExtractPath(1)});
+    dialog.mergeFiles();
+    ASSERT_TRUE(dialog.onResultsPage());
+    EXPECT_FALSE(dialog.applyUnverifiedButton()->isHidden());
+    EXPECT_TRUE(dialog.okButton()->isDefault());
+    EXPECT_FALSE(dialog.applyUnverifiedButton()->isDefault());
+    EXPECT_TRUE(
+        dialog.viewer()->toPlainText().contains(QStringLiteral("[unverified, not applied]")));
+    EXPECT_EQ(notes(), "Later master note");
+    if (const QByteArray shots = qgetenv("KORVA_SYNC_SHOTS"); !shots.isEmpty()) {
+        dialog.show();
+        QApplication::processEvents();
+        dialog.grab().save(QString::fromUtf8(shots) + "/merge-unverified.png");
+    }
+
+    dialog.applyUnverifiedButton()->click();
+    EXPECT_NE(notes(), "Later master note");
+    EXPECT_TRUE(dialog.applyUnverifiedButton()->isHidden());
+    EXPECT_TRUE(dialog.okButton()->isEnabled());
+    EXPECT_TRUE(dialog.viewer()->toPlainText().contains(QStringLiteral("[unverified]")));
+    // Cancel still gives the master back as it was before any merge.
+    dialog.reject();
+    EXPECT_EQ(notes(), "Later master note");
 }
 
 TEST_F(OfflineDialogs, AMissingTemplateStopsBeforeAnyFileIsMerged) {

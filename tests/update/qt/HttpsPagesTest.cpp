@@ -35,10 +35,10 @@ protected:
     std::string address(const char* path, const char* host = "localhost") const {
         return "https://" + std::string(host) + ":" + std::to_string(port) + path;
     }
-    PageSource::Page load(const std::string& url, bool withCa = true) {
+    PageSource::Page load(const std::string& url, bool withCa = true, int32_t timeoutMs = 5000) {
         UpdateNetworkSettings settings;
         if (withCa) settings.caFile = certs + "/ca.pem";
-        settings.timeoutMs = 5000;
+        settings.timeoutMs = timeoutMs;
         HttpsPageSource source(settings);
         return source.load(url);
     }
@@ -110,6 +110,57 @@ TEST_F(HttpsPagesTest, RefusedServersAndAddresses) {
     EXPECT_NE(page.status, Status::Ok);
     server.reset();
     EXPECT_EQ(load(address("/dirlist.html")).status, Status::NoServer);
+}
+
+// Servers that leave a request unanswered: no answer at all, one far later than the timeout,
+// header lines without end, a body that stops half way. Each request gives up with the reason
+// and the timeout in it (never the transfer's own "Operation canceled"); a file keeps the part
+// of its body that came.
+TEST_F(HttpsPagesTest, UnansweredRequestsGiveUpWithTheReason) {
+    QFile file(root + "/data.bin");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("0123456789");
+    file.close();
+    struct Case {
+        const char* what;
+        HttpResponse response;
+    };
+    auto with = [](auto change) {
+        HttpResponse r;
+        r.body = "0123456789";
+        change(r);
+        return r;
+    };
+    const Case cases[] = {
+        {"no answer", with([](HttpResponse& r) { r.delayMs = -1; })},
+        {"an answer 90 s late", with([](HttpResponse& r) { r.delayMs = 90000; })},
+        {"64 MiB of header lines", with([](HttpResponse& r) { r.headerFloodBytes = 64 << 20; })},
+        {"a body that stops", with([](HttpResponse& r) { r.stallAfterBytes = 4; })},
+    };
+    auto server = start("localhost");
+    ASSERT_NE(port, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        server->hook = [&c](const updatetest::HttpRequest&) -> std::optional<HttpResponse> {
+            return c.response;
+        };
+        const auto page = load(address("/data.bin"), true, 1000);
+        EXPECT_EQ(page.status, Status::Failed);
+        EXPECT_EQ(page.error, "the server did not answer in 1 second");
+
+        UpdateNetworkSettings settings;
+        settings.caFile = certs + "/ca.pem";
+        settings.timeoutMs = 1000;
+        HttpsFileSource source(settings);
+        std::string body;
+        const auto reply = source.get(address("/data.bin"), 0, body, {}, -1);
+        EXPECT_FALSE(reply.ok);
+        EXPECT_EQ(reply.error, noAnswerText(1000));
+        if (c.response.stallAfterBytes > 0) {
+            EXPECT_EQ(body, "0123");
+        }
+    }
+    EXPECT_EQ(noAnswerText(30000), "the server did not answer in 30 seconds");
 }
 
 } // namespace

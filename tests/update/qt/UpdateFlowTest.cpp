@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
@@ -235,6 +236,64 @@ TEST_F(UpdateFlowTest, RefusedDownloadsChangeNothing) {
         EXPECT_EQ(testenv::readBytes(root + "../evil.txt"), "<missing>");
         EXPECT_EQ(testenv::readBytes(program + "../evil.txt"), "<missing>");
     }
+}
+
+// A server that leaves the description file unanswered (no answer, header lines without end):
+// the check gives up after the timeout the settings name, with the reason, and it is no
+// "up to date". While it waits, its window says so and Cancel ends the check as cancelled,
+// without an error.
+TEST_F(UpdateFlowTest, AStallingServerIsGivenUpOnOrCancelled) {
+    startServer();
+    publish(goodPackage());
+    const std::string key = updateScheduleKey(platform::NativePath(program + "korva4"));
+    struct Case {
+        const char* what;
+        HttpResponse stall;
+    };
+    HttpResponse silent;
+    silent.delayMs = -1;
+    HttpResponse flood;
+    flood.headerFloodBytes = 64 << 20;
+    const Case cases[] = {{"no answer", silent}, {"64 MiB of header lines", flood}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        server->hook = [&c](const HttpRequest& r) -> std::optional<HttpResponse> {
+            if (!r.path.contains("korva4_files")) return std::nullopt;
+            return c.stall;
+        };
+        platform::registry().writeDword(platform::Hive::CurrentUser, key, "timeoutSeconds", 1);
+        ui = platform::ScriptedUi();
+        EXPECT_EQ(check(), updatestate::kFailed);
+        const std::vector<std::string> texts = messages();
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_NE(texts[0].find("(the server did not answer in 1 second)"), std::string::npos)
+            << texts[0];
+        EXPECT_EQ(texts[0].find("Operation canceled"), std::string::npos) << texts[0];
+
+        // With a long timeout the user ends the wait from its window.
+        platform::registry().writeDword(platform::Hive::CurrentUser, key, "timeoutSeconds", 600);
+        ui = platform::ScriptedUi();
+        bool seen = false;
+        QTimer cancel;
+        QObject::connect(&cancel, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* window = dynamic_cast<UpdateWaitWindow*>(w);
+                if (!window || !window->isVisible() || !window->btnCancel->isEnabled()) continue;
+                seen = true;
+                EXPECT_TRUE(window->lblWaiting->text().contains("localhost"));
+                EXPECT_TRUE(window->lblWaiting->text().contains("600 seconds"));
+                window->btnCancel->click();
+            }
+        });
+        cancel.start(20);
+        EXPECT_EQ(check(), updatestate::kCancelled);
+        cancel.stop();
+        EXPECT_TRUE(seen);
+        EXPECT_TRUE(messages().empty());
+    }
+    // The local description file is as it was before the checks.
+    TINFFile local;
+    EXPECT_TRUE(readInfFile(platform::NativePath(program + "korva4_files.inf"), local));
 }
 
 } // namespace

@@ -198,4 +198,44 @@ TEST(UpdateStatusBox, AnUnreadableServerDescriptionEndsWithTheFailure) {
 }
 
 } // namespace
+// A package the program refuses (its file would lie outside the program folder) is named with
+// the reason in the status box, and in a message where the check runs without the box (the
+// start-up check, the reader); never "Your system is up to date!", never nothing.
+TEST(UpdateStatusBox, ARefusedPackageIsNamedWithOrWithoutTheBox) {
+    const std::string program = testenv::makeScratchFolder() + "/";
+    TINFFile inf;
+    inf.version = 2;
+    inf.baseAddress = "localhost/k";
+    TPackageInfo evil;
+    evil.fileName = "../evil.zip";
+    evil.files = {{"evil.dat", 0, 0}};
+    evil.fileCount = 1;
+    inf.packages = {evil};
+    const std::string bytes = fixtures::writeInfBytes(inf);
+    std::ofstream(program + "korva4_files.inf", std::ios::binary) << bytes;
+    UpdateCheckEnvironment env;
+    env.programPath = platform::NativePath(program + "korva4");
+    env.programFolder = platform::NativePath(program);
+    env.getInternetFiles = [&](const std::vector<DownloadItem>& files, bool, bool) -> uint8_t {
+        std::ofstream(files[0].localPath.bytes(), std::ios::binary) << bytes;
+        return kRunRunning;
+    };
+    platform::ScriptedUi ui;
+    platform::UiServices* const previous = platform::setUi(&ui);
+    UpdateCheck check(env);
+    TfrmAutoUpdate form(check);
+    TfrmAuStatus box("Automatic Update System", " Checking for updates... ", 3, {}, 0, 0);
+    EXPECT_EQ(form.lookForUpdates(&box), 2);
+    const std::string shown = box.Label1->text().toStdString();
+    EXPECT_EQ(shown.find("up to date"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(strayPackageLine("../evil.zip")), std::string::npos) << shown;
+    EXPECT_TRUE(ui.calls().empty());
+
+    EXPECT_EQ(form.lookForUpdates(nullptr), 1);
+    platform::setUi(previous);
+    ASSERT_EQ(ui.calls().size(), 1u);
+    EXPECT_EQ(ui.calls()[0].text, strayPackageLine("../evil.zip"));
+    EXPECT_EQ(check.state(), updatestate::kFailed);
+}
+
 } // namespace korva

@@ -7,6 +7,7 @@
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslSocket>
+#include <QTimer>
 #include <QUrl>
 
 namespace updatetest {
@@ -86,17 +87,60 @@ void UpdateTestServer::answer(QSslSocket* socket, const HttpRequest& request) {
         socket->abort();
         return;
     }
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " " +
-                      (response.status < 300   ? "OK"
-                       : response.status < 400 ? "Moved"
-                                               : "Error") +
-                      "\r\n";
+    if (response.delayMs < 0) return; // never answers; the client gives up
+    if (response.delayMs > 0) {
+        QTimer::singleShot(response.delayMs, socket,
+                           [this, socket, request, response] { send(socket, request, response); });
+        return;
+    }
+    send(socket, request, response);
+}
+
+void UpdateTestServer::send(QSslSocket* socket, const HttpRequest& request,
+                            const HttpResponse& response) {
+    QByteArray status = "HTTP/1.1 " + QByteArray::number(response.status) + " " +
+                        (response.status < 300   ? "OK"
+                         : response.status < 400 ? "Moved"
+                                                 : "Error") +
+                        "\r\n";
+    if (response.headerFloodBytes > 0) {
+        // Header lines without end, a piece at a time while the client reads them.
+        socket->write(status);
+        auto* left = new qint64(response.headerFloodBytes);
+        auto* timer = new QTimer(socket);
+        QObject::connect(socket, &QObject::destroyed, [left] { delete left; });
+        QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, left] {
+            if (*left <= 0) {
+                timer->stop();
+                return;
+            }
+            if (socket->bytesToWrite() > (1 << 20)) return;
+            const QByteArray line = "X-Padding: " + QByteArray(1000, 'a') + "\r\n";
+            QByteArray piece;
+            while (piece.size() < (256 << 10) && *left > 0) {
+                piece += line;
+                *left -= line.size();
+            }
+            socket->write(piece);
+        });
+        timer->start(5);
+        return;
+    }
+    QByteArray head = status;
     head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     head += "Connection: close\r\n";
     for (const auto& [name, value] : response.headers) head += name + ": " + value + "\r\n";
     head += "\r\n";
     socket->write(head);
-    if (request.method != "HEAD") socket->write(response.body);
+    if (request.method != "HEAD") {
+        if (response.stallAfterBytes >= 0) {
+            // Part of the body, then silence with the connection left open.
+            socket->write(response.body.left(response.stallAfterBytes));
+            socket->flush();
+            return;
+        }
+        socket->write(response.body);
+    }
     socket->flush();
     socket->disconnectFromHost();
 }

@@ -26,6 +26,12 @@ struct HttpResponse {
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;
     bool drop = false; // close the connection without an answer
+    // Misbehaving servers: answer only after this many milliseconds (-1: never); after the
+    // status line send this many bytes of header lines and never end the headers; send the
+    // headers and this many bytes of the body, then nothing more (-1: the whole body).
+    int delayMs = 0;
+    qint64 headerFloodBytes = 0;
+    qint64 stallAfterBytes = -1;
 };
 
 class UpdateTestServer : public QObject {
@@ -45,6 +51,7 @@ public:
 
 private:
     void answer(QSslSocket* socket, const HttpRequest& request);
+    void send(QSslSocket* socket, const HttpRequest& request, const HttpResponse& response);
 
     QString root_;
     QSslServer server_;
