@@ -37,7 +37,7 @@
 #include "sync/ServerElements.h"
 #include "sync/qt/ServerCommands.h"
 #include "sync/qt/SyncCommands.h"
-#include "update/qt/UpdateCommands.h"
+#include "update/commands/UpdateCommands.h"
 
 using namespace korva;
 
