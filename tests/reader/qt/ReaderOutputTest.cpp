@@ -160,10 +160,10 @@ protected:
 
 TEST_F(ReaderOutputTest, SpeedReadingShowsTheReducedModuleAndItsPercentage) {
     openA();
-    EXPECT_TRUE(window->action("miSpeedRead")->isEnabled());
+    EXPECT_TRUE(window->item(reader::ReaderItem::SpeedRead)->isEnabled());
     window->setReadingMode(1);
     EXPECT_EQ(window->readingMode(), 1);
-    EXPECT_TRUE(window->action("miSpeedRead")->isChecked());
+    EXPECT_TRUE(window->item(reader::ReaderItem::SpeedRead)->isChecked());
     EXPECT_NE(shown().find("The manual is short."), std::string::npos);
     EXPECT_EQ(shown().find("few words"), std::string::npos);
     const QString message = window->readingModeMessage();
@@ -191,7 +191,7 @@ TEST_F(ReaderOutputTest, BookmarkSurvivesARestartAndJumpsToItsModule) {
     window->addBookmarkCommand(); // the same module again: refused
     ASSERT_EQ(window->bookmarks().size(), 1u);
     EXPECT_EQ(window->bookmarks().items()[0].description, "SM-1:Fire Doors");
-    EXPECT_TRUE(window->action("miEditbkmk")->isEnabled());
+    EXPECT_TRUE(window->item(reader::ReaderItem::EditBookmark)->isEnabled());
     window->close();
     std::string bytes;
     ASSERT_EQ(files::readFile(window->bookmarkFile(), 1 << 20, bytes), files::ReadResult::Ok);
@@ -292,9 +292,9 @@ TEST_F(ReaderOutputTest, ImageViewerZoomsFitsSavesAndReportsMissingFiles) {
 
 TEST_F(ReaderOutputTest, ViewImageOpensTheViewerOnTheModuleImages) {
     openA();
-    EXPECT_FALSE(window->action("btnViewGraf")->isEnabled());
+    EXPECT_FALSE(window->item(reader::ReaderItem::ViewImageButton)->isEnabled());
     window->clickContentNode(4);
-    ASSERT_TRUE(window->action("btnViewGraf")->isEnabled());
+    ASSERT_TRUE(window->item(reader::ReaderItem::ViewImageButton)->isEnabled());
     int shownImages = -1;
     modal = [&](QDialog& d) {
         if (auto* v = qobject_cast<GraphViewer*>(&d)) {
@@ -304,7 +304,7 @@ TEST_F(ReaderOutputTest, ViewImageOpensTheViewerOnTheModuleImages) {
         }
         return 0;
     };
-    window->action("btnViewGraf")->trigger();
+    window->item(reader::ReaderItem::ViewImageButton)->trigger();
     EXPECT_EQ(shownImages, 1);
 }
 
@@ -316,7 +316,7 @@ TEST_F(ReaderOutputTest, PrintingTheBookGivesCoverContentsAndNumberedPages) {
     window->printer().setOutputFormat(QPrinter::PdfFormat);
     window->printer().setOutputFileName(pdf);
     answerOutput(3, QStringLiteral("Fire \"Safety\" Course"));
-    window->action("miPrint")->trigger();
+    window->item(reader::ReaderItem::Print)->trigger();
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     ASSERT_TRUE(text.waitForFinished(60000));
@@ -447,7 +447,7 @@ TEST_F(ReaderOutputTest, ExportWritesOneFileWithPicturesAndReportsFailures) {
     openA();
     exportPath = dir + "out/sub/book.html";
     answerOutput(3);
-    window->action("miExport")->trigger();
+    window->item(reader::ReaderItem::Export)->trigger();
     std::string html;
     ASSERT_EQ(files::readFile(platform::NativePath(exportPath), 1 << 20, html),
               files::ReadResult::Ok);
@@ -548,13 +548,13 @@ TEST_F(ReaderOutputTest, CaptureAssociationsRegistersHandbooksForThisCopy) {
         tools.push_back(command);
         return true;
     };
-    ASSERT_TRUE(window->action("miAssociate")->isEnabled());
+    ASSERT_TRUE(window->item(reader::ReaderItem::CaptureAssociations)->isEnabled());
     ui.queueAnswer(platform::idCancel);
-    window->action("miAssociate")->trigger();
+    window->item(reader::ReaderItem::CaptureAssociations)->trigger();
     const std::string entry = platform::userDataFolder() + "applications/veltrum.desktop";
     EXPECT_FALSE(files::fileExists(platform::NativePath(entry)));
     ui.queueAnswer(platform::idOk);
-    window->action("miAssociate")->trigger();
+    window->item(reader::ReaderItem::CaptureAssociations)->trigger();
     std::string text;
     ASSERT_EQ(files::readFile(platform::NativePath(entry), 1 << 20, text), files::ReadResult::Ok);
     EXPECT_NE(text.find("Exec=\"" + dir + "veltrum\" %f"), std::string::npos);
