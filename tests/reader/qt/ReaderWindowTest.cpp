@@ -26,6 +26,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -683,4 +684,36 @@ TEST_F(ReaderWindowTest, EveryMenuAndToolbarItemFollowsItsRuleOnBothPages) {
     expectItemsFollowTheirRules(*window, "book closed");
     EXPECT_FALSE(window->item(ReaderItem::ForwardButton)->isEnabled());
     EXPECT_FALSE(window->item(ReaderItem::PrintButton)->isEnabled());
+}
+
+TEST_F(ReaderWindowTest, RangeColourRunsAcrossParagraphsAndEndsWithTheLastHit) {
+    fixtures::BookSpec c;
+    c.title = "Drills";
+    c.modules = {{"Drills", 1, 0, 0,
+                  page("<P>Fire exits open outwards.</P><P>Fire drills and exits daily.</P>"
+                       "<P>Last words here.</P>")}};
+    write("c.hb4", c);
+    ASSERT_TRUE(window->startUp({"open=" + dir + "c.hb4", "nosplash"}));
+    window->formShow();
+    search("fire exits");
+    ASSERT_EQ(window->currentTreeTab(), 1);
+    // The colour of each stretch of text as the reader draws it, stretch by stretch.
+    std::vector<std::pair<std::string, std::string>> drawn;
+    QTextDocument* doc = window->textView()->document();
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            drawn.emplace_back(
+                it.fragment().text().toStdString(),
+                it.fragment().charFormat().foreground().color().name().toStdString());
+    const std::string green = "#008000", red = "#ff0000", black = "#000000";
+    const std::vector<std::pair<std::string, std::string>> expected = {{"Fire", red},
+                                                                       {" ", green},
+                                                                       {"exits", red},
+                                                                       {" open outwards.", green},
+                                                                       {"Fire", red},
+                                                                       {" drills and ", green},
+                                                                       {"exits", red},
+                                                                       {" daily.", black},
+                                                                       {"Last words here.", black}};
+    EXPECT_EQ(drawn, expected);
 }
