@@ -27,6 +27,8 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -593,3 +595,29 @@ TEST_F(ReaderOutputTest, CancelledLibrarySearchShowsTheMatchesFoundSoFar) {
 }
 
 } // namespace
+
+// Escape closes the viewer as its Close button does, wherever the focus is, and the viewer
+// keeps the size it was closed with.
+TEST_F(ReaderOutputTest, EscapeClosesTheImageViewerFromAnyOfItsControls) {
+    const std::string a = dir + "a.png";
+    ASSERT_TRUE(files::writeFile(platform::NativePath(a), png(40, 20)));
+    const std::string placement = std::string(kReaderKey) + "\\forms\\helpGraphForm";
+    int width = 500;
+    for (const char* focus : {"GraphList", "ScrollBox1", "zoom11Btn"}) {
+        {
+            GraphViewer viewer({{a, "First"}, {a, "Again"}}, 0);
+            QTimer::singleShot(0, &viewer, [&viewer, focus, width] {
+                viewer.resize(width, 400);
+                QWidget* w = viewer.findChild<QWidget*>(QString::fromLatin1(focus));
+                w->setFocus();
+                QTest::keyClick(w, Qt::Key_Escape);
+            });
+            QTimer::singleShot(3000, &viewer, [&viewer] { viewer.done(99); }); // no Escape
+            EXPECT_EQ(viewer.exec(), QDialog::Rejected) << focus;
+        }
+        EXPECT_EQ(platform::registry().readDword(platform::Hive::CurrentUser, placement, "Width"),
+                  static_cast<uint32_t>(width))
+            << focus;
+        width += 10;
+    }
+}
