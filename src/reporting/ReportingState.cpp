@@ -1,4 +1,5 @@
 #include "reporting/ReportingState.h"
+#include "reporting/ViewerRules.h"
 
 #include <cstdio>
 
@@ -24,6 +25,7 @@ void resetReportingState() {
     gReportLog = {};
     gReportCancelled = false;
     gHtmlCancelled = false;
+    lastExportFolder().clear();
 }
 
 } // namespace korva
