@@ -10,6 +10,7 @@
 namespace korva {
 
 std::function<void(const std::string&)> gReportLog;
+std::function<void(const std::string& file)> gReportFileWritten;
 
 void reportLog(const std::string& text) {
     if (gReportLog) {
@@ -23,6 +24,7 @@ void resetReportingState() {
     resetReportOptions();
     pptSettings() = PptTemplateSettings{};
     gReportLog = {};
+    gReportFileWritten = {};
     gReportCancelled = false;
     gHtmlCancelled = false;
     lastExportFolder().clear();

@@ -260,6 +260,8 @@ private:
 
     // ReaderOutput.cpp
     int nodeModule(int tab, int node) const;
+    // Says on the status line that the PDF file `file` was written.
+    void pdfWritten(const QString& file);
     int nodeCount(int tab) const;
 
     // ReaderBookmarks.cpp

@@ -27,6 +27,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -377,6 +378,9 @@ TEST_F(ReaderOutputTest, PrintingToPdfProposesAFileAndWorksAgainAfterAFailure) {
     EXPECT_TRUE(files::fileExists(platform::NativePath(documents + "/Fire Doors.pdf")))
         << "documents folder made";
     EXPECT_TRUE(ui.calls().empty()) << ui.calls().front().text;
+    // The status line says where the file went, with its full name.
+    EXPECT_EQ(window->statusBar()->currentMessage().toStdString(),
+              "PDF file written: " + documents + "/Fire Doors.pdf");
 
     // A typed file in a folder that cannot be made fails with a message in front...
     ASSERT_TRUE(files::writeFile(platform::NativePath(dir + "blocker"), "a file, not a folder"));
@@ -385,6 +389,8 @@ TEST_F(ReaderOutputTest, PrintingToPdfProposesAFileAndWorksAgainAfterAFailure) {
     ASSERT_EQ(ui.calls().size(), 1u);
     EXPECT_NE(ui.calls().back().text.find("The printer could not be started."), std::string::npos);
     EXPECT_FALSE(ui.printingWindowShown);
+    EXPECT_EQ(window->statusBar()->currentMessage().toStdString(),
+              "PDF file written: " + documents + "/Fire Doors.pdf"); // not the failed one
     // ...and the next print, to a typed name without a folder or an extension, works.
     typed = QStringLiteral("second try");
     window->printOrExport(output::Print);
