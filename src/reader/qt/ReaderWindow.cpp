@@ -707,7 +707,7 @@ bool ReaderWindow::startUpdater() {
 
 std::string ReaderWindow::noDescriptionFileHint() const {
     return "No update description file lies beside the program: updates need the " +
-           std::string(updateInfoFilePath(programPath()).fileName()) +
+           std::string(korva::updateInfoFilePath(programPath()).fileName()) +
            " your update server provides.";
 }
 
